@@ -1,0 +1,36 @@
+#pragma once
+// The numbered texts of the program. They live in a catalogue file of our own, one text a line
+// ("number<TAB>text"; "\n", "\t" and "\\" escape a line break, a tab and a backslash; lines that
+// begin with "#" are comments). The catalogue of language N is "kqN.lang"; start-up loads number 9.
+
+#include <string>
+
+namespace kq {
+
+inline constexpr int kDefaultLanguage = 9;
+
+// The file name of the catalogue of language Number ("kq9.lang").
+std::string LanguageFileName(int number);
+
+// Replaces the texts held before with those of the catalogue of language Number, looked for beside
+// the program and then in the build tree. False, with the texts held before dropped, when neither
+// place has it; the caller shows LanguageModuleMissingText.
+bool LoadLanguageModule(int number);
+
+// Loads the catalogue at Path (tests, and the two places above).
+bool LoadLanguageCatalogue(const std::string& path);
+
+// "Language module <file> could not be located".
+std::string LanguageModuleMissingText(int number);
+
+// The text with number Id; "[text Id]" when the catalogue lacks it, so that a missing text never
+// reads as silence.
+std::string GetLangText(int id);
+
+// True when the catalogue holds text Id.
+bool HasLangText(int id);
+
+// The text with number Id, or Default when the catalogue lacks it; an empty Default gives "".
+std::string TranslateText(int id, const std::string& defaultText);
+
+} // namespace kq
