@@ -1,0 +1,19 @@
+#pragma once
+// The program-wide trace output: the error tracer and the message tracer. The core writes every
+// trace line through AddTraceLine; the environment (or the headless front end, which prints to
+// standard output) receives them through the installed sink.
+
+#include <functional>
+#include <string>
+
+namespace kq {
+
+using TraceSink = std::function<void(const std::string& text, bool isError)>;
+
+// Writes one line to the error tracer (IsError) or to the message tracer.
+void AddTraceLine(const std::string& text, bool isError);
+
+// Installs Sink and returns the one it replaces; an empty sink restores standard output.
+TraceSink SetTraceSink(TraceSink sink);
+
+} // namespace kq
