@@ -1,8 +1,8 @@
 #include "kernel/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace kq {
 
@@ -31,7 +31,82 @@ std::size_t NumberShapeLength(std::string_view text) {
     return i;
 }
 
+// Digits read from the start of Text before the first character that cannot continue a number's
+// mantissa (a sign first, digits, one "."), taken as an unsigned integer.
+long double LeadingMantissaDigits(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    bool seenPoint = false;
+    long double digits = 0;
+    for (; i < text.size(); ++i) {
+        if (IsDigit(text[i])) {
+            digits = digits * 10 + (text[i] - '0');
+        } else if (text[i] == '.' && !seenPoint) {
+            seenPoint = true;
+        } else {
+            break;
+        }
+    }
+    return digits;
+}
+
+struct SignificantDigits {
+    std::string Digits; // exactly the requested count, the first not 0 unless the value is 0
+    int Exponent = 0;   // decimal exponent of the first digit
+};
+
+// A non-negative value rounded to Count significant digits.
+SignificantDigits RoundToSignificant(long double magnitude, int count) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
+                                count - 1);
+    std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    std::size_t ePos = text.find('e');
+    SignificantDigits out;
+    for (char ch : text.substr(0, ePos))
+        if (ch != '.') out.Digits += ch;
+    std::from_chars(text.data() + ePos + 1 + (text[ePos + 1] == '+'), text.data() + text.size(),
+                    out.Exponent);
+    return out;
+}
+
+constexpr int kFixedSignificantDigits = 18;
+
+// Fixed notation of a non-negative value, rounded once from its exact binary value.
+std::string FixedFromBinary(long double magnitude, int decimals) {
+    std::string buffer(static_cast<std::size_t>(decimals) + 40, '\0');
+    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                                std::chars_format::fixed, decimals);
+    buffer.resize(static_cast<std::size_t>(result.ptr - buffer.data()));
+    return buffer;
+}
+
+// Fixed notation of rounded significant digits, zeros standing for the digits beyond them.
+std::string FixedFromDigits(const SignificantDigits& digits, int decimals) {
+    const std::string& d = digits.Digits;
+    std::string whole, fraction;
+    if (digits.Exponent >= 0) {
+        std::size_t wholeCount = static_cast<std::size_t>(digits.Exponent) + 1;
+        whole = d.substr(0, wholeCount);
+        whole.append(wholeCount - whole.size(), '0');
+        fraction = d.size() > wholeCount ? d.substr(wholeCount) : "";
+    } else {
+        whole = "0";
+        fraction = std::string(static_cast<std::size_t>(-digits.Exponent - 1), '0') + d;
+    }
+    fraction.resize(static_cast<std::size_t>(decimals), '0');
+    return decimals > 0 ? whole + "." + fraction : whole;
+}
+
 } // namespace
+
+bool ReadValue(std::string_view text, long double& value) {
+    std::size_t start = text.find_first_not_of(' ');
+    text.remove_prefix(start == std::string_view::npos ? text.size() : start);
+    if (ReadNumber(text, value)) return true;
+    value = LeadingMantissaDigits(text);
+    return false;
+}
 
 bool ReadNumber(std::string_view text, long double& value) {
     if (text.empty() || NumberShapeLength(text) != text.size()) return false;
@@ -56,33 +131,40 @@ std::string FormatShortest(long double value) {
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     if (value == 0) return "0";
 
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                std::chars_format::scientific, 14);
-    std::string_view text(buffer, result.ptr - buffer);
-    std::size_t ePos = text.find('e');
-    std::string digits;
-    for (char ch : text.substr(0, ePos))
-        if (ch != '.') digits += ch;
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    int exponent = std::atoi(std::string(text.substr(ePos + 1)).c_str());
+    SignificantDigits digits = RoundToSignificant(std::fabs(value), 15);
+    int exponent = digits.Exponent;
+    std::string& text = digits.Digits;
+    while (text.size() > 1 && text.back() == '0') text.pop_back();
 
     std::string out = value < 0 ? "-" : "";
     if (exponent >= -4 && exponent < 15) {
         if (exponent >= 0) {
             std::size_t whole = static_cast<std::size_t>(exponent) + 1;
-            if (digits.size() < whole) digits.append(whole - digits.size(), '0');
-            out += digits.substr(0, whole);
-            if (digits.size() > whole) out += "." + digits.substr(whole);
+            if (text.size() < whole) text.append(whole - text.size(), '0');
+            out += text.substr(0, whole);
+            if (text.size() > whole) out += "." + text.substr(whole);
         } else {
-            out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+            out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + text;
         }
         return out;
     }
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    out += text.substr(0, 1);
+    if (text.size() > 1) out += "." + text.substr(1);
     out += "E" + std::to_string(exponent);
     return out;
+}
+
+std::string FormatFixed(long double value, int decimals) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+    decimals = std::max(decimals, 0);
+    long double magnitude = std::fabs(value);
+    SignificantDigits digits = RoundToSignificant(magnitude, kFixedSignificantDigits);
+    std::string text = digits.Exponent + 1 + decimals <= kFixedSignificantDigits
+                           ? FixedFromBinary(magnitude, decimals)
+                           : FixedFromDigits(digits, decimals);
+    bool allZero = text.find_first_of("123456789") == std::string::npos;
+    return value < 0 && !allZero ? "-" + text : text;
 }
 
 std::int64_t RoundToInt(long double x) { return std::llrint(x + 1e-16L); }

@@ -13,10 +13,21 @@ namespace kq {
 // and digits. Value receives the number; it is left alone when the result is false.
 bool ReadNumber(std::string_view text, long double& value);
 
+// Reads Text as the script built-in Value does: leading blanks are skipped, then an optional sign,
+// digits, an optional "." with digits and an optional exponent. A complete number gives its value
+// and true. Otherwise Value receives the digits read before the first character that does not fit
+// (those before and after the point, not the exponent's), taken as an unsigned integer, and the
+// result is false; an empty text gives 0.
+bool ReadValue(std::string_view text, long double& value);
+
 // The shortest form of a number: at most 15 significant digits without trailing zeros or a trailing
 // point; fixed notation while the value has at most 15 digits before the point and is at least
 // 0.0001 in magnitude, otherwise digits, "E" and the exponent ("1.5E20", "1E-5").
 std::string FormatShortest(long double value);
+
+// Fixed notation with Decimals decimals (none when Decimals is negative) and at most 18 significant
+// digits; later digits are written as 0. No minus sign when every digit shown is 0.
+std::string FormatFixed(long double value, int decimals);
 
 // X + 1e-16 rounded to the nearest integer, a tie going to the even one, so that values such as
 // 2.4999999999999996 that stand for 2.5 round up.

@@ -73,6 +73,53 @@ TEST(NumberTextTest, FormatShortestReadsBack) {
     }
 }
 
+TEST(NumberTextTest, ReadValueReadsLikeTheValueBuiltin) {
+    struct Case {
+        const char* text;
+        bool complete;
+        long double value;
+    };
+    const Case cases[] = {
+        {"12.5", true, 12.5L},  {"  -3e2", true, -300},   {"+7", true, 7},       {"1e99999x", false, 1},
+        {"12abc", false, 12},   {"1.5x", false, 15},      {"", false, 0},        {"   ", false, 0},
+        {"-3x", false, 3},      {"1.2.3", false, 12},     {"1e5x", false, 1},    {"1e", false, 1},
+        {"12 ", false, 12},     {"abc", false, 0},        {".5.", false, 5},     {"--1", false, 0},
+        {"\t1", false, 0},
+    };
+    for (const Case& c : cases) {
+        long double value = -99;
+        EXPECT_EQ(ReadValue(c.text, value), c.complete) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST(NumberTextTest, FormatFixed) {
+    struct Case {
+        long double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {3.14159L, 2, "3.14"},
+        {2, 0, "2"},
+        {2.5L, 0, "2"},         // the binary value is rounded once, a tie to the even digit
+        {2.675L, 2, "2.67"},    // 2.675 is a little below its decimal text
+        {-1.005L, 1, "-1.0"},
+        {-0.001L, 2, "0.00"},
+        {0, 3, "0.000"},
+        {-3, -1, "-3"},
+        {0.1L, 20, "0.10000000000000000000"},
+        {1.0L / 3, 25, "0.3333333333333333330000000"},
+        {123456789012345678901.0L, 2, "123456789012345679000.00"},
+        {1e-20L, 22, "0.0000000000000000000100"},
+        {0.99999999999999999999L, 19, "1.0000000000000000000"},
+        {std::numeric_limits<long double>::infinity(), 2, "INF"},
+        {-std::numeric_limits<long double>::infinity(), 2, "-INF"},
+        {std::numeric_limits<long double>::quiet_NaN(), 2, "NAN"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.text;
+}
+
 TEST(NumberTextTest, RoundToIntRoundsTiesToEvenAfterTheNudge) {
     struct Case {
         long double x;
