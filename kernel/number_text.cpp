@@ -8,24 +8,29 @@ namespace kq {
 
 namespace {
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool IsDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
 
 // Length of the longest prefix of Text that has the shape of a decimal number, 0 when none.
 std::size_t NumberShapeLength(std::string_view text) {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::size_t digits = 0;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i, ++digits;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+        while (i < text.size() && IsDigit(text[i]))
+            ++i, ++digits;
     }
     if (digits == 0) return 0;
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
         std::size_t j = i + 1;
         if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
         std::size_t expDigits = 0;
-        while (j < text.size() && IsDigit(text[j])) ++j, ++expDigits;
+        while (j < text.size() && IsDigit(text[j]))
+            ++j, ++expDigits;
         if (expDigits > 0) i = j;
     }
     return i;
@@ -58,8 +63,8 @@ struct SignificantDigits {
 // A non-negative value rounded to Count significant digits.
 SignificantDigits RoundToSignificant(long double magnitude, int count) {
     char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
-                                count - 1);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, count - 1);
     std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     std::size_t ePos = text.find('e');
     SignificantDigits out;
@@ -134,7 +139,8 @@ std::string FormatShortest(long double value) {
     SignificantDigits digits = RoundToSignificant(std::fabs(value), 15);
     int exponent = digits.Exponent;
     std::string& text = digits.Digits;
-    while (text.size() > 1 && text.back() == '0') text.pop_back();
+    while (text.size() > 1 && text.back() == '0')
+        text.pop_back();
 
     std::string out = value < 0 ? "-" : "";
     if (exponent >= -4 && exponent < 15) {
@@ -167,6 +173,8 @@ std::string FormatFixed(long double value, int decimals) {
     return value < 0 && !allZero ? "-" + text : text;
 }
 
-std::int64_t RoundToInt(long double x) { return std::llrint(x + 1e-16L); }
+std::int64_t RoundToInt(long double x) {
+    return std::llrint(x + 1e-16L);
+}
 
 } // namespace kq

@@ -14,11 +14,11 @@ TEST(NumberTextTest, ReadNumberAcceptsOnlyWholeDecimalNumbers) {
         long double value;
     };
     const Case cases[] = {
-        {"0", true, 0},       {"-5", true, -5},        {"+2.5", true, 2.5},   {"1e3", true, 1000},
-        {"1.5E-2", true, 0.015L}, {".5", true, 0.5},   {"5.", true, 5},       {"2E+2", true, 200},
-        {"", false, 0},       {"-", false, 0},         {".", false, 0},       {"1e", false, 0},
-        {"a", false, 0},      {" 1", false, 0},        {"1 ", false, 0},      {"1,5", false, 0},
-        {"--1", false, 0},    {"0x10", false, 0},      {"inf", false, 0},     {"1e5x", false, 0},
+        {"0", true, 0},           {"-5", true, -5},   {"+2.5", true, 2.5}, {"1e3", true, 1000},
+        {"1.5E-2", true, 0.015L}, {".5", true, 0.5},  {"5.", true, 5},     {"2E+2", true, 200},
+        {"", false, 0},           {"-", false, 0},    {".", false, 0},     {"1e", false, 0},
+        {"a", false, 0},          {" 1", false, 0},   {"1 ", false, 0},    {"1,5", false, 0},
+        {"--1", false, 0},        {"0x10", false, 0}, {"inf", false, 0},   {"1e5x", false, 0},
     };
     for (const Case& c : cases) {
         long double value = -99;
@@ -62,7 +62,8 @@ TEST(NumberTextTest, FormatShortest) {
         {9.9999999999999999L, "10"},
         {std::numeric_limits<long double>::infinity(), "INF"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatShortest(c.value), c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatShortest(c.value), c.text);
 }
 
 TEST(NumberTextTest, FormatShortestReadsBack) {
@@ -80,10 +81,10 @@ TEST(NumberTextTest, ReadValueReadsLikeTheValueBuiltin) {
         long double value;
     };
     const Case cases[] = {
-        {"12.5", true, 12.5L},  {"  -3e2", true, -300},   {"+7", true, 7},       {"1e99999x", false, 1},
-        {"12abc", false, 12},   {"1.5x", false, 15},      {"", false, 0},        {"   ", false, 0},
-        {"-3x", false, 3},      {"1.2.3", false, 12},     {"1e5x", false, 1},    {"1e", false, 1},
-        {"12 ", false, 12},     {"abc", false, 0},        {".5.", false, 5},     {"--1", false, 0},
+        {"12.5", true, 12.5L}, {"  -3e2", true, -300}, {"+7", true, 7},    {"1e99999x", false, 1},
+        {"12abc", false, 12},  {"1.5x", false, 15},    {"", false, 0},     {"   ", false, 0},
+        {"-3x", false, 3},     {"1.2.3", false, 12},   {"1e5x", false, 1}, {"1e", false, 1},
+        {"12 ", false, 12},    {"abc", false, 0},      {".5.", false, 5},  {"--1", false, 0},
         {"\t1", false, 0},
     };
     for (const Case& c : cases) {
@@ -102,8 +103,8 @@ TEST(NumberTextTest, FormatFixed) {
     const Case cases[] = {
         {3.14159L, 2, "3.14"},
         {2, 0, "2"},
-        {2.5L, 0, "2"},         // the binary value is rounded once, a tie to the even digit
-        {2.675L, 2, "2.67"},    // 2.675 is a little below its decimal text
+        {2.5L, 0, "2"},      // the binary value is rounded once, a tie to the even digit
+        {2.675L, 2, "2.67"}, // 2.675 is a little below its decimal text
         {-1.005L, 1, "-1.0"},
         {-0.001L, 2, "0.00"},
         {0, 3, "0.000"},
@@ -117,7 +118,8 @@ TEST(NumberTextTest, FormatFixed) {
         {-std::numeric_limits<long double>::infinity(), 2, "-INF"},
         {std::numeric_limits<long double>::quiet_NaN(), 2, "NAN"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.text;
 }
 
 TEST(NumberTextTest, RoundToIntRoundsTiesToEvenAfterTheNudge) {
@@ -126,10 +128,11 @@ TEST(NumberTextTest, RoundToIntRoundsTiesToEvenAfterTheNudge) {
         std::int64_t rounded;
     };
     const Case cases[] = {
-        {2.5L, 3}, {-2.5L, -2}, {0.5L, 1}, {1.5L, 2}, {2.49999999999999995L, 3},
+        {2.5L, 3}, {-2.5L, -2}, {0.5L, 1}, {1.5L, 2},  {2.49999999999999995L, 3},
         {2.4L, 2}, {-2.6L, -3}, {0, 0},    {-0.5L, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(RoundToInt(c.x), c.rounded) << static_cast<double>(c.x);
+    for (const Case& c : cases)
+        EXPECT_EQ(RoundToInt(c.x), c.rounded) << static_cast<double>(c.x);
 }
 
 } // namespace
