@@ -27,7 +27,9 @@ template <typename Predicate> std::string Replaced(std::string_view text, Predic
     return out;
 }
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool IsDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
 
 } // namespace
 
@@ -43,7 +45,8 @@ std::string LowerCaseAfterMarker(std::string_view text) {
 }
 
 std::string DigitsOnly(std::string_view text, char sep) {
-    return Replaced(text, [](char ch) { return !IsDigit(ch); }, sep);
+    return Replaced(
+        text, [](char ch) { return !IsDigit(ch); }, sep);
 }
 
 std::string LocalDateTimeText(std::string_view text) {
@@ -84,14 +87,18 @@ std::string StripControlChars(std::string_view text) {
 }
 
 std::string ReplacePathDelimiters(std::string_view text, char ch) {
-    return Replaced(text, [](char c) { return c == '/' || c == '\\'; }, ch);
+    return Replaced(
+        text, [](char c) { return c == '/' || c == '\\'; }, ch);
 }
 
 std::string BlanksToUnderscores(std::string_view text) {
-    return Replaced(text, [](char ch) { return ch == ' '; }, '_');
+    return Replaced(
+        text, [](char ch) { return ch == ' '; }, '_');
 }
 
-bool StartsWithText(std::string_view prefix, std::string_view text) { return text.starts_with(prefix); }
+bool StartsWithText(std::string_view prefix, std::string_view text) {
+    return text.starts_with(prefix);
+}
 
 void SplitByText(std::string_view text, std::string_view separator, std::vector<std::string>& list) {
     list.clear();
@@ -171,7 +178,9 @@ void SplitStatements(std::vector<std::string>& list, std::string_view text, std:
     }
 }
 
-long double StrToFloatOrZero(std::string_view text) { return StrToFloatDef(text, 0); }
+long double StrToFloatOrZero(std::string_view text) {
+    return StrToFloatDef(text, 0);
+}
 
 long double StrToFloatDef(std::string_view text, long double defaultValue) {
     long double value = 0;
@@ -185,7 +194,9 @@ std::string FormatFloatWP(std::int64_t width, int precision, long double value) 
     return text;
 }
 
-bool InRangeInt(std::int64_t value, std::int64_t min, std::int64_t max) { return min <= value && value <= max; }
+bool InRangeInt(std::int64_t value, std::int64_t min, std::int64_t max) {
+    return min <= value && value <= max;
+}
 
 long double StdDevFromSums(long double n, long double sumOfSquares, long double sum) {
     if (n < 2) return 0;
@@ -198,7 +209,9 @@ void ClearExpression(TExpression& expression) {
     expression.Code = nullptr;
 }
 
-Vector3d AddVectors(const Vector3d& a, const Vector3d& b) { return {a.X + b.X, a.Y + b.Y, a.Z + b.Z}; }
+Vector3d AddVectors(const Vector3d& a, const Vector3d& b) {
+    return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
+}
 
 Vector3d OffsetPoint(const Vector3d& base, double dx, double dy, double dz) {
     return {base.X + dx, base.Y + dy, base.Z + dz};
@@ -210,7 +223,9 @@ Vector3d RotatePointXY(const Vector3d& origin, const Vector3d& point, double sin
             point.Z + origin.Z};
 }
 
-bool IsNonZeroVector(const Vector3d& v) { return v.X != 0 || v.Y != 0 || v.Z != 0; }
+bool IsNonZeroVector(const Vector3d& v) {
+    return v.X != 0 || v.Y != 0 || v.Z != 0;
+}
 
 double AddAngle(double& sinOut, double& cosOut, double angle, double delta) {
     double sum = angle + delta;

@@ -40,13 +40,14 @@ TEST_F(PathsTest, ResolvesBackslashesAndCase) {
         {"MODELS\\line one\\source.mod", "Models/Line One/Source.MOD"},
         {"media\\A.BMP", "media/a.bmp"},
         {"models/LINE ONE/", "Models/Line One/"},
-        {"models\\New.mod", "Models/New.mod"},                        // a file still to be written
-        {"Missing\\Sub\\File.txt", "Missing/Sub/File.txt"},           // kept from the first miss on
+        {"models\\New.mod", "Models/New.mod"},              // a file still to be written
+        {"Missing\\Sub\\File.txt", "Missing/Sub/File.txt"}, // kept from the first miss on
         {"models/nothing/SOURCE.MOD", "Models/nothing/SOURCE.MOD"},
         {"models/./line one/../Line One/source.mod", "Models/./Line One/../Line One/Source.MOD"},
         {"MEDIA//a.bmp", "media//a.bmp"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ResolvePath(base_ + c.written), base_ + c.resolved) << c.written;
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolvePath(base_ + c.written), base_ + c.resolved) << c.written;
 }
 
 TEST_F(PathsTest, EmptyAndRelativePaths) {
