@@ -248,7 +248,9 @@ std::string RewriteOperators(std::string_view text) {
 bool SplitAtOperator(std::string_view op, std::string& t) {
     if (t.empty()) return false;
     if (t.front() == '[' && t.back() == ']') return true;
-    if (t.front() == '(' && t.back() == ')') t = t.substr(1, t.size() - 2);
+    // Outer parentheses go only when they enclose the whole text: stripping the two ends of
+    // '(a=1)&(b=2)' would leave 'a=1)&(b=2', which splits at the wrong "=".
+    if (t.front() == '(' && MatchingClose(t, 0, ')', true) == t.size() - 1) t = t.substr(1, t.size() - 2);
     if (t.find(op) == npos) return false;
     std::size_t pos = FindTopLevelOperator(t, op);
     if (pos == npos) return false;

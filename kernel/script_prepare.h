@@ -39,7 +39,7 @@ void PrepareScriptText(std::string& text);
 // arithmetic layer. A text with nothing to split comes back as it is.
 std::string RewriteOperators(std::string_view text);
 
-// One operator step: strips one pair of outer parentheses (without checking that they belong together)
+// One operator step: strips one pair of outer parentheses when they enclose the whole text
 // and splits T at the leftmost top-level occurrence of Op into Op(left,right), both rewritten. True when
 // T was split, or when T is a whole text literal (which is never split).
 bool SplitAtOperator(std::string_view op, std::string& t);

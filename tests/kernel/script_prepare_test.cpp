@@ -132,6 +132,10 @@ TEST(RewriteOperatorsTest, TurnsInfixOperatorsIntoCalls) {
         {"a=1&b=2", "=(a,=(&(1,b),2))"},
         {"x:=a=b", ":=(x,=(a,b))"},
         {"(a=b)&c", "&(=(a,b),c)"},
+        // outer parentheses are stripped only when they enclose the whole text
+        {"(a=1)&(b=2)", "&(=(a,1),=(b,2))"},
+        {"(a)=(b)", "=(a,b)"},
+        {"((a=1))", "=(a,1)"},
         {"f(=x)", "f(=x)"},
         {"f(a,=x)=1", "=(f(a,=x),1)"},
         {"[a+b]", "[a+b]"},
