@@ -2,6 +2,7 @@
 // number, a text literal, a script variable or a call Name(p1,...,pn); infix operators are turned
 // into calls only when the head of a text is not a known name.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -117,6 +118,12 @@ std::string ExtractCallHead(const std::string& text) {
     else return text;
     if (open == std::string::npos || open == 0) return {};
     return text.substr(0, open);
+}
+
+int TLocalSyntax::Resolve(std::string& text, std::string& head) {
+    const int functionId = fOwner.FunctionId(head);
+    (void)text; // local names follow with the atom record
+    return functionId;
 }
 
 PScriptNode TInterpreter::NewNode(std::uint8_t flags) const {

@@ -158,6 +158,7 @@ public:
 private:
     PScriptNode NewNode(std::uint8_t flags) const;
     PScriptNode CompileCall(const std::string& text);
+    int SortedEntryOf(int index) const; // the sorted entry of function index Index, -1 when none
     void AppendFunction(const std::string& name, const std::string& category, const std::string& owner,
                         std::unique_ptr<TSyntax> record);
 
@@ -170,6 +171,10 @@ private:
     std::vector<TConstant> fConstants;
     std::uint32_t fUserGeneration = 0;
 };
+
+// The name part of a call text: what stands before its trailing "(...)" or "[...]" group, the whole
+// text when it has none, "" when the group is unbalanced or starts the text.
+std::string ExtractCallHead(const std::string& text);
 
 // Registers a built-in with owner "Engine" and no help texts; the id is its registration position.
 void RegisterBuiltin(TInterpreter& interpreter, int id, const std::string& name, const std::string& category,
