@@ -1,0 +1,270 @@
+#include "kernel/script_prepare.h"
+
+#include "kernel/number_text.h"
+
+#include <array>
+#include <utility>
+
+namespace kq {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+bool IsIn(char ch, std::string_view set) {
+    return set.find(ch) != npos;
+}
+
+bool IsBlank(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
+}
+
+// The position of the character that closes the group opened at Open (Close at nesting level 0), or
+// npos when the group stays open. With SkipLiterals, text literals inside the group are passed over.
+std::size_t MatchingClose(std::string_view text, std::size_t open, char close, bool skipLiterals) {
+    const char opener = text[open];
+    int depth = 0;
+    for (std::size_t i = open + 1; i < text.size(); ++i) {
+        char ch = text[i];
+        if (skipLiterals && ch == '[') {
+            i = MatchingClose(text, i, ']', false);
+            if (i == npos) return npos;
+        } else if (ch == opener) {
+            ++depth;
+        } else if (ch == close && depth-- == 0) {
+            return i;
+        }
+    }
+    return npos;
+}
+
+// ---- ScanStatements
+
+// Handles the "{" at Pos: a section header, or a comment that ends at its first "}" or at a "{{" inside
+// it. Returns the position where the scan goes on; npos when the rest of the text, from Start on, is
+// the last statement.
+std::size_t ScanBrace(std::string_view text, std::size_t pos, std::size_t& start,
+                      const TSectionCallback& onSection) {
+    while (true) {
+        if (pos + 1 < text.size() && text[pos + 1] == '{') {
+            std::size_t nameStart = pos + 2;
+            std::size_t close = text.find("}}", nameStart);
+            start = close == npos ? nameStart : close + 2;
+            if (close == npos) return npos;
+            onSection(text.substr(nameStart, close - nameStart));
+            return start;
+        }
+        pos = text.find_first_of("{}", pos + 1);
+        if (pos == npos) return npos;
+        if (text[pos] == '}') return pos + 1;
+    }
+}
+
+// ---- PrepareScriptText
+
+// Copies the literal that opens at Pos into Out and returns the position behind it. Inside a closed
+// literal a tab becomes a blank and a line feed is dropped; a literal still open at the end is copied
+// as it stands.
+std::size_t CopyLiteral(std::string_view text, std::size_t pos, std::string& out) {
+    std::size_t close = MatchingClose(text, pos, ']', false);
+    if (close == npos) {
+        out.append(text.substr(pos));
+        return text.size();
+    }
+    for (char ch : text.substr(pos, close + 1 - pos)) {
+        if (ch == '\t') ch = ' ';
+        if (ch != '\n') out += ch;
+    }
+    return close + 1;
+}
+
+// ---- SplitAtOperator
+
+// The position of the leftmost occurrence of Op outside parentheses and literals that is not at the
+// start and follows neither "(" nor ",".
+std::size_t FindTopLevelOperator(std::string_view t, std::string_view op) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        char ch = t[i];
+        if (ch == '(' || ch == '[') {
+            i = MatchingClose(t, i, ch == '(' ? ')' : ']', ch == '(');
+            if (i == npos) return npos;
+        } else if (i >= 1 && t.substr(i, op.size()) == op && t[i - 1] != '(' && t[i - 1] != ',') {
+            return i;
+        }
+    }
+    return npos;
+}
+
+// ---- RewriteArithmetic
+
+constexpr std::string_view kOperandEnders = "%&*+-/^|";
+constexpr std::string_view kNoBoundaryAfter = "&*+-/|";
+
+// Counts Ch into the parenthesis count (outside literals) and the literal depth.
+void CountNesting(char ch, int& parens, int& brackets) {
+    if (ch == '[')
+        ++brackets;
+    else if (ch == ']')
+        --brackets;
+    else if (brackets == 0 && ch == '(')
+        ++parens;
+    else if (brackets == 0 && ch == ')')
+        --parens;
+}
+
+// True when T reads whole as a number; a number in parentheses then loses them ('(-5)' gives "-5").
+bool KeepAsNumber(std::string& t) {
+    long double value = 0;
+    if (ReadNumber(t, value)) return true;
+    if (t.size() < 2 || t.front() != '(' || t.back() != ')') return false;
+    std::string_view inner = std::string_view(t).substr(1, t.size() - 2);
+    if (!ReadNumber(inner, value)) return false;
+    t = std::string(inner);
+    return true;
+}
+
+// A ")" without its "(", which stripping outer parentheses leaves in '(a+b)*(x+y)', is mended by
+// putting the whole text back in parentheses.
+void RepairBalance(std::string& t) {
+    int parens = 0;
+    int brackets = 0;
+    for (char ch : t) {
+        CountNesting(ch, parens, brackets);
+        if (brackets != 0 || parens == 0) continue;
+        if (parens < 0) t = "(" + t + ")";
+        return;
+    }
+}
+
+// The 0-based end (exclusive) of the right operand of the operator at 0-based Pos: the next top-level
+// operator character that does not follow another one.
+std::size_t RightOperandEnd(std::string_view t, std::size_t pos) {
+    int parens = 0;
+    int brackets = 0;
+    for (std::size_t j = pos + 1; j < t.size(); ++j) {
+        CountNesting(t[j], parens, brackets);
+        if (parens == 0 && brackets == 0 && IsIn(t[j], kOperandEnders) && !IsIn(t[j - 1], kOperandEnders))
+            return j;
+    }
+    return t.size();
+}
+
+// Splits T at the first top-level Op that is not preceded by "(", "," or a boundary operator; the left
+// operand starts behind the last boundary operator before it.
+bool SplitArithmetic(std::string& t, char op, std::string_view boundary) {
+    std::size_t start = 0;
+    int parens = 0;
+    int brackets = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        char ch = t[i];
+        CountNesting(ch, parens, brackets);
+        if (parens != 0 || brackets != 0 || i == 0) continue;
+        char before = t[i - 1];
+        if (IsIn(ch, boundary)) {
+            if (!IsIn(before, kNoBoundaryAfter)) start = i + 1;
+        } else if (ch == op && before != '(' && before != ',' && !IsIn(before, boundary)) {
+            std::size_t end = RightOperandEnd(t, i);
+            std::string left = t.substr(start, i - start);
+            std::string right = t.substr(i + 1, end - i - 1);
+            RewriteArithmetic(left);
+            RewriteArithmetic(right);
+            t = t.substr(0, start) + op + "(" + left + "," + right + ")" + t.substr(end);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Splits T at the operator of the first arithmetic layer that has a split point.
+bool SplitFirstLayer(std::string& t) {
+    static constexpr std::array<std::pair<char, std::string_view>, 4> kLayers = {
+        {{'*', "+-"}, {'/', "+-"}, {'-', "*/"}, {'+', "*/"}}};
+    for (const auto& [op, boundary] : kLayers)
+        if (SplitArithmetic(t, op, boundary)) return true;
+    return false;
+}
+
+} // namespace
+
+void ScanStatements(std::string_view text, const TSectionCallback& onSection,
+                    const TStatementCallback& onStatement) {
+    if (text.empty()) return;
+    std::size_t start = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char ch = text[pos];
+        if (ch == ';') {
+            onStatement(text.substr(start, pos - start));
+            start = ++pos;
+        } else if (ch == '[') {
+            // The closing "]" is an ordinary character, so the scan goes on behind it.
+            pos = MatchingClose(text, pos, ']', false);
+            if (pos != npos) ++pos;
+        } else if (ch == '{') {
+            pos = ScanBrace(text, pos, start, onSection);
+        } else {
+            ++pos;
+        }
+    }
+    onStatement(text.substr(start));
+}
+
+void PrepareScriptText(std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool noCloseBraceLeft = false; // once a search for "}" fails, every later one fails too
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char ch = text[pos];
+        if (ch == '[') {
+            pos = CopyLiteral(text, pos, out);
+            continue;
+        }
+        if (ch == '{' && !noCloseBraceLeft) {
+            // A comment goes whole (the search ignores literals); an unclosed "{" goes alone.
+            std::size_t close = text.find('}', pos + 1);
+            noCloseBraceLeft = close == npos;
+            pos = noCloseBraceLeft ? pos + 1 : close + 1;
+            continue;
+        }
+        // A "{" with no "}" after it and a stray "}" are dropped alone.
+        if (!IsBlank(ch) && ch != '{' && ch != '}') out += ch;
+        ++pos;
+    }
+    text = std::move(out);
+}
+
+std::string RewriteOperators(std::string_view text) {
+    static constexpr std::array<std::string_view, 11> kOperators = {":=", ">=", "<=", "<>", ">", "<",
+                                                                    "=",  "&",  "|",  "^",  "%"};
+    std::string result(text);
+    if (result.empty() || result == ")") return result;
+    for (std::string_view op : kOperators)
+        if (SplitAtOperator(op, result)) return result;
+    RewriteArithmetic(result);
+    return result;
+}
+
+bool SplitAtOperator(std::string_view op, std::string& t) {
+    if (t.empty()) return false;
+    if (t.front() == '[' && t.back() == ']') return true;
+    if (t.front() == '(' && t.back() == ')') t = t.substr(1, t.size() - 2);
+    if (t.find(op) == npos) return false;
+    std::size_t pos = FindTopLevelOperator(t, op);
+    if (pos == npos) return false;
+    std::string left = RewriteOperators(std::string_view(t).substr(0, pos));
+    std::string right = RewriteOperators(std::string_view(t).substr(pos + op.size()));
+    t = std::string(op) + "(" + left + "," + right + ")";
+    return true;
+}
+
+void RewriteArithmetic(std::string& t) {
+    // Each split rewrites the whole result again; a loop instead of that recursion keeps long chains
+    // such as 'a+b+c+...' off the stack.
+    do {
+        if (KeepAsNumber(t)) return;
+        RepairBalance(t);
+    } while (SplitFirstLayer(t));
+}
+
+} // namespace kq

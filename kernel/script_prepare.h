@@ -1,0 +1,51 @@
+#pragma once
+// Text-level steps between Q7 Script source and the compiler: cutting a text into statements and
+// sections, normalising one statement (blanks and comments out), and turning infix operators into
+// calls of the operator built-ins. All are pure text functions that never report errors; malformed
+// text yields text that the compiler rejects later.
+//
+// Lexical elements: a text literal is "[" ... "]" and nests; a comment is "{" ... "}" outside a
+// literal and ends at the first "}"; a section header is "{{" name "}}"; ";" outside literals and
+// comments separates statements.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kq {
+
+// Called with the name of each section header, exactly as written.
+using TSectionCallback = std::function<void(std::string_view name)>;
+// Called with each statement span; the span points into the scanned text and holds everything between
+// the separators (comments, blanks, line breaks), and may be empty.
+using TStatementCallback = std::function<void(std::string_view statement)>;
+
+// Scans Text once, reporting statements and section headers in text order. Text before a header that
+// is not ended by ";" is dropped without a report. An empty text reports nothing; otherwise the
+// remainder after the last ";" is always reported, empty when the text ends with ";".
+// A TCompileList receives the calls through std::bind_front(&TCompileList::OnSection, &list) and
+// std::bind_front(&TCompileList::OnStatement, &list).
+void ScanStatements(std::string_view text, const TSectionCallback& onSection,
+                    const TStatementCallback& onStatement);
+
+// Normalises one statement: outside literals blank, tab, line feed and carriage return are dropped,
+// comments are removed (an unclosed "{" alone is dropped, and so is a stray "}"); inside a literal a
+// tab becomes a blank and a line feed is dropped.
+void PrepareScriptText(std::string& text);
+
+// The prefix form of Text: 'x:=a+1' becomes ':=(x,+(a,1))'. Operators ":=", ">=", "<=", "<>", ">",
+// "<", "=", "&", "|", "^", "%" are split at their leftmost top-level occurrence in that order (each
+// binds more loosely than the later ones and groups to the right); "*", "/", "-" and "+" form the
+// arithmetic layer. A text with nothing to split comes back as it is.
+std::string RewriteOperators(std::string_view text);
+
+// One operator step: strips one pair of outer parentheses (without checking that they belong together)
+// and splits T at the leftmost top-level occurrence of Op into Op(left,right), both rewritten. True when
+// T was split, or when T is a whole text literal (which is never split).
+bool SplitAtOperator(std::string_view op, std::string& t);
+
+// The arithmetic layer: "*" and "/" bind more tightly than "-" and "+", all four group to the left.
+// A number, also one in parentheses ('(-5)' gives "-5"), is not rewritten.
+void RewriteArithmetic(std::string& t);
+
+} // namespace kq
