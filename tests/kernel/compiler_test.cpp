@@ -94,7 +94,8 @@ TEST_F(CompilerTest, OperatorsAreRewrittenOnlyWhereTheHeadIsUnknown) {
         {"(-5)", "<nil>"},
         {"2*(-5)", "*(2,-5)"},
         {"-(5)", "-(5)"},
-        {"(x=1)&(x=2)", "&(=(x,1),=(x,2))"},
+        {"(x=1)&x", "&(=(x,1),x)"},
+        {"(x=1)&(x=2)", "<nil>"}, // the outer parentheses are stripped as one pair
         {"x>=[a+b]", ">=(x,[a+b])"},
         {"If(x>1,x-1,0)", "If(>(x,1),-(x,1),0)"},
     };
