@@ -248,9 +248,10 @@ std::string TInterpreter::UnwrapProtectedCode(const std::string& text) const {
     const std::string key = first == std::string::npos
                                 ? std::string()
                                 : payload.substr(first + kSeparator.size(), second - first - kSeparator.size());
-    std::string body = second == std::string::npos ? std::string() : payload.substr(second + kSeparator.size());
-    if (UnprotectCode(key) != check) body += "x";
-    return UnprotectCode(body);
+    // A body that fails the key check gives a text that never compiles; spoiling the digits alone
+    // would not do, as digits beyond the last whole group are ignored.
+    if (UnprotectCode(key) != check) return {};
+    return UnprotectCode(second == std::string::npos ? std::string() : payload.substr(second + kSeparator.size()));
 }
 
 bool TInterpreter::IsScriptExpression(const std::string& text) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "kernel/scramblers.h"
 #include "tests/kernel/interpreter_fixture.h"
 
 namespace kq {
@@ -211,6 +213,36 @@ TEST_F(CompilerTest, ScriptExpressionsAreFunctionCallsOrTextLiterals) {
     EXPECT_FALSE(interpreter.IsScriptExpression("1+2"));
     EXPECT_FALSE(interpreter.IsScriptExpression("x"));
     EXPECT_FALSE(interpreter.IsScriptExpression("data.txt"));
+}
+
+// The digit-group form of Text: one group of six characters per character, last character first.
+std::string Protect(const std::string& text) {
+    std::string digits;
+    for (auto it = text.rbegin(); it != text.rend(); ++it) {
+        const int root = (static_cast<unsigned char>(*it) + kProtectOffset) * 2;
+        const int value = root * root - kProtectAddend;
+        char group[8];
+        std::snprintf(group, sizeof group, "%06d", value);
+        digits += group;
+    }
+    return digits;
+}
+
+std::string ProtectedStatement(const std::string& check, const std::string& key, const std::string& body) {
+    return "protectedcode([" + check + ">.>" + Protect(key) + ">.>" + Protect(body) + "])";
+}
+
+TEST_F(CompilerTest, ProtectedCodeIsUnwrappedWhenItsKeyChecks) {
+    const std::string statement = ProtectedStatement("key", "key", "If(x>1,[a b],0)");
+    EXPECT_EQ(RoundTrip(statement), "If(>(x,1),[a b],0)");
+    EXPECT_EQ(RoundTrip("Concat(" + statement + ",1)"), "Concat(If(>(x,1),[a b],0),1)");
+
+    const std::string wrongKey = ProtectedStatement("key", "other", "If(x>1,[a b],0)");
+    EXPECT_EQ(RoundTrip(wrongKey), "<nil>");
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{"Unknown function or variable \"\" in statement: " + wrongKey});
+
+    interpreter.UnwrapProtected = false;
+    EXPECT_EQ(RoundTrip(statement), "ProtectedCode([" + statement.substr(15, statement.size() - 17) + "])");
 }
 
 TEST(ExtractCallHeadTest, HeadIsWhatStandsBeforeTheTrailingGroup) {
