@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "kernel/atom.h"
+#include "kernel/atom_attributes.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
@@ -121,9 +123,17 @@ std::string ExtractCallHead(const std::string& text) {
 }
 
 int TLocalSyntax::Resolve(std::string& text, std::string& head) {
+    const int attribute = !head.empty() && Atom != nullptr && text == head ? AttributeIndexByName(*Atom, text) : 0;
     const int functionId = fOwner.FunctionId(head);
-    (void)text; // local names follow with the atom record
-    return functionId;
+    if (attribute == 0) return functionId;
+    if (functionId != 0) {
+        const std::string context = GetLangText(3030) + " " + Atom->Name + " (" + GetLangText(3031) +
+                                    std::to_string(Atom->ID) + ") ";
+        fOwner.ReportError(context + GetLangText(3007) + QuotedName(head) + GetLangText(3008));
+    }
+    text = "NamedAtt(" + std::to_string(attribute) + ",c)";
+    head = "NamedAtt";
+    return kNamedAttFunctionId;
 }
 
 PScriptNode TInterpreter::NewNode(std::uint8_t flags) const {

@@ -25,7 +25,6 @@ inline constexpr int kMaxCallParams = 255;
 inline constexpr int kHelpTextBase = 30000;        // language text of the help of built-in id
 inline constexpr int kSyntaxTextBase = 40000;      // language text of the syntax line of built-in id
 inline constexpr int kNamedAttFunctionId = 648;
-inline constexpr int kGuiInstanceFunctionId = 869;
 
 // Debug state: bits 0..6 the mode (0 off, 1 run, 2 step over, 3 step in), bit 7 not debuggable.
 inline constexpr std::uint8_t kDebugModeMask = 0x7F;

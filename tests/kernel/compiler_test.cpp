@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/atom.h"
+#include "kernel/atom_handler.h"
 #include "kernel/scramblers.h"
 #include "tests/kernel/interpreter_fixture.h"
 
@@ -213,6 +215,48 @@ TEST_F(CompilerTest, ScriptExpressionsAreFunctionCallsOrTextLiterals) {
     EXPECT_FALSE(interpreter.IsScriptExpression("1+2"));
     EXPECT_FALSE(interpreter.IsScriptExpression("x"));
     EXPECT_FALSE(interpreter.IsScriptExpression("data.txt"));
+}
+
+TEST_F(CompilerTest, AttributesOfTheContextAtomResolveBeforeFunctionNames) {
+    TAtomHandler handler;
+    TAtom* queue = NewAtomRecord();
+    queue->Name = "Queue1";
+    queue->ID = 5;
+    handler.MainRoot = queue;
+    handler.SetAttributeCount(*queue, 3, "");
+    handler.SetAttributeName(*queue, 2, "Status");
+    handler.SetAttributeName(*queue, 3, "Speed2");
+
+    struct LocalCase {
+        const char* Text;
+        const char* Rendered;
+    };
+    const LocalCase cases[] = {
+        {"speed2", "NamedAtt(3,c)"},
+        {"If(Speed2>1,Status,0)", "If(>(NamedAtt(3,c),1),NamedAtt(2,c),0)"},
+        {"Speed2(1)", "<nil>"},
+        {"Status(1)", "Status(1)"},
+        {"x", "x"},
+    };
+    for (const LocalCase& c : cases) {
+        TExpression expression;
+        interpreter.CompileExpression(c.Text, queue, expression);
+        std::string rendered = "<nil>";
+        if (expression.Code != nullptr) {
+            rendered.clear();
+            interpreter.NodeToText(expression.Code, 0, 2, false, 0, rendered);
+        }
+        EXPECT_EQ(rendered, c.Rendered) << c.Text;
+        EXPECT_EQ(interpreter.LocalSyntax.Atom, nullptr);
+        FreeExprNode(expression.Code);
+    }
+    EXPECT_EQ(TakeErrors(),
+              (std::vector<std::string>{
+                  "Atom Queue1 (#5) Warning: the local name \"Status\" hides the function of the same name.",
+                  "Unknown function or variable \"Speed2\" in statement: Speed2(1)"}));
+
+    // Without the atom context the name is the built-in again.
+    EXPECT_EQ(RoundTrip("Status"), "Status");
 }
 
 // The digit-group form of Text: one group of six characters per character, last character first.
