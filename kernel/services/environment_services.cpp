@@ -1,0 +1,63 @@
+#include "kernel/services/environment_services.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#else
+#include <chrono>
+#endif
+
+namespace kq {
+
+int TWordProfileList::WordOf(const TScriptNode& node) {
+    if (node.Flags & kNodeNumber)
+        return kNumberWord;
+    if (node.Flags & kNodeText)
+        return kTextWord;
+    if (node.Flags & kNodeVariable)
+        return kVariableWord;
+    return node.FunctionId;
+}
+
+void TWordProfileList::CountWord(const TScriptNode& node) { ++Counts_[WordOf(node)].Calls; }
+
+void AddWordTicks(std::uint64_t ticks, const TScriptNode& node, TWordProfileList& list) {
+    TWordProfileList::TWordCount& count = list.Counts_[TWordProfileList::WordOf(node)];
+    count.Ticks += ticks;
+    ++count.Calls;
+}
+
+std::uint64_t ReadProfilerTicks() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc() >> 7;
+#else
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) >> 7;
+#endif
+}
+
+void TCustomStatisticsGroup::AddStatistic(const std::string& name) { Statistics.push_back({name, {}}); }
+
+bool TCustomStatisticsGroup::AddSubStatistic(const std::string& statistic, const std::string& sub,
+                                             const std::string& value) {
+    for (TStatistic& s : Statistics) {
+        if (s.Name == statistic) {
+            s.Subs.push_back({sub, value});
+            return true;
+        }
+    }
+    return false;
+}
+
+void TStringGrid::SetSize(int rows, int cols) {
+    std::vector<std::string> cells(static_cast<std::size_t>(rows * cols));
+    for (int r = 0; r < std::min(rows, Rows_); ++r)
+        for (int c = 0; c < std::min(cols, Cols_); ++c)
+            cells[static_cast<std::size_t>(r * cols + c)] = std::move(Cell(c, r));
+    Cells_ = std::move(cells);
+    Rows_ = rows;
+    Cols_ = cols;
+    ColWidths.resize(static_cast<std::size_t>(cols), 64);
+}
+
+} // namespace kq

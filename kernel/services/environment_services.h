@@ -1,0 +1,478 @@
+#pragma once
+// What the core asks of the modelling environment and its result windows: trace windows, the
+// main window and its script-built bar, run control, debugger and profiler, charts, the Gantt
+// chart, report support, the table editor, the clock, the status window and the small windows
+// that scripts open. Each window the core talks to is a class of its own; the core reaches them
+// through EnvironmentServices.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kernel/script_node.h"
+
+namespace kq {
+
+struct TAtom;
+class TInterpreter;
+struct TPreferences;
+
+// Trace windows: the message tracer and the error tracer.
+class TraceWindows {
+public:
+    virtual ~TraceWindows() = default;
+    // One line to the error tracer (IsError) or the message tracer, creating it on demand.
+    virtual void AddTraceLine(const std::string& text, bool isError) = 0;
+    virtual void CreateTracer() = 0;      // caption language text 5402
+    virtual void CreateErrorTracer() = 0; // caption language text 5406
+    virtual void ShowTracer() = 0;
+    virtual void ShowErrorTracer() = 0;
+    virtual void ClearTracer() = 0;
+    // The numbering switch (on at creation) and the line counter: each line is written as
+    // "<counter> <text>" while numbering is on.
+    virtual void TraceNumbers(bool on) = 0;
+};
+
+// The script-built bar of menus and speed bars (gFloatingBar). Items are found by caption,
+// searching from the last item to the first, sub-items before the item itself, exact comparison.
+class FloatingBar {
+public:
+    virtual ~FloatingBar() = default;
+    virtual bool AddMenu(const std::string& caption, const std::string& parentCaption, const std::string& script,
+                         const std::string& shortCutText, bool checked, bool disabled) = 0;
+    virtual bool DeleteMenu(const std::string& caption) = 0;
+    virtual bool GrayMenu(const std::string& caption, bool gray) = 0;
+    virtual bool MenuExists(const std::string& caption) = 0;
+    // The item clicked last; MenuChecked toggles its checked state.
+    virtual std::string LastClickedItem() const = 0;
+    virtual bool ToggleLastClickedChecked() = 0;
+    virtual bool ShowSpeedBar(int bar) = 0;
+    virtual bool SetSpeedBarCaption(int bar, const std::string& caption) = 0;
+    virtual bool HideSpeedBar(int bar) = 0;
+    virtual bool ShowButton(int bar, int position, const std::string& script, const std::string& hint,
+                            const std::string& pictureFile) = 0;
+    virtual bool HideButton(int bar, int button) = 0;
+    virtual int Height() const = 0;
+};
+
+// The main window (gFormMain).
+class MainWindow {
+public:
+    virtual ~MainWindow() = default;
+    virtual std::string Title() const = 0;
+    virtual void SetTitle(const std::string& caption) = 0;
+    virtual int Height() const = 0;
+    virtual void SetHeight(int height) = 0;
+    virtual int MaxHeight() const = 0;
+    virtual void SetMaxHeight(int height) = 0;
+    // Window height minus client height, stored by the start-up.
+    virtual int FrameHeight() const = 0;
+    virtual void SetFrameHeight(int height) = 0;
+    virtual void ShowMainWindow(const std::string& caption, int windowState, int formStyle) = 0;
+    // The close script set by Terminator; while not empty the window refuses to close and runs it.
+    virtual void SetCloseScript(const std::string& script) = 0;
+    virtual std::string CloseScript() const = 0;
+    virtual void WaitCursor() = 0;
+    virtual void NormalCursor() = 0;
+    virtual void UpdateMainFormHeight() = 0;
+    // Frees the old bar, sets the caption and makes a new bar whose items run their script
+    // through ClickHandler.
+    virtual bool CreateMainMenuBar(const std::string& caption,
+                                   std::function<void(const std::string& script)> clickHandler) = 0;
+    virtual FloatingBar& Bar() = 0;
+};
+
+// The run control window (gFormRun).
+class RunControl {
+public:
+    virtual ~RunControl() = default;
+    // 0 refresh only, 1 reset, 2 run, 3 stop, 4 stop and reset the clock keeping pending events,
+    // 5 step one event, 6 running flag on, 7 history recording on, 8 recording off.
+    virtual void RunCommand(int command) = 0;
+    virtual void doRunChangeTo(int runType) = 0;
+    virtual void SetSpeedSlider(double speed) = 0;
+    virtual void SetSynchro(bool synchronised, double speed) = 0;
+    virtual bool Synchronised() const = 0;
+    virtual double SpeedFactor() const = 0;
+};
+
+// Per-word totals of the word profiler: calls and ticks by word.
+class TWordProfileList {
+public:
+    struct TWordCount {
+        std::uint64_t Calls = 0;
+        std::uint64_t Ticks = 0;
+    };
+    // Words of number constants, text constants and variables.
+    static constexpr int kNumberWord = -1;
+    static constexpr int kTextWord = -2;
+    static constexpr int kVariableWord = -3;
+    static int WordOf(const TScriptNode& node);
+
+    void CountWord(const TScriptNode& node);
+    const std::map<int, TWordCount>& Counts() const { return Counts_; }
+
+private:
+    friend void AddWordTicks(std::uint64_t ticks, const TScriptNode& node, TWordProfileList& list);
+    std::map<int, TWordCount> Counts_;
+};
+
+// Adds elapsed ticks and one call to the totals of Node's word.
+void AddWordTicks(std::uint64_t ticks, const TScriptNode& node, TWordProfileList& list);
+
+// The script debugger window (gDebuggerForm).
+class DebuggerForm {
+public:
+    virtual ~DebuggerForm() = default;
+    // Bit 0 processor time, bit 1 count commands, bit 2 word times.
+    virtual int ProfilerOptions() const = 0;
+    virtual TWordProfileList& WordProfiler() = 0;
+    // The check boxes "&Simulation", "&Animation", "&User events": bits 1, 2 and 4 of the stop mask.
+    virtual bool& StopOnSimulation() = 0;
+    virtual bool& StopOnAnimation() = 0;
+    virtual bool& StopOnInterruption() = 0;
+    virtual void PressDebugSwitch() = 0;
+    // Add (time-stamp counter >> 7) - StartTicks to the simulation or animation total; return it.
+    virtual std::uint64_t AddSimulationTicks(std::uint64_t startTicks) = 0;
+    virtual std::uint64_t AddAnimationTicks(std::uint64_t startTicks) = 0;
+    virtual unsigned __int128 SimulationTicks() const = 0;
+    virtual unsigned __int128 AnimationTicks() const = 0;
+    virtual void AttachInterpreter(TInterpreter* interpreter) = 0;
+    virtual void ClearStatement() = 0;
+    virtual void RefreshAtoms() = 0;
+    virtual void SetDebugMode(bool on) = 0;
+    virtual void ShowNode(TScriptNode* node) = 0;
+    virtual void ShowResult(long double value, const std::string& text) = 0;
+    virtual void ShowStatement(const std::string& sourceText, TScriptNode* node) = 0;
+};
+
+// The time-stamp counter shifted right by 7: the tick unit of the profiler.
+std::uint64_t ReadProfilerTicks();
+
+// The chart windows (gCharts), each identified by a graph id; graph 0 always exists. Series and
+// points are numbered from 0. Every operation may raise; the built-ins report their own failure.
+enum : int {
+    kChartFastLine = 1, kChartBar = 2, kChartLine = 3, kChartPoint = 4, kChartPie = 5, kChartArea = 6,
+    kChartScatter = 8, kChartStairsLine = 10, kChartStairsArea = 11
+};
+
+class ChartWindow {
+public:
+    virtual ~ChartWindow() = default;
+    virtual int SeriesCount() const = 0;
+    virtual void FreeFirstSeries() = 0;
+    // Every series keeps at most Limit of its newest points.
+    virtual void LimitPoints(int limit) = 0;
+};
+
+class ChartRegistry {
+public:
+    virtual ~ChartRegistry() = default;
+    virtual void AddGraph(int graph, const std::string& caption) = 0;
+    virtual ChartWindow* FormOfGraph(int graph) = 0;
+    virtual bool ShowGraph(int graph) = 0;
+    virtual void ClearGraph(int graph) = 0;
+    virtual void SetTitles(int graph, const std::string& title, const std::string& bottom,
+                           const std::string& left) = 0;
+    virtual void SetGraphType(int graph, int kind) = 0;
+    virtual int AddSeries(int graph, int kind) = 0;
+    virtual void AddPoint(int graph, int series, double value, const std::string& label) = 0;
+    virtual void AddXYPoint(int graph, int series, double x, double y, const std::string& label) = 0;
+    virtual double GetPointValue(int graph, int series, int point) = 0;
+    virtual void SetPointValue(int graph, int series, int point, double value, const std::string& label) = 0;
+    virtual void SetPointX(int graph, int series, int point, double x) = 0;
+    virtual void SetSeriesTitle(int graph, int series, const std::string& title) = 0;
+    virtual void SetYAxisRange(int graph, double minimum, double maximum) = 0;
+    virtual void SetDynamic(int graph, bool on) = 0;
+    virtual bool IsDynamic(int graph) = 0;
+    virtual void SaveGraph(int graph, const std::string& fileName) = 0;
+    virtual void OpenGraph(int graph, const std::string& fileName) = 0;
+    virtual void PrintGraph(int graph) = 0;
+};
+
+// The Gantt chart window (gGanttChart). Activities, sequences and the jobs of a sequence are
+// numbered from 1; 0 means none.
+class GanttChart {
+public:
+    virtual ~GanttChart() = default;
+    virtual void ShowChart() = 0;
+    virtual bool Visible() const = 0;
+    virtual void Hide() = 0;
+    virtual void Clear() = 0;
+    virtual bool DoOpen() = 0; // with an open dialog
+    virtual bool DoOpenWithName(const std::string& fileName) = 0;
+    virtual bool DoSave() = 0; // with a save dialog
+    virtual bool DoSaveWithName(const std::string& fileName) = 0;
+    virtual int AddActivity(const std::string& name) = 0;
+    virtual int AddSequence(const std::string& name) = 0;
+    virtual int AddJob(int sequence, int activity, int start, int end, const std::string& label) = 0;
+    virtual void SetLabels(const std::string& title, const std::string& bottomTitle,
+                           const std::string& activityAxisTitle, const std::string& sequenceAxisTitle) = 0;
+    virtual int FindJob(const std::string& label) = 0;
+    virtual int FindJobInSequence(const std::string& label, int sequence, int firstJob) = 0;
+    virtual int FindSequenceOfJob(const std::string& label) = 0;
+    virtual int FindSequence(const std::string& title, int firstSequence) = 0;
+    virtual std::int32_t GetJobColor(int sequence, int job) = 0;
+    virtual void SetJobColor(int sequence, int job, std::int32_t color) = 0;
+    virtual std::int32_t GetSequenceColor(int sequence) = 0;
+    virtual void SetSequenceColor(int sequence, std::int32_t color) = 0;
+    virtual void SetLegendVisible(bool visible) = 0;
+    virtual void SetSequenceInLegend(int sequence, bool show) = 0;
+    virtual double GetJobStart(int sequence, int job) = 0;
+    virtual double GetJobEnd(int sequence, int job) = 0;
+    // Set by the window when the user drags a job, before it runs the job-change script.
+    virtual int ChangedJob() const = 0;
+    virtual int ChangedSequence() const = 0;
+    virtual void SetJobChangeScript(const std::string& script) = 0;
+    virtual std::string JobChangeScript() const = 0;
+};
+
+// The report-support window (gFormReportSupport) and its lists.
+struct TGraphObject {
+    std::string Name;
+    std::string HorizontalTitle;
+    std::string VerticalTitle;
+    std::uint8_t SeriesKind = 0;
+    std::vector<std::pair<double, double>> Points;
+    void AddPoint(double x, double y) { Points.emplace_back(x, y); }
+};
+
+struct TStandardStatistics {
+    std::string Name;
+    std::vector<std::vector<std::string>> Rows; // seven texts each
+    void AddRow(std::vector<std::string> texts) { Rows.push_back(std::move(texts)); }
+};
+
+struct TCustomStatisticsGroup {
+    struct TSubStatistic {
+        std::string Name;
+        std::string Value;
+    };
+    struct TStatistic {
+        std::string Name;
+        std::vector<TSubStatistic> Subs;
+    };
+    std::string Name;
+    std::vector<TStatistic> Statistics;
+    void AddStatistic(const std::string& name);
+    // False when no statistic has that name.
+    bool AddSubStatistic(const std::string& statistic, const std::string& sub, const std::string& value);
+};
+
+// A list of named records, found by exact name.
+template <class T>
+class TNamedList {
+public:
+    T& Add(const std::string& name) {
+        Items_.push_back(T{});
+        Items_.back().Name = name;
+        return Items_.back();
+    }
+    T* Find(const std::string& name) {
+        for (T& item : Items_)
+            if (item.Name == name)
+                return &item;
+        return nullptr;
+    }
+    void Clear() { Items_.clear(); }
+    const std::vector<T>& Items() const { return Items_; }
+
+private:
+    std::vector<T> Items_;
+};
+
+struct TReportHeader {
+    double ObservationPeriod = 0;
+    double WarmUpPeriod = 0;
+    int NumberOfObservations = 0;
+    std::string SimulationMethod;
+    std::string Description;
+};
+
+class ReportSupport {
+public:
+    virtual ~ReportSupport() = default;
+    virtual TNamedList<TGraphObject>& Graphs() = 0;
+    virtual TNamedList<TStandardStatistics>& StandardStatistics() = 0;
+    virtual TNamedList<TCustomStatisticsGroup>& CustomStatistics() = 0;
+    virtual bool& PrintHeader() = 0;
+    virtual bool& PrintGraphs() = 0;
+    virtual bool& PrintStandardReport() = 0;
+    virtual bool& PrintCustomReport() = 0;
+    virtual std::string& StandardCaption1() = 0;
+    virtual std::string& StandardCaption2() = 0;
+    virtual TReportHeader& Header() = 0;
+    virtual void ResetPrintCounters() = 0;
+    virtual void Preview() = 0;
+    virtual void Print() = 0;
+    virtual bool LoadReport(const std::string& fileName) = 0;
+};
+
+// The grid that TMatrix::ToGrid fills and TMatrix::FromGrid reads.
+class TStringGrid {
+public:
+    int RowCount() const { return Rows_; }
+    int ColCount() const { return Cols_; }
+    void SetSize(int rows, int cols);
+    std::string& Cell(int col, int row) { return Cells_[static_cast<std::size_t>(row * Cols_ + col)]; }
+    int FixedRows = 1;
+    int FixedCols = 1;
+    int Col = 1;
+    int Row = 1;
+    std::vector<int> ColWidths;
+    int DefaultRowHeight = 24;
+    bool CanSizeColumns = true;
+    bool CanEdit = true;
+    bool ThumbTracking = true;
+
+private:
+    int Rows_ = 0;
+    int Cols_ = 0;
+    std::vector<std::string> Cells_;
+};
+
+// The table editor window (gFormTableEdit).
+class TableEditor {
+public:
+    virtual ~TableEditor() = default;
+    virtual bool Visible() const = 0;
+    virtual std::int32_t AtomNumber() const = 0;
+    virtual void SetAtomNumber(std::int32_t atom) = 0;
+    virtual TStringGrid& Grid() = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    // The cell-edit handler is detached while the grid is filled from script.
+    virtual void SetCellEditHandlerAttached(bool attached) = 0;
+    virtual void ShowAndFocus() = 0;
+};
+
+// The model tree window (gFormAtomEditor).
+class AtomEditor {
+public:
+    virtual ~AtomEditor() = default;
+    virtual std::int32_t SelectedAtom() const = 0; // 0 when none
+    virtual bool SelectAtomNode(TAtom* atom) = 0;
+    // A 16 x 16 bitmap or icon file into the tree's image list; its index, -1 on failure.
+    virtual int AddTreeIcon(const std::string& fileName) = 0;
+    virtual void ShowTree(const std::string& caption, const std::string& rootText, TAtom* root,
+                          bool editorChecked, bool atomInfoChecked, bool vegChecked) = 0;
+    virtual void RebuildTree(const std::string& rootText, TAtom* root) = 0;
+    virtual void SelectFont() = 0;
+};
+
+// The clock window (gFormClock).
+class ClockWindow {
+public:
+    virtual ~ClockWindow() = default;
+    virtual bool Visible() const = 0;
+    virtual int RefreshInterval() const = 0; // in frames
+    virtual int RefreshRateIndex() const = 0;
+    virtual void SetRefreshRateIndex(int index) = 0;
+    virtual void OnChangeProc() = 0;
+    virtual void ShowClock(bool digital, bool date, double startTimeDays, bool analog, int refreshRate) = 0;
+    virtual void UpdateClock(double time, double wallClockStart) = 0;
+};
+
+// The layers dialog (gLayerForm).
+class LayerDialog {
+public:
+    virtual ~LayerDialog() = default;
+    virtual std::int32_t ShowModal() = 0; // the chosen layer id, 0 when cancelled
+    virtual void SetShown(bool shown) = 0;
+    virtual bool Visible() const = 0;
+    virtual void RefreshLayers() = 0;
+};
+
+// The windows that the system-window built-ins make the print target.
+enum class TSystemWindow {
+    Main, Interact, Database, ModelTree, Clock, RunControl, Options, TextEditor, Edit, Table, Debugger,
+    ApplicationVariables, Watches, EditFieldsOverview, Progress
+};
+
+struct TWindowPlacement {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    int State = 0;
+    bool Visible = false;
+    bool Resizable = false;
+};
+
+struct TPresentation {
+    std::string BaseName;
+    bool Modal = false;
+    int Left = 0, Top = 0, Width = 0, Height = 0; // 0 takes the default (0, 100, 200, 500)
+};
+
+class EnvironmentServices {
+public:
+    virtual ~EnvironmentServices() = default;
+
+    virtual void CreateWindows() = 0; // the windows and lists of the start-up
+    virtual TraceWindows& Trace() = 0;
+    virtual MainWindow& Main() = 0;
+    virtual RunControl& Run() = 0;
+    virtual DebuggerForm& Debugger() = 0;
+    virtual ChartRegistry& Charts() = 0;
+    virtual GanttChart& Gantt() = 0;
+    virtual ReportSupport& Reports() = 0;
+    virtual TableEditor& TableEdit() = 0;
+    virtual AtomEditor& ModelTree() = 0;
+    virtual ClockWindow& Clock() = 0;
+    virtual LayerDialog& Layers() = 0;
+
+    // The debugger's display record of Node's tree, attached to the root on first use; nil when
+    // Node carries no link word.
+    virtual TDebugNodeInfo* GetDebugNodeInfo(TScriptNode* node) = 0;
+
+    // gDoubleClicked.
+    virtual bool& DoubleClicked() = 0;
+
+    // Options dialog: the work-folder field and the message of a damaged appearance scheme.
+    virtual void SetWorkFolder(const std::string& folder) = 0;
+    virtual std::string WorkFolder() const = 0;
+    virtual void ShowAppearanceError(const std::string& message) = 0;
+
+    // Status window: progress bar (nothing, and 0, without the window) and status line.
+    virtual void SetStatusProgress(int position) = 0;
+    virtual int GetStatusProgress() = 0;
+    virtual void SetStatusProgressMax(int maximum) = 0;
+    virtual void SetStatusLine(const std::string& text) = 0;
+
+    // The application-variables and watch windows.
+    virtual bool ApplicationVariablesVisible() const = 0;
+    virtual void RefreshVariables() = 0;
+    virtual bool WatchesVisible() const = 0;
+    virtual void RefreshWatches() = 0;
+    virtual void AddWatch(const std::string& expression) = 0;
+
+    // System windows as print targets; nothing for a window that does not exist.
+    virtual std::optional<TWindowPlacement> WindowPlacement(TSystemWindow window) = 0;
+    virtual void CloseWindow(TSystemWindow window) = 0; // never the main window
+    virtual void FocusWindow(TSystemWindow window) = 0;
+
+    // Small windows.
+    virtual void ShowAboutBox() = 0;
+    virtual void ShowMemoryMonitor() = 0;
+    virtual void ShowPictureWindow(const std::string& fileName) = 0;
+    virtual void ClosePictureWindow() = 0;
+    // Fills the popup menu from Items split at "/" and pops it up; -1 when filling fails.
+    virtual int ShowPopupMenu(int x, int y, const std::string& items) = 0;
+    virtual int PopupMenuResult() const = 0;
+    virtual void ShowStandardSplash() = 0;
+    virtual void ShowApplicationSplash() = 0;
+    virtual void CloseSplash() = 0;
+    virtual void ShowPresentation(const TPresentation& presentation) = 0;
+    virtual void PlayMediaFile(const std::string& fileName) = 0;
+    virtual void LoadWordList() = 0; // the function overview window
+    virtual std::string SelectedFunctionName() const = 0;
+    virtual void ShowSyntaxWindow() = 0;
+    // Modal atom selector: the chosen atom (nil when cancelled); Choice as described for the
+    // selector: its result number, or with channels the channel line (-1 when none or cancelled).
+    virtual TAtom* SelectAtom(TAtom* root, TAtom* preselected, int& choice, const std::string& infoText,
+                              bool withChannels) = 0;
+    virtual void ShowTextEditor(const std::string& fileName, const std::string& filter) = 0;
+    virtual void AddTextEditorPage(const std::string& fileName, bool plainText) = 0;
+};
+
+} // namespace kq

@@ -1,0 +1,424 @@
+#pragma once
+// The modelling environment in a run without a display. Trace lines go to the program-wide
+// trace output (standard output by default). Windows are absent: they report "not shown", and
+// what would need a screen says once that it is not available. Dialogs give their default answer
+// (cancel). What the core reads back is kept in memory: menus of the script-built bar, chart
+// series and points, Gantt jobs, report lists, the table grid, run-control speed settings and
+// the profiler totals.
+
+#include <memory>
+
+#include "kernel/services/environment_services.h"
+#include "kernel/services/headless_support.h"
+
+namespace kq {
+
+class HeadlessTraceWindows : public TraceWindows {
+public:
+    void AddTraceLine(const std::string& text, bool isError) override;
+    void CreateTracer() override {}
+    void CreateErrorTracer() override {}
+    void ShowTracer() override {}
+    void ShowErrorTracer() override {}
+    void ClearTracer() override {}
+    // Numbering belongs to the trace window; the plain output stays unnumbered.
+    void TraceNumbers(bool on) override { Numbering = on; }
+    bool Numbering = true;
+};
+
+class HeadlessFloatingBar : public FloatingBar {
+public:
+    explicit HeadlessFloatingBar(TUnavailableReporter& reporter) : Reporter_(reporter) {}
+    bool AddMenu(const std::string& caption, const std::string& parentCaption, const std::string& script,
+                 const std::string& shortCutText, bool checked, bool disabled) override;
+    bool DeleteMenu(const std::string& caption) override;
+    bool GrayMenu(const std::string& caption, bool gray) override;
+    bool MenuExists(const std::string& caption) override { return Find(caption) >= 0; }
+    std::string LastClickedItem() const override { return ""; }
+    bool ToggleLastClickedChecked() override { return false; }
+    bool ShowSpeedBar(int) override { return SpeedBars(); }
+    bool SetSpeedBarCaption(int, const std::string&) override { return SpeedBars(); }
+    bool HideSpeedBar(int) override { return SpeedBars(); }
+    bool ShowButton(int, int, const std::string&, const std::string&, const std::string&) override {
+        return SpeedBars();
+    }
+    bool HideButton(int, int) override { return SpeedBars(); }
+    int Height() const override { return 0; }
+
+    struct TMenuItem {
+        std::string Caption, Parent, Script, ShortCut;
+        bool Checked = false;
+        bool Disabled = false;
+    };
+    const std::vector<TMenuItem>& Items() const { return Items_; }
+
+private:
+    int Find(const std::string& caption) const;
+    bool SpeedBars();
+    TUnavailableReporter& Reporter_;
+    std::vector<TMenuItem> Items_;
+};
+
+class HeadlessMainWindow : public MainWindow {
+public:
+    explicit HeadlessMainWindow(TUnavailableReporter& reporter) : Reporter_(reporter) {}
+    std::string Title() const override { return Title_; }
+    void SetTitle(const std::string& caption) override { Title_ = caption; }
+    int Height() const override { return Height_; }
+    void SetHeight(int height) override { Height_ = height; }
+    int MaxHeight() const override { return MaxHeight_; }
+    void SetMaxHeight(int height) override { MaxHeight_ = height; }
+    int FrameHeight() const override { return FrameHeight_; }
+    void SetFrameHeight(int height) override { FrameHeight_ = height; }
+    void ShowMainWindow(const std::string& caption, int, int) override;
+    void SetCloseScript(const std::string& script) override { CloseScript_ = script; }
+    std::string CloseScript() const override { return CloseScript_; }
+    void WaitCursor() override {}
+    void NormalCursor() override {}
+    void UpdateMainFormHeight() override {}
+    bool CreateMainMenuBar(const std::string& caption,
+                           std::function<void(const std::string&)> clickHandler) override;
+    FloatingBar& Bar() override { return *Bar_; }
+
+private:
+    TUnavailableReporter& Reporter_;
+    std::string Title_;
+    std::string CloseScript_;
+    int Height_ = 0, MaxHeight_ = 0, FrameHeight_ = 0;
+    std::unique_ptr<HeadlessFloatingBar> Bar_ = std::make_unique<HeadlessFloatingBar>(Reporter_);
+    std::function<void(const std::string&)> ClickHandler_;
+};
+
+// Run commands go to the handler that the simulator installs; the speed settings are kept.
+class HeadlessRunControl : public RunControl {
+public:
+    void SetCommandHandler(std::function<void(int)> handler) { Handler_ = std::move(handler); }
+    void RunCommand(int command) override;
+    void doRunChangeTo(int runType) override { RunType = runType; }
+    void SetSpeedSlider(double speed) override;
+    void SetSynchro(bool synchronised, double speed) override;
+    bool Synchronised() const override { return Synchronised_; }
+    double SpeedFactor() const override { return Speed_; }
+
+    static constexpr int kSliderRunType = 1;
+    static constexpr int kSynchronisedRunType = 2;
+    int RunType = kSynchronisedRunType;
+    double SliderPosition = 0;
+
+private:
+    std::function<void(int)> Handler_;
+    bool Synchronised_ = false;
+    double Speed_ = 1;
+};
+
+class HeadlessDebugger : public DebuggerForm {
+public:
+    explicit HeadlessDebugger(TUnavailableReporter& reporter) : Reporter_(reporter) {}
+    int ProfilerOptions() const override { return 0; }
+    TWordProfileList& WordProfiler() override { return Words_; }
+    bool& StopOnSimulation() override { return StopOnSimulation_; }
+    bool& StopOnAnimation() override { return StopOnAnimation_; }
+    bool& StopOnInterruption() override { return StopOnInterruption_; }
+    void PressDebugSwitch() override { Unavailable(); }
+    std::uint64_t AddSimulationTicks(std::uint64_t startTicks) override { return Add(Simulation_, startTicks); }
+    std::uint64_t AddAnimationTicks(std::uint64_t startTicks) override { return Add(Animation_, startTicks); }
+    unsigned __int128 SimulationTicks() const override { return Simulation_; }
+    unsigned __int128 AnimationTicks() const override { return Animation_; }
+    void AttachInterpreter(TInterpreter* interpreter) override { Interpreter = interpreter; }
+    void ClearStatement() override {}
+    void RefreshAtoms() override {}
+    void SetDebugMode(bool on) override;
+    void ShowNode(TScriptNode*) override { Unavailable(); }
+    void ShowResult(long double, const std::string&) override { Unavailable(); }
+    void ShowStatement(const std::string&, TScriptNode*) override { Unavailable(); }
+
+    TInterpreter* Interpreter = nullptr;
+
+private:
+    static std::uint64_t Add(unsigned __int128& total, std::uint64_t startTicks);
+    void Unavailable() { Reporter_.Report("The script debugger is"); }
+    TUnavailableReporter& Reporter_;
+    TWordProfileList Words_;
+    bool StopOnSimulation_ = false, StopOnAnimation_ = false, StopOnInterruption_ = false;
+    unsigned __int128 Simulation_ = 0, Animation_ = 0;
+};
+
+// Chart data kept in memory; files and printing need the chart windows.
+class HeadlessCharts : public ChartRegistry {
+public:
+    explicit HeadlessCharts(TUnavailableReporter& reporter);
+
+    struct TPoint {
+        double X = 0, Y = 0;
+        std::string Label;
+    };
+    struct TSeries {
+        int Kind = 0;
+        std::string Title;
+        std::vector<TPoint> Points;
+    };
+    struct TGraph : ChartWindow {
+        std::string Caption, Title, BottomTitle, LeftTitle;
+        int Kind = kChartLine;
+        bool Dynamic = false;
+        double YMin = 0, YMax = 0;
+        std::vector<TSeries> Series;
+        int SeriesCount() const override { return static_cast<int>(Series.size()); }
+        void FreeFirstSeries() override;
+        void LimitPoints(int limit) override;
+    };
+
+    void AddGraph(int graph, const std::string& caption) override;
+    ChartWindow* FormOfGraph(int graph) override { return Find(graph); }
+    bool ShowGraph(int graph) override;
+    void ClearGraph(int graph) override;
+    void SetTitles(int graph, const std::string& title, const std::string& bottom,
+                   const std::string& left) override;
+    void SetGraphType(int graph, int kind) override { Get(graph).Kind = kind; }
+    int AddSeries(int graph, int kind) override;
+    void AddPoint(int graph, int series, double value, const std::string& label) override;
+    void AddXYPoint(int graph, int series, double x, double y, const std::string& label) override;
+    double GetPointValue(int graph, int series, int point) override;
+    void SetPointValue(int graph, int series, int point, double value, const std::string& label) override;
+    void SetPointX(int graph, int series, int point, double x) override;
+    void SetSeriesTitle(int graph, int series, const std::string& title) override;
+    void SetYAxisRange(int graph, double minimum, double maximum) override;
+    void SetDynamic(int graph, bool on) override { Get(graph).Dynamic = on; }
+    bool IsDynamic(int graph) override { return Get(graph).Dynamic; }
+    void SaveGraph(int graph, const std::string& fileName) override;
+    void OpenGraph(int graph, const std::string& fileName) override;
+    void PrintGraph(int graph) override;
+
+    TGraph* Find(int graph);
+
+private:
+    TGraph& Get(int graph); // raises for an unknown graph
+    TSeries& SeriesOf(int graph, int series);
+    [[noreturn]] void Unavailable(const std::string& what);
+    TUnavailableReporter& Reporter_;
+    std::map<int, TGraph> Graphs_;
+};
+
+class HeadlessGantt : public GanttChart {
+public:
+    explicit HeadlessGantt(TUnavailableReporter& reporter) : Reporter_(reporter) {}
+
+    struct TJob {
+        int Activity = 0;
+        int Start = 0, End = 0;
+        std::string Label;
+        std::int32_t Color = 0;
+    };
+    struct TSequence {
+        std::string Name;
+        std::int32_t Color = 0;
+        bool InLegend = true;
+        std::vector<TJob> Jobs;
+    };
+
+    void ShowChart() override { Reporter_.Report("The Gantt chart window is"); }
+    bool Visible() const override { return false; }
+    void Hide() override {}
+    void Clear() override;
+    bool DoOpen() override { return false; } // the open dialog is cancelled
+    bool DoOpenWithName(const std::string&) override { return Files(); }
+    bool DoSave() override { return false; } // the save dialog is cancelled
+    bool DoSaveWithName(const std::string&) override { return Files(); }
+    int AddActivity(const std::string& name) override;
+    int AddSequence(const std::string& name) override;
+    int AddJob(int sequence, int activity, int start, int end, const std::string& label) override;
+    void SetLabels(const std::string& title, const std::string& bottomTitle, const std::string& activityAxisTitle,
+                   const std::string& sequenceAxisTitle) override;
+    int FindJob(const std::string& label) override;
+    int FindJobInSequence(const std::string& label, int sequence, int firstJob) override;
+    int FindSequenceOfJob(const std::string& label) override;
+    int FindSequence(const std::string& title, int firstSequence) override;
+    std::int32_t GetJobColor(int sequence, int job) override;
+    void SetJobColor(int sequence, int job, std::int32_t color) override;
+    std::int32_t GetSequenceColor(int sequence) override;
+    void SetSequenceColor(int sequence, std::int32_t color) override;
+    void SetLegendVisible(bool visible) override { LegendVisible = visible; }
+    void SetSequenceInLegend(int sequence, bool show) override;
+    double GetJobStart(int sequence, int job) override;
+    double GetJobEnd(int sequence, int job) override;
+    int ChangedJob() const override { return 0; }
+    int ChangedSequence() const override { return 0; }
+    void SetJobChangeScript(const std::string& script) override { JobChangeScript_ = script; }
+    std::string JobChangeScript() const override { return JobChangeScript_; }
+
+    std::vector<std::string> Activities;
+    std::vector<TSequence> Sequences;
+    std::string Title, BottomTitle, ActivityAxisTitle, SequenceAxisTitle;
+    bool LegendVisible = true;
+
+private:
+    bool Files();
+    TSequence* Sequence(int sequence);
+    TJob* Job(int sequence, int job);
+    TUnavailableReporter& Reporter_;
+    std::string JobChangeScript_;
+};
+
+class HeadlessReportSupport : public ReportSupport {
+public:
+    explicit HeadlessReportSupport(TUnavailableReporter& reporter) : Reporter_(reporter) {}
+    TNamedList<TGraphObject>& Graphs() override { return Graphs_; }
+    TNamedList<TStandardStatistics>& StandardStatistics() override { return Standard_; }
+    TNamedList<TCustomStatisticsGroup>& CustomStatistics() override { return Custom_; }
+    bool& PrintHeader() override { return Switches_[0]; }
+    bool& PrintGraphs() override { return Switches_[1]; }
+    bool& PrintStandardReport() override { return Switches_[2]; }
+    bool& PrintCustomReport() override { return Switches_[3]; }
+    std::string& StandardCaption1() override { return Caption1_; }
+    std::string& StandardCaption2() override { return Caption2_; }
+    TReportHeader& Header() override { return Header_; }
+    void ResetPrintCounters() override {}
+    void Preview() override { Reporter_.Report("Report preview is"); }
+    void Print() override { Reporter_.Report("Report printing is"); }
+    bool LoadReport(const std::string&) override;
+
+private:
+    TUnavailableReporter& Reporter_;
+    TNamedList<TGraphObject> Graphs_;
+    TNamedList<TStandardStatistics> Standard_;
+    TNamedList<TCustomStatisticsGroup> Custom_;
+    bool Switches_[4] = {true, true, true, true};
+    std::string Caption1_, Caption2_;
+    TReportHeader Header_;
+};
+
+class HeadlessTableEditor : public TableEditor {
+public:
+    explicit HeadlessTableEditor(TUnavailableReporter& reporter) : Reporter_(reporter) {}
+    bool Visible() const override { return false; }
+    std::int32_t AtomNumber() const override { return Atom_; }
+    void SetAtomNumber(std::int32_t atom) override { Atom_ = atom; }
+    TStringGrid& Grid() override { return Grid_; }
+    void SetCaption(const std::string&) override {}
+    void SetCellEditHandlerAttached(bool) override {}
+    void ShowAndFocus() override { Reporter_.Report("The table editor is"); }
+
+private:
+    TUnavailableReporter& Reporter_;
+    std::int32_t Atom_ = 0;
+    TStringGrid Grid_;
+};
+
+class HeadlessAtomEditor : public AtomEditor {
+public:
+    explicit HeadlessAtomEditor(TUnavailableReporter& reporter) : Reporter_(reporter) {}
+    std::int32_t SelectedAtom() const override { return 0; }
+    bool SelectAtomNode(TAtom*) override { return false; }
+    int AddTreeIcon(const std::string&) override { return -1; }
+    void ShowTree(const std::string&, const std::string&, TAtom*, bool, bool, bool) override { Unavailable(); }
+    void RebuildTree(const std::string&, TAtom*) override { Unavailable(); }
+    void SelectFont() override {}
+
+private:
+    void Unavailable() { Reporter_.Report("The model tree window is"); }
+    TUnavailableReporter& Reporter_;
+};
+
+class HeadlessClock : public ClockWindow {
+public:
+    explicit HeadlessClock(TUnavailableReporter& reporter) : Reporter_(reporter) {}
+    bool Visible() const override { return false; }
+    int RefreshInterval() const override { return 0; }
+    int RefreshRateIndex() const override { return Index_; }
+    void SetRefreshRateIndex(int index) override { Index_ = index; }
+    void OnChangeProc() override {}
+    void ShowClock(bool, bool, double, bool, int refreshRate) override;
+    void UpdateClock(double, double) override {}
+
+private:
+    TUnavailableReporter& Reporter_;
+    int Index_ = 0;
+};
+
+class HeadlessLayerDialog : public LayerDialog {
+public:
+    explicit HeadlessLayerDialog(TUnavailableReporter& reporter) : Reporter_(reporter) {}
+    std::int32_t ShowModal() override;
+    void SetShown(bool shown) override;
+    bool Visible() const override { return false; }
+    void RefreshLayers() override {}
+
+private:
+    TUnavailableReporter& Reporter_;
+};
+
+class HeadlessEnvironmentServices : public EnvironmentServices {
+public:
+    void CreateWindows() override {}
+    TraceWindows& Trace() override { return Trace_; }
+    MainWindow& Main() override { return Main_; }
+    HeadlessRunControl& Run() override { return Run_; }
+    DebuggerForm& Debugger() override { return Debugger_; }
+    ChartRegistry& Charts() override { return Charts_; }
+    GanttChart& Gantt() override { return Gantt_; }
+    ReportSupport& Reports() override { return Reports_; }
+    TableEditor& TableEdit() override { return Table_; }
+    AtomEditor& ModelTree() override { return Tree_; }
+    ClockWindow& Clock() override { return Clock_; }
+    LayerDialog& Layers() override { return Layers_; }
+
+    TDebugNodeInfo* GetDebugNodeInfo(TScriptNode* node) override;
+    bool& DoubleClicked() override { return DoubleClicked_; }
+
+    void SetWorkFolder(const std::string& folder) override { WorkFolder_ = folder; }
+    std::string WorkFolder() const override { return WorkFolder_; }
+    void ShowAppearanceError(const std::string& message) override;
+
+    void SetStatusProgress(int) override {}
+    int GetStatusProgress() override { return 0; }
+    void SetStatusProgressMax(int) override {}
+    void SetStatusLine(const std::string&) override {}
+
+    bool ApplicationVariablesVisible() const override { return false; }
+    void RefreshVariables() override {}
+    bool WatchesVisible() const override { return false; }
+    void RefreshWatches() override {}
+    void AddWatch(const std::string& expression) override;
+
+    std::optional<TWindowPlacement> WindowPlacement(TSystemWindow) override { return std::nullopt; }
+    void CloseWindow(TSystemWindow) override {}
+    void FocusWindow(TSystemWindow) override {}
+
+    void ShowAboutBox() override { Reporter_.Report("The about box is"); }
+    void ShowMemoryMonitor() override { Reporter_.Report("The memory monitor is"); }
+    void ShowPictureWindow(const std::string&) override { Reporter_.Report("The picture window is"); }
+    void ClosePictureWindow() override {}
+    int ShowPopupMenu(int x, int y, const std::string& items) override;
+    int PopupMenuResult() const override { return 0; }
+    // Splash failures are silent.
+    void ShowStandardSplash() override {}
+    void ShowApplicationSplash() override {}
+    void CloseSplash() override {}
+    void ShowPresentation(const TPresentation&) override { Reporter_.Report("The presentation window is"); }
+    void PlayMediaFile(const std::string&) override { Reporter_.Report("The media player is"); }
+    void LoadWordList() override { Reporter_.Report("The function overview is"); }
+    std::string SelectedFunctionName() const override { return ""; }
+    void ShowSyntaxWindow() override { Reporter_.Report("The syntax window is"); }
+    TAtom* SelectAtom(TAtom* root, TAtom* preselected, int& choice, const std::string& infoText,
+                      bool withChannels) override;
+    void ShowTextEditor(const std::string&, const std::string&) override { Reporter_.Report("The text editor is"); }
+    void AddTextEditorPage(const std::string&, bool) override { Reporter_.Report("The text editor is"); }
+
+private:
+    TUnavailableReporter Reporter_;
+    HeadlessTraceWindows Trace_;
+    HeadlessMainWindow Main_{Reporter_};
+    HeadlessRunControl Run_;
+    HeadlessDebugger Debugger_{Reporter_};
+    HeadlessCharts Charts_{Reporter_};
+    HeadlessGantt Gantt_{Reporter_};
+    HeadlessReportSupport Reports_{Reporter_};
+    HeadlessTableEditor Table_{Reporter_};
+    HeadlessAtomEditor Tree_{Reporter_};
+    HeadlessClock Clock_{Reporter_};
+    HeadlessLayerDialog Layers_{Reporter_};
+    bool DoubleClicked_ = false;
+    std::string WorkFolder_;
+};
+
+} // namespace kq

@@ -1,0 +1,90 @@
+#include "kernel/services/headless_guibuilder_services.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "kernel/services/trace.h"
+
+namespace kq {
+
+namespace {
+
+bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
+} // namespace
+
+long double HeadlessFormInspector::Fail(std::string& resultText) {
+    Reporter_.Report("GUI forms are");
+    resultText.clear();
+    ++ErrorCount_;
+    return 0;
+}
+
+bool HeadlessFormInspector::GuiCommand(int, TScriptNode*, std::string& resultText, long double& result) {
+    Reporter_.Report("GUI forms are");
+    resultText.clear();
+    result = 0;
+    return false;
+}
+
+int HeadlessFormInspector::NoControl() {
+    Reporter_.Report("GUI forms are");
+    return 0;
+}
+
+void HeadlessEditDialog::AddField(const TEditFieldEntry& entry) {
+    Fields.push_back(entry);
+    Fields.back().Decimals = std::clamp(entry.Decimals, 0, 10);
+}
+
+void HeadlessEditDialog::AddWizardPage(const std::string& caption, const std::string& text,
+                                       const std::string& pictureFile) {
+    if (WizardPages.size() >= kMaxWizardPages)
+        return;
+    std::error_code error;
+    bool pictureExists = !pictureFile.empty() && std::filesystem::exists(pictureFile, error);
+    WizardPages.push_back({caption, text, pictureExists ? pictureFile : ""});
+}
+
+void HeadlessEditDialog::SetEditStyle(const TEditStyle& style) {
+    Style = style;
+    Style.LabelWidth = std::max(style.LabelWidth, 20);
+    Style.FieldWidth = std::max(style.FieldWidth, 20);
+    Style.MaxHeight = std::min(style.MaxHeight, 1000);
+    Style.MinHeight = std::min(style.MinHeight, Style.MaxHeight);
+    Style.MemoHeight = std::max(std::min(style.MemoHeight, Style.MaxHeight - 70), 20);
+}
+
+int HeadlessEditFields::IndexOfField(const std::string& name) const {
+    for (std::size_t i = 0; i < Definitions_.size(); ++i)
+        if (SameTextIgnoringCase(Definitions_[i].Name, name))
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+void HeadlessEditFields::ListToTrace() {
+    for (const TEfi& d : Definitions_)
+        AddTraceLine(d.Name + "," + d.Caption + "," + d.ReadCode + "," + d.WriteCode + "," + d.RangeText + "," +
+                         d.Hint,
+                     false);
+}
+
+bool HeadlessEditFields::RegisterField(const std::string& name, const std::string& caption,
+                                       const std::string& readCode, const std::string& writeCode,
+                                       const std::string& rangeText, const std::string& hint) {
+    auto last = std::find_if(Definitions_.rbegin(), Definitions_.rend(),
+                             [&](const TEfi& d) { return d.Name == name; });
+    bool added = last == Definitions_.rend();
+    TEfi& d = added ? Definitions_.emplace_back() : *last;
+    const TEditFieldType& type = Dialog_.PendingFieldType();
+    d = TEfi{name, caption, readCode, writeCode, rangeText, hint, type.ListText, type.Minimum, type.Maximum,
+             type.Type, type.Decimals, type.Flag};
+    return added;
+}
+
+} // namespace kq

@@ -1,0 +1,175 @@
+#include "kernel/services/view_types.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <ios>
+#include <new>
+#include <system_error>
+#include <typeinfo>
+
+namespace kq {
+
+namespace {
+
+float ByteToUnit(std::int32_t color, int shift) {
+    return static_cast<float>((static_cast<std::uint32_t>(color) >> shift) & 0xFF) / 255.0f;
+}
+
+std::uint32_t UnitToByte(float value) { return static_cast<std::uint32_t>(value * 255.0f) & 0xFF; }
+
+} // namespace
+
+Vector3f ColorToVector3f(std::int32_t color) {
+    return {ByteToUnit(color, 0), ByteToUnit(color, 8), ByteToUnit(color, 16)};
+}
+
+Color4f ColorToColor4f(std::int32_t color) {
+    return {ByteToUnit(color, 0), ByteToUnit(color, 8), ByteToUnit(color, 16), ByteToUnit(color, 24)};
+}
+
+std::int32_t Vector3fToColor(const Vector3f& v) {
+    return static_cast<std::int32_t>(UnitToByte(v.X) | UnitToByte(v.Y) << 8 | UnitToByte(v.Z) << 16);
+}
+
+std::int32_t Color4fToARGB(const Color4f& c) {
+    return static_cast<std::int32_t>(UnitToByte(c.A) << 24 | UnitToByte(c.R) << 16 | UnitToByte(c.G) << 8 |
+                                     UnitToByte(c.B));
+}
+
+bool SameVector3f(const Vector3f& a, const Vector3f& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
+
+Vector3f MakeVector3f(float x, float y, float z) { return {x, y, z}; }
+
+Color4f MakeColor4f(float r, float g, float b, float a) { return {r, g, b, a}; }
+
+int PointsToPixels(int points, int pixelsPerInch) {
+    return static_cast<int>(std::lround(static_cast<double>(points) * pixelsPerInch / 72.0));
+}
+
+int AddResourceRef(RResourceIDs& list, std::int32_t id) {
+    auto free = std::find_if(list.begin(), list.end(), [](std::int32_t slot) { return slot < 1; });
+    if (free != list.end()) {
+        *free = id;
+        return static_cast<int>(free - list.begin());
+    }
+    list.push_back(id);
+    return static_cast<int>(list.size()) - 1;
+}
+
+void CopyResourceIds(const RResourceIDs& source, RResourceIDs& dest) { dest = source; }
+
+TResourceExtraInfo NewResourceExtraInfo(int kind) {
+    switch (kind) {
+    case 1:
+        return TSpriteInfo{};
+    case 2:
+        return TVectorInfo{};
+    default:
+        return std::monostate{};
+    }
+}
+
+int ResourceExtraInfoKind(const TResourceExtraInfo& info) { return static_cast<int>(info.index()); }
+
+void DisposeResourceExtraInfo(TResourceExtraInfo& info) { info = std::monostate{}; }
+
+std::uint8_t IntToLayerOptions(std::int32_t mask) { return static_cast<std::uint8_t>(mask & 3); }
+
+std::int32_t LayerOptionsToInt(std::uint8_t flags) { return flags & 3; }
+
+void TLayerTable::Clear() {
+    Layers_.clear();
+    LastLayerId_ = 0;
+    CurrentLayer = 1;
+}
+
+std::int32_t TLayerTable::RegisterLayer(const std::string& name, std::uint8_t flags, std::int32_t id) {
+    TLayer* freeSlot = nullptr;
+    for (TLayer& layer : Layers_) {
+        if (layer.Id == 0)
+            freeSlot = &layer;
+        else if (layer.Name == name)
+            return layer.Id;
+    }
+    if (!freeSlot)
+        freeSlot = &Layers_.emplace_back();
+    if (id != 0)
+        LastLayerId_ = std::max(LastLayerId_, id);
+    else
+        id = ++LastLayerId_;
+    *freeSlot = TLayer{id, name, flags};
+    return id;
+}
+
+TLayer* TLayerTable::FindLayer(std::int32_t id) {
+    auto it = std::find_if(Layers_.begin(), Layers_.end(), [id](const TLayer& l) { return l.Id == id; });
+    return it == Layers_.end() ? nullptr : &*it;
+}
+
+TLayer* TLayerTable::FindLayerByName(const std::string& name) {
+    auto it = std::find_if(Layers_.begin(), Layers_.end(), [&](const TLayer& l) { return l.Name == name; });
+    return it == Layers_.end() ? nullptr : &*it;
+}
+
+void TLayerTable::DeleteLayer(std::int32_t id) {
+    TLayer* layer = id != 0 ? FindLayer(id) : nullptr;
+    if (layer && !(layer->Flags & kLayerSystem))
+        layer->Id = 0;
+}
+
+bool TLayerTable::IsLayerVisible(std::int32_t id) {
+    TLayer* layer = FindLayer(id);
+    return layer && (layer->Flags & kLayerVisible);
+}
+
+bool TLayerTable::IsLayerLocked(std::int32_t id) {
+    TLayer* layer = FindLayer(id);
+    return layer && (layer->Flags & kLayerLocked);
+}
+
+void TEngineGlobals::SetActive2DEngine(IDrawEngine* engine) { Active2D = LastActive = engine; }
+
+void TEngineGlobals::SetActive3DEngine(IDrawEngine* engine) { Active3D = LastActive = engine; }
+
+void TEngineGlobals::SetCurrent2DEngine(IDrawEngine* engine) { Current2D = Current = engine; }
+
+void TEngineGlobals::SetCurrent3DEngine(IDrawEngine* engine) { Current3D = Current = engine; }
+
+void TEngineGlobals::PushCurrentEngines() { Stack_.push_back({Current2D, Current3D, Current}); }
+
+void TEngineGlobals::PopCurrentEngines() {
+    Saved saved = Stack_.back();
+    Stack_.pop_back();
+    Current2D = saved.Current2D;
+    Current3D = saved.Current3D;
+    Current = saved.Current;
+}
+
+void TEngineGlobals::Forget(const IDrawEngine* engine) {
+    for (IDrawEngine** global : {&Active2D, &Active3D, &LastActive, &Current, &Current2D, &Current3D})
+        if (*global == engine)
+            *global = nullptr;
+}
+
+bool IsRuntimeException(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (const std::bad_cast&) {
+        return true;
+    } catch (const std::bad_typeid&) {
+        return true;
+    } catch (const std::bad_function_call&) {
+        return true;
+    } catch (const std::bad_variant_access&) {
+        return true;
+    } catch (const std::system_error&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace kq

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+
+#include "kernel/services/headless_view_services.h"
+
+namespace kq {
+namespace {
+
+TEST(ServicesViewTypes, ColourConversions) {
+    Vector3f v = ColorToVector3f(255 + 256 * 0 + 65536 * 51);
+    EXPECT_FLOAT_EQ(v.X, 1.0f);
+    EXPECT_FLOAT_EQ(v.Y, 0.0f);
+    EXPECT_FLOAT_EQ(v.Z, 0.2f);
+    EXPECT_EQ(Vector3fToColor(v), 255 + 65536 * 51);
+    EXPECT_EQ(Vector3fToColor(MakeVector3f(0.5f, 0.999f, 0)), 127 + 256 * 254); // truncated
+    Color4f c = MakeColor4f(1, 0, 0, 1);
+    EXPECT_EQ(static_cast<std::uint32_t>(Color4fToARGB(c)), 0xFFFF0000u);
+    EXPECT_FLOAT_EQ(ColorToColor4f(static_cast<std::int32_t>(0x80000000u)).A, 128 / 255.0f);
+    EXPECT_TRUE(SameVector3f(MakeVector3f(1, 2, 3), MakeVector3f(1, 2, 3)));
+    EXPECT_EQ(PointsToPixels(12, 96), 16);
+}
+
+TEST(ServicesViewTypes, ResourceRefsFillTheFirstFreeSlot) {
+    RResourceIDs list{3, 0, -1};
+    EXPECT_EQ(AddResourceRef(list, 7), 1);
+    EXPECT_EQ(AddResourceRef(list, 8), 2);
+    EXPECT_EQ(AddResourceRef(list, 9), 3);
+    EXPECT_EQ(list, (RResourceIDs{3, 7, 8, 9}));
+}
+
+TEST(ServicesViewTypes, LayerTable) {
+    TLayerTable layers;
+    EXPECT_EQ(layers.RegisterLayer("Main", 5, 1), 1);
+    EXPECT_EQ(layers.RegisterLayer("Main", 0, 0), 1);
+    EXPECT_EQ(layers.RegisterLayer("A", 1, 0), 2);
+    EXPECT_EQ(layers.RegisterLayer("B", 0, 10), 10);
+    EXPECT_EQ(layers.RegisterLayer("C", 0, 0), 11);
+    layers.DeleteLayer(1);
+    EXPECT_NE(layers.FindLayer(1), nullptr);
+    layers.DeleteLayer(2);
+    layers.DeleteLayer(10);
+    EXPECT_EQ(layers.FindLayer(2), nullptr);
+    EXPECT_EQ(layers.FindLayerByName("A")->Id, 0); // the freed slot keeps its name
+    EXPECT_EQ(layers.RegisterLayer("D", 0, 0), 12);
+    EXPECT_EQ(layers.Layers()[2].Name, "D"); // the later free slot is reused
+    EXPECT_TRUE(layers.IsLayerVisible(1));
+    EXPECT_FALSE(layers.IsLayerVisible(99));
+    EXPECT_EQ(IntToLayerOptions(7), kLayerVisible | kLayerLocked);
+    EXPECT_EQ(LayerOptionsToInt(7), 3);
+}
+
+TEST(ServicesViewTypes, EngineGlobalsPushPopAndForget) {
+    TEngineGlobals g;
+    auto* a = reinterpret_cast<IDrawEngine*>(0x10);
+    auto* b = reinterpret_cast<IDrawEngine*>(0x20);
+    g.SetCurrent2DEngine(a);
+    g.PushCurrentEngines();
+    g.SetCurrent3DEngine(b);
+    EXPECT_EQ(g.Current, b);
+    g.PopCurrentEngines();
+    EXPECT_EQ(g.Current, a);
+    EXPECT_EQ(g.Current3D, nullptr);
+    g.SetActive2DEngine(a);
+    g.Forget(a);
+    EXPECT_EQ(g.Active2D, nullptr);
+    EXPECT_EQ(g.LastActive, nullptr);
+    EXPECT_EQ(g.Current2D, nullptr);
+}
+
+TEST(ServicesViewTypes, RuntimeExceptions) {
+    EXPECT_TRUE(IsRuntimeException(std::make_exception_ptr(std::bad_alloc())));
+    EXPECT_FALSE(IsRuntimeException(std::make_exception_ptr(E2DException("x"))));
+}
+
+TEST(HeadlessViews, NoViewsExist) {
+    HeadlessViewServices views;
+    EXPECT_TRUE(views.DrawEngines().empty());
+    EXPECT_EQ(views.FindDrawEngine(1, TEngineKind::Any), nullptr);
+    EXPECT_EQ(views.Engines().Active2D, nullptr);
+    EXPECT_EQ(views.GetIconTexture(1), 0);
+    EXPECT_EQ(views.ShowAddIconForm(false), 0); // the dialog is cancelled
+    EXPECT_NO_THROW(views.AnimClassFactory().Initialize());
+    EXPECT_EQ(views.AnimClassFactory().CreateCamera(), nullptr);
+}
+
+TEST(HeadlessViews, ResourceListsKeepRecords) {
+    HeadlessViewServices views;
+    T2DIcons& icons = views.Icons2D();
+    std::int32_t id = icons.AddIcon("pics/Box.BMP", "Box", NewResourceExtraInfo(1));
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(icons.AddIcon("other.bmp", "Box", {}), 1);
+    EXPECT_EQ(icons.AddIcon("plan.wmf", "Plan", {}), 2);
+    EXPECT_EQ(icons.Get(2)->VectorFlag, 1);
+    EXPECT_EQ(icons.GetFileName(1), "pics/Box.BMP");
+    EXPECT_EQ(ResourceExtraInfoKind(icons.Get(1)->ExtraInfo), 1);
+    EXPECT_EQ(icons.GetName(3), "");
+    EXPECT_FALSE(icons.Exists(0));
+    EXPECT_EQ(icons.IndexOfName("Plan"), 2);
+    EXPECT_THROW(icons.AddIcon("a.txt", "T", {}), MMException);
+
+    EXPECT_THROW(views.Textures().AddTexture("a.wmf", "W", 0, 0, 255, 255), MMException);
+    EXPECT_EQ(views.Textures().AddTexture("a.jpg", "J", 64, 64, 255, 255), 1);
+    EXPECT_THROW(views.Models3D().AddModel("a.obj", "O", std::nullopt), MMException);
+    EXPECT_EQ(views.Models3D().AddModel("a.3ds", "M", std::nullopt), 1);
+    EXPECT_EQ(views.Materials().AddMaterial("Steel", {}), views.Materials().AddMaterial("Steel", {}));
+    EXPECT_THROW(views.Sounds().AddSound("a.wav", "S", false), MMException);
+    views.CreateResourceLists();
+    EXPECT_EQ(views.Icons2D().Count(), 0);
+}
+
+TEST(HeadlessViews, TextureFontTable) {
+    THeadlessDrawText fonts;
+    EXPECT_THROW(fonts.AddFont("", 10, false), EAnimEngine);
+    EXPECT_THROW(fonts.AddFont("Arial", 0, false), EAnimEngine);
+    int id = fonts.AddFont("Arial", 10, true);
+    EXPECT_EQ(fonts.FindFont("Arial", 10, true), id);
+    EXPECT_EQ(fonts.FindFont("Arial", 10, false), 0);
+}
+
+} // namespace
+} // namespace kq
