@@ -13,6 +13,8 @@
 #include "kernel/number_text.h"
 #include "kernel/scramblers.h"
 #include "kernel/script_prepare.h"
+#include "kernel/services/environment_services.h"
+#include "kernel/services/service_registry.h"
 
 namespace kq {
 
@@ -149,6 +151,10 @@ PScriptNode TInterpreter::CompileText(const std::string& text) {
     std::string prepared = text;
     PrepareScriptText(prepared);
     SourceText = prepared;
+    if (gProgressBarForOpen) {
+        EnvironmentServices& environment = Environment();
+        environment.SetStatusProgress(environment.GetStatusProgress() + static_cast<int>(prepared.size()));
+    }
     if (IsDebugStatePositive(DebugState)) DebugState = 1;
     PScriptNode node = CompileNode(prepared);
     if (CompileError) FreeExprNode(node);

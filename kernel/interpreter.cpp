@@ -5,6 +5,7 @@
 namespace kq {
 
 int gSilentMode = 0;
+bool gProgressBarForOpen = false;
 
 TInterpreter::TInterpreter() = default;
 

@@ -33,6 +33,10 @@ inline constexpr std::uint8_t kDebugNotDebuggable = 0x80;
 // 0 normal; at 2 ReportError writes nothing.
 extern int gSilentMode;
 
+// While files are opened with progress shown: compiling a statement advances the status window's
+// progress by the statement's length.
+extern bool gProgressBarForOpen;
+
 // The registry record of one function.
 struct TSyntax {
     std::uint8_t MinParams = 0;

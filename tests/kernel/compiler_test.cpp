@@ -7,6 +7,8 @@
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
 #include "kernel/scramblers.h"
+#include "kernel/services/headless_environment_services.h"
+#include "kernel/services/service_registry.h"
 #include "tests/kernel/interpreter_fixture.h"
 
 namespace kq {
@@ -257,6 +259,27 @@ TEST_F(CompilerTest, AttributesOfTheContextAtomResolveBeforeFunctionNames) {
 
     // Without the atom context the name is the built-in again.
     EXPECT_EQ(RoundTrip("Status"), "Status");
+}
+
+class ProgressRecorder : public HeadlessEnvironmentServices {
+public:
+    void SetStatusProgress(int position) override { Position = position; }
+    int GetStatusProgress() override { return Position; }
+    int Position = 0;
+};
+
+TEST_F(CompilerTest, CompilingAdvancesTheProgressOfFileOpeningWhenItIsShown) {
+    auto recorder = std::make_unique<ProgressRecorder>();
+    ProgressRecorder* progress = recorder.get();
+    auto previous = InstallEnvironmentServices(std::move(recorder));
+    EXPECT_EQ(RoundTrip("If(1, 2)"), "If(1,2)");
+    EXPECT_EQ(progress->Position, 0);
+    gProgressBarForOpen = true;
+    EXPECT_EQ(RoundTrip("If(1, 2)"), "If(1,2)");
+    EXPECT_EQ(RoundTrip("Foo"), "<nil>");
+    gProgressBarForOpen = false;
+    EXPECT_EQ(progress->Position, 10);
+    InstallEnvironmentServices(std::move(previous));
 }
 
 // The digit-group form of Text: one group of six characters per character, last character first.
