@@ -39,7 +39,9 @@ bool IsDebugStatePositive(std::uint8_t state) {
     return (state & kDebugNotDebuggable) == 0 && (state & kDebugModeMask) != 0;
 }
 
-char LowerAscii(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+char LowerAscii(char ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
 
 bool StartsWithIgnoringCase(const std::string& text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -52,8 +54,10 @@ bool StartsWithIgnoringCase(const std::string& text, std::string_view prefix) {
 std::size_t MatchingOpenBracket(const std::string& text, std::size_t close) {
     int depth = 0;
     for (std::size_t i = close + 1; i-- > 0;) {
-        if (text[i] == ']') ++depth;
-        else if (text[i] == '[' && --depth == 0) return i;
+        if (text[i] == ']')
+            ++depth;
+        else if (text[i] == '[' && --depth == 0)
+            return i;
     }
     return std::string::npos;
 }
@@ -77,7 +81,8 @@ std::size_t MatchingOpenParenthesis(const std::string& text) {
 // The length of the member-shorthand prefix of Text ("c", "Main", "model"), 0 when none applies.
 std::size_t MemberPrefixLength(const std::string& text) {
     std::size_t prefix = 0;
-    if (text.size() > 2 && text[1] == '.' && std::string_view("aciACI").find(text[0]) != std::string_view::npos)
+    if (text.size() > 2 && text[1] == '.' &&
+        std::string_view("aciACI").find(text[0]) != std::string_view::npos)
         prefix = 1;
     else if (text.size() > 5 && text[4] == '.' && StartsWithIgnoringCase(text, "main"))
         prefix = 4;
@@ -95,10 +100,14 @@ std::string TakeParameter(std::string& rest) {
     std::size_t end = 1;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const char ch = rest[i];
-        if (ch == '[') ++brackets;
-        else if (ch == ']') --brackets;
-        else if (brackets == 0 && ch == '(') ++parentheses;
-        else if (brackets == 0 && ch == ')') --parentheses;
+        if (ch == '[')
+            ++brackets;
+        else if (ch == ']')
+            --brackets;
+        else if (brackets == 0 && ch == '(')
+            ++parentheses;
+        else if (brackets == 0 && ch == ')')
+            --parentheses;
         end = i + 1;
         if (i > 0 && ch == ',' && brackets == 0 && parentheses == 0) {
             end = i;
@@ -110,27 +119,33 @@ std::string TakeParameter(std::string& rest) {
     return parameter;
 }
 
-std::string QuotedName(const std::string& name) { return " \"" + name + "\" "; }
+std::string QuotedName(const std::string& name) {
+    return " \"" + name + "\" ";
+}
 
 } // namespace
 
 std::string ExtractCallHead(const std::string& text) {
     if (text.empty()) return text;
     std::size_t open = std::string::npos;
-    if (text.back() == ')') open = MatchingOpenParenthesis(text);
-    else if (text.back() == ']') open = MatchingOpenBracket(text, text.size() - 1);
-    else return text;
+    if (text.back() == ')')
+        open = MatchingOpenParenthesis(text);
+    else if (text.back() == ']')
+        open = MatchingOpenBracket(text, text.size() - 1);
+    else
+        return text;
     if (open == std::string::npos || open == 0) return {};
     return text.substr(0, open);
 }
 
 int TLocalSyntax::Resolve(std::string& text, std::string& head) {
-    const int attribute = !head.empty() && Atom != nullptr && text == head ? AttributeIndexByName(*Atom, text) : 0;
+    const int attribute =
+        !head.empty() && Atom != nullptr && text == head ? AttributeIndexByName(*Atom, text) : 0;
     const int functionId = fOwner.FunctionId(head);
     if (attribute == 0) return functionId;
     if (functionId != 0) {
-        const std::string context = GetLangText(3030) + " " + Atom->Name + " (" + GetLangText(3031) +
-                                    std::to_string(Atom->ID) + ") ";
+        const std::string context =
+            GetLangText(3030) + " " + Atom->Name + " (" + GetLangText(3031) + std::to_string(Atom->ID) + ") ";
         fOwner.ReportError(context + GetLangText(3007) + QuotedName(head) + GetLangText(3008));
     }
     text = "NamedAtt(" + std::to_string(attribute) + ",c)";
@@ -246,7 +261,8 @@ void TInterpreter::CheckArity(int id, int count) {
                           std::to_string(count) + " " + GetLangText(count == 1 ? 3013 : 3014) + ", " +
                           GetLangText(3015) + " " + std::to_string(syntax->MinParams);
     if (syntax->MinParams < syntax->MaxParams)
-        message += " " + GetLangText(3016) + ", " + std::to_string(syntax->MaxParams) + " " + GetLangText(3017);
+        message +=
+            " " + GetLangText(3016) + ", " + std::to_string(syntax->MaxParams) + " " + GetLangText(3017);
     ReportError(message + " " + GetLangText(3020) + " " + SourceText);
     CompileError = true;
 }
@@ -261,13 +277,14 @@ std::string TInterpreter::UnwrapProtectedCode(const std::string& text) const {
     const std::size_t second =
         first == std::string::npos ? std::string::npos : payload.find(kSeparator, first + kSeparator.size());
     const std::string check = payload.substr(0, first);
-    const std::string key = first == std::string::npos
-                                ? std::string()
-                                : payload.substr(first + kSeparator.size(), second - first - kSeparator.size());
+    const std::string key = first == std::string::npos ? std::string()
+                                                       : payload.substr(first + kSeparator.size(),
+                                                                        second - first - kSeparator.size());
     // A body that fails the key check gives a text that never compiles; spoiling the digits alone
     // would not do, as digits beyond the last whole group are ignored.
     if (UnprotectCode(key) != check) return {};
-    return UnprotectCode(second == std::string::npos ? std::string() : payload.substr(second + kSeparator.size()));
+    return UnprotectCode(second == std::string::npos ? std::string()
+                                                     : payload.substr(second + kSeparator.size()));
 }
 
 bool TInterpreter::IsScriptExpression(const std::string& text) {

@@ -18,12 +18,12 @@ namespace kq {
 struct TAtom;
 class TInterpreter;
 
-inline constexpr int kBuiltinCount = 1287;         // ids 1..1287; user functions follow
-inline constexpr int kFunctionTableSize = 1345;    // ids 0..1344
+inline constexpr int kBuiltinCount = 1287;      // ids 1..1287; user functions follow
+inline constexpr int kFunctionTableSize = 1345; // ids 0..1344
 inline constexpr int kBuiltinCategoryCount = 47;
 inline constexpr int kMaxCallParams = 255;
-inline constexpr int kHelpTextBase = 30000;        // language text of the help of built-in id
-inline constexpr int kSyntaxTextBase = 40000;      // language text of the syntax line of built-in id
+inline constexpr int kHelpTextBase = 30000;   // language text of the help of built-in id
+inline constexpr int kSyntaxTextBase = 40000; // language text of the syntax line of built-in id
 inline constexpr int kNamedAttFunctionId = 648;
 
 // Debug state: bits 0..6 the mode (0 off, 1 run, 2 step over, 3 step in), bit 7 not debuggable.
@@ -123,7 +123,7 @@ public:
     void RegisterReservedId();
 
     int FunctionCount() const { return static_cast<int>(fSyntax.size()); }
-    std::string FunctionName(int id) const;     // "" when Id is not registered
+    std::string FunctionName(int id) const;      // "" when Id is not registered
     int FunctionId(std::string_view name) const; // case-insensitive; 0 when unknown
     const TSyntax* Syntax(int id) const;         // nullptr when Id is not registered
     std::string FunctionCategory(int id) const;
@@ -165,8 +165,8 @@ private:
     void AppendFunction(const std::string& name, const std::string& category, const std::string& owner,
                         std::unique_ptr<TSyntax> record);
 
-    TSimpleStringList fFunctionNames;       // entry id-1: the name of id, exact search
-    TSimpleStringList fSortedNames{true};   // case-insensitive, attached: index in fFunctionNames
+    TSimpleStringList fFunctionNames;     // entry id-1: the name of id, exact search
+    TSimpleStringList fSortedNames{true}; // case-insensitive, attached: index in fFunctionNames
     std::vector<std::string> fFunctionCategories;
     std::vector<std::string> fFunctionOwners;
     std::vector<std::unique_ptr<TSyntax>> fSyntax;
@@ -182,8 +182,9 @@ std::string ExtractCallHead(const std::string& text);
 // Registers a built-in with owner "Engine" and no help texts; the id is its registration position.
 void RegisterBuiltin(TInterpreter& interpreter, int id, const std::string& name, const std::string& category,
                      int minParams, int maxParams, bool settable);
-void RegisterBuiltinEx(TInterpreter& interpreter, int id, const std::string& name, const std::string& category,
-                       int minParams, int maxParams, bool settable, bool visible);
+void RegisterBuiltinEx(TInterpreter& interpreter, int id, const std::string& name,
+                       const std::string& category, int minParams, int maxParams, bool settable,
+                       bool visible);
 void RegisterBuiltinFunctions(TInterpreter& interpreter);
 void RegisterNamedConstant(TInterpreter& interpreter, const TNamedConstantRow& row);
 void RegisterNamedConstants(TInterpreter& interpreter);

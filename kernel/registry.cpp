@@ -26,7 +26,8 @@ constexpr int kFlagInvisible = 2;
 constexpr const char* kEngineOwner = "Engine";
 
 constexpr TBuiltinRow kBuiltins[] = {
-#define KQ_BUILTIN(id, name, category, minParams, maxParams, flags) {id, name, category, minParams, maxParams, flags},
+#define KQ_BUILTIN(id, name, category, minParams, maxParams, flags)                                          \
+    {id, name, category, minParams, maxParams, flags},
 #include "builtins/vocabulary.def"
 #undef KQ_BUILTIN
 };
@@ -38,7 +39,7 @@ constexpr const char* kCategoryNames[] = {
 };
 
 constexpr TNamedConstantRow kNamedConstants[] = {
-#define KQ_CONSTANT(name, category, value, helpNumber, helpText, syntaxNumber, syntaxText)                    \
+#define KQ_CONSTANT(name, category, value, helpNumber, helpText, syntaxNumber, syntaxText)                   \
     {name, category, value, helpNumber, helpText, syntaxNumber, syntaxText},
 #include "builtins/named_constants.def"
 #undef KQ_CONSTANT
@@ -54,7 +55,9 @@ static_assert(std::size(kBuiltins) == kBuiltinCount && IdsFollowPositions());
 static_assert(std::size(kCategoryNames) == kBuiltinCategoryCount);
 static_assert(std::size(kNamedConstants) == 150);
 
-char LowerAscii(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+char LowerAscii(char ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -67,7 +70,9 @@ int IndexIgnoringCase(const std::vector<std::string>& list, std::string_view nam
     return -1;
 }
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string Quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
 
 std::string UnknownCategoryMessage(const std::string& name, const std::string& category) {
     return GetLangText(3004) + " " + Quoted(name) + " " + GetLangText(3005) + " " + Quoted(category) + " " +
@@ -102,7 +107,9 @@ std::string TInterpreter::FunctionOwner(int id) const {
     return id >= 1 && id <= FunctionCount() ? fFunctionOwners[id - 1] : std::string();
 }
 
-int TInterpreter::CategoryIndex(std::string_view name) const { return IndexIgnoringCase(fCategories, name); }
+int TInterpreter::CategoryIndex(std::string_view name) const {
+    return IndexIgnoringCase(fCategories, name);
+}
 
 int TInterpreter::SortedEntryOf(int index) const {
     int sorted = 0;
@@ -110,8 +117,8 @@ int TInterpreter::SortedEntryOf(int index) const {
     return fSortedNames.Objects(sorted) == index ? sorted : -1;
 }
 
-void TInterpreter::AppendFunction(const std::string& name, const std::string& category, const std::string& owner,
-                                  std::unique_ptr<TSyntax> record) {
+void TInterpreter::AppendFunction(const std::string& name, const std::string& category,
+                                  const std::string& owner, std::unique_ptr<TSyntax> record) {
     const int index = fFunctionNames.Add(name);
     if (!name.empty()) fSortedNames.Add(name, index);
     fFunctionCategories.push_back(category);
@@ -204,7 +211,8 @@ void TInterpreter::UnregisterUserFunctions() {
 }
 
 void RegisterBuiltinEx(TInterpreter& interpreter, int /*id*/, const std::string& name,
-                       const std::string& category, int minParams, int maxParams, bool settable, bool visible) {
+                       const std::string& category, int minParams, int maxParams, bool settable,
+                       bool visible) {
     interpreter.RegisterFunction(name, category, "", "", "", minParams, maxParams, true, settable, visible,
                                  kEngineOwner);
 }
@@ -237,7 +245,8 @@ void RegisterNamedConstant(TInterpreter& interpreter, const TNamedConstantRow& r
 }
 
 void RegisterNamedConstants(TInterpreter& interpreter) {
-    for (const TNamedConstantRow& row : kNamedConstants) RegisterNamedConstant(interpreter, row);
+    for (const TNamedConstantRow& row : kNamedConstants)
+        RegisterNamedConstant(interpreter, row);
 }
 
 void AddFunctionCategory(std::vector<std::string>* list, const std::string& name, std::string& message) {
@@ -253,7 +262,8 @@ void AddFunctionCategory(std::vector<std::string>* list, const std::string& name
 
 void LoadSyntaxHelp(TInterpreter& interpreter) {
     for (int id = 1; id <= kBuiltinCount; ++id) {
-        if (!interpreter.SetSyntaxHelp(id, GetLangText(kHelpTextBase + id), GetLangText(kSyntaxTextBase + id)))
+        if (!interpreter.SetSyntaxHelp(id, GetLangText(kHelpTextBase + id),
+                                       GetLangText(kSyntaxTextBase + id)))
             AddTraceLine("Could not set syntax help of function " + std::to_string(id), true);
     }
 }

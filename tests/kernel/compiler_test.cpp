@@ -64,18 +64,17 @@ TEST_F(CompilerTest, ConstantsVariablesAndCallsRenderBack) {
         {"If( 1 , {note} 2 )", "If(1,2)"},
         {"Str[abc]", "<nil>"},
     };
-    for (const RoundTripCase& c : cases) EXPECT_EQ(RoundTrip(c.Text), c.Rendered) << c.Text;
+    for (const RoundTripCase& c : cases)
+        EXPECT_EQ(RoundTrip(c.Text), c.Rendered) << c.Text;
 }
 
 TEST_F(CompilerTest, VariablesAreFoundByTheirExactNameBeforeOperatorRewriting) {
     const RoundTripCase cases[] = {
-        {"X", "<nil>"},
-        {"(x)", "<nil>"},
-        {"(x+1)", "+(x,1)"},
-        {"colorred", "<nil>"},
-        {"x:=a+1", ":=(x,+(a,1))"},
+        {"X", "<nil>"},        {"(x)", "<nil>"},           {"(x+1)", "+(x,1)"},
+        {"colorred", "<nil>"}, {"x:=a+1", ":=(x,+(a,1))"},
     };
-    for (const RoundTripCase& c : cases) EXPECT_EQ(RoundTrip(c.Text), c.Rendered) << c.Text;
+    for (const RoundTripCase& c : cases)
+        EXPECT_EQ(RoundTrip(c.Text), c.Rendered) << c.Text;
 }
 
 TEST_F(CompilerTest, MemberShorthandsBecomeLabelCalls) {
@@ -90,7 +89,8 @@ TEST_F(CompilerTest, MemberShorthandsBecomeLabelCalls) {
         {"b.x", "<nil>"},
         {"c.", "<nil>"},
     };
-    for (const RoundTripCase& c : cases) EXPECT_EQ(RoundTrip(c.Text), c.Rendered) << c.Text;
+    for (const RoundTripCase& c : cases)
+        EXPECT_EQ(RoundTrip(c.Text), c.Rendered) << c.Text;
 }
 
 TEST_F(CompilerTest, OperatorsAreRewrittenOnlyWhereTheHeadIsUnknown) {
@@ -105,7 +105,8 @@ TEST_F(CompilerTest, OperatorsAreRewrittenOnlyWhereTheHeadIsUnknown) {
         {"x>=[a+b]", ">=(x,[a+b])"},
         {"If(x>1,x-1,0)", "If(>(x,1),-(x,1),0)"},
     };
-    for (const RoundTripCase& c : cases) EXPECT_EQ(RoundTrip(c.Text), c.Rendered) << c.Text;
+    for (const RoundTripCase& c : cases)
+        EXPECT_EQ(RoundTrip(c.Text), c.Rendered) << c.Text;
 }
 
 TEST_F(CompilerTest, CompileErrorsAreReportedWithTheStatement) {
@@ -117,7 +118,8 @@ TEST_F(CompilerTest, CompileErrorsAreReportedWithTheStatement) {
     const ErrorCase cases[] = {
         {"Foo(1)", {unknown + "\"Foo\" in statement: Foo(1)"}},
         {"X", {unknown + "\"X\" in statement: X"}},
-        {"If(1)", {"Function \"If\" called with 1 parameter, expected 2 minimum, 3 maximum in statement: If(1)"}},
+        {"If(1)",
+         {"Function \"If\" called with 1 parameter, expected 2 minimum, 3 maximum in statement: If(1)"}},
         {"Not(1,2)", {"Function \"Not\" called with 2 parameters, expected 1 in statement: Not(1,2)"}},
         {"Pi()",
          {"Function \"Pi\" called with 1 parameter, expected 0 in statement: Pi()",
@@ -138,7 +140,8 @@ TEST_F(CompilerTest, CompileErrorsAreReportedWithTheStatement) {
 
 TEST_F(CompilerTest, AtMost255ParametersAreTaken) {
     std::string params = "1";
-    for (int i = 1; i < 255; ++i) params += ",1";
+    for (int i = 1; i < 255; ++i)
+        params += ",1";
     PScriptNode node = interpreter.CompileText("Concat(" + params + ")");
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->ParamCount, 255);
@@ -148,10 +151,13 @@ TEST_F(CompilerTest, AtMost255ParametersAreTaken) {
     const std::string statement = "Concat(" + params + ",1)";
     EXPECT_EQ(interpreter.CompileText(statement), nullptr);
     EXPECT_EQ(TakeErrors(),
-              std::vector<std::string>{"Too many parameters for \"Concat\" (at most 255) in statement: " + statement});
+              std::vector<std::string>{"Too many parameters for \"Concat\" (at most 255) in statement: " +
+                                       statement});
 }
 
-long double TestRoutine(int, TScriptNode*, std::string&) { return 0; }
+long double TestRoutine(int, TScriptNode*, std::string&) {
+    return 0;
+}
 
 TEST_F(CompilerTest, CallNodesTakeTheirRoutineFromTheFunctionTable) {
     interpreter.FunctionTable[4] = TestRoutine;
@@ -306,7 +312,8 @@ TEST_F(CompilerTest, ProtectedCodeIsUnwrappedWhenItsKeyChecks) {
 
     const std::string wrongKey = ProtectedStatement("key", "other", "If(x>1,[a b],0)");
     EXPECT_EQ(RoundTrip(wrongKey), "<nil>");
-    EXPECT_EQ(TakeErrors(), std::vector<std::string>{"Unknown function or variable \"\" in statement: " + wrongKey});
+    EXPECT_EQ(TakeErrors(),
+              std::vector<std::string>{"Unknown function or variable \"\" in statement: " + wrongKey});
 
     interpreter.UnwrapProtected = false;
     EXPECT_EQ(RoundTrip(statement), "ProtectedCode([" + statement.substr(15, statement.size() - 17) + "])");
@@ -314,18 +321,11 @@ TEST_F(CompilerTest, ProtectedCodeIsUnwrappedWhenItsKeyChecks) {
 
 TEST(ExtractCallHeadTest, HeadIsWhatStandsBeforeTheTrailingGroup) {
     const RoundTripCase cases[] = {
-        {"f(a,b)", "f"},
-        {"f(g(1),[)])", "f"},
-        {"f[abc]", "f"},
-        {"f[a[b]c]", "f"},
-        {"name", "name"},
-        {"(a+b)", ""},
-        {"a+b)", ""},
-        {"[abc]", ""},
-        {"f(a)+g(b)", "f(a)+g"},
-        {"", ""},
+        {"f(a,b)", "f"}, {"f(g(1),[)])", "f"}, {"f[abc]", "f"}, {"f[a[b]c]", "f"},       {"name", "name"},
+        {"(a+b)", ""},   {"a+b)", ""},         {"[abc]", ""},   {"f(a)+g(b)", "f(a)+g"}, {"", ""},
     };
-    for (const RoundTripCase& c : cases) EXPECT_EQ(ExtractCallHead(c.Text), c.Rendered) << c.Text;
+    for (const RoundTripCase& c : cases)
+        EXPECT_EQ(ExtractCallHead(c.Text), c.Rendered) << c.Text;
 }
 
 TEST_F(CompilerTest, NodeToTextBreaksCallsOverLinesDownToTheIndentLimit) {

@@ -124,7 +124,8 @@ TEST_F(RegistryTest, NamedConstantsBecomeConstantsAndKindFourVariables) {
 
 TEST_F(RegistryTest, BuiltinsCannotBeRedefined) {
     interpreter.RegisterFunction("If", "Basic", "", "", "", 0, 1, false, false, true, "");
-    EXPECT_EQ(TakeErrors(), std::vector<std::string>{"Could not register \"If\" because it is a built-in function."});
+    EXPECT_EQ(TakeErrors(),
+              std::vector<std::string>{"Could not register \"If\" because it is a built-in function."});
     EXPECT_EQ(interpreter.FunctionCount(), 1287);
     EXPECT_EQ(interpreter.Syntax(4)->MinParams, 2);
 }
@@ -141,7 +142,8 @@ TEST_F(RegistryTest, InvalidRegistrationsEnterNothing) {
 }
 
 TEST_F(RegistryTest, UserFunctionsTakeIdsAfterTheBuiltinsAndKeepThemOnRedefinition) {
-    interpreter.RegisterFunction("MyFn", "basic", "help", "syntax", "If(1,2,3)", 0, 2, false, false, true, "");
+    interpreter.RegisterFunction("MyFn", "basic", "help", "syntax", "If(1,2,3)", 0, 2, false, false, true,
+                                 "");
     ASSERT_EQ(interpreter.FunctionId("MyFn"), 1288);
     const TSyntax* first = interpreter.Syntax(1288);
     EXPECT_FALSE(first->BuiltIn);
@@ -170,9 +172,9 @@ TEST_F(RegistryTest, UserFunctionsTakeIdsAfterTheBuiltinsAndKeepThemOnRedefiniti
 TEST_F(RegistryTest, UnregisterFunctionRefusesBuiltinsAndUnknownNames) {
     interpreter.UnregisterFunction("If");
     interpreter.UnregisterFunction("Nope");
-    EXPECT_EQ(TakeErrors(),
-              (std::vector<std::string>{"Could not unregister \"If\" because it is a built-in function.",
-                                        "Could not unregister \"Nope\" because no function of that name exists."}));
+    EXPECT_EQ(TakeErrors(), (std::vector<std::string>{
+                                "Could not unregister \"If\" because it is a built-in function.",
+                                "Could not unregister \"Nope\" because no function of that name exists."}));
     EXPECT_EQ(interpreter.FunctionId("If"), 4);
 }
 
@@ -230,7 +232,8 @@ TEST_F(RegistryTest, ConstantWithUnknownCategoryIsReportedAndStillAdded) {
     const TNamedConstantRow row{"MyConstant", 99, 7, 0, "my help", 0, "my syntax"};
     RegisterNamedConstant(interpreter, row);
     EXPECT_EQ(TakeErrors(),
-              std::vector<std::string>{"Could not register \"MyConstant\" because the category \"\" does not exist."});
+              std::vector<std::string>{
+                  "Could not register \"MyConstant\" because the category \"\" does not exist."});
     const TConstant& constant = interpreter.Constants().back();
     EXPECT_EQ(constant.Name, "MyConstant");
     EXPECT_EQ(constant.CategoryIndex, -1);
