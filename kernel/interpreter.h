@@ -194,6 +194,9 @@ void RegisterFunctionCategories(TInterpreter& interpreter);
 // The help and syntax texts of ids 1..1287 from the language texts.
 void LoadSyntaxHelp(TInterpreter& interpreter);
 
+// Function and category names compare ignoring the case of the ASCII letters only.
+bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);
+
 // The name of built-in category Number (1..47).
 std::string BuiltinCategoryName(int number);
 

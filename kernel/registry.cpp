@@ -59,14 +59,9 @@ char LowerAscii(char ch) {
     return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 int IndexIgnoringCase(const std::vector<std::string>& list, std::string_view name) {
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (EqualsIgnoringCase(list[i], name)) return static_cast<int>(i);
+        if (NamesEqualIgnoringCase(list[i], name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -80,6 +75,11 @@ std::string UnknownCategoryMessage(const std::string& name, const std::string& c
 }
 
 } // namespace
+
+bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
 
 std::string BuiltinCategoryName(int number) {
     return number >= 1 && number <= kBuiltinCategoryCount ? kCategoryNames[number - 1] : std::string();
