@@ -16,13 +16,13 @@ using TBuiltinFunction = long double (*)(int paramCount, TScriptNode* node, std:
 
 // Node flags.
 enum : std::uint8_t {
-    kNodeNumber = 0x01,         // number constant
-    kNodeText = 0x02,           // text constant
-    kNodeVariable = 0x04,       // variable reference
-    kNodeInUse = 0x10,          // a waiting statement holds this node; it must not be freed now
+    kNodeNumber = 0x01,           // number constant
+    kNodeText = 0x02,             // text constant
+    kNodeVariable = 0x04,         // variable reference
+    kNodeInUse = 0x10,            // a waiting statement holds this node; it must not be freed now
     kNodeReleaseRequested = 0x20, // freed while in use: the holder frees it when the wait ends
-    kNodeLinked = 0x40,         // carries a link word (parent, or the debugger's record on a root)
-    kNodeDebugRecord = 0x80,    // the debugger has attached its display record to this root
+    kNodeLinked = 0x40,           // carries a link word (parent, or the debugger's record on a root)
+    kNodeDebugRecord = 0x80,      // the debugger has attached its display record to this root
 };
 
 // The debugger's display record of a root node: the statement's source text and the text span
@@ -36,13 +36,14 @@ struct TDebugNodeInfo {
 struct TScriptNode {
     std::uint8_t Flags = 0;
     std::uint8_t ParamCount = 0;
-    std::uint16_t FunctionId = 0;          // 1..1287 built-ins, above that user functions, 0 unresolved
-    TBuiltinFunction Routine = nullptr;    // call nodes: the function-table entry at compile time
-    TScriptVariable* Variable = nullptr;   // variable references
-    std::vector<TScriptNode*> Params;      // call nodes
-    long double Value = 0;                 // number constants
-    std::string Text;                      // text constants
-    TScriptNode* Parent = nullptr;         // link word of a parameter node (kNodeLinked)
+    std::uint16_t FunctionId = 0;              // 1..1287 built-ins, above that user functions, 0 unresolved
+    TBuiltinFunction Routine = nullptr;        // call nodes: the function-table entry at compile time
+    TScriptVariable* Variable = nullptr;       // variable references
+    std::vector<TScriptNode*> Params;          // call nodes
+    double Value = 0;                          // number constants
+    std::uint32_t Generation = 0;              // calls of user functions: the registry generation of the id
+    std::string Text;                          // text constants
+    TScriptNode* Parent = nullptr;             // link word of a parameter node (kNodeLinked)
     std::unique_ptr<TDebugNodeInfo> DebugInfo; // link word of a root node (kNodeDebugRecord)
 };
 

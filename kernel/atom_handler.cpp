@@ -1,0 +1,100 @@
+#include "kernel/atom_handler.h"
+
+#include <algorithm>
+
+#include "kernel/atom_channel_links.h"
+#include "kernel/atom_tree.h"
+#include "kernel/event_list.h"
+
+namespace kq {
+
+namespace {
+
+void DisconnectAllChannels(TAtom& atom) {
+    if (atom.Channels.empty()) return;
+    for (int n = 1; n <= atom.InputChannels; ++n) DisconnectInput(&atom, n);
+    for (int n = 1; n <= atom.OutputChannels; ++n) DisconnectOutput(&atom, n);
+    atom.Channels.clear();
+    atom.InputChannels = 0;
+    atom.OutputChannels = 0;
+}
+
+void DetachGuiControls(TAtom& atom) {
+    for (std::size_t i = atom.GuiControls.size(); i-- > 0;) {
+        TGuiAtomControl* control = atom.GuiControls[i];
+        control->Atom = nullptr;
+        if (control->OnAtomDestroyed) control->OnAtomDestroyed(*control);
+    }
+    atom.GuiControls.clear();
+}
+
+} // namespace
+
+TAtomHandler::~TAtomHandler() {
+    for (TAtom* root : {MainRoot, ClipRoot}) DisposeTree(root);
+    for (TAtom* root : {LibraryRoot, ModelAtom}) DisposeTree(root); // roots of their own, if any are left
+}
+
+void TAtomHandler::WatchAtomSlot(TAtom*& slot) { WatchedSlots_.push_back(&slot); }
+
+void TAtomHandler::UnwatchAtomSlot(TAtom*& slot) {
+    auto found = std::find(WatchedSlots_.rbegin(), WatchedSlots_.rend(), &slot);
+    if (found != WatchedSlots_.rend()) WatchedSlots_.erase(std::next(found).base());
+}
+
+void TAtomHandler::DisposeAtom(TAtom* atom) {
+    if (atom == nullptr) return;
+    // While the record has to stay, so do the code and data that running code may still be using.
+    const bool freeNow = CanFreeAtomRecord(*atom);
+    if (freeNow) ClearAttributes(*atom);
+    DisconnectAllChannels(*atom);
+    if (freeNow) FreeTriggerCode(*atom);
+    if (atom->Mother != nullptr) {
+        --atom->Mother->MotherUses;
+        FreeDisposedAtom(atom->Mother);
+    }
+    atom->Alive = false;
+    ReleaseAtomHandle(*atom);
+    ClearReferencesTo(*atom);
+    NotifyDestroyed(*atom);
+    DetachGuiControls(*atom);
+    // The record goes with the event bindings' data and the attached-file record.
+    atom->FreePending = true;
+    FreeDisposedAtom(atom);
+}
+
+void TAtomHandler::ClearReferencesTo(const TAtom& atom) {
+    for (TAtom** slot : {&MainRoot, &LibraryRoot, &ModelAtom, &ClipRoot, &CurrentAtom, &Involved, &LastAtom,
+                         &GlobalKeptAtom, &RouteFrom, &RouteTo}) {
+        if (*slot == &atom) *slot = nullptr;
+    }
+    for (TAtom** slot : WatchedSlots_) {
+        if (*slot == &atom) *slot = nullptr;
+    }
+    if (Events_ != nullptr) Events_->ForgetAtom(atom);
+}
+
+void TAtomHandler::NotifyDestroyed(TAtom& atom) {
+    // By index: a callback may add or free slots while the list is called.
+    for (std::size_t i = 0; i < atom.DestroyCallbacks.size(); ++i) {
+        const TOnAtomDestroyEvent callback = atom.DestroyCallbacks[i];
+        if (callback.Code != nullptr) callback.Code(callback.Object, atom);
+    }
+}
+
+void TAtomHandler::DisposeTree(TAtom* root) {
+    if (root == nullptr) return;
+    while (root->LastChild != nullptr) DisposeTree(root->LastChild);
+    if (root->Parent != nullptr) {
+        UnlinkChild(*root->Parent, *root);
+        root->Parent = nullptr;
+    }
+    DisposeAtom(root);
+}
+
+std::int32_t TAtomHandler::RenumberTree(TAtom* atom) {
+    for (TAtom* a = atom; a != nullptr; a = NextInPreOrder(atom, a)) a->ID = ++Count;
+    return Count;
+}
+
+} // namespace kq

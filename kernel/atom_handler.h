@@ -1,0 +1,71 @@
+#pragma once
+// TAtomHandler: the roots of the atom trees, the atom context of running code, the atom counter, and
+// the services that change atoms' records: disposal, renumbering, attributes, tables and the
+// attached file. The simulator owns the one instance.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel/atom.h"
+
+namespace kq {
+
+class TEventHandler;
+
+class TAtomHandler {
+public:
+    TAtom* MainRoot = nullptr;      // "main", root of the model tree
+    TAtom* LibraryRoot = nullptr;   // the library atom
+    TAtom* ModelAtom = nullptr;     // "Model"; run-until marker events are scheduled on it
+    TAtom* ClipRoot = nullptr;      // "clip", root of the clipboard tree
+    TAtom* CurrentAtom = nullptr;   // c: the atom whose code runs
+    TAtom* Involved = nullptr;      // i: the atom involved in the running trigger
+    TAtom* LastAtom = nullptr;      // a: the atom last referred to
+    TAtom* GlobalKeptAtom = nullptr; // s
+    TAtom* RouteFrom = nullptr;     // the two atoms of a route hop while its cost expression runs
+    TAtom* RouteTo = nullptr;
+    std::int32_t Count = 0;         // last atom number handed out
+
+    TAtomHandler() = default;
+    TAtomHandler(const TAtomHandler&) = delete;
+    TAtomHandler& operator=(const TAtomHandler&) = delete;
+    // Disposes the trees of the main root and the clipboard root.
+    ~TAtomHandler();
+
+    // The event list whose events and waiting statements disposal removes along with their atom.
+    void AttachEventList(TEventHandler* events) { Events_ = events; }
+
+    // Atom pointers kept elsewhere (the simulator's running atom, saved contexts) that disposal sets
+    // to nullptr when they refer to the disposed atom. A slot must be unwatched before it goes.
+    void WatchAtomSlot(TAtom*& slot);
+    void UnwatchAtomSlot(TAtom*& slot);
+
+    // Frees one atom; the caller has unlinked it from its container already. While code runs on the
+    // atom (TAtomRunGuard) its memory stays until that code has finished.
+    void DisposeAtom(TAtom* atom);
+
+    // Unlinks and disposes Root with its whole sub-tree, contents before their container.
+    void DisposeTree(TAtom* root);
+
+    // New IDs Count + 1, Count + 2, ... for Atom and its sub-tree in pre-order; the last one given.
+    std::int32_t RenumberTree(TAtom* atom);
+
+    // Attributes.
+    void SetAttributeCount(TAtom& atom, std::uint16_t count, std::string_view defaultName);
+    bool SetAttributeName(TAtom& atom, int index, std::string_view name);
+    void ClearAttributes(TAtom& atom);
+
+    // Attached file.
+    void SetAttachedFileName(TAtom& atom, std::string_view fileName);
+
+private:
+    void ClearReferencesTo(const TAtom& atom);
+    static void NotifyDestroyed(TAtom& atom);
+
+    TEventHandler* Events_ = nullptr;
+    std::vector<TAtom**> WatchedSlots_;
+};
+
+} // namespace kq

@@ -1,0 +1,15 @@
+#pragma once
+// The data an atom carries besides attributes: its table, its 3D model references and the name of
+// an attached file.
+
+#include <cstdint>
+
+namespace kq {
+
+struct TAtom;
+
+// Puts ModelID into the first free slot of Atom's Models3D (a slot below 1), or appends a slot;
+// returns the slot (1-based).
+std::int32_t AddAtomModel3D(TAtom& atom, std::int32_t modelId);
+
+} // namespace kq

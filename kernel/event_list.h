@@ -1,0 +1,124 @@
+#pragma once
+// The future event list: the pending events of the one simulation, ordered by time, then the larger
+// priority first, then the newest first among events of equal time and priority; and the list of
+// waiting statements (Wait calls whose condition was false), retried after every event.
+//
+// The run loop takes the head event out of the order for as long as it executes (BeginFirst ...
+// RemoveFirst), so no operation that its code calls (removing, delaying, clearing) can free or move
+// it. Events are indexed by atom: the events of one atom are found without a walk of the list.
+
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <unordered_map>
+
+#include "kernel/atom_handles.h"
+
+namespace kq {
+
+struct TAtom;
+struct TScriptNode;
+
+struct TEventRec {
+    double Time = 0;              // simulated time at which it fires; -1 while it executes
+    std::int32_t EventCode = 0;   // passed to OnEvent; 0 for the run-until marker
+    std::int32_t Priority = 0;    // at equal time the larger value fires first
+    TAtom* Atom = nullptr;        // the atom whose OnEvent fires
+    TAtomRef Involved;            // the involved atom; reads nullptr once that atom is gone
+
+private:
+    friend class TEventHandler;
+    std::uint64_t Order_ = 0;     // insertion number: the newest first among equals
+    TEventRec* AtomPrev_ = nullptr; // the other pending events of the same atom
+    TEventRec* AtomNext_ = nullptr;
+};
+
+// One waiting statement: the call node of a Wait or WaitGlobal call and the atom that was current
+// when it started waiting (none for WaitGlobal).
+struct TWaitRec {
+    TScriptNode* Node = nullptr;
+    TAtomRef Atom;
+};
+
+class TEventHandler {
+public:
+    TEventHandler() = default;
+    TEventHandler(const TEventHandler&) = delete;
+    TEventHandler& operator=(const TEventHandler&) = delete;
+    ~TEventHandler();
+
+    // Adds an event by the ordering rule and makes it the cursor; sets Atom's HasEvents. The time is
+    // not checked.
+    void AddEvent(TAtom* atom, std::int32_t code, double time, std::int32_t priority, TAtom* involved);
+
+    bool Empty() const { return Pending_.empty(); }
+    std::size_t Count() const { return Pending_.size(); }
+    // The next event to fire; nullptr when none is pending.
+    const TEventRec* First() const { return Pending_.empty() ? nullptr : *Pending_.begin(); }
+
+    // Takes the head event out of the order to execute it: it becomes Executing, Time receives its
+    // time and its own Time becomes -1. nullptr when no event is pending.
+    TEventRec* BeginFirst(double& time);
+    // Frees the event taken by BeginFirst (the one just executed); Executing becomes nullptr and the
+    // cursor the new head.
+    void RemoveFirst();
+
+    // The event whose trigger runs; nullptr between events.
+    TEventRec* Executing() const { return Executing_; }
+    // Makes Record the executing event for an immediate trigger and returns the one it replaces; the
+    // caller restores that one afterwards and owns Record.
+    TEventRec* ExchangeExecuting(TEventRec* record);
+
+    TEventRec* Cursor() const { return Cursor_; }
+    // Frees the cursor event; the cursor moves to the event after it, which is returned.
+    TEventRec* RemoveAtCursor();
+
+    // Frees every pending event of Atom, or with Code not 0 only those with that event code. The
+    // executing event stays.
+    void RemoveEventsOfAtom(const TAtom* atom, std::int32_t code);
+    // Moves every pending event of Atom by Delta, never to before Clock; moved events obey the
+    // ordering rule again.
+    void DelayEvents(const TAtom* atom, double delta, double clock);
+    // Subtracts Delta from the time of every pending event.
+    void ShiftTimes(double delta);
+    // Frees every pending event and every waiting statement.
+    void Clear();
+
+    // Puts a waiting statement in front of the list. Node stays marked in use by the caller; the list
+    // hands it back by NextWaiting, or clears the mark (freeing the node when its tree has been freed
+    // meanwhile) when it drops the record.
+    void AddWaiting(TScriptNode* node, TAtom* atom);
+    bool HasWaiting() const { return !Waiting_.empty(); }
+    // Takes the whole waiting list for a retry; statements that wait again go into a new list.
+    void BeginRetry();
+    // The next statement of the retry, from the most recently queued on: its node and atom. Records of
+    // atoms that have gone since are dropped. False when the retry is done.
+    bool NextWaiting(TScriptNode*& node, TAtom*& atom);
+
+    // Writes one line per pending event to the message trace, the last event first.
+    void ListEvents() const;
+
+    // Called when Atom is disposed: its pending events go and the executing event forgets it.
+    void ForgetAtom(const TAtom& atom);
+
+private:
+    struct TEventOrder {
+        bool operator()(const TEventRec* a, const TEventRec* b) const;
+    };
+
+    void Insert(TEventRec* record);
+    void Unlink(TEventRec* record);
+    void Free(TEventRec* record);
+    void FreeWaiting(std::deque<TWaitRec>& list);
+
+    std::set<TEventRec*, TEventOrder> Pending_;
+    std::unordered_map<const TAtom*, TEventRec*> ByAtom_;
+    std::uint64_t NextOrder_ = 0;
+    TEventRec* Cursor_ = nullptr;
+    TEventRec* Taken_ = nullptr;     // taken out by BeginFirst, freed by RemoveFirst
+    TEventRec* Executing_ = nullptr;
+    std::deque<TWaitRec> Waiting_;   // front: the most recently queued
+    std::deque<TWaitRec> Retrying_;  // the list being retried
+};
+
+} // namespace kq

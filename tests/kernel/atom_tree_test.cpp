@@ -1,0 +1,145 @@
+#include "kernel/atom_tree.h"
+
+#include <gtest/gtest.h>
+
+#include "atom_test_fixture.h"
+
+namespace kq::testing {
+namespace {
+
+using AtomTreeTest = AtomTreeFixture;
+
+TEST_F(AtomTreeTest, PreOrderWalkVisitsAtomThenEachChildSubTreeAndStopsAtTheRoot) {
+    std::vector<std::string> names;
+    for (TAtom* a = Main; a != nullptr; a = NextInPreOrder(Main, a)) names.push_back(a->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"main", "A", "A1", "A2", "B", "C", "C1"}));
+
+    names.clear();
+    for (TAtom* a = A; a != nullptr; a = NextInPreOrder(A, a)) names.push_back(a->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "A1", "A2"})) << "the walk of a sub-tree ends at its root";
+}
+
+TEST_F(AtomTreeTest, RenumberTreeNumbersInPreOrderFromTheCounter) {
+    EXPECT_EQ(Main->ID, 1);
+    EXPECT_EQ(A1->ID, 3);
+    EXPECT_EQ(C1->ID, 7);
+    EXPECT_EQ(Handler.Count, 7);
+
+    Handler.Count = 10;
+    EXPECT_EQ(Handler.RenumberTree(A), 13);
+    EXPECT_EQ(A->ID, 11);
+    EXPECT_EQ(A1->ID, 12);
+    EXPECT_EQ(A2->ID, 13);
+    EXPECT_EQ(B->ID, 5) << "atoms outside the sub-tree keep their numbers";
+    EXPECT_EQ(Handler.RenumberTree(nullptr), 13);
+}
+
+TEST_F(AtomTreeTest, SearchesByNumberLoadNumberAndName) {
+    EXPECT_EQ(FindAtomByID(Main, 6), C);
+    EXPECT_EQ(FindAtomByID(A, 6), nullptr) << "C lies outside A's sub-tree";
+    EXPECT_EQ(FindAtomByID(nullptr, 1), nullptr);
+
+    SetLoadIDs(C, 42);
+    EXPECT_EQ(FindAtomByLoadID(Main, 42), C) << "the container comes before its content";
+    EXPECT_EQ(C1->LoadID, 42);
+    EXPECT_EQ(B->LoadID, 0);
+    ClearLoadIDs(Main);
+    EXPECT_EQ(FindAtomByLoadID(Main, 42), nullptr);
+
+    struct Case {
+        TAtom* Root;
+        const char* Name;
+        TAtom* Expected;
+    };
+    A2->Name = "\xC3\x84x"; // "Äx"
+    const Case cases[] = {
+        {Main, "a1", A1},      {Main, "C1", C1},        {A, "a", A} /* the root itself */,
+        {A, "B", nullptr},     {Main, "A", A},          {Main, "\xC3\xA4x" /* "äx" */, nullptr},
+        {Main, "\xC3\x84X", A2}, {nullptr, "main", nullptr}, {Main, "", nullptr},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindAtomByName(c.Root, c.Name), c.Expected) << c.Name;
+}
+
+TEST_F(AtomTreeTest, IsInTreeExcludesTheRootAndIsSameOrInTreeIncludesIt) {
+    struct Case {
+        TAtom* Root;
+        TAtom* Atom;
+        bool InTree;
+        bool SameOrInTree;
+    };
+    const Case cases[] = {
+        {Main, A1, true, true},    {A, A2, true, true},       {A, A, false, true},
+        {A, C1, false, false},     {B, B, false, true} /* no content */,
+        {nullptr, A, false, false}, {A, nullptr, false, false}, {A1, A, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string label = (c.Root ? c.Root->Name : "nil") + " / " + (c.Atom ? c.Atom->Name : "nil");
+        EXPECT_EQ(IsInTree(c.Root, c.Atom), c.InTree) << label;
+        EXPECT_EQ(IsSameOrInTree(c.Root, c.Atom), c.SameOrInTree) << label;
+    }
+}
+
+TEST_F(AtomTreeTest, ChildByRankAndRankOf) {
+    TAtom* d = MakeAtom(Main, "D");
+    TAtom* e = MakeAtom(Main, "E");
+    const TAtom* expected[] = {nullptr, A, B, C, d, e, nullptr};
+    for (int n = 0; n <= 6; ++n) EXPECT_EQ(ChildByRank(n, Main), expected[n]) << n;
+    EXPECT_EQ(ChildByRank(-1, Main), nullptr);
+    EXPECT_EQ(ChildByRank(1, nullptr), nullptr);
+    EXPECT_EQ(ChildByRank(1, B), nullptr);
+
+    EXPECT_EQ(RankOf(A), 1);
+    EXPECT_EQ(RankOf(d), 4);
+    EXPECT_EQ(RankOf(Main), 1) << "a root counts as the first of its own";
+    EXPECT_EQ(RankOf(nullptr), 0);
+}
+
+TEST_F(AtomTreeTest, SetAtomRankMovesWithinTheContentList) {
+    struct Case {
+        const char* Moved;
+        std::int32_t Rank;
+        std::vector<std::string> Order;
+    };
+    const Case cases[] = {
+        {"C", 1, {"C", "A", "B", "D", "E"}},  {"C", 0, {"C", "A", "B", "D", "E"}},
+        {"C", -5, {"C", "A", "B", "D", "E"}}, {"A", 1, {"A", "B", "C", "D", "E"}},
+        {"A", 5, {"B", "C", "D", "E", "A"}},  {"A", 99, {"B", "C", "D", "E", "A"}},
+        {"E", 9, {"A", "B", "C", "D", "E"}},  {"A", 2, {"B", "A", "C", "D", "E"}},
+        {"A", 4, {"B", "C", "D", "A", "E"}},  {"E", 2, {"A", "E", "B", "C", "D"}},
+        {"B", 3, {"A", "C", "B", "D", "E"}},  {"D", 2, {"A", "D", "B", "C", "E"}},
+    };
+    MakeAtom(Main, "D");
+    MakeAtom(Main, "E");
+    for (const Case& c : cases) {
+        // Back to A, B, C, D, E.
+        for (const char* name : {"A", "B", "C", "D", "E"}) SetAtomRank(99, FindAtomByName(Main, name));
+        SetAtomRank(c.Rank, FindAtomByName(Main, c.Moved));
+        EXPECT_EQ(ContentNames(*Main), c.Order) << c.Moved << " to " << c.Rank;
+        ExpectContentListSound(*Main);
+    }
+}
+
+TEST_F(AtomTreeTest, SetAtomRankLeavesRootsAndSingleAtomsAlone) {
+    SetAtomRank(1, Main);
+    SetAtomRank(2, C1);
+    SetAtomRank(1, nullptr);
+    EXPECT_EQ(ContentNames(*C), (std::vector<std::string>{"C1"}));
+    ExpectContentListSound(*C);
+}
+
+TEST_F(AtomTreeTest, InsertAndUnlinkKeepTheListSound) {
+    TAtom* x = MakeAtom(nullptr, "X");
+    InsertChildAfter(*Main, A, *x);
+    EXPECT_EQ(ContentNames(*Main), (std::vector<std::string>{"A", "X", "B", "C"}));
+    ExpectContentListSound(*Main);
+    for (TAtom* atom : {A, C, x}) {
+        UnlinkChild(*Main, *atom);
+        atom->Parent = nullptr;
+    }
+    EXPECT_EQ(ContentNames(*Main), (std::vector<std::string>{"B"}));
+    ExpectContentListSound(*Main);
+    for (TAtom* atom : {A, C, x}) Handler.DisposeTree(atom);
+}
+
+} // namespace
+} // namespace kq::testing

@@ -1,0 +1,39 @@
+#pragma once
+// An interpreter with the start-up registry, and the error lines it reports.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/interpreter.h"
+#include "kernel/lang_texts.h"
+#include "kernel/services/trace.h"
+
+namespace kq {
+
+class InterpreterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
+        previousSink_ = SetTraceSink([this](const std::string& text, bool isError) {
+            if (isError) errors.push_back(text);
+        });
+        RegisterFunctionCategories(interpreter);
+        RegisterBuiltinFunctions(interpreter);
+        RegisterNamedConstants(interpreter);
+        LoadSyntaxHelp(interpreter);
+    }
+    void TearDown() override { SetTraceSink(previousSink_); }
+
+    // The error lines reported since the last call.
+    std::vector<std::string> TakeErrors() { return std::exchange(errors, {}); }
+
+    TInterpreter interpreter;
+    std::vector<std::string> errors;
+
+private:
+    TraceSink previousSink_;
+};
+
+} // namespace kq
