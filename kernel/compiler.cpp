@@ -174,7 +174,7 @@ PScriptNode TInterpreter::CompileNode(const std::string& text) {
     long double number = 0;
     if (ReadNumber(text, number)) {
         PScriptNode node = NewNode(kNodeNumber);
-        node->Value = static_cast<double>(number);
+        node->Value = number;
         return node;
     }
     if (text.front() == '[') {

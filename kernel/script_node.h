@@ -40,7 +40,7 @@ struct TScriptNode {
     TBuiltinFunction Routine = nullptr;        // call nodes: the function-table entry at compile time
     TScriptVariable* Variable = nullptr;       // variable references
     std::vector<TScriptNode*> Params;          // call nodes
-    double Value = 0;                          // number constants
+    long double Value = 0;                     // number constants
     std::uint32_t Generation = 0;              // calls of user functions: the registry generation of the id
     std::string Text;                          // text constants
     TScriptNode* Parent = nullptr;             // link word of a parameter node (kNodeLinked)

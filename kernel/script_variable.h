@@ -18,8 +18,8 @@ enum class TVariableKind : std::uint8_t {
 struct TScriptVariable {
     std::string Name;
     TVariableKind Kind = TVariableKind::Number;
-    double Number = 0; // kinds Number and NamedConstant
-    std::string Text;  // kind Text
+    long double Number = 0; // kinds Number and NamedConstant
+    std::string Text;       // kind Text
 };
 
 } // namespace kq

@@ -101,7 +101,7 @@ TEST_F(CompilerTest, OperatorsAreRewrittenOnlyWhereTheHeadIsUnknown) {
         {"2*(-5)", "*(2,-5)"},
         {"-(5)", "-(5)"},
         {"(x=1)&x", "&(=(x,1),x)"},
-        {"(x=1)&(x=2)", "<nil>"}, // the outer parentheses are stripped as one pair
+        {"(x=1)&(x=2)", "&(=(x,1),=(x,2))"}, // outer parentheses go only when they enclose all
         {"x>=[a+b]", ">=(x,[a+b])"},
         {"If(x>1,x-1,0)", "If(>(x,1),-(x,1),0)"},
     };
