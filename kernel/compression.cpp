@@ -79,6 +79,7 @@ private:
     // Runs deflate over Data until it is taken whole (with Z_FINISH: until the stream ends),
     // writing the output area whenever it is full.
     void Deflate(const char* data, std::size_t count, int flush) {
+        if (count == 0 && flush == Z_NO_FLUSH) return;
         mStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
         mStream.avail_in = static_cast<uInt>(count);
         for (;;) {
