@@ -24,7 +24,9 @@ constexpr std::size_t kZlibChunk = std::size_t{1} << 30;
 // The reader's uncompressed buffer is a window that refills; larger sizes gain nothing.
 constexpr std::size_t kMaxReaderInSize = (std::size_t{4} << 20) - 4;
 
-[[noreturn]] void Fail(const char* message) { throw std::runtime_error(message); }
+[[noreturn]] void Fail(const char* message) {
+    throw std::runtime_error(message);
+}
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
@@ -157,7 +159,9 @@ void TSizeList::Clear() {
 
 // ---- base ----
 
-TKQFiler::~TKQFiler() { TKQFiler::Reset(); }
+TKQFiler::~TKQFiler() {
+    TKQFiler::Reset();
+}
 
 void TKQFiler::Reset() {
     if (mHandle >= 0) ::close(mHandle);
@@ -180,7 +184,8 @@ void TKQFiler::EndStream() {
 void TKQFiler::ScrambleBuffer(std::uint8_t* buffer, std::size_t length) {
     for (std::size_t word = 0; word < length; word += 4) {
         const std::size_t bytes = std::min<std::size_t>(4, length - word);
-        for (std::size_t i = 0; i < bytes; ++i) buffer[word + i] ^= static_cast<std::uint8_t>(mKey >> (8 * i));
+        for (std::size_t i = 0; i < bytes; ++i)
+            buffer[word + i] ^= static_cast<std::uint8_t>(mKey >> (8 * i));
         mKey = std::rotl(mKey, 1);
     }
 }
@@ -268,11 +273,6 @@ void TKQWriter::WriteRaw(const void* buffer, std::size_t count) {
     if (!IsOpen() || !WriteAll(mHandle, buffer, count)) Fail(kCanNotWriteFile);
 }
 
-template <typename T> void TKQWriter::WriteValue(T value) {
-    if (mLimit - mCursor < sizeof(T)) FlushInput();
-    for (std::size_t i = 0; i < sizeof(T); ++i) mInBuffer[mCursor++] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 void TKQWriter::WriteBlock(const void* data, std::int64_t count) {
     if (count <= 0) return;
     const auto size = static_cast<std::size_t>(count);
@@ -300,9 +300,13 @@ void TKQWriter::WriteTaggedFloat(long double value) {
     WriteInt64(std::bit_cast<std::uint64_t>(static_cast<double>(value)));
 }
 
-void TKQWriter::WriteTaggedInt(std::int32_t value) { WriteTaggedWhole(value); }
+void TKQWriter::WriteTaggedInt(std::int32_t value) {
+    WriteTaggedWhole(value);
+}
 
-void TKQWriter::WriteTaggedCardinal(std::uint32_t value) { WriteTaggedWhole(value); }
+void TKQWriter::WriteTaggedCardinal(std::uint32_t value) {
+    WriteTaggedWhole(value);
+}
 
 // A whole number in -2147483648 .. 4294967295 by the smallest tag of its range.
 void TKQWriter::WriteTaggedWhole(std::int64_t value) {
@@ -487,13 +491,6 @@ void TKQReader::Refill() {
     mLimit += InflateInto(mInBuffer.data() + mLimit, mInBuffer.size() - mLimit);
 }
 
-template <typename T> T TKQReader::ReadValue() {
-    while (mLimit - mCursor < sizeof(T)) Refill();
-    T value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(T{mInBuffer[mCursor++]} << (8 * i));
-    return value;
-}
-
 void TKQReader::ReadZString(TInfoRecord& entry) {
     std::string text;
     for (;;) {
@@ -501,7 +498,8 @@ void TKQReader::ReadZString(TInfoRecord& entry) {
         const auto begin = mInBuffer.begin() + static_cast<std::ptrdiff_t>(mCursor);
         const auto end = mInBuffer.begin() + static_cast<std::ptrdiff_t>(mLimit);
         const auto zero = std::find(begin, end, 0);
-        if (text.size() + static_cast<std::size_t>(zero - begin) > kMaxZStringLength) Fail(kInvalidFileFormat);
+        if (text.size() + static_cast<std::size_t>(zero - begin) > kMaxZStringLength)
+            Fail(kInvalidFileFormat);
         text.append(begin, zero);
         mCursor = static_cast<std::size_t>(zero - mInBuffer.begin());
         if (zero != end) {

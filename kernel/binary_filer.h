@@ -42,15 +42,15 @@ enum TValueTag : std::uint8_t {
     kTagMediumText = 244, // 2-byte length, then the characters
     kTagShortText = 245,  // 1-byte length, then the characters
     kTagEmptyText = 246,
-    kTagDouble = 247,     // 8-byte double
-    kTagNegInt = 248,     // -2147483648 .. -32769, 4 bytes
-    kTagNegWord = 249,    // -32768 .. -129, 2 bytes
-    kTagNegByte = 250,    // -128 .. -1, 1 byte
-    kTagCardinal = 251,   // 65536 .. 4294967295, 4 bytes
-    kTagWord = 252,       // 256 .. 65535, 2 bytes
-    kTagByte = 253,       // 0 .. 255, 1 byte
-    kTagOne = 254,        // the number 1, true
-    kTagZero = 255,       // the number 0, false
+    kTagDouble = 247,   // 8-byte double
+    kTagNegInt = 248,   // -2147483648 .. -32769, 4 bytes
+    kTagNegWord = 249,  // -32768 .. -129, 2 bytes
+    kTagNegByte = 250,  // -128 .. -1, 1 byte
+    kTagCardinal = 251, // 65536 .. 4294967295, 4 bytes
+    kTagWord = 252,     // 256 .. 65535, 2 bytes
+    kTagByte = 253,     // 0 .. 255, 1 byte
+    kTagOne = 254,      // the number 1, true
+    kTagZero = 255,     // the number 0, false
 };
 
 // The reader's buffer size for a record of N bytes: N + 4 rounded up to a multiple of 16384
@@ -252,5 +252,21 @@ private:
     std::int64_t mFileSize = 0;
     bool mStreamEnded = false;
 };
+
+// Values go straight into the buffer; only a full (or empty) buffer leaves the inline path.
+template <typename T> void TKQWriter::WriteValue(T value) {
+    if (mLimit - mCursor < sizeof(T)) FlushInput();
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        mInBuffer[mCursor++] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+template <typename T> T TKQReader::ReadValue() {
+    while (mLimit - mCursor < sizeof(T))
+        Refill();
+    T value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        value |= static_cast<T>(T{mInBuffer[mCursor++]} << (8 * i));
+    return value;
+}
 
 } // namespace kq

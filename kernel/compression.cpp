@@ -14,7 +14,8 @@
 namespace kq {
 
 std::string ZlibErrorText(const char* prefix, int code, const char* streamMessage) {
-    return std::string(prefix) + " (" + std::to_string(code) + "): " + (streamMessage ? streamMessage : zError(code));
+    return std::string(prefix) + " (" + std::to_string(code) +
+           "): " + (streamMessage ? streamMessage : zError(code));
 }
 
 bool HasCompressedTextMarker(std::string_view bytes) {
@@ -193,13 +194,15 @@ std::string ReadUpTo(int fd, std::size_t size) {
 void CompressStringListToFile(std::ostream& textFile, const std::vector<std::string>& lines) {
     if (lines.empty()) return;
     TextDeflater deflater(textFile);
-    for (const std::string& line : lines) deflater.AddLine(line);
+    for (const std::string& line : lines)
+        deflater.AddLine(line);
     deflater.Finish();
 }
 
 std::string DecompressText(std::string_view source) {
     if (!source.starts_with(kCompressedTextMarker))
-        throw EDecompressionError("Decompression error: the text does not begin with the compressed text marker");
+        throw EDecompressionError(
+            "Decompression error: the text does not begin with the compressed text marker");
     source.remove_prefix(kCompressedTextMarker.size());
     if (source.size() > kMaxScriptTextSize)
         throw EDecompressionError("Decompression error: the compressed text is larger than " +

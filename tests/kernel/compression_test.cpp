@@ -20,14 +20,16 @@ std::string Compress(const std::vector<std::string>& lines) {
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
+    for (const std::string& line : lines)
+        text += line + "\r\n";
     return text;
 }
 
 std::string RandomLine(std::size_t length, unsigned seed) {
     std::mt19937 random(seed);
     std::string line(length, ' ');
-    for (char& c : line) c = static_cast<char>('!' + random() % 90);
+    for (char& c : line)
+        c = static_cast<char>('!' + random() % 90);
     return line;
 }
 
@@ -43,8 +45,9 @@ template <typename E> void ExpectThrowWithText(const std::function<void()>& call
 class CompressionFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        mDir = std::filesystem::path(::testing::TempDir()) /
-               ("compression_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        mDir =
+            std::filesystem::path(::testing::TempDir()) /
+            ("compression_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(mDir);
         std::filesystem::create_directories(mDir);
     }
@@ -64,9 +67,9 @@ TEST(CompressedText, LinesRoundTripWithCrLfAfterEveryLine) {
         {"one line"},
         {"", "", ""},
         {"Dim x := 1", "x := x + 1", ""},
-        {std::string(16380, 'a')},            // with CR LF exactly fills the input area
-        {std::string(16381, 'b'), "after"},   // one byte too long for the input area with CR LF
-        {"before", std::string(20000, 'c')},  // deflated from its own memory
+        {std::string(16380, 'a')},           // with CR LF exactly fills the input area
+        {std::string(16381, 'b'), "after"},  // one byte too long for the input area with CR LF
+        {"before", std::string(20000, 'c')}, // deflated from its own memory
         std::vector<std::string>(3000, "a line of script text that repeats"), // many input flushes
     };
     for (const auto& lines : cases) {
@@ -78,13 +81,16 @@ TEST(CompressedText, LinesRoundTripWithCrLfAfterEveryLine) {
 
 TEST(CompressedText, OutputLargerThanTheOutputAreaIsWrittenInBlocks) {
     std::vector<std::string> lines;
-    for (unsigned i = 0; i < 90; ++i) lines.push_back(RandomLine(16000, i)); // about 1.4 MB, little to gain
+    for (unsigned i = 0; i < 90; ++i)
+        lines.push_back(RandomLine(16000, i)); // about 1.4 MB, little to gain
     const std::string compressed = Compress(lines);
     EXPECT_GT(compressed.size(), std::size_t{1048560});
     EXPECT_EQ(DecompressText(compressed), Joined(lines));
 }
 
-TEST(CompressedText, EmptyLineListWritesNothing) { EXPECT_EQ(Compress({}), ""); }
+TEST(CompressedText, EmptyLineListWritesNothing) {
+    EXPECT_EQ(Compress({}), "");
+}
 
 TEST(CompressedText, WriteFailureOfTheFileIsReported) {
     std::ofstream full("/dev/full", std::ios::binary);
@@ -105,7 +111,8 @@ TEST(CompressedText, MarkerIsRecognisedOnlyWithDataBehindIt) {
         {"kq\x63\x01\x08\x08\x08\x08x", false},
         {"plain script text", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(HasCompressedTextMarker(c.bytes), c.expected) << c.bytes;
+    for (const auto& c : cases)
+        EXPECT_EQ(HasCompressedTextMarker(c.bytes), c.expected) << c.bytes;
 }
 
 TEST(CompressedText, HighlyCompressedTextNeedsManyBufferGrowths) {
@@ -131,7 +138,8 @@ TEST(CompressedText, DamagedTruncatedAndForeignInputIsRefused) {
         {std::string(kCompressedTextMarker), "ends too early"},
         {"plain text", "does not begin with the compressed text marker"},
     };
-    for (const auto& c : cases) ExpectThrowWithText<EDecompressionError>([&] { DecompressText(c.source); }, c.message);
+    for (const auto& c : cases)
+        ExpectThrowWithText<EDecompressionError>([&] { DecompressText(c.source); }, c.message);
 }
 
 // A stream of zeros that inflates to one byte more than a script text may hold.

@@ -14,11 +14,11 @@ TEST(NumberTextTest, ReadNumberAcceptsOnlyWholeDecimalNumbers) {
         long double value;
     };
     const Case cases[] = {
-        {"0", true, 0},       {"-5", true, -5},        {"+2.5", true, 2.5},   {"1e3", true, 1000},
-        {"1.5E-2", true, 0.015L}, {".5", true, 0.5},   {"5.", true, 5},       {"2E+2", true, 200},
-        {"", false, 0},       {"-", false, 0},         {".", false, 0},       {"1e", false, 0},
-        {"a", false, 0},      {" 1", false, 0},        {"1 ", false, 0},      {"1,5", false, 0},
-        {"--1", false, 0},    {"0x10", false, 0},      {"inf", false, 0},     {"1e5x", false, 0},
+        {"0", true, 0},           {"-5", true, -5},   {"+2.5", true, 2.5}, {"1e3", true, 1000},
+        {"1.5E-2", true, 0.015L}, {".5", true, 0.5},  {"5.", true, 5},     {"2E+2", true, 200},
+        {"", false, 0},           {"-", false, 0},    {".", false, 0},     {"1e", false, 0},
+        {"a", false, 0},          {" 1", false, 0},   {"1 ", false, 0},    {"1,5", false, 0},
+        {"--1", false, 0},        {"0x10", false, 0}, {"inf", false, 0},   {"1e5x", false, 0},
     };
     for (const Case& c : cases) {
         long double value = -99;
@@ -62,7 +62,8 @@ TEST(NumberTextTest, FormatShortest) {
         {9.9999999999999999L, "10"},
         {std::numeric_limits<long double>::infinity(), "INF"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatShortest(c.value), c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatShortest(c.value), c.text);
 }
 
 TEST(NumberTextTest, FormatShortestReadsBack) {
@@ -79,10 +80,11 @@ TEST(NumberTextTest, RoundToIntRoundsTiesToEvenAfterTheNudge) {
         std::int64_t rounded;
     };
     const Case cases[] = {
-        {2.5L, 3}, {-2.5L, -2}, {0.5L, 1}, {1.5L, 2}, {2.49999999999999995L, 3},
+        {2.5L, 3}, {-2.5L, -2}, {0.5L, 1}, {1.5L, 2},  {2.49999999999999995L, 3},
         {2.4L, 2}, {-2.6L, -3}, {0, 0},    {-0.5L, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(RoundToInt(c.x), c.rounded) << static_cast<double>(c.x);
+    for (const Case& c : cases)
+        EXPECT_EQ(RoundToInt(c.x), c.rounded) << static_cast<double>(c.x);
 }
 
 } // namespace
