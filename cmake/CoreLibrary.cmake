@@ -18,6 +18,8 @@ list(FILTER KQ_CORE_SOURCES INCLUDE REGEX "\\.cpp$")
 add_library(kqcore STATIC ${KQ_CORE_SOURCES})
 add_dependencies(kqcore kqcore_include_check)
 target_include_directories(kqcore PUBLIC ${PROJECT_SOURCE_DIR})
+find_package(ZLIB REQUIRED)
+target_link_libraries(kqcore PUBLIC ZLIB::ZLIB)
 
 # The language catalogues lie beside the programs in the build tree; that folder is compiled in
 # as the fallback for programs that run from elsewhere in the build tree.

@@ -1,0 +1,57 @@
+// Replays every seed and finding of the fuzz corpus through the fuzz targets' entry functions, so
+// that the sanitizers of the test build see them on every run.
+
+#include "fuzz/fuzz_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kq {
+namespace {
+
+const std::filesystem::path kCorpus = std::filesystem::path(__FILE__).parent_path() / "../../fuzz/corpus";
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Replay(const std::string& target, int (*entry)(const std::uint8_t*, std::size_t)) {
+    int files = 0;
+    for (const auto& file : std::filesystem::directory_iterator(kCorpus / target)) {
+        SCOPED_TRACE(file.path().string());
+        const std::string bytes = FileBytes(file.path());
+        EXPECT_EQ(entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
+        ++files;
+    }
+    EXPECT_GT(files, 0) << "empty corpus " << target;
+}
+
+TEST(FuzzCorpus, DecompressTextReplaysEveryFile) {
+    Replay("decompress_text", fuzz::DecompressTextEntry);
+}
+
+TEST(FuzzCorpus, FilerRecordsReplaysEveryFile) {
+    Replay("filer_records", fuzz::FilerRecordsEntry);
+}
+
+// The valid seeds were made by an implementation of their own; reading them proves the formats
+// agree with it, and that the seeds reach past the first check.
+TEST(FuzzCorpus, ValidSeedsAreAccepted) {
+    EXPECT_EQ(DecompressText(FileBytes(kCorpus / "decompress_text/valid_lines")),
+              "Dim x := 1\r\n{{Init}}\r\nx := x + 1\r\n\r\n");
+    const std::filesystem::path path = kCorpus / "filer_records/two_records";
+    TKQReader reader;
+    reader.OpenFile(path.string());
+    for (int record = 0; record < 2; ++record) {
+        std::uint8_t size[4];
+        reader.ReadRaw(size, sizeof size);
+        reader.ReadRecord(static_cast<std::uint32_t>(size[0] | size[1] << 8 | size[2] << 16 | size[3] << 24));
+        EXPECT_NO_THROW(fuzz::RunRecordOperations(reader)) << record;
+    }
+}
+
+} // namespace
+} // namespace kq
