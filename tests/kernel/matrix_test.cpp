@@ -104,26 +104,14 @@ TEST_F(MatrixTest, SetCellStoresCompleteNumbersAsNumbersAndTheRestAsText) {
     struct Case {
         std::string in, out;
     };
+    // clang-format off
     const std::vector<Case> cases = {
-        {"12", "12"},
-        {"12.50", "12.5"},
-        {"  12.50", "12.5"},
-        {"+3", "3"},
-        {"-0.5", "-0.5"},
-        {".5", "0.5"},
-        {"1e2", "100"},
-        {"2E-5", "2E-5"},
-        {"12 ", "12 "},
-        {"12a", "12a"},
-        {"1e", "1e"},
-        {"1,5", "1,5"},
-        {"abc", "abc"},
-        {"  ", "  "},
-        {"1e400", "1e400"},
-        {"\t12", "\t12"},
-        {"0.30000000000000004", "0.3"},
-        {"123456789012345678", "1.23456789012346E17"},
+        {"12", "12"},   {"12.50", "12.5"}, {"  12.50", "12.5"}, {"+3", "3"},   {"-0.5", "-0.5"},
+        {".5", "0.5"},  {"1e2", "100"},    {"2E-5", "2E-5"},    {"12 ", "12 "}, {"12a", "12a"},
+        {"1e", "1e"},   {"1,5", "1,5"},    {"abc", "abc"},      {"  ", "  "},   {"\t12", "\t12"},
+        {"1e400", "1e400"}, {"0.30000000000000004", "0.3"}, {"123456789012345678", "1.23456789012346E17"},
     };
+    // clang-format on
     TMatrix table;
     table.SetRowCount(1);
     table.SetColCount(1);
@@ -255,80 +243,33 @@ struct SortCase {
 };
 
 TEST_F(MatrixTest, SortOrdersRowsBelowTheHeaderRow) {
+    // clang-format off
     const std::vector<SortCase> cases = {
-        {"texts ignore case",
-         {"h|key", "1|b", "2|A", "3|c"},
-         1,
-         true,
-         false,
-         false,
+        {"texts ignore case", {"h|key", "1|b", "2|A", "3|c"}, 1, true, false, false,
          {"h|key", "2|A", "1|b", "3|c"}},
-        {"numbers before a text key",
-         {"h|key", "1|10", "2|9", "3|x"},
-         1,
-         true,
-         true,
-         false,
+        {"numbers before a text key", {"h|key", "1|10", "2|9", "3|x"}, 1, true, true, false,
          {"h|key", "2|9", "1|10", "3|x"}},
-        {"numbers compared as text",
-         {"h|key", "1|10", "2|9"},
-         1,
-         true,
-         false,
-         false,
+        {"numbers compared as text", {"h|key", "1|10", "2|9"}, 1, true, false, false,
          {"h|key", "1|10", "2|9"}},
-        {"numeric descending",
-         {"h|key", "1|9", "2|10", "3|-1"},
-         1,
-         false,
-         true,
-         false,
+        {"numeric descending", {"h|key", "1|9", "2|10", "3|-1"}, 1, false, true, false,
          {"h|key", "2|10", "1|9", "3|-1"}},
-        {"text descending",
-         {"h|key", "1|a", "2|C", "3|b"},
-         1,
-         false,
-         false,
-         false,
+        {"text descending", {"h|key", "1|a", "2|C", "3|b"}, 1, false, false, false,
          {"h|key", "2|C", "3|b", "1|a"}},
-        {"equal keys keep their order",
-         {"h|key", "1|b", "2|a", "3|B", "4|A"},
-         1,
-         true,
-         false,
-         false,
+        {"equal keys keep their order", {"h|key", "1|b", "2|a", "3|B", "4|A"}, 1, true, false, false,
          {"h|key", "2|a", "4|A", "1|b", "3|B"}},
-        {"empty keys go first",
-         {"h|key", "1|b", "2|", "3|1"},
-         1,
-         true,
-         true,
-         false,
+        {"empty keys go first", {"h|key", "1|b", "2|", "3|1"}, 1, true, true, false,
          {"h|key", "2|", "3|1", "1|b"}},
-        {"first column kept",
-         {"h|key", "1|c", "2|a", "3|b"},
-         1,
-         true,
-         false,
-         true,
+        {"first column kept", {"h|key", "1|c", "2|a", "3|b"}, 1, true, false, true,
          {"h|key", "1|a", "2|b", "3|c"}},
-        {"column clamped to the last",
-         {"h|key", "1|c", "2|a"},
-         9,
-         true,
-         false,
-         false,
+        {"column clamped to the last", {"h|key", "1|c", "2|a"}, 9, true, false, false,
          {"h|key", "2|a", "1|c"}},
-        {"column clamped to the first", {"h|x", "b|1", "a|2"}, -3, true, false, false, {"h|x", "a|2", "b|1"}},
+        {"column clamped to the first", {"h|x", "b|1", "a|2"}, -3, true, false, false,
+         {"h|x", "a|2", "b|1"}},
         {"two rows are never sorted", {"h|key", "1|b"}, 1, true, false, false, {"h|key", "1|b"}},
-        {"kept first column as key stays",
-         {"h|x", "b|1", "a|2"},
-         0,
-         true,
-         false,
-         true,
+        {"kept first column as key stays", {"h|x", "b|1", "a|2"}, 0, true, false, true,
          {"h|x", "b|1", "a|2"}},
     };
+    // clang-format on
     for (const SortCase& c : cases) {
         TMatrix table;
         Fill(table, c.rows);
@@ -474,6 +415,7 @@ struct ReadCase {
 };
 
 TEST_F(MatrixTest, ReadFromFileSplitsLinesIntoCells) {
+    // clang-format off
     const std::vector<ReadCase> cases = {
         {"plain", "1,a\r\n2,b\r\n", "", "", false, {"1|a", "2|b"}, 0},
         {"headers skipped", "1,a\n2,b", ",", "", true, {"||", "|1|a", "|2|b"}, 0},
@@ -486,16 +428,10 @@ TEST_F(MatrixTest, ReadFromFileSplitsLinesIntoCells) {
         {"extra fields are dropped", "a,b\nc,d,e,f\n", ",", "", false, {"a|b", "c|d"}, 2},
         {"separator at the end", "a,b,\nc,d,\n", ",", "", false, {"a|b|", "c|d|"}, 0},
         {"numbers stored as numbers", "1.50, 2\n", ",", "", false, {"1.5|2"}, 0},
-        {"UTF-8 mark dropped",
-         "\xEF\xBB\xBF"
-         "7,\xC3\xA9",
-         ",",
-         "",
-         false,
-         {"7|\xC3\xA9"},
-         0},
+        {"UTF-8 mark dropped", "\xEF\xBB\xBF" "7,\xC3\xA9", ",", "", false, {"7|\xC3\xA9"}, 0},
         {"empty file", "", ",", "", true, {}, 0},
     };
+    // clang-format on
     std::string path = TempFile("read.csv");
     for (const ReadCase& c : cases) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
