@@ -144,7 +144,7 @@ long double DensityNegExp(long double x, long double p1, long double, long doubl
 
 long double DensityErlang(long double x, long double p1, long double p2, long double) {
     if (x < 0) return 0;
-    return PowerPositive(p2 / p1, p2) / CalcFactorial(std::llrint(p2) - 1) * PowerPositive(x, p2 - 1) *
+    return PowerPositive(p2 / p1, p2) / Factorial(std::nearbyint(p2) - 1) * PowerPositive(x, p2 - 1) *
            ExpBounded(-x * p2 / p1);
 }
 
@@ -238,21 +238,7 @@ constexpr std::array<Density, kDistributionTypeCount> kDensities = {
     DensityPoisson,   DensityZero,    DensityBinomial,   DensityNegBinomial, DensityGeometric};
 
 // The types whose density is taken at 0.0001 instead of at 0.
-bool AvoidsZero(int type) {
-    switch (type) {
-    case 5:
-    case 6:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 19:
-        return true;
-    default:
-        return false;
-    }
-}
+constexpr std::array<int, 8> kTypesAvoidingZero = {5, 6, 10, 11, 12, 13, 14, 19};
 
 // A two-sided probability becomes the one-sided one of its upper bound.
 long double OneSided(int sides, long double p) {
@@ -472,7 +458,9 @@ int SampleGeometric(int stream, double mean) {
 
 double DistributionDensity(int type, double x, double p1, double p2, double p3) {
     if (type < 1 || type > kDistributionTypeCount) return 0;
-    const double at = x == 0 && AvoidsZero(type) ? 0.0001 : x;
+    const bool avoidsZero =
+        std::find(kTypesAvoidingZero.begin(), kTypesAvoidingZero.end(), type) != kTypesAvoidingZero.end();
+    const double at = x == 0 && avoidsZero ? 0.0001 : x;
     return static_cast<double>(kDensities[static_cast<std::size_t>(type - 1)](at, p1, p2, p3));
 }
 

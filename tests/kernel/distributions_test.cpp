@@ -534,6 +534,12 @@ TEST(DistributionDensityTest, KnownValues) {
     }
 }
 
+TEST(DistributionDensityTest, ParametersOutsideTheDomainGiveNoNumber) {
+    EXPECT_TRUE(std::isnan(DistributionDensity(5, 1, 2, kNaN, 0)));
+    EXPECT_TRUE(std::isnan(DistributionDensity(16, 1, kNaN, 0, 0)));
+    EXPECT_EQ(DistributionDensity(18, 2, 3, 1e300, 0), 0); // trials far beyond the integer range
+}
+
 TEST(CriticalValueTest, NormalQuantileSumsInSteps) {
     EXPECT_EQ(NormalQuantile(2, 0.95), 1.961); // one step past 1.960
     EXPECT_EQ(NormalQuantile(2, 0.9), 1.646);
