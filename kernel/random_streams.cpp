@@ -66,7 +66,8 @@ TRandomGeneratorList::TRandomGeneratorList(int count) {
     SeedSeedSourceFromClockOnce();
     // Stream 1 always exists: out-of-range numbers fall back on it.
     streams_.resize(static_cast<std::size_t>(std::max(count, 1)));
-    for (TRandomGenerator& stream : streams_) stream.Reset();
+    for (TRandomGenerator& stream : streams_)
+        stream.Reset();
 }
 
 TRandomGenerator& TRandomGeneratorList::GetStream(int index) {
@@ -75,10 +76,13 @@ TRandomGenerator& TRandomGeneratorList::GetStream(int index) {
 }
 
 void TRandomGeneratorList::ResetAll() {
-    for (TRandomGenerator& stream : streams_) stream.Reset();
+    for (TRandomGenerator& stream : streams_)
+        stream.Reset();
 }
 
-long double RandomUniform(int stream) { return gRandomGenerators->GetStream(stream).NextUniform(); }
+long double RandomUniform(int stream) {
+    return gRandomGenerators->GetStream(stream).NextUniform();
+}
 
 int RandomIntUpTo(int max, int stream) {
     long double u = RandomUniform(stream);

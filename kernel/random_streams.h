@@ -13,12 +13,12 @@ inline constexpr int kRandomStreamCount = 1000;
 
 class TRandomGenerator {
 public:
-    std::int16_t Seed = 0;    // the seed last given
-    std::int16_t X = 0;       // the three generator states
+    std::int16_t Seed = 0; // the seed last given
+    std::int16_t X = 0;    // the three generator states
     std::int16_t Y = 0;
     std::int16_t Z = 0;
-    bool Antithetic = false;  // every draw returns 1 - u
-    bool Repetitive = false;  // a reset restarts from Seed instead of drawing a new seed
+    bool Antithetic = false; // every draw returns 1 - u
+    bool Repetitive = false; // a reset restarts from Seed instead of drawing a new seed
 
     // Stores Seed and sets the states to Seed, Seed + 7654 and Seed + 14197 (16-bit wrap-around).
     void SetSeed(std::int16_t seed);

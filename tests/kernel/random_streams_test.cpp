@@ -21,7 +21,8 @@ void ExpectStates(const TRandomGenerator& stream, States expected) {
 
 std::vector<long double> Draw(TRandomGenerator& stream, int count) {
     std::vector<long double> values;
-    for (int i = 0; i < count; ++i) values.push_back(stream.NextUniform());
+    for (int i = 0; i < count; ++i)
+        values.push_back(stream.NextUniform());
     return values;
 }
 
@@ -44,7 +45,8 @@ TEST(RandomGeneratorTest, AntitheticDrawsAreOneMinusTheNormalOnes) {
     stream.SetSeed(1);
     stream.Antithetic = true;
     const std::array<long double, 3> draws = {0.9519371L, 0.9354847L, 0.2997997L};
-    for (long double expected : draws) EXPECT_NEAR(stream.NextUniform(), expected, 5e-8L);
+    for (long double expected : draws)
+        EXPECT_NEAR(stream.NextUniform(), expected, 5e-8L);
 
     TRandomGenerator plain;
     plain.SetSeed(77);
@@ -122,7 +124,8 @@ TEST_F(RandomStreamListTest, CreatesStreamsWithFreshSeedsAndClearFlags) {
 
 TEST_F(RandomStreamListTest, OutOfRangeNumbersGiveStreamOne) {
     TRandomGenerator* first = &gRandomGenerators->GetStream(1);
-    for (int index : {0, -5, 1001}) EXPECT_EQ(&gRandomGenerators->GetStream(index), first) << index;
+    for (int index : {0, -5, 1001})
+        EXPECT_EQ(&gRandomGenerators->GetStream(index), first) << index;
     EXPECT_NE(&gRandomGenerators->GetStream(1000), first);
     EXPECT_NE(&gRandomGenerators->GetStream(2), first);
 }
@@ -153,7 +156,8 @@ TEST_F(RandomStreamListTest, ResetAllRestartsOnlyRepetitiveStreams) {
 TEST_F(RandomStreamListTest, RandomIntUpToCoversZeroToMaxEvenly) {
     gRandomGenerators->GetStream(7).SetSeed(4321);
     gRandomGenerators->GetStream(8).SetSeed(8765);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(RandomIntUpTo(0, 7), 0);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(RandomIntUpTo(0, 7), 0);
 
     std::array<int, 6> counts{};
     const int draws = 60000;
@@ -163,10 +167,12 @@ TEST_F(RandomStreamListTest, RandomIntUpToCoversZeroToMaxEvenly) {
         ASSERT_LE(value, 5);
         ++counts[static_cast<std::size_t>(value)];
     }
-    for (int count : counts) EXPECT_NEAR(count, draws / 6, draws / 60);
+    for (int count : counts)
+        EXPECT_NEAR(count, draws / 6, draws / 60);
 
     int ones = 0;
-    for (int i = 0; i < 10000; ++i) ones += RandomIntUpTo(1, 8);
+    for (int i = 0; i < 10000; ++i)
+        ones += RandomIntUpTo(1, 8);
     EXPECT_NEAR(ones, 5000, 300);
 }
 
