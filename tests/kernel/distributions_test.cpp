@@ -127,6 +127,17 @@ int FailuresFormula(double percentage, long long successes) {
     return failures;
 }
 
+double PoissonFormula(double mean) {
+    long double t = ExpBounded(-static_cast<long double>(mean));
+    long double p = 1;
+    int count = 0;
+    do {
+        p = p * U();
+        ++count;
+    } while (p >= t);
+    return count - 1;
+}
+
 struct DrawOrderCase {
     const char* name;
     std::function<double()> sample;  // from stream 1
@@ -211,16 +222,9 @@ const std::vector<DrawOrderCase>& DrawOrderCases() {
              return static_cast<double>(5 - std::log((1 - u) / u) * 2 * 0.55132889542L);
          }},
         {"Poisson", [] { return static_cast<double>(SamplePoisson(kSampled, 4)); },
-         [] {
-             long double t = ExpBounded(-4);
-             long double p = 1;
-             int count = 0;
-             do {
-                 p = p * U();
-                 ++count;
-             } while (p >= t);
-             return static_cast<double>(count - 1);
-         }},
+         [] { return PoissonFormula(4); }},
+        {"Poisson mean 70", [] { return static_cast<double>(SamplePoisson(kSampled, 70)); },
+         [] { return PoissonFormula(70); }},
         {"Poisson mean 0", [] { return static_cast<double>(SamplePoisson(kSampled, 0)); },
          [] { return U() * 0.0; }},
         {"Bernoulli", [] { return SampleBernoulli(kSampled, 30, 7, 9); },
