@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "kernel/atom_handles.h"
+#include "kernel/matrix.h"
 #include "kernel/script_node.h"
 #include "kernel/vector3d.h"
 
 namespace kq {
 
-class TMatrix;
 struct TAtom;
 
 // The 15 code slots of an atom, numbered as the Triggers slots.
@@ -213,7 +213,7 @@ struct TAtom {
     std::string Labels;
     TAtom* Listener = nullptr; // the atom that listens to this one through one of its inputs
     std::array<TExpression, kTriggerCount> Triggers; // slot 1 at index 0
-    TMatrix* Table = nullptr;  // owned; created on demand
+    std::unique_ptr<TMatrix> Table; // created on demand
     std::vector<std::unique_ptr<TAttribute>> Attributes;
     std::vector<qchan> Channels; // pair n at index n - 1
     std::uint8_t WaitingOutput = 0; // output of the container this atom waits at; 0 = none

@@ -48,7 +48,10 @@ void TAtomHandler::DisposeAtom(TAtom* atom) {
     const bool freeNow = CanFreeAtomRecord(*atom);
     if (freeNow) ClearAttributes(*atom);
     DisconnectAllChannels(*atom);
-    if (freeNow) FreeTriggerCode(*atom);
+    if (freeNow) {
+        atom->Table.reset();
+        FreeTriggerCode(*atom);
+    }
     if (atom->Mother != nullptr) {
         --atom->Mother->MotherUses;
         FreeDisposedAtom(atom->Mother);

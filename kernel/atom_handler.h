@@ -57,6 +57,22 @@ public:
     bool SetAttributeName(TAtom& atom, int index, std::string_view name);
     void ClearAttributes(TAtom& atom);
 
+    // Table: (Rows + 1) x (Cols + 1) cells, row 0 and column 0 holding headers. Rows or Cols 0 frees
+    // the table; otherwise it is made when missing and sized, and every empty header of rows 1 .. Rows
+    // and columns 1 .. Cols gets its number.
+    void SetTableSize(TAtom& atom, std::int32_t rows, std::int32_t cols);
+    // Table exists and the cell lies inside it.
+    static bool CellInRange(const TMatrix* table, std::int32_t row, std::int32_t col);
+    // Writes Text, or Number in its shortest form when Text is empty; false, with nothing written,
+    // when the atom has no table or the cell is outside it.
+    bool SetCell(TAtom& atom, std::int32_t row, std::string_view text, double number, std::int32_t col);
+    // The cell's text; empty when the atom has no table or the cell is outside it.
+    std::string GetCell(const TAtom& atom, std::int32_t row, std::int32_t col) const;
+    // Column Col gets Width and, row by row, the lines of Lines (line breaks CR LF, LF or CR); a line
+    // of one blank empties its cell. Fewer lines than rows: the rows covered are written and an error
+    // goes to the trace.
+    void SetTableColumn(TAtom& atom, std::int32_t col, std::string_view lines, std::int32_t width);
+
     // Attached file.
     void SetAttachedFileName(TAtom& atom, std::string_view fileName);
 
