@@ -16,17 +16,17 @@ class TEventHandler;
 
 class TAtomHandler {
 public:
-    TAtom* MainRoot = nullptr;      // "main", root of the model tree
-    TAtom* LibraryRoot = nullptr;   // the library atom
-    TAtom* ModelAtom = nullptr;     // "Model"; run-until marker events are scheduled on it
-    TAtom* ClipRoot = nullptr;      // "clip", root of the clipboard tree
-    TAtom* CurrentAtom = nullptr;   // c: the atom whose code runs
-    TAtom* Involved = nullptr;      // i: the atom involved in the running trigger
-    TAtom* LastAtom = nullptr;      // a: the atom last referred to
+    TAtom* MainRoot = nullptr;       // "main", root of the model tree
+    TAtom* LibraryRoot = nullptr;    // the library atom
+    TAtom* ModelAtom = nullptr;      // "Model"; run-until marker events are scheduled on it
+    TAtom* ClipRoot = nullptr;       // "clip", root of the clipboard tree
+    TAtom* CurrentAtom = nullptr;    // c: the atom whose code runs
+    TAtom* Involved = nullptr;       // i: the atom involved in the running trigger
+    TAtom* LastAtom = nullptr;       // a: the atom last referred to
     TAtom* GlobalKeptAtom = nullptr; // s
-    TAtom* RouteFrom = nullptr;     // the two atoms of a route hop while its cost expression runs
+    TAtom* RouteFrom = nullptr;      // the two atoms of a route hop while its cost expression runs
     TAtom* RouteTo = nullptr;
-    std::int32_t Count = 0;         // last atom number handed out
+    std::int32_t Count = 0; // last atom number handed out
 
     TAtomHandler() = default;
     TAtomHandler(const TAtomHandler&) = delete;

@@ -31,7 +31,8 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 } // namespace
 
 std::int32_t AddAtomModel3D(TAtom& atom, std::int32_t modelId) {
-    auto free = std::find_if(atom.Models3D.begin(), atom.Models3D.end(), [](std::int32_t id) { return id < 1; });
+    auto free =
+        std::find_if(atom.Models3D.begin(), atom.Models3D.end(), [](std::int32_t id) { return id < 1; });
     if (free == atom.Models3D.end()) free = atom.Models3D.insert(free, modelId);
     *free = modelId;
     return static_cast<std::int32_t>(free - atom.Models3D.begin()) + 1;
@@ -46,8 +47,10 @@ void TAtomHandler::SetTableSize(TAtom& atom, std::int32_t rows, std::int32_t col
     TMatrix& table = *atom.Table;
     table.SetColCount(cols + 1);
     table.SetRowCount(rows + 1);
-    for (std::int32_t row = 1; row <= rows; ++row) NumberEmptyHeader(table, 0, row, row);
-    for (std::int32_t col = 1; col <= cols; ++col) NumberEmptyHeader(table, col, 0, col);
+    for (std::int32_t row = 1; row <= rows; ++row)
+        NumberEmptyHeader(table, 0, row, row);
+    for (std::int32_t col = 1; col <= cols; ++col)
+        NumberEmptyHeader(table, col, 0, col);
 }
 
 bool TAtomHandler::CellInRange(const TMatrix* table, std::int32_t row, std::int32_t col) {

@@ -102,7 +102,8 @@ TEST_F(AtomDisposalTest, DisposalUndoesLinksClearsReferencesAndCallsListenersInO
                             },
                             &state});
     TGuiAtomControl first{B, [this](TGuiAtomControl& c) { Log.push_back(c.Atom ? "first bound" : "first"); }};
-    TGuiAtomControl second{B, [this](TGuiAtomControl& c) { Log.push_back(c.Atom ? "second bound" : "second"); }};
+    TGuiAtomControl second{B,
+                           [this](TGuiAtomControl& c) { Log.push_back(c.Atom ? "second bound" : "second"); }};
     TGuiAtomControl silent{B, nullptr};
     B->GuiControls = {&first, &silent, &second};
     BindAtomEvent(*B, 1, 5, std::make_unique<TFreedData>(Log, "binding"), false);
@@ -119,8 +120,9 @@ TEST_F(AtomDisposalTest, DisposalUndoesLinksClearsReferencesAndCallsListenersInO
     EXPECT_EQ(A2->ZeroChannelLinks, 0);
     EXPECT_EQ(C1->ZeroChannelLinks, 0);
     EXPECT_EQ(C->Channels[0].InAtom, nullptr);
-    for (TAtom* slot : {Handler.CurrentAtom, Handler.Involved, Handler.LastAtom, Handler.GlobalKeptAtom,
-                        Handler.RouteFrom, Handler.RouteTo, Handler.LibraryRoot, Handler.ModelAtom, runningAtom}) {
+    for (TAtom* slot :
+         {Handler.CurrentAtom, Handler.Involved, Handler.LastAtom, Handler.GlobalKeptAtom, Handler.RouteFrom,
+          Handler.RouteTo, Handler.LibraryRoot, Handler.ModelAtom, runningAtom}) {
         EXPECT_EQ(slot, nullptr);
     }
     EXPECT_EQ(Handler.MainRoot, Main);

@@ -26,12 +26,14 @@ protected:
     // Column Col of the table, top to bottom.
     std::vector<std::string> Column(int col) const {
         std::vector<std::string> cells;
-        for (int row = 0; row < Atom->Table->RowCount(); ++row) cells.push_back(Atom->Table->GetCell(col, row));
+        for (int row = 0; row < Atom->Table->RowCount(); ++row)
+            cells.push_back(Atom->Table->GetCell(col, row));
         return cells;
     }
     std::vector<std::string> Row(int row) const {
         std::vector<std::string> cells;
-        for (int col = 0; col < Atom->Table->ColCount(); ++col) cells.push_back(Atom->Table->GetCell(col, row));
+        for (int col = 0; col < Atom->Table->ColCount(); ++col)
+            cells.push_back(Atom->Table->GetCell(col, row));
         return cells;
     }
 
@@ -57,7 +59,8 @@ TEST_F(AtomTableTest, GrowingKeepsHeaderTextsAndNumbersOnlyNewEmptyHeaders) {
     Atom->Table->SetCell(1, 1, "cell");
     Handler.SetTableSize(*Atom, 4, 3);
     EXPECT_EQ(Row(0), (std::vector<std::string>{"", "Name", "2", "3"}));
-    EXPECT_EQ(Column(0), (std::vector<std::string>{"", "1", "2", "3", "4"})) << "an emptied header is numbered again";
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"", "1", "2", "3", "4"}))
+        << "an emptied header is numbered again";
     EXPECT_EQ(Atom->Table->GetCell(1, 1), "cell");
 
     Handler.SetTableSize(*Atom, 0, 3);

@@ -56,7 +56,8 @@ TEST_F(EventListTest, OrderIsTimeThenLargerPriorityThenNewest) {
          {"C:6@0", "C:3@1", "A:4@2", "B:2@2", "B:5@2", "A:1@2"}},
     };
     for (const Case& c : cases) {
-        for (const Insertion& e : c.Added) Events.AddEvent(e.Atom, e.Code, e.Time, e.Priority, nullptr);
+        for (const Insertion& e : c.Added)
+            Events.AddEvent(e.Atom, e.Code, e.Time, e.Priority, nullptr);
         EXPECT_EQ(PopAll(), c.Fired) << c.Title;
     }
 }
@@ -155,7 +156,8 @@ TEST_F(EventListTest, CursorIsTheNewestEventAndRemovalMovesItOn) {
 
 TEST_F(EventListTest, EveryRetryReversesTheStatementsThatKeepWaiting) {
     TScriptNode nodes[3];
-    for (TScriptNode& node : nodes) Events.AddWaiting(&node, A);
+    for (TScriptNode& node : nodes)
+        Events.AddWaiting(&node, A);
     std::vector<TScriptNode*> expected{&nodes[2], &nodes[1], &nodes[0]};
     for (int retry = 0; retry < 3; ++retry) {
         Events.BeginRetry();
