@@ -3,7 +3,7 @@
 namespace kq {
 
 const std::array<std::string_view, kTriggerCount> gTriggerNames = {
-    "onEvent", "onEntry", "onEntered", "onExit",   "onExited", "onCreation", "onDestruction", "onReset",
+    "onEvent", "onEntry",   "onEntered", "onExit",   "onExited", "onCreation", "onDestruction", "onReset",
     "onUser",  "onOcReady", "onIcReady", "on2DDraw", "on3DDraw", "onMessage",  "onInit",
 };
 
@@ -22,7 +22,9 @@ void InitAttribute(TAttribute& attribute) {
     attribute.IsNumber = true;
 }
 
-void InitChannelRecord(qchan& channel) { channel = qchan{}; }
+void InitChannelRecord(qchan& channel) {
+    channel = qchan{};
+}
 
 TAtom::~TAtom() {
     FreeTriggerCode(*this);
@@ -36,10 +38,13 @@ TAtom* NewAtomRecord() {
 }
 
 void FreeTriggerCode(TAtom& atom) {
-    for (TExpression& trigger : atom.Triggers) FreeExprNode(trigger.Code);
+    for (TExpression& trigger : atom.Triggers)
+        FreeExprNode(trigger.Code);
 }
 
-bool CanFreeAtomRecord(const TAtom& atom) { return atom.RunningCount == 0 && atom.MotherUses == 0; }
+bool CanFreeAtomRecord(const TAtom& atom) {
+    return atom.RunningCount == 0 && atom.MotherUses == 0;
+}
 
 void FreeDisposedAtom(TAtom* atom) {
     if (atom != nullptr && atom->FreePending && CanFreeAtomRecord(*atom)) delete atom;

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "kernel/atom_handles.h"
+#include "kernel/matrix.h"
 #include "kernel/script_node.h"
 #include "kernel/vector3d.h"
 
 namespace kq {
 
-class TMatrix;
 struct TAtom;
 
 // The 15 code slots of an atom, numbered as the Triggers slots.
@@ -108,14 +108,14 @@ void InitAttribute(TAttribute& attribute);
 
 // Channel pair n of an atom: input n and output n.
 struct qchan {
-    TAtom* InAtom = nullptr;       // the sender connected to input n
-    TAtom* OutAtom = nullptr;      // the receiver connected to output n
-    std::int32_t OutWaiting = 0;   // contained atoms waiting to leave by output n
-    std::uint16_t InPeer = 0;      // the sender's output number; 0 for a link made with output 0
-    std::uint16_t OutPeer = 0;     // the receiver's input number; 0 likewise
+    TAtom* InAtom = nullptr;     // the sender connected to input n
+    TAtom* OutAtom = nullptr;    // the receiver connected to output n
+    std::int32_t OutWaiting = 0; // contained atoms waiting to leave by output n
+    std::uint16_t InPeer = 0;    // the sender's output number; 0 for a link made with output 0
+    std::uint16_t OutPeer = 0;   // the receiver's input number; 0 likewise
     bool InOpen = true;
     bool OutOpen = true;
-    bool Listening = false;        // this atom listens to the sender of input n
+    bool Listening = false; // this atom listens to the sender of input n
     std::string InName;
     std::string OutName;
     std::uint8_t InStyle = 0;
@@ -167,10 +167,10 @@ struct TAttachedFile {
 // a route search, size 1 x 1 x 1, icon 1, draw flags 1226, layer 1, everything else zero or empty.
 struct TAtom {
     std::int32_t ID = 0;
-    std::int32_t LoadID = 0;  // scratch number while a model file runs; 0 otherwise
-    std::string Name;         // searched ignoring ASCII case
-    bool Alive = true;        // cleared by disposal
-    TAtom* Parent = nullptr;  // container; nullptr for a root
+    std::int32_t LoadID = 0; // scratch number while a model file runs; 0 otherwise
+    std::string Name;        // searched ignoring ASCII case
+    bool Alive = true;       // cleared by disposal
+    TAtom* Parent = nullptr; // container; nullptr for a root
     TAtom* FirstChild = nullptr;
     TAtom* LastChild = nullptr;
     TAtom* PrevSibling = nullptr;
@@ -188,20 +188,20 @@ struct TAtom {
     bool InputsOpen = true;
     bool OutputsOpen = true;
     bool RouteUnvisited = true;
-    bool Moving = false;      // a component of Speed or SpeedChange is not zero
-    TAtom* Mother = nullptr;  // the class atom whose code serves when the atom has none of its own
+    bool Moving = false;         // a component of Speed or SpeedChange is not zero
+    TAtom* Mother = nullptr;     // the class atom whose code serves when the atom has none of its own
     std::int32_t MotherUses = 0; // atoms whose Mother is this one
     Vector3d Location;
     Vector3d Translation;
     Vector3d Size{1, 1, 1};
     Vector3d Speed;
     Vector3d SpeedChange;
-    TPoint2f DrawOrigin2D;    // written by the 2D view before the atom's 2D draw code
+    TPoint2f DrawOrigin2D; // written by the 2D view before the atom's 2D draw code
     double RotationSpeedAc = 0;
     double RotationAc = 0;
     double RotationSpeedAs = 0;
     double RotationAs = 0;
-    double Stamp = 0;         // time at which Location, Speed and the angles hold
+    double Stamp = 0; // time at which Location, Speed and the angles hold
     std::int32_t Icon = 1;
     TColor3f Color;
     RResourceIDs Models3D;
@@ -213,9 +213,9 @@ struct TAtom {
     std::string Labels;
     TAtom* Listener = nullptr; // the atom that listens to this one through one of its inputs
     std::array<TExpression, kTriggerCount> Triggers; // slot 1 at index 0
-    TMatrix* Table = nullptr;  // owned; created on demand
+    std::unique_ptr<TMatrix> Table;                  // created on demand
     std::vector<std::unique_ptr<TAttribute>> Attributes;
-    std::vector<qchan> Channels; // pair n at index n - 1
+    std::vector<qchan> Channels;    // pair n at index n - 1
     std::uint8_t WaitingOutput = 0; // output of the container this atom waits at; 0 = none
     std::uint16_t InputChannels = 0;
     std::uint16_t OutputChannels = 0;
@@ -232,7 +232,7 @@ struct TAtom {
     bool AttachedFileOpen = false;
     std::unique_ptr<TAttachedFile> AttachedFileRecord;
     std::string AttachedFileName;
-    bool HasEvents = false;   // set when an event is added for the atom, never cleared
+    bool HasEvents = false;                    // set when an event is added for the atom, never cleared
     std::vector<TGuiAtomControl*> GuiControls; // not owned
     bool LockPosition = false;
     bool LockSize = false;

@@ -12,8 +12,10 @@ namespace {
 
 void DisconnectAllChannels(TAtom& atom) {
     if (atom.Channels.empty()) return;
-    for (int n = 1; n <= atom.InputChannels; ++n) DisconnectInput(&atom, n);
-    for (int n = 1; n <= atom.OutputChannels; ++n) DisconnectOutput(&atom, n);
+    for (int n = 1; n <= atom.InputChannels; ++n)
+        DisconnectInput(&atom, n);
+    for (int n = 1; n <= atom.OutputChannels; ++n)
+        DisconnectOutput(&atom, n);
     atom.Channels.clear();
     atom.InputChannels = 0;
     atom.OutputChannels = 0;
@@ -31,11 +33,15 @@ void DetachGuiControls(TAtom& atom) {
 } // namespace
 
 TAtomHandler::~TAtomHandler() {
-    for (TAtom* root : {MainRoot, ClipRoot}) DisposeTree(root);
-    for (TAtom* root : {LibraryRoot, ModelAtom}) DisposeTree(root); // roots of their own, if any are left
+    for (TAtom* root : {MainRoot, ClipRoot})
+        DisposeTree(root);
+    for (TAtom* root : {LibraryRoot, ModelAtom})
+        DisposeTree(root); // roots of their own, if any are left
 }
 
-void TAtomHandler::WatchAtomSlot(TAtom*& slot) { WatchedSlots_.push_back(&slot); }
+void TAtomHandler::WatchAtomSlot(TAtom*& slot) {
+    WatchedSlots_.push_back(&slot);
+}
 
 void TAtomHandler::UnwatchAtomSlot(TAtom*& slot) {
     auto found = std::find(WatchedSlots_.rbegin(), WatchedSlots_.rend(), &slot);
@@ -48,7 +54,10 @@ void TAtomHandler::DisposeAtom(TAtom* atom) {
     const bool freeNow = CanFreeAtomRecord(*atom);
     if (freeNow) ClearAttributes(*atom);
     DisconnectAllChannels(*atom);
-    if (freeNow) FreeTriggerCode(*atom);
+    if (freeNow) {
+        atom->Table.reset();
+        FreeTriggerCode(*atom);
+    }
     if (atom->Mother != nullptr) {
         --atom->Mother->MotherUses;
         FreeDisposedAtom(atom->Mother);
@@ -84,7 +93,8 @@ void TAtomHandler::NotifyDestroyed(TAtom& atom) {
 
 void TAtomHandler::DisposeTree(TAtom* root) {
     if (root == nullptr) return;
-    while (root->LastChild != nullptr) DisposeTree(root->LastChild);
+    while (root->LastChild != nullptr)
+        DisposeTree(root->LastChild);
     if (root->Parent != nullptr) {
         UnlinkChild(*root->Parent, *root);
         root->Parent = nullptr;
@@ -93,7 +103,8 @@ void TAtomHandler::DisposeTree(TAtom* root) {
 }
 
 std::int32_t TAtomHandler::RenumberTree(TAtom* atom) {
-    for (TAtom* a = atom; a != nullptr; a = NextInPreOrder(atom, a)) a->ID = ++Count;
+    for (TAtom* a = atom; a != nullptr; a = NextInPreOrder(atom, a))
+        a->ID = ++Count;
     return Count;
 }
 

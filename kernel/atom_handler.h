@@ -16,17 +16,17 @@ class TEventHandler;
 
 class TAtomHandler {
 public:
-    TAtom* MainRoot = nullptr;      // "main", root of the model tree
-    TAtom* LibraryRoot = nullptr;   // the library atom
-    TAtom* ModelAtom = nullptr;     // "Model"; run-until marker events are scheduled on it
-    TAtom* ClipRoot = nullptr;      // "clip", root of the clipboard tree
-    TAtom* CurrentAtom = nullptr;   // c: the atom whose code runs
-    TAtom* Involved = nullptr;      // i: the atom involved in the running trigger
-    TAtom* LastAtom = nullptr;      // a: the atom last referred to
+    TAtom* MainRoot = nullptr;       // "main", root of the model tree
+    TAtom* LibraryRoot = nullptr;    // the library atom
+    TAtom* ModelAtom = nullptr;      // "Model"; run-until marker events are scheduled on it
+    TAtom* ClipRoot = nullptr;       // "clip", root of the clipboard tree
+    TAtom* CurrentAtom = nullptr;    // c: the atom whose code runs
+    TAtom* Involved = nullptr;       // i: the atom involved in the running trigger
+    TAtom* LastAtom = nullptr;       // a: the atom last referred to
     TAtom* GlobalKeptAtom = nullptr; // s
-    TAtom* RouteFrom = nullptr;     // the two atoms of a route hop while its cost expression runs
+    TAtom* RouteFrom = nullptr;      // the two atoms of a route hop while its cost expression runs
     TAtom* RouteTo = nullptr;
-    std::int32_t Count = 0;         // last atom number handed out
+    std::int32_t Count = 0; // last atom number handed out
 
     TAtomHandler() = default;
     TAtomHandler(const TAtomHandler&) = delete;
@@ -56,6 +56,22 @@ public:
     void SetAttributeCount(TAtom& atom, std::uint16_t count, std::string_view defaultName);
     bool SetAttributeName(TAtom& atom, int index, std::string_view name);
     void ClearAttributes(TAtom& atom);
+
+    // Table: (Rows + 1) x (Cols + 1) cells, row 0 and column 0 holding headers. Rows or Cols 0 frees
+    // the table; otherwise it is made when missing and sized, and every empty header of rows 1 .. Rows
+    // and columns 1 .. Cols gets its number.
+    void SetTableSize(TAtom& atom, std::int32_t rows, std::int32_t cols);
+    // Table exists and the cell lies inside it.
+    static bool CellInRange(const TMatrix* table, std::int32_t row, std::int32_t col);
+    // Writes Text, or Number in its shortest form when Text is empty; false, with nothing written,
+    // when the atom has no table or the cell is outside it.
+    bool SetCell(TAtom& atom, std::int32_t row, std::string_view text, double number, std::int32_t col);
+    // The cell's text; empty when the atom has no table or the cell is outside it.
+    std::string GetCell(const TAtom& atom, std::int32_t row, std::int32_t col) const;
+    // Column Col gets Width and, row by row, the lines of Lines (line breaks CR LF, LF or CR); a line
+    // of one blank empties its cell. Fewer lines than rows: the rows covered are written and an error
+    // goes to the trace.
+    void SetTableColumn(TAtom& atom, std::int32_t col, std::string_view lines, std::int32_t width);
 
     // Attached file.
     void SetAttachedFileName(TAtom& atom, std::string_view fileName);

@@ -65,7 +65,9 @@ void ReleaseAtomHandle(TAtom& atom) {
     atom.Handle = 0;
 }
 
-std::uint32_t AtomHandle(const TAtom* atom) { return atom == nullptr ? 0 : atom->Handle; }
+std::uint32_t AtomHandle(const TAtom* atom) {
+    return atom == nullptr ? 0 : atom->Handle;
+}
 
 TAtom* AtomFromHandle(std::uint32_t handle) {
     const std::uint32_t index = handle & kIndexMask;

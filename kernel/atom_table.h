@@ -1,6 +1,6 @@
 #pragma once
-// The data an atom carries besides attributes: its table, its 3D model references and the name of
-// an attached file.
+// The data an atom carries besides attributes: its 3D model references. The table and the attached
+// file are kept by TAtomHandler (atom_handler.h).
 
 #include <cstdint>
 

@@ -15,7 +15,9 @@ void InsertChildAfter(TAtom& container, TAtom* prev, TAtom& atom) {
     ++container.Content;
 }
 
-void AppendChild(TAtom& container, TAtom& atom) { InsertChildAfter(container, container.LastChild, atom); }
+void AppendChild(TAtom& container, TAtom& atom) {
+    InsertChildAfter(container, container.LastChild, atom);
+}
 
 void UnlinkChild(TAtom& container, TAtom& atom) {
     (atom.PrevSibling == nullptr ? container.FirstChild : atom.PrevSibling->NextSibling) = atom.NextSibling;
@@ -70,20 +72,25 @@ bool IsSameOrInTree(const TAtom* root, const TAtom* atom) {
 }
 
 void SetLoadIDs(TAtom* atom, std::int32_t value) {
-    for (TAtom* a = atom; a != nullptr; a = NextInPreOrder(atom, a)) a->LoadID = value;
+    for (TAtom* a = atom; a != nullptr; a = NextInPreOrder(atom, a))
+        a->LoadID = value;
 }
 
-void ClearLoadIDs(TAtom* atom) { SetLoadIDs(atom, 0); }
+void ClearLoadIDs(TAtom* atom) {
+    SetLoadIDs(atom, 0);
+}
 
 TAtom* ChildByRank(std::int32_t n, const TAtom* atom) {
     if (atom == nullptr || n <= 0 || n > atom->Content) return nullptr;
     TAtom* child;
     if (n > atom->Content / 2) {
         child = atom->LastChild;
-        for (std::int32_t i = atom->Content; i > n; --i) child = child->PrevSibling;
+        for (std::int32_t i = atom->Content; i > n; --i)
+            child = child->PrevSibling;
     } else {
         child = atom->FirstChild;
-        for (std::int32_t i = 1; i < n; ++i) child = child->NextSibling;
+        for (std::int32_t i = 1; i < n; ++i)
+            child = child->NextSibling;
     }
     return child;
 }
@@ -91,7 +98,8 @@ TAtom* ChildByRank(std::int32_t n, const TAtom* atom) {
 std::int32_t RankOf(const TAtom* atom) {
     if (atom == nullptr) return 0;
     std::int32_t rank = 1;
-    for (const TAtom* a = atom->PrevSibling; a != nullptr; a = a->PrevSibling) ++rank;
+    for (const TAtom* a = atom->PrevSibling; a != nullptr; a = a->PrevSibling)
+        ++rank;
     return rank;
 }
 

@@ -29,9 +29,9 @@ std::string FixedTwoDecimals(double value) {
 }
 
 std::string EventLine(const TEventRec& event) {
-    std::string line = GetLangText(2601) + "  " + GetLangText(2602) + " " + FixedTwoDecimals(event.Time) + " " +
-                       GetLangText(2603) + " " + std::to_string(event.EventCode) + " " + GetLangText(2604) +
-                       " " + std::to_string(event.Priority) + " ";
+    std::string line = GetLangText(2601) + "  " + GetLangText(2602) + " " + FixedTwoDecimals(event.Time) +
+                       " " + GetLangText(2603) + " " + std::to_string(event.EventCode) + " " +
+                       GetLangText(2604) + " " + std::to_string(event.Priority) + " ";
     if (event.Atom != nullptr) {
         line += GetLangText(2605) + " (" + std::to_string(event.Atom->ID) + ") " + event.Atom->Name;
     } else {
@@ -151,7 +151,8 @@ void TEventHandler::DelayEvents(const TAtom* atom, double delta, double clock) {
     auto found = ByAtom_.find(atom);
     if (found == ByAtom_.end()) return;
     std::vector<TEventRec*> events;
-    for (TEventRec* record = found->second; record != nullptr; record = record->AtomNext_) events.push_back(record);
+    for (TEventRec* record = found->second; record != nullptr; record = record->AtomNext_)
+        events.push_back(record);
     std::sort(events.begin(), events.end(), TEventOrder{});
     // Later: from the last event to the first; earlier: from the first to the last. Each one is added
     // again, so among equal times and priorities the moved events stand first.
@@ -174,18 +175,22 @@ void TEventHandler::ShiftTimes(double delta) {
 }
 
 void TEventHandler::Clear() {
-    while (!Pending_.empty()) Free(*Pending_.begin());
+    while (!Pending_.empty())
+        Free(*Pending_.begin());
     Cursor_ = nullptr;
     FreeWaiting(Waiting_);
     FreeWaiting(Retrying_);
 }
 
 void TEventHandler::FreeWaiting(std::deque<TWaitRec>& list) {
-    for (const TWaitRec& record : list) ReleaseWaitingNode(record.Node);
+    for (const TWaitRec& record : list)
+        ReleaseWaitingNode(record.Node);
     list.clear();
 }
 
-void TEventHandler::AddWaiting(TScriptNode* node, TAtom* atom) { Waiting_.push_front(TWaitRec{node, TAtomRef(atom)}); }
+void TEventHandler::AddWaiting(TScriptNode* node, TAtom* atom) {
+    Waiting_.push_front(TWaitRec{node, TAtomRef(atom)});
+}
 
 void TEventHandler::BeginRetry() {
     Retrying_.insert(Retrying_.end(), Waiting_.begin(), Waiting_.end());
@@ -208,7 +213,8 @@ bool TEventHandler::NextWaiting(TScriptNode*& node, TAtom*& atom) {
 }
 
 void TEventHandler::ListEvents() const {
-    for (auto it = Pending_.rbegin(); it != Pending_.rend(); ++it) AddTraceLine(EventLine(**it), false);
+    for (auto it = Pending_.rbegin(); it != Pending_.rend(); ++it)
+        AddTraceLine(EventLine(**it), false);
     if (Taken_ != nullptr) AddTraceLine(EventLine(*Taken_), false);
 }
 

@@ -20,15 +20,15 @@ struct TAtom;
 struct TScriptNode;
 
 struct TEventRec {
-    double Time = 0;              // simulated time at which it fires; -1 while it executes
-    std::int32_t EventCode = 0;   // passed to OnEvent; 0 for the run-until marker
-    std::int32_t Priority = 0;    // at equal time the larger value fires first
-    TAtom* Atom = nullptr;        // the atom whose OnEvent fires
-    TAtomRef Involved;            // the involved atom; reads nullptr once that atom is gone
+    double Time = 0;            // simulated time at which it fires; -1 while it executes
+    std::int32_t EventCode = 0; // passed to OnEvent; 0 for the run-until marker
+    std::int32_t Priority = 0;  // at equal time the larger value fires first
+    TAtom* Atom = nullptr;      // the atom whose OnEvent fires
+    TAtomRef Involved;          // the involved atom; reads nullptr once that atom is gone
 
 private:
     friend class TEventHandler;
-    std::uint64_t Order_ = 0;     // insertion number: the newest first among equals
+    std::uint64_t Order_ = 0;       // insertion number: the newest first among equals
     TEventRec* AtomPrev_ = nullptr; // the other pending events of the same atom
     TEventRec* AtomNext_ = nullptr;
 };
@@ -115,10 +115,10 @@ private:
     std::unordered_map<const TAtom*, TEventRec*> ByAtom_;
     std::uint64_t NextOrder_ = 0;
     TEventRec* Cursor_ = nullptr;
-    TEventRec* Taken_ = nullptr;     // taken out by BeginFirst, freed by RemoveFirst
+    TEventRec* Taken_ = nullptr; // taken out by BeginFirst, freed by RemoveFirst
     TEventRec* Executing_ = nullptr;
-    std::deque<TWaitRec> Waiting_;   // front: the most recently queued
-    std::deque<TWaitRec> Retrying_;  // the list being retried
+    std::deque<TWaitRec> Waiting_;  // front: the most recently queued
+    std::deque<TWaitRec> Retrying_; // the list being retried
 };
 
 } // namespace kq

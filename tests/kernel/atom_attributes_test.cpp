@@ -14,7 +14,8 @@ protected:
 
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& attribute : Atom->Attributes) names.push_back(attribute->Name);
+        for (const auto& attribute : Atom->Attributes)
+            names.push_back(attribute->Name);
         return names;
     }
 
@@ -49,20 +50,22 @@ TEST_F(AtomAttributesTest, SetAttributeCountKeepsTheFirstAndAddsFreshOnes) {
 TEST_F(AtomAttributesTest, SetAttributeNameRefusesIndicesOutsideTheList) {
     Handler.SetAttributeCount(*Atom, 2, "a");
     EXPECT_TRUE(Handler.SetAttributeName(*Atom, 2, "b"));
-    for (int index : {0, 3, -1}) EXPECT_FALSE(Handler.SetAttributeName(*Atom, index, "x")) << index;
+    for (int index : {0, 3, -1})
+        EXPECT_FALSE(Handler.SetAttributeName(*Atom, index, "x")) << index;
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(AtomAttributesTest, AttributeIndexByNameIgnoresAsciiCaseOnly) {
     Handler.SetAttributeCount(*Atom, 4, "");
     const char* names[] = {"Speed", "speed", "\xC3\x84rger", "Max Load"};
-    for (int i = 0; i < 4; ++i) Handler.SetAttributeName(*Atom, i + 1, names[i]);
+    for (int i = 0; i < 4; ++i)
+        Handler.SetAttributeName(*Atom, i + 1, names[i]);
     struct Case {
         const char* Name;
         int Index;
     };
-    const Case cases[] = {{"speed", 1}, {"SPEED", 1}, {"max load", 4}, {"\xC3\x84RGER", 3},
-                          {"\xC3\xA4rger", 0}, {"Spee", 0}, {"Speeds", 0}, {"", 0}};
+    const Case cases[] = {{"speed", 1},        {"SPEED", 1}, {"max load", 4}, {"\xC3\x84RGER", 3},
+                          {"\xC3\xA4rger", 0}, {"Spee", 0},  {"Speeds", 0},   {"", 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(AttributeIndexByName(*Atom, c.Name), c.Index) << c.Name;
         EXPECT_EQ(FindAttributeIndex(Atom, c.Name), c.Index) << c.Name;

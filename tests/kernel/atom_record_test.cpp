@@ -23,7 +23,8 @@ TEST(AtomRecordTest, NewRecordHoldsTheTemplateValues) {
     EXPECT_EQ(atom->Icon, 1);
     EXPECT_EQ(atom->Layer, 1);
     EXPECT_EQ(atom->DrawFlags, 1226u);
-    EXPECT_EQ(atom->DrawFlags, kDraw2DOutline | kDraw3DOutline | kDrawIconContour | kDrawFillOutline | kDrawContents);
+    EXPECT_EQ(atom->DrawFlags,
+              kDraw2DOutline | kDraw3DOutline | kDrawIconContour | kDrawFillOutline | kDrawContents);
     EXPECT_EQ(atom->ChannelRecords(), 0);
     EXPECT_EQ(atom->InputChannels + atom->OutputChannels, 0);
     EXPECT_EQ(atom->AttributeCount(), 0);
@@ -33,15 +34,17 @@ TEST(AtomRecordTest, NewRecordHoldsTheTemplateValues) {
     EXPECT_EQ(atom->Content, 0);
     EXPECT_FALSE(atom->Moving);
     EXPECT_FALSE(atom->HasEvents);
-    for (int slot = 1; slot <= kTriggerCount; ++slot) EXPECT_EQ(atom->Trigger(slot).Code, nullptr);
+    for (int slot = 1; slot <= kTriggerCount; ++slot)
+        EXPECT_EQ(atom->Trigger(slot).Code, nullptr);
     handler.DisposeAtom(atom);
 }
 
 TEST(AtomRecordTest, TriggerNamesInSlotOrder) {
-    const char* expected[] = {"onEvent", "onEntry",  "onEntered", "onExit",   "onExited",
-                              "onCreation", "onDestruction", "onReset", "onUser", "onOcReady",
-                              "onIcReady", "on2DDraw", "on3DDraw", "onMessage", "onInit"};
-    for (int slot = 1; slot <= kTriggerCount; ++slot) EXPECT_EQ(TriggerName(slot), expected[slot - 1]) << slot;
+    const char* expected[] = {"onEvent",    "onEntry",       "onEntered", "onExit",    "onExited",
+                              "onCreation", "onDestruction", "onReset",   "onUser",    "onOcReady",
+                              "onIcReady",  "on2DDraw",      "on3DDraw",  "onMessage", "onInit"};
+    for (int slot = 1; slot <= kTriggerCount; ++slot)
+        EXPECT_EQ(TriggerName(slot), expected[slot - 1]) << slot;
     EXPECT_EQ(TriggerName(static_cast<int>(TAtomTrigger::OnICReady)), "onIcReady");
     EXPECT_EQ(TriggerName(0), "");
     EXPECT_EQ(TriggerName(16), "");
@@ -101,7 +104,8 @@ TEST(AtomHandleTest, StaleAndMadeUpNumbersNameNoAtom) {
 
     // Fill the free slots, so that the stale number's slot is taken again.
     std::vector<TAtom*> atoms;
-    for (int i = 0; i < 64; ++i) atoms.push_back(NewAtomRecord());
+    for (int i = 0; i < 64; ++i)
+        atoms.push_back(NewAtomRecord());
     EXPECT_EQ(AtomFromHandle(stale), nullptr) << "a reused slot has a new generation";
     for (TAtom* atom : atoms) {
         EXPECT_NE(AtomHandle(atom), stale);
@@ -109,12 +113,19 @@ TEST(AtomHandleTest, StaleAndMadeUpNumbersNameNoAtom) {
     }
 
     const std::uint32_t live = AtomHandle(atoms.front());
-    const long double madeUp[] = {-1.0L, 0.5L, live + 0.5L, 2147483648.0L, 1e300L, -0.0L,
+    const long double madeUp[] = {-1.0L,
+                                  0.5L,
+                                  live + 0.5L,
+                                  2147483648.0L,
+                                  1e300L,
+                                  -0.0L,
                                   std::numeric_limits<long double>::quiet_NaN(),
                                   std::numeric_limits<long double>::infinity()};
-    for (long double value : madeUp) EXPECT_EQ(AtomFromHandle(value), nullptr) << static_cast<double>(value);
+    for (long double value : madeUp)
+        EXPECT_EQ(AtomFromHandle(value), nullptr) << static_cast<double>(value);
     EXPECT_EQ(AtomFromHandle((1u << 31) - 1), nullptr) << "beyond every slot handed out";
-    for (TAtom* atom : atoms) handler.DisposeAtom(atom);
+    for (TAtom* atom : atoms)
+        handler.DisposeAtom(atom);
 }
 
 TEST(AtomHandleTest, WeakLinksAndIdPairsReadNothingOnceTheAtomIsGone) {
@@ -188,7 +199,9 @@ TEST_F(AtomTreeFixture, FindEventBindingInTreeSearchesContentThenFollowingSiblin
     EXPECT_EQ(atom, A1);
 }
 
-void CountCall(void* object, TAtom&) { ++*static_cast<int*>(object); }
+void CountCall(void* object, TAtom&) {
+    ++*static_cast<int*>(object);
+}
 void OtherCall(void*, TAtom&) {}
 
 TEST(AtomBindingTest, DestroyCallbacksUseTheFirstFreeSlot) {

@@ -26,7 +26,8 @@ inline TAtom* MakeAtom(TAtom* container, const std::string& name) {
 
 inline std::vector<std::string> ContentNames(const TAtom& container) {
     std::vector<std::string> names;
-    for (const TAtom* a = container.FirstChild; a != nullptr; a = a->NextSibling) names.push_back(a->Name);
+    for (const TAtom* a = container.FirstChild; a != nullptr; a = a->NextSibling)
+        names.push_back(a->Name);
     return names;
 }
 

@@ -11,12 +11,15 @@ using AtomTreeTest = AtomTreeFixture;
 
 TEST_F(AtomTreeTest, PreOrderWalkVisitsAtomThenEachChildSubTreeAndStopsAtTheRoot) {
     std::vector<std::string> names;
-    for (TAtom* a = Main; a != nullptr; a = NextInPreOrder(Main, a)) names.push_back(a->Name);
+    for (TAtom* a = Main; a != nullptr; a = NextInPreOrder(Main, a))
+        names.push_back(a->Name);
     EXPECT_EQ(names, (std::vector<std::string>{"main", "A", "A1", "A2", "B", "C", "C1"}));
 
     names.clear();
-    for (TAtom* a = A; a != nullptr; a = NextInPreOrder(A, a)) names.push_back(a->Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "A1", "A2"})) << "the walk of a sub-tree ends at its root";
+    for (TAtom* a = A; a != nullptr; a = NextInPreOrder(A, a))
+        names.push_back(a->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "A1", "A2"}))
+        << "the walk of a sub-tree ends at its root";
 }
 
 TEST_F(AtomTreeTest, RenumberTreeNumbersInPreOrderFromTheCounter) {
@@ -53,11 +56,18 @@ TEST_F(AtomTreeTest, SearchesByNumberLoadNumberAndName) {
     };
     A2->Name = "\xC3\x84x"; // "Äx"
     const Case cases[] = {
-        {Main, "a1", A1},      {Main, "C1", C1},        {A, "a", A} /* the root itself */,
-        {A, "B", nullptr},     {Main, "A", A},          {Main, "\xC3\xA4x" /* "äx" */, nullptr},
-        {Main, "\xC3\x84X", A2}, {nullptr, "main", nullptr}, {Main, "", nullptr},
+        {Main, "a1", A1},
+        {Main, "C1", C1},
+        {A, "a", A} /* the root itself */,
+        {A, "B", nullptr},
+        {Main, "A", A},
+        {Main, "\xC3\xA4x" /* "äx" */, nullptr},
+        {Main, "\xC3\x84X", A2},
+        {nullptr, "main", nullptr},
+        {Main, "", nullptr},
     };
-    for (const Case& c : cases) EXPECT_EQ(FindAtomByName(c.Root, c.Name), c.Expected) << c.Name;
+    for (const Case& c : cases)
+        EXPECT_EQ(FindAtomByName(c.Root, c.Name), c.Expected) << c.Name;
 }
 
 TEST_F(AtomTreeTest, IsInTreeExcludesTheRootAndIsSameOrInTreeIncludesIt) {
@@ -68,9 +78,14 @@ TEST_F(AtomTreeTest, IsInTreeExcludesTheRootAndIsSameOrInTreeIncludesIt) {
         bool SameOrInTree;
     };
     const Case cases[] = {
-        {Main, A1, true, true},    {A, A2, true, true},       {A, A, false, true},
-        {A, C1, false, false},     {B, B, false, true} /* no content */,
-        {nullptr, A, false, false}, {A, nullptr, false, false}, {A1, A, false, false},
+        {Main, A1, true, true},
+        {A, A2, true, true},
+        {A, A, false, true},
+        {A, C1, false, false},
+        {B, B, false, true} /* no content */,
+        {nullptr, A, false, false},
+        {A, nullptr, false, false},
+        {A1, A, false, false},
     };
     for (const Case& c : cases) {
         const std::string label = (c.Root ? c.Root->Name : "nil") + " / " + (c.Atom ? c.Atom->Name : "nil");
@@ -83,7 +98,8 @@ TEST_F(AtomTreeTest, ChildByRankAndRankOf) {
     TAtom* d = MakeAtom(Main, "D");
     TAtom* e = MakeAtom(Main, "E");
     const TAtom* expected[] = {nullptr, A, B, C, d, e, nullptr};
-    for (int n = 0; n <= 6; ++n) EXPECT_EQ(ChildByRank(n, Main), expected[n]) << n;
+    for (int n = 0; n <= 6; ++n)
+        EXPECT_EQ(ChildByRank(n, Main), expected[n]) << n;
     EXPECT_EQ(ChildByRank(-1, Main), nullptr);
     EXPECT_EQ(ChildByRank(1, nullptr), nullptr);
     EXPECT_EQ(ChildByRank(1, B), nullptr);
@@ -112,7 +128,8 @@ TEST_F(AtomTreeTest, SetAtomRankMovesWithinTheContentList) {
     MakeAtom(Main, "E");
     for (const Case& c : cases) {
         // Back to A, B, C, D, E.
-        for (const char* name : {"A", "B", "C", "D", "E"}) SetAtomRank(99, FindAtomByName(Main, name));
+        for (const char* name : {"A", "B", "C", "D", "E"})
+            SetAtomRank(99, FindAtomByName(Main, name));
         SetAtomRank(c.Rank, FindAtomByName(Main, c.Moved));
         EXPECT_EQ(ContentNames(*Main), c.Order) << c.Moved << " to " << c.Rank;
         ExpectContentListSound(*Main);
@@ -138,7 +155,8 @@ TEST_F(AtomTreeTest, InsertAndUnlinkKeepTheListSound) {
     }
     EXPECT_EQ(ContentNames(*Main), (std::vector<std::string>{"B"}));
     ExpectContentListSound(*Main);
-    for (TAtom* atom : {A, C, x}) Handler.DisposeTree(atom);
+    for (TAtom* atom : {A, C, x})
+        Handler.DisposeTree(atom);
 }
 
 } // namespace

@@ -1,0 +1,224 @@
+#include "kernel/event_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "atom_test_fixture.h"
+#include "kernel/lang_texts.h"
+#include "kernel/services/trace.h"
+
+namespace kq::testing {
+namespace {
+
+class EventListTest : public AtomTreeFixture {
+protected:
+    EventListTest() { Handler.AttachEventList(&Events); }
+    ~EventListTest() override { Handler.AttachEventList(nullptr); }
+
+    // Fires every pending event in turn: "<atom>:<code>@<time>".
+    std::vector<std::string> PopAll() {
+        std::vector<std::string> fired;
+        double time = 0;
+        while (TEventRec* event = Events.BeginFirst(time)) {
+            fired.push_back(event->Atom->Name + ":" + std::to_string(event->EventCode) + "@" +
+                            std::to_string(static_cast<int>(time)));
+            Events.RemoveFirst();
+        }
+        return fired;
+    }
+
+    TEventHandler Events;
+};
+
+TEST_F(EventListTest, OrderIsTimeThenLargerPriorityThenNewest) {
+    struct Insertion {
+        TAtom* Atom;
+        std::int32_t Code;
+        double Time;
+        std::int32_t Priority;
+    };
+    struct Case {
+        const char* Title;
+        std::vector<Insertion> Added;
+        std::vector<std::string> Fired;
+    };
+    const Case cases[] = {
+        {"earlier time first, then the larger priority",
+         {{A, 1, 5, 0}, {A, 2, 5, 2}, {A, 3, 3, 0}},
+         {"A:3@3", "A:2@5", "A:1@5"}},
+        {"equal time and priority: newest first",
+         {{A, 1, 4, 1}, {B, 2, 4, 1}, {C, 3, 4, 1}},
+         {"C:3@4", "B:2@4", "A:1@4"}},
+        {"negative priorities and mixed ties",
+         {{A, 1, 2, -1}, {B, 2, 2, 0}, {C, 3, 1, -5}, {A, 4, 2, 0}, {B, 5, 2, -1}, {C, 6, 0, 0}},
+         {"C:6@0", "C:3@1", "A:4@2", "B:2@2", "B:5@2", "A:1@2"}},
+    };
+    for (const Case& c : cases) {
+        for (const Insertion& e : c.Added)
+            Events.AddEvent(e.Atom, e.Code, e.Time, e.Priority, nullptr);
+        EXPECT_EQ(PopAll(), c.Fired) << c.Title;
+    }
+}
+
+TEST_F(EventListTest, TheExecutingEventIsOutOfReachOfTheListOperations) {
+    double time = 0;
+    EXPECT_EQ(Events.BeginFirst(time), nullptr) << "nothing pending";
+    EXPECT_FALSE(B->HasEvents);
+    Events.AddEvent(B, 7, 2.5, 0, C);
+    Events.AddEvent(B, 8, 4, 0, nullptr);
+    EXPECT_TRUE(B->HasEvents);
+
+    TEventRec* executing = Events.BeginFirst(time);
+    EXPECT_EQ(time, 2.5);
+    EXPECT_EQ(executing->Time, -1);
+    EXPECT_EQ(executing->Involved.Get(), C);
+    EXPECT_EQ(Events.Executing(), executing);
+    EXPECT_EQ(Events.First()->EventCode, 8);
+
+    // What the atom's own OnEvent may call.
+    Events.DelayEvents(B, 10, 2.5);
+    Events.RemoveEventsOfAtom(B, 0);
+    Events.ShiftTimes(1);
+    Events.Clear();
+    EXPECT_TRUE(Events.Empty());
+    EXPECT_EQ(Events.Executing(), executing);
+    EXPECT_EQ(executing->EventCode, 7);
+
+    TEventRec immediate;
+    immediate.EventCode = 99;
+    EXPECT_EQ(Events.ExchangeExecuting(&immediate), executing);
+    EXPECT_EQ(Events.Executing()->EventCode, 99);
+    Events.ExchangeExecuting(executing);
+
+    Events.RemoveFirst();
+    EXPECT_EQ(Events.Executing(), nullptr);
+}
+
+TEST_F(EventListTest, RemoveEventsOfAtomByCode) {
+    Events.AddEvent(A, 1, 1, 0, nullptr);
+    Events.AddEvent(B, 1, 2, 0, nullptr);
+    Events.AddEvent(A, 2, 3, 0, nullptr);
+    Events.AddEvent(A, 1, 4, 0, nullptr);
+    Events.AddEvent(nullptr, 0, 5, 0, nullptr);
+    Events.RemoveEventsOfAtom(A, 1);
+    Events.RemoveEventsOfAtom(C, 0);       // no events
+    Events.RemoveEventsOfAtom(nullptr, 0); // nothing
+    ASSERT_EQ(Events.Count(), 3u);
+    Events.RemoveEventsOfAtom(A, 0);
+    ASSERT_EQ(Events.Count(), 2u);
+    EXPECT_EQ(Events.First()->Atom, B);
+}
+
+TEST_F(EventListTest, DelayEventsMovesOnlyThatAtomsEventsAndNeverBeforeTheClock) {
+    Events.AddEvent(A, 1, 10, 0, nullptr);
+    Events.AddEvent(B, 2, 4, 0, nullptr);
+    Events.AddEvent(A, 3, 6, 0, nullptr);
+    Events.AddEvent(A, 4, 6, 0, nullptr); // newer: before 3
+    Events.DelayEvents(A, 2, 0);
+    EXPECT_EQ(PopAll(), (std::vector<std::string>{"B:2@4", "A:4@8", "A:3@8", "A:1@12"}))
+        << "moved events keep their order among themselves";
+
+    Events.AddEvent(B, 5, 3, 0, nullptr);
+    Events.AddEvent(A, 6, 9, 0, nullptr);
+    Events.AddEvent(C, 7, 2, 0, nullptr);
+    Events.DelayEvents(A, -100, 3);
+    EXPECT_EQ(PopAll(), (std::vector<std::string>{"C:7@2", "A:6@3", "B:5@3"}))
+        << "moved to the clock, it stands before the events already there";
+
+    Events.AddEvent(A, 8, 5, 0, nullptr);
+    Events.DelayEvents(A, 0, 0);
+    Events.DelayEvents(C, 5, 0);
+    EXPECT_EQ(PopAll(), (std::vector<std::string>{"A:8@5"}));
+}
+
+TEST_F(EventListTest, ShiftTimesKeepsDistancesToTheClock) {
+    Events.AddEvent(A, 1, 12, 0, nullptr);
+    Events.AddEvent(B, 2, 15, 0, nullptr);
+    Events.ShiftTimes(10);
+    EXPECT_EQ(PopAll(), (std::vector<std::string>{"A:1@2", "B:2@5"}));
+}
+
+TEST_F(EventListTest, CursorIsTheNewestEventAndRemovalMovesItOn) {
+    EXPECT_EQ(Events.RemoveAtCursor(), nullptr);
+    Events.AddEvent(A, 1, 1, 0, nullptr);
+    Events.AddEvent(B, 2, 3, 0, nullptr);
+    Events.AddEvent(C, 3, 2, 0, nullptr);
+    EXPECT_EQ(Events.Cursor()->EventCode, 3);
+    TEventRec* next = Events.RemoveAtCursor();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->EventCode, 2);
+    EXPECT_EQ(Events.Cursor(), next);
+    EXPECT_EQ(Events.RemoveAtCursor(), nullptr) << "the last event had none after it";
+    EXPECT_EQ(PopAll(), (std::vector<std::string>{"A:1@1"}));
+}
+
+TEST_F(EventListTest, EveryRetryReversesTheStatementsThatKeepWaiting) {
+    TScriptNode nodes[3];
+    for (TScriptNode& node : nodes)
+        Events.AddWaiting(&node, A);
+    std::vector<TScriptNode*> expected{&nodes[2], &nodes[1], &nodes[0]};
+    for (int retry = 0; retry < 3; ++retry) {
+        Events.BeginRetry();
+        EXPECT_FALSE(Events.HasWaiting());
+        std::vector<TScriptNode*> order;
+        TScriptNode* node = nullptr;
+        TAtom* atom = nullptr;
+        while (Events.NextWaiting(node, atom)) {
+            EXPECT_EQ(atom, A);
+            order.push_back(node);
+            Events.AddWaiting(node, atom); // still false: waits again
+        }
+        EXPECT_EQ(order, expected) << "retry " << retry;
+        std::reverse(expected.begin(), expected.end());
+    }
+    Events.Clear();
+    EXPECT_FALSE(Events.HasWaiting());
+}
+
+TEST_F(EventListTest, DroppedWaitingStatementsGiveTheirNodesBack) {
+    auto* released = new TScriptNode; // its tree was freed while it waited
+    released->Flags = kNodeInUse | kNodeReleaseRequested;
+    released->Params.push_back(new TScriptNode);
+    TScriptNode kept;
+    kept.Flags = kNodeInUse;
+    Events.AddWaiting(released, nullptr);
+    Events.AddWaiting(&kept, B);
+    Events.Clear(); // frees `released` (checked by the sanitizer)
+    EXPECT_EQ(kept.Flags, 0);
+
+    TScriptNode global;
+    Events.AddWaiting(&global, nullptr);
+    Events.BeginRetry();
+    TScriptNode* node = nullptr;
+    TAtom* atom = B;
+    ASSERT_TRUE(Events.NextWaiting(node, atom)) << "WaitGlobal has no atom and still runs";
+    EXPECT_EQ(node, &global);
+    EXPECT_EQ(atom, nullptr);
+}
+
+TEST_F(EventListTest, ListEventsWritesTheLastEventFirst) {
+    ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
+    std::vector<std::string> lines;
+    const TraceSink previous = SetTraceSink([&](const std::string& text, bool isError) {
+        EXPECT_FALSE(isError);
+        lines.push_back(text);
+    });
+    Events.AddEvent(B, 3, 1.005, 2, C);
+    Events.AddEvent(nullptr, 0, 12.5, 0, nullptr);
+    Events.AddEvent(A1, -4, 0.25, -1, nullptr);
+    double time = 0;
+    Events.BeginFirst(time);
+    Events.ListEvents();
+    Events.RemoveFirst();
+    SetTraceSink(previous);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Event  time: 12.50 code: 0 priority: 0 no atom",
+                         "Event  time: 1.00 code: 3 priority: 2 atom: (5) B involved: (6) ",
+                         "Event  time: -1.00 code: -4 priority: -1 atom: (3) A1",
+                     }));
+}
+
+} // namespace
+} // namespace kq::testing
