@@ -1,14 +1,14 @@
 #include "kernel/atom_attributes.h"
 
 #include "kernel/atom_handler.h"
-#include "kernel/atom_names.h"
+#include "kernel/text_routines.h"
 
 namespace kq {
 
 int AttributeIndexByName(const TAtom& atom, std::string_view name) {
     if (name.empty()) return 0;
     for (std::size_t i = 0; i < atom.Attributes.size(); ++i) {
-        if (SameAtomName(atom.Attributes[i]->Name, name)) return static_cast<int>(i + 1);
+        if (SameTextAscii(atom.Attributes[i]->Name, name)) return static_cast<int>(i + 1);
     }
     return 0;
 }

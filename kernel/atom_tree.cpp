@@ -1,7 +1,7 @@
 #include "kernel/atom_tree.h"
 
 #include "kernel/atom.h"
-#include "kernel/atom_names.h"
+#include "kernel/text_routines.h"
 
 namespace kq {
 
@@ -56,7 +56,7 @@ TAtom* FindAtomByLoadID(TAtom* root, std::int32_t loadId) {
 }
 
 TAtom* FindAtomByName(TAtom* root, std::string_view name) {
-    return FindInTree(root, [name](const TAtom& atom) { return SameAtomName(atom.Name, name); });
+    return FindInTree(root, [name](const TAtom& atom) { return SameTextAscii(atom.Name, name); });
 }
 
 bool IsInTree(const TAtom* root, const TAtom* atom) {
