@@ -4,6 +4,7 @@
 #include "kernel/services/headless_guibuilder_services.h"
 #include "kernel/services/headless_import_services.h"
 #include "kernel/services/headless_link_services.h"
+#include "kernel/services/headless_settings_services.h"
 #include "kernel/services/headless_view_services.h"
 
 namespace kq {
@@ -30,6 +31,7 @@ EnvironmentServices& Environment() { return *Slot<EnvironmentServices, HeadlessE
 GuiBuilderServices& GuiBuilder() { return *Slot<GuiBuilderServices, HeadlessGuiBuilderServices>(); }
 ImportServices& Importers() { return *Slot<ImportServices, HeadlessImportServices>(); }
 LinkServices& Links() { return *Slot<LinkServices, HeadlessLinkServices>(); }
+SettingsServices& Settings() { return *Slot<SettingsServices, HeadlessSettingsServices>(); }
 
 std::unique_ptr<ViewServices> InstallViewServices(std::unique_ptr<ViewServices> services) {
     return Install<ViewServices, HeadlessViewServices>(std::move(services));
@@ -45,6 +47,9 @@ std::unique_ptr<ImportServices> InstallImportServices(std::unique_ptr<ImportServ
 }
 std::unique_ptr<LinkServices> InstallLinkServices(std::unique_ptr<LinkServices> services) {
     return Install<LinkServices, HeadlessLinkServices>(std::move(services));
+}
+std::unique_ptr<SettingsServices> InstallSettingsServices(std::unique_ptr<SettingsServices> services) {
+    return Install<SettingsServices, HeadlessSettingsServices>(std::move(services));
 }
 
 } // namespace kq

@@ -13,12 +13,14 @@ class EnvironmentServices;
 class GuiBuilderServices;
 class ImportServices;
 class LinkServices;
+class SettingsServices;
 
 ViewServices& Views();
 EnvironmentServices& Environment();
 GuiBuilderServices& GuiBuilder();
 ImportServices& Importers();
 LinkServices& Links();
+SettingsServices& Settings();
 
 // An empty pointer installs a fresh headless implementation.
 std::unique_ptr<ViewServices> InstallViewServices(std::unique_ptr<ViewServices> services);
@@ -26,5 +28,6 @@ std::unique_ptr<EnvironmentServices> InstallEnvironmentServices(std::unique_ptr<
 std::unique_ptr<GuiBuilderServices> InstallGuiBuilderServices(std::unique_ptr<GuiBuilderServices> services);
 std::unique_ptr<ImportServices> InstallImportServices(std::unique_ptr<ImportServices> services);
 std::unique_ptr<LinkServices> InstallLinkServices(std::unique_ptr<LinkServices> services);
+std::unique_ptr<SettingsServices> InstallSettingsServices(std::unique_ptr<SettingsServices> services);
 
 } // namespace kq

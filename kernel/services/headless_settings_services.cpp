@@ -1,0 +1,52 @@
+#include "kernel/services/headless_settings_services.h"
+
+namespace kq {
+
+namespace {
+
+template <class Map>
+std::optional<std::string> Find(const Map& store, const std::string& subkey, const std::string& name) {
+    auto values = store.find(SubkeyLevels(subkey));
+    if (values == store.end()) return std::nullopt;
+    auto value = values->second.find(name);
+    if (value == values->second.end()) return std::nullopt;
+    return value->second;
+}
+
+} // namespace
+
+std::optional<std::string> HeadlessSettingsServices::ReadValue(const std::string& subkey,
+                                                               const std::string& name) {
+    return Find(Values_, subkey, name);
+}
+
+void HeadlessSettingsServices::WriteValue(const std::string& subkey, const std::string& name,
+                                          const std::string& text) {
+    Values_[SubkeyLevels(subkey)][name] = text;
+}
+
+std::vector<std::string> HeadlessSettingsServices::ValueNames(const std::string& subkey) {
+    std::vector<std::string> names;
+    auto values = Values_.find(SubkeyLevels(subkey));
+    if (values == Values_.end()) return names;
+    for (const auto& [name, text] : values->second)
+        names.push_back(name);
+    return names;
+}
+
+void HeadlessSettingsServices::DeleteValue(const std::string& subkey, const std::string& name) {
+    auto values = Values_.find(SubkeyLevels(subkey));
+    if (values != Values_.end()) values->second.erase(name);
+}
+
+std::optional<std::string> HeadlessSettingsServices::ReadSecret(const std::string& subkey,
+                                                                const std::string& name) {
+    return Find(Secrets_, subkey, name);
+}
+
+void HeadlessSettingsServices::WriteSecret(const std::string& subkey, const std::string& name,
+                                           const std::string& secret) {
+    Secrets_[SubkeyLevels(subkey)][name] = secret;
+}
+
+} // namespace kq

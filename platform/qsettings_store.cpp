@@ -1,0 +1,100 @@
+#include "platform/qsettings_store.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace kq {
+
+namespace {
+
+// The organisation and application that name the INI file, from the product key.
+const char* const kOrganization = "Brelmont Korvantile Velastro";
+const char* const kApplication = "Korvantile Velastro 6.0";
+
+QString Escape(const std::string& part) {
+    QString escaped;
+    for (QChar c : QString::fromStdString(part)) {
+        if (c == u'%') {
+            escaped += QStringLiteral("%25");
+        } else if (c == u'/') {
+            escaped += QStringLiteral("%2F");
+        } else if (c == u'\\') {
+            escaped += QStringLiteral("%5C");
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string Unescape(const QString& escaped) {
+    QString part = escaped;
+    part.replace(QStringLiteral("%2F"), QStringLiteral("/"));
+    part.replace(QStringLiteral("%5C"), QStringLiteral("\\"));
+    part.replace(QStringLiteral("%25"), QStringLiteral("%"));
+    return part.toStdString();
+}
+
+QString Group(const std::string& subkey) {
+    QStringList levels;
+    for (const std::string& level : SubkeyLevels(subkey))
+        levels << Escape(level);
+    return levels.join(u'/');
+}
+
+} // namespace
+
+QString SettingsKey(const std::string& subkey, const std::string& name) {
+    QString group = Group(subkey);
+    return group.isEmpty() ? Escape(name) : group + u'/' + Escape(name);
+}
+
+TQSettingsStore::TQSettingsStore()
+    : Settings_(QSettings::IniFormat, QSettings::UserScope, kOrganization, kApplication) {}
+
+TQSettingsStore::TQSettingsStore(const QString& fileName) : Settings_(fileName, QSettings::IniFormat) {}
+
+std::optional<std::string> TQSettingsStore::ReadValue(const std::string& subkey, const std::string& name) {
+    QString key = SettingsKey(subkey, name);
+    if (!Settings_.contains(key)) return std::nullopt;
+    return Settings_.value(key).toString().toStdString();
+}
+
+void TQSettingsStore::WriteValue(const std::string& subkey, const std::string& name,
+                                 const std::string& text) {
+    Settings_.setValue(SettingsKey(subkey, name), QString::fromStdString(text));
+}
+
+std::vector<std::string> TQSettingsStore::ValueNames(const std::string& subkey) {
+    Settings_.beginGroup(Group(subkey));
+    QStringList keys = Settings_.childKeys();
+    Settings_.endGroup();
+    std::vector<std::string> names;
+    for (const QString& key : keys)
+        names.push_back(Unescape(key));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void TQSettingsStore::DeleteValue(const std::string& subkey, const std::string& name) {
+    Settings_.remove(SettingsKey(subkey, name));
+}
+
+std::optional<std::string> TQSettingsStore::ReadSecret(const std::string& subkey, const std::string& name) {
+    auto secret = Secrets_.find({SubkeyLevels(subkey), name});
+    if (secret == Secrets_.end()) return std::nullopt;
+    return secret->second;
+}
+
+void TQSettingsStore::WriteSecret(const std::string& subkey, const std::string& name,
+                                  const std::string& secret) {
+    Secrets_[{SubkeyLevels(subkey), name}] = secret;
+}
+
+bool TQSettingsStore::Sync() {
+    Settings_.sync();
+    return Settings_.status() == QSettings::NoError;
+}
+
+} // namespace kq
