@@ -194,8 +194,11 @@ public:
     // --- Debugger ---
     // Break counter := 0; raises EDebugger with Code.
     [[noreturn]] void AbortExecution(std::int32_t code);
-    // The path of every node while the debug state is positive.
+    // The path of every node while the debug state is positive; the debugger and the profiler hook
+    // in here.
     long double EvaluateSlow(PScriptNode node, std::string& text);
+    // Debugging is on and the running code may stop: bit 7 clear and a mode set.
+    static bool IsPositiveDebugState(std::uint8_t state) { return static_cast<std::int8_t>(state) > 0; }
 
     // --- Registry ---
     void RegisterFunction(const std::string& name, const std::string& category, const std::string& helpText,
@@ -271,10 +274,11 @@ private:
     long double Dispatch(PScriptNode node, std::string& text);
     long double ReadVariable(TScriptVariable& variable, std::string& text);
     long double EvaluateWithoutBreakTest(PScriptNode node, std::string& text);
-    bool DebugStatePositive() const { return static_cast<std::int8_t>(DebugState) > 0; }
+    bool DebugStatePositive() const { return IsPositiveDebugState(DebugState); }
     bool IsStaleUserCall(const TScriptNode* node, const TSyntax* syntax) const;
     std::string EventPrefix() const;
-    void RunHoldingAtomContext(const std::string& text, std::string& resultText);
+    // Runs Text as command code; KeepHeldAtoms puts back c, i and a of a run the debugger holds.
+    long double RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms);
     PScriptNode NewNode(std::uint8_t flags) const;
     PScriptNode CompileCall(const std::string& text);
     int SortedEntryOf(int index) const; // the sorted entry of function index Index, -1 when none
