@@ -153,8 +153,11 @@ public:
     // Compile, run and free one statement; never lets an exception out. A compile error gives 0 and
     // leaves ResultText alone.
     long double ExecuteText(const std::string& text, std::string& resultText);
+    // User-event code (GUI forms, the atom editor): kind 4.
     long double ExecuteUserEvent(const std::string& text, std::string& resultText);
+    // Command code: kind 8, never stops in the debugger, and keeps c, i and a of a held run.
     long double ExecuteCommand(const std::string& text, std::string& resultText);
+    // The debugger's immediate pane: as a command, but may change c, i and a of the held run.
     long double ExecuteImmediate(const std::string& text, std::string& resultText);
     // Every statement of Text, or those of section SectionName only, as commands; the last one's number.
     long double ExecuteTextSection(const std::string& text, const std::string& sectionName);
@@ -171,6 +174,7 @@ public:
     long double EvalParamAsNumber(PScriptNode node, int index, std::string& text);
     // Rounded to the nearest integer after adding 1e-16, a tie to the even one; the low 32 bits.
     std::int32_t EvalParamAsInteger(PScriptNode node, int index, std::string& text);
+    // The text result only; a number constant has none and gives "".
     void EvalParamAsText(PScriptNode node, int index, std::string& text);
     // The text result, or the number in general format when the text is empty; "0" when missing.
     void EvalParamAsValueText(PScriptNode node, int index, std::string& text);
