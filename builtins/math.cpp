@@ -30,7 +30,7 @@ constexpr long double kInt64Limit = 9223372036854775808.0L;
 constexpr long double kInt32Min = -2147483648.0L;
 constexpr long double kInt32Max = 2147483647.0L;
 // 1754! is the largest factorial that an extended-precision number holds.
-constexpr long double kLargestFactorialArgument = 1754;
+constexpr std::int64_t kLargestFactorialArgument = 1754;
 
 // Reports the fault of language text TextNumber for the built-in of Node; 0.
 long double ReportFault(const TScriptNode* node, int textNumber) {
@@ -174,8 +174,9 @@ long double Round(int paramCount, TScriptNode* node, std::string&) {
 
 long double Factorial(int, TScriptNode* node, std::string&) {
     const long double x = NumberParam(node, 1);
-    if (std::isnan(x) || x >= kLargestFactorialArgument + 0.5L) return ReportFault(node, kOverflowText);
+    if (!(x < kInt64Limit)) return ReportFault(node, kOverflowText);
     const std::int64_t n = x > -kInt64Limit ? RoundToInt(x) : -1;
+    if (n > kLargestFactorialArgument) return ReportFault(node, kOverflowText);
     if (n < 0) ReportFault(node, kNegativeFactorialText);
     return CalcFactorial(n);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,14 @@ constexpr int kInvalidOperation = 23141;
 constexpr int kDivisionByZero = 23142;
 constexpr int kOverflow = 23143;
 constexpr int kNegativeFactorial = 23144;
-constexpr int kMathIds[] = {55,  165, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199, 200,
+constexpr int kMathIds[] = {55,  165, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197, 198,  199, 200,
                             201, 202, 327, 356, 530, 565, 582, 583, 588, 590, 972, 973, 1003, 1284};
+
+struct ValueCase {
+    const char* Script;
+    long double Expected;
+    long double Tolerance = 0; // 0: the exact value
+};
 
 class MathTest : public ScriptTest {
 protected:
@@ -40,18 +47,26 @@ protected:
         return GetLangText(3023) + " \"" + name + "\": " + GetLangText(textNumber);
     }
 
+    // Runs each case: its number (exact, or within the tolerance) and an empty text.
+    void ExpectValues(std::span<const ValueCase> cases) {
+        for (const ValueCase& c : cases) {
+            const TScriptResult result = Run(c.Script);
+            if (c.Tolerance == 0)
+                EXPECT_EQ(result.Number, c.Expected) << c.Script;
+            else
+                EXPECT_NEAR(static_cast<double>(result.Number), static_cast<double>(c.Expected),
+                            static_cast<double>(c.Tolerance))
+                    << c.Script;
+            EXPECT_EQ(result.Text, "") << c.Script;
+        }
+    }
+
 private:
     static long double Probe(int, TScriptNode* node, std::string& text) {
         const long double value = Num(node, 1, text);
         Evaluated().push_back(value);
         return value;
     }
-};
-
-struct ValueCase {
-    const char* Script;
-    long double Expected;
-    long double Tolerance = 0; // 0: the exact value
 };
 
 TEST_F(MathTest, ValuesOfTheElementaryFunctions) {
@@ -130,6 +145,7 @@ TEST_F(MathTest, ValuesOfTheElementaryFunctions) {
         {"Factorial(1)", 1},
         {"Factorial(5)", 120},
         {"Factorial(4.6)", 120},
+        {"Factorial(-0.4)", 1},
         {"Factorial(20)", 2432902008176640000.0L},
         {"Pi", pi},
         {"Min(2,3)", 2},
@@ -149,16 +165,7 @@ TEST_F(MathTest, ValuesOfTheElementaryFunctions) {
         {"+-(2,1,1)", 1},
         {"+-(3,3,0)", 1},
     };
-    for (const ValueCase& c : cases) {
-        const TScriptResult result = Run(c.Script);
-        if (c.Tolerance == 0)
-            EXPECT_EQ(result.Number, c.Expected) << c.Script;
-        else
-            EXPECT_NEAR(static_cast<double>(result.Number), static_cast<double>(c.Expected),
-                        static_cast<double>(c.Tolerance))
-                << c.Script;
-        EXPECT_EQ(result.Text, "") << c.Script;
-    }
+    ExpectValues(cases);
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
@@ -187,20 +194,14 @@ TEST_F(MathTest, RoundingOfHalvesAndDecimals) {
         {"Round(1234.5678,-2)", 1235}, // negative decimals count as 0
         {"Round(2.5,-1)", 2},
         {"Round(0.123456789012,11)", 0.12345678901L, 1e-18},
+        {"Round(3000000000.4)", 3000000000.0L}, // beyond 32 bits
+        {"Round(-3000000000.6)", -3000000001.0L},
         {"Round(1E30)", 1e30L},
         {"Round(1E30,2)", 1e30L},
         {"Round(1.5,5000)", 1.5},
         {"Round(0,5000)", 0},
     };
-    for (const ValueCase& c : cases) {
-        const long double value = Run(c.Script).Number;
-        if (c.Tolerance == 0)
-            EXPECT_EQ(value, c.Expected) << c.Script;
-        else
-            EXPECT_NEAR(static_cast<double>(value), static_cast<double>(c.Expected),
-                        static_cast<double>(c.Tolerance))
-                << c.Script;
-    }
+    ExpectValues(cases);
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
@@ -231,6 +232,7 @@ TEST_F(MathTest, ArithmeticFaultsAreReportedNamingTheBuiltin) {
         {"Factorial(-1E30)", 1, "Factorial", kNegativeFactorial},
         {"Factorial(1755)", 0, "Factorial", kOverflow},
         {"Factorial(1E300)", 0, "Factorial", kOverflow},
+        {"Factorial(1754.6)", 0, "Factorial", kOverflow},
         {"Trunc(1E19)", 0, "Trunc", kInvalidOperation},
         {"Ceil(3000000000)", 0, "Ceil", kInvalidOperation},
         {"Ceil(-3000000000)", 0, "Ceil", kInvalidOperation},
@@ -276,7 +278,8 @@ TEST_F(MathTest, ParametersAreEvaluatedInTheirOrderAndOnlyWhenNeeded) {
 }
 
 TEST_F(MathTest, NumericResultsLeaveTheTextEmpty) {
-    for (const char* script : {"Abs([abc])", "Min([a],[b])", "Sqrt([x])", "Round([x],[y])", "Density(1,2,3,4,5)"}) {
+    for (const char* script :
+         {"Abs([abc])", "Min([a],[b])", "Sqrt([x])", "Round([x],[y])", "Density(1,2,3,4,5)"}) {
         EXPECT_EQ(Run(script).Text, "") << script;
     }
 }
@@ -288,10 +291,8 @@ TEST_F(MathTest, PrecisionIsTheHalfWidthOfTheConfidenceInterval) {
         long double StdDev;
         double Confidence;
     } cases[] = {
-        {"Precision(10,2,95)", 10, 2, 0.95},
-        {"Precision(10.4,2,95)", 10, 2, 0.95},
-        {"Precision(2,1,90)", 2, 1, 0.90},
-        {"Precision(40,3,95)", 40, 3, 0.95},
+        {"Precision(10,2,95)", 10, 2, 0.95},  {"Precision(10.4,2,95)", 10, 2, 0.95},
+        {"Precision(2,1,90)", 2, 1, 0.90},    {"Precision(40,3,95)", 40, 3, 0.95},
         {"Precision(10,2,100)", 10, 2, 0.99}, // the confidence is clamped to 50 .. 99 percent
         {"Precision(10,2,10)", 10, 2, 0.5},
     };
