@@ -52,7 +52,8 @@ void SetChannelCount(TAtom& atom, std::uint16_t inputs, std::uint16_t outputs) {
     const std::size_t records = std::max(inputs, outputs);
     std::vector<qchan> channels(records);
     const std::size_t kept = std::min(records, atom.Channels.size());
-    std::move(atom.Channels.begin(), atom.Channels.begin() + static_cast<std::ptrdiff_t>(kept), channels.begin());
+    std::move(atom.Channels.begin(), atom.Channels.begin() + static_cast<std::ptrdiff_t>(kept),
+              channels.begin());
     // A pair that was only an output keeps no input link, and the other way round.
     for (std::size_t n = atom.InputChannels; n < std::min<std::size_t>(inputs, kept); ++n)
         channels[n].InAtom = nullptr;

@@ -82,7 +82,8 @@ TSimulator::TSimulator(TInterpreter& interpreter) : Interpreter_(interpreter) {
     interpreter.Atoms = &Handler;
     interpreter.SimulationClock = &Time;
     interpreter.SimulationTrigger = &CurrentTrigger;
-    if (HeadlessRunControl* run = HeadlessRun()) run->SetCommandHandler([this](int command) { RunCommand(command); });
+    if (HeadlessRunControl* run = HeadlessRun())
+        run->SetCommandHandler([this](int command) { RunCommand(command); });
     if (HeadlessViewServices* views = HeadlessViews()) {
         views->SetTriggerRunner([this](TAtom* atom, TAtom* involved, int trigger, int eventCode) {
             FireImmediateEvent(atom, involved, trigger, eventCode);
@@ -419,7 +420,8 @@ void TSimulator::SetStatusTime(TAtom* atom, int status, double value) {
 double TSimulator::GetStatusTime(const TAtom* atom, int status) const {
     const TStatusMonitor& monitor = atom->StatusMonitor;
     double result = 0;
-    if (monitor.Enabled && status >= 0 && status < kStatusSlots) result = monitor.Slots[static_cast<std::size_t>(status)];
+    if (monitor.Enabled && status >= 0 && status < kStatusSlots)
+        result = monitor.Slots[static_cast<std::size_t>(status)];
     if (status == atom->Status) result += Time - monitor.LastChange;
     return result;
 }

@@ -131,8 +131,8 @@ public:
     void OpenInput(TAtom* atom);
 
     // --- Routes ---
-    std::int32_t BestChannel(TAtom* atom, TAtom* target, double budget, PScriptNode costExpr, bool searchInputs,
-                             TAtom*& nextAtom);
+    std::int32_t BestChannel(TAtom* atom, TAtom* target, double budget, PScriptNode costExpr,
+                             bool searchInputs, TAtom*& nextAtom);
     double RouteCost(TAtom* atom, TAtom* target, double hopCost, double budget, PScriptNode costExpr,
                      bool searchInputs, bool expand);
     double EvalHopCost(PScriptNode costExpr, TAtom* from, TAtom* to);

@@ -35,12 +35,16 @@ void CopyTable(TAtomHandler& handler, TAtom& atom, const TMatrix& table) {
 void CopyChannels(TAtom& atom, const TAtom& classAtom) {
     SetChannelCount(atom, classAtom.InputChannels, classAtom.OutputChannels);
     for (int n = 0; n < classAtom.InputChannels; ++n) {
-        atom.Channels[static_cast<std::size_t>(n)].InName = classAtom.Channels[static_cast<std::size_t>(n)].InName;
-        atom.Channels[static_cast<std::size_t>(n)].InStyle = classAtom.Channels[static_cast<std::size_t>(n)].InStyle;
+        atom.Channels[static_cast<std::size_t>(n)].InName =
+            classAtom.Channels[static_cast<std::size_t>(n)].InName;
+        atom.Channels[static_cast<std::size_t>(n)].InStyle =
+            classAtom.Channels[static_cast<std::size_t>(n)].InStyle;
     }
     for (int n = 0; n < classAtom.OutputChannels; ++n) {
-        atom.Channels[static_cast<std::size_t>(n)].OutName = classAtom.Channels[static_cast<std::size_t>(n)].OutName;
-        atom.Channels[static_cast<std::size_t>(n)].OutStyle = classAtom.Channels[static_cast<std::size_t>(n)].OutStyle;
+        atom.Channels[static_cast<std::size_t>(n)].OutName =
+            classAtom.Channels[static_cast<std::size_t>(n)].OutName;
+        atom.Channels[static_cast<std::size_t>(n)].OutStyle =
+            classAtom.Channels[static_cast<std::size_t>(n)].OutStyle;
     }
     atom.MinInputs = classAtom.MinInputs;
     atom.MaxInputs = classAtom.MaxInputs;
@@ -92,9 +96,10 @@ TAtom* TSimulator::CreateAtom(TAtom* classAtom, TAtom* container, const std::str
                               const Vector3d& position, bool withContents, TAtom* rootOfCopy,
                               bool fireOnCreation) {
     TAtom* atom = NewAtomRecord();
-    EnterContainer(atom, container);
+    // Named and numbered before it enters, so that the history's entry record names it.
     atom->Name = name;
     atom->ID = ++Handler.Count;
+    EnterContainer(atom, container);
     if (classAtom == nullptr) {
         atom->Materials = {1};
     } else {
@@ -257,7 +262,8 @@ void TSimulator::LeaveContainer(TAtom* atom, bool countOutput) {
     if (Recording() && container->RecordHistory) WriteContentRecord(*container, *atom, stay, kExitRecord);
 }
 
-void TSimulator::WriteContentRecord(const TAtom& container, const TAtom& atom, double value, std::uint8_t code) {
+void TSimulator::WriteContentRecord(const TAtom& container, const TAtom& atom, double value,
+                                    std::uint8_t code) {
     History->WriteRecord(container.ID, atom.ID, kContentRecord, Time, value, code, container.Content);
 }
 

@@ -23,7 +23,8 @@ constexpr int kOnICReady = static_cast<int>(TAtomTrigger::OnICReady);
 // --- Flow ---------------------------------------------------------------------------------------
 
 bool TSimulator::RequestMove(TAtom* atom, TAtom* container, int outNo, double& result) {
-    if (atom == nullptr || container == nullptr || outNo < 1 || outNo > container->OutputChannels) return false;
+    if (atom == nullptr || container == nullptr || outNo < 1 || outNo > container->OutputChannels)
+        return false;
     if (CheckChannelReady(container, outNo)) {
         MoveAtom(atom, container, OutputAtom(container, outNo));
         result = 1;

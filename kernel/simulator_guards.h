@@ -14,10 +14,11 @@
 namespace kq {
 
 // Sets Target to Value for the scope and puts the old value back at its end.
-template <typename T>
-class TRestoreOnExit {
+template <typename T> class TRestoreOnExit {
 public:
-    TRestoreOnExit(T& target, T value) : Target_(target), Saved_(std::move(target)) { Target_ = std::move(value); }
+    TRestoreOnExit(T& target, T value) : Target_(target), Saved_(std::move(target)) {
+        Target_ = std::move(value);
+    }
     ~TRestoreOnExit() { Target_ = std::move(Saved_); }
     TRestoreOnExit(const TRestoreOnExit&) = delete;
     TRestoreOnExit& operator=(const TRestoreOnExit&) = delete;
@@ -51,7 +52,8 @@ private:
 class TAtomContextSave {
 public:
     explicit TAtomContextSave(TAtomHandler& handler)
-        : Current_(handler, handler.CurrentAtom), Involved_(handler, handler.Involved), Last_(handler, handler.LastAtom) {}
+        : Current_(handler, handler.CurrentAtom), Involved_(handler, handler.Involved),
+          Last_(handler, handler.LastAtom) {}
 
 private:
     TWatchedAtomSave Current_;

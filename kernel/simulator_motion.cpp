@@ -83,10 +83,12 @@ void UpdateMotion(TAtom& atom, double t) {
 void SetLocationToOrigin(TAtom& atom, double t) {
     UpdateMotion(atom, t);
     const Vector3d origin;
-    const TAtomEventBinding* binding = atom.Location == origin ? nullptr : FindEventBinding(atom, kLocationBinding);
+    const TAtomEventBinding* binding =
+        atom.Location == origin ? nullptr : FindEventBinding(atom, kLocationBinding);
     atom.Location = origin;
     if (binding != nullptr)
-        Views().RunAtomChangeTrigger(&atom, &atom, static_cast<int>(TAtomTrigger::OnEvent), binding->EventCode);
+        Views().RunAtomChangeTrigger(&atom, &atom, static_cast<int>(TAtomTrigger::OnEvent),
+                                     binding->EventCode);
 }
 
 double AtomDistance(TAtom& a, TAtom& b, const TAtom* frame, double t) {
