@@ -361,6 +361,18 @@ void TSimulator::FireImmediateEvent(TAtom* atom, TAtom* involved, int trigger, s
     FireTrigger(atom, involved, trigger);
 }
 
+bool InheritedCode(const TAtom& atom, int slot, std::string& text) {
+    for (const TAtom* mother = atom.Mother; mother != nullptr; mother = mother->Mother) {
+        const TExpression& code = mother->Triggers[static_cast<std::size_t>(slot - 1)];
+        if (code.Code != nullptr) {
+            text = code.Text;
+            return true;
+        }
+    }
+    text.clear();
+    return false;
+}
+
 // --- Messages -----------------------------------------------------------------------------------
 
 void TSimulator::SendAtomMessage(TAtom* sender, TAtom* receiver, int outNo, bool direct,

@@ -163,6 +163,10 @@ private:
     std::vector<const TAtom*> Destroying_; // atoms whose destruction is under way
 };
 
+// From Atom's mother up the mother chain, the source text of the first atom whose slot Slot has
+// compiled code (true); none gives an empty text (false). Shown as the inherited code of a trigger.
+bool InheritedCode(const TAtom& atom, int slot, std::string& text);
+
 // Content statistics: the integral of Content over time up to Time, and its value at Time.
 void UpdateContentIntegral(TAtom& atom, double time);
 double ContentIntegralAt(const TAtom& atom, double time);

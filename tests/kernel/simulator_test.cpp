@@ -129,6 +129,45 @@ TEST_F(SimulatorTest, DestroyWithKeepSelfEmptiesTheAtomOnly) {
     EXPECT_EQ(box->Content, 0);
 }
 
+TEST_F(SimulatorTest, DestroyingALayerSearchesTheContentOfOtherAtoms) {
+    TAtom* keep = Make(Model, "Keep");
+    TAtom* inner = Make(keep, "Inner");
+    TAtom* gone = Make(Model, "Gone");
+    Make(gone, "GoneInside");
+    inner->Layer = 3;
+    gone->Layer = 3;
+    Sim->DestroyAtomsOfLayer(3);
+    EXPECT_EQ(testing::ContentNames(*Model), std::vector<std::string>{"Keep"});
+    EXPECT_EQ(keep->Content, 0);
+}
+
+TEST_F(SimulatorTest, ResetAtomDefinitionClearsGeometryTextsAndChannels) {
+    TAtom* atom = Make(Model, "Old");
+    TAtom* peer = Make(Model, "Peer");
+    SetChannelCount(*atom, 2, 1);
+    SetChannelCount(*peer, 1, 0);
+    ConnectChannels(atom, 1, peer, 1);
+    atom->Location = {1, 2, 3};
+    atom->Size = {4, 5, 6};
+    atom->RotationAc = 1;
+    atom->Labels = ">a:1.";
+    atom->Info = "info";
+    atom->MaxOutputs = 5;
+    Sim->ResetAtomDefinition(atom, "New", 255 + 256 * 255, 7);
+    EXPECT_EQ(atom->Name, "New");
+    EXPECT_EQ(atom->Location, (Vector3d{}));
+    EXPECT_EQ(atom->Size, (Vector3d{}));
+    EXPECT_EQ(atom->RotationAc, 0);
+    EXPECT_TRUE(atom->Labels.empty() && atom->Info.empty());
+    EXPECT_EQ(atom->ChannelRecords(), 0);
+    EXPECT_EQ(atom->MaxOutputs, 0);
+    EXPECT_EQ(InputAtom(peer, 1), nullptr);
+    EXPECT_EQ(atom->Color.R, 1.0f);
+    EXPECT_EQ(atom->Color.G, 1.0f);
+    EXPECT_EQ(atom->Color.B, 0.0f);
+    EXPECT_EQ(atom->DrawFlags, 7u);
+}
+
 TEST_F(SimulatorTest, TriggerCodeMayDestroyTheRunningAtomAndItsNeighbours) {
     TAtom* box = Make(Model, "Box");
     TAtom* first = Make(box, "First");
@@ -196,6 +235,18 @@ TEST_F(SimulatorTest, MotherCodeRunsWithTheFiredAtomAsCurrentAndContextIsRestore
     EXPECT_EQ(Sim->Handler.CurrentAtom, Model);
     EXPECT_EQ(Sim->CurrentTrigger, 0);
     EXPECT_EQ(interpreter.CurrentTrigger, 0);
+}
+
+TEST_F(SimulatorTest, InheritedCodeIsThatOfTheNearestMotherWithCode) {
+    TAtom* base = Make(Model, "Base");
+    TAtom* cls = Sim->CreateAtom(base, Model, "Class", false, {}, false, nullptr, false);
+    TAtom* instance = Sim->CreateAtom(cls, Model, "Instance", false, {}, false, nullptr, false);
+    SetCode(base, T::OnUser, 1);
+    std::string text = "old";
+    EXPECT_TRUE(InheritedCode(*instance, Slot(T::OnUser), text));
+    EXPECT_EQ(text, "Trace(1)");
+    EXPECT_FALSE(InheritedCode(*instance, Slot(T::OnEvent), text));
+    EXPECT_EQ(text, "");
 }
 
 TEST_F(SimulatorTest, FireOnInitUsesOnlyTheAtomsOwnTextAndFreesTheCodeAgain) {
@@ -338,6 +389,21 @@ TEST_F(RunLoopTest, StopFromEventCodeEndsTheLoopAfterThatEvent) {
     Sim->Run(FarDeadline(), 10);
     EXPECT_EQ(Fired, (std::vector<double>{1, 2}));
     EXPECT_FALSE(Sim->Running);
+}
+
+TEST_F(RunLoopTest, AnAbortEscapingAnEventStopsTheRunAndDropsThatEvent) {
+    OnMark(1, [this] {
+        Fired.push_back(Sim->Time);
+        if (Sim->Time == 2) throw EDebugger(0);
+    });
+    Sim->Running = true;
+    Sim->Run(FarDeadline(), 10);
+    EXPECT_FALSE(Sim->Running);
+    EXPECT_EQ(Sim->Time, 2);
+    EXPECT_EQ(Sim->EventList.Executing(), nullptr);
+    EXPECT_EQ(Sim->Handler.CurrentAtom, nullptr);
+    Sim->Run(FarDeadline(), 10);
+    EXPECT_EQ(Fired, (std::vector<double>{1, 2, 3, 5}));
 }
 
 TEST_F(RunLoopTest, RemovingTheMarkerOrTheModelAtomLeavesTheLoopSound) {
