@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "builtins/aggregates.h"
+#include "builtins/core.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -26,7 +28,12 @@ using TCategoryRegistration = void (*)(TFunctionTable& table);
 
 // The registration of every category file of builtins/.
 const std::vector<TCategoryRegistration>& CategoryRegistrations() {
-    static const std::vector<TCategoryRegistration> registrations = {};
+    static const std::vector<TCategoryRegistration> registrations = {
+        RegisterCoreBuiltins,
+        RegisterCoreControlBuiltins,
+        RegisterCoreVariableBuiltins,
+        RegisterAggregateBuiltins,
+    };
     return registrations;
 }
 
