@@ -4,6 +4,8 @@
 
 #include "builtins/aggregates.h"
 #include "builtins/core.h"
+#include "builtins/math.h"
+#include "builtins/units.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -33,6 +35,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterCoreControlBuiltins,
         RegisterCoreVariableBuiltins,
         RegisterAggregateBuiltins,
+        RegisterMathBuiltins,
+        RegisterUnitBuiltins,
     };
     return registrations;
 }

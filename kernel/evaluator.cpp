@@ -224,6 +224,18 @@ long double TInterpreter::CallUserFunction(PScriptNode node, std::string& text) 
     }
     PScriptNode body = syntax->Body.Code;
     if (body == nullptr) return 0;
+    // The body may redefine or unregister its own function while it runs: marked in use, the
+    // registry only asks for its release, and the outermost call frees it when it has finished.
+    struct THoldBody {
+        PScriptNode Body;
+        bool Holds;
+        ~THoldBody() {
+            if (!Holds) return;
+            Body->Flags &= ~kNodeInUse;
+            if (Body->Flags & kNodeReleaseRequested) FreeExprNode(Body);
+        }
+    } hold{body, (body->Flags & kNodeInUse) == 0};
+    body->Flags |= kNodeInUse;
     ParameterBackup.Push(node);
     struct TPopOnExit {
         TParameterBackup& Stack;

@@ -108,10 +108,6 @@ private:
     bool fSaved;
 };
 
-bool IsPositive(std::uint8_t debugState) {
-    return static_cast<std::int8_t>(debugState) > 0;
-}
-
 } // namespace
 
 std::string TInterpreter::EventPrefix() const {
@@ -169,17 +165,12 @@ long double TInterpreter::ExecuteText(const std::string& text, std::string& resu
     return result;
 }
 
-void TInterpreter::RunHoldingAtomContext(const std::string& text, std::string& resultText) {
-    TAtomContextKeeper keep(Atoms);
-    ExecuteText(text, resultText);
-}
-
 long double TInterpreter::ExecuteUserEvent(const std::string& text, std::string& resultText) {
     const std::uint8_t savedKind = CodeKind;
     const std::uint8_t savedState = DebugState;
     CodeKind = kCodeUserEvents;
     long double result = 0;
-    if (!IsPositive(savedState)) {
+    if (!IsPositiveDebugState(savedState)) {
         result = ExecuteText(text, resultText);
         CodeKind = savedKind;
     } else if (savedKind == 0) {
@@ -196,32 +187,31 @@ long double TInterpreter::ExecuteUserEvent(const std::string& text, std::string&
     return result;
 }
 
-long double TInterpreter::ExecuteCommand(const std::string& text, std::string& resultText) {
+long double TInterpreter::RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms) {
     const std::uint8_t savedKind = CodeKind;
     const std::uint8_t savedState = DebugState;
     CodeKind = kCodeCommands;
     DebugState |= kDebugNotDebuggable;
     long double result = 0;
-    if (IsPositive(savedState) && savedKind != 0) {
+    if (keepHeldAtoms && IsPositiveDebugState(savedState) && savedKind != 0) {
         TAtomContextKeeper keep(Atoms);
         result = ExecuteText(text, resultText);
     } else {
         result = ExecuteText(text, resultText);
     }
     CodeKind = savedKind;
+    // Other changes of the debug state made meanwhile (debugging switched on or off) stay.
     if (!(savedState & kDebugNotDebuggable)) DebugState &= static_cast<std::uint8_t>(~kDebugNotDebuggable);
     return result;
 }
 
+long double TInterpreter::ExecuteCommand(const std::string& text, std::string& resultText) {
+    return RunAsCommand(text, resultText, true);
+}
+
+// Immediate statements of the debugger may change the current atoms of the held run.
 long double TInterpreter::ExecuteImmediate(const std::string& text, std::string& resultText) {
-    const std::uint8_t savedKind = CodeKind;
-    const std::uint8_t savedState = DebugState;
-    CodeKind = kCodeCommands;
-    DebugState |= kDebugNotDebuggable;
-    const long double result = ExecuteText(text, resultText);
-    CodeKind = savedKind;
-    if (!(savedState & kDebugNotDebuggable)) DebugState &= static_cast<std::uint8_t>(~kDebugNotDebuggable);
-    return result;
+    return RunAsCommand(text, resultText, false);
 }
 
 long double TInterpreter::ExecuteTextSection(const std::string& text, const std::string& sectionName) {

@@ -153,8 +153,11 @@ public:
     // Compile, run and free one statement; never lets an exception out. A compile error gives 0 and
     // leaves ResultText alone.
     long double ExecuteText(const std::string& text, std::string& resultText);
+    // User-event code (GUI forms, the atom editor): kind 4.
     long double ExecuteUserEvent(const std::string& text, std::string& resultText);
+    // Command code: kind 8, never stops in the debugger, and keeps c, i and a of a held run.
     long double ExecuteCommand(const std::string& text, std::string& resultText);
+    // The debugger's immediate pane: as a command, but may change c, i and a of the held run.
     long double ExecuteImmediate(const std::string& text, std::string& resultText);
     // Every statement of Text, or those of section SectionName only, as commands; the last one's number.
     long double ExecuteTextSection(const std::string& text, const std::string& sectionName);
@@ -171,6 +174,7 @@ public:
     long double EvalParamAsNumber(PScriptNode node, int index, std::string& text);
     // Rounded to the nearest integer after adding 1e-16, a tie to the even one; the low 32 bits.
     std::int32_t EvalParamAsInteger(PScriptNode node, int index, std::string& text);
+    // The text result only; a number constant has none and gives "".
     void EvalParamAsText(PScriptNode node, int index, std::string& text);
     // The text result, or the number in general format when the text is empty; "0" when missing.
     void EvalParamAsValueText(PScriptNode node, int index, std::string& text);
@@ -199,8 +203,11 @@ public:
     // --- Debugger ---
     // Break counter := 0; raises EDebugger with Code.
     [[noreturn]] void AbortExecution(std::int32_t code);
-    // The path of every node while the debug state is positive.
+    // The path of every node while the debug state is positive; the debugger and the profiler hook
+    // in here.
     long double EvaluateSlow(PScriptNode node, std::string& text);
+    // Debugging is on and the running code may stop: bit 7 clear and a mode set.
+    static bool IsPositiveDebugState(std::uint8_t state) { return static_cast<std::int8_t>(state) > 0; }
 
     // --- Registry ---
     void RegisterFunction(const std::string& name, const std::string& category, const std::string& helpText,
@@ -276,10 +283,11 @@ private:
     long double Dispatch(PScriptNode node, std::string& text);
     long double ReadVariable(TScriptVariable& variable, std::string& text);
     long double EvaluateWithoutBreakTest(PScriptNode node, std::string& text);
-    bool DebugStatePositive() const { return static_cast<std::int8_t>(DebugState) > 0; }
+    bool DebugStatePositive() const { return IsPositiveDebugState(DebugState); }
     bool IsStaleUserCall(const TScriptNode* node, const TSyntax* syntax) const;
     std::string EventPrefix() const;
-    void RunHoldingAtomContext(const std::string& text, std::string& resultText);
+    // Runs Text as command code; KeepHeldAtoms puts back c, i and a of a run the debugger holds.
+    long double RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms);
     PScriptNode NewNode(std::uint8_t flags) const;
     PScriptNode CompileCall(const std::string& text);
     int SortedEntryOf(int index) const; // the sorted entry of function index Index, -1 when none

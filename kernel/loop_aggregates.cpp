@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "kernel/general_routines.h"
 #include "kernel/interpreter.h"
+#include "kernel/lang_texts.h"
 #include "kernel/loop_counter.h"
 #include "kernel/text_routines.h"
 
@@ -34,6 +34,7 @@ enum : int {
 
 constexpr long double kExtremeStart = 1.7e308L;
 constexpr std::int32_t kTextMatchMode = 2;
+constexpr int kInvalidOperationText = 23141;
 
 // The accumulators of one aggregate call and the step of one pass.
 class TLoopAggregate {
@@ -133,8 +134,16 @@ private:
         for (std::size_t i = 0; i + 1 < fValues.size(); ++i)
             sum += (fValues[i] - mean) * (fValues[i + 1] - mean);
         const long double divisor = deviation * deviation * (count - 1);
-        if (divisor == 0) throw std::domain_error(" Invalid floating point operation");
+        if (divisor == 0) return ReportInvalidOperation();
         return sum / divisor;
+    }
+
+    // A correlation of constant values or of one value divides 0 by 0: reported as the arithmetic
+    // faults of the math built-ins are, naming the built-in.
+    long double ReportInvalidOperation() const {
+        fInterpreter.ReportError(GetLangText(3023) + " \"" + fInterpreter.FunctionName(fId) + "\": " +
+                                 GetLangText(kInvalidOperationText));
+        return 0;
     }
 
     TInterpreter& fInterpreter;
@@ -156,8 +165,7 @@ private:
 } // namespace
 
 // The counter is kept in a local, not in SavedLoopCounter, so that nested aggregates give the outer
-// loop its counter back. A correlation of constant values or of one value has no defined result:
-// it is reported naming the built-in and gives 0.
+// loop its counter back.
 long double TInterpreter::EvalLoopAggregate(std::int32_t count, int functionId, PScriptNode node,
                                             std::string& text, std::int32_t rank) {
     if (count <= 0) return 0;
@@ -167,12 +175,7 @@ long double TInterpreter::EvalLoopAggregate(std::int32_t count, int functionId, 
         LoopCounter = pass;
         aggregate.Pass(pass);
     }
-    try {
-        return aggregate.Result(count);
-    } catch (const std::domain_error&) {
-        ReportEvaluationException(node, std::current_exception());
-        return 0;
-    }
+    return aggregate.Result(count);
 }
 
 } // namespace kq

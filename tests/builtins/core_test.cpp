@@ -74,6 +74,7 @@ TEST_F(CoreTest, InfixOperatorsFollowThePrecedenceOfTheRewriting) {
         {"a+b>=c", 1, "", {}},
         {"b*c<>6", 0, "", {}},
         {"5^1", 4, "", {}},
+        {"e%c", 1, "", {}},
         {"6&3", 2, "", {}},
         {"4|1", 5, "", {}},
         {"o:=a+b*c", 7, "", {}},
@@ -85,6 +86,7 @@ TEST_F(CoreTest, InfixOperatorsFollowThePrecedenceOfTheRewriting) {
 TEST_F(CoreTest, DivisionByZeroIsReportedAndLeavesTheDividendUnevaluated) {
     Check({
         {"/(5,0)", 0, "", {GetLangText(9707)}},
+        {"e%0", 0, "", {GetLangText(3023) + " \"%\": " + GetLangText(23142)}},
         {"Do(/(Dim([dz],0,1),0),VariableExists([dz]))", 0, "dz", {GetLangText(9707)}},
         // the divisor runs first: o is 2 when the dividend reads it
         {"Do(/(o:=o*10+1,o:=o*10+2),o)", 21, "", {}},

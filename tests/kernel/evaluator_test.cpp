@@ -280,6 +280,33 @@ TEST_F(EvaluatorTest, RedefinedUserFunctionKeepsItsIdAndRunsTheNewBody) {
     EXPECT_TRUE(TakeErrors().empty());
 }
 
+TEST_F(EvaluatorTest, UserFunctionThatUnregistersItselfWhileRunningFinishesSafely) {
+    // Trace(x) unregisters every user function, freeing the record of the one whose body runs.
+    SetProbe([this](TScriptNode*, std::string&) {
+        interpreter.UnregisterUserFunctions();
+        return 0.0L;
+    });
+    Define("Self", "Trace(1)+p(1)*2", 1, 1);
+    EXPECT_EQ(Run("Self(4)"), 8);
+    EXPECT_EQ(interpreter.FunctionCount(), kBuiltinCount);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(EvaluatorTest, NestedCallThatRedefinesItsFunctionLeavesTheOuterCallItsBody) {
+    int calls = 0;
+    SetProbe([this, &calls](TScriptNode*, std::string&) {
+        std::string ignored;
+        if (++calls == 1) interpreter.ExecuteText("Again(10)", ignored);
+        else if (calls == 2) Define("Again", "p(1)*100", 1, 1);
+        return 0.0L;
+    });
+    Define("Again", "Trace(1)+p(1)", 1, 1);
+    // The inner call redefines Again; the outer one still runs the old body to its end.
+    EXPECT_EQ(Run("Again(1)"), 1);
+    EXPECT_EQ(Run("Again(1)"), 100);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 TEST_F(EvaluatorTest, SetVariableStoresByKind) {
     TScriptVariable& number = AddVariable("n", TVariableKind::Number);
     TScriptVariable& text = AddVariable("t", TVariableKind::Text);
