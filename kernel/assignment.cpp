@@ -10,8 +10,8 @@
 
 #include "builtins/builtin_support.h"
 #include "kernel/atom.h"
-#include "kernel/atom_attributes.h"
 #include "kernel/atom_handler.h"
+#include "kernel/atom_references.h"
 #include "kernel/general_routines.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
@@ -23,22 +23,18 @@ namespace kq {
 
 namespace {
 
-// Function ids of the target calls and the atom short-cuts.
-constexpr int kCurrentAtomId = 58;
+// Function ids of the target calls.
 constexpr int kAttId = 62;
-constexpr int kInvolvedAtomId = 68;
 constexpr int kTextAttId = 180;
 constexpr int kCellId = 441;
 constexpr int kColumnCountId = 443;
 constexpr int kRowCountId = 444;
-constexpr int kLastAtomId = 430;
 constexpr int kDdbId = 527;
 constexpr int kDdbRecId = 529;
 constexpr int kLabelId = 626;
 constexpr int kNamedAttId = 648;
 
 // Language texts.
-constexpr int kNilAtomText = 3531;
 constexpr int kRefusedLabelText = 3540;
 constexpr int kNotSettableYetText = 3541;
 constexpr int kUnknownTargetText = 3544;
@@ -63,63 +59,6 @@ TAtomHandler* AtomContext() {
 
 std::int32_t Rounded(long double value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt(value))));
-}
-
-// --- Atom parameters of the target call ---
-
-void ReportNilAtom(const TScriptNode* node) {
-    ReportBuiltinError(node, GetLangText(kNilAtomText));
-}
-
-// Parameter K of Node as an atom: a missing parameter is the last atom reference a; c, i and a are
-// read without running them; any other expression runs and the atom it referred to last is taken.
-// a is left at the atom; false, after a report, when there is none.
-bool AtomParameter(TScriptNode* node, int k, TAtom*& atom) {
-    atom = nullptr;
-    TAtomHandler* atoms = AtomContext();
-    if (atoms != nullptr) {
-        const TScriptNode* param = gInterpreter->ParamNode(node, k);
-        const int id = param != nullptr ? param->FunctionId : kLastAtomId;
-        if (id == kCurrentAtomId) {
-            atom = atoms->CurrentAtom;
-        } else if (id == kInvolvedAtomId) {
-            atom = atoms->Involved;
-        } else {
-            if (id != kLastAtomId) gInterpreter->EvalParam(node, k);
-            atom = atoms->LastAtom;
-        }
-        atoms->LastAtom = atom;
-    }
-    if (atom == nullptr) ReportNilAtom(node);
-    return atom != nullptr;
-}
-
-// The attribute number that parameter K selects on Atom: the parameter as an integer, or, when that
-// is 0, the attribute named by its text (ASCII case ignored); 0 unless it lies in 1 .. the count.
-int AttributeIndexParam(TScriptNode* node, int k, const TAtom& atom) {
-    std::string name;
-    int index = Int(node, k, name);
-    if (index == 0) index = FindAttributeIndex(&atom, name);
-    return index >= 1 && index <= atom.AttributeCount() ? index : 0;
-}
-
-// The atom's own attribute record that parameter K selects; nullptr when none is selected.
-TAttribute* AttributeParam(TScriptNode* node, int k, TAtom& atom) {
-    const int index = AttributeIndexParam(node, k, atom);
-    return index == 0 ? nullptr : atom.Attributes[static_cast<std::size_t>(index - 1)].get();
-}
-
-// As AttributeParam, but a record marked Inherited gives way to the mother's record of the same
-// number, up the mother chain as far as mothers have that record.
-TAttribute* InheritedAttributeParam(TScriptNode* node, int k, TAtom& atom) {
-    const int index = AttributeIndexParam(node, k, atom);
-    if (index == 0) return nullptr;
-    const std::size_t slot = static_cast<std::size_t>(index - 1);
-    TAttribute* record = atom.Attributes[slot].get();
-    for (const TAtom* mother = atom.Mother; record->Inherited && mother != nullptr && slot < mother->Attributes.size();
-         mother = mother->Mother)
-        record = mother->Attributes[slot].get();
-    return record;
 }
 
 // --- Targets ---
@@ -167,7 +106,7 @@ void SetAtt(const TAssignment& assignment) {
 void SetNamedAtt(const TAssignment& assignment) {
     TAtom* atom = nullptr;
     if (!AtomParameter(assignment.Target, 2, atom)) return;
-    TAttribute* attribute = InheritedAttributeParam(assignment.Target, 1, *atom);
+    TAttribute* attribute = InheritedAttributeParam(assignment.Target, 1, *atom).Record;
     if (attribute == nullptr) return;
     FreeExprNode(attribute->Expr.Code);
     if (!assignment.Text.empty())
