@@ -54,7 +54,8 @@ long double Truth(bool condition) {
 }
 
 // The comparisons evaluate parameter 1, then parameter 2, and compare numbers only.
-template <typename Compare> long double CompareNumbers(TScriptNode* node, std::string& text, Compare compare) {
+template <typename Compare>
+long double CompareNumbers(TScriptNode* node, std::string& text, Compare compare) {
     const long double left = Num(node, 1, text);
     const long double right = Num(node, 2, text);
     return Truth(compare(left, right));
@@ -121,10 +122,9 @@ long double BitXor(int, TScriptNode* node, std::string& text) {
 }
 
 const TFunctionTableRow kCoreRoutines[] = {
-    {1, Plus},       {2, Minus},     {5, Equal},          {8, And},           {9, Or},
-    {81, Divide},    {82, Times},    {83, Greater},       {84, Less},         {85, Not},
-    {434, NotEqual}, {435, GreaterOrEqual}, {436, LessOrEqual}, {986, BitOr}, {987, BitAnd},
-    {1285, BitXor},
+    {1, Plus},          {2, Minus},    {5, Equal},    {8, And},       {9, Or},         {81, Divide},
+    {82, Times},        {83, Greater}, {84, Less},    {85, Not},      {434, NotEqual}, {435, GreaterOrEqual},
+    {436, LessOrEqual}, {986, BitOr},  {987, BitAnd}, {1285, BitXor},
 };
 
 } // namespace

@@ -142,8 +142,9 @@ long double MatrixY(int, TScriptNode*, std::string&) {
 }
 
 const TFunctionTableRow kCoreControlRoutines[] = {
-    {3, Repeat}, {4, If},         {23, Do},           {87, LoopUntil}, {88, Case},
-    {154, Count}, {433, InList}, {771, MatrixRepeat}, {772, MatrixX}, {773, MatrixY},
+    {3, Repeat},    {4, If},        {23, Do},      {87, LoopUntil},
+    {88, Case},     {154, Count},   {433, InList}, {771, MatrixRepeat},
+    {772, MatrixX}, {773, MatrixY},
 };
 
 } // namespace

@@ -73,8 +73,8 @@ long double VariableExists(int, TScriptNode* node, std::string& text) {
 }
 
 const TFunctionTableRow kCoreVariableRoutines[] = {
-    {36, Set},         {89, Param},           {571, Inc}, {649, Set},
-    {908, Dim},        {949, ParamCount},     {1083, VariableExists}, {1093, Dec},
+    {36, Set},   {89, Param}, {571, Inc}, {649, Set}, {908, Dim}, {949, ParamCount}, {1083, VariableExists},
+    {1093, Dec},
 };
 
 } // namespace

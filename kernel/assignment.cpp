@@ -58,7 +58,8 @@ TAtomHandler* AtomContext() {
 }
 
 std::int32_t Rounded(long double value) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt(value))));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt(value))));
 }
 
 // --- Targets ---
@@ -185,9 +186,11 @@ struct TTargetRow {
 };
 
 constexpr TTargetRow kTargets[] = {
-    {kAttId, SetAtt},         {kTextAttId, SetAtt},        {kNamedAttId, SetNamedAtt},
-    {kDdbId, SetLabel},       {kLabelId, SetLabel},        {kDdbRecId, SetLabelRecord},
-    {kCellId, SetCell},       {kColumnCountId, SetColumnCount}, {kRowCountId, SetRowCount},
+    {kAttId, SetAtt},           {kTextAttId, SetAtt},
+    {kNamedAttId, SetNamedAtt}, {kDdbId, SetLabel},
+    {kLabelId, SetLabel},       {kDdbRecId, SetLabelRecord},
+    {kCellId, SetCell},         {kColumnCountId, SetColumnCount},
+    {kRowCountId, SetRowCount},
 };
 
 TTargetWriter FindTargetWriter(int id) {

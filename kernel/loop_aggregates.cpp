@@ -44,7 +44,8 @@ public:
         : fInterpreter(interpreter), fId(functionId), fNode(node), fText(text), fRank(rank) {
         if (fId == kMinimum || fId == kIndexMin || fId == kIndexMatchClosest) fExtreme = kExtremeStart;
         if (fId == kMaximum || fId == kIndexMax) fExtreme = -kExtremeStart;
-        if (fId == kIndexMatch) fTextMode = fInterpreter.EvalParamAsInteger(fNode, 4, fText) == kTextMatchMode;
+        if (fId == kIndexMatch)
+            fTextMode = fInterpreter.EvalParamAsInteger(fNode, 4, fText) == kTextMatchMode;
         if (fId == kIndexMatchRank)
             fTextMode = fInterpreter.EvalParamAsInteger(fNode, 5, fText) == kTextMatchMode;
     }
@@ -141,8 +142,8 @@ private:
     // A correlation of constant values or of one value divides 0 by 0: reported as the arithmetic
     // faults of the math built-ins are, naming the built-in.
     long double ReportInvalidOperation() const {
-        fInterpreter.ReportError(GetLangText(3023) + " \"" + fInterpreter.FunctionName(fId) + "\": " +
-                                 GetLangText(kInvalidOperationText));
+        fInterpreter.ReportError(GetLangText(3023) + " \"" + fInterpreter.FunctionName(fId) +
+                                 "\": " + GetLangText(kInvalidOperationText));
         return 0;
     }
 

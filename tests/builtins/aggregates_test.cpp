@@ -47,7 +47,7 @@ TEST_F(AggregatesTest, SumsMeansAndDeviations) {
         {"StDev(3,Count)", 1},
         {"StDev(1,5)", 0},
         {"StDev(4,Count*Count)", std::sqrt(43.0L)}, // (354 - 30 * 30 / 4) / 3
-        {"Sum(2,[x])", 0}, // the expression's texts stay inside the loop
+        {"Sum(2,[x])", 0},                          // the expression's texts stay inside the loop
     });
 }
 
@@ -102,8 +102,8 @@ TEST_F(AggregatesTest, CorrelationOfTheValuesWithTheirSuccessors) {
     });
     for (const char* script : {"Correlation(3,5)", "Correlation(1,5)"}) {
         EXPECT_EQ(Run(script).Number, 0) << script;
-        EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3023) + " \"Correlation\": " +
-                                                         GetLangText(23141)})
+        EXPECT_EQ(TakeErrors(),
+                  std::vector<std::string>{GetLangText(3023) + " \"Correlation\": " + GetLangText(23141)})
             << script;
     }
     EXPECT_EQ(Run("Correlation(0,5)").Number, 0);

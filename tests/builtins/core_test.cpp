@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,10 @@ TEST_F(CoreTest, ArithmeticAndComparisons) {
 
 TEST_F(CoreTest, InfixOperatorsFollowThePrecedenceOfTheRewriting) {
     Check({
-        {"a+b*c-e", 3, "", {}},    // 1 + 2*3 - 4
+        {"a+b*c-e", 3, "", {}}, // 1 + 2*3 - 4
         {"(a=1)&(b=2)", 1, "", {}},
         {"(a=1)&(b=3)", 0, "", {}},
-        {"e-c-b", -1, "", {}},     // groups to the left
+        {"e-c-b", -1, "", {}}, // groups to the left
         {"e/b*c", 6, "", {}},
         {"(a+b)*(c+e)", 21, "", {}},
         {"a+b>=c", 1, "", {}},
@@ -138,31 +139,22 @@ TEST_F(CoreTest, BitwiseOperatorsWorkOn32BitIntegers) {
         {"|(1,2,4)", 7, "", {}},
         {"^(5,1)", 4, "", {}},
         {"&(-1,255)", 255, "", {}},
-        {"&(2.5,3)", 3, "", {}}, // 2.5 rounds up to 3 as integer parameters do
+        {"&(2.5,3)", 3, "", {}},        // 2.5 rounds up to 3 as integer parameters do
         {"|(4294967296,1)", 1, "", {}}, // the low 32 bits
     });
 }
 
 TEST_F(CoreTest, SequencesAndSelections) {
     Check({
-        {"Do(1,2,3)", 3, "", {}},
-        {"Do(1,[x])", 0, "x", {}},
-        {"Do(o:=5,o*2)", 10, "", {}},
-        {"Case(2,10,20,30)", 20, "", {}},
-        {"Case(1,[p],[q])", 0, "p", {}},
-        {"Case(0,10,20)", 0, "", {}},
-        {"Case(255,10,20)", 0, "", {}},
-        {"Case(5,10,20)", 0, "", {}},
-        {"Case(5,[x],[y])", 0, "", {}},
-        {"Case(2.5,10,20,30)", 30, "", {}},
-        {"InList(3,1,2,3)", 3, "", {}},
-        {"InList(7,1,2)", 0, "", {}},
-        {"InList([b],[a],[b])", 2, "", {}},
-        {"InList([B],[b])", 0, "", {}},
-        {"InList(0,0)", 1, "", {}},
-        {"InList(0,5,0)", 2, "", {}},
-        {"InList(0,[abc],7)", 0, "", {}},
-        {"InList(0,[abc],[x],0)", 3, "", {}},
+        {"Do(1,2,3)", 3, "", {}},           {"Do(1,[x])", 0, "x", {}},
+        {"Do(o:=5,o*2)", 10, "", {}},       {"Case(2,10,20,30)", 20, "", {}},
+        {"Case(1,[p],[q])", 0, "p", {}},    {"Case(0,10,20)", 0, "", {}},
+        {"Case(255,10,20)", 0, "", {}},     {"Case(5,10,20)", 0, "", {}},
+        {"Case(5,[x],[y])", 0, "", {}},     {"Case(2.5,10,20,30)", 30, "", {}},
+        {"InList(3,1,2,3)", 3, "", {}},     {"InList(7,1,2)", 0, "", {}},
+        {"InList([b],[a],[b])", 2, "", {}}, {"InList([B],[b])", 0, "", {}},
+        {"InList(0,0)", 1, "", {}},         {"InList(0,5,0)", 2, "", {}},
+        {"InList(0,[abc],7)", 0, "", {}},   {"InList(0,[abc],[x],0)", 3, "", {}},
         {"InList([5],5)", 1, "", {}},
     });
 }
@@ -274,8 +266,9 @@ TEST_F(CoreTest, IncAndDecRefuseTargetsWithoutANumber) {
 }
 
 TEST_F(CoreTest, EveryCoreBuiltinIsBuiltAndHasHelp) {
-    const int ids[] = {1,   2,   3,   4,   5,   8,   9,   23,  36,  81,  82,  83,  84,  85,  87,   88,   89,
-                       154, 433, 434, 435, 436, 571, 649, 771, 772, 773, 908, 949, 986, 987, 1083, 1093, 1285};
+    const int ids[] = {1,   2,   3,   4,   5,   8,   9,   23,   36,   81,  82,  83,
+                       84,  85,  87,  88,  89,  154, 433, 434,  435,  436, 571, 649,
+                       771, 772, 773, 908, 949, 986, 987, 1083, 1093, 1285};
     const std::vector<int> unbuilt = UnbuiltIds(interpreter);
     for (int id : ids) {
         EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;

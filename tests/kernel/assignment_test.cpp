@@ -52,7 +52,9 @@ protected:
     static TAttribute& Attribute(TAtom* atom, int index) {
         return *atom->Attributes[static_cast<std::size_t>(index - 1)];
     }
-    static std::string Label(TAtom* atom, const std::string& name) { return LabelTextGet(atom->Labels, name); }
+    static std::string Label(TAtom* atom, const std::string& name) {
+        return LabelTextGet(atom->Labels, name);
+    }
     long double Value(const std::string& script) { return Run(script).Number; }
 
     TAtomHandler Atoms;
@@ -77,7 +79,7 @@ TEST_F(AssignmentTest, AttWritesANumberOrATextOnTheAtomsOwnRecord) {
         {"Set(Att(1),0)", Current, 1, true, 0, ""},
         {"Set(Att(1),+(5,[5]))", Current, 1, true, 5, ""}, // a number with a text stays a number
         {"Att(2):=7", Current, 2, true, 7, ""},
-        {"Set(Att([KIND]),3)", Current, 2, true, 3, ""},   // by name, ASCII case ignored
+        {"Set(Att([KIND]),3)", Current, 2, true, 3, ""}, // by name, ASCII case ignored
         {"Set(Att(1,b),4)", Other, 1, true, 4, ""},
         {"Set(TextAtt(2,b,1),[t])", Other, 2, false, 0, "t"},
         {"Set(TextAtt(1),[u])", Current, 1, false, 0, "u"},
@@ -156,11 +158,8 @@ TEST_F(AssignmentTest, LabelsTakeTheTextOrTheNumber) {
         std::string Label; // of Current's label n after the script
     };
     const Case cases[] = {
-        {"Set(Label([n],c),5)", "5"},
-        {"Set(Label([N],c),[x])", "x"},
-        {"c.n:=2.5", "2.5"},
-        {"Set(Ddb([n],c),[y])", "y"},
-        {"Set(Label([n],c),0)", ""}, // removes the label
+        {"Set(Label([n],c),5)", "5"}, {"Set(Label([N],c),[x])", "x"}, {"c.n:=2.5", "2.5"},
+        {"Set(Ddb([n],c),[y])", "y"}, {"Set(Label([n],c),0)", ""}, // removes the label
     };
     for (const Case& c : cases) {
         Run(c.Script);
@@ -261,13 +260,14 @@ TEST_F(AssignmentTest, IncOfOtherTargetsIsRefused) {
 }
 
 TEST_F(AssignmentTest, TargetsWithoutAWriterYetAreRefusedWithOneReport) {
-    const int ids[] = {37,  40,  46,  65,  70,  90,   91,   92,   93,   94,   95,   96,   100,  101,  102,  103,
-                       104, 105, 110, 111, 112, 113,  114,  115,  116,  117,  118,  124,  159,  160,  162,  170,
-                       171, 172, 173, 174, 175, 176,  177,  178,  241,  274,  275,  276,  279,  280,  286,  287,
-                       288, 289, 304, 331, 332, 333,  334,  391,  406,  416,  420,  430,  438,  439,  449,  450,
-                       451, 452, 453, 460, 487, 488,  490,  501,  510,  572,  633,  658,  659,  660,  661,  662,
-                       663, 664, 665, 678, 679, 680,  689,  690,  691,  692,  693,  708,  709,  710,  713,  714,
-                       715, 744, 757, 758, 760, 901,  905,  1000, 1001, 1002, 1039, 1040, 1042, 1047, 1048, 1050,
+    const int ids[] = {37,   40,   46,   65,   70,   90,   91,   92,   93,   94,   95,   96,   100,  101,
+                       102,  103,  104,  105,  110,  111,  112,  113,  114,  115,  116,  117,  118,  124,
+                       159,  160,  162,  170,  171,  172,  173,  174,  175,  176,  177,  178,  241,  274,
+                       275,  276,  279,  280,  286,  287,  288,  289,  304,  331,  332,  333,  334,  391,
+                       406,  416,  420,  430,  438,  439,  449,  450,  451,  452,  453,  460,  487,  488,
+                       490,  501,  510,  572,  633,  658,  659,  660,  661,  662,  663,  664,  665,  678,
+                       679,  680,  689,  690,  691,  692,  693,  708,  709,  710,  713,  714,  715,  744,
+                       757,  758,  760,  901,  905,  1000, 1001, 1002, 1039, 1040, 1042, 1047, 1048, 1050,
                        1051, 1053, 1054, 1058, 1106, 1107, 1109, 1217, 1218, 1219, 1266};
     for (int id : ids) {
         const TSyntax* syntax = interpreter.Syntax(id);
@@ -285,14 +285,17 @@ TEST_F(AssignmentTest, UnknownTargetsReportTheirFunctionId) {
     for (const auto& [script, id] : {std::pair{"Set(Sin(1),2)", 189}, std::pair{"Set(5,2)", 0},
                                      std::pair{"Set(SetColumn(1,[a],1),2)", 573}}) {
         EXPECT_EQ(Value(script), 2) << script;
-        EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3544) + " " + std::to_string(id)}) << script;
+        EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3544) + " " + std::to_string(id)})
+            << script;
     }
 }
 
 TEST_F(AssignmentTest, TheTargetCallItselfIsNotRun) {
     static int readerCalls = 0;
     readerCalls = 0;
-    interpreter.FunctionTable[62] = [](int, TScriptNode*, std::string&) -> long double { return ++readerCalls; };
+    interpreter.FunctionTable[62] = [](int, TScriptNode*, std::string&) -> long double {
+        return ++readerCalls;
+    };
     EXPECT_EQ(Value("Set(Att(1),5)"), 5);
     EXPECT_EQ(readerCalls, 0);
     EXPECT_EQ(Attribute(Current, 1).Value, 5);
