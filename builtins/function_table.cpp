@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "builtins/aggregates.h"
+#include "builtins/core.h"
 #include "builtins/math.h"
 #include "builtins/units.h"
 #include "kernel/lang_texts.h"
@@ -29,6 +31,10 @@ using TCategoryRegistration = void (*)(TFunctionTable& table);
 // The registration of every category file of builtins/.
 const std::vector<TCategoryRegistration>& CategoryRegistrations() {
     static const std::vector<TCategoryRegistration> registrations = {
+        RegisterCoreBuiltins,
+        RegisterCoreControlBuiltins,
+        RegisterCoreVariableBuiltins,
+        RegisterAggregateBuiltins,
         RegisterMathBuiltins,
         RegisterUnitBuiltins,
     };

@@ -194,6 +194,11 @@ public:
     bool SetVariable(const std::string& text, PScriptNode node, long double value);
     // Dim: sets Variable from parameter Index of the call node.
     long double AssignVariable(TScriptVariable& variable, PScriptNode node, int index, std::string& text);
+    // The loop aggregates Mean .. IndexMatchRank and Correlation (FunctionId): parameter 2 of Node
+    // evaluated with the loop counter 1 .. Count and folded by FunctionId; Rank for IndexMatchRank.
+    // Text is a working text of the caller's.
+    long double EvalLoopAggregate(std::int32_t count, int functionId, PScriptNode node, std::string& text,
+                                  std::int32_t rank);
 
     // --- Debugger ---
     // Break counter := 0; raises EDebugger with Code.

@@ -1,0 +1,264 @@
+// The assignment dispatcher: the function id of the target call selects what is written. Targets
+// whose readers are not built yet are refused with one report naming the call.
+
+#include "kernel/assignment.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+#include "builtins/builtin_support.h"
+#include "kernel/atom.h"
+#include "kernel/atom_handler.h"
+#include "kernel/atom_references.h"
+#include "kernel/general_routines.h"
+#include "kernel/interpreter.h"
+#include "kernel/lang_texts.h"
+#include "kernel/matrix.h"
+#include "kernel/number_text.h"
+#include "kernel/text_routines.h"
+
+namespace kq {
+
+namespace {
+
+// Function ids of the target calls.
+constexpr int kAttId = 62;
+constexpr int kTextAttId = 180;
+constexpr int kCellId = 441;
+constexpr int kColumnCountId = 443;
+constexpr int kRowCountId = 444;
+constexpr int kDdbId = 527;
+constexpr int kDdbRecId = 529;
+constexpr int kLabelId = 626;
+constexpr int kNamedAttId = 648;
+
+// Language texts.
+constexpr int kRefusedLabelText = 3540;
+constexpr int kNotSettableYetText = 3541;
+constexpr int kUnknownTargetText = 3544;
+constexpr int kNotANumberAttributeText = 3545;
+constexpr int kNotIncrementableText = 3546;
+
+// Settable readers whose targets come with the built-ins that read them.
+constexpr int kTargetsNotBuiltYet[] = {
+    37,   40,   46,   65,   70,   90,   91,   92,   93,   94,   95,   96,   100,  101,  102,  103,
+    104,  105,  110,  111,  112,  113,  114,  115,  116,  117,  118,  124,  159,  160,  162,  170,
+    171,  172,  173,  174,  175,  176,  177,  178,  241,  274,  275,  276,  279,  280,  286,  287,
+    288,  289,  304,  331,  332,  333,  334,  391,  406,  416,  420,  430,  438,  439,  449,  450,
+    451,  452,  453,  460,  487,  488,  490,  501,  510,  572,  633,  658,  659,  660,  661,  662,
+    663,  664,  665,  678,  679,  680,  689,  690,  691,  692,  693,  708,  709,  710,  713,  714,
+    715,  744,  757,  758,  760,  901,  905,  1000, 1001, 1002, 1039, 1040, 1042, 1047, 1048, 1050,
+    1051, 1053, 1054, 1058, 1106, 1107, 1109, 1217, 1218, 1219, 1266,
+};
+
+TAtomHandler* AtomContext() {
+    return gInterpreter->Atoms;
+}
+
+std::int32_t Rounded(long double value) {
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt(value))));
+}
+
+// --- Targets ---
+
+struct TAssignment {
+    TScriptNode* Call;   // the Set or := call
+    TScriptNode* Target; // its parameter 1
+    const std::string& Text;
+    long double Value;
+};
+
+void StoreNumber(TAttribute& attribute, long double value) {
+    attribute.IsNumber = true;
+    attribute.Value = static_cast<double>(value);
+    attribute.Expr.Text.clear();
+}
+
+void StoreText(TAttribute& attribute, const std::string& text) {
+    attribute.IsNumber = false;
+    attribute.Value = 0;
+    attribute.Expr.Text = text;
+}
+
+// Att and TextAtt: with one target parameter the atom is c, not a; the write lands on the atom's
+// own record, which stops inheriting.
+void SetAtt(const TAssignment& assignment) {
+    TAtom* atom = nullptr;
+    if (assignment.Target->ParamCount >= 2) {
+        if (!AtomParameter(assignment.Target, 2, atom)) return;
+    } else {
+        atom = AtomContext() != nullptr ? AtomContext()->CurrentAtom : nullptr;
+        if (atom == nullptr) return ReportNilAtom(assignment.Target);
+    }
+    TAttribute* attribute = AttributeParam(assignment.Target, 1, *atom);
+    if (attribute == nullptr) return;
+    attribute->Inherited = false;
+    FreeExprNode(attribute->Expr.Code);
+    if (assignment.Value != 0 || assignment.Text.empty())
+        StoreNumber(*attribute, assignment.Value);
+    else
+        StoreText(*attribute, assignment.Text);
+}
+
+// NamedAtt: a write to an inherited attribute lands on the record it is inherited from.
+void SetNamedAtt(const TAssignment& assignment) {
+    TAtom* atom = nullptr;
+    if (!AtomParameter(assignment.Target, 2, atom)) return;
+    TAttribute* attribute = InheritedAttributeParam(assignment.Target, 1, *atom).Record;
+    if (attribute == nullptr) return;
+    FreeExprNode(attribute->Expr.Code);
+    if (!assignment.Text.empty())
+        StoreText(*attribute, assignment.Text);
+    else
+        StoreNumber(*attribute, assignment.Value);
+}
+
+// LabelTextSet changes nothing for these; they are reported instead.
+bool IsRefusedLabel(const std::string& name, const std::string& value) {
+    return name.empty() || name.find(".>") != std::string::npos || name.find(':') != std::string::npos ||
+           value.find(".>") != std::string::npos;
+}
+
+// Sets label Name of Atom to Text, or to Number when Text is empty (a 0 then removes the label).
+void WriteLabel(const TScriptNode* call, TAtom& atom, const std::string& name, const std::string& text,
+                long double number) {
+    if (IsRefusedLabel(name, text)) {
+        ReportBuiltinError(call, GetLangText(kRefusedLabelText));
+        return;
+    }
+    LabelTextSet(atom.Labels, name, text, number);
+}
+
+// Label and Ddb: the atom is target parameter 2, the name target parameter 1.
+void SetLabel(const TAssignment& assignment) {
+    TAtom* atom = nullptr;
+    if (!AtomParameter(assignment.Target, 2, atom)) return;
+    std::string name;
+    Text(assignment.Target, 1, name);
+    WriteLabel(assignment.Call, *atom, name, assignment.Text, assignment.Value);
+}
+
+// DdbRec: the whole label text, every label name lower-cased.
+void SetLabelRecord(const TAssignment& assignment) {
+    TAtom* atom = nullptr;
+    if (!AtomParameter(assignment.Target, 1, atom)) return;
+    atom->Labels = LowerCaseAfterMarker(assignment.Text);
+}
+
+// Cell(row, column, atom): the value's text, or its number when it has no text.
+void SetCell(const TAssignment& assignment) {
+    TAtom* atom = nullptr;
+    if (!AtomParameter(assignment.Target, 3, atom)) return;
+    std::string ignored;
+    const std::int32_t row = Int(assignment.Target, 1, ignored);
+    const std::int32_t column = Int(assignment.Target, 2, ignored);
+    AtomContext()->SetCell(*atom, row, assignment.Text, static_cast<double>(assignment.Value), column);
+}
+
+// The data rows and columns of Atom's table; 1 and 1 when it has none.
+std::int32_t DataRows(const TAtom& atom) {
+    return atom.Table ? atom.Table->RowCount() - 1 : 1;
+}
+std::int32_t DataColumns(const TAtom& atom) {
+    return atom.Table ? atom.Table->ColCount() - 1 : 1;
+}
+
+void SetColumnCount(const TAssignment& assignment) {
+    TAtom* atom = nullptr;
+    if (!AtomParameter(assignment.Target, 1, atom)) return;
+    AtomContext()->SetTableSize(*atom, DataRows(*atom), Rounded(assignment.Value));
+}
+
+void SetRowCount(const TAssignment& assignment) {
+    TAtom* atom = nullptr;
+    if (!AtomParameter(assignment.Target, 1, atom)) return;
+    AtomContext()->SetTableSize(*atom, Rounded(assignment.Value), DataColumns(*atom));
+}
+
+using TTargetWriter = void (*)(const TAssignment& assignment);
+
+struct TTargetRow {
+    int Id;
+    TTargetWriter Write;
+};
+
+constexpr TTargetRow kTargets[] = {
+    {kAttId, SetAtt},           {kTextAttId, SetAtt},
+    {kNamedAttId, SetNamedAtt}, {kDdbId, SetLabel},
+    {kLabelId, SetLabel},       {kDdbRecId, SetLabelRecord},
+    {kCellId, SetCell},         {kColumnCountId, SetColumnCount},
+    {kRowCountId, SetRowCount},
+};
+
+TTargetWriter FindTargetWriter(int id) {
+    for (const TTargetRow& row : kTargets)
+        if (row.Id == id) return row.Write;
+    return nullptr;
+}
+
+bool IsTargetNotBuiltYet(int id) {
+    return std::find(std::begin(kTargetsNotBuiltYet), std::end(kTargetsNotBuiltYet), id) !=
+           std::end(kTargetsNotBuiltYet);
+}
+
+// --- Increments ---
+
+// Att and NamedAtt: the atom's own number attribute; a text or expression attribute is refused.
+long double IncrementAttribute(TScriptNode* call, TScriptNode* target, long double delta) {
+    TAtom* atom = nullptr;
+    if (!AtomParameter(target, 2, atom)) return 0;
+    TAttribute* attribute = AttributeParam(target, 1, *atom);
+    if (attribute == nullptr) return 0;
+    if (!attribute->IsNumber) return ReportBuiltinError(call, GetLangText(kNotANumberAttributeText));
+    attribute->Value = static_cast<double>(attribute->Value + delta);
+    attribute->Inherited = false;
+    return attribute->Value;
+}
+
+// Label and Ddb: an absent label, or one whose text is not a number, counts as 0; a sum of 0
+// removes the label.
+long double IncrementLabel(TScriptNode* call, TScriptNode* target, long double delta) {
+    TAtom* atom = nullptr;
+    if (!AtomParameter(target, 2, atom)) return 0;
+    std::string name;
+    Text(target, 1, name);
+    if (IsRefusedLabel(name, {})) return ReportBuiltinError(call, GetLangText(kRefusedLabelText));
+    long double present = 0;
+    if (!ReadNumber(LabelTextGet(atom->Labels, name), present)) present = 0;
+    const long double sum = present + delta;
+    LabelTextSet(atom->Labels, name, {}, sum);
+    return sum;
+}
+
+TScriptVariable* NumberVariable(const TScriptNode* target) {
+    if (target == nullptr || !(target->Flags & kNodeVariable) || target->Variable == nullptr) return nullptr;
+    return target->Variable->Kind == TVariableKind::Number ? target->Variable : nullptr;
+}
+
+} // namespace
+
+void SetTargetValue(TScriptNode* node, const std::string& text, long double value) {
+    TScriptNode* target = gInterpreter->ParamNode(node, 1);
+    const int id = target != nullptr ? target->FunctionId : 0;
+    if (TTargetWriter write = FindTargetWriter(id)) return write({node, target, text, value});
+    if (IsTargetNotBuiltYet(id)) {
+        ReportBuiltinError(node, GetLangText(kNotSettableYetText));
+        return;
+    }
+    if (!gInterpreter->SetVariable(text, target, value))
+        gInterpreter->ReportError(GetLangText(kUnknownTargetText) + " " + std::to_string(id));
+}
+
+long double IncrementTarget(TScriptNode* node, long double delta) {
+    TScriptNode* target = gInterpreter->ParamNode(node, 1);
+    const int id = target != nullptr ? target->FunctionId : 0;
+    if (id == kAttId || id == kNamedAttId) return IncrementAttribute(node, target, delta);
+    if (id == kDdbId || id == kLabelId) return IncrementLabel(node, target, delta);
+    if (TScriptVariable* variable = NumberVariable(target)) return variable->Number += delta;
+    return ReportBuiltinError(node, GetLangText(kNotIncrementableText));
+}
+
+} // namespace kq
