@@ -1,6 +1,7 @@
 #include "kernel/builtin_routines.h"
 
 #include "kernel/atom.h"
+#include "kernel/atom_channels.h"
 #include "kernel/atom_handler.h"
 #include "kernel/atom_references.h"
 #include "kernel/interpreter.h"
@@ -77,6 +78,21 @@ void ConvertByValueKind(TScriptNode* node, int k, long double& number, std::stri
         number = value;
         break;
     }
+}
+
+void ConnectChannelsFromParams(TAtom* sender, TScriptNode* node) {
+    TAtom* receiver = nullptr;
+    if (!AtomParameter(node, 4, receiver)) return;
+    std::string text;
+    const std::int32_t outNo = gInterpreter->EvalParamAsInteger(node, 1, text);
+    const std::int32_t inNo = gInterpreter->EvalParamAsInteger(node, 3, text);
+    ConnectChannels(sender, outNo, receiver, inNo);
+}
+
+void RestoreChannelConnection(int outNo, TAtom* sender, int inNo, bool listen, TAtom* receiver) {
+    if (sender == nullptr || receiver == nullptr) return;
+    ConnectChannels(sender, outNo, receiver, inNo);
+    if (listen) SetInputListening(receiver, inNo, true);
 }
 
 } // namespace kq

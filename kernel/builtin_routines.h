@@ -1,7 +1,7 @@
 #pragma once
 // Routines that several built-ins share: walks over parts of the atom tree running a code
-// parameter, table-cell writes from parameters, value-kind conversion of stored texts, messages
-// between atoms and channel connections from parameters.
+// parameter, table-cell writes from parameters, value-kind conversion of stored texts and channel
+// connections. Messages between atoms are the simulator's (SendAtomMessage, simulator.h).
 
 #include <string>
 
@@ -33,5 +33,13 @@ int SetTableCellFromParams(TAtom& atom, TScriptNode* node, std::string& text, bo
 // (Number := the text's value, Text cleared), 2 text (Number := 0), other (Number := the text's
 // value, Text kept). A text that is not wholly a number has the value of its leading digits.
 void ConvertByValueKind(TScriptNode* node, int k, long double& number, std::string& text);
+
+// Connect: the receiver is atom parameter 4 of Node; when it resolves, output parameter 1 of Sender
+// is linked to input parameter 3 of the receiver.
+void ConnectChannelsFromParams(TAtom* sender, TScriptNode* node);
+
+// A connection read back from a model file: when both atoms are given, output OutNo of Sender is
+// linked to input InNo of Receiver, and with Listen the receiver listens to that input.
+void RestoreChannelConnection(int outNo, TAtom* sender, int inNo, bool listen, TAtom* receiver);
 
 } // namespace kq
