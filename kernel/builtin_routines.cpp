@@ -29,7 +29,8 @@ TAtom* NextOfWalk(const TAtom& atom, int functionId) {
 
 } // namespace
 
-void ForAtomsDo(TAtom* atom, TScriptNode* node, std::string& text, bool walk, bool runForAtom, int functionId) {
+void ForAtomsDo(TAtom* atom, TScriptNode* node, std::string& text, bool walk, bool runForAtom,
+                int functionId) {
     const TAtomRunGuard keep(atom);
     const TAtomRef self(atom);
     SetLastAtom(atom);

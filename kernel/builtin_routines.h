@@ -22,7 +22,8 @@ enum : int {
 // names; for Atom itself first when RunForAtom. The next atom is taken before the code runs, so the
 // code may destroy or move the atom it runs for; a next atom destroyed by the code ends the walk.
 // a is Atom again at the end (nullptr when the code destroyed it).
-void ForAtomsDo(TAtom* atom, TScriptNode* node, std::string& text, bool walk, bool runForAtom, int functionId);
+void ForAtomsDo(TAtom* atom, TScriptNode* node, std::string& text, bool walk, bool runForAtom,
+                int functionId);
 
 // Writes cell (parameter 1, parameter 2) of Atom's table: Value and Text when UseGiven, else
 // parameter 3's number and text. 1 when the cell lies in the table, else 0.

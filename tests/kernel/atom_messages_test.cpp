@@ -49,8 +49,7 @@ protected:
     }
 
     // Runs Function on the compiled Script's call node.
-    template <class F>
-    void OnNode(const std::string& script, F function) {
+    template <class F> void OnNode(const std::string& script, F function) {
         PScriptNode node = interpreter.CompileText(script);
         ASSERT_NE(node, nullptr) << script;
         function(node);

@@ -129,12 +129,13 @@ TEST_F(BuiltinRoutineTest, ValueKindsOfStoredTexts) {
         long double Number;
         const char* Text;
     };
-    const Case cases[] = {
-        {"0", "12.5", 12.5L, ""},  {"0", "abc", 0, "abc"},      {"0", "", 0, ""},
-        {"0", "7x", 0, "7x"},      {"1", "12.5", 12.5L, ""},    {"1", "7x", 7, ""},
-        {"1", "abc", 0, ""},       {"2", "12.5", 0, "12.5"},    {"3", "12.5", 12.5L, "12.5"},
-        {"-1", "7x", 7, "7x"},     {"[1]", "3", 3, ""}, // the kind is read as an integer: a text is 0
-    };
+    const Case cases[] =
+        {
+            {"0", "12.5", 12.5L, ""}, {"0", "abc", 0, "abc"},   {"0", "", 0, ""},
+            {"0", "7x", 0, "7x"},     {"1", "12.5", 12.5L, ""}, {"1", "7x", 7, ""},
+            {"1", "abc", 0, ""},      {"2", "12.5", 0, "12.5"}, {"3", "12.5", 12.5L, "12.5"},
+            {"-1", "7x", 7, "7x"},    {"[1]", "3", 3, ""}, // the kind is read as an integer: a text is 0
+        };
     for (const Case& c : cases) {
         PScriptNode node = interpreter.CompileText(std::string("Trace(") + c.Kind + ")");
         long double number = -99;

@@ -40,8 +40,9 @@ class FileConversionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
-        folder_ = std::filesystem::path(::testing::TempDir()) /
-                  ("kq_conversion_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder_ =
+            std::filesystem::path(::testing::TempDir()) /
+            ("kq_conversion_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(folder_);
         auto environment = std::make_unique<ConfirmingEnvironment>();
         Env = environment.get();
@@ -62,7 +63,8 @@ protected:
         return path;
     }
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
-    std::string Convert(const std::string& source, const std::string& target, int overwrite = 0, int quality = 0) {
+    std::string Convert(const std::string& source, const std::string& target, int overwrite = 0,
+                        int quality = 0) {
         std::string result = "unchanged";
         ConvertFileByExtension(source, target, overwrite, quality, result);
         return result;

@@ -17,8 +17,9 @@ class TextTemplateTest : public EvaluationTest {
 protected:
     void SetUp() override {
         EvaluationTest::SetUp();
-        folder_ = std::filesystem::path(::testing::TempDir()) /
-                  ("kq_templates_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder_ =
+            std::filesystem::path(::testing::TempDir()) /
+            ("kq_templates_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override {
@@ -51,12 +52,13 @@ TEST_F(TextTemplateTest, BlocksAreReplacedByTheirValue) {
         {".[1].-.[+(2,3)].", "1-5"},
         {"no blocks here", "no blocks here"},
         {"", ""},
-        {"x.[", "x"},            // a block still open at the end is dropped
-        {"]. .[1].", "]. "},     // a stray "]." keeps the block after it from closing
-        {"a].b", "a].b"},        // a stray "]." outside blocks stays in the text
+        {"x.[", "x"},        // a block still open at the end is dropped
+        {"]. .[1].", "]. "}, // a stray "]." keeps the block after it from closing
+        {"a].b", "a].b"},    // a stray "]." outside blocks stays in the text
         {"v=.[1.5].%", "v=1.5%"},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(Expand(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(Expand(text), expected) << text;
     EXPECT_TRUE(TakeErrors().empty());
 }
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,7 +104,8 @@ TEST_F(WindowCommandTest, QueriesReadThePlacement) {
     const std::pair<int, double> cases[] = {
         {kWindowVisible, 1}, {kWindowWidth, 300}, {kWindowHeight, 200}, {kWindowLeft, 10}, {kWindowTop, 20},
     };
-    for (const auto& [command, expected] : cases) EXPECT_EQ(Command(kTracer, 1, command), expected) << command;
+    for (const auto& [command, expected] : cases)
+        EXPECT_EQ(Command(kTracer, 1, command), expected) << command;
     EXPECT_EQ(Command(kClock, 0, kWindowVisible), 0);
 }
 
@@ -141,7 +142,8 @@ TEST_F(WindowCommandTest, StatesChangeOnlyOnResizableTargets) {
     EXPECT_EQ(Command(kTracer, 1, kWindowRestore), 1);
     EXPECT_EQ(Env->Windows[kTracer].State, kWindowNormal);
 
-    for (int command : {kWindowMinimize, kWindowMaximize}) EXPECT_EQ(Command(kClock, 0, command), 1);
+    for (int command : {kWindowMinimize, kWindowMaximize})
+        EXPECT_EQ(Command(kClock, 0, command), 1);
     EXPECT_EQ(Command(kClock, 0, kWindowSize, 500, 500), 1); // the clock keeps its size, result still 1
     EXPECT_EQ(Env->Windows[kClock].Width, 142);
     EXPECT_EQ(Env->Windows[kClock].State, kWindowNormal);
@@ -180,8 +182,8 @@ TEST_F(WindowCommandTest, PrintingFitsTheBitmapToThePage) {
     for (const Case& c : cases) {
         Env->Print = {};
         PrintBitmapFitted(TBitmap{c.Width, c.Height, {}});
-        EXPECT_EQ(Env->Print.Calls, (std::vector<std::string>{"title Korvantile Velastro", "messages", "refresh",
-                                                              "begin", c.Draw, "end"}));
+        EXPECT_EQ(Env->Print.Calls, (std::vector<std::string>{"title Korvantile Velastro", "messages",
+                                                              "refresh", "begin", c.Draw, "end"}));
     }
 }
 
