@@ -11,7 +11,9 @@ namespace kq {
 
 namespace {
 
-TAtomHandler* AtomContext() { return gInterpreter != nullptr ? gInterpreter->Atoms : nullptr; }
+TAtomHandler* AtomContext() {
+    return gInterpreter != nullptr ? gInterpreter->Atoms : nullptr;
+}
 
 // The atom that the parameter node names without running it, or the value of a after running it.
 TAtom* ResolveParameterNode(TScriptNode* node, int k) {
@@ -32,9 +34,13 @@ TAtom* ResolveParameterNode(TScriptNode* node, int k) {
 
 } // namespace
 
-long double AtomValue(const TAtom* atom) { return AtomHandle(atom); }
+long double AtomValue(const TAtom* atom) {
+    return AtomHandle(atom);
+}
 
-TAtom* AtomOfValue(long double value) { return AtomFromHandle(value); }
+TAtom* AtomOfValue(long double value) {
+    return AtomFromHandle(value);
+}
 
 TAtom* LastAtom() {
     TAtomHandler* context = AtomContext();
@@ -53,7 +59,9 @@ bool AtomParameter(TScriptNode* node, int k, TAtom*& atom) {
     return false;
 }
 
-void ReportNilAtom(const TScriptNode* node) { ReportBuiltinError(node, GetLangText(3531)); }
+void ReportNilAtom(const TScriptNode* node) {
+    ReportBuiltinError(node, GetLangText(3531));
+}
 
 bool CheckLastAtom() {
     if (LastAtom() != nullptr) return true;

@@ -32,17 +32,18 @@ TAtom*& Resolved() {
     return atom;
 }
 
-TAtomHandler& Context() { return *gInterpreter->Atoms; }
+TAtomHandler& Context() {
+    return *gInterpreter->Atoms;
+}
 
 void SetMother(TAtom& atom, TAtom& mother) {
     atom.Mother = &mother;
     ++mother.MotherUses;
 }
 
-template <int Id>
-long double ShortCut(int, TScriptNode*, std::string&) {
+template <int Id> long double ShortCut(int, TScriptNode*, std::string&) {
     ++ShortCutRuns()[Id];
-    TAtom* atom = Id == kCurrentAtomFunctionId ? Context().CurrentAtom
+    TAtom* atom = Id == kCurrentAtomFunctionId    ? Context().CurrentAtom
                   : Id == kInvolvedAtomFunctionId ? Context().Involved
                                                   : Context().LastAtom;
     SetLastAtom(atom);
@@ -110,8 +111,7 @@ protected:
     }
 
     // Runs Function on the compiled Script's call node.
-    template <class F>
-    auto OnNode(const std::string& script, F function) {
+    template <class F> auto OnNode(const std::string& script, F function) {
         PScriptNode node = interpreter.CompileText(script);
         EXPECT_NE(node, nullptr) << script;
         auto result = function(node);
@@ -133,10 +133,10 @@ TEST_F(AtomReferenceTest, ParameterResolvesThroughTheAtomContext) {
         TAtom* Expected;
     };
     const Case cases[] = {
-        {"gDraw", A2},        // missing parameter: a, not c
-        {"gDraw(a)", A2},       // short-cuts read the slot
-        {"gDraw(c)", A},        //
-        {"gDraw(i)", B},        //
+        {"gDraw", A2},           // missing parameter: a, not c
+        {"gDraw(a)", A2},        // short-cuts read the slot
+        {"gDraw(c)", A},         //
+        {"gDraw(i)", B},         //
         {"gDraw(First(c))", A1}, // an atom built-in sets a
         {"gDraw(Up(First(c)))", A},
         {"gDraw(42)", A2}, // a number that does not touch a leaves a as it was
@@ -256,11 +256,12 @@ protected:
 
 TEST_F(AttributeSelectionTest, NumberOrNameSelectsAnAttribute) {
     const std::pair<const char*, int> cases[] = {
-        {"1", 1},       {"2", 2},       {"[Colour]", 2}, {"[speed]", 1}, {"[SPEED]", 1},
-        {"[Spee]", 0},  {"[]", 0},      {"0", 0},        {"-1", 0},      {"3", 0}, // the mother has 3
-        {"1.6", 2},     {"[2]", 0},
+        {"1", 1},      {"2", 2},   {"[Colour]", 2}, {"[speed]", 1}, {"[SPEED]", 1},
+        {"[Spee]", 0}, {"[]", 0},  {"0", 0},        {"-1", 0},      {"3", 0}, // the mother has 3
+        {"1.6", 2},    {"[2]", 0},
     };
-    for (const auto& [parameter, expected] : cases) EXPECT_EQ(Select(parameter), expected) << parameter;
+    for (const auto& [parameter, expected] : cases)
+        EXPECT_EQ(Select(parameter), expected) << parameter;
     EXPECT_TRUE(TakeErrors().empty()) << "attribute selection never reports";
 }
 
