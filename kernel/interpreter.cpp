@@ -1,19 +1,21 @@
 #include "kernel/interpreter.h"
 
-#include "kernel/services/trace.h"
+#include "builtins/function_table.h"
 
 namespace kq {
 
 int gSilentMode = 0;
 bool gProgressBarForOpen = false;
+TInterpreter* gInterpreter = nullptr;
 
-TInterpreter::TInterpreter() = default;
+// The table is filled here so that no call node can ever hold an empty routine.
+TInterpreter::TInterpreter() {
+    InitFunctionTable(*this);
+}
 
-TInterpreter::~TInterpreter() = default;
-
-void TInterpreter::ReportError(const std::string& text) {
-    if (gSilentMode == 2 || text.empty()) return;
-    AddTraceLine(text, true);
+TInterpreter::~TInterpreter() {
+    for (const auto& variable : Variables)
+        FreeScriptVariableValue(*variable);
 }
 
 TScriptVariable* TInterpreter::FindVariable(std::string_view name) const {

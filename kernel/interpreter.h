@@ -1,9 +1,12 @@
 #pragma once
 // The Q7 Script interpreter: the function registry, the compiler that turns one statement into a
-// call tree, and error reporting.
+// call tree, the evaluator that runs it, the entry points that run script texts and files, and error
+// reporting.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +19,7 @@
 namespace kq {
 
 struct TAtom;
+class TAtomHandler;
 class TInterpreter;
 
 inline constexpr int kBuiltinCount = 1287;      // ids 1..1287; user functions follow
@@ -30,8 +34,40 @@ inline constexpr int kNamedAttFunctionId = 648;
 inline constexpr std::uint8_t kDebugModeMask = 0x7F;
 inline constexpr std::uint8_t kDebugNotDebuggable = 0x80;
 
+// Kinds of running code (TInterpreter::CodeKind), one at a time.
+enum : std::uint8_t {
+    kCodeSimulation = 1, // events and triggers
+    kCodeAnimation = 2,  // draw code
+    kCodeUserEvents = 4, // GUI forms, the atom editor
+    kCodeCommands = 8,   // automation, watches, immediate statements, model files, the first script
+};
+
+// The current trigger number while a user-defined function runs.
+inline constexpr std::uint8_t kTriggerUserFunction = 255;
+
 // 0 normal; at 2 ReportError writes nothing.
 extern int gSilentMode;
+
+// The one interpreter; set by whoever creates it.
+extern TInterpreter* gInterpreter;
+
+// Set while a script file runs (ExecuteFile); read by IsLoading and atom look-ups during loading.
+extern bool gModelLoading;
+// The answer of this load to the question about updating an older model (0 not asked, 1 keep the
+// model's atom versions), and whether the next save keeps them too. Both set by NoUpdateToKQ6.
+extern int gModelUpgradeChoice;
+extern bool gNoModelUpgrade;
+
+// The abort of the interpreter: Code 0 ends the running script, 1 asks to stop in the debugger
+// (and ends the script when no debugger can stop it). It is not a std::exception, so handlers of
+// the built-ins that catch std::exception let it pass unchanged.
+class EDebugger {
+public:
+    explicit EDebugger(std::int32_t code) : Code(code) {}
+    std::int32_t Code;
+};
+
+using TFunctionTable = std::array<TBuiltinFunction, kFunctionTableSize>;
 
 // While files are opened with progress shown: compiling a statement advances the status window's
 // progress by the statement's length.
@@ -101,13 +137,72 @@ private:
 
 class TInterpreter {
 public:
+    // Builds the lists empty and fills the function table.
     TInterpreter();
     virtual ~TInterpreter();
     TInterpreter(const TInterpreter&) = delete;
     TInterpreter& operator=(const TInterpreter&) = delete;
 
-    // Writes a script error to the error tracer.
+    // --- Error reporting and entry points ---
+    // Writes a script error to the error tracer, with the simulated time, atom and trigger in front
+    // while an event runs and the running user function behind.
     virtual void ReportError(const std::string& text);
+    // Reports an exception raised under Node's function.
+    void ReportEvaluationException(const TScriptNode* node, const std::exception_ptr& error);
+
+    // Compile, run and free one statement; never lets an exception out. A compile error gives 0 and
+    // leaves ResultText alone.
+    long double ExecuteText(const std::string& text, std::string& resultText);
+    // User-event code (GUI forms, the atom editor): kind 4.
+    long double ExecuteUserEvent(const std::string& text, std::string& resultText);
+    // Command code: kind 8, never stops in the debugger, and keeps c, i and a of a held run.
+    long double ExecuteCommand(const std::string& text, std::string& resultText);
+    // The debugger's immediate pane: as a command, but may change c, i and a of the held run.
+    long double ExecuteImmediate(const std::string& text, std::string& resultText);
+    // Every statement of Text, or those of section SectionName only, as commands; the last one's number.
+    long double ExecuteTextSection(const std::string& text, const std::string& sectionName);
+    // Runs a script file (text or compressed text); exceptions of the statements pass on.
+    long double ExecuteFile(const std::string& fileName, const std::string& sectionName);
+    long double ExecuteModelFile(const std::string& fileName, const std::string& sectionName);
+
+    // --- Evaluation ---
+    long double Evaluate(PScriptNode node, std::string& text);
+    // Evaluate, with exceptions of the tree reported instead of passed on (EDebugger passes on).
+    long double EvaluateGuarded(PScriptNode node, std::string& text);
+
+    // Parameter fetchers of the built-ins; Index is 1-based. A missing parameter gives 0 and "".
+    long double EvalParamAsNumber(PScriptNode node, int index, std::string& text);
+    // Rounded to the nearest integer after adding 1e-16, a tie to the even one; the low 32 bits.
+    std::int32_t EvalParamAsInteger(PScriptNode node, int index, std::string& text);
+    // The text result only; a number constant has none and gives "".
+    void EvalParamAsText(PScriptNode node, int index, std::string& text);
+    // The text result, or the number in general format when the text is empty; "0" when missing.
+    void EvalParamAsValueText(PScriptNode node, int index, std::string& text);
+    void EvalParam(PScriptNode node, int index);
+    // Parameters First .. First+Count-1 into Values[0 .. Count-1], evaluated from the last to the first.
+    void EvalParamsToArray(double* values, int first, int count, PScriptNode node, std::string& text);
+    // Parameters 1 .. Count in order; the last one's number.
+    long double EvalParamsInSequence(PScriptNode node, int count, std::string& text);
+    // Node := its first parameter (nullptr when it has none); that parameter's function id.
+    int FirstParamNode(PScriptNode& node) const;
+    PScriptNode ParamNode(PScriptNode node, int index) const; // nullptr when missing
+
+    long double CallUserFunction(PScriptNode node, std::string& text);
+    // The built-in p: parameter Index of the innermost active user-function call.
+    long double EvalUserFunctionParam(int index, std::string& text);
+    // Assignment to a variable reference node; false when Node is none.
+    bool SetVariable(const std::string& text, PScriptNode node, long double value);
+    // Dim: sets Variable from parameter Index of the call node.
+    long double AssignVariable(TScriptVariable& variable, PScriptNode node, int index, std::string& text);
+
+    // --- Debugger ---
+    // Break counter := 0; raises EDebugger with Code.
+    [[noreturn]] void AbortExecution(std::int32_t code);
+    // The path of every node while the debug state is positive; the debugger and the profiler hook
+    // in here.
+    long double EvaluateSlow(PScriptNode node, std::string& text);
+    // Debugging is on and the running code may stop: bit 7 clear and a mode set.
+    static bool IsPositiveDebugState(std::uint8_t state) { return static_cast<std::int8_t>(state) > 0; }
 
     // --- Registry ---
     void RegisterFunction(const std::string& name, const std::string& category, const std::string& helpText,
@@ -156,9 +251,38 @@ public:
     std::vector<std::unique_ptr<TScriptVariable>> Variables;
     TScriptVariable* FindVariable(std::string_view name) const; // exact name
 
-    std::array<TBuiltinFunction, kFunctionTableSize> FunctionTable{};
+    TFunctionTable FunctionTable{};
+
+    // --- Evaluator state ---
+    std::uint8_t CodeKind = 0;       // kCodeSimulation ... kCodeCommands; 0 when nothing runs
+    std::uint8_t CurrentTrigger = 0; // set by the simulator while trigger code runs
+    std::string RunningFunction;     // name of the running user-defined function
+    std::int32_t LoopCounter = 0;    // read by Count
+    std::int32_t SavedLoopCounter = 0;
+    std::int32_t MatrixLoopX = 0; // read by mcX and mcY, set by MatrixRepeat
+    std::int32_t MatrixLoopY = 0;
+    std::int32_t SavedMatrixLoopX = 0;
+    std::int32_t SavedMatrixLoopY = 0;
+    PInterfaceObject CurrentOleObject; // the object of the last evaluated interface variable
+    TParameterBackup ParameterBackup;  // the call nodes of the active user-function calls
+    // Raised by the break thread, tested before every node, cleared by the evaluator.
+    std::atomic<std::int32_t> BreakCounter{0};
+
+    // The atom context (c, i, a) of running code; set by whoever creates the simulator.
+    TAtomHandler* Atoms = nullptr;
+    // The simulator's clock; set by the simulator. The simulated time is 0 without one.
+    const double* SimulationClock = nullptr;
+    double SimulatedTime() const { return SimulationClock != nullptr ? *SimulationClock : 0.0; }
 
 private:
+    long double Dispatch(PScriptNode node, std::string& text);
+    long double ReadVariable(TScriptVariable& variable, std::string& text);
+    long double EvaluateWithoutBreakTest(PScriptNode node, std::string& text);
+    bool DebugStatePositive() const { return IsPositiveDebugState(DebugState); }
+    bool IsStaleUserCall(const TScriptNode* node, const TSyntax* syntax) const;
+    std::string EventPrefix() const;
+    // Runs Text as command code; KeepHeldAtoms puts back c, i and a of a run the debugger holds.
+    long double RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms);
     PScriptNode NewNode(std::uint8_t flags) const;
     PScriptNode CompileCall(const std::string& text);
     int SortedEntryOf(int index) const; // the sorted entry of function index Index, -1 when none

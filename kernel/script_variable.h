@@ -3,6 +3,7 @@
 // their exact (case-sensitive) names.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace kq {
@@ -15,11 +16,31 @@ enum class TVariableKind : std::uint8_t {
     NamedConstant = 4, // a number that script code cannot change
 };
 
+// An automation object handed out to scripts. Scripts see it as its object number; it lives as long
+// as a variable, the interpreter or the links hold it.
+class TInterfaceObject {
+public:
+    explicit TInterfaceObject(std::int32_t number) : Number(number) {}
+    virtual ~TInterfaceObject() = default;
+    TInterfaceObject(const TInterfaceObject&) = delete;
+    TInterfaceObject& operator=(const TInterfaceObject&) = delete;
+
+    const std::int32_t Number;
+};
+
+using PInterfaceObject = std::shared_ptr<TInterfaceObject>;
+
 struct TScriptVariable {
     std::string Name;
     TVariableKind Kind = TVariableKind::Number;
-    long double Number = 0; // kinds Number and NamedConstant
-    std::string Text;       // kind Text
+    long double Number = 0;  // kinds Number and NamedConstant
+    std::string Text;        // kind Text
+    std::uint32_t Atom = 0;  // kind AtomReference: the atom's handle, 0 for none
+    PInterfaceObject Object; // kind InterfaceObject
 };
+
+// Releases Variable's value: a number becomes 0, a text empty, the atom and the object none; a named
+// constant keeps its value.
+void FreeScriptVariableValue(TScriptVariable& variable);
 
 } // namespace kq

@@ -1,5 +1,5 @@
 #pragma once
-// An interpreter with the start-up registry, and the error lines it reports.
+// An interpreter with the start-up registry, set as gInterpreter, and the error lines it reports.
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,12 @@ protected:
         RegisterBuiltinFunctions(interpreter);
         RegisterNamedConstants(interpreter);
         LoadSyntaxHelp(interpreter);
+        gInterpreter = &interpreter;
     }
-    void TearDown() override { SetTraceSink(previousSink_); }
+    void TearDown() override {
+        gInterpreter = nullptr;
+        SetTraceSink(previousSink_);
+    }
 
     // The error lines reported since the last call.
     std::vector<std::string> TakeErrors() { return std::exchange(errors, {}); }

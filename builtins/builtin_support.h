@@ -1,0 +1,26 @@
+#pragma once
+// What every built-in uses: its parameters fetched through the one interpreter (gInterpreter), and
+// argument errors reported in one shape. Text is the built-in's result text, into which its
+// parameters are evaluated.
+
+#include <cstdint>
+#include <string>
+
+#include "kernel/interpreter.h"
+
+namespace kq {
+
+// Parameter Index (1-based) as a number; a missing one gives 0 and an empty text.
+long double Num(TScriptNode* node, int index, std::string& text);
+// As an integer: rounded after adding 1e-16, a tie to the even one; the low 32 bits.
+std::int32_t Int(TScriptNode* node, int index, std::string& text);
+// The text result of parameter Index, left in Text; "" when missing.
+const std::string& Text(TScriptNode* node, int index, std::string& text);
+// The text result, or the number in general format when the text is empty; "0" when missing.
+const std::string& ValueText(TScriptNode* node, int index, std::string& text);
+
+// Reports Message, a blank and the script text of the call on one line; returns 0, the result of a
+// built-in that failed.
+long double ReportBuiltinError(const TScriptNode* node, const std::string& message);
+
+} // namespace kq

@@ -1,0 +1,99 @@
+#include "builtins/function_table.h"
+
+#include <stdexcept>
+
+#include "kernel/lang_texts.h"
+#include "kernel/services/trace.h"
+
+namespace kq {
+
+namespace {
+
+constexpr int kReservedIds[] = {522, 888};
+
+// Built-ins that run the routine of another one, when that one is built.
+struct TSharedRoutine {
+    int Id;
+    int SourceId;
+};
+constexpr TSharedRoutine kSharedRoutines[] = {
+    {527, 626},  // Ddb: Label
+    {528, 627},  // sDdb: SetLabel
+    {1284, 188}, // %: Mod
+};
+
+using TCategoryRegistration = void (*)(TFunctionTable& table);
+
+// The registration of every category file of builtins/.
+const std::vector<TCategoryRegistration>& CategoryRegistrations() {
+    static const std::vector<TCategoryRegistration> registrations = {};
+    return registrations;
+}
+
+bool IsReservedId(int id) {
+    for (int reserved : kReservedIds)
+        if (id == reserved) return true;
+    return false;
+}
+
+// Where no interpreter is set, the report still reaches the error tracer.
+void Report(const std::string& text) {
+    if (gInterpreter != nullptr)
+        gInterpreter->ReportError(text);
+    else
+        AddTraceLine(text, true);
+}
+
+void ShareRoutines(TFunctionTable& table) {
+    for (const TSharedRoutine& shared : kSharedRoutines) {
+        const TBuiltinFunction source = table[static_cast<std::size_t>(shared.SourceId)];
+        if (source != UnbuiltRoutine) table[static_cast<std::size_t>(shared.Id)] = source;
+    }
+}
+
+} // namespace
+
+long double ReportInvalidExpression(int, TScriptNode*, std::string&) {
+    Report("Execution error: invalid expression");
+    return 0;
+}
+
+long double ReservedFunction(int, TScriptNode*, std::string& result) {
+    result.clear();
+    return 0;
+}
+
+long double UnbuiltRoutine(int, TScriptNode* node, std::string&) {
+    const std::string name = gInterpreter != nullptr ? gInterpreter->FunctionName(node->FunctionId)
+                                                     : std::to_string(node->FunctionId);
+    Report(GetLangText(3041) + " \"" + name + "\" " + GetLangText(3042));
+    return 0;
+}
+
+void ApplyRoutineRows(TFunctionTable& table, std::span<const TFunctionTableRow> rows) {
+    for (const TFunctionTableRow& row : rows) {
+        if (row.Id < 1 || row.Id > kBuiltinCount || IsReservedId(row.Id) || row.Routine == nullptr)
+            throw std::logic_error("function table row for id " + std::to_string(row.Id) + " is invalid");
+        table[static_cast<std::size_t>(row.Id)] = row.Routine;
+    }
+}
+
+void InitFunctionTable(TInterpreter& interpreter) {
+    TFunctionTable& table = interpreter.FunctionTable;
+    table[0] = ReportInvalidExpression;
+    for (int id = 1; id < kFunctionTableSize; ++id)
+        table[static_cast<std::size_t>(id)] =
+            id <= kBuiltinCount && !IsReservedId(id) ? UnbuiltRoutine : ReservedFunction;
+    for (TCategoryRegistration registration : CategoryRegistrations())
+        registration(table);
+    ShareRoutines(table);
+}
+
+std::vector<int> UnbuiltIds(const TInterpreter& interpreter) {
+    std::vector<int> ids;
+    for (int id = 1; id <= kBuiltinCount; ++id)
+        if (interpreter.FunctionTable[static_cast<std::size_t>(id)] == UnbuiltRoutine) ids.push_back(id);
+    return ids;
+}
+
+} // namespace kq

@@ -1,0 +1,251 @@
+// Entry points that run script texts and files (compile, evaluate, free, under a kind of running
+// code), and the reporting of script errors and of exceptions raised under built-ins.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "kernel/atom.h"
+#include "kernel/atom_handler.h"
+#include "kernel/atom_handles.h"
+#include "kernel/compression.h"
+#include "kernel/interpreter.h"
+#include "kernel/lang_texts.h"
+#include "kernel/number_text.h"
+#include "kernel/paths.h"
+#include "kernel/script_prepare.h"
+#include "kernel/services/trace.h"
+#include "kernel/services/view_types.h"
+#include "kernel/support_lists.h"
+
+namespace kq {
+
+bool gModelLoading = false;
+int gModelUpgradeChoice = 0;
+bool gNoModelUpgrade = false;
+
+namespace {
+
+// Ids of the distribution built-ins Uniform .. Geometric: their exceptions are reported without
+// the exception's own message.
+constexpr int kFirstDistributionId = 372;
+constexpr int kLastDistributionId = 390;
+
+// The first bytes of a file in the binary script form.
+constexpr std::string_view kBinaryScriptSignature{"\x00KQ\xEC\x08\x08\x08\x08\x1A\x48\x45\x00", 12};
+constexpr std::size_t kBinaryScriptHeaderSize = 24;
+
+bool IsBinaryScriptForm(std::string_view bytes) {
+    return bytes.size() > kBinaryScriptHeaderSize &&
+           bytes.substr(0, kBinaryScriptSignature.size()) == kBinaryScriptSignature;
+}
+
+std::string ExceptionMessage(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
+}
+
+// Stands in for the crash reporter: the message goes to the error tracer.
+void ReportCrash(const std::string& message) {
+    AddTraceLine(message, true);
+}
+
+// An exception that escaped a statement: aborts end the text silently, run-time faults go to the
+// crash reporter, everything else to the standard handling, which shows the message.
+void HandleEscapedException(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EDebugger&) {
+    } catch (const std::exception& e) {
+        if (IsRuntimeException(error))
+            ReportCrash(e.what());
+        else
+            AddTraceLine(e.what(), true);
+    } catch (...) {
+    }
+}
+
+// Puts back c, i and a of the atom handler at the end of its lifetime; an atom disposed meanwhile
+// comes back as none.
+class TAtomContextKeeper {
+public:
+    explicit TAtomContextKeeper(TAtomHandler* atoms) : fAtoms(atoms) {
+        if (fAtoms == nullptr) return;
+        fCurrent = fAtoms->CurrentAtom;
+        fInvolved = fAtoms->Involved;
+        fLast = fAtoms->LastAtom;
+    }
+    ~TAtomContextKeeper() {
+        if (fAtoms == nullptr) return;
+        fAtoms->CurrentAtom = fCurrent.Get();
+        fAtoms->Involved = fInvolved.Get();
+        fAtoms->LastAtom = fLast.Get();
+    }
+    TAtomContextKeeper(const TAtomContextKeeper&) = delete;
+    TAtomContextKeeper& operator=(const TAtomContextKeeper&) = delete;
+
+private:
+    TAtomHandler* fAtoms;
+    TAtomRef fCurrent;
+    TAtomRef fInvolved;
+    TAtomRef fLast;
+};
+
+class TFlagOverride {
+public:
+    TFlagOverride(bool& flag, bool value) : fFlag(flag), fSaved(flag) { fFlag = value; }
+    ~TFlagOverride() { fFlag = fSaved; }
+    TFlagOverride(const TFlagOverride&) = delete;
+    TFlagOverride& operator=(const TFlagOverride&) = delete;
+
+private:
+    bool& fFlag;
+    bool fSaved;
+};
+
+} // namespace
+
+std::string TInterpreter::EventPrefix() const {
+    TAtom* current = Atoms != nullptr ? Atoms->CurrentAtom : nullptr;
+    if (CurrentTrigger == 0 || current == nullptr) return {};
+    try {
+        if (!current->Alive) throw std::runtime_error("stale atom");
+        return GetLangText(3026) + " " + FormatShortest(SimulatedTime()) + " " + GetLangText(3027) + " " +
+               current->Name + " (" + GetLangText(3028) + std::to_string(current->ID) + "), " +
+               std::string(TriggerName(CurrentTrigger)) + ">";
+    } catch (const std::exception&) {
+        return GetLangText(3029) + ",";
+    }
+}
+
+void TInterpreter::ReportError(const std::string& text) {
+    if (gSilentMode == 2 || text.empty()) return;
+    std::string line = EventPrefix() + text;
+    if (!RunningFunction.empty()) line += " (" + RunningFunction + ")";
+    AddTraceLine(line, true);
+}
+
+void TInterpreter::ReportEvaluationException(const TScriptNode* node, const std::exception_ptr& error) {
+    try {
+        const std::string name = FunctionName(node->FunctionId);
+        if (IsRuntimeException(error))
+            ReportCrash(GetLangText(3023) + " \"" + name + "\":" + ExceptionMessage(error));
+        else if (node->FunctionId >= kFirstDistributionId && node->FunctionId <= kLastDistributionId)
+            ReportError(GetLangText(3021) + " \"" + name + "\": " + GetLangText(3022));
+        else
+            ReportError(GetLangText(3023) + " \"" + name + "\":" + ExceptionMessage(error));
+    } catch (const std::exception& e) {
+        ReportError(GetLangText(3024) + "\r" + e.what());
+    }
+}
+
+long double TInterpreter::ExecuteText(const std::string& text, std::string& resultText) {
+    PScriptNode node = nullptr;
+    long double result = 0;
+    try {
+        LocalSyntax.Atom = nullptr;
+        node = CompileText(text);
+        if (node == nullptr) return 0;
+        try {
+            result = EvaluateGuarded(node, resultText);
+        } catch (...) {
+            HandleEscapedException(std::current_exception());
+        }
+        FreeExprNode(node);
+    } catch (...) {
+        FreeExprNode(node);
+        HandleEscapedException(std::current_exception());
+        return 0;
+    }
+    return result;
+}
+
+long double TInterpreter::ExecuteUserEvent(const std::string& text, std::string& resultText) {
+    const std::uint8_t savedKind = CodeKind;
+    const std::uint8_t savedState = DebugState;
+    CodeKind = kCodeUserEvents;
+    long double result = 0;
+    if (!IsPositiveDebugState(savedState)) {
+        result = ExecuteText(text, resultText);
+        CodeKind = savedKind;
+    } else if (savedKind == 0) {
+        result = ExecuteText(text, resultText);
+        CodeKind = 0;
+    } else {
+        // A user event while the debugger holds a run: it must neither stop nor change the held atoms.
+        DebugState |= kDebugNotDebuggable;
+        TAtomContextKeeper keep(Atoms);
+        result = ExecuteText(text, resultText);
+        CodeKind = savedKind;
+        DebugState = savedState;
+    }
+    return result;
+}
+
+long double TInterpreter::RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms) {
+    const std::uint8_t savedKind = CodeKind;
+    const std::uint8_t savedState = DebugState;
+    CodeKind = kCodeCommands;
+    DebugState |= kDebugNotDebuggable;
+    long double result = 0;
+    if (keepHeldAtoms && IsPositiveDebugState(savedState) && savedKind != 0) {
+        TAtomContextKeeper keep(Atoms);
+        result = ExecuteText(text, resultText);
+    } else {
+        result = ExecuteText(text, resultText);
+    }
+    CodeKind = savedKind;
+    // Other changes of the debug state made meanwhile (debugging switched on or off) stay.
+    if (!(savedState & kDebugNotDebuggable)) DebugState &= static_cast<std::uint8_t>(~kDebugNotDebuggable);
+    return result;
+}
+
+long double TInterpreter::ExecuteCommand(const std::string& text, std::string& resultText) {
+    return RunAsCommand(text, resultText, true);
+}
+
+// Immediate statements of the debugger may change the current atoms of the held run.
+long double TInterpreter::ExecuteImmediate(const std::string& text, std::string& resultText) {
+    return RunAsCommand(text, resultText, false);
+}
+
+long double TInterpreter::ExecuteTextSection(const std::string& text, const std::string& sectionName) {
+    TCompileList list(sectionName);
+    ScanStatements(text, std::bind_front(&TCompileList::OnSection, &list),
+                   std::bind_front(&TCompileList::OnStatement, &list));
+    long double result = 0;
+    for (int index = 0; index < list.Count(); ++index) {
+        std::string ignored;
+        result = ExecuteCommand(list.Statement(index), ignored);
+    }
+    return result;
+}
+
+long double TInterpreter::ExecuteFile(const std::string& fileName, const std::string& sectionName) {
+    TFlagOverride loading(gModelLoading, true);
+    std::string text;
+    try {
+        text = ReadFileText(ResolvePath(fileName), false);
+    } catch (const EKQCompression&) {
+        return 0; // a file that cannot be opened, or an empty one, runs nothing
+    }
+    if (IsBinaryScriptForm(text)) {
+        ReportError(GetLangText(3043) + " \"" + fileName + "\" " + GetLangText(3044));
+        return 0;
+    }
+    if (HasCompressedTextMarker(text)) text = DecompressText(text);
+    return ExecuteTextSection(text, sectionName);
+}
+
+long double TInterpreter::ExecuteModelFile(const std::string& fileName, const std::string& sectionName) {
+    gModelUpgradeChoice = 0;
+    gNoModelUpgrade = false;
+    return ExecuteFile(fileName, sectionName);
+}
+
+} // namespace kq

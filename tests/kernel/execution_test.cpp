@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kernel/atom_handles.h"
+#include "kernel/compression.h"
+#include "kernel/lang_texts.h"
+#include "tests/kernel/evaluation_fixture.h"
+
+namespace kq {
+namespace {
+
+class ExecutionTest : public EvaluationTest {
+protected:
+    void SetUp() override {
+        EvaluationTest::SetUp();
+        a = &AddVariable("a", TVariableKind::Number);
+        b = &AddVariable("b", TVariableKind::Number);
+        c = &AddVariable("c", TVariableKind::Number);
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("kq_execution_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                   "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        gSilentMode = 0;
+        gModelLoading = false;
+        std::filesystem::remove_all(folder_);
+        EvaluationTest::TearDown();
+    }
+
+    std::string WriteFile(const std::string& name, const std::string& bytes) {
+        const std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // The state that Trace saw while it ran.
+    struct Seen {
+        std::uint8_t Kind = 0;
+        std::uint8_t DebugState = 0;
+    };
+
+    TScriptVariable* a = nullptr;
+    TScriptVariable* b = nullptr;
+    TScriptVariable* c = nullptr;
+
+private:
+    std::filesystem::path folder_;
+};
+
+TEST_F(ExecutionTest, ExecuteTextRunsOneStatement) {
+    std::string text;
+    EXPECT_EQ(interpreter.ExecuteText("", text), 0);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(interpreter.ExecuteText("a:=+(2,3)", text), 5);
+    EXPECT_EQ(a->Number, 5);
+    EXPECT_EQ(interpreter.ExecuteText("[words]", text), 0);
+    EXPECT_EQ(text, "words");
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(ExecutionTest, CompileErrorGivesZeroAndLeavesTheText) {
+    std::string text = "kept";
+    EXPECT_EQ(interpreter.ExecuteText("NoSuchThing(1)", text), 0);
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(TakeErrors().size(), 1u);
+}
+
+TEST_F(ExecutionTest, ExecuteTextReportsOrSilencesWhatEscapes) {
+    struct Case {
+        std::function<void()> Raise;
+        std::string Report;
+    };
+    const Case cases[] = {
+        {[] { throw EDebugger(0); }, ""},
+        {[] { throw EDebugger(1); }, ""},
+        // The report names the function of the statement's root.
+        {[] { throw std::logic_error("bad"); }, GetLangText(3023) + " \":=\":bad"},
+        {[] { throw std::bad_alloc(); }, GetLangText(3023) + " \":=\":std::bad_alloc"},
+    };
+    for (const Case& item : cases) {
+        SetProbe([&](TScriptNode*, std::string&) -> long double {
+            item.Raise();
+            return 1;
+        });
+        std::string text;
+        EXPECT_EQ(interpreter.ExecuteText("a:=Trace(1)", text), 0);
+        const auto expected = item.Report.empty() ? std::vector<std::string>{} : std::vector{item.Report};
+        EXPECT_EQ(TakeErrors(), expected);
+    }
+}
+
+TEST_F(ExecutionTest, TextSectionRunsTheStatementsOfOneSection) {
+    struct Case {
+        const char* Section;
+        long double Result;
+        long double A, B, C;
+    };
+    const Case cases[] = {
+        {"S", 3, 0, 2, 3},
+        {"s", 0, 0, 0, 0}, // section names are case-sensitive
+        {"", 3, 1, 2, 3},
+        {"T", 0, 0, 0, 0},
+    };
+    for (const Case& item : cases) {
+        a->Number = b->Number = c->Number = 0;
+        EXPECT_EQ(interpreter.ExecuteTextSection("a:=1;{{S}}b:=2;c:=3", item.Section), item.Result)
+            << item.Section;
+        EXPECT_EQ(a->Number, item.A) << item.Section;
+        EXPECT_EQ(b->Number, item.B) << item.Section;
+        EXPECT_EQ(c->Number, item.C) << item.Section;
+    }
+}
+
+TEST_F(ExecutionTest, TextSectionGoesOnAfterAFailedStatement) {
+    EXPECT_EQ(interpreter.ExecuteTextSection("a:=1;Unknown;b:=2", ""), 2);
+    EXPECT_EQ(a->Number, 1);
+    EXPECT_EQ(b->Number, 2);
+    EXPECT_EQ(TakeErrors().size(), 1u);
+}
+
+TEST_F(ExecutionTest, ReportDuringAnEventNamesTimeAtomAndTrigger) {
+    double clock = 12.5;
+    interpreter.SimulationClock = &clock;
+    Queue->ID = 5;
+    Atoms.CurrentAtom = Queue;
+    interpreter.CurrentTrigger = static_cast<std::uint8_t>(TAtomTrigger::OnEntered);
+    interpreter.ReportError("Something failed");
+    const std::string prefix =
+        GetLangText(3026) + " 12.5 " + GetLangText(3027) + " Queue1 (" + GetLangText(3028) + "5), onEntered>";
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{prefix + "Something failed"});
+
+    interpreter.RunningFunction = "MyFn";
+    interpreter.ReportError("inside");
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{prefix + "inside (MyFn)"});
+}
+
+TEST_F(ExecutionTest, ReportWithoutARunningEventHasNoPrefix) {
+    interpreter.CurrentTrigger = 3; // but no current atom
+    interpreter.ReportError("plain");
+    Atoms.CurrentAtom = Queue;
+    interpreter.CurrentTrigger = 0; // a current atom, but no trigger
+    interpreter.ReportError("plain too");
+    interpreter.ReportError("");
+    EXPECT_EQ(TakeErrors(), (std::vector<std::string>{"plain", "plain too"}));
+}
+
+TEST_F(ExecutionTest, ReportForAnAtomThatIsGoingAwayHasTheShortPrefix) {
+    Atoms.CurrentAtom = Queue;
+    interpreter.CurrentTrigger = 1;
+    Queue->Alive = false;
+    interpreter.ReportError("message");
+    Queue->Alive = true;
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3029) + ",message"});
+}
+
+TEST_F(ExecutionTest, SilentModeTwoReportsNothing) {
+    gSilentMode = 2;
+    std::string text;
+    interpreter.ReportError("hidden");
+    EXPECT_EQ(interpreter.ExecuteText("NoSuchThing", text), 0);
+    EXPECT_EQ(interpreter.ExecuteText("If(1)", text), 0);
+    EXPECT_TRUE(TakeErrors().empty());
+    gSilentMode = 1;
+    interpreter.ReportError("shown");
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{"shown"});
+}
+
+TEST_F(ExecutionTest, CommandWhileTheDebuggerHoldsAnEventKeepsTheEventsAtoms) {
+    Seen observed;
+    SetProbe([&](TScriptNode*, std::string&) {
+        observed = {interpreter.CodeKind, interpreter.DebugState};
+        Atoms.CurrentAtom = Atoms.Involved = Atoms.LastAtom = Main;
+        return 1.0L;
+    });
+    interpreter.DebugState = 1;
+    interpreter.CodeKind = kCodeSimulation;
+    Atoms.CurrentAtom = Queue;
+    Atoms.Involved = Other;
+    Atoms.LastAtom = Queue;
+    std::string text;
+    EXPECT_EQ(interpreter.ExecuteCommand("Trace(1)", text), 1);
+    EXPECT_EQ(observed.Kind, kCodeCommands);
+    EXPECT_EQ(observed.DebugState, 1 | kDebugNotDebuggable); // no stop inside
+    EXPECT_EQ(Atoms.CurrentAtom, Queue);
+    EXPECT_EQ(Atoms.Involved, Other);
+    EXPECT_EQ(Atoms.LastAtom, Queue);
+    EXPECT_EQ(interpreter.CodeKind, kCodeSimulation);
+    EXPECT_EQ(interpreter.DebugState, 1);
+
+    // Immediate statements may change the held run's atoms.
+    EXPECT_EQ(interpreter.ExecuteImmediate("Trace(1)", text), 1);
+    EXPECT_EQ(observed.DebugState, 1 | kDebugNotDebuggable);
+    EXPECT_EQ(Atoms.CurrentAtom, Main);
+    EXPECT_EQ(interpreter.DebugState, 1);
+    EXPECT_EQ(interpreter.CodeKind, kCodeSimulation);
+}
+
+TEST_F(ExecutionTest, CommandKeepsANotDebuggableBitSetBefore) {
+    interpreter.DebugState = kDebugNotDebuggable | 1;
+    std::string text;
+    interpreter.ExecuteCommand("1", text);
+    EXPECT_EQ(interpreter.DebugState, kDebugNotDebuggable | 1);
+
+    // A debugger switched on meanwhile stays on.
+    interpreter.DebugState = 0;
+    SetProbe([&](TScriptNode*, std::string&) {
+        interpreter.DebugState |= 1;
+        return 0.0L;
+    });
+    interpreter.ExecuteCommand("Trace(1)", text);
+    EXPECT_EQ(interpreter.DebugState, 1);
+}
+
+TEST_F(ExecutionTest, UserEventKindAndAtomsByDebugState) {
+    Seen observed;
+    SetProbe([&](TScriptNode*, std::string&) {
+        observed = {interpreter.CodeKind, interpreter.DebugState};
+        Atoms.CurrentAtom = Main;
+        return 1.0L;
+    });
+    struct Case {
+        std::uint8_t DebugState;
+        std::uint8_t Kind;
+        std::uint8_t KindAfter;
+        std::uint8_t StateInside;
+        bool AtomsKept;
+    };
+    const Case cases[] = {
+        {0, kCodeSimulation, kCodeSimulation, 0, false},
+        {1, 0, 0, 1, false},
+        {2, kCodeAnimation, kCodeAnimation, 2 | kDebugNotDebuggable, true},
+    };
+    for (const Case& item : cases) {
+        interpreter.DebugState = item.DebugState;
+        interpreter.CodeKind = item.Kind;
+        Atoms.CurrentAtom = Queue;
+        std::string text;
+        EXPECT_EQ(interpreter.ExecuteUserEvent("Trace(1)", text), 1);
+        EXPECT_EQ(observed.Kind, kCodeUserEvents);
+        EXPECT_EQ(observed.DebugState, item.StateInside);
+        EXPECT_EQ(interpreter.CodeKind, item.KindAfter);
+        EXPECT_EQ(interpreter.DebugState, item.DebugState);
+        EXPECT_EQ(Atoms.CurrentAtom, item.AtomsKept ? Queue : Main);
+    }
+}
+
+TEST_F(ExecutionTest, HeldAtomDisposedDuringACommandComesBackAsNone) {
+    SetProbe([&](TScriptNode*, std::string&) {
+        Atoms.DisposeTree(Other);
+        return 0.0L;
+    });
+    interpreter.DebugState = 1;
+    interpreter.CodeKind = kCodeSimulation;
+    Atoms.CurrentAtom = Queue;
+    Atoms.Involved = Other;
+    std::string text;
+    interpreter.ExecuteCommand("Trace(1)", text);
+    Other = nullptr;
+    EXPECT_EQ(Atoms.CurrentAtom, Queue);
+    EXPECT_EQ(Atoms.Involved, nullptr);
+}
+
+TEST_F(ExecutionTest, ExecuteFileRunsTextAndCompressedText) {
+    bool loadingSeen = false;
+    SetProbe([&](TScriptNode* node, std::string& text) {
+        loadingSeen = gModelLoading;
+        return Num(node, 1, text);
+    });
+    const std::string plain = WriteFile("plain.mod", "a:=1;\r\n{{Two}}\r\nb:=Trace(2)");
+    EXPECT_EQ(interpreter.ExecuteFile(plain, "Two"), 2);
+    EXPECT_EQ(a->Number, 0);
+    EXPECT_EQ(b->Number, 2);
+    EXPECT_TRUE(loadingSeen);
+    EXPECT_FALSE(gModelLoading);
+
+    const std::string compressedPath = (std::filesystem::path(plain).parent_path() / "packed.mod").string();
+    {
+        std::ofstream out(compressedPath, std::ios::binary);
+        CompressStringListToFile(out, {"a:=7;", "c:=+(a,1)"});
+    }
+    EXPECT_EQ(interpreter.ExecuteModelFile(compressedPath, ""), 8);
+    EXPECT_EQ(c->Number, 8);
+    EXPECT_TRUE(TakeErrors().empty());
+
+    // A text that ends with ";" ends with an empty statement, whose number is 0.
+    EXPECT_EQ(interpreter.ExecuteFile(WriteFile("ends.mod", "a:=4;\r\n"), ""), 0);
+    EXPECT_EQ(a->Number, 4);
+}
+
+TEST_F(ExecutionTest, ModelFileClearsTheUpgradeAnswer) {
+    gModelUpgradeChoice = 1;
+    gNoModelUpgrade = true;
+    interpreter.ExecuteModelFile(WriteFile("m.mod", "a:=1"), "");
+    EXPECT_EQ(gModelUpgradeChoice, 0);
+    EXPECT_FALSE(gNoModelUpgrade);
+    EXPECT_EQ(a->Number, 1);
+}
+
+TEST_F(ExecutionTest, ExecuteFileRunsNothingForMissingOrEmptyFiles) {
+    EXPECT_EQ(interpreter.ExecuteFile(WriteFile("empty.mod", ""), ""), 0);
+    EXPECT_EQ(interpreter.ExecuteFile("/no/such/folder/x.mod", ""), 0);
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_FALSE(gModelLoading);
+}
+
+TEST_F(ExecutionTest, BinaryScriptFormIsRefusedWithAReport) {
+    std::string binary("\x00KQ\xEC\x08\x08\x08\x08\x1A\x48\x45\x00", 12);
+    binary += std::string(40, '\x01');
+    const std::string path = WriteFile("binary.mod", binary);
+    EXPECT_EQ(interpreter.ExecuteFile(path, ""), 0);
+    EXPECT_EQ(TakeErrors(),
+              std::vector<std::string>{GetLangText(3043) + " \"" + path + "\" " + GetLangText(3044)});
+}
+
+TEST_F(ExecutionTest, DamagedCompressedFileRaisesAndRestoresTheLoadingFlag) {
+    const std::string path =
+        WriteFile("damaged.mod", std::string(kCompressedTextMarker) + "not a zlib stream");
+    EXPECT_THROW(interpreter.ExecuteFile(path, ""), EDecompressionError);
+    EXPECT_FALSE(gModelLoading);
+}
+
+} // namespace
+} // namespace kq
