@@ -16,10 +16,8 @@ namespace kq {
 namespace {
 
 enum : int {
-    kTextVariableRefused = 3701,
-    kTextStatementLeftOut = 3702,
-    kTextNestingRefused = 3703,
-    kTextNestingLevels = 3704,
+    kTextNestingRefused = 3701,
+    kTextNestingLevels = 3702,
 };
 
 // Frees a compiled tree when it goes out of scope.
@@ -28,18 +26,11 @@ struct TTreeGuard {
     ~TTreeGuard() { FreeExprNode(Tree); }
 };
 
-bool IsWritableVariable(const TScriptNode* node) {
-    return node->Variable->Kind == TVariableKind::NamedConstant;
-}
-
-// The first node of Tree the form cannot hold: a variable reference other than a named
-// constant, or a node deeper than kMaxTreeDepth; nullptr when there is none.
-const TScriptNode* FirstUnwritable(const TScriptNode* node, int depth) {
-    if (depth > kMaxTreeDepth) return node;
-    if (node->Flags & kNodeVariable) return IsWritableVariable(node) ? nullptr : node;
+bool DeeperThan(const TScriptNode* node, int depth) {
+    if (depth <= 0) return true;
     for (const TScriptNode* param : node->Params)
-        if (const TScriptNode* found = FirstUnwritable(param, depth + 1)) return found;
-    return nullptr;
+        if (DeeperThan(param, depth - 1)) return true;
+    return false;
 }
 
 } // namespace
@@ -68,6 +59,7 @@ void TKQScriptWriter::Reset() {
     mSizes.Clear();
     mFunctions.Clear();
     mIndexOfId = {};
+    mIndexOfVariable.clear();
 }
 
 void TKQScriptWriter::AllocateBuffers() {
@@ -87,30 +79,21 @@ void TKQScriptWriter::WriteStatement(std::string text) {
     PrepareScriptText(text);
     if (text.empty()) return;
     TTreeGuard guard{mInterpreter.CompileText(text)};
-    if (guard.Tree == nullptr || RefuseUnwritable(guard.Tree)) return;
+    if (guard.Tree == nullptr || RefuseTooDeep(guard.Tree)) return;
     WriteNode(guard.Tree);
 }
 
-bool TKQScriptWriter::RefuseUnwritable(const TScriptNode* tree) {
-    const TScriptNode* node = FirstUnwritable(tree, 1);
-    if (node == nullptr) return false;
-    const std::string statement = GetLangText(kTextStatementLeftOut) + " " + mInterpreter.SourceText;
-    if (node->Flags & kNodeVariable)
-        mInterpreter.ReportError(GetLangText(kTextVariableRefused) + " \"" + node->Variable->Name + "\"" +
-                                 statement);
-    else
-        mInterpreter.ReportError(GetLangText(kTextNestingRefused) + " " + std::to_string(kMaxTreeDepth) + " " +
-                                 GetLangText(kTextNestingLevels) + statement);
+bool TKQScriptWriter::RefuseTooDeep(const TScriptNode* tree) {
+    if (!DeeperThan(tree, kMaxTreeDepth)) return false;
+    mInterpreter.ReportError(GetLangText(kTextNestingRefused) + " " + std::to_string(kMaxTreeDepth) + " " +
+                             GetLangText(kTextNestingLevels) + " " + mInterpreter.SourceText);
     return true;
 }
 
 void TKQScriptWriter::WriteNode(const TScriptNode* node) {
     if (node->Flags & kNodeNumber) return WriteTaggedFloat(node->Value);
     if (node->Flags & kNodeText) return WriteTaggedString(node->Text);
-    if (node->Flags & kNodeVariable) {
-        if (!IsWritableVariable(node)) throw std::invalid_argument("The binary script form holds no variables");
-        return WriteTaggedFloat(node->Variable->Number);
-    }
+    if (node->Flags & kNodeVariable) return WriteVariable(node->Variable->Name);
     if (node->FunctionId == 0) return;
     WriteCall(node->FunctionId, static_cast<int>(node->Params.size()));
     for (const TScriptNode* param : node->Params)
@@ -122,8 +105,18 @@ void TKQScriptWriter::WriteCall(int functionId, int paramCount) {
         throw std::invalid_argument("A call token needs a function id and at most 255 parameters");
     const auto id = static_cast<std::size_t>(functionId);
     if (id >= mIndexOfId.size()) mIndexOfId.resize(id + 1, 0);
-    if (mIndexOfId[id] == 0) mIndexOfId[id] = mFunctions.AddValue(mInterpreter.FunctionName(functionId), functionId) + 1;
-    const int index = mIndexOfId[id];
+    if (mIndexOfId[id] == 0)
+        mIndexOfId[id] = mFunctions.AddValue(mInterpreter.FunctionName(functionId), functionId) + 1;
+    WriteCallToken(mIndexOfId[id], paramCount);
+}
+
+void TKQScriptWriter::WriteVariable(const std::string& name) {
+    auto [entry, added] = mIndexOfVariable.try_emplace(name, 0);
+    if (added) entry->second = mFunctions.Add(kVariableMarker + name) + 1;
+    WriteCallToken(entry->second, 0);
+}
+
+void TKQScriptWriter::WriteCallToken(int index, int paramCount) {
     if (index <= kTokenLastDirectCall) {
         WriteByte(static_cast<std::uint8_t>(index));
     } else if (index < kTokenLastDirectCall + 1 + 256) {

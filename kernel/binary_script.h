@@ -7,10 +7,13 @@
 // records from offset 24 on, and the trailer record (section table, size list, function-name
 // table, end marker). A tree token is 1..239 (a call of that function-name index), 240 (a call,
 // 16-bit index), 241 (a call of index 240 + the next byte), each followed by the parameter count
-// byte and the parameters, or a tagged value (243..255) for a constant.
+// byte and the parameters, or a tagged value (243..255) for a constant. A script variable or named
+// constant is a call without parameters of a table entry that holds kVariableMarker and its name:
+// the reader looks the variable up when it reads the statement, as the compiler does.
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +32,8 @@ inline constexpr std::array<std::uint8_t, kScriptSignatureSize> kScriptSignature
 inline constexpr std::size_t kHeaderTrailerOffset = 16;
 inline constexpr std::size_t kHeaderCheckValue = 20;
 inline constexpr std::uint32_t kScriptEndMarker = 0x00010104;
+// The first character of a function-name entry that names a script variable.
+inline constexpr char kVariableMarker = '\x01';
 
 // Tree tokens besides the direct indexes 1..239 and the tagged values.
 enum : std::uint8_t {
@@ -61,11 +66,9 @@ public:
     // Cuts Text into statements and section headers and writes them in text order.
     void WriteScriptText(std::string_view text);
     // Prepares and compiles one statement and writes its tree. A statement that does not compile,
-    // or that the form cannot hold (a variable reference, calls nested deeper than
-    // kMaxTreeDepth), is reported and left out.
+    // or whose calls nest deeper than kMaxTreeDepth, is reported and left out.
     void WriteStatement(std::string text);
-    // One tree, depth first. A named constant is written as its value; a call without a function
-    // writes nothing.
+    // One tree, depth first. A call without a function writes nothing.
     void WriteNode(const TScriptNode* node);
     // The call token of FunctionId (its function-name index, entered at first use) and the
     // parameter count byte.
@@ -82,17 +85,21 @@ protected:
     void AllocateBuffers() override;
 
 private:
+    // Index in the one-, two- or three-byte form, then the parameter count byte.
+    void WriteCallToken(int index, int paramCount);
+    void WriteVariable(const std::string& name);
     std::uint32_t FileOffset() const;
     void PutHeaderValue(std::size_t offset, std::uint32_t value);
     void WriteTrailer();
-    // Reports why the form cannot hold Tree; false when it can.
-    bool RefuseUnwritable(const TScriptNode* tree);
+    // Reports a tree deeper than the form holds; false when it fits.
+    bool RefuseTooDeep(const TScriptNode* tree);
 
     TInterpreter& mInterpreter;
     TInfoList mSections;          // name and file offset
     TSizeList mSizes;             // uncompressed length of each section's record
     TInfoList mFunctions;         // name and function id, in order of first use
     std::vector<int> mIndexOfId;  // function id -> index in mFunctions + 1, 0 when not there yet
+    std::map<std::string, int> mIndexOfVariable; // exact variable name -> index in mFunctions + 1
 };
 
 } // namespace kq

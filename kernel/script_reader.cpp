@@ -41,6 +41,15 @@ struct TOpenCall {
     int Missing;
 };
 
+bool IsVariableEntry(const TInfoRecord& entry) {
+    return !entry.Name.empty() && entry.Name.front() == kVariableMarker;
+}
+
+// The name of a function or of a variable without its marker.
+std::string EntryName(const TInfoRecord& entry) {
+    return IsVariableEntry(entry) ? entry.Name.substr(1) : entry.Name;
+}
+
 int ClampToInt(std::uint64_t value) {
     return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
 }
@@ -153,6 +162,35 @@ void TKQScriptReader::ReadSections(const std::string& sectionName, const TStatem
         ReadSectionRecord(SectionOffset(i), end - SectionOffset(i), SectionKey(i), handler);
         mProgressBase += sizes[static_cast<std::size_t>(i)];
     }
+}
+
+long double TKQScriptReader::ExecuteSections(const std::string& sectionName, std::string& resultText) {
+    long double result = 0;
+    ReadSections(sectionName,
+                 [&](TScriptNode* tree) { result = mInterpreter.EvaluateGuarded(tree, resultText); });
+    return result;
+}
+
+long double TKQScriptReader::ExecuteFile(const std::string& fileName, const std::string& sectionName,
+                                         std::string& resultText) {
+    resultText.clear();
+    struct TResetOnExit {
+        TKQScriptReader& Reader;
+        ~TResetOnExit() { Reader.Reset(); }
+    } reset{*this};
+    bool binary = false;
+    try {
+        binary = Open(fileName);
+    } catch (const EDebugger&) {
+        throw;
+    } catch (...) {
+        return 0;
+    }
+    if (binary) return ExecuteSections(sectionName, resultText);
+    const std::string text = ReadText();
+    if (text.empty()) return 0;
+    if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(text.size()));
+    return mInterpreter.ExecuteTextSection(text, sectionName);
 }
 
 void TKQScriptReader::ReadSectionRecord(std::uint32_t offset, std::uint32_t size, std::uint32_t key,
@@ -293,6 +331,7 @@ std::size_t TKQScriptReader::ReadTextLength(std::uint8_t tag) {
 
 PScriptNode TKQScriptReader::ResolveCall(int index, int count) {
     TInfoRecord& entry = mFunctions[index - 1];
+    if (IsVariableEntry(entry)) return ResolveVariable(index, count);
     if (entry.Value == 0) entry.Value = std::max(mInterpreter.FunctionId(entry.Name), -1);
     const TSyntax* syntax = entry.Value > 0 ? mInterpreter.Syntax(entry.Value) : nullptr;
     if (syntax == nullptr) {
@@ -315,9 +354,24 @@ PScriptNode TKQScriptReader::ResolveCall(int index, int count) {
     return node;
 }
 
+// A variable is looked up for every statement that names it, since a statement before may have
+// created it.
+PScriptNode TKQScriptReader::ResolveVariable(int index, int count) {
+    if (count != 0) FailFormat();
+    TScriptVariable* variable = mInterpreter.FindVariable(EntryName(mFunctions[index - 1]));
+    if (variable == nullptr) {
+        mError = {TReadError::Kind::UnknownFunction, 0, count, index};
+        return nullptr;
+    }
+    auto* node = new TScriptNode;
+    node->Flags = kNodeVariable;
+    node->Variable = variable;
+    return node;
+}
+
 void TKQScriptReader::ReportReadError() const {
     if (mError.Kind == TReadError::Kind::UnknownFunction) {
-        mInterpreter.ReportError("Compile error: \"" + mFunctions[mError.Index - 1].Name +
+        mInterpreter.ReportError("Compile error: \"" + EntryName(mFunctions[mError.Index - 1]) +
                                  "\" is not a valid expression");
         return;
     }

@@ -42,8 +42,17 @@ public:
     // Reads the statements of the open binary file, of all sections or of those named
     // SectionName (ignoring ASCII case; empty for all), and hands each statement's tree to
     // Handler. A statement naming an unknown function or passing a wrong number of parameters is
-    // reported and skipped. Damaged data raises the filer's errors.
+    // reported and skipped, and so is one naming a variable that does not exist. Damaged data
+    // raises the filer's errors.
     void ReadSections(const std::string& sectionName, const TStatementHandler& handler);
+
+    // Runs the statements of the open binary file, of all sections or of those named SectionName,
+    // each through the interpreter's guarded evaluation; the last one's number and text.
+    long double ExecuteSections(const std::string& sectionName, std::string& resultText);
+    // Loads and runs the file FileName: a binary file section by section, text through the
+    // interpreter. A file that cannot be opened, or a binary file damaged in its header or trailer,
+    // runs nothing and reports nothing; later failures pass on. The reader is reset at the end.
+    long double ExecuteFile(const std::string& fileName, const std::string& sectionName, std::string& resultText);
 
     bool IsBinary() const { return mIsBinary; }
     const TInfoList& Sections() const { return mSections; }
@@ -79,12 +88,15 @@ private:
     int ReadCallIndex(std::uint8_t token);
     // The call node of function-name index Index with Count parameters, or nullptr with an error.
     PScriptNode ResolveCall(int index, int count);
+    PScriptNode ResolveVariable(int index, int count);
     void ReportReadError() const;
     void AdvanceProgress();
 
     TInterpreter& mInterpreter;
     TInfoList mSections;  // name and file offset
-    TInfoList mFunctions; // name and resolution: 0 not yet, above 0 the function id, below 0 unknown
+    // Name and resolution: 0 not yet, above 0 the function id, below 0 unknown; variables (their
+    // names marked) are looked up anew each time.
+    TInfoList mFunctions;
     TSizeList mSizes;
     std::array<std::uint8_t, kScriptHeaderSize> mHeader{};
     std::uint32_t mEndMarker = 0;

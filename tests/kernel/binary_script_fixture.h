@@ -1,6 +1,6 @@
 #pragma once
 // Writing binary script files from text or from raw bytes, and reading their statements back as
-// text, in a temporary folder of each test.
+// text, in a temporary folder of each test; the interpreter has the test routines of EvaluationTest.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include "kernel/binary_script.h"
 #include "kernel/script_prepare.h"
 #include "kernel/script_reader.h"
-#include "tests/kernel/interpreter_fixture.h"
+#include "tests/kernel/evaluation_fixture.h"
 
 namespace kq {
 
@@ -76,10 +76,10 @@ private:
     std::vector<std::uint8_t> fBytes;
 };
 
-class BinaryScriptTest : public InterpreterTest {
+class BinaryScriptTest : public EvaluationTest {
 protected:
     void SetUp() override {
-        InterpreterTest::SetUp();
+        EvaluationTest::SetUp();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = std::filesystem::temp_directory_path() /
                  ("kq_binscript_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
@@ -89,7 +89,7 @@ protected:
     }
     void TearDown() override {
         std::filesystem::remove_all(folder);
-        InterpreterTest::TearDown();
+        EvaluationTest::TearDown();
     }
 
     void WriteBinary(const std::string& text) {

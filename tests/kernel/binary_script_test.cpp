@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "kernel/number_text.h"
 #include "tests/kernel/binary_script_fixture.h"
 
 namespace kq {
@@ -150,30 +150,35 @@ TEST_F(ScriptWriterTest, EachSectionIsScrambledWithItsOwnKey) {
     EXPECT_EQ(SectionKey(16), kScrambleSeed);
 }
 
-TEST_F(ScriptWriterTest, NamedConstantsAreStoredAsTheirValues) {
-    WriteBinary("Trace(ColorRed)");
-    PScriptNode direct = interpreter.CompileText("Trace(ColorRed)");
-    ASSERT_NE(direct, nullptr);
-    const std::string value = FormatShortest(direct->Params[0]->Variable->Number);
-    FreeExprNode(direct);
-    EXPECT_EQ(ReadBack(), std::vector<std::string>{"Trace(" + value + ")"});
-}
-
-TEST_F(ScriptWriterTest, StatementsTheFormCannotHoldAreReportedAndLeftOut) {
+TEST_F(ScriptWriterTest, VariablesAreStoredByNameAndLookedUpWhenRead) {
     auto x = std::make_unique<TScriptVariable>();
     x->Name = "x";
     interpreter.Variables.push_back(std::move(x));
+    const std::string text = "x;Trace(x+1);Concat(x,[x],ColorRed);Trace(ColorRed)";
+    WriteBinary(text);
+    EXPECT_EQ(ReadBack(), CompiledDirectly(text));
+    {
+        TKQScriptReader reader(interpreter);
+        ASSERT_TRUE(reader.Open(path));
+        EXPECT_EQ(reader.Functions()[0].Name, std::string("\x01x"));
+    }
+    interpreter.Variables.erase(std::find_if(interpreter.Variables.begin(), interpreter.Variables.end(),
+                                             [](const auto& variable) { return variable->Name == "x"; }));
+    TakeErrors();
+    EXPECT_EQ(ReadBack(), std::vector<std::string>{"Trace(ColorRed)"});
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>(3, "Compile error: \"x\" is not a valid expression"));
+}
+
+TEST_F(ScriptWriterTest, TreesDeeperThanTheFormHoldsAreReportedAndLeftOut) {
     std::string deep = "1";
     for (int i = 1; i < kMaxTreeDepth; ++i)
         deep = "String(" + deep + ")";
     const std::string tooDeep = "String(" + deep + ")";
-    WriteBinary("Trace(x);Trace(1);NoSuchFunction(2);" + deep + ";" + tooDeep + ";Trace(");
+    WriteBinary("Trace(1);NoSuchFunction(2);" + deep + ";" + tooDeep);
     const std::vector<std::string> errors = TakeErrors();
-    ASSERT_EQ(errors.size(), 4u); // the last for the unfinished call
-    EXPECT_EQ(errors[0], "Compile error: a binary script file cannot hold the variable \"x\"; the statement is "
-                         "left out: Trace(x)");
-    EXPECT_NE(errors[1].find("NoSuchFunction"), std::string::npos);
-    EXPECT_EQ(errors[2].find("Compile error: calls nested deeper than 1000 levels do not fit a binary script "
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("NoSuchFunction"), std::string::npos);
+    EXPECT_EQ(errors[1].find("Compile error: calls nested deeper than 1000 levels do not fit a binary script "
                              "file; the statement is left out: String(String("),
               0u);
     const std::vector<std::string> read = ReadBack();
