@@ -5,6 +5,8 @@
 
 #include "kernel/binary_filer.h"
 #include "kernel/compression.h"
+#include "kernel/interpreter.h"
+#include "kernel/script_reader.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kq::fuzz {
@@ -64,14 +67,22 @@ inline void RunRecordOperations(TKQReader& reader) {
     }
 }
 
+// A memory file holding the bytes, and its name.
+inline int MemoryFile(const std::uint8_t* data, std::size_t size, std::string& name) {
+    const int fd = memfd_create("kq_fuzz", MFD_CLOEXEC);
+    if (fd < 0 || static_cast<std::size_t>(write(fd, data, size)) != size) __builtin_trap();
+    name = "/proc/self/fd/" + std::to_string(fd);
+    return fd;
+}
+
 // The bytes as a file of records, each preceded by its compressed size (4 plain bytes), read
 // one after the other with the key running on.
 inline int FilerRecordsEntry(const std::uint8_t* data, std::size_t size) {
-    const int fd = memfd_create("kq_fuzz_filer", MFD_CLOEXEC);
-    if (fd < 0 || static_cast<std::size_t>(write(fd, data, size)) != size) __builtin_trap();
+    std::string name;
+    const int fd = MemoryFile(data, size, name);
     try {
         TKQReader reader;
-        reader.OpenFile("/proc/self/fd/" + std::to_string(fd));
+        reader.OpenFile(name);
         for (;;) { // until the reader refuses, at the latest when the file ends
             std::uint8_t raw[4];
             reader.ReadRaw(raw, sizeof raw);
@@ -81,6 +92,42 @@ inline int FilerRecordsEntry(const std::uint8_t* data, std::size_t size) {
     } catch (const std::runtime_error&) {
     }
     close(fd);
+    return 0;
+}
+
+// An interpreter with the built-in vocabulary, whose reports are silenced while an entry runs.
+inline TInterpreter& FuzzInterpreter() {
+    static TInterpreter interpreter;
+    static const bool registered = [] {
+        RegisterFunctionCategories(interpreter);
+        RegisterBuiltinFunctions(interpreter);
+        RegisterNamedConstants(interpreter);
+        return true;
+    }();
+    (void)registered;
+    return interpreter;
+}
+
+// The bytes as a script file: a binary one has its statements read as trees and written back as
+// text, never run.
+inline int BinaryScriptEntry(const std::uint8_t* data, std::size_t size) {
+    TInterpreter& interpreter = FuzzInterpreter();
+    const int silentMode = std::exchange(gSilentMode, 2);
+    std::string name;
+    const int fd = MemoryFile(data, size, name);
+    try {
+        TKQScriptReader reader(interpreter);
+        if (reader.Open(name)) {
+            std::string text;
+            reader.ReadSections("", [&](TScriptNode* tree) {
+                text.clear();
+                interpreter.NodeToText(tree, 0, 2, false, 0, text);
+            });
+        }
+    } catch (const std::runtime_error&) {
+    }
+    close(fd);
+    gSilentMode = silentMode;
     return 0;
 }
 

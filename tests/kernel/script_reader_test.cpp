@@ -360,7 +360,7 @@ TEST_F(ScriptReaderTest, ProgressCountsTheBytesReadOfTheChosenSections) {
     TKQScriptReader reader(interpreter);
     reader.ExecuteFile(path, "", result);
     gProgressBarForOpen = false;
-    InstallEnvironmentServices(std::move(previous));
+    const auto installed = InstallEnvironmentServices(std::move(previous)); // keeps the recorder alive
     EXPECT_EQ(a->Number, 300);
     ASSERT_EQ(progress->Positions.size(), 2u); // after statements 256 and 512
     EXPECT_LT(progress->Positions[0], progress->Positions[1]);
