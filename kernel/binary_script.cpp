@@ -138,7 +138,8 @@ std::uint32_t TKQScriptWriter::FileOffset() const {
 
 void TKQScriptWriter::BeginSection(std::string_view name) {
     const std::uint32_t length = EndRecord();
-    if (mSections.Count() == 0 && length > 0) mSections.AddValue("", static_cast<std::int32_t>(kScriptHeaderSize));
+    if (mSections.Count() == 0 && length > 0)
+        mSections.AddValue("", static_cast<std::int32_t>(kScriptHeaderSize));
     if (mSections.Count() > 0) mSizes.Add(length);
     SetKey(SectionKey(mSections.Count()));
     // The table holds names as zero-terminated texts.

@@ -95,10 +95,10 @@ private:
     bool RefuseTooDeep(const TScriptNode* tree);
 
     TInterpreter& mInterpreter;
-    TInfoList mSections;          // name and file offset
-    TSizeList mSizes;             // uncompressed length of each section's record
-    TInfoList mFunctions;         // name and function id, in order of first use
-    std::vector<int> mIndexOfId;  // function id -> index in mFunctions + 1, 0 when not there yet
+    TInfoList mSections;         // name and file offset
+    TSizeList mSizes;            // uncompressed length of each section's record
+    TInfoList mFunctions;        // name and function id, in order of first use
+    std::vector<int> mIndexOfId; // function id -> index in mFunctions + 1, 0 when not there yet
     std::map<std::string, int> mIndexOfVariable; // exact variable name -> index in mFunctions + 1
 };
 

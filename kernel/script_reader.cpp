@@ -221,7 +221,8 @@ PScriptNode TKQScriptReader::ReadStatement(std::uint8_t token) {
     TTreeOwner root;
     std::vector<TOpenCall> open;
     for (std::size_t nodes = 1;; ++nodes) {
-        if (nodes > kMaxStatementNodes || open.size() >= static_cast<std::size_t>(kMaxTreeDepth)) FailFormat();
+        if (nodes > kMaxStatementNodes || open.size() >= static_cast<std::size_t>(kMaxTreeDepth))
+            FailFormat();
         const bool build = mError.Kind == TReadError::Kind::None;
         int paramCount = 0;
         PScriptNode node = ReadToken(token, build, paramCount);

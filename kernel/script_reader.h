@@ -52,7 +52,8 @@ public:
     // Loads and runs the file FileName: a binary file section by section, text through the
     // interpreter. A file that cannot be opened, or a binary file damaged in its header or trailer,
     // runs nothing and reports nothing; later failures pass on. The reader is reset at the end.
-    long double ExecuteFile(const std::string& fileName, const std::string& sectionName, std::string& resultText);
+    long double ExecuteFile(const std::string& fileName, const std::string& sectionName,
+                            std::string& resultText);
 
     bool IsBinary() const { return mIsBinary; }
     const TInfoList& Sections() const { return mSections; }
@@ -60,7 +61,9 @@ public:
     const TSizeList& Sizes() const { return mSizes; }
     std::uint32_t EndMarker() const { return mEndMarker; }
     std::uint32_t TrailerOffset() const { return ReadLE32(mHeader.data() + kHeaderTrailerOffset); }
-    std::uint32_t SectionOffset(int index) const { return static_cast<std::uint32_t>(mSections[index].Value); }
+    std::uint32_t SectionOffset(int index) const {
+        return static_cast<std::uint32_t>(mSections[index].Value);
+    }
 
 private:
     // What made the statement being read unfit to run; only the first is kept.
@@ -93,7 +96,7 @@ private:
     void AdvanceProgress();
 
     TInterpreter& mInterpreter;
-    TInfoList mSections;  // name and file offset
+    TInfoList mSections; // name and file offset
     // Name and resolution: 0 not yet, above 0 the function id, below 0 unknown; variables (their
     // names marked) are looked up anew each time.
     TInfoList mFunctions;

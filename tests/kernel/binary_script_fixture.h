@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_entries.h"
 #include "kernel/binary_script.h"
 #include "kernel/script_prepare.h"
 #include "kernel/script_reader.h"
@@ -18,34 +19,7 @@
 
 namespace kq {
 
-// A writer of hand-made binary script files: the section content is written with the filer's
-// value writers, the trailer content is given as bytes.
-class TRawScriptWriter : public TKQWriter {
-public:
-    void Finish(const std::vector<std::uint8_t>& trailer) {
-        EndRecord();
-        SetKey(kScrambleSeed);
-        PutHeaderValue(kHeaderTrailerOffset, static_cast<std::uint32_t>(Position()));
-        WriteBlock(trailer.data(), static_cast<std::int64_t>(trailer.size()));
-        EndRecord();
-        PutHeaderValue(kHeaderCheckValue,
-                       ScriptCheckValue(reinterpret_cast<const std::uint8_t*>(mHeaderText.data()),
-                                        static_cast<std::uint64_t>(Position())));
-        Close();
-    }
-
-protected:
-    void AllocateBuffers() override {
-        TKQWriter::AllocateBuffers();
-        ReserveHeader(std::string(kScriptSignature.begin(), kScriptSignature.end()) + std::string(12, '\0'));
-    }
-
-private:
-    void PutHeaderValue(std::size_t offset, std::uint32_t value) {
-        for (std::size_t i = 0; i < 4; ++i)
-            mHeaderText[offset + i] = static_cast<char>(value >> (8 * i));
-    }
-};
+using fuzz::TRawScriptWriter;
 
 // Trailer content: a 16-bit count, zero-terminated names, 32-bit values.
 class TTrailerBytes {

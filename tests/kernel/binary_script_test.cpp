@@ -86,7 +86,8 @@ TEST_F(ScriptWriterTest, FunctionIndexesBeyond239TakeTheLongerTokens) {
     ASSERT_GE(bytes.size(), 239u * 2 + 256 * 3 + 4 + 3);
     EXPECT_EQ(bytes[238 * 2], 239);
     const std::size_t high = 239 * 2; // index 240 .. 495: 241, index - 240, count
-    EXPECT_EQ((std::vector<int>{bytes[high], bytes[high + 1], bytes[high + 2]}), (std::vector<int>{241, 0, 0}));
+    EXPECT_EQ((std::vector<int>{bytes[high], bytes[high + 1], bytes[high + 2]}),
+              (std::vector<int>{241, 0, 0}));
     EXPECT_EQ(bytes[high + 255 * 3 + 1], 255);
     const std::size_t wide = high + 256 * 3; // index 496: 240, 16-bit index, count
     EXPECT_EQ((std::vector<int>{bytes[wide], bytes[wide + 1], bytes[wide + 2], bytes[wide + 3]}),
@@ -118,8 +119,8 @@ TEST_F(ScriptWriterTest, SectionsRecordNameOffsetAndSize) {
         EXPECT_EQ(reader.Sizes().Count(), std::max<int>(1, static_cast<int>(c.Names.size())));
         for (int i = 0; i < reader.Sections().Count(); ++i) {
             EXPECT_EQ(reader.Sections()[i].Name, c.Names[static_cast<std::size_t>(i)]);
-            const std::uint32_t end = i + 1 < reader.Sections().Count() ? reader.SectionOffset(i + 1)
-                                                                        : reader.TrailerOffset();
+            const std::uint32_t end =
+                i + 1 < reader.Sections().Count() ? reader.SectionOffset(i + 1) : reader.TrailerOffset();
             EXPECT_EQ(reader.Sizes()[i] == 0, end == reader.SectionOffset(i)) << i;
         }
         if (!c.Names.empty()) {

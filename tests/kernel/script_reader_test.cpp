@@ -141,7 +141,8 @@ TEST_F(ScriptReaderTest, OversizedFilesAreRefused) {
     std::string bytes = FileBytes();
     // A trailer of more than 256 MiB: the file grows to that length with its check value fitted.
     const std::uint64_t hugeLength = (std::uint64_t{257} << 20) + bytes.size();
-    const std::uint32_t check = ScriptCheckValue(reinterpret_cast<const std::uint8_t*>(bytes.data()), hugeLength);
+    const std::uint32_t check =
+        ScriptCheckValue(reinterpret_cast<const std::uint8_t*>(bytes.data()), hugeLength);
     for (int i = 0; i < 4; ++i)
         bytes[kHeaderCheckValue + i] = static_cast<char>(check >> (8 * i));
     PutFileBytes(bytes);
@@ -257,20 +258,21 @@ TEST_F(ScriptReaderTest, StatementsWithUnknownFunctionsOrWrongCountsAreReportedA
     const std::vector<std::uint8_t> content = {
         1, 2, 253, 1, 253, 2, // Trace(1,2)
         2, 1, 253, 3,         // Concat(3)
-        3, 1, 3, 0,           // NoSuch(NoSuch): reported once
+        3, 1, 3,   0,         // NoSuch(NoSuch): reported once
         4, 0,                 // pi, found ignoring case
         1, 1, 253, 4,         // Trace(4)
-        1, 1, 2, 1, 254,      // Trace(Concat(1))
+        1, 1, 2,   1, 254,    // Trace(Concat(1))
         1, 1, 253, 8,         // Trace(8)
     };
     WriteRaw(content, {"Trace", "Concat", "NoSuch", "pi"});
     EXPECT_EQ(ReadBack(), (std::vector<std::string>{"Pi", "Trace(4)", "Trace(8)"}));
-    EXPECT_EQ(TakeErrors(), (std::vector<std::string>{
-                                "Compile error: Statement \"Trace\" has 2 parameters, must be 1",
-                                "Compile error: Statement \"Concat\" has 1 parameter, must be 2 minimum, 255 maximum",
-                                "Compile error: \"NoSuch\" is not a valid expression",
-                                "Compile error: Statement \"Concat\" has 1 parameter, must be 2 minimum, 255 maximum",
-                            }));
+    EXPECT_EQ(TakeErrors(),
+              (std::vector<std::string>{
+                  "Compile error: Statement \"Trace\" has 2 parameters, must be 1",
+                  "Compile error: Statement \"Concat\" has 1 parameter, must be 2 minimum, 255 maximum",
+                  "Compile error: \"NoSuch\" is not a valid expression",
+                  "Compile error: Statement \"Concat\" has 1 parameter, must be 2 minimum, 255 maximum",
+              }));
 }
 
 TEST_F(ScriptReaderTest, SectionsAreChosenByNameIgnoringCase) {
