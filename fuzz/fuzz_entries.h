@@ -4,15 +4,21 @@
 // goes wrong (a crash, a sanitizer report, another exception) is a finding.
 
 #include "kernel/binary_filer.h"
+#include "kernel/binary_script.h"
 #include "kernel/compression.h"
+#include "kernel/interpreter.h"
+#include "kernel/script_reader.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kq::fuzz {
@@ -64,14 +70,22 @@ inline void RunRecordOperations(TKQReader& reader) {
     }
 }
 
+// A memory file holding the bytes, and its name.
+inline int MemoryFile(const std::uint8_t* data, std::size_t size, std::string& name) {
+    const int fd = memfd_create("kq_fuzz", MFD_CLOEXEC);
+    if (fd < 0 || static_cast<std::size_t>(write(fd, data, size)) != size) __builtin_trap();
+    name = "/proc/self/fd/" + std::to_string(fd);
+    return fd;
+}
+
 // The bytes as a file of records, each preceded by its compressed size (4 plain bytes), read
 // one after the other with the key running on.
 inline int FilerRecordsEntry(const std::uint8_t* data, std::size_t size) {
-    const int fd = memfd_create("kq_fuzz_filer", MFD_CLOEXEC);
-    if (fd < 0 || static_cast<std::size_t>(write(fd, data, size)) != size) __builtin_trap();
+    std::string name;
+    const int fd = MemoryFile(data, size, name);
     try {
         TKQReader reader;
-        reader.OpenFile("/proc/self/fd/" + std::to_string(fd));
+        reader.OpenFile(name);
         for (;;) { // until the reader refuses, at the latest when the file ends
             std::uint8_t raw[4];
             reader.ReadRaw(raw, sizeof raw);
@@ -81,6 +95,108 @@ inline int FilerRecordsEntry(const std::uint8_t* data, std::size_t size) {
     } catch (const std::runtime_error&) {
     }
     close(fd);
+    return 0;
+}
+
+// A writer of hand-made binary script files: the section content is written with the filer's
+// value writers, the trailer content is given as bytes.
+class TRawScriptWriter : public TKQWriter {
+public:
+    void Finish(const std::vector<std::uint8_t>& trailer) {
+        EndRecord();
+        SetKey(kScrambleSeed);
+        PutHeaderValue(kHeaderTrailerOffset, static_cast<std::uint32_t>(Position()));
+        WriteBlock(trailer.data(), static_cast<std::int64_t>(trailer.size()));
+        EndRecord();
+        PutHeaderValue(kHeaderCheckValue,
+                       ScriptCheckValue(reinterpret_cast<const std::uint8_t*>(mHeaderText.data()),
+                                        static_cast<std::uint64_t>(Position())));
+        Close();
+    }
+
+protected:
+    void AllocateBuffers() override {
+        TKQWriter::AllocateBuffers();
+        ReserveHeader(std::string(kScriptSignature.begin(), kScriptSignature.end()) + std::string(12, '\0'));
+    }
+
+private:
+    void PutHeaderValue(std::size_t offset, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i)
+            mHeaderText[offset + i] = static_cast<char>(value >> (8 * i));
+    }
+};
+
+// An interpreter with the built-in vocabulary, whose reports are silenced while an entry runs.
+inline TInterpreter& FuzzInterpreter() {
+    static TInterpreter interpreter;
+    static const bool registered = [] {
+        RegisterFunctionCategories(interpreter);
+        RegisterBuiltinFunctions(interpreter);
+        RegisterNamedConstants(interpreter);
+        return true;
+    }();
+    (void)registered;
+    return interpreter;
+}
+
+// Opens the script file Name and reads the statements of a binary one as trees, written back as
+// text, never run.
+inline void ReadScriptFile(const std::string& name) {
+    TInterpreter& interpreter = FuzzInterpreter();
+    const int silentMode = std::exchange(gSilentMode, 2);
+    try {
+        TKQScriptReader reader(interpreter);
+        if (reader.Open(name)) {
+            std::string text;
+            reader.ReadSections("", [&](TScriptNode* tree) {
+                text.clear();
+                interpreter.NodeToText(tree, 0, 2, false, 0, text);
+            });
+        }
+    } catch (const std::runtime_error&) {
+    }
+    gSilentMode = silentMode;
+}
+
+// The bytes as a script file whose check value is made to fit, so that changed bytes reach the
+// trailer and the sections.
+inline void ReadBytesAsScriptFile(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> bytes(data, data + size);
+    if (size > kScriptHeaderSize) {
+        const std::uint32_t check = ScriptCheckValue(bytes.data(), size);
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes[kHeaderCheckValue + i] = static_cast<std::uint8_t>(check >> (8 * i));
+    }
+    std::string name;
+    const int fd = MemoryFile(bytes.data(), bytes.size(), name);
+    ReadScriptFile(name);
+    close(fd);
+}
+
+// The bytes as the uncompressed content of a binary script file: a 16-bit length n, n bytes of
+// trailer, and the rest as the record of its statements. The file is written by the filer, so that
+// what is read reaches the tree reader unchanged.
+inline void ReadBytesAsScriptContent(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return;
+    const std::size_t length = std::min<std::size_t>(data[0] | data[1] << 8, size - 2);
+    // The writer syncs what it writes: in memory that costs nothing.
+    std::string folder =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm/kq_fuzz_script_XXXXXX" : "/tmp/kq_fuzz_script_XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) __builtin_trap();
+    const std::string name = folder + "/content.mod";
+    TRawScriptWriter writer;
+    writer.Open(name);
+    writer.WriteBlock(data + 2 + length, static_cast<std::int64_t>(size - 2 - length));
+    writer.Finish(std::vector<std::uint8_t>(data + 2, data + 2 + length));
+    ReadScriptFile(name);
+    std::remove(name.c_str());
+    rmdir(folder.c_str());
+}
+
+inline int BinaryScriptEntry(const std::uint8_t* data, std::size_t size) {
+    ReadBytesAsScriptFile(data, size);
+    ReadBytesAsScriptContent(data, size);
     return 0;
 }
 

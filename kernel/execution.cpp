@@ -1,6 +1,7 @@
 // Entry points that run script texts and files (compile, evaluate, free, under a kind of running
 // code), and the reporting of script errors and of exceptions raised under built-ins.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "kernel/number_text.h"
 #include "kernel/paths.h"
 #include "kernel/script_prepare.h"
+#include "kernel/script_reader.h"
 #include "kernel/services/trace.h"
 #include "kernel/services/view_types.h"
 #include "kernel/support_lists.h"
@@ -31,13 +33,10 @@ namespace {
 constexpr int kFirstDistributionId = 372;
 constexpr int kLastDistributionId = 390;
 
-// The first bytes of a file in the binary script form.
-constexpr std::string_view kBinaryScriptSignature{"\x00KQ\xEC\x08\x08\x08\x08\x1A\x48\x45\x00", 12};
-constexpr std::size_t kBinaryScriptHeaderSize = 24;
-
 bool IsBinaryScriptForm(std::string_view bytes) {
-    return bytes.size() > kBinaryScriptHeaderSize &&
-           bytes.substr(0, kBinaryScriptSignature.size()) == kBinaryScriptSignature;
+    return bytes.size() > kScriptHeaderSize &&
+           std::equal(kScriptSignature.begin(), kScriptSignature.end(), bytes.begin(),
+                      [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
 }
 
 std::string ExceptionMessage(const std::exception_ptr& error) {
@@ -238,8 +237,9 @@ long double TInterpreter::ExecuteFile(const std::string& fileName, const std::st
         return 0; // a file that cannot be opened, or an empty one, runs nothing
     }
     if (IsBinaryScriptForm(text)) {
-        ReportError(GetLangText(3043) + " \"" + fileName + "\" " + GetLangText(3044));
-        return 0;
+        TKQScriptReader reader(*this);
+        std::string resultText;
+        return reader.ExecuteFile(ResolvePath(fileName), sectionName, resultText);
     }
     if (HasCompressedTextMarker(text)) text = DecompressText(text);
     return ExecuteTextSection(text, sectionName);

@@ -161,7 +161,7 @@ public:
     long double ExecuteImmediate(const std::string& text, std::string& resultText);
     // Every statement of Text, or those of section SectionName only, as commands; the last one's number.
     long double ExecuteTextSection(const std::string& text, const std::string& sectionName);
-    // Runs a script file (text or compressed text); exceptions of the statements pass on.
+    // Runs a script file (text, compressed text or binary); exceptions of the statements pass on.
     long double ExecuteFile(const std::string& fileName, const std::string& sectionName);
     long double ExecuteModelFile(const std::string& fileName, const std::string& sectionName);
 

@@ -311,13 +311,13 @@ TEST_F(ExecutionTest, ExecuteFileRunsNothingForMissingOrEmptyFiles) {
     EXPECT_FALSE(gModelLoading);
 }
 
-TEST_F(ExecutionTest, BinaryScriptFormIsRefusedWithAReport) {
+TEST_F(ExecutionTest, DamagedBinaryScriptFileRunsNothingWithoutAReport) {
     std::string binary("\x00KQ\xEC\x08\x08\x08\x08\x1A\x48\x45\x00", 12);
     binary += std::string(40, '\x01');
     const std::string path = WriteFile("binary.mod", binary);
     EXPECT_EQ(interpreter.ExecuteFile(path, ""), 0);
-    EXPECT_EQ(TakeErrors(),
-              std::vector<std::string>{GetLangText(3043) + " \"" + path + "\" " + GetLangText(3044)});
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_FALSE(gModelLoading);
 }
 
 TEST_F(ExecutionTest, DamagedCompressedFileRaisesAndRestoresTheLoadingFlag) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace kq {
 namespace {
@@ -37,6 +38,10 @@ TEST(FuzzCorpus, FilerRecordsReplaysEveryFile) {
     Replay("filer_records", fuzz::FilerRecordsEntry);
 }
 
+TEST(FuzzCorpus, BinaryScriptReplaysEveryFile) {
+    Replay("binary_script", fuzz::BinaryScriptEntry);
+}
+
 // The valid seeds were made by an implementation of their own; reading them proves the formats
 // agree with it, and that the seeds reach past the first check.
 TEST(FuzzCorpus, ValidSeedsAreAccepted) {
@@ -51,6 +56,15 @@ TEST(FuzzCorpus, ValidSeedsAreAccepted) {
         reader.ReadRecord(static_cast<std::uint32_t>(size[0] | size[1] << 8 | size[2] << 16 | size[3] << 24));
         EXPECT_NO_THROW(fuzz::RunRecordOperations(reader)) << record;
     }
+    TKQScriptReader script(fuzz::FuzzInterpreter());
+    ASSERT_TRUE(script.Open((kCorpus / "binary_script/valid_sections").string()));
+    EXPECT_EQ(script.Sections().Count(), 3);
+    int statements = 0;
+    // Of the four statements, the two that use the seed's variable a are skipped: it is unknown here.
+    const int silentMode = std::exchange(gSilentMode, 2);
+    script.ReadSections("", [&](TScriptNode*) { ++statements; });
+    gSilentMode = silentMode;
+    EXPECT_EQ(statements, 2);
 }
 
 } // namespace
