@@ -63,16 +63,27 @@ Vector3d TurnedXY(const Vector3d& v, double angle) {
     return RotatePointXY({}, v, std::sin(angle), std::cos(angle));
 }
 
+double Dot(const Vector3d& a, const Vector3d& b) {
+    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+
+Vector3d Unit(const Vector3d& v) {
+    return Scaled(v, 1 / Length(v));
+}
+
 // The unit direction an arriving atom keeps: that of Delta, else of its Speed, else of its
-// SpeedChange; false when all three are zero.
+// SpeedChange; false when all three are zero. A Delta against the present speed is an overshoot of
+// the target by rounding, not a way back: the atom keeps its direction of travel.
 bool ArrivalDirection(const TAtom& atom, const Vector3d& delta, Vector3d& dir) {
-    for (const Vector3d* v : {&delta, &atom.Speed, &atom.SpeedChange}) {
-        if (IsNonZeroVector(*v)) {
-            dir = Scaled(*v, 1 / Length(*v));
-            return true;
-        }
-    }
-    return false;
+    if (IsNonZeroVector(delta) && !(Dot(delta, atom.Speed) < 0))
+        dir = Unit(delta);
+    else if (IsNonZeroVector(atom.Speed))
+        dir = Unit(atom.Speed);
+    else if (IsNonZeroVector(atom.SpeedChange))
+        dir = Unit(atom.SpeedChange);
+    else
+        return false;
+    return true;
 }
 
 // The distances of a trip's speed profile from speed Vs (all speeds capped to MaxSpeed already).
@@ -240,17 +251,10 @@ double MovingArrival(TAtom& atom, const Vector3d& target, const Vector3d& delta,
         const double mean = vs + change * TimeForDistance(dist, change, vs) / 2;
         if (std::abs(vs - mean) < kSpeedTolerance) e = mean;
     }
-    atom.Moving = e != 0;
-    atom.Speed = {};
     Vector3d dir;
-    if (e != 0) {
-        if (ArrivalDirection(atom, delta, dir)) {
-            atom.Speed = Scaled(dir, e);
-        } else {
-            ReportScriptError(GetLangText(kTextMovingNoDirection));
-            atom.Moving = false;
-        }
-    }
+    atom.Moving = e != 0 && ArrivalDirection(atom, delta, dir);
+    if (e != 0 && !atom.Moving) ReportScriptError(GetLangText(kTextMovingNoDirection));
+    atom.Speed = atom.Moving ? Scaled(dir, e) : Vector3d{};
     atom.SpeedChange = {};
     return 0;
 }
@@ -267,7 +271,7 @@ double PlanTravel(TAtom& atom, const Vector3d& target, const Vector3d& delta, do
         phase = {.V = endSpeed};
         gTravelEventCode = kPlanFinal;
     }
-    StartPhase(atom, Scaled(delta, 1 / dist), phase.V, phase.A, t);
+    StartPhase(atom, Unit(delta), phase.V, phase.A, t);
     return phase.T;
 }
 
@@ -311,7 +315,7 @@ double PlanMoving(TAtom& atom, const Vector3d& target, const Vector3d& delta, do
     const double cappedEnd = std::min(endSpeed, maxSpeed);
     const TPhase phase = ChoosePhase(TPlanner::Moving, vs, dist, maxSpeed, cappedEnd, accel, decel);
     if (phase.Arrive) return MovingArrival(atom, target, delta, phase.V, phase.D, cappedEnd, accel, decel);
-    StartPhase(atom, Scaled(delta, 1 / dist), phase.V, phase.A, t);
+    StartPhase(atom, Unit(delta), phase.V, phase.A, t);
     return phase.T;
 }
 
@@ -461,7 +465,7 @@ double TAtomHandler::MovingTo(TAtom& atom, bool turnToDirection, double x, doubl
         result = ConstantSpeedTrip(atom, delta, maxSpeed);
     } else {
         gTravelEventCode = kPhasePlanned;
-        if (BrakeToMaxSpeed(atom, Scaled(delta, 1 / dist), dist, maxSpeed, decel, result)) return result;
+        if (BrakeToMaxSpeed(atom, Unit(delta), dist, maxSpeed, decel, result)) return result;
         result = PlanMoving(atom, target, delta, maxSpeed, endSpeed, accel, decel, t);
     }
     if (turnToDirection) TurnToward(atom, delta);
