@@ -126,11 +126,12 @@ struct TPhase {
 };
 
 // The time to brake by Decel from V over Dist: the smaller root, or for TravelTo the larger one
-// when the smaller is not positive.
+// when the smaller is not positive. Braking over no distance at all takes no time: the larger root
+// there would brake through zero and back to where the atom stands, over and over.
 double BrakingTime(TPlanner planner, double v, double dist, double decel) {
     const double w = SpeedAfterDistance(dist, -decel, v);
     const double t = (v - w) / decel;
-    return t <= 0 && planner == TPlanner::Travel ? (v + w) / decel : t;
+    return t <= 0 && planner == TPlanner::Travel && dist != 0 ? (v + w) / decel : t;
 }
 
 // The maximum speed cannot be reached before braking must begin.

@@ -461,12 +461,25 @@ TEST_F(AtomMotionTest, TravelToEndSpeedIsCappedOnlyOncePlanningBegan) {
 
 TEST_F(AtomMotionTest, TravelToEndsAFinalPhaseTooShortToPlanAtTheEndSpeedGiven) {
     A->Location = {0.0002, 0, 0};
-    TAtomHandler::SetSpeed(*A, -1, 0, 0, 0);
+    TAtomHandler::SetSpeed(*A, -0.5, 0, 0, 0);
     EXPECT_EQ(TAtomHandler::TravelTo(*A, false, 0, 0, 0, 1, 3, 1, 1, 0), 0);
     EXPECT_EQ(gTravelEventCode, 2);
     EXPECT_EQ(A->Speed, (Vector3d{-3, 0, 0})) << "the end speed as given, not cut to the maximum";
     EXPECT_EQ(A->SpeedChange, Vector3d{});
     EXPECT_EQ(A->Location, (Vector3d{0.0002, 0, 0})) << "not placed on the target";
+}
+
+TEST_F(AtomMotionTest, ACruiseEndingWithinAThousandthIsAnArrivalForBothPlanners) {
+    // End speed equal to the maximum: nothing to brake, 0.0005 left at speed 1.
+    for (TPlanner plan : {&TAtomHandler::TravelTo, &TAtomHandler::MovingTo}) {
+        A->Location = {0.0005, 0, 0};
+        TAtomHandler::SetSpeed(*A, -1, 0, 0, 0);
+        EXPECT_EQ(plan(*A, false, 0, 0, 0, 1, 1, 1, 1, 0), 0);
+        EXPECT_EQ(gTravelEventCode, 2);
+        EXPECT_EQ(A->Location, Vector3d{});
+        EXPECT_EQ(A->Speed, (Vector3d{-1, 0, 0}));
+        EXPECT_EQ(A->SpeedChange, Vector3d{});
+    }
 }
 
 TEST_F(AtomMotionTest, TurningPointsTheAtomAlongTheTrip) {
