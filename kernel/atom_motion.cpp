@@ -49,7 +49,8 @@ void ReportScriptError(const std::string& text) {
 // Runs the atom's OnEvent at once with the code of its binding of Kind, when it has one.
 void FireBinding(TAtom& atom, const TAtomEventBinding* binding) {
     if (binding != nullptr)
-        Views().RunAtomChangeTrigger(&atom, &atom, static_cast<int>(TAtomTrigger::OnEvent), binding->EventCode);
+        Views().RunAtomChangeTrigger(&atom, &atom, static_cast<int>(TAtomTrigger::OnEvent),
+                                     binding->EventCode);
 }
 
 double AngleAt(double angle, double angleSpeed, double dt) {
@@ -189,8 +190,8 @@ TPhase LongTripPhase(TPlanner planner, double vs, double dist, double maxSpeed, 
 TPhase ChoosePhase(TPlanner planner, double vs, double dist, double maxSpeed, double endSpeed, double accel,
                    double decel) {
     const TTripProfile p = MakeProfile(vs, maxSpeed, endSpeed, accel, decel);
-    const bool final = planner == TPlanner::Travel ? p.ToEnd + kArrivalDistance > dist
-                                                   : p.ToEnd + kArrivalDistance >= dist;
+    const bool final =
+        planner == TPlanner::Travel ? p.ToEnd + kArrivalDistance > dist : p.ToEnd + kArrivalDistance >= dist;
     if (final) {
         const double d = planner == TPlanner::Travel ? std::min(dist, p.ToEnd) : dist;
         const double a = endSpeed < vs ? -decel : accel;
@@ -260,8 +261,8 @@ double MovingArrival(TAtom& atom, const Vector3d& target, const Vector3d& delta,
     return 0;
 }
 
-double PlanTravel(TAtom& atom, const Vector3d& target, const Vector3d& delta, double maxSpeed, double endSpeed,
-                  double accel, double decel, double t) {
+double PlanTravel(TAtom& atom, const Vector3d& target, const Vector3d& delta, double maxSpeed,
+                  double endSpeed, double accel, double decel, double t) {
     const double dist = Length(delta);
     const double vs = std::min(Length(atom.Speed), maxSpeed);
     const double cappedEnd = std::min(endSpeed, maxSpeed);
@@ -308,8 +309,8 @@ bool BrakeToMaxSpeed(TAtom& atom, const Vector3d& dir, double dist, double maxSp
 }
 
 // MovingTo from the present speed, once no braking down to MaxSpeed comes first.
-double PlanMoving(TAtom& atom, const Vector3d& target, const Vector3d& delta, double maxSpeed, double endSpeed,
-                  double accel, double decel, double t) {
+double PlanMoving(TAtom& atom, const Vector3d& target, const Vector3d& delta, double maxSpeed,
+                  double endSpeed, double accel, double decel, double t) {
     const double dist = Length(delta);
     double vs = Length(atom.Speed);
     if (vs + kSpeedTolerance > maxSpeed) vs = maxSpeed;
@@ -433,8 +434,8 @@ double TAtomHandler::AtomDistance(const TAtom& a, const TAtom& b, double t) cons
     return Length(Difference(pa, pb));
 }
 
-double TAtomHandler::TravelTo(TAtom& atom, bool turnToDirection, double x, double y, double z, double maxSpeed,
-                              double endSpeed, double accel, double decel, double t) {
+double TAtomHandler::TravelTo(TAtom& atom, bool turnToDirection, double x, double y, double z,
+                              double maxSpeed, double endSpeed, double accel, double decel, double t) {
     UpdateMotion(atom, t);
     const Vector3d target{x, y, z};
     const Vector3d delta = Difference(target, atom.Location);
@@ -451,8 +452,8 @@ double TAtomHandler::TravelTo(TAtom& atom, bool turnToDirection, double x, doubl
     return result;
 }
 
-double TAtomHandler::MovingTo(TAtom& atom, bool turnToDirection, double x, double y, double z, double maxSpeed,
-                              double endSpeed, double accel, double decel, double t) {
+double TAtomHandler::MovingTo(TAtom& atom, bool turnToDirection, double x, double y, double z,
+                              double maxSpeed, double endSpeed, double accel, double decel, double t) {
     UpdateMotion(atom, t);
     const Vector3d target{x, y, z};
     const Vector3d delta = Difference(target, atom.Location);

@@ -17,15 +17,13 @@ namespace {
 
 constexpr std::size_t kBlockRecords = 25000; // records read at a go during an analysis
 
-template <class T>
-void PutLE(THistoryRecBytes& bytes, std::size_t offset, T value) {
+template <class T> void PutLE(THistoryRecBytes& bytes, std::size_t offset, T value) {
     auto raw = std::bit_cast<std::array<std::uint8_t, sizeof(T)>>(value);
     if constexpr (std::endian::native == std::endian::big) std::reverse(raw.begin(), raw.end());
     std::memcpy(bytes.data() + offset, raw.data(), sizeof(T));
 }
 
-template <class T>
-T GetLE(const THistoryRecBytes& bytes, std::size_t offset) {
+template <class T> T GetLE(const THistoryRecBytes& bytes, std::size_t offset) {
     std::array<std::uint8_t, sizeof(T)> raw;
     std::memcpy(raw.data(), bytes.data() + offset, sizeof(T));
     if constexpr (std::endian::native == std::endian::big) std::reverse(raw.begin(), raw.end());
@@ -123,7 +121,8 @@ void THistory::RecordEntry(const TAtom& container, const TAtom& atom, double tim
 
 void THistory::RecordExit(const TAtom& container, const TAtom& atom, double stay, double time) {
     if (Recording_ && container.RecordHistory)
-        WriteRecord(container.ID, atom.ID, kHistoryContentRecord, time, stay, kHistoryExit, container.Content);
+        WriteRecord(container.ID, atom.ID, kHistoryContentRecord, time, stay, kHistoryExit,
+                    container.Content);
 }
 
 void THistory::RecordStatus(const TAtom& atom, std::uint8_t status, double time) {

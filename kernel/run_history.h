@@ -29,9 +29,9 @@ struct THistoryRec {
     std::int32_t OtherNo = 0;    // the atom that entered or left; 0 in status records
     std::int32_t RecordType = 0; // kHistoryStatusRecord or kHistoryContentRecord
     double Time = 0;
-    double Value = 0;          // the stay of the leaving atom in an exit record, else 0
-    std::uint8_t Code = 0;     // the new status, or kHistoryEntry / kHistoryExit
-    std::int32_t Content = 0;  // the container's content after the entry or exit; 0 in status records
+    double Value = 0;         // the stay of the leaving atom in an exit record, else 0
+    std::uint8_t Code = 0;    // the new status, or kHistoryEntry / kHistoryExit
+    std::int32_t Content = 0; // the container's content after the entry or exit; 0 in status records
     friend bool operator==(const THistoryRec&, const THistoryRec&) = default;
 };
 
@@ -98,8 +98,8 @@ public:
     // "kq.anl" and accumulates the totals; the first selected record becomes Current. "kq.his" stays
     // closed until EndAnalysis, which must follow in every case. False, reported to the error tracer,
     // when a file cannot be opened: the analysis is then empty.
-    bool Analyse(const std::string& historyFile, std::int32_t atomNo, std::int32_t recordType, double startTime,
-                 double endTime, double binWidth);
+    bool Analyse(const std::string& historyFile, std::int32_t atomNo, std::int32_t recordType,
+                 double startTime, double endTime, double binWidth);
     // Previous := Current and the next record of "kq.anl" becomes Current; false, with both left as
     // they were, when no whole record is left (or no analysis is open).
     bool ReadAnalysisRecord();

@@ -206,6 +206,7 @@ TEST_F(AtomMotionTest, LocalToParentTurnsTheLocationByAcAndThePointByAcPlusAs) {
         double AcDegrees, AsDegrees;
         Vector3d Location, Point, Expected;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, {1, 2, 3}, {10, 20, 30}, {11, 22, 33}},
         {90, 0, {1, 0, 0}, {1, 0, 0}, {0, 2, 0}},
@@ -213,6 +214,7 @@ TEST_F(AtomMotionTest, LocalToParentTurnsTheLocationByAcAndThePointByAcPlusAs) {
         {0, -90, {3, 3, 0}, {0, 2, 0}, {5, 3, 0}},
         {180, 0, {1, 1, 0}, {0, 0, 0}, {-1, -1, 0}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TAtomHandler::SetRotation(*A, true, c.AcDegrees, 0);
         TAtomHandler::SetRotation(*A, false, c.AsDegrees, 0);
@@ -325,6 +327,7 @@ void CheckTrips(TPlanner plan, TAtom& atom, const std::vector<TTrip>& trips) {
 const std::vector<TTrip>& CommonTrips() {
     static const double peak = std::sqrt(40.0); // 0 -> peak over 10 at acceleration 2
     static const double tPeak = peak / 2;
+    // clang-format off
     static const std::vector<TTrip> trips = {
         {"trapezoid", {}, {}, {100, 0, 0}, 10, 0, 2, 5,
          // accelerate 5 (25), cruise 6.5 (65), brake 2 (10)
@@ -351,15 +354,19 @@ const std::vector<TTrip>& CommonTrips() {
          // accelerate 2 (4), cruise 3 (12), brake 2 (4)
          7, {{1, {10, 10, 4}}, {4, {10, 10, -7}}}, {}},
     };
+    // clang-format on
     return trips;
 }
 
 TEST_F(AtomMotionTest, TravelToTripTable) {
     CheckTrips(&TAtomHandler::TravelTo, *A, CommonTrips());
-    CheckTrips(&TAtomHandler::TravelTo, *A,
-               {{"a start speed above the maximum is cut at once", {}, {20, 0, 0}, {100, 0, 0}, 10, 0, 1, 1,
-                 // cruise 5 at 10 (50), brake 10 (50)
-                 15, {{2, {20, 0, 0}}}, {}}});
+    // clang-format off
+    CheckTrips(&TAtomHandler::TravelTo, *A, {
+        {"a start speed above the maximum is cut at once", {}, {20, 0, 0}, {100, 0, 0}, 10, 0, 1, 1,
+         // cruise 5 at 10 (50), brake 10 (50)
+         15, {{2, {20, 0, 0}}}, {}},
+    });
+    // clang-format on
 }
 
 TEST_F(AtomMotionTest, MovingToTripTable) {

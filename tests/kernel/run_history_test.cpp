@@ -58,6 +58,7 @@ THistoryRec Status(std::int32_t atom, double time, std::uint8_t status) {
 
 TEST(HistoryRecord, BytesAreLaidOutLittleEndianWithZeroedReserves) {
     const THistoryRec rec{0x01020304, -2, 2, 1.5, -2.0, 0xAB, 50001};
+    // clang-format off
     const THistoryRecBytes expected = {
         0x04, 0x03, 0x02, 0x01,                         // AtomNo
         0xFE, 0xFF, 0xFF, 0xFF,                         // OtherNo -2
@@ -68,6 +69,7 @@ TEST(HistoryRecord, BytesAreLaidOutLittleEndianWithZeroedReserves) {
         0xAB, 0x00, 0x00, 0x00,                         // Code, reserved
         0x51, 0xC3, 0x00, 0x00,                         // Content 50001
     };
+    // clang-format on
     EXPECT_EQ(EncodeHistoryRec(rec), expected);
     EXPECT_EQ(DecodeHistoryRec(expected), rec);
 }
@@ -82,15 +84,14 @@ TEST(HistoryRecord, DecodingIgnoresTheReservedBytes) {
 class RunHistoryTest : public AtomTreeFixture {
 protected:
     RunHistoryTest() {
-        Folder = fs::temp_directory_path() /
-                 ("kq_history_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Folder =
+            fs::temp_directory_path() / ("kq_history_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(Folder);
         SavedWorkDirectory_ = gPreferences.WorkDirectory;
         gPreferences.WorkDirectory = Folder.string() + "/";
-        PreviousSink_ = SetTraceSink([this](const std::string& text, bool isError) {
-            Trace.emplace_back(text, isError);
-        });
+        PreviousSink_ = SetTraceSink(
+            [this](const std::string& text, bool isError) { Trace.emplace_back(text, isError); });
         A->RecordHistory = true;
         A1->RecordHistory = true;
     }
@@ -173,7 +174,8 @@ TEST_F(RunHistoryTest, OnlyRecordedAtomsWhileRecordingAreWritten) {
     History.RecordEntry(*A, *C, 4); // A does; the entering atom's flag does not matter
     History.SetRecording(false);
     History.RecordStatus(*A1, 1, 5);
-    EXPECT_EQ(FileRecords(HisPath()), (std::vector<THistoryRec>{Content(A->ID, C->ID, 4, kHistoryEntry, 0, A->Content)}));
+    EXPECT_EQ(FileRecords(HisPath()),
+              (std::vector<THistoryRec>{Content(A->ID, C->ID, 4, kHistoryEntry, 0, A->Content)}));
 }
 
 TEST_F(RunHistoryTest, EveryResetStartsAnEmptyHistoryAndRecordingStaysSwitched) {
@@ -236,9 +238,12 @@ TEST_F(RunHistoryTest, SaveHistoryWithoutAHistoryFileCopiesNothing) {
 
 // Container 5: entries at 1 and 2, exits at 4 (stay 3) and 7 (stay 5); records of others between.
 const std::vector<THistoryRec> kQueueHistory = {
-    Content(5, 11, 1, kHistoryEntry, 0, 1), Content(5, 12, 2, kHistoryEntry, 0, 2),
-    Status(5, 3, 4),                        Content(6, 11, 3, kHistoryEntry, 0, 1),
-    Content(5, 11, 4, kHistoryExit, 3, 1),  Content(5, 12, 7, kHistoryExit, 5, 0),
+    Content(5, 11, 1, kHistoryEntry, 0, 1),
+    Content(5, 12, 2, kHistoryEntry, 0, 2),
+    Status(5, 3, 4),
+    Content(6, 11, 3, kHistoryEntry, 0, 1),
+    Content(5, 11, 4, kHistoryExit, 3, 1),
+    Content(5, 12, 7, kHistoryExit, 5, 0),
 };
 
 TEST_F(RunHistoryTest, AnalysisOfAWholeRunOfAContainer) {
@@ -316,13 +321,13 @@ TEST_F(RunHistoryTest, StaysFallIntoBinsLimitedTo0To1000) {
         std::size_t Bin;
     };
     const Case cases[] = {
-        {0.0035, 0, 3},       // a bin width of 0 is taken as 0.001
-        {0.0035, -5, 3},      // and so is a negative one
-        {5000, 2, 1000},      // longer than 1000 bin widths
-        {2000, 2, 1000},      // exactly 1000 bin widths
-        {1999.9, 2, 999},
-        {-1, 1, 0},
-        {std::numeric_limits<double>::quiet_NaN(), 1, 0},
+        {0.0035, 0, 3},                                   // a bin width of 0 is taken as 0.001
+        {0.0035, -5, 3},                                  // and so is a negative one
+        {5000, 2, 1000},                                  // longer than 1000 bin widths
+        {2000, 2, 1000},                                  // exactly 1000 bin widths
+        {1999.9, 2, 999},                                 // just below
+        {-1, 1, 0},                                       // a stay below 0
+        {std::numeric_limits<double>::quiet_NaN(), 1, 0}, // no number
     };
     for (const Case& c : cases) {
         const std::vector<THistoryRec> run = {Content(5, 1, 0, kHistoryEntry, 0, 1),
@@ -338,7 +343,8 @@ TEST_F(RunHistoryTest, StaysFallIntoBinsLimitedTo0To1000) {
 TEST_F(RunHistoryTest, DamagedHistoryFilesAreReadWithinTheirBounds) {
     // A content level beyond the table, one below 0, and a part record at the end of the file.
     const std::vector<THistoryRec> run = {Content(5, 1, 1, kHistoryEntry, 0, 70000),
-                                          Content(5, 1, 2, kHistoryExit, 1, -3), Content(5, 1, 3, kHistoryExit, 1, 0)};
+                                          Content(5, 1, 2, kHistoryExit, 1, -3),
+                                          Content(5, 1, 3, kHistoryExit, 1, 0)};
     const std::string path = SavedFile(run);
     fs::resize_file(path, 2 * kHistoryRecSize + 17);
     ASSERT_TRUE(History.Analyse(path, 5, kHistoryContentRecord, 0, 4, 1));
