@@ -76,6 +76,46 @@ public:
     // Attached file.
     void SetAttachedFileName(TAtom& atom, std::string_view fileName);
 
+    // Motion (atom_motion.cpp). An atom's Location, Speed and angles hold at its Stamp; the readers
+    // give the values at time T, and the setters first bring the stored state up to T.
+    static Vector3d LocationAt(const TAtom& atom, double t);
+    static Vector3d SpeedAt(const TAtom& atom, double t);
+    static double XLocAt(const TAtom& atom, double t) { return LocationAt(atom, t).X; }
+    static double YLocAt(const TAtom& atom, double t) { return LocationAt(atom, t).Y; }
+    static double ZLocAt(const TAtom& atom, double t) { return LocationAt(atom, t).Z; }
+    static double XSpeedAt(const TAtom& atom, double t) { return SpeedAt(atom, t).X; }
+    static double YSpeedAt(const TAtom& atom, double t) { return SpeedAt(atom, t).Y; }
+    static double ZSpeedAt(const TAtom& atom, double t) { return SpeedAt(atom, t).Z; }
+    // Radians; a result of 1e40 or more reads as 0.
+    static double RotationAcAt(const TAtom& atom, double t);
+    static double RotationAsAt(const TAtom& atom, double t);
+    static void UpdateMotion(TAtom& atom, double t);
+    // Both return Moving.
+    static bool SetSpeed(TAtom& atom, double x, double y, double z, double t);
+    static bool SetSpeedChange(TAtom& atom, double x, double y, double z, double t);
+    // The location setters fire the atom's kind-1 event binding: SetLocation and SetTranslation when
+    // the value changes, ShiftLocation always.
+    static void SetLocation(TAtom& atom, double x, double y, double z, double t);
+    static void ShiftLocation(TAtom& atom, double dx, double dy, double dz, double t);
+    static void SetTranslation(TAtom& atom, double x, double y, double z);
+    static void SetSize(TAtom& atom, double x, double y, double z);
+    // IsAc: the turn about the container's origin, else about the atom's own. SetRotation fires the
+    // kind-2 event binding.
+    static void SetRotation(TAtom& atom, bool isAc, double degrees, double t);
+    static void SetRotationSpeed(TAtom& atom, bool isAc, double degreesPerTimeUnit, double t);
+    // Point P of the atom's own frame in its container's frame.
+    static Vector3d LocalToParent(const TAtom& atom, const Vector3d& p, double t);
+    // The atom's origin in the frame of UpTo (in the root's parent frame when UpTo is not an ancestor).
+    static Vector3d AbsoluteLocation(const TAtom& atom, const TAtom* upTo, double t);
+    double AtomDistance(const TAtom& a, const TAtom& b, double t) const;
+    // The trip planners: set Speed and SpeedChange for the present phase of a trip to (X, Y, Z) and
+    // gTravelEventCode, and return the time until the caller must plan again (1e41 when the maximum
+    // speed is 0). TravelTo cuts a speed above MaxSpeed at once; MovingTo brakes it down.
+    static double TravelTo(TAtom& atom, bool turnToDirection, double x, double y, double z, double maxSpeed,
+                           double endSpeed, double accel, double decel, double t);
+    static double MovingTo(TAtom& atom, bool turnToDirection, double x, double y, double z, double maxSpeed,
+                           double endSpeed, double accel, double decel, double t);
+
 private:
     void ClearReferencesTo(const TAtom& atom);
     static void NotifyDestroyed(TAtom& atom);
