@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "builtins/datetime.h"
+#include "builtins/stochastic.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -26,7 +28,10 @@ using TCategoryRegistration = void (*)(TFunctionTable& table);
 
 // The registration of every category file of builtins/.
 const std::vector<TCategoryRegistration>& CategoryRegistrations() {
-    static const std::vector<TCategoryRegistration> registrations = {};
+    static const std::vector<TCategoryRegistration> registrations = {
+        RegisterStochasticBuiltins,
+        RegisterDateTimeBuiltins,
+    };
     return registrations;
 }
 
