@@ -32,7 +32,9 @@ void OverrideSeparator(TScriptNode* node, int index, char& setting) {
     if (!Text(node, index, text).empty()) setting = text.front();
 }
 
-long double Now(int, TScriptNode*, std::string&) { return LocalNowSeconds(); }
+long double Now(int, TScriptNode*, std::string&) {
+    return LocalNowSeconds();
+}
 
 long double DateTime(int paramCount, TScriptNode* node, std::string& result) {
     std::string scratch;
@@ -129,7 +131,8 @@ long double DaysInMonth(int, TScriptNode* node, std::string&) {
     std::string scratch;
     const std::int32_t month = Int(node, 1, scratch);
     const std::int32_t year = Int(node, 2, scratch);
-    if (month < 1 || month > 12) return ReportConversionError(node, std::to_string(month) + " is not a valid month");
+    if (month < 1 || month > 12)
+        return ReportConversionError(node, std::to_string(month) + " is not a valid month");
     return MonthLength(month, year);
 }
 
@@ -149,13 +152,15 @@ long double StartOfYear(int, TScriptNode* node, std::string&) {
 }
 
 const TFunctionTableRow kDateTimeRoutines[] = {
-    {455, Now},         {456, DateTime},    {457, TimeStr},    {458, DateTimeStr}, {459, DateStr},
-    {1098, DayOfWeek},  {1099, DayOfMonth}, {1100, DayOfYear}, {1101, DaysInMonth}, {1102, DaysInYear},
-    {1103, YearOf},     {1104, MonthOf},    {1105, WeekOf},    {1267, StartOfYear},
+    {455, Now},        {456, DateTime},    {457, TimeStr},    {458, DateTimeStr},  {459, DateStr},
+    {1098, DayOfWeek}, {1099, DayOfMonth}, {1100, DayOfYear}, {1101, DaysInMonth}, {1102, DaysInYear},
+    {1103, YearOf},    {1104, MonthOf},    {1105, WeekOf},    {1267, StartOfYear},
 };
 
 } // namespace
 
-void RegisterDateTimeBuiltins(TFunctionTable& table) { ApplyRoutineRows(table, kDateTimeRoutines); }
+void RegisterDateTimeBuiltins(TFunctionTable& table) {
+    ApplyRoutineRows(table, kDateTimeRoutines);
+}
 
 } // namespace kq

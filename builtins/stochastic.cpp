@@ -86,8 +86,9 @@ long double TriangularTop(int, TScriptNode* node, std::string&) {
     const double min = p[1];
     const double max = p[2];
     if (top < min || top > max) {
-        AddTraceLine("The mean value in the TriangularTop function is not within the range of the min or max value.",
-                     true);
+        AddTraceLine(
+            "The mean value in the TriangularTop function is not within the range of the min or max value.",
+            true);
         return 0;
     }
     return SampleTriangular(stream, (top + min + max) / 3, min, max);
@@ -172,7 +173,9 @@ long double GeneratorReset(int, TScriptNode* node, std::string&) {
     return 0;
 }
 
-long double GeneratorSeed(int, TScriptNode* node, std::string&) { return StreamParam(node).Seed; }
+long double GeneratorSeed(int, TScriptNode* node, std::string&) {
+    return StreamParam(node).Seed;
+}
 
 long double GeneratorRepetitive(int, TScriptNode* node, std::string&) {
     return StreamParam(node).Repetitive ? 1 : 0;
@@ -183,17 +186,37 @@ long double GeneratorAntithetic(int, TScriptNode* node, std::string&) {
 }
 
 const TFunctionTableRow kStochasticRoutines[] = {
-    {273, GeneratorReset}, {274, GeneratorSeed},  {275, GeneratorRepetitive}, {276, GeneratorAntithetic},
-    {372, Uniform},        {373, Normal},         {374, NegExp},              {375, Erlang},
-    {376, LogNormal},      {377, Random},         {378, Triangular},          {379, Logistic},
-    {380, Weibull},        {381, Gamma},          {382, Beta},                {383, PearsonT5},
-    {384, PearsonT6},      {385, LogLogistic},    {386, Poisson},             {387, Bernoulli},
-    {388, Binomial},       {389, NegBinomial},    {390, Geometric},           {566, DUniform},
+    {273, GeneratorReset},
+    {274, GeneratorSeed},
+    {275, GeneratorRepetitive},
+    {276, GeneratorAntithetic},
+    {372, Uniform},
+    {373, Normal},
+    {374, NegExp},
+    {375, Erlang},
+    {376, LogNormal},
+    {377, Random},
+    {378, Triangular},
+    {379, Logistic},
+    {380, Weibull},
+    {381, Gamma},
+    {382, Beta},
+    {383, PearsonT5},
+    {384, PearsonT6},
+    {385, LogLogistic},
+    {386, Poisson},
+    {387, Bernoulli},
+    {388, Binomial},
+    {389, NegBinomial},
+    {390, Geometric},
+    {566, DUniform},
     {574, TriangularTop},
 };
 
 } // namespace
 
-void RegisterStochasticBuiltins(TFunctionTable& table) { ApplyRoutineRows(table, kStochasticRoutines); }
+void RegisterStochasticBuiltins(TFunctionTable& table) {
+    ApplyRoutineRows(table, kStochasticRoutines);
+}
 
 } // namespace kq

@@ -17,15 +17,19 @@ constexpr std::int32_t kMillisecondsPerDay = 86400000;
 constexpr std::array<const char*, 7> kLongDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                       "Thursday", "Friday", "Saturday"};
 constexpr std::array<const char*, 7> kShortDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::array<const char*, 12> kLongMonthNames = {"January", "February", "March",     "April",
-                                                         "May",     "June",     "July",      "August",
-                                                         "September", "October", "November", "December"};
+constexpr std::array<const char*, 12> kLongMonthNames = {"January",   "February", "March",    "April",
+                                                         "May",       "June",     "July",     "August",
+                                                         "September", "October",  "November", "December"};
 constexpr std::array<const char*, 12> kShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-sys_days DayToSysDays(std::int32_t day) { return kOrigin + std::chrono::days{day}; }
+sys_days DayToSysDays(std::int32_t day) {
+    return kOrigin + std::chrono::days{day};
+}
 
-char UpperAscii(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+char UpperAscii(char ch) {
+    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
 
 bool StartsWithIgnoringCase(std::string_view text, std::size_t pos, std::string_view word) {
     if (text.size() - pos < word.size()) return false;
@@ -36,7 +40,8 @@ bool StartsWithIgnoringCase(std::string_view text, std::size_t pos, std::string_
 
 std::string Padded(int value, int digits) {
     std::string text = std::to_string(value);
-    if (static_cast<int>(text.size()) < digits) text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
+    if (static_cast<int>(text.size()) < digits)
+        text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
     return text;
 }
 
@@ -45,7 +50,8 @@ class TDateTimeWriter {
 public:
     TDateTimeWriter(const TDateTimeParts& parts, const TDateFormatSettings& settings)
         : date_(CivilDate(parts.Day)), weekday_(WeekdayNumber(parts.Day)), hour_(parts.Millisecond / 3600000),
-          minute_(parts.Millisecond / 60000 % 60), second_(parts.Millisecond / 1000 % 60), settings_(settings) {}
+          minute_(parts.Millisecond / 60000 % 60), second_(parts.Millisecond / 1000 % 60),
+          settings_(settings) {}
 
     // Level counts the nesting of the date formats inside a format.
     void Write(std::string_view format, int level) {
@@ -78,7 +84,8 @@ private:
             WriteDay(count, level);
             return pos + count;
         case 'H':
-            Out += Padded(TwelveHourClockFollows(format, pos + count) ? TwelveHour() : hour_, count >= 2 ? 2 : 1);
+            Out += Padded(TwelveHourClockFollows(format, pos + count) ? TwelveHour() : hour_,
+                          count >= 2 ? 2 : 1);
             return pos + count;
         case 'N':
             Out += Padded(minute_, count >= 2 ? 2 : 1);
@@ -142,7 +149,8 @@ private:
             if (quoted) continue;
             if (ch == 'H') return false;
             if (ch == 'A')
-                return StartsWithIgnoringCase(format, pos, "am/pm") || StartsWithIgnoringCase(format, pos, "a/p") ||
+                return StartsWithIgnoringCase(format, pos, "am/pm") ||
+                       StartsWithIgnoringCase(format, pos, "a/p") ||
                        StartsWithIgnoringCase(format, pos, "ampm");
         }
         return false;
@@ -202,7 +210,8 @@ public:
         SkipBlanks();
         std::size_t end = pos_;
         int number = 0;
-        while (end < text_.size() && end - pos_ < 5 && text_[end] >= '0' && text_[end] <= '9' && number < 1000)
+        while (end < text_.size() && end - pos_ < 5 && text_[end] >= '0' && text_[end] <= '9' &&
+               number < 1000)
             number = number * 10 + (text_[end++] - '0');
         if (end == pos_) return false;
         digits = static_cast<int>(end - pos_);
@@ -305,7 +314,9 @@ bool ScanDate(TDateTimeScanner& scanner, const TDateFormatSettings& settings, in
 
 } // namespace
 
-bool IsLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(std::int64_t year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int MonthLength(int month, std::int64_t year) {
     constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -327,7 +338,9 @@ int WeekdayNumber(std::int32_t day) {
     return static_cast<int>(std::chrono::weekday{DayToSysDays(day)}.c_encoding()) + 1;
 }
 
-int DayNumberInYear(std::int32_t day) { return day - DayCount(CivilDate(day).Year, 1, 1) + 1; }
+int DayNumberInYear(std::int32_t day) {
+    return day - DayCount(CivilDate(day).Year, 1, 1) + 1;
+}
 
 int IsoWeekOfYear(std::int32_t day) {
     const int isoWeekday = static_cast<int>(std::chrono::weekday{DayToSysDays(day)}.iso_encoding());

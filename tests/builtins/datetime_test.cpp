@@ -39,10 +39,10 @@ struct TNumberCase {
 
 TEST_F(DateTimeTest, TimeTextsToSeconds) {
     const std::vector<TNumberCase> cases = {
-        {"TimeStr([12:30])", 45000},       {"TimeStr([12:30:15])", 45015},   {"TimeStr([0:00])", 0},
-        {"TimeStr([23:59:59])", 86399},    {"TimeStr([1:30 pm])", 48600},    {"TimeStr([12:00 am])", 0},
-        {"TimeStr([12h30])", 45000},       {"TimeStr([12.30.15])", 45015},   {"TimeStr([12.30], [.])", 45000},
-        {"TimeStr([12:30], [.])", 45000},  {"TimeStr([9h05], [h])", 32700},  {"TimeStr([12:30], [])", 45000},
+        {"TimeStr([12:30])", 45000},      {"TimeStr([12:30:15])", 45015},  {"TimeStr([0:00])", 0},
+        {"TimeStr([23:59:59])", 86399},   {"TimeStr([1:30 pm])", 48600},   {"TimeStr([12:00 am])", 0},
+        {"TimeStr([12h30])", 45000},      {"TimeStr([12.30.15])", 45015},  {"TimeStr([12.30], [.])", 45000},
+        {"TimeStr([12:30], [.])", 45000}, {"TimeStr([9h05], [h])", 32700}, {"TimeStr([12:30], [])", 45000},
     };
     for (const TNumberCase& c : cases) {
         const TScriptResult result = Run(c.Script);
@@ -75,9 +75,9 @@ TEST_F(DateTimeTest, DateTextsToSeconds) {
         {"DateStr([2000-01-01])", 36526 * 86400.0L},
         {"DateStr([1899-12-30])", 0},
         {"DateStr([1899-12-29])", -86400},
-        {"DateStr([2024/02/29])", 45351 * 86400.0L},   // rewritten with the regional separator
+        {"DateStr([2024/02/29])", 45351 * 86400.0L}, // rewritten with the regional separator
         {"DateStr([2024.2.29])", 45351 * 86400.0L},
-        {"DateStr([24-02-29])", 45351 * 86400.0L},     // a two-digit year in the century window
+        {"DateStr([24-02-29])", 45351 * 86400.0L}, // a two-digit year in the century window
         {"DateStr([02/29/2024], [/], [mm/dd/yyyy])", 45351 * 86400.0L},
         {"DateStr([29 2 2024], [.], [dd/mm/yyyy])", 45351 * 86400.0L},
         {"DateStr([2024-02-29], [])", 45351 * 86400.0L},
@@ -150,11 +150,12 @@ TEST_F(DateTimeTest, DateTimeFormatsTheValueAndReturnsIt) {
 }
 
 TEST_F(DateTimeTest, TextNumberTextRoundTrips) {
-    for (const char* text : {"2000-02-29 00:00:00", "2000-03-01 12:00:00", "2024-02-29 23:59:59",
-                             "1900-02-28 12:34:56", "1900-03-01 00:00:01", "2100-02-28 18:00:00",
-                             "2100-03-01 06:30:00", "1999-12-31 23:59:59", "2000-01-01 00:00:00",
-                             "1899-12-29 06:00:00", "0001-01-01 00:00:00", "9999-12-31 23:59:59"}) {
-        const std::string script = std::string("DateTime(DateTimeStr([") + text + "]), [yyyy/mm/dd hh:nn:ss])";
+    for (const char* text :
+         {"2000-02-29 00:00:00", "2000-03-01 12:00:00", "2024-02-29 23:59:59", "1900-02-28 12:34:56",
+          "1900-03-01 00:00:01", "2100-02-28 18:00:00", "2100-03-01 06:30:00", "1999-12-31 23:59:59",
+          "2000-01-01 00:00:00", "1899-12-29 06:00:00", "0001-01-01 00:00:00", "9999-12-31 23:59:59"}) {
+        const std::string script =
+            std::string("DateTime(DateTimeStr([") + text + "]), [yyyy/mm/dd hh:nn:ss])";
         EXPECT_EQ(Run(script).Text, text) << script;
     }
     for (const char* text : {"2000-02-29", "2024-02-29", "1900-02-28", "2100-03-01", "1999-12-31"}) {
@@ -237,8 +238,11 @@ TEST_F(DateTimeTest, NowIsTheLocalDateTime) {
 
 TEST_F(DateTimeTest, EveryDateTimeBuiltinIsBuiltButBaseTime) {
     const std::vector<int> unbuilt = UnbuiltIds(interpreter);
-    for (int id : {455, 456, 457, 458, 459, 1098, 1099, 1100, 1101, 1102, 1103, 1104, 1105, 1267})
+    for (int id : {455, 456, 457, 458, 459, 1098, 1099, 1100, 1101, 1102, 1103, 1104, 1105, 1267}) {
         EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;
+        EXPECT_EQ(GetLangText(kSyntaxTextBase + id).rfind(interpreter.FunctionName(id), 0), 0u) << id;
+        EXPECT_NE(GetLangText(kHelpTextBase + id).front(), '[') << id;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/distributions.h"
+#include "kernel/lang_texts.h"
 #include "kernel/random_streams.h"
 #include "tests/builtins/script_test_fixture.h"
 
@@ -129,9 +130,10 @@ TEST_F(StochasticTest, TriangularMeanMustKeepTheModeInsideTheRange) {
     for (const char* script : {"Triangular(9, 0, 10)", "Triangular(3, 0, 10)"}) {
         Stream(1).SetSeed(10);
         EXPECT_EQ(Run(script).Number, 0) << script;
-        EXPECT_EQ(TakeErrors(),
-                  std::vector<std::string>{"Mean of triangular distribution out of possible range, result = 0"});
-        EXPECT_EQ(State(1), (std::array<std::int16_t, 3>{10, 10 + 7654, 10 + 14197})) << "no draw: " << script;
+        EXPECT_EQ(TakeErrors(), std::vector<std::string>{
+                                    "Mean of triangular distribution out of possible range, result = 0"});
+        EXPECT_EQ(State(1), (std::array<std::int16_t, 3>{10, 10 + 7654, 10 + 14197}))
+            << "no draw: " << script;
     }
 }
 
@@ -148,7 +150,8 @@ TEST_F(StochasticTest, TriangularTopMustLieBetweenMinAndMax) {
         Stream(1).SetSeed(10);
         EXPECT_EQ(Run(script).Number, 0) << script;
         EXPECT_EQ(TakeErrors(), std::vector<std::string>{refusal});
-        EXPECT_EQ(State(1), (std::array<std::int16_t, 3>{10, 10 + 7654, 10 + 14197})) << "no draw: " << script;
+        EXPECT_EQ(State(1), (std::array<std::int16_t, 3>{10, 10 + 7654, 10 + 14197}))
+            << "no draw: " << script;
     }
 }
 
@@ -219,8 +222,11 @@ TEST_F(StochasticTest, AntitheticStreamDrawsTheMirroredUniform) {
 TEST_F(StochasticTest, EveryStochasticBuiltinIsBuilt) {
     const std::vector<int> unbuilt = UnbuiltIds(interpreter);
     for (int id : {273, 274, 275, 276, 372, 373, 374, 375, 376, 377, 378, 379, 380,
-                   381, 382, 383, 384, 385, 386, 387, 388, 389, 390, 566, 574})
+                   381, 382, 383, 384, 385, 386, 387, 388, 389, 390, 566, 574}) {
         EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;
+        EXPECT_EQ(GetLangText(kSyntaxTextBase + id).rfind(interpreter.FunctionName(id) + "(", 0), 0u) << id;
+        EXPECT_NE(GetLangText(kHelpTextBase + id).front(), '[') << id;
+    }
 }
 
 } // namespace

@@ -21,10 +21,20 @@ TEST(CalendarTest, DayCountsAroundLeapYearsAndYearEnds) {
         int Year, Month, Day;
         std::int32_t Count;
     } const cases[] = {
-        {1899, 12, 30, 0},      {1899, 12, 31, 1},     {1899, 12, 29, -1},   {1900, 2, 28, 60},
-        {1900, 3, 1, 61},       {2000, 2, 29, 36585},  {2000, 3, 1, 36586},  {2024, 2, 29, 45351},
-        {2100, 2, 28, 73109},   {2100, 3, 1, 73110},   {1999, 12, 31, 36525}, {2000, 1, 1, 36526},
-        {1, 1, 1, kFirstCalendarDay}, {9999, 12, 31, kLastCalendarDay},
+        {1899, 12, 30, 0},
+        {1899, 12, 31, 1},
+        {1899, 12, 29, -1},
+        {1900, 2, 28, 60},
+        {1900, 3, 1, 61},
+        {2000, 2, 29, 36585},
+        {2000, 3, 1, 36586},
+        {2024, 2, 29, 45351},
+        {2100, 2, 28, 73109},
+        {2100, 3, 1, 73110},
+        {1999, 12, 31, 36525},
+        {2000, 1, 1, 36526},
+        {1, 1, 1, kFirstCalendarDay},
+        {9999, 12, 31, kLastCalendarDay},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DayCount(c.Year, c.Month, c.Day), c.Count) << c.Year << "-" << c.Month << "-" << c.Day;
@@ -69,8 +79,8 @@ TEST(CalendarTest, SplitKeepsTheTimeOfDayOfDaysBeforeTheOrigin) {
     } const cases[] = {
         {0, 0, 0},
         {45000, 0, 45000000},
-        {-108000, -1, 21600000},        // 29 December 1899 06:00
-        {86399.9996L, 1, 0},            // rounds up into the next day
+        {-108000, -1, 21600000}, // 29 December 1899 06:00
+        {86399.9996L, 1, 0},     // rounds up into the next day
         {-86399.9996L, -1, 0},
         {12.3456L, 0, 12346},
         {kLastCalendarDay * 86400.0L + 86399, kLastCalendarDay, 86399000},
@@ -142,17 +152,17 @@ TEST(CalendarTest, TimeTexts) {
         const char* Text;
         long double Seconds;
     } const valid[] = {
-        {"12:30", 45000},     {"12:30:15", 45015}, {"0:00", 0},         {"23:59:59", 86399},
-        {" 7 : 05 ", 25500},  {"1:30 pm", 48600},  {"1:30PM", 48600},   {"12:00 am", 0},
-        {"12:00 pm", 43200},  {"pm 1:30", 48600},  {"AM 11:59", 43140},
+        {"12:30", 45000},    {"12:30:15", 45015}, {"0:00", 0},         {"23:59:59", 86399},
+        {" 7 : 05 ", 25500}, {"1:30 pm", 48600},  {"1:30PM", 48600},   {"12:00 am", 0},
+        {"12:00 pm", 43200}, {"pm 1:30", 48600},  {"AM 11:59", 43140},
     };
     for (const auto& c : valid) {
         long double seconds = -1;
         EXPECT_TRUE(TryTextToTime(c.Text, settings, seconds)) << c.Text;
         EXPECT_EQ(seconds, c.Seconds) << c.Text;
     }
-    for (const char* text : {"", "12", "24:00", "12:60", "12:30:60", "13:00 pm", "0:30 am", "12h30", "12:30x",
-                             "12:", "abc"}) {
+    for (const char* text :
+         {"", "12", "24:00", "12:60", "12:30:60", "13:00 pm", "0:30 am", "12h30", "12:30x", "12:", "abc"}) {
         long double seconds = -1;
         EXPECT_FALSE(TryTextToTime(text, settings, seconds)) << text;
     }
@@ -184,8 +194,9 @@ TEST(CalendarTest, DateTextsFollowTheShortDateFormat) {
         EXPECT_EQ(day, c.Day) << c.Text;
     }
     settings = TDateFormatSettings{};
-    for (const char* text : {"1900-02-29", "2100-02-29", "2023-02-29", "2024-13-01", "2024-00-10", "2024-01-32",
-                             "0000-01-01", "10000-01-01", "2024-02", "2024/02/29", "2024-02-29x", ""}) {
+    for (const char* text :
+         {"1900-02-29", "2100-02-29", "2023-02-29", "2024-13-01", "2024-00-10", "2024-01-32", "0000-01-01",
+          "10000-01-01", "2024-02", "2024/02/29", "2024-02-29x", ""}) {
         std::int32_t day = 0;
         EXPECT_FALSE(TryTextToDate(text, settings, 2025, day)) << text;
     }
