@@ -84,47 +84,24 @@ long double DateTimeStr(int, TScriptNode* node, std::string&) {
     return ReportConversionError(node, "'" + text + "' is not a valid date and time");
 }
 
-// The day of the date-time of parameter 1; false, after the report, outside the calendar range.
-bool DayParam(TScriptNode* node, std::int32_t& day) {
+int DayOfMonthOf(std::int32_t day) {
+    return CivilDate(day).Day;
+}
+int MonthOfDay(std::int32_t day) {
+    return CivilDate(day).Month;
+}
+int YearOfDay(std::int32_t day) {
+    return CivilDate(day).Year;
+}
+
+// The built-in of a calendar part of the date-time of parameter 1; outside the calendar range the
+// failure is reported and the result is 0.
+template <int (*Part)(std::int32_t)> long double CalendarPart(int, TScriptNode* node, std::string&) {
     std::string scratch;
     const long double seconds = Num(node, 1, scratch);
     TDateTimeParts parts;
-    if (!SplitDateTime(seconds, parts)) {
-        ReportOutOfRange(node, seconds);
-        return false;
-    }
-    day = parts.Day;
-    return true;
-}
-
-long double DayOfWeek(int, TScriptNode* node, std::string&) {
-    std::int32_t day = 0;
-    return DayParam(node, day) ? WeekdayNumber(day) : 0;
-}
-
-long double DayOfMonth(int, TScriptNode* node, std::string&) {
-    std::int32_t day = 0;
-    return DayParam(node, day) ? CivilDate(day).Day : 0;
-}
-
-long double DayOfYear(int, TScriptNode* node, std::string&) {
-    std::int32_t day = 0;
-    return DayParam(node, day) ? DayNumberInYear(day) : 0;
-}
-
-long double YearOf(int, TScriptNode* node, std::string&) {
-    std::int32_t day = 0;
-    return DayParam(node, day) ? CivilDate(day).Year : 0;
-}
-
-long double MonthOf(int, TScriptNode* node, std::string&) {
-    std::int32_t day = 0;
-    return DayParam(node, day) ? CivilDate(day).Month : 0;
-}
-
-long double WeekOf(int, TScriptNode* node, std::string&) {
-    std::int32_t day = 0;
-    return DayParam(node, day) ? IsoWeekOfYear(day) : 0;
+    if (!SplitDateTime(seconds, parts)) return ReportOutOfRange(node, seconds);
+    return Part(parts.Day);
 }
 
 long double DaysInMonth(int, TScriptNode* node, std::string&) {
@@ -152,9 +129,20 @@ long double StartOfYear(int, TScriptNode* node, std::string&) {
 }
 
 const TFunctionTableRow kDateTimeRoutines[] = {
-    {455, Now},        {456, DateTime},    {457, TimeStr},    {458, DateTimeStr},  {459, DateStr},
-    {1098, DayOfWeek}, {1099, DayOfMonth}, {1100, DayOfYear}, {1101, DaysInMonth}, {1102, DaysInYear},
-    {1103, YearOf},    {1104, MonthOf},    {1105, WeekOf},    {1267, StartOfYear},
+    {455, Now},
+    {456, DateTime},
+    {457, TimeStr},
+    {458, DateTimeStr},
+    {459, DateStr},
+    {1098, CalendarPart<WeekdayNumber>},
+    {1099, CalendarPart<DayOfMonthOf>},
+    {1100, CalendarPart<DayNumberInYear>},
+    {1101, DaysInMonth},
+    {1102, DaysInYear},
+    {1103, CalendarPart<YearOfDay>},
+    {1104, CalendarPart<MonthOfDay>},
+    {1105, CalendarPart<IsoWeekOfYear>},
+    {1267, StartOfYear},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "builtins/builtin_support.h"
 #include "kernel/distributions.h"
@@ -31,6 +32,17 @@ template <std::size_t N> TDrawArgs<N> FetchDrawArgs(TScriptNode* node) {
     return args;
 }
 
+template <typename Result, typename... Params>
+constexpr std::size_t DistributionParamCount(Result (*)(int, Params...)) {
+    return sizeof...(Params);
+}
+
+// The built-in of a sampler: its distribution parameters, then the stream, passed on with the stream first.
+template <auto Sampler> long double Draw(int, TScriptNode* node, std::string&) {
+    const auto [p, stream] = FetchDrawArgs<DistributionParamCount(Sampler)>(node);
+    return std::apply([stream](auto... values) { return Sampler(stream, values...); }, p);
+}
+
 TRandomGenerator& StreamParam(TScriptNode* node) {
     std::string scratch;
     return gRandomGenerators->GetStream(Int(node, 1, scratch));
@@ -39,26 +51,6 @@ TRandomGenerator& StreamParam(TScriptNode* node) {
 long double Uniform(int, TScriptNode* node, std::string&) {
     const auto [p, stream] = FetchDrawArgs<2>(node);
     return p[0] + (p[1] - p[0]) * RandomUniform(stream);
-}
-
-long double Normal(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<2>(node);
-    return SampleNormal(stream, p[0], p[1]);
-}
-
-long double NegExp(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<1>(node);
-    return SampleNegExp(stream, p[0]);
-}
-
-long double Erlang(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<2>(node);
-    return SampleErlang(stream, p[0], p[1]);
-}
-
-long double LogNormal(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<2>(node);
-    return SampleLogNormal(stream, p[0], p[1]);
 }
 
 long double Random(int, TScriptNode* node, std::string&) {
@@ -94,46 +86,6 @@ long double TriangularTop(int, TScriptNode* node, std::string&) {
     return SampleTriangular(stream, (top + min + max) / 3, min, max);
 }
 
-long double Logistic(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<2>(node);
-    return SampleLogistic(stream, p[0], p[1]);
-}
-
-long double Weibull(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<2>(node);
-    return SampleWeibull(stream, p[0], p[1]);
-}
-
-long double Gamma(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<2>(node);
-    return SampleGamma(stream, p[0], p[1]);
-}
-
-long double Beta(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<3>(node);
-    return SampleBeta(stream, p[0], p[1], p[2]);
-}
-
-long double PearsonT5(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<2>(node);
-    return SamplePearsonT5(stream, p[0], p[1]);
-}
-
-long double PearsonT6(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<3>(node);
-    return SamplePearsonT6(stream, p[0], p[1], p[2]);
-}
-
-long double LogLogistic(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<2>(node);
-    return SampleLogLogistic(stream, p[0], p[1]);
-}
-
-long double Poisson(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<1>(node);
-    return SamplePoisson(stream, p[0]);
-}
-
 // Only the chosen value (parameter 2 or 3) is evaluated; its number and text are the result.
 long double Bernoulli(int, TScriptNode* node, std::string& text) {
     std::string scratch;
@@ -141,21 +93,6 @@ long double Bernoulli(int, TScriptNode* node, std::string& text) {
     const int stream = Int(node, 4, scratch);
     const bool first = SampleBernoulli(stream, percentage, 1, 2) == 1;
     return Num(node, first ? 2 : 3, text);
-}
-
-long double Binomial(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<2>(node);
-    return SampleBinomial(stream, p[0], p[1]);
-}
-
-long double NegBinomial(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<2>(node);
-    return SampleNegBinomial(stream, p[0], p[1]);
-}
-
-long double Geometric(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<1>(node);
-    return SampleGeometric(stream, p[0]);
 }
 
 long double DUniform(int, TScriptNode* node, std::string&) {
@@ -191,24 +128,24 @@ const TFunctionTableRow kStochasticRoutines[] = {
     {275, GeneratorRepetitive},
     {276, GeneratorAntithetic},
     {372, Uniform},
-    {373, Normal},
-    {374, NegExp},
-    {375, Erlang},
-    {376, LogNormal},
+    {373, Draw<SampleNormal>},
+    {374, Draw<SampleNegExp>},
+    {375, Draw<SampleErlang>},
+    {376, Draw<SampleLogNormal>},
     {377, Random},
     {378, Triangular},
-    {379, Logistic},
-    {380, Weibull},
-    {381, Gamma},
-    {382, Beta},
-    {383, PearsonT5},
-    {384, PearsonT6},
-    {385, LogLogistic},
-    {386, Poisson},
+    {379, Draw<SampleLogistic>},
+    {380, Draw<SampleWeibull>},
+    {381, Draw<SampleGamma>},
+    {382, Draw<SampleBeta>},
+    {383, Draw<SamplePearsonT5>},
+    {384, Draw<SamplePearsonT6>},
+    {385, Draw<SampleLogLogistic>},
+    {386, Draw<SamplePoisson>},
     {387, Bernoulli},
-    {388, Binomial},
-    {389, NegBinomial},
-    {390, Geometric},
+    {388, Draw<SampleBinomial>},
+    {389, Draw<SampleNegBinomial>},
+    {390, Draw<SampleGeometric>},
     {566, DUniform},
     {574, TriangularTop},
 };
