@@ -6,6 +6,8 @@
 #include "builtins/core.h"
 #include "builtins/math.h"
 #include "builtins/units.h"
+#include "builtins/datetime.h"
+#include "builtins/stochastic.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -37,6 +39,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterAggregateBuiltins,
         RegisterMathBuiltins,
         RegisterUnitBuiltins,
+        RegisterStochasticBuiltins,
+        RegisterDateTimeBuiltins,
     };
     return registrations;
 }
