@@ -21,6 +21,7 @@ public:
     // Sets the counter to 0.
     explicit TBreakWatch(std::atomic<std::int32_t>& counter);
     void KeyPressed() { fCounter.fetch_add(1); }
+    bool Watches(const std::atomic<std::int32_t>& counter) const { return &counter == &fCounter; }
 
 private:
     std::atomic<std::int32_t>& fCounter;
