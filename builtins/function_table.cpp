@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "builtins/script_execution.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -26,7 +27,9 @@ using TCategoryRegistration = void (*)(TFunctionTable& table);
 
 // The registration of every category file of builtins/.
 const std::vector<TCategoryRegistration>& CategoryRegistrations() {
-    static const std::vector<TCategoryRegistration> registrations = {};
+    static const std::vector<TCategoryRegistration> registrations = {
+        RegisterScriptExecutionBuiltins,
+    };
     return registrations;
 }
 
