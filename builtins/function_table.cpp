@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
+#include "builtins/math.h"
 #include "builtins/script_execution.h"
+#include "builtins/units.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -28,6 +30,8 @@ using TCategoryRegistration = void (*)(TFunctionTable& table);
 // The registration of every category file of builtins/.
 const std::vector<TCategoryRegistration>& CategoryRegistrations() {
     static const std::vector<TCategoryRegistration> registrations = {
+        RegisterMathBuiltins,
+        RegisterUnitBuiltins,
         RegisterScriptExecutionBuiltins,
     };
     return registrations;
