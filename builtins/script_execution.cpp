@@ -60,9 +60,9 @@ long double RunFile(TScriptNode* node, const std::string& fileName, const std::s
 
 // The high-resolution counter: nanoseconds of a monotonic clock.
 std::uint64_t ReadHighResolutionCounter() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
 }
 
 long double ExecString(int, TScriptNode* node, std::string& result) {
@@ -101,7 +101,9 @@ long double NoUpdateToKQ6(int, TScriptNode*, std::string&) {
     return 0;
 }
 
-long double IsLoading(int, TScriptNode*, std::string&) { return gModelLoading ? 1 : 0; }
+long double IsLoading(int, TScriptNode*, std::string&) {
+    return gModelLoading ? 1 : 0;
+}
 
 long double SetTimerEvent(int, TScriptNode* node, std::string& result) {
     const std::string script = Text(node, 1, result);
@@ -181,10 +183,10 @@ long double ArrangeSyntax(int, TScriptNode* node, std::string& result) {
 }
 
 const TFunctionTableRow kScriptExecutionRoutines[] = {
-    {25, ExecFile},          {44, ExecFileSection},  {157, ExecString},       {259, ArrangeSyntax},
-    {272, SetTimerEvent},    {305, ShowSyntaxTree},  {581, DispatchError},    {663, TimerEvent},
-    {699, ExecScript},       {716, IsLoading},       {820, EnterDebugger},    {918, ClockCycles},
-    {927, Debug},            {1282, ExecModelFile},  {1283, NoUpdateToKQ6},
+    {25, ExecFile},       {44, ExecFileSection}, {157, ExecString},     {259, ArrangeSyntax},
+    {272, SetTimerEvent}, {305, ShowSyntaxTree}, {581, DispatchError},  {663, TimerEvent},
+    {699, ExecScript},    {716, IsLoading},      {820, EnterDebugger},  {918, ClockCycles},
+    {927, Debug},         {1282, ExecModelFile}, {1283, NoUpdateToKQ6},
 };
 
 } // namespace
@@ -205,6 +207,8 @@ std::vector<TSyntaxTreeItem> BuildSyntaxTrees(TInterpreter& interpreter, const s
     return trees;
 }
 
-void RegisterScriptExecutionBuiltins(TFunctionTable& table) { ApplyRoutineRows(table, kScriptExecutionRoutines); }
+void RegisterScriptExecutionBuiltins(TFunctionTable& table) {
+    ApplyRoutineRows(table, kScriptExecutionRoutines);
+}
 
 } // namespace kq

@@ -18,7 +18,9 @@ extern "C" void OnInterrupt(int) {
 
 } // namespace
 
-TBreakWatch::TBreakWatch(std::atomic<std::int32_t>& counter) : fCounter(counter) { fCounter.store(0); }
+TBreakWatch::TBreakWatch(std::atomic<std::int32_t>& counter) : fCounter(counter) {
+    fCounter.store(0);
+}
 
 void BreakKeyPressed() {
     if (gBreakWatch) gBreakWatch->KeyPressed();

@@ -21,9 +21,13 @@ constexpr int kProfileProcessorTime = 1;
 constexpr int kProfileCountCommands = 2;
 constexpr int kProfileWordTimes = 4;
 
-DebuggerForm& Form() { return Environment().Debugger(); }
+DebuggerForm& Form() {
+    return Environment().Debugger();
+}
 
-bool Terminating() { return Environment().ApplicationTerminating(); }
+bool Terminating() {
+    return Environment().ApplicationTerminating();
+}
 
 void ForEachDrawEngine(void (*action)(IDrawEngine&)) {
     for (IDrawEngine* engine : Views().DrawEngines())

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "kernel/atom_channels.h"
+#include "kernel/break_watch.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/preferences.h"
@@ -184,6 +185,7 @@ void TSimulator::Run(TRunDeadline deadline, double target) {
     }
     {
         TRestoreOnExit<std::uint8_t> kind(Interpreter_.CodeKind, kCodeSimulation);
+        TInterruptWatch interrupt(Interpreter_.BreakCounter);
         try {
             ExecuteEvents(deadline);
         } catch (...) {

@@ -88,7 +88,7 @@ TEST_F(ScriptExecutionTest, ExecFileRunsFilesAndTheirSections) {
         long double Number;
     };
     const Case cases[] = {
-        {"ExecFile([" + file + "])", 1},             // the last statement, IsLoading, runs while loading
+        {"ExecFile([" + file + "])", 1}, // the last statement, IsLoading, runs while loading
         {"ExecFileSection([" + file + "],[S])", 3},
         {"ExecFileSection([" + file + "],[s])", 0}, // section names are case-sensitive
         {"ExecFileSection([" + file + "],[T])", 1},
@@ -258,7 +258,8 @@ TEST_F(ScriptExecutionTest, ArrangeSyntaxWritesTheCompiledTextOverLines) {
         const char* Text;
     };
     const Case cases[] = {
-        {"ArrangeSyntax([DispatchError(ExecString([1]))],2,2)", "DispatchError(\r  ExecString(\r    [1]\r  )\r)"},
+        {"ArrangeSyntax([DispatchError(ExecString([1]))],2,2)",
+         "DispatchError(\r  ExecString(\r    [1]\r  )\r)"},
         {"ArrangeSyntax([DispatchError(ExecString([1]))])", "DispatchError(\r ExecString([1])\r)"},
         {"ArrangeSyntax([ExecString( 2.50 )],4,0)", "ExecString(\r    2.5\r)"},
         {"ArrangeSyntax([IsLoading])", "IsLoading"},

@@ -43,10 +43,10 @@ TEST_F(DebuggerHooksTest, StepInStopsBeforeAndAfterEveryNodeAndInsideUserFunctio
                             TDebuggerCommand::StepIn, TDebuggerCommand::StepIn, TDebuggerCommand::StepIn,
                             TDebuggerCommand::StepIn, TDebuggerCommand::StepIn, TDebuggerCommand::StepIn});
     EXPECT_EQ(Run("+(f(3),1)"), 7);
-    const Strings expected = {
-        "stop +(f(3),1)", "stop f(3)", "stop *(p(1),2)", "stop p(1)", "stop 1", "= 1", "stop 3", "= 3",
-        "after p(1)",     "= 3",       "stop 2",         "= 2",         "after *(p(1),2)", "= 6", "after f(3)",
-        "= 6",            "stop 1",    "= 1",            "after +(f(3),1)", "= 7"};
+    const Strings expected = {"stop +(f(3),1)",  "stop f(3)", "stop *(p(1),2)", "stop p(1)", "stop 1", "= 1",
+                              "stop 3",          "= 3",       "after p(1)",     "= 3",       "stop 2", "= 2",
+                              "after *(p(1),2)", "= 6",       "after f(3)",     "= 6",       "stop 1", "= 1",
+                              "after +(f(3),1)", "= 7"};
     EXPECT_EQ(debugger.Form().Shown, expected);
     EXPECT_TRUE(debugger.Form().Steps.empty());
     EXPECT_TRUE(TakeErrors().empty());
@@ -57,7 +57,8 @@ TEST_F(DebuggerHooksTest, StepOverRunsAUserFunctionThroughAndStopsAtTheNextNode)
     debugger.Form().Script({TDebuggerCommand::StepIn, TDebuggerCommand::StepOver, TDebuggerCommand::StepOver,
                             TDebuggerCommand::StepOver});
     EXPECT_EQ(Run("+(f(3),1)"), 7);
-    const Strings expected = {"stop +(f(3),1)", "stop f(3)", "= 6", "stop 1", "= 1", "after +(f(3),1)", "= 7"};
+    const Strings expected = {"stop +(f(3),1)",  "stop f(3)", "= 6", "stop 1", "= 1",
+                              "after +(f(3),1)", "= 7"};
     EXPECT_EQ(debugger.Form().Shown, expected);
 }
 
@@ -124,9 +125,12 @@ TEST_F(DebuggerHooksTest, StopsOnlyWhileCodeOfAKindInTheStopMaskRuns) {
         bool Stops;
     };
     const Case cases[] = {
-        {kCodeSimulation, kCodeSimulation, true},   {kCodeAnimation, kCodeSimulation, false},
-        {kCodeAnimation, kCodeAnimation, true},     {kCodeUserEvents, kCodeSimulation | kCodeAnimation, false},
-        {kCodeUserEvents, kCodeUserEvents, true},   {0, kCodeSimulation | kCodeAnimation | kCodeUserEvents, false},
+        {kCodeSimulation, kCodeSimulation, true},
+        {kCodeAnimation, kCodeSimulation, false},
+        {kCodeAnimation, kCodeAnimation, true},
+        {kCodeUserEvents, kCodeSimulation | kCodeAnimation, false},
+        {kCodeUserEvents, kCodeUserEvents, true},
+        {0, kCodeSimulation | kCodeAnimation | kCodeUserEvents, false},
     };
     for (const Case& c : cases) {
         debugger.Form().Shown.clear();
@@ -291,7 +295,8 @@ TEST_F(DebuggerHooksTest, BreakWithDebuggingOnStopsOrAsks) {
         bool Aborts;
         bool Stops;
     };
-    const Case cases[] = {{TAnswer::Cancel, false, false}, {TAnswer::No, true, false}, {TAnswer::Yes, false, true}};
+    const Case cases[] = {
+        {TAnswer::Cancel, false, false}, {TAnswer::No, true, false}, {TAnswer::Yes, false, true}};
     for (const Case& c : cases) {
         debugger.Form().Shown.clear();
         debugger.Environment().Answers = {c.Answer};

@@ -24,7 +24,8 @@ public:
     // Each wait of the held run takes the next step; when the script has run out the run goes on.
     void Script(std::initializer_list<TDebuggerCommand> commands) {
         for (TDebuggerCommand command : commands)
-            Steps.push_back([command](TInterpreter& interpreter) { interpreter.ApplyDebuggerCommand(command); });
+            Steps.push_back(
+                [command](TInterpreter& interpreter) { interpreter.ApplyDebuggerCommand(command); });
     }
 
     // What was shown, in order, without repeats of the same entry in a row:
@@ -47,7 +48,9 @@ public:
     bool& StopOnAnimation() override { return fStopOnAnimation; }
     bool& StopOnInterruption() override { return fStopOnInterruption; }
     void PressDebugSwitch() override { ++DebugSwitchPresses; }
-    std::uint64_t AddSimulationTicks(std::uint64_t startTicks) override { return Add(fSimulation, startTicks); }
+    std::uint64_t AddSimulationTicks(std::uint64_t startTicks) override {
+        return Add(fSimulation, startTicks);
+    }
     std::uint64_t AddAnimationTicks(std::uint64_t startTicks) override { return Add(fAnimation, startTicks); }
     unsigned __int128 SimulationTicks() const override { return fSimulation; }
     unsigned __int128 AnimationTicks() const override { return fAnimation; }
