@@ -5,6 +5,7 @@
 #include "builtins/aggregates.h"
 #include "builtins/core.h"
 #include "builtins/math.h"
+#include "builtins/script_execution.h"
 #include "builtins/units.h"
 #include "builtins/datetime.h"
 #include "builtins/stochastic.h"
@@ -41,6 +42,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterUnitBuiltins,
         RegisterStochasticBuiltins,
         RegisterDateTimeBuiltins,
+        RegisterScriptExecutionBuiltins,
     };
     return registrations;
 }

@@ -61,24 +61,16 @@ void FreeScriptVariableValue(TScriptVariable& variable) {
 
 long double TInterpreter::Evaluate(PScriptNode node, std::string& text) {
     if (DebugStatePositive()) return EvaluateSlow(node, text);
-    // No question can be asked without a screen: a Ctrl+Break ends the running script.
-    if (BreakCounter.load(std::memory_order_relaxed) != 0) AbortExecution(0);
-    return Dispatch(node, text);
-}
-
-// The debugger and the profiler hook in here; until they exist the node runs as on the fast path.
-long double TInterpreter::EvaluateSlow(PScriptNode node, std::string& text) {
-    if (BreakCounter.load(std::memory_order_relaxed) != 0) AbortExecution(0);
+    if (BreakCounter.load(std::memory_order_relaxed) != 0) {
+        AskBreakAbort();
+        BreakCounter.exchange(0);
+        return Evaluate(node, text);
+    }
     return Dispatch(node, text);
 }
 
 long double TInterpreter::EvaluateWithoutBreakTest(PScriptNode node, std::string& text) {
     return DebugStatePositive() ? EvaluateSlow(node, text) : Dispatch(node, text);
-}
-
-void TInterpreter::AbortExecution(std::int32_t code) {
-    BreakCounter.exchange(0);
-    throw EDebugger(code);
 }
 
 long double TInterpreter::Dispatch(PScriptNode node, std::string& text) {
@@ -245,7 +237,14 @@ long double TInterpreter::CallUserFunction(PScriptNode node, std::string& text) 
     TRestoreOnExit<std::string> name(RunningFunction,
                                      named ? FunctionName(node->FunctionId) : RunningFunction);
     TRestoreOnExit<std::uint8_t> trigger(CurrentTrigger, kTriggerUserFunction);
-    return Evaluate(body, text);
+    try {
+        return Evaluate(body, text);
+    } catch (const EDebugger& abort) {
+        // A stop asked for inside the body stops at this call when the debugger can stop here.
+        if (abort.Code != 1 || !DebugStatePositive() || !(node->Flags & kNodeLinked)) throw;
+    }
+    EnterDebugger();
+    return 0;
 }
 
 long double TInterpreter::EvalUserFunctionParam(int index, std::string& text) {

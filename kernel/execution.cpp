@@ -9,6 +9,7 @@
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
 #include "kernel/atom_handles.h"
+#include "kernel/break_watch.h"
 #include "kernel/compression.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
@@ -147,6 +148,7 @@ void TInterpreter::ReportEvaluationException(const TScriptNode* node, const std:
 }
 
 long double TInterpreter::ExecuteText(const std::string& text, std::string& resultText) {
+    TInterruptWatch interrupt(BreakCounter);
     PScriptNode node = nullptr;
     long double result = 0;
     try {

@@ -1,6 +1,7 @@
 #include "kernel/interpreter.h"
 
 #include "builtins/function_table.h"
+#include "kernel/break_watch.h"
 
 namespace kq {
 
@@ -14,6 +15,7 @@ TInterpreter::TInterpreter() {
 }
 
 TInterpreter::~TInterpreter() {
+    if (gBreakWatch && gBreakWatch->Watches(BreakCounter)) gBreakWatch.reset();
     for (const auto& variable : Variables)
         FreeScriptVariableValue(*variable);
 }

@@ -21,6 +21,7 @@ namespace kq {
 struct TAtom;
 class TAtomHandler;
 class TInterpreter;
+class TProfilerMeasurement;
 
 inline constexpr int kBuiltinCount = 1287;      // ids 1..1287; user functions follow
 inline constexpr int kFunctionTableSize = 1345; // ids 0..1344
@@ -33,6 +34,18 @@ inline constexpr int kNamedAttFunctionId = 648;
 // Debug state: bits 0..6 the mode (0 off, 1 run, 2 step over, 3 step in), bit 7 not debuggable.
 inline constexpr std::uint8_t kDebugModeMask = 0x7F;
 inline constexpr std::uint8_t kDebugNotDebuggable = 0x80;
+
+// Modes of the debug state.
+enum : std::uint8_t { kDebugOff = 0, kDebugRun = 1, kDebugStepOver = 2, kDebugStepIn = 3 };
+
+// The commands of the debugger form that act on the interpreter.
+enum class TDebuggerCommand {
+    StepIn,   // stop at the next statement at any depth
+    StepOver, // run the held statement through, stop at the next one after it
+    Run,      // go on without stopping
+    Stop,     // stop at the next statement of a free run
+    Reset,    // end the held script (abort code 0)
+};
 
 // Kinds of running code (TInterpreter::CodeKind), one at a time.
 enum : std::uint8_t {
@@ -203,11 +216,34 @@ public:
     // --- Debugger ---
     // Break counter := 0; raises EDebugger with Code.
     [[noreturn]] void AbortExecution(std::int32_t code);
-    // The path of every node while the debug state is positive; the debugger and the profiler hook
-    // in here.
+    // The path of every node while the debug state is positive: break test, stops before and after
+    // linked nodes, the profiler, and the stop that an EDebugger with code 1 asks for.
     long double EvaluateSlow(PScriptNode node, std::string& text);
     // Debugging is on and the running code may stop: bit 7 clear and a mode set.
     static bool IsPositiveDebugState(std::uint8_t state) { return static_cast<std::int8_t>(state) > 0; }
+
+    // Switches debugging on (mode 1, the debugger form bound, the break key watched) or off (mode 0,
+    // a held run goes on, the watch ends). Bit 7 is kept.
+    void SetDebugMode(bool on);
+    // Shows the debugger form and watches the break key.
+    void OpenDebugger();
+    // Stop at the next statement of the running kind of code, which joins the stop mask.
+    void EnterDebugger();
+    // True lets a held run go on and the views repaint; false freezes them (FreezeForDebug).
+    void SetContinue(bool value);
+    void FreezeForDebug();
+    // Holds the run before Node until the user lets it go on.
+    void BreakAtNode(PScriptNode node);
+    // After a stopped node: holds the run again while stepping, shows the result; Value.
+    long double AfterBreakNode(PScriptNode node, long double value, const std::string& text);
+    // Carries out the abort the debugger's Reset asked for.
+    [[noreturn]] void DoPendingAbort();
+    // The break questions: end the script, or stop in the debugger.
+    void AskBreakAbort();
+    void AskBreakDebug();
+    // A command of the debugger form (the scripted front end of the tests gives the same).
+    void ApplyDebuggerCommand(TDebuggerCommand command);
+    bool DebugModeOn() const { return (DebugState & kDebugModeMask) != 0; }
 
     // --- Registry ---
     void RegisterFunction(const std::string& name, const std::string& category, const std::string& helpText,
@@ -270,8 +306,16 @@ public:
     std::int32_t SavedMatrixLoopY = 0;
     PInterfaceObject CurrentOleObject; // the object of the last evaluated interface variable
     TParameterBackup ParameterBackup;  // the call nodes of the active user-function calls
-    // Raised by the break thread, tested before every node, cleared by the evaluator.
+    // Raised by the break key and Ctrl+C, tested before every node, cleared by the evaluator.
     std::atomic<std::int32_t> BreakCounter{0};
+
+    // --- Debugger state ---
+    std::uint8_t SavedDebugState = 0; // the state at the last stop
+    bool ContinueFlag = false;        // set when the user lets a held run go on
+    bool AbortFlag = false;           // the debugger's Reset: carried out after the current stop
+    std::int32_t AbortCode = 0;
+    std::uint8_t StopMask = 0; // kinds of code that stop: kCodeSimulation | kCodeAnimation | kCodeUserEvents
+    TProfilerMeasurement* ProfilerChain = nullptr; // the innermost running measurement
 
     // The atom context (c, i, a) of running code; set by whoever creates the simulator.
     TAtomHandler* Atoms = nullptr;
@@ -283,6 +327,14 @@ public:
 
 private:
     long double Dispatch(PScriptNode node, std::string& text);
+    [[gnu::cold]] void AnswerBreak(PScriptNode node);
+    long double EvaluateCatchingStop(PScriptNode node, std::string& text);
+    long double EvaluateProfiled(PScriptNode node, std::string& text);
+    bool KindStops() const { return (CodeKind & StopMask) != 0; }
+    std::uint8_t DebugMode() const { return DebugState & kDebugModeMask; }
+    void SetDebugModeBits(std::uint8_t mode);
+    void AttachDebugger();
+    bool fDebuggerAttached = false;
     long double ReadVariable(TScriptVariable& variable, std::string& text);
     long double EvaluateWithoutBreakTest(PScriptNode node, std::string& text);
     bool DebugStatePositive() const { return IsPositiveDebugState(DebugState); }

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "kernel/atom_channels.h"
+#include "kernel/break_watch.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/preferences.h"
@@ -28,8 +29,6 @@ TAtomRef gExperimentAtom;
 namespace {
 
 constexpr int kStatusSlots = 256;
-constexpr std::uint8_t kDebugStepOver = 2;
-constexpr std::uint8_t kDebugStepIn = 3;
 
 bool IsPositive(std::uint8_t debugState) {
     return static_cast<std::int8_t>(debugState) > 0;
@@ -186,6 +185,7 @@ void TSimulator::Run(TRunDeadline deadline, double target) {
     }
     {
         TRestoreOnExit<std::uint8_t> kind(Interpreter_.CodeKind, kCodeSimulation);
+        TInterruptWatch interrupt(Interpreter_.BreakCounter);
         try {
             ExecuteEvents(deadline);
         } catch (...) {

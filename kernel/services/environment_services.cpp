@@ -28,13 +28,15 @@ void AddWordTicks(std::uint64_t ticks, const TScriptNode& node, TWordProfileList
     ++count.Calls;
 }
 
-std::uint64_t ReadProfilerTicks() {
+std::uint64_t ReadTimeStampCounter() {
 #if defined(__x86_64__) || defined(__i386__)
-    return __rdtsc() >> 7;
+    return __rdtsc();
 #else
-    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) >> 7;
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 #endif
 }
+
+std::uint64_t ReadProfilerTicks() { return ReadTimeStampCounter() >> 7; }
 
 void TCustomStatisticsGroup::AddStatistic(const std::string& name) { Statistics.push_back({name, {}}); }
 

@@ -149,10 +149,29 @@ public:
     virtual void ShowNode(TScriptNode* node) = 0;
     virtual void ShowResult(long double value, const std::string& text) = 0;
     virtual void ShowStatement(const std::string& sourceText, TScriptNode* node) = 0;
+    virtual void ShowAndFocus() = 0;
+    // While the debugger holds a run: handles window messages until one has come; the user's
+    // commands (TInterpreter::ApplyDebuggerCommand) arrive through them.
+    virtual void WaitForCommand() = 0;
 };
 
+// The processor's time-stamp counter (a monotonic nanosecond count where there is none).
+std::uint64_t ReadTimeStampCounter();
 // The time-stamp counter shifted right by 7: the tick unit of the profiler.
 std::uint64_t ReadProfilerTicks();
+
+// The buttons of a question box and the answer it gives. NotShown: there is no screen to ask on.
+enum class TQuestionButtons { YesNo, YesNoCancel };
+enum class TAnswer { Yes, No, Cancel, NotShown };
+
+// One entry of the syntax window's tree: a text, the image of its kind and the entries below it.
+struct TSyntaxTreeItem {
+    // Images: a call with parameters, a variable, a text, a number, a call without parameters.
+    enum : int { kCallWithParams = 0, kVariable = 1, kText = 2, kNumber = 3, kCall = 4 };
+    std::string Text;
+    int Image = kCall;
+    std::vector<TSyntaxTreeItem> Children;
+};
 
 // The chart windows (gCharts), each identified by a graph id; graph 0 always exists. Series and
 // points are numbered from 0. Every operation may raise; the built-ins report their own failure.
@@ -447,6 +466,13 @@ public:
     // Node carries no link word.
     virtual TDebugNodeInfo* GetDebugNodeInfo(TScriptNode* node) = 0;
 
+    // A warning box with the question Text; the button pressed.
+    virtual TAnswer AskWarning(const std::string& text, TQuestionButtons buttons) = 0;
+    // True once the application has been asked to terminate.
+    virtual bool ApplicationTerminating() const = 0;
+    // Lets the pending window messages run once.
+    virtual void ProcessMessages() = 0;
+
     // gDoubleClicked.
     virtual bool& DoubleClicked() = 0;
 
@@ -480,8 +506,6 @@ public:
     virtual void CloseTarget(TWindowHandle window) = 0; // never the main window
     virtual void FocusTarget(TWindowHandle window) = 0;
 
-    // Lets the pending window messages run once.
-    virtual void ProcessMessages() = 0;
     // A print job on the default printer; nullptr when there is none.
     virtual std::unique_ptr<PrintJob> NewPrintJob() = 0;
 
@@ -504,6 +528,8 @@ public:
     virtual void LoadWordList() = 0; // the function overview window
     virtual std::string SelectedFunctionName() const = 0;
     virtual void ShowSyntaxWindow() = 0;
+    // A new syntax window showing these trees, modally.
+    virtual void ShowSyntaxTrees(const std::vector<TSyntaxTreeItem>& trees) = 0;
     // Modal atom selector: the chosen atom (nil when cancelled); Choice as described for the
     // selector: its result number, or with channels the channel line (-1 when none or cancelled).
     virtual TAtom* SelectAtom(TAtom* root, TAtom* preselected, int& choice, const std::string& infoText,

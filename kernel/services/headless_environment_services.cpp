@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "kernel/interpreter.h"
 #include "kernel/services/trace.h"
 
 namespace kq {
@@ -98,6 +99,11 @@ std::uint64_t HeadlessDebugger::Add(unsigned __int128& total, std::uint64_t star
     std::uint64_t elapsed = ReadProfilerTicks() - startTicks;
     total += elapsed;
     return elapsed;
+}
+
+void HeadlessDebugger::WaitForCommand() {
+    if (TInterpreter* interpreter = Interpreter != nullptr ? Interpreter : gInterpreter)
+        interpreter->ApplyDebuggerCommand(TDebuggerCommand::Run);
 }
 
 void HeadlessDebugger::SetDebugMode(bool on) {

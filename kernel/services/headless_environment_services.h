@@ -131,6 +131,9 @@ public:
     void ShowNode(TScriptNode*) override { Unavailable(); }
     void ShowResult(long double, const std::string&) override { Unavailable(); }
     void ShowStatement(const std::string&, TScriptNode*) override { Unavailable(); }
+    void ShowAndFocus() override { Unavailable(); }
+    // Nobody can hold a run without a screen: every stop goes on as the Run command does.
+    void WaitForCommand() override;
 
     TInterpreter* Interpreter = nullptr;
 
@@ -363,6 +366,11 @@ public:
     LayerDialog& Layers() override { return Layers_; }
 
     TDebugNodeInfo* GetDebugNodeInfo(TScriptNode* node) override;
+    // No question can be shown: the asker decides what a question without an answer means.
+    TAnswer AskWarning(const std::string&, TQuestionButtons) override { return TAnswer::NotShown; }
+    bool ApplicationTerminating() const override { return false; }
+    void ProcessMessages() override {}
+
     bool& DoubleClicked() override { return DoubleClicked_; }
 
     void SetWorkFolder(const std::string& folder) override { WorkFolder_ = folder; }
@@ -387,8 +395,6 @@ public:
     void PlaceTarget(TWindowHandle, const TWindowPlacement&) override {}
     void CloseTarget(TWindowHandle) override {}
     void FocusTarget(TWindowHandle) override {}
-
-    void ProcessMessages() override {}
     std::unique_ptr<PrintJob> NewPrintJob() override;
 
     bool ConfirmOkCancel(const std::string&) override { return false; } // cancelled
@@ -407,6 +413,7 @@ public:
     void LoadWordList() override { Reporter_.Report("The function overview is"); }
     std::string SelectedFunctionName() const override { return ""; }
     void ShowSyntaxWindow() override { Reporter_.Report("The syntax window is"); }
+    void ShowSyntaxTrees(const std::vector<TSyntaxTreeItem>&) override { Reporter_.Report("The syntax window is"); }
     TAtom* SelectAtom(TAtom* root, TAtom* preselected, int& choice, const std::string& infoText,
                       bool withChannels) override;
     void ShowTextEditor(const std::string&, const std::string&) override { Reporter_.Report("The text editor is"); }

@@ -1,0 +1,51 @@
+#pragma once
+// The two ways a user interrupts a running script; both only raise the interpreter's break counter,
+// which the evaluator tests before every node.
+//
+// - The break key of the windows (Control+Pause): watched while debugging is on or the debugger was
+//   opened (gBreakWatch). The window layer reports each press with BreakKeyPressed.
+// - Ctrl+C in a terminal: while a script runs (the outermost TInterruptWatch), SIGINT raises the
+//   counter instead of ending the program; outside a run it keeps its usual effect, so an idle
+//   program still ends on Ctrl+C.
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <memory>
+
+namespace kq {
+
+// Watches the break key for one counter.
+class TBreakWatch {
+public:
+    // Sets the counter to 0.
+    explicit TBreakWatch(std::atomic<std::int32_t>& counter);
+    void KeyPressed() { fCounter.fetch_add(1); }
+    bool Watches(const std::atomic<std::int32_t>& counter) const { return &counter == &fCounter; }
+
+private:
+    std::atomic<std::int32_t>& fCounter;
+};
+
+// The one watch while debugging is on or the debugger was opened; empty otherwise.
+extern std::unique_ptr<TBreakWatch> gBreakWatch;
+
+// The window layer calls this on the main thread for each press of Control+Pause; nothing happens
+// while no watch exists.
+void BreakKeyPressed();
+
+// While the outermost instance lives, SIGINT raises Counter. The handler does nothing but an atomic
+// increment of a lock-free counter, which is safe in a signal handler.
+class TInterruptWatch {
+public:
+    explicit TInterruptWatch(std::atomic<std::int32_t>& counter);
+    ~TInterruptWatch();
+    TInterruptWatch(const TInterruptWatch&) = delete;
+    TInterruptWatch& operator=(const TInterruptWatch&) = delete;
+
+private:
+    std::atomic<std::int32_t>* fPreviousCounter;
+    struct sigaction fPrevious {};
+};
+
+} // namespace kq
