@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "builtins/math.h"
+#include "builtins/text.h"
+#include "builtins/text_convert.h"
 #include "builtins/units.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
@@ -31,6 +33,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
     static const std::vector<TCategoryRegistration> registrations = {
         RegisterMathBuiltins,
         RegisterUnitBuiltins,
+        RegisterTextBuiltins,
+        RegisterTextConversionBuiltins,
     };
     return registrations;
 }
