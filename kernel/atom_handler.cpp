@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kernel/atom_channel_links.h"
+#include "kernel/atom_channels.h"
 #include "kernel/atom_tree.h"
 #include "kernel/event_list.h"
 

@@ -89,6 +89,8 @@ public:
     // meanwhile) when it drops the record.
     void AddWaiting(TScriptNode* node, TAtom* atom);
     bool HasWaiting() const { return !Waiting_.empty(); }
+    // Node belongs to a waiting statement (queued, or not yet handed back by the retry).
+    bool IsWaiting(const TScriptNode* node) const;
     // Takes the whole waiting list for a retry; statements that wait again go into a new list.
     void BeginRetry();
     // The next statement of the retry, from the most recently queued on: its node and atom. Records of

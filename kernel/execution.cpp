@@ -112,12 +112,15 @@ private:
 
 std::string TInterpreter::EventPrefix() const {
     TAtom* current = Atoms != nullptr ? Atoms->CurrentAtom : nullptr;
-    if (CurrentTrigger == 0 || current == nullptr) return {};
+    // Inside a user function the interpreter's own number is that of the function; the trigger that
+    // the simulator fires is the one the report names.
+    const std::int32_t trigger = SimulationTrigger != nullptr ? *SimulationTrigger : CurrentTrigger;
+    if (trigger == 0 || current == nullptr) return {};
     try {
         if (!current->Alive) throw std::runtime_error("stale atom");
         return GetLangText(3026) + " " + FormatShortest(SimulatedTime()) + " " + GetLangText(3027) + " " +
                current->Name + " (" + GetLangText(3028) + std::to_string(current->ID) + "), " +
-               std::string(TriggerName(CurrentTrigger)) + ">";
+               std::string(TriggerName(trigger)) + ">";
     } catch (const std::exception&) {
         return GetLangText(3029) + ",";
     }

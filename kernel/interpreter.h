@@ -270,8 +270,10 @@ public:
 
     // The atom context (c, i, a) of running code; set by whoever creates the simulator.
     TAtomHandler* Atoms = nullptr;
-    // The simulator's clock; set by the simulator. The simulated time is 0 without one.
+    // The simulator's clock and the number of the trigger it fires; set by the simulator. The
+    // simulated time is 0 without one, and error reports then read the trigger number above.
     const double* SimulationClock = nullptr;
+    const std::int32_t* SimulationTrigger = nullptr;
     double SimulatedTime() const { return SimulationClock != nullptr ? *SimulationClock : 0.0; }
 
 private:

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kernel/script_node.h"
+#include "kernel/services/view_types.h"
 
 namespace kq {
 
@@ -391,9 +393,12 @@ enum class TSystemWindow {
     ApplicationVariables, Watches, EditFieldsOverview, Progress
 };
 
+// Window states of TWindowPlacement.
+enum : int { kWindowNormal = 0, kWindowMinimized = 1, kWindowMaximized = 2 };
+
 struct TWindowPlacement {
     int Left = 0, Top = 0, Width = 0, Height = 0;
-    int State = 0;
+    int State = kWindowNormal;
     bool Visible = false;
     bool Resizable = false;
 };
@@ -402,6 +407,23 @@ struct TPresentation {
     std::string BaseName;
     bool Modal = false;
     int Left = 0, Top = 0, Width = 0, Height = 0; // 0 takes the default (0, 100, 200, 500)
+};
+
+// The printer of one print job: the page in device pixels, the number of copies, the document.
+class PrintJob {
+public:
+    virtual ~PrintJob() = default;
+    virtual void SetTitle(const std::string& title) = 0;
+    virtual int PageWidth() const = 0;
+    virtual int PageHeight() const = 0;
+    virtual int Copies() const = 0;
+    virtual bool Aborted() const = 0;
+    virtual void Refresh() = 0;
+    virtual void BeginDoc() = 0;
+    virtual void NewPage() = 0;
+    // Bitmap stretched into the rectangle from (Left, Top) to (Right, Bottom).
+    virtual void StretchDraw(int left, int top, int right, int bottom, const TBitmap& bitmap) = 0;
+    virtual void EndDoc() = 0;
 };
 
 class EnvironmentServices {
@@ -450,6 +472,21 @@ public:
     virtual std::optional<TWindowPlacement> WindowPlacement(TSystemWindow window) = 0;
     virtual void CloseWindow(TSystemWindow window) = 0; // never the main window
     virtual void FocusWindow(TSystemWindow window) = 0;
+
+    // The window that a selector made the print target, by its handle; no placement, and nothing
+    // done, for a handle that names no window. Placing applies position, size and state.
+    virtual std::optional<TWindowPlacement> TargetPlacement(TWindowHandle window) = 0;
+    virtual void PlaceTarget(TWindowHandle window, const TWindowPlacement& placement) = 0;
+    virtual void CloseTarget(TWindowHandle window) = 0; // never the main window
+    virtual void FocusTarget(TWindowHandle window) = 0;
+
+    // Lets the pending window messages run once.
+    virtual void ProcessMessages() = 0;
+    // A print job on the default printer; nullptr when there is none.
+    virtual std::unique_ptr<PrintJob> NewPrintJob() = 0;
+
+    // An OK/Cancel confirmation with a question icon; true when OK was pressed.
+    virtual bool ConfirmOkCancel(const std::string& text) = 0;
 
     // Small windows.
     virtual void ShowAboutBox() = 0;

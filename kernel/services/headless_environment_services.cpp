@@ -400,6 +400,11 @@ int HeadlessEnvironmentServices::ShowPopupMenu(int, int, const std::string&) {
     return -1;
 }
 
+std::unique_ptr<PrintJob> HeadlessEnvironmentServices::NewPrintJob() {
+    Reporter_.Report("Printing is");
+    return nullptr;
+}
+
 TAtom* HeadlessEnvironmentServices::SelectAtom(TAtom*, TAtom*, int& choice, const std::string&,
                                                  bool withChannels) {
     Reporter_.Report("The atom selector is");

@@ -383,7 +383,15 @@ public:
     std::optional<TWindowPlacement> WindowPlacement(TSystemWindow) override { return std::nullopt; }
     void CloseWindow(TSystemWindow) override {}
     void FocusWindow(TSystemWindow) override {}
+    std::optional<TWindowPlacement> TargetPlacement(TWindowHandle) override { return std::nullopt; }
+    void PlaceTarget(TWindowHandle, const TWindowPlacement&) override {}
+    void CloseTarget(TWindowHandle) override {}
+    void FocusTarget(TWindowHandle) override {}
 
+    void ProcessMessages() override {}
+    std::unique_ptr<PrintJob> NewPrintJob() override;
+
+    bool ConfirmOkCancel(const std::string&) override { return false; } // cancelled
     void ShowAboutBox() override { Reporter_.Report("The about box is"); }
     void ShowMemoryMonitor() override { Reporter_.Report("The memory monitor is"); }
     void ShowPictureWindow(const std::string&) override { Reporter_.Report("The picture window is"); }

@@ -516,6 +516,10 @@ public:
     virtual void DisplayResourceManager(bool show) = 0;
     virtual void CreateResourceWindows() = 0; // resource manager and preview creator
 
+    // Writes the JPEG or bitmap picture of Source to Target in the other of the two formats; Quality
+    // 1..100 sets the JPEG quality, 0 leaves the default. False when the picture was not converted.
+    virtual bool ConvertImageFile(const std::string& source, const std::string& target, int quality) = 0;
+
     // Fires an atom's trigger at once for an event binding (location, translation, rotation).
     virtual void RunAtomChangeTrigger(TAtom* atom, TAtom* involved, int trigger, int eventCode) = 0;
 };

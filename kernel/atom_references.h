@@ -1,0 +1,73 @@
+#pragma once
+// Atom references in built-in parameters. Q7 Script has no atom type: an atom travels as its handle
+// (atom_handles.h), and a built-in that acts on an atom takes it as an optional parameter. Resolving
+// such a parameter goes through the atom context of the interpreter's atom handler: the current
+// atom c, the involved atom i and the last atom reference a. Every built-in that yields an atom sets
+// a, so a parameter is turned into an atom by evaluating it and reading a afterwards.
+
+#include <string>
+
+namespace kq {
+
+struct TAtom;
+struct TAttribute;
+struct TScriptNode;
+
+// The function ids of the three short-cuts that AtomParameter reads without running them.
+inline constexpr int kLastAtomFunctionId = 430;    // a
+inline constexpr int kCurrentAtomFunctionId = 58;  // c
+inline constexpr int kInvolvedAtomFunctionId = 68; // i
+
+// The script value of Atom: its handle, 0 for none. A whole number below 2^31, so it comes back
+// unchanged from a double.
+long double AtomValue(const TAtom* atom);
+
+// The live atom that a script value names; nullptr for 0, a stale handle or any other number.
+TAtom* AtomOfValue(long double value);
+
+// The slot a of the running interpreter's atom context; nullptr without one.
+TAtom* LastAtom();
+// a := Atom; nothing without an atom context.
+void SetLastAtom(TAtom* atom);
+
+// Resolves parameter K (1-based) of the call Node into an atom: a missing parameter means a; the
+// short-cuts a, c and i are read without evaluation; anything else is evaluated for its side effects
+// and a is taken afterwards. Leaves a equal to Atom. False, after ReportNilAtom, when no atom
+// resulted.
+bool AtomParameter(TScriptNode* node, int k, TAtom*& atom);
+
+// Reports language text 3531, a blank and the script text of the whole call on one line.
+void ReportNilAtom(const TScriptNode* node);
+
+// True when a is set; otherwise reports language text 3533.
+bool CheckLastAtom();
+
+// i when UseInvolved (nothing is evaluated); otherwise the atom of AtomParameter, nullptr when that
+// failed.
+TAtom* AtomParameterOrInvolved(TScriptNode* node, int k, bool useInvolved);
+
+// Parameter 3 of Node as text, with a put back to what it was before the evaluation (nullptr when
+// that atom went away meanwhile).
+void EvalNameParamKeepAtom(TScriptNode* node, std::string& text);
+
+// The attribute number that parameter K selects on Atom: the parameter as an integer, or, when that
+// is 0, the attribute whose name is the parameter's text (ASCII case ignored). 0 unless the number
+// lies in 1 .. Atom's attribute count.
+int AttributeIndexParam(TScriptNode* node, int k, const TAtom& atom);
+
+// Atom's own attribute record selected by parameter K; nullptr when none is selected.
+TAttribute* AttributeParam(TScriptNode* node, int k, TAtom& atom);
+
+// An attribute record and the atom that owns it.
+struct TAttributeOwner {
+    TAttribute* Record = nullptr;
+    TAtom* Owner = nullptr;
+};
+
+// Like AttributeParam, but while the record is marked Inherited the record of the same number in the
+// mother is taken, up the mother chain; the walk stops at the last atom that has the record. Owner is
+// the atom whose record was taken (Atom itself when nothing was inherited); both nullptr when no
+// attribute is selected.
+TAttributeOwner InheritedAttributeParam(TScriptNode* node, int k, TAtom& atom);
+
+} // namespace kq

@@ -1,0 +1,300 @@
+// The changes of the atom tree: create, destroy, move, enter and leave, with their statistics and
+// their triggers in a fixed order.
+
+#include <algorithm>
+
+#include "kernel/atom_channels.h"
+#include "kernel/atom_tree.h"
+#include "kernel/general_routines.h"
+#include "kernel/interpreter.h"
+#include "kernel/services/view_types.h"
+#include "kernel/simulator.h"
+#include "kernel/simulator_guards.h"
+#include "kernel/simulator_motion.h"
+
+namespace kq {
+
+namespace {
+
+constexpr int kCopiedCodeSlots = 14; // slot 15 (OnInit) keeps only its text
+constexpr std::uint8_t kEntryRecord = 1;
+constexpr std::uint8_t kExitRecord = 2;
+constexpr std::int32_t kContentRecord = 2;
+
+void CopyTable(TAtomHandler& handler, TAtom& atom, const TMatrix& table) {
+    handler.SetTableSize(atom, table.RowCount() - 1, table.ColCount() - 1);
+    if (atom.Table == nullptr) return;
+    for (int row = 0; row < table.RowCount(); ++row) {
+        for (int col = 0; col < table.ColCount(); ++col)
+            atom.Table->SetCell(col, row, table.GetCell(col, row));
+    }
+    for (int col = 0; col < table.ColCount(); ++col)
+        atom.Table->SetColWidth(col, table.GetColWidth(col));
+}
+
+void CopyChannels(TAtom& atom, const TAtom& classAtom) {
+    SetChannelCount(atom, classAtom.InputChannels, classAtom.OutputChannels);
+    for (int n = 0; n < classAtom.InputChannels; ++n) {
+        atom.Channels[static_cast<std::size_t>(n)].InName =
+            classAtom.Channels[static_cast<std::size_t>(n)].InName;
+        atom.Channels[static_cast<std::size_t>(n)].InStyle =
+            classAtom.Channels[static_cast<std::size_t>(n)].InStyle;
+    }
+    for (int n = 0; n < classAtom.OutputChannels; ++n) {
+        atom.Channels[static_cast<std::size_t>(n)].OutName =
+            classAtom.Channels[static_cast<std::size_t>(n)].OutName;
+        atom.Channels[static_cast<std::size_t>(n)].OutStyle =
+            classAtom.Channels[static_cast<std::size_t>(n)].OutStyle;
+    }
+    atom.MinInputs = classAtom.MinInputs;
+    atom.MaxInputs = classAtom.MaxInputs;
+    atom.MinOutputs = classAtom.MinOutputs;
+    atom.MaxOutputs = classAtom.MaxOutputs;
+}
+
+void CopyRotations(TAtom& atom, const TAtom& classAtom) {
+    atom.RotationSpeedAc = classAtom.RotationSpeedAc;
+    atom.RotationAc = classAtom.RotationAc;
+    atom.RotationSpeedAs = classAtom.RotationSpeedAs;
+    atom.RotationAs = classAtom.RotationAs;
+}
+
+void CopyAppearance(TAtom& atom, const TAtom& classAtom) {
+    atom.Translation = classAtom.Translation;
+    atom.Size = classAtom.Size;
+    atom.Speed = classAtom.Speed;
+    atom.SpeedChange = classAtom.SpeedChange;
+    atom.Moving = classAtom.Moving;
+    atom.Color = classAtom.Color;
+    atom.Icon = classAtom.Icon;
+    atom.Models3D = classAtom.Models3D;
+    atom.Textures = classAtom.Textures;
+    atom.Materials = classAtom.Materials.empty() ? RResourceIDs{1} : classAtom.Materials;
+    atom.DrawFlags = classAtom.DrawFlags;
+    atom.RecordHistory = classAtom.RecordHistory;
+    atom.TreeIcon = classAtom.TreeIcon;
+    atom.TreeIconSource = classAtom.TreeIconSource;
+    atom.Layer = classAtom.Layer;
+    atom.LockPosition = classAtom.LockPosition;
+    atom.LockSize = classAtom.LockSize;
+}
+
+} // namespace
+
+void UpdateContentIntegral(TAtom& atom, double time) {
+    atom.ContentIntegral += (time - atom.ContentStamp) * atom.Content;
+    atom.ContentStamp = time;
+}
+
+double ContentIntegralAt(const TAtom& atom, double time) {
+    return atom.ContentIntegral + (time - atom.ContentStamp) * atom.Content;
+}
+
+// --- Create -------------------------------------------------------------------------------------
+
+TAtom* TSimulator::CreateAtom(TAtom* classAtom, TAtom* container, const std::string& name, bool copyCode,
+                              const Vector3d& position, bool withContents, TAtom* rootOfCopy,
+                              bool fireOnCreation) {
+    TAtom* atom = NewAtomRecord();
+    // Named and numbered before it enters, so that the history's entry record names it.
+    atom->Name = name;
+    atom->ID = ++Handler.Count;
+    EnterContainer(atom, container);
+    if (classAtom == nullptr) {
+        atom->Materials = {1};
+    } else {
+        CopyClassAtom(*atom, *classAtom, copyCode);
+        atom->Location = position;
+    }
+    TAtomRunGuard keep(atom);
+    TAtomRunGuard keepClass(classAtom);
+    if (fireOnCreation) FireTrigger(atom, atom->Parent, static_cast<int>(TAtomTrigger::OnCreation));
+    if (withContents && classAtom != nullptr && atom->Alive && classAtom->Content > 0)
+        CopyContents(atom, classAtom, copyCode, rootOfCopy != nullptr ? rootOfCopy : atom);
+    return LiveOrNull(atom);
+}
+
+void TSimulator::CopyClassAtom(TAtom& atom, TAtom& classAtom, bool copyCode) {
+    if (copyCode) {
+        for (int slot = 1; slot <= kCopiedCodeSlots; ++slot)
+            Interpreter_.CompileExpression(classAtom.Trigger(slot).Text, &classAtom, atom.Trigger(slot));
+        atom.Mother = classAtom.Mother;
+        atom.Trigger(TAtomTrigger::OnInit).Text = classAtom.Trigger(TAtomTrigger::OnInit).Text;
+        atom.Info = classAtom.Info;
+        atom.Labels = LowerCaseAfterMarker(classAtom.Labels);
+        CopyRotations(atom, classAtom);
+    } else {
+        atom.Mother = &classAtom;
+    }
+    if (atom.Mother != nullptr) ++atom.Mother->MotherUses;
+    atom.CreationTime = Time;
+    atom.Stamp = Time;
+    CopyAppearance(atom, classAtom);
+    for (const std::unique_ptr<TAttribute>& source : classAtom.Attributes) {
+        auto copy = std::make_unique<TAttribute>();
+        copy->Value = source->Value;
+        copy->Name = source->Name;
+        copy->Shared = source->Shared;
+        copy->Inherited = copyCode ? source->Inherited : source->Shared;
+        copy->IsNumber = source->IsNumber;
+        Interpreter_.CompileExpression(source->Expr.Text, &classAtom, copy->Expr);
+        atom.Attributes.push_back(std::move(copy));
+    }
+    if (classAtom.Table != nullptr) CopyTable(Handler, atom, *classAtom.Table);
+    CopyChannels(atom, classAtom);
+}
+
+void TSimulator::CopyContents(TAtom* atom, TAtom* classAtom, bool copyCode, TAtom* rootOfCopy) {
+    for (const TAtomRef& ref : ContentSnapshot(*classAtom)) {
+        if (!atom->Alive || !classAtom->Alive) return;
+        TAtom* part = ref.Get();
+        if (part == nullptr || part == rootOfCopy || part->Parent != classAtom) continue;
+        CreateAtom(part, atom, part->Name, copyCode, part->Location, true, rootOfCopy, true);
+    }
+}
+
+// --- Destroy ------------------------------------------------------------------------------------
+
+bool TSimulator::DestroyAtom(TAtom* atom, bool keepSelf) {
+    if (atom == nullptr || !atom->Alive) return false;
+    // Code run by the destruction may ask to destroy the same atom again: that request is refused.
+    if (std::find(Destroying_.begin(), Destroying_.end(), atom) != Destroying_.end()) return false;
+    Destroying_.push_back(atom);
+    struct TEndDestroying {
+        std::vector<const TAtom*>& List;
+        ~TEndDestroying() { List.pop_back(); }
+    } endDestroying{Destroying_};
+    TAtomRunGuard keep(atom);
+    const bool contentGone = DestroyContent(atom);
+    // Content that code put into the atom meanwhile keeps it, like content that could not go.
+    const bool result = contentGone && atom->MotherUses == 0 && atom->Content == 0;
+    if (result && !keepSelf) FinishDestroy(atom);
+    return result;
+}
+
+bool TSimulator::DestroyContent(TAtom* atom) {
+    bool allGone = true;
+    const std::vector<TAtomRef> content = ContentSnapshot(*atom);
+    for (auto it = content.rbegin(); it != content.rend(); ++it) {
+        TAtom* part = it->Get();
+        if (part != nullptr && part->Parent == atom && !DestroyAtom(part, false)) allGone = false;
+    }
+    return allGone;
+}
+
+void TSimulator::FinishDestroy(TAtom* atom) {
+    if (atom->ZeroChannelLinks != 0) DisconnectFromTree(atom, Handler.MainRoot);
+    FireTrigger(atom, LiveOrNull(atom->Parent), static_cast<int>(TAtomTrigger::OnDestruction));
+    if (IsListed(*atom))
+        LeaveContainer(atom, false);
+    else
+        atom->Parent = nullptr; // a root, or an atom caught between the containers of a move
+    EventList.RemoveEventsOfAtom(atom, 0);
+    Handler.DisposeAtom(atom);
+}
+
+void TSimulator::DestroyAtomsOfLayer(std::int32_t layer) {
+    if (Handler.ModelAtom != nullptr) DestroyLayerIn(Handler.ModelAtom, layer);
+}
+
+void TSimulator::DestroyLayerIn(TAtom* container, std::int32_t layer) {
+    TAtomRunGuard keep(container);
+    for (const TAtomRef& ref : ContentSnapshot(*container)) {
+        TAtom* atom = ref.Get();
+        if (!container->Alive) return;
+        if (atom == nullptr || atom->Parent != container) continue;
+        if (atom->Layer == layer)
+            DestroyAtom(atom, false);
+        else
+            DestroyLayerIn(atom, layer);
+    }
+}
+
+void TSimulator::ResetAtomDefinition(TAtom* atom, const std::string& name, std::int32_t color,
+                                     std::uint32_t flags) {
+    atom->Location = {};
+    atom->Translation = {};
+    atom->Size = {};
+    atom->Speed = {};
+    atom->SpeedChange = {};
+    atom->RotationSpeedAc = 0;
+    atom->RotationAc = 0;
+    atom->RotationSpeedAs = 0;
+    atom->RotationAs = 0;
+    atom->Labels.clear();
+    atom->Info.clear();
+    atom->MinInputs = 0;
+    atom->MaxInputs = 0;
+    atom->MinOutputs = 0;
+    atom->MaxOutputs = 0;
+    SetChannelCount(*atom, 0, 0);
+    atom->Name = name;
+    const Vector3f components = ColorToVector3f(color);
+    atom->Color = {components.X, components.Y, components.Z};
+    atom->DrawFlags = flags;
+}
+
+// --- Enter, leave, move -------------------------------------------------------------------------
+
+void TSimulator::EnterContainer(TAtom* atom, TAtom* container) {
+    atom->Parent = container;
+    atom->EntryTime = Time;
+    if (container == nullptr) return;
+    UpdateContentIntegral(*container, Time);
+    AppendChild(*container, *atom);
+    container->MaxContent = std::max(container->MaxContent, container->Content);
+    ++container->InputCount;
+    if (Recording() && container->RecordHistory) WriteContentRecord(*container, *atom, 0, kEntryRecord);
+}
+
+void TSimulator::LeaveContainer(TAtom* atom, bool countOutput) {
+    TAtom* container = atom->Parent;
+    const bool listed = IsListed(*atom);
+    atom->Parent = nullptr;
+    if (container == nullptr || !listed) return;
+    ClearOutputWait(*atom, *container);
+    UpdateContentIntegral(*container, Time);
+    UnlinkChild(*container, *atom);
+    const double stay = Time - atom->EntryTime;
+    container->TotalStay += stay;
+    container->MaxStay = std::max(container->MaxStay, stay);
+    if (countOutput) ++container->OutputCount;
+    if (Recording() && container->RecordHistory) WriteContentRecord(*container, *atom, stay, kExitRecord);
+}
+
+void TSimulator::WriteContentRecord(const TAtom& container, const TAtom& atom, double value,
+                                    std::uint8_t code) {
+    History->WriteRecord(container.ID, atom.ID, kContentRecord, Time, value, code, container.Content);
+}
+
+void TSimulator::MoveAtom(TAtom* atom, TAtom* oldContainer, TAtom* newContainer) {
+    if (atom == nullptr || !atom->Alive) return;
+    TAtomRunGuard keepAtom(atom);
+    TAtomRunGuard keepOld(oldContainer);
+    TAtomRunGuard keepNew(newContainer);
+    LeaveContainer(atom, true);
+    atom->Parent = newContainer;
+    FireTrigger(atom, LiveOrNull(oldContainer), static_cast<int>(TAtomTrigger::OnExiting));
+    FireTrigger(oldContainer, LiveOrNull(atom), static_cast<int>(TAtomTrigger::OnExited));
+    // Code of the two triggers may have destroyed the atom, placed it elsewhere with a move of its
+    // own, or destroyed the new container (whose content the atom would have been).
+    if (!atom->Alive || IsListed(*atom)) return;
+    if (newContainer != nullptr && !newContainer->Alive) {
+        DestroyAtom(atom, false);
+        return;
+    }
+    EnterContainer(atom, newContainer);
+    SetLocationToOrigin(*atom, Time);
+    if (!atom->Alive) return;
+    FireTrigger(atom, atom->Parent, static_cast<int>(TAtomTrigger::OnEntering));
+    if (!atom->Alive) return;
+    FireTrigger(atom->Parent, atom, static_cast<int>(TAtomTrigger::OnEntered));
+}
+
+void TSimulator::MoveAtomDirect(TAtom* atom, TAtom* oldContainer, TAtom* newContainer) {
+    if (oldContainer != nullptr) oldContainer->CurrentOutput = 0;
+    if (newContainer != nullptr) newContainer->CurrentInput = 0;
+    MoveAtom(atom, oldContainer, newContainer);
+}
+
+} // namespace kq
