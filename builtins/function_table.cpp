@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "builtins/math.h"
+#include "builtins/templates.h"
 #include "builtins/text.h"
 #include "builtins/text_convert.h"
 #include "builtins/units.h"
@@ -35,6 +36,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterUnitBuiltins,
         RegisterTextBuiltins,
         RegisterTextConversionBuiltins,
+        RegisterTemplateBuiltins,
     };
     return registrations;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -301,6 +304,53 @@ TEST_F(TextTest, FourCharacterPackingOfIntegers) {
     };
     ExpectResults(cases);
     EXPECT_EQ(wxyz, 2054781047);
+}
+
+TEST_F(TextTest, ProcessStringExpandsScriptBlocks) {
+    const TextCase cases[] = {
+        {"ProcessString([x=.[ValueToString(2.5)].])", 0, "x=2.5"},
+        {"ProcessString([.[Concat([a],[b])]. and .[Ord([A])].])", 0, "ab and A"},
+        {"ProcessString([no blocks])", 0, "no blocks"},
+        {"ProcessString([])", 0, ""},
+        {"ProcessString(Concat([v=.],sbo,[Char(66)],sbc,[.]))", 0, "v=B"},
+    };
+    ExpectResults(cases);
+}
+
+TEST_F(TextTest, ProcessTableWritesOneRowPerCount) {
+    interpreter.FunctionTable[kProbeId] = [](int, TScriptNode*, std::string&) -> long double {
+        return gInterpreter->LoopCounter;
+    };
+    interpreter.LoopCounter = 7;
+    const TextCase cases[] = {
+        {"ProcessTable(3,[row .[Trace(0)].])", 0, "\\par row 1\\par row 2\\par row 3"},
+        {"ProcessTable(1.6,[.[Trace(0)].])", 0, "\\par 1\\par 2"},
+        {"ProcessTable(0,[row])", 0, ""},
+        {"ProcessTable(-2,[row])", 0, ""},
+        {"ProcessTable(2,Concat([r],ValueToString(Trace(0))))", 0, "\\par r1\\par r2"},
+    };
+    ExpectResults(cases);
+    EXPECT_EQ(interpreter.LoopCounter, 7);
+}
+
+TEST_F(TextTest, ProcessDocumentExpandsATemplateFile) {
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "kq_text_document";
+    std::filesystem::create_directories(folder);
+    const std::string input = (folder / "template.txt").string();
+    const std::string output = (folder / "out.txt").string();
+    std::ofstream(input, std::ios::binary) << "total=.[ValueToString(12.5)]. units";
+
+    EXPECT_EQ(Run("ProcessDocument([" + input + "],[" + output + "])").Number, 0);
+    std::ostringstream written;
+    written << std::ifstream(output, std::ios::binary).rdbuf();
+    EXPECT_EQ(written.str(), "total=12.5 units\r\n");
+
+    const std::string absent = (folder / "absent.txt").string();
+    const std::string unwritten = (folder / "unwritten.txt").string();
+    EXPECT_EQ(Run("ProcessDocument([" + absent + "],[" + unwritten + "])").Number, 0);
+    EXPECT_FALSE(std::filesystem::exists(unwritten));
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TextTest, EveryTextBuiltinIsBuilt) {
