@@ -50,8 +50,9 @@ int CompareBytes(std::string_view a, std::string_view b, bool caseSensitive) {
                                             [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
     if (endA == a.end()) return endB == b.end() ? 0 : -1;
     if (endB == b.end()) return 1;
-    return static_cast<unsigned char>(UpperAscii(*endA)) < static_cast<unsigned char>(UpperAscii(*endB)) ? -1
-                                                                                                        : 1;
+    const auto x = static_cast<unsigned char>(UpperAscii(*endA));
+    const auto y = static_cast<unsigned char>(UpperAscii(*endB));
+    return x < y ? -1 : 1;
 }
 
 long double Concat(int paramCount, TScriptNode* node, std::string& result) {

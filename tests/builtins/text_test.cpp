@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +17,7 @@ namespace kq {
 namespace {
 
 constexpr int kProbeId = 242; // Trace(x): records the value of x and passes it on
-constexpr int kTextIds[] = {20,  86,  156, 285, 354, 445, 446, 447, 523, 544, 545, 546, 579, 580, 600, 601,
+constexpr int kTextIds[] = {20,  86,  156, 285, 354, 445, 446, 447, 523, 544, 545, 546, 579,  580,  600, 601,
                             628, 653, 654, 774, 776, 907, 946, 947, 948, 958, 959, 960, 1063, 1081, 1286};
 
 struct TextCase {
@@ -315,6 +315,14 @@ TEST_F(TextTest, ProcessStringExpandsScriptBlocks) {
         {"ProcessString(Concat([v=.],sbo,[Char(66)],sbc,[.]))", 0, "v=B"},
     };
     ExpectResults(cases);
+}
+
+TEST_F(TextTest, ProcessStringReportsAFaultyBlockAndGoesOn) {
+    const TScriptResult result = Run("ProcessString([a.[NoSuchFunction(1)].b])");
+    EXPECT_EQ(result.Text, "a0b");
+    const std::vector<std::string> reported = TakeErrors();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("NoSuchFunction"), std::string::npos) << reported[0];
 }
 
 TEST_F(TextTest, ProcessTableWritesOneRowPerCount) {
