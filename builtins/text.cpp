@@ -156,28 +156,10 @@ long double Ord(int, TScriptNode* node, std::string& result) {
     return text.empty() ? 0 : static_cast<unsigned char>(text.front());
 }
 
-long double CR(int, TScriptNode*, std::string& result) {
-    result = "\r";
-    return 0;
-}
-
-long double LF(int, TScriptNode*, std::string& result) {
-    result = "\n";
-    return 0;
-}
-
-long double Tab(int, TScriptNode*, std::string& result) {
-    result = "\t";
-    return 0;
-}
-
-long double SquareBracketOpen(int, TScriptNode*, std::string& result) {
-    result = "[";
-    return 0;
-}
-
-long double SquareBracketClose(int, TScriptNode*, std::string& result) {
-    result = "]";
+// CR, LF, Tab, sbo and sbc: a text of the one character Ch.
+template <char Ch>
+long double CharacterText(int, TScriptNode*, std::string& result) {
+    result.assign(1, Ch);
     return 0;
 }
 
@@ -196,14 +178,14 @@ long double LocalStr(int, TScriptNode* node, std::string& result) {
 const TFunctionTableRow kTextRoutines[] = {
     {156, Concat},
     {354, FixedString},
-    {445, CR},
-    {446, LF},
-    {447, Tab},
+    {445, CharacterText<'\r'>},
+    {446, CharacterText<'\n'>},
+    {447, CharacterText<'\t'>},
     {523, CompareText},
     {544, StringLength},
     {545, StringCopy},
-    {579, SquareBracketOpen},
-    {580, SquareBracketClose},
+    {579, CharacterText<'['>},
+    {580, CharacterText<']'>},
     {774, StrSeparate},
     {776, StringPos},
     {946, Char},
