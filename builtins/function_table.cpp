@@ -4,11 +4,14 @@
 
 #include "builtins/aggregates.h"
 #include "builtins/core.h"
+#include "builtins/datetime.h"
 #include "builtins/math.h"
 #include "builtins/script_execution.h"
-#include "builtins/units.h"
-#include "builtins/datetime.h"
 #include "builtins/stochastic.h"
+#include "builtins/templates.h"
+#include "builtins/text.h"
+#include "builtins/text_convert.h"
+#include "builtins/units.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -43,6 +46,9 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterStochasticBuiltins,
         RegisterDateTimeBuiltins,
         RegisterScriptExecutionBuiltins,
+        RegisterTextBuiltins,
+        RegisterTextConversionBuiltins,
+        RegisterTemplateBuiltins,
     };
     return registrations;
 }

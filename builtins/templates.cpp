@@ -1,0 +1,60 @@
+#include "builtins/templates.h"
+
+#include <cstdint>
+#include <string>
+
+#include "builtins/builtin_support.h"
+#include "kernel/text_templates.h"
+
+namespace kq {
+
+namespace {
+
+// What precedes each row that ProcessTable writes: a paragraph mark of rich text.
+constexpr const char* kRowMark = "\\par ";
+
+long double ProcessString(int, TScriptNode* node, std::string& result) {
+    const std::string templateText = Text(node, 1, result);
+    ExpandTextTemplate(templateText, result);
+    return 0;
+}
+
+// Count rows, each the template evaluated and expanded with the loop counter at its row number.
+long double ProcessTable(int, TScriptNode* node, std::string& result) {
+    TInterpreter& interpreter = *gInterpreter;
+    interpreter.SavedLoopCounter = interpreter.LoopCounter;
+    const std::int32_t count = Int(node, 1, result);
+    std::string rows;
+    std::string templateText;
+    for (std::int32_t row = 1; row <= count; ++row) {
+        interpreter.LoopCounter = row;
+        Text(node, 2, templateText);
+        std::string expansion;
+        ExpandTextTemplate(templateText, expansion);
+        rows += kRowMark + expansion;
+    }
+    interpreter.LoopCounter = interpreter.SavedLoopCounter;
+    result = rows;
+    return 0;
+}
+
+long double ProcessDocument(int, TScriptNode* node, std::string& result) {
+    const std::string input = Text(node, 1, result);
+    const std::string output = Text(node, 2, result);
+    ExpandTemplateFile(input, output);
+    return 0;
+}
+
+const TFunctionTableRow kTemplateRoutines[] = {
+    {285, ProcessDocument},
+    {600, ProcessString},
+    {601, ProcessTable},
+};
+
+} // namespace
+
+void RegisterTemplateBuiltins(TFunctionTable& table) {
+    ApplyRoutineRows(table, kTemplateRoutines);
+}
+
+} // namespace kq
