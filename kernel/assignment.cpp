@@ -4,8 +4,10 @@
 #include "kernel/assignment.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "builtins/builtin_support.h"
@@ -41,8 +43,9 @@ constexpr int kUnknownTargetText = 3544;
 constexpr int kNotANumberAttributeText = 3545;
 constexpr int kNotIncrementableText = 3546;
 
-// Settable readers whose targets come with the built-ins that read them.
-constexpr int kTargetsNotBuiltYet[] = {
+// The readers the dispatcher writes to whose writers come with their own families of built-ins
+// (registered through ApplyTargetRows); until a family is built its targets are refused.
+constexpr int kFamilyTargets[] = {
     37,   40,   46,   65,   70,   90,   91,   92,   93,   94,   95,   96,   100,  101,  102,  103,
     104,  105,  110,  111,  112,  113,  114,  115,  116,  117,  118,  124,  159,  160,  162,  170,
     171,  172,  173,  174,  175,  176,  177,  178,  241,  274,  275,  276,  279,  280,  286,  287,
@@ -63,13 +66,6 @@ std::int32_t Rounded(long double value) {
 }
 
 // --- Targets ---
-
-struct TAssignment {
-    TScriptNode* Call;   // the Set or := call
-    TScriptNode* Target; // its parameter 1
-    const std::string& Text;
-    long double Value;
-};
 
 void StoreNumber(TAttribute& attribute, long double value) {
     attribute.IsNumber = true;
@@ -178,13 +174,6 @@ void SetRowCount(const TAssignment& assignment) {
     AtomContext()->SetTableSize(*atom, Rounded(assignment.Value), DataColumns(*atom));
 }
 
-using TTargetWriter = void (*)(const TAssignment& assignment);
-
-struct TTargetRow {
-    int Id;
-    TTargetWriter Write;
-};
-
 constexpr TTargetRow kTargets[] = {
     {kAttId, SetAtt},           {kTextAttId, SetAtt},
     {kNamedAttId, SetNamedAtt}, {kDdbId, SetLabel},
@@ -193,15 +182,22 @@ constexpr TTargetRow kTargets[] = {
     {kRowCountId, SetRowCount},
 };
 
+// The writer of every settable reader built so far, by function id.
+std::array<TTargetWriter, kBuiltinCount + 1>& TargetWriters() {
+    static std::array<TTargetWriter, kBuiltinCount + 1> writers = [] {
+        std::array<TTargetWriter, kBuiltinCount + 1> table{};
+        for (const TTargetRow& row : kTargets) table[static_cast<std::size_t>(row.Id)] = row.Write;
+        return table;
+    }();
+    return writers;
+}
+
 TTargetWriter FindTargetWriter(int id) {
-    for (const TTargetRow& row : kTargets)
-        if (row.Id == id) return row.Write;
-    return nullptr;
+    return id >= 1 && id <= kBuiltinCount ? TargetWriters()[static_cast<std::size_t>(id)] : nullptr;
 }
 
 bool IsTargetNotBuiltYet(int id) {
-    return std::find(std::begin(kTargetsNotBuiltYet), std::end(kTargetsNotBuiltYet), id) !=
-           std::end(kTargetsNotBuiltYet);
+    return std::find(std::begin(kFamilyTargets), std::end(kFamilyTargets), id) != std::end(kFamilyTargets);
 }
 
 // --- Increments ---
@@ -239,6 +235,14 @@ TScriptVariable* NumberVariable(const TScriptNode* target) {
 }
 
 } // namespace
+
+void ApplyTargetRows(std::span<const TTargetRow> rows) {
+    for (const TTargetRow& row : rows) {
+        if (row.Id < 1 || row.Id > kBuiltinCount)
+            throw std::logic_error("assignment target outside the built-in ids: " + std::to_string(row.Id));
+        TargetWriters()[static_cast<std::size_t>(row.Id)] = row.Write;
+    }
+}
 
 void SetTargetValue(TScriptNode* node, const std::string& text, long double value) {
     TScriptNode* target = gInterpreter->ParamNode(node, 1);

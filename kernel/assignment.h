@@ -3,11 +3,33 @@
 // target (Set(Att(1), 5)) and the value is written to where that reader reads. The target call is
 // never evaluated as an expression; its parameters say which atom, attribute, label or cell.
 
+#include <span>
 #include <string>
 
 #include "kernel/script_node.h"
 
 namespace kq {
+
+// One assignment as a target writer receives it.
+struct TAssignment {
+    TScriptNode* Call;   // the Set or := call
+    TScriptNode* Target; // its parameter 1, the reader call naming the target
+    const std::string& Text;
+    long double Value;
+};
+
+// Writes an assignment to where one settable reader reads.
+using TTargetWriter = void (*)(const TAssignment& assignment);
+
+struct TTargetRow {
+    int Id; // the reader's function id
+    TTargetWriter Write;
+};
+
+// Registers the writers of the settable readers of one family of built-ins; their registration
+// function calls it next to ApplyRoutineRows. A settable reader without a writer reports that it
+// cannot be set yet.
+void ApplyTargetRows(std::span<const TTargetRow> rows);
 
 // Writes Value and Text (the number and text of Node's parameter 2, already evaluated) to the target
 // named by Node's parameter 1. A target that is neither settable nor a script variable is reported

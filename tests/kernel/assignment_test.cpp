@@ -259,6 +259,18 @@ TEST_F(AssignmentTest, IncOfOtherTargetsIsRefused) {
     }
 }
 
+TEST_F(AssignmentTest, FamiliesRegisterTheWritersOfTheirTargets) {
+    static long double written = 0;
+    const TTargetRow rows[] = {{124, [](const TAssignment& assignment) { written = assignment.Value; }}};
+    ApplyTargetRows(rows);
+    Run("Set(Time,42)");
+    EXPECT_EQ(written, 42);
+    EXPECT_TRUE(TakeErrors().empty());
+    const TTargetRow none[] = {{124, nullptr}};
+    ApplyTargetRows(none);
+    EXPECT_THROW(ApplyTargetRows(std::vector<TTargetRow>{{1288, nullptr}}), std::logic_error);
+}
+
 TEST_F(AssignmentTest, TargetsWithoutAWriterYetAreRefusedWithOneReport) {
     const int ids[] = {37,   40,   46,   65,   70,   90,   91,   92,   93,   94,   95,   96,   100,  101,
                        102,  103,  104,  105,  110,  111,  112,  113,  114,  115,  116,  117,  118,  124,
