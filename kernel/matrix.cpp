@@ -2,6 +2,7 @@
 
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
+#include "kernel/services/environment_services.h"
 #include "kernel/services/trace.h"
 
 #include <algorithm>
@@ -322,6 +323,39 @@ void TMatrix::ReadLine(std::string_view line, int row, int firstCol, char separa
             field += ch;
         }
     }
+}
+
+} // namespace kq
+
+namespace kq {
+
+bool TMatrix::ToGrid(TStringGrid& grid) const {
+    for (int row = 0; row < grid.RowCount(); ++row)
+        for (int col = 0; col < grid.ColCount(); ++col)
+            grid.Cell(col, row).clear();
+    grid.SetSize(RowCount(), ColCount());
+    for (int row = 0; row < RowCount(); ++row)
+        for (int col = 0; col < ColCount(); ++col)
+            grid.Cell(col, row) = GetCell(col, row);
+    for (int col = 0; col < ColCount(); ++col) {
+        const int width = GetColWidth(col);
+        grid.ColWidths[static_cast<std::size_t>(col)] = width != 0 ? width : grid.DefaultColWidth;
+    }
+    if (!grid.SetFixed(RowCount() > 0 ? 1 : 0, ColCount() > 0 ? 1 : 0)) return false;
+    grid.DefaultRowHeight = 15;
+    grid.CanSizeRows = grid.CanSizeColumns = grid.CanEdit = grid.ThumbTracking = true;
+    return true;
+}
+
+bool TMatrix::FromGrid(TStringGrid& grid) {
+    SetRowCount(grid.RowCount());
+    SetColCount(grid.ColCount());
+    for (int row = 0; row < grid.RowCount(); ++row)
+        for (int col = 0; col < grid.ColCount(); ++col)
+            SetCell(col, row, grid.Cell(col, row));
+    for (int col = 0; col < grid.ColCount(); ++col)
+        SetColWidth(col, grid.ColWidths[static_cast<std::size_t>(col)]);
+    return true;
 }
 
 } // namespace kq

@@ -12,6 +12,8 @@
 
 namespace kq {
 
+class TStringGrid;
+
 // A table file could not be read or written; the message names the file and the reason.
 class EMatrixFile : public std::runtime_error {
 public:
@@ -65,6 +67,14 @@ public:
 
     // Copies rows FromRow .. ToRow and columns FromCol .. ToCol through their texts into Dest,
     // limited to the last row and column of both tables. False when that range is empty.
+    // Copies the table into Grid for the table window: counts, cell texts, column widths (the grid's
+    // default for a width of 0), one fixed row and column, row height 15, sizing and editing on.
+    // False when the grid refuses its fixed row or column (a table of a single row or column); the
+    // grid is then left as far as the copy got.
+    bool ToGrid(TStringGrid& grid) const;
+    // Takes counts, cell texts (numbers parsed again) and column widths back from Grid.
+    bool FromGrid(TStringGrid& grid);
+
     bool CopyRangeTo(TMatrix& dest, int fromRow, int fromCol, int toRow, int toCol) const;
 
     // Writes one line per row (CR LF), each cell as Quote + text + Quote, joined by Separator ("," when

@@ -59,7 +59,14 @@ void TStringGrid::SetSize(int rows, int cols) {
     Cells_ = std::move(cells);
     Rows_ = rows;
     Cols_ = cols;
-    ColWidths.resize(static_cast<std::size_t>(cols), 64);
+    ColWidths.resize(static_cast<std::size_t>(cols), DefaultColWidth);
+}
+
+bool TStringGrid::SetFixed(int rows, int cols) {
+    if (rows >= Rows_ || cols >= Cols_) return false;
+    FixedRows = rows;
+    FixedCols = cols;
+    return true;
 }
 
 } // namespace kq

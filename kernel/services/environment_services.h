@@ -338,13 +338,17 @@ public:
     int RowCount() const { return Rows_; }
     int ColCount() const { return Cols_; }
     void SetSize(int rows, int cols);
+    // Fixed rows and columns must leave at least one scrolling row and column; false otherwise.
+    bool SetFixed(int rows, int cols);
     std::string& Cell(int col, int row) { return Cells_[static_cast<std::size_t>(row * Cols_ + col)]; }
     int FixedRows = 1;
     int FixedCols = 1;
     int Col = 1;
     int Row = 1;
     std::vector<int> ColWidths;
+    int DefaultColWidth = 64;
     int DefaultRowHeight = 24;
+    bool CanSizeRows = true;
     bool CanSizeColumns = true;
     bool CanEdit = true;
     bool ThumbTracking = true;

@@ -2,6 +2,7 @@
 
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
+#include "kernel/services/environment_services.h"
 #include "kernel/services/trace.h"
 
 #include <gtest/gtest.h>
@@ -489,6 +490,59 @@ TEST_F(MatrixTest, FailedReadRaisesAndLeavesTheTableAsItWas) {
         EXPECT_EQ(Rows(table), (std::vector<std::string>{"1|a", "2|b"})) << c.path;
         EXPECT_EQ(table.GetColWidth(1), 40);
     }
+}
+
+} // namespace
+} // namespace kq
+
+namespace kq {
+namespace {
+
+TEST(MatrixGridTest, ToGridCopiesCellsWidthsAndFixedHeaders) {
+    TMatrix table;
+    table.SetColCount(3);
+    table.SetRowCount(2);
+    table.SetCell(1, 1, "2.5");
+    table.SetCell(2, 1, "text");
+    table.SetColWidth(2, 120);
+    TStringGrid grid;
+    grid.SetSize(5, 5);
+    grid.Cell(4, 4) = "stale";
+    ASSERT_TRUE(table.ToGrid(grid));
+    EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.ColCount(), 3);
+    EXPECT_EQ(grid.Cell(1, 1), "2.5");
+    EXPECT_EQ(grid.Cell(2, 1), "text");
+    EXPECT_EQ(grid.Cell(0, 0), "");
+    EXPECT_EQ(grid.ColWidths, (std::vector<int>{grid.DefaultColWidth, grid.DefaultColWidth, 120}));
+    EXPECT_EQ(grid.FixedRows, 1);
+    EXPECT_EQ(grid.FixedCols, 1);
+    EXPECT_EQ(grid.DefaultRowHeight, 15);
+}
+
+TEST(MatrixGridTest, ToGridOfASingleRowIsRefusedByTheGrid) {
+    TMatrix table;
+    table.SetColCount(3);
+    table.SetRowCount(1);
+    TStringGrid grid;
+    EXPECT_FALSE(table.ToGrid(grid));
+}
+
+TEST(MatrixGridTest, FromGridTakesEditsBackWithNumbersParsedAgain) {
+    TMatrix table;
+    table.SetColCount(2);
+    table.SetRowCount(2);
+    TStringGrid grid;
+    ASSERT_TRUE(table.ToGrid(grid));
+    grid.SetSize(3, 2);
+    grid.Cell(1, 2) = "7";
+    grid.Cell(0, 1) = "name";
+    grid.ColWidths[1] = 90;
+    ASSERT_TRUE(table.FromGrid(grid));
+    EXPECT_EQ(table.RowCount(), 3);
+    EXPECT_EQ(table.GetCell(1, 2), "7");
+    EXPECT_EQ(table.GetCell(0, 1), "name");
+    EXPECT_EQ(table.GetColWidth(1), 90);
 }
 
 } // namespace
