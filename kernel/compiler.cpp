@@ -14,6 +14,7 @@
 #include "kernel/scramblers.h"
 #include "kernel/script_prepare.h"
 #include "kernel/services/environment_services.h"
+#include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
 
 namespace kq {
@@ -132,14 +133,23 @@ std::string ExtractCallHead(const std::string& text) {
 }
 
 int TLocalSyntax::Resolve(std::string& text, std::string& head) {
+    const bool bareName = !head.empty() && text == head && (Atom != nullptr || Instance != nullptr);
+    const int storedItem = bareName && Instance != nullptr ? Instance->IndexOfStoredItem(text) : 0;
     const int attribute =
-        !head.empty() && Atom != nullptr && text == head ? AttributeIndexByName(*Atom, text) : 0;
+        bareName && storedItem == 0 && Atom != nullptr ? AttributeIndexByName(*Atom, text) : 0;
     const int functionId = fOwner.FunctionId(head);
-    if (attribute == 0) return functionId;
+    if (storedItem == 0 && attribute == 0) return functionId;
     if (functionId != 0) {
-        const std::string context =
-            GetLangText(3030) + " " + Atom->Name + " (" + GetLangText(3031) + std::to_string(Atom->ID) + ") ";
+        const std::string context = Atom != nullptr ? GetLangText(3030) + " " + Atom->Name + " (" +
+                                                          GetLangText(3031) + std::to_string(Atom->ID) + ") "
+                                                    : std::string();
         fOwner.ReportError(context + GetLangText(3007) + QuotedName(head) + GetLangText(3008));
+    }
+    if (storedItem != 0) {
+        text = "GUIInstance(" + std::to_string(Instance->Identity()) + ",GUIStore(" +
+               std::to_string(storedItem) + "))";
+        head = "GUIInstance";
+        return kGuiInstanceFunctionId;
     }
     text = "NamedAtt(" + std::to_string(attribute) + ",c)";
     head = "NamedAtt";

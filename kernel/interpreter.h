@@ -30,6 +30,7 @@ inline constexpr int kMaxCallParams = 255;
 inline constexpr int kHelpTextBase = 30000;   // language text of the help of built-in id
 inline constexpr int kSyntaxTextBase = 40000; // language text of the syntax line of built-in id
 inline constexpr int kNamedAttFunctionId = 648;
+inline constexpr int kGuiInstanceFunctionId = 869;
 
 // Debug state: bits 0..6 the mode (0 off, 1 run, 2 step over, 3 step in), bit 7 not debuggable.
 inline constexpr std::uint8_t kDebugModeMask = 0x7F;
@@ -135,11 +136,15 @@ struct TUserExpression {
 
 // The local-name context of the compiler: the atom whose code is compiled, whose attribute names
 // resolve before function names.
+class TInstance;
+
 class TLocalSyntax {
 public:
     explicit TLocalSyntax(TInterpreter& owner) : fOwner(owner) {}
 
     TAtom* Atom = nullptr;
+    // The GUI form instance whose event code is compiled; set and cleared by the GUI builder.
+    TInstance* Instance = nullptr;
 
     // The function id of Head, or the id of the local access that Text is rewritten to.
     int Resolve(std::string& text, std::string& head);

@@ -33,13 +33,15 @@ struct TGuiDrawContext {
 };
 
 // The inspector operations that are the whole body of the built-in of the same name.
-#define KQ_GUI_INSPECTOR_OPERATIONS(X)                                                                    \
-    X(GuiInspector) X(GuiAdd) X(GuiBounds) X(GuiControl) X(GuiCreate) X(GuiDelete) X(GuiDestroy)         \
-    X(GuiDestroyAll) X(GuiDestroyHidden) X(GuiEdit) X(GuiEvent) X(GuiGet) X(GuiHide) X(GuiInstances)     \
-    X(GuiList) X(GuiMove) X(GuiPaint) X(GuiParameters) X(GuiRegister) X(GuiRegistry) X(GuiRun)           \
-    X(GuiSelect) X(GuiSet) X(GuiShow) X(GuiUnregister) X(GuiUnregisterAll) X(GuiOwner) X(GuiStack)       \
-    X(GuiAtom) X(GuiStore) X(GuiMenuItem) X(GuiCreateMenuItem) X(GuiDestroyMenuItem)                     \
-    X(GuiSubMenuItemName) X(GuiCreateTreeNode) X(GuiTreeNode) X(GuiStatusPanel) X(GuiInstance)
+#define KQ_GUI_INSPECTOR_OPERATIONS(X)                                                                       \
+    X(GuiInspector)                                                                                          \
+    X(GuiAdd) X(GuiBounds) X(GuiControl) X(GuiCreate) X(GuiDelete) X(GuiDestroy) X(GuiDestroyAll)            \
+        X(GuiDestroyHidden) X(GuiEdit) X(GuiEvent) X(GuiGet) X(GuiHide) X(GuiInstances) X(GuiList)           \
+            X(GuiMove) X(GuiPaint) X(GuiParameters) X(GuiRegister) X(GuiRegistry) X(GuiRun) X(GuiSelect)     \
+                X(GuiSet) X(GuiShow) X(GuiUnregister) X(GuiUnregisterAll) X(GuiOwner) X(GuiStack) X(GuiAtom) \
+                    X(GuiStore) X(GuiMenuItem) X(GuiCreateMenuItem) X(GuiDestroyMenuItem)                    \
+                        X(GuiSubMenuItemName) X(GuiCreateTreeNode) X(GuiTreeNode) X(GuiStatusPanel)          \
+                            X(GuiInstance)
 
 // A live instance of a registered form.
 class TInstance {
@@ -47,18 +49,22 @@ public:
     virtual ~TInstance() = default;
     // 1-based index among the leading named stored items (case ignored), 0 when absent.
     virtual int IndexOfStoredItem(const std::string& name) const = 0;
+    // The number by which scripts name this instance (the first parameter of GuiInstance); a handle
+    // of the GUI builder, never a memory address.
+    virtual std::int32_t Identity() const = 0;
 };
 
 // gFormInspector. Every failing Gui operation raises the error counter by 1.
 class FormInspector {
 public:
     virtual ~FormInspector() = default;
-#define KQ_DECLARE_GUI_OPERATION(Name)                                                                    \
+#define KQ_DECLARE_GUI_OPERATION(Name)                                                                       \
     virtual long double Name(int paramCount, TScriptNode* node, std::string& resultText) = 0;
     KQ_GUI_INSPECTOR_OPERATIONS(KQ_DECLARE_GUI_OPERATION)
 #undef KQ_DECLARE_GUI_OPERATION
     // The built-in Gui; on failure the text is cleared and false returned.
-    virtual bool GuiCommand(int paramCount, TScriptNode* node, std::string& resultText, long double& result) = 0;
+    virtual bool GuiCommand(int paramCount, TScriptNode* node, std::string& resultText,
+                            long double& result) = 0;
     virtual int GuiDeleteTreeNode(const std::string& name) = 0;        // 1 when found
     virtual int GuiLoadTableFromFile(const std::string& fileName) = 0; // 1 loaded, 2 missing, 3 bad file
     virtual int GuiSaveTableToFile(const std::string& fileName) = 0;
@@ -99,9 +105,9 @@ public:
     virtual int IndexOfField(const std::string& name) const = 0; // 1-based, case ignored, 0 when none
     virtual void ListToTrace() = 0;
     // Adds a definition (true) or updates the last one of exactly that name (false).
-    virtual bool RegisterField(const std::string& name, const std::string& caption, const std::string& readCode,
-                               const std::string& writeCode, const std::string& rangeText,
-                               const std::string& hint) = 0;
+    virtual bool RegisterField(const std::string& name, const std::string& caption,
+                               const std::string& readCode, const std::string& writeCode,
+                               const std::string& rangeText, const std::string& hint) = 0;
     virtual const std::vector<TEfi>& Definitions() const = 0;
     virtual int& ContextInteger() = 0;
     virtual std::string& ContextText() = 0;

@@ -7,8 +7,10 @@
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
 #include "kernel/scramblers.h"
+#include "kernel/services/guibuilder_services.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/text_routines.h"
 #include "tests/kernel/interpreter_fixture.h"
 
 namespace kq {
@@ -265,6 +267,52 @@ TEST_F(CompilerTest, AttributesOfTheContextAtomResolveBeforeFunctionNames) {
 
     // Without the atom context the name is the built-in again.
     EXPECT_EQ(RoundTrip("Status"), "Status");
+}
+
+// A GUI form instance with the named stored items "Total" and "Time".
+class StoredItemsInstance : public TInstance {
+public:
+    int IndexOfStoredItem(const std::string& name) const override {
+        if (SameTextAscii(name, "Total")) return 1;
+        return SameTextAscii(name, "Time") ? 2 : 0;
+    }
+    std::int32_t Identity() const override { return 7; }
+};
+
+TEST_F(CompilerTest, StoredItemsOfTheFormInstanceResolveBeforeAttributesAndFunctions) {
+    TAtomHandler handler;
+    TAtom* form = NewAtomRecord();
+    form->Name = "Panel";
+    form->ID = 3;
+    handler.MainRoot = form;
+    handler.SetAttributeCount(*form, 2, "");
+    handler.SetAttributeName(*form, 1, "Total");
+    handler.SetAttributeName(*form, 2, "Rate");
+    StoredItemsInstance instance;
+    interpreter.LocalSyntax.Instance = &instance;
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"total", "GuiInstance(7,GuiStore(1))"},
+        {"Rate", "NamedAtt(2,c)"},
+        {"Time", "GuiInstance(7,GuiStore(2))"},
+        {"Time(1)", "<nil>"},
+    };
+    for (const auto& [text, rendered] : cases) {
+        TExpression expression;
+        interpreter.CompileExpression(text, form, expression);
+        std::string shown = "<nil>";
+        if (expression.Code != nullptr) {
+            shown.clear();
+            interpreter.NodeToText(expression.Code, 0, 2, false, 0, shown);
+        }
+        EXPECT_EQ(shown, rendered) << text;
+        FreeExprNode(expression.Code);
+    }
+    interpreter.LocalSyntax.Instance = nullptr;
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front(),
+              "Atom Panel (#3) Warning: the local name \"Time\" hides the function of the same name.");
 }
 
 class ProgressRecorder : public HeadlessEnvironmentServices {
