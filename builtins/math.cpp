@@ -6,7 +6,10 @@
 #include <numbers>
 
 #include "builtins/builtin_support.h"
+#include "kernel/distribution_fit.h"
 #include "kernel/distributions.h"
+#include "kernel/services/environment_services.h"
+#include "kernel/services/service_registry.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
 #include "kernel/text_routines.h"
@@ -244,6 +247,24 @@ long double Density(int, TScriptNode* node, std::string& result) {
                          100.0L * DistributionDensity(type, values[0], values[1], values[2], values[3]));
 }
 
+// Fits the distributions to N values of the expression (evaluated with Count = 1 .. N) and gives the
+// best fit as script syntax; the fitting window shows the ranking.
+long double AutoFit(int, TScriptNode* node, std::string& result) {
+    TInterpreter& interpreter = *gInterpreter;
+    interpreter.SavedLoopCounter = interpreter.LoopCounter;
+    std::string scratch;
+    TDistributionFit fit;
+    fit.SetSampleCount(Int(node, 1, scratch));
+    for (std::size_t i = 0; i < fit.Samples.size(); ++i) {
+        interpreter.LoopCounter = static_cast<std::int32_t>(i + 1);
+        fit.Samples[i] = static_cast<double>(Num(node, 2, scratch));
+    }
+    interpreter.LoopCounter = interpreter.SavedLoopCounter;
+    if (fit.Execute(NumberParam(node, 3) == 1)) Environment().ShowDistributionFit(fit);
+    result = fit.Syntax();
+    return 0;
+}
+
 const TFunctionTableRow kMathRoutines[] = {
     {55, Round},
     {165, Min},
@@ -270,6 +291,7 @@ const TFunctionTableRow kMathRoutines[] = {
     {583, WithinTolerance},
     {588, Precision},
     {590, Density},
+    {591, AutoFit},
     {972, ArcCos},
     {973, ArcSin},
     {1003, Ceil},

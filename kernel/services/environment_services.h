@@ -20,6 +20,7 @@ namespace kq {
 
 struct TAtom;
 class TInterpreter;
+class TDistributionFit;
 struct TPreferences;
 
 // Trace windows: the message tracer and the error tracer.
@@ -534,6 +535,8 @@ public:
     virtual void ShowSyntaxWindow() = 0;
     // A new syntax window showing these trees, modally.
     virtual void ShowSyntaxTrees(const std::vector<TSyntaxTreeItem>& trees) = 0;
+    // The distribution fitting window of a finished fit: ranking, histogram and density curve.
+    virtual void ShowDistributionFit(const TDistributionFit& fit) = 0;
     // Modal atom selector: the chosen atom (nil when cancelled); Choice as described for the
     // selector: its result number, or with channels the channel line (-1 when none or cancelled).
     virtual TAtom* SelectAtom(TAtom* root, TAtom* preselected, int& choice, const std::string& infoText,

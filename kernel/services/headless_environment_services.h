@@ -414,6 +414,7 @@ public:
     std::string SelectedFunctionName() const override { return ""; }
     void ShowSyntaxWindow() override { Reporter_.Report("The syntax window is"); }
     void ShowSyntaxTrees(const std::vector<TSyntaxTreeItem>&) override { Reporter_.Report("The syntax window is"); }
+    void ShowDistributionFit(const TDistributionFit&) override { Reporter_.Report("The fitting window is"); }
     TAtom* SelectAtom(TAtom* root, TAtom* preselected, int& choice, const std::string& infoText,
                       bool withChannels) override;
     void ShowTextEditor(const std::string&, const std::string&) override { Reporter_.Report("The text editor is"); }

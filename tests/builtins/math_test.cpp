@@ -360,3 +360,19 @@ TEST_F(MathTest, EveryMathBuiltinHasHelpAndSyntax) {
 
 } // namespace
 } // namespace kq
+
+namespace kq {
+namespace {
+
+TEST_F(ScriptTest, AutoFitGivesTheBestFitAsTextAndRestoresCount) {
+    interpreter.LoopCounter = 7;
+    const TScriptResult result = Run("AutoFit(500, 10+Count*0.02, 0)");
+    EXPECT_EQ(result.Number, 0);
+    EXPECT_EQ(result.Text, "Uniform(10.01,20.01)");
+    EXPECT_EQ(interpreter.LoopCounter, 7);
+    EXPECT_EQ(Run("AutoFit(5, 1, 0)").Text, ""); // no spread: nothing fitted
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+} // namespace
+} // namespace kq
