@@ -50,8 +50,11 @@ protected:
 
 TEST_F(EventBuiltinsTest, AllRoutinesAreBuilt) {
     const std::vector<int> unbuilt = UnbuiltIds(interpreter);
-    for (int id : kEventIds)
+    for (int id : kEventIds) {
         EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;
+        EXPECT_EQ(GetLangText(kSyntaxTextBase + id).rfind(interpreter.FunctionName(id), 0), 0u) << id;
+        EXPECT_TRUE(HasLangText(kHelpTextBase + id)) << id;
+    }
 }
 
 TEST_F(EventBuiltinsTest, EventsFireByTimeThenLargerPriorityThenNewest) {

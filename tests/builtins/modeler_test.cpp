@@ -59,8 +59,11 @@ protected:
 
 TEST_F(ModelerBuiltinsTest, AllRoutinesAreBuilt) {
     const std::vector<int> unbuilt = UnbuiltIds(interpreter);
-    for (int id : kModelerIds)
+    for (int id : kModelerIds) {
         EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;
+        EXPECT_EQ(GetLangText(kSyntaxTextBase + id).rfind(interpreter.FunctionName(id), 0), 0u) << id;
+        EXPECT_TRUE(HasLangText(kHelpTextBase + id)) << id;
+    }
 }
 
 // --- A production line --------------------------------------------------------------------------
@@ -400,10 +403,13 @@ protected:
         SetChannelCount(*S, 0, 2);
         SetChannelCount(*R, 2, 0);
         ConnectChannels(S, 1, R, 2);
-        Run("Do(Dim([got], vbString, []), Dim([number], vbValue, 0), Dim([channel], vbValue, 0))");
+        Run("Do(Dim([got], vbString, []), Dim([number], vbValue, 0), Dim([channel], vbValue, 0),"
+            " Dim([textKind], vbValue, 1))");
         Code(R, TAtomTrigger::OnMessage,
-             "Do(Set(got, Message(2)), Set(number, Message), Set(channel, MessageChannel), Trace(1))");
+             "Do(Set(got, Message(2)), Set(textKind, Message(2)), Set(number, Message),"
+             " Set(channel, MessageChannel), Trace(1))");
         OnMark(1, [this] {
+            EXPECT_EQ(Variable("textKind").Number, 0) << "kind 2 gives the text only";
             Received.emplace_back(Variable("got").Text, Variable("number").Number,
                                   Variable("channel").Number);
         });
