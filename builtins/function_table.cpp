@@ -5,7 +5,9 @@
 #include "builtins/aggregates.h"
 #include "builtins/core.h"
 #include "builtins/datetime.h"
+#include "builtins/events.h"
 #include "builtins/math.h"
+#include "builtins/modeler.h"
 #include "builtins/script_execution.h"
 #include "builtins/stochastic.h"
 #include "builtins/templates.h"
@@ -49,6 +51,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterTextBuiltins,
         RegisterTextConversionBuiltins,
         RegisterTemplateBuiltins,
+        RegisterEventBuiltins,
+        RegisterModelerBuiltins,
     };
     return registrations;
 }

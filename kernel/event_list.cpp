@@ -182,10 +182,17 @@ void TEventHandler::Clear() {
     FreeWaiting(Retrying_);
 }
 
+// One node waits in several records when code shared by several atoms (a class's code) waits for
+// each of them; it is given back once no record holds it any more.
 void TEventHandler::FreeWaiting(std::deque<TWaitRec>& list) {
+    std::vector<TScriptNode*> nodes;
     for (const TWaitRec& record : list)
-        ReleaseWaitingNode(record.Node);
+        nodes.push_back(record.Node);
     list.clear();
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    for (TScriptNode* node : nodes)
+        if (!IsWaiting(node)) ReleaseWaitingNode(node);
 }
 
 void TEventHandler::AddWaiting(TScriptNode* node, TAtom* atom) {
@@ -208,7 +215,7 @@ bool TEventHandler::NextWaiting(TScriptNode*& node, TAtom*& atom) {
         const TWaitRec record = Retrying_.front();
         Retrying_.pop_front();
         if (record.Atom.Expired()) {
-            ReleaseWaitingNode(record.Node);
+            if (!IsWaiting(record.Node)) ReleaseWaitingNode(record.Node);
             continue;
         }
         node = record.Node;

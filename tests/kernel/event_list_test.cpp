@@ -198,6 +198,26 @@ TEST_F(EventListTest, DroppedWaitingStatementsGiveTheirNodesBack) {
     EXPECT_EQ(atom, nullptr);
 }
 
+// The Wait of code shared by several atoms (a class's code) waits once for each of them.
+TEST_F(EventListTest, ANodeWaitingForSeveralAtomsIsGivenBackOnce) {
+    auto* shared = new TScriptNode; // its tree was freed while it waited
+    shared->Flags = kNodeInUse | kNodeReleaseRequested;
+    Events.AddWaiting(shared, A1);
+    Events.AddWaiting(shared, A2);
+    Events.AddWaiting(shared, B);
+    Handler.DisposeTree(A); // A1 and A2 go
+    Events.BeginRetry();
+    TScriptNode* node = nullptr;
+    TAtom* atom = nullptr;
+    ASSERT_TRUE(Events.NextWaiting(node, atom)) << "the records of A1 and A2 are dropped, B's stays";
+    EXPECT_EQ(node, shared);
+    EXPECT_EQ(atom, B);
+    Events.AddWaiting(shared, B);
+    Events.AddWaiting(shared, C);
+    Events.Clear(); // frees `shared` once (checked by the sanitizer)
+    EXPECT_FALSE(Events.HasWaiting());
+}
+
 TEST_F(EventListTest, ListEventsWritesTheLastEventFirst) {
     ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
     std::vector<std::string> lines;
