@@ -6,11 +6,13 @@
 #include "builtins/core.h"
 #include "builtins/datetime.h"
 #include "builtins/math.h"
+#include "builtins/position.h"
 #include "builtins/script_execution.h"
 #include "builtins/stochastic.h"
 #include "builtins/templates.h"
 #include "builtins/text.h"
 #include "builtins/text_convert.h"
+#include "builtins/triggers.h"
 #include "builtins/units.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
@@ -49,6 +51,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterTextBuiltins,
         RegisterTextConversionBuiltins,
         RegisterTemplateBuiltins,
+        RegisterPositionBuiltins,
+        RegisterTriggerBuiltins,
     };
     return registrations;
 }
