@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -259,12 +258,7 @@ TEST_F(PositionTest, EveryBuiltinIsBuiltWithHelp) {
     const int ids[] = {92,  93,  94,  95,  96,  97,  98,  99,  100, 101, 102,  103,  104,
                        105, 106, 107, 108, 109, 144, 159, 160, 326, 357, 403,  404,  405,
                        427, 428, 429, 655, 656, 657, 658, 659, 660, 892, 1217, 1218, 1219};
-    const std::vector<int> unbuilt = UnbuiltIds(interpreter);
-    for (int id : ids) {
-        EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;
-        EXPECT_TRUE(HasLangText(kHelpTextBase + id)) << id;
-        EXPECT_TRUE(GetLangText(kSyntaxTextBase + id).starts_with(interpreter.FunctionName(id))) << id;
-    }
+    ExpectBuiltWithHelp(ids);
 }
 
 } // namespace

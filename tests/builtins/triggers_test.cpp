@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -275,12 +274,7 @@ TEST_F(TriggersTest, UnresolvedAtomsAreReportedAndChangeNothing) {
 TEST_F(TriggersTest, EveryBuiltinIsBuiltWithHelp) {
     const int ids[] = {110, 111, 112, 113, 114, 115, 116, 117, 118,  168,  187,  238,
                        280, 449, 450, 451, 452, 453, 595, 930, 1047, 1048, 1238, 1239};
-    const std::vector<int> unbuilt = UnbuiltIds(interpreter);
-    for (int id : ids) {
-        EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;
-        EXPECT_TRUE(HasLangText(kHelpTextBase + id)) << id;
-        EXPECT_TRUE(GetLangText(kSyntaxTextBase + id).starts_with(interpreter.FunctionName(id))) << id;
-    }
+    ExpectBuiltWithHelp(ids);
 }
 
 } // namespace
