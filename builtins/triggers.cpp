@@ -188,21 +188,24 @@ void WriteTriggerCode(const TAssignment& assignment) {
     gInterpreter->CompileExpression(assignment.Text, atom, atom->Trigger(slot));
 }
 
+// The other built-ins; every slot reader has TriggerCode as its routine and WriteTriggerCode as the
+// writer of its target.
 constexpr TFunctionTableRow kTriggerRoutines[] = {
-    {110, TriggerCode},  {111, TriggerCode},  {112, TriggerCode}, {113, TriggerCode},  {114, TriggerCode},
-    {115, TriggerCode},  {116, TriggerCode},  {117, TriggerCode}, {118, TriggerCode},  {168, ExecOnUser},
-    {187, EventCode},    {238, Inherit},      {280, TriggerCode}, {449, TriggerCode},  {450, TriggerCode},
-    {451, TriggerCode},  {452, TriggerCode},  {453, TriggerCode}, {595, LateInit},     {930, ExecEvent},
-    {1047, TriggerCode}, {1048, TriggerCode}, {1238, BindEvent},  {1239, UnbindEvent},
+    {168, ExecOnUser}, {187, EventCode},  {238, Inherit},      {595, LateInit},
+    {930, ExecEvent},  {1238, BindEvent}, {1239, UnbindEvent},
 };
 
 } // namespace
 
 void RegisterTriggerBuiltins(TFunctionTable& table) {
     ApplyRoutineRows(table, kTriggerRoutines);
+    std::array<TFunctionTableRow, std::size(kSlotReaders)> readers{};
     std::array<TTargetRow, std::size(kSlotReaders)> targets{};
-    for (std::size_t k = 0; k < std::size(kSlotReaders); ++k)
+    for (std::size_t k = 0; k < std::size(kSlotReaders); ++k) {
+        readers[k] = {kSlotReaders[k].Id, TriggerCode};
         targets[k] = {kSlotReaders[k].Id, WriteTriggerCode};
+    }
+    ApplyRoutineRows(table, readers);
     ApplyTargetRows(targets);
 }
 
