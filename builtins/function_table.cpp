@@ -8,11 +8,13 @@
 #include "builtins/events.h"
 #include "builtins/math.h"
 #include "builtins/modeler.h"
+#include "builtins/position.h"
 #include "builtins/script_execution.h"
 #include "builtins/stochastic.h"
 #include "builtins/templates.h"
 #include "builtins/text.h"
 #include "builtins/text_convert.h"
+#include "builtins/triggers.h"
 #include "builtins/units.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
@@ -53,6 +55,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterTemplateBuiltins,
         RegisterEventBuiltins,
         RegisterModelerBuiltins,
+        RegisterPositionBuiltins,
+        RegisterTriggerBuiltins,
     };
     return registrations;
 }

@@ -236,6 +236,10 @@ TScriptVariable* NumberVariable(const TScriptNode* target) {
 
 } // namespace
 
+std::span<const int> FamilyTargetIds() { return kFamilyTargets; }
+
+bool HasTargetWriter(int id) { return FindTargetWriter(id) != nullptr; }
+
 void ApplyTargetRows(std::span<const TTargetRow> rows) {
     for (const TTargetRow& row : rows) {
         if (row.Id < 1 || row.Id > kBuiltinCount)

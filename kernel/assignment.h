@@ -31,6 +31,11 @@ struct TTargetRow {
 // cannot be set yet.
 void ApplyTargetRows(std::span<const TTargetRow> rows);
 
+// The settable readers whose writers come with their own families of built-ins.
+std::span<const int> FamilyTargetIds();
+// True when a writer is registered for reader Id.
+bool HasTargetWriter(int id);
+
 // Writes Value and Text (the number and text of Node's parameter 2, already evaluated) to the target
 // named by Node's parameter 1. A target that is neither settable nor a script variable is reported
 // with language text 3544 and its function id; nothing changes then.

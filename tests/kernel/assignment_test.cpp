@@ -272,14 +272,9 @@ TEST_F(AssignmentTest, FamiliesRegisterTheWritersOfTheirTargets) {
 }
 
 TEST_F(AssignmentTest, TargetsWithoutAWriterYetAreRefusedWithOneReport) {
-    const int ids[] = {
-        37,   40,   46,   65,   70,   90,   91,   92,   93,   94,   95,   96,   100,  101,  102,  103,  104,
-        105,  110,  111,  112,  113,  114,  115,  116,  117,  118,  159,  160,  162,  170,  171,  172,  173,
-        174,  175,  176,  177,  178,  241,  274,  275,  276,  279,  280,  286,  287,  288,  289,  304,  331,
-        332,  333,  334,  391,  406,  430,  438,  439,  449,  450,  451,  452,  453,  460,  487,  488,  490,
-        501,  510,  572,  633,  658,  659,  660,  661,  662,  663,  664,  678,  679,  680,  689,  690,  691,
-        692,  693,  708,  709,  710,  713,  714,  715,  744,  757,  758,  760,  901,  905,  1000, 1001, 1002,
-        1039, 1040, 1042, 1047, 1048, 1050, 1051, 1053, 1054, 1058, 1106, 1107, 1109, 1217, 1218, 1219, 1266};
+    std::vector<int> ids;
+    for (int id : FamilyTargetIds())
+        if (!HasTargetWriter(id)) ids.push_back(id);
     for (int id : ids) {
         const TSyntax* syntax = interpreter.Syntax(id);
         ASSERT_NE(syntax, nullptr) << id;
