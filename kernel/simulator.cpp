@@ -18,7 +18,6 @@
 #include "kernel/services/trace.h"
 #include "kernel/services/view_services.h"
 #include "kernel/simulator_guards.h"
-#include "kernel/simulator_motion.h"
 
 namespace kq {
 
@@ -151,7 +150,7 @@ void TSimulator::ResetAtomTree(TAtom* atom, bool clearEvents, double oldTime) {
     atom->TotalStay = 0;
     EnableStatusMonitor(atom, false);
     atom->ContentStamp = 0;
-    UpdateMotion(*atom, oldTime);
+    TAtomHandler::UpdateMotion(*atom, oldTime);
     atom->Stamp = 0;
     if (!clearEvents) return;
     atom->InputsOpen = true;

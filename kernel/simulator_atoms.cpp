@@ -10,7 +10,6 @@
 #include "kernel/services/view_types.h"
 #include "kernel/simulator.h"
 #include "kernel/simulator_guards.h"
-#include "kernel/simulator_motion.h"
 
 namespace kq {
 
@@ -284,7 +283,7 @@ void TSimulator::MoveAtom(TAtom* atom, TAtom* oldContainer, TAtom* newContainer)
         return;
     }
     EnterContainer(atom, newContainer);
-    SetLocationToOrigin(*atom, Time);
+    TAtomHandler::SetLocation(*atom, 0, 0, 0, Time);
     if (!atom->Alive) return;
     FireTrigger(atom, atom->Parent, static_cast<int>(TAtomTrigger::OnEntering));
     if (!atom->Alive) return;

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "kernel/atom_bindings.h"
 #include "kernel/atom_channels.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
@@ -52,6 +53,33 @@ TEST_F(SimulatorTest, MoveFiresTheFourTriggersInOrderAndPlacesTheAtomAtTheOrigin
     EXPECT_EQ(from->TotalStay, 7);
     EXPECT_EQ(to->InputCount, 1);
     EXPECT_EQ(atom->EntryTime, 7);
+}
+
+// The move puts the atom at the origin through the motion setter, whose location binding reaches the
+// simulator's immediate event through the view services.
+TEST_F(SimulatorTest, AMoveFiresTheLocationBindingOfTheAtomAsAnImmediateEvent) {
+    TAtom* from = Make(Model, "From");
+    TAtom* to = Make(Model, "To");
+    TAtom* atom = Make(from, "Atom");
+    atom->Location = {3, 4, 5};
+    BindAtomEvent(*atom, 1, 71, nullptr, false);
+    SetCode(atom, T::OnEvent, 1);
+    std::int32_t code = 0;
+    Vector3d seen{9, 9, 9};
+    OnMark(1, [&] {
+        code = Sim->EventList.Executing()->EventCode;
+        seen = atom->Location;
+    });
+    Sim->MoveAtom(atom, from, to);
+    const std::vector<TFiring> expected = {{"Atom", Slot(T::OnEvent), "Atom", 1}};
+    EXPECT_EQ(Firings, expected);
+    EXPECT_EQ(code, 71);
+    EXPECT_EQ(seen, (Vector3d{0, 0, 0}));
+    EXPECT_EQ(Sim->EventList.Executing(), nullptr);
+
+    Firings.clear();
+    Sim->MoveAtom(atom, to, from); // already at the origin: nothing changes, nothing fires
+    EXPECT_TRUE(Firings.empty());
 }
 
 TEST_F(SimulatorTest, CreateFiresOnCreationOfTheAtomBeforeItsCopiedContents) {
