@@ -104,13 +104,8 @@ void TSimulator::Reset(bool clearEvents) {
     TRestoreOnExit<std::uint8_t> kind(Interpreter_.CodeKind, Interpreter_.CodeKind);
     Idle = true;
     StopTime = kNoStopTime;
-    if (History != nullptr) {
-        try {
-            History->OpenHistoryFile();
-        } catch (const std::exception& error) {
-            ReportHistoryFailure(error);
-        }
-    }
+    // A history file that cannot be created is reported; the model runs on without recording.
+    History.OpenHistoryFile();
     Interpreter_.CodeKind = kCodeSimulation;
     if (clearEvents)
         EventList.Clear();
@@ -124,12 +119,6 @@ void TSimulator::Reset(bool clearEvents) {
     MessageDepth = 0;
     if (Handler.ModelAtom != nullptr) ResetAtomTree(Handler.ModelAtom, clearEvents, oldTime);
     RunUntilReached = true;
-}
-
-// A history file that cannot be created leaves the model runnable without recording.
-void TSimulator::ReportHistoryFailure(const std::exception& error) {
-    History->SetRecording(false);
-    AddTraceLine(error.what(), true);
 }
 
 void TSimulator::ResetAtomTree(TAtom* atom, bool clearEvents, double oldTime) {
@@ -273,13 +262,11 @@ void TSimulator::RunCommand(int command) {
         Running = false;
         break;
     case 7:
-        if (History != nullptr && History->FileOpen())
-            History->SetRecording(true);
-        else
+        if (!History.SetRecording(true))
             AddTraceLine(GetLangText(4108) + "\n" + GetLangText(4109) + "\n" + GetLangText(4110), true);
         break;
     case 8:
-        if (History != nullptr) History->SetRecording(false);
+        History.SetRecording(false);
         break;
     default:
         break;
@@ -408,7 +395,7 @@ void TSimulator::SetStatus(TAtom* atom, std::uint8_t status) {
         monitor.Slots[atom->Status] += Time - monitor.LastChange;
         monitor.LastChange = Time;
     }
-    if (Recording() && atom->RecordHistory) History->WriteRecord(atom->ID, 0, 1, Time, 0, status, 0);
+    History.RecordStatus(*atom, status, Time);
     atom->Status = status;
 }
 

@@ -7,13 +7,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
 #include "kernel/event_list.h"
+#include "kernel/run_history.h"
 #include "kernel/vector3d.h"
 
 namespace kq {
@@ -21,19 +21,6 @@ namespace kq {
 class TInterpreter;
 
 inline constexpr double kNoStopTime = 1e40;
-
-// What the simulator asks of the history recorder: reopen "kq.his" at every reset (raising when it
-// cannot be created), the recording switch, and the records of entries, exits and status changes.
-class TSimulationHistory {
-public:
-    virtual ~TSimulationHistory() = default;
-    virtual void OpenHistoryFile() = 0;
-    virtual bool FileOpen() const = 0;
-    virtual bool Recording() const = 0;
-    virtual void SetRecording(bool on) = 0;
-    virtual void WriteRecord(std::int32_t atomNo, std::int32_t otherNo, std::int32_t recordType, double time,
-                             double value, std::uint8_t code, std::int32_t content) = 0;
-};
 
 // The deadline of a run: the loop ends after the first event that finishes past it. The zero time
 // point executes exactly one event.
@@ -59,8 +46,7 @@ public:
     bool RunUntilReached = true;
     TEventHandler EventList;
     TAtomHandler Handler;
-    // Filled in by the history recorder; nothing is recorded without one.
-    std::unique_ptr<TSimulationHistory> History;
+    THistory History; // entries, exits and status changes of recorded atoms go to "kq.his"
     std::int32_t CurrentTrigger = 0;
     TAtom* RunningAtom = nullptr; // watched: disposal clears it
     bool Idle = false;
@@ -148,9 +134,6 @@ private:
     void CopyContents(TAtom* atom, TAtom* classAtom, bool copyCode, TAtom* rootOfCopy);
     bool DestroyContent(TAtom* atom);
     void FinishDestroy(TAtom* atom);
-    void WriteContentRecord(const TAtom& container, const TAtom& atom, double value, std::uint8_t code);
-    bool Recording() const { return History != nullptr && History->Recording(); }
-    void ReportHistoryFailure(const std::exception& error);
     void PushWaitingAtoms(TAtom* atom, int outNo);
     void PushAllOutputs(TAtom* atom);
     void PushAllInputs(TAtom* atom);

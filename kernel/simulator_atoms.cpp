@@ -16,9 +16,6 @@ namespace kq {
 namespace {
 
 constexpr int kCopiedCodeSlots = 14; // slot 15 (OnInit) keeps only its text
-constexpr std::uint8_t kEntryRecord = 1;
-constexpr std::uint8_t kExitRecord = 2;
-constexpr std::int32_t kContentRecord = 2;
 
 void CopyTable(TAtomHandler& handler, TAtom& atom, const TMatrix& table) {
     handler.SetTableSize(atom, table.RowCount() - 1, table.ColCount() - 1);
@@ -243,7 +240,7 @@ void TSimulator::EnterContainer(TAtom* atom, TAtom* container) {
     AppendChild(*container, *atom);
     container->MaxContent = std::max(container->MaxContent, container->Content);
     ++container->InputCount;
-    if (Recording() && container->RecordHistory) WriteContentRecord(*container, *atom, 0, kEntryRecord);
+    History.RecordEntry(*container, *atom, Time);
 }
 
 void TSimulator::LeaveContainer(TAtom* atom, bool countOutput) {
@@ -258,12 +255,7 @@ void TSimulator::LeaveContainer(TAtom* atom, bool countOutput) {
     container->TotalStay += stay;
     container->MaxStay = std::max(container->MaxStay, stay);
     if (countOutput) ++container->OutputCount;
-    if (Recording() && container->RecordHistory) WriteContentRecord(*container, *atom, stay, kExitRecord);
-}
-
-void TSimulator::WriteContentRecord(const TAtom& container, const TAtom& atom, double value,
-                                    std::uint8_t code) {
-    History->WriteRecord(container.ID, atom.ID, kContentRecord, Time, value, code, container.Content);
+    History.RecordExit(*container, *atom, stay, Time);
 }
 
 void TSimulator::MoveAtom(TAtom* atom, TAtom* oldContainer, TAtom* newContainer) {
