@@ -3,10 +3,11 @@
 
 #include "kernel/simulator.h"
 
-#include <ctime>
+#include <cmath>
 
 #include "kernel/atom_channels.h"
 #include "kernel/break_watch.h"
+#include "kernel/calendar.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/preferences.h"
@@ -50,14 +51,7 @@ bool NotifiesListener(int trigger) {
 
 // The wall-clock time of day as a fraction of a day.
 double TimeOfDay() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto fraction = now - std::chrono::system_clock::from_time_t(seconds);
-    const double daySeconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-                              std::chrono::duration<double>(fraction).count();
-    return daySeconds / 86400.0;
+    return static_cast<double>(std::fmod(LocalNowSeconds(), kSecondsPerDay) / kSecondsPerDay);
 }
 
 HeadlessRunControl* HeadlessRun() {
@@ -154,7 +148,7 @@ void TSimulator::ResetAtomTree(TAtom* atom, bool clearEvents, double oldTime) {
 // --- Running ------------------------------------------------------------------------------------
 
 double TSimulator::WallClockSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return static_cast<double>(LocalNowSeconds());
 }
 
 double TSimulator::WallClockTarget() const {

@@ -39,7 +39,7 @@ public:
     bool TraceFlag = false;
     std::int32_t TraceValue = 5;
     std::int32_t EventCount = 0;
-    double WallClockStart = 0; // WallClockSeconds() at the last reset
+    double WallClockStart = 0; // WallClockSeconds() at the last reset: the built-in BaseTime
     double Time = 0;
     double StopTime = kNoStopTime;
     double RunUntil = 0;
@@ -63,9 +63,10 @@ public:
     // --- Running ---
     // Executes events up to Target (capped at the stop time) or until an event finishes past Deadline.
     void Run(TRunDeadline deadline, double target);
-    // The target of a run synchronised with the wall clock: the seconds since the last reset on a
-    // monotonic clock, never below the simulated clock, capped at the stop time.
+    // The target of a run synchronised with the wall clock: the wall-clock seconds since
+    // WallClockStart, never below the simulated clock, capped at the stop time.
     double WallClockTarget() const;
+    // The wall clock as a local date-time in seconds, as the built-in Now gives it.
     static double WallClockSeconds();
     void RetryWaitingStatements();
     void ListEvents() const { EventList.ListEvents(); }

@@ -67,15 +67,19 @@ TEST_F(SimulatorTest, AMoveFiresTheLocationBindingOfTheAtomAsAnImmediateEvent) {
     BindAtomEvent(*atom, 1, 71, nullptr, false);
     SetCode(atom, T::OnEvent, 1);
     std::int32_t code = 0;
+    double timeOfDay = -1;
     Vector3d seen{9, 9, 9};
     OnMark(1, [&] {
         code = Sim->EventList.Executing()->EventCode;
+        timeOfDay = Sim->EventList.Executing()->Time;
         seen = atom->Location;
     });
     Sim->MoveAtom(atom, from, to);
     const std::vector<TFiring> expected = {{"Atom", Slot(T::OnEvent), "Atom", 1}};
     EXPECT_EQ(Firings, expected);
     EXPECT_EQ(code, 71);
+    EXPECT_GE(timeOfDay, 0) << "the immediate event's time is the wall-clock time of day";
+    EXPECT_LT(timeOfDay, 1);
     EXPECT_EQ(seen, (Vector3d{0, 0, 0}));
     EXPECT_EQ(Sim->EventList.Executing(), nullptr);
 
