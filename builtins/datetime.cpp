@@ -5,9 +5,11 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
+#include "kernel/assignment.h"
 #include "kernel/calendar.h"
 #include "kernel/general_routines.h"
 #include "kernel/number_text.h"
+#include "kernel/simulator.h"
 #include "kernel/text_routines.h"
 
 namespace kq {
@@ -34,6 +36,15 @@ void OverrideSeparator(TScriptNode* node, int index, char& setting) {
 
 long double Now(int, TScriptNode*, std::string&) {
     return LocalNowSeconds();
+}
+
+// The date-time of simulated time 0: the wall clock at the last model reset.
+long double BaseTime(int, TScriptNode*, std::string&) {
+    return gSimulator != nullptr ? gSimulator->WallClockStart : 0;
+}
+
+void SetBaseTime(const TAssignment& assignment) {
+    if (gSimulator != nullptr) gSimulator->WallClockStart = static_cast<double>(assignment.Value);
 }
 
 long double DateTime(int paramCount, TScriptNode* node, std::string& result) {
@@ -134,6 +145,7 @@ const TFunctionTableRow kDateTimeRoutines[] = {
     {457, TimeStr},
     {458, DateTimeStr},
     {459, DateStr},
+    {460, BaseTime},
     {1098, CalendarPart<WeekdayNumber>},
     {1099, CalendarPart<DayOfMonthOf>},
     {1100, CalendarPart<DayNumberInYear>},
@@ -145,10 +157,15 @@ const TFunctionTableRow kDateTimeRoutines[] = {
     {1267, StartOfYear},
 };
 
+const TTargetRow kDateTimeTargets[] = {
+    {460, SetBaseTime},
+};
+
 } // namespace
 
 void RegisterDateTimeBuiltins(TFunctionTable& table) {
     ApplyRoutineRows(table, kDateTimeRoutines);
+    ApplyTargetRows(kDateTimeTargets);
 }
 
 } // namespace kq

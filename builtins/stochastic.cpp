@@ -7,7 +7,9 @@
 #include <tuple>
 
 #include "builtins/builtin_support.h"
+#include "kernel/assignment.h"
 #include "kernel/distributions.h"
+#include "kernel/number_text.h"
 #include "kernel/random_streams.h"
 #include "kernel/services/trace.h"
 
@@ -122,6 +124,21 @@ long double GeneratorAntithetic(int, TScriptNode* node, std::string&) {
     return StreamParam(node).Antithetic ? 1 : 0;
 }
 
+// Set(GeneratorSeed(n), v): the seed is the low 16 bits of the rounded value.
+void SetGeneratorSeed(const TAssignment& assignment) {
+    const auto low16 = static_cast<std::uint16_t>(static_cast<std::uint64_t>(RoundToInt(assignment.Value)));
+    StreamParam(assignment.Target).SetSeed(static_cast<std::int16_t>(low16));
+}
+
+// The two switches are on only for a value of exactly 1.
+void SetGeneratorRepetitive(const TAssignment& assignment) {
+    StreamParam(assignment.Target).Repetitive = assignment.Value == 1;
+}
+
+void SetGeneratorAntithetic(const TAssignment& assignment) {
+    StreamParam(assignment.Target).Antithetic = assignment.Value == 1;
+}
+
 const TFunctionTableRow kStochasticRoutines[] = {
     {273, GeneratorReset},
     {274, GeneratorSeed},
@@ -150,10 +167,17 @@ const TFunctionTableRow kStochasticRoutines[] = {
     {574, TriangularTop},
 };
 
+const TTargetRow kStochasticTargets[] = {
+    {274, SetGeneratorSeed},
+    {275, SetGeneratorRepetitive},
+    {276, SetGeneratorAntithetic},
+};
+
 } // namespace
 
 void RegisterStochasticBuiltins(TFunctionTable& table) {
     ApplyRoutineRows(table, kStochasticRoutines);
+    ApplyTargetRows(kStochasticTargets);
 }
 
 } // namespace kq

@@ -14,6 +14,7 @@
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
 #include "kernel/atom_references.h"
+#include "kernel/builtin_routines.h"
 #include "kernel/general_routines.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
@@ -148,10 +149,8 @@ void SetLabelRecord(const TAssignment& assignment) {
 void SetCell(const TAssignment& assignment) {
     TAtom* atom = nullptr;
     if (!AtomParameter(assignment.Target, 3, atom)) return;
-    std::string ignored;
-    const std::int32_t row = Int(assignment.Target, 1, ignored);
-    const std::int32_t column = Int(assignment.Target, 2, ignored);
-    AtomContext()->SetCell(*atom, row, assignment.Text, static_cast<double>(assignment.Value), column);
+    std::string text = assignment.Text;
+    SetTableCellFromParams(*atom, assignment.Target, text, true, static_cast<double>(assignment.Value));
 }
 
 // The data rows and columns of Atom's table; 1 and 1 when it has none.
@@ -186,7 +185,8 @@ constexpr TTargetRow kTargets[] = {
 std::array<TTargetWriter, kBuiltinCount + 1>& TargetWriters() {
     static std::array<TTargetWriter, kBuiltinCount + 1> writers = [] {
         std::array<TTargetWriter, kBuiltinCount + 1> table{};
-        for (const TTargetRow& row : kTargets) table[static_cast<std::size_t>(row.Id)] = row.Write;
+        for (const TTargetRow& row : kTargets)
+            table[static_cast<std::size_t>(row.Id)] = row.Write;
         return table;
     }();
     return writers;

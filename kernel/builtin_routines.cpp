@@ -48,8 +48,10 @@ void ForAtomsDo(TAtom* atom, TScriptNode* node, std::string& text, bool walk, bo
 }
 
 int SetTableCellFromParams(TAtom& atom, TScriptNode* node, std::string& text, bool useGiven, double value) {
-    const std::int32_t row = gInterpreter->EvalParamAsInteger(node, 1, text);
-    const std::int32_t col = gInterpreter->EvalParamAsInteger(node, 2, text);
+    // The texts of the row and column stay apart from the given text.
+    std::string scratch;
+    const std::int32_t row = gInterpreter->EvalParamAsInteger(node, 1, scratch);
+    const std::int32_t col = gInterpreter->EvalParamAsInteger(node, 2, scratch);
     if (!useGiven) {
         text.clear();
         value = static_cast<double>(gInterpreter->EvalParamAsNumber(node, 3, text));

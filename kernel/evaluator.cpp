@@ -12,25 +12,11 @@
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
+#include "kernel/restore_on_exit.h"
 
 namespace kq {
 
 namespace {
-
-// Sets a value for the lifetime of the guard and puts the old one back, also on exceptions.
-template <typename T> class TRestoreOnExit {
-public:
-    TRestoreOnExit(T& target, T value) : fTarget(target), fSaved(std::move(target)) {
-        fTarget = std::move(value);
-    }
-    ~TRestoreOnExit() { fTarget = std::move(fSaved); }
-    TRestoreOnExit(const TRestoreOnExit&) = delete;
-    TRestoreOnExit& operator=(const TRestoreOnExit&) = delete;
-
-private:
-    T& fTarget;
-    T fSaved;
-};
 
 // The low 32 bits of the number rounded as EvalParamAsInteger rounds.
 std::int32_t LowInteger(long double value) {

@@ -129,7 +129,4 @@ private:
     bool FileOpen_ = false;
 };
 
-// The name under which the simulator holds its recorder.
-using TRunHistory = THistory;
-
 } // namespace kq

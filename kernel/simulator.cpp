@@ -3,10 +3,11 @@
 
 #include "kernel/simulator.h"
 
-#include <ctime>
+#include <cmath>
 
 #include "kernel/atom_channels.h"
 #include "kernel/break_watch.h"
+#include "kernel/calendar.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/preferences.h"
@@ -18,7 +19,6 @@
 #include "kernel/services/trace.h"
 #include "kernel/services/view_services.h"
 #include "kernel/simulator_guards.h"
-#include "kernel/simulator_motion.h"
 
 namespace kq {
 
@@ -51,14 +51,7 @@ bool NotifiesListener(int trigger) {
 
 // The wall-clock time of day as a fraction of a day.
 double TimeOfDay() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto fraction = now - std::chrono::system_clock::from_time_t(seconds);
-    const double daySeconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-                              std::chrono::duration<double>(fraction).count();
-    return daySeconds / 86400.0;
+    return static_cast<double>(std::fmod(LocalNowSeconds(), kSecondsPerDay) / kSecondsPerDay);
 }
 
 HeadlessRunControl* HeadlessRun() {
@@ -105,13 +98,8 @@ void TSimulator::Reset(bool clearEvents) {
     TRestoreOnExit<std::uint8_t> kind(Interpreter_.CodeKind, Interpreter_.CodeKind);
     Idle = true;
     StopTime = kNoStopTime;
-    if (History != nullptr) {
-        try {
-            History->OpenHistoryFile();
-        } catch (const std::exception& error) {
-            ReportHistoryFailure(error);
-        }
-    }
+    // A history file that cannot be created is reported; the model runs on without recording.
+    History.OpenHistoryFile();
     Interpreter_.CodeKind = kCodeSimulation;
     if (clearEvents)
         EventList.Clear();
@@ -125,12 +113,6 @@ void TSimulator::Reset(bool clearEvents) {
     MessageDepth = 0;
     if (Handler.ModelAtom != nullptr) ResetAtomTree(Handler.ModelAtom, clearEvents, oldTime);
     RunUntilReached = true;
-}
-
-// A history file that cannot be created leaves the model runnable without recording.
-void TSimulator::ReportHistoryFailure(const std::exception& error) {
-    History->SetRecording(false);
-    AddTraceLine(error.what(), true);
 }
 
 void TSimulator::ResetAtomTree(TAtom* atom, bool clearEvents, double oldTime) {
@@ -151,7 +133,7 @@ void TSimulator::ResetAtomTree(TAtom* atom, bool clearEvents, double oldTime) {
     atom->TotalStay = 0;
     EnableStatusMonitor(atom, false);
     atom->ContentStamp = 0;
-    UpdateMotion(*atom, oldTime);
+    TAtomHandler::UpdateMotion(*atom, oldTime);
     atom->Stamp = 0;
     if (!clearEvents) return;
     atom->InputsOpen = true;
@@ -166,7 +148,7 @@ void TSimulator::ResetAtomTree(TAtom* atom, bool clearEvents, double oldTime) {
 // --- Running ------------------------------------------------------------------------------------
 
 double TSimulator::WallClockSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return static_cast<double>(LocalNowSeconds());
 }
 
 double TSimulator::WallClockTarget() const {
@@ -274,13 +256,11 @@ void TSimulator::RunCommand(int command) {
         Running = false;
         break;
     case 7:
-        if (History != nullptr && History->FileOpen())
-            History->SetRecording(true);
-        else
+        if (!History.SetRecording(true))
             AddTraceLine(GetLangText(4108) + "\n" + GetLangText(4109) + "\n" + GetLangText(4110), true);
         break;
     case 8:
-        if (History != nullptr) History->SetRecording(false);
+        History.SetRecording(false);
         break;
     default:
         break;
@@ -409,7 +389,7 @@ void TSimulator::SetStatus(TAtom* atom, std::uint8_t status) {
         monitor.Slots[atom->Status] += Time - monitor.LastChange;
         monitor.LastChange = Time;
     }
-    if (Recording() && atom->RecordHistory) History->WriteRecord(atom->ID, 0, 1, Time, 0, status, 0);
+    History.RecordStatus(*atom, status, Time);
     atom->Status = status;
 }
 

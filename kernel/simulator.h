@@ -7,13 +7,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
 #include "kernel/event_list.h"
+#include "kernel/run_history.h"
 #include "kernel/vector3d.h"
 
 namespace kq {
@@ -21,19 +21,6 @@ namespace kq {
 class TInterpreter;
 
 inline constexpr double kNoStopTime = 1e40;
-
-// What the simulator asks of the history recorder: reopen "kq.his" at every reset (raising when it
-// cannot be created), the recording switch, and the records of entries, exits and status changes.
-class TSimulationHistory {
-public:
-    virtual ~TSimulationHistory() = default;
-    virtual void OpenHistoryFile() = 0;
-    virtual bool FileOpen() const = 0;
-    virtual bool Recording() const = 0;
-    virtual void SetRecording(bool on) = 0;
-    virtual void WriteRecord(std::int32_t atomNo, std::int32_t otherNo, std::int32_t recordType, double time,
-                             double value, std::uint8_t code, std::int32_t content) = 0;
-};
 
 // The deadline of a run: the loop ends after the first event that finishes past it. The zero time
 // point executes exactly one event.
@@ -52,15 +39,14 @@ public:
     bool TraceFlag = false;
     std::int32_t TraceValue = 5;
     std::int32_t EventCount = 0;
-    double WallClockStart = 0; // WallClockSeconds() at the last reset
+    double WallClockStart = 0; // WallClockSeconds() at the last reset: the built-in BaseTime
     double Time = 0;
     double StopTime = kNoStopTime;
     double RunUntil = 0;
     bool RunUntilReached = true;
     TEventHandler EventList;
     TAtomHandler Handler;
-    // Filled in by the history recorder; nothing is recorded without one.
-    std::unique_ptr<TSimulationHistory> History;
+    THistory History; // entries, exits and status changes of recorded atoms go to "kq.his"
     std::int32_t CurrentTrigger = 0;
     TAtom* RunningAtom = nullptr; // watched: disposal clears it
     bool Idle = false;
@@ -77,9 +63,10 @@ public:
     // --- Running ---
     // Executes events up to Target (capped at the stop time) or until an event finishes past Deadline.
     void Run(TRunDeadline deadline, double target);
-    // The target of a run synchronised with the wall clock: the seconds since the last reset on a
-    // monotonic clock, never below the simulated clock, capped at the stop time.
+    // The target of a run synchronised with the wall clock: the wall-clock seconds since
+    // WallClockStart, never below the simulated clock, capped at the stop time.
     double WallClockTarget() const;
+    // The wall clock as a local date-time in seconds, as the built-in Now gives it.
     static double WallClockSeconds();
     void RetryWaitingStatements();
     void ListEvents() const { EventList.ListEvents(); }
@@ -148,9 +135,6 @@ private:
     void CopyContents(TAtom* atom, TAtom* classAtom, bool copyCode, TAtom* rootOfCopy);
     bool DestroyContent(TAtom* atom);
     void FinishDestroy(TAtom* atom);
-    void WriteContentRecord(const TAtom& container, const TAtom& atom, double value, std::uint8_t code);
-    bool Recording() const { return History != nullptr && History->Recording(); }
-    void ReportHistoryFailure(const std::exception& error);
     void PushWaitingAtoms(TAtom* atom, int outNo);
     void PushAllOutputs(TAtom* atom);
     void PushAllInputs(TAtom* atom);

@@ -10,16 +10,12 @@
 #include "kernel/services/view_types.h"
 #include "kernel/simulator.h"
 #include "kernel/simulator_guards.h"
-#include "kernel/simulator_motion.h"
 
 namespace kq {
 
 namespace {
 
 constexpr int kCopiedCodeSlots = 14; // slot 15 (OnInit) keeps only its text
-constexpr std::uint8_t kEntryRecord = 1;
-constexpr std::uint8_t kExitRecord = 2;
-constexpr std::int32_t kContentRecord = 2;
 
 void CopyTable(TAtomHandler& handler, TAtom& atom, const TMatrix& table) {
     handler.SetTableSize(atom, table.RowCount() - 1, table.ColCount() - 1);
@@ -244,7 +240,7 @@ void TSimulator::EnterContainer(TAtom* atom, TAtom* container) {
     AppendChild(*container, *atom);
     container->MaxContent = std::max(container->MaxContent, container->Content);
     ++container->InputCount;
-    if (Recording() && container->RecordHistory) WriteContentRecord(*container, *atom, 0, kEntryRecord);
+    History.RecordEntry(*container, *atom, Time);
 }
 
 void TSimulator::LeaveContainer(TAtom* atom, bool countOutput) {
@@ -259,12 +255,7 @@ void TSimulator::LeaveContainer(TAtom* atom, bool countOutput) {
     container->TotalStay += stay;
     container->MaxStay = std::max(container->MaxStay, stay);
     if (countOutput) ++container->OutputCount;
-    if (Recording() && container->RecordHistory) WriteContentRecord(*container, *atom, stay, kExitRecord);
-}
-
-void TSimulator::WriteContentRecord(const TAtom& container, const TAtom& atom, double value,
-                                    std::uint8_t code) {
-    History->WriteRecord(container.ID, atom.ID, kContentRecord, Time, value, code, container.Content);
+    History.RecordExit(*container, *atom, stay, Time);
 }
 
 void TSimulator::MoveAtom(TAtom* atom, TAtom* oldContainer, TAtom* newContainer) {
@@ -284,7 +275,7 @@ void TSimulator::MoveAtom(TAtom* atom, TAtom* oldContainer, TAtom* newContainer)
         return;
     }
     EnterContainer(atom, newContainer);
-    SetLocationToOrigin(*atom, Time);
+    TAtomHandler::SetLocation(*atom, 0, 0, 0, Time);
     if (!atom->Alive) return;
     FireTrigger(atom, atom->Parent, static_cast<int>(TAtomTrigger::OnEntering));
     if (!atom->Alive) return;

@@ -7,7 +7,6 @@
 #include "kernel/atom_channels.h"
 #include "kernel/simulator.h"
 #include "kernel/simulator_guards.h"
-#include "kernel/simulator_motion.h"
 
 namespace kq {
 
@@ -146,7 +145,7 @@ TAtom* TSimulator::ResolveRouteTarget(TAtom* atom, TAtom* target) {
 }
 
 double TSimulator::EvalHopCost(PScriptNode costExpr, TAtom* from, TAtom* to) {
-    if (costExpr == nullptr) return AtomDistance(*from, *to, Handler.ModelAtom, Time);
+    if (costExpr == nullptr) return Handler.AtomDistance(*from, *to, Time);
     TWatchedAtomSave routeFrom(Handler, Handler.RouteFrom);
     TWatchedAtomSave routeTo(Handler, Handler.RouteTo);
     Handler.RouteFrom = from;

@@ -3,30 +3,15 @@
 // replace any code and change any context; each dispatch keeps what it needs alive and puts back
 // what it changed, also when an exception passes.
 
-#include <utility>
 #include <vector>
 
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
 #include "kernel/event_list.h"
+#include "kernel/restore_on_exit.h"
 #include "kernel/script_node.h"
 
 namespace kq {
-
-// Sets Target to Value for the scope and puts the old value back at its end.
-template <typename T> class TRestoreOnExit {
-public:
-    TRestoreOnExit(T& target, T value) : Target_(target), Saved_(std::move(target)) {
-        Target_ = std::move(value);
-    }
-    ~TRestoreOnExit() { Target_ = std::move(Saved_); }
-    TRestoreOnExit(const TRestoreOnExit&) = delete;
-    TRestoreOnExit& operator=(const TRestoreOnExit&) = delete;
-
-private:
-    T& Target_;
-    T Saved_;
-};
 
 // Keeps the present value of an atom slot and puts it back at the end of the scope; when that atom is
 // disposed meanwhile, the slot gets nullptr instead.

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "kernel/lang_texts.h"
+#include "kernel/simulator.h"
 #include "tests/builtins/script_test_fixture.h"
+#include "tests/kernel/core_startup_fixture.h"
 
 namespace kq {
 namespace {
@@ -236,13 +238,43 @@ TEST_F(DateTimeTest, NowIsTheLocalDateTime) {
     EXPECT_GT(now.Number, kSecondsOf2020);
 }
 
-TEST_F(DateTimeTest, EveryDateTimeBuiltinIsBuiltButBaseTime) {
+TEST_F(DateTimeTest, EveryDateTimeBuiltinIsBuilt) {
     const std::vector<int> unbuilt = UnbuiltIds(interpreter);
-    for (int id : {455, 456, 457, 458, 459, 1098, 1099, 1100, 1101, 1102, 1103, 1104, 1105, 1267}) {
+    for (int id : {455, 456, 457, 458, 459, 460, 1098, 1099, 1100, 1101, 1102, 1103, 1104, 1105, 1267}) {
         EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;
         EXPECT_EQ(GetLangText(kSyntaxTextBase + id).rfind(interpreter.FunctionName(id), 0), 0u) << id;
         EXPECT_NE(GetLangText(kHelpTextBase + id).front(), '[') << id;
     }
+}
+
+TEST_F(DateTimeTest, WithoutASimulatorBaseTimeIsZeroAndCannotBeSet) {
+    EXPECT_EQ(Run("Set(BaseTime, 5)").Number, 5);
+    EXPECT_EQ(Run("BaseTime").Number, 0);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+using BaseTimeTest = StartedCoreTest;
+
+TEST_F(BaseTimeTest, BaseTimeIsTheWallClockOfTheLastResetAsNowGivesIt) {
+    const long double start = Run("BaseTime").Number;
+    EXPECT_EQ(start, gSimulator->WallClockStart);
+    const long double now = Run("Now").Number;
+    EXPECT_LE(start, now);
+    EXPECT_GT(start, now - 60) << "the start-up reset just happened";
+    gSimulator->Reset(true);
+    EXPECT_GE(Run("BaseTime").Number, now);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(BaseTimeTest, SettingBaseTimeMovesTheStartOfTheWallClockRun) {
+    EXPECT_EQ(Run("Set(BaseTime, 3786998400)").Number, 3786998400);
+    EXPECT_EQ(gSimulator->WallClockStart, 3786998400);
+    EXPECT_EQ(Run("BaseTime").Number, 3786998400);
+    Run("BaseTime := Now - 100");
+    const double target = gSimulator->WallClockTarget();
+    EXPECT_GE(target, 100);
+    EXPECT_LT(target, 160) << "a run synchronised with the wall clock goes on 100 seconds after its start";
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 } // namespace

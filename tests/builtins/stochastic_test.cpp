@@ -4,14 +4,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "kernel/distributions.h"
 #include "kernel/lang_texts.h"
 #include "kernel/random_streams.h"
-#include "tests/builtins/script_test_fixture.h"
+#include "kernel/services/environment_services.h"
+#include "kernel/services/service_registry.h"
+#include "tests/kernel/core_startup_fixture.h"
 
 namespace kq {
 namespace {
@@ -26,17 +27,8 @@ long double CountedBeep(int, TScriptNode*, std::string& text) {
     return 7;
 }
 
-class StochasticTest : public ScriptTest {
+class StochasticTest : public StartedCoreTest {
 protected:
-    void SetUp() override {
-        ScriptTest::SetUp();
-        gRandomGenerators = std::make_unique<TRandomGeneratorList>(kRandomStreamCount);
-    }
-    void TearDown() override {
-        gRandomGenerators.reset();
-        ScriptTest::TearDown();
-    }
-
     static TRandomGenerator& Stream(int n) { return gRandomGenerators->GetStream(n); }
 
     static std::array<std::int16_t, 3> State(int n) {
@@ -217,6 +209,48 @@ TEST_F(StochasticTest, AntitheticStreamDrawsTheMirroredUniform) {
     const long double mirrored = Run("Uniform(0, 10, 4)").Number;
     EXPECT_NEAR(plain + mirrored, 10, 1e-12);
     EXPECT_NEAR(plain, 0.480629, 1e-5);
+}
+
+TEST_F(StochasticTest, SetChangesTheSeedAndTheSwitchesOfAStream) {
+    struct Case {
+        const char* Script;
+        const char* Reader;
+        long double Value;
+    };
+    const Case cases[] = {
+        {"Set(GeneratorSeed(3), 1234)", "GeneratorSeed(3)", 1234},
+        {"GeneratorSeed(3) := 1234.6", "GeneratorSeed(3)", 1235},
+        {"Set(GeneratorSeed(3), 70000)", "GeneratorSeed(3)", 4464}, // the low 16 bits
+        {"Set(GeneratorSeed(3), 98304)", "GeneratorSeed(3)", -32768},
+        {"Set(GeneratorSeed(3), -2)", "GeneratorSeed(3)", -2},
+        {"Set(GeneratorSeed(0), 77)", "GeneratorSeed(1)", 77}, // no such stream: stream 1
+        {"Set(GeneratorRepetitive(3), 1)", "GeneratorRepetitive(3)", 1},
+        {"Set(GeneratorRepetitive(3), 1.2)", "GeneratorRepetitive(3)", 0}, // only exactly 1 is on
+        {"Set(GeneratorRepetitive(3), 2)", "GeneratorRepetitive(3)", 0},
+        {"GeneratorAntithetic(3) := 1", "GeneratorAntithetic(3)", 1},
+        {"Set(GeneratorAntithetic(3), 0.9999)", "GeneratorAntithetic(3)", 0},
+    };
+    for (const Case& c : cases) {
+        Run(c.Script);
+        EXPECT_EQ(Run(c.Reader).Number, c.Value) << c.Script;
+    }
+    Run("Set(GeneratorSeed(3), 1234)");
+    EXPECT_EQ(State(3), (std::array<std::int16_t, 3>{1234, 1234 + 7654, 1234 + 14197}))
+        << "the stream restarts";
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(StochasticTest, ASeededRepetitiveStreamRepeatsItsSequenceAfterEveryModelReset) {
+    Run("Set(GeneratorSeed(3), 1234)");
+    Run("Set(GeneratorRepetitive(3), 1)");
+    const long double first = Run("Uniform(0, 1, 3)").Number;
+    const long double second = Run("Uniform(0, 1, 3)").Number;
+    for (int round = 0; round < 2; ++round) {
+        Environment().Run().RunCommand(1);
+        EXPECT_EQ(Run("GeneratorSeed(3)").Number, 1234);
+        EXPECT_EQ(Run("Uniform(0, 1, 3)").Number, first);
+        EXPECT_EQ(Run("Uniform(0, 1, 3)").Number, second);
+    }
 }
 
 TEST_F(StochasticTest, EveryStochasticBuiltinIsBuilt) {

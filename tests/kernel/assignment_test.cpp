@@ -191,6 +191,12 @@ TEST_F(AssignmentTest, CellsAndTableSize) {
     Run("Set(Cell(5,5,c),1)");
     EXPECT_EQ(Atoms.GetCell(*Current, 1, 2), "7");
     EXPECT_EQ(Atoms.GetCell(*Current, 2, 1), "t");
+    // Row and column parameters with texts of their own leave the value's text alone.
+    Run("Set(n,2)");
+    Run("Set(Cell(n,n,c),[u])");
+    EXPECT_EQ(Atoms.GetCell(*Current, 2, 2), "u");
+    Run("Set(Cell(+(1,[x]),+(1,[y]),c),[v])");
+    EXPECT_EQ(Atoms.GetCell(*Current, 1, 1), "v");
     EXPECT_EQ(Current->Table->RowCount(), 3);
 
     Run("Set(nCols(c),4)");

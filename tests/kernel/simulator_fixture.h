@@ -1,11 +1,15 @@
 #pragma once
-// An interpreter with a simulator (gSimulator) and a model atom "Model". Trigger code is "Trace(n)":
+// An interpreter with a simulator (gSimulator) and a model atom "Model", whose work folder (where the
+// history goes) is a fresh temporary folder removed afterwards. Trigger code is "Trace(n)":
 // the test routine at the id of Trace records each firing (current atom, trigger, involved atom,
 // mark n) and then runs the test's action for that mark, inside the trigger.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +43,12 @@ protected:
         InterpreterTest::SetUp();
         savedNesting_ = gPreferences.MessageNesting;
         gPreferences.MessageNesting = 1000;
+        WorkFolder = std::filesystem::temp_directory_path() /
+                     ("kq_sim_" + std::to_string(::getpid()) + "_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(WorkFolder);
+        savedWorkDirectory_ = gPreferences.WorkDirectory;
+        gPreferences.WorkDirectory = WorkFolder.string() + "/";
         Current() = this;
         interpreter.FunctionTable[kTestHookId] = Hook;
         Sim = std::make_unique<TSimulator>(interpreter);
@@ -51,6 +61,8 @@ protected:
         Sim.reset();
         Current() = nullptr;
         gPreferences.MessageNesting = savedNesting_;
+        gPreferences.WorkDirectory = savedWorkDirectory_;
+        std::filesystem::remove_all(WorkFolder);
         InterpreterTest::TearDown();
     }
 
@@ -72,6 +84,7 @@ protected:
 
     std::unique_ptr<TSimulator> Sim;
     TAtom* Model = nullptr;
+    std::filesystem::path WorkFolder;
     std::vector<TFiring> Firings;
 
 private:
@@ -93,6 +106,7 @@ private:
 
     std::map<int, std::function<void()>> actions_;
     std::int32_t savedNesting_ = 0;
+    std::string savedWorkDirectory_;
 };
 
 } // namespace kq

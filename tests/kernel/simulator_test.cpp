@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <filesystem>
+#include <fstream>
 
+#include "kernel/atom_bindings.h"
 #include "kernel/atom_channels.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
+#include "kernel/run_history.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
@@ -52,6 +55,37 @@ TEST_F(SimulatorTest, MoveFiresTheFourTriggersInOrderAndPlacesTheAtomAtTheOrigin
     EXPECT_EQ(from->TotalStay, 7);
     EXPECT_EQ(to->InputCount, 1);
     EXPECT_EQ(atom->EntryTime, 7);
+}
+
+// The move puts the atom at the origin through the motion setter, whose location binding reaches the
+// simulator's immediate event through the view services.
+TEST_F(SimulatorTest, AMoveFiresTheLocationBindingOfTheAtomAsAnImmediateEvent) {
+    TAtom* from = Make(Model, "From");
+    TAtom* to = Make(Model, "To");
+    TAtom* atom = Make(from, "Atom");
+    atom->Location = {3, 4, 5};
+    BindAtomEvent(*atom, 1, 71, nullptr, false);
+    SetCode(atom, T::OnEvent, 1);
+    std::int32_t code = 0;
+    double timeOfDay = -1;
+    Vector3d seen{9, 9, 9};
+    OnMark(1, [&] {
+        code = Sim->EventList.Executing()->EventCode;
+        timeOfDay = Sim->EventList.Executing()->Time;
+        seen = atom->Location;
+    });
+    Sim->MoveAtom(atom, from, to);
+    const std::vector<TFiring> expected = {{"Atom", Slot(T::OnEvent), "Atom", 1}};
+    EXPECT_EQ(Firings, expected);
+    EXPECT_EQ(code, 71);
+    EXPECT_GE(timeOfDay, 0) << "the immediate event's time is the wall-clock time of day";
+    EXPECT_LT(timeOfDay, 1);
+    EXPECT_EQ(seen, (Vector3d{0, 0, 0}));
+    EXPECT_EQ(Sim->EventList.Executing(), nullptr);
+
+    Firings.clear();
+    Sim->MoveAtom(atom, to, from); // already at the origin: nothing changes, nothing fires
+    EXPECT_TRUE(Firings.empty());
 }
 
 TEST_F(SimulatorTest, CreateFiresOnCreationOfTheAtomBeforeItsCopiedContents) {
@@ -499,67 +533,79 @@ TEST_F(SimulatorTest, TheStatusMonitorAddsTheTimeOfEachStatus) {
     EXPECT_EQ(Sim->GetStatusTime(machine, 0), 0);
 }
 
-class TFakeHistory : public TSimulationHistory {
-public:
-    void OpenHistoryFile() override {
-        if (FailOpen) throw std::runtime_error("Could not open file '/nowhere/kq.his' for writing.");
-        Open = true;
-    }
-    bool FileOpen() const override { return Open; }
-    bool Recording() const override { return Records; }
-    void SetRecording(bool on) override { Records = on; }
-    void WriteRecord(std::int32_t atomNo, std::int32_t otherNo, std::int32_t type, double time, double value,
-                     std::uint8_t code, std::int32_t content) override {
-        Lines.push_back({atomNo, otherNo, type, time, value, code, content});
-    }
-    struct TLine {
-        std::int32_t AtomNo, OtherNo, Type;
-        double Time, Value;
-        int Code;
-        std::int32_t Content;
-        friend bool operator==(const TLine&, const TLine&) = default;
-    };
-    bool FailOpen = false;
-    bool Open = false;
-    bool Records = false;
-    std::vector<TLine> Lines;
-};
+// The records of "kq.his" in the work folder.
+std::vector<THistoryRec> HistoryRecords(const std::filesystem::path& folder) {
+    std::ifstream in(folder / "kq.his", std::ios::binary);
+    std::vector<THistoryRec> records;
+    THistoryRecBytes bytes;
+    while (in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        records.push_back(DecodeHistoryRec(bytes));
+    return records;
+}
 
-TEST_F(SimulatorTest, EntriesExitsAndStatusChangesAreRecorded) {
-    auto* history = new TFakeHistory;
-    Sim->History.reset(history);
-    Sim->Reset(true);
-    Environment().Run().RunCommand(7);
-    ASSERT_TRUE(history->Records);
+TEST_F(SimulatorTest, AModelRunWritesEntriesExitsAndStatusChangesToTheHistoryFile) {
     TAtom* from = Make(Model, "From");
     TAtom* to = Make(Model, "To");
     from->RecordHistory = true;
+    Sim->Reset(true);
+    Environment().Run().RunCommand(7);
+    ASSERT_TRUE(Sim->History.Recording());
     TAtom* atom = Make(from, "Atom");
     atom->RecordHistory = true;
-    Sim->Time = 2;
-    Sim->MoveAtom(atom, from, to);
-    Sim->SetStatus(atom, 9);
-    const std::vector<TFakeHistory::TLine> expected = {{from->ID, atom->ID, 2, 0, 0, 1, 1},
-                                                       {from->ID, atom->ID, 2, 2, 2, 2, 0},
-                                                       {atom->ID, 0, 1, 2, 0, 9, 0}};
-    EXPECT_EQ(history->Lines, expected);
+    SetCode(atom, T::OnEvent, 1);
+    OnMark(1, [&] {
+        Sim->MoveAtom(atom, from, to); // To does not record its entries
+        Sim->SetStatus(atom, 9);
+    });
+    Sim->EventList.AddEvent(atom, 0, 2, 0, nullptr);
+    Sim->Run(FarDeadline(), 5);
+    EXPECT_EQ(Sim->Time, 5);
+    const std::vector<THistoryRec> expected = {
+        {from->ID, atom->ID, kHistoryContentRecord, 0, 0, kHistoryEntry, 1},
+        {from->ID, atom->ID, kHistoryContentRecord, 2, 2, kHistoryExit, 0},
+        {atom->ID, 0, kHistoryStatusRecord, 2, 0, 9, 0}};
+    EXPECT_EQ(HistoryRecords(WorkFolder), expected);
+
     Environment().Run().RunCommand(8);
-    EXPECT_FALSE(history->Records);
+    Sim->SetStatus(atom, 3);
+    EXPECT_EQ(HistoryRecords(WorkFolder).size(), 3u) << "recording is off";
+    Environment().Run().RunCommand(7);
+    Sim->Reset(true);
+    EXPECT_TRUE(HistoryRecords(WorkFolder).empty()) << "every reset starts an empty history";
+    Sim->SetStatus(atom, 4);
+    EXPECT_EQ(HistoryRecords(WorkFolder).size(), 1u) << "recording goes on after the reset";
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(SimulatorTest, AHistoryFileThatCannotBeOpenedIsReportedAndTheModelStillRuns) {
-    auto* history = new TFakeHistory;
-    history->FailOpen = true;
-    Sim->History.reset(history);
+    std::filesystem::create_directories(WorkFolder);
+    std::ofstream(WorkFolder / "plain") << "x";
+    const std::string unwritable = (WorkFolder / "plain" / "sub").string() + "/";
+    gPreferences.WorkDirectory = unwritable;
+    TAtom* box = Make(Model, "Box");
+    box->RecordHistory = true;
+    SetCode(box, T::OnEvent, 1);
+    OnMark(1, [&] { Sim->MoveAtom(Make(Model, "Part"), Model, box); });
     Sim->Time = 6;
     Sim->Reset(true);
-    EXPECT_EQ(errors, std::vector<std::string>{"Could not open file '/nowhere/kq.his' for writing."});
+    EXPECT_EQ(TakeErrors(),
+              std::vector<std::string>{"Could not open file '" + unwritable + "kq.his' for writing."});
     EXPECT_EQ(Sim->Time, 0);
     Environment().Run().RunCommand(7);
-    EXPECT_FALSE(history->Records);
-    EXPECT_EQ(errors.back(), GetLangText(4108) + "\n" + GetLangText(4109) + "\n" + GetLangText(4110));
+    EXPECT_FALSE(Sim->History.Recording());
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(4108) + "\n" + GetLangText(4109) + "\n" +
+                                                     GetLangText(4110)});
+    Sim->EventList.AddEvent(box, 0, 1, 0, nullptr);
     Sim->Run(FarDeadline(), 2);
     EXPECT_EQ(Sim->Time, 2);
+    EXPECT_EQ(box->Content, 1);
+    EXPECT_TRUE(TakeErrors().empty());
+
+    gPreferences.WorkDirectory = WorkFolder.string() + "/";
+    Sim->Reset(true);
+    Environment().Run().RunCommand(7);
+    EXPECT_TRUE(Sim->History.Recording()) << "the next reset opens the history file again";
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 TEST_F(SimulatorTest, RunCommandsSwitchTheRunningFlagAndReset) {

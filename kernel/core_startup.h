@@ -1,0 +1,22 @@
+#pragma once
+// Start-up and shutdown of the core: what the program needs before its first script runs, made in
+// the order of the application's start-up, and freed again in the reverse order.
+
+#include <string>
+
+namespace kq {
+
+// In this order: the preferences get their defaults, and WorkFolder (when not empty; a missing
+// trailing "/" is added) becomes their work folder; the language texts are loaded; the interpreter
+// (gInterpreter) is made with its categories, built-ins, named constants and function table; the
+// random streams (gRandomGenerators) are made; the simulator (gSimulator) is made and reset with its
+// events cleared, which opens "kq.his" in the work folder (a failure there is reported and start-up
+// goes on); the preference items are registered; the interpreter gets the syntax help of every
+// built-in. Call FinalizeCore before calling it again.
+void InitializeCore(const std::string& workFolder = {});
+
+// Frees the simulator, the random streams, the preference items and the interpreter; the globals
+// become empty. Nothing happens when the core is not initialised.
+void FinalizeCore();
+
+} // namespace kq
