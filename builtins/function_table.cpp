@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "builtins/aggregates.h"
+#include "builtins/atom_tree.h"
+#include "builtins/attributes.h"
 #include "builtins/core.h"
 #include "builtins/datetime.h"
 #include "builtins/math.h"
@@ -49,6 +51,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterTextBuiltins,
         RegisterTextConversionBuiltins,
         RegisterTemplateBuiltins,
+        RegisterAtomTreeBuiltins,
+        RegisterAttributeBuiltins,
     };
     return registrations;
 }
