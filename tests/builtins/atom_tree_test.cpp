@@ -10,6 +10,7 @@
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "kernel/simulator_guards.h"
 #include "tests/builtins/atom_script_fixture.h"
 
 namespace kq {
@@ -247,10 +248,59 @@ class TreeWindowEnvironment : public HeadlessEnvironmentServices {
 public:
     explicit TreeWindowEnvironment(FakeModelTree& tree) : Tree_(tree) {}
     AtomEditor& ModelTree() override { return Tree_; }
+    // Answers the questions in turn and keeps them.
+    TAnswer AskWarning(const std::string& text, TQuestionButtons) override {
+        Questions.push_back(text);
+        return Questions.size() <= Answers.size() ? Answers[Questions.size() - 1] : TAnswer::NotShown;
+    }
+    std::vector<TAnswer> Answers;
+    std::vector<std::string> Questions;
 
 private:
     FakeModelTree& Tree_;
 };
+
+// While a model file loads, a name of an earlier library is converted when the user agrees.
+TEST_F(AtomTreeBuiltinsTest, OldLibraryNamesWhileAModelLoads) {
+    TAtom* product = Make(Library, "Product");
+    TAtom* old = Make(Library, "T050 Product");
+    FakeModelTree tree;
+    auto environment = std::make_unique<TreeWindowEnvironment>(tree);
+    TreeWindowEnvironment& asked = *environment;
+    InstallEnvironmentServices(std::move(environment));
+    const struct {
+        std::vector<TAnswer> Answers;
+        TAtom* Found;
+        int Choice;
+        bool NoUpgrade;
+        std::size_t Questions;
+    } cases[] = {
+        {{TAnswer::Yes}, product, 2, false, 1},
+        {{TAnswer::No, TAnswer::Yes}, old, 1, true, 2},
+        {{TAnswer::No, TAnswer::No}, old, 1, false, 2},
+        {{}, old, 1, false, 2}, // no screen: nothing is converted
+    };
+    for (const auto& c : cases) {
+        TRestoreOnExit<bool> loading(gModelLoading, true);
+        gModelUpgradeChoice = 0;
+        gNoModelUpgrade = false;
+        asked.Answers = c.Answers;
+        asked.Questions.clear();
+        Check({{"AtomByName([t050 product], Library)", c.Found, {}},
+               {"AtomByName([t050 product], Library)", c.Found, {}}}); // asked once per load
+        EXPECT_EQ(gModelUpgradeChoice, c.Choice);
+        EXPECT_EQ(gNoModelUpgrade, c.NoUpgrade);
+        EXPECT_EQ(asked.Questions.size(), c.Questions);
+    }
+    EXPECT_EQ(asked.Questions[0].substr(0, 59), "Korvantile Velastro detected that you want to open a model\r");
+    asked.Answers = {TAnswer::Yes};
+    gModelUpgradeChoice = 0;
+    Check({{"AtomByName([t050 product], Library)", old, {}}}); // not loading: the name as given
+    Check({{"AtomByName([Product], Library)", product, {}}});
+    EXPECT_EQ(gModelUpgradeChoice, 0);
+    gNoModelUpgrade = false;
+    InstallEnvironmentServices(nullptr);
+}
 
 TEST_F(AtomTreeBuiltinsTest, TreeAtomReadsAndSelectsTheModelTreeWindow) {
     Check({{"TreeAtom", nullptr, {}}}); // no window without a screen
