@@ -28,9 +28,10 @@ const char* const kNoCurrentAtom = "No current atom";
 const char* const kConvertModelQuestion = "Korvantile Velastro detected that you want to open a model\r"
                                           "made with a previous version of Korvantile Velastro.\r\r"
                                           "Do you want to convert this model?";
-const char* const kKeepVersionQuestion = "Do you always want to use this model with the existing atom version?"
-                                         "\r\rIf you press YES this will be saved into your model when you "
-                                         "save the model.";
+const char* const kKeepVersionQuestion =
+    "Do you always want to use this model with the existing atom version?"
+    "\r\rIf you press YES this will be saved into your model when you "
+    "save the model.";
 
 TAtomHandler* Context() {
     return gInterpreter->Atoms;
@@ -238,39 +239,39 @@ template <int Walk> long double ForAtoms(int, TScriptNode* node, std::string& te
 
 const TFunctionTableRow kAtomTreeRoutines[] = {
     {46, TreeAtom},
-    {57, ContextAtom<&TAtomHandler::ModelAtom>},      // Model
-    {58, ContextAtom<&TAtomHandler::CurrentAtom>},    // c
-    {59, Navigate<NextSibling>},                      // Next
-    {60, Navigate<PreviousSibling>},                  // Prev
-    {61, Navigate<ContainerOf>},                      // Up
-    {63, Navigate<FirstContent>},                     // First
-    {64, Navigate<LastContent>},                      // Last
+    {57, ContextAtom<&TAtomHandler::ModelAtom>},   // Model
+    {58, ContextAtom<&TAtomHandler::CurrentAtom>}, // c
+    {59, Navigate<NextSibling>},                   // Next
+    {60, Navigate<PreviousSibling>},               // Prev
+    {61, Navigate<ContainerOf>},                   // Up
+    {63, Navigate<FirstContent>},                  // First
+    {64, Navigate<LastContent>},                   // Last
     {65, Rank},
     {66, AtomByID},
     {67, Scan},
-    {68, ContextAtom<&TAtomHandler::Involved>},       // i
-    {150, ContextAtom<&TAtomHandler::LibraryRoot>},   // Library
-    {151, ContextAtom<&TAtomHandler::MainRoot>},      // Main
+    {68, ContextAtom<&TAtomHandler::Involved>},     // i
+    {150, ContextAtom<&TAtomHandler::LibraryRoot>}, // Library
+    {151, ContextAtom<&TAtomHandler::MainRoot>},    // Main
     {152, BaseClass},
     {162, AnimAtom},
-    {214, ForAtoms<kForAtomTreeUnder>},               // ForAtomTreeUnder
-    {215, ForAtoms<kForAtomLayerUnder>},              // ForAtomLayerUnder
-    {216, ForAtoms<kForAtomsBefore>},                 // ForAtomsBefore
-    {217, ForAtoms<kForAtomsBehind>},                 // ForAtomsBehind
+    {214, ForAtoms<kForAtomTreeUnder>},  // ForAtomTreeUnder
+    {215, ForAtoms<kForAtomLayerUnder>}, // ForAtomLayerUnder
+    {216, ForAtoms<kForAtomsBefore>},    // ForAtomsBefore
+    {217, ForAtoms<kForAtomsBehind>},    // ForAtomsBehind
     {239, AtomByName},
     {240, Sets},
     {241, ContextAtom<&TAtomHandler::GlobalKeptAtom>}, // s
-    {278, SetCurrentKeptAtom},                        // Setcs
-    {279, CurrentKeptAtom},                           // cs
-    {328, Navigate<MotherOf>},                        // m
+    {278, SetCurrentKeptAtom},                         // Setcs
+    {279, CurrentKeptAtom},                            // cs
+    {328, Navigate<MotherOf>},                         // m
     {329, AtomExists},
-    {337, ChannelAtom<InputAtom>},                    // In
-    {338, ChannelAtom<OutputAtom>},                   // Out
+    {337, ChannelAtom<InputAtom>},  // In
+    {338, ChannelAtom<OutputAtom>}, // Out
     {406, DispAtom},
     {407, SetDispAtom},
-    {430, LastReference},                             // a
-    {554, AtomToValue},                               // ptv
-    {555, ValueToAtom},                               // vtp
+    {430, LastReference}, // a
+    {554, AtomToValue},   // ptv
+    {555, ValueToAtom},   // vtp
 };
 
 // --- Set targets ---

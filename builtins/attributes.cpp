@@ -23,8 +23,9 @@ namespace kq {
 namespace {
 
 constexpr int kUnknownIconText = 3538;
-const char* const kRefusedLabel = "The character combination \".>\" is not allowed in Dynamic Database fieldnames "
-                                  "or values, \":\" is not allowed in fieldnames";
+const char* const kRefusedLabel =
+    "The character combination \".>\" is not allowed in Dynamic Database fieldnames "
+    "or values, \":\" is not allowed in fieldnames";
 
 TAtomHandler& Handler() {
     return *gInterpreter->Atoms;
@@ -40,7 +41,8 @@ template <typename TBody> long double WithAtom(TScriptNode* node, int k, TBody b
 }
 
 std::int32_t Rounded(long double value) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt(value))));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt(value))));
 }
 
 // An attribute count within the range of the attribute array.
@@ -59,8 +61,9 @@ TAttributeKind KindOf(const TAttribute& attribute) {
 
 // Atom's own record Index (from 1); nullptr outside 1..count.
 TAttribute* RecordAt(TAtom& atom, int index) {
-    return index >= 1 && index <= atom.AttributeCount() ? atom.Attributes[static_cast<std::size_t>(index - 1)].get()
-                                                        : nullptr;
+    return index >= 1 && index <= atom.AttributeCount()
+               ? atom.Attributes[static_cast<std::size_t>(index - 1)].get()
+               : nullptr;
 }
 
 // The expression may replace its own code or destroy the atom that owns it: both stay until it ends.
@@ -213,7 +216,8 @@ long double CreateAttributes(int, TScriptNode* node, std::string& result) {
     std::string text;
     return WithAtom(node, 3, [&](TAtom& atom) {
         const std::int64_t added = Int(node, 1, text);
-        Handler().SetAttributeCount(atom, AttributeCountOf(atom.AttributeCount() + added), Text(node, 2, text));
+        Handler().SetAttributeCount(atom, AttributeCountOf(atom.AttributeCount() + added),
+                                    Text(node, 2, text));
         return 0.0L;
     });
 }
@@ -385,24 +389,24 @@ const TFunctionTableRow kAttributeRoutines[] = {
     {184, SetAtt},
     {185, SetTextAtt},
     {186, SetExprAtt},
-    {304, AtomText<&TAtom::Info>},     // Info
-    {370, AtomNumber<NumberOf>},       // AtomID
-    {391, AtomNumber<DrawFlagsOf>},    // Setting
+    {304, AtomText<&TAtom::Info>},  // Info
+    {370, AtomNumber<NumberOf>},    // AtomID
+    {391, AtomNumber<DrawFlagsOf>}, // Setting
     {409, SetAttributes},
     {410, SetAttributeName},
-    {529, LabelRecord},                // DdbRec
-    {542, CountLabels},                // DdbNotEmptyCount
-    {543, LabelNameByIndex},           // DdbNotEmptyName
+    {529, LabelRecord},      // DdbRec
+    {542, CountLabels},      // DdbNotEmptyCount
+    {543, LabelNameByIndex}, // DdbNotEmptyName
     {570, AttributeName},
     {573, SetColumn},
     {585, SetSetting},
-    {626, Label},                      // and Ddb
-    {627, SetLabel},                   // and sDdb
-    {646, AttributeAfterMother},       // r
+    {626, Label},                // and Ddb
+    {627, SetLabel},             // and sDdb
+    {646, AttributeAfterMother}, // r
     {650, DocAtt},
     {673, GetSetting},
-    {901, SetLockFlag<&TAtom::LockPosition>},   // LockPosition
-    {905, SetLockFlag<&TAtom::LockSize>},       // LockSize
+    {901, SetLockFlag<&TAtom::LockPosition>}, // LockPosition
+    {905, SetLockFlag<&TAtom::LockSize>},     // LockSize
     {950, AttInfo},
     {968, SetLockFlag<&TAtom::NoIconRotation>}, // DisableIconRotation
     {1044, CountLabels},
@@ -442,7 +446,9 @@ void SetColor(const TAssignment& assignment) {
 }
 
 void SetDrawFlags(const TAssignment& assignment) {
-    WriteTargetAtom(assignment, [&](TAtom& atom) { atom.DrawFlags = static_cast<std::uint32_t>(Rounded(assignment.Value)); });
+    WriteTargetAtom(assignment, [&](TAtom& atom) {
+        atom.DrawFlags = static_cast<std::uint32_t>(Rounded(assignment.Value));
+    });
 }
 
 template <bool TAtom::*Flag> void SetLockTarget(const TAssignment& assignment) {
@@ -450,11 +456,11 @@ template <bool TAtom::*Flag> void SetLockTarget(const TAssignment& assignment) {
 }
 
 const TTargetRow kAttributeTargets[] = {
-    {70, SetAtomText<&TAtom::Name>},             // Name
-    {90, SetIcon},                               // Icon
-    {91, SetColor},                              // Color
-    {304, SetAtomText<&TAtom::Info>},            // Info
-    {391, SetDrawFlags},                         // Setting
+    {70, SetAtomText<&TAtom::Name>},            // Name
+    {90, SetIcon},                              // Icon
+    {91, SetColor},                             // Color
+    {304, SetAtomText<&TAtom::Info>},           // Info
+    {391, SetDrawFlags},                        // Setting
     {901, SetLockTarget<&TAtom::LockPosition>}, // LockPosition
     {905, SetLockTarget<&TAtom::LockSize>},     // LockSize
 };

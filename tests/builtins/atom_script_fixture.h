@@ -14,10 +14,10 @@
 #include <string>
 
 #include "kernel/atom.h"
-#include "kernel/simulator.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "kernel/simulator.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {

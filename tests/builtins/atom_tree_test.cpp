@@ -138,9 +138,12 @@ TEST_F(AtomTreeBuiltinsTest, AtomExistsTestsLivenessOrMembershipOfATree) {
         std::string Script;
         long double Expected;
     } cases[] = {
-        {"AtomExists(c)", 1},        {"AtomExists(BaseClass)", 0},
-        {"AtomExists(c, c)", 1},     {"AtomExists(Up(c), c)", 0},
-        {"AtomExists(Last(c), Model)", 1}, {"AtomExists(Model, " + Ref(Sink) + ")", 0},
+        {"AtomExists(c)", 1},
+        {"AtomExists(BaseClass)", 0},
+        {"AtomExists(c, c)", 1},
+        {"AtomExists(Up(c), c)", 0},
+        {"AtomExists(Last(c), Model)", 1},
+        {"AtomExists(Model, " + Ref(Sink) + ")", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Run(c.Script).Number, c.Expected) << c.Script;
@@ -210,14 +213,17 @@ TEST_F(AtomTreeBuiltinsTest, WalksVisitTheirSetAndRestoreA) {
         std::string Call;
         std::string Visited;
     } cases[] = {
-        {"ForAtomTreeUnder(Model, visited := Concat(visited, Name(a), [ ]), 0)", "Source Queue P1 P2 P3 Sink "},
-        {"ForAtomTreeUnder(Model, visited := Concat(visited, Name, [ ]), 1)", "Model Source Queue P1 P2 P3 Sink "},
+        {"ForAtomTreeUnder(Model, visited := Concat(visited, Name(a), [ ]), 0)",
+         "Source Queue P1 P2 P3 Sink "},
+        {"ForAtomTreeUnder(Model, visited := Concat(visited, Name, [ ]), 1)",
+         "Model Source Queue P1 P2 P3 Sink "},
         {"ForAtomTreeUnder(" + Ref(Sink) + ", visited := Concat(visited, Name, [ ]), 0)", ""},
         {"ForAtomLayerUnder(Model, visited := Concat(visited, Name, [ ]), 0)", "Source Queue Sink "},
         {"ForAtomsBefore(" + Ref(P3) + ", visited := Concat(visited, Name, [ ]), 0)", "P2 P1 "},
         {"ForAtomsBefore(" + Ref(P1) + ", visited := Concat(visited, Name, [ ]), 1)", "P1 "},
         {"ForAtomsBehind(" + Ref(P1) + ", visited := Concat(visited, Name, [ ]), 1)", "P1 P2 P3 "},
-        {"ForAtomsBehind(" + Ref(P1) + ", visited := Concat(visited, Name, [ ]), 2)", "P2 P3 "}, // only 1 includes
+        {"ForAtomsBehind(" + Ref(P1) + ", visited := Concat(visited, Name, [ ]), 2)",
+         "P2 P3 "}, // only 1 includes
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Walk(c.Call), c.Visited) << c.Call;
@@ -292,7 +298,8 @@ TEST_F(AtomTreeBuiltinsTest, OldLibraryNamesWhileAModelLoads) {
         EXPECT_EQ(gNoModelUpgrade, c.NoUpgrade);
         EXPECT_EQ(asked.Questions.size(), c.Questions);
     }
-    EXPECT_EQ(asked.Questions[0].substr(0, 59), "Korvantile Velastro detected that you want to open a model\r");
+    EXPECT_EQ(asked.Questions[0].substr(0, 59),
+              "Korvantile Velastro detected that you want to open a model\r");
     asked.Answers = {TAnswer::Yes};
     gModelUpgradeChoice = 0;
     Check({{"AtomByName([t050 product], Library)", old, {}}}); // not loading: the name as given

@@ -45,7 +45,9 @@ protected:
         Handler().CurrentAtom = Queue;
     }
 
-    static TAttribute& Attribute(TAtom* atom, int n) { return *atom->Attributes[static_cast<std::size_t>(n - 1)]; }
+    static TAttribute& Attribute(TAtom* atom, int n) {
+        return *atom->Attributes[static_cast<std::size_t>(n - 1)];
+    }
 
     void Check(const std::vector<ScriptCase>& cases) {
         for (const ScriptCase& c : cases) {
@@ -86,7 +88,7 @@ TEST_F(AttributesBuiltinsTest, ReadingAttributesByNumberAndName) {
         {"NrOfAttributes(c)", 3, "", {}},
         {"AttributeName(2, c)", 0, "kind", {}},
         {"AttributeName(4, c)", 0, "", {}},
-        {"Do(Sets(c), r(2))", 2, "", {}}, // Queue has no mother
+        {"Do(Sets(c), r(2))", 2, "", {}},                  // Queue has no mother
         {"Do(First(" + Ref(Sink) + "), r(2))", 5, "", {}}, // Child: 2 + the mother's 3
         {"Att(1, BaseClass)", 0, "", {GetLangText(3531) + " Att(1,BaseClass)"}},
     });
@@ -216,10 +218,8 @@ TEST_F(AttributesBuiltinsTest, DrawFlagBits) {
         std::uint32_t After;
     } cases[] = {
         {1, "SetSetting(3, 1, c)", 4}, // not both bits were set: 3 is added
-        {3, "SetSetting(3, 1, c)", 3},
-        {3, "SetSetting(3, 0, c)", 0},
-        {1, "SetSetting(3, 0, c)", 1},
-        {5, "SetSetting(4, 2, c)", 1}, // only 1 switches on
+        {3, "SetSetting(3, 1, c)", 3},  {3, "SetSetting(3, 0, c)", 0},
+        {1, "SetSetting(3, 0, c)", 1},  {5, "SetSetting(4, 2, c)", 1}, // only 1 switches on
         {0, "Set(Setting(c), 4.6)", 5},
     };
     for (const auto& c : cases) {
@@ -255,8 +255,9 @@ TEST_F(AttributesBuiltinsTest, LockFlags) {
 }
 
 TEST_F(AttributesBuiltinsTest, NoneOfTheIdsIsLeftUnbuilt) {
-    const int ids[] = {62,  70,  90,  91,  166, 167, 180, 184, 185, 186, 304, 370, 391, 409, 410, 527,  528, 529,
-                       542, 543, 570, 573, 585, 626, 627, 646, 650, 673, 901, 905, 950, 968, 1044, 1045, 1055, 1056};
+    const int ids[] = {62,  70,  90,  91,  166, 167, 180, 184, 185,  186,  304,  370,
+                       391, 409, 410, 527, 528, 529, 542, 543, 570,  573,  585,  626,
+                       627, 646, 650, 673, 901, 905, 950, 968, 1044, 1045, 1055, 1056};
     const std::vector<int> unbuilt = UnbuiltIds(interpreter);
     for (int id : ids)
         EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;
