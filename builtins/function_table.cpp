@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "builtins/aggregates.h"
+#include "builtins/atom_tree.h"
+#include "builtins/attributes.h"
 #include "builtins/core.h"
 #include "builtins/datetime.h"
 #include "builtins/events.h"
@@ -57,6 +59,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterModelerBuiltins,
         RegisterPositionBuiltins,
         RegisterTriggerBuiltins,
+        RegisterAtomTreeBuiltins,
+        RegisterAttributeBuiltins,
     };
     return registrations;
 }

@@ -1,0 +1,15 @@
+#pragma once
+// Names of the standard library atoms in models of earlier versions: such a model names a library
+// atom by its library code followed by further text, and loading it with conversion looks up the
+// current name instead.
+
+#include <string>
+#include <string_view>
+
+namespace kq {
+
+// The current library name for a name that begins with a known library code (letter case ignored);
+// any other name unchanged.
+std::string OldAtomNameToCurrent(std::string_view name);
+
+} // namespace kq
