@@ -3,10 +3,12 @@
 #include <stdexcept>
 
 #include "builtins/aggregates.h"
+#include "builtins/channels.h"
 #include "builtins/core.h"
 #include "builtins/datetime.h"
 #include "builtins/math.h"
 #include "builtins/script_execution.h"
+#include "builtins/status.h"
 #include "builtins/stochastic.h"
 #include "builtins/templates.h"
 #include "builtins/text.h"
@@ -49,6 +51,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterTextBuiltins,
         RegisterTextConversionBuiltins,
         RegisterTemplateBuiltins,
+        RegisterStatusBuiltins,
+        RegisterChannelBuiltins,
     };
     return registrations;
 }

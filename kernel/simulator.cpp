@@ -151,6 +151,7 @@ void TSimulator::ResetAtomTree(TAtom* atom, bool clearEvents, double oldTime) {
     atom->TotalStay = 0;
     EnableStatusMonitor(atom, false);
     atom->ContentStamp = 0;
+    atom->StatsStart = 0;
     UpdateMotion(*atom, oldTime);
     atom->Stamp = 0;
     if (!clearEvents) return;
