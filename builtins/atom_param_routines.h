@@ -11,15 +11,13 @@
 namespace kq {
 
 // Read: a callable from const TAtom& to a number.
-template <auto Read>
-long double ReadAtom(int, TScriptNode* node, std::string&) {
+template <auto Read> long double ReadAtom(int, TScriptNode* node, std::string&) {
     TAtom* atom = nullptr;
     return AtomParameter(node, 1, atom) ? static_cast<long double>(Read(*atom)) : 0;
 }
 
 // Change: a callable taking TAtom&; the routine returns 0.
-template <auto Change>
-long double ChangeAtom(int, TScriptNode* node, std::string&) {
+template <auto Change> long double ChangeAtom(int, TScriptNode* node, std::string&) {
     TAtom* atom = nullptr;
     if (AtomParameter(node, 1, atom)) Change(*atom);
     return 0;

@@ -45,8 +45,7 @@ bool ChannelParams(TScriptNode* node, TAtom*& atom, int& n) {
 }
 
 // Read: a callable from const qchan& to a number; 0 for a channel number out of range.
-template <TPairOf Pair, auto Read>
-long double ReadChannel(int, TScriptNode* node, std::string&) {
+template <TPairOf Pair, auto Read> long double ReadChannel(int, TScriptNode* node, std::string&) {
     TAtom* atom = nullptr;
     int n = 0;
     if (!ChannelParams(node, atom, n)) return 0;
@@ -113,8 +112,7 @@ long double OpenChannel(int, TScriptNode* node, std::string&) {
 }
 
 // Clears the open flag of channel n when it lies in range; 0.
-template <TPairOf Pair, bool qchan::*Open>
-long double CloseChannel(int, TScriptNode* node, std::string&) {
+template <TPairOf Pair, bool qchan::*Open> long double CloseChannel(int, TScriptNode* node, std::string&) {
     TAtom* atom = nullptr;
     int n = 0;
     if (!ChannelParams(node, atom, n)) return 0;
@@ -199,8 +197,7 @@ long double MinBurden(int, TScriptNode* node, std::string&) {
 }
 
 // CurNode and NextNode: an end of the hop whose cost is being evaluated; a := it.
-template <TAtom* TAtomHandler::*End>
-long double RouteNode(int, TScriptNode*, std::string&) {
+template <TAtom* TAtomHandler::*End> long double RouteNode(int, TScriptNode*, std::string&) {
     const TAtomHandler* handler = gInterpreter->Atoms;
     TAtom* atom = handler != nullptr ? handler->*End : nullptr;
     SetLastAtom(atom);
@@ -261,8 +258,7 @@ constexpr TFunctionTableRow kChannelRoutines[] = {
 
 // --- Set targets: channel n = target parameter 1 of the atom of target parameter 2 ---
 
-template <TPairOf Pair, auto Write>
-void WriteChannel(const TAssignment& assignment) {
+template <TPairOf Pair, auto Write> void WriteChannel(const TAssignment& assignment) {
     TAtom* atom = nullptr;
     int n = 0;
     if (!ChannelParams(assignment.Target, atom, n)) return;
@@ -275,7 +271,8 @@ std::uint8_t ChannelStyle(long double value) {
 
 constexpr TTargetRow kChannelTargets[] = {
     {286, WriteChannel<InputPair, [](qchan& p, const TAssignment& s) { p.InStyle = ChannelStyle(s.Value); }>},
-    {287, WriteChannel<OutputPair, [](qchan& p, const TAssignment& s) { p.OutStyle = ChannelStyle(s.Value); }>},
+    {287,
+     WriteChannel<OutputPair, [](qchan& p, const TAssignment& s) { p.OutStyle = ChannelStyle(s.Value); }>},
     {288, WriteChannel<InputPair, [](qchan& p, const TAssignment& s) { p.InName = s.Text; }>},
     {289, WriteChannel<OutputPair, [](qchan& p, const TAssignment& s) { p.OutName = s.Text; }>},
 };

@@ -77,8 +77,7 @@ std::uint8_t TruncatedByte(long double value) {
 }
 
 // A writer of one statistic of the target's atom; nothing when the atom does not resolve.
-template <auto Write>
-void WriteAtom(const TAssignment& assignment) {
+template <auto Write> void WriteAtom(const TAssignment& assignment) {
     TAtom* atom = nullptr;
     if (AtomParameter(assignment.Target, 1, atom)) Write(*atom, assignment.Value);
 }

@@ -73,13 +73,13 @@ TEST_F(ChannelsTest, ChannelsOpenAndCloseFromScript) {
         long double Expected;
     };
     const std::vector<Step> steps = {
-        {"CloseOC(2, c)", "OCOpen(2, c)", 0},       {"CloseOC(2, c)", "OCOpen(1, c)", 1},
-        {"OpenOC(2, c)", "OCOpen(2, c)", 1},        {"CloseOC(4, c)", "OCOpen(4, c)", 0},
-        {"CloseIC(1, i)", "ICOpen(1, i)", 0},       {"OpenIC(1, i)", "ICOpen(1, i)", 1},
-        {"CloseAllOC(c)", "OCOpen(3, c)", 0},       {"OpenAllOC(c)", "OCOpen(3, c)", 1},
-        {"CloseAllIC(i)", "ICOpen(2, i)", 0},       {"OpenAllIC(i)", "ICOpen(2, i)", 1},
-        {"CloseOutput(c)", "IsOutputOpen(c)", 0},   {"CloseOutput(c)", "OCOpen(1, c)", 1},
-        {"OpenOutput(c)", "IsOutputOpen(c)", 1},    {"CloseInput(i)", "IsInputOpen(i)", 0},
+        {"CloseOC(2, c)", "OCOpen(2, c)", 0},     {"CloseOC(2, c)", "OCOpen(1, c)", 1},
+        {"OpenOC(2, c)", "OCOpen(2, c)", 1},      {"CloseOC(4, c)", "OCOpen(4, c)", 0},
+        {"CloseIC(1, i)", "ICOpen(1, i)", 0},     {"OpenIC(1, i)", "ICOpen(1, i)", 1},
+        {"CloseAllOC(c)", "OCOpen(3, c)", 0},     {"OpenAllOC(c)", "OCOpen(3, c)", 1},
+        {"CloseAllIC(i)", "ICOpen(2, i)", 0},     {"OpenAllIC(i)", "ICOpen(2, i)", 1},
+        {"CloseOutput(c)", "IsOutputOpen(c)", 0}, {"CloseOutput(c)", "OCOpen(1, c)", 1},
+        {"OpenOutput(c)", "IsOutputOpen(c)", 1},  {"CloseInput(i)", "IsInputOpen(i)", 0},
         {"OpenInput(i)", "IsInputOpen(i)", 1},
     };
     for (const Step& step : steps) {
@@ -151,9 +151,9 @@ TEST_F(ChannelsTest, NamesAndStylesAreReadAndSet) {
         long double Expected;
     };
     const std::vector<Case> cases = {
-        {"Set(ICStyle(4, c), 9)", "ICStyle(4, c)", 6},   {"Set(ICStyle(3, c), 2.6)", "ICStyle(3, c)", 3},
-        {"Set(OCStyle(1, c), -2)", "OCStyle(1, c)", 0},  {"Set(OCStyle(1, c), 4)", "OCStyle(1, c)", 4},
-        {"Set(ICStyle(0, c), 5)", "ICStyle(0, c)", 0},   {"Set(ICStyle(5, c), 5)", "ICStyle(5, c)", 0},
+        {"Set(ICStyle(4, c), 9)", "ICStyle(4, c)", 6},  {"Set(ICStyle(3, c), 2.6)", "ICStyle(3, c)", 3},
+        {"Set(OCStyle(1, c), -2)", "OCStyle(1, c)", 0}, {"Set(OCStyle(1, c), 4)", "OCStyle(1, c)", 4},
+        {"Set(ICStyle(0, c), 5)", "ICStyle(0, c)", 0},  {"Set(ICStyle(5, c), 5)", "ICStyle(5, c)", 0},
         {"Set(OCStyle(2, c), 5)", "OCStyle(2, c)", 0},
     };
     for (const Case& c : cases) {
@@ -253,9 +253,9 @@ TEST_F(ChannelsTest, AnAtomThatDoesNotResolveIsReportedAndNothingChanges) {
 }
 
 TEST_F(ChannelsTest, EveryChannelAndNetworkBuiltinIsBuilt) {
-    ExpectBuilt({286, 287, 288, 289, 335, 336, 339, 340, 341, 342, 343, 344, 345, 346, 347, 348, 349, 350, 351,
-                 352, 525, 526, 531, 568, 569, 629, 630, 631, 632, 635, 636, 637, 638, 639, 644, 645, 961, 962,
-                 963, 964, 1129, 1130});
+    ExpectBuilt({286, 287, 288, 289, 335, 336, 339, 340, 341, 342, 343, 344, 345,  346,
+                 347, 348, 349, 350, 351, 352, 525, 526, 531, 568, 569, 629, 630,  631,
+                 632, 635, 636, 637, 638, 639, 644, 645, 961, 962, 963, 964, 1129, 1130});
 }
 
 } // namespace

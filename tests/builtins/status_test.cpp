@@ -165,8 +165,8 @@ public:
     bool FileOpen() const override { return true; }
     bool Recording() const override { return true; }
     void SetRecording(bool) override {}
-    void WriteRecord(std::int32_t atomNo, std::int32_t, std::int32_t type, double time, double, std::uint8_t code,
-                     std::int32_t) override {
+    void WriteRecord(std::int32_t atomNo, std::int32_t, std::int32_t type, double time, double,
+                     std::uint8_t code, std::int32_t) override {
         Lines.push_back({atomNo, type, time, code});
     }
     struct TLine {
