@@ -1,8 +1,8 @@
 #pragma once
-// The built-ins of the categories Channels and Network: channel counts and ranges, connections,
-// opening and closing single channels or a whole side of an atom (opening pushes waiting atoms
-// through), readiness and connection tests, channel names and styles, listening on inputs, and the
-// least-cost route search over the channel network with its cost expression.
+// The channel and network built-ins: channel counts and ranges, connections, opening and closing
+// single channels or a whole side of an atom (opening pushes waiting atoms through), readiness and
+// connection tests, channel names and styles, listening on inputs, and the least-cost route search
+// over the channel network with its cost expression.
 
 #include "builtins/function_table.h"
 

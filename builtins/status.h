@@ -1,5 +1,5 @@
 #pragma once
-// The built-ins of the category Atom Status: the counters and time statistics that the simulator
+// The status and statistics built-ins of atoms: the counters and time statistics that the simulator
 // keeps per atom as atoms enter and leave it (content, entries, exits, average content and stay,
 // ages and entry times), its status and the time spent per status. Several of them are settable.
 
