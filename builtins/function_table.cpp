@@ -5,6 +5,7 @@
 #include "builtins/aggregates.h"
 #include "builtins/atom_tree.h"
 #include "builtins/attributes.h"
+#include "builtins/channels.h"
 #include "builtins/core.h"
 #include "builtins/datetime.h"
 #include "builtins/events.h"
@@ -12,6 +13,7 @@
 #include "builtins/modeler.h"
 #include "builtins/position.h"
 #include "builtins/script_execution.h"
+#include "builtins/status.h"
 #include "builtins/stochastic.h"
 #include "builtins/templates.h"
 #include "builtins/text.h"
@@ -61,6 +63,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterTriggerBuiltins,
         RegisterAtomTreeBuiltins,
         RegisterAttributeBuiltins,
+        RegisterStatusBuiltins,
+        RegisterChannelBuiltins,
     };
     return registrations;
 }

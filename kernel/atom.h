@@ -182,6 +182,7 @@ struct TAtom {
     double CreationTime = 0;
     double ContentIntegral = 0; // time integral of Content up to ContentStamp
     double ContentStamp = 0;
+    double StatsStart = 0; // start of the period that the average content is taken over
     double EntryTime = 0;
     std::uint8_t Status = 0;
     bool RecordHistory = false;

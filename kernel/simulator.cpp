@@ -133,6 +133,7 @@ void TSimulator::ResetAtomTree(TAtom* atom, bool clearEvents, double oldTime) {
     atom->TotalStay = 0;
     EnableStatusMonitor(atom, false);
     atom->ContentStamp = 0;
+    atom->StatsStart = 0;
     TAtomHandler::UpdateMotion(*atom, oldTime);
     atom->Stamp = 0;
     if (!clearEvents) return;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "kernel/atom.h"
 #include "kernel/preferences.h"
+#include "kernel/run_history.h"
 #include "kernel/simulator.h"
 #include "tests/kernel/interpreter_fixture.h"
 
@@ -108,5 +110,15 @@ private:
     std::int32_t savedNesting_ = 0;
     std::string savedWorkDirectory_;
 };
+
+// The records of "kq.his" in the work folder.
+inline std::vector<THistoryRec> HistoryRecords(const std::filesystem::path& folder) {
+    std::ifstream in(folder / "kq.his", std::ios::binary);
+    std::vector<THistoryRec> records;
+    THistoryRecBytes bytes;
+    while (in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        records.push_back(DecodeHistoryRec(bytes));
+    return records;
+}
 
 } // namespace kq

@@ -533,16 +533,6 @@ TEST_F(SimulatorTest, TheStatusMonitorAddsTheTimeOfEachStatus) {
     EXPECT_EQ(Sim->GetStatusTime(machine, 0), 0);
 }
 
-// The records of "kq.his" in the work folder.
-std::vector<THistoryRec> HistoryRecords(const std::filesystem::path& folder) {
-    std::ifstream in(folder / "kq.his", std::ios::binary);
-    std::vector<THistoryRec> records;
-    THistoryRecBytes bytes;
-    while (in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        records.push_back(DecodeHistoryRec(bytes));
-    return records;
-}
-
 TEST_F(SimulatorTest, AModelRunWritesEntriesExitsAndStatusChangesToTheHistoryFile) {
     TAtom* from = Make(Model, "From");
     TAtom* to = Make(Model, "To");
