@@ -5,13 +5,16 @@
 #include "builtins/aggregates.h"
 #include "builtins/core.h"
 #include "builtins/datetime.h"
+#include "builtins/history.h"
 #include "builtins/math.h"
 #include "builtins/script_execution.h"
 #include "builtins/stochastic.h"
+#include "builtins/tables.h"
 #include "builtins/templates.h"
 #include "builtins/text.h"
 #include "builtins/text_convert.h"
 #include "builtins/units.h"
+#include "builtins/various.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -49,6 +52,9 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterTextBuiltins,
         RegisterTextConversionBuiltins,
         RegisterTemplateBuiltins,
+        RegisterTableBuiltins,
+        RegisterHistoryBuiltins,
+        RegisterVariousBuiltins,
     };
     return registrations;
 }
