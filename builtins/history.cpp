@@ -73,7 +73,8 @@ long double AtomHistory(int, TScriptNode* node, std::string&) {
 }
 
 long double GeneralHistory(int, TScriptNode*, std::string&) {
-    return gSimulator != nullptr && gSimulator->History != nullptr && gSimulator->History->Recording() ? 1 : 0;
+    return gSimulator != nullptr && gSimulator->History != nullptr && gSimulator->History->Recording() ? 1
+                                                                                                       : 0;
 }
 
 long double SaveHistory(int, TScriptNode* node, std::string&) {
@@ -112,7 +113,8 @@ long double AnalyseHistory(int, TScriptNode* node, std::string&) {
     THistory* history = RunHistory();
     if (history == nullptr) return ReportBuiltinError(node, GetLangText(kNoRecorderText));
     TAnalysisScope analysis(*history);
-    if (history->Analyse(fileName, atomNo, recordType, startTime, endTime, binWidth)) gInterpreter->EvalParam(node, 7);
+    if (history->Analyse(fileName, atomNo, recordType, startTime, endTime, binWidth))
+        gInterpreter->EvalParam(node, 7);
     return 0;
 }
 
@@ -130,7 +132,8 @@ void SetAtomHistory(const TAssignment& assignment) {
 }
 
 void SetGeneralHistory(const TAssignment& assignment) {
-    Environment().Run().RunCommand(RoundToInt(assignment.Value) != 0 ? kRecordingOnCommand : kRecordingOffCommand);
+    Environment().Run().RunCommand(RoundToInt(assignment.Value) != 0 ? kRecordingOnCommand
+                                                                     : kRecordingOffCommand);
 }
 
 const TFunctionTableRow kHistoryRoutines[] = {

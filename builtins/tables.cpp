@@ -1,8 +1,8 @@
 #include "builtins/tables.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <charconv>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,7 +62,8 @@ void FillGrid(const TMatrix& table, TStringGrid& grid) {
 // When the visible table editor shows Atom's table, its grid is refilled.
 void RefreshEditor(const TAtom& atom) {
     TableEditor& editor = Environment().TableEdit();
-    if (editor.Visible() && editor.AtomNumber() == atom.ID && atom.Table) FillGrid(*atom.Table, editor.Grid());
+    if (editor.Visible() && editor.AtomNumber() == atom.ID && atom.Table)
+        FillGrid(*atom.Table, editor.Grid());
 }
 
 // The atom of parameter K and its table; nullptr when the atom does not resolve or has no table.

@@ -39,7 +39,7 @@ std::vector<std::string>& StringTable() {
     return table;
 }
 
-std::string gGlobalText;     // t
+std::string gGlobalText;       // t
 long double gGlobalNumber = 0; // v
 bool gMaintenance = false;
 int gLanguageNumber = kDefaultLanguage; // the language module loaded last
@@ -305,9 +305,8 @@ constexpr int kEntriesWithoutEffect[] = {
 };
 
 const TTargetRow kVariousTargets[] = {
-    {37, SetGlobalData},     {40, SetGlobalString}, {487, SetGlobalText},
-    {488, SetGlobalNumber},  {633, SetMaintenance}, {760, SetVersion},
-    {1042, SetApplicationTitle},
+    {37, SetGlobalData},   {40, SetGlobalString}, {487, SetGlobalText},        {488, SetGlobalNumber},
+    {633, SetMaintenance}, {760, SetVersion},     {1042, SetApplicationTitle},
 };
 
 } // namespace

@@ -17,8 +17,7 @@ constexpr int kMaxNodes = 1000;
 
 // Square working arrays of the nodes 1..N, indexed [i][j] from 1.
 struct TRoutes {
-    explicit TRoutes(int n)
-        : N(n), Dist(static_cast<std::size_t>((n + 1) * (n + 1))), Next(Dist.size()) {}
+    explicit TRoutes(int n) : N(n), Dist(static_cast<std::size_t>((n + 1) * (n + 1))), Next(Dist.size()) {}
     double& D(int i, int j) { return Dist[static_cast<std::size_t>(i * (N + 1) + j)]; }
     std::int32_t& H(int i, int j) { return Next[static_cast<std::size_t>(i * (N + 1) + j)]; }
     int N;
@@ -69,12 +68,14 @@ void WriteTables(TRoutes& r, TMatrix& distances, TMatrix& connections) {
 } // namespace
 
 int ComputeShortestPaths(TAtom* distanceAtom, TAtom* connectionAtom) {
-    if (distanceAtom == nullptr || connectionAtom == nullptr || !distanceAtom->Table || !connectionAtom->Table)
+    if (distanceAtom == nullptr || connectionAtom == nullptr || !distanceAtom->Table ||
+        !connectionAtom->Table)
         return 0;
     TMatrix& distances = *distanceAtom->Table;
     TMatrix& connections = *connectionAtom->Table;
     const int n = std::min({distances.RowCount(), distances.ColCount(), connections.RowCount(),
-                            connections.ColCount()}) - 1;
+                            connections.ColCount()}) -
+                  1;
     if (n <= 1) return 0;
     TRoutes routes(std::min(n, kMaxNodes));
     ReadTables(routes, distances, connections);

@@ -321,7 +321,7 @@ TEST_F(TableEditorTest, EditTableShowsTheTableAndChangesRefreshIt) {
     Fill(Other, {{"other"}});
     Run("SetCell(1, 1, [y])", Other); // another atom's table: the grid stays
     EXPECT_EQ(grid.Cell(1, 1), "1");
-    Run("SetTable(3, 1)", Other);      // the editor's atom is shown again
+    Run("SetTable(3, 1)", Other); // the editor's atom is shown again
     EXPECT_EQ(grid.RowCount(), 2);
     Run("SetTable(0, 0)", Store);
     EXPECT_EQ(grid.RowCount(), 0); // no table: nothing to show
@@ -329,8 +329,8 @@ TEST_F(TableEditorTest, EditTableShowsTheTableAndChangesRefreshIt) {
 
 TEST_F(TableBuiltinsTest, EveryTableBuiltinIsBuilt) {
     const std::vector<int> unbuilt = UnbuiltIds(interpreter);
-    for (int id : {119, 440, 441, 442, 443, 444, 746, 747, 748, 821, 933, 934, 953, 992, 993, 994, 995, 996,
-                   997, 998, 999, 1038}) {
+    for (int id : {119, 440, 441, 442, 443, 444, 746, 747, 748, 821, 933,
+                   934, 953, 992, 993, 994, 995, 996, 997, 998, 999, 1038}) {
         EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;
         EXPECT_EQ(GetLangText(kSyntaxTextBase + id).rfind(interpreter.FunctionName(id), 0), 0u) << id;
         EXPECT_NE(GetLangText(kHelpTextBase + id).front(), '[') << id;
