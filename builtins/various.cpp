@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -136,21 +137,14 @@ long double TickCount(int, TScriptNode*, std::string&) {
 
 // --- Actions ---
 
-long double Scramble(int, TScriptNode* node, std::string& text) {
-    std::string plain;
+// Scramble and Unscramble: the text of parameter 1 transformed with the key of parameter 2.
+template <std::string (*Transform)(std::string_view, std::string_view, std::uint8_t)>
+long double ScrambleWithKey(int, TScriptNode* node, std::string& text) {
+    std::string input;
     std::string key;
-    Text(node, 1, plain);
+    Text(node, 1, input);
     Text(node, 2, key);
-    text = ScrambleText(plain, key);
-    return 0;
-}
-
-long double Unscramble(int, TScriptNode* node, std::string& text) {
-    std::string hidden;
-    std::string key;
-    Text(node, 1, hidden);
-    Text(node, 2, key);
-    text = UnscrambleText(hidden, key);
+    text = Transform(input, key, kScrambleCharOffset);
     return 0;
 }
 
@@ -283,8 +277,8 @@ const TFunctionTableRow kVariousRoutines[] = {
     {487, GlobalText},
     {488, GlobalNumber},
     {532, Terminator},
-    {533, Scramble},
-    {534, Unscramble},
+    {533, ScrambleWithKey<ScrambleText>},
+    {534, ScrambleWithKey<UnscrambleText>},
     {633, Maintenance},
     {641, ProtectCode},
     {642, ProtectedCode},

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "builtins/function_table.h"
 #include "kernel/atom_references.h"
@@ -14,6 +15,13 @@
 #include "tests/kernel/simulator_fixture.h"
 
 namespace kq {
+
+// A script with the number and text it should give.
+struct TScriptCase {
+    std::string Script;
+    long double Number;
+    std::string Text;
+};
 
 class ModelScriptTest : public SimulatorTest {
 protected:
@@ -42,6 +50,14 @@ protected:
         return result;
     }
     long double Number(const std::string& script, TAtom* atom = nullptr) { return Run(script, atom).Number; }
+    // Runs the cases in order, each with a set to Atom first when given.
+    void Expect(const std::vector<TScriptCase>& cases, TAtom* atom = nullptr) {
+        for (const TScriptCase& c : cases) {
+            const TScriptResult result = Run(c.Script, atom);
+            EXPECT_EQ(result.Number, c.Number) << c.Script;
+            EXPECT_EQ(result.Text, c.Text) << c.Script;
+        }
+    }
     std::string Path(const std::string& name) const { return (Folder / name).string(); }
 
     std::filesystem::path Folder;

@@ -16,12 +16,6 @@
 namespace kq {
 namespace {
 
-struct TCase {
-    std::string Script;
-    long double Number;
-    std::string Text;
-};
-
 class TableBuiltinsTest : public ModelScriptTest {
 protected:
     void SetUp() override {
@@ -30,14 +24,8 @@ protected:
         Other = Make(Model, "Other");
     }
 
-    // Runs the cases in order on Store (a); each case's number and text.
-    void Expect(const std::vector<TCase>& cases) {
-        for (const TCase& c : cases) {
-            const TScriptResult result = Run(c.Script, Store);
-            EXPECT_EQ(result.Number, c.Number) << c.Script;
-            EXPECT_EQ(result.Text, c.Text) << c.Script;
-        }
-    }
+    // The cases on Store (a).
+    void Expect(const std::vector<TScriptCase>& cases) { ModelScriptTest::Expect(cases, Store); }
 
     // Data cells of Atom's table row by row, "|" between rows.
     static std::string Cells(const TAtom* atom, int firstRow = 1, int firstCol = 1) {

@@ -18,12 +18,6 @@
 namespace kq {
 namespace {
 
-struct TCase {
-    std::string Script;
-    long double Number;
-    std::string Text;
-};
-
 // A fresh headless environment per test, and every trace line, errors or not.
 class VariousBuiltinsTest : public ModelScriptTest {
 protected:
@@ -38,14 +32,6 @@ protected:
         SetTraceSink(previousSink_);
         InstallEnvironmentServices(std::move(previousEnvironment_));
         ModelScriptTest::TearDown();
-    }
-
-    void Expect(const std::vector<TCase>& cases, TAtom* atom = nullptr) {
-        for (const TCase& c : cases) {
-            const TScriptResult result = Run(c.Script, atom);
-            EXPECT_EQ(result.Number, c.Number) << c.Script;
-            EXPECT_EQ(result.Text, c.Text) << c.Script;
-        }
     }
 
     std::vector<std::string> Messages;
