@@ -40,10 +40,11 @@ long double RecordCode(int, TScriptNode*, std::string&) {
     return history != nullptr ? static_cast<std::uint8_t>(history->Current.RecordType) : 0;
 }
 
-// 1 + the highest index that the last analysis saw.
-template <std::int32_t THistory::*Max> long double AnalysisCount(int, TScriptNode*, std::string&) {
+// A count of the last analysis plus Offset: hRecCount, and 1 + the highest index it saw.
+template <std::int32_t THistory::*Count, int Offset>
+long double AnalysisCount(int, TScriptNode*, std::string&) {
     const THistory* history = RunHistory();
-    return history != nullptr ? history->*Max + 1 : 0;
+    return history != nullptr ? history->*Count + Offset : 0;
 }
 
 // Total I - 1 of the open analysis; 0 outside an analysis or outside 1 .. the totals' size.
@@ -146,16 +147,16 @@ const TFunctionTableRow kHistoryRoutines[] = {
     {495, CurrentRecordField<&THistoryRec::Content>},
     {496, CurrentRecordField<&THistoryRec::AtomNo>},
     {497, CurrentRecordField<&THistoryRec::Value>},
-    {498, AnalysisCount<&THistory::RecordCount>},
+    {498, AnalysisCount<&THistory::RecordCount, 0>},
     {499, AnalyseHistory},
     {500, SaveHistory},
     {501, GeneralHistory},
     {502, ReadAnalysisRecord},
-    {503, AnalysisCount<&THistory::MaxStatusIndex>},
+    {503, AnalysisCount<&THistory::MaxStatusIndex, 1>},
     {504, AnalysisTotal<&THistoryTotals::StatusTime>},
-    {505, AnalysisCount<&THistory::MaxContentIndex>},
+    {505, AnalysisCount<&THistory::MaxContentIndex, 1>},
     {506, AnalysisTotal<&THistoryTotals::ContentTime>},
-    {507, AnalysisCount<&THistory::MaxStayBin>},
+    {507, AnalysisCount<&THistory::MaxStayBin, 1>},
     {508, AnalysisTotal<&THistoryTotals::StayCount>},
 };
 

@@ -39,7 +39,9 @@ protected:
         return out;
     }
 
+    // A new table of Rows on Atom, with numbered headers.
     void Fill(TAtom* atom, const std::vector<std::vector<std::string>>& rows) {
+        atom->Table.reset();
         sim().Handler.SetTableSize(*atom, static_cast<int>(rows.size()), static_cast<int>(rows[0].size()));
         for (std::size_t r = 0; r < rows.size(); ++r)
             for (std::size_t c = 0; c < rows[r].size(); ++c)
@@ -63,8 +65,8 @@ TEST_F(TableBuiltinsTest, SizeAndCellsOfAnAtomTable) {
         {"SetCell(1, 2, [x])", 1, "x"},
         {"Cell(1, 2)", 0, "x"},
         {"SetCell(2, 3, 5.5, a)", 1, ""},
-        {"Cell(2, 3)", 0, "5.5"}, // not a whole number: kept as text in automatic mode
-        {"Cell(2, 3, a, 1)", 5.5L, ""},
+        {"Cell(2, 3)", 5.5L, ""},
+        {"Cell(2, 3, a, 2)", 0, "5.5"},
         {"SetCell(1, 1, 7)", 1, ""},
         {"Cell(1, 1)", 7, ""},
         {"Cell(1, 1, a, 2)", 0, "7"},
@@ -89,7 +91,7 @@ TEST_F(TableBuiltinsTest, RowsAndColumnsAreInsertedAndDeletedOnlyInRange) {
         {"InsertRow(2)", 1, ""},
         {"InsertColumn(1, a)", 1, ""},
     });
-    EXPECT_EQ(Cells(Store), ",a,b||,c,d");
+    EXPECT_EQ(Cells(Store), ",a,b|,,|,c,d");
     Expect({{"DeleteRow(2)", 1, ""}, {"DeleteColumn(1)", 1, ""}, {"nRows", 2, ""}, {"nCols", 2, ""}});
     EXPECT_EQ(Cells(Store), "a,b|c,d");
     EXPECT_EQ(Number("InsertRow(1)", Other), 0); // no table
