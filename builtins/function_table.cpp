@@ -9,17 +9,20 @@
 #include "builtins/core.h"
 #include "builtins/datetime.h"
 #include "builtins/events.h"
+#include "builtins/history.h"
 #include "builtins/math.h"
 #include "builtins/modeler.h"
 #include "builtins/position.h"
 #include "builtins/script_execution.h"
 #include "builtins/status.h"
 #include "builtins/stochastic.h"
+#include "builtins/tables.h"
 #include "builtins/templates.h"
 #include "builtins/text.h"
 #include "builtins/text_convert.h"
 #include "builtins/triggers.h"
 #include "builtins/units.h"
+#include "builtins/various.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -65,6 +68,9 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterAttributeBuiltins,
         RegisterStatusBuiltins,
         RegisterChannelBuiltins,
+        RegisterTableBuiltins,
+        RegisterHistoryBuiltins,
+        RegisterVariousBuiltins,
     };
     return registrations;
 }

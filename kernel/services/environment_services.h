@@ -543,6 +543,14 @@ public:
                               bool withChannels) = 0;
     virtual void ShowTextEditor(const std::string& fileName, const std::string& filter) = 0;
     virtual void AddTextEditorPage(const std::string& fileName, bool plainText) = 0;
+
+    // The application: its title in the task bar ("Korvantile Velastro 6" at start-up), the system's
+    // default sound, and the translation of the title and of every form it owns with the language
+    // texts loaded now.
+    virtual std::string ApplicationTitle() const = 0;
+    virtual void SetApplicationTitle(const std::string& title) = 0;
+    virtual void Beep() = 0;
+    virtual void TranslateForms() = 0;
 };
 
 } // namespace kq

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "kernel/interpreter.h"
+#include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
 namespace kq {
@@ -394,6 +395,10 @@ TDebugNodeInfo* HeadlessEnvironmentServices::GetDebugNodeInfo(TScriptNode* node)
 
 void HeadlessEnvironmentServices::ShowAppearanceError(const std::string& message) {
     AddTraceLine(message, true);
+}
+
+void HeadlessEnvironmentServices::TranslateForms() {
+    ApplicationTitle_ = TranslateText(100, ApplicationTitle_);
 }
 
 void HeadlessEnvironmentServices::AddWatch(const std::string& expression) {

@@ -420,6 +420,12 @@ public:
     void ShowTextEditor(const std::string&, const std::string&) override { Reporter_.Report("The text editor is"); }
     void AddTextEditorPage(const std::string&, bool) override { Reporter_.Report("The text editor is"); }
 
+    std::string ApplicationTitle() const override { return ApplicationTitle_; }
+    void SetApplicationTitle(const std::string& title) override { ApplicationTitle_ = title; }
+    void Beep() override { Reporter_.Report("The system sound is"); }
+    // There are no forms: only the title is translated.
+    void TranslateForms() override;
+
 private:
     TUnavailableReporter Reporter_;
     HeadlessTraceWindows Trace_;
@@ -435,6 +441,7 @@ private:
     HeadlessLayerDialog Layers_{Reporter_};
     bool DoubleClicked_ = false;
     std::string WorkFolder_;
+    std::string ApplicationTitle_ = "Korvantile Velastro 6";
 };
 
 } // namespace kq
