@@ -12,6 +12,8 @@
 #include "builtins/text.h"
 #include "builtins/text_convert.h"
 #include "builtins/units.h"
+#include "builtins/user_libraries.h"
+#include "builtins/process.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -49,6 +51,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterTextBuiltins,
         RegisterTextConversionBuiltins,
         RegisterTemplateBuiltins,
+        RegisterUserLibraryBuiltins,
+        RegisterProcessBuiltins,
     };
     return registrations;
 }

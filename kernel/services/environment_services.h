@@ -536,6 +536,11 @@ public:
                               bool withChannels) = 0;
     virtual void ShowTextEditor(const std::string& fileName, const std::string& filter) = 0;
     virtual void AddTextEditorPage(const std::string& fileName, bool plainText) = 0;
+
+    // Opens Document (a file or an address) with the desktop's default program for it, handing it
+    // Parameters, in WorkFolder; false when the desktop could not open it.
+    virtual bool OpenDocument(const std::string& document, const std::string& parameters,
+                              const std::string& workFolder) = 0;
 };
 
 } // namespace kq

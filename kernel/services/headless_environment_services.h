@@ -418,6 +418,10 @@ public:
                       bool withChannels) override;
     void ShowTextEditor(const std::string&, const std::string&) override { Reporter_.Report("The text editor is"); }
     void AddTextEditorPage(const std::string&, bool) override { Reporter_.Report("The text editor is"); }
+    bool OpenDocument(const std::string&, const std::string&, const std::string&) override {
+        Reporter_.Report("Opening documents with the desktop's programs is");
+        return false;
+    }
 
 private:
     TUnavailableReporter Reporter_;
