@@ -38,7 +38,9 @@ void ReapStartedPrograms() {
     std::erase_if(gStartedPrograms, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
-bool HasFolder(const std::string& name) { return name.find_first_of("/\\") != std::string::npos; }
+bool HasFolder(const std::string& name) {
+    return name.find_first_of("/\\") != std::string::npos;
+}
 
 bool IsExecutableFile(const std::string& path) {
     struct stat info {};
@@ -167,7 +169,8 @@ long double Signal(int, TScriptNode* node, std::string& result) {
 long double ExcelRef(int, TScriptNode* node, std::string& result) {
     const std::int32_t row = Int(node, 1, result);
     const std::int32_t column = Int(node, 2, result);
-    result = gPreferences.RowReference + std::to_string(row) + gPreferences.ColumnReference + std::to_string(column);
+    result = gPreferences.RowReference + std::to_string(row) + gPreferences.ColumnReference +
+             std::to_string(column);
     return 0;
 }
 
@@ -225,9 +228,10 @@ bool StartProgram(const std::vector<std::string>& arguments, const std::string& 
     if (!workFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
     pid_t pid = 0;
     const std::string& program = arguments.front();
-    const int failure = HasFolder(program)
-                            ? posix_spawn(&pid, ResolvePath(program).c_str(), &actions, nullptr, argv.data(), environ)
-                            : posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int failure =
+        HasFolder(program)
+            ? posix_spawn(&pid, ResolvePath(program).c_str(), &actions, nullptr, argv.data(), environ)
+            : posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failure != 0) return false;
     gStartedPrograms.push_back(pid);
@@ -251,6 +255,8 @@ std::string EventObjectName(const std::string& name) {
     return result;
 }
 
-void RegisterProcessBuiltins(TFunctionTable& table) { ApplyRoutineRows(table, kProcessRoutines); }
+void RegisterProcessBuiltins(TFunctionTable& table) {
+    ApplyRoutineRows(table, kProcessRoutines);
+}
 
 } // namespace kq

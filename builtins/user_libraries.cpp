@@ -57,7 +57,9 @@ std::string LoaderError() {
 
 // The error number of a library that could not be loaded: why the file cannot be read, else that it is
 // no loadable library (the loader itself gives no number).
-int LoadErrorCode(const std::string& path) { return access(path.c_str(), R_OK) != 0 ? errno : ENOEXEC; }
+int LoadErrorCode(const std::string& path) {
+    return access(path.c_str(), R_OK) != 0 ? errno : ENOEXEC;
+}
 
 // A name without a folder is looked for beside the program; Windows folder separators and a case
 // that differs from the name on disk are accepted.
@@ -105,8 +107,8 @@ long double LoadLibrary(int, TScriptNode* node, std::string& result) {
     result.clear();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        gInterpreter->ReportError("Could not load library. GetLastError(): " + std::to_string(LoadErrorCode(path)) +
-                                  " " + LoaderError());
+        gInterpreter->ReportError("Could not load library. GetLastError(): " +
+                                  std::to_string(LoadErrorCode(path)) + " " + LoaderError());
         return 0;
     }
     return StoreLibrary({handle, Lookup<KqUserFunction>(handle, KQ_USER_FUNCTION_NAME)});
@@ -128,7 +130,8 @@ long double UseNumbers(TScriptNode* node, void* handle, std::int32_t function, i
     for (int k = 0; k < count; ++k)
         values.push_back(static_cast<double>(Num(node, 4 + k, text)));
     double answer = 0;
-    CallOutside([&] { answer = entry(function, CallInDispatch, count > 0 ? values.data() : nullptr, count); });
+    CallOutside(
+        [&] { answer = entry(function, CallInDispatch, count > 0 ? values.data() : nullptr, count); });
     return answer;
 }
 
@@ -143,7 +146,8 @@ long double UseTexts(TScriptNode* node, void* handle, std::int32_t function, int
     for (const std::string& value : values)
         pointers.push_back(value.c_str());
     double answer = 0;
-    CallOutside([&] { answer = entry(function, CallInDispatch, count > 0 ? pointers.data() : nullptr, count); });
+    CallOutside(
+        [&] { answer = entry(function, CallInDispatch, count > 0 ? pointers.data() : nullptr, count); });
     return answer;
 }
 
@@ -210,17 +214,19 @@ long double CallLibrary(int paramCount, TScriptNode* node, std::string& result) 
 // Name upper case with the operator characters spelt as words, the pairs applied in this order.
 std::string IdentifierOf(const std::string& name) {
     static const std::pair<const char*, const char*> kWords[] = {
-        {"-", "OPERATOR_MIN"},        {"+", "OPERATOR_PLUS"},     {"/", "OPERATOR_DIVIDE"},
-        {"*", "OPERATOR_MULTIPLY"},   {"<", "OPERATOR_GREATER"},  {">", "OPERATOR_SMALLER"},
-        {"|", "OPERATOR_BITWISEOR"},  {"&", "OPERATOR_BITWISEAND"}, {":=", "OPERATOR_IS"},
-        {"=", "EQUALS"},
+        {"-", "OPERATOR_MIN"},       {"+", "OPERATOR_PLUS"},
+        {"/", "OPERATOR_DIVIDE"},    {"*", "OPERATOR_MULTIPLY"},
+        {"<", "OPERATOR_GREATER"},   {">", "OPERATOR_SMALLER"},
+        {"|", "OPERATOR_BITWISEOR"}, {"&", "OPERATOR_BITWISEAND"},
+        {":=", "OPERATOR_IS"},       {"=", "EQUALS"},
     };
     std::string word;
     for (char ch : name)
         word += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
     for (const auto& [from, to] : kWords) {
         const std::string what = from;
-        for (std::size_t at = word.find(what); at != std::string::npos; at = word.find(what, at + std::strlen(to)))
+        for (std::size_t at = word.find(what); at != std::string::npos;
+             at = word.find(what, at + std::strlen(to)))
             word.replace(at, what.size(), to);
     }
     return word;
@@ -273,8 +279,8 @@ long double GenerateDLLFuncIndices(int paramCount, TScriptNode* node, std::strin
 }
 
 const TFunctionTableRow kUserLibraryRoutines[] = {
-    {426, External},     {965, LoadLibrary}, {966, FreeLibrary},
-    {967, UseLibrary},   {970, CallLibrary}, {1095, GenerateDLLFuncIndices},
+    {426, External},   {965, LoadLibrary}, {966, FreeLibrary},
+    {967, UseLibrary}, {970, CallLibrary}, {1095, GenerateDLLFuncIndices},
 };
 
 } // namespace
@@ -306,6 +312,8 @@ std::vector<std::string> FunctionIdLines(const TInterpreter& interpreter, int la
     return lines;
 }
 
-void RegisterUserLibraryBuiltins(TFunctionTable& table) { ApplyRoutineRows(table, kUserLibraryRoutines); }
+void RegisterUserLibraryBuiltins(TFunctionTable& table) {
+    ApplyRoutineRows(table, kUserLibraryRoutines);
+}
 
 } // namespace kq

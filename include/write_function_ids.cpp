@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string folder = argv[1];
-    if (WriteList(interpreter, 2, folder + "/kq_funcs.h") && WriteList(interpreter, 1, folder + "/kq_funcs.inc"))
+    if (WriteList(interpreter, 2, folder + "/kq_funcs.h") &&
+        WriteList(interpreter, 1, folder + "/kq_funcs.inc"))
         return 0;
     std::cerr << "kq_write_function_ids: cannot write into " << folder << "\n";
     return 1;

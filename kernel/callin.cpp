@@ -52,7 +52,9 @@ const char* FillResult(TResultBuffer& buffer, const std::string& text) {
     return buffer.data();
 }
 
-intptr_t AsResult(const char* result) { return reinterpret_cast<intptr_t>(result); }
+intptr_t AsResult(const char* result) {
+    return reinterpret_cast<intptr_t>(result);
+}
 
 void Report(const std::string& text) {
     if (gInterpreter != nullptr)
@@ -84,7 +86,8 @@ void FillConstant(int index, const KqCallInParam& param) {
 }
 
 intptr_t CallInCallFunction(intptr_t id, intptr_t count, const KqCallInParam* params) {
-    const TSyntax* syntax = id >= 1 && id <= kBuiltinCount ? gInterpreter->Syntax(static_cast<int>(id)) : nullptr;
+    const TSyntax* syntax =
+        id >= 1 && id <= kBuiltinCount ? gInterpreter->Syntax(static_cast<int>(id)) : nullptr;
     if (syntax == nullptr) {
         Report("Invalid function index specified.");
         return 0;
@@ -132,7 +135,8 @@ void ReportUnheld(const std::exception_ptr& error) {
 } // namespace
 
 double CallInParam(int index) {
-    return index >= 1 && index <= kCallInParamCount ? gCallInParams[static_cast<std::size_t>(index - 1)] : 0.0;
+    return index >= 1 && index <= kCallInParamCount ? gCallInParams[static_cast<std::size_t>(index - 1)]
+                                                    : 0.0;
 }
 
 void CallOutside(const std::function<void()>& call) {

@@ -2,7 +2,9 @@
 
 namespace kq {
 
-std::string GetProgramFileVersion() { return "6.0.0.455"; }
+std::string GetProgramFileVersion() {
+    return "6.0.0.455";
+}
 
 void SplitProgramVersion(const std::string& version, std::string& head, std::string& tail) {
     head.clear();

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "kernel/compression.h"
 #include "kernel/preferences.h"
 #include "kernel/program_folder.h"
 #include "kernel/services/environment_services.h"
@@ -28,13 +28,6 @@ constexpr int kProcessIds[] = {12, 284, 597};
 void WaitForStartedPrograms() {
     while (waitpid(-1, nullptr, 0) > 0) {
     }
-}
-
-std::string ReadFile(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 using ProcessTest = ScriptTest;
@@ -54,10 +47,10 @@ TEST(SplitCommandLine, WordsFollowTheQuotingRule) {
         {"prog ;|&$x>y<z`w`", {"prog", ";|&$x>y<z`w`"}}, // nothing but blanks and quotes is special
         {"C:\\Program Files\\x.exe", {"C:\\Program", "Files\\x.exe"}},
         {"\"C:\\Program Files\\x.exe\" /a", {"C:\\Program Files\\x.exe", "/a"}},
-        {"prog a\\\"b", {"prog", "a\"b"}},       // \" is a literal quote
+        {"prog a\\\"b", {"prog", "a\"b"}},         // \" is a literal quote
         {"prog a\\\\\"b c\"", {"prog", "a\\b c"}}, // \\" is a backslash, then the quote counts
-        {"prog a\\\\\\\"b", {"prog", "a\\\"b"}},  // \\\" is a backslash and a literal quote
-        {"prog a\\\\b", {"prog", "a\\\\b"}},      // backslashes before anything else stand
+        {"prog a\\\\\\\"b", {"prog", "a\\\"b"}},   // \\\" is a backslash and a literal quote
+        {"prog a\\\\b", {"prog", "a\\\\b"}},       // backslashes before anything else stand
         {"prog trailing\\", {"prog", "trailing\\"}},
         {"prog \"open", {"prog", "open"}},
     };
@@ -75,7 +68,8 @@ TEST_F(ProcessTest, ExecPassesArgumentsUnchangedWithoutAShell) {
                                 " \"two words\" ;touch\\ " + marker + " $HOME `id` a|b>c \"*\" \\\"q\\\"";
     EXPECT_EQ(Run("Exec([" + command + "], 1)").Number, 0); // the two-parameter form: 0 is success
     WaitForStartedPrograms();
-    EXPECT_EQ(ReadFile(output), "two words\n;touch\\\n" + marker + "\n$HOME\n`id`\na|b>c\n*\n\"q\"\n");
+    EXPECT_EQ(ReadFileText(output, false),
+              "two words\n;touch\\\n" + marker + "\n$HOME\n`id`\na|b>c\n*\n\"q\"\n");
     EXPECT_FALSE(std::filesystem::exists(marker));
     std::filesystem::remove(output);
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
@@ -84,17 +78,17 @@ TEST_F(ProcessTest, ExecPassesArgumentsUnchangedWithoutAShell) {
 TEST_F(ProcessTest, ExecOpensAProgramWithItsParametersInTheProgramFolder) {
     const std::string output = ::testing::TempDir() + "kq_exec_open.txt";
     std::filesystem::remove(output);
-    const std::string script = "Exec([" + ProgramFolder() + "kq_write_arguments], 0, [" + output +
-                               " \"a b\" & c])";
+    const std::string script =
+        "Exec([" + ProgramFolder() + "kq_write_arguments], 0, [" + output + " \"a b\" & c])";
     EXPECT_EQ(Run(script).Number, 1); // the shell form: 1 is success
     WaitForStartedPrograms();
-    EXPECT_EQ(ReadFile(output), "a b\n&\nc\n");
+    EXPECT_EQ(ReadFileText(output, false), "a b\n&\nc\n");
     std::filesystem::remove(output);
 
     const std::string relative = "kq_exec_relative.txt"; // written in the program folder
     EXPECT_EQ(Run("Exec([" + ProgramFolder() + "kq_write_arguments], 0, [" + relative + " x])").Number, 1);
     WaitForStartedPrograms();
-    EXPECT_EQ(ReadFile(ProgramFolder() + relative), "x\n");
+    EXPECT_EQ(ReadFileText(ProgramFolder() + relative, false), "x\n");
     std::filesystem::remove(ProgramFolder() + relative);
 }
 
@@ -125,8 +119,9 @@ TEST_F(ProcessTest, DocumentsNeedTheDesktop) {
     EXPECT_EQ(Run("Exec([" + document + "])").Number, 0);
     SetTraceSink(previous);
     InstallEnvironmentServices(std::move(previousServices));
-    EXPECT_EQ(lines, std::vector<std::string>{
-                         "Opening documents with the desktop's programs is not available without a display."});
+    EXPECT_EQ(lines,
+              std::vector<std::string>{
+                  "Opening documents with the desktop's programs is not available without a display."});
     std::filesystem::remove(document);
 }
 

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kernel/callin.h"
+#include "kernel/compression.h"
 #include "kernel/lang_texts.h"
 #include "kernel/program_folder.h"
 #include "tests/builtins/script_test_fixture.h"
@@ -31,13 +30,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
         start = end + 2;
     }
     return lines;
-}
-
-std::string ReadFile(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 std::string RuntimeError(const std::string& name, const std::string& message) {
@@ -138,7 +130,8 @@ TEST_F(UserLibrariesTest, MissingLibrariesAndEntryPointsAreReported) {
     const int empty = Load(kEmptyLibrary);
     ASSERT_GT(empty, 0);
     EXPECT_EQ(RunWith(empty, "CallLibrary(#, 1, 0, 5)").Number, 0);
-    EXPECT_EQ(TakeErrors(), std::vector<std::string>{"The entry point UserFunction was not found in the DLL."});
+    EXPECT_EQ(TakeErrors(),
+              std::vector<std::string>{"The entry point UserFunction was not found in the DLL."});
 }
 
 TEST_F(UserLibrariesTest, LibraryNumbersAreReusedAfterFreeLibrary) {
@@ -167,7 +160,9 @@ TEST_F(UserLibrariesTest, ExternalCallsTheFixedUserLibrary) {
         {"External(1, [])", "!", {}}, // an empty text reaches the library as none
         {"External(2, [Concat([x], [y])])", "xy", {}},
         {"External(5, [])", "refused", {"Invalid function index specified."}},
-        {"External(3, [a])", "", {RuntimeError("External", "Wrong parameter type passed to Korvantile Velastro.")}},
+        {"External(3, [a])",
+         "",
+         {RuntimeError("External", "Wrong parameter type passed to Korvantile Velastro.")}},
         {"External(9, [a])", "", {}}, // the library gave no text
     };
     for (const auto& c : cases) {
@@ -231,8 +226,9 @@ TEST_F(UserLibrariesTest, FunctionIdListsForCAndPascal) {
 TEST_F(UserLibrariesTest, FunctionIdListsGoToFilesAndMatchTheBuiltLists) {
     const std::string fileName = ::testing::TempDir() + "kq_funcs_test.h";
     EXPECT_EQ(Run("GenerateDLLFuncIndices(2, [" + fileName + "])").Text, "");
-    EXPECT_EQ(ReadFile(fileName), ReadFile(KQ_FUNCTION_ID_LISTS_DIR "/kq_funcs.h"));
-    EXPECT_EQ(Run("GenerateDLLFuncIndices(1)").Text, ReadFile(KQ_FUNCTION_ID_LISTS_DIR "/kq_funcs.inc"));
+    EXPECT_EQ(ReadFileText(fileName, false), ReadFileText(KQ_FUNCTION_ID_LISTS_DIR "/kq_funcs.h", false));
+    EXPECT_EQ(Run("GenerateDLLFuncIndices(1)").Text,
+              ReadFileText(KQ_FUNCTION_ID_LISTS_DIR "/kq_funcs.inc", false));
     std::filesystem::remove(fileName);
 
     EXPECT_EQ(Run("GenerateDLLFuncIndices(3)").Text, "");

@@ -27,8 +27,9 @@ protected:
     const char* Call(int id, const std::vector<TParam>& params) {
         std::vector<KqCallInParam> records;
         for (const TParam& param : params)
-            records.push_back({param.Type, param.Type == KQ_PARAM_NUMBER ? static_cast<const void*>(&param.Number)
-                                                                         : param.Text.c_str()});
+            records.push_back({param.Type, param.Type == KQ_PARAM_NUMBER
+                                               ? static_cast<const void*>(&param.Number)
+                                               : param.Text.c_str()});
         return AsText(CallInDispatch(id, static_cast<intptr_t>(records.size()),
                                      reinterpret_cast<intptr_t>(records.data())));
     }
@@ -122,7 +123,9 @@ TEST_F(CallInTest, ErrorsInsideALibraryCallReachTheCallerAfterItReturns) {
 }
 
 TEST_F(CallInTest, TheDebuggersAbortPassesThroughALibraryCallUnchanged) {
-    interpreter.FunctionTable[kConcat] = [](int, TScriptNode*, std::string&) -> long double { throw EDebugger(1); };
+    interpreter.FunctionTable[kConcat] = [](int, TScriptNode*, std::string&) -> long double {
+        throw EDebugger(1);
+    };
     bool innerDone = false;
     try {
         CallOutside([&] {

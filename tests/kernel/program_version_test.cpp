@@ -11,8 +11,8 @@ TEST(ProgramVersion, SplitIntoHeadAndBuild) {
         const char* Head;
         const char* Tail;
     } cases[] = {
-        {"6.0.0.455", "6.0", "455"}, {"6.0.0", "6.0", ""}, {"6.0", "", ""},
-        {"", "", ""},                {"1.2.3.4.5", "1.2", "4.5"},
+        {"6.0.0.455", "6.0", "455"}, {"6.0.0", "6.0", ""}, {"6.0", "", ""}, {"", "", ""},
+        {"1.2.3.4.5", "1.2", "4.5"},
     };
     for (const auto& c : cases) {
         std::string head = "old";
