@@ -23,6 +23,8 @@
 #include "builtins/triggers.h"
 #include "builtins/units.h"
 #include "builtins/various.h"
+#include "builtins/user_libraries.h"
+#include "builtins/process.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -71,6 +73,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterTableBuiltins,
         RegisterHistoryBuiltins,
         RegisterVariousBuiltins,
+        RegisterUserLibraryBuiltins,
+        RegisterProcessBuiltins,
     };
     return registrations;
 }

@@ -1,5 +1,7 @@
 #include "builtins/various.h"
 
+#include "kernel/callin.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -28,7 +30,6 @@
 
 namespace kq {
 
-std::array<double, kGlobalSlotCount + 1> gCallInParams{};
 
 namespace {
 
@@ -76,7 +77,7 @@ std::string CommandLine() {
 
 long double GlobalData(int, TScriptNode* node, std::string& text) {
     const std::int32_t n = Int(node, 1, text);
-    return IsGlobalSlot(n) ? gCallInParams[static_cast<std::size_t>(n)] : 0;
+    return IsGlobalSlot(n) ? gCallInParams[static_cast<std::size_t>(n - 1)] : 0;
 }
 
 // Outside the slots the call's text stays what the parameter left.
@@ -234,7 +235,7 @@ std::int32_t SlotOf(const TAssignment& assignment) {
 
 void SetGlobalData(const TAssignment& assignment) {
     const std::int32_t n = SlotOf(assignment);
-    if (IsGlobalSlot(n)) gCallInParams[static_cast<std::size_t>(n)] = static_cast<double>(assignment.Value);
+    if (IsGlobalSlot(n)) gCallInParams[static_cast<std::size_t>(n - 1)] = static_cast<double>(assignment.Value);
 }
 
 void SetGlobalString(const TAssignment& assignment) {

@@ -10,11 +10,8 @@
 
 namespace kq {
 
-// The slots 1 .. 65535 of gData and gString (index 0 is not used).
+// The slots 1 .. 65535 of gData (the call-in numbers of kernel/callin.h) and gString.
 inline constexpr int kGlobalSlotCount = 65535;
-
-// The call-in data that a user library hands over, read by gData(n) as doubles.
-extern std::array<double, kGlobalSlotCount + 1> gCallInParams;
 
 void RegisterVariousBuiltins(TFunctionTable& table);
 

@@ -551,6 +551,10 @@ public:
     virtual void SetApplicationTitle(const std::string& title) = 0;
     virtual void Beep() = 0;
     virtual void TranslateForms() = 0;
+    // Opens Document (a file or an address) with the desktop's default program for it, handing it
+    // Parameters, in WorkFolder; false when the desktop could not open it.
+    virtual bool OpenDocument(const std::string& document, const std::string& parameters,
+                              const std::string& workFolder) = 0;
 };
 
 } // namespace kq

@@ -419,6 +419,10 @@ public:
                       bool withChannels) override;
     void ShowTextEditor(const std::string&, const std::string&) override { Reporter_.Report("The text editor is"); }
     void AddTextEditorPage(const std::string&, bool) override { Reporter_.Report("The text editor is"); }
+    bool OpenDocument(const std::string&, const std::string&, const std::string&) override {
+        Reporter_.Report("Opening documents with the desktop's programs is");
+        return false;
+    }
 
     std::string ApplicationTitle() const override { return ApplicationTitle_; }
     void SetApplicationTitle(const std::string& title) override { ApplicationTitle_ = title; }

@@ -7,6 +7,7 @@
 
 #include "builtins/function_table.h"
 #include "builtins/various.h"
+#include "kernel/callin.h"
 #include "kernel/atom.h"
 #include "kernel/lang_texts.h"
 #include "kernel/matrix.h"
@@ -42,7 +43,7 @@ private:
 };
 
 TEST_F(VariousBuiltinsTest, GlobalSlotsAndValues) {
-    gCallInParams[7] = 1.25;
+    gCallInParams[6] = 1.25; // slot 7
     Expect({
         {"gData(7)", 1.25L, ""},
         {"gData(0)", 0, ""},
@@ -66,7 +67,7 @@ TEST_F(VariousBuiltinsTest, GlobalSlotsAndValues) {
         {"Maintenance", 1, ""},
     });
     EXPECT_TRUE(TakeErrors().empty());
-    gCallInParams[7] = 0;
+    gCallInParams[6] = 0;
 }
 
 TEST_F(VariousBuiltinsTest, ProgramAndVersionInformation) {

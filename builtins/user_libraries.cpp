@@ -1,0 +1,319 @@
+#include "builtins/user_libraries.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <utility>
+
+#include "builtins/builtin_support.h"
+#include "kernel/callin.h"
+#include "kernel/lang_texts.h"
+#include "kernel/paths.h"
+#include "kernel/program_folder.h"
+#include "kernel/program_version.h"
+
+namespace kq {
+
+namespace {
+
+constexpr int kTextUserDllNotBound = 23300;
+constexpr int kTextCannotWriteFile = 23301;
+constexpr int kLanguagePascal = 1;
+constexpr int kLanguageC = 2;
+
+// One library a model loaded; Handle nullptr marks a free entry.
+struct TLoadedLibrary {
+    void* Handle = nullptr;
+    KqUserFunction UserFunction = nullptr;
+};
+
+// The parameter block of CallLibrary, kept between calls; both arrays only grow.
+struct TDLLParams {
+    std::vector<double> Numbers;
+    std::vector<std::string> Texts;
+};
+
+std::vector<TLoadedLibrary> gLoadedLibraries;
+TDLLParams gDllParams;
+
+struct TUserDll {
+    void* Handle = nullptr;
+    KqExternalEntry Entry = nullptr;
+} gUserDll;
+
+template <class TEntry> TEntry Lookup(void* handle, const char* name) {
+    return reinterpret_cast<TEntry>(dlsym(handle, name));
+}
+
+std::string LoaderError() {
+    const char* reason = dlerror();
+    return reason != nullptr ? reason : "";
+}
+
+// The error number of a library that could not be loaded: why the file cannot be read, else that it is
+// no loadable library (the loader itself gives no number).
+int LoadErrorCode(const std::string& path) {
+    return access(path.c_str(), R_OK) != 0 ? errno : ENOEXEC;
+}
+
+// A name without a folder is looked for beside the program; Windows folder separators and a case
+// that differs from the name on disk are accepted.
+std::string LibraryPath(const std::string& name) {
+    const bool hasFolder = name.find_first_of("/\\") != std::string::npos;
+    return ResolvePath(hasFolder ? name : ProgramFolder() + name);
+}
+
+TLoadedLibrary* LoadedLibrary(std::int32_t number) {
+    if (number < 1 || static_cast<std::size_t>(number) > gLoadedLibraries.size()) return nullptr;
+    TLoadedLibrary& library = gLoadedLibraries[static_cast<std::size_t>(number - 1)];
+    return library.Handle != nullptr ? &library : nullptr;
+}
+
+// The number of the entry that takes a new library: the first free one, else a new one at the end.
+std::int32_t StoreLibrary(const TLoadedLibrary& library) {
+    std::size_t index = 0;
+    while (index < gLoadedLibraries.size() && gLoadedLibraries[index].Handle != nullptr)
+        ++index;
+    if (index == gLoadedLibraries.size()) gLoadedLibraries.emplace_back();
+    gLoadedLibraries[index] = library;
+    return static_cast<std::int32_t>(index + 1);
+}
+
+bool UserDllBound() {
+    std::string error;
+    if (gUserDll.Handle != nullptr || BindUserDll(ProgramFolder() + "kqUserDll.so", error)) return true;
+    gInterpreter->ReportError(GetLangText(kTextUserDllNotBound) + " " + error);
+    return false;
+}
+
+long double External(int, TScriptNode* node, std::string& result) {
+    const std::int32_t id = Int(node, 1, result);
+    const std::string text = Text(node, 2, result);
+    result.clear();
+    if (!UserDllBound()) return 0;
+    const char* answer = nullptr;
+    CallOutside([&] { answer = gUserDll.Entry(id, text.empty() ? nullptr : text.c_str(), CallInDispatch); });
+    if (answer != nullptr) result = answer;
+    return 0;
+}
+
+long double LoadLibrary(int, TScriptNode* node, std::string& result) {
+    const std::string path = LibraryPath(Text(node, 1, result));
+    result.clear();
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        gInterpreter->ReportError("Could not load library. GetLastError(): " +
+                                  std::to_string(LoadErrorCode(path)) + " " + LoaderError());
+        return 0;
+    }
+    return StoreLibrary({handle, Lookup<KqUserFunction>(handle, KQ_USER_FUNCTION_NAME)});
+}
+
+long double FreeLibrary(int, TScriptNode* node, std::string& result) {
+    TLoadedLibrary* library = LoadedLibrary(Int(node, 1, result));
+    if (library == nullptr) return 1;
+    dlclose(std::exchange(library->Handle, nullptr));
+    library->UserFunction = nullptr;
+    return 0;
+}
+
+// UseLibrary with number values: UserFunctionD(function, callback, values, count).
+long double UseNumbers(TScriptNode* node, void* handle, std::int32_t function, int count, std::string& text) {
+    const auto entry = Lookup<KqUserFunctionD>(handle, KQ_USER_FUNCTION_D_NAME);
+    if (entry == nullptr) return 1;
+    std::vector<double> values;
+    for (int k = 0; k < count; ++k)
+        values.push_back(static_cast<double>(Num(node, 4 + k, text)));
+    double answer = 0;
+    CallOutside(
+        [&] { answer = entry(function, CallInDispatch, count > 0 ? values.data() : nullptr, count); });
+    return answer;
+}
+
+// UseLibrary with text values: UserFunctionS(function, callback, texts, count).
+long double UseTexts(TScriptNode* node, void* handle, std::int32_t function, int count, std::string& text) {
+    const auto entry = Lookup<KqUserFunctionS>(handle, KQ_USER_FUNCTION_S_NAME);
+    if (entry == nullptr) return 1;
+    std::vector<std::string> values;
+    for (int k = 0; k < count; ++k)
+        values.push_back(Text(node, 4 + k, text));
+    std::vector<const char*> pointers;
+    for (const std::string& value : values)
+        pointers.push_back(value.c_str());
+    double answer = 0;
+    CallOutside(
+        [&] { answer = entry(function, CallInDispatch, count > 0 ? pointers.data() : nullptr, count); });
+    return answer;
+}
+
+long double UseLibrary(int paramCount, TScriptNode* node, std::string& result) {
+    try {
+        const TLoadedLibrary* library = LoadedLibrary(Int(node, 1, result));
+        if (library == nullptr) return 1;
+        const std::int32_t function = Int(node, 2, result);
+        const std::int32_t kind = Int(node, 3, result);
+        const int count = paramCount - 3;
+        if (kind == 0) return UseNumbers(node, library->Handle, function, count, result);
+        if (kind == 1) return UseTexts(node, library->Handle, function, count, result);
+        return 1;
+    } catch (const EDebugger&) {
+        throw;
+    } catch (...) {
+        return 0;
+    }
+}
+
+template <class T> void GrowTo(std::vector<T>& values, std::size_t size, std::size_t spare) {
+    if (values.size() < size) values.resize(size + spare);
+}
+
+long double CallLibrary(int paramCount, TScriptNode* node, std::string& result) {
+    const TLoadedLibrary* library = LoadedLibrary(Int(node, 1, result));
+    if (library == nullptr) return 0;
+    if (library->UserFunction == nullptr) {
+        gInterpreter->ReportError("The entry point UserFunction was not found in the DLL.");
+        return 0;
+    }
+    const std::int32_t n = Int(node, 2, result);
+    const std::int32_t c = Int(node, 3, result);
+    const bool countsFit = n >= 0 && c >= 0 && paramCount >= std::int64_t{n} + c + 3;
+    if (!countsFit && (paramCount > 3 || n < 0 || c < 0)) {
+        gInterpreter->ReportError("CallLibrary: Incorrect number of parameters specified.");
+        return 0;
+    }
+    if (!countsFit) {
+        GrowTo(gDllParams.Numbers, static_cast<std::size_t>(n), 0);
+        GrowTo(gDllParams.Texts, static_cast<std::size_t>(c), 0);
+        return 0;
+    }
+    if (n > 0) {
+        GrowTo(gDllParams.Numbers, static_cast<std::size_t>(n), 16);
+        gInterpreter->EvalParamsToArray(gDllParams.Numbers.data(), 4, n, node, result);
+    }
+    if (c > 0) GrowTo(gDllParams.Texts, static_cast<std::size_t>(c), 16);
+    for (int k = 0; k < c; ++k)
+        gDllParams.Texts[static_cast<std::size_t>(k)] = Text(node, n + 4 + k, result);
+    // The library works on copies: a call-in of its own may change the block meanwhile.
+    std::vector<double> numbers = gDllParams.Numbers;
+    const std::vector<std::string> texts = gDllParams.Texts;
+    std::vector<const char*> pointers;
+    for (const std::string& text : texts)
+        pointers.push_back(text.c_str());
+    const KqUserFunction entry = library->UserFunction;
+    result.clear();
+    double answer = 0;
+    CallOutside([&] { answer = entry(CallInDispatch, n, numbers.data(), c, pointers.data()); });
+    return answer;
+}
+
+// Name upper case with the operator characters spelt as words, the pairs applied in this order.
+std::string IdentifierOf(const std::string& name) {
+    static const std::pair<const char*, const char*> kWords[] = {
+        {"-", "OPERATOR_MIN"},       {"+", "OPERATOR_PLUS"},
+        {"/", "OPERATOR_DIVIDE"},    {"*", "OPERATOR_MULTIPLY"},
+        {"<", "OPERATOR_GREATER"},   {">", "OPERATOR_SMALLER"},
+        {"|", "OPERATOR_BITWISEOR"}, {"&", "OPERATOR_BITWISEAND"},
+        {":=", "OPERATOR_IS"},       {"=", "EQUALS"},
+    };
+    std::string word;
+    for (char ch : name)
+        word += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+    for (const auto& [from, to] : kWords) {
+        const std::string what = from;
+        for (std::size_t at = word.find(what); at != std::string::npos;
+             at = word.find(what, at + std::strlen(to)))
+            word.replace(at, what.size(), to);
+    }
+    return word;
+}
+
+bool IsIdentifierTail(const std::string& word) {
+    if (word.empty()) return false;
+    for (char ch : word)
+        if (!(ch == '_' || (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z'))) return false;
+    return true;
+}
+
+std::string IdLine(int language, const std::string& word, int id) {
+    std::string line = language == kLanguagePascal ? "\tKQFUNC_" + word + " = " + std::to_string(id) + ";"
+                                                   : "#define KQFUNC_" + word + " " + std::to_string(id);
+    if (IsIdentifierTail(word)) return line;
+    return language == kLanguagePascal ? "\t// " + line.substr(1) : "// " + line;
+}
+
+std::string HeaderLine(int language) {
+    std::string head;
+    std::string tail;
+    SplitProgramVersion(GetProgramFileVersion(), head, tail);
+    if (language == kLanguagePascal)
+        return "const // Korvantile Velastro " + head + " build: " + tail + "  function indices";
+    return "// Korvantile Velastro " + head + " build: " + tail + " function indices";
+}
+
+void WriteLines(const std::string& fileName, const std::string& lines) {
+    std::ofstream file(ResolvePath(fileName), std::ios::binary | std::ios::trunc);
+    file << lines;
+    file.close();
+    if (!file) throw std::runtime_error(GetLangText(kTextCannotWriteFile) + " " + fileName);
+}
+
+long double GenerateDLLFuncIndices(int paramCount, TScriptNode* node, std::string& result) {
+    const std::int32_t language = Int(node, 1, result);
+    const std::vector<std::string> lines = FunctionIdLines(*gInterpreter, language);
+    if (lines.empty()) gInterpreter->ReportError("Invalid programming language ID.");
+    std::string list;
+    for (const std::string& line : lines)
+        list += line + "\r\n";
+    if (paramCount >= 2) {
+        WriteLines(Text(node, 2, result), list);
+        result.clear();
+    } else {
+        result = list;
+    }
+    return 0;
+}
+
+const TFunctionTableRow kUserLibraryRoutines[] = {
+    {426, External},   {965, LoadLibrary}, {966, FreeLibrary},
+    {967, UseLibrary}, {970, CallLibrary}, {1095, GenerateDLLFuncIndices},
+};
+
+} // namespace
+
+bool BindUserDll(const std::string& fileName, std::string& error) {
+    if (gUserDll.Handle != nullptr) dlclose(gUserDll.Handle);
+    gUserDll = {};
+    if (fileName.empty()) return true;
+    void* handle = dlopen(ResolvePath(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        error = LoaderError();
+        return false;
+    }
+    const auto entry = Lookup<KqExternalEntry>(handle, KQ_EXTERNAL_ENTRY_NAME);
+    if (entry == nullptr) {
+        error = LoaderError();
+        dlclose(handle);
+        return false;
+    }
+    gUserDll = {handle, entry};
+    return true;
+}
+
+std::vector<std::string> FunctionIdLines(const TInterpreter& interpreter, int language) {
+    if (language != kLanguagePascal && language != kLanguageC) return {};
+    std::vector<std::string> lines{HeaderLine(language)};
+    for (int id = 1; id <= kBuiltinCount; ++id)
+        lines.push_back(IdLine(language, IdentifierOf(interpreter.FunctionName(id)), id));
+    return lines;
+}
+
+void RegisterUserLibraryBuiltins(TFunctionTable& table) {
+    ApplyRoutineRows(table, kUserLibraryRoutines);
+}
+
+} // namespace kq
