@@ -3,8 +3,10 @@
 #include <stdexcept>
 
 #include "builtins/aggregates.h"
+#include "builtins/attached_files.h"
 #include "builtins/core.h"
 #include "builtins/datetime.h"
+#include "builtins/files.h"
 #include "builtins/math.h"
 #include "builtins/script_execution.h"
 #include "builtins/stochastic.h"
@@ -49,6 +51,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterTextBuiltins,
         RegisterTextConversionBuiltins,
         RegisterTemplateBuiltins,
+        RegisterFileBuiltins,
+        RegisterAttachedFileBuiltins,
     };
     return registrations;
 }
