@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "builtins/builtin_support.h"
+#include "builtins/io_guard.h"
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
 #include "kernel/atom_references.h"
@@ -34,17 +35,6 @@ TAtom* OpenFileAtom(TScriptNode* node, int k, const char* message) {
     if (atom->AttachedFileOpen) return atom;
     gInterpreter->ReportError(message);
     return nullptr;
-}
-
-// Runs Action; an operating-system failure inside it is reported for the call, which yields
-// Failure.
-template <typename TAction> long double Guarded(TScriptNode* node, long double failure, TAction&& action) {
-    try {
-        return action();
-    } catch (const std::exception&) {
-        gInterpreter->ReportEvaluationException(node, std::current_exception());
-        return failure;
-    }
 }
 
 // Writes go to the end of the file: a handle that reads is switched to appending first.
@@ -91,7 +81,7 @@ long double FileOpenA(int, TScriptNode* node, std::string& result) {
     TAtom* atom = nullptr;
     if (!AtomParameter(node, 1, atom)) return 0;
     result.clear();
-    if (!Guarded(node, 0, [atom] {
+    if (!GuardedIo(node, 0, [atom] {
             if (atom->AttachedFileOpen) CloseHandle(*atom);
             return 1;
         }))
@@ -116,37 +106,32 @@ long double FileOpenA(int, TScriptNode* node, std::string& result) {
 long double FileCloseA(int, TScriptNode* node, std::string&) {
     TAtom* atom = nullptr;
     if (!AtomParameter(node, 1, atom)) return 0;
-    return Guarded(node, 0, [atom] {
+    return GuardedIo(node, 0, [atom] {
         if (atom->AttachedFileOpen) CloseHandle(*atom);
         return 1;
     });
 }
 
-long double FileAppendA(int, TScriptNode* node, std::string&) {
-    TAtom* atom = OpenFileAtom(node, 1, "FileAppendA not possible, no file open");
+// Step on the open handle of the atom of parameter 1; Message when it is not open.
+long double OnOpenHandle(TScriptNode* node, const char* message, void (TTextFile::*step)()) {
+    TAtom* atom = OpenFileAtom(node, 1, message);
     if (atom == nullptr) return 0;
-    return Guarded(node, 0, [atom] {
-        Handle(*atom).Append();
+    return GuardedIo(node, 0, [atom, step] {
+        (Handle(*atom).*step)();
         return 1;
     });
+}
+
+long double FileAppendA(int, TScriptNode* node, std::string&) {
+    return OnOpenHandle(node, "FileAppendA not possible, no file open", &TTextFile::Append);
 }
 
 long double FileResetA(int, TScriptNode* node, std::string&) {
-    TAtom* atom = OpenFileAtom(node, 1, "FileResetA not possible, no file open");
-    if (atom == nullptr) return 0;
-    return Guarded(node, 0, [atom] {
-        Handle(*atom).Reset();
-        return 1;
-    });
+    return OnOpenHandle(node, "FileResetA not possible, no file open", &TTextFile::Reset);
 }
 
 long double FileClearA(int, TScriptNode* node, std::string&) {
-    TAtom* atom = OpenFileAtom(node, 1, "FileClearA not possible, no file open");
-    if (atom == nullptr) return 0;
-    return Guarded(node, 0, [atom] {
-        Handle(*atom).Rewrite();
-        return 1;
-    });
+    return OnOpenHandle(node, "FileClearA not possible, no file open", &TTextFile::Rewrite);
 }
 
 // Reopens the file that FileOpenA opened (a stored expression is not evaluated again).
@@ -155,7 +140,7 @@ long double FileMoveToA(int, TScriptNode* node, std::string& result) {
     result.clear();
     TAtom* atom = OpenFileAtom(node, 2, "FileMoveToA not possible, file not open");
     if (atom == nullptr) return 0;
-    return Guarded(node, 0, [atom, line] {
+    return GuardedIo(node, 0, [atom, line] {
         TTextFile& file = Handle(*atom);
         file.Reset();
         return 1 + file.SkipLines(line - 1);
@@ -167,7 +152,7 @@ long double FileTextWriteA(int, TScriptNode* node, std::string& result) {
     result.clear();
     TAtom* atom = OpenFileAtom(node, 2, "FileTextWriteA not possible, file not open");
     if (atom == nullptr) return 0;
-    return Guarded(node, 0, [atom, &text] {
+    return GuardedIo(node, 0, [atom, &text] {
         TTextFile& file = Handle(*atom);
         PrepareWrite(file);
         file.WriteLine(text);
@@ -181,7 +166,7 @@ long double FileTextReadA(int, TScriptNode* node, std::string& result) {
     result.clear();
     TAtom* atom = OpenFileAtom(node, 1, "FileTextReadA not possible, file not open");
     if (atom == nullptr) return -1;
-    return Guarded(node, -1, [atom, &result] {
+    return GuardedIo(node, -1, [atom, &result] {
         TTextFile& file = Handle(*atom);
         if (file.Eof()) {
             result = kReadPastEnd;
@@ -197,7 +182,7 @@ long double FileNumWriteA(int, TScriptNode* node, std::string& result) {
     result.clear();
     TAtom* atom = OpenFileAtom(node, 2, "FileNumWriteA not possible, file not open");
     if (atom == nullptr) return 0;
-    return Guarded(node, 0, [atom, value] {
+    return GuardedIo(node, 0, [atom, value] {
         TTextFile& file = Handle(*atom);
         PrepareWrite(file);
         file.WriteLine(FormatShortest(value));
@@ -209,7 +194,7 @@ long double FileNumReadA(int, TScriptNode* node, std::string& result) {
     result.clear();
     TAtom* atom = OpenFileAtom(node, 1, "FileNumReadA not possible, file not open");
     if (atom == nullptr) return 0;
-    return Guarded(node, 0, [atom, &result] {
+    return GuardedIo(node, 0, [atom, &result] {
         TTextFile& file = Handle(*atom);
         if (file.Eof()) return 0.0L;
         const std::string line = file.ReadLine();

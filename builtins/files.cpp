@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "builtins/builtin_support.h"
+#include "builtins/io_guard.h"
 #include "kernel/assignment.h"
 #include "kernel/binary_filer.h"
 #include "kernel/general_routines.h"
@@ -35,14 +36,23 @@ std::string OwnName(const TScriptNode* node) {
     return gInterpreter->FunctionName(node->FunctionId);
 }
 
-// Runs Action; an operating-system failure inside it is reported for the call, which yields 0.
-template <typename TAction> long double Guarded(TScriptNode* node, TAction&& action) {
-    try {
-        return action();
-    } catch (const std::exception&) {
-        gInterpreter->ReportEvaluationException(node, std::current_exception());
-        return 0;
-    }
+// Runs Action; 1 when it went through.
+template <typename TAction> long double Done(TScriptNode* node, TAction&& action) {
+    return GuardedIo(node, 0, [&action] {
+        action();
+        return 1;
+    });
+}
+
+// Action on the current file of either mode; file error 1 without one.
+template <typename TAction> long double OnOpenFile(TScriptNode* node, TAction&& action) {
+    if (!gFile->CheckOpen(OwnName(node))) return 0;
+    return Done(node, action);
+}
+
+// A member of gFile that reports its own file errors with the built-in's name.
+long double CallNamed(TScriptNode* node, bool (TFile::*member)(const std::string&)) {
+    return GuardedIo(node, 0, [node, member] { return ((*gFile).*member)(OwnName(node)) ? 1 : 0; });
 }
 
 // --- the current file ---
@@ -50,89 +60,68 @@ template <typename TAction> long double Guarded(TScriptNode* node, TAction&& act
 long double FileOpen(int, TScriptNode* node, std::string& result) {
     const std::string name = Text(node, 1, result);
     result.clear();
-    return Guarded(node, [&] {
-        gFile->OpenFile(name);
-        return 1;
-    });
+    return Done(node, [&name] { gFile->OpenFile(name); });
 }
 
 long double FileClose(int, TScriptNode* node, std::string&) {
-    return Guarded(node, [] {
-        gFile->CloseFile();
-        return 1;
-    });
+    return Done(node, [] { gFile->CloseFile(); });
 }
 
 long double FileAppend(int, TScriptNode* node, std::string&) {
-    return Guarded(node, [node] { return gFile->AppendFile(OwnName(node)) ? 1 : 0; });
+    return CallNamed(node, &TFile::AppendFile);
 }
 
 long double FileReset(int, TScriptNode* node, std::string&) {
-    return Guarded(node, [node] { return gFile->ResetFile(OwnName(node)) ? 1 : 0; });
+    return CallNamed(node, &TFile::ResetFile);
 }
 
 long double FileClear(int, TScriptNode* node, std::string&) {
-    return Guarded(node, [node] { return gFile->ClearFile(OwnName(node)) ? 1 : 0; });
+    return CallNamed(node, &TFile::ClearFile);
+}
+
+long double FileErase(int, TScriptNode* node, std::string&) {
+    return CallNamed(node, &TFile::EraseFile);
 }
 
 long double FileMoveTo(int, TScriptNode* node, std::string& result) {
     const std::int32_t line = Int(node, 1, result);
     result.clear();
     if (!gFile->CheckOpenText(OwnName(node))) return 0;
-    return Guarded(node, [line] { return gFile->MoveTo(line); });
+    return GuardedIo(node, 0, [line] { return gFile->MoveTo(line); });
 }
 
 long double FileTextWrite(int, TScriptNode* node, std::string& result) {
     const std::string text = Text(node, 1, result);
     result.clear();
-    if (!gFile->CheckOpen(OwnName(node))) return 0;
-    return Guarded(node, [&text] {
-        gFile->WriteText(text);
-        return 1;
-    });
+    return OnOpenFile(node, [&text] { gFile->WriteText(text); });
 }
 
 long double FileTextRead(int, TScriptNode* node, std::string& result) {
     result.clear();
-    return Guarded(node, [&] { return gFile->ReadText(OwnName(node), result) ? 1 : 0; });
+    return GuardedIo(node, 0, [&] { return gFile->ReadText(OwnName(node), result) ? 1 : 0; });
 }
 
 long double FileNumWrite(int, TScriptNode* node, std::string& result) {
     const long double value = Num(node, 1, result);
     result.clear();
-    if (!gFile->CheckOpen(OwnName(node))) return 0;
-    return Guarded(node, [value] {
-        gFile->WriteNumber(value);
-        return 1;
-    });
+    return OnOpenFile(node, [value] { gFile->WriteNumber(value); });
 }
 
 long double FileNumRead(int, TScriptNode* node, std::string& result) {
     result.clear();
-    return Guarded(node, [&] { return gFile->ReadNumber(OwnName(node), result); });
-}
-
-long double FileErase(int, TScriptNode* node, std::string&) {
-    return Guarded(node, [node] { return gFile->EraseFile(OwnName(node)) ? 1 : 0; });
+    return GuardedIo(node, 0, [&] { return gFile->ReadNumber(OwnName(node), result); });
 }
 
 long double FileRename(int, TScriptNode* node, std::string& result) {
     const std::string name = Text(node, 1, result);
     result.clear();
-    if (!gFile->CheckOpen(OwnName(node))) return 0;
-    return Guarded(node, [&name] {
-        gFile->RenameFile(name);
-        return 1;
-    });
+    return OnOpenFile(node, [&name] { gFile->RenameFile(name); });
 }
 
 long double StartFileSave(int, TScriptNode* node, std::string& result) {
     const std::string name = Text(node, 1, result);
     result.clear();
-    return Guarded(node, [&name] {
-        gFile->StartFileSave(name);
-        return 1;
-    });
+    return Done(node, [&name] { gFile->StartFileSave(name); });
 }
 
 long double Compressed(int paramCount, TScriptNode* node, std::string& result) {
@@ -185,10 +174,7 @@ long double FRename(int, TScriptNode* node, std::string& result) {
     }
     TTextFile file;
     file.Assign(oldName);
-    return Guarded(node, [&] {
-        file.RenameTo(ResolvePath(newName));
-        return 1;
-    });
+    return Done(node, [&] { file.RenameTo(ResolvePath(newName)); });
 }
 
 long double CompareFiles(int, TScriptNode* node, std::string& result) {

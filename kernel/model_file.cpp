@@ -93,13 +93,17 @@ void TFile::OpenWriter(const std::string& fileName) {
     Writer->Open(ResolvePath(fileName));
 }
 
-void TFile::OpenFile(const std::string& fileName) {
+void TFile::CloseForSwitch() {
     try {
         CloseInternal(true);
     } catch (const std::exception& e) {
         ReportError(e.what());
     }
     Mode = kFileModeNone;
+}
+
+void TFile::OpenFile(const std::string& fileName) {
+    CloseForSwitch();
     FileName = fileName;
     mTextFile.Assign(ResolvePath(fileName));
     mTextFile.CreateIfMissing();
@@ -108,12 +112,7 @@ void TFile::OpenFile(const std::string& fileName) {
 }
 
 void TFile::StartFileSave(const std::string& fileName) {
-    try {
-        CloseInternal(true);
-    } catch (const std::exception& e) {
-        ReportError(e.what());
-    }
-    Mode = kFileModeNone;
+    CloseForSwitch();
     try {
         OpenWriter(fileName);
     } catch (...) {

@@ -94,6 +94,8 @@ private:
     // Closes the file for a switch to another one: a text file gets its buffered lines when
     // KeepLines is set, else they are dropped; a binary file is abandoned. The mode stays.
     void CloseInternal(bool keepLines);
+    // CloseInternal keeping the lines, its failure reported; mode 0.
+    void CloseForSwitch();
     void AppendBufferedLines();
     void OpenWriter(const std::string& fileName);
 
