@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "builtins/function_table.h"
 #include "kernel/atom.h"
-#include "kernel/preferences.h"
+#include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/script_test_fixture.h"
 #include "tests/kernel/simulator_fixture.h"
 
@@ -27,22 +23,15 @@ protected:
     void SetUp() override {
         SimulatorTest::SetUp();
         InitFunctionTable(interpreter);
-        folder_ =
-            fs::temp_directory_path() / ("kq_attached_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        savedWorkDirectory_ = gPreferences.WorkDirectory;
-        savedCurrent_ = fs::current_path();
+        sandbox_ = std::make_unique<TFileSandbox>("kq_attached_");
+        folder_ = sandbox_->Folder;
         fs::current_path(folder_);
         A = Make(Model, "A");
         B = Make(Model, "B");
     }
     void TearDown() override {
-        fs::current_path(savedCurrent_);
-        gPreferences.WorkDirectory = savedWorkDirectory_;
         SimulatorTest::TearDown();
-        fs::remove_all(folder_);
+        sandbox_.reset();
     }
 
     // Runs Script with the last atom reference a on Atom, so the built-ins act on it by default.
@@ -54,17 +43,10 @@ protected:
     }
     long double NumberOn(TAtom* atom, const std::string& script) { return RunOn(atom, script).Number; }
 
-    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
-    std::string Q(const std::string& name) const { return "[" + PathOf(name) + "]"; }
-    std::string Contents(const std::string& name) const {
-        std::ifstream in(PathOf(name), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    void Put(const std::string& name, const std::string& contents) const {
-        std::ofstream(PathOf(name), std::ios::binary) << contents;
-    }
+    std::string PathOf(const std::string& name) const { return sandbox_->PathOf(name); }
+    std::string Q(const std::string& name) const { return sandbox_->Q(name); }
+    std::string Contents(const std::string& name) const { return sandbox_->Contents(name); }
+    void Put(const std::string& name, const std::string& contents) const { sandbox_->Put(name, contents); }
     // Atom's attached file named Name and opened.
     void Open(TAtom* atom, const std::string& name) {
         RunOn(atom, "SetAttachedFilename(" + Q(name) + ")");
@@ -76,8 +58,7 @@ protected:
     fs::path folder_;
 
 private:
-    std::string savedWorkDirectory_;
-    fs::path savedCurrent_;
+    std::unique_ptr<TFileSandbox> sandbox_;
 };
 
 TEST_F(AttachedFileTest, EveryAtomWritesItsOwnFileAtOnce) {

@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +12,7 @@
 #include "kernel/model_file.h"
 #include "kernel/preferences.h"
 #include "kernel/program_folder.h"
+#include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {
@@ -31,43 +28,26 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         gFile = std::make_unique<TFile>();
-        folder_ =
-            fs::temp_directory_path() / ("kq_files_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        savedWorkDirectory_ = gPreferences.WorkDirectory;
-        savedCurrent_ = fs::current_path();
+        sandbox_ = std::make_unique<TFileSandbox>("kq_files_");
+        folder_ = sandbox_->Folder;
     }
     void TearDown() override {
         gFile = std::make_unique<TFile>();
-        fs::current_path(savedCurrent_);
-        gPreferences.WorkDirectory = savedWorkDirectory_;
-        fs::remove_all(folder_);
+        sandbox_.reset();
         ScriptTest::TearDown();
     }
 
-    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
-    // The path as a text constant of script.
-    std::string Q(const std::string& name) const { return "[" + PathOf(name) + "]"; }
-
-    std::string Contents(const std::string& name) const {
-        std::ifstream in(PathOf(name), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    void Put(const std::string& name, const std::string& contents) const {
-        std::ofstream(PathOf(name), std::ios::binary) << contents;
-    }
+    std::string PathOf(const std::string& name) const { return sandbox_->PathOf(name); }
+    std::string Q(const std::string& name) const { return sandbox_->Q(name); }
+    std::string Contents(const std::string& name) const { return sandbox_->Contents(name); }
+    void Put(const std::string& name, const std::string& contents) const { sandbox_->Put(name, contents); }
     long double Number(const std::string& script) { return Run(script).Number; }
     std::string TextOf(const std::string& script) { return Run(script).Text; }
 
     fs::path folder_;
 
 private:
-    std::string savedWorkDirectory_;
-    fs::path savedCurrent_;
+    std::unique_ptr<TFileSandbox> sandbox_;
 };
 
 TEST_F(FileBuiltinsTest, WritesTextAndNumbersAndReadsThemBack) {
