@@ -4,15 +4,18 @@
 
 #include "builtins/aggregates.h"
 #include "builtins/atom_tree.h"
+#include "builtins/attached_files.h"
 #include "builtins/attributes.h"
 #include "builtins/channels.h"
 #include "builtins/core.h"
 #include "builtins/datetime.h"
 #include "builtins/events.h"
+#include "builtins/files.h"
 #include "builtins/history.h"
 #include "builtins/math.h"
 #include "builtins/modeler.h"
 #include "builtins/position.h"
+#include "builtins/process.h"
 #include "builtins/script_execution.h"
 #include "builtins/status.h"
 #include "builtins/stochastic.h"
@@ -22,9 +25,8 @@
 #include "builtins/text_convert.h"
 #include "builtins/triggers.h"
 #include "builtins/units.h"
-#include "builtins/various.h"
 #include "builtins/user_libraries.h"
-#include "builtins/process.h"
+#include "builtins/various.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -75,6 +77,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterVariousBuiltins,
         RegisterUserLibraryBuiltins,
         RegisterProcessBuiltins,
+        RegisterFileBuiltins,
+        RegisterAttachedFileBuiltins,
     };
     return registrations;
 }

@@ -233,6 +233,8 @@ struct TAtom {
     bool AttachedFileOpen = false;
     std::unique_ptr<TAttachedFile> AttachedFileRecord;
     std::string AttachedFileName;
+    // Set when AttachedFileName is script text that the script asked to evaluate at every open.
+    bool AttachedFileIsExpression = false;
     bool HasEvents = false;                    // set when an event is added for the atom, never cleared
     std::vector<TGuiAtomControl*> GuiControls; // not owned
     bool LockPosition = false;

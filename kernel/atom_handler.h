@@ -74,7 +74,8 @@ public:
     void SetTableColumn(TAtom& atom, std::int32_t col, std::string_view lines, std::int32_t width);
 
     // Attached file.
-    void SetAttachedFileName(TAtom& atom, std::string_view fileName);
+    // IsExpression: the name is script text to evaluate at every open.
+    void SetAttachedFileName(TAtom& atom, std::string_view fileName, bool isExpression = false);
 
     // Motion (atom_motion.cpp). An atom's Location, Speed and angles hold at its Stamp; the readers
     // give the values at time T, and the setters first bring the stored state up to T.

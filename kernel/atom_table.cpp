@@ -86,9 +86,10 @@ void TAtomHandler::SetTableColumn(TAtom& atom, std::int32_t col, std::string_vie
     }
 }
 
-void TAtomHandler::SetAttachedFileName(TAtom& atom, std::string_view fileName) {
+void TAtomHandler::SetAttachedFileName(TAtom& atom, std::string_view fileName, bool isExpression) {
     atom.AttachedFileName = fileName;
     atom.HasAttachedFile = !fileName.empty();
+    atom.AttachedFileIsExpression = isExpression;
 }
 
 } // namespace kq

@@ -64,13 +64,6 @@ bool ReadAll(int fd, void* buffer, std::size_t count) {
     return true;
 }
 
-// FileName with ".~$" before the file's own name: hidden, beside it, in the same file system.
-std::string TempNameBeside(const std::string& fileName) {
-    const std::size_t slash = fileName.find_last_of('/');
-    const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
-    return fileName.substr(0, at) + ".~$" + fileName.substr(at);
-}
-
 int CreateForWriting(const std::string& name) {
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
@@ -100,12 +93,18 @@ bool CopyOver(const std::string& from, const std::string& to) {
     return ok;
 }
 
+} // namespace
+
+std::string TempNameBeside(const std::string& fileName) {
+    const std::size_t slash = fileName.find_last_of('/');
+    const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
+    return fileName.substr(0, at) + ".~$" + fileName.substr(at);
+}
+
 bool MoveReplacing(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
     return errno == EXDEV && CopyOver(from, to);
 }
-
-} // namespace
 
 std::size_t RoundedBufferSize(std::size_t n) {
     const std::size_t unit = n <= 65532 ? 16384 : n < 262140 ? 65536 : 262144;

@@ -32,6 +32,13 @@ inline constexpr std::uint32_t kScrambleSeed = 0x6B5A93C7;
 inline constexpr std::uint32_t kMaxCompressedRecord = std::uint32_t{256} << 20;
 inline constexpr std::size_t kMaxZStringLength = std::size_t{64} << 10;
 
+// FileName with ".~$" before the file's own name: hidden, beside it, in the same file system.
+std::string TempNameBeside(const std::string& fileName);
+
+// Renames From over To; across file systems copies it beside To first, so To is replaced only by
+// a whole file. False when that fails (From then stays).
+bool MoveReplacing(const std::string& from, const std::string& to);
+
 // The writer's buffers: compressed and uncompressed side.
 inline constexpr std::size_t kWriterOutSize = 16380;
 inline constexpr std::size_t kWriterInSize = 65532;

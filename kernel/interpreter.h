@@ -305,6 +305,8 @@ public:
     std::string RunningFunction;     // name of the running user-defined function
     std::int32_t LoopCounter = 0;    // read by Count
     std::int32_t SavedLoopCounter = 0;
+    std::string FoundFileName;      // read by FoundFilename, set by ForAllFiles
+    std::string SavedFoundFileName;
     std::int32_t MatrixLoopX = 0; // read by mcX and mcY, set by MatrixRepeat
     std::int32_t MatrixLoopY = 0;
     std::int32_t SavedMatrixLoopX = 0;

@@ -516,6 +516,8 @@ public:
 
     // An OK/Cancel confirmation with a question icon; true when OK was pressed.
     virtual bool ConfirmOkCancel(const std::string& text) = 0;
+    // The folder dialog with the heading Title; the chosen folder's path, empty when cancelled.
+    virtual std::string BrowseForFolder(const std::string& title) = 0;
 
     // Small windows.
     virtual void ShowAboutBox() = 0;

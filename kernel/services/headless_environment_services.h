@@ -398,6 +398,7 @@ public:
     std::unique_ptr<PrintJob> NewPrintJob() override;
 
     bool ConfirmOkCancel(const std::string&) override { return false; } // cancelled
+    std::string BrowseForFolder(const std::string&) override { return {}; } // cancelled
     void ShowAboutBox() override { Reporter_.Report("The about box is"); }
     void ShowMemoryMonitor() override { Reporter_.Report("The memory monitor is"); }
     void ShowPictureWindow(const std::string&) override { Reporter_.Report("The picture window is"); }

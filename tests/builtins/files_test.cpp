@@ -1,0 +1,448 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kernel/binary_script.h"
+#include "kernel/compression.h"
+#include "kernel/lang_texts.h"
+#include "kernel/model_file.h"
+#include "kernel/preferences.h"
+#include "kernel/program_folder.h"
+#include "tests/builtins/file_sandbox.h"
+#include "tests/builtins/script_test_fixture.h"
+
+namespace kq {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFileIds[] = {224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237, 271, 431,
+                            432, 509, 510, 511, 739, 740, 742, 743, 744, 749, 750, 889, 896, 898, 904, 971};
+
+class FileBuiltinsTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        gFile = std::make_unique<TFile>();
+        sandbox_ = std::make_unique<TFileSandbox>("kq_files_");
+        folder_ = sandbox_->Folder;
+    }
+    void TearDown() override {
+        gFile = std::make_unique<TFile>();
+        sandbox_.reset();
+        ScriptTest::TearDown();
+    }
+
+    std::string PathOf(const std::string& name) const { return sandbox_->PathOf(name); }
+    std::string Q(const std::string& name) const { return sandbox_->Q(name); }
+    std::string Contents(const std::string& name) const { return sandbox_->Contents(name); }
+    void Put(const std::string& name, const std::string& contents) const { sandbox_->Put(name, contents); }
+    long double Number(const std::string& script) { return Run(script).Number; }
+    std::string TextOf(const std::string& script) { return Run(script).Text; }
+
+    fs::path folder_;
+
+private:
+    std::unique_ptr<TFileSandbox> sandbox_;
+};
+
+TEST_F(FileBuiltinsTest, WritesTextAndNumbersAndReadsThemBack) {
+    EXPECT_EQ(Number("FileOpen(" + Q("data.txt") + ")"), 1);
+    EXPECT_EQ(Number("FileTextWrite([first line])"), 1);
+    EXPECT_EQ(Number("FileNumWrite(3.25)"), 1);
+    EXPECT_EQ(Number("FileNumWrite(1/3)"), 1);
+    EXPECT_EQ(Number("FileNumWrite(3+4)"), 1);
+    EXPECT_EQ(Number("FileTextWrite([[abc]])"), 1);
+    EXPECT_EQ(Number("FileClose"), 1);
+    EXPECT_EQ(Contents("data.txt"), "first line\r\n3.25\r\n0.333333333333333\r\n7\r\n[abc]\r\n");
+
+    Run("FileOpen(" + Q("data.txt") + ")");
+    const TScriptResult line = Run("FileTextRead");
+    EXPECT_EQ(line.Number, 1);
+    EXPECT_EQ(line.Text, "first line");
+    EXPECT_EQ(Number("FileNumRead"), 3.25L);
+    EXPECT_NEAR(static_cast<double>(Number("FileNumRead")), 1.0 / 3, 1e-14);
+    EXPECT_EQ(Number("FileNumRead"), 7);
+    const TScriptResult text = Run("FileNumRead");
+    EXPECT_EQ(text.Number, 0);
+    EXPECT_EQ(text.Text, "abc");
+    EXPECT_EQ(TextOf("FileTextRead"), GetLangText(kEndOfFileText));
+    EXPECT_EQ(Number("FileNumRead"), 0);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+TEST_F(FileBuiltinsTest, OpeningAMissingFileCreatesItEmpty) {
+    EXPECT_EQ(Number("FileOpen(" + Q("new.txt") + ")"), 1);
+    EXPECT_TRUE(fs::exists(PathOf("new.txt")));
+    EXPECT_EQ(TextOf("FileTextRead"), GetLangText(kEndOfFileText));
+    EXPECT_EQ(Number("FileClose"), 1);
+    EXPECT_EQ(Contents("new.txt"), "");
+}
+
+TEST_F(FileBuiltinsTest, LinesAreAppendedBehindTheContentOnlyAtClose) {
+    Put("log.txt", "one\r\ntwo\nthree");
+    Run("FileOpen(" + Q("log.txt") + ")");
+    Run("FileTextWrite([four])");
+    EXPECT_EQ(Number("FileMoveTo(3)"), 3);
+    EXPECT_EQ(TextOf("FileTextRead"), "three");
+    EXPECT_EQ(TextOf("FileTextRead"), GetLangText(kEndOfFileText));
+    EXPECT_EQ(Contents("log.txt"), "one\r\ntwo\nthree");
+    Run("FileClose");
+    EXPECT_EQ(Contents("log.txt"), "one\r\ntwo\nthreefour\r\n");
+    EXPECT_EQ(Number("FileClose"), 1); // no file: nothing happens
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+TEST_F(FileBuiltinsTest, MoveToGivesTheNumberOfTheNextLine) {
+    Put("three.txt", "a\r\nb\r\nc\r\n");
+    Run("FileOpen(" + Q("three.txt") + ")");
+    const struct {
+        int Line;
+        int Result;
+        const char* Next;
+    } cases[] = {{5, 4, ""}, {1, 1, "a"}, {0, 1, "a"}, {-3, 1, "a"}, {2, 2, "b"}, {3, 3, "c"}, {4, 4, ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Number("FileMoveTo(" + std::to_string(c.Line) + ")"), c.Result) << c.Line;
+        const std::string next = TextOf("FileTextRead");
+        EXPECT_EQ(next, *c.Next ? c.Next : GetLangText(kEndOfFileText)) << c.Line;
+    }
+}
+
+TEST_F(FileBuiltinsTest, AReadAfterAppendFailsUntilReset) {
+    Put("f.txt", "x\r\n");
+    Run("FileOpen(" + Q("f.txt") + ")");
+    EXPECT_EQ(Number("FileAppend"), 1);
+    EXPECT_EQ(Number("FileTextRead"), 0);
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("\"FileTextRead\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("not open for input"), std::string::npos) << errors[0];
+    EXPECT_EQ(Number("FileReset"), 1);
+    EXPECT_EQ(TextOf("FileTextRead"), "x");
+}
+
+TEST_F(FileBuiltinsTest, MembersWithoutTheRightFileReportAFileError) {
+    const char* const members[] = {"FileAppend",         "FileReset",      "FileClear",       "FileMoveTo(1)",
+                                   "FileTextWrite([x])", "FileTextRead",   "FileNumWrite(1)", "FileNumRead",
+                                   "FileErase",          "FileRename([y])"};
+    const std::string noFile = GetLangText(9403);
+    for (const char* member : members) {
+        EXPECT_EQ(Number(member), 0) << member;
+        const std::string name = std::string(member).substr(0, std::string(member).find('('));
+        EXPECT_EQ(TakeErrors(), std::vector<std::string>{name + " " + noFile}) << member;
+    }
+
+    Run("StartFileSave(" + Q("model.bin") + ")");
+    const std::string notText = GetLangText(9404);
+    for (const char* member : {"FileAppend", "FileReset", "FileMoveTo(1)", "FileTextRead", "FileNumRead"}) {
+        EXPECT_EQ(Number(member), 0) << member;
+        const std::string name = std::string(member).substr(0, std::string(member).find('('));
+        EXPECT_EQ(TakeErrors(), std::vector<std::string>{name + " " + notText}) << member;
+    }
+}
+
+TEST_F(FileBuiltinsTest, ClearEmptiesTheFileAndDropsPendingLines) {
+    Put("c.txt", "old\r\n");
+    Run("FileOpen(" + Q("c.txt") + ")");
+    Run("FileTextWrite([dropped])");
+    EXPECT_EQ(Number("FileClear"), 1);
+    EXPECT_EQ(Contents("c.txt"), "");
+    Run("FileTextWrite([kept])");
+    Run("FileClose");
+    EXPECT_EQ(Contents("c.txt"), "kept\r\n");
+}
+
+TEST_F(FileBuiltinsTest, EraseDeletesTheFileWithoutItsPendingLines) {
+    Run("FileOpen(" + Q("e.txt") + ")");
+    Run("FileTextWrite([never])");
+    EXPECT_EQ(Number("FileErase"), 1);
+    EXPECT_FALSE(fs::exists(PathOf("e.txt")));
+    EXPECT_EQ(gFile->Mode, kFileModeNone);
+    Run("FileOpen(" + Q("other.txt") + ")");
+    Run("FileClose");
+    EXPECT_EQ(Contents("other.txt"), "");
+}
+
+TEST_F(FileBuiltinsTest, RenameMovesTheFileAndItsPendingLines) {
+    Put("old.txt", "a\r\n");
+    Run("FileOpen(" + Q("old.txt") + ")");
+    Run("FileTextWrite([b])");
+    EXPECT_EQ(Number("FileRename(" + Q("new.txt") + ")"), 1);
+    EXPECT_EQ(TextOf("FileTextRead"), "a");
+    Run("FileClose");
+    EXPECT_FALSE(fs::exists(PathOf("old.txt")));
+    EXPECT_EQ(Contents("new.txt"), "a\r\nb\r\n");
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+TEST_F(FileBuiltinsTest, RenameOntoAnExistingFileFails) {
+    Put("a.txt", "a\r\n");
+    Put("b.txt", "b\r\n");
+    Run("FileOpen(" + Q("a.txt") + ")");
+    EXPECT_EQ(Number("FileRename(" + Q("b.txt") + ")"), 0);
+    EXPECT_EQ(TakeErrors().size(), 1u);
+    EXPECT_EQ(Contents("b.txt"), "b\r\n");
+    Run("FileTextWrite([more])");
+    Run("FileClose");
+    EXPECT_EQ(Contents("a.txt"), "a\r\nmore\r\n");
+}
+
+// Lines written for one file never reach another: switching files appends them to their own file
+// first.
+TEST_F(FileBuiltinsTest, SwitchingFilesWritesPendingLinesToTheirOwnFile) {
+    Run("FileOpen(" + Q("first.txt") + ")");
+    Run("FileTextWrite([for first])");
+    Run("FileOpen(" + Q("second.txt") + ")");
+    Run("FileTextWrite([for second])");
+    Run("StartFileSave(" + Q("third.bin") + ")");
+    Run("FileClose");
+    EXPECT_EQ(Contents("first.txt"), "for first\r\n");
+    EXPECT_EQ(Contents("second.txt"), "for second\r\n");
+
+    Run("FileOpen(" + Q("fourth.txt") + ")");
+    Run("FileClose");
+    EXPECT_EQ(Contents("fourth.txt"), "");
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+TEST_F(FileBuiltinsTest, AFailedAppendLeavesTheFileAsItWas) {
+    Put("keep.txt", "previous\r\n");
+    fs::create_directory(PathOf(".~$keep.txt")); // where the new file would be written
+    Run("FileOpen(" + Q("keep.txt") + ")");
+    Run("FileTextWrite([new])");
+    EXPECT_EQ(Number("FileClose"), 0);
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("\"FileClose\""), std::string::npos) << errors[0];
+    EXPECT_EQ(Contents("keep.txt"), "previous\r\n");
+    EXPECT_EQ(gFile->Mode, kFileModeNone);
+    EXPECT_TRUE(gFile->Lines.empty());
+}
+
+TEST_F(FileBuiltinsTest, CompressedLinesAreWrittenInTheCompressedForm) {
+    EXPECT_EQ(Number("Compressed"), 0);
+    EXPECT_EQ(Number("Compressed(1)"), 1);
+    Run("FileOpen(" + Q("packed.txt") + ")");
+    Run("FileTextWrite([alpha])");
+    Run("FileNumWrite(2)");
+    Run("FileClose");
+    const std::string bytes = Contents("packed.txt");
+    ASSERT_TRUE(HasCompressedTextMarker(bytes));
+    EXPECT_EQ(DecompressText(bytes), "alpha\r\n2\r\n");
+    EXPECT_EQ(Number("Compressed(0)"), 0);
+}
+
+bool HasScriptSignature(const std::string& bytes) {
+    return bytes.size() > kScriptHeaderSize &&
+           std::equal(kScriptSignature.begin(), kScriptSignature.end(), bytes.begin(),
+                      [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+}
+
+TEST_F(FileBuiltinsTest, BinaryFilesAppearOnlyWhenClosed) {
+    Put("model.bin", "earlier");
+    EXPECT_EQ(Number("StartFileSave(" + Q("model.bin") + ")"), 1);
+    EXPECT_EQ(gFile->Mode, kFileModeBinary);
+    EXPECT_EQ(Number("FileTextWrite([Sqr(2);Sqr(3)])"), 1);
+    EXPECT_EQ(Number("FileNumWrite(5)"), 1);
+    EXPECT_EQ(Contents("model.bin"), "earlier");
+    EXPECT_EQ(Number("FileClose"), 1);
+    EXPECT_TRUE(HasScriptSignature(Contents("model.bin")));
+    EXPECT_FALSE(fs::exists(PathOf(".~$model.bin")));
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+TEST_F(FileBuiltinsTest, ErasingOrSwitchingAbandonsABinaryFile) {
+    Put("model.bin", "earlier");
+    for (const std::string& abandon : {std::string("FileErase"), "FileOpen(" + Q("t.txt") + ")"}) {
+        Run("StartFileSave(" + Q("model.bin") + ")");
+        Run("FileTextWrite([Sqr(2)])");
+        Run(abandon);
+        EXPECT_EQ(Contents("model.bin"), "earlier") << abandon;
+        EXPECT_FALSE(fs::exists(PathOf(".~$model.bin"))) << abandon;
+    }
+}
+
+TEST_F(FileBuiltinsTest, RenamingABinaryFileFinishesItUnderTheNewName) {
+    Run("StartFileSave(" + Q("first.bin") + ")");
+    EXPECT_EQ(Number("FileRename(" + Q("second.bin") + ")"), 1);
+    Run("FileClose");
+    EXPECT_FALSE(fs::exists(PathOf("first.bin")));
+    EXPECT_TRUE(HasScriptSignature(Contents("second.bin")));
+}
+
+TEST_F(FileBuiltinsTest, ClearingABinaryFileStartsItAgain) {
+    Run("StartFileSave(" + Q("model.bin") + ")");
+    Run("FileTextWrite([Sqr(2)])");
+    EXPECT_EQ(Number("FileClear"), 1);
+    Run("FileClose");
+    const std::string cleared = Contents("model.bin");
+    Run("StartFileSave(" + Q("empty.bin") + ")");
+    Run("FileClose");
+    EXPECT_EQ(cleared, Contents("empty.bin"));
+}
+
+TEST_F(FileBuiltinsTest, AFileThatCannotBeStartedIsReported) {
+    EXPECT_EQ(Number("StartFileSave(" + Q("no/such/folder/model.bin") + ")"), 0);
+    EXPECT_EQ(TakeErrors().size(), 1u);
+    EXPECT_EQ(gFile->Mode, kFileModeNone);
+    EXPECT_EQ(gFile->FileName, "");
+}
+
+TEST_F(FileBuiltinsTest, FileHelpersTestCopyRenameAndDelete) {
+    Put("src.txt", "payload");
+    const std::string src = Q("src.txt"), copy = Q("copy.txt"), moved = Q("moved.txt");
+    const struct {
+        std::string Script;
+        long double Result;
+    } cases[] = {
+        {"FileExists(" + src + ")", 1},
+        {"FileExists(" + copy + ")", 0},
+        {"FileExists([" + folder_.string() + "])", 0},
+        {"FileCopy(" + src + "," + copy + ")", 1},
+        {"CompareFiles(" + src + "," + copy + ")", 1},
+        {"FileCopy(" + Q("missing.txt") + "," + copy + ")", 0},
+        {"FRename(" + copy + "," + moved + ")", 1},
+        {"FileExists(" + copy + ")", 0},
+        {"CompareFiles(" + src + "," + moved + ")", 1},
+        {"DeleteFile(" + moved + ")", 1},
+        {"DeleteFile(" + moved + ")", 0},
+        {"CompareFiles(" + src + "," + moved + ")", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Number(c.Script), c.Result) << c.Script;
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+    EXPECT_EQ(Contents("src.txt"), "payload");
+
+    EXPECT_EQ(Number("FRename(" + moved + "," + copy + ")"), 0);
+    EXPECT_EQ(TakeErrors(),
+              std::vector<std::string>{"FRename not possible, file does not exist or is in use"});
+}
+
+TEST_F(FileBuiltinsTest, FileCopyReplacesTheDestinationWhole) {
+    Put("src.txt", "new");
+    Put("dst.txt", "old contents");
+    EXPECT_EQ(Number("FileCopy(" + Q("src.txt") + "," + Q("dst.txt") + ")"), 1);
+    EXPECT_EQ(Contents("dst.txt"), "new");
+    EXPECT_EQ(Number("FileCopy(" + Q("src.txt") + "," + Q("src.txt") + ")"), 1);
+    EXPECT_EQ(Contents("src.txt"), "new");
+}
+
+TEST_F(FileBuiltinsTest, PathsAreTakenApart) {
+    const struct {
+        const char* Script;
+        const char* Text;
+    } cases[] = {
+        {"ExtractDir([C:\\a\\b.x.y])", "C:/a"},
+        {"ExtractName([C:\\a\\b.x.y])", "b.x.y"},
+        {"ExtractExt([C:\\a\\b.x.y])", ".y"},
+        {"ExtractPreName([C:\\a\\b.x.y])", "b"},
+        {"FilePreName([C:\\a\\b.x.y])", "b.x"},
+        {"ExtractDir([C:\\x.txt])", "C:/"},
+        {"ExtractDir([/x.txt])", "/"},
+        {"ExtractDir([x.txt])", ""},
+        {"ExtractExt([a.b/c])", ""},
+        {"ExtractName([a/b/])", ""},
+        {"ExtractPreName([.hidden])", ""},
+        {"FilePreName([dir/name])", "name"},
+    };
+    for (const auto& c : cases) {
+        const TScriptResult result = Run(c.Script);
+        EXPECT_EQ(result.Text, c.Text) << c.Script;
+        EXPECT_EQ(result.Number, 0) << c.Script;
+    }
+}
+
+TEST_F(FileBuiltinsTest, WorkAndCurrentFolders) {
+    EXPECT_EQ(TextOf("SetWorkDir([C:\\Data])"), "C:/");
+    EXPECT_EQ(gPreferences.WorkDirectory, "C:/");
+    EXPECT_EQ(TextOf("WorkDir([x.txt])"), "C:/x.txt");
+    EXPECT_EQ(TextOf("SetWorkDir([name only])"), "");
+    EXPECT_EQ(gPreferences.WorkDirectory, "C:/");
+    Run("Set(WorkDir, [/data/run/out.txt])");
+    EXPECT_EQ(gPreferences.WorkDirectory, "/data/run/");
+    Run("WorkDir := [\\other\\x]");
+    EXPECT_EQ(gPreferences.WorkDirectory, "/other/");
+
+    EXPECT_EQ(TextOf("PDir([a.txt])"), ProgramFolder() + "a.txt");
+
+    fs::current_path(folder_);
+    const std::string current = fs::current_path().string();
+    EXPECT_EQ(TextOf("CurDir"), current + "/");
+    EXPECT_EQ(TextOf("CurDir([x])"), current + "x/");
+    Run("Set(CurDir, [" + PathOf("made/deeper") + "])");
+    EXPECT_EQ(fs::current_path(), fs::canonical(folder_ / "made/deeper"));
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+
+    Put("plain", "");
+    Run("Set(CurDir, [" + PathOf("plain/sub") + "])");
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3543) + " " + PathOf("plain/sub")});
+}
+
+TEST_F(FileBuiltinsTest, SelectFolderWithoutADisplayIsCancelled) {
+    const TScriptResult result = Run("SelectFolder([Pick a folder])");
+    EXPECT_EQ(result.Text, "");
+    EXPECT_EQ(result.Number, 0);
+}
+
+TEST_F(FileBuiltinsTest, ForAllFilesVisitsTheFilesNewestFirst) {
+    const auto now = fs::file_time_type::clock::now();
+    const char* const names[] = {"Old.txt", "middle.txt", "new.txt"};
+    for (int i = 0; i < 3; ++i) {
+        Put(names[i], "");
+        fs::last_write_time(PathOf(names[i]), now + std::chrono::seconds(i));
+    }
+    Put("skip.dat", "");
+    Run("FileOpen(" + Q("list.log") + ")");
+    const long double last = Number("ForAllFiles(" + Q("*.TXT") +
+                                    ", Do(FileTextWrite(FoundFilename), FileNumWrite(Count), Count * 10))");
+    Run("FileClose");
+    EXPECT_EQ(last, 30);
+    EXPECT_EQ(Contents("list.log"), "new.txt\r\n1\r\nmiddle.txt\r\n2\r\nold.txt\r\n3\r\n");
+    EXPECT_EQ(Number("ForAllFiles(" + Q("*.none") + ", 5)"), 0);
+}
+
+TEST_F(FileBuiltinsTest, ForAllFilesPutsBackTheSurroundingLoopState) {
+    Put("a.txt", "");
+    interpreter.LoopCounter = 7;
+    interpreter.FoundFileName = "Outer";
+    Run("ForAllFiles(" + Q("*.txt") + ", 1)");
+    EXPECT_EQ(interpreter.LoopCounter, 7);
+    EXPECT_EQ(TextOf("FoundFilename"), "outer");
+}
+
+TEST_F(FileBuiltinsTest, SearchFileListsFolderBeforeSubfolders) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "z.dat"})
+        Put(name, "");
+    fs::create_directories(folder_ / "sub");
+    Put("sub/d.txt", "");
+    const std::string dir = folder_.string();
+    const std::string f = dir + "/";
+    const struct {
+        std::string Script;
+        std::string Text;
+    } cases[] = {
+        {"SearchFile([" + dir + "], [*.txt])", f + "a.txt|" + f + "b.txt|" + f + "c.txt|"},
+        {"SearchFile([" + f + "], [*.txt], 0, 2)", f + "a.txt|" + f + "b.txt"},
+        {"SearchFile([" + dir + "], [*.txt], 1)",
+         f + "a.txt|" + f + "b.txt|" + f + "c.txt|" + f + "sub/d.txt|"},
+        {"SearchFile([" + dir + "], [*.txt], 1, 4)",
+         f + "a.txt|" + f + "b.txt|" + f + "c.txt|" + f + "sub/d.txt"},
+        {"SearchFile([" + dir + "], [s*])", f + "sub|"},
+        {"SearchFile([" + dir + "], [*.none], 1)", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextOf(c.Script), c.Text) << c.Script;
+}
+
+TEST_F(FileBuiltinsTest, EveryFileBuiltinIsBuilt) {
+    const std::vector<int> unbuilt = UnbuiltIds(interpreter);
+    for (int id : kFileIds)
+        EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;
+}
+
+} // namespace
+} // namespace kq
