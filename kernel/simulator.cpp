@@ -108,6 +108,8 @@ void TSimulator::Reset(bool clearEvents) {
     const double oldTime = Time;
     Time = 0;
     WallClockStart = WallClockSeconds();
+    SyncWallAtReset = WallClockStart;
+    SyncSteadyAtReset = std::chrono::steady_clock::now();
     MessagePort = 0;
     MessageText.clear();
     MessageDepth = 0;
@@ -152,8 +154,11 @@ double TSimulator::WallClockSeconds() {
     return static_cast<double>(LocalNowSeconds());
 }
 
+// The seconds elapse on the monotonic clock, so that a change of the system time or of daylight
+// saving does not make the run jump; a BaseTime set since the reset moves the start as it should.
 double TSimulator::WallClockTarget() const {
-    return std::min(StopTime, std::max(Time, WallClockSeconds() - WallClockStart));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - SyncSteadyAtReset;
+    return std::min(StopTime, std::max(Time, SyncWallAtReset + elapsed.count() - WallClockStart));
 }
 
 void TSimulator::Run(TRunDeadline deadline, double target) {
