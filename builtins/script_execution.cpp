@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "builtins/builtin_support.h"
+#include "kernel/assignment.h"
 #include "kernel/general_routines.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
@@ -189,6 +190,11 @@ const TFunctionTableRow kScriptExecutionRoutines[] = {
     {927, Debug},         {1282, ExecModelFile}, {1283, NoUpdateToKQ6},
 };
 
+// Set(TimerEvent, text): the per-frame script runs every frame.
+void SetTimerEventTarget(const TAssignment& assignment) { gTimerEvent.Set(*gInterpreter, assignment.Text, 1); }
+
+const TTargetRow kScriptExecutionTargets[] = {{663, SetTimerEventTarget}};
+
 } // namespace
 
 std::vector<TSyntaxTreeItem> BuildSyntaxTrees(TInterpreter& interpreter, const std::string& text) {
@@ -209,6 +215,7 @@ std::vector<TSyntaxTreeItem> BuildSyntaxTrees(TInterpreter& interpreter, const s
 
 void RegisterScriptExecutionBuiltins(TFunctionTable& table) {
     ApplyRoutineRows(table, kScriptExecutionRoutines);
+    ApplyTargetRows(kScriptExecutionTargets);
 }
 
 } // namespace kq

@@ -157,6 +157,7 @@ TEST_F(ScriptExecutionTest, SetTimerEventInstallsThePerFrameScript) {
         {"SetTimerEvent([DispatchError([tick])],3)", 3, "DispatchError([tick])"},
         {"SetTimerEvent([DispatchError([tick])])", 1, "DispatchError([tick])"},
         {"SetTimerEvent([],5)", 0, ""},
+        {"Set(TimerEvent,[DispatchError([tock])])", 1, "DispatchError([tock])"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.Script).Number, 0) << c.Script;
