@@ -145,7 +145,7 @@ long double ScrambleWithKey(int, TScriptNode* node, std::string& text) {
     std::string key;
     Text(node, 1, input);
     Text(node, 2, key);
-    text = Transform(input, key, kScrambleCharOffset);
+    text = Transform(input, key, ScrambleKeys().CharOffset);
     return 0;
 }
 

@@ -285,9 +285,10 @@ std::string TInterpreter::UnwrapProtectedCode(const std::string& text) const {
                                                                         second - first - kSeparator.size());
     // A body that fails the key check gives a text that never compiles; spoiling the digits alone
     // would not do, as digits beyond the last whole group are ignored.
-    if (UnprotectCode(key) != check) return {};
-    return UnprotectCode(second == std::string::npos ? std::string()
-                                                     : payload.substr(second + kSeparator.size()));
+    const TScrambleKeys keys = ScrambleKeys();
+    if (UnprotectCode(key, keys.ProtectAddend, keys.ProtectOffset) != check) return {};
+    return UnprotectCode(second == std::string::npos ? std::string() : payload.substr(second + kSeparator.size()),
+                         keys.ProtectAddend, keys.ProtectOffset);
 }
 
 bool TInterpreter::IsScriptExpression(const std::string& text) {

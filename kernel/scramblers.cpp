@@ -1,5 +1,8 @@
 #include "kernel/scramblers.h"
 
+#include "kernel/services/service_registry.h"
+#include "kernel/services/settings_services.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -56,6 +59,20 @@ std::string UnprotectCode(std::string_view digits, int addend, int offset) {
         out += UnprotectChar(digits.substr(pos, kGroup), addend, offset);
     std::reverse(out.begin(), out.end());
     return out;
+}
+
+TScrambleKeys ScrambleKeys() {
+    SettingsServices& settings = Settings();
+    const std::string page = "\\Q7 Script";
+    TScrambleKeys keys;
+    const auto offset = settings.ReadInteger(page, "Scramble Offset");
+    if (offset.Status == TSettingStatus::Found && offset.Value >= 0 && offset.Value <= 255)
+        keys.CharOffset = static_cast<std::uint8_t>(offset.Value);
+    const auto addend = settings.ReadInteger(page, "Protect Addend");
+    if (addend.Status == TSettingStatus::Found) keys.ProtectAddend = addend.Value;
+    const auto protectOffset = settings.ReadInteger(page, "Protect Offset");
+    if (protectOffset.Status == TSettingStatus::Found) keys.ProtectOffset = protectOffset.Value;
+    return keys;
 }
 
 } // namespace kq

@@ -15,6 +15,15 @@ inline constexpr std::uint8_t kScrambleCharOffset = 0x4D;
 inline constexpr int kProtectAddend = 12345;
 inline constexpr int kProtectOffset = 7;
 
+// The values in force: the settings "Scramble Offset", "Protect Addend" and "Protect Offset" of the
+// "\Q7 Script" page, each the built-in value above when it is missing or damaged.
+struct TScrambleKeys {
+    std::uint8_t CharOffset = kScrambleCharOffset;
+    int ProtectAddend = kProtectAddend;
+    int ProtectOffset = kProtectOffset;
+};
+TScrambleKeys ScrambleKeys();
+
 // The result of UnscrambleText for a wrong or missing key.
 inline constexpr std::string_view kInvalidPassword = "Invalid Password";
 

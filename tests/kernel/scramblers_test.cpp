@@ -1,4 +1,6 @@
 #include "kernel/scramblers.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/services/settings_services.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,29 @@ TEST(ScramblersTest, UnprotectCodeOfShortOrMalformedTextNeverFails) {
     EXPECT_EQ(UnprotectCode("+00000"), "0");
     // A sum below 0 counts as 0: 0 - 7 wraps to 249.
     EXPECT_EQ(UnprotectCode("-99999"), "\xF9");
+}
+
+} // namespace
+} // namespace kq
+
+namespace kq {
+namespace {
+
+TEST(ScrambleKeysTest, KeysAreSettingsWhoseDefaultIsTheBuiltInValue) {
+    const TScrambleKeys defaults = ScrambleKeys();
+    EXPECT_EQ(defaults.CharOffset, kScrambleCharOffset);
+    EXPECT_EQ(defaults.ProtectAddend, kProtectAddend);
+    EXPECT_EQ(defaults.ProtectOffset, kProtectOffset);
+
+    Settings().WriteInteger("\\Q7 Script", "Scramble Offset", 3);
+    Settings().WriteInteger("\\Q7 Script", "Protect Addend", 99);
+    Settings().WriteText("\\Q7 Script", "Protect Offset", "not a number");
+    const TScrambleKeys keys = ScrambleKeys();
+    EXPECT_EQ(keys.CharOffset, 3);
+    EXPECT_EQ(keys.ProtectAddend, 99);
+    EXPECT_EQ(keys.ProtectOffset, kProtectOffset); // a damaged setting keeps the built-in value
+    for (const char* name : {"Scramble Offset", "Protect Addend", "Protect Offset"})
+        Settings().DeleteValue("\\Q7 Script", name);
 }
 
 } // namespace
