@@ -40,7 +40,7 @@ public:
     std::int32_t TraceValue = 5;
     std::int32_t EventCount = 0;
     double WallClockStart = 0; // WallClockSeconds() at the last reset: the built-in BaseTime
-    double SyncWallAtReset = 0; // WallClockSeconds() and the monotonic clock at the last reset
+    double SyncWallAtReset = WallClockSeconds(); // the wall and monotonic clocks at the last reset
     std::chrono::steady_clock::time_point SyncSteadyAtReset = std::chrono::steady_clock::now();
     double Time = 0;
     double StopTime = kNoStopTime;
