@@ -271,8 +271,9 @@ TEST_F(BaseTimeTest, SettingBaseTimeMovesTheStartOfTheWallClockRun) {
     EXPECT_EQ(gSimulator->WallClockStart, 3786998400);
     EXPECT_EQ(Run("BaseTime").Number, 3786998400);
     Run("BaseTime := Now - 100");
+    // Now counts whole seconds, so its second may tick between the reset and the assignment.
     const double target = gSimulator->WallClockTarget();
-    EXPECT_GE(target, 100);
+    EXPECT_GT(target, 99);
     EXPECT_LT(target, 160) << "a run synchronised with the wall clock goes on 100 seconds after its start";
     EXPECT_TRUE(TakeErrors().empty());
 }
