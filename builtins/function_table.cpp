@@ -13,6 +13,7 @@
 #include "builtins/files.h"
 #include "builtins/history.h"
 #include "builtins/math.h"
+#include "builtins/model_file_statements.h"
 #include "builtins/modeler.h"
 #include "builtins/position.h"
 #include "builtins/process.h"
@@ -79,6 +80,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterProcessBuiltins,
         RegisterFileBuiltins,
         RegisterAttachedFileBuiltins,
+        RegisterModelFileStatementBuiltins,
     };
     return registrations;
 }

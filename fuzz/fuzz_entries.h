@@ -141,7 +141,7 @@ inline TInterpreter& FuzzInterpreter() {
 }
 
 // Opens the script file Name and reads the statements of a binary one as trees, written back as
-// text, never run.
+// text, never run; the text of any other file is read (and decompressed) as a run would read it.
 inline void ReadScriptFile(const std::string& name) {
     TInterpreter& interpreter = FuzzInterpreter();
     const int silentMode = std::exchange(gSilentMode, 2);
@@ -153,6 +153,8 @@ inline void ReadScriptFile(const std::string& name) {
                 text.clear();
                 interpreter.NodeToText(tree, 0, 2, false, 0, text);
             });
+        } else if (reader.ReadText().size() > kMaxScriptTextSize) {
+            __builtin_trap();
         }
     } catch (const std::runtime_error&) {
     }

@@ -4,13 +4,11 @@
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <string_view>
 
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
 #include "kernel/atom_handles.h"
 #include "kernel/break_watch.h"
-#include "kernel/compression.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
@@ -33,12 +31,6 @@ namespace {
 // the exception's own message.
 constexpr int kFirstDistributionId = 372;
 constexpr int kLastDistributionId = 390;
-
-bool IsBinaryScriptForm(std::string_view bytes) {
-    return bytes.size() > kScriptHeaderSize &&
-           std::equal(kScriptSignature.begin(), kScriptSignature.end(), bytes.begin(),
-                      [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
-}
 
 std::string ExceptionMessage(const std::exception_ptr& error) {
     try {
@@ -232,19 +224,9 @@ long double TInterpreter::ExecuteTextSection(const std::string& text, const std:
 
 long double TInterpreter::ExecuteFile(const std::string& fileName, const std::string& sectionName) {
     TFlagOverride loading(gModelLoading, true);
-    std::string text;
-    try {
-        text = ReadFileText(ResolvePath(fileName), false);
-    } catch (const EKQCompression&) {
-        return 0; // a file that cannot be opened, or an empty one, runs nothing
-    }
-    if (IsBinaryScriptForm(text)) {
-        TKQScriptReader reader(*this);
-        std::string resultText;
-        return reader.ExecuteFile(ResolvePath(fileName), sectionName, resultText);
-    }
-    if (HasCompressedTextMarker(text)) text = DecompressText(text);
-    return ExecuteTextSection(text, sectionName);
+    TKQScriptReader reader(*this);
+    std::string resultText;
+    return reader.ExecuteFile(ResolvePath(fileName), sectionName, resultText);
 }
 
 long double TInterpreter::ExecuteModelFile(const std::string& fileName, const std::string& sectionName) {
