@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -368,6 +369,46 @@ TEST_F(ScriptReaderTest, ProgressCountsTheBytesReadOfTheChosenSections) {
     EXPECT_LT(progress->Positions[0], progress->Positions[1]);
     EXPECT_LE(progress->Positions[1], progress->Maximum);
     EXPECT_GT(progress->Positions[1], progress->Maximum / 2);
+}
+
+// The interpreter runs every file through a reader: the progress maximum that the reader sets is the
+// length of the text (decompressed) or, for the binary form, the sizes of its sections.
+TEST_F(ScriptReaderTest, InterpreterLoadsEveryFormThroughTheReader) {
+    const std::string text = "a:=a+1;\r\n{{Two}}\r\nb:=b+2;\r\n";
+    const auto writePlain = [&] { PutFileBytes(text); };
+    const auto writeCompressed = [&] {
+        std::ofstream out(path, std::ios::binary);
+        CompressStringListToFile(out, {"a:=a+1;", "{{Two}}", "b:=b+2;"});
+    };
+    const auto writeBinary = [&] { WriteBinary(text); };
+    const struct {
+        const char* Name;
+        std::function<void()> Write;
+        bool Binary;
+    } cases[] = {
+        {"text", writePlain, false}, {"compressed", writeCompressed, false}, {"binary", writeBinary, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Write();
+        a->Number = b->Number = 0;
+        auto recorder = std::make_unique<ProgressRecorder>();
+        ProgressRecorder* progress = recorder.get();
+        auto previous = InstallEnvironmentServices(std::move(recorder));
+        gProgressBarForOpen = true;
+        interpreter.ExecuteFile(path, "Two");
+        gProgressBarForOpen = false;
+        const auto installed = InstallEnvironmentServices(std::move(previous));
+        EXPECT_EQ(a->Number, 0);
+        EXPECT_EQ(b->Number, 2);
+        TKQScriptReader reader(interpreter);
+        if (c.Binary) {
+            ASSERT_TRUE(reader.Open(path));
+            EXPECT_EQ(progress->Maximum, static_cast<int>(reader.Sizes()[1]));
+        } else {
+            EXPECT_EQ(progress->Maximum, static_cast<int>(text.size()));
+        }
+    }
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 } // namespace
