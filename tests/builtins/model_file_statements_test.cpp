@@ -21,8 +21,8 @@
 namespace kq {
 namespace {
 
-// A model file in the order and form the model writer gives it: a container (file number 10) holding one atom (11)
-// that waits at its output 2, a second atom (12) made from the library's class atom Server, their
+// A model file in the order and form the model writer gives it: a container (file number 10) holding one atom
+// (11) that waits at its output 2, a second atom (12) made from the library's class atom Server, their
 // connection, two pending events, the experiment settings and the closing statement.
 const std::vector<std::string> kModelFile = {
     "int011;",
@@ -135,6 +135,16 @@ protected:
     static void ClearLateInit() {
         gLateInitCode.clear();
         gLateInitAtom = TAtomRef();
+    }
+
+    // An atom Name in the model, bound to the variable of the same name, with the channel counts and
+    // the number in the file given.
+    TAtom* MakeLoaded(const std::string& name, std::uint16_t inputs, std::uint16_t outputs,
+                      std::int32_t loadId) {
+        TAtom* atom = MakeBound(Model, name);
+        SetChannelCount(*atom, inputs, outputs);
+        atom->LoadID = loadId;
+        return atom;
     }
 
     // Runs the statements of Text one after the other, as a script file's text runs.
@@ -317,8 +327,7 @@ TEST_F(ModelFileStatementsTest, EveryStatementIsBuilt) {
 }
 
 TEST_F(ModelFileStatementsTest, EventForAnUnknownAtomIsReportedAndLeavesANilAtom) {
-    TAtom* atom = MakeBound(Model, "Known");
-    atom->LoadID = 4;
+    TAtom* atom = MakeLoaded("Known", 0, 0, 4);
     Run("int006(5, 99, 1, 0, 4)");
     EXPECT_EQ(TakeErrors(), (std::vector<std::string>{"Error while loading, atom not found"}));
     EXPECT_EQ(LastAtom(), nullptr);
@@ -331,12 +340,8 @@ TEST_F(ModelFileStatementsTest, EventForAnUnknownAtomIsReportedAndLeavesANilAtom
 }
 
 TEST_F(ModelFileStatementsTest, ConnectionWithAnUnknownAtomDoesNothingSilently) {
-    TAtom* from = Make(Model, "From");
-    TAtom* to = Make(Model, "To");
-    SetChannelCount(*from, 0, 1);
-    SetChannelCount(*to, 1, 0);
-    from->LoadID = 1;
-    to->LoadID = 2;
+    TAtom* from = MakeLoaded("From", 0, 1, 1);
+    TAtom* to = MakeLoaded("To", 1, 0, 2);
     for (const char* statement : {"Int014(1, 1, 1, 3, 1)", "Int014(1, 3, 1, 2, 0)", "Int014(1, 0, 1, 2)"}) {
         Run(statement);
         EXPECT_EQ(OutputAtom(from, 1), nullptr) << statement;
@@ -390,8 +395,7 @@ TEST_F(ModelFileStatementsTest, AttributeMarksOutsideTheAttributesChangeNothing)
 }
 
 TEST_F(ModelFileStatementsTest, ChannelRecordWithFourParametersHasNoStylesOrNames) {
-    TAtom* atom = MakeBound(Model, "Channels");
-    SetChannelCount(*atom, 1, 1);
+    TAtom* atom = MakeLoaded("Channels", 1, 1, 0);
     Script("Channels; Int013(1, 3, 1, 0, 4, 5, [in], [out]); Int013(1, 2, 0, 1)");
     ExpectChannel(atom->Channels[0], {2, false, true, 0, 0, "", ""});
     Script("Channels; Int013(2, 9, 0, 0)"); // no such record
@@ -399,12 +403,8 @@ TEST_F(ModelFileStatementsTest, ChannelRecordWithFourParametersHasNoStylesOrName
 }
 
 TEST_F(ModelFileStatementsTest, OlderChannelStatementsRestoreBothSides) {
-    TAtom* sender = MakeBound(Model, "Sender");
-    TAtom* receiver = MakeBound(Model, "Receiver");
-    SetChannelCount(*sender, 0, 2);
-    SetChannelCount(*receiver, 1, 0);
-    receiver->LoadID = 7;
-    sender->LoadID = 6;
+    TAtom* sender = MakeLoaded("Sender", 0, 2, 6);
+    TAtom* receiver = MakeLoaded("Receiver", 1, 0, 7);
     Script("Sender; int003(2, 0, 1, 4, 1, 0); int004(2, 7); int004(1, 8)");
     const qchan& out = sender->Channels[1];
     EXPECT_EQ(out.OutAtom, receiver);
