@@ -11,11 +11,13 @@
 #include "builtins/datetime.h"
 #include "builtins/events.h"
 #include "builtins/files.h"
+#include "builtins/gui_targets.h"
 #include "builtins/history.h"
 #include "builtins/math.h"
 #include "builtins/modeler.h"
 #include "builtins/position.h"
 #include "builtins/process.h"
+#include "builtins/resource_targets.h"
 #include "builtins/script_execution.h"
 #include "builtins/status.h"
 #include "builtins/stochastic.h"
@@ -27,6 +29,7 @@
 #include "builtins/units.h"
 #include "builtins/user_libraries.h"
 #include "builtins/various.h"
+#include "builtins/view_targets.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -79,6 +82,9 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterProcessBuiltins,
         RegisterFileBuiltins,
         RegisterAttachedFileBuiltins,
+        RegisterViewTargets,
+        RegisterGuiTargets,
+        RegisterResourceTargets,
     };
     return registrations;
 }
