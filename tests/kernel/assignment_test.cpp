@@ -277,10 +277,15 @@ TEST_F(AssignmentTest, FamiliesRegisterTheWritersOfTheirTargets) {
     EXPECT_THROW(ApplyTargetRows(std::vector<TTargetRow>{{1288, nullptr}}), std::logic_error);
 }
 
+// Every settable reader has its writer but FramesPerSecond, which comes with the application object.
 TEST_F(AssignmentTest, TargetsWithoutAWriterYetAreRefusedWithOneReport) {
+    constexpr int kFramesPerSecondId = 664;
     std::vector<int> ids;
-    for (int id : FamilyTargetIds())
-        if (!HasTargetWriter(id)) ids.push_back(id);
+    for (int id : FamilyTargetIds()) {
+        if (HasTargetWriter(id)) continue;
+        EXPECT_EQ(id, kFramesPerSecondId);
+        ids.push_back(id);
+    }
     for (int id : ids) {
         const TSyntax* syntax = interpreter.Syntax(id);
         ASSERT_NE(syntax, nullptr) << id;
@@ -291,6 +296,16 @@ TEST_F(AssignmentTest, TargetsWithoutAWriterYetAreRefusedWithOneReport) {
         EXPECT_EQ(Value(script), 1) << script;
         EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3541) + " " + script}) << script;
     }
+}
+
+TEST_F(AssignmentTest, TargetsThatAreAcceptedAndIgnored) {
+    for (const char* script : {"Set(vrSound(c,0),1)", "Set(Int023([n],1,1),1)", "Set(vrAntialiasLines,1)",
+                               "Set(vrAntialiasPolygons,1)", "Set(vrTwoSideLighting,1)", "Set(vrClickCode,1)",
+                               "Online:=1"}) {
+        EXPECT_EQ(Value(script), 1) << script;
+        EXPECT_TRUE(TakeErrors().empty()) << script;
+    }
+    EXPECT_EQ(Current->Name, "Current"); // Int023 is not run
 }
 
 TEST_F(AssignmentTest, UnknownTargetsReportTheirFunctionId) {
