@@ -8,9 +8,11 @@
 #include "kernel/atom_handles.h"
 #include "kernel/lang_texts.h"
 #include "kernel/matrix.h"
+#include "kernel/services/service_registry.h"
 #include "kernel/text_routines.h"
 #include "tests/builtins/script_test_fixture.h"
 #include "tests/kernel/atom_test_fixture.h"
+#include "tests/kernel/recording_table_window.h"
 
 namespace kq {
 namespace {
@@ -209,6 +211,36 @@ TEST_F(AssignmentTest, CellsAndTableSize) {
     Run("Set(nRows(c),0)");
     EXPECT_EQ(Current->Table, nullptr);
     EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(AssignmentTest, CellsAndTableSizeRefreshTheTableWindowShowingTheAtom) {
+    auto environment = std::make_unique<testing::TRecordingEnvironment>();
+    testing::TRecordingTableWindow& window = environment->Window;
+    auto previous = InstallEnvironmentServices(std::move(environment));
+    Atoms.SetTableSize(*Current, 2, 2);
+    window.Atom = Current->ID;
+    window.GridData.Row = 1;
+    const struct {
+        std::string Script;
+        std::vector<std::string> Log;
+        int GridRows;
+    } cases[] = {
+        {"Set(Cell(1,2,c),7)", {"show grid"}, 3},
+        {"Set(nRows(c),3)", {"show grid"}, 4},
+        {"Set(nCols(c),3)", {"show grid"}, 4},
+        {"Set(Cell(1,1,b),7)", {}, 4}, // another atom's table
+        {"Set(nRows(c),0)", {"hide grid"}, 4},
+    };
+    for (const auto& c : cases) {
+        window.Log.clear();
+        Run(c.Script);
+        EXPECT_EQ(window.Log, c.Log) << c.Script;
+        EXPECT_EQ(window.GridData.RowCount(), c.GridRows) << c.Script;
+    }
+    EXPECT_EQ(window.GridData.ColCount(), 4);
+    EXPECT_EQ(window.GridData.Cell(2, 1), "7");
+    EXPECT_EQ(window.GridData.Row, 1);
+    InstallEnvironmentServices(std::move(previous));
 }
 
 TEST_F(AssignmentTest, IncAndDecOfAttributes) {
