@@ -14,6 +14,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/simulator.h"
+#include "kernel/table_window.h"
 
 namespace kq {
 
@@ -130,7 +131,8 @@ long double Step(int, TScriptNode*, std::string&) {
 }
 
 long double Reset(int, TScriptNode*, std::string&) {
-    return RunControlCommand(kResetCommand);
+    ResetUnderTableWindow([] { RunWindow().RunCommand(kResetCommand); });
+    return 0;
 }
 
 long double WarmReset(int, TScriptNode*, std::string&) {
@@ -155,8 +157,7 @@ long double FastRun(int paramCount, TScriptNode* node, std::string&) {
     const TRunDeadline deadline = FastRunDeadline(Num(node, 2, scratch));
     const bool quiet = paramCount >= 3 && Num(node, 3, scratch) != 0;
     gSimulator->Run(deadline, gSimulator->Time + static_cast<double>(duration));
-    // Without a screen the information box is a line of the message tracer.
-    if (!quiet) AddTraceLine("Ready", false);
+    if (!quiet) Environment().ShowInformation("Ready");
     return 0;
 }
 

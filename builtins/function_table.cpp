@@ -11,12 +11,14 @@
 #include "builtins/datetime.h"
 #include "builtins/events.h"
 #include "builtins/files.h"
+#include "builtins/gui_targets.h"
 #include "builtins/history.h"
 #include "builtins/math.h"
 #include "builtins/model_file_statements.h"
 #include "builtins/modeler.h"
 #include "builtins/position.h"
 #include "builtins/process.h"
+#include "builtins/resource_targets.h"
 #include "builtins/script_execution.h"
 #include "builtins/status.h"
 #include "builtins/stochastic.h"
@@ -28,6 +30,7 @@
 #include "builtins/units.h"
 #include "builtins/user_libraries.h"
 #include "builtins/various.h"
+#include "builtins/view_targets.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -81,6 +84,9 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterFileBuiltins,
         RegisterAttachedFileBuiltins,
         RegisterModelFileStatementBuiltins,
+        RegisterViewTargets,
+        RegisterGuiTargets,
+        RegisterResourceTargets,
     };
     return registrations;
 }

@@ -264,6 +264,10 @@ void SetApplicationTitle(const TAssignment& assignment) {
     Environment().SetApplicationTitle(assignment.Text);
 }
 
+void SetMainWindowTitle(const TAssignment& assignment) {
+    Environment().Main().SetTitle(assignment.Text);
+}
+
 const TFunctionTableRow kVariousRoutines[] = {
     {10, Play},
     {37, GlobalData},
@@ -300,8 +304,8 @@ constexpr int kEntriesWithoutEffect[] = {
 };
 
 const TTargetRow kVariousTargets[] = {
-    {37, SetGlobalData},   {40, SetGlobalString}, {487, SetGlobalText},        {488, SetGlobalNumber},
-    {633, SetMaintenance}, {760, SetVersion},     {1042, SetApplicationTitle},
+    {37, SetGlobalData},       {40, SetGlobalString}, {487, SetGlobalText}, {488, SetGlobalNumber},
+    {572, SetMainWindowTitle}, {633, SetMaintenance}, {760, SetVersion},    {1042, SetApplicationTitle},
 };
 
 } // namespace

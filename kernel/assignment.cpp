@@ -20,6 +20,7 @@
 #include "kernel/lang_texts.h"
 #include "kernel/matrix.h"
 #include "kernel/number_text.h"
+#include "kernel/table_window.h"
 #include "kernel/text_routines.h"
 
 namespace kq {
@@ -47,14 +48,13 @@ constexpr int kNotIncrementableText = 3546;
 // The readers the dispatcher writes to whose writers come with their own families of built-ins
 // (registered through ApplyTargetRows); until a family is built its targets are refused.
 constexpr int kFamilyTargets[] = {
-    37,   40,   46,   65,   70,   90,   91,   92,   93,   94,   95,   96,   100,  101,  102,  103,
-    104,  105,  110,  111,  112,  113,  114,  115,  116,  117,  118,  124,  159,  160,  162,  170,
-    171,  172,  173,  174,  175,  176,  177,  178,  241,  274,  275,  276,  279,  280,  286,  287,
-    288,  289,  304,  331,  332,  333,  334,  391,  406,  416,  420,  430,  438,  439,  449,  450,
-    451,  452,  453,  460,  487,  488,  490,  501,  510,  572,  633,  658,  659,  660,  661,  662,
-    663,  664,  665,  678,  679,  680,  689,  690,  691,  692,  693,  708,  709,  710,  713,  714,
-    715,  744,  757,  758,  760,  901,  905,  1000, 1001, 1002, 1039, 1040, 1042, 1047, 1048, 1050,
-    1051, 1053, 1054, 1058, 1106, 1107, 1109, 1217, 1218, 1219, 1266,
+    37,   40,   46,   65,   70,   90,   91,   92,   93,   94,   95,   96,   100,  101,  102,  103,  104,
+    105,  110,  111,  112,  113,  114,  115,  116,  117,  118,  124,  159,  160,  162,  170,  171,  172,
+    173,  174,  175,  176,  177,  178,  241,  274,  275,  276,  279,  280,  286,  287,  288,  289,  304,
+    331,  332,  333,  334,  391,  406,  416,  420,  430,  438,  439,  449,  450,  451,  452,  453,  460,
+    487,  488,  490,  501,  510,  572,  633,  658,  659,  660,  661,  662,  663,  664,  665,  678,  680,
+    689,  690,  691,  692,  713,  714,  715,  744,  760,  901,  905,  1000, 1001, 1002, 1039, 1040, 1042,
+    1047, 1048, 1050, 1051, 1053, 1054, 1058, 1106, 1107, 1109, 1217, 1218, 1219, 1266,
 };
 
 TAtomHandler* AtomContext() {
@@ -151,6 +151,7 @@ void SetCell(const TAssignment& assignment) {
     if (!AtomParameter(assignment.Target, 3, atom)) return;
     std::string text = assignment.Text;
     SetTableCellFromParams(*atom, assignment.Target, text, true, static_cast<double>(assignment.Value));
+    RefreshTableWindow(*atom);
 }
 
 // The data rows and columns of Atom's table; 1 and 1 when it has none.
@@ -165,12 +166,14 @@ void SetColumnCount(const TAssignment& assignment) {
     TAtom* atom = nullptr;
     if (!AtomParameter(assignment.Target, 1, atom)) return;
     AtomContext()->SetTableSize(*atom, DataRows(*atom), Rounded(assignment.Value));
+    RefreshTableWindow(*atom);
 }
 
 void SetRowCount(const TAssignment& assignment) {
     TAtom* atom = nullptr;
     if (!AtomParameter(assignment.Target, 1, atom)) return;
     AtomContext()->SetTableSize(*atom, Rounded(assignment.Value), DataColumns(*atom));
+    RefreshTableWindow(*atom);
 }
 
 constexpr TTargetRow kTargets[] = {
@@ -181,12 +184,20 @@ constexpr TTargetRow kTargets[] = {
     {kRowCountId, SetRowCount},
 };
 
+// Targets that are accepted and change nothing: vrSound, Int023, vrAntialiasLines,
+// vrAntialiasPolygons, vrTwoSideLighting, vrClickCode, Online.
+constexpr int kIgnoredTargets[] = {679, 693, 708, 709, 710, 757, 758};
+
+void IgnoreTarget(const TAssignment&) {}
+
 // The writer of every settable reader built so far, by function id.
 std::array<TTargetWriter, kBuiltinCount + 1>& TargetWriters() {
     static std::array<TTargetWriter, kBuiltinCount + 1> writers = [] {
         std::array<TTargetWriter, kBuiltinCount + 1> table{};
         for (const TTargetRow& row : kTargets)
             table[static_cast<std::size_t>(row.Id)] = row.Write;
+        for (int id : kIgnoredTargets)
+            table[static_cast<std::size_t>(id)] = IgnoreTarget;
         return table;
     }();
     return writers;

@@ -372,6 +372,9 @@ public:
     // The cell-edit handler is detached while the grid is filled from script.
     virtual void SetCellEditHandlerAttached(bool attached) = 0;
     virtual void ShowAndFocus() = 0;
+    // Hides or shows the window without giving it the focus, and the grid inside it.
+    virtual void SetShown(bool shown) = 0;
+    virtual void SetGridShown(bool shown) = 0;
 };
 
 // The model tree window (gFormAtomEditor).
@@ -471,6 +474,8 @@ public:
     // Node carries no link word.
     virtual TDebugNodeInfo* GetDebugNodeInfo(TScriptNode* node) = 0;
 
+    // An information box with Text and an OK button.
+    virtual void ShowInformation(const std::string& text) = 0;
     // A warning box with the question Text; the button pressed.
     virtual TAnswer AskWarning(const std::string& text, TQuestionButtons buttons) = 0;
     // True once the application has been asked to terminate.
@@ -480,6 +485,10 @@ public:
 
     // gDoubleClicked.
     virtual bool& DoubleClicked() = 0;
+    // gSaveAtomBeforeRefresh: the model tree window applies pending atom edits before it refreshes.
+    // gDontSaveAtomOnChange: the atom editor drops the edits of a node left without Apply.
+    virtual bool& SaveAtomBeforeRefresh() = 0;
+    virtual bool& DontSaveAtomOnChange() = 0;
 
     // Options dialog: the work-folder field and the message of a damaged appearance scheme.
     virtual void SetWorkFolder(const std::string& folder) = 0;

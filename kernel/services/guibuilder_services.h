@@ -148,6 +148,13 @@ public:
     virtual std::string& WizardFinishScript() = 0;
 };
 
+// The texts of the control whose help was asked for last; the GuiHelp built-ins return them.
+struct TGuiHelpTexts {
+    std::string InstanceName;
+    std::string ControlName;
+    std::string ControlType;
+};
+
 class GuiBuilderServices {
 public:
     virtual ~GuiBuilderServices() = default;
@@ -155,6 +162,7 @@ public:
     virtual EditFields& Fields() = 0;
     virtual EditDialog& Edit() = 0;
     virtual TGuiDrawContext& DrawContext() = 0;
+    virtual TGuiHelpTexts& HelpTexts() = 0;
     virtual void ShowEditFieldsOverview() = 0; // "Edit Fields Overview"
     virtual void SetVisualization2DBackgroundColor(std::int32_t color) = 0;
     virtual void SetVisualization3DBackgroundColor(std::int32_t color) = 0;

@@ -393,6 +393,10 @@ TDebugNodeInfo* HeadlessEnvironmentServices::GetDebugNodeInfo(TScriptNode* node)
     return node->DebugInfo.get();
 }
 
+void HeadlessEnvironmentServices::ShowInformation(const std::string& text) {
+    AddTraceLine(text, false);
+}
+
 void HeadlessEnvironmentServices::ShowAppearanceError(const std::string& message) {
     AddTraceLine(message, true);
 }

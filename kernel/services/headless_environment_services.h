@@ -300,6 +300,8 @@ public:
     void SetCaption(const std::string&) override {}
     void SetCellEditHandlerAttached(bool) override {}
     void ShowAndFocus() override { Reporter_.Report("The table editor is"); }
+    void SetShown(bool) override {}
+    void SetGridShown(bool) override {}
 
 private:
     TUnavailableReporter& Reporter_;
@@ -366,12 +368,16 @@ public:
     LayerDialog& Layers() override { return Layers_; }
 
     TDebugNodeInfo* GetDebugNodeInfo(TScriptNode* node) override;
+    // The information is a line of the message tracer.
+    void ShowInformation(const std::string& text) override;
     // No question can be shown: the asker decides what a question without an answer means.
     TAnswer AskWarning(const std::string&, TQuestionButtons) override { return TAnswer::NotShown; }
     bool ApplicationTerminating() const override { return false; }
     void ProcessMessages() override {}
 
     bool& DoubleClicked() override { return DoubleClicked_; }
+    bool& SaveAtomBeforeRefresh() override { return SaveAtomBeforeRefresh_; }
+    bool& DontSaveAtomOnChange() override { return DontSaveAtomOnChange_; }
 
     void SetWorkFolder(const std::string& folder) override { WorkFolder_ = folder; }
     std::string WorkFolder() const override { return WorkFolder_; }
@@ -445,6 +451,8 @@ private:
     HeadlessClock Clock_{Reporter_};
     HeadlessLayerDialog Layers_{Reporter_};
     bool DoubleClicked_ = false;
+    bool SaveAtomBeforeRefresh_ = false;
+    bool DontSaveAtomOnChange_ = false;
     std::string WorkFolder_;
     std::string ApplicationTitle_ = "Korvantile Velastro 6";
 };

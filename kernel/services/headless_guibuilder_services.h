@@ -94,6 +94,7 @@ public:
     EditFields& Fields() override { return Fields_; }
     HeadlessEditDialog& Edit() override { return Edit_; }
     TGuiDrawContext& DrawContext() override { return DrawContext_; }
+    TGuiHelpTexts& HelpTexts() override { return HelpTexts_; }
     void ShowEditFieldsOverview() override { Reporter_.Report("The Edit Fields Overview is"); }
     void SetVisualization2DBackgroundColor(std::int32_t color) override { Background2D = color; }
     void SetVisualization3DBackgroundColor(std::int32_t color) override { Background3D = color; }
@@ -110,6 +111,7 @@ private:
     HeadlessEditDialog Edit_{Reporter_};
     HeadlessEditFields Fields_{Edit_};
     TGuiDrawContext DrawContext_;
+    TGuiHelpTexts HelpTexts_;
 };
 
 } // namespace kq

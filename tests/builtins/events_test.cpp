@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "kernel/lang_texts.h"
 #include "kernel/matrix.h"
 #include "tests/builtins/model_script_fixture.h"
+#include "tests/kernel/recording_table_window.h"
 
 namespace kq {
 namespace {
@@ -223,6 +225,58 @@ TEST_F(EventBuiltinsTest, FastRunEndsAtItsDurationOrItsWallClockLimit) {
     EXPECT_EQ(Sim->Time, 15) << "the stop time ends it";
     EXPECT_EQ(Times, (std::vector<double>{12, 14}));
     EXPECT_TRUE(TakeErrors().empty());
+}
+
+// A visible table window that logs what is done to it, and the run commands among its lines.
+class EventsWithTableWindowTest : public EventBuiltinsTest {
+protected:
+    void SetUp() override {
+        EventBuiltinsTest::SetUp();
+        auto environment = std::make_unique<testing::TRecordingEnvironment>();
+        Window = &environment->Window;
+        environment->Run().SetCommandHandler([this](int command) {
+            Window->Log.push_back("command " + std::to_string(command));
+            Sim->RunCommand(command);
+        });
+        previous_ = InstallEnvironmentServices(std::move(environment));
+    }
+    void TearDown() override {
+        InstallEnvironmentServices(std::move(previous_));
+        EventBuiltinsTest::TearDown();
+    }
+    testing::TRecordingTableWindow* Window = nullptr;
+
+private:
+    std::unique_ptr<EnvironmentServices> previous_;
+};
+
+TEST_F(EventsWithTableWindowTest, ResetHidesTheTableWindowAndShowsItRefilled) {
+    Sim->Handler.SetTableSize(*A, 2, 3);
+    A->Table->SetCell(1, 1, "x");
+    Window->Atom = A->ID;
+    Window->GridData.Row = Window->GridData.Col = 2;
+    Run("Do(CreateEvent(4, A), Reset)");
+    EXPECT_EQ(Window->Log, (Strings{"detach", "hide", "command 1", "show", "show grid", "attach"}));
+    EXPECT_TRUE(Sim->EventList.Empty());
+    EXPECT_EQ(Window->GridData.RowCount(), 3);
+    EXPECT_EQ(Window->GridData.ColCount(), 4);
+    EXPECT_EQ(Window->GridData.Cell(1, 1), "x");
+    EXPECT_EQ(Window->GridData.Row, 2); // the current cell stays
+    EXPECT_EQ(Window->GridData.Col, 2);
+
+    for (std::int32_t gone : {B->ID, 99999}) { // an atom without a table, a number of no atom
+        Window->Atom = gone;
+        Window->Log.clear();
+        Run("Reset");
+        EXPECT_EQ(Window->Log, (Strings{"detach", "hide", "command 1", "show", "hide grid", "attach"}));
+    }
+}
+
+TEST_F(EventsWithTableWindowTest, FastRunShowsReadyInAnInformationBox) {
+    Run("FastRun(1, 60)");
+    Run("FastRun(1, 60, 1)");
+    EXPECT_EQ(Window->Log, Strings{"information Ready"});
+    EXPECT_TRUE(TakeMessages().empty());
 }
 
 TEST_F(EventBuiltinsTest, FastRunFromRunningEventCodeIsRefused) {

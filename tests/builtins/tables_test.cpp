@@ -253,6 +253,8 @@ public:
         Shown = true;
         Log.push_back("show");
     }
+    void SetShown(bool) override {}
+    void SetGridShown(bool) override {}
     bool Shown = false;
     std::int32_t Atom = 0;
     std::string Caption;

@@ -88,6 +88,8 @@ TEST_F(VariousBuiltinsTest, ProgramAndVersionInformation) {
         },
         atom);
     EXPECT_FALSE(Run("ApplicationName").Text.empty());
+    Run("Set(Title, [Warehouse])");
+    EXPECT_EQ(Environment().Main().Title(), "Warehouse"); // the main window's caption
     EXPECT_GT(Number("GetTickCount"), 0);
     EXPECT_TRUE(TakeErrors().empty());
     EXPECT_EQ(Number("Version(c)"), 0); // c is not set

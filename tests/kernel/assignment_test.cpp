@@ -8,9 +8,11 @@
 #include "kernel/atom_handles.h"
 #include "kernel/lang_texts.h"
 #include "kernel/matrix.h"
+#include "kernel/services/service_registry.h"
 #include "kernel/text_routines.h"
 #include "tests/builtins/script_test_fixture.h"
 #include "tests/kernel/atom_test_fixture.h"
+#include "tests/kernel/recording_table_window.h"
 
 namespace kq {
 namespace {
@@ -211,6 +213,36 @@ TEST_F(AssignmentTest, CellsAndTableSize) {
     EXPECT_TRUE(TakeErrors().empty());
 }
 
+TEST_F(AssignmentTest, CellsAndTableSizeRefreshTheTableWindowShowingTheAtom) {
+    auto environment = std::make_unique<testing::TRecordingEnvironment>();
+    testing::TRecordingTableWindow& window = environment->Window;
+    auto previous = InstallEnvironmentServices(std::move(environment));
+    Atoms.SetTableSize(*Current, 2, 2);
+    window.Atom = Current->ID;
+    window.GridData.Row = 1;
+    const struct {
+        std::string Script;
+        std::vector<std::string> Log;
+        int GridRows;
+    } cases[] = {
+        {"Set(Cell(1,2,c),7)", {"show grid"}, 3},
+        {"Set(nRows(c),3)", {"show grid"}, 4},
+        {"Set(nCols(c),3)", {"show grid"}, 4},
+        {"Set(Cell(1,1,b),7)", {}, 4}, // another atom's table
+        {"Set(nRows(c),0)", {"hide grid"}, 4},
+    };
+    for (const auto& c : cases) {
+        window.Log.clear();
+        Run(c.Script);
+        EXPECT_EQ(window.Log, c.Log) << c.Script;
+        EXPECT_EQ(window.GridData.RowCount(), c.GridRows) << c.Script;
+    }
+    EXPECT_EQ(window.GridData.ColCount(), 4);
+    EXPECT_EQ(window.GridData.Cell(2, 1), "7");
+    EXPECT_EQ(window.GridData.Row, 1);
+    InstallEnvironmentServices(std::move(previous));
+}
+
 TEST_F(AssignmentTest, IncAndDecOfAttributes) {
     Atoms.LastAtom = Current;
     Attribute(Current, 1).Value = 2;
@@ -277,10 +309,15 @@ TEST_F(AssignmentTest, FamiliesRegisterTheWritersOfTheirTargets) {
     EXPECT_THROW(ApplyTargetRows(std::vector<TTargetRow>{{1288, nullptr}}), std::logic_error);
 }
 
+// Every settable reader has its writer but FramesPerSecond, which comes with the application object.
 TEST_F(AssignmentTest, TargetsWithoutAWriterYetAreRefusedWithOneReport) {
+    constexpr int kFramesPerSecondId = 664;
     std::vector<int> ids;
-    for (int id : FamilyTargetIds())
-        if (!HasTargetWriter(id)) ids.push_back(id);
+    for (int id : FamilyTargetIds()) {
+        if (HasTargetWriter(id)) continue;
+        EXPECT_EQ(id, kFramesPerSecondId);
+        ids.push_back(id);
+    }
     for (int id : ids) {
         const TSyntax* syntax = interpreter.Syntax(id);
         ASSERT_NE(syntax, nullptr) << id;
@@ -291,6 +328,16 @@ TEST_F(AssignmentTest, TargetsWithoutAWriterYetAreRefusedWithOneReport) {
         EXPECT_EQ(Value(script), 1) << script;
         EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3541) + " " + script}) << script;
     }
+}
+
+TEST_F(AssignmentTest, TargetsThatAreAcceptedAndIgnored) {
+    for (const char* script : {"Set(vrSound(c,0),1)", "Set(Int023([n],1,1),1)", "Set(vrAntialiasLines,1)",
+                               "Set(vrAntialiasPolygons,1)", "Set(vrTwoSideLighting,1)", "Set(vrClickCode,1)",
+                               "Online:=1"}) {
+        EXPECT_EQ(Value(script), 1) << script;
+        EXPECT_TRUE(TakeErrors().empty()) << script;
+    }
+    EXPECT_EQ(Current->Name, "Current"); // Int023 is not run
 }
 
 TEST_F(AssignmentTest, UnknownTargetsReportTheirFunctionId) {
