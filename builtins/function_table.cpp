@@ -16,6 +16,7 @@
 #include "builtins/modeler.h"
 #include "builtins/position.h"
 #include "builtins/process.h"
+#include "builtins/save_statements.h"
 #include "builtins/script_execution.h"
 #include "builtins/status.h"
 #include "builtins/stochastic.h"
@@ -79,6 +80,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterProcessBuiltins,
         RegisterFileBuiltins,
         RegisterAttachedFileBuiltins,
+        RegisterSaveStatementBuiltins,
     };
     return registrations;
 }
