@@ -70,9 +70,15 @@ long double ExperimentSaveSettings(int, TScriptNode*, std::string& result) {
 }
 
 const TFunctionTableRow kSaveStatementRoutines[] = {
-    {223, SaveAtom},         {260, SaveWait},          {369, SaveFinish},
-    {454, SaveAtomEvents},   {547, SaveInit},          {551, SaveAtomConnect},
-    {1086, ExperimentSaveSettings}, {1265, SaveModel<false>}, {1287, SaveModel<true>},
+    {223, SaveAtom},
+    {260, SaveWait},
+    {369, SaveFinish},
+    {454, SaveAtomEvents},
+    {547, SaveInit},
+    {551, SaveAtomConnect},
+    {1086, ExperimentSaveSettings},
+    {1265, SaveModel<false>},
+    {1287, SaveModel<true>},
 };
 
 } // namespace

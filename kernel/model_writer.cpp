@@ -31,8 +31,8 @@ constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
 // The names under which the trigger slots 1..15 are saved; 2 and 4 keep their older names.
 constexpr std::string_view kSavedTriggerNames[kTriggerCount] = {
-    "onEvent",    "onEntry",     "onEntered", "onExit",    "onExited",   "onCreation", "onDestruction", "onReset",
-    "onUser",     "onOcReady",   "onIcReady", "on2DDraw",  "on3DDraw",   "onMessage",  "onInit"};
+    "onEvent", "onEntry",   "onEntered", "onExit",   "onExited", "onCreation", "onDestruction", "onReset",
+    "onUser",  "onOcReady", "onIcReady", "on2DDraw", "on3DDraw", "onMessage",  "onInit"};
 
 constexpr int kOnInitSlot = static_cast<int>(TAtomTrigger::OnInit);
 
@@ -178,8 +178,10 @@ bool IsWholeExpression(const std::string& text) {
     int statements = 0;
     bool section = false;
     ScanStatements(
-        text, [&section](std::string_view) { section = true; }, [&statements](std::string_view) { ++statements; });
-    return !section && statements == 1 && IsPlainLiteral(text) && text.find_first_of("{}") == std::string::npos;
+        text, [&section](std::string_view) { section = true; },
+        [&statements](std::string_view) { ++statements; });
+    return !section && statements == 1 && IsPlainLiteral(text) &&
+           text.find_first_of("{}") == std::string::npos;
 }
 
 // --- Atom block ---
@@ -188,14 +190,15 @@ void WriteResources(TStatementOut& out, const TAtom& atom) {
     ViewServices& views = Views();
     const bool binary = out.Binary();
     if (views.Icons2D().Exists(atom.Icon)) {
-        TSaveArg set = SaveCall("Set", {SaveCall("Icon", {AtomArg()}),
-                                        IconCall(atom.Icon, "  ", binary).WithBefore(", \r\n")});
+        TSaveArg set = SaveCall(
+            "Set", {SaveCall("Icon", {AtomArg()}), IconCall(atom.Icon, "  ", binary).WithBefore(", \r\n")});
         set.Close = kCrLf;
         out.Emit(set);
     }
     for (const std::int32_t id : atom.Models3D)
         if (id > 0 && views.Models3D().Exists(id))
-            out.EmitCall("AddModel3D", {Model3DCall(id, "  ", binary).WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")});
+            out.EmitCall("AddModel3D",
+                         {Model3DCall(id, "  ", binary).WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")});
     if (binary) return;
     bool first = true;
     for (const std::int32_t id : atom.Materials) {
@@ -209,7 +212,8 @@ void WriteResources(TStatementOut& out, const TAtom& atom) {
     }
     for (const std::int32_t id : atom.Textures)
         if (id > 0 && views.Textures().Exists(id))
-            out.EmitCall("AddTexture", {TextureCall(id, "").WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")});
+            out.EmitCall("AddTexture",
+                         {TextureCall(id, "").WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")});
     for (const std::int32_t id : atom.Sounds)
         if (id > 0 && views.Sounds().Exists(id))
             out.EmitCall("AddSound", {SoundCall(id).WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")});
@@ -218,7 +222,8 @@ void WriteResources(TStatementOut& out, const TAtom& atom) {
 void WriteTreeIcon(TStatementOut& out, const TAtom& atom) {
     const std::string& source = atom.TreeIconSource;
     std::error_code missing;
-    const bool asText = source.empty() || std::filesystem::is_regular_file(ResolvePath(source), missing) || !IsWholeExpression(source);
+    const bool asText = source.empty() || std::filesystem::is_regular_file(ResolvePath(source), missing) ||
+                        !IsWholeExpression(source);
     out.EmitCall("SetTreeIcon", {asText ? SaveText(source) : SaveSource(source)});
 }
 
@@ -258,9 +263,10 @@ void WriteChannels(TStatementOut& out, const TAtom& atom) {
     for (std::size_t k = 0; k < atom.Channels.size(); ++k) {
         const qchan& c = atom.Channels[k];
         out.EmitCall("int013",
-                     {SaveInteger(static_cast<std::int64_t>(k) + 1), SaveInteger(c.OutWaiting).WithBefore(","),
-                      SaveBoolean(c.InOpen), SaveBoolean(c.OutOpen), SaveInteger(c.InStyle),
-                      SaveInteger(c.OutStyle).WithBefore(","), SaveText(c.InName), SaveText(c.OutName)},
+                     {SaveInteger(static_cast<std::int64_t>(k) + 1),
+                      SaveInteger(c.OutWaiting).WithBefore(","), SaveBoolean(c.InOpen),
+                      SaveBoolean(c.OutOpen), SaveInteger(c.InStyle), SaveInteger(c.OutStyle).WithBefore(","),
+                      SaveText(c.InName), SaveText(c.OutName)},
                      ", ");
     }
 }
@@ -359,7 +365,8 @@ private:
         const bool always = !fIntermediate && Own(i);
         switch (KindOf(record)) {
         case TAttributeKind::Number:
-            if (record.Value != 0 || always) fOut.EmitCall("SetAtt", {Ref(i), SaveNumber(record.Value)}, ", ");
+            if (record.Value != 0 || always)
+                fOut.EmitCall("SetAtt", {Ref(i), SaveNumber(record.Value)}, ", ");
             break;
         case TAttributeKind::Expression:
             fOut.EmitCall("SetExprAtt", {Ref(i), SaveText(record.Expr.Text)}, ", ");
@@ -388,9 +395,10 @@ void WriteTable(TStatementOut& out, const TAtom& atom) {
             const std::string& cell = grid.Cell(col, row);
             cells += (cell.empty() ? std::string(" ") : cell) + kCrLf;
         }
-        out.EmitCall("int015",
-                     {SaveInteger(col), SaveInteger(grid.ColWidths[static_cast<std::size_t>(col)]), SaveText(cells)},
-                     ", ");
+        out.EmitCall(
+            "int015",
+            {SaveInteger(col), SaveInteger(grid.ColWidths[static_cast<std::size_t>(col)]), SaveText(cells)},
+            ", ");
     }
 }
 
@@ -419,9 +427,10 @@ void WriteAtomBlock(TStatementOut& out, TAtom& atom, bool intermediate) {
     out.EmitCall("sets");
     if (atom.Mother != nullptr) out.EmitCall("int010", {mother});
     const bool intoS = atom.PrevSibling == nullptr || &atom == gTreeWalkRoot;
-    out.EmitCall("CreateAtom", {mother, intoS ? SaveCall("s") : SaveCall("Up", {SaveCall("s")}), SaveText(""),
-                                SaveInteger(1)},
-                 ", ");
+    out.EmitCall(
+        "CreateAtom",
+        {mother, intoS ? SaveCall("s") : SaveCall("Up", {SaveCall("s")}), SaveText(""), SaveInteger(1)},
+        ", ");
     WriteTextSetting(out, "onInit", atom.Trigger(kOnInitSlot).Text);
     out.EmitCall("int023", {SaveText(atom.Name), ColorArg({atom.Color.R, atom.Color.G, atom.Color.B}),
                             SaveInteger(atom.DrawFlags)});
@@ -461,7 +470,8 @@ TSaveArg IdArg(const TAtom& atom) {
 
 // The listening mark of input InNo of Atom.
 bool InputListening(const TAtom& atom, int inNo) {
-    return inNo >= 1 && inNo <= atom.ChannelRecords() && atom.Channels[static_cast<std::size_t>(inNo - 1)].Listening;
+    return inNo >= 1 && inNo <= atom.ChannelRecords() &&
+           atom.Channels[static_cast<std::size_t>(inNo - 1)].Listening;
 }
 
 void WriteConnections(TStatementOut& out, const TAtom& atom) {
@@ -503,9 +513,10 @@ void WriteExperimentTable(TStatementOut& out, int table, const TMatrix& matrix, 
     out.EmitCall("int032", {SaveInteger(table), SaveInteger(rows), SaveInteger(cols)}, ", ");
     for (int row = 1; row <= rows; ++row)
         for (int col = 1; col <= cols; ++col)
-            out.EmitCall("int033",
-                         {SaveInteger(table), SaveInteger(row), SaveInteger(col), SaveText(matrix.GetCell(col, row))},
-                         ", ");
+            out.EmitCall(
+                "int033",
+                {SaveInteger(table), SaveInteger(row), SaveInteger(col), SaveText(matrix.GetCell(col, row))},
+                ", ");
 }
 
 // --- Wait statements ---
@@ -527,15 +538,13 @@ std::string StatementText(const TScriptNode* node) {
 
 TSaveArg BackgroundStatement(const TBackground2D& background) {
     const std::string next = ", \r\n  ";
-    TSaveArg call = SaveCall("Set2DBackground", {IconCall(background.IconId, "    "),
-                                                 SaveInteger(background.Mode).WithBefore(next),
-                                                 SaveNumber(background.X).WithBefore(next),
-                                                 SaveNumber(background.Y).WithBefore(", "),
-                                                 SaveInteger(background.Flag).WithBefore(next),
-                                                 SaveNumber(background.Left).WithBefore(next),
-                                                 SaveNumber(background.Top).WithBefore(", "),
-                                                 SaveNumber(background.Width).WithBefore(next),
-                                                 SaveNumber(background.Height).WithBefore(", ")});
+    TSaveArg call =
+        SaveCall("Set2DBackground",
+                 {IconCall(background.IconId, "    "), SaveInteger(background.Mode).WithBefore(next),
+                  SaveNumber(background.X).WithBefore(next), SaveNumber(background.Y).WithBefore(", "),
+                  SaveInteger(background.Flag).WithBefore(next), SaveNumber(background.Left).WithBefore(next),
+                  SaveNumber(background.Top).WithBefore(", "), SaveNumber(background.Width).WithBefore(next),
+                  SaveNumber(background.Height).WithBefore(", ")});
     call.Close = kCrLf;
     return call;
 }
@@ -698,7 +707,8 @@ TSaveArg IconCall(std::int32_t id, const std::string& indent, bool binary) {
 TSaveArg Model3DCall(std::int32_t id, const std::string& indent, bool binary) {
     const R3DModel* model = Views().Models3D().Get(id);
     if (model == nullptr) return SaveInteger(0);
-    TSaveArg call = SaveCall("RegisterModel3D", {PathToScriptArg(model->FileName), SaveText(model->Name)}, ", ");
+    TSaveArg call =
+        SaveCall("RegisterModel3D", {PathToScriptArg(model->FileName), SaveText(model->Name)}, ", ");
     if (binary) return call;
     const std::string next = "," + TCallLines{indent}.Break();
     const TModelTransformation& t = model->Transformation;
@@ -772,7 +782,8 @@ void TFile::WriteModel(TAtom* atom, bool intermediate) {
     WriteText("int012;");
     if (atom->FirstChild != nullptr) {
         const TTreeWalkRootScope root(atom);
-        for (void (TFile::*save)(TAtom*) : {&TFile::SaveAtom, &TFile::SaveAtomConnect, &TFile::SaveAtomEvents})
+        for (void (TFile::*save)(TAtom*) :
+             {&TFile::SaveAtom, &TFile::SaveAtomConnect, &TFile::SaveAtomEvents})
             for (TAtom* q = atom->FirstChild; q != nullptr; q = NextInPreOrder(atom, q))
                 (this->*save)(q);
     }

@@ -23,10 +23,10 @@ struct TSaveArg {
     long double Number = 0;
     std::string Text;             // Text: the value; Source: script text written as it stands; Call: the name
     std::vector<TSaveArg> Params; // Call
-    std::string Separator = ","; // Call, text form: between parameters
+    std::string Separator = ",";  // Call, text form: between parameters
     std::optional<std::string> Before; // text form: in place of the separator in front of this argument
-    std::string Lead;  // Call, text form: before the name
-    std::string Close; // Call, text form: before the ")"
+    std::string Lead;                  // Call, text form: before the name
+    std::string Close;                 // Call, text form: before the ")"
 
     TSaveArg& WithBefore(std::string text) {
         Before = std::move(text);
