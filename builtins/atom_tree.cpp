@@ -232,6 +232,7 @@ template <int Walk> long double ForAtoms(int, TScriptNode* node, std::string& te
     if (!AtomParameter(node, 1, atom)) return 0;
     const TAtomRunGuard keep(atom);
     const bool includeSelf = Int(node, 3, text) == 1;
+    const TTreeWalkRootScope root(Walk == kForAtomTreeUnder ? atom : gTreeWalkRoot);
     if (atom->Alive) ForAtomsDo(atom, node, text, true, includeSelf, Walk);
     text.clear();
     return 0;

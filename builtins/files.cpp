@@ -109,7 +109,7 @@ long double FileNumWrite(int, TScriptNode* node, std::string& result) {
 
 long double FileNumRead(int, TScriptNode* node, std::string& result) {
     result.clear();
-    return GuardedIo(node, 0, [&] { return gFile->ReadNumber(OwnName(node), result); });
+    return GuardedIo(node, 0, [&] { return gFile->ReadNumber(OwnName(node)); });
 }
 
 long double FileRename(int, TScriptNode* node, std::string& result) {

@@ -19,6 +19,7 @@
 #include "builtins/position.h"
 #include "builtins/process.h"
 #include "builtins/resource_targets.h"
+#include "builtins/save_statements.h"
 #include "builtins/script_execution.h"
 #include "builtins/status.h"
 #include "builtins/stochastic.h"
@@ -87,6 +88,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterViewTargets,
         RegisterGuiTargets,
         RegisterResourceTargets,
+        RegisterSaveStatementBuiltins,
     };
     return registrations;
 }

@@ -9,6 +9,8 @@
 
 namespace kq {
 
+TAtom* gTreeWalkRoot = nullptr;
+
 namespace {
 
 // Where a walk of FunctionId starts from Atom, and where it goes from each atom visited.

@@ -18,6 +18,22 @@ enum : int {
     kForAtomsBehind = 217,    // the siblings after the atom, nearest first
 };
 
+// The atom whose sub-tree the running ForAtomTreeUnder walks (the model atom while a model is
+// written); nullptr outside such a walk. The model file writer stops its "Up;" lines at it.
+extern TAtom* gTreeWalkRoot;
+
+// Sets gTreeWalkRoot for its lifetime and puts the previous root back afterwards.
+class TTreeWalkRootScope {
+public:
+    explicit TTreeWalkRootScope(TAtom* root) : fSaved(gTreeWalkRoot) { gTreeWalkRoot = root; }
+    ~TTreeWalkRootScope() { gTreeWalkRoot = fSaved; }
+    TTreeWalkRootScope(const TTreeWalkRootScope&) = delete;
+    TTreeWalkRootScope& operator=(const TTreeWalkRootScope&) = delete;
+
+private:
+    TAtom* fSaved;
+};
+
 // Runs parameter 2 of Node (its result discarded) with a set to each atom of the set FunctionId
 // names; for Atom itself first when RunForAtom. The next atom is taken before the code runs, so the
 // code may destroy or move the atom it runs for; a next atom destroyed by the code ends the walk.

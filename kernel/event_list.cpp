@@ -148,12 +148,7 @@ void TEventHandler::RemoveEventsOfAtom(const TAtom* atom, std::int32_t code) {
 
 void TEventHandler::DelayEvents(const TAtom* atom, double delta, double clock) {
     if (delta == 0 || Pending_.empty()) return;
-    auto found = ByAtom_.find(atom);
-    if (found == ByAtom_.end()) return;
-    std::vector<TEventRec*> events;
-    for (TEventRec* record = found->second; record != nullptr; record = record->AtomNext_)
-        events.push_back(record);
-    std::sort(events.begin(), events.end(), TEventOrder{});
+    std::vector<TEventRec*> events = SortedEventsOf(atom);
     // Later: from the last event to the first; earlier: from the first to the last. Each one is added
     // again, so among equal times and priorities the moved events stand first.
     if (delta > 0) std::reverse(events.begin(), events.end());
@@ -223,6 +218,21 @@ bool TEventHandler::NextWaiting(TScriptNode*& node, TAtom*& atom) {
         return true;
     }
     return false;
+}
+
+std::vector<TEventRec*> TEventHandler::SortedEventsOf(const TAtom* atom) const {
+    std::vector<TEventRec*> events;
+    auto found = ByAtom_.find(atom);
+    if (found == ByAtom_.end()) return events;
+    for (TEventRec* record = found->second; record != nullptr; record = record->AtomNext_)
+        events.push_back(record);
+    std::sort(events.begin(), events.end(), TEventOrder{});
+    return events;
+}
+
+std::vector<const TEventRec*> TEventHandler::EventsOfAtom(const TAtom* atom) const {
+    const std::vector<TEventRec*> events = SortedEventsOf(atom);
+    return {events.begin(), events.end()};
 }
 
 void TEventHandler::ListEvents() const {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "kernel/atom_handles.h"
 
@@ -97,6 +98,11 @@ public:
     // atoms that have gone since are dropped. False when the retry is done.
     bool NextWaiting(TScriptNode*& node, TAtom*& atom);
 
+    // The pending events of Atom in the order in which they fire.
+    std::vector<const TEventRec*> EventsOfAtom(const TAtom* atom) const;
+    // The waiting statements, the most recently queued first.
+    const std::deque<TWaitRec>& WaitingList() const { return Waiting_; }
+
     // Writes one line per pending event to the message trace, the last event first.
     void ListEvents() const;
 
@@ -109,6 +115,8 @@ private:
     };
 
     void Insert(TEventRec* record);
+    // The pending events of Atom in the order in which they fire.
+    std::vector<TEventRec*> SortedEventsOf(const TAtom* atom) const;
     void Unlink(TEventRec* record);
     void Free(TEventRec* record);
     void FreeWaiting(std::deque<TWaitRec>& list);

@@ -218,11 +218,10 @@ bool TFile::ReadText(const std::string& caller, std::string& line) {
     return true;
 }
 
-long double TFile::ReadNumber(const std::string& caller, std::string& resultText) {
+long double TFile::ReadNumber(const std::string& caller) {
     if (!CheckOpenText(caller) || mTextFile.Eof()) return 0;
-    const std::string line = mTextFile.ReadLine();
-    resultText.clear();
-    return gInterpreter->ExecuteText(line, resultText);
+    long double value = 0;
+    return kq::ReadNumber(mTextFile.ReadLine(), value) ? value : 0;
 }
 
 } // namespace kq

@@ -22,6 +22,8 @@
 
 namespace kq {
 
+struct TAtom;
+
 enum : std::uint8_t { kFileModeNone = 0, kFileModeText = 1, kFileModeBinary = 2 };
 
 // File errors and their language texts (9402 + code).
@@ -80,14 +82,36 @@ public:
     void WriteNumber(long double value);
     // Text file: the next line, or language text 9402 at the end; false after a file error.
     bool ReadText(const std::string& caller, std::string& line);
-    // Text file: the next line run as script text (its number, its text into ResultText); 0 at the
-    // end of the file.
-    long double ReadNumber(const std::string& caller, std::string& resultText);
+    // Text file: the next line read as a number; 0 at the end of the file and for a line that is not
+    // wholly a number. The line is never run as script.
+    long double ReadNumber(const std::string& caller);
+
+    // Saving (kernel/model_writer.cpp): statements that rebuild the model when the file runs, as
+    // text lines in mode 1 and as call trees in mode 2.
+    // Mode 1: the whole model file of the model atom Atom; modes 0 and 2: nothing.
+    void SaveModel(TAtom* atom, bool intermediate);
+    // The model file: optional first lines, resources, every atom under Atom with its connections
+    // and events, the experiment settings. Intermediate marks a save in the middle of a run.
+    void WriteModel(TAtom* atom, bool intermediate);
+    // The statements that create and set up one atom, its connections, its pending events. Nothing
+    // in mode 0.
+    void SaveAtom(TAtom* atom);
+    void SaveAtomConnect(TAtom* atom);
+    void SaveAtomEvents(TAtom* atom);
+    // The tables and attributes of the experiment atom; nothing without one.
+    void SaveExperimentSettings();
+    // The waiting statements; file error 1 in mode 0.
+    void SaveWait(const std::string& caller);
+    // The closing statement "int007;"; file error 1 in mode 0.
+    void SaveFinish(const std::string& caller);
+    // Writes nothing; kept for the obsolete built-in SaveInit.
+    void SaveInit() {}
 
     std::uint8_t Mode = kFileModeNone;
     std::string FileName; // as the script gave it; the handle and the writer use its resolved path
     std::vector<std::string> Lines;
     bool Compressed = false;
+    bool Intermediate = false; // the model being written is saved in the middle of a run
     std::unique_ptr<TKQScriptWriter> Writer;
 
 private:

@@ -69,9 +69,19 @@ TEST_F(FileBuiltinsTest, WritesTextAndNumbersAndReadsThemBack) {
     EXPECT_EQ(Number("FileNumRead"), 7);
     const TScriptResult text = Run("FileNumRead");
     EXPECT_EQ(text.Number, 0);
-    EXPECT_EQ(text.Text, "abc");
+    EXPECT_EQ(text.Text, "");
     EXPECT_EQ(TextOf("FileTextRead"), GetLangText(kEndOfFileText));
     EXPECT_EQ(Number("FileNumRead"), 0);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+TEST_F(FileBuiltinsTest, NumberReadNeverRunsTheLine) {
+    Put("n.txt", "FileErase\r\n 2\r\n-1.5E3\r\n");
+    Run("FileOpen(" + Q("n.txt") + ")");
+    EXPECT_EQ(Number("FileNumRead"), 0);
+    EXPECT_TRUE(fs::exists(PathOf("n.txt")));
+    EXPECT_EQ(Number("FileNumRead"), 0); // not wholly a number
+    EXPECT_EQ(Number("FileNumRead"), -1500);
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
