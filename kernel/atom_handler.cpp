@@ -1,6 +1,7 @@
 #include "kernel/atom_handler.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "kernel/atom_channels.h"
 #include "kernel/atom_tree.h"
@@ -10,7 +11,13 @@ namespace kq {
 
 namespace {
 
-void DisconnectAllChannels(TAtom& atom) {
+// Links made through channel 0 of this atom are held only by the other side's records: they are
+// found by walking the trees, so that no record is left pointing at a freed atom.
+void DisconnectAllChannels(TAtom& atom, std::initializer_list<TAtom*> roots) {
+    if (atom.ZeroChannelLinks != 0) {
+        for (TAtom* root : roots)
+            DisconnectFromTree(&atom, root);
+    }
     if (atom.Channels.empty()) return;
     for (int n = 1; n <= atom.InputChannels; ++n)
         DisconnectInput(&atom, n);
@@ -53,7 +60,7 @@ void TAtomHandler::DisposeAtom(TAtom* atom) {
     // While the record has to stay, so do the code and data that running code may still be using.
     const bool freeNow = CanFreeAtomRecord(*atom);
     if (freeNow) ClearAttributes(*atom);
-    DisconnectAllChannels(*atom);
+    DisconnectAllChannels(*atom, {MainRoot, LibraryRoot, ClipRoot});
     if (freeNow) {
         atom->Table.reset();
         FreeTriggerCode(*atom);

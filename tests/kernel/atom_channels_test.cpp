@@ -35,6 +35,12 @@ TEST_F(ChannelLinkTest, ReconnectingAnOutputFreesTheInputItWasLinkedTo) {
     EXPECT_EQ(A->Channels[1].OutPeer, 3);
 }
 
+TEST_F(ChannelLinkTest, DisposingTheChannelZeroSideFreesTheOtherSidesRecord) {
+    ConnectChannels(C, 0, B, 1);
+    Handler.DisposeTree(C);
+    EXPECT_EQ(InputAtom(B, 1), nullptr) << "the receiver must not keep the freed sender";
+}
+
 TEST_F(ChannelLinkTest, ALinkWithChannelZeroIsCountedOnThatSide) {
     ConnectChannels(A, 0, B, 1);
     EXPECT_EQ(A->ZeroChannelLinks, 1);

@@ -351,7 +351,6 @@ TEST_F(ModelWriterTest, ConnectionsAreWrittenOnceAndEventsWithTheirDelay) {
     ConnectChannels(other, 0, low, 1);
     EXPECT_EQ(LinesStartingWith(TextOf([&] { gFile->SaveAtomConnect(low); }), "int014(0"),
               std::vector<std::string>{"int014(0," + std::to_string(other->ID) + ",1," + l + ",0);"});
-    DisconnectInput(low, 1);
 
     Sim->Time = 100;
     Sim->EventList.AddEvent(high, 7, 120, 0, nullptr);
