@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "builtins/aggregates.h"
+#include "builtins/application.h"
 #include "builtins/atom_tree.h"
 #include "builtins/attached_files.h"
 #include "builtins/attributes.h"
@@ -23,6 +24,7 @@
 #include "builtins/templates.h"
 #include "builtins/text.h"
 #include "builtins/text_convert.h"
+#include "builtins/tracer_output.h"
 #include "builtins/triggers.h"
 #include "builtins/units.h"
 #include "builtins/user_libraries.h"
@@ -78,6 +80,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterUserLibraryBuiltins,
         RegisterProcessBuiltins,
         RegisterFileBuiltins,
+        RegisterApplicationBuiltins,
+        RegisterTracerOutputBuiltins,
         RegisterAttachedFileBuiltins,
     };
     return registrations;
