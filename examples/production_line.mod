@@ -22,6 +22,13 @@ Dim([machine1], vbAtom, CreateAtom(ServerClass, model, [Machine 1]));
 Dim([machine2], vbAtom, CreateAtom(ServerClass, model, [Machine 2]));
 Dim([departures], vbAtom, CreateAtom(SinkClass, model, [Departures]));
 
+{ Stream 1 draws the arrivals and stream 2 the work times; both restart from their seeds at every
+  reset, so that each run of the day gives the same results. }
+Set(GeneratorSeed(1), 1234);
+Set(GeneratorRepetitive(1), 1);
+Set(GeneratorSeed(2), 5678);
+Set(GeneratorRepetitive(2), 1);
+
 { The source schedules its first arrival at every reset and each arrival schedules the next. }
 Set(OnReset(SourceClass), [CreateEvent(0, c, 1)]);
 Set(OnEvent(SourceClass), [Do(CreateAtom(ProductClass, queue, [Product]), CreateEvent(NegExp(3, 1), c, 1))]);

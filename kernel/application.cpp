@@ -69,8 +69,10 @@ std::string EnterProgramFolder(const std::string& programFolder) {
 void WarnOfLowColourDepth() {
     if (Views().GetScreenBitsPerPixel() >= kLowColourDepth) return;
     std::string text;
-    for (int id : kColourWarningTexts)
-        text += (text.empty() ? "" : "\r") + GetLangText(id);
+    for (int id : kColourWarningTexts) {
+        if (!text.empty()) text += '\r';
+        text += GetLangText(id);
+    }
     AddTraceLine(text, false);
 }
 
