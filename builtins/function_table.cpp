@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "builtins/aggregates.h"
+#include "builtins/application.h"
 #include "builtins/atom_tree.h"
 #include "builtins/attached_files.h"
 #include "builtins/attributes.h"
@@ -27,6 +28,7 @@
 #include "builtins/templates.h"
 #include "builtins/text.h"
 #include "builtins/text_convert.h"
+#include "builtins/tracer_output.h"
 #include "builtins/triggers.h"
 #include "builtins/units.h"
 #include "builtins/user_libraries.h"
@@ -83,6 +85,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterUserLibraryBuiltins,
         RegisterProcessBuiltins,
         RegisterFileBuiltins,
+        RegisterApplicationBuiltins,
+        RegisterTracerOutputBuiltins,
         RegisterAttachedFileBuiltins,
         RegisterModelFileStatementBuiltins,
         RegisterViewTargets,

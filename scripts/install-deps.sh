@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg-dev
-  qt6-base-dev
+  qt6-base-dev qt6-qpa-plugins
 )
 
 missing=()

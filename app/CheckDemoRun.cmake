@@ -1,0 +1,15 @@
+# Runs PROGRAM on SCRIPT and fails unless it ends with 0 and writes the demo's statistics.
+execute_process(COMMAND ${PROGRAM} ${SCRIPT} RESULT_VARIABLE result OUTPUT_VARIABLE output)
+message("${output}")
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "kq ended with ${result}")
+endif()
+foreach(line "Production line after 480 minutes" "Arrivals: +[1-9]" "Machine 1 busy: +[0-9.]+ %"
+             "Departures: +[1-9]")
+  if(NOT output MATCHES "${line}")
+    message(FATAL_ERROR "missing from the output: ${line}")
+  endif()
+endforeach()
+if(output MATCHES "Error: ")
+  message(FATAL_ERROR "the demo reported errors")
+endif()

@@ -1,0 +1,84 @@
+// The program's main body: it starts Qt (on its off-screen platform when there is no display),
+// builds the system through the application object, runs the frame loop from Qt's event loop and
+// frees everything again. Arguments: the script file to run first, then the work folder.
+
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "kernel/application.h"
+#include "kernel/program_folder.h"
+#include "kernel/services/service_registry.h"
+#include "platform/qsettings_store.h"
+
+namespace {
+
+// The frame loop starts this long after Qt's event loop, as the windows of the start-up settle.
+constexpr int kMainLoopDelayMs = 50;
+
+// Without a display the windows live on Qt's off-screen platform.
+void UseOffscreenWithoutDisplay() {
+    const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!hasDisplay && std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+// Notes when Qt itself is asked to quit (by the session, or by the terminate hook).
+class TQuitWatch : public QObject {
+public:
+    bool Quit = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Quit) Quit = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+std::string Argument(int argc, char* argv[], int index) {
+    return index < argc ? argv[index] : "";
+}
+
+int RunProgram(QApplication& host, int argc, char* argv[]) {
+    TQuitWatch quitWatch;
+    host.installEventFilter(&quitWatch);
+    kq::InstallSettingsServices(std::make_unique<kq::TQSettingsStore>());
+    kq::TKQApplication application;
+    kq::SetTerminateHook([] { QCoreApplication::quit(); });
+    const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2), kq::ProgramFolder()};
+    if (!application.Startup(arguments)) return EXIT_FAILURE;
+    if (kq::TerminateRequested()) return EXIT_SUCCESS;
+    QTimer::singleShot(kMainLoopDelayMs, [&] {
+        application.MainLoop([&quitWatch] {
+            QCoreApplication::processEvents();
+            return quitWatch.Quit;
+        });
+        QCoreApplication::quit();
+    });
+    QApplication::exec();
+    kq::SetTerminateHook(nullptr);
+    return EXIT_SUCCESS;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    UseOffscreenWithoutDisplay();
+    QApplication host(argc, argv);
+    QApplication::setApplicationDisplayName(kq::kApplicationTitle);
+    // Qt takes the user's locale; numbers of scripts and files always use a point.
+    std::setlocale(LC_NUMERIC, "C");
+    try {
+        return RunProgram(host, argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kq: %s\n", error.what());
+        return EXIT_FAILURE;
+    }
+}

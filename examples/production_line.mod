@@ -1,0 +1,44 @@
+{ A small production line. Products arrive at random (on average one every 3 minutes) and wait in a
+  queue for one of two machines; a machine works on a product for 3 to 7 minutes and passes it on
+  to the departures, which count it and take it out of the model. Times are in minutes. }
+
+Dim([lib], vbAtom, CreateLibrary);
+Dim([model], vbAtom, CreateModel);
+
+{ The classes: every atom of the line runs the code of its class. A blank class is a copy of the
+  library atom without its contents and without the library's own code. }
+Dim([BlankClass], vbAtom, CreateAtomCopy(lib, lib, [Blank], 1));
+Set(OnDestruction(BlankClass), []);
+Dim([ProductClass], vbAtom, CreateAtomCopy(BlankClass, lib, [Product], 1));
+Dim([SourceClass], vbAtom, CreateAtomCopy(BlankClass, lib, [Source], 1));
+Dim([QueueClass], vbAtom, CreateAtomCopy(BlankClass, lib, [Queue], 1));
+Dim([ServerClass], vbAtom, CreateAtomCopy(BlankClass, lib, [Server], 1));
+Dim([SinkClass], vbAtom, CreateAtomCopy(BlankClass, lib, [Sink], 1));
+
+{ The line. }
+Dim([arrivals], vbAtom, CreateAtom(SourceClass, model, [Arrivals]));
+Dim([queue], vbAtom, CreateAtom(QueueClass, model, [Queue]));
+Dim([machine1], vbAtom, CreateAtom(ServerClass, model, [Machine 1]));
+Dim([machine2], vbAtom, CreateAtom(ServerClass, model, [Machine 2]));
+Dim([departures], vbAtom, CreateAtom(SinkClass, model, [Departures]));
+
+{ Stream 1 draws the arrivals and stream 2 the work times; both restart from their seeds at every
+  reset, so that each run of the day gives the same results. }
+Set(GeneratorSeed(1), 1234);
+Set(GeneratorRepetitive(1), 1);
+Set(GeneratorSeed(2), 5678);
+Set(GeneratorRepetitive(2), 1);
+
+{ The source schedules its first arrival at every reset and each arrival schedules the next. }
+Set(OnReset(SourceClass), [CreateEvent(0, c, 1)]);
+Set(OnEvent(SourceClass), [Do(CreateAtom(ProductClass, queue, [Product]), CreateEvent(NegExp(3, 1), c, 1))]);
+
+{ A new product waits in the queue until a machine is free, then moves into it. }
+Set(OnCreation(ProductClass), [Wait(Or(Content(machine1) = 0, Content(machine2) = 0), If(Content(machine1) = 0, MoveAtom(c, machine1), MoveAtom(c, machine2)))]);
+
+{ A machine works on the product that entered it, then passes it on. }
+Set(OnEntered(ServerClass), [CreateEvent(Uniform(3, 7, 2), c, 1, 0, i)]);
+Set(OnEvent(ServerClass), [MoveAtom(i, departures)]);
+
+{ The departures count the product and remove it. }
+Set(OnEntered(SinkClass), [DestroyAtom(i)]);
