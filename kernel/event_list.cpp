@@ -45,20 +45,37 @@ std::string EventLine(const TEventRec& event) {
 
 } // namespace
 
-bool TEventHandler::TEventOrder::operator()(const TEventRec* a, const TEventRec* b) const {
-    if (a->Time != b->Time) return a->Time < b->Time;
-    if (a->Priority != b->Priority) return a->Priority > b->Priority;
-    return a->Order_ > b->Order_;
+bool TEventHandler::TFiresLater::operator()(const TEntry& a, const TEntry& b) const {
+    if (a.Time != b.Time) return a.Time > b.Time;
+    if (a.Priority != b.Priority) return a.Priority < b.Priority;
+    return a.Order < b.Order;
 }
 
 TEventHandler::~TEventHandler() {
     Clear();
-    delete Taken_;
+    if (Taken_ != nullptr) Recycle(Taken_);
+    for (TEventRec* record : Spare_)
+        delete record;
+}
+
+TEventRec* TEventHandler::NewRecord() {
+    if (Spare_.empty()) return new TEventRec;
+    TEventRec* record = Spare_.back();
+    Spare_.pop_back();
+    *record = TEventRec{};
+    return record;
+}
+
+void TEventHandler::Recycle(TEventRec* record) {
+    record->Involved = TAtomRef();
+    Spare_.push_back(record);
 }
 
 void TEventHandler::Insert(TEventRec* record) {
     record->Order_ = ++NextOrder_;
-    Pending_.insert(record);
+    Heap_.push_back(TEntry{record->Time, record->Priority, record->Order_, record});
+    std::push_heap(Heap_.begin(), Heap_.end(), TFiresLater{});
+    ++Pending_;
     Cursor_ = record;
     if (record->Atom == nullptr) return;
     TEventRec*& head = ByAtom_[record->Atom];
@@ -68,8 +85,12 @@ void TEventHandler::Insert(TEventRec* record) {
     head = record;
 }
 
+// The record's entry stays in the heap, stale from now on.
 void TEventHandler::Unlink(TEventRec* record) {
-    Pending_.erase(record);
+    record->Order_ = 0;
+    --Pending_;
+    DropStaleTop();
+    if (Heap_.size() > 2 * Pending_ + 64) DropAllStale();
     if (Cursor_ == record) Cursor_ = nullptr;
     if (record->Atom == nullptr) return;
     if (record->AtomNext_ != nullptr) record->AtomNext_->AtomPrev_ = record->AtomPrev_;
@@ -84,14 +105,40 @@ void TEventHandler::Unlink(TEventRec* record) {
     record->AtomNext_ = nullptr;
 }
 
+void TEventHandler::DropStaleTop() {
+    while (!Heap_.empty() && !IsLive(Heap_.front())) {
+        std::pop_heap(Heap_.begin(), Heap_.end(), TFiresLater{});
+        Heap_.pop_back();
+    }
+}
+
+void TEventHandler::DropAllStale() {
+    std::erase_if(Heap_, [this](const TEntry& entry) { return !IsLive(entry); });
+    std::make_heap(Heap_.begin(), Heap_.end(), TFiresLater{});
+}
+
+std::vector<TEventRec*> TEventHandler::Ordered() const {
+    std::vector<TEntry> entries;
+    entries.reserve(Pending_);
+    for (const TEntry& entry : Heap_)
+        if (IsLive(entry)) entries.push_back(entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const TEntry& a, const TEntry& b) { return TFiresLater{}(b, a); });
+    std::vector<TEventRec*> records;
+    records.reserve(entries.size());
+    for (const TEntry& entry : entries)
+        records.push_back(entry.Record);
+    return records;
+}
+
 void TEventHandler::Free(TEventRec* record) {
     Unlink(record);
-    delete record;
+    Recycle(record);
 }
 
 void TEventHandler::AddEvent(TAtom* atom, std::int32_t code, double time, std::int32_t priority,
                              TAtom* involved) {
-    auto* record = new TEventRec;
+    TEventRec* record = NewRecord();
     record->Time = time;
     record->EventCode = code;
     record->Priority = priority;
@@ -102,10 +149,10 @@ void TEventHandler::AddEvent(TAtom* atom, std::int32_t code, double time, std::i
 }
 
 TEventRec* TEventHandler::BeginFirst(double& time) {
-    if (Pending_.empty()) return nullptr;
-    TEventRec* record = *Pending_.begin();
+    if (Pending_ == 0) return nullptr;
+    TEventRec* record = Heap_.front().Record;
     Unlink(record);
-    delete Taken_; // a previous event whose RemoveFirst never came
+    if (Taken_ != nullptr) Recycle(Taken_); // a previous event whose RemoveFirst never came
     Taken_ = record;
     Executing_ = record;
     time = record->Time;
@@ -115,9 +162,9 @@ TEventRec* TEventHandler::BeginFirst(double& time) {
 
 void TEventHandler::RemoveFirst() {
     if (Executing_ == Taken_) Executing_ = nullptr;
-    delete Taken_;
+    if (Taken_ != nullptr) Recycle(Taken_);
     Taken_ = nullptr;
-    Cursor_ = Pending_.empty() ? nullptr : *Pending_.begin();
+    Cursor_ = Heap_.empty() ? nullptr : Heap_.front().Record;
 }
 
 TEventRec* TEventHandler::ExchangeExecuting(TEventRec* record) {
@@ -128,15 +175,16 @@ TEventRec* TEventHandler::ExchangeExecuting(TEventRec* record) {
 
 TEventRec* TEventHandler::RemoveAtCursor() {
     if (Cursor_ == nullptr) return nullptr;
-    auto next = std::next(Pending_.find(Cursor_));
-    TEventRec* following = next == Pending_.end() ? nullptr : *next;
+    const std::vector<TEventRec*> events = Ordered();
+    auto next = std::next(std::find(events.begin(), events.end(), Cursor_));
+    TEventRec* following = next == events.end() ? nullptr : *next;
     Free(Cursor_);
     Cursor_ = following;
     return following;
 }
 
 void TEventHandler::RemoveEventsOfAtom(const TAtom* atom, std::int32_t code) {
-    if (atom == nullptr || !atom->HasEvents || Pending_.empty()) return;
+    if (atom == nullptr || !atom->HasEvents || Pending_ == 0) return;
     auto found = ByAtom_.find(atom);
     TEventRec* record = found == ByAtom_.end() ? nullptr : found->second;
     while (record != nullptr) {
@@ -147,17 +195,18 @@ void TEventHandler::RemoveEventsOfAtom(const TAtom* atom, std::int32_t code) {
 }
 
 void TEventHandler::DelayEvents(const TAtom* atom, double delta, double clock) {
-    if (delta == 0 || Pending_.empty()) return;
+    if (delta == 0 || Pending_ == 0) return;
     auto found = ByAtom_.find(atom);
     if (found == ByAtom_.end()) return;
-    std::vector<TEventRec*> events;
+    std::vector<TEntry> events;
     for (TEventRec* record = found->second; record != nullptr; record = record->AtomNext_)
-        events.push_back(record);
-    std::sort(events.begin(), events.end(), TEventOrder{});
+        events.push_back(TEntry{record->Time, record->Priority, record->Order_, record});
     // Later: from the last event to the first; earlier: from the first to the last. Each one is added
     // again, so among equal times and priorities the moved events stand first.
-    if (delta > 0) std::reverse(events.begin(), events.end());
-    for (TEventRec* record : events) {
+    std::sort(events.begin(), events.end(), TFiresLater{});
+    if (delta < 0) std::reverse(events.begin(), events.end());
+    for (const TEntry& entry : events) {
+        TEventRec* record = entry.Record;
         Unlink(record);
         record->Time = delta > 0 ? record->Time + delta : std::max(record->Time + delta, clock);
         Insert(record);
@@ -166,17 +215,17 @@ void TEventHandler::DelayEvents(const TAtom* atom, double delta, double clock) {
 
 void TEventHandler::ShiftTimes(double delta) {
     // The shift may turn nearly equal times into equal ones: the order is built again.
-    std::vector<TEventRec*> events(Pending_.begin(), Pending_.end());
-    Pending_.clear();
-    for (TEventRec* record : events) {
-        record->Time -= delta;
-        Pending_.insert(record);
+    std::erase_if(Heap_, [this](const TEntry& entry) { return !IsLive(entry); });
+    for (TEntry& entry : Heap_) {
+        entry.Record->Time -= delta;
+        entry.Time = entry.Record->Time;
     }
+    std::make_heap(Heap_.begin(), Heap_.end(), TFiresLater{});
 }
 
 void TEventHandler::Clear() {
-    while (!Pending_.empty())
-        Free(*Pending_.begin());
+    while (Pending_ != 0)
+        Free(Heap_.front().Record);
     Cursor_ = nullptr;
     FreeWaiting(Waiting_);
     FreeWaiting(Retrying_);
@@ -226,7 +275,8 @@ bool TEventHandler::NextWaiting(TScriptNode*& node, TAtom*& atom) {
 }
 
 void TEventHandler::ListEvents() const {
-    for (auto it = Pending_.rbegin(); it != Pending_.rend(); ++it)
+    const std::vector<TEventRec*> events = Ordered();
+    for (auto it = events.rbegin(); it != events.rend(); ++it)
         AddTraceLine(EventLine(**it), false);
     if (Taken_ != nullptr) AddTraceLine(EventLine(*Taken_), false);
 }
