@@ -78,7 +78,7 @@ void TEventHandler::Insert(TEventRec* record) {
     ++Pending_;
     Cursor_ = record;
     if (record->Atom == nullptr) return;
-    TEventRec*& head = ByAtom_[record->Atom];
+    TEventRec*& head = record->Atom->PendingEvents;
     record->AtomPrev_ = nullptr;
     record->AtomNext_ = head;
     if (head != nullptr) head->AtomPrev_ = record;
@@ -94,13 +94,10 @@ void TEventHandler::Unlink(TEventRec* record) {
     if (Cursor_ == record) Cursor_ = nullptr;
     if (record->Atom == nullptr) return;
     if (record->AtomNext_ != nullptr) record->AtomNext_->AtomPrev_ = record->AtomPrev_;
-    if (record->AtomPrev_ != nullptr) {
+    if (record->AtomPrev_ != nullptr)
         record->AtomPrev_->AtomNext_ = record->AtomNext_;
-    } else if (record->AtomNext_ != nullptr) {
-        ByAtom_[record->Atom] = record->AtomNext_;
-    } else {
-        ByAtom_.erase(record->Atom);
-    }
+    else
+        record->Atom->PendingEvents = record->AtomNext_;
     record->AtomPrev_ = nullptr;
     record->AtomNext_ = nullptr;
 }
@@ -185,8 +182,7 @@ TEventRec* TEventHandler::RemoveAtCursor() {
 
 void TEventHandler::RemoveEventsOfAtom(const TAtom* atom, std::int32_t code) {
     if (atom == nullptr || !atom->HasEvents || Pending_ == 0) return;
-    auto found = ByAtom_.find(atom);
-    TEventRec* record = found == ByAtom_.end() ? nullptr : found->second;
+    TEventRec* record = atom->PendingEvents;
     while (record != nullptr) {
         TEventRec* next = record->AtomNext_;
         if (code == 0 || record->EventCode == code) Free(record);
@@ -195,11 +191,9 @@ void TEventHandler::RemoveEventsOfAtom(const TAtom* atom, std::int32_t code) {
 }
 
 void TEventHandler::DelayEvents(const TAtom* atom, double delta, double clock) {
-    if (delta == 0 || Pending_ == 0) return;
-    auto found = ByAtom_.find(atom);
-    if (found == ByAtom_.end()) return;
+    if (delta == 0 || Pending_ == 0 || atom == nullptr) return;
     std::vector<TEntry> events;
-    for (TEventRec* record = found->second; record != nullptr; record = record->AtomNext_)
+    for (TEventRec* record = atom->PendingEvents; record != nullptr; record = record->AtomNext_)
         events.push_back(TEntry{record->Time, record->Priority, record->Order_, record});
     // Later: from the last event to the first; earlier: from the first to the last. Each one is added
     // again, so among equal times and priorities the moved events stand first.

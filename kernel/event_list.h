@@ -5,7 +5,8 @@
 //
 // The run loop takes the head event out of the order for as long as it executes (BeginFirst ...
 // RemoveFirst), so no operation that its code calls (removing, delaying, clearing) can free or move
-// it. Events are indexed by atom: the events of one atom are found without a walk of the list.
+// it. Events are linked by atom (from TAtom::PendingEvents): the events of one atom are found without a
+// walk of the list.
 //
 // The order is a binary heap of entries that carry their own sort keys, so that sifting never reads
 // an event record. A removed event leaves its entry behind, recognised by an insertion number that
@@ -14,7 +15,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <unordered_map>
 #include <vector>
 
 #include "kernel/atom_handles.h"
@@ -128,6 +128,7 @@ private:
     TEventRec* NewRecord();
     bool IsLive(const TEntry& entry) const { return entry.Record->Order_ == entry.Order; }
     void DropStaleTop();
+
     void DropAllStale();
     // The pending events in firing order.
     std::vector<TEventRec*> Ordered() const;
@@ -136,7 +137,6 @@ private:
     std::vector<TEntry> Heap_; // live entries and stale ones; the top is always live
     std::size_t Pending_ = 0;  // the live entries
     std::vector<TEventRec*> Spare_;
-    std::unordered_map<const TAtom*, TEventRec*> ByAtom_;
     std::uint64_t NextOrder_ = 0;
     TEventRec* Cursor_ = nullptr;
     TEventRec* Taken_ = nullptr; // taken out by BeginFirst, freed by RemoveFirst
