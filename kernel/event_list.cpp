@@ -74,7 +74,7 @@ void TEventHandler::Recycle(TEventRec* record) {
 void TEventHandler::Insert(TEventRec* record) {
     record->Order_ = ++NextOrder_;
     Heap_.push_back(TEntry{record->Time, record->Priority, record->Order_, record});
-    std::push_heap(Heap_.begin(), Heap_.end(), TFiresLater{});
+    SiftUp(Heap_.size() - 1);
     ++Pending_;
     Cursor_ = record;
     if (record->Atom == nullptr) return;
@@ -104,14 +104,49 @@ void TEventHandler::Unlink(TEventRec* record) {
 
 void TEventHandler::DropStaleTop() {
     while (!Heap_.empty() && !IsLive(Heap_.front())) {
-        std::pop_heap(Heap_.begin(), Heap_.end(), TFiresLater{});
+        Heap_.front() = Heap_.back();
         Heap_.pop_back();
+        if (!Heap_.empty()) SiftDown(0);
     }
 }
 
 void TEventHandler::DropAllStale() {
     std::erase_if(Heap_, [this](const TEntry& entry) { return !IsLive(entry); });
-    std::make_heap(Heap_.begin(), Heap_.end(), TFiresLater{});
+    Heapify();
+}
+
+// The heap is four-ary: the children of entry i are 4i + 1 .. 4i + 4, which lie side by side in
+// memory, so that a sift down reads half as many cache lines as a binary heap's.
+void TEventHandler::SiftUp(std::size_t index) {
+    const TEntry entry = Heap_[index];
+    while (index > 0) {
+        const std::size_t parent = (index - 1) / kHeapArity;
+        if (!TFiresLater{}(Heap_[parent], entry)) break;
+        Heap_[index] = Heap_[parent];
+        index = parent;
+    }
+    Heap_[index] = entry;
+}
+
+void TEventHandler::SiftDown(std::size_t index) {
+    const TEntry entry = Heap_[index];
+    const std::size_t size = Heap_.size();
+    for (;;) {
+        const std::size_t first = index * kHeapArity + 1;
+        if (first >= size) break;
+        std::size_t next = first;
+        for (std::size_t child = first + 1; child < std::min(first + kHeapArity, size); ++child)
+            if (TFiresLater{}(Heap_[next], Heap_[child])) next = child;
+        if (!TFiresLater{}(entry, Heap_[next])) break;
+        Heap_[index] = Heap_[next];
+        index = next;
+    }
+    Heap_[index] = entry;
+}
+
+void TEventHandler::Heapify() {
+    for (std::size_t index = Heap_.size() / kHeapArity + 1; index-- > 0;)
+        if (index < Heap_.size()) SiftDown(index);
 }
 
 std::vector<TEventRec*> TEventHandler::Ordered() const {
@@ -214,7 +249,7 @@ void TEventHandler::ShiftTimes(double delta) {
         entry.Record->Time -= delta;
         entry.Time = entry.Record->Time;
     }
-    std::make_heap(Heap_.begin(), Heap_.end(), TFiresLater{});
+    Heapify();
 }
 
 void TEventHandler::Clear() {

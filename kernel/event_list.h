@@ -128,7 +128,10 @@ private:
     TEventRec* NewRecord();
     bool IsLive(const TEntry& entry) const { return entry.Record->Order_ == entry.Order; }
     void DropStaleTop();
-
+    static constexpr std::size_t kHeapArity = 4;
+    void SiftUp(std::size_t index);
+    void SiftDown(std::size_t index);
+    void Heapify();
     void DropAllStale();
     // The pending events in firing order.
     std::vector<TEventRec*> Ordered() const;
