@@ -3,11 +3,13 @@
 //
 //   kq_bare_heap <n> <duration>
 //
-// Prints the events executed up to the duration and the nanoseconds per event.
+// Prints the events executed up to the duration and the nanoseconds per event, by the steady clock
+// and by the thread's CPU time.
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <queue>
 #include <utility>
@@ -16,6 +18,14 @@
 #include "kernel/random_streams.h"
 
 namespace {
+
+// The CPU time of this thread in nanoseconds: unlike the steady clock, it leaves out the time that
+// other processes of a loaded machine take.
+double ThreadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
 
 using TEvent = std::pair<double, int>; // time, entity
 
@@ -37,6 +47,7 @@ int main(int argc, char** argv) {
     for (int entity = 0; entity < n; ++entity)
         heap.emplace(uniform(), entity);
 
+    const double cpuStart = ThreadCpuNs();
     const auto start = std::chrono::steady_clock::now();
     long events = 0;
     while (!heap.empty() && heap.top().first <= duration) {
@@ -46,7 +57,9 @@ int main(int argc, char** argv) {
         ++events;
     }
     const auto stop = std::chrono::steady_clock::now();
+    const double cpuNs = ThreadCpuNs() - cpuStart;
     const double ns = std::chrono::duration<double, std::nano>(stop - start).count();
-    std::printf("events %ld\nns/event %.1f\n", events, ns / static_cast<double>(events));
+    std::printf("events %ld\nns/event %.1f\ncpu-ns/event %.1f\n", events, ns / static_cast<double>(events),
+                cpuNs / static_cast<double>(events));
     return 0;
 }

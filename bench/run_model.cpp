@@ -4,13 +4,15 @@
 //
 // The script sees the variables n and duration. Its section {{setup}} runs first, untimed; then its
 // section {{run}} runs under a steady clock. The figures printed: the events executed by the run, the
-// nanoseconds per event, and, when the script sets the variable atoms, the nanoseconds per atom;
-// last the peak resident memory of the process and how much it grew during the run.
+// nanoseconds per event (by the steady clock, and by the thread's CPU time), and, when the script sets the
+// variable atoms, the nanoseconds per atom; last the peak resident memory of the process and how much it grew
+// during the run.
 
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +21,14 @@
 #include "kernel/simulator.h"
 
 namespace {
+
+// The CPU time of this thread in nanoseconds: unlike the steady clock, it leaves out the time that
+// other processes of a loaded machine take.
+double ThreadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
 
 long PeakResidentKiB() {
     rusage usage{};
@@ -48,15 +58,19 @@ int main(int argc, char** argv) {
 
     const long peakBefore = PeakResidentKiB();
     const std::int32_t eventsBefore = kq::gSimulator->EventCount;
+    const double cpuStart = ThreadCpuNs();
     const auto start = std::chrono::steady_clock::now();
     kq::gInterpreter->ExecuteFile(script, "run");
     const auto stop = std::chrono::steady_clock::now();
+    const double cpuNs = ThreadCpuNs() - cpuStart;
     const double ns = std::chrono::duration<double, std::nano>(stop - start).count();
     const long events = kq::gSimulator->EventCount - eventsBefore;
     const long peakAfter = PeakResidentKiB();
 
     std::printf("events %ld\n", events);
-    if (events > 0) std::printf("ns/event %.1f\n", ns / static_cast<double>(events));
+    if (events > 0)
+        std::printf("ns/event %.1f\ncpu-ns/event %.1f\n", ns / static_cast<double>(events),
+                    cpuNs / static_cast<double>(events));
     if (const kq::TScriptVariable* atoms = kq::gInterpreter->FindVariable("atoms"))
         if (atoms->Number > 0) std::printf("ns/atom %.1f\n", ns / static_cast<double>(atoms->Number));
     std::printf("peak MiB %.1f\ngrowth MiB %.1f\n", peakAfter / 1024.0, (peakAfter - peakBefore) / 1024.0);

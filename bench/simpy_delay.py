@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The delay model in SimPy 2: n processes, each holding for a delay drawn from Uniform(0, 2n)
-again and again, run to the given duration. Prints the events executed and ns per event.
+again and again, run to the given duration. Prints the events executed and ns per event,
+by the wall clock and by the thread's CPU time.
 
 Every resumption of a process counts as an event, its activation at time 0 included: the n
 activations run inside the timed loop, and counting them keeps SimPy's cost per event on the low side.
@@ -34,10 +35,13 @@ def main():
         entity = Entity()
         activate(entity, entity.cycle(span))
     start = time.perf_counter_ns()
+    cpu_start = time.thread_time_ns()
     simulate(until=duration)
+    cpu = time.thread_time_ns() - cpu_start
     elapsed = time.perf_counter_ns() - start
     print(f"events {events}")
     print(f"ns/event {elapsed / events:.1f}")
+    print(f"cpu-ns/event {cpu / events:.1f}")
 
 
 if __name__ == "__main__":
