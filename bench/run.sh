@@ -34,14 +34,19 @@ best() {
 
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), $(nproc) CPUs; $(date -u +%F)"
 echo
-echo "delay model, ns per event (best of $runs), about $events events each"
-printf "%8s %10s %10s %10s %12s %12s\n" N Q7 bare SimPy Q7/bare SimPy/Q7
+echo "delay model, ns per event (best of $runs), about $events events each:"
+echo "wall = steady clock, cpu = CPU time of the running thread (steadier on a loaded machine)"
+printf "%8s %5s %10s %10s %10s %10s %10s\n" N clock Q7 bare SimPy Q7/bare SimPy/Q7
 for n in 1000 100000; do
-    q7=$(best ns/event "$build/bin/kq_run_model" bench/models/delay.q7 "$n" "$events")
-    bare=$(best ns/event "$build/bin/kq_bare_heap" "$n" "$events")
-    simpy=$(best ns/event /usr/bin/python3 bench/simpy_delay.py "$n" "$events")
-    awk -v n="$n" -v q="$q7" -v b="$bare" -v s="$simpy" \
-        'BEGIN { printf "%8d %10.1f %10.1f %10.1f %12.2f %12.2f\n", n, q, b, s, q / b, s / q }'
+    for clock in ns cpu-ns; do
+        q7=$(best "$clock/event" "$build/bin/kq_run_model" bench/models/delay.q7 "$n" "$events")
+        bare=$(best "$clock/event" "$build/bin/kq_bare_heap" "$n" "$events")
+        simpy=$(best "$clock/event" /usr/bin/python3 bench/simpy_delay.py "$n" "$events")
+        label=wall
+        [ "$clock" = cpu-ns ] && label=cpu
+        awk -v n="$n" -v c="$label" -v q="$q7" -v b="$bare" -v s="$simpy" \
+            'BEGIN { printf "%8d %5s %10.1f %10.1f %10.1f %10.2f %10.2f\n", n, c, q, b, s, q / b, s / q }'
+    done
 done
 echo "goals: Q7/bare <= 5 and SimPy/Q7 >= 5"
 echo
