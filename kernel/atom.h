@@ -21,6 +21,7 @@
 namespace kq {
 
 struct TAtom;
+struct TEventRec;
 
 // The 15 code slots of an atom, numbered as the Triggers slots.
 enum class TAtomTrigger : int {
@@ -236,6 +237,7 @@ struct TAtom {
     // Set when AttachedFileName is script text that the script asked to evaluate at every open.
     bool AttachedFileIsExpression = false;
     bool HasEvents = false;                    // set when an event is added for the atom, never cleared
+    TEventRec* PendingEvents = nullptr;        // the first of its pending events; kept by the event list
     std::vector<TGuiAtomControl*> GuiControls; // not owned
     bool LockPosition = false;
     bool LockSize = false;

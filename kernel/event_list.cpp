@@ -45,53 +45,132 @@ std::string EventLine(const TEventRec& event) {
 
 } // namespace
 
-bool TEventHandler::TEventOrder::operator()(const TEventRec* a, const TEventRec* b) const {
-    if (a->Time != b->Time) return a->Time < b->Time;
-    if (a->Priority != b->Priority) return a->Priority > b->Priority;
-    return a->Order_ > b->Order_;
+bool TEventHandler::TFiresLater::operator()(const TEntry& a, const TEntry& b) const {
+    if (a.Time != b.Time) return a.Time > b.Time;
+    if (a.Priority != b.Priority) return a.Priority < b.Priority;
+    return a.Order < b.Order;
 }
 
 TEventHandler::~TEventHandler() {
     Clear();
-    delete Taken_;
+    if (Taken_ != nullptr) Recycle(Taken_);
+    for (TEventRec* record : Spare_)
+        delete record;
+}
+
+TEventRec* TEventHandler::NewRecord() {
+    if (Spare_.empty()) return new TEventRec;
+    TEventRec* record = Spare_.back();
+    Spare_.pop_back();
+    *record = TEventRec{};
+    return record;
+}
+
+void TEventHandler::Recycle(TEventRec* record) {
+    record->Involved = TAtomRef();
+    Spare_.push_back(record);
 }
 
 void TEventHandler::Insert(TEventRec* record) {
     record->Order_ = ++NextOrder_;
-    Pending_.insert(record);
+    Heap_.push_back(TEntry{record->Time, record->Priority, record->Order_, record});
+    SiftUp(Heap_.size() - 1);
+    ++Pending_;
     Cursor_ = record;
     if (record->Atom == nullptr) return;
-    TEventRec*& head = ByAtom_[record->Atom];
+    TEventRec*& head = record->Atom->PendingEvents;
     record->AtomPrev_ = nullptr;
     record->AtomNext_ = head;
     if (head != nullptr) head->AtomPrev_ = record;
     head = record;
 }
 
+// The record's entry stays in the heap, stale from now on.
 void TEventHandler::Unlink(TEventRec* record) {
-    Pending_.erase(record);
+    record->Order_ = 0;
+    --Pending_;
+    DropStaleTop();
+    if (Heap_.size() > 2 * Pending_ + 64) DropAllStale();
     if (Cursor_ == record) Cursor_ = nullptr;
     if (record->Atom == nullptr) return;
     if (record->AtomNext_ != nullptr) record->AtomNext_->AtomPrev_ = record->AtomPrev_;
-    if (record->AtomPrev_ != nullptr) {
+    if (record->AtomPrev_ != nullptr)
         record->AtomPrev_->AtomNext_ = record->AtomNext_;
-    } else if (record->AtomNext_ != nullptr) {
-        ByAtom_[record->Atom] = record->AtomNext_;
-    } else {
-        ByAtom_.erase(record->Atom);
-    }
+    else
+        record->Atom->PendingEvents = record->AtomNext_;
     record->AtomPrev_ = nullptr;
     record->AtomNext_ = nullptr;
 }
 
+void TEventHandler::DropStaleTop() {
+    while (!Heap_.empty() && !IsLive(Heap_.front())) {
+        Heap_.front() = Heap_.back();
+        Heap_.pop_back();
+        if (!Heap_.empty()) SiftDown(0);
+    }
+}
+
+void TEventHandler::DropAllStale() {
+    std::erase_if(Heap_, [this](const TEntry& entry) { return !IsLive(entry); });
+    Heapify();
+}
+
+// The heap is four-ary: the children of entry i are 4i + 1 .. 4i + 4, which lie side by side in
+// memory, so that a sift down reads half as many cache lines as a binary heap's.
+void TEventHandler::SiftUp(std::size_t index) {
+    const TEntry entry = Heap_[index];
+    while (index > 0) {
+        const std::size_t parent = (index - 1) / kHeapArity;
+        if (!TFiresLater{}(Heap_[parent], entry)) break;
+        Heap_[index] = Heap_[parent];
+        index = parent;
+    }
+    Heap_[index] = entry;
+}
+
+void TEventHandler::SiftDown(std::size_t index) {
+    const TEntry entry = Heap_[index];
+    const std::size_t size = Heap_.size();
+    for (;;) {
+        const std::size_t first = index * kHeapArity + 1;
+        if (first >= size) break;
+        std::size_t next = first;
+        for (std::size_t child = first + 1; child < std::min(first + kHeapArity, size); ++child)
+            if (TFiresLater{}(Heap_[next], Heap_[child])) next = child;
+        if (!TFiresLater{}(entry, Heap_[next])) break;
+        Heap_[index] = Heap_[next];
+        index = next;
+    }
+    Heap_[index] = entry;
+}
+
+void TEventHandler::Heapify() {
+    for (std::size_t index = Heap_.size() / kHeapArity + 1; index-- > 0;)
+        if (index < Heap_.size()) SiftDown(index);
+}
+
+std::vector<TEventRec*> TEventHandler::Ordered() const {
+    std::vector<TEntry> entries;
+    entries.reserve(Pending_);
+    for (const TEntry& entry : Heap_)
+        if (IsLive(entry)) entries.push_back(entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const TEntry& a, const TEntry& b) { return TFiresLater{}(b, a); });
+    std::vector<TEventRec*> records;
+    records.reserve(entries.size());
+    for (const TEntry& entry : entries)
+        records.push_back(entry.Record);
+    return records;
+}
+
 void TEventHandler::Free(TEventRec* record) {
     Unlink(record);
-    delete record;
+    Recycle(record);
 }
 
 void TEventHandler::AddEvent(TAtom* atom, std::int32_t code, double time, std::int32_t priority,
                              TAtom* involved) {
-    auto* record = new TEventRec;
+    TEventRec* record = NewRecord();
     record->Time = time;
     record->EventCode = code;
     record->Priority = priority;
@@ -102,10 +181,10 @@ void TEventHandler::AddEvent(TAtom* atom, std::int32_t code, double time, std::i
 }
 
 TEventRec* TEventHandler::BeginFirst(double& time) {
-    if (Pending_.empty()) return nullptr;
-    TEventRec* record = *Pending_.begin();
+    if (Pending_ == 0) return nullptr;
+    TEventRec* record = Heap_.front().Record;
     Unlink(record);
-    delete Taken_; // a previous event whose RemoveFirst never came
+    if (Taken_ != nullptr) Recycle(Taken_); // a previous event whose RemoveFirst never came
     Taken_ = record;
     Executing_ = record;
     time = record->Time;
@@ -115,9 +194,9 @@ TEventRec* TEventHandler::BeginFirst(double& time) {
 
 void TEventHandler::RemoveFirst() {
     if (Executing_ == Taken_) Executing_ = nullptr;
-    delete Taken_;
+    if (Taken_ != nullptr) Recycle(Taken_);
     Taken_ = nullptr;
-    Cursor_ = Pending_.empty() ? nullptr : *Pending_.begin();
+    Cursor_ = Heap_.empty() ? nullptr : Heap_.front().Record;
 }
 
 TEventRec* TEventHandler::ExchangeExecuting(TEventRec* record) {
@@ -128,17 +207,17 @@ TEventRec* TEventHandler::ExchangeExecuting(TEventRec* record) {
 
 TEventRec* TEventHandler::RemoveAtCursor() {
     if (Cursor_ == nullptr) return nullptr;
-    auto next = std::next(Pending_.find(Cursor_));
-    TEventRec* following = next == Pending_.end() ? nullptr : *next;
+    const std::vector<TEventRec*> events = Ordered();
+    auto next = std::next(std::find(events.begin(), events.end(), Cursor_));
+    TEventRec* following = next == events.end() ? nullptr : *next;
     Free(Cursor_);
     Cursor_ = following;
     return following;
 }
 
 void TEventHandler::RemoveEventsOfAtom(const TAtom* atom, std::int32_t code) {
-    if (atom == nullptr || !atom->HasEvents || Pending_.empty()) return;
-    auto found = ByAtom_.find(atom);
-    TEventRec* record = found == ByAtom_.end() ? nullptr : found->second;
+    if (atom == nullptr || !atom->HasEvents || Pending_ == 0) return;
+    TEventRec* record = atom->PendingEvents;
     while (record != nullptr) {
         TEventRec* next = record->AtomNext_;
         if (code == 0 || record->EventCode == code) Free(record);
@@ -147,7 +226,7 @@ void TEventHandler::RemoveEventsOfAtom(const TAtom* atom, std::int32_t code) {
 }
 
 void TEventHandler::DelayEvents(const TAtom* atom, double delta, double clock) {
-    if (delta == 0 || Pending_.empty()) return;
+    if (delta == 0 || Pending_ == 0) return;
     std::vector<TEventRec*> events = SortedEventsOf(atom);
     // Later: from the last event to the first; earlier: from the first to the last. Each one is added
     // again, so among equal times and priorities the moved events stand first.
@@ -161,17 +240,17 @@ void TEventHandler::DelayEvents(const TAtom* atom, double delta, double clock) {
 
 void TEventHandler::ShiftTimes(double delta) {
     // The shift may turn nearly equal times into equal ones: the order is built again.
-    std::vector<TEventRec*> events(Pending_.begin(), Pending_.end());
-    Pending_.clear();
-    for (TEventRec* record : events) {
-        record->Time -= delta;
-        Pending_.insert(record);
+    std::erase_if(Heap_, [this](const TEntry& entry) { return !IsLive(entry); });
+    for (TEntry& entry : Heap_) {
+        entry.Record->Time -= delta;
+        entry.Time = entry.Record->Time;
     }
+    Heapify();
 }
 
 void TEventHandler::Clear() {
-    while (!Pending_.empty())
-        Free(*Pending_.begin());
+    while (Pending_ != 0)
+        Free(Heap_.front().Record);
     Cursor_ = nullptr;
     FreeWaiting(Waiting_);
     FreeWaiting(Retrying_);
@@ -221,12 +300,16 @@ bool TEventHandler::NextWaiting(TScriptNode*& node, TAtom*& atom) {
 }
 
 std::vector<TEventRec*> TEventHandler::SortedEventsOf(const TAtom* atom) const {
+    std::vector<TEntry> entries;
+    if (atom != nullptr) {
+        for (TEventRec* record = atom->PendingEvents; record != nullptr; record = record->AtomNext_)
+            entries.push_back(TEntry{record->Time, record->Priority, record->Order_, record});
+    }
+    // Latest first, then turned round: the order in which they fire.
+    std::sort(entries.begin(), entries.end(), TFiresLater{});
     std::vector<TEventRec*> events;
-    auto found = ByAtom_.find(atom);
-    if (found == ByAtom_.end()) return events;
-    for (TEventRec* record = found->second; record != nullptr; record = record->AtomNext_)
-        events.push_back(record);
-    std::sort(events.begin(), events.end(), TEventOrder{});
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        events.push_back(it->Record);
     return events;
 }
 
@@ -236,7 +319,8 @@ std::vector<const TEventRec*> TEventHandler::EventsOfAtom(const TAtom* atom) con
 }
 
 void TEventHandler::ListEvents() const {
-    for (auto it = Pending_.rbegin(); it != Pending_.rend(); ++it)
+    const std::vector<TEventRec*> events = Ordered();
+    for (auto it = events.rbegin(); it != events.rend(); ++it)
         AddTraceLine(EventLine(**it), false);
     if (Taken_ != nullptr) AddTraceLine(EventLine(*Taken_), false);
 }

@@ -5,12 +5,16 @@
 //
 // The run loop takes the head event out of the order for as long as it executes (BeginFirst ...
 // RemoveFirst), so no operation that its code calls (removing, delaying, clearing) can free or move
-// it. Events are indexed by atom: the events of one atom are found without a walk of the list.
+// it. Events are linked by atom (from TAtom::PendingEvents): the events of one atom are found without a
+// walk of the list.
+//
+// The order is a binary heap of entries that carry their own sort keys, so that sifting never reads
+// an event record. A removed event leaves its entry behind, recognised by an insertion number that
+// no longer matches its record's; such entries are dropped when they reach the top, or all at once
+// when they outnumber the pending events. Freed records are kept for reuse.
 
 #include <cstdint>
 #include <deque>
-#include <set>
-#include <unordered_map>
 #include <vector>
 
 #include "kernel/atom_handles.h"
@@ -52,10 +56,10 @@ public:
     // not checked.
     void AddEvent(TAtom* atom, std::int32_t code, double time, std::int32_t priority, TAtom* involved);
 
-    bool Empty() const { return Pending_.empty(); }
-    std::size_t Count() const { return Pending_.size(); }
+    bool Empty() const { return Pending_ == 0; }
+    std::size_t Count() const { return Pending_; }
     // The next event to fire; nullptr when none is pending.
-    const TEventRec* First() const { return Pending_.empty() ? nullptr : *Pending_.begin(); }
+    const TEventRec* First() const { return Heap_.empty() ? nullptr : Heap_.front().Record; }
 
     // Takes the head event out of the order to execute it: it becomes Executing, Time receives its
     // time and its own Time becomes -1. nullptr when no event is pending.
@@ -110,8 +114,16 @@ public:
     void ForgetAtom(const TAtom& atom);
 
 private:
-    struct TEventOrder {
-        bool operator()(const TEventRec* a, const TEventRec* b) const;
+    // One heap entry: the sort keys of its record when it was inserted.
+    struct TEntry {
+        double Time;
+        std::int32_t Priority;
+        std::uint64_t Order;
+        TEventRec* Record;
+    };
+    // True when A fires after B.
+    struct TFiresLater {
+        bool operator()(const TEntry& a, const TEntry& b) const;
     };
 
     void Insert(TEventRec* record);
@@ -119,10 +131,22 @@ private:
     std::vector<TEventRec*> SortedEventsOf(const TAtom* atom) const;
     void Unlink(TEventRec* record);
     void Free(TEventRec* record);
+    void Recycle(TEventRec* record);
+    TEventRec* NewRecord();
+    bool IsLive(const TEntry& entry) const { return entry.Record->Order_ == entry.Order; }
+    void DropStaleTop();
+    static constexpr std::size_t kHeapArity = 4;
+    void SiftUp(std::size_t index);
+    void SiftDown(std::size_t index);
+    void Heapify();
+    void DropAllStale();
+    // The pending events in firing order.
+    std::vector<TEventRec*> Ordered() const;
     void FreeWaiting(std::deque<TWaitRec>& list);
 
-    std::set<TEventRec*, TEventOrder> Pending_;
-    std::unordered_map<const TAtom*, TEventRec*> ByAtom_;
+    std::vector<TEntry> Heap_; // live entries and stale ones; the top is always live
+    std::size_t Pending_ = 0;  // the live entries
+    std::vector<TEventRec*> Spare_;
     std::uint64_t NextOrder_ = 0;
     TEventRec* Cursor_ = nullptr;
     TEventRec* Taken_ = nullptr; // taken out by BeginFirst, freed by RemoveFirst

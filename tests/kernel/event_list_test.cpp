@@ -133,6 +133,25 @@ TEST_F(EventListTest, DelayEventsMovesOnlyThatAtomsEventsAndNeverBeforeTheClock)
     EXPECT_EQ(PopAll(), (std::vector<std::string>{"A:8@5"}));
 }
 
+// Removed and moved events leave their old places behind in bulk: the order and the count stay
+// those of the pending events.
+TEST_F(EventListTest, ManyRemovalsAndMovesKeepTheOrder) {
+    constexpr int kEach = 150;
+    for (int k = 1; k <= kEach; ++k) {
+        Events.AddEvent(A, k, k, 0, nullptr);
+        Events.AddEvent(B, k, k + 0.5, 0, nullptr);
+    }
+    Events.DelayEvents(A, 1000, 0);
+    Events.RemoveEventsOfAtom(B, 0);
+    ASSERT_EQ(Events.Count(), static_cast<std::size_t>(kEach));
+    EXPECT_EQ(Events.First()->EventCode, 1);
+    std::vector<std::string> expected;
+    for (int k = 1; k <= kEach; ++k)
+        expected.push_back("A:" + std::to_string(k) + "@" + std::to_string(k + 1000));
+    EXPECT_EQ(PopAll(), expected);
+    EXPECT_TRUE(Events.Empty());
+}
+
 TEST_F(EventListTest, ShiftTimesKeepsDistancesToTheClock) {
     Events.AddEvent(A, 1, 12, 0, nullptr);
     Events.AddEvent(B, 2, 15, 0, nullptr);

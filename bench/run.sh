@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, -O2, no sanitizers, in build/bench) and runs them: the delay model
+# in Q7 Script, in a bare C++ binary-heap loop and in SimPy 2 at N = 1000 and N = 100000, with the
+# ratios; then atom creation and destruction, and the memory of 1,000,000 live atoms.
+# Each timing is the best of RUNS runs (default 3). Installs python3-simpy when it is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=${RUNS:-3}
+events=${EVENTS:-2000000} # simulated time of the delay runs: about one event per time unit
+atoms=${ATOMS:-1000000}
+build=build/bench
+
+if ! /usr/bin/python3 -c "import SimPy.Simulation" 2>/dev/null; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    $sudo apt-get install -y python3-simpy >/dev/null
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DKQ_SANITIZE=OFF -DKQ_BENCH=ON >/dev/null
+cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap >/dev/null
+
+# The smallest value of the line Key over RUNS runs of the command.
+best() {
+    local key=$1 value best=""
+    shift
+    for _ in $(seq "$runs"); do
+        value=$("$@" | awk -v key="$key" '$0 ~ "^" key " " { print $NF }')
+        if [ -z "$best" ] || awk -v a="$value" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$value; fi
+    done
+    echo "$best"
+}
+
+echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), $(nproc) CPUs; $(date -u +%F)"
+echo
+echo "delay model, ns per event (best of $runs), about $events events each:"
+echo "wall = steady clock, cpu = CPU time of the running thread (steadier on a loaded machine)"
+printf "%8s %5s %10s %10s %10s %10s %10s\n" N clock Q7 bare SimPy Q7/bare SimPy/Q7
+for n in 1000 100000; do
+    for clock in ns cpu-ns; do
+        q7=$(best "$clock/event" "$build/bin/kq_run_model" bench/models/delay.q7 "$n" "$events")
+        bare=$(best "$clock/event" "$build/bin/kq_bare_heap" "$n" "$events")
+        simpy=$(best "$clock/event" /usr/bin/python3 bench/simpy_delay.py "$n" "$events")
+        label=wall
+        [ "$clock" = cpu-ns ] && label=cpu
+        awk -v n="$n" -v c="$label" -v q="$q7" -v b="$bare" -v s="$simpy" \
+            'BEGIN { printf "%8d %5s %10.1f %10.1f %10.1f %10.2f %10.2f\n", n, c, q, b, s, q / b, s / q }'
+    done
+done
+echo "goals: Q7/bare <= 5 and SimPy/Q7 >= 5"
+echo
+echo "atoms, $atoms of them"
+echo "create and destroy: $(best ns/atom "$build/bin/kq_run_model" bench/models/create_destroy.q7 "$atoms" 0) ns per atom"
+"$build/bin/kq_run_model" bench/models/live_atoms.q7 "$atoms" 0 |
+    awk -v n="$atoms" '/^ns\/atom/ { t = $2 } /^growth MiB/ { m = $3 }
+        END { printf "live atoms: %.1f ns per atom created, %.1f MiB more at the peak (%.0f bytes per atom)\n", t, m, m * 1048576 / n }'
