@@ -71,7 +71,7 @@ TEST_F(LayerResourcesTest, ATreeIconFileIsLoadedOnceAndItsSourceKept) {
     // A file that does not load is index 0; an expression is kept as its script text.
     EXPECT_EQ(Value("SetTreeIcon(Concat(" + Q("bad") + ", [.bmp]), x)"), 0);
     EXPECT_EQ(x->TreeIcon, 0);
-    EXPECT_EQ(x->TreeIconSource, "Concat([" + sandbox_->PathOf("bad") + "], [.bmp])");
+    EXPECT_EQ(x->TreeIconSource, "Concat([" + sandbox_->PathOf("bad") + "],[.bmp])");
 
     // An empty name is index 0 and loads nothing.
     EXPECT_EQ(Value("SetTreeIcon([], y)"), 0);
@@ -80,7 +80,7 @@ TEST_F(LayerResourcesTest, ATreeIconFileIsLoadedOnceAndItsSourceKept) {
     EXPECT_EQ(tree.Loaded.size(), 2u);
 
     // An atom that does not resolve: reported, nothing loaded, -1 kept for the name.
-    EXPECT_EQ(Value("SetTreeIcon(" + Q("none.bmp") + ", 0)"), -1);
+    EXPECT_EQ(Value("SetTreeIcon(" + Q("none.bmp") + ", c)"), -1);
     EXPECT_EQ(TakeErrors().size(), 1u);
     EXPECT_EQ(tree.Loaded.size(), 2u);
     EXPECT_EQ(Value("SetTreeIcon(" + Q("none.bmp") + ", x)"), -1);
@@ -99,10 +99,9 @@ TEST_F(LayerResourcesTest, LayersAreAddedOnceAndOnlyExistingOnesAreTaken) {
         {"AddLayer([Top], 1, 7)", 7, 0},
         {"Layer(7, x)", 7, 7},
         {"Layer(99, x)", 99, 7},
-        {"Layer(AddLayer([Conveyors], 0, 0))", 1, 7}, // on a, which is y
+        {"Layer(AddLayer([Conveyors], 0, 0), y)", 1, 7},
         {"Layer(1, x)", 1, 1},
     };
-    SetLastAtom(y);
     x->Layer = 0;
     for (const TCase& c : cases) {
         EXPECT_EQ(Value(c.script), c.result) << c.script;

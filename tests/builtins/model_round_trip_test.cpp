@@ -14,6 +14,7 @@
 #include "kernel/atom_references.h"
 #include "kernel/atom_tree.h"
 #include "kernel/model_file.h"
+#include "kernel/script_reader.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/model_script_fixture.h"
 
@@ -23,7 +24,7 @@ namespace {
 // Code for every trigger slot: brackets, line breaks and tabs must survive the file.
 const char* const kSlotCode[kTriggerCount] = {
     "Trace(1)",
-    "Trace(2);\r\n\tTrace(3)",
+    "Do(Trace(2),\r\n\tTrace(3))",
     "Trace(StringLength([a [nested] text]))",
     "Trace(4)",
     "If(1 > 0,\r\n\tTrace(5),\r\n\tTrace(6))",
@@ -66,10 +67,10 @@ protected:
         sandbox_ = std::make_unique<TFileSandbox>("kq_round_");
         Sim->Handler.LibraryRoot = Make(Sim->Handler.MainRoot, "Library");
         server_ = MakeBound(Sim->Handler.LibraryRoot, "Server");
-        Run("CreateAttributes(2, [speed], Server); SetAttributeName(2, [kind], Server);"
+        Script("CreateAttributes(2, [speed], Server); SetAttributeName(2, [kind], Server);"
             "SetAtt(1, 4, Server); SetTextAtt(2, [fast], Server)");
         TAtom* experiment = MakeBound(Sim->Handler.LibraryRoot, "Experiment");
-        Run("CreateAttributes(1, [nrstatcols], Experiment); SetAtt(1, 2, Experiment);"
+        Script("CreateAttributes(1, [nrstatcols], Experiment); SetAtt(1, 2, Experiment);"
             "SetTable(2, 2, Experiment); SetCell(1, 1, 10, Experiment); SetCell(2, 2, [run], Experiment)");
         gExperimentAtom = TAtomRef(experiment);
         SetLastAtom(Model);
@@ -80,6 +81,8 @@ protected:
         ModelScriptTest::TearDown();
     }
 
+    // Runs the statements of Text one after the other, as a script file's text runs.
+    void Script(const std::string& text) { interpreter.ExecuteTextSection(text, ""); }
     std::string PathOf(const std::string& name) const { return sandbox_->PathOf(name); }
     std::string Contents(const std::string& name) const { return sandbox_->Contents(name); }
 
@@ -87,15 +90,28 @@ protected:
     // through SaveModel, or a binary script file through the tree walks of the save statements.
     void SaveText(const std::string& name, bool compressed, bool intermediate = false) {
         Run("ReIndex");
-        Run("FileOpen(" + sandbox_->Q(name) + "); FileClear; Compressed(" + (compressed ? "1" : "0") + ");" +
+        Script("FileOpen(" + sandbox_->Q(name) + "); FileClear; Compressed(" + (compressed ? "1" : "0") + ");" +
             (intermediate ? "SaveModelIntermediate" : "SaveModel") + "; SaveFinish; FileClose");
     }
     void SaveBinary(const std::string& name) {
         Run("ReIndex");
-        Run("StartFileSave(" + sandbox_->Q(name) +
+        Script("StartFileSave(" + sandbox_->Q(name) +
             ");"
             "ForAtomTreeUnder(model, SaveAtom, 0); ForAtomTreeUnder(model, SaveAtomConnect, 0);"
             "ForAtomTreeUnder(model, SaveAtomEvents, 0); ExperimentSaveSettings; SaveFinish; FileClose");
+    }
+
+    // The statements of a binary file as script text.
+    std::vector<std::string> Statements(const std::string& name) {
+        std::vector<std::string> statements;
+        TKQScriptReader reader(interpreter);
+        EXPECT_TRUE(reader.Open(PathOf(name)));
+        reader.ReadSections("", [&](TScriptNode* tree) {
+            std::string text;
+            interpreter.NodeToText(tree, 0, 2, false, 0, text);
+            statements.push_back(text);
+        });
+        return statements;
     }
 
     // Empties the model and the event list and runs the file with the model atom as `a`.
@@ -125,12 +141,12 @@ protected:
         TAtom* product = MakeBound(queue, "Product");
         TAtom* sink = Sim->CreateAtom(server_, Model, "Sink", false, {}, false, nullptr, false);
         Bind("Sink", sink);
-        Run("SetAtt(1, 7, Sink); CreateAttributes(3, [], Sink); SetAttributeName(r(1), [zero], Sink);"
+        Script("SetAtt(1, 7, Sink); CreateAttributes(3, [], Sink); SetAttributeName(r(1), [zero], Sink);"
             "SetAttributeName(r(2), [twice], Sink); SetExprAtt(r(2), [speed * 2], Sink);"
             "SetAttributeName(r(3), [note], Sink); SetTextAtt(r(3), [a b], Sink)");
         sink->Attributes[1]->Inherited = true;
         sink->Attributes[2]->Shared = true;
-        Run("CreateAttributes(2, [], Queue); SetAttributeName(1, [rate], Queue); SetAtt(1, 2.5, Queue);"
+        Script("CreateAttributes(2, [], Queue); SetAttributeName(1, [rate], Queue); SetAtt(1, 2.5, Queue);"
             "SetAttributeName(2, [label], Queue); SetTextAtt(2, [hello world], Queue)");
         queue->Info = "waiting line";
         queue->Labels = ">kind:1.>name:[first].";
@@ -195,6 +211,7 @@ TEST_P(ModelRoundTripFormTest, SavingTheLoadedModelGivesTheSameFile) {
     const std::string first = Contents("first.mod");
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(Contents("second.mod"), first);
+    if (GetParam() == TForm::Binary) EXPECT_EQ(Statements("second.mod"), Statements("first.mod"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ModelRoundTripFormTest,
@@ -206,9 +223,9 @@ TEST_F(ModelRoundTripTest, AModelSavedInMidRunGoesOnWithTheSameEvents) {
     TAtom* a = MakeBound(Model, "A");
     TAtom* b = MakeBound(Model, "B");
     Code(a, TAtomTrigger::OnEvent,
-         "Trace(EventCode); If(EventCode < 30, CreateEvent(4, c, EventCode + 2, 1, B))");
+         "Do(Trace(EventCode), If(EventCode < 30, CreateEvent(4, c, EventCode + 2, 1, B)))");
     Code(b, TAtomTrigger::OnEvent,
-         "Trace(EventCode); If(EventCode < 30, CreateEvent(2.5, c, EventCode + 3, 3, A))");
+         "Do(Trace(EventCode), If(EventCode < 30, CreateEvent(2.5, c, EventCode + 3, 3, A)))");
     Sim->EventList.AddEvent(a, 1, 1, 0, nullptr);
     Sim->EventList.AddEvent(b, 2, 1.75, 5, a);
     Sim->EventList.AddEvent(a, 100, 50, 9, b);
@@ -226,6 +243,9 @@ TEST_F(ModelRoundTripTest, AModelSavedInMidRunGoesOnWithTheSameEvents) {
     Sim->Time = 0;
     Load("mid.mod");
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+    // The variables of the code name the loaded atoms.
+    for (TAtom* atom = Model->FirstChild; atom != nullptr; atom = atom->NextSibling)
+        interpreter.FindVariable(atom->Name)->Atom = AtomHandle(atom);
     EXPECT_EQ(Sim->Time, savedAt);
     EXPECT_EQ(PendingEvents(), pending);
     Firings.clear();
