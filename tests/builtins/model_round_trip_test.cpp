@@ -210,8 +210,10 @@ TEST_P(ModelRoundTripFormTest, SavingTheLoadedModelGivesTheSameFile) {
 
     const std::string first = Contents("first.mod");
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(Contents("second.mod"), first);
-    if (GetParam() == TForm::Binary) EXPECT_EQ(Statements("second.mod"), Statements("first.mod"));
+    if (GetParam() == TForm::Binary) {
+        EXPECT_EQ(Statements("second.mod"), Statements("first.mod"));
+    }
+    EXPECT_TRUE(Contents("second.mod") == first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ModelRoundTripFormTest,
