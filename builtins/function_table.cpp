@@ -20,6 +20,7 @@
 #include "builtins/position.h"
 #include "builtins/process.h"
 #include "builtins/resource_targets.h"
+#include "builtins/layer_resources.h"
 #include "builtins/save_statements.h"
 #include "builtins/script_execution.h"
 #include "builtins/status.h"
@@ -93,6 +94,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterGuiTargets,
         RegisterResourceTargets,
         RegisterSaveStatementBuiltins,
+        RegisterLayerResourceBuiltins,
     };
     return registrations;
 }

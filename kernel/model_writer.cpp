@@ -165,7 +165,9 @@ TSaveArg MotherRef(const TAtom& atom) {
 
 // Text form "Name := value" for a settable reader whose binary form is the call Name(value).
 void EmitAssignment(TStatementOut& out, const std::string& name, const TSaveArg& value) {
-    out.Emit(SaveCall(name, {value}), name + " := " + SaveArgText(value));
+    // The binary form carries the assignment itself: a call of the reader with a parameter would
+    // read another atom's value instead of setting this one's.
+    out.Emit(SaveCall(":=", {SaveCall(name), value}), name + " := " + SaveArgText(value));
 }
 
 std::string ExtensionOf(std::string_view name) {

@@ -133,7 +133,11 @@ void TSimulator::CopyClassAtom(TAtom& atom, TAtom& classAtom, bool copyCode) {
         copy->Shared = source->Shared;
         copy->Inherited = copyCode ? source->Inherited : source->Shared;
         copy->IsNumber = source->IsNumber;
-        Interpreter_.CompileExpression(source->Expr.Text, &classAtom, copy->Expr);
+        // A text attribute keeps its text; only an expression is compiled again.
+        if (source->Expr.Code != nullptr)
+            Interpreter_.CompileExpression(source->Expr.Text, &classAtom, copy->Expr);
+        else
+            copy->Expr.Text = source->Expr.Text;
         atom.Attributes.push_back(std::move(copy));
     }
     if (classAtom.Table != nullptr) CopyTable(Handler, atom, *classAtom.Table);

@@ -461,10 +461,8 @@ TEST_F(ModelWriterTest, BinaryFormHasTheStatementsOfTheTextForm) {
         gFile->SaveFinish("SaveFinish");
     };
     std::vector<std::string> expected = CompiledStatements(TextOf(save));
-    // The binary form sets the tree icon right after int023, before Version, and writes Version as a
-    // call.
+    // The binary form sets the tree icon right after int023, before Version.
     for (auto it = expected.begin(); it != expected.end(); ++it) {
-        if (*it == ":=(Version,0)") *it = "Version(0)";
         if (it->starts_with("SetTreeIcon")) std::iter_swap(it, std::prev(it));
     }
     EXPECT_EQ(BinaryOf(save), expected);
