@@ -163,7 +163,7 @@ TSaveArg MotherRef(const TAtom& atom) {
     return SaveCall("AtomByName", {SaveText(atom.Mother->Name), SaveCall("Main")}, ", ");
 }
 
-// Text form "Name := value" for a settable reader whose binary form is the call Name(value).
+// "Name := value" for a settable reader, in both forms.
 void EmitAssignment(TStatementOut& out, const std::string& name, const TSaveArg& value) {
     // The binary form carries the assignment itself: a call of the reader with a parameter would
     // read another atom's value instead of setting this one's.
@@ -190,18 +190,16 @@ bool IsWholeExpression(const std::string& text) {
 
 void WriteResources(TStatementOut& out, const TAtom& atom) {
     ViewServices& views = Views();
-    const bool binary = out.Binary();
     if (views.Icons2D().Exists(atom.Icon)) {
         TSaveArg set = SaveCall(
-            "Set", {SaveCall("Icon", {AtomArg()}), IconCall(atom.Icon, "  ", binary).WithBefore(", \r\n")});
+            "Set", {SaveCall("Icon", {AtomArg()}), IconCall(atom.Icon, "  ").WithBefore(", \r\n")});
         set.Close = kCrLf;
         out.Emit(set);
     }
     for (const std::int32_t id : atom.Models3D)
         if (id > 0 && views.Models3D().Exists(id))
             out.EmitCall("AddModel3D",
-                         {Model3DCall(id, "  ", binary).WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")});
-    if (binary) return;
+                         {Model3DCall(id, "  ").WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")});
     bool first = true;
     for (const std::int32_t id : atom.Materials) {
         if (id < 1 || !views.Materials().Exists(id)) continue;
@@ -436,13 +434,10 @@ void WriteAtomBlock(TStatementOut& out, TAtom& atom, bool intermediate) {
     WriteTextSetting(out, "onInit", atom.Trigger(kOnInitSlot).Text);
     out.EmitCall("int023", {SaveText(atom.Name), ColorArg({atom.Color.R, atom.Color.G, atom.Color.B}),
                             SaveInteger(atom.DrawFlags)});
-    if (out.Binary()) WriteTreeIcon(out, atom);
     WriteResources(out, atom);
     EmitAssignment(out, "Version", SaveNumber(atom.Version));
-    if (!out.Binary()) {
-        WriteTreeIcon(out, atom);
-        WriteLayer(out, atom);
-    }
+    WriteTreeIcon(out, atom);
+    WriteLayer(out, atom);
     WriteTextSetting(out, "Info", atom.Info);
     WriteTextSetting(out, "DdbRec", atom.Labels);
     WriteChannels(out, atom);
@@ -678,7 +673,7 @@ TSaveArg IconKindValue(const TSpriteInfo& info) {
 
 } // namespace
 
-TSaveArg IconCall(std::int32_t id, const std::string& indent, bool binary) {
+TSaveArg IconCall(std::int32_t id, const std::string& indent) {
     const R2DIcon* icon = Views().Icons2D().Get(id);
     if (icon == nullptr) return SaveInteger(0);
     const TCallLines lines{indent};
@@ -689,14 +684,12 @@ TSaveArg IconCall(std::int32_t id, const std::string& indent, bool binary) {
         p.push_back(SaveInteger(1).WithBefore(lines.Break() + ", "));
         p.push_back(SaveInteger(sprite->Mode).WithBefore(", " + lines.Break()));
         p.push_back(IconKindValue(*sprite).WithBefore(", " + lines.Break()));
-        if (binary) return call;
         p.push_back(SaveInteger(sprite->Setting1).WithBefore(lines.Break() + ", "));
         p.push_back(SaveInteger(sprite->Setting2).WithBefore(lines.Break() + ", "));
     } else if (const auto* vector = std::get_if<TVectorInfo>(&icon->ExtraInfo)) {
         p.push_back(SaveInteger(2).WithBefore(lines.Break() + ", "));
         p.push_back(SaveInteger(vector->I1).WithBefore(", " + lines.Break()));
         p.push_back(SaveInteger(vector->I2).WithBefore(", " + lines.Break()));
-        if (binary) return call;
         p.push_back(SaveNumber(vector->F1).WithBefore(", " + lines.Break()));
         p.push_back(SaveNumber(vector->F2).WithBefore(", " + lines.Break()));
         p.push_back(SaveInteger(vector->Flag).WithBefore(", " + lines.Break()));
@@ -706,12 +699,11 @@ TSaveArg IconCall(std::int32_t id, const std::string& indent, bool binary) {
     return call;
 }
 
-TSaveArg Model3DCall(std::int32_t id, const std::string& indent, bool binary) {
+TSaveArg Model3DCall(std::int32_t id, const std::string& indent) {
     const R3DModel* model = Views().Models3D().Get(id);
     if (model == nullptr) return SaveInteger(0);
     TSaveArg call =
         SaveCall("RegisterModel3D", {PathToScriptArg(model->FileName), SaveText(model->Name)}, ", ");
-    if (binary) return call;
     const std::string next = "," + TCallLines{indent}.Break();
     const TModelTransformation& t = model->Transformation;
     for (const Vector3f& v : {t.Translation, t.Scale, t.Rotation}) {

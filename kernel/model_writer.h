@@ -54,11 +54,10 @@ std::string AtomCommentLine(std::string_view name);
 TSaveArg PathToScriptArg(std::string_view path);
 
 // The calls that register a resource when the file runs and yield its number; "0" for a number
-// that is not in its list. Indent follows every line break of the text form. The binary form of the
-// icon call keeps file, name, kind and the kind's first values (two for kind 2, four for kind 1),
-// that of the 3D model call file and name.
-TSaveArg IconCall(std::int32_t id, const std::string& indent, bool binary = false);
-TSaveArg Model3DCall(std::int32_t id, const std::string& indent, bool binary = false);
+// that is not in its list. Indent follows every line break of the text form; the binary form carries
+// the same parameters.
+TSaveArg IconCall(std::int32_t id, const std::string& indent);
+TSaveArg Model3DCall(std::int32_t id, const std::string& indent);
 TSaveArg MaterialCall(std::int32_t id, const std::string& indent);
 TSaveArg TextureCall(std::int32_t id, const std::string& indent);
 TSaveArg SoundCall(std::int32_t id);

@@ -451,6 +451,14 @@ TEST_F(ModelWriterTest, ANameCannotEndItsCommentEarly) {
 
 TEST_F(ModelWriterTest, BinaryFormHasTheStatementsOfTheTextForm) {
     BuildSmallModel();
+    // Resources included: the binary form saves all that the text form saves.
+    ViewServices& views = Views();
+    TSpriteInfo sprite;
+    sprite.Mode = 1;
+    sprite.Setting1 = 3;
+    part->Icon = views.Icons2D().AddIcon("/data/pic.bmp", "Pic", sprite);
+    part->Models3D = {views.Models3D().AddModel("/m.3ds", "M", TModelTransformation{})};
+    part->Textures = {views.Textures().AddTexture("/t.bmp", "T", 64, 32, 1, 0)};
     const auto save = [&] {
         const TTreeWalkRootScope root(Model);
         for (TAtom* atom : {source, part, sink})
@@ -460,11 +468,11 @@ TEST_F(ModelWriterTest, BinaryFormHasTheStatementsOfTheTextForm) {
         gFile->SaveAtomEvents(sink);
         gFile->SaveFinish("SaveFinish");
     };
-    std::vector<std::string> expected = CompiledStatements(TextOf(save));
-    // The binary form sets the tree icon right after int023, before Version.
-    for (auto it = expected.begin(); it != expected.end(); ++it) {
-        if (it->starts_with("SetTreeIcon")) std::iter_swap(it, std::prev(it));
-    }
+    const std::vector<std::string> expected = CompiledStatements(TextOf(save));
+    for (const char* call : {"Set(Icon(a),RegisterIcon(", "AddModel3D(RegisterModel3D(", "AddTexture("})
+        EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
+                                [&](const std::string& statement) { return statement.starts_with(call); }))
+            << call;
     EXPECT_EQ(BinaryOf(save), expected);
 }
 
