@@ -48,7 +48,8 @@ template <const TAtomList& List> long double AddToAtom(int, TScriptNode* node, s
 
 // Set(id [, slot [, atom]]): slot (1 with a single parameter) := id when the list does not hold the
 // id anywhere, the resource exists and the slot is in the list; 0 then, else 1.
-template <const TAtomList& List> long double SetInAtom(int paramCount, TScriptNode* node, std::string& result) {
+template <const TAtomList& List>
+long double SetInAtom(int paramCount, TScriptNode* node, std::string& result) {
     TAtom* atom = nullptr;
     const bool found = AtomParameter(node, 3, atom);
     result.clear();
@@ -57,7 +58,8 @@ template <const TAtomList& List> long double SetInAtom(int paramCount, TScriptNo
     const std::int32_t id = Int(node, 1, result);
     result.clear();
     RResourceIDs& ids = atom->*List.Ids;
-    if (Holds(ids, id) || !List.Exists(id) || slot < 1 || static_cast<std::size_t>(slot) > ids.size()) return 1;
+    if (Holds(ids, id) || !List.Exists(id) || slot < 1 || static_cast<std::size_t>(slot) > ids.size())
+        return 1;
     ids[static_cast<std::size_t>(slot) - 1] = id;
     return 0;
 }
@@ -74,8 +76,11 @@ long double AddSound(int, TScriptNode* node, std::string& result) {
 }
 
 const TFunctionTableRow kAtomResourceListRoutines[] = {
-    {1225, AddToAtom<kModels>},    {1254, AddToAtom<kMaterials>}, {1255, SetInAtom<kMaterials>},
-    {1257, AddToAtom<kTextures>},  {1276, AddSound},
+    {1225, AddToAtom<kModels>},
+    {1254, AddToAtom<kMaterials>},
+    {1255, SetInAtom<kMaterials>},
+    {1257, AddToAtom<kTextures>},
+    {1276, AddSound},
 };
 
 } // namespace

@@ -145,8 +145,8 @@ long double RegisterModel3D(int paramCount, TScriptNode* node, std::string& resu
 }
 
 const TFunctionTableRow kResourceRegistrationRoutines[] = {
-    {47, RegisterIcon},         {685, RegisterVRSound},      {1214, RegisterMaterial},
-    {1215, RegisterModel3D},    {1216, RegisterTexture},
+    {47, RegisterIcon},      {685, RegisterVRSound},  {1214, RegisterMaterial},
+    {1215, RegisterModel3D}, {1216, RegisterTexture},
 };
 
 } // namespace

@@ -32,18 +32,12 @@ TEST_F(AtomResourceListsTest, IdsAreAddedOnceAndOnlyForExistingResources) {
     };
     // A new atom's only material slot holds material 1.
     const TCase cases[] = {
-        {"AddMaterial(1, box)", 0, {1}},
-        {"AddMaterial(2, box)", 2, {1, 2}},
-        {"AddMaterial(2, box)", 0, {1, 2}},
-        {"AddMaterial(9, box)", 0, {1, 2}},
-        {"SetMaterial(3, 2, box)", 0, {1, 3}},
-        {"SetMaterial(1, 2, box)", 1, {1, 3}},
-        {"SetMaterial(3, 2, box)", 1, {1, 3}},
-        {"SetMaterial(2, 0, box)", 1, {1, 3}},
-        {"SetMaterial(2, 3, box)", 1, {1, 3}},
-        {"SetMaterial(9, 1, box)", 1, {1, 3}},
-        {"SetMaterial(2)", 0, {2, 3}},
-        {"AddMaterial(1)", 3, {2, 3, 1}},
+        {"AddMaterial(1, box)", 0, {1}},       {"AddMaterial(2, box)", 2, {1, 2}},
+        {"AddMaterial(2, box)", 0, {1, 2}},    {"AddMaterial(9, box)", 0, {1, 2}},
+        {"SetMaterial(3, 2, box)", 0, {1, 3}}, {"SetMaterial(1, 2, box)", 1, {1, 3}},
+        {"SetMaterial(3, 2, box)", 1, {1, 3}}, {"SetMaterial(2, 0, box)", 1, {1, 3}},
+        {"SetMaterial(2, 3, box)", 1, {1, 3}}, {"SetMaterial(9, 1, box)", 1, {1, 3}},
+        {"SetMaterial(2)", 0, {2, 3}},         {"AddMaterial(1)", 3, {2, 3, 1}},
     };
     ASSERT_EQ(box->Materials, RResourceIDs{1});
     for (const TCase& c : cases) {
@@ -83,7 +77,8 @@ TEST_F(AtomResourceListsTest, SoundsNeedASoundOfTheSoundList) {
 }
 
 TEST_F(AtomResourceListsTest, AnAtomThatDoesNotResolveIsReported) {
-    for (const char* script : {"AddMaterial(2, 0)", "SetMaterial(2, 1, 0)", "AddTexture(1, 0)", "AddModel3D(1, 0)"}) {
+    for (const char* script :
+         {"AddMaterial(2, 0)", "SetMaterial(2, 1, 0)", "AddTexture(1, 0)", "AddModel3D(1, 0)"}) {
         EXPECT_EQ(Value(script), 0) << script;
         EXPECT_EQ(TakeErrors().size(), 1u) << script;
     }

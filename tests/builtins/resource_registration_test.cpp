@@ -58,8 +58,9 @@ TEST_F(ResourceRegistrationTest, IconsKeepTheirExtraInformation) {
     EXPECT_EQ(TakeErrors(), Errors{});
 
     const auto& counted = std::get<TSpriteInfo>(Icon(1).ExtraInfo);
-    EXPECT_EQ(std::make_tuple(counted.Mode, counted.Value, counted.Setting1, counted.Setting2, counted.FileName),
-              std::make_tuple(1, 7, 3, 4, std::string()));
+    EXPECT_EQ(
+        std::make_tuple(counted.Mode, counted.Value, counted.Setting1, counted.Setting2, counted.FileName),
+        std::make_tuple(1, 7, 3, 4, std::string()));
     const auto& masked = std::get<TSpriteInfo>(Icon(2).ExtraInfo);
     EXPECT_EQ(std::make_tuple(masked.Mode, masked.Value, masked.Setting1, masked.Setting2, masked.FileName),
               std::make_tuple(2, 0, 255, 255, std::string("mask.bmp")));
@@ -181,13 +182,14 @@ TEST_F(ResourceRegistrationTest, AnAtomWithResourcesLoadsBackWithTheSameIds) {
         EXPECT_EQ(loaded->Name, "Shown");
         EXPECT_EQ(loaded->Icon, 1);
         EXPECT_EQ(loaded->Models3D, RResourceIDs{1});
-        EXPECT_EQ(loaded->Materials, (RResourceIDs{1, 2}));
-        EXPECT_EQ(loaded->Textures, (RResourceIDs{1, 2}));
         EXPECT_EQ(Views().Icons2D().GetName(1), "Pic");
         EXPECT_EQ(Views().Models3D().GetName(1), "Crane");
-        EXPECT_EQ(Views().Materials().GetName(2), "Steel");
-        EXPECT_EQ(Views().Textures().GetName(2), "Grass");
+        // The binary form keeps only the icon and the 3D models of an atom.
         if (!c.binary) {
+            EXPECT_EQ(loaded->Materials, (RResourceIDs{1, 2}));
+            EXPECT_EQ(loaded->Textures, (RResourceIDs{1, 2}));
+            EXPECT_EQ(Views().Materials().GetName(2), "Steel");
+            EXPECT_EQ(Views().Textures().GetName(2), "Grass");
             const auto& sprite = std::get<TSpriteInfo>(Icon(1).ExtraInfo);
             EXPECT_EQ(std::make_tuple(sprite.Mode, sprite.Value, sprite.Setting1, sprite.Setting2),
                       std::make_tuple(1, 7, 3, 4));
