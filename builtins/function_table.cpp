@@ -35,6 +35,9 @@
 #include "builtins/user_libraries.h"
 #include "builtins/various.h"
 #include "builtins/view_targets.h"
+#include "builtins/resource_registration.h"
+#include "builtins/atom_resource_lists.h"
+#include "builtins/background_2d.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -95,6 +98,9 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterResourceTargets,
         RegisterSaveStatementBuiltins,
         RegisterLayerResourceBuiltins,
+        RegisterResourceRegistrationBuiltins,
+        RegisterAtomResourceListBuiltins,
+        RegisterBackground2DBuiltins,
     };
     return registrations;
 }

@@ -54,6 +54,8 @@ std::int32_t THeadlessMaterials::AddMaterial(const std::string& name, const TMat
 
 std::int32_t THeadlessModels3D::AddModel(const std::string& fileName, const std::string& name,
                                          const std::optional<TModelTransformation>& transformation) {
+    if (std::int32_t existing = IndexOfName(name))
+        return existing;
     std::string ext = LowerExtension(fileName);
     if (!IsOneOf(ext, {"wrl", "3ds", "dxf"}))
         throw MMException("Cannot add 3D model with extension '" + ext + "'.");

@@ -1,0 +1,92 @@
+#include "builtins/atom_resource_lists.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "builtins/builtin_support.h"
+#include "kernel/atom.h"
+#include "kernel/atom_references.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/services/view_services.h"
+
+namespace kq {
+
+namespace {
+
+bool Holds(const RResourceIDs& list, std::int32_t id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+// The list of an atom and the program-wide resource list whose ids it holds.
+struct TAtomList {
+    RResourceIDs TAtom::*Ids;
+    bool (*Exists)(std::int32_t id);
+};
+
+template <class List, List& (ViewServices::*Resources)()> bool ResourceExists(std::int32_t id) {
+    return (Views().*Resources)().Exists(id);
+}
+
+constexpr TAtomList kMaterials{&TAtom::Materials, ResourceExists<TMaterials, &ViewServices::Materials>};
+constexpr TAtomList kTextures{&TAtom::Textures, ResourceExists<TTextures, &ViewServices::Textures>};
+constexpr TAtomList kModels{&TAtom::Models3D, ResourceExists<T3DModels, &ViewServices::Models3D>};
+
+// Add(id [, atom]): the id goes into the first free slot of the atom's list when the list does not
+// hold it yet and the resource exists; the 1-based slot, else 0.
+template <const TAtomList& List> long double AddToAtom(int, TScriptNode* node, std::string& result) {
+    TAtom* atom = nullptr;
+    const bool found = AtomParameter(node, 2, atom);
+    result.clear();
+    if (!found) return 0;
+    const std::int32_t id = Int(node, 1, result);
+    result.clear();
+    RResourceIDs& ids = atom->*List.Ids;
+    if (Holds(ids, id) || !List.Exists(id)) return 0;
+    return AddResourceRef(ids, id) + 1;
+}
+
+// Set(id [, slot [, atom]]): slot (1 with a single parameter) := id when the list does not hold the
+// id anywhere, the resource exists and the slot is in the list; 0 then, else 1.
+template <const TAtomList& List>
+long double SetInAtom(int paramCount, TScriptNode* node, std::string& result) {
+    TAtom* atom = nullptr;
+    const bool found = AtomParameter(node, 3, atom);
+    result.clear();
+    if (!found) return 0;
+    const std::int32_t slot = paramCount == 1 ? 1 : Int(node, 2, result);
+    const std::int32_t id = Int(node, 1, result);
+    result.clear();
+    RResourceIDs& ids = atom->*List.Ids;
+    if (Holds(ids, id) || !List.Exists(id) || slot < 1 || static_cast<std::size_t>(slot) > ids.size())
+        return 1;
+    ids[static_cast<std::size_t>(slot) - 1] = id;
+    return 0;
+}
+
+// AddSound(id [, atom]): a sound of the sound list goes into the first free slot of the atom's
+// sounds; the 1-based slot, else -1.
+long double AddSound(int, TScriptNode* node, std::string& result) {
+    const std::int32_t id = Int(node, 1, result);
+    TAtom* atom = nullptr;
+    const bool found = AtomParameter(node, 2, atom);
+    result.clear();
+    if (!found || !Views().Sounds().Exists(id)) return -1;
+    return AddResourceRef(atom->Sounds, id) + 1;
+}
+
+const TFunctionTableRow kAtomResourceListRoutines[] = {
+    {1225, AddToAtom<kModels>},
+    {1254, AddToAtom<kMaterials>},
+    {1255, SetInAtom<kMaterials>},
+    {1257, AddToAtom<kTextures>},
+    {1276, AddSound},
+};
+
+} // namespace
+
+void RegisterAtomResourceListBuiltins(TFunctionTable& table) {
+    ApplyRoutineRows(table, kAtomResourceListRoutines);
+}
+
+} // namespace kq

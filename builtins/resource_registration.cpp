@@ -1,0 +1,158 @@
+#include "builtins/resource_registration.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "builtins/builtin_support.h"
+#include "kernel/lang_texts.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/services/trace.h"
+#include "kernel/services/view_services.h"
+
+namespace kq {
+
+namespace {
+
+// A file text given as a script expression (ending with "]" or ")") is run until it names a file.
+std::string ResolvedFileName(std::string file) {
+    while (!file.empty() && (file.back() == ']' || file.back() == ')')) {
+        std::string resolved;
+        gInterpreter->ExecuteText(file, resolved);
+        file = std::move(resolved);
+    }
+    return file;
+}
+
+// The extra information of an icon of Kind from parameters 4 to 8.
+TResourceExtraInfo IconExtraInfo(int kind, int paramCount, TScriptNode* node, std::string& text) {
+    TResourceExtraInfo info = NewResourceExtraInfo(kind);
+    if (auto* sprite = std::get_if<TSpriteInfo>(&info)) {
+        sprite->Mode = static_cast<std::uint8_t>(Int(node, 4, text));
+        if (sprite->Mode == 1) sprite->Value = Int(node, 5, text);
+        if (sprite->Mode == 2) sprite->FileName = Text(node, 5, text);
+        sprite->Setting1 = static_cast<std::uint8_t>(paramCount >= 6 ? Int(node, 6, text) : 255);
+        sprite->Setting2 = static_cast<std::uint8_t>(paramCount >= 7 ? Int(node, 7, text) : 255);
+    } else if (auto* vector = std::get_if<TVectorInfo>(&info)) {
+        vector->I1 = Int(node, 4, text);
+        vector->I2 = Int(node, 5, text);
+        vector->F1 = static_cast<float>(Num(node, 6, text));
+        vector->F2 = static_cast<float>(Num(node, 7, text));
+        vector->Flag = Num(node, 8, text) > 0 ? 1 : 0;
+    }
+    return info;
+}
+
+// RegisterIcon(file, name [, kind [, k1 ... k5]]): the icon's id; 0 when the file does not exist.
+long double RegisterIcon(int paramCount, TScriptNode* node, std::string& result) {
+    const std::string file = ResolvedFileName(Text(node, 1, result));
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        result.clear();
+        gInterpreter->ReportError(GetLangText(4901) + " " + file + " " + GetLangText(4902));
+        return 0;
+    }
+    const std::string name = Text(node, 2, result);
+    T2DIcons& icons = Views().Icons2D();
+    if (const std::int32_t existing = icons.IndexOfName(name)) {
+        result.clear();
+        return existing;
+    }
+    const int kind = Int(node, 3, result);
+    TResourceExtraInfo info = IconExtraInfo(kind, paramCount, node, result);
+    result.clear();
+    return icons.AddIcon(file, name, std::move(info));
+}
+
+// RegisterVRSound(file, name): the sound's id; 0 without a sound system or when the sound does not load.
+long double RegisterVRSound(int, TScriptNode* node, std::string& result) {
+    result.clear();
+    if (Views().SoundSystem() == nullptr) return 0;
+    const std::string file = Text(node, 1, result);
+    const std::string name = Text(node, 2, result);
+    result.clear();
+    try {
+        return Views().Sounds().AddSound(file, name, false);
+    } catch (const std::exception&) {
+        AddTraceLine("Could not load sound: " + file, true);
+        return 0;
+    }
+}
+
+// A filter parameter; 255 (the preferences' filter) when the call does not have it.
+int FilterParameter(int paramCount, TScriptNode* node, int index, std::string& text) {
+    return paramCount >= index ? Int(node, index, text) : 255;
+}
+
+// RegisterTexture(file, name [, width, height [, mag filter [, min filter]]]): the texture's id.
+long double RegisterTexture(int paramCount, TScriptNode* node, std::string& result) {
+    const std::string file = Text(node, 1, result);
+    const std::string name = Text(node, 2, result);
+    const int width = Int(node, 3, result);
+    const int height = Int(node, 4, result);
+    const int magFilter = FilterParameter(paramCount, node, 5, result);
+    const int minFilter = FilterParameter(paramCount, node, 6, result);
+    result.clear();
+    return Views().Textures().AddTexture(file, name, width, height, magFilter, minFilter);
+}
+
+Vector3f ColorParameter(TScriptNode* node, int index, std::string& text) {
+    return ColorToVector3f(Int(node, index, text));
+}
+
+// RegisterMaterial(name, diffuse, ambient, specular, emission, shininess, transparency, two-sided,
+// wire frame [, smooth [, texture]]): the material's id.
+long double RegisterMaterial(int paramCount, TScriptNode* node, std::string& result) {
+    const std::string name = Text(node, 1, result);
+    TMaterialSettings settings;
+    settings.Diffuse = ColorParameter(node, 2, result);
+    settings.Ambient = ColorParameter(node, 3, result);
+    settings.Specular = ColorParameter(node, 4, result);
+    settings.Emission = ColorParameter(node, 5, result);
+    settings.Shininess = static_cast<float>(Num(node, 6, result));
+    settings.Transparency = static_cast<float>(Num(node, 7, result));
+    settings.TwoSided = Num(node, 8, result) > 0;
+    settings.WireFrame = Num(node, 9, result) > 0;
+    settings.Smooth = paramCount < 10 || std::min(Int(node, 10, result), 1) != 0;
+    const std::int32_t texture = Int(node, 11, result);
+    settings.TextureId = Views().Textures().Exists(texture) ? texture : 0;
+    result.clear();
+    return Views().Materials().AddMaterial(name, settings);
+}
+
+Vector3f VectorParameter(TScriptNode* node, int first, std::string& text) {
+    const auto x = static_cast<float>(Num(node, first, text));
+    const auto y = static_cast<float>(Num(node, first + 1, text));
+    return {x, y, static_cast<float>(Num(node, first + 2, text))};
+}
+
+// RegisterModel3D(file, name [, translation, scale, rotation as nine numbers]): the model's id; with
+// two parameters the model takes the standard transformation of its file type.
+long double RegisterModel3D(int paramCount, TScriptNode* node, std::string& result) {
+    const std::string file = Text(node, 1, result);
+    const std::string name = Text(node, 2, result);
+    std::optional<TModelTransformation> transformation;
+    if (paramCount >= 3) {
+        transformation.emplace();
+        transformation->Translation = VectorParameter(node, 3, result);
+        transformation->Scale = VectorParameter(node, 6, result);
+        transformation->Rotation = VectorParameter(node, 9, result);
+    }
+    result.clear();
+    return Views().Models3D().AddModel(file, name, transformation);
+}
+
+const TFunctionTableRow kResourceRegistrationRoutines[] = {
+    {47, RegisterIcon},      {685, RegisterVRSound},  {1214, RegisterMaterial},
+    {1215, RegisterModel3D}, {1216, RegisterTexture},
+};
+
+} // namespace
+
+void RegisterResourceRegistrationBuiltins(TFunctionTable& table) {
+    ApplyRoutineRows(table, kResourceRegistrationRoutines);
+}
+
+} // namespace kq
