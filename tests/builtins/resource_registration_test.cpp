@@ -184,17 +184,17 @@ TEST_F(ResourceRegistrationTest, AnAtomWithResourcesLoadsBackWithTheSameIds) {
         EXPECT_EQ(loaded->Models3D, RResourceIDs{1});
         EXPECT_EQ(Views().Icons2D().GetName(1), "Pic");
         EXPECT_EQ(Views().Models3D().GetName(1), "Crane");
-        // The binary form keeps only the icon and the 3D models of an atom.
+        EXPECT_EQ(loaded->Materials, (RResourceIDs{1, 2}));
+        EXPECT_EQ(loaded->Textures, (RResourceIDs{1, 2}));
+        EXPECT_EQ(Views().Materials().GetName(2), "Steel");
+        EXPECT_EQ(Views().Textures().GetName(2), "Grass");
+        const auto& sprite = std::get<TSpriteInfo>(Icon(1).ExtraInfo);
+        EXPECT_EQ(std::make_tuple(sprite.Mode, sprite.Value, sprite.Setting1, sprite.Setting2),
+                  std::make_tuple(1, 7, 3, 4));
+        EXPECT_TRUE(SameVector3f(Views().Models3D().Get(1)->Transformation.Rotation, {7, 8, 9}));
+        EXPECT_EQ(Views().Textures().Get(1)->Width, 64);
+        // The background belongs to the model file, which only the text form has.
         if (!c.binary) {
-            EXPECT_EQ(loaded->Materials, (RResourceIDs{1, 2}));
-            EXPECT_EQ(loaded->Textures, (RResourceIDs{1, 2}));
-            EXPECT_EQ(Views().Materials().GetName(2), "Steel");
-            EXPECT_EQ(Views().Textures().GetName(2), "Grass");
-            const auto& sprite = std::get<TSpriteInfo>(Icon(1).ExtraInfo);
-            EXPECT_EQ(std::make_tuple(sprite.Mode, sprite.Value, sprite.Setting1, sprite.Setting2),
-                      std::make_tuple(1, 7, 3, 4));
-            EXPECT_TRUE(SameVector3f(Views().Models3D().Get(1)->Transformation.Rotation, {7, 8, 9}));
-            EXPECT_EQ(Views().Textures().Get(1)->Width, 64);
             EXPECT_TRUE(Views().Globals().Background2DVisible);
             EXPECT_EQ(Views().Globals().Background2D.Width, 300);
         }
