@@ -16,6 +16,7 @@
 #include "kernel/binary_script.h"
 #include "kernel/compression.h"
 #include "kernel/services/link_services.h"
+#include "tests/builtins/file_forms.h"
 #include "tests/builtins/model_script_fixture.h"
 
 namespace kq {
@@ -165,7 +166,7 @@ protected:
 
 // --- The model file in its three forms ----------------------------------------------------------
 
-enum class TFileForm { Text, Compressed, Binary };
+using testing::TFileForm;
 
 class ModelFileFormTest : public ModelFileStatementsTest, public ::testing::WithParamInterface<TFileForm> {
 protected:
@@ -314,7 +315,7 @@ TEST_P(ModelFileFormTest, TheExperimentChildTableIsFilledWhenThereIsAChild) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ModelFileFormTest,
-                         ::testing::Values(TFileForm::Text, TFileForm::Compressed, TFileForm::Binary));
+                         testing::AllFileForms(), testing::FileFormName);
 
 // --- The statements at their edges --------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "kernel/atom_tree.h"
 #include "kernel/model_file.h"
 #include "kernel/script_reader.h"
+#include "tests/builtins/file_forms.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/model_script_fixture.h"
 
@@ -185,15 +186,15 @@ private:
     std::unique_ptr<TFileSandbox> sandbox_;
 };
 
-enum class TForm { Text, Compressed, Binary };
+using testing::TFileForm;
 
-class ModelRoundTripFormTest : public ModelRoundTripTest, public ::testing::WithParamInterface<TForm> {
+class ModelRoundTripFormTest : public ModelRoundTripTest, public ::testing::WithParamInterface<TFileForm> {
 protected:
     void Save(const std::string& name) {
-        if (GetParam() == TForm::Binary)
+        if (GetParam() == TFileForm::Binary)
             SaveBinary(name);
         else
-            SaveText(name, GetParam() == TForm::Compressed);
+            SaveText(name, GetParam() == TFileForm::Compressed);
     }
 };
 
@@ -210,14 +211,14 @@ TEST_P(ModelRoundTripFormTest, SavingTheLoadedModelGivesTheSameFile) {
 
     const std::string first = Contents("first.mod");
     ASSERT_FALSE(first.empty());
-    if (GetParam() == TForm::Binary) {
+    if (GetParam() == TFileForm::Binary) {
         EXPECT_EQ(Statements("second.mod"), Statements("first.mod"));
     }
     EXPECT_TRUE(Contents("second.mod") == first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ModelRoundTripFormTest,
-                         ::testing::Values(TForm::Text, TForm::Compressed, TForm::Binary));
+                         testing::AllFileForms(), testing::FileFormName);
 
 // A model in the middle of a run: atoms whose events schedule further ones with codes, priorities
 // and involved atoms.
