@@ -11,9 +11,12 @@ enum class TFileForm { Text, Compressed, Binary };
 
 inline std::string FileFormName(const ::testing::TestParamInfo<TFileForm>& info) {
     switch (info.param) {
-        case TFileForm::Text: return "Text";
-        case TFileForm::Compressed: return "Compressed";
-        case TFileForm::Binary: return "Binary";
+    case TFileForm::Text:
+        return "Text";
+    case TFileForm::Compressed:
+        return "Compressed";
+    case TFileForm::Binary:
+        return "Binary";
     }
     return "Unknown";
 }
