@@ -253,9 +253,10 @@ TEST_F(ChannelsTest, AnAtomThatDoesNotResolveIsReportedAndNothingChanges) {
 }
 
 TEST_F(ChannelsTest, EveryChannelAndNetworkBuiltinIsBuilt) {
-    ExpectBuilt({286, 287, 288, 289, 335, 336, 339, 340, 341, 342, 343, 344, 345,  346,
+    const int ids[] = {286, 287, 288, 289, 335, 336, 339, 340, 341, 342, 343, 344, 345,  346,
                  347, 348, 349, 350, 351, 352, 525, 526, 531, 568, 569, 629, 630,  631,
-                 632, 635, 636, 637, 638, 639, 644, 645, 961, 962, 963, 964, 1129, 1130});
+                 632, 635, 636, 637, 638, 639, 644, 645, 961, 962, 963, 964, 1129, 1130};
+    ExpectBuiltWithHelp(ids);
 }
 
 } // namespace

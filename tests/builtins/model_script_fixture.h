@@ -10,27 +10,22 @@
 #include <utility>
 #include <vector>
 
-#include "builtins/function_table.h"
 #include "kernel/atom_handles.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/simulator.h"
-#include "tests/builtins/script_test_fixture.h"
-#include "tests/kernel/simulator_fixture.h"
+#include "tests/builtins/atom_script_fixture.h"
 
 namespace kq {
 
-class ModelScriptTest : public SimulatorTest {
+class ModelScriptTest : public AtomScriptTest {
 protected:
     void SetUp() override {
         savedEnvironment_ = InstallEnvironmentServices(nullptr);
-        SimulatorTest::SetUp();
+        AtomScriptTest::SetUp();
         SetTraceSink(
             [this](const std::string& text, bool isError) { (isError ? errors : messages).push_back(text); });
-        const TBuiltinFunction hook = interpreter.FunctionTable[kTestHookId];
-        InitFunctionTable(interpreter);
-        interpreter.FunctionTable[kTestHookId] = hook;
         Sim->Reset(true);
         Bind("model", Model);
     }
@@ -41,14 +36,6 @@ protected:
         SimulatorTest::TearDown();
         InstallEnvironmentServices(std::move(savedEnvironment_));
     }
-
-    // Compiles, runs and frees Script as a command; its number and text.
-    TScriptResult Run(const std::string& script) {
-        TScriptResult result;
-        result.Number = interpreter.ExecuteCommand(script, result.Text);
-        return result;
-    }
-    long double Value(const std::string& script) { return Run(script).Number; }
 
     // An atom variable Name holding Atom.
     void Bind(const std::string& name, TAtom* atom) {

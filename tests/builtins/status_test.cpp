@@ -183,7 +183,8 @@ TEST_F(StatusTest, AnAtomThatDoesNotResolveIsReported) {
 }
 
 TEST_F(StatusTest, EveryStatusBuiltinIsBuilt) {
-    ExpectBuilt({69, 330, 331, 332, 333, 334, 438, 489, 567, 1106, 1107, 1108, 1109});
+    const int ids[] = {69, 330, 331, 332, 333, 334, 438, 489, 567, 1106, 1107, 1108, 1109};
+    ExpectBuiltWithHelp(ids);
 }
 
 } // namespace
