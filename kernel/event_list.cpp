@@ -102,12 +102,16 @@ void TEventHandler::Unlink(TEventRec* record) {
     record->AtomNext_ = nullptr;
 }
 
+// Only when the heap holds stale entries is the record of the top read.
 void TEventHandler::DropStaleTop() {
-    while (!Heap_.empty() && !IsLive(Heap_.front())) {
-        Heap_.front() = Heap_.back();
-        Heap_.pop_back();
-        if (!Heap_.empty()) SiftDown(0);
-    }
+    while (Heap_.size() > Pending_ && !IsLive(Heap_.front()))
+        PopTop();
+}
+
+void TEventHandler::PopTop() {
+    Heap_.front() = Heap_.back();
+    Heap_.pop_back();
+    if (!Heap_.empty()) SiftDown(0);
 }
 
 void TEventHandler::DropAllStale() {
@@ -183,7 +187,10 @@ void TEventHandler::AddEvent(TAtom* atom, std::int32_t code, double time, std::i
 TEventRec* TEventHandler::BeginFirst(double& time) {
     if (Pending_ == 0) return nullptr;
     TEventRec* record = Heap_.front().Record;
+    PopTop();
     Unlink(record);
+    // The next event's record is fetched while this one executes.
+    if (!Heap_.empty()) __builtin_prefetch(Heap_.front().Record);
     if (Taken_ != nullptr) Recycle(Taken_); // a previous event whose RemoveFirst never came
     Taken_ = record;
     Executing_ = record;

@@ -135,6 +135,7 @@ private:
     TEventRec* NewRecord();
     bool IsLive(const TEntry& entry) const { return entry.Record->Order_ == entry.Order; }
     void DropStaleTop();
+    void PopTop();
     static constexpr std::size_t kHeapArity = 4;
     void SiftUp(std::size_t index);
     void SiftDown(std::size_t index);
