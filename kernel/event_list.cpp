@@ -138,6 +138,11 @@ void TEventHandler::SiftDown(std::size_t index) {
     for (;;) {
         const std::size_t first = index * kHeapArity + 1;
         if (first >= size) break;
+        // The grandchildren are fetched while the children are compared.
+        const std::size_t grandchildren = first * kHeapArity + 1;
+        for (std::size_t line = grandchildren; line < std::min(grandchildren + kHeapArity * kHeapArity, size);
+             line += 2)
+            __builtin_prefetch(&Heap_[line]);
         std::size_t next = first;
         for (std::size_t child = first + 1; child < std::min(first + kHeapArity, size); ++child)
             if (TFiresLater{}(Heap_[next], Heap_[child])) next = child;

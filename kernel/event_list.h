@@ -13,8 +13,10 @@
 // no longer matches its record's; such entries are dropped when they reach the top, or all at once
 // when they outnumber the pending events. Freed records are kept for reuse.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <new>
 #include <vector>
 
 #include "kernel/atom_handles.h"
@@ -121,6 +123,25 @@ private:
         std::uint64_t Order;
         TEventRec* Record;
     };
+    static_assert(sizeof(TEntry) == 32);
+    // Places entry 1 on a cache line boundary, so that the four children of any entry share two cache
+    // lines instead of straddling three.
+    template <class T>
+    struct TChildAlignedAllocator {
+        using value_type = T;
+        static constexpr std::size_t kLine = 64;
+        TChildAlignedAllocator() = default;
+        template <class U>
+        TChildAlignedAllocator(const TChildAlignedAllocator<U>&) {}
+        T* allocate(std::size_t count) {
+            auto* base = static_cast<std::byte*>(::operator new(count * sizeof(T) + kLine, std::align_val_t{kLine}));
+            return reinterpret_cast<T*>(base + kLine - sizeof(T));
+        }
+        void deallocate(T* entries, std::size_t) {
+            ::operator delete(reinterpret_cast<std::byte*>(entries) - (kLine - sizeof(T)), std::align_val_t{kLine});
+        }
+        bool operator==(const TChildAlignedAllocator&) const = default;
+    };
     // True when A fires after B.
     struct TFiresLater {
         bool operator()(const TEntry& a, const TEntry& b) const;
@@ -145,7 +166,7 @@ private:
     std::vector<TEventRec*> Ordered() const;
     void FreeWaiting(std::deque<TWaitRec>& list);
 
-    std::vector<TEntry> Heap_; // live entries and stale ones; the top is always live
+    std::vector<TEntry, TChildAlignedAllocator<TEntry>> Heap_; // live entries and stale ones; the top is always live
     std::size_t Pending_ = 0;  // the live entries
     std::vector<TEventRec*> Spare_;
     std::uint64_t NextOrder_ = 0;
