@@ -43,6 +43,14 @@ std::string EventLine(const TEventRec& event) {
     return line;
 }
 
+// The parts of an atom that firing its event reads first, fetched while the heap is sifted.
+void PrefetchForEvent(const TAtom& atom) {
+    __builtin_prefetch(&atom.Alive);
+    __builtin_prefetch(&atom.Triggers[static_cast<std::size_t>(TAtomTrigger::OnEvent) - 1]);
+    __builtin_prefetch(&atom.PendingEvents);
+    __builtin_prefetch(&atom.Handle);
+}
+
 } // namespace
 
 bool TEventHandler::TFiresLater::operator()(const TEntry& a, const TEntry& b) const {
@@ -209,6 +217,7 @@ void TEventHandler::RemoveFirst() {
     if (Taken_ != nullptr) Recycle(Taken_);
     Taken_ = nullptr;
     Cursor_ = Heap_.empty() ? nullptr : Heap_.front().Record;
+    if (Cursor_ != nullptr && Cursor_->Atom != nullptr) PrefetchForEvent(*Cursor_->Atom);
 }
 
 TEventRec* TEventHandler::ExchangeExecuting(TEventRec* record) {
