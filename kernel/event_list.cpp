@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kernel/atom.h"
@@ -61,13 +63,26 @@ bool TEventHandler::TFiresLater::operator()(const TEntry& a, const TEntry& b) co
 
 TEventHandler::~TEventHandler() {
     Clear();
-    if (Taken_ != nullptr) Recycle(Taken_);
-    for (TEventRec* record : Spare_)
-        delete record;
+    for (std::size_t chunk = 0; chunk < Chunks_.size(); ++chunk)
+        FreeLargeBlock(Chunks_[chunk], ChunkRecords(chunk) * sizeof(TEventRec));
+}
+
+// The records live in chunks of growing size, up to about 2 MiB each.
+std::size_t TEventHandler::ChunkRecords(std::size_t chunk) {
+    constexpr std::size_t kLargest = (std::size_t{2} << 20) / sizeof(TEventRec);
+    return chunk >= 6 ? kLargest : std::min(kLargest, std::size_t{1024} << chunk);
 }
 
 TEventRec* TEventHandler::NewRecord() {
-    if (Spare_.empty()) return new TEventRec;
+    static_assert(std::is_trivially_destructible_v<TEventRec>);
+    if (Spare_.empty()) {
+        if (Chunks_.empty() || ChunkUsed_ == ChunkRecords(Chunks_.size() - 1)) {
+            Chunks_.push_back(static_cast<TEventRec*>(
+                AllocateLargeBlock(ChunkRecords(Chunks_.size()) * sizeof(TEventRec))));
+            ChunkUsed_ = 0;
+        }
+        return new (Chunks_.back() + ChunkUsed_++) TEventRec;
+    }
     TEventRec* record = Spare_.back();
     Spare_.pop_back();
     *record = TEventRec{};

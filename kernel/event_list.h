@@ -16,10 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <new>
 #include <vector>
 
 #include "kernel/atom_handles.h"
+#include "kernel/large_blocks.h"
 
 namespace kq {
 
@@ -129,16 +129,16 @@ private:
     template <class T>
     struct TChildAlignedAllocator {
         using value_type = T;
-        static constexpr std::size_t kLine = 64;
+        static constexpr std::size_t kShift = kCacheLine - sizeof(T);
         TChildAlignedAllocator() = default;
         template <class U>
         TChildAlignedAllocator(const TChildAlignedAllocator<U>&) {}
         T* allocate(std::size_t count) {
-            auto* base = static_cast<std::byte*>(::operator new(count * sizeof(T) + kLine, std::align_val_t{kLine}));
-            return reinterpret_cast<T*>(base + kLine - sizeof(T));
+            auto* block = static_cast<std::byte*>(AllocateLargeBlock(count * sizeof(T) + kShift));
+            return reinterpret_cast<T*>(block + kShift);
         }
-        void deallocate(T* entries, std::size_t) {
-            ::operator delete(reinterpret_cast<std::byte*>(entries) - (kLine - sizeof(T)), std::align_val_t{kLine});
+        void deallocate(T* entries, std::size_t count) {
+            FreeLargeBlock(reinterpret_cast<std::byte*>(entries) - kShift, count * sizeof(T) + kShift);
         }
         bool operator==(const TChildAlignedAllocator&) const = default;
     };
@@ -168,6 +168,9 @@ private:
 
     std::vector<TEntry, TChildAlignedAllocator<TEntry>> Heap_; // live entries and stale ones; the top is always live
     std::size_t Pending_ = 0;  // the live entries
+    static std::size_t ChunkRecords(std::size_t chunk);
+    std::vector<TEventRec*> Chunks_; // every record ever made
+    std::size_t ChunkUsed_ = 0;      // the records made from the last chunk
     std::vector<TEventRec*> Spare_;
     std::uint64_t NextOrder_ = 0;
     TEventRec* Cursor_ = nullptr;
