@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <new>
 
 namespace kq {
@@ -31,6 +32,37 @@ void* AllocateLargeBlock(std::size_t bytes) {
 
 void FreeLargeBlock(void* block, std::size_t bytes) {
     ::operator delete(block, RoundedSize(bytes), std::align_val_t{AlignmentFor(bytes)});
+}
+
+TSlotPool::TSlotPool(std::size_t slotBytes) : SlotBytes_((slotBytes + kCacheLine - 1) / kCacheLine * kCacheLine) {}
+
+TSlotPool::~TSlotPool() {
+    for (std::byte* block : Blocks_)
+        FreeLargeBlock(block, BlockBytes());
+}
+
+std::size_t TSlotPool::BlockBytes() const {
+    return std::max(kHugePage, SlotBytes_);
+}
+
+void* TSlotPool::Take() {
+    if (!Free_.empty()) {
+        void* slot = Free_.back();
+        Free_.pop_back();
+        return slot;
+    }
+    if (static_cast<std::size_t>(End_ - Next_) < SlotBytes_) {
+        Next_ = static_cast<std::byte*>(AllocateLargeBlock(BlockBytes()));
+        Blocks_.push_back(Next_);
+        End_ = Next_ + BlockBytes();
+    }
+    void* slot = Next_;
+    Next_ += SlotBytes_;
+    return slot;
+}
+
+void TSlotPool::Give(void* slot) {
+    Free_.push_back(slot);
 }
 
 } // namespace kq
