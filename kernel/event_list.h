@@ -126,13 +126,11 @@ private:
     static_assert(sizeof(TEntry) == 32);
     // Places entry 1 on a cache line boundary, so that the four children of any entry share two cache
     // lines instead of straddling three.
-    template <class T>
-    struct TChildAlignedAllocator {
+    template <class T> struct TChildAlignedAllocator {
         using value_type = T;
         static constexpr std::size_t kShift = kCacheLine - sizeof(T);
         TChildAlignedAllocator() = default;
-        template <class U>
-        TChildAlignedAllocator(const TChildAlignedAllocator<U>&) {}
+        template <class U> TChildAlignedAllocator(const TChildAlignedAllocator<U>&) {}
         T* allocate(std::size_t count) {
             auto* block = static_cast<std::byte*>(AllocateLargeBlock(count * sizeof(T) + kShift));
             return reinterpret_cast<T*>(block + kShift);
@@ -166,8 +164,9 @@ private:
     std::vector<TEventRec*> Ordered() const;
     void FreeWaiting(std::deque<TWaitRec>& list);
 
-    std::vector<TEntry, TChildAlignedAllocator<TEntry>> Heap_; // live entries and stale ones; the top is always live
-    std::size_t Pending_ = 0;  // the live entries
+    // Live entries and stale ones; the top is always live.
+    std::vector<TEntry, TChildAlignedAllocator<TEntry>> Heap_;
+    std::size_t Pending_ = 0; // the live entries
     static std::size_t ChunkRecords(std::size_t chunk);
     std::vector<TEventRec*> Chunks_; // every record ever made
     std::size_t ChunkUsed_ = 0;      // the records made from the last chunk

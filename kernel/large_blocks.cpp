@@ -24,17 +24,18 @@ std::size_t RoundedSize(std::size_t bytes) {
 
 void* AllocateLargeBlock(std::size_t bytes) {
     const std::size_t size = RoundedSize(bytes);
-    void* block = ::operator new(size, std::align_val_t{AlignmentFor(bytes)});
+    void* block = ::operator new (size, std::align_val_t{AlignmentFor(bytes)});
     // Only a hint: without huge pages the block works the same.
     if (AlignmentFor(bytes) == kHugePage) madvise(block, size, MADV_HUGEPAGE);
     return block;
 }
 
 void FreeLargeBlock(void* block, std::size_t bytes) {
-    ::operator delete(block, RoundedSize(bytes), std::align_val_t{AlignmentFor(bytes)});
+    ::operator delete (block, RoundedSize(bytes), std::align_val_t{AlignmentFor(bytes)});
 }
 
-TSlotPool::TSlotPool(std::size_t slotBytes) : SlotBytes_((slotBytes + kCacheLine - 1) / kCacheLine * kCacheLine) {}
+TSlotPool::TSlotPool(std::size_t slotBytes)
+    : SlotBytes_((slotBytes + kCacheLine - 1) / kCacheLine * kCacheLine) {}
 
 TSlotPool::~TSlotPool() {
     for (std::byte* block : Blocks_)
