@@ -1,5 +1,9 @@
 #include "kernel/atom.h"
 
+#include <new>
+
+#include "kernel/large_blocks.h"
+
 namespace kq {
 
 const std::array<std::string_view, kTriggerCount> gTriggerNames = {
@@ -31,8 +35,35 @@ TAtom::~TAtom() {
     ReleaseAtomHandle(*this);
 }
 
+namespace {
+
+// Atoms come from a pool of huge pages: the events of a large model touch atoms at random, and 4 KiB
+// pages would cost an address translation miss per atom. Under AddressSanitizer each atom is a heap
+// object of its own, so that a use after disposal is caught.
+#ifdef __SANITIZE_ADDRESS__
+void* TakeAtomMemory() {
+    return ::operator new(sizeof(TAtom));
+}
+void GiveAtomMemory(void* memory) {
+    ::operator delete(memory);
+}
+#else
+TSlotPool& AtomPool() {
+    static TSlotPool* pool = new TSlotPool(sizeof(TAtom)); // never freed: atoms may outlive statics
+    return *pool;
+}
+void* TakeAtomMemory() {
+    return AtomPool().Take();
+}
+void GiveAtomMemory(void* memory) {
+    AtomPool().Give(memory);
+}
+#endif
+
+} // namespace
+
 TAtom* NewAtomRecord() {
-    auto* atom = new TAtom;
+    auto* atom = new (TakeAtomMemory()) TAtom;
     AcquireAtomHandle(*atom);
     return atom;
 }
@@ -47,7 +78,9 @@ bool CanFreeAtomRecord(const TAtom& atom) {
 }
 
 void FreeDisposedAtom(TAtom* atom) {
-    if (atom != nullptr && atom->FreePending && CanFreeAtomRecord(*atom)) delete atom;
+    if (atom == nullptr || !atom->FreePending || !CanFreeAtomRecord(*atom)) return;
+    atom->~TAtom();
+    GiveAtomMemory(atom);
 }
 
 TAtomRunGuard::TAtomRunGuard(TAtom* atom) : Atom_(atom) {

@@ -30,6 +30,14 @@ THandleTable& Table() {
     return table;
 }
 
+// The handle handed out or resolved last and its atom: code usually resolves the handle it has just
+// been given (the current atom's), which then costs no read of the table.
+struct TRecentHandle {
+    std::uint32_t Handle = 0;
+    TAtom* Atom = nullptr;
+};
+TRecentHandle gRecent;
+
 std::uint32_t MakeHandle(std::uint32_t slot, std::uint32_t generation) {
     return (generation << kHandleIndexBits) | (slot + 1);
 }
@@ -59,6 +67,7 @@ void ReleaseAtomHandle(TAtom& atom) {
     THandleTable& table = Table();
     const std::uint32_t slot = (atom.Handle & kIndexMask) - 1;
     THandleSlot& entry = table.Slots[slot];
+    if (gRecent.Atom == &atom) gRecent = TRecentHandle{};
     entry.Atom = nullptr;
     entry.Generation = (entry.Generation + 1) % kGenerationLimit;
     table.FreeSlots.push_back(slot);
@@ -66,15 +75,19 @@ void ReleaseAtomHandle(TAtom& atom) {
 }
 
 std::uint32_t AtomHandle(const TAtom* atom) {
-    return atom == nullptr ? 0 : atom->Handle;
+    if (atom == nullptr) return 0;
+    if (atom->Handle != 0) gRecent = TRecentHandle{atom->Handle, const_cast<TAtom*>(atom)};
+    return atom->Handle;
 }
 
 TAtom* AtomFromHandle(std::uint32_t handle) {
+    if (handle == gRecent.Handle && handle != 0) return gRecent.Atom;
     const std::uint32_t index = handle & kIndexMask;
     const THandleTable& table = Table();
     if (index == 0 || index > table.Slots.size() || handle >= (1u << 31)) return nullptr;
     const THandleSlot& entry = table.Slots[index - 1];
     if (entry.Atom == nullptr || entry.Generation != handle >> kHandleIndexBits) return nullptr;
+    gRecent = TRecentHandle{handle, entry.Atom};
     return entry.Atom;
 }
 

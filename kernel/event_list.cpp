@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kernel/atom.h"
@@ -43,6 +45,14 @@ std::string EventLine(const TEventRec& event) {
     return line;
 }
 
+// The parts of an atom that firing its event reads first, fetched while the heap is sifted.
+void PrefetchForEvent(const TAtom& atom) {
+    __builtin_prefetch(&atom.Alive);
+    __builtin_prefetch(&atom.Triggers[static_cast<std::size_t>(TAtomTrigger::OnEvent) - 1]);
+    __builtin_prefetch(&atom.PendingEvents);
+    __builtin_prefetch(&atom.Handle);
+}
+
 } // namespace
 
 bool TEventHandler::TFiresLater::operator()(const TEntry& a, const TEntry& b) const {
@@ -53,13 +63,26 @@ bool TEventHandler::TFiresLater::operator()(const TEntry& a, const TEntry& b) co
 
 TEventHandler::~TEventHandler() {
     Clear();
-    if (Taken_ != nullptr) Recycle(Taken_);
-    for (TEventRec* record : Spare_)
-        delete record;
+    for (std::size_t chunk = 0; chunk < Chunks_.size(); ++chunk)
+        FreeLargeBlock(Chunks_[chunk], ChunkRecords(chunk) * sizeof(TEventRec));
+}
+
+// The records live in chunks of growing size, up to about 2 MiB each.
+std::size_t TEventHandler::ChunkRecords(std::size_t chunk) {
+    constexpr std::size_t kLargest = (std::size_t{2} << 20) / sizeof(TEventRec);
+    return chunk >= 6 ? kLargest : std::min(kLargest, std::size_t{1024} << chunk);
 }
 
 TEventRec* TEventHandler::NewRecord() {
-    if (Spare_.empty()) return new TEventRec;
+    static_assert(std::is_trivially_destructible_v<TEventRec>);
+    if (Spare_.empty()) {
+        if (Chunks_.empty() || ChunkUsed_ == ChunkRecords(Chunks_.size() - 1)) {
+            Chunks_.push_back(static_cast<TEventRec*>(
+                AllocateLargeBlock(ChunkRecords(Chunks_.size()) * sizeof(TEventRec))));
+            ChunkUsed_ = 0;
+        }
+        return new (Chunks_.back() + ChunkUsed_++) TEventRec;
+    }
     TEventRec* record = Spare_.back();
     Spare_.pop_back();
     *record = TEventRec{};
@@ -102,12 +125,16 @@ void TEventHandler::Unlink(TEventRec* record) {
     record->AtomNext_ = nullptr;
 }
 
+// Only when the heap holds stale entries is the record of the top read.
 void TEventHandler::DropStaleTop() {
-    while (!Heap_.empty() && !IsLive(Heap_.front())) {
-        Heap_.front() = Heap_.back();
-        Heap_.pop_back();
-        if (!Heap_.empty()) SiftDown(0);
-    }
+    while (Heap_.size() > Pending_ && !IsLive(Heap_.front()))
+        PopTop();
+}
+
+void TEventHandler::PopTop() {
+    Heap_.front() = Heap_.back();
+    Heap_.pop_back();
+    if (!Heap_.empty()) SiftDown(0);
 }
 
 void TEventHandler::DropAllStale() {
@@ -134,6 +161,11 @@ void TEventHandler::SiftDown(std::size_t index) {
     for (;;) {
         const std::size_t first = index * kHeapArity + 1;
         if (first >= size) break;
+        // The grandchildren are fetched while the children are compared.
+        const std::size_t grandchildren = first * kHeapArity + 1;
+        for (std::size_t line = grandchildren; line < std::min(grandchildren + kHeapArity * kHeapArity, size);
+             line += 2)
+            __builtin_prefetch(&Heap_[line]);
         std::size_t next = first;
         for (std::size_t child = first + 1; child < std::min(first + kHeapArity, size); ++child)
             if (TFiresLater{}(Heap_[next], Heap_[child])) next = child;
@@ -183,7 +215,10 @@ void TEventHandler::AddEvent(TAtom* atom, std::int32_t code, double time, std::i
 TEventRec* TEventHandler::BeginFirst(double& time) {
     if (Pending_ == 0) return nullptr;
     TEventRec* record = Heap_.front().Record;
+    PopTop();
     Unlink(record);
+    // The next event's record is fetched while this one executes.
+    if (!Heap_.empty()) __builtin_prefetch(Heap_.front().Record);
     if (Taken_ != nullptr) Recycle(Taken_); // a previous event whose RemoveFirst never came
     Taken_ = record;
     Executing_ = record;
@@ -197,6 +232,7 @@ void TEventHandler::RemoveFirst() {
     if (Taken_ != nullptr) Recycle(Taken_);
     Taken_ = nullptr;
     Cursor_ = Heap_.empty() ? nullptr : Heap_.front().Record;
+    if (Cursor_ != nullptr && Cursor_->Atom != nullptr) PrefetchForEvent(*Cursor_->Atom);
 }
 
 TEventRec* TEventHandler::ExchangeExecuting(TEventRec* record) {

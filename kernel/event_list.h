@@ -13,11 +13,13 @@
 // no longer matches its record's; such entries are dropped when they reach the top, or all at once
 // when they outnumber the pending events. Freed records are kept for reuse.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
 
 #include "kernel/atom_handles.h"
+#include "kernel/large_blocks.h"
 
 namespace kq {
 
@@ -121,6 +123,23 @@ private:
         std::uint64_t Order;
         TEventRec* Record;
     };
+    static_assert(sizeof(TEntry) == 32);
+    // Places entry 1 on a cache line boundary, so that the four children of any entry share two cache
+    // lines instead of straddling three.
+    template <class T> struct TChildAlignedAllocator {
+        using value_type = T;
+        static constexpr std::size_t kShift = kCacheLine - sizeof(T);
+        TChildAlignedAllocator() = default;
+        template <class U> TChildAlignedAllocator(const TChildAlignedAllocator<U>&) {}
+        T* allocate(std::size_t count) {
+            auto* block = static_cast<std::byte*>(AllocateLargeBlock(count * sizeof(T) + kShift));
+            return reinterpret_cast<T*>(block + kShift);
+        }
+        void deallocate(T* entries, std::size_t count) {
+            FreeLargeBlock(reinterpret_cast<std::byte*>(entries) - kShift, count * sizeof(T) + kShift);
+        }
+        bool operator==(const TChildAlignedAllocator&) const = default;
+    };
     // True when A fires after B.
     struct TFiresLater {
         bool operator()(const TEntry& a, const TEntry& b) const;
@@ -135,6 +154,7 @@ private:
     TEventRec* NewRecord();
     bool IsLive(const TEntry& entry) const { return entry.Record->Order_ == entry.Order; }
     void DropStaleTop();
+    void PopTop();
     static constexpr std::size_t kHeapArity = 4;
     void SiftUp(std::size_t index);
     void SiftDown(std::size_t index);
@@ -144,8 +164,12 @@ private:
     std::vector<TEventRec*> Ordered() const;
     void FreeWaiting(std::deque<TWaitRec>& list);
 
-    std::vector<TEntry> Heap_; // live entries and stale ones; the top is always live
-    std::size_t Pending_ = 0;  // the live entries
+    // Live entries and stale ones; the top is always live.
+    std::vector<TEntry, TChildAlignedAllocator<TEntry>> Heap_;
+    std::size_t Pending_ = 0; // the live entries
+    static std::size_t ChunkRecords(std::size_t chunk);
+    std::vector<TEventRec*> Chunks_; // every record ever made
+    std::size_t ChunkUsed_ = 0;      // the records made from the last chunk
     std::vector<TEventRec*> Spare_;
     std::uint64_t NextOrder_ = 0;
     TEventRec* Cursor_ = nullptr;

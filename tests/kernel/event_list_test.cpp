@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "atom_test_fixture.h"
@@ -150,6 +152,25 @@ TEST_F(EventListTest, ManyRemovalsAndMovesKeepTheOrder) {
         expected.push_back("A:" + std::to_string(k) + "@" + std::to_string(k + 1000));
     EXPECT_EQ(PopAll(), expected);
     EXPECT_TRUE(Events.Empty());
+}
+
+// More events than the first chunks of records hold, in scrambled times with each time twice; a
+// second wave reuses the records of the first.
+TEST_F(EventListTest, ThousandsOfEventsFireInOrder) {
+    constexpr int kCount = 5000;
+    for (int wave = 0; wave < 2; ++wave) {
+        std::vector<std::pair<int, int>> expected; // (time, -code): the newest first among equals
+        for (int k = 1; k <= kCount; ++k) {
+            const int time = k * 7919 % (kCount / 2);
+            Events.AddEvent(A, k, time, 0, nullptr);
+            expected.emplace_back(time, -k);
+        }
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> texts;
+        for (const auto& [time, code] : expected)
+            texts.push_back("A:" + std::to_string(-code) + "@" + std::to_string(time));
+        EXPECT_EQ(PopAll(), texts);
+    }
 }
 
 TEST_F(EventListTest, ShiftTimesKeepsDistancesToTheClock) {
