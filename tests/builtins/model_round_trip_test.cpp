@@ -14,10 +14,10 @@
 #include "kernel/atom_references.h"
 #include "kernel/atom_tree.h"
 #include "kernel/model_file.h"
-#include "kernel/script_reader.h"
 #include "tests/builtins/file_forms.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/model_script_fixture.h"
+#include "tests/kernel/script_statements.h"
 
 namespace kq {
 namespace {
@@ -56,8 +56,8 @@ struct TPending {
 };
 
 std::ostream& operator<<(std::ostream& out, const TPending& e) {
-    return out << "{" << e.Time << ", " << e.Atom << ", " << e.Code << ", " << e.Priority << ", " << e.Involved
-               << "}";
+    return out << "{" << e.Time << ", " << e.Atom << ", " << e.Code << ", " << e.Priority << ", "
+               << e.Involved << "}";
 }
 
 class ModelRoundTripTest : public ModelScriptTest {
@@ -69,10 +69,10 @@ protected:
         Sim->Handler.LibraryRoot = Make(Sim->Handler.MainRoot, "Library");
         server_ = MakeBound(Sim->Handler.LibraryRoot, "Server");
         Script("CreateAttributes(2, [speed], Server); SetAttributeName(2, [kind], Server);"
-            "SetAtt(1, 4, Server); SetTextAtt(2, [fast], Server)");
+               "SetAtt(1, 4, Server); SetTextAtt(2, [fast], Server)");
         TAtom* experiment = MakeBound(Sim->Handler.LibraryRoot, "Experiment");
         Script("CreateAttributes(1, [nrstatcols], Experiment); SetAtt(1, 2, Experiment);"
-            "SetTable(2, 2, Experiment); SetCell(1, 1, 10, Experiment); SetCell(2, 2, [run], Experiment)");
+               "SetTable(2, 2, Experiment); SetCell(1, 1, 10, Experiment); SetCell(2, 2, [run], Experiment)");
         gExperimentAtom = TAtomRef(experiment);
         SetLastAtom(Model);
     }
@@ -91,28 +91,20 @@ protected:
     // through SaveModel, or a binary script file through the tree walks of the save statements.
     void SaveText(const std::string& name, bool compressed, bool intermediate = false) {
         Run("ReIndex");
-        Script("FileOpen(" + sandbox_->Q(name) + "); FileClear; Compressed(" + (compressed ? "1" : "0") + ");" +
-            (intermediate ? "SaveModelIntermediate" : "SaveModel") + "; SaveFinish; FileClose");
+        Script("FileOpen(" + sandbox_->Q(name) + "); FileClear; Compressed(" + (compressed ? "1" : "0") +
+               ");" + (intermediate ? "SaveModelIntermediate" : "SaveModel") + "; SaveFinish; FileClose");
     }
     void SaveBinary(const std::string& name) {
         Run("ReIndex");
         Script("StartFileSave(" + sandbox_->Q(name) +
-            ");"
-            "ForAtomTreeUnder(model, SaveAtom, 0); ForAtomTreeUnder(model, SaveAtomConnect, 0);"
-            "ForAtomTreeUnder(model, SaveAtomEvents, 0); ExperimentSaveSettings; SaveFinish; FileClose");
+               ");"
+               "ForAtomTreeUnder(model, SaveAtom, 0); ForAtomTreeUnder(model, SaveAtomConnect, 0);"
+               "ForAtomTreeUnder(model, SaveAtomEvents, 0); ExperimentSaveSettings; SaveFinish; FileClose");
     }
 
     // The statements of a binary file as script text.
     std::vector<std::string> Statements(const std::string& name) {
-        std::vector<std::string> statements;
-        TKQScriptReader reader(interpreter);
-        EXPECT_TRUE(reader.Open(PathOf(name)));
-        reader.ReadSections("", [&](TScriptNode* tree) {
-            std::string text;
-            interpreter.NodeToText(tree, 0, 2, false, 0, text);
-            statements.push_back(text);
-        });
-        return statements;
+        return testing::BinaryStatements(interpreter, PathOf(name));
     }
 
     // Empties the model and the event list and runs the file with the model atom as `a`.
@@ -143,12 +135,12 @@ protected:
         TAtom* sink = Sim->CreateAtom(server_, Model, "Sink", false, {}, false, nullptr, false);
         Bind("Sink", sink);
         Script("SetAtt(1, 7, Sink); CreateAttributes(3, [], Sink); SetAttributeName(r(1), [zero], Sink);"
-            "SetAttributeName(r(2), [twice], Sink); SetExprAtt(r(2), [speed * 2], Sink);"
-            "SetAttributeName(r(3), [note], Sink); SetTextAtt(r(3), [a b], Sink)");
+               "SetAttributeName(r(2), [twice], Sink); SetExprAtt(r(2), [speed * 2], Sink);"
+               "SetAttributeName(r(3), [note], Sink); SetTextAtt(r(3), [a b], Sink)");
         sink->Attributes[1]->Inherited = true;
         sink->Attributes[2]->Shared = true;
         Script("CreateAttributes(2, [], Queue); SetAttributeName(1, [rate], Queue); SetAtt(1, 2.5, Queue);"
-            "SetAttributeName(2, [label], Queue); SetTextAtt(2, [hello world], Queue)");
+               "SetAttributeName(2, [label], Queue); SetTextAtt(2, [hello world], Queue)");
         queue->Info = "waiting line";
         queue->Labels = ">kind:1.>name:[first].";
         queue->Version = 3;
@@ -217,8 +209,7 @@ TEST_P(ModelRoundTripFormTest, SavingTheLoadedModelGivesTheSameFile) {
     EXPECT_TRUE(Contents("second.mod") == first);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ModelRoundTripFormTest,
-                         testing::AllFileForms(), testing::FileFormName);
+INSTANTIATE_TEST_SUITE_P(Forms, ModelRoundTripFormTest, testing::AllFileForms(), testing::FileFormName);
 
 // A model in the middle of a run: atoms whose events schedule further ones with codes, priorities
 // and involved atoms.

@@ -13,9 +13,9 @@
 
 #include "fuzz/fuzz_entries.h"
 #include "kernel/binary_script.h"
-#include "kernel/script_prepare.h"
 #include "kernel/script_reader.h"
 #include "tests/kernel/evaluation_fixture.h"
+#include "tests/kernel/script_statements.h"
 
 namespace kq {
 
@@ -73,36 +73,17 @@ protected:
         writer.Finish();
     }
 
-    std::string Render(const TScriptNode* tree) const {
-        std::string text;
-        interpreter.NodeToText(tree, 0, 2, false, 0, text);
-        return text;
-    }
+    std::string Render(const TScriptNode* tree) const { return testing::RenderTree(interpreter, tree); }
 
     // The statements of the binary file at Path as text, of all sections or those named Section.
     std::vector<std::string> ReadBack(const std::string& section = "") {
-        TKQScriptReader reader(interpreter);
-        EXPECT_TRUE(reader.Open(path));
-        std::vector<std::string> statements;
-        reader.ReadSections(section, [&](TScriptNode* tree) { statements.push_back(Render(tree)); });
-        return statements;
+        return testing::BinaryStatements(interpreter, path, section);
     }
 
     // The statements of Text compiled directly, as text; statements that do not compile are left out.
     std::vector<std::string> CompiledDirectly(const std::string& text) {
-        std::vector<std::string> statements;
-        ScanStatements(
-            text, [](std::string_view) {},
-            [&](std::string_view statement) {
-                std::string prepared(statement);
-                PrepareScriptText(prepared);
-                if (prepared.empty()) return;
-                if (PScriptNode tree = interpreter.CompileText(prepared)) {
-                    statements.push_back(Render(tree));
-                    FreeExprNode(tree);
-                }
-            });
-        return statements;
+        return testing::CompiledStatements(interpreter, text,
+                                           [this](TScriptNode* tree) { return Render(tree); });
     }
 
     std::string FileBytes() const {

@@ -13,12 +13,12 @@
 #include "kernel/model_file.h"
 #include "kernel/model_writer.h"
 #include "kernel/program_folder.h"
-#include "kernel/script_prepare.h"
 #include "kernel/script_reader.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/model_script_fixture.h"
+#include "tests/kernel/script_statements.h"
 
 namespace kq {
 namespace {
@@ -58,18 +58,10 @@ protected:
         gFile->StartFileSave(PathOf("out.bin"));
         write();
         gFile->CloseFile();
-        std::vector<std::string> statements;
-        TKQScriptReader reader(interpreter);
-        EXPECT_TRUE(reader.Open(PathOf("out.bin")));
-        reader.ReadSections("", [&](TScriptNode* tree) { statements.push_back(Render(tree)); });
-        return statements;
+        return testing::BinaryStatements(interpreter, PathOf("out.bin"));
     }
 
-    std::string Render(const TScriptNode* tree) const {
-        std::string text;
-        interpreter.NodeToText(tree, 0, 2, false, 0, text);
-        return text;
-    }
+    std::string Render(const TScriptNode* tree) const { return testing::RenderTree(interpreter, tree); }
 
     // Tree as NodeToText renders it, with the Concat and Char calls of escaped texts replaced by the
     // text they yield.
@@ -90,18 +82,8 @@ protected:
 
     // The statements of a text file compiled and rendered as the binary reader renders its trees.
     std::vector<std::string> CompiledStatements(const std::string& text) {
-        std::vector<std::string> statements;
-        ScanStatements(
-            text, [](std::string_view) {},
-            [&](std::string_view statement) {
-                std::string prepared(statement);
-                PrepareScriptText(prepared);
-                if (prepared.empty()) return;
-                PScriptNode tree = interpreter.CompileText(prepared);
-                if (tree != nullptr) statements.push_back(RenderFolded(tree));
-                FreeExprNode(tree);
-            });
-        return statements;
+        return testing::CompiledStatements(interpreter, text,
+                                           [this](TScriptNode* tree) { return RenderFolded(tree); });
     }
 
     // Model: Source (with the leaf Part inside) and Sink, whose mother Queue lies outside the model.
@@ -470,9 +452,9 @@ TEST_F(ModelWriterTest, BinaryFormHasTheStatementsOfTheTextForm) {
     };
     const std::vector<std::string> expected = CompiledStatements(TextOf(save));
     for (const char* call : {"Set(Icon(a),RegisterIcon(", "AddModel3D(RegisterModel3D(", "AddTexture("})
-        EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
-                                [&](const std::string& statement) { return statement.starts_with(call); }))
-            << call;
+        EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [&](const std::string& statement) {
+            return statement.starts_with(call);
+        })) << call;
     EXPECT_EQ(BinaryOf(save), expected);
 }
 
