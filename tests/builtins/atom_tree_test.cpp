@@ -12,6 +12,7 @@
 #include "kernel/services/view_services.h"
 #include "kernel/simulator_guards.h"
 #include "tests/builtins/model_tree_fixture.h"
+#include "tests/builtins/null_views.h"
 
 namespace kq {
 namespace {
@@ -323,65 +324,20 @@ TEST_F(AtomTreeBuiltinsTest, TreeAtomReadsAndSelectsTheModelTreeWindow) {
 }
 
 // A 2D view without a screen: its selection and display atom are all the tests read.
-class FakeView : public T2DEngine {
+class FakeView : public testing::TNull2DView {
 public:
     std::vector<TAtom*> Selected;
     TAtom* Display = nullptr;
 
-    std::int32_t WindowKey() const override { return 1; }
-    TWindowHandle WindowHandle() const override { return 0; }
-    IScreen* Screen() const override { return nullptr; }
-    IScreen2D* Screen2D() const override { return nullptr; }
-    IScreen3D* Screen3D() const override { return nullptr; }
-    int& OpenPushCount() override { return pushCount_; }
-    bool& OverrideFlag() override { return flag_; }
-    std::int32_t& OverrideDrawFlags() override { return drawFlags_; }
-    bool FullScreen() const override { return false; }
     TAtom* DisplayAtom() const override { return Display; }
     void SetDisplayAtom(TAtom* atom) override { Display = atom; }
-    void DrawAtom(TAtom*) override {}
-    void DrawOverlays() override {}
-    void DrawScene() override {}
-    void EnterFullScreen(int, int, int, int) override {}
-    void LeaveFullScreen() override {}
-    void FocusWindow() override {}
-    void Freeze(const std::string&) override {}
-    void Unfreeze() override {}
-    float GetViewX() const override { return 0; }
-    float GetViewY() const override { return 0; }
-    void SetViewX(float) override {}
-    void SetViewY(float) override {}
-    void Paint() override {}
-    void SetBackgroundColor(const Vector3f&) override {}
-    bool& ChannelsVisible() override { return flag_; }
-    bool& GridVisible() override { return flag_; }
-    bool& SnapToGrid() override { return flag_; }
-    bool& BackgroundVisible() override { return flag_; }
-    bool StaticBackground() const override { return false; }
-    bool AnyDepthSelection() const override { return false; }
-    float GridSize() const override { return 1; }
-    bool AxisAlignedMatrix() const override { return true; }
     const std::vector<TAtom*>& Selection() const override { return Selected; }
     bool AddToSelection(TAtom* atom) override {
         Selected.push_back(atom);
         return true;
     }
-    bool RemoveFromSelection(TAtom*) override { return false; }
     void ClearSelection() override { Selected.clear(); }
     void SelectAtom(TAtom* atom) override { Selected = {atom}; }
-    float GetScale() const override { return 1; }
-    void SetScale(float) override {}
-    void SetBackground(const TBackground2D&) override {}
-    void SetGridSize(float) override {}
-    void SetSelectionMode(int) override {}
-    void SetStaticBackground(bool) override {}
-    void SuspendIconRotation() override {}
-    void ResumeIconRotation() override {}
-
-private:
-    int pushCount_ = 0;
-    bool flag_ = false;
-    std::int32_t drawFlags_ = 0;
 };
 
 TEST_F(AtomTreeBuiltinsTest, AtomsOfTheViews) {

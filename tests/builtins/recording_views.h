@@ -9,6 +9,7 @@
 
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/view_services.h"
+#include "tests/builtins/null_views.h"
 
 namespace kq::testing {
 
@@ -37,8 +38,7 @@ private:
     TViewLog& Log_;
 };
 
-template <class Base>
-class TRecordingCameraOf : public Base, public TLogged {
+template <class Base> class TRecordingCameraOf : public Base, public TLogged {
 public:
     using TLogged::TLogged;
     Vector3f At{1, 2, 3};
@@ -74,8 +74,7 @@ public:
     void SetTarget(const Vector3f& p) override { Write("SetTarget", {p.X, p.Y, p.Z}); }
 };
 
-template <class Base>
-class TRecordingLightOf : public Base, public TLogged {
+template <class Base> class TRecordingLightOf : public Base, public TLogged {
 public:
     using TLogged::TLogged;
     Color4f Ambient() const override { return {}; }
@@ -91,8 +90,7 @@ public:
 };
 
 // Omni and spot lights at (7, 8, 9).
-template <class Base>
-class TRecordingPlacedLight : public TRecordingLightOf<Base> {
+template <class Base> class TRecordingPlacedLight : public TRecordingLightOf<Base> {
 public:
     using TRecordingLightOf<Base>::TRecordingLightOf;
     Vector3f Position() const override { return {7, 8, 9}; }
@@ -203,45 +201,20 @@ public:
     void PopTextureMatrix() override {}
 };
 
-template <class Base>
-class TRecordingEngineOf : public Base, public TLogged {
+template <class Base> class TRecordingEngineOf : public Base, public TLogged {
 public:
     TRecordingEngineOf(std::string name, TViewLog& log, std::int32_t key) : TLogged(name, log), Key(key) {}
     std::int32_t Key;
     std::int32_t WindowKey() const override { return Key; }
-    TWindowHandle WindowHandle() const override { return 0; }
-    IScreen* Screen() const override { return nullptr; }
-    IScreen2D* Screen2D() const override { return nullptr; }
-    IScreen3D* Screen3D() const override { return nullptr; }
-    int& OpenPushCount() override { return PushCount_; }
-    bool& OverrideFlag() override { return Override_; }
-    std::int32_t& OverrideDrawFlags() override { return DrawFlags_; }
-    bool FullScreen() const override { return false; }
-    TAtom* DisplayAtom() const override { return nullptr; }
-    void SetDisplayAtom(TAtom*) override {}
-    void DrawAtom(TAtom*) override {}
-    void DrawOverlays() override {}
-    void DrawScene() override {}
-    void EnterFullScreen(int, int, int, int) override {}
-    void LeaveFullScreen() override {}
-    void FocusWindow() override {}
-    void Freeze(const std::string&) override {}
-    void Unfreeze() override {}
-    float GetViewX() const override { return 0; }
-    float GetViewY() const override { return 0; }
     void SetViewX(float value) override { this->Write("SetViewX", {value}); }
     void SetViewY(float value) override { this->Write("SetViewY", {value}); }
-    void Paint() override {}
-    void SetBackgroundColor(const Vector3f& c) override { this->Write("SetBackgroundColor", {c.X, c.Y, c.Z}); }
-
-private:
-    int PushCount_ = 0;
-    bool Override_ = false;
-    std::int32_t DrawFlags_ = 0;
+    void SetBackgroundColor(const Vector3f& c) override {
+        this->Write("SetBackgroundColor", {c.X, c.Y, c.Z});
+    }
 };
 
 // A 2D view whose option flags the tests read.
-class TRecording2DView : public TRecordingEngineOf<T2DEngine> {
+class TRecording2DView : public TRecordingEngineOf<TNull2DView> {
 public:
     using TRecordingEngineOf::TRecordingEngineOf;
     bool Channels = false, Grid = false, Snap = false, Background = false;
@@ -249,29 +222,12 @@ public:
     bool& GridVisible() override { return Grid; }
     bool& SnapToGrid() override { return Snap; }
     bool& BackgroundVisible() override { return Background; }
-    bool StaticBackground() const override { return false; }
-    bool AnyDepthSelection() const override { return false; }
-    float GridSize() const override { return 1; }
-    bool AxisAlignedMatrix() const override { return true; }
-    const std::vector<TAtom*>& Selection() const override { return Selection_; }
-    bool AddToSelection(TAtom*) override { return false; }
-    bool RemoveFromSelection(TAtom*) override { return false; }
-    void ClearSelection() override {}
-    void SelectAtom(TAtom*) override {}
-    float GetScale() const override { return 1; }
     void SetScale(float scale) override { Write("SetScale", {scale}); }
-    void SetBackground(const TBackground2D&) override {}
     void SetGridSize(float size) override { Write("SetGridSize", {size}); }
     void SetSelectionMode(int mode) override { Write("SetSelectionMode", {static_cast<float>(mode)}); }
-    void SetStaticBackground(bool) override {}
-    void SuspendIconRotation() override {}
-    void ResumeIconRotation() override {}
-
-private:
-    std::vector<TAtom*> Selection_;
 };
 
-class TRecording3DView : public TRecordingEngineOf<T3DEngine> {
+class TRecording3DView : public TRecordingEngineOf<TNullEngineOf<T3DEngine>> {
 public:
     TRecording3DView(std::string name, TViewLog& log, std::int32_t key, TRecordingScreen3D& screen)
         : TRecordingEngineOf(std::move(name), log, key), Screen_(screen) {}
