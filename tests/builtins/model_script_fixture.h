@@ -38,13 +38,7 @@ protected:
     }
 
     // An atom variable Name holding Atom.
-    void Bind(const std::string& name, TAtom* atom) {
-        auto variable = std::make_unique<TScriptVariable>();
-        variable->Name = name;
-        variable->Kind = TVariableKind::AtomReference;
-        variable->Atom = AtomHandle(atom);
-        interpreter.Variables.push_back(std::move(variable));
-    }
+    void Bind(const std::string& name, TAtom* atom) { BindAtomVariable(interpreter, name, atom); }
     // An atom Name in Container, bound to the variable of the same name.
     TAtom* MakeBound(TAtom* container, const std::string& name) {
         TAtom* atom = Make(container, name);

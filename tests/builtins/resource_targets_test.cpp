@@ -30,11 +30,7 @@ protected:
         Box = testing::MakeAtom(Atoms.MainRoot, "Box");
         Atoms.RenumberTree(Atoms.MainRoot);
         interpreter.Atoms = &Atoms;
-        auto variable = std::make_unique<TScriptVariable>();
-        variable->Name = "box";
-        variable->Kind = TVariableKind::AtomReference;
-        variable->Atom = AtomHandle(Box);
-        interpreter.Variables.push_back(std::move(variable));
+        BindAtomVariable(interpreter, "box", Box);
     }
     void TearDown() override {
         interpreter.Atoms = nullptr;
@@ -58,10 +54,8 @@ TEST_F(ResourceTargetsTest, VrIconSetsTheFirst3DModelOfA) {
         RResourceIDs Before;
         RResourceIDs After;
     } cases[] = {
-        {"Set(vrIcon, Do(box, 2))", {}, {2}},
-        {"Set(vrIcon, Do(box, 1.9))", {2, 7}, {1, 7}},
-        {"Set(vrIcon, Do(box, 3))", {2}, {2}},
-        {"Set(vrIcon, Do(box, 0))", {}, {}},
+        {"Set(vrIcon, Do(box, 2))", {}, {2}},   {"Set(vrIcon, Do(box, 1.9))", {2, 7}, {1, 7}},
+        {"Set(vrIcon, Do(box, 3))", {2}, {2}},  {"Set(vrIcon, Do(box, 0))", {}, {}},
         {"Set(vrIcon, Do(box, -1))", {2}, {2}},
     };
     for (const auto& c : cases) {

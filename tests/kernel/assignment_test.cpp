@@ -39,11 +39,7 @@ protected:
         Atoms.SetAttributeCount(*Mother, 1, "Speed");
         Atoms.CurrentAtom = Current;
         interpreter.Atoms = &Atoms;
-        auto variable = std::make_unique<TScriptVariable>();
-        variable->Name = "b";
-        variable->Kind = TVariableKind::AtomReference;
-        variable->Atom = AtomHandle(Other);
-        interpreter.Variables.push_back(std::move(variable));
+        BindAtomVariable(interpreter, "b", Other);
         Run("Dim([n],0,0)");
     }
     void TearDown() override {
@@ -225,10 +221,8 @@ TEST_F(AssignmentTest, CellsAndTableSizeRefreshTheTableWindowShowingTheAtom) {
         std::vector<std::string> Log;
         int GridRows;
     } cases[] = {
-        {"Set(Cell(1,2,c),7)", {"show grid"}, 3},
-        {"Set(nRows(c),3)", {"show grid"}, 4},
-        {"Set(nCols(c),3)", {"show grid"}, 4},
-        {"Set(Cell(1,1,b),7)", {}, 4}, // another atom's table
+        {"Set(Cell(1,2,c),7)", {"show grid"}, 3}, {"Set(nRows(c),3)", {"show grid"}, 4},
+        {"Set(nCols(c),3)", {"show grid"}, 4},    {"Set(Cell(1,1,b),7)", {}, 4}, // another atom's table
         {"Set(nRows(c),0)", {"hide grid"}, 4},
     };
     for (const auto& c : cases) {
@@ -331,9 +325,9 @@ TEST_F(AssignmentTest, TargetsWithoutAWriterYetAreRefusedWithOneReport) {
 }
 
 TEST_F(AssignmentTest, TargetsThatAreAcceptedAndIgnored) {
-    for (const char* script : {"Set(vrSound(c,0),1)", "Set(Int023([n],1,1),1)", "Set(vrAntialiasLines,1)",
-                               "Set(vrAntialiasPolygons,1)", "Set(vrTwoSideLighting,1)", "Set(vrClickCode,1)",
-                               "Online:=1"}) {
+    for (const char* script :
+         {"Set(vrSound(c,0),1)", "Set(Int023([n],1,1),1)", "Set(vrAntialiasLines,1)",
+          "Set(vrAntialiasPolygons,1)", "Set(vrTwoSideLighting,1)", "Set(vrClickCode,1)", "Online:=1"}) {
         EXPECT_EQ(Value(script), 1) << script;
         EXPECT_TRUE(TakeErrors().empty()) << script;
     }

@@ -3,14 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "kernel/atom_handles.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
 namespace kq {
+
+// A script variable Name of Interpreter that holds Atom.
+inline void BindAtomVariable(TInterpreter& interpreter, const std::string& name, const TAtom* atom) {
+    auto variable = std::make_unique<TScriptVariable>();
+    variable->Name = name;
+    variable->Kind = TVariableKind::AtomReference;
+    variable->Atom = AtomHandle(atom);
+    interpreter.Variables.push_back(std::move(variable));
+}
 
 class InterpreterTest : public ::testing::Test {
 protected:
