@@ -27,9 +27,31 @@ struct Color4f {
     float R = 0, G = 0, B = 0, A = 0;
 };
 
+// Column-major in OpenGL order: M[column][row]; M[3] holds the translation.
 struct Matrix4f {
     float M[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 };
+
+struct Matrix4d {
+    double M[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+};
+
+struct Vertex2f {
+    float X = 0, Y = 0;
+};
+
+// A position in 2D model units.
+struct Vertex2d {
+    double X = 0, Y = 0;
+};
+
+// One step of a transformation list: Kind 0 translate (X, Y, Z in Data[0..2]), 1 scale (likewise),
+// 2 rotate (angle in degrees, then the axis), 3 multiply by the column-major matrix in Data.
+struct TTransformation {
+    std::uint8_t Kind = 0;
+    float Data[16] = {};
+};
+using TTransformations = std::vector<TTransformation>;
 
 // A picture handed to the caller (24 bits per pixel, rows top down, R G B bytes).
 struct TBitmap {
