@@ -16,7 +16,12 @@ float ByteToUnit(std::int32_t color, int shift) {
     return static_cast<float>((static_cast<std::uint32_t>(color) >> shift) & 0xFF) / 255.0f;
 }
 
-std::uint32_t UnitToByte(float value) { return static_cast<std::uint32_t>(value * 255.0f) & 0xFF; }
+// The whole part of value x 255 in extended precision; values outside 0..1 clamp instead of
+// spilling into the neighbouring byte.
+std::uint32_t UnitToByte(float value) {
+    const long double clamped = std::clamp(static_cast<long double>(value), 0.0L, 1.0L);
+    return static_cast<std::uint32_t>(clamped * 255.0L);
+}
 
 } // namespace
 

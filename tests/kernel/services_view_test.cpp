@@ -22,6 +22,19 @@ TEST(ServicesViewTypes, ColourConversions) {
     EXPECT_EQ(PointsToPixels(12, 96), 16);
 }
 
+TEST(ServicesViewTypes, ColourComponentsOutsideTheUnitRangeClamp) {
+    EXPECT_EQ(Vector3fToColor(MakeVector3f(1.5f, -0.2f, 2)), 0xFF00FF);
+    EXPECT_EQ(Vector3fToColor(MakeVector3f(1, 0.5f, 0)), 0x00007FFF);
+    EXPECT_EQ(static_cast<std::uint32_t>(Color4fToARGB(MakeColor4f(-1, 1.01f, 0, 3))), 0xFF00FF00u);
+}
+
+TEST(ServicesViewTypes, EveryColourSurvivesTheRoundTrip) {
+    for (std::int32_t byte = 0; byte < 256; ++byte) {
+        const std::int32_t color = byte | (255 - byte) << 8 | (byte ^ 0x5A) << 16;
+        ASSERT_EQ(Vector3fToColor(ColorToVector3f(color)), color) << byte;
+    }
+}
+
 TEST(ServicesViewTypes, ResourceRefsFillTheFirstFreeSlot) {
     RResourceIDs list{3, 0, -1};
     EXPECT_EQ(AddResourceRef(list, 7), 1);
