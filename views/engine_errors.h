@@ -17,12 +17,7 @@ public:
     using EAnimEngine::EAnimEngine;
 };
 
-// The factory, the pixel buffer of the texture fonts and metafiles raise plain exceptions.
-class EOGLAnimClassFactory : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
+// The pixel buffer of the texture fonts and metafiles raises a plain exception.
 class EDIBSECTION : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

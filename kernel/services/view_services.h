@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,18 +17,32 @@ namespace kq {
 
 struct TAtom;
 
-// Reference-counted base of the drawing objects: made with one reference, freed at 0.
+// Reference-counted base of the drawing objects: made with one reference, freed at 0. Holders
+// AddRef what they keep and Release it when they let go; nobody deletes a shared object directly.
 class TAnimObject {
 public:
     virtual ~TAnimObject() = default;
-    void AddRef() { ++RefCount_; }
+    TAnimObject* AddRef() {
+        ++RefCount;
+        return this;
+    }
+    // Raises "One release too many." when the count would fall below 0 (it stays at -1).
     void Release() {
-        if (--RefCount_ == 0)
+        if (--RefCount < 0) {
+            RefCount = -1;
+            throw std::runtime_error("One release too many.");
+        }
+        if (RefCount == 0)
             delete this;
     }
 
-private:
-    int RefCount_ = 1;
+    std::int32_t RefCount = 1;
+};
+
+// An object read from a file; loaders report their progress (0..1) through OnProgress when set.
+class TAnimLoadingObject : public TAnimObject {
+public:
+    std::function<void(float fraction)> OnProgress;
 };
 
 class ITexture : public TAnimObject {};
@@ -166,9 +181,13 @@ public:
     virtual Vector3f Extents() const = 0;
 };
 
-class IScreen {
+class IScreen : public TAnimObject {
 public:
-    virtual ~IScreen() = default;
+    // Makes the screen's context current, sets IsCurrent and makes it the active screen.
+    virtual void MakeCurrent() = 0;
+    // True: MakeCurrent; false: clears IsCurrent only.
+    virtual void SetCurrent(bool current) = 0;
+    bool IsCurrent = false;
     virtual void Flush() = 0;
     virtual std::unique_ptr<TBitmap> GetBitmap() = 0;
     virtual void PushMatrix() = 0;
@@ -338,17 +357,27 @@ public:
                           const std::optional<Vector3f>& background, float lineSpacing, bool underline) = 0;
 };
 
+// The one way to make screens, cameras, lights, materials, textures, sprites, text objects, vector
+// images and 3D models; the caller owns the returned reference. Vector images and 3D models are
+// chosen by the extension of the file they will load (VectorImageClassOf, Model3DClassOf).
 class IAnimClassFactory {
 public:
     virtual ~IAnimClassFactory() = default;
-    // Raises EAnimEngine when the drawing layer cannot start.
+    // Raises EAnimEngine when the drawing layer cannot start; does its work only once.
     virtual void Initialize() = 0;
-    virtual IDrawText* CreateDrawText() = 0;
+    virtual IScreen2D* CreateScreen2D() = 0;
+    virtual IScreen3D* CreateScreen3D() = 0;
+    virtual ISprite* CreateSprite(const std::string& extension) = 0;
+    virtual IVectorImage* CreateVectorImage(const std::string& extension) = 0;
+    virtual ITexture* CreateTexture(const std::string& extension) = 0;
+    virtual IMaterial* CreateMaterial() = 0;
     virtual ICamera* CreateCamera() = 0;
     virtual ITargetCamera* CreateTargetCamera() = 0;
     virtual IDirectionalLight* CreateDirectionalLight() = 0;
-    virtual ISpotLight* CreateSpotLight() = 0;
     virtual IOmniLight* CreateOmniLight() = 0;
+    virtual ISpotLight* CreateSpotLight() = 0;
+    virtual IDrawText* CreateDrawText() = 0;
+    virtual IModel3D* CreateModel3D(const std::string& extension) = 0;
 };
 
 // Resource records; the engine objects are nil while no view could make them.

@@ -48,6 +48,36 @@ Vector3f MakeVector3f(float x, float y, float z) { return {x, y, z}; }
 
 Color4f MakeColor4f(float r, float g, float b, float a) { return {r, g, b, a}; }
 
+namespace {
+
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return text;
+}
+
+} // namespace
+
+TVectorImageClass VectorImageClassOf(const std::string& extension) {
+    const std::string lower = Lowered(extension);
+    if (lower == ".wmf" || lower == ".emf")
+        return TVectorImageClass::MetaFile;
+    if (lower == ".dxf")
+        return TVectorImageClass::DxfDrawing;
+    throw EOGLAnimClassFactory("There is no vectorimage object available for extension '" + extension + "'.");
+}
+
+TModel3DClass Model3DClassOf(const std::string& extension) {
+    const std::string lower = Lowered(extension);
+    if (lower == ".wrl")
+        return TModel3DClass::Vrml;
+    if (lower == ".3ds")
+        return TModel3DClass::ThreeDS;
+    if (lower == ".dxf")
+        return TModel3DClass::DxfModel;
+    throw EOGLAnimClassFactory("There is no Model3D object available for extension '" + extension + "'.");
+}
+
 int PointsToPixels(int points, int pixelsPerInch) {
     return static_cast<int>(std::lround(static_cast<double>(points) * pixelsPerInch / 72.0));
 }

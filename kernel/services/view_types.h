@@ -203,6 +203,18 @@ class MMException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// The class factory's exception (a plain exception, not of the drawing family).
+class EOGLAnimClassFactory : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The classes a vector image or a 3D model is made of, by the extension of its file (with the dot,
+// any letter case). Any other extension raises EOGLAnimClassFactory.
+enum class TVectorImageClass { MetaFile, DxfDrawing };
+enum class TModel3DClass { Vrml, ThreeDS, DxfModel };
+TVectorImageClass VectorImageClassOf(const std::string& extension);
+TModel3DClass Model3DClassOf(const std::string& extension);
 
 // True for faults of the run-time library (allocation, casts, conversions, system errors); false
 // for the program's own exception classes. Such exceptions go to the crash reporter.
