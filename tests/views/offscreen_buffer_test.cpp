@@ -15,15 +15,7 @@ class GLOffscreenBuffer : public GLTest {};
 // A red quad on a blue background in the left half, drawn with fixed-function OpenGL.
 TEST_F(GLOffscreenBuffer, RendersAColouredQuadAndReadsItBack) {
     glPBuffer buffer;
-    buffer.Init(64, 32);
-    ASSERT_TRUE(buffer.MakeCurrent());
-    glClearColor(0, 0, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 64, 0, 32, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    test::StartPicture(buffer, 64, 32, 64, 32, {0, 0, 1});
     glColor3f(1, 0, 0);
     glBegin(GL_QUADS);
     glVertex2f(0, 0);

@@ -29,15 +29,7 @@ class GLOutlineFont : public test::GLTest {
 protected:
     // Draws the lists of Text at the origin into a 100 x 100 buffer showing one em from (0, 0).
     std::vector<std::uint8_t> Draw(GLuint base, const std::string& text) {
-        buffer.Init(100, 100);
-        buffer.MakeCurrent();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 1, 0, 1, -2, 2);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        test::StartPicture(buffer, 100, 100, 1, 1, {0, 0, 0});
         glColor3f(1, 1, 1);
         glListBase(base);
         glCallLists(static_cast<GLsizei>(text.size()), GL_UNSIGNED_BYTE, text.data());
