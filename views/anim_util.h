@@ -25,10 +25,6 @@ struct Rect4f {
     float X = 0, Y = 0, Width = 0, Height = 0;
 };
 
-struct Segment4f {
-    float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-};
-
 inline constexpr Matrix4f gIdentityMatrix{};
 inline constexpr Vector3f gZeroVector3f{};
 

@@ -78,6 +78,10 @@ TModel3DClass Model3DClassOf(const std::string& extension) {
     throw EOGLAnimClassFactory("There is no Model3D object available for extension '" + extension + "'.");
 }
 
+void AbstractOperation(const char* operation) {
+    throw std::logic_error(std::string("Abstract operation ") + operation + " called.");
+}
+
 int PointsToPixels(int points, int pixelsPerInch) {
     return static_cast<int>(std::lround(static_cast<double>(points) * pixelsPerInch / 72.0));
 }

@@ -45,6 +45,11 @@ struct Vertex2d {
     double X = 0, Y = 0;
 };
 
+// Two points, or the rectangle between them.
+struct Segment4f {
+    float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+};
+
 // One step of a transformation list: Kind 0 translate (X, Y, Z in Data[0..2]), 1 scale (likewise),
 // 2 rotate (angle in degrees, then the axis), 3 multiply by the column-major matrix in Data.
 struct TTransformation {
@@ -215,6 +220,10 @@ enum class TVectorImageClass { MetaFile, DxfDrawing };
 enum class TModel3DClass { Vrml, ThreeDS, DxfModel };
 TVectorImageClass VectorImageClassOf(const std::string& extension);
 TModel3DClass Model3DClassOf(const std::string& extension);
+
+// Raises std::logic_error "Abstract operation <Class.Operation> called.": an implementation does
+// not provide an operation of the drawing interface that was called.
+[[noreturn]] void AbstractOperation(const char* operation);
 
 // True for faults of the run-time library (allocation, casts, conversions, system errors); false
 // for the program's own exception classes. Such exceptions go to the crash reporter.

@@ -7,14 +7,7 @@ namespace {
 
 class TNamedImage : public IVectorImage {
 public:
-    explicit TNamedImage(std::string name) : Name_(std::move(name)) {}
-    std::string FileName() const override { return Name_; }
-    void DrawSizedRotated(float, float, float, float, float) override {}
-    void DrawAtPointRotated(const Vector3f&, float, float, float) override {}
-    void DrawPartAtPoint(const Vector3f&, int, float, float, float) override {}
-
-private:
-    std::string Name_;
+    explicit TNamedImage(std::string name) { FileName_ = std::move(name); }
 };
 
 class ClassFactory : public testing::Test {
