@@ -1,5 +1,7 @@
 #include "views/ogl_globals.h"
 
+#include <QWindow>
+
 #include "gl_fixture.h"
 
 namespace kq {
@@ -123,6 +125,34 @@ TEST_F(GLGlobals, SharedContextsSeeTheHiddenContextsTextures) {
     ASSERT_TRUE(MakeContextCurrent(alone));
     EXPECT_FALSE(glIsTexture(texture));
     DeleteContext(alone);
+    DeleteContext(context);
+    MakeDummyContextCurrent();
+    glDeleteTextures(1, &texture);
+}
+
+// Only the Qt back end draws on windows; the surfaceless one has none to draw on.
+TEST_F(GLGlobals, WindowContextsShareWithTheHiddenContextOnQt) {
+    QWindow window;
+    window.setSurfaceType(QSurface::OpenGLSurface);
+    window.resize(32, 32);
+    window.create();
+    if (gGLPlatform->Name() != "Qt") {
+        EXPECT_THROW(CreateSharedContext(&window, true), EOGLGlobals);
+        return;
+    }
+    const GLuint texture = GenTextures(1)[0];
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glFinish();
+    TGLContext* context = CreateSharedContext(&window, true);
+    ASSERT_TRUE(MakeContextCurrent(context));
+    EXPECT_TRUE(glIsTexture(texture));
+    glViewport(0, 0, 32, 32);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::uint8_t rgba[4] = {};
+    glReadPixels(16, 16, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    EXPECT_EQ(rgba[1], 255);
+    EXPECT_EQ(rgba[0], 0);
     DeleteContext(context);
     MakeDummyContextCurrent();
     glDeleteTextures(1, &texture);
