@@ -63,6 +63,9 @@ TEST_F(GLGlobals, ReadsVersionAndLimitsOnce) {
     InitOpenGL();
     EXPECT_EQ(GetDummyContext(), dummy);
     EXPECT_NE(gPixelFormat.Index, 0);
+    EXPECT_GE(gPixelFormat.Descriptor.cColorBits, 16);
+    EXPECT_GE(gPixelFormat.Descriptor.cDepthBits, 16);
+    EXPECT_EQ(gGLPlatform->CurrentPixelFormat().Index, gPixelFormat.Index);
 }
 
 TEST_F(GLGlobals, UploadCountsTheTextureBytes) {
