@@ -1,0 +1,175 @@
+#include "dxflib/font_engine.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <strings.h>
+#include <utility>
+#include <vector>
+
+namespace kq::kelvacad {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Larger glyphs would only cost memory: a text this tall fills any preview.
+constexpr double kMaxEmPixels = 2000;
+
+// The code points of a UTF-8 text; a broken sequence gives U+FFFD.
+std::vector<char32_t> CodePoints(const std::string& text) {
+    std::vector<char32_t> points;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (lead >= 0x80 && (lead < 0xC2 || i + length > text.size())) {
+            points.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        points.push_back(cp);
+        i += length;
+    }
+    return points;
+}
+
+} // namespace
+
+struct TFontEngine::TState {
+    FT_Library Library = nullptr;
+    std::map<std::pair<std::string, int>, FT_Face> Faces;
+
+    // The face of the best match for Request, sized; nullptr when none.
+    FT_Face Open(const TFontRequest& request) {
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.Face.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, request.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (!match) return nullptr;
+        FcChar8* file = nullptr;
+        int index = 0;
+        FT_Face face = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            FcPatternGetInteger(match, FC_INDEX, 0, &index);
+            const auto key = std::make_pair(std::string(reinterpret_cast<const char*>(file)), index);
+            auto found = Faces.find(key);
+            if (found == Faces.end()) {
+                FT_Face opened = nullptr;
+                if (FT_New_Face(Library, key.first.c_str(), index, &opened) == 0) found = Faces.emplace(key, opened).first;
+            }
+            if (found != Faces.end()) face = found->second;
+        }
+        FcPatternDestroy(match);
+        if (!face) return nullptr;
+        const auto em = static_cast<FT_UInt>(std::clamp(std::round(request.EmPixels), 1.0, kMaxEmPixels));
+        if (FT_Set_Pixel_Sizes(face, 0, em) != 0) return nullptr;
+        return face;
+    }
+};
+
+TFontEngine& TFontEngine::Instance() {
+    static TFontEngine engine;
+    return engine;
+}
+
+TFontEngine::TFontEngine() : State_(new TState) {
+    FcInit();
+    FT_Init_FreeType(&State_->Library);
+}
+
+TFontEngine::~TFontEngine() {
+    for (auto& [key, face] : State_->Faces) FT_Done_Face(face);
+    FT_Done_FreeType(State_->Library);
+    delete State_;
+}
+
+bool TFontEngine::FaceInstalled(const std::string& face) {
+    if (face.empty()) return false;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return false;
+    bool same = false;
+    FcChar8* family = nullptr;
+    for (int i = 0; !same && FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+        same = strcasecmp(reinterpret_cast<const char*>(family), face.c_str()) == 0;
+    FcPatternDestroy(match);
+    // Metric-compatible substitutes ("Arial" served by Liberation Sans) count as installed.
+    return same || face == "Arial" || face == "Times New Roman" || face == "Courier New";
+}
+
+bool TFontEngine::AddFontFile(const std::string& path) {
+    return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
+}
+
+bool TFontEngine::Measure(const TFontRequest& request, const std::string& text, TTextMetrics& metrics) {
+    FT_Face face = State_->Open(request);
+    if (!face) return false;
+    FT_Set_Transform(face, nullptr, nullptr);
+    metrics = TTextMetrics();
+    metrics.Ascent = face->size->metrics.ascender / 64.0;
+    metrics.Descent = -face->size->metrics.descender / 64.0;
+    metrics.LineGap = std::max(0.0, face->size->metrics.height / 64.0 - metrics.Ascent - metrics.Descent);
+    const std::vector<char32_t> points = CodePoints(text);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (FT_Load_Char(face, points[i], FT_LOAD_DEFAULT) != 0) continue;
+        const FT_Glyph_Metrics& g = face->glyph->metrics;
+        metrics.Width += face->glyph->advance.x / 64.0;
+        if (i == 0) metrics.LeftBearing = g.horiBearingX / 64.0;
+        if (i + 1 == points.size()) metrics.RightBearing = (g.horiAdvance - g.horiBearingX - g.width) / 64.0;
+    }
+    return true;
+}
+
+void TFontEngine::Render(const TFontRequest& request, const std::string& text, double x, double y,
+                         const std::function<void(std::int32_t, std::int32_t)>& plot) {
+    FT_Face face = State_->Open(request);
+    if (!face) return;
+    const double angle = request.Rotation * kPi / 180;
+    const double c = std::cos(angle), s = std::sin(angle);
+    FT_Matrix matrix{static_cast<FT_Fixed>(c * 0x10000), static_cast<FT_Fixed>(-s * 0x10000),
+                     static_cast<FT_Fixed>(s * 0x10000), static_cast<FT_Fixed>(c * 0x10000)};
+    if (request.Italic) matrix.xy += static_cast<FT_Fixed>(0.2 * 0x10000 * c);
+    FT_Set_Transform(face, &matrix, nullptr);
+    const double ascent = face->size->metrics.ascender / 64.0;
+    // The baseline starts one ascent below the top-left corner, along the turned down direction.
+    double penX = x + s * ascent, penY = y + c * ascent;
+    for (char32_t cp : CodePoints(text)) {
+        if (FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0) continue;
+        const FT_GlyphSlot glyph = face->glyph;
+        const FT_Bitmap& bitmap = glyph->bitmap;
+        const auto left = static_cast<std::int32_t>(std::lround(penX)) + glyph->bitmap_left;
+        const auto top = static_cast<std::int32_t>(std::lround(penY)) - glyph->bitmap_top;
+        for (unsigned row = 0; row < bitmap.rows; ++row)
+            for (unsigned column = 0; column < bitmap.width; ++column)
+                if (bitmap.buffer[row * static_cast<unsigned>(std::abs(bitmap.pitch)) + column] >= 128)
+                    plot(left + static_cast<std::int32_t>(column), top + static_cast<std::int32_t>(row));
+        penX += glyph->advance.x / 64.0;
+        penY -= glyph->advance.y / 64.0;
+    }
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (request.Underline) {
+        const double length = std::hypot(penX - (x + s * ascent), penY - (y + c * ascent));
+        for (double t = 0; t < length; t += 0.5)
+            plot(static_cast<std::int32_t>(std::lround(x + s * (ascent + 1) + c * t)),
+                 static_cast<std::int32_t>(std::lround(y + c * (ascent + 1) - s * t)));
+    }
+}
+
+} // namespace kq::kelvacad
