@@ -227,10 +227,23 @@ std::int32_t TDrawingObject::LoadFromFile(const char* fileName) {
     } catch (...) {
         return kDxfUnknownFailure;
     }
-    const TVec3 min = Drawing_.HeaderPoint(kHeaderExtMin), max = Drawing_.HeaderPoint(kHeaderExtMax);
+    TVec3 min = Drawing_.HeaderPoint(kHeaderExtMin), max = Drawing_.HeaderPoint(kHeaderExtMax);
+    if (min.x == max.x && min.y == max.y) DrawnExtents(min, max);
     SetViewWindow(min.x, min.y, max.x, max.y);
     LoadedSincePaint_ = true;
     return kDxfOk;
+}
+
+// Drawings written without $EXTMIN and $EXTMAX take the bounds of their drawable layers instead.
+void TDrawingObject::DrawnExtents(TVec3& min, TVec3& max) const {
+    bool first = true;
+    for (const auto& layer : Drawing_.Layers) {
+        if (!layer->Drawable || layer->Children.Items.empty()) continue;
+        if (first) min = layer->Min, max = layer->Max;
+        min = {std::min(min.x, layer->Min.x), std::min(min.y, layer->Min.y), std::min(min.z, layer->Min.z)};
+        max = {std::max(max.x, layer->Max.x), std::max(max.y, layer->Max.y), std::max(max.z, layer->Max.z)};
+        first = false;
+    }
 }
 
 void TDrawingObject::SetViewWindow(float minX, float minY, float maxX, float maxY) {
@@ -306,22 +319,3 @@ std::int32_t TDrawingObject::Paint(TCanvas* target, TCanvas* mask, std::int32_t 
 
 } // namespace kq::kelvacad
 
-extern "C" __attribute__((visibility("default"))) kq::kelvacad::HRESULT GetObject(const kq::kelvacad::TGuid& classId,
-                                                                                  const kq::kelvacad::TGuid& interfaceId,
-                                                                                  void** object) {
-    using namespace kq::kelvacad;
-    if (!(classId == kClassDxf) || !(interfaceId == kIidDxf)) {
-        *object = nullptr;
-        return E_INVALIDARG;
-    }
-    auto* drawing = new (std::nothrow) TDrawingObject;
-    if (!drawing) {
-        *object = nullptr;
-        return E_FAIL;
-    }
-    IDxf* dxf = drawing;
-    dxf->AddRef(); // the out argument's reference
-    dxf->AddRef(); // and the second one the host releases when done
-    *object = dxf;
-    return S_OK;
-}

@@ -93,6 +93,7 @@ TFontEngine::~TFontEngine() {
     for (auto& [key, face] : State_->Faces) FT_Done_Face(face);
     FT_Done_FreeType(State_->Library);
     delete State_;
+    FcFini();
 }
 
 bool TFontEngine::FaceInstalled(const std::string& face) {

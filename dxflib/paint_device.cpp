@@ -183,6 +183,8 @@ void TDxfPaintDevice::DrawPatternedLine(TPixel from, TPixel to, dxf::TDxfLineTyp
     if (length == 0 || lineType.PatternLength <= 0) return;
     const double ux = dx / length, uy = dy / length, nx = -uy, ny = ux;
     const double half = dxf::TDxfLineType::kPatternHeight / 2.0;
+    // The strip's middle row (19) runs along the line itself.
+    const double centreRow = half - 0.5;
     const double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
     const std::vector<std::pair<double, double>> quad = {{x1 + nx * half, y1 + ny * half}, {x2 + nx * half, y2 + ny * half},
                                                          {x2 - nx * half, y2 - ny * half}, {x1 - nx * half, y1 - ny * half}};
@@ -191,7 +193,7 @@ void TDxfPaintDevice::DrawPatternedLine(TPixel from, TPixel to, dxf::TDxfLineTyp
     ScanPolygon(quad, Width_, Height_, [&](std::int32_t x, std::int32_t y) {
         const double px = x - x1, py = y - y1;
         const double along = px * ux + py * uy;
-        const auto across = static_cast<std::int32_t>(std::floor(px * nx + py * ny + half));
+        const auto across = static_cast<std::int32_t>(std::floor(px * nx + py * ny + centreRow));
         if (along < 0 || along > length || across < 0 || across >= dxf::TDxfLineType::kPatternHeight) return;
         const auto column = static_cast<std::int64_t>(std::floor(phase + along)) % stripLength;
         if (lineType.Pattern[static_cast<std::size_t>(across) * stripLength + static_cast<std::size_t>(column)]) Set(x, y, index);
@@ -203,7 +205,10 @@ void TDxfPaintDevice::FillPolygon(const std::vector<TPixel>& points, std::uint8_
     std::vector<std::pair<double, double>> polygon;
     for (const TPixel& p : points) polygon.emplace_back(p.X, p.Y);
     ScanPolygon(polygon, Width_, Height_, [&](std::int32_t x, std::int32_t y) { Set(x, y, index); });
-    for (std::size_t i = 0; i < points.size(); ++i) DrawThinLine(points[i], points[(i + 1) % points.size()], index);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        DrawThinLine(points[i], points[(i + 1) % points.size()], index);
+        PlotPixel(points[i].X, points[i].Y, index);
+    }
 }
 
 void TDxfPaintDevice::DrawBulgeArc(TPixel from, TPixel to, double bulge, std::uint8_t index,
