@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg-dev
   qt6-base-dev qt6-qpa-plugins
+  libfreetype-dev libfontconfig-dev fonts-liberation2
+  openscad-testing-data
 )
 
 missing=()
