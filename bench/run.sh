@@ -19,7 +19,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DKQ_SANITIZE=OFF -DKQ_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap >/dev/null
+cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_dxf_read_paint >/dev/null
 
 # The smallest value of the line Key over RUNS runs of the command.
 best() {
@@ -55,3 +55,14 @@ echo "create and destroy: $(best ns/atom "$build/bin/kq_run_model" bench/models/
 "$build/bin/kq_run_model" bench/models/live_atoms.q7 "$atoms" 0 |
     awk -v n="$atoms" '/^ns\/atom/ { t = $2 } /^growth MiB/ { m = $3 }
         END { printf "live atoms: %.1f ns per atom created, %.1f MiB more at the peak (%.0f bytes per atom)\n", t, m, m * 1048576 / n }'
+
+echo
+dxf_mb=${DXF_MB:-40}
+dxf_file=$(mktemp --suffix=.dxf)
+trap 'rm -f "$dxf_file"' EXIT
+/usr/bin/python3 bench/make_dxf.py "$dxf_file" "$dxf_mb"
+echo "DXF drawing of $dxf_mb MB, seconds (best of $runs): a plain pass over its pairs, reading, painting 1000 x 1000"
+echo "plain pass: $(best plain_pass_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"
+echo "read: $(best read_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"
+echo "first paint (with the layout of fonts and patterns): $(best first_paint_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"
+echo "second paint: $(best second_paint_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -44,9 +45,22 @@ std::vector<char32_t> CodePoints(const std::string& text) {
 struct TFontEngine::TState {
     FT_Library Library = nullptr;
     std::map<std::pair<std::string, int>, FT_Face> Faces;
+    // Faces by request (face name, bold, italic): fontconfig is asked once each.
+    std::map<std::tuple<std::string, bool, bool>, FT_Face> Matches;
 
     // The face of the best match for Request, sized; nullptr when none.
     FT_Face Open(const TFontRequest& request) {
+        const auto key = std::make_tuple(request.Face, request.Bold, request.Italic);
+        auto known = Matches.find(key);
+        if (known == Matches.end()) known = Matches.emplace(key, Match(request)).first;
+        FT_Face face = known->second;
+        if (!face) return nullptr;
+        const auto em = static_cast<FT_UInt>(std::clamp(std::round(request.EmPixels), 1.0, kMaxEmPixels));
+        if (FT_Set_Pixel_Sizes(face, 0, em) != 0) return nullptr;
+        return face;
+    }
+
+    FT_Face Match(const TFontRequest& request) {
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.Face.c_str()));
         FcPatternAddInteger(pattern, FC_WEIGHT, request.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -72,9 +86,6 @@ struct TFontEngine::TState {
             if (found != Faces.end()) face = found->second;
         }
         FcPatternDestroy(match);
-        if (!face) return nullptr;
-        const auto em = static_cast<FT_UInt>(std::clamp(std::round(request.EmPixels), 1.0, kMaxEmPixels));
-        if (FT_Set_Pixel_Sizes(face, 0, em) != 0) return nullptr;
         return face;
     }
 };
@@ -116,6 +127,7 @@ bool TFontEngine::FaceInstalled(const std::string& face) {
 }
 
 bool TFontEngine::AddFontFile(const std::string& path) {
+    State_->Matches.clear(); // a new face may now answer an earlier request
     return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
 }
 

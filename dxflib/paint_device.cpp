@@ -16,22 +16,8 @@ constexpr std::int32_t kMaxSide = 16384;
 
 std::int32_t Nearest(double value) { return dxf::DxfRound(value); }
 
-// The x range [from, to] of the pixel centres of row Y inside the polygon (even-odd), as spans.
-std::vector<std::pair<double, double>> RowSpans(const std::vector<std::pair<double, double>>& points, double y) {
-    std::vector<double> crossings;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const auto& a = points[i];
-        const auto& b = points[(i + 1) % points.size()];
-        if ((a.second <= y) == (b.second <= y)) continue;
-        crossings.push_back(a.first + (y - a.second) * (b.first - a.first) / (b.second - a.second));
-    }
-    std::sort(crossings.begin(), crossings.end());
-    std::vector<std::pair<double, double>> spans;
-    for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) spans.emplace_back(crossings[i], crossings[i + 1]);
-    return spans;
-}
-
-// Runs Plot(x, y) for every pixel whose centre lies inside the polygon, clipped to the picture.
+// Runs Plot(x, y) for every pixel whose centre lies inside the polygon (even-odd), clipped to the
+// picture.
 template <class Plot>
 void ScanPolygon(const std::vector<std::pair<double, double>>& points, std::int32_t width, std::int32_t height, Plot plot) {
     if (points.size() < 3) return;
@@ -39,11 +25,21 @@ void ScanPolygon(const std::vector<std::pair<double, double>>& points, std::int3
     for (const auto& p : points) top = std::min(top, p.second), bottom = std::max(bottom, p.second);
     const auto firstRow = static_cast<std::int32_t>(std::max(0.0, std::floor(top)));
     const auto lastRow = static_cast<std::int32_t>(std::min<double>(height - 1, std::ceil(bottom)));
-    for (std::int32_t y = firstRow; y <= lastRow; ++y) {
-        for (const auto& [from, to] : RowSpans(points, y + 0.5)) {
-            const auto x0 = static_cast<std::int32_t>(std::max(0.0, std::ceil(from - 0.5)));
-            const auto x1 = static_cast<std::int32_t>(std::min<double>(width - 1, std::floor(to - 0.5)));
-            for (std::int32_t x = x0; x <= x1; ++x) plot(x, y);
+    std::vector<double> crossings;
+    for (std::int32_t row = firstRow; row <= lastRow; ++row) {
+        const double y = row + 0.5;
+        crossings.clear();
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const auto& a = points[i];
+            const auto& b = points[(i + 1) % points.size()];
+            if ((a.second <= y) == (b.second <= y)) continue;
+            crossings.push_back(a.first + (y - a.second) * (b.first - a.first) / (b.second - a.second));
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            const auto x0 = static_cast<std::int32_t>(std::max(0.0, std::ceil(crossings[i] - 0.5)));
+            const auto x1 = static_cast<std::int32_t>(std::min<double>(width - 1, std::floor(crossings[i + 1] - 0.5)));
+            for (std::int32_t x = x0; x <= x1; ++x) plot(x, row);
         }
     }
 }
@@ -182,12 +178,25 @@ void TDxfPaintDevice::DrawPatternedLine(TPixel from, TPixel to, dxf::TDxfLineTyp
     const double length = std::hypot(dx, dy);
     if (length == 0 || lineType.PatternLength <= 0) return;
     const double ux = dx / length, uy = dy / length, nx = -uy, ny = ux;
-    const double half = dxf::TDxfLineType::kPatternHeight / 2.0;
+    const std::int32_t stripHeight = dxf::TDxfLineType::kPatternHeight;
     // The strip's middle row (19) runs along the line itself.
-    const double centreRow = half - 0.5;
+    const double centreRow = stripHeight / 2.0 - 0.5;
+    // Only the rows of the strip that hold anything need to be covered.
+    std::int32_t firstRow = stripHeight, lastRow = -1;
+    for (std::int32_t row = 0; row < stripHeight; ++row)
+        for (std::int32_t column = 0; column < lineType.PatternLength; ++column)
+            if (lineType.Pattern[static_cast<std::size_t>(row) * lineType.PatternLength + column]) {
+                firstRow = std::min(firstRow, row), lastRow = std::max(lastRow, row);
+                break;
+            }
+    if (lastRow < 0) {
+        lineType.Phase = std::fmod(lineType.Phase + length, static_cast<double>(lineType.PatternLength));
+        return;
+    }
+    const double near = firstRow - centreRow - 0.5, far = lastRow - centreRow + 0.5;
     const double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
-    const std::vector<std::pair<double, double>> quad = {{x1 + nx * half, y1 + ny * half}, {x2 + nx * half, y2 + ny * half},
-                                                         {x2 - nx * half, y2 - ny * half}, {x1 - nx * half, y1 - ny * half}};
+    const std::vector<std::pair<double, double>> quad = {{x1 + nx * near, y1 + ny * near}, {x2 + nx * near, y2 + ny * near},
+                                                         {x2 + nx * far, y2 + ny * far}, {x1 + nx * far, y1 + ny * far}};
     const double phase = lineType.Phase;
     const std::int32_t stripLength = lineType.PatternLength;
     ScanPolygon(quad, Width_, Height_, [&](std::int32_t x, std::int32_t y) {
