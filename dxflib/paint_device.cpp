@@ -193,14 +193,16 @@ void TDxfPaintDevice::DrawPatternedLine(TPixel from, TPixel to, dxf::TDxfLineTyp
         lineType.Phase = std::fmod(lineType.Phase + length, static_cast<double>(lineType.PatternLength));
         return;
     }
-    const double near = firstRow - centreRow - 0.5, far = lastRow - centreRow + 0.5;
-    const double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
+    // Row r covers the offsets [r - centreRow, r + 1 - centreRow) across the line; the quad runs
+    // through the pixel centres.
+    const double near = firstRow - centreRow, far = lastRow + 1 - centreRow;
+    const double x1 = from.X + 0.5, y1 = from.Y + 0.5, x2 = to.X + 0.5, y2 = to.Y + 0.5;
     const std::vector<std::pair<double, double>> quad = {{x1 + nx * near, y1 + ny * near}, {x2 + nx * near, y2 + ny * near},
                                                          {x2 + nx * far, y2 + ny * far}, {x1 + nx * far, y1 + ny * far}};
     const double phase = lineType.Phase;
     const std::int32_t stripLength = lineType.PatternLength;
     ScanPolygon(quad, Width_, Height_, [&](std::int32_t x, std::int32_t y) {
-        const double px = x - x1, py = y - y1;
+        const double px = x + 0.5 - x1, py = y + 0.5 - y1;
         const double along = px * ux + py * uy;
         const auto across = static_cast<std::int32_t>(std::floor(px * nx + py * ny + centreRow));
         if (along < 0 || along > length || across < 0 || across >= dxf::TDxfLineType::kPatternHeight) return;
