@@ -178,5 +178,19 @@ TEST_F(CadImportRun, DerivedScaleComesFromTheUnits) {
     EXPECT_EQ(lines, std::vector<std::string>{"2.5 4"});
 }
 
+TEST_F(CadImportRun, AReusedScriptExpandsItsEventSectionsAfresh) {
+    TDxfDrawing dxf = TDxfDrawing::Create(*DllObject());
+    ASSERT_TRUE(dxf);
+    ASSERT_EQ(dxf->LoadFromFile(folder.Write("d.dxf", dxf::test::Drawing({}, dxf::test::Extents("100", "100"))).c_str()), 0);
+    TCIS script(folder.Write("s.cis", "{{OnStartup}}\r\ntrace([size <squaremodelsize>])\r\n"));
+    ASSERT_EQ(script.Parse(), kCisOk);
+    TCadImportSettings settings;
+    for (int size : {10, 20}) {
+        settings.Scale = size;
+        EXPECT_TRUE(ExecuteImport(dxf.Get(), script, script.BuildConversions(dxf.Get()), settings));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"size 10", "size 20"}));
+}
+
 } // namespace
 } // namespace kq::cadimport
