@@ -80,7 +80,7 @@ private:
         HaveCode_ = false;
         D_.ParseLine += 2;
         ++Pairs_;
-        Pair(DxfTextToUtf8(line));
+        Pair(DxfTextToUtf8(line, CodePage_.get()));
     }
 
     void Pair(std::string value) {
@@ -148,7 +148,10 @@ private:
     void BuildHeaderVariable(const TDxfRecord& record) {
         const THeaderVariable* variable = FindHeaderVariable(std::string_view(record[0].Value).substr(1));
         switch (variable->Kind) {
-        case THeaderKind::Text: D_.SetHeaderText(variable->Offset, record[1].Value); break;
+        case THeaderKind::Text:
+            D_.SetHeaderText(variable->Offset, record[1].Value);
+            if (variable->Name == "DWGCODEPAGE") UseCodePage(record[1].Value);
+            break;
         case THeaderKind::Int: D_.Header.SetInt(variable->Offset, ReadIntOrFail(D_, record[1].Value)); break;
         case THeaderKind::Real:
             D_.Header.SetReal(variable->Offset, static_cast<float>(ReadRealOrFail(D_, record[1].Value)));
@@ -163,6 +166,13 @@ private:
                                                              : 0.0f);
             break;
         }
+    }
+
+    // Texts of drawings older than the UTF-8 ones (before AC1021) are in their 8-bit code page.
+    void UseCodePage(const std::string& codePage) {
+        const std::string version = D_.Header.Text(0);
+        if (!version.empty() && version >= "AC1021") return;
+        CodePage_ = std::make_unique<TDxfCodePage>(codePage);
     }
 
     void Build(const TDxfRecord& record) {
@@ -262,6 +272,7 @@ private:
     bool InRecord_ = false;
     std::unique_ptr<TDxfBlock> OpenBlock_;
     std::unique_ptr<TDxfCollectionEntity> OpenSequence_;
+    std::unique_ptr<TDxfCodePage> CodePage_;
 };
 
 template <class ReadBlock> void Load(TDxf& drawing, std::int64_t size, ReadBlock readBlock) {

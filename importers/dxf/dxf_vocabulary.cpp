@@ -1,5 +1,7 @@
 #include "importers/dxf/dxf_vocabulary.h"
 
+#include <iconv.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -277,7 +279,51 @@ std::string DxfDecodePercent(const std::string& text) {
     return out;
 }
 
-std::string DxfTextToUtf8(std::string_view text) {
+TDxfCodePage::TDxfCodePage(const std::string& dwgCodePage) {
+    const std::string prefix = "ANSI_";
+    if (dwgCodePage.size() <= prefix.size() || dwgCodePage.compare(0, prefix.size(), prefix) != 0) return;
+    const std::string number = dwgCodePage.substr(prefix.size());
+    if (number == "1252" || number.find_first_not_of("0123456789") != std::string::npos) return;
+    const iconv_t converter = iconv_open("UTF-8", ("CP" + number).c_str());
+    if (converter != reinterpret_cast<iconv_t>(-1)) Converter_ = converter;
+}
+
+TDxfCodePage::~TDxfCodePage() {
+    if (Converter_) iconv_close(static_cast<iconv_t>(Converter_));
+}
+
+std::string TDxfCodePage::ToUtf8(std::string_view text) const {
+    std::string out;
+    std::string buffer(4 * text.size() + 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    while (inLeft > 0) {
+        char* next = buffer.data();
+        std::size_t outLeft = buffer.size();
+        const std::size_t result = iconv(static_cast<iconv_t>(Converter_), &in, &inLeft, &next, &outLeft);
+        out.append(buffer.data(), static_cast<std::size_t>(next - buffer.data()));
+        if (result == static_cast<std::size_t>(-1) && inLeft > 0) {
+            out += "\xEF\xBF\xBD";
+            ++in, --inLeft;
+        }
+    }
+    iconv(static_cast<iconv_t>(Converter_), nullptr, nullptr, nullptr, nullptr);
+    return out;
+}
+
+namespace {
+bool ValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8SequenceLength(text, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+} // namespace
+
+std::string DxfTextToUtf8(std::string_view text, const TDxfCodePage* codePage) {
+    if (codePage && codePage->Usable() && !ValidUtf8(text)) return DxfTextToUtf8(codePage->ToUtf8(text));
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {

@@ -79,9 +79,25 @@ bool DxfReadInt(std::string_view text, std::int32_t& value);
 
 // Each "%%" with three digits 0..255 after it becomes that character (Windows-1252), as UTF-8.
 std::string DxfDecodePercent(const std::string& text);
-// A drawing text as valid UTF-8: valid UTF-8 stays; other bytes are read as Windows-1252;
-// "\U+XXXX" escapes become their character.
-std::string DxfTextToUtf8(std::string_view text);
+// The 8-bit code page of a drawing written before texts were UTF-8 ($DWGCODEPAGE "ANSI_nnnn").
+class TDxfCodePage {
+public:
+    // Nothing converts through a code page that the system does not know, or through 1252 (built in).
+    explicit TDxfCodePage(const std::string& dwgCodePage);
+    ~TDxfCodePage();
+    TDxfCodePage(const TDxfCodePage&) = delete;
+    TDxfCodePage& operator=(const TDxfCodePage&) = delete;
+    bool Usable() const { return Converter_ != nullptr; }
+    // Text read in the code page, as UTF-8; a byte it cannot read becomes U+FFFD.
+    std::string ToUtf8(std::string_view text) const;
+
+private:
+    void* Converter_ = nullptr;
+};
+
+// A drawing text as valid UTF-8: valid UTF-8 stays; other bytes are read in the drawing's code
+// page when one is given, else as Windows-1252; "\U+XXXX" escapes become their character.
+std::string DxfTextToUtf8(std::string_view text, const TDxfCodePage* codePage = nullptr);
 // One Windows-1252 byte as UTF-8.
 std::string DxfCharToUtf8(unsigned char ch);
 

@@ -126,6 +126,30 @@ TEST(DxfReader, HeaderExtentsSetTheView) {
     EXPECT_STREQ(drawing.Header.Text(0), "AC1015");
 }
 
+TEST(DxfReader, EightBitTextsOfOlderDrawingsAreReadInTheirCodePage) {
+    struct TCase {
+        const char* Version;
+        const char* CodePage;
+        std::string Layer, Expected;
+    };
+    const TCase cases[] = {
+        {"AC1015", "ANSI_1251", "\xCF\xEB\xE0\xED", "\xD0\x9F\xD0\xBB\xD0\xB0\xD0\xBD"}, // Cyrillic "Plan"
+        {"AC1015", "ANSI_1252", "K\xF6ln", "K\xC3\xB6ln"},
+        {"AC1021", "ANSI_1251", "K\xC3\xB6ln", "K\xC3\xB6ln"},
+        {"AC1015", "ANSI_9999", "K\xF6ln", "K\xC3\xB6ln"},
+    };
+    for (const TCase& c : cases) {
+        const std::string bytes = DxfText({{"0", "SECTION"}, {"2", "HEADER"}, {"9", "$ACADVER"}, {"1", c.Version},
+                                           {"9", "$DWGCODEPAGE"}, {"3", c.CodePage}, {"0", "ENDSEC"},
+                                           {"0", "SECTION"}, {"2", "TABLES"}, {"0", "LAYER"}, {"2", c.Layer},
+                                           {"70", "0"}, {"62", "1"}, {"6", "C"}, {"0", "ENDSEC"}});
+        TDxf drawing;
+        drawing.LoadFromBytes("t.dxf", bytes);
+        ASSERT_EQ(drawing.Layers.size(), 1u);
+        EXPECT_EQ(drawing.Layers[0]->Name, c.Expected) << c.CodePage;
+    }
+}
+
 TEST(DxfReader, AShortPointTakesTheNextVariablesNamePair) {
     TDxf drawing;
     drawing.LoadFromBytes("t.dxf", Drawing({}, {{"9", "$EXTMAX"}, {"10", "100"}, {"20", "50"},
