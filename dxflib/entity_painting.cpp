@@ -135,6 +135,7 @@ void TEntityPainter::PrepareMText(const TDxfMText& mtext) {
     if (mtext.Parts.empty()) return;
     const std::int32_t referenceWidth = Device_.ScaleX(Scales_, mtext.ReferenceWidth);
     std::vector<TPreparedRun> runs;
+    std::vector<TTextMetrics> runMetrics;
     std::vector<double> lineHeights(1, 0);
     std::vector<std::size_t> lineStarts(1, 0);
     double x = 0, y = 0;
@@ -174,22 +175,42 @@ void TEntityPainter::PrepareMText(const TDxfMText& mtext) {
             TFontEngine::Instance().Measure(run.Font, piece, pieceMetrics);
             run.Text = piece, run.X = x, run.Y = y;
             runs.push_back(run);
+            runMetrics.push_back(pieceMetrics);
             x += pieceMetrics.Width;
             lineHeights.back() = std::max(lineHeights.back(), pieceMetrics.Ascent + pieceMetrics.Descent + pieceMetrics.LineGap);
             if (!rest.empty()) newLine();
         }
     }
-    // Attachment: rows move the whole text up, columns move each line left.
-    const std::int32_t row = (mtext.Attachment + 2) / 3, column = mtext.Attachment - 3 * row + 3;
-    const double total = y + lineHeights.back();
     lineStarts.push_back(runs.size());
+    // Bearings: each line starts where its first character's ink starts. Line gaps: the first
+    // line moves up by its runs' own gaps, the later lines by the smallest of those.
+    double smallestGap = -1;
+    for (std::size_t i = lineStarts[0]; i < lineStarts[1]; ++i)
+        smallestGap = smallestGap < 0 ? runMetrics[i].LineGap : std::min(smallestGap, runMetrics[i].LineGap);
     for (std::size_t l = 0; l + 1 < lineStarts.size(); ++l) {
-        double width = 0;
+        if (lineStarts[l] == lineStarts[l + 1]) continue;
+        const double bearing = runMetrics[lineStarts[l]].LeftBearing;
         for (std::size_t i = lineStarts[l]; i < lineStarts[l + 1]; ++i) {
-            TTextMetrics metrics;
-            TFontEngine::Instance().Measure(runs[i].Font, runs[i].Text, metrics);
-            width = std::max(width, runs[i].X + metrics.Width);
+            runs[i].X -= bearing;
+            runs[i].Y -= l == 0 ? runMetrics[i].LineGap : std::max(smallestGap, 0.0);
         }
+    }
+    // Attachment: rows move the whole text up, columns move each line left by its width.
+    const std::int32_t row = (mtext.Attachment + 2) / 3, column = mtext.Attachment - 3 * row + 3;
+    double top = 0, bottom = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const double runBottom = runs[i].Y + runMetrics[i].Ascent + runMetrics[i].Descent;
+        top = i == 0 ? runs[i].Y : std::min(top, runs[i].Y);
+        bottom = i == 0 ? runBottom : std::max(bottom, runBottom);
+    }
+    const double total = bottom - top;
+    for (std::size_t l = 0; l + 1 < lineStarts.size(); ++l) {
+        double left = 0, right = 0;
+        for (std::size_t i = lineStarts[l]; i < lineStarts[l + 1]; ++i) {
+            left = i == lineStarts[l] ? runs[i].X : std::min(left, runs[i].X);
+            right = std::max(right, runs[i].X + runMetrics[i].Width);
+        }
+        const double width = right - left;
         for (std::size_t i = lineStarts[l]; i < lineStarts[l + 1]; ++i) {
             runs[i].X -= column == 2 ? std::nearbyint(width / 2) : column == 3 ? width : 0;
             runs[i].Y -= row == 2 ? std::nearbyint(total / 2) : row == 3 ? total : 0;

@@ -208,6 +208,32 @@ TEST_F(KelvacadTest, TextIsPaintedNearItsAnchor) {
     EXPECT_EQ(outside, 0);
 }
 
+TEST_F(KelvacadTest, MTextAttachedInTheMiddleCentresOnItsInsertionPoint) {
+    struct TCase {
+        const char* Text;
+        const char* Rotation;
+    };
+    for (const TCase& c : {TCase{"HHHH\\PHHHH", "0"}, TCase{"HHHH", "1.5707963"}}) {
+        ASSERT_EQ(Load(dxf::test::Drawing({{"0", "MTEXT"}, {"8", "0"}, {"10", "50"}, {"20", "50"}, {"40", "8"}, {"71", "5"},
+                                           {"1", c.Text}, {"41", "0"}, {"50", c.Rotation}},
+                                          dxf::test::Extents("100", "100"))),
+                  0);
+        const std::vector<std::uint32_t> pixels = PaintPixels(101);
+        int left = 101, right = -1, top = 101, bottom = -1;
+        for (int y = 0; y < 101; ++y)
+            for (int x = 0; x < 101; ++x)
+                if ((pixels[static_cast<std::size_t>(y) * 101 + x] & 0xFFFFFFu) == 0xFFFFFFu) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << c.Text;
+        EXPECT_NEAR((left + right) / 2.0, 50, 5) << c.Text;
+        EXPECT_NEAR((top + bottom) / 2.0, 50, 6) << c.Text;
+        const bool turned = std::string(c.Rotation) != "0";
+        EXPECT_EQ(bottom - top > right - left, turned) << c.Text; // a turned line stands upright
+    }
+}
+
 TEST_F(KelvacadTest, ZoomExtentsOfAnEmptyDrawingGrowsTheWindow) {
     ASSERT_EQ(Load(dxf::test::Drawing({}, dxf::test::Extents("99", "99"))), 0);
     dxf->ZoomExtents();
