@@ -44,6 +44,8 @@ std::vector<char32_t> CodePoints(const std::string& text) {
 
 struct TFontEngine::TState {
     FT_Library Library = nullptr;
+    // A configuration of our own: the host's fontconfig state stays untouched.
+    FcConfig* Config = nullptr;
     std::map<std::pair<std::string, int>, FT_Face> Faces;
     // Faces by request (face name, bold, italic): fontconfig is asked once each.
     std::map<std::tuple<std::string, bool, bool>, FT_Face> Matches;
@@ -66,10 +68,10 @@ struct TFontEngine::TState {
         FcPatternAddInteger(pattern, FC_WEIGHT, request.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
         FcPatternAddInteger(pattern, FC_SLANT, request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcConfigSubstitute(Config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcPattern* match = FcFontMatch(Config, pattern, &result);
         FcPatternDestroy(pattern);
         if (!match) return nullptr;
         FcChar8* file = nullptr;
@@ -96,25 +98,25 @@ TFontEngine& TFontEngine::Instance() {
 }
 
 TFontEngine::TFontEngine() : State_(new TState) {
-    FcInit();
+    State_->Config = FcInitLoadConfigAndFonts();
     FT_Init_FreeType(&State_->Library);
 }
 
 TFontEngine::~TFontEngine() {
     for (auto& [key, face] : State_->Faces) FT_Done_Face(face);
     FT_Done_FreeType(State_->Library);
+    if (State_->Config) FcConfigDestroy(State_->Config);
     delete State_;
-    FcFini();
 }
 
 bool TFontEngine::FaceInstalled(const std::string& face) {
     if (face.empty()) return false;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(State_->Config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(State_->Config, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return false;
     bool same = false;
@@ -128,7 +130,7 @@ bool TFontEngine::FaceInstalled(const std::string& face) {
 
 bool TFontEngine::AddFontFile(const std::string& path) {
     State_->Matches.clear(); // a new face may now answer an earlier request
-    return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
+    return FcConfigAppFontAddFile(State_->Config, reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
 }
 
 bool TFontEngine::Measure(const TFontRequest& request, const std::string& text, TTextMetrics& metrics) {
