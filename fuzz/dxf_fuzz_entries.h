@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dxflib/entity_painting.h"
+#include "importers/cadimport/cis_script.h"
 #include "importers/dxf/dxf_model.h"
 
 namespace kq::fuzz {
@@ -54,6 +55,20 @@ inline int DxfReaderEntry(const std::uint8_t* data, std::size_t size) {
     kelvacad::TPreparedLayout layout;
     kelvacad::TEntityPainter painter(drawing, picture, scales, layout);
     if (painter.Prepare() == 0) painter.PaintLayers();
+    return 0;
+}
+
+// The bytes as a CAD import script: parsed, its parts matched against a few names (the patterns
+// may be regular expressions) and their code fetched.
+inline int CisScriptEntry(const std::uint8_t* data, std::size_t size) {
+    cadimport::TCIS script("fuzz.cis");
+    if (script.ParseText(std::string(reinterpret_cast<const char*>(data), size)) != cadimport::kCisOk) return 0;
+    for (const char* name : {"0", "Walls", "DOOR-1", ""}) {
+        for (cadimport::TCisKind kind : {cadimport::kCisLayer, cadimport::kCisBlock}) {
+            const std::int32_t part = script.FindPart(kind, name);
+            script.GetPartCode(part, "pre");
+        }
+    }
     return 0;
 }
 

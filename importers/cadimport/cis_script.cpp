@@ -28,15 +28,22 @@ std::string TrimBreaks(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// The lines of a file without their line breaks (CR LF or LF); false when it cannot be read.
-bool ReadLines(const std::string& fileName, std::vector<std::string>& lines) {
-    std::ifstream file(ResolvePath(fileName), std::ios::binary);
-    if (!file) return false;
+// The lines of a text without their line breaks (CR LF or LF).
+std::vector<std::string> SplitLines(std::istream& in) {
+    std::vector<std::string> lines;
     std::string line;
-    while (std::getline(file, line)) {
+    while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
+    return lines;
+}
+
+// The lines of a file; false when it cannot be read.
+bool ReadLines(const std::string& fileName, std::vector<std::string>& lines) {
+    std::ifstream file(ResolvePath(fileName), std::ios::binary);
+    if (!file) return false;
+    lines = SplitLines(file);
     return true;
 }
 
@@ -94,8 +101,17 @@ bool CisPatternMatches(const std::string& pattern, const std::string& name) {
 }
 
 std::int32_t TCIS::Parse() {
-    std::vector<std::string> lines;
-    if (!ReadLines(FileName, lines)) return kCisCannotOpen;
+    std::ifstream file(ResolvePath(FileName), std::ios::binary);
+    if (!file) return kCisCannotOpen;
+    return ParseLines(SplitLines(file));
+}
+
+std::int32_t TCIS::ParseText(const std::string& text) {
+    std::istringstream in(text);
+    return ParseLines(SplitLines(in));
+}
+
+std::int32_t TCIS::ParseLines(const std::vector<std::string>& lines) {
     Parts.clear();
     SpecialParts.clear();
     std::size_t index = 0;

@@ -51,6 +51,8 @@ class TCIS {
 public:
     explicit TCIS(std::string fileName) : FileName(std::move(fileName)) {}
     std::int32_t Parse();
+    // The same from the script's text (lines end with CR LF or LF).
+    std::int32_t ParseText(const std::string& text);
     std::int32_t FindPart(TCisKind kind, const std::string& name) const;
     TIndexList GetPartIndices(TCisKind kind) const;
     TCadConversions BuildConversions(kelvacad::IDxf* dxf) const;
@@ -60,6 +62,9 @@ public:
     std::string Description;
     std::vector<TCIScriptPart> Parts;
     std::vector<TCISpecialScriptPart> SpecialParts;
+
+private:
+    std::int32_t ParseLines(const std::vector<std::string>& lines);
 };
 
 // The script description of a file (its first line's "{...}", possibly over several lines).
