@@ -169,11 +169,13 @@ TDxfEllipse::TDxfEllipse(TDxf* owner, const TEntityCommon& common, TVec3 centre,
     } else {
         RadiusX = length, RadiusY = length * ratio, Rotation = DxfNormalizeDegrees(theta - 180);
     }
-    // Parameters far beyond a turn describe the same outline; keep the loop over degrees short.
-    Start = DxfRound(std::fmod(start, 2 * kPi) * 180 / kPi);
-    End = DxfRound(std::fmod(end, 2 * kPi) * 180 / kPi);
-    if (End < Start) End += 359;
-    End = std::min(End, Start + 720);
+    // Parameters far beyond a turn describe the same outline: the loop over degrees stays short.
+    constexpr std::int64_t kLimit = 1000000000;
+    const std::int64_t first = std::clamp<std::int64_t>(DxfRound(start * 180 / kPi), -kLimit, kLimit);
+    std::int64_t last = std::clamp<std::int64_t>(DxfRound(end * 180 / kPi), -kLimit, kLimit);
+    if (last < first) last += 359;
+    Start = static_cast<std::int32_t>(first);
+    End = static_cast<std::int32_t>(std::min(last, first + 720));
 }
 
 std::vector<TVec3> TDxfEllipse::Points() const {
