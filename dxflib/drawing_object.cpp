@@ -1,6 +1,9 @@
 #include "dxflib/drawing_object.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -31,6 +34,14 @@ template <> constexpr const TGuid& InterfaceId<IDxfBlock>() { return kIidDxfBloc
 template <> constexpr const TGuid& InterfaceId<IDxfAttdef>() { return kIidDxfAttdef; }
 template <> constexpr const TGuid& InterfaceId<IDxfInsertBlock>() { return kIidDxfInsertBlock; }
 template <> constexpr const TGuid& InterfaceId<IDxfAttrib>() { return kIidDxfAttrib; }
+
+// The folder of the library: the program's folder, where "CAD/Fonts" lies.
+std::filesystem::path LibraryFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) == 0 || !info.dli_fname) return {};
+    std::error_code error;
+    return std::filesystem::weakly_canonical(info.dli_fname, error).parent_path();
+}
 
 } // namespace
 
@@ -176,7 +187,11 @@ template <class Interface> Interface* TDrawingObject::ObjectOf(const TDxfChild* 
 TDrawingObject::TDrawingObject() {
     Drawing_.Build3DFaces = false;
     Drawing_.FontExists = [](const std::string& face) { return TFontEngine::Instance().FaceInstalled(face); };
-    Drawing_.AddFont = [](const std::string& path) { return TFontEngine::Instance().AddFontFile(path); };
+    Drawing_.AddFont = [](const std::string& path, const std::string& face) {
+        return TFontEngine::Instance().AddFontFile(path, face);
+    };
+    Drawing_.RemoveFont = [](const std::string& path) { TFontEngine::Instance().RemoveFontFile(path); };
+    Drawing_.FontFolder = (LibraryFolder() / "CAD" / "Fonts").string();
 }
 
 TDrawingObject::~TDrawingObject() = default;

@@ -169,8 +169,10 @@ void TEntityPainter::PrepareMText(const TDxfMText& mtext) {
                 if (cut > 0 && cut < rest.size()) piece = rest.substr(0, cut);
             }
             rest.erase(0, piece.size());
-            while (!piece.empty() && piece.back() == ' ') piece.pop_back();
-            while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+            if (!rest.empty()) { // broken here: the spaces at the break go
+                while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+                while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+            }
             TTextMetrics pieceMetrics;
             TFontEngine::Instance().Measure(run.Font, piece, pieceMetrics);
             run.Text = piece, run.X = x, run.Y = y;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 #include <strings.h>
 #include <utility>
@@ -40,6 +41,12 @@ std::vector<char32_t> CodePoints(const std::string& text) {
     return points;
 }
 
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return text;
+}
+
 } // namespace
 
 struct TFontEngine::TState {
@@ -47,6 +54,9 @@ struct TFontEngine::TState {
     // A configuration of our own: the host's fontconfig state stays untouched.
     FcConfig* Config = nullptr;
     std::map<std::pair<std::string, int>, FT_Face> Faces;
+    // The font files added, each as often as it was added, and the face names given to them.
+    std::multiset<std::string> Added;
+    std::map<std::string, std::string> Aliases; // lower-case face name -> file
     // Faces by request (face name, bold, italic): fontconfig is asked once each.
     std::map<std::tuple<std::string, bool, bool>, FT_Face> Matches;
 
@@ -63,6 +73,8 @@ struct TFontEngine::TState {
     }
 
     FT_Face Match(const TFontRequest& request) {
+        const auto alias = Aliases.find(LowerAscii(request.Face));
+        if (alias != Aliases.end()) return Face(alias->second, 0);
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.Face.c_str()));
         FcPatternAddInteger(pattern, FC_WEIGHT, request.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -79,16 +91,22 @@ struct TFontEngine::TState {
         FT_Face face = nullptr;
         if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
             FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            const auto key = std::make_pair(std::string(reinterpret_cast<const char*>(file)), index);
-            auto found = Faces.find(key);
-            if (found == Faces.end()) {
-                FT_Face opened = nullptr;
-                if (FT_New_Face(Library, key.first.c_str(), index, &opened) == 0) found = Faces.emplace(key, opened).first;
-            }
-            if (found != Faces.end()) face = found->second;
+            face = Face(reinterpret_cast<const char*>(file), index);
         }
         FcPatternDestroy(match);
         return face;
+    }
+
+    // The opened face of a font file, opened once; nullptr when FreeType cannot read it.
+    FT_Face Face(const std::string& file, int index) {
+        const auto key = std::make_pair(file, index);
+        auto found = Faces.find(key);
+        if (found == Faces.end()) {
+            FT_Face opened = nullptr;
+            if (FT_New_Face(Library, file.c_str(), index, &opened) != 0) return nullptr;
+            found = Faces.emplace(key, opened).first;
+        }
+        return found->second;
     }
 };
 
@@ -128,9 +146,25 @@ bool TFontEngine::FaceInstalled(const std::string& face) {
     return same || face == "Arial" || face == "Times New Roman" || face == "Courier New";
 }
 
-bool TFontEngine::AddFontFile(const std::string& path) {
+bool TFontEngine::AddFontFile(const std::string& path, const std::string& face) {
     State_->Matches.clear(); // a new face may now answer an earlier request
-    return FcConfigAppFontAddFile(State_->Config, reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
+    if (FcConfigAppFontAddFile(State_->Config, reinterpret_cast<const FcChar8*>(path.c_str())) != FcTrue) return false;
+    State_->Added.insert(path);
+    State_->Aliases[LowerAscii(face)] = path;
+    return true;
+}
+
+void TFontEngine::RemoveFontFile(const std::string& path) {
+    const auto found = State_->Added.find(path);
+    if (found == State_->Added.end()) return;
+    State_->Added.erase(found);
+    if (State_->Added.count(path) != 0) return; // another style still uses it
+    std::erase_if(State_->Aliases, [&](const auto& alias) { return alias.second == path; });
+    // fontconfig drops application fonts only all at once: the others are added again.
+    FcConfigAppFontClear(State_->Config);
+    for (const std::string& other : std::set<std::string>(State_->Added.begin(), State_->Added.end()))
+        FcConfigAppFontAddFile(State_->Config, reinterpret_cast<const FcChar8*>(other.c_str()));
+    State_->Matches.clear();
 }
 
 bool TFontEngine::Measure(const TFontRequest& request, const std::string& text, TTextMetrics& metrics) {

@@ -29,8 +29,10 @@ public:
     static TFontEngine& Instance();
     // Whether fontconfig reports Face back as an installed family (case ignored).
     bool FaceInstalled(const std::string& face);
-    // Makes a font file usable by its family name for the running program.
-    bool AddFontFile(const std::string& path);
+    // Makes a font file usable by its family name and by Face for the running program, until it
+    // is removed.
+    bool AddFontFile(const std::string& path, const std::string& face);
+    void RemoveFontFile(const std::string& path);
     // False when no font serves the request.
     bool Measure(const TFontRequest& request, const std::string& text, TTextMetrics& metrics);
     // Runs Plot for every pixel the text covers, its unturned top-left corner at (X, Y).

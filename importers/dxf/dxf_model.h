@@ -157,8 +157,8 @@ public:
 using TDxfProgressProc = std::function<void(std::int32_t position, std::int32_t total)>;
 // Whether a font face is installed (the program asks fontconfig; none by default).
 using TDxfFontExistsProc = std::function<bool(const std::string& face)>;
-// Makes a font file usable under its face name; false when that fails.
-using TDxfAddFontProc = std::function<bool(const std::string& path)>;
+// Makes a font file usable under the face name Face; false when that fails.
+using TDxfAddFontProc = std::function<bool(const std::string& path, const std::string& face)>;
 
 class TDxf {
 public:

@@ -49,7 +49,7 @@ void TDxfTextStyle::ResolveFont() {
     }
     const std::string path = FindFontFile(Owner->FontFolder, FontFileName(PrimaryFont));
     if (path.empty()) return;
-    if (Owner->AddFont && Owner->AddFont(path)) {
+    if (Owner->AddFont && Owner->AddFont(path, PrimaryFont)) {
         AddedFontPath = path;
         FaceName = PrimaryFont;
     }

@@ -127,7 +127,8 @@ TEST(DxfStyles, FontFileOfTheFontFolderServesAMissingFace) {
     TDxf drawing;
     drawing.FontFolder = folder.Path.string();
     drawing.FontExists = [](const std::string& face) { return face == "Arial"; };
-    drawing.AddFont = [&](const std::string& path) {
+    drawing.AddFont = [&](const std::string& path, const std::string& face) {
+        EXPECT_EQ(face, "ROMANS.shx");
         added.push_back(path);
         return true;
     };
