@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "importers/cadimport_window/cad_import_window_services.h"
 #include "kernel/application.h"
 #include "kernel/program_folder.h"
 #include "kernel/services/service_registry.h"
@@ -50,6 +51,11 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
     TQuitWatch quitWatch;
     host.installEventFilter(&quitWatch);
     kq::InstallSettingsServices(std::make_unique<kq::TQSettingsStore>());
+    // The wizard is a modal window: only with a display to show it on.
+    if (host.platformName() == "offscreen")
+        kq::InstallImportServices(std::make_unique<kq::cadimport::TCadImportServices>());
+    else
+        kq::InstallImportServices(std::make_unique<kq::cadimport::TCadImportWindowServices>());
     kq::TKQApplication application;
     kq::SetTerminateHook([] { QCoreApplication::quit(); });
     const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2), kq::ProgramFolder()};

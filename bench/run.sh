@@ -20,7 +20,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DKQ_SANITIZE=OFF -DKQ_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets >/dev/null
+cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint >/dev/null
 
 # The smallest value of the line Key over RUNS runs of the command.
 best() {
@@ -63,3 +63,13 @@ if command -v xvfb-run >/dev/null; then
     echo "the same through Qt under xvfb-run:"
     KQ_GL_BACKEND=qt QT_QPA_PLATFORM=xcb xvfb-run -a "$build/bin/kq_gl_targets" 50
 fi
+
+dxf_mb=${DXF_MB:-40}
+dxf_file=$(mktemp --suffix=.dxf)
+trap 'rm -f "$dxf_file"' EXIT
+/usr/bin/python3 bench/make_dxf.py "$dxf_file" "$dxf_mb"
+echo "DXF drawing of $dxf_mb MB, seconds (best of $runs): a plain pass over its pairs, reading, painting 1000 x 1000"
+echo "plain pass: $(best plain_pass_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"
+echo "read: $(best read_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"
+echo "first paint (with the layout of fonts and patterns): $(best first_paint_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"
+echo "second paint: $(best second_paint_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"

@@ -1,0 +1,60 @@
+#pragma once
+// How the converter library lays out and paints a drawing's objects into its paint device: the
+// prepare step (line-type pattern strips and text fonts for the current scale) and the painting of
+// each entity kind in pixels with palette indices.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dxflib/font_engine.h"
+#include "dxflib/paint_device.h"
+#include "importers/dxf/dxf_entities.h"
+#include "importers/dxf/dxf_model.h"
+#include "importers/dxf/dxf_text.h"
+
+namespace kq::kelvacad {
+
+struct TPreparedRun {
+    std::string Text;
+    TFontRequest Font;
+    std::uint8_t Index = 0;
+    double X = 0, Y = 0; // the run's top-left corner relative to the anchor pixel
+};
+
+// The layout of the texts for one scale, made by Prepare and used by Paint.
+struct TPreparedLayout {
+    std::unordered_map<const dxf::TDxfChild*, std::vector<TPreparedRun>> Texts;
+};
+
+class TEntityPainter {
+public:
+    TEntityPainter(dxf::TDxf& drawing, TDxfPaintDevice& device, const TPaintScales& scales, TPreparedLayout& layout)
+        : Drawing_(drawing), Device_(device), Scales_(scales), Layout_(layout) {}
+
+    // Lays out line types, blocks and layers for the current scale: 0 or an error code.
+    std::int32_t Prepare();
+    // Paints every drawable layer.
+    void PaintLayers();
+
+private:
+    std::int32_t PrepareLineType(dxf::TDxfLineType& lineType);
+    std::int32_t PrepareChildren(const dxf::TDxfChildList& children);
+    std::int32_t PrepareObject(const dxf::TDxfChild& object);
+    void PrepareText(const dxf::TDxfChild& key, const dxf::TDxfTextData& data);
+    void PrepareMText(const dxf::TDxfMText& mtext);
+    void PaintChildren(const dxf::TDxfChildList& children);
+    void Paint(const dxf::TDxfChild& object);
+    void PaintInsert(const dxf::TDxfInsertBlock& insert);
+    void PaintTexts(const dxf::TDxfChild& key, const dxf::TVec3& anchor);
+    TPixel Pixel(const dxf::TVec3& point) const { return Device_.TransformPoint(Scales_, point.x, point.y); }
+    std::int32_t WidthPixels(double width) const;
+
+    dxf::TDxf& Drawing_;
+    TDxfPaintDevice& Device_;
+    const TPaintScales& Scales_;
+    TPreparedLayout& Layout_;
+};
+
+} // namespace kq::kelvacad

@@ -1,0 +1,224 @@
+#include "dxflib/font_engine.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+#include <strings.h>
+#include <utility>
+#include <vector>
+
+namespace kq::kelvacad {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Larger glyphs would only cost memory: a text this tall fills any preview.
+constexpr double kMaxEmPixels = 2000;
+
+// The code points of a UTF-8 text; a broken sequence gives U+FFFD.
+std::vector<char32_t> CodePoints(const std::string& text) {
+    std::vector<char32_t> points;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (lead >= 0x80 && (lead < 0xC2 || i + length > text.size())) {
+            points.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        points.push_back(cp);
+        i += length;
+    }
+    return points;
+}
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return text;
+}
+
+} // namespace
+
+struct TFontEngine::TState {
+    FT_Library Library = nullptr;
+    // A configuration of our own: the host's fontconfig state stays untouched.
+    FcConfig* Config = nullptr;
+    std::map<std::pair<std::string, int>, FT_Face> Faces;
+    // The font files added, each as often as it was added, and the face names given to them.
+    std::multiset<std::string> Added;
+    std::map<std::string, std::string> Aliases; // lower-case face name -> file
+    // Faces by request (face name, bold, italic): fontconfig is asked once each.
+    std::map<std::tuple<std::string, bool, bool>, FT_Face> Matches;
+
+    // The face of the best match for Request, sized; nullptr when none.
+    FT_Face Open(const TFontRequest& request) {
+        const auto key = std::make_tuple(request.Face, request.Bold, request.Italic);
+        auto known = Matches.find(key);
+        if (known == Matches.end()) known = Matches.emplace(key, Match(request)).first;
+        FT_Face face = known->second;
+        if (!face) return nullptr;
+        const auto em = static_cast<FT_UInt>(std::clamp(std::round(request.EmPixels), 1.0, kMaxEmPixels));
+        if (FT_Set_Pixel_Sizes(face, 0, em) != 0) return nullptr;
+        return face;
+    }
+
+    FT_Face Match(const TFontRequest& request) {
+        const auto alias = Aliases.find(LowerAscii(request.Face));
+        if (alias != Aliases.end()) return Face(alias->second, 0);
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.Face.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, request.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(Config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(Config, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (!match) return nullptr;
+        FcChar8* file = nullptr;
+        int index = 0;
+        FT_Face face = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            FcPatternGetInteger(match, FC_INDEX, 0, &index);
+            face = Face(reinterpret_cast<const char*>(file), index);
+        }
+        FcPatternDestroy(match);
+        return face;
+    }
+
+    // The opened face of a font file, opened once; nullptr when FreeType cannot read it.
+    FT_Face Face(const std::string& file, int index) {
+        const auto key = std::make_pair(file, index);
+        auto found = Faces.find(key);
+        if (found == Faces.end()) {
+            FT_Face opened = nullptr;
+            if (FT_New_Face(Library, file.c_str(), index, &opened) != 0) return nullptr;
+            found = Faces.emplace(key, opened).first;
+        }
+        return found->second;
+    }
+};
+
+TFontEngine& TFontEngine::Instance() {
+    static TFontEngine engine;
+    return engine;
+}
+
+TFontEngine::TFontEngine() : State_(new TState) {
+    State_->Config = FcInitLoadConfigAndFonts();
+    FT_Init_FreeType(&State_->Library);
+}
+
+TFontEngine::~TFontEngine() {
+    for (auto& [key, face] : State_->Faces) FT_Done_Face(face);
+    FT_Done_FreeType(State_->Library);
+    if (State_->Config) FcConfigDestroy(State_->Config);
+    delete State_;
+}
+
+bool TFontEngine::FaceInstalled(const std::string& face) {
+    if (face.empty()) return false;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+    FcConfigSubstitute(State_->Config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(State_->Config, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return false;
+    bool same = false;
+    FcChar8* family = nullptr;
+    for (int i = 0; !same && FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+        same = strcasecmp(reinterpret_cast<const char*>(family), face.c_str()) == 0;
+    FcPatternDestroy(match);
+    // Metric-compatible substitutes ("Arial" served by Liberation Sans) count as installed.
+    return same || face == "Arial" || face == "Times New Roman" || face == "Courier New";
+}
+
+bool TFontEngine::AddFontFile(const std::string& path, const std::string& face) {
+    State_->Matches.clear(); // a new face may now answer an earlier request
+    if (FcConfigAppFontAddFile(State_->Config, reinterpret_cast<const FcChar8*>(path.c_str())) != FcTrue) return false;
+    State_->Added.insert(path);
+    State_->Aliases[LowerAscii(face)] = path;
+    return true;
+}
+
+void TFontEngine::RemoveFontFile(const std::string& path) {
+    const auto found = State_->Added.find(path);
+    if (found == State_->Added.end()) return;
+    State_->Added.erase(found);
+    if (State_->Added.count(path) != 0) return; // another style still uses it
+    std::erase_if(State_->Aliases, [&](const auto& alias) { return alias.second == path; });
+    // fontconfig drops application fonts only all at once: the others are added again.
+    FcConfigAppFontClear(State_->Config);
+    for (const std::string& other : std::set<std::string>(State_->Added.begin(), State_->Added.end()))
+        FcConfigAppFontAddFile(State_->Config, reinterpret_cast<const FcChar8*>(other.c_str()));
+    State_->Matches.clear();
+}
+
+bool TFontEngine::Measure(const TFontRequest& request, const std::string& text, TTextMetrics& metrics) {
+    FT_Face face = State_->Open(request);
+    if (!face) return false;
+    FT_Set_Transform(face, nullptr, nullptr);
+    metrics = TTextMetrics();
+    metrics.Ascent = face->size->metrics.ascender / 64.0;
+    metrics.Descent = -face->size->metrics.descender / 64.0;
+    metrics.LineGap = std::max(0.0, face->size->metrics.height / 64.0 - metrics.Ascent - metrics.Descent);
+    const std::vector<char32_t> points = CodePoints(text);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (FT_Load_Char(face, points[i], FT_LOAD_DEFAULT) != 0) continue;
+        const FT_Glyph_Metrics& g = face->glyph->metrics;
+        metrics.Width += face->glyph->advance.x / 64.0;
+        if (i == 0) metrics.LeftBearing = g.horiBearingX / 64.0;
+        if (i + 1 == points.size()) metrics.RightBearing = (g.horiAdvance - g.horiBearingX - g.width) / 64.0;
+    }
+    return true;
+}
+
+void TFontEngine::Render(const TFontRequest& request, const std::string& text, double x, double y,
+                         const std::function<void(std::int32_t, std::int32_t)>& plot) {
+    FT_Face face = State_->Open(request);
+    if (!face) return;
+    const double angle = request.Rotation * kPi / 180;
+    const double c = std::cos(angle), s = std::sin(angle);
+    FT_Matrix matrix{static_cast<FT_Fixed>(c * 0x10000), static_cast<FT_Fixed>(-s * 0x10000),
+                     static_cast<FT_Fixed>(s * 0x10000), static_cast<FT_Fixed>(c * 0x10000)};
+    if (request.Italic) matrix.xy += static_cast<FT_Fixed>(0.2 * 0x10000 * c);
+    FT_Set_Transform(face, &matrix, nullptr);
+    const double ascent = face->size->metrics.ascender / 64.0;
+    // The baseline starts one ascent below the top-left corner, along the turned down direction.
+    double penX = x + s * ascent, penY = y + c * ascent;
+    for (char32_t cp : CodePoints(text)) {
+        if (FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0) continue;
+        const FT_GlyphSlot glyph = face->glyph;
+        const FT_Bitmap& bitmap = glyph->bitmap;
+        const auto left = static_cast<std::int32_t>(std::lround(penX)) + glyph->bitmap_left;
+        const auto top = static_cast<std::int32_t>(std::lround(penY)) - glyph->bitmap_top;
+        for (unsigned row = 0; row < bitmap.rows; ++row)
+            for (unsigned column = 0; column < bitmap.width; ++column)
+                if (bitmap.buffer[row * static_cast<unsigned>(std::abs(bitmap.pitch)) + column] >= 128)
+                    plot(left + static_cast<std::int32_t>(column), top + static_cast<std::int32_t>(row));
+        penX += glyph->advance.x / 64.0;
+        penY -= glyph->advance.y / 64.0;
+    }
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (request.Underline) {
+        const double length = std::hypot(penX - (x + s * ascent), penY - (y + c * ascent));
+        for (double t = 0; t < length; t += 0.5)
+            plot(static_cast<std::int32_t>(std::lround(x + s * (ascent + 1) + c * t)),
+                 static_cast<std::int32_t>(std::lround(y + c * (ascent + 1) - s * t)));
+    }
+}
+
+} // namespace kq::kelvacad

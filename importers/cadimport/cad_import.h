@@ -1,0 +1,68 @@
+#pragma once
+// The CAD import run: the placeholders of import-script code filled with values of the drawing in
+// model coordinates, the code executed through the interpreter, and the import without the wizard
+// that the built-in CadImport starts.
+//
+// Texts of the drawing (names, handles, descriptions, attribute values, header texts) reach the
+// code only inside a text constant ("[...]") and only when they cannot end it; any other use is
+// refused and traced, and that piece of code is not run.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "importers/cadimport/cis_script.h"
+#include "importers/cadimport/library_loader.h"
+#include "kernel/services/import_services.h"
+
+namespace kq::cadimport {
+
+// What the run needs of a conversion into model coordinates.
+struct TModelFrame {
+    double ViewWidth = 0, ViewHeight = 0, ViewDepth = 0;
+    double Size = 0;          // the square model size
+    double Bx = 0, By = 0, Bz = 0;
+    double Ox = 0, Oy = 0, Oz = 0; // the view window's minimum corner ($EXTMIN)
+};
+
+// Drawing positions and sizes as model texts ("." decimals, up to 15 digits; 0 on failure).
+std::string ConvertPositionX(const TModelFrame& f, double x);
+std::string ConvertPositionY(const TModelFrame& f, double y);
+std::string ConvertPositionZ(const TModelFrame& f, double z);
+std::string ConvertSizeX(const TModelFrame& f, double value);
+std::string ConvertSizeY(const TModelFrame& f, double value);
+std::string ConvertSizeZ(const TModelFrame& f, double value);
+
+// Placeholder values for one expansion step: each name is replaced wherever it occurs, case ignored.
+class TPlaceholders {
+public:
+    void Number(const std::string& name, const std::string& value) { Items_.push_back({name, value, false}); }
+    void Value(const std::string& name, const std::string& text) { Items_.push_back({name, text, true}); }
+    // Replaces every placeholder in Code; false (and Refused names the placeholder) when a
+    // drawing text would stand outside a text constant or could end it.
+    bool Expand(std::string& code, std::string& refused) const;
+
+private:
+    struct TItem {
+        std::string Name, Value;
+        bool IsText;
+    };
+    std::vector<TItem> Items_;
+};
+
+// Metres per $INSUNITS code (taken modulo 128); above 20 unchanged.
+double CadUnitToMetres(std::uint8_t code, double length);
+
+// The progress procedure of loads: the status window's progress bar.
+void DxfLoadProgress(std::int32_t position, std::int32_t total);
+
+// Runs the import: true when every piece of code could be expanded and run.
+bool ExecuteImport(IDxf* dxf, const TCIS& script, const TCadConversions& conversions,
+                   const TCadImportSettings& settings);
+
+// The import without the wizard: loads the DXF file through the converter library and runs the
+// import script; failures are reported through the interpreter and give false.
+bool RunCadImport(const std::string& fileName, const std::string& scriptName, bool deriveScale,
+                  const TCadImportSettings& settings);
+
+} // namespace kq::cadimport

@@ -1,0 +1,226 @@
+#include "importers/cadimport/cis_script.h"
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "importers/cadimport/library_loader.h"
+#include "kernel/lang_texts.h"
+#include "kernel/paths.h"
+
+namespace kq::cadimport {
+
+namespace {
+
+bool SameAscii(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string TrimBreaks(const std::string& text) {
+    const char* blanks = "\t\r\n";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The lines of a text without their line breaks (CR LF or LF).
+std::vector<std::string> SplitLines(std::istream& in) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The lines of a file; false when it cannot be read.
+bool ReadLines(const std::string& fileName, std::vector<std::string>& lines) {
+    std::ifstream file(ResolvePath(fileName), std::ios::binary);
+    if (!file) return false;
+    lines = SplitLines(file);
+    return true;
+}
+
+// Reads a "{...}" description starting in Lines[Index] at Start (just after the "{"); Index ends
+// on the line that holds the "}". Pieces are joined without separators; the first and the last
+// are trimmed of tabs and line breaks.
+std::string ReadBraced(const std::vector<std::string>& lines, std::size_t& index, std::size_t start) {
+    std::vector<std::string> pieces;
+    for (std::size_t i = index; i < lines.size(); ++i) {
+        const std::string rest = i == index ? lines[i].substr(start) : lines[i];
+        const std::size_t close = rest.find('}');
+        pieces.push_back(close == std::string::npos ? rest : rest.substr(0, close));
+        if (close != std::string::npos || i + 1 == lines.size()) {
+            index = i;
+            break;
+        }
+    }
+    if (pieces.empty()) return {};
+    pieces.front() = TrimBreaks(pieces.front());
+    pieces.back() = TrimBreaks(pieces.back());
+    std::string text;
+    for (const std::string& piece : pieces) text += piece;
+    return text;
+}
+
+bool OpensSingleBrace(const std::string& text, std::size_t at) {
+    return at < text.size() && text[at] == '{' && (at + 1 >= text.size() || text[at + 1] != '{');
+}
+
+// The index of the first line of the script and its description, when the script has one.
+std::string DescriptionOf(const std::vector<std::string>& lines, std::size_t& next) {
+    next = 0;
+    std::size_t first = 0;
+    while (first < lines.size() && lines[first].find_first_not_of(" \r\n\t") == std::string::npos) ++first;
+    if (first == lines.size()) return {};
+    const std::size_t at = lines[first].find_first_not_of(" \r\n");
+    if (!OpensSingleBrace(lines[first], at)) return {};
+    std::size_t index = first;
+    std::string description = ReadBraced(lines, index, at + 1);
+    next = index + 1;
+    return description;
+}
+
+} // namespace
+
+bool CisPatternMatches(const std::string& pattern, const std::string& name) {
+    if (pattern.size() >= 6 && SameAscii(pattern.substr(0, 6), "regex:")) {
+        try {
+            return std::regex_search(name, std::regex(pattern.substr(6), std::regex::ECMAScript));
+        } catch (const std::regex_error&) {
+            return false;
+        }
+    }
+    return pattern == name;
+}
+
+std::int32_t TCIS::Parse() {
+    std::ifstream file(ResolvePath(FileName), std::ios::binary);
+    if (!file) return kCisCannotOpen;
+    return ParseLines(SplitLines(file));
+}
+
+std::int32_t TCIS::ParseText(const std::string& text) {
+    std::istringstream in(text);
+    return ParseLines(SplitLines(in));
+}
+
+std::int32_t TCIS::ParseLines(const std::vector<std::string>& lines) {
+    Parts.clear();
+    SpecialParts.clear();
+    std::size_t index = 0;
+    Description = DescriptionOf(lines, index);
+    enum class TCurrent { None, Part, Special } current = TCurrent::None;
+    TCIScriptPart part;
+    TCISpecialScriptPart special;
+    bool awaitingDescription = false;
+    auto store = [&] {
+        if (current == TCurrent::Part) Parts.push_back(part);
+        if (current == TCurrent::Special) SpecialParts.push_back(special);
+        current = TCurrent::None;
+    };
+    for (; index < lines.size(); ++index) {
+        const std::string& line = lines[index];
+        const std::size_t open = line.find("{{");
+        if (open != std::string::npos) {
+            awaitingDescription = false;
+            const std::size_t close = line.find("}}", open + 2);
+            if (close == std::string::npos) return kCisNoClosingBraces;
+            const std::string name = line.substr(open + 2, close - open - 2);
+            if (name == "pre" || name == "post") {
+                if (current != TCurrent::Part) continue; // no part for it to belong to
+                TCIScript& last = part.Scripts.back();
+                if (last.Name == name) continue;
+                if (!last.Code.empty()) part.Scripts.push_back({});
+                part.Scripts.back() = {"", name};
+                continue;
+            }
+            bool isSpecial = false;
+            for (const char* specialName : kCisSpecialNames) isSpecial = isSpecial || SameAscii(name, specialName);
+            store();
+            if (isSpecial) {
+                special = {name, ""};
+                current = TCurrent::Special;
+                continue;
+            }
+            const std::size_t colon = name.find(':');
+            if (colon == std::string::npos) return kCisNoColon;
+            const std::string kind = name.substr(0, colon);
+            if (!SameAscii(kind, "layer") && !SameAscii(kind, "block")) return kCisBadKind;
+            part = {SameAscii(kind, "layer") ? kCisLayer : kCisBlock, name.substr(colon + 1), "", {{"", "pre"}}};
+            current = TCurrent::Part;
+            awaitingDescription = true;
+            continue;
+        }
+        if (awaitingDescription) {
+            awaitingDescription = false;
+            const std::size_t at = line.find_first_not_of("\r\n");
+            if (OpensSingleBrace(line, at)) {
+                part.Description = ReadBraced(lines, index, at + 1);
+                continue;
+            }
+        }
+        if (current == TCurrent::Part) part.Scripts.back().Code += line;
+        if (current == TCurrent::Special) special.Code += line;
+    }
+    store();
+    return kCisOk;
+}
+
+std::int32_t TCIS::FindPart(TCisKind kind, const std::string& name) const {
+    for (std::size_t i = 0; i < Parts.size(); ++i)
+        if (Parts[i].Kind == kind && CisPatternMatches(Parts[i].Pattern, name)) return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+TIndexList TCIS::GetPartIndices(TCisKind kind) const {
+    TIndexList indices;
+    for (std::size_t i = 0; i < Parts.size(); ++i)
+        if (Parts[i].Kind == kind) indices.push_back(static_cast<std::int32_t>(i));
+    return indices;
+}
+
+TCadConversions TCIS::BuildConversions(kelvacad::IDxf* dxf) const {
+    TCadConversions conversions;
+    for (std::int32_t i = 0; i < dxf->GetLayerCount(); ++i) {
+        kelvacad::IDxfLayer* layer = nullptr;
+        dxf->GetLayer(i, layer);
+        if (!layer) continue;
+        const std::int32_t part = FindPart(kCisLayer, TextOf(layer, &kelvacad::IDxfLayer::GetName));
+        if (part >= 0) conversions.push_back({kCisLayer, i, part});
+    }
+    for (std::int32_t i = 0; i < dxf->GetBlockCount(); ++i) {
+        kelvacad::IDxfBlock* block = nullptr;
+        dxf->GetBlock(i, block);
+        if (!block) continue;
+        const std::int32_t part = FindPart(kCisBlock, TextOf(block, &kelvacad::IDxfBlock::GetName));
+        if (part >= 0) conversions.push_back({kCisBlock, i, part});
+    }
+    return conversions;
+}
+
+std::string TCIS::GetPartCode(std::int32_t part, const std::string& subSection) const {
+    if (part < 0 || part >= static_cast<std::int32_t>(Parts.size())) return {};
+    for (const TCIScript& script : Parts[part].Scripts)
+        if (script.Name == subSection) return script.Code;
+    return {};
+}
+
+std::string ReadCisDescription(const std::string& fileName) {
+    std::vector<std::string> lines;
+    if (!ReadLines(fileName, lines)) return {};
+    std::size_t next = 0;
+    return DescriptionOf(lines, next);
+}
+
+std::string CisErrorText(std::int32_t code) {
+    return code >= kCisCannotOpen && code <= kCisBadKind ? GetLangText(8542 + code) : std::string();
+}
+
+} // namespace kq::cadimport

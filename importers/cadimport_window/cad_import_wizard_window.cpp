@@ -1,0 +1,324 @@
+#include "importers/cadimport_window/cad_import_wizard_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "kernel/lang_texts.h"
+
+namespace kq::cadimport {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.c_str(), static_cast<int>(text.size())); }
+std::string S(const QString& text) { return text.toUtf8().toStdString(); }
+
+QTreeWidget* MakeList(const std::vector<int>& captions, QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    QStringList headers;
+    for (int caption : captions) headers << Q(GetLangText(caption));
+    list->setHeaderLabels(headers);
+    list->setRootIsDecorated(false);
+    return list;
+}
+
+// "Name (*.ext)|*.ext" as a Qt file filter.
+QString QtFilter(const std::string& filter) {
+    const std::size_t bar = filter.find('|');
+    return Q(bar == std::string::npos ? filter : filter.substr(0, bar));
+}
+
+} // namespace
+
+TCadImpWizard::TCadImpWizard(TWizardPrompts& prompts, const std::string& programFolder, QWidget* parent)
+    : QDialog(parent), Model_(prompts, programFolder), ProgramFolder_(programFolder) {
+    setWindowTitle("CAD Import Wizard");
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto* strip = new QLabel(this);
+    strip->setFixedWidth(120);
+    strip->setStyleSheet("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2b5797, stop:1 #9fc5e8);");
+    Pages_ = new QStackedWidget(this);
+    Pages_->addWidget(MakeWelcomePage());
+    Pages_->addWidget(MakeFilePage());
+    Pages_->addWidget(MakeRoutinesPage());
+    Pages_->addWidget(MakeSettingsPage());
+    Back_ = new QPushButton("<< &Back", this);
+    Next_ = new QPushButton("&Next >>", this);
+    auto* cancel = new QPushButton("&Cancel", this);
+    connect(Back_, &QPushButton::clicked, this, [this] { BackPressed(); });
+    connect(Next_, &QPushButton::clicked, this, [this] { NextPressed(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Back_);
+    buttons->addWidget(Next_);
+    buttons->addWidget(cancel);
+    auto* body = new QHBoxLayout;
+    body->addWidget(strip);
+    body->addWidget(Pages_, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(body, 1);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    layout->addWidget(line);
+    layout->addLayout(buttons);
+    resize(640, 440);
+    ShowModel();
+}
+
+QWidget* TCadImpWizard::MakeWelcomePage() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    for (int text = 8528; text <= 8535; ++text) {
+        auto* label = new QLabel(Q(GetLangText(text)), page);
+        label->setWordWrap(true);
+        if (text == 8528) label->setStyleSheet("font-weight: bold; font-size: 14pt;");
+        layout->addWidget(label);
+    }
+    layout->addStretch();
+    return page;
+}
+
+QWidget* TCadImpWizard::MakeFilePage() {
+    auto* page = new QWidget(this);
+    auto* layout = new QGridLayout(page);
+    FileEdit_ = new QLineEdit(page);
+    auto* browse = new QPushButton("B&rowse...", page);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const std::string folder = (std::filesystem::path(ProgramFolder_) / "Media" / "CAD").string();
+        const QString chosen = QFileDialog::getOpenFileName(this, QString(), Q(folder), QtFilter(GetLangText(8542)));
+        if (!chosen.isEmpty()) FileEdit_->setText(chosen);
+    });
+    ScriptList_ = MakeList({8536, 8537}, page);
+    layout->addWidget(new QLabel("Select a DXF file: ", page), 0, 0);
+    layout->addWidget(FileEdit_, 1, 0);
+    layout->addWidget(browse, 1, 1);
+    layout->addWidget(new QLabel("Select CAD Import Script", page), 2, 0);
+    layout->addWidget(ScriptList_, 3, 0, 1, 2);
+    return page;
+}
+
+QWidget* TCadImpWizard::MakeRoutinesPage() {
+    auto* page = new QWidget(this);
+    auto* layout = new QGridLayout(page);
+    ElementList_ = MakeList({8538, 8539, 8540, 8541}, page);
+    ElementList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ElementList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ElementList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        connect(menu.addAction("Assign Routine"), &QAction::triggered, this, [this] { AssignRoutine(); });
+        connect(menu.addAction("Unassign Routine"), &QAction::triggered, this, [this] { UnassignRoutine(); });
+        menu.exec(ElementList_->viewport()->mapToGlobal(at));
+    });
+    auto* assign = new QPushButton("Assign Routine", page);
+    auto* unassign = new QPushButton("Un-assign Routine", page);
+    connect(assign, &QPushButton::clicked, this, [this] { AssignRoutine(); });
+    connect(unassign, &QPushButton::clicked, this, [this] { UnassignRoutine(); });
+    layout->addWidget(new QLabel("CAD Elements", page), 0, 0);
+    layout->addWidget(ElementList_, 1, 0, 1, 3);
+    layout->addWidget(assign, 2, 1);
+    layout->addWidget(unassign, 2, 2);
+    return page;
+}
+
+QWidget* TCadImpWizard::MakeSettingsPage() {
+    auto* page = new QWidget(this);
+    auto* group = new QGroupBox(page);
+    auto* grid = new QGridLayout(group);
+    SizeEdit_ = new QLineEdit(group);
+    UnitList_ = new QComboBox(group);
+    for (const char* unit : kWizardUnits) UnitList_->addItem(unit);
+    connect(UnitList_, &QComboBox::activated, this, [this](int unit) {
+        ReadFields();
+        Model_.ChangeUnit(unit);
+        ShowModel();
+    });
+    grid->addWidget(new QLabel("Square model size", group), 0, 0);
+    grid->addWidget(SizeEdit_, 0, 1);
+    grid->addWidget(UnitList_, 0, 2);
+    grid->addWidget(new QLabel("Begin point", group), 1, 0);
+    const char* axes[3] = {"X", "Y", "Z"};
+    for (int i = 0; i < 3; ++i) {
+        BeginEdits_[i] = new QLineEdit("0", group);
+        grid->addWidget(new QLabel(axes[i], group), 2 + i, 0, Qt::AlignRight);
+        grid->addWidget(BeginEdits_[i], 2 + i, 1);
+    }
+    BackgroundBox_ = new QCheckBox("Use image as background", group);
+    IconEdit_ = new QLineEdit(group);
+    TransparentBox_ = new QCheckBox("Transparent", group);
+    InvertBox_ = new QCheckBox("Invert black && white", group);
+    TransparentBox_->setChecked(true);
+    InvertBox_->setChecked(true);
+    grid->addWidget(BackgroundBox_, 5, 0, 1, 2);
+    grid->addWidget(new QLabel("Icon Name", group), 6, 0);
+    grid->addWidget(IconEdit_, 6, 1);
+    grid->addWidget(TransparentBox_, 7, 0);
+    grid->addWidget(InvertBox_, 7, 1);
+    grid->setRowStretch(8, 1);
+    connect(BackgroundBox_, &QCheckBox::toggled, this, [this](bool on) {
+        for (QWidget* widget : {static_cast<QWidget*>(IconEdit_), static_cast<QWidget*>(TransparentBox_),
+                                static_cast<QWidget*>(InvertBox_)})
+            widget->setEnabled(on);
+    });
+    BackgroundBox_->toggled(false);
+    auto* previewGroup = new QGroupBox("Image preview", page);
+    Preview_ = new QLabel(previewGroup);
+    Preview_->setFixedSize(200, 200);
+    (new QVBoxLayout(previewGroup))->addWidget(Preview_);
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(group, 1);
+    layout->addWidget(previewGroup);
+    return page;
+}
+
+void TCadImpWizard::ReadFields() {
+    Model_.FileName = S(FileEdit_->text());
+    const QList<QTreeWidgetItem*> selected = ScriptList_->selectedItems();
+    Model_.SelectedScript = selected.size() == 1 ? ScriptList_->indexOfTopLevelItem(selected[0]) : -1;
+    Model_.Size = S(SizeEdit_->text());
+    Model_.BeginX = S(BeginEdits_[0]->text());
+    Model_.BeginY = S(BeginEdits_[1]->text());
+    Model_.BeginZ = S(BeginEdits_[2]->text());
+    Model_.Background = BackgroundBox_->isChecked();
+    Model_.IconName = S(IconEdit_->text());
+    Model_.Transparent = TransparentBox_->isChecked();
+    Model_.Invert = InvertBox_->isChecked();
+    Model_.PreviewWidth = Preview_->width();
+    Model_.PreviewHeight = Preview_->height();
+}
+
+void TCadImpWizard::ShowModel() {
+    Pages_->setCurrentIndex(Model_.Page());
+    Back_->setEnabled(Model_.Page() > 0);
+    Next_->setText(Q(Model_.NextCaption()));
+    if (ScriptList_->topLevelItemCount() != static_cast<int>(Model_.Scripts.size())) {
+        ScriptList_->clear();
+        for (const TWizardScriptEntry& script : Model_.Scripts)
+            ScriptList_->addTopLevelItem(new QTreeWidgetItem({Q(script.Name), Q(script.Description)}));
+    }
+    const std::vector<std::size_t> selected = SelectedElements();
+    ElementList_->clear();
+    for (const TWizardElement& element : Model_.Elements)
+        ElementList_->addTopLevelItem(
+            new QTreeWidgetItem({Q(element.KindCaption), Q(element.Name), Q(element.Count), Q(element.Routine)}));
+    for (std::size_t index : selected)
+        if (index < Model_.Elements.size()) ElementList_->topLevelItem(static_cast<int>(index))->setSelected(true);
+    SizeEdit_->setText(Q(Model_.Size));
+    UnitList_->setCurrentIndex(Model_.Unit);
+    BeginEdits_[0]->setText(Q(Model_.BeginX));
+    BeginEdits_[1]->setText(Q(Model_.BeginY));
+    BeginEdits_[2]->setText(Q(Model_.BeginZ));
+    IconEdit_->setText(Q(Model_.IconName));
+    if (!Model_.Preview.empty()) {
+        const QImage image(reinterpret_cast<const uchar*>(Model_.Preview.data()), Model_.PreviewWidth,
+                           Model_.PreviewHeight, QImage::Format_RGB32);
+        Preview_->setPixmap(QPixmap::fromImage(image.copy()));
+    }
+}
+
+std::vector<std::size_t> TCadImpWizard::SelectedElements() const {
+    std::vector<std::size_t> selected;
+    for (int i = 0; i < ElementList_->topLevelItemCount(); ++i)
+        if (ElementList_->topLevelItem(i)->isSelected()) selected.push_back(static_cast<std::size_t>(i));
+    return selected;
+}
+
+void TCadImpWizard::NextPressed() {
+    ReadFields();
+    if (!Model_.Next()) return;
+    if (Model_.Finished()) {
+        accept();
+        return;
+    }
+    ShowModel();
+}
+
+void TCadImpWizard::BackPressed() {
+    ReadFields();
+    Model_.Back();
+    ShowModel();
+}
+
+void TCadImpWizard::AssignRoutine() {
+    Model_.Assign(SelectedElements());
+    ShowModel();
+}
+
+void TCadImpWizard::UnassignRoutine() {
+    Model_.Unassign(SelectedElements());
+    ShowModel();
+}
+
+void TCadImpWizard::done(int result) {
+    Model_.Close();
+    QDialog::done(result);
+}
+
+void TQtWizardPrompts::ShowError(const std::string& text) { QMessageBox::critical(Parent_, QString(), Q(text)); }
+
+void TQtWizardPrompts::ShowInformation(const std::string& text) {
+    QMessageBox::information(Parent_, QString(), Q(text));
+}
+
+bool TQtWizardPrompts::AskYesNo(const std::string& text) {
+    return QMessageBox::question(Parent_, QString(), Q(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+int TQtWizardPrompts::ChooseUnit(const std::string& viewWidth, const std::vector<std::string>& units, int preselected) {
+    QDialog dialog(Parent_);
+    dialog.setWindowTitle("Specify a unit type");
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(Q(GetLangText(8804)), &dialog));
+    layout->addWidget(new QLabel(Q(GetLangText(8805)), &dialog));
+    layout->addWidget(new QLabel(Q(viewWidth), &dialog));
+    auto* list = new QListWidget(&dialog);
+    for (const std::string& unit : units) list->addItem(Q(unit));
+    list->setCurrentRow(preselected);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
+    buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return dialog.exec() == QDialog::Accepted ? list->currentRow() : -1;
+}
+
+int TQtWizardPrompts::ChooseRoutine(const std::vector<std::pair<std::string, std::string>>& routines) {
+    QDialog dialog(Parent_);
+    dialog.setWindowTitle("CAD Conversion routines");
+    auto* layout = new QVBoxLayout(&dialog);
+    QTreeWidget* list = MakeList({8704, 8705}, &dialog);
+    for (const auto& [pattern, description] : routines) list->addTopLevelItem(new QTreeWidgetItem({Q(pattern), Q(description)}));
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
+    buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return -1;
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? kNoRoutineSelected : list->indexOfTopLevelItem(selected[0]);
+}
+
+} // namespace kq::cadimport

@@ -1,0 +1,219 @@
+#include "importers/dxf/dxf_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "importers/dxf/dxf_entities.h"
+#include "importers/dxf/dxf_styles.h"
+#include "importers/dxf/dxf_text.h"
+
+namespace kq::dxf {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+// The smallest angle step: a full circle in at most 3600 lines, whatever the view.
+constexpr double kMinArcStep = 2 * kPi / 3600;
+// Handles keep at most 16 characters.
+std::string ClipHandle(std::string handle) {
+    if (handle.size() > 16) handle.resize(16);
+    return handle;
+}
+} // namespace
+
+float TDxfChild::GetWidth() const { return std::fabs(Max.x - Min.x); }
+float TDxfChild::GetHeight() const { return std::fabs(Max.y - Min.y); }
+float TDxfChild::GetDepth() const { return std::fabs(Max.z - Min.z); }
+
+void TDxfChild::ExtendBounds(const TDxfChild& other) {
+    Max.x = std::max(Max.x, other.Max.x), Max.y = std::max(Max.y, other.Max.y), Max.z = std::max(Max.z, other.Max.z);
+    Min.x = std::min(Min.x, other.Min.x), Min.y = std::min(Min.y, other.Min.y), Min.z = std::min(Min.z, other.Min.z);
+}
+
+void TDxfChild::ExtendByPoint(const TVec3& p, bool first) {
+    if (first) {
+        Max = Min = p;
+        return;
+    }
+    Max.x = std::max(Max.x, p.x), Max.y = std::max(Max.y, p.y), Max.z = std::max(Max.z, p.z);
+    Min.x = std::min(Min.x, p.x), Min.y = std::min(Min.y, p.y), Min.z = std::min(Min.z, p.z);
+}
+
+void TDxfChildList::DrawDrawable(IDxfPaintDevice& device) const {
+    for (const auto& child : Items)
+        if (child->Drawable) child->Draw(device);
+}
+
+void TDxfChildList::CalcBoundsInto(TDxfChild& target) const {
+    bool first = true;
+    for (const auto& child : Items) {
+        child->CalcBounds();
+        if (first)
+            target.SetBounds(child->Max, child->Min);
+        else
+            target.ExtendBounds(*child);
+        first = false;
+    }
+}
+
+TDxfChild* TDxfCollection::Add(std::unique_ptr<TDxfChild> child) {
+    TDxfChild* added = child.get();
+    Children.Items.push_back(std::move(child));
+    ExtendBounds(*added);
+    ChildAdded(added);
+    return added;
+}
+
+TDxfLayerChild::TDxfLayerChild(TDxf* owner, bool visible, TDxfLayer* layer) : TDxfChild(owner, visible), Layer(layer) {
+    if (layer) Drawable = visible && layer->Drawable;
+}
+
+TDxfChild* TDxfCollectionEntity::Add(std::unique_ptr<TDxfChild> child) {
+    TDxfChild* added = child.get();
+    Children.Items.push_back(std::move(child));
+    ExtendBounds(*added);
+    ChildAdded(added);
+    return added;
+}
+
+TDxfLayer::TDxfLayer(TDxf* owner, bool visible, std::string handle, std::string name, std::int32_t flags,
+                     std::int32_t colour, std::string lineTypeName)
+    : TDxfCollection(owner, visible), Handle(ClipHandle(std::move(handle))), Name(std::move(name)), Flags(flags),
+      Colour(colour), LineTypeName(std::move(lineTypeName)), Frozen((flags & 3) != 0) {
+    Drawable = visible && IsVisible();
+}
+
+void TDxfLayer::Draw(IDxfPaintDevice& device) { Children.DrawDrawable(device); }
+
+void TDxfLayer::CalcBounds() {
+    if (Drawable && !Children.Items.empty()) Children.CalcBoundsInto(*this);
+}
+
+TDxfChild* TDxfLayer::Add(std::unique_ptr<TDxfChild> child) {
+    TDxfChild* added = TDxfCollection::Add(std::move(child));
+    if (added->Kind() == TDxfKind::Insert) Inserts.push_back(static_cast<TDxfInsertBlock*>(added));
+    return added;
+}
+
+TDxfBlock::TDxfBlock(TDxf* owner, bool visible, std::string handle, std::string name, std::int32_t flags, TVec3 base,
+                     std::string description)
+    : TDxfCollection(owner, visible), Handle(ClipHandle(std::move(handle))), Name(std::move(name)), Flags(flags),
+      Base(base), Description(std::move(description)) {}
+
+float TDxfBlock::GetWidth() const { return std::fabs(Max.x - Min.x) - Base.x; }
+float TDxfBlock::GetHeight() const { return std::fabs(Max.y - Min.y) - Base.y; }
+float TDxfBlock::GetDepth() const { return std::fabs(Max.z - Min.z) - Base.z; }
+
+void TDxfBlock::Draw(IDxfPaintDevice& device) { Children.DrawDrawable(device); }
+
+void TDxfBlock::CalcBounds() {
+    if (!Children.Items.empty()) Children.CalcBoundsInto(*this);
+}
+
+TDxf::TDxf() { DxfFillTrigTables(); }
+
+TDxf::~TDxf() { Clear(); }
+
+void TDxf::Clear() {
+    Entities.clear();
+    Attdefs.clear();
+    Blocks.clear();
+    Layers.clear();
+    LineTypes.clear();
+    TextStyles.clear();
+    FileName.clear();
+    Header = TDxfHeaderInfo();
+    for (std::string& text : HeaderTexts) text.clear();
+    Loaded = false;
+}
+
+void TDxf::Draw(IDxfPaintDevice& device) {
+    if (ViewSize.x == 0) return;
+    for (const auto& layer : Layers)
+        if (layer->Drawable) layer->Draw(device);
+}
+
+TDxfLayer* TDxf::FindLayer(const std::string& name) const {
+    for (const auto& layer : Layers)
+        if (layer->Name == name) return layer.get();
+    return nullptr;
+}
+
+TDxfBlock* TDxf::FindBlock(const std::string& name) const {
+    for (const auto& block : Blocks)
+        if (block->Name == name) return block.get();
+    return nullptr;
+}
+
+TDxfAttdef* TDxf::FindAttdef(const std::string& tag) const {
+    for (const auto& attdef : Attdefs)
+        if (attdef->Tag == tag) return attdef.get();
+    return nullptr;
+}
+
+TDxfLineType* TDxf::FindLineType(const std::string& name) const {
+    for (const auto& lineType : LineTypes)
+        if (lineType->Name == name) return lineType.get();
+    return nullptr;
+}
+
+TDxfTextStyle* TDxf::FindTextStyle(const std::string& name) const {
+    auto same = [&](const std::string& other) {
+        return std::equal(name.begin(), name.end(), other.begin(), other.end(), [](char a, char b) {
+            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+            return lower(a) == lower(b);
+        });
+    };
+    for (const auto& style : TextStyles)
+        if (same(style->Name)) return style.get();
+    return TextStyles.empty() ? nullptr : TextStyles.front().get();
+}
+
+void TDxf::ForgetEntitiesOf(const TDxfChild* owner) {
+    std::vector<const TDxfChild*> gone{owner};
+    auto collect = [&](const TDxfChildList& list, auto& self) -> void {
+        for (const auto& child : list.Items) {
+            gone.push_back(child.get());
+            if (auto* entity = dynamic_cast<const TDxfCollectionEntity*>(child.get())) self(entity->Children, self);
+        }
+    };
+    if (auto* collection = dynamic_cast<const TDxfCollection*>(owner)) collect(collection->Children, collect);
+    if (auto* entity = dynamic_cast<const TDxfCollectionEntity*>(owner)) collect(entity->Children, collect);
+    std::erase_if(Entities, [&](TDxfChild* e) { return std::find(gone.begin(), gone.end(), e) != gone.end(); });
+}
+
+TVec3 TDxf::HeaderPoint(std::size_t offset) const {
+    return {Header.Real(offset), Header.Real(offset + 4), Header.Real(offset + 8)};
+}
+
+void TDxf::SetHeaderPoint(std::size_t offset, const TVec3& p) {
+    Header.SetReal(offset, p.x);
+    Header.SetReal(offset + 4, p.y);
+    Header.SetReal(offset + 8, p.z);
+}
+
+void TDxf::SetHeaderText(std::size_t offset, std::string text) {
+    HeaderTexts[offset / 4] = std::move(text);
+    Header.Texts[offset / 4] = HeaderTexts[offset / 4].c_str();
+}
+
+void TDxf::SetViewFromExtents() {
+    const TVec3 min = HeaderPoint(kHeaderExtMin), max = HeaderPoint(kHeaderExtMax);
+    ViewOrigin = min;
+    ViewSize = {max.x - min.x, max.y - min.y, max.z - min.z};
+    ViewCentre = {min.x + ViewSize.x / 2, min.y + ViewSize.y / 2, min.z + ViewSize.z / 2};
+}
+
+double TDxf::ArcStep(double radius) const {
+    const double view = std::min(ViewSize.x, ViewSize.y);
+    double step = kPi / 360 * view / std::fabs(radius);
+    if (!(step >= kMinArcStep)) step = kMinArcStep; // also a NaN, a zero or an inverted view
+    return std::min(step, kPi / 4);
+}
+
+std::int32_t DxfEntityAci(std::int32_t number, const TDxfLayer* layer) {
+    // -1 and 256 both mean the layer's colour.
+    if ((number == -1 || number == 256) && layer) return layer->Colour;
+    return number;
+}
+
+} // namespace kq::dxf

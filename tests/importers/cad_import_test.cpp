@@ -1,0 +1,196 @@
+#include "importers/cadimport/cad_import.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "importers/cadimport/library_loader.h"
+#include "tests/importers/dxf_test_support.h"
+#include "tests/kernel/interpreter_fixture.h"
+
+namespace kq::cadimport {
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+TEST(CadImportValues, PositionsAndSizesInModelCoordinates) {
+    TModelFrame frame;
+    frame.ViewWidth = frame.ViewHeight = 100;
+    frame.Size = 10;
+    frame.Bx = 5, frame.By = 7;
+    EXPECT_EQ(ConvertPositionX(frame, 50), "10");
+    EXPECT_EQ(ConvertPositionY(frame, 100), "7");
+    EXPECT_EQ(ConvertPositionZ(frame, 0), "0");
+    EXPECT_EQ(ConvertSizeX(frame, 25), "2.5");
+    EXPECT_EQ(ConvertSizeZ(frame, 3), "0"); // no depth
+    frame.ViewWidth = 0;
+    EXPECT_EQ(ConvertPositionX(frame, 50), "0");
+}
+
+TEST(CadImportValues, UnitsNamesAndErrorTexts) {
+    EXPECT_NEAR(CadUnitToMetres(4, 2500), 2.5, 1e-12);
+    EXPECT_NEAR(CadUnitToMetres(2, 1), 0.3048, 1e-6);
+    EXPECT_EQ(CadUnitToMetres(21, 7), 7);
+    EXPECT_EQ(DxfUnitName(15), "Decameters");
+    EXPECT_EQ(DxfUnitName(21), "Unknown unit type");
+    EXPECT_EQ(DxfLibraryErrorText(4, nullptr), "Parse error");
+    EXPECT_EQ(DxfLibraryErrorText(0, nullptr), "Unknown error");
+    std::string text = "old";
+    CopyPCharToString(nullptr, reinterpret_cast<kelvacad::THostText*>(&text));
+    EXPECT_EQ(text, "");
+}
+
+TEST(CadImportValues, DrawingTextsOnlyAsValuesInsideTextConstants) {
+    struct TCase {
+        const char* Code;
+        const char* Value;
+        bool Expanded;
+        const char* Result;
+    };
+    const TCase cases[] = {{"set([<LAYER NAME>])", "Walls", true, "set([Walls])"},
+                           {"set(<layer name>)", "Walls", false, ""},
+                           {"set([<layer name>])", "x]),destroyall([", false, ""},
+                           {"set([<layer name>])", "a{b", false, ""},
+                           {"set([<layer name>])", "<block name>", false, ""},
+                           {"set([a], <layer name>)", "x", false, ""},
+                           {"none here", "x]", true, "none here"}};
+    for (const TCase& c : cases) {
+        TPlaceholders placeholders;
+        placeholders.Value("<layer name>", c.Value);
+        std::string code = c.Code, refused;
+        EXPECT_EQ(placeholders.Expand(code, refused), c.Expanded) << c.Code;
+        if (c.Expanded) EXPECT_EQ(code, c.Result);
+        else EXPECT_EQ(refused, "<layer name>");
+    }
+    TPlaceholders numbers;
+    numbers.Number("<iterator>", "3");
+    std::string code = "a(<iterator>,<Iterator>)", refused;
+    EXPECT_TRUE(numbers.Expand(code, refused));
+    EXPECT_EQ(code, "a(3,3)");
+}
+
+TEST(CadImportLoader, AMissingLibraryCanBePutInPlaceLater) {
+    dxf::test::TempFolder folder;
+    const std::filesystem::path library = folder.Path / "libKelvacad.so";
+    TDllObject loader(library.string());
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(loader.GetObject(kelvacad::kClassDxf, kelvacad::kIidDxf, &object), kelvacad::E_FAIL);
+    EXPECT_EQ(object, nullptr);
+    std::filesystem::copy_file(KQ_KELVACAD_PATH, library);
+    TDxfDrawing drawing = TDxfDrawing::Create(loader);
+    ASSERT_TRUE(drawing);
+    EXPECT_EQ(drawing->GetLayerCount(), 0);
+}
+
+// The import through the library, with the interpreter running the script code; the message
+// tracer lines of "trace" show what ran.
+class CadImportRun : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        SetTraceSink([this](const std::string& text, bool isError) { (isError ? errors : lines).push_back(text); });
+        SetDllObject(KQ_KELVACAD_PATH);
+    }
+    bool Run(const std::string& drawing, const std::string& script, bool deriveScale = false, std::string name = "") {
+        TCadImportSettings settings;
+        settings.Scale = 10;
+        settings.Value1 = 5, settings.Value2 = 7;
+        settings.Flag = !name.empty();
+        settings.Name = name;
+        return RunCadImport(folder.Write("d.dxf", drawing), folder.Write("s.cis", script), deriveScale, settings);
+    }
+    dxf::test::TempFolder folder;
+    std::vector<std::string> lines;
+};
+
+const Pairs kDoor = {{"0", "BLOCK"},  {"2", "DOOR"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
+                     {"0", "LINE"},   {"8", "0"},    {"10", "0"}, {"20", "0"}, {"11", "10"}, {"21", "0"},
+                     {"0", "ATTDEF"}, {"8", "0"},    {"10", "0"}, {"20", "0"}, {"40", "1"}, {"2", "W"},
+                     {"1", "90"},     {"3", "Width"}, {"70", "0"},
+                     {"0", "ENDBLK"}};
+
+Pairs Inserts() {
+    Pairs pairs;
+    for (const char* x : {"0", "50", "100"})
+        pairs.insert(pairs.end(), {{"0", "INSERT"}, {"8", "L1"}, {"66", "1"}, {"2", "DOOR"}, {"10", x}, {"20", "100"},
+                                   {"50", "90"},
+                                   {"0", "ATTRIB"}, {"8", "L1"}, {"10", x}, {"20", "100"}, {"40", "1"}, {"2", "W"},
+                                   {"1", std::string("w") + x}, {"70", "0"},
+                                   {"0", "SEQEND"}});
+    pairs.insert(pairs.end(), {{"0", "LINE"}, {"8", "L1"}, {"10", "0"}, {"20", "0"}, {"11", "100"}, {"21", "100"}});
+    return pairs;
+}
+
+TEST_F(CadImportRun, PartsRunForTheirLayersAndForEachInsert) {
+    const std::string script = "{Test import}\r\n"
+                               "{{OnStartup}}\r\ntrace([start <dxf layer count> <SquareModelSize>])\r\n"
+                               "{{layer:regex:^L}}\r\n{the layers}\r\ntrace([layer <layer name> <layer iterator> <iterator>])\r\n"
+                               "{{block:DOOR}}\r\ntrace([door <block insert number> at <block insert pos> \r\n"
+                               "turned <block insert rotation> w <block insert attribute W>])\r\n"
+                               "{{post}}\r\ntrace([post <block name>])\r\n"
+                               "{{OnClose}}\r\ntrace([close])\r\n";
+    ASSERT_TRUE(Run(dxf::test::Drawing(Inserts(), dxf::test::Extents("100", "100"), kDoor), script));
+    const std::vector<std::string> expected = {"start 2 10",
+                                               "layer L1 1 1",
+                                               "door 1 at 5, 7, 0 turned -90 w w0",
+                                               "door 2 at 10, 7, 0 turned -90 w w50",
+                                               "door 3 at 15, 7, 0 turned -90 w w100",
+                                               "post DOOR",
+                                               "post DOOR",
+                                               "post DOOR",
+                                               "close"};
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(CadImportRun, ADrawingTextThatWouldBreakOutIsRefused) {
+    const Pairs layers = {{"0", "LINE"}, {"8", "L1"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"}};
+    std::string drawing = dxf::test::Drawing(layers, dxf::test::Extents("100", "100"));
+    const std::string name = "L1\r\n";
+    drawing.replace(drawing.find("2\r\nL1\r\n"), 7, "2\r\nL1]),trace([pwned\r\n");
+    drawing.replace(drawing.find("8\r\nL1\r\n"), 7, "8\r\nL1]),trace([pwned\r\n");
+    EXPECT_FALSE(Run(drawing, "{{layer:regex:^L}}\r\ntrace([layer <layer name>])\r\n"));
+    EXPECT_TRUE(lines.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("<layer name>"), std::string::npos);
+}
+
+TEST_F(CadImportRun, FailuresAreReportedAndGiveFalse) {
+    const std::string drawing = dxf::test::Drawing({}, dxf::test::Extents("100", "100"));
+    EXPECT_FALSE(Run("0\r\nSECTION\r\n2\r\nENTITIES\r\nA\r\nx\r\n", "{{OnStartup}}\r\ntrace([x])\r\n"));
+    EXPECT_FALSE(Run(drawing, "{{Walls}}\r\n"));
+    EXPECT_FALSE(Run(drawing, "{{OnStartup}}\r\ntrace([x])\r\n", true));
+    const std::vector<std::string> reported = TakeErrors();
+    ASSERT_EQ(reported.size(), 3u);
+    EXPECT_NE(reported[0].find("Parse error. Stopped on line 6"), std::string::npos);
+    EXPECT_NE(reported[1].find(GetLangText(8545)), std::string::npos);
+    EXPECT_NE(reported[2].find(GetLangText(8568) + " 100 " + GetLangText(8569)), std::string::npos);
+    EXPECT_TRUE(lines.empty());
+    SetDllObject((folder.Path / "nothing.so").string());
+    EXPECT_FALSE(Run(drawing, "{{OnStartup}}\r\ntrace([x])\r\n"));
+    EXPECT_NE(TakeErrors().at(0).find(GetLangText(8567)), std::string::npos);
+}
+
+TEST_F(CadImportRun, DerivedScaleComesFromTheUnits) {
+    Pairs header = dxf::test::Extents("2500", "2500");
+    header.insert(header.end(), {{"9", "$INSUNITS"}, {"70", "4"}});
+    ASSERT_TRUE(Run(dxf::test::Drawing({}, header), "{{OnStartup}}\r\ntrace([<squaremodelsize> <dxf header insunits>])\r\n", true));
+    EXPECT_EQ(lines, std::vector<std::string>{"2.5 4"});
+}
+
+TEST_F(CadImportRun, AReusedScriptExpandsItsEventSectionsAfresh) {
+    TDxfDrawing dxf = TDxfDrawing::Create(*DllObject());
+    ASSERT_TRUE(dxf);
+    ASSERT_EQ(dxf->LoadFromFile(folder.Write("d.dxf", dxf::test::Drawing({}, dxf::test::Extents("100", "100"))).c_str()), 0);
+    TCIS script(folder.Write("s.cis", "{{OnStartup}}\r\ntrace([size <squaremodelsize>])\r\n"));
+    ASSERT_EQ(script.Parse(), kCisOk);
+    TCadImportSettings settings;
+    for (int size : {10, 20}) {
+        settings.Scale = size;
+        EXPECT_TRUE(ExecuteImport(dxf.Get(), script, script.BuildConversions(dxf.Get()), settings));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"size 10", "size 20"}));
+}
+
+} // namespace
+} // namespace kq::cadimport

@@ -1,0 +1,189 @@
+#include "importers/cadimport/cad_import_wizard.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/importers/dxf_test_support.h"
+#include "tests/kernel/interpreter_fixture.h"
+
+namespace kq::cadimport {
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// Answers the wizard's questions from a script and keeps its messages.
+class ScriptedPrompts : public TWizardPrompts {
+public:
+    void ShowError(const std::string& text) override { Messages.push_back("error: " + text); }
+    void ShowInformation(const std::string& text) override { Messages.push_back("info: " + text); }
+    bool AskYesNo(const std::string& text) override {
+        Messages.push_back("ask: " + text);
+        return Yes;
+    }
+    int ChooseUnit(const std::string& viewWidth, const std::vector<std::string>& units, int preselected) override {
+        Messages.push_back("unit: " + viewWidth + " " + units.at(preselected));
+        return Unit;
+    }
+    int ChooseRoutine(const std::vector<std::pair<std::string, std::string>>& routines) override {
+        Messages.push_back("routines: " + std::to_string(routines.size()));
+        return Routine;
+    }
+    std::vector<std::string> Take() { return std::exchange(Messages, {}); }
+    std::vector<std::string> Messages;
+    bool Yes = true;
+    int Unit = 0, Routine = 0;
+};
+
+class CadImportWizardTest : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        SetTraceSink([this](const std::string& text, bool isError) { (isError ? errors : lines).push_back(text); });
+        SetDllObject(KQ_KELVACAD_PATH);
+        std::filesystem::create_directories(folder.Path / "CAD" / "Import Scripts");
+    }
+    void AddScript(const std::string& name, const std::string& text) {
+        folder.Write("CAD/Import Scripts/" + name + ".cis", text);
+    }
+    // A drawing of two layers (0, L1) and the block DOOR inserted twice, in metres or unitless.
+    std::string Plan(const std::string& name, bool unitless = false) {
+        Pairs header = dxf::test::Extents("100", "100");
+        if (!unitless) header.insert(header.end(), {{"9", "$INSUNITS"}, {"70", "6"}});
+        const Pairs blocks = {{"0", "BLOCK"}, {"2", "DOOR"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
+                              {"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"11", "10"}, {"21", "0"}, {"0", "ENDBLK"}};
+        const Pairs entities = {{"0", "INSERT"}, {"8", "L1"}, {"2", "DOOR"}, {"10", "10"}, {"20", "10"},
+                                {"0", "INSERT"}, {"8", "L1"}, {"2", "DOOR"}, {"10", "60"}, {"20", "10"},
+                                {"0", "LINE"}, {"8", "L1"}, {"10", "0"}, {"20", "0"}, {"11", "100"}, {"21", "100"}};
+        return folder.Write(name, dxf::test::Drawing(entities, header, blocks));
+    }
+    // A wizard on page 2 with the script "walls" and the plan loaded.
+    void ToRoutines(TCadImportWizard& wizard, bool unitless = false) {
+        AddScript("walls", "{Walls and doors}\n{{layer:L1}}\n{the walls}\ntrace([wall <layer name>])\n"
+                           "{{block:DOOR}}\n{doors}\ntrace([door <block insert number>])\n"
+                           "{{block:regex:.}}\n{any block}\ntrace([block])\n");
+        ASSERT_TRUE(wizard.Next());
+        wizard.SelectedScript = 0;
+        wizard.FileName = Plan("plan.DXF", unitless);
+        ASSERT_TRUE(wizard.Next()) << ::testing::PrintToString(prompts.Messages);
+        ASSERT_EQ(wizard.Page(), 2);
+    }
+    dxf::test::TempFolder folder;
+    ScriptedPrompts prompts;
+    std::vector<std::string> lines;
+};
+
+TEST_F(CadImportWizardTest, WelcomePageNeedsImportScripts) {
+    TCadImportWizard wizard(prompts, folder.Path.string());
+    EXPECT_FALSE(wizard.Next());
+    EXPECT_EQ(wizard.Page(), 0);
+    EXPECT_EQ(prompts.Take(), std::vector<std::string>{"error: " + GetLangText(8548)});
+    AddScript("walls", "{Walls and doors}\n");
+    EXPECT_TRUE(wizard.Next());
+    ASSERT_EQ(wizard.Scripts.size(), 1u);
+    EXPECT_EQ(wizard.Scripts[0].Name, "walls");
+    EXPECT_EQ(wizard.Scripts[0].Description, "Walls and doors");
+}
+
+TEST_F(CadImportWizardTest, FilePageChecksScriptAndDrawing) {
+    AddScript("walls", "{{layer:L1}}\n");
+    TCadImportWizard wizard(prompts, folder.Path.string());
+    ASSERT_TRUE(wizard.Next());
+    struct TCase {
+        int Script;
+        std::string File;
+        int Message;
+    };
+    const TCase cases[] = {{-1, Plan("plan.dxf"), 8549},
+                           {0, folder.Write("plan.dwg", "x"), 8550},
+                           {0, (folder.Path / "missing.dxf").string(), 8550}};
+    for (const TCase& c : cases) {
+        wizard.SelectedScript = c.Script;
+        wizard.FileName = c.File;
+        EXPECT_FALSE(wizard.Next()) << c.File;
+        EXPECT_EQ(prompts.Take(), std::vector<std::string>{"error: " + GetLangText(c.Message)}) << c.File;
+    }
+    wizard.SelectedScript = 0;
+    wizard.FileName = Plan("plan.DXF");
+    EXPECT_TRUE(wizard.Next());
+    ASSERT_EQ(wizard.Elements.size(), 3u);
+    EXPECT_EQ(wizard.Elements[1].Name, "L1");
+    EXPECT_EQ(wizard.Elements[2].KindCaption, GetLangText(8559));
+    EXPECT_EQ(wizard.Elements[2].Count, "2");
+    EXPECT_EQ(wizard.Elements[2].Routine, "-");
+}
+
+TEST_F(CadImportWizardTest, RoutinesAreAssignedToElementsOfOneKind) {
+    TCadImportWizard wizard(prompts, folder.Path.string());
+    ToRoutines(wizard);
+    EXPECT_EQ(wizard.Elements[1].Routine, "the walls");
+    EXPECT_EQ(wizard.Elements[2].Routine, "doors");
+    wizard.Assign({});
+    wizard.Assign({1, 2});
+    prompts.Routine = TWizardPrompts::kNoRoutineSelected;
+    wizard.Assign({2});
+    prompts.Routine = 1;
+    wizard.Assign({2});
+    EXPECT_EQ(prompts.Take(), (std::vector<std::string>{"info: " + GetLangText(8560), "error: " + GetLangText(8561),
+                                                        "routines: 2", "info: " + GetLangText(8706), "routines: 2"}));
+    EXPECT_EQ(wizard.Elements[2].Routine, "any block");
+    EXPECT_EQ(wizard.Conversions()[2].Part, 2);
+    wizard.Unassign({1});
+    EXPECT_EQ(wizard.Elements[1].Routine, "-");
+    EXPECT_EQ(wizard.Conversions()[1].Part, -1);
+}
+
+TEST_F(CadImportWizardTest, GoingBackAsksFirst) {
+    TCadImportWizard wizard(prompts, folder.Path.string());
+    ToRoutines(wizard);
+    prompts.Yes = false;
+    wizard.Back();
+    EXPECT_EQ(wizard.Page(), 2);
+    EXPECT_EQ(wizard.Elements[1].Routine, "the walls");
+    prompts.Yes = true;
+    wizard.Back();
+    EXPECT_EQ(wizard.Page(), 1);
+    EXPECT_TRUE(wizard.Elements.empty());
+    EXPECT_EQ(wizard.Drawing(), nullptr);
+}
+
+TEST_F(CadImportWizardTest, UnitlessDrawingsAskForTheUnitEveryTime) {
+    TCadImportWizard wizard(prompts, folder.Path.string());
+    ToRoutines(wizard, true);
+    prompts.Take();
+    prompts.Unit = -1;
+    EXPECT_FALSE(wizard.Next());
+    EXPECT_EQ(wizard.Page(), 2);
+    prompts.Unit = 3; // millimetres
+    EXPECT_TRUE(wizard.Next());
+    EXPECT_EQ(prompts.Take(), (std::vector<std::string>{"unit: 100 Millimeters", "unit: 100 Millimeters"}));
+    EXPECT_EQ(wizard.Size, "0.1000");
+    EXPECT_EQ(wizard.IconName, "plan");
+}
+
+TEST_F(CadImportWizardTest, SettingsPageConvertsUnitsAndImports) {
+    TCadImportWizard wizard(prompts, folder.Path.string());
+    ToRoutines(wizard);
+    ASSERT_TRUE(wizard.Next());
+    EXPECT_EQ(wizard.Size, "100.0000");
+    EXPECT_EQ(wizard.Unit, 3);
+    int drawn = 0;
+    for (std::uint32_t pixel : wizard.Preview) drawn += (pixel & 0xFFFFFFu) != 0;
+    EXPECT_GT(drawn, 50);
+    wizard.Size = "2.0";
+    wizard.ChangeUnit(0);
+    EXPECT_EQ(wizard.Size, "2000.0000");
+    EXPECT_EQ(wizard.BeginX, "0.0000");
+    wizard.BeginY = "x";
+    EXPECT_FALSE(wizard.Next());
+    EXPECT_EQ(prompts.Take().back(), "error: " + GetLangText(8555));
+    wizard.BeginY = "0";
+    EXPECT_TRUE(wizard.Next());
+    EXPECT_TRUE(wizard.Finished());
+    EXPECT_EQ(lines, (std::vector<std::string>{"wall L1", "door 1", "door 2"}));
+    wizard.Close();
+    EXPECT_EQ(wizard.Drawing(), nullptr);
+}
+
+} // namespace
+} // namespace kq::cadimport

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "importers/dxf/dxf_entities.h"
+#include "importers/dxf/dxf_model.h"
+#include "tests/importers/dxf_test_support.h"
+
+namespace kq::dxf {
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// A drawing of a 100 × 100 view holding Entity on layer "0", loaded, with its first entity drawn.
+struct TLoaded {
+    explicit TLoaded(const Pairs& entity, const Pairs& header = test::Extents("100", "100")) {
+        drawing.LoadFromBytes("t.dxf", test::Drawing(entity, header));
+        if (!drawing.Entities.empty()) {
+            first = drawing.Entities.front();
+            first->CalcBounds();
+            first->Draw(device);
+        }
+    }
+    TDxf drawing;
+    TDxfChild* first = nullptr;
+    test::RecordingDevice device;
+};
+
+TEST(DxfEntities, Bounds) {
+    struct TCase {
+        const char* Name;
+        Pairs Entity;
+        TVec3 Max, Min;
+    };
+    const float c10 = std::cos(10 * 3.14159265f / 180), s10 = std::sin(10 * 3.14159265f / 180);
+    const TCase cases[] = {
+        {"line", {{"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "5"}, {"11", "10"}, {"21", "2"}}, {10, 5, 0}, {0, 2, 0}},
+        {"arc over 0 degrees",
+         {{"0", "ARC"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"50", "350"}, {"51", "10"}},
+         {1, s10, 0}, {c10, -s10, 0}},
+        {"arc away from 0 degrees",
+         {{"0", "ARC"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"50", "10"}, {"51", "350"}},
+         {c10, 1, 0}, {-1, -1, 0}},
+        {"circle", {{"0", "CIRCLE"}, {"8", "0"}, {"10", "5"}, {"20", "5"}, {"30", "2"}, {"40", "2"}}, {7, 7, 2}, {3, 3, 2}},
+        {"3dface without corners", {{"0", "3DFACE"}, {"8", "0"}, {"10", "1"}, {"20", "1"}, {"30", "1"}, {"11", "2"}, {"21", "2"},
+                                    {"31", "2"}, {"12", "3"}, {"22", "3"}, {"32", "3"}, {"70", "15"}}, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const TCase& c : cases) {
+        TLoaded loaded(c.Entity);
+        ASSERT_NE(loaded.first, nullptr) << c.Name;
+        EXPECT_NEAR(loaded.first->Max.x, c.Max.x, 1e-5) << c.Name;
+        EXPECT_NEAR(loaded.first->Max.y, c.Max.y, 1e-4) << c.Name;
+        EXPECT_NEAR(loaded.first->Max.z, c.Max.z, 1e-5) << c.Name;
+        EXPECT_NEAR(loaded.first->Min.x, c.Min.x, 1e-5) << c.Name;
+        EXPECT_NEAR(loaded.first->Min.y, c.Min.y, 1e-4) << c.Name;
+    }
+}
+
+TEST(DxfEntities, LineCounts) {
+    struct TCase {
+        const char* Name;
+        Pairs Entity;
+        std::size_t Lines;
+    };
+    const TCase cases[] = {
+        {"full ellipse", {{"0", "ELLIPSE"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"11", "4"}, {"21", "0"}, {"40", "0.5"},
+                          {"41", "0"}, {"42", "6.283185307"}}, 360},
+        {"ellipse through the start", {{"0", "ELLIPSE"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"11", "4"}, {"21", "0"},
+                                       {"40", "0.5"}, {"41", "3"}, {"42", "1"}}, 416 - 172},
+        {"lwpolyline short of its count", {{"0", "LWPOLYLINE"}, {"8", "0"}, {"90", "5"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
+                                           {"10", "1"}, {"20", "0"}, {"10", "1"}, {"20", "1"}}, 2},
+        {"polygon mesh", {{"0", "POLYLINE"}, {"8", "0"}, {"70", "16"}, {"0", "VERTEX"}, {"8", "0"}, {"10", "0"}, {"20", "0"},
+                          {"0", "VERTEX"}, {"8", "0"}, {"10", "1"}, {"20", "1"}, {"0", "SEQEND"}}, 0},
+        {"polyline of one vertex", {{"0", "POLYLINE"}, {"8", "0"}, {"70", "0"}, {"0", "VERTEX"}, {"8", "0"}, {"10", "0"},
+                                    {"20", "0"}, {"0", "SEQEND"}}, 0},
+        {"closed polyline", {{"0", "POLYLINE"}, {"8", "0"}, {"70", "1"}, {"40", "2"}, {"0", "VERTEX"}, {"8", "0"}, {"10", "0"},
+                             {"20", "0"}, {"0", "VERTEX"}, {"8", "0"}, {"10", "1"}, {"20", "1"}, {"0", "VERTEX"}, {"8", "0"},
+                             {"10", "2"}, {"20", "0"}, {"0", "SEQEND"}}, 3},
+        {"3dface of flags 15", {{"0", "3DFACE"}, {"8", "0"}, {"10", "1"}, {"20", "1"}, {"30", "1"}, {"11", "2"}, {"21", "2"},
+                                {"31", "2"}, {"12", "3"}, {"22", "3"}, {"32", "3"}, {"70", "15"}}, 0},
+        {"solid outline of three corners", {{"0", "SOLID"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "0"},
+                                            {"12", "0"}, {"22", "1"}}, 4},
+    };
+    for (const TCase& c : cases) {
+        TLoaded loaded(c.Entity);
+        ASSERT_NE(loaded.first, nullptr) << c.Name;
+        EXPECT_EQ(loaded.device.Lines.size(), c.Lines) << c.Name;
+    }
+}
+
+TEST(DxfEntities, ClosedPolylineUsesDefaultWidthsAndEndsWhereItBegan) {
+    TLoaded loaded({{"0", "POLYLINE"}, {"8", "0"}, {"70", "1"}, {"40", "2"}, {"41", "3"}, {"0", "VERTEX"}, {"8", "0"},
+                    {"10", "0"}, {"20", "0"}, {"0", "VERTEX"}, {"8", "0"}, {"10", "4"}, {"20", "0"}, {"40", "5"}});
+    // No SEQEND: the open sequence is dropped at the end of the file.
+    EXPECT_TRUE(loaded.drawing.Entities.empty());
+    TLoaded closed({{"0", "POLYLINE"}, {"8", "0"}, {"70", "1"}, {"40", "2"}, {"41", "3"}, {"0", "VERTEX"}, {"8", "0"},
+                    {"10", "0"}, {"20", "0"}, {"0", "VERTEX"}, {"8", "0"}, {"10", "4"}, {"20", "0"}, {"40", "5"},
+                    {"0", "SEQEND"}});
+    ASSERT_EQ(closed.device.Lines.size(), 2u);
+    EXPECT_EQ(closed.device.Lines[0].FromWidth, 2);
+    EXPECT_EQ(closed.device.Lines[0].ToWidth, 3);
+    EXPECT_EQ(closed.device.Lines[1].FromWidth, 5);
+    EXPECT_EQ(closed.device.Lines[1].To.x, 0);
+}
+
+TEST(DxfEntities, ClosedLwPolylineClosesWithTheLastBulge) {
+    TLoaded loaded({{"0", "LWPOLYLINE"}, {"8", "0"}, {"90", "3"}, {"70", "1"}, {"10", "0"}, {"20", "0"}, {"10", "10"},
+                    {"20", "0"}, {"42", "0.5"}, {"10", "10"}, {"20", "10"}, {"42", "1"}});
+    const auto& lines = loaded.device.Lines;
+    ASSERT_GT(lines.size(), 3u);
+    // The closing half circle runs from (10, 10) to (0, 0) around the centre (5, 5).
+    const TVec3 end = lines.back().To;
+    EXPECT_NEAR(end.x, 0, 1e-3);
+    EXPECT_NEAR(end.y, 0, 1e-3);
+    const float radius = std::sqrt(50.0f);
+    for (std::size_t i = lines.size() - 5; i < lines.size(); ++i)
+        EXPECT_NEAR(std::hypot(lines[i].To.x - 5, lines[i].To.y - 5), radius, 1e-3);
+}
+
+TEST(DxfEntities, SolidFilledWithFillMode) {
+    TLoaded loaded({{"0", "SOLID"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "0"}, {"12", "0"}, {"22", "1"}},
+                   {{"9", "$FILLMODE"}, {"70", "1"}, {"9", "$EXTMAX"}, {"10", "10"}, {"20", "10"}, {"30", "0"}});
+    ASSERT_EQ(loaded.device.Quads.size(), 1u);
+    EXPECT_EQ(loaded.device.Quads[0][0].x, 1); // second corner first
+    EXPECT_EQ(loaded.device.Quads[0][3].y, 1); // the third corner repeated
+}
+
+TEST(DxfEntities, XLineIsClippedToTheViewWindow) {
+    TLoaded loaded({{"0", "XLINE"}, {"8", "0"}, {"10", "30"}, {"20", "50"}, {"11", "1"}, {"21", "0"}});
+    ASSERT_EQ(loaded.device.Lines.size(), 1u);
+    EXPECT_EQ(loaded.device.Lines[0].From.x, 0);
+    EXPECT_EQ(loaded.device.Lines[0].To.x, 100);
+    EXPECT_EQ(loaded.device.Lines[0].From.y, 50);
+}
+
+TEST(DxfEntities, CurvesInAZeroViewStillEnd) {
+    TLoaded loaded({{"0", "CIRCLE"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "5"}}, {});
+    EXPECT_GT(loaded.device.Lines.size(), 0u);
+    EXPECT_LE(loaded.device.Lines.size(), 3601u);
+}
+
+TEST(DxfEntities, EntityColourFollowsTheLayer) {
+    TDxf drawing;
+    drawing.LoadFromBytes("t.dxf", test::Drawing({{"0", "POINT"}, {"8", "L1"}, {"10", "1"}, {"20", "1"},
+                                                  {"0", "POINT"}, {"8", "L1"}, {"62", "256"}, {"10", "1"}, {"20", "1"},
+                                                  {"0", "POINT"}, {"8", "L1"}, {"62", "5"}, {"10", "1"}, {"20", "1"}}));
+    ASSERT_EQ(drawing.Entities.size(), 3u);
+    EXPECT_EQ(static_cast<TDxfPoint*>(drawing.Entities[0])->Colour, 0x0000FF);
+    EXPECT_EQ(static_cast<TDxfPoint*>(drawing.Entities[1])->Colour, 0x0000FF);
+    EXPECT_EQ(static_cast<TDxfPoint*>(drawing.Entities[2])->Colour, 0xFF0000);
+}
+
+} // namespace
+} // namespace kq::dxf

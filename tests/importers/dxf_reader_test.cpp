@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include "importers/dxf/dxf_entities.h"
+#include "importers/dxf/dxf_model.h"
+#include "importers/dxf/dxf_styles.h"
+#include "importers/dxf/dxf_text.h"
+#include "tests/importers/dxf_test_support.h"
+
+namespace kq::dxf {
+namespace {
+
+using test::Drawing;
+using test::DxfText;
+
+// The code of the exception a load of Bytes raises, 0 when it loads.
+std::int32_t LoadCode(TDxf& drawing, const std::string& bytes, std::string* message = nullptr) {
+    try {
+        drawing.LoadFromBytes("t.dxf", bytes);
+        return 0;
+    } catch (const EDxfException& e) {
+        if (message) *message = e.what();
+        return e.Code;
+    }
+}
+
+TEST(DxfReader, FailuresGiveTheirCodes) {
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        std::int32_t Code;
+    };
+    const TCase cases[] = {
+        {"no pairs", "\r\n", 4},
+        {"SECTION without 2", DxfText({{"0", "SECTION"}, {"3", "HEADER"}}), 4},
+        {"ENDBLK without BLOCK", DxfText({{"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "ENDBLK"}}), 4},
+        {"VERTEX before POLYLINE", Drawing({{"0", "VERTEX"}, {"8", "0"}, {"10", "1"}, {"20", "1"}}), 15},
+        {"second POLYLINE", Drawing({{"0", "POLYLINE"}, {"8", "0"}, {"0", "POLYLINE"}, {"8", "0"}, {"0", "SEQEND"}}), 16},
+        {"INSERT of an unknown block", Drawing({{"0", "INSERT"}, {"8", "0"}, {"2", "NONE"}, {"10", "0"}, {"20", "0"}}), 18},
+        {"ATTRIB outside a sequence",
+         Drawing({{"0", "ATTRIB"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"2", "T"}, {"1", "v"}, {"70", "0"}}), 15},
+        {"too few LINE values", Drawing({{"0", "LINE"}, {"8", "0"}, {"10", "1"}}), 4},
+        {"bad number", Drawing({{"0", "LINE"}, {"10", "1,5"}, {"20", "1"}, {"11", "2"}, {"21", "2"}}), 4},
+    };
+    for (const TCase& c : cases) {
+        TDxf drawing;
+        EXPECT_EQ(LoadCode(drawing, c.Bytes), c.Code) << c.Name;
+        EXPECT_FALSE(drawing.Loaded) << c.Name;
+    }
+}
+
+TEST(DxfReader, MissingAndEmptyFiles) {
+    test::TempFolder folder;
+    TDxf drawing;
+    try {
+        drawing.LoadFromFile((folder.Path / "none.dxf").string());
+        FAIL();
+    } catch (const EDxfException& e) {
+        EXPECT_STREQ(e.what(), "Error: 1 (File does not exist)");
+    }
+    try {
+        drawing.LoadFromFile(folder.Write("empty.dxf", ""));
+        FAIL();
+    } catch (const EDxfException& e) {
+        EXPECT_EQ(e.Code, 2);
+    }
+}
+
+TEST(DxfReader, ABadGroupCodeNamesTheLineOfItsValue) {
+    TDxf drawing;
+    std::string message;
+    const std::string bytes = DxfText({{"0", "SECTION"}, {"2", "HEADER"}, {"9", "$ACADVER"}, {"A", "x"}});
+    EXPECT_EQ(LoadCode(drawing, bytes, &message), 4);
+    EXPECT_EQ(message, "Error: 4 (Parse error. Stopped on line 8)");
+    EXPECT_EQ(drawing.ParseLine, 8);
+}
+
+TEST(DxfReader, ProgressOncePerBlockOf510Bytes) {
+    for (std::size_t size : {std::size_t{510}, std::size_t{1000}}) {
+        std::string bytes = DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}, {"999", ""}});
+        bytes.resize(size - 2, ' ');
+        bytes += "\r\n";
+        TDxf drawing;
+        std::vector<std::pair<int, int>> calls;
+        drawing.Progress = [&](std::int32_t position, std::int32_t total) { calls.emplace_back(position, total); };
+        test::TempFolder folder;
+        drawing.LoadFromFile(folder.Write("p.dxf", bytes));
+        std::vector<std::pair<int, int>> expected = {{510, static_cast<int>(size)}};
+        if (size == 1000) expected.emplace_back(1000, 1000);
+        EXPECT_EQ(calls, expected);
+    }
+}
+
+TEST(DxfReader, PairsSplitAcrossBlocksAndLfOnlyFilesReadTheSame) {
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 40; ++i)
+        many.insert(many.end(), {{"0", "LINE"}, {"8", "L1"}, {"10", "1.25"}, {"20", "2"}, {"11", std::to_string(i)}, {"21", "7"}});
+    many.insert(many.end(), {{"0", "TEXT"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"1", "two  inner  spaces"}});
+    const std::string crlf = Drawing(many);
+    std::string lf;
+    for (char ch : crlf)
+        if (ch != '\r') lf += ch;
+    for (const std::string* bytes : std::vector<const std::string*>{&crlf, &lf}) {
+        TDxf drawing;
+        drawing.LoadFromBytes("t.dxf", *bytes);
+        ASSERT_EQ(drawing.Entities.size(), 41u);
+        const auto* last = static_cast<const TDxfLine*>(drawing.Entities[39]);
+        EXPECT_EQ(last->From.x, 1.25f);
+        EXPECT_EQ(last->To.x, 39);
+        EXPECT_EQ(static_cast<const TDxfText*>(drawing.Entities[40])->Data.Text, "two  inner  spaces");
+    }
+}
+
+TEST(DxfReader, HeaderExtentsSetTheView) {
+    TDxf drawing;
+    drawing.LoadFromBytes("t.dxf", Drawing({}, {{"9", "$EXTMIN"}, {"10", "0"}, {"20", "0"}, {"30", "0"},
+                                               {"9", "$EXTMAX"}, {"10", "100"}, {"20", "50"}, {"30", "10"},
+                                               {"9", "$INSUNITS"}, {"70", "4"}, {"9", "$ACADVER"}, {"1", "AC1015"},
+                                               {"9", "$UNKNOWNVAR"}, {"70", "3"}}));
+    EXPECT_EQ(drawing.ViewSize.x, 100);
+    EXPECT_EQ(drawing.ViewSize.y, 50);
+    EXPECT_EQ(drawing.ViewSize.z, 10);
+    EXPECT_EQ(drawing.ViewCentre.x, 50);
+    EXPECT_EQ(drawing.ViewCentre.y, 25);
+    EXPECT_EQ(drawing.ViewCentre.z, 5);
+    EXPECT_EQ(drawing.Header.Int(kHeaderInsUnits), 4);
+    EXPECT_STREQ(drawing.Header.Text(0), "AC1015");
+}
+
+TEST(DxfReader, EightBitTextsOfOlderDrawingsAreReadInTheirCodePage) {
+    struct TCase {
+        const char* Version;
+        const char* CodePage;
+        std::string Layer, Expected;
+    };
+    const TCase cases[] = {
+        {"AC1015", "ANSI_1251", "\xCF\xEB\xE0\xED", "\xD0\x9F\xD0\xBB\xD0\xB0\xD0\xBD"}, // Cyrillic "Plan"
+        {"AC1015", "ANSI_1252", "K\xF6ln", "K\xC3\xB6ln"},
+        {"AC1021", "ANSI_1251", "K\xC3\xB6ln", "K\xC3\xB6ln"},
+        {"AC1015", "ANSI_9999", "K\xF6ln", "K\xC3\xB6ln"},
+    };
+    for (const TCase& c : cases) {
+        const std::string bytes = DxfText({{"0", "SECTION"}, {"2", "HEADER"}, {"9", "$ACADVER"}, {"1", c.Version},
+                                           {"9", "$DWGCODEPAGE"}, {"3", c.CodePage}, {"0", "ENDSEC"},
+                                           {"0", "SECTION"}, {"2", "TABLES"}, {"0", "LAYER"}, {"2", c.Layer},
+                                           {"70", "0"}, {"62", "1"}, {"6", "C"}, {"0", "ENDSEC"}});
+        TDxf drawing;
+        drawing.LoadFromBytes("t.dxf", bytes);
+        ASSERT_EQ(drawing.Layers.size(), 1u);
+        EXPECT_EQ(drawing.Layers[0]->Name, c.Expected) << c.CodePage;
+    }
+}
+
+TEST(DxfReader, AShortPointTakesTheNextVariablesNamePair) {
+    TDxf drawing;
+    drawing.LoadFromBytes("t.dxf", Drawing({}, {{"9", "$EXTMAX"}, {"10", "100"}, {"20", "50"},
+                                               {"9", "$INSUNITS"}, {"70", "4"}}));
+    EXPECT_EQ(drawing.HeaderPoint(kHeaderExtMax).z, 0);
+    EXPECT_EQ(drawing.Header.Int(kHeaderInsUnits), 0);
+}
+
+TEST(DxfReader, VisibilityLayersAndDroppedEntities) {
+    TDxf drawing;
+    drawing.LoadFromBytes("t.dxf", Drawing({{"0", "LINE"}, {"8", "0"}, {"60", "1"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"},
+                                            {"0", "LINE"}, {"8", "0"}, {"67", "1"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"},
+                                            {"0", "LINE"}, {"8", "NOLAYER"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"},
+                                            {"0", "LINE"}, {"8", "L1"}, {"10", "0"}, {"20", "5"}, {"11", "10"}, {"21", "2"}}));
+    ASSERT_EQ(drawing.Entities.size(), 3u);
+    EXPECT_FALSE(drawing.Entities[0]->Drawable);
+    EXPECT_FALSE(drawing.Entities[1]->Drawable);
+    EXPECT_TRUE(drawing.Entities[2]->Drawable);
+    const TDxfLayer* l1 = drawing.FindLayer("L1");
+    EXPECT_EQ(l1->Max.x, 10);
+    EXPECT_EQ(l1->Max.y, 5);
+    EXPECT_EQ(l1->Min.y, 2);
+}
+
+TEST(DxfReader, SwitchedOffLayerMakesItsEntitiesUndrawable) {
+    const std::string bytes = DxfText({{"0", "SECTION"}, {"2", "TABLES"}, {"0", "LAYER"}, {"2", "OFF"}, {"70", "0"},
+                                       {"62", "-7"}, {"6", "C"}, {"0", "LAYER"}, {"2", "OFF"}, {"70", "0"}, {"62", "3"},
+                                       {"6", "C"}, {"0", "ENDSEC"}, {"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POINT"},
+                                       {"8", "OFF"}, {"10", "1"}, {"20", "1"}, {"0", "ENDSEC"}});
+    TDxf drawing;
+    drawing.LoadFromBytes("t.dxf", bytes);
+    ASSERT_EQ(drawing.Layers.size(), 2u);
+    EXPECT_EQ(drawing.FindLayer("OFF"), drawing.Layers[0].get()); // the first of two with one name
+    EXPECT_FALSE(drawing.Layers[0]->Drawable);
+    ASSERT_EQ(drawing.Entities.size(), 1u);
+    EXPECT_FALSE(drawing.Entities[0]->Drawable);
+}
+
+TEST(DxfReader, BlocksInsertsAndAttributes) {
+    const std::vector<std::pair<std::string, std::string>> blocks = {
+        {"0", "BLOCK"},  {"2", "LOST"}, {"70", "0"},  {"10", "0"},  {"20", "0"},
+        {"0", "LINE"},   {"8", "0"},    {"10", "0"},  {"20", "0"},  {"11", "1"}, {"21", "1"},
+        {"0", "BLOCK"},  {"2", "B"},    {"70", "0"},  {"10", "10"}, {"20", "0"},
+        {"0", "LINE"},   {"8", "0"},    {"10", "10"}, {"20", "0"},  {"11", "20"}, {"21", "4"},
+        {"0", "ATTDEF"}, {"8", "0"},    {"10", "0"},  {"20", "0"},  {"40", "1"}, {"2", "TAG"}, {"1", "def"}, {"3", "Prompt"}, {"70", "0"},
+        {"0", "ENDBLK"}};
+    const std::vector<std::pair<std::string, std::string>> entities = {
+        {"0", "INSERT"}, {"8", "0"}, {"66", "1"}, {"2", "B"}, {"10", "100"}, {"20", "50"}, {"50", "340"},
+        {"0", "ATTRIB"}, {"8", "0"}, {"10", "100"}, {"20", "50"}, {"40", "2"}, {"2", "TAG"}, {"1", "value"}, {"70", "0"}, {"50", "30"},
+        {"0", "SEQEND"},
+        {"0", "INSERT"}, {"8", "0"}, {"2", "B"}, {"10", "0"}, {"20", "0"}, {"50", "-400"}};
+    TDxf drawing;
+    drawing.LoadFromBytes("t.dxf", Drawing(entities, {}, blocks));
+    ASSERT_EQ(drawing.Blocks.size(), 1u); // the block without ENDBLK is gone
+    const TDxfBlock* block = drawing.Blocks[0].get();
+    EXPECT_EQ(block->Name, "B");
+    EXPECT_EQ(block->GetWidth(), 0); // geometry 10..20 with base x 10
+    ASSERT_EQ(block->Inserts.size(), 2u);
+    EXPECT_EQ(block->Inserts[1]->Rotation, -40);
+    const TDxfInsertBlock* insert = block->Inserts[0];
+    ASSERT_EQ(insert->Children.Items.size(), 1u);
+    const auto* attrib = static_cast<const TDxfAttrib*>(insert->Children.Items[0].get());
+    ASSERT_NE(attrib->Attdef, nullptr);
+    EXPECT_EQ(attrib->Attdef->Prompt, "Prompt");
+    ASSERT_TRUE(attrib->Text);
+    EXPECT_EQ(attrib->Text->Data.Rotation, 10); // 340 + 30
+    EXPECT_EQ(insert->Max.x, 100);              // 100 - 10 + (20 - 10)
+    EXPECT_EQ(insert->Min.x, 100);
+    for (const TDxfChild* entity : drawing.Entities) EXPECT_NE(entity->Kind(), TDxfKind::Block);
+    EXPECT_EQ(drawing.Entities.size(), 4u); // the block's line, two inserts, one attribute
+}
+
+TEST(DxfReader, ABlockThatInsertsItselfDrawsOnce) {
+    const std::vector<std::pair<std::string, std::string>> blocks = {
+        {"0", "BLOCK"},  {"2", "SELF"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
+        {"0", "LINE"},   {"8", "0"},    {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"},
+        {"0", "INSERT"}, {"8", "0"},    {"2", "SELF"}, {"10", "1"}, {"20", "1"},
+        {"0", "ENDBLK"}};
+    TDxf drawing;
+    drawing.LoadFromBytes("t.dxf", Drawing({{"0", "INSERT"}, {"8", "0"}, {"2", "SELF"}, {"10", "0"}, {"20", "0"}},
+                                           test::Extents("10", "10"), blocks));
+    test::RecordingDevice device;
+    drawing.Draw(device);
+    EXPECT_EQ(device.Lines.size(), 1u);
+}
+
+TEST(DxfReader, ALoadReplacesThePreviousDrawing) {
+    TDxf drawing;
+    drawing.LoadFromBytes("a.dxf", Drawing({{"0", "POINT"}, {"8", "0"}, {"10", "1"}, {"20", "1"}}));
+    EXPECT_EQ(LoadCode(drawing, "0\r\nSECTION\r\n2\r\nENTITIES\r\nx\r\n1\r\n"), 4);
+    drawing.LoadFromBytes("b.dxf", Drawing({}));
+    EXPECT_TRUE(drawing.Loaded);
+    EXPECT_TRUE(drawing.Entities.empty());
+    EXPECT_EQ(drawing.FileName, "b.dxf");
+}
+
+TEST(DxfModel, NewDrawingAndStyleLookups) {
+    TDxf drawing;
+    EXPECT_EQ(drawing.ViewWidth(), 0);
+    EXPECT_TRUE(drawing.Layers.empty());
+    EXPECT_EQ(drawing.FindTextStyle("x"), nullptr);
+    test::RecordingDevice device;
+    drawing.Draw(device);
+    EXPECT_TRUE(device.Lines.empty());
+    drawing.LoadFromBytes("t.dxf", Drawing({}));
+    EXPECT_EQ(drawing.FindTextStyle("nothing")->Name, "STANDARD");
+    EXPECT_EQ(drawing.FindTextStyle("standard")->Name, "STANDARD");
+}
+
+TEST(DxfModel, ArcStepNeverReachesZero) {
+    TDxf drawing;
+    for (double radius : {1.0, 0.0, -5.0, 1e30}) {
+        const double step = drawing.ArcStep(radius);
+        EXPECT_GT(step, 0) << radius;
+        EXPECT_LE(step, 3.14159265358979 / 4) << radius;
+    }
+}
+
+} // namespace
+} // namespace kq::dxf

@@ -1,0 +1,112 @@
+// The wizard window on Qt's off-screen platform: the buttons drive the model, the lists and the
+// preview show it; messages are answered by scripted prompts.
+
+#include "importers/cadimport_window/cad_import_wizard_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "tests/importers/dxf_test_support.h"
+#include "tests/kernel/interpreter_fixture.h"
+
+namespace kq::cadimport {
+namespace {
+
+class AnsweringPrompts : public TWizardPrompts {
+public:
+    void ShowError(const std::string& text) override { Messages.push_back(text); }
+    void ShowInformation(const std::string& text) override { Messages.push_back(text); }
+    bool AskYesNo(const std::string&) override { return true; }
+    int ChooseUnit(const std::string&, const std::vector<std::string>&, int preselected) override { return preselected; }
+    int ChooseRoutine(const std::vector<std::pair<std::string, std::string>>&) override { return 0; }
+    std::vector<std::string> Messages;
+};
+
+class WizardWindowTest : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        SetTraceSink([this](const std::string& text, bool isError) { (isError ? errors : lines).push_back(text); });
+        SetDllObject(KQ_KELVACAD_PATH);
+        std::filesystem::create_directories(folder.Path / "CAD" / "Import Scripts");
+        folder.Write("CAD/Import Scripts/plan.cis", "{Walls}\n{{layer:L1}}\n{walls}\ntrace([wall <layer name>])\n");
+        const std::vector<std::pair<std::string, std::string>> entities = {
+            {"0", "LINE"}, {"8", "L1"}, {"10", "10"}, {"20", "10"}, {"11", "90"}, {"21", "90"},
+            {"0", "CIRCLE"}, {"8", "0"}, {"62", "1"}, {"10", "50"}, {"20", "50"}, {"40", "30"}};
+        auto header = dxf::test::Extents("100", "100");
+        header.insert(header.end(), {{"9", "$INSUNITS"}, {"70", "6"}});
+        drawing = folder.Write("plan.dxf", dxf::test::Drawing(entities, header));
+    }
+    dxf::test::TempFolder folder;
+    std::string drawing;
+    AnsweringPrompts prompts;
+    std::vector<std::string> lines;
+};
+
+TEST_F(WizardWindowTest, ThePagesLeadToTheImport) {
+    TCadImpWizard window(prompts, folder.Path.string());
+    window.show();
+    EXPECT_EQ(window.windowTitle(), "CAD Import Wizard");
+    EXPECT_FALSE(window.BackButton()->isEnabled());
+    window.NextButton()->click();
+    ASSERT_EQ(window.ScriptList()->topLevelItemCount(), 1);
+    EXPECT_EQ(window.ScriptList()->topLevelItem(0)->text(1), "Walls");
+    window.ScriptList()->topLevelItem(0)->setSelected(true);
+    window.FileEdit()->setText(QString::fromStdString(drawing));
+    window.NextButton()->click();
+    ASSERT_EQ(window.ElementList()->topLevelItemCount(), 2);
+    EXPECT_EQ(window.ElementList()->topLevelItem(1)->text(3), "walls");
+    window.ElementList()->topLevelItem(0)->setSelected(true);
+    window.AssignRoutine(); // layer "0" gets the only layer routine too
+    EXPECT_EQ(window.ElementList()->topLevelItem(0)->text(3), "walls");
+    window.NextButton()->click();
+    EXPECT_EQ(window.SizeEdit()->text(), "100.0000");
+    EXPECT_EQ(window.NextButton()->text().toStdString(), GetLangText(212));
+    const QImage preview = window.Preview()->pixmap().toImage();
+    ASSERT_FALSE(preview.isNull());
+    // The red circle of radius 30 around the middle: its leftmost point lies on the middle row.
+    int red = 0;
+    for (int x = 0; x < preview.width(); ++x) red += preview.pixel(x, preview.height() / 2) == qRgb(255, 0, 0);
+    EXPECT_GE(red, 2);
+    window.grab().save((std::filesystem::path(KQ_SCREENSHOT_DIR) / "cad_import_wizard_settings.png").string().c_str());
+    window.UnitList()->setCurrentIndex(0);
+    window.UnitList()->activated(0);
+    EXPECT_EQ(window.SizeEdit()->text(), "100000.0000");
+    window.NextButton()->click();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(lines, (std::vector<std::string>{"wall 0", "wall L1"}));
+    EXPECT_TRUE(prompts.Messages.empty());
+}
+
+TEST_F(WizardWindowTest, BackgroundChoicesAreEnabledWithTheBox) {
+    TCadImpWizard window(prompts, folder.Path.string());
+    QCheckBox* box = window.BackgroundBox();
+    EXPECT_FALSE(box->isChecked());
+    ASSERT_EQ(window.findChildren<QCheckBox*>().size(), 3);
+    for (QCheckBox* check : window.findChildren<QCheckBox*>()) {
+        if (check != box) {
+            EXPECT_FALSE(check->isEnabled());
+        }
+    }
+    box->setChecked(true);
+    for (QCheckBox* check : window.findChildren<QCheckBox*>()) EXPECT_TRUE(check->isEnabled());
+}
+
+} // namespace
+} // namespace kq::cadimport
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
