@@ -3,7 +3,8 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QScreen>
+
+#include "views/desktop.h"
 
 namespace kq {
 
@@ -37,10 +38,7 @@ constexpr TQtFormat kFormats[] = {{24, 8, 8}, {24, 8, 0}, {16, 0, 0}};
 
 } // namespace
 
-int TQtGLPlatform::ScreenBitsPerPixel() const {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->depth() : 24;
-}
+int TQtGLPlatform::ScreenBitsPerPixel() const { return GetScreenBitsPerPixel(); }
 
 std::int32_t TQtGLPlatform::FormatCount() const { return static_cast<std::int32_t>(std::size(kFormats)); }
 

@@ -569,9 +569,8 @@ public:
 };
 
 // The texture fonts (gTextureFonts).
-class IDrawText {
+class IDrawText : public TAnimObject {
 public:
-    virtual ~IDrawText() = default;
     // Creates a texture font; returns its id. Raises "No fontname specified." or
     // "Cannot create font with height 0.".
     virtual int AddFont(const std::string& face, int height, bool bold) = 0;
