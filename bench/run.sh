@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, -O2, no sanitizers, in build/bench) and runs them: the delay model
 # in Q7 Script, in a bare C++ binary-heap loop and in SimPy 2 at N = 1000 and N = 100000, with the
-# ratios; then atom creation and destruction, and the memory of 1,000,000 live atoms.
+# ratios; then atom creation and destruction, the memory of 1,000,000 live atoms, and the OpenGL
+# contexts and off-screen targets of the views (EGL surfaceless; under xvfb-run also through Qt).
 # Each timing is the best of RUNS runs (default 3). Installs python3-simpy when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DKQ_SANITIZE=OFF -DKQ_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_dxf_read_paint >/dev/null
+cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint >/dev/null
 
 # The smallest value of the line Key over RUNS runs of the command.
 best() {
@@ -55,8 +56,14 @@ echo "create and destroy: $(best ns/atom "$build/bin/kq_run_model" bench/models/
 "$build/bin/kq_run_model" bench/models/live_atoms.q7 "$atoms" 0 |
     awk -v n="$atoms" '/^ns\/atom/ { t = $2 } /^growth MiB/ { m = $3 }
         END { printf "live atoms: %.1f ns per atom created, %.1f MiB more at the peak (%.0f bytes per atom)\n", t, m, m * 1048576 / n }'
-
 echo
+echo "OpenGL contexts and off-screen targets, microseconds (mean of 50):"
+"$build/bin/kq_gl_targets" 50
+if command -v xvfb-run >/dev/null; then
+    echo "the same through Qt under xvfb-run:"
+    KQ_GL_BACKEND=qt QT_QPA_PLATFORM=xcb xvfb-run -a "$build/bin/kq_gl_targets" 50
+fi
+
 dxf_mb=${DXF_MB:-40}
 dxf_file=$(mktemp --suffix=.dxf)
 trap 'rm -f "$dxf_file"' EXIT

@@ -7,7 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg-dev
   qt6-base-dev qt6-qpa-plugins
-  libfreetype-dev libfontconfig-dev fonts-liberation2
+  libqt6opengl6-dev libgl-dev libegl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
+  libfreetype-dev libfontconfig-dev fonts-liberation2 xvfb xauth
   openscad-testing-data
 )
 

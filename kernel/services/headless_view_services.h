@@ -98,22 +98,38 @@ private:
     std::vector<std::tuple<std::string, int, bool>> Fonts_;
 };
 
-// Starts without OpenGL; cameras and lights belong to 3D views and are not made (nil).
+// Starts without OpenGL: no drawing object is made (nil), but unknown extensions of vector images
+// and 3D models raise as with OpenGL, so a windowless run reports the same errors.
 class THeadlessAnimClassFactory : public IAnimClassFactory {
 public:
     explicit THeadlessAnimClassFactory(TUnavailableReporter& reporter) : Reporter_(reporter) {}
     void Initialize() override {}
+    IScreen2D* CreateScreen2D() override { return Absent<IScreen2D>("Views are"); }
+    IScreen3D* CreateScreen3D() override { return Absent<IScreen3D>("Views are"); }
+    ISprite* CreateSprite(const std::string&) override { return Absent<ISprite>("Drawing objects are"); }
+    IVectorImage* CreateVectorImage(const std::string& extension) override {
+        VectorImageClassOf(extension);
+        return Absent<IVectorImage>("Drawing objects are");
+    }
+    ITexture* CreateTexture(const std::string&) override { return Absent<ITexture>("Drawing objects are"); }
+    IMaterial* CreateMaterial() override { return Absent<IMaterial>("Drawing objects are"); }
+    ICamera* CreateCamera() override { return Absent<ICamera>("Cameras and lights are"); }
+    ITargetCamera* CreateTargetCamera() override { return Absent<ITargetCamera>("Cameras and lights are"); }
+    IDirectionalLight* CreateDirectionalLight() override {
+        return Absent<IDirectionalLight>("Cameras and lights are");
+    }
+    IOmniLight* CreateOmniLight() override { return Absent<IOmniLight>("Cameras and lights are"); }
+    ISpotLight* CreateSpotLight() override { return Absent<ISpotLight>("Cameras and lights are"); }
     IDrawText* CreateDrawText() override { return new THeadlessDrawText; }
-    ICamera* CreateCamera() override { return Absent<ICamera>(); }
-    ITargetCamera* CreateTargetCamera() override { return Absent<ITargetCamera>(); }
-    IDirectionalLight* CreateDirectionalLight() override { return Absent<IDirectionalLight>(); }
-    ISpotLight* CreateSpotLight() override { return Absent<ISpotLight>(); }
-    IOmniLight* CreateOmniLight() override { return Absent<IOmniLight>(); }
+    IModel3D* CreateModel3D(const std::string& extension) override {
+        Model3DClassOf(extension);
+        return Absent<IModel3D>("Drawing objects are");
+    }
 
 private:
     template <class T>
-    T* Absent() {
-        Reporter_.Report("Cameras and lights are");
+    T* Absent(const std::string& facility) {
+        Reporter_.Report(facility);
         return nullptr;
     }
     TUnavailableReporter& Reporter_;

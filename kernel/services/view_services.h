@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,21 +17,69 @@ namespace kq {
 
 struct TAtom;
 
-// Reference-counted base of the drawing objects: made with one reference, freed at 0.
+// Reference-counted base of the drawing objects: made with one reference, freed at 0. Holders
+// AddRef what they keep and Release it when they let go; nobody deletes a shared object directly.
 class TAnimObject {
 public:
     virtual ~TAnimObject() = default;
-    void AddRef() { ++RefCount_; }
+    TAnimObject* AddRef() {
+        ++RefCount;
+        return this;
+    }
+    // Raises "One release too many." when the count would fall below 0 (it stays at -1).
     void Release() {
-        if (--RefCount_ == 0)
+        if (--RefCount < 0) {
+            RefCount = -1;
+            throw std::runtime_error("One release too many.");
+        }
+        if (RefCount == 0)
             delete this;
     }
 
-private:
-    int RefCount_ = 1;
+    std::int32_t RefCount = 1;
 };
 
-class ITexture : public TAnimObject {};
+// An object read from a file; loaders report their progress (0..1) through OnProgress when set.
+class TAnimLoadingObject : public TAnimObject {
+public:
+    std::function<void(float fraction)> OnProgress;
+};
+
+// Every operation of the drawing classes is abstract. The operations that the core already calls
+// are pure; the others raise through AbstractOperation when an implementation does not provide them,
+// as calling an operation that is not provided is a programming error.
+
+class TDIB;
+class TMesh;
+struct TScreen2DSettings;
+struct TScreen3DSettings;
+
+class ITexture : public TAnimObject {
+public:
+    // Width, Height: the requested texture size; 0 and 0 take it from the picture.
+    virtual void LoadFromFile(const std::string&, int, int) { AbstractOperation("ITexture.LoadFromFile"); }
+    virtual void LoadFromFileColorKey(const std::string&, const Vector3f&, int, int) {
+        AbstractOperation("ITexture.LoadFromFileColorKey");
+    }
+    virtual void LoadFromFileAlphaMap(const std::string&, const std::string&, int, int) {
+        AbstractOperation("ITexture.LoadFromFileAlphaMap");
+    }
+    virtual void LoadFromDIB(TDIB&, int, int) { AbstractOperation("ITexture.LoadFromDIB"); }
+    virtual void LoadFromBitmap(const TBitmap&, int, int) { AbstractOperation("ITexture.LoadFromBitmap"); }
+    virtual void Bind() { AbstractOperation("ITexture.Bind"); }
+    virtual void Unbind() { AbstractOperation("ITexture.Unbind"); }
+    virtual void DrawUnitQuad() { AbstractOperation("ITexture.DrawUnitQuad"); }
+    virtual void SetPriority(float) { AbstractOperation("ITexture.SetPriority"); }
+    virtual void SetMagFilter(std::uint8_t) { AbstractOperation("ITexture.SetMagFilter"); } // 0 nearest, 1 linear
+    virtual void SetMinFilter(std::uint8_t) { AbstractOperation("ITexture.SetMinFilter"); }
+    virtual void SetTransparentColor(std::int32_t) { AbstractOperation("ITexture.SetTransparentColor"); }
+    virtual void SetAlphaMap(const std::string&) { AbstractOperation("ITexture.SetAlphaMap"); }
+    virtual void SetWrap(std::uint8_t, std::uint8_t) { AbstractOperation("ITexture.SetWrap"); } // 0 clamp, 1 repeat
+    virtual void ResetMatrix() { AbstractOperation("ITexture.ResetMatrix"); }
+    virtual void ScaleMatrix(float, float) { AbstractOperation("ITexture.ScaleMatrix"); }
+    virtual void RotateMatrix(float) { AbstractOperation("ITexture.RotateMatrix"); }
+    virtual void TranslateMatrix(float, float) { AbstractOperation("ITexture.TranslateMatrix"); }
+};
 
 class IMaterial : public TAnimObject {
 public:
@@ -46,6 +95,8 @@ public:
     virtual bool CullingEnabled() const = 0;
     virtual bool CullFaces() const = 0;
     virtual bool Shared() const = 0;
+    // Copies all settings and shares the texture.
+    virtual void Assign(const IMaterial&, bool /*takeOver*/) { AbstractOperation("IMaterial.Assign"); }
     // The setters change nothing while the material is shared.
     virtual void SetShininess(float value) = 0;
     virtual void SetTransparency(float value) = 0; // clamped to 0..1
@@ -54,38 +105,67 @@ public:
     virtual void SetSolid(bool filled) = 0;
     virtual void SetCullingEnabled(bool on) = 0;
     virtual void SetCullFaces(bool on) = 0;
+    virtual void SetCullBack(bool) { AbstractOperation("IMaterial.SetCullBack"); }
     virtual void SetDiffuse(const Vector3f& c) = 0;
     virtual void SetEmission(const Vector3f& c) = 0;
     virtual void SetSpecular(const Vector3f& c) = 0;
     virtual void SetAmbient(const Vector3f& c) = 0;
     virtual void SetAmbientAndDiffuse(const Vector3f& c) = 0;
+    // Makes it the current material of the active 3D screen and sends its whole state.
+    virtual void Apply() { AbstractOperation("IMaterial.Apply"); }
+    virtual void Restore() { AbstractOperation("IMaterial.Restore"); }
+
+    bool Transparent = false;
+    bool HasTexture = false;
+    bool CullBack = true;
+    bool Applied = false; // its state is the OpenGL state now
+};
+
+// The state every camera starts with.
+struct TCameraState {
+    std::uint8_t YawAxis = 1; // 0 X, 1 Y, 2 Z
+    std::uint8_t PitchAxis = 0;
+    std::uint8_t RollAxis = 2;
+    Vector3f Position;
+    float Pitch = 0, Yaw = 0, Roll = 0; // degrees
+    float FieldOfView = 67.5f;
+    float NearPlane = 0.5f;
+    float FarPlane = 65535;
 };
 
 class ICamera : public TAnimObject {
 public:
-    virtual Vector3f Position() const = 0;
-    virtual float Pitch() const = 0;
-    virtual float Yaw() const = 0;
-    virtual float Roll() const = 0;
-    virtual float FieldOfView() const = 0;
-    virtual float NearPlane() const = 0;
-    virtual float FarPlane() const = 0;
-    // Run after the position (SetPosition, MoveBy) or the angles change.
+    virtual Vector3f Position() const { return State.Position; }
+    virtual float Pitch() const { return State.Pitch; }
+    virtual float Yaw() const { return State.Yaw; }
+    virtual float Roll() const { return State.Roll; }
+    virtual float FieldOfView() const { return State.FieldOfView; }
+    virtual float NearPlane() const { return State.NearPlane; }
+    virtual float FarPlane() const { return State.FarPlane; }
+    // OnMove and OnRotate: run after the position (SetPosition, MoveBy) or the angles change.
     std::function<void()> PositionHook;
     std::function<void()> AngleHook;
+    TCameraState State;
 
     virtual void Assign(const ICamera& other) = 0;
+    // Loads the camera's view matrix as the model-view matrix.
+    virtual void ApplyView() { AbstractOperation("ICamera.ApplyView"); }
     virtual void MoveBy(float dx, float dy, float dz) = 0; // along the camera's own axes
     virtual void RotateBy(float dYaw, float dPitch, float dRoll) = 0;
-    virtual void SetRotation(float yaw, float pitch, float roll) = 0;
     virtual void SetPitch(float degrees) = 0;
     virtual void SetYaw(float degrees) = 0;
     virtual void SetRoll(float degrees) = 0;
     virtual void SetAxes(const Vector3f& a, const Vector3f& b, const Vector3f& c) = 0;
+    // Axis indices in bytes 0 (yaw), 1 (pitch) and 2 (roll).
+    virtual void SetAxesPacked(std::int32_t) { AbstractOperation("ICamera.SetAxesPacked"); }
     virtual void SetPosition(const Vector3f& p) = 0;
+    virtual void SetRotation(float yaw, float pitch, float roll) = 0;
+    virtual Vector3f GetRotation() const { return {State.Yaw, State.Pitch, State.Roll}; }
     virtual void SetFieldOfView(float degrees) = 0;
-    virtual void SetNearPlane(float distance) = 0;
     virtual void SetFarPlane(float distance) = 0;
+    virtual void SetNearPlane(float distance) = 0;
+    // The eye's backward axis in world coordinates.
+    virtual Vector3f GetViewAxis() const { AbstractOperation("ICamera.GetViewAxis"); }
 };
 
 class ITargetCamera : public ICamera {
@@ -93,6 +173,9 @@ public:
     virtual Vector3f Target() const = 0;
     virtual float Distance() const = 0;
     virtual void SetTarget(const Vector3f& p) = 0;
+    // The target moves along the camera's sideways axis, its up axis and towards itself; the eye stays.
+    virtual void MoveTarget(float, float, float) { AbstractOperation("ITargetCamera.MoveTarget"); }
+    virtual void MoveWithTarget(float, float, float) { AbstractOperation("ITargetCamera.MoveWithTarget"); }
 };
 
 class ILight : public TAnimObject {
@@ -102,19 +185,33 @@ public:
     virtual Color4f Specular() const = 0;
     virtual bool Enabled() const = 0;
     virtual void Assign(const ILight& other) = 0;
+    // Sends colours and the kind's parameters to its OpenGL light.
+    virtual void ApplyParameters() { AbstractOperation("ILight.ApplyParameters"); }
+    virtual void SwitchOn() { AbstractOperation("ILight.SwitchOn"); }
+    virtual void SwitchOff() { AbstractOperation("ILight.SwitchOff"); }
     virtual void SetAmbient(const Color4f& c) = 0;
     virtual void SetDiffuse(const Color4f& c) = 0;
+    virtual void SetSpecular(const Color4f&) { AbstractOperation("ILight.SetSpecular"); }
     virtual void SetAmbientRGB(const Vector3f& c) = 0;
     virtual void SetDiffuseRGB(const Vector3f& c) = 0;
     virtual void SetSpecularRGB(const Vector3f& c) = 0;
+
+    bool ParametersApplied = false;
+    bool SwitchedOn = false;
 };
 
 class IOmniLight : public ILight {
 public:
     virtual Vector3f Position() const = 0;
     virtual float Attenuation() const = 0;
-    virtual void SetPosition(const Vector3f& p) = 0;
     virtual void SetAttenuation(float value) = 0;
+    virtual void SetPosition(const Vector3f& p) = 0;
+};
+
+class IDirectionalLight : public ILight {
+public:
+    virtual Vector3f Direction() const = 0;
+    virtual void SetDirection(const Vector3f& d) = 0; // normalised
 };
 
 class ISpotLight : public ILight {
@@ -124,93 +221,233 @@ public:
     virtual float Attenuation() const = 0;
     virtual float CutOff() const = 0;
     virtual float Exponent() const = 0;
-    virtual void SetPosition(const Vector3f& p) = 0;
     virtual void SetDirection(const Vector3f& d) = 0;
     virtual void SetCutOff(float degrees) = 0; // 0..90, 180 kept
     virtual void SetExponent(float value) = 0; // 0..1
+    virtual void SetPosition(const Vector3f& p) = 0;
     virtual void SetAttenuation(float value) = 0; // 0..1
-};
-
-class IDirectionalLight : public ILight {
-public:
-    virtual Vector3f Direction() const = 0;
-    virtual void SetDirection(const Vector3f& d) = 0; // normalised
 };
 
 class ISprite : public TAnimObject {
 public:
-    virtual std::string FileName() const = 0;
-    virtual void DrawScaled(float x, float y, float sx, float sy, bool transparent) = 0;
-    virtual void DrawScaledRotated(float x, float y, float sx, float sy, float angle, bool transparent) = 0;
-    virtual void DrawPartScaledRotated(float x, float y, float sx, float sy, float angle, int part,
-                                       bool transparent) = 0;
-    virtual void DrawAtPoint(const Vector3f& pos, bool transparent, float sx, float sy, float angle) = 0;
-    virtual void DrawAtPointScaled(const Vector3f& pos, bool transparent, float sx, float sy) = 0;
-    virtual void DrawPartAtPoint(const Vector3f& pos, int part, float sx, float sy, float angle,
-                                 bool transparent) = 0;
+    virtual std::string FileName() const { return FileName_; }
+    virtual void LoadFromFile(const std::string&) { AbstractOperation("ISprite.LoadFromFile"); }
+    // Key: red in bits 16..23, blue in bits 0..7.
+    virtual void LoadFromFileColorKey(const std::string&, std::int32_t) {
+        AbstractOperation("ISprite.LoadFromFileColorKey");
+    }
+    virtual void LoadFromFileAlphaMap(const std::string&, const std::string&) {
+        AbstractOperation("ISprite.LoadFromFileAlphaMap");
+    }
+    virtual void LoadFromBitmap(const TBitmap&) { AbstractOperation("ISprite.LoadFromBitmap"); }
+    virtual void DrawUnit(bool) { AbstractOperation("ISprite.DrawUnit"); }
+    virtual void DrawPartUnit(const Vertex2d&, bool) { AbstractOperation("ISprite.DrawPartUnit"); }
+    virtual void Draw(std::int32_t, std::int32_t, bool) { AbstractOperation("ISprite.Draw"); }
+    virtual void DrawScaled(std::int32_t, std::int32_t, float, float, bool) { AbstractOperation("ISprite.DrawScaled"); }
+    virtual void DrawScaledRotated(std::int32_t, std::int32_t, float, float, float, bool) {
+        AbstractOperation("ISprite.DrawScaledRotated");
+    }
+    virtual void DrawPartScaledRotated(std::int32_t, std::int32_t, float, float, float, const Vertex2d&, bool) {
+        AbstractOperation("ISprite.DrawPartScaledRotated");
+    }
+    // Model units on the active 2D screen.
+    virtual void DrawAtPoint(const Vertex2d&, bool, float, float, float) { AbstractOperation("ISprite.DrawAtPoint"); }
+    virtual void DrawAtPointScaled(const Vertex2d&, bool, float, float) {
+        AbstractOperation("ISprite.DrawAtPointScaled");
+    }
+    virtual void DrawPartAtPoint(const Vertex2d&, const Vertex2d&, float, float, float, bool) {
+        AbstractOperation("ISprite.DrawPartAtPoint");
+    }
+    virtual void SetPriority(float) { AbstractOperation("ISprite.SetPriority"); }
+    virtual void SetMagFilter(std::uint8_t) { AbstractOperation("ISprite.SetMagFilter"); }
+    virtual void SetMinFilter(std::uint8_t) { AbstractOperation("ISprite.SetMinFilter"); }
+    virtual void SetTransparentColor(std::int32_t) { AbstractOperation("ISprite.SetTransparentColor"); }
+    virtual void SetAlphaMap(const std::string&) { AbstractOperation("ISprite.SetAlphaMap"); }
+
+    std::uint16_t Width = 0, Height = 0; // pixels of the loaded image
+    std::uint8_t MagFilter = 1, MinFilter = 1;
+    float Priority = -1;
+    std::uint8_t LoadMode = 0; // 0 plain image, 1 key colour, 2 alpha map
+    std::int32_t KeyColor = 0;
+    std::string AlphaMapName;
+
+protected:
+    std::string FileName_;
 };
 
-class IVectorImage : public TAnimObject {
+class IVectorImage : public TAnimLoadingObject {
 public:
-    virtual std::string FileName() const = 0;
-    virtual void DrawSizedRotated(float x, float y, float sx, float sy, float angle) = 0;
-    virtual void DrawAtPointRotated(const Vector3f& pos, float sx, float sy, float angle) = 0;
-    virtual void DrawPartAtPoint(const Vector3f& pos, int part, float sx, float sy, float angle) = 0;
+    virtual std::string FileName() const { return FileName_; }
+    virtual void LoadFromFile(const std::string&) { AbstractOperation("IVectorImage.LoadFromFile"); }
+    virtual void SetUnitWidth(float) { AbstractOperation("IVectorImage.SetUnitWidth"); }
+    virtual void SetUnitHeight(float) { AbstractOperation("IVectorImage.SetUnitHeight"); }
+    virtual void SetUnitDepth(float) { AbstractOperation("IVectorImage.SetUnitDepth"); }
+    virtual void SetInvertBlackAndWhite(bool) { AbstractOperation("IVectorImage.SetInvertBlackAndWhite"); }
+    virtual float GetUnitWidth() const { AbstractOperation("IVectorImage.GetUnitWidth"); }
+    virtual void SetPixelWidth(std::int32_t) { AbstractOperation("IVectorImage.SetPixelWidth"); }
+    virtual void SetPixelHeight(std::int32_t) { AbstractOperation("IVectorImage.SetPixelHeight"); }
+    virtual void Draw(float, float) { AbstractOperation("IVectorImage.Draw"); }
+    virtual void DrawScaled(float, float, float, float) { AbstractOperation("IVectorImage.DrawScaled"); }
+    virtual void DrawAtPoint(const Vertex2d&) { AbstractOperation("IVectorImage.DrawAtPoint"); }
+    virtual void DrawAtPointRotated(const Vertex2d&, float, float, float) {
+        AbstractOperation("IVectorImage.DrawAtPointRotated");
+    }
+    virtual void DrawPartAtPoint(const Vertex2d&, const Vertex2d&, float, float, float) {
+        AbstractOperation("IVectorImage.DrawPartAtPoint");
+    }
+    virtual void DrawSized(float, float) { AbstractOperation("IVectorImage.DrawSized"); }
+    virtual void DrawSizedScaled(float, float, float, float) { AbstractOperation("IVectorImage.DrawSizedScaled"); }
+    virtual void DrawSizedRotated(float, float, float, float, float) {
+        AbstractOperation("IVectorImage.DrawSizedRotated");
+    }
+
+    float UnitWidth = 0, UnitHeight = 0, UnitDepth = 0;
+    std::int32_t PixelWidth = 0, PixelHeight = 0;
+    bool InvertBlackAndWhite = false;
+
+protected:
+    std::string FileName_;
 };
 
-class IModel3D : public TAnimObject {
+class IMetaFile : public IVectorImage {
 public:
+    // The largest pixel area of the rendered picture.
+    virtual void SetMaxPixels(std::int32_t) { AbstractOperation("IMetaFile.SetMaxPixels"); }
+    std::int32_t MaxPixels = 0;
+};
+
+class IModel3D : public TAnimLoadingObject {
+public:
+    // Reads the file and builds its meshes, transformed by the standard transformation.
+    virtual void LoadFromFile(const std::string&, const Matrix4f&) { AbstractOperation("IModel3D.LoadFromFile"); }
+    virtual void SetTransformation(const Matrix4f&) { AbstractOperation("IModel3D.SetTransformation"); }
     // Raise "Trying to draw uninitialized model or no 3D screen is active." without a 3D screen.
     virtual void Draw() = 0;
-    virtual void DrawWithFlags(float sx, float sy, float sz) = 0;
-    virtual Vector3f Extents() const = 0;
+    // Pushes the model-view matrix, scales it by the factors, draws and pops.
+    virtual void DrawScaled(float, float, float) { AbstractOperation("IModel3D.DrawScaled"); }
+
+    std::string FileName;
+    std::int32_t FaceCount = 0, VertexCount = 0; // totals over all meshes
+    Vector3f BoundsPosition, BoundsSize;         // lowest corner and extent of the bounding box
+    std::vector<TMesh*> Meshes;
 };
 
-class IScreen {
+class IScreen : public TAnimObject {
 public:
-    virtual ~IScreen() = default;
-    virtual void Flush() = 0;
-    virtual std::unique_ptr<TBitmap> GetBitmap() = 0;
-    virtual void PushMatrix() = 0;
-    virtual void PopMatrix() = 0;
-    virtual void SetBackgroundColor(const Vector3f& c) = 0;
     virtual void SetPixelProjection() = 0;
     virtual void SetSceneProjection() = 0;
+    // Creates the rendering context on the window, sets the background colour and clears.
+    virtual void Open(TWindowHandle) { AbstractOperation("IScreen.Open"); }
+    virtual void SetWidth(std::int32_t) { AbstractOperation("IScreen.SetWidth"); }
+    virtual void SetHeight(std::int32_t) { AbstractOperation("IScreen.SetHeight"); }
+    virtual void SetSize(std::uint16_t, std::uint16_t) { AbstractOperation("IScreen.SetSize"); } // 0 taken as 1
+    // Also recomputes the contrast colour.
+    virtual void SetBackgroundColor(const Vector3f& c) = 0;
+    virtual void PushMatrix() = 0;
     virtual void Translate(float x, float y, float z) = 0;
     virtual void Rotate(float angle, float x, float y, float z) = 0;
     virtual void Scale(float x, float y, float z) = 0;
+    virtual void PopMatrix() = 0;
+    virtual void GetMatrix(Matrix4d&) { AbstractOperation("IScreen.GetMatrix"); }
+    virtual void LoadMatrix(const Matrix4d&) { AbstractOperation("IScreen.LoadMatrix"); }
+    // The first Count records in order, on the model-view matrix.
+    virtual void ApplyTransformations(const TTransformations&, std::int32_t) {
+        AbstractOperation("IScreen.ApplyTransformations");
+    }
+    // Makes the screen's context current, sets IsCurrent and makes it the active screen.
+    virtual void MakeCurrent() = 0;
+    // True: MakeCurrent; false: clears IsCurrent only.
+    virtual void SetCurrent(bool current) = 0;
+    virtual void BeginScene() { AbstractOperation("IScreen.BeginScene"); }
+    virtual void Flush() = 0;
+    virtual void EndScene() { AbstractOperation("IScreen.EndScene"); }
+    virtual std::unique_ptr<TBitmap> GetBitmap() = 0;
+    virtual void CopyToBitmap(TBitmap&) { AbstractOperation("IScreen.CopyToBitmap"); }
+    virtual void CopyToDIB(TDIB&) { AbstractOperation("IScreen.CopyToDIB"); } // 3D screens only
+
+    std::uint16_t Width = 0, Height = 0; // the viewport in pixels
+    Vector3f BackgroundColor;
+    Vector3f ContrastColor;
+    bool IsCurrent = false;
 };
 
 struct TLine2D {
     double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
 };
 
+// Operations ending in AtPoint take model units; the others pixels or the current model-view matrix.
 class IScreen2D : public IScreen {
 public:
     virtual float VisibleWidth() const = 0;
     virtual float VisibleHeight() const = 0;
-    virtual void DrawArc(const Vector3f& color, float x1, float y1, float x2, float y2) = 0;
-    virtual void DrawArcOutline(const Vector3f& color, double x, double y, double radius, double start,
-                                double sweep) = 0;
-    virtual void DrawPie(const Vector3f& fill, const Vector3f& outline, double x, double y, double radius,
-                         double start, double sweep) = 0;
-    virtual void DrawArrow(const TLine2D& line, const Vector3f& color, double headLength, double headWidth,
-                           double headPosition, bool filled, double lineWidth) = 0;
-    virtual void DrawCircle(const Vector3f& fill, const Vector3f& outline, float x, float y, float radius) = 0;
-    virtual void DrawEllipse(const Vector3f& fill, const Vector3f& outline, float x, float y, float rx,
-                             float ry) = 0;
-    virtual void DrawLine(const TLine2D& line, const Vector3f& color) = 0;
+    virtual void Initialize(const TScreen2DSettings&) { AbstractOperation("IScreen2D.Initialize"); }
+    virtual void SetArcQuality(float) { AbstractOperation("IScreen2D.SetArcQuality"); } // 0..1
+    virtual void Pan(std::int16_t, std::int16_t) { AbstractOperation("IScreen2D.Pan"); }
+    // Changes the scale by Step about the model point (X, Y).
+    virtual void ZoomAt(float, float, float) { AbstractOperation("IScreen2D.ZoomAt"); }
+    virtual void SetScale(float) { AbstractOperation("IScreen2D.SetScale"); } // pixels per unit
+    virtual void SetViewX(float) { AbstractOperation("IScreen2D.SetViewX"); }
+    virtual void SetViewY(float) { AbstractOperation("IScreen2D.SetViewY"); }
+    virtual void NoOperation() {}
+    virtual float UnitsToPixelsY(float) const { AbstractOperation("IScreen2D.UnitsToPixelsY"); }
+    virtual float UnitsToPixelsX(float length) const = 0;
+    virtual void UnitsToPixelsRounded(float, float, std::int32_t&, std::int32_t&) const {
+        AbstractOperation("IScreen2D.UnitsToPixelsRounded");
+    }
+    virtual void UnitsToPixelsXY(float, float, float&, float&) const { AbstractOperation("IScreen2D.UnitsToPixelsXY"); }
+    virtual float PixelsToUnitsX(std::int32_t) const { AbstractOperation("IScreen2D.PixelsToUnitsX"); }
+    virtual float PixelsToUnitsY(std::int32_t) const { AbstractOperation("IScreen2D.PixelsToUnitsY"); }
+    virtual void PixelsToUnitsXY(std::int32_t, std::int32_t, float&, float&) const {
+        AbstractOperation("IScreen2D.PixelsToUnitsXY");
+    }
+    virtual float PixelsToUnitsXf(float) const { AbstractOperation("IScreen2D.PixelsToUnitsXf"); }
+    virtual float PixelsToUnitsYf(float) const { AbstractOperation("IScreen2D.PixelsToUnitsYf"); }
+    virtual void PixelsToUnitsXYf(float, float, float&, float&) const {
+        AbstractOperation("IScreen2D.PixelsToUnitsXYf");
+    }
+    virtual std::int32_t UnitToWindowX(float x) const = 0;
+    virtual std::int32_t UnitToWindowY(float y) const = 0;
+    virtual void SetLineWidth(float pixels) = 0;
+    // Whether (0, 0)-(Width, Height) under the model-view matrix overlaps the visible view.
+    virtual bool RectangleInView(float, float) const { AbstractOperation("IScreen2D.RectangleInView"); }
+    virtual void DrawGrid(const Vector3f&, float) { AbstractOperation("IScreen2D.DrawGrid"); }
+    virtual void DrawRectangleOutline(const Vector3f&, float, float, float, float) {
+        AbstractOperation("IScreen2D.DrawRectangleOutline");
+    }
+    // The rectangle between the two points of a Segment4f.
+    virtual void DrawPolygonOutline(const Segment4f&, const Vector3f&) {
+        AbstractOperation("IScreen2D.DrawPolygonOutline");
+    }
+    virtual void DrawQuadOutline(const TLine2D&, const Vector3f&) { AbstractOperation("IScreen2D.DrawQuadOutline"); }
+    virtual void FillTranslucentRectangle(const Segment4f&, const Color4f&) {
+        AbstractOperation("IScreen2D.FillTranslucentRectangle");
+    }
     // Rect X1, Y1, X2, Y2.
     virtual void DrawRectangle(const TLine2D& rect, const Vector3f& fill, const Vector3f& outline) = 0;
+    virtual void FillRectangle(const Vector3f&, float, float, float, float) { AbstractOperation("IScreen2D.FillRectangle"); }
+    virtual void DrawFilledRectangle(const Vector3f&, const Vector3f&, float, float, float, float) {
+        AbstractOperation("IScreen2D.DrawFilledRectangle");
+    }
     // Rect X, Y, Width, Height.
     virtual void DrawRotatedRectangle(const TLine2D& rect, const Vector3f& outline, const Vector3f& fill,
                                       float angle) = 0;
     virtual void DrawRoundedRectangle(const TLine2D& rect, const Vector3f& outline, double radius,
                                       const Vector3f& fill, float angle) = 0;
-    virtual void SetLineWidth(float pixels) = 0;
-    virtual float UnitsToPixelsX(float length) const = 0;
-    virtual std::int32_t UnitToWindowX(float x) const = 0;
-    virtual std::int32_t UnitToWindowY(float y) const = 0;
+    virtual void DrawLine(const TLine2D& line, const Vector3f& color) = 0;
+    virtual void DrawLineXY(const Vector3f&, float, float, float, float) { AbstractOperation("IScreen2D.DrawLineXY"); }
+    virtual void DrawWideLine(std::int32_t, const Vector3f&, float, float, float, float) {
+        AbstractOperation("IScreen2D.DrawWideLine");
+    }
+    virtual void DrawArrow(const TLine2D& line, const Vector3f& color, double headLength, double headWidth,
+                           double headPosition, bool filled, double lineWidth) = 0;
+    virtual void DrawCircle(const Vector3f& fill, const Vector3f& outline, float x, float y, float radius) = 0;
+    virtual void DrawEllipse(const Vector3f& fill, const Vector3f& outline, float x, float y, float rx,
+                             float ry) = 0;
+    virtual void DrawArc(const Vector3f& color, float x1, float y1, float x2, float y2) = 0;
+    virtual void DrawArcOutline(const Vector3f& color, double x, double y, double radius, double start,
+                                double sweep) = 0;
+    virtual void DrawPie(const Vector3f& fill, const Vector3f& outline, double x, double y, double radius,
+                         double start, double sweep) = 0;
 };
 
 class IScreen3D : public IScreen {
@@ -221,6 +458,10 @@ public:
     virtual ILight* LightAt(int slot) const = 0;
     virtual int LightSlotCount() const = 0;
     virtual int LightsInUse() const = 0;
+    virtual void Initialize(const TScreen3DSettings&) { AbstractOperation("IScreen3D.Initialize"); }
+    // Nil: a new default camera. Raises "Camera and screen are incompatible." for another kind.
+    virtual void SetCamera(ICamera* camera) = 0;
+    virtual void ActivateCamera(ICamera* camera) = 0; // nil: the default camera
     // Raise "Current OpenGL cannot handle more than %d lights." or
     // "Cannot add light to light index %d. Out of range."
     virtual int AddLight(ILight* light, int index) = 0;
@@ -229,24 +470,34 @@ public:
     virtual void ClearLights() = 0;
     virtual void ReplaceLight(ILight* oldLight, ILight* newLight) = 0;
     virtual ILight* GetLight() const = 0;
-    virtual void DrawBox(float sx, float sy, float sz) = 0;
-    virtual void DrawCone(std::uint8_t mode, std::uint8_t axis, float height, float r1x, float r1y, float r2x,
-                          float r2y, float sweep) = 0;
-    virtual void DrawCylinder(std::uint8_t mode, std::uint8_t axis, float height, float rx, float ry,
-                              float sweep) = 0;
-    virtual void DrawPlane(const Vector3f& a, const Vector3f& b, const Vector3f* normal) = 0;
-    virtual void DrawTriangle(const Vector3f& p1, const Vector3f& p2, const Vector3f& p3,
-                              const Vector3f* normal) = 0;
-    virtual void DrawSphere(float r1, float r2, float r3, float longitude, float latitude) = 0;
-    virtual void SetCamera(ICamera* camera) = 0;
-    virtual void ActivateCamera(ICamera* camera) = 0; // nil: the default camera
+    // Nil makes a new default material; raises "Screen and material are incompatible." for another kind.
+    virtual void SetDefaultMaterial(IMaterial*) { AbstractOperation("IScreen3D.SetDefaultMaterial"); }
     virtual void SetMaterial(IMaterial* material) = 0; // nil: the default material
     virtual void DetachMaterial() = 0;
+    virtual void ResetTextureMatrix() { AbstractOperation("IScreen3D.ResetTextureMatrix"); }
     virtual void TranslateTexture(float s, float t) = 0;
     virtual void ScaleTexture(float s, float t) = 0;
     virtual void RotateTexture(float angle) = 0;
     virtual void PushTextureMatrix() = 0;
     virtual void PopTextureMatrix() = 0;
+    virtual void DrawBox(float sx, float sy, float sz) = 0;
+    virtual void DrawSphere(float r1, float r2, float r3, float longitude, float latitude) = 0;
+    virtual void DrawCone(std::uint8_t mode, std::uint8_t axis, float height, float r1x, float r1y, float r2x,
+                          float r2y, float sweep) = 0;
+    virtual void DrawCylinder(std::uint8_t mode, std::uint8_t axis, float height, float rx, float ry,
+                              float sweep) = 0;
+    // Faces of at least three vertices; Normals and TexCoords may be null.
+    virtual void DrawPolygons(const Vector3f*, std::int32_t, const Vector3f*, const Vertex2f*, std::int32_t, bool) {
+        AbstractOperation("IScreen3D.DrawPolygons");
+    }
+    virtual void DrawPlane(const Vector3f& a, const Vector3f& b, const Vector3f* normal) = 0;
+    virtual void DrawQuad(const Vector3f&, const Vector3f&, const Vector3f&, const Vector3f&, const Vector3f*) {
+        AbstractOperation("IScreen3D.DrawQuad");
+    }
+    virtual void DrawTriangle(const Vector3f& p1, const Vector3f& p2, const Vector3f& p3,
+                              const Vector3f* normal) = 0;
+    // Transparent meshes are collected and drawn at EndScene.
+    virtual void DrawMesh(TMesh&, bool) { AbstractOperation("IScreen3D.DrawMesh"); }
 };
 
 class IDrawEngine {
@@ -321,13 +572,26 @@ public:
 class IDrawText {
 public:
     virtual ~IDrawText() = default;
-    virtual void SetMemoryLimit(std::int64_t bytes) = 0;
-    virtual int FindFont(const std::string& face, int height, bool bold) = 0;
-    // Raises "No fontname specified." or "Cannot create font with height 0.".
+    // Creates a texture font; returns its id. Raises "No fontname specified." or
+    // "Cannot create font with height 0.".
     virtual int AddFont(const std::string& face, int height, bool bold) = 0;
+    virtual bool FontExists(int) const { AbstractOperation("IDrawText.FontExists"); }
+    virtual void DeleteFont(int) { AbstractOperation("IDrawText.DeleteFont"); }
     virtual void PrepareFont(int id, int height) = 0;
-    virtual void SetPosition(float x, float y) = 0;
+    virtual int GetFontHeight(int) const { AbstractOperation("IDrawText.GetFontHeight"); }
+    virtual std::string GetFontName(int) const { AbstractOperation("IDrawText.GetFontName"); }
+    virtual std::uint8_t GetFontStyle(int) const { AbstractOperation("IDrawText.GetFontStyle"); }
+    virtual void TextExtentPixels(int, const std::string&, float, float, std::int32_t&, std::int32_t&) {
+        AbstractOperation("IDrawText.TextExtentPixels");
+    }
+    // In model units when the active screen is 2D, times the font's scales.
+    virtual Vertex2f TextExtent(int, const std::string&, float, float) { AbstractOperation("IDrawText.TextExtent"); }
+    virtual int FindFont(const std::string& face, int height, bool bold) = 0;
+    // The texture memory the fonts may use (SetMemoryBudget).
+    virtual void SetMemoryLimit(std::int64_t bytes) = 0;
     virtual void SetPosition3f(float x, float y, float z) = 0;
+    virtual void SetPosition2f(const Vertex2f&) { AbstractOperation("IDrawText.SetPosition2f"); }
+    virtual void SetPosition(float x, float y) = 0;
     virtual void SetPlacement(float x, float y, float width, float height) = 0;
     virtual void SetAlignment(int alignment) = 0; // horizontal + 3 * vertical
     struct TSize {
@@ -338,17 +602,27 @@ public:
                           const std::optional<Vector3f>& background, float lineSpacing, bool underline) = 0;
 };
 
+// The one way to make screens, cameras, lights, materials, textures, sprites, text objects, vector
+// images and 3D models; the caller owns the returned reference. Vector images and 3D models are
+// chosen by the extension of the file they will load (VectorImageClassOf, Model3DClassOf).
 class IAnimClassFactory {
 public:
     virtual ~IAnimClassFactory() = default;
-    // Raises EAnimEngine when the drawing layer cannot start.
+    // Raises EAnimEngine when the drawing layer cannot start; does its work only once.
     virtual void Initialize() = 0;
-    virtual IDrawText* CreateDrawText() = 0;
+    virtual IScreen2D* CreateScreen2D() = 0;
+    virtual IScreen3D* CreateScreen3D() = 0;
+    virtual ISprite* CreateSprite(const std::string& extension) = 0;
+    virtual IVectorImage* CreateVectorImage(const std::string& extension) = 0;
+    virtual ITexture* CreateTexture(const std::string& extension) = 0;
+    virtual IMaterial* CreateMaterial() = 0;
     virtual ICamera* CreateCamera() = 0;
     virtual ITargetCamera* CreateTargetCamera() = 0;
     virtual IDirectionalLight* CreateDirectionalLight() = 0;
-    virtual ISpotLight* CreateSpotLight() = 0;
     virtual IOmniLight* CreateOmniLight() = 0;
+    virtual ISpotLight* CreateSpotLight() = 0;
+    virtual IDrawText* CreateDrawText() = 0;
+    virtual IModel3D* CreateModel3D(const std::string& extension) = 0;
 };
 
 // Resource records; the engine objects are nil while no view could make them.

@@ -16,7 +16,12 @@ float ByteToUnit(std::int32_t color, int shift) {
     return static_cast<float>((static_cast<std::uint32_t>(color) >> shift) & 0xFF) / 255.0f;
 }
 
-std::uint32_t UnitToByte(float value) { return static_cast<std::uint32_t>(value * 255.0f) & 0xFF; }
+// The whole part of value x 255 in extended precision; values outside 0..1 clamp instead of
+// spilling into the neighbouring byte.
+std::uint32_t UnitToByte(float value) {
+    const long double clamped = std::clamp(static_cast<long double>(value), 0.0L, 1.0L);
+    return static_cast<std::uint32_t>(clamped * 255.0L);
+}
 
 } // namespace
 
@@ -42,6 +47,40 @@ bool SameVector3f(const Vector3f& a, const Vector3f& b) { return a.X == b.X && a
 Vector3f MakeVector3f(float x, float y, float z) { return {x, y, z}; }
 
 Color4f MakeColor4f(float r, float g, float b, float a) { return {r, g, b, a}; }
+
+namespace {
+
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return text;
+}
+
+} // namespace
+
+TVectorImageClass VectorImageClassOf(const std::string& extension) {
+    const std::string lower = Lowered(extension);
+    if (lower == ".wmf" || lower == ".emf")
+        return TVectorImageClass::MetaFile;
+    if (lower == ".dxf")
+        return TVectorImageClass::DxfDrawing;
+    throw EOGLAnimClassFactory("There is no vectorimage object available for extension '" + extension + "'.");
+}
+
+TModel3DClass Model3DClassOf(const std::string& extension) {
+    const std::string lower = Lowered(extension);
+    if (lower == ".wrl")
+        return TModel3DClass::Vrml;
+    if (lower == ".3ds")
+        return TModel3DClass::ThreeDS;
+    if (lower == ".dxf")
+        return TModel3DClass::DxfModel;
+    throw EOGLAnimClassFactory("There is no Model3D object available for extension '" + extension + "'.");
+}
+
+void AbstractOperation(const char* operation) {
+    throw std::logic_error(std::string("Abstract operation ") + operation + " called.");
+}
 
 int PointsToPixels(int points, int pixelsPerInch) {
     return static_cast<int>(std::lround(static_cast<double>(points) * pixelsPerInch / 72.0));

@@ -27,9 +27,36 @@ struct Color4f {
     float R = 0, G = 0, B = 0, A = 0;
 };
 
+// Column-major in OpenGL order: M[column][row]; M[3] holds the translation.
 struct Matrix4f {
     float M[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 };
+
+struct Matrix4d {
+    double M[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+};
+
+struct Vertex2f {
+    float X = 0, Y = 0;
+};
+
+// A position in 2D model units.
+struct Vertex2d {
+    double X = 0, Y = 0;
+};
+
+// Two points, or the rectangle between them.
+struct Segment4f {
+    float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+};
+
+// One step of a transformation list: Kind 0 translate (X, Y, Z in Data[0..2]), 1 scale (likewise),
+// 2 rotate (angle in degrees, then the axis), 3 multiply by the column-major matrix in Data.
+struct TTransformation {
+    std::uint8_t Kind = 0;
+    float Data[16] = {};
+};
+using TTransformations = std::vector<TTransformation>;
 
 // A picture handed to the caller (24 bits per pixel, rows top down, R G B bytes).
 struct TBitmap {
@@ -181,6 +208,22 @@ class MMException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// The class factory's exception (a plain exception, not of the drawing family).
+class EOGLAnimClassFactory : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The classes a vector image or a 3D model is made of, by the extension of its file (with the dot,
+// any letter case). Any other extension raises EOGLAnimClassFactory.
+enum class TVectorImageClass { MetaFile, DxfDrawing };
+enum class TModel3DClass { Vrml, ThreeDS, DxfModel };
+TVectorImageClass VectorImageClassOf(const std::string& extension);
+TModel3DClass Model3DClassOf(const std::string& extension);
+
+// Raises std::logic_error "Abstract operation <Class.Operation> called.": an implementation does
+// not provide an operation of the drawing interface that was called.
+[[noreturn]] void AbstractOperation(const char* operation);
 
 // True for faults of the run-time library (allocation, casts, conversions, system errors); false
 // for the program's own exception classes. Such exceptions go to the crash reporter.

@@ -159,6 +159,8 @@ public:
     TRecordingMaterial* Material = nullptr;
     TRecordingMaterial* PrivateCopy = nullptr;
 
+    void MakeCurrent() override {}
+    void SetCurrent(bool) override {}
     void Flush() override {}
     std::unique_ptr<TBitmap> GetBitmap() override { return nullptr; }
     void PushMatrix() override {}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -20,6 +21,19 @@ TEST(ServicesViewTypes, ColourConversions) {
     EXPECT_FLOAT_EQ(ColorToColor4f(static_cast<std::int32_t>(0x80000000u)).A, 128 / 255.0f);
     EXPECT_TRUE(SameVector3f(MakeVector3f(1, 2, 3), MakeVector3f(1, 2, 3)));
     EXPECT_EQ(PointsToPixels(12, 96), 16);
+}
+
+TEST(ServicesViewTypes, ColourComponentsOutsideTheUnitRangeClamp) {
+    EXPECT_EQ(Vector3fToColor(MakeVector3f(1.5f, -0.2f, 2)), 0xFF00FF);
+    EXPECT_EQ(Vector3fToColor(MakeVector3f(1, 0.5f, 0)), 0x00007FFF);
+    EXPECT_EQ(static_cast<std::uint32_t>(Color4fToARGB(MakeColor4f(-1, 1.01f, 0, 3))), 0xFF00FF00u);
+}
+
+TEST(ServicesViewTypes, EveryColourSurvivesTheRoundTrip) {
+    for (std::int32_t byte = 0; byte < 256; ++byte) {
+        const std::int32_t color = byte | (255 - byte) << 8 | (byte ^ 0x5A) << 16;
+        ASSERT_EQ(Vector3fToColor(ColorToVector3f(color)), color) << byte;
+    }
 }
 
 TEST(ServicesViewTypes, ResourceRefsFillTheFirstFreeSlot) {
@@ -83,6 +97,40 @@ TEST(HeadlessViews, NoViewsExist) {
     EXPECT_EQ(views.ShowAddIconForm(false), 0); // the dialog is cancelled
     EXPECT_NO_THROW(views.AnimClassFactory().Initialize());
     EXPECT_EQ(views.AnimClassFactory().CreateCamera(), nullptr);
+}
+
+TEST(ServicesViewTypes, ClassesByExtensionIgnoreLetterCase) {
+    EXPECT_EQ(VectorImageClassOf(".EMF"), TVectorImageClass::MetaFile);
+    EXPECT_EQ(VectorImageClassOf(".Wmf"), TVectorImageClass::MetaFile);
+    EXPECT_EQ(VectorImageClassOf(".dxf"), TVectorImageClass::DxfDrawing);
+    EXPECT_EQ(Model3DClassOf(".DXF"), TModel3DClass::DxfModel);
+    EXPECT_EQ(Model3DClassOf(".wrl"), TModel3DClass::Vrml);
+    EXPECT_EQ(Model3DClassOf(".3Ds"), TModel3DClass::ThreeDS);
+    struct Case {
+        std::function<void()> Ask;
+        std::string Message;
+    };
+    for (const Case& c :
+         {Case{[] { VectorImageClassOf(""); }, "There is no vectorimage object available for extension ''."},
+          Case{[] { VectorImageClassOf("wmf"); }, "There is no vectorimage object available for extension 'wmf'."},
+          Case{[] { Model3DClassOf(".obj"); }, "There is no Model3D object available for extension '.obj'."}}) {
+        try {
+            c.Ask();
+            ADD_FAILURE() << c.Message;
+        } catch (const EOGLAnimClassFactory& e) {
+            EXPECT_EQ(e.what(), c.Message);
+        }
+    }
+}
+
+TEST(HeadlessViews, FactoryMakesNoDrawingObjectsButChecksExtensions) {
+    HeadlessViewServices views;
+    IAnimClassFactory& factory = views.AnimClassFactory();
+    EXPECT_EQ(factory.CreateScreen3D(), nullptr);
+    EXPECT_EQ(factory.CreateVectorImage(".emf"), nullptr);
+    EXPECT_EQ(factory.CreateSprite(".xyz"), nullptr);
+    EXPECT_THROW(factory.CreateVectorImage(".bmp"), EOGLAnimClassFactory);
+    EXPECT_THROW(factory.CreateModel3D(""), EOGLAnimClassFactory);
 }
 
 TEST(HeadlessViews, ResourceListsKeepRecords) {
