@@ -180,7 +180,7 @@ TDxfEllipse::TDxfEllipse(TDxf* owner, const TEntityCommon& common, TVec3 centre,
 
 std::vector<TVec3> TDxfEllipse::Points() const {
     std::vector<TVec3> points;
-    points.reserve(static_cast<std::size_t>(End - Start + 1));
+    if (End >= Start) points.reserve(static_cast<std::size_t>(End - Start + 1)); // the end may stay below the start
     for (std::int32_t i = Start; i <= End; ++i) {
         float x = RadiusX * DxfCosDeg(i), y = RadiusY * DxfSinDeg(i);
         if (Rotation != 0) {
