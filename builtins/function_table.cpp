@@ -38,6 +38,9 @@
 #include "builtins/resource_registration.h"
 #include "builtins/atom_resource_lists.h"
 #include "builtins/background_2d.h"
+#include "builtins/gantt.h"
+#include "builtins/graphs.h"
+#include "builtins/reports.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -101,6 +104,9 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterResourceRegistrationBuiltins,
         RegisterAtomResourceListBuiltins,
         RegisterBackground2DBuiltins,
+        RegisterGraphBuiltins,
+        RegisterGanttBuiltins,
+        RegisterReportBuiltins,
     };
     return registrations;
 }
