@@ -70,7 +70,7 @@ long double ReportAddStandardStatistic(int, TScriptNode* node, std::string& text
     const std::string name = Text(node, 1, text);
     std::vector<std::string> row(7);
     for (int i = 0; i < 7; ++i)
-        Text(node, i + 2, row[static_cast<std::size_t>(i)]);
+        ValueText(node, i + 2, row[static_cast<std::size_t>(i)]);
     text.clear();
     TStandardStatistics* table = Reports().StandardStatistics().Find(name);
     if (!table) return Fail("Standardstatistic '" + name + "' not found!");
@@ -157,7 +157,7 @@ long double ReportPrintReport(int, TScriptNode*, std::string&) {
 
 // A ninth sub-statistic finds no room in the printed layout: it is refused with a message.
 long double ReportAddCustomSubStatistic(int, TScriptNode* node, std::string& text) {
-    const std::string value = Text(node, 4, text);
+    const std::string value = ValueText(node, 4, text);
     const std::string sub = Text(node, 3, text);
     const std::string statistic = Text(node, 2, text);
     const std::string group = Text(node, 1, text);

@@ -51,8 +51,6 @@ int TGanttSeries::Insert(const TGanttJob& job) {
     const auto at = std::upper_bound(Jobs.begin(), Jobs.end(), job.Start,
                                      [](double start, const TGanttJob& j) { return start < j.Start; });
     const auto index = static_cast<int>(at - Jobs.begin());
-    for (TGanttJob& other : Jobs)
-        if (other.NextTask >= index) other.NextTask += 1;
     Jobs.insert(at, job);
     return index;
 }
@@ -175,8 +173,12 @@ int TGanttChart::AddSequence(const std::string& name) {
 }
 
 // Adds the job at its place and links it with the jobs before and after it.
+// Links that pointed at or past the new place move on with the jobs they name.
 static int InsertLinked(TGanttSeries& series, const TGanttJob& job) {
     const int n = series.Insert(job);
+    for (int i = 0; i < series.Count(); ++i)
+        if (i != n && series.Jobs[static_cast<std::size_t>(i)].NextTask >= n)
+            series.Jobs[static_cast<std::size_t>(i)].NextTask += 1;
     if (n > 0) series.Jobs[static_cast<std::size_t>(n - 1)].NextTask = n;
     if (n + 1 < series.Count()) series.Jobs[static_cast<std::size_t>(n)].NextTask = n + 1;
     return n;
