@@ -1,6 +1,9 @@
 #include "kernel/report_layout.h"
 
+#include <fstream>
+
 #include "kernel/number_text.h"
+#include "kernel/services/trace.h"
 
 namespace kq {
 
@@ -56,6 +59,12 @@ std::vector<TReportBand> ComposeReport(ReportSupport& report) {
         for (const TGraphObject& graph : report.Graphs().Items())
             bands.push_back({TReportBand::TKind::Graph, {graph.Name}, &graph});
     return bands;
+}
+
+bool TReportLists::LoadReport(const std::string& fileName) {
+    if (std::ifstream(fileName, std::ios::binary) && OpenReport(fileName)) return true;
+    AddTraceLine("Could not load report: " + fileName, true);
+    return false;
 }
 
 } // namespace kq

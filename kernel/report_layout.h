@@ -25,4 +25,36 @@ struct TReportBand {
 
 std::vector<TReportBand> ComposeReport(ReportSupport& report);
 
+// The report data every report window keeps: the three lists, the header block, the switches
+// (off at start) and the bound captions. Loading a saved report checks the file first.
+class TReportLists : public ReportSupport {
+public:
+    TNamedList<TGraphObject>& Graphs() override { return Graphs_; }
+    TNamedList<TStandardStatistics>& StandardStatistics() override { return Standard_; }
+    TNamedList<TCustomStatisticsGroup>& CustomStatistics() override { return Custom_; }
+    bool& PrintHeader() override { return Switches_[0]; }
+    bool& PrintGraphs() override { return Switches_[1]; }
+    bool& PrintStandardReport() override { return Switches_[2]; }
+    bool& PrintCustomReport() override { return Switches_[3]; }
+    std::string& LowerBoundCaption() override { return LowerCaption_; }
+    std::string& UpperBoundCaption() override { return UpperCaption_; }
+    TReportHeader& Header() override { return Header_; }
+    // Every print walks the lists from their start: nothing to reset between prints.
+    void ResetPrintCounters() override {}
+    // A file that cannot be read writes "Could not load report: " and its name to the error
+    // tracer; otherwise OpenReport shows it.
+    bool LoadReport(const std::string& fileName) override;
+
+protected:
+    virtual bool OpenReport(const std::string& fileName) = 0;
+
+private:
+    TNamedList<TGraphObject> Graphs_;
+    TNamedList<TStandardStatistics> Standard_;
+    TNamedList<TCustomStatisticsGroup> Custom_;
+    bool Switches_[4] = {false, false, false, false};
+    std::string LowerCaption_, UpperCaption_;
+    TReportHeader Header_;
+};
+
 } // namespace kq

@@ -130,8 +130,8 @@ void HeadlessGanttHost::Warning(const std::string& text) {
 
 // Other windows -------------------------------------------------------------------------------
 
-bool HeadlessReportSupport::LoadReport(const std::string&) {
-    Reporter_.Report("Report layouts are");
+bool HeadlessReportSupport::OpenReport(const std::string&) {
+    Reporter_.Report("Report preview is");
     return false;
 }
 

@@ -10,6 +10,7 @@
 
 #include "kernel/charts.h"
 #include "kernel/gantt_chart.h"
+#include "kernel/report_layout.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/headless_support.h"
 
@@ -177,32 +178,17 @@ private:
     TUnavailableReporter& Reporter_;
 };
 
-class HeadlessReportSupport : public ReportSupport {
+class HeadlessReportSupport : public TReportLists {
 public:
     explicit HeadlessReportSupport(TUnavailableReporter& reporter) : Reporter_(reporter) {}
-    TNamedList<TGraphObject>& Graphs() override { return Graphs_; }
-    TNamedList<TStandardStatistics>& StandardStatistics() override { return Standard_; }
-    TNamedList<TCustomStatisticsGroup>& CustomStatistics() override { return Custom_; }
-    bool& PrintHeader() override { return Switches_[0]; }
-    bool& PrintGraphs() override { return Switches_[1]; }
-    bool& PrintStandardReport() override { return Switches_[2]; }
-    bool& PrintCustomReport() override { return Switches_[3]; }
-    std::string& LowerBoundCaption() override { return LowerCaption_; }
-    std::string& UpperBoundCaption() override { return UpperCaption_; }
-    TReportHeader& Header() override { return Header_; }
-    void ResetPrintCounters() override {}
     void Preview() override { Reporter_.Report("Report preview is"); }
     void Print() override { Reporter_.Report("Report printing is"); }
-    bool LoadReport(const std::string&) override;
+
+protected:
+    bool OpenReport(const std::string&) override;
 
 private:
     TUnavailableReporter& Reporter_;
-    TNamedList<TGraphObject> Graphs_;
-    TNamedList<TStandardStatistics> Standard_;
-    TNamedList<TCustomStatisticsGroup> Custom_;
-    bool Switches_[4] = {false, false, false, false};
-    std::string LowerCaption_, UpperCaption_;
-    TReportHeader Header_;
 };
 
 class HeadlessTableEditor : public TableEditor {

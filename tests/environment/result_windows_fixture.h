@@ -1,0 +1,55 @@
+#pragma once
+// Result windows in a test: language texts loaded, trace lines kept, a temporary folder, and a
+// headless environment whose report support prints through the Qt report printer.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "environment/report_printer.h"
+#include "kernel/lang_texts.h"
+#include "kernel/services/headless_environment_services.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/services/trace.h"
+
+namespace kq {
+
+class PrintingEnvironment : public HeadlessEnvironmentServices {
+public:
+    ReportSupport& Reports() override { return Report; }
+    TQtReportSupport Report;
+};
+
+class ResultWindowsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
+        ASSERT_TRUE(folder.isValid());
+        auto environment = std::make_unique<PrintingEnvironment>();
+        env = environment.get();
+        previousEnvironment_ = InstallEnvironmentServices(std::move(environment));
+        previousSink_ = SetTraceSink([this](const std::string& text, bool isError) {
+            (isError ? errors : messages).push_back(text);
+        });
+    }
+    void TearDown() override {
+        SetTraceSink(previousSink_);
+        InstallEnvironmentServices(std::move(previousEnvironment_));
+    }
+    std::string Path(const std::string& name) const { return QDir(folder.path()).filePath(QString::fromStdString(name)).toStdString(); }
+
+    QTemporaryDir folder;
+    PrintingEnvironment* env = nullptr;
+    std::vector<std::string> messages, errors;
+
+private:
+    std::unique_ptr<EnvironmentServices> previousEnvironment_;
+    TraceSink previousSink_;
+};
+
+} // namespace kq
