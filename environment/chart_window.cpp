@@ -141,15 +141,17 @@ void TChartWindow::BuildMenus() {
     edit->addAction("Copy &Bitmap", this, [this] { QApplication::clipboard()->setPixmap(Picture()); });
     QMenu* type = menuBar()->addMenu("&Type");
     TypeMenu_ = type->menuAction();
-    type->addAction("&Line", this, [this] {
+    LineItem_ = type->addAction("&Line", this, [this] {
         const bool ticked = Actions["Line"]->isChecked();
         Form_.SetAllSeriesKind(ticked ? (Form_.FKind == 1 ? 3 : 1) : (Form_.FKind == 11 ? 10 : 1));
     });
     const std::pair<const char*, int> items[] = {{"&Bar", 2}, {"&Points", 4}, {"&Pie", 5}, {"&Area", 6}};
-    for (const auto& [caption, kind] : items)
-        type->addAction(caption, this, [this, kind = kind] {
+    for (const auto& [caption, kind] : items) {
+        QAction* item = type->addAction(caption, this, [this, kind = kind] {
             if (Form_.FKind != kind) Form_.SetAllSeriesKind(kind);
         });
+        if (kind == kChartPie) PieItem_ = item;
+    }
     type->addSeparator();
     type->addAction("&Stairs", this, [this] {
         QAction* stairs = Actions["Stairs"];
@@ -198,6 +200,8 @@ void TChartWindow::UpdateControls() {
     set("Area", kind == 6 || kind == 11, enabled);
     set("Stairs", kind == 10 || kind == 11, enabled && (kind == 3 || kind == 6 || kind == 10 || kind == 11));
     Actions["Line"]->setToolTip(Lang(kind == 1 || kind == 11 ? 5858 : 5859));
+    LineItem_->setText("&" + Actions["Line"]->toolTip());
+    PieItem_->setEnabled(Form_.PieButtonEnabled());
     TypeMenu_->setEnabled(enabled);
     Actions["3 Dimensions"]->setChecked(Form_.ThreeD);
     ThreeDItem_->setChecked(Form_.ThreeD);

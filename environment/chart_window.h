@@ -59,6 +59,7 @@ private:
     TChartForm& Form_;
     QChartView* View_;
     QToolBar *ToolBar_, *ZoomBar_;
+    QAction *LineItem_, *PieItem_;
     QAction *LeftTextItem_, *BottomTextItem_, *TopTextItem_, *ThreeDItem_, *TypeMenu_;
     bool Refreshing_ = false;
     bool RefreshPending_ = false;

@@ -240,6 +240,10 @@ void TGanttView::ZoomBy(double factor) {
 
 void TGanttView::mousePressEvent(QMouseEvent* event) {
     PressPending_ = false;
+    if (event->button() == Qt::RightButton) {
+        RightScrolled_ = false;
+        RightLast_ = event->pos();
+    }
     if (event->button() != Qt::LeftButton || (event->buttons() & Qt::RightButton)) return;
     PressPending_ = true;
     Press_ = event->pos();
@@ -261,6 +265,16 @@ void TGanttView::mouseMoveEvent(QMouseEvent* event) {
     if (PressPending_) {
         RubberEnd_ = event->pos();
         update();
+        return;
+    }
+    if (event->buttons() & Qt::RightButton) {
+        const QPoint moved = event->pos() - RightLast_;
+        RightLast_ = event->pos();
+        double t0, t1, r0, r1;
+        Ranges(t0, t1, r0, r1);
+        const double dt = moved.x() / PlotArea().width() * (t1 - t0), dr = moved.y() / PlotArea().height() * (r1 - r0);
+        ZoomTo(t0 - dt, t1 - dt, r0 - dr, r1 - dr);
+        RightScrolled_ = true;
         return;
     }
     int series = -1, job = 0;
@@ -298,7 +312,18 @@ void TGanttView::mouseReleaseEvent(QMouseEvent* event) {
         update();
         return;
     }
-    if (event->button() == Qt::RightButton && OnChartMenu) OnChartMenu(event->globalPosition().toPoint());
+    if (event->button() != Qt::RightButton) return;
+    if (RightScrolled_)
+        RightScrolled_ = false;
+    else if (OnChartMenu)
+        OnChartMenu(event->globalPosition().toPoint());
+}
+
+void TGanttView::leaveEvent(QEvent*) {
+    if (Drag_ || Highlighted < 0) return;
+    Highlighted = -1;
+    QToolTip::hideText();
+    update();
 }
 
 void TGanttView::mouseDoubleClickEvent(QMouseEvent* event) {

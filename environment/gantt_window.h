@@ -45,6 +45,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 public:
     std::function<void(const QPoint&)> OnChartMenu;
@@ -56,6 +57,9 @@ private:
     bool PressPending_ = false;
     QPoint Press_;
     QPoint RubberEnd_;
+    // A drag with the right button scrolls the chart; its release then opens no menu.
+    bool RightScrolled_ = false;
+    QPoint RightLast_;
 };
 
 class TGanttWindow : public QMainWindow {

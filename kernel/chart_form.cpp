@@ -91,6 +91,7 @@ bool TChartSeries::HasPointer() const {
 
 double TChartSeries::MaxX() const {
     if (Points.empty()) return 0;
+    if (Class != TSeriesClass::Pie) return Points.back().X; // kept sorted by x
     double m = Points.front().X;
     for (const TChartPoint& p : Points)
         m = std::max(m, p.X);

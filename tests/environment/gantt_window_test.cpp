@@ -87,6 +87,20 @@ TEST_F(GanttWindowTest, ARubberBandZoomsAndAnUpLeftDragUndoesIt) {
     EXPECT_FALSE(chart.FUserZoomed);
 }
 
+TEST_F(GanttWindowTest, ARightClickOpensTheChartMenuUnlessItScrolled) {
+    int menus = 0;
+    view->OnChartMenu = [&menus](const QPoint&) { ++menus; };
+    const QPointF at = view->PlotArea().center();
+    Mouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    Mouse(QEvent::MouseMove, at + QPointF(30, 0), Qt::NoButton, Qt::RightButton);
+    Mouse(QEvent::MouseButtonRelease, at + QPointF(30, 0), Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(menus, 0);
+    EXPECT_TRUE(chart.FUserZoomed); // scrolling holds the view like a zoom
+    Mouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    Mouse(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(menus, 1);
+}
+
 TEST_F(GanttWindowTest, LockedChartsShowTheAllowItemsUntickedAndDisabled) {
     chart.SetAllowMoveOver(true);
     chart.SetLocked(true);
