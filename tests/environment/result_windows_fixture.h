@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "environment/chart_window.h"
+#include "environment/gantt_window.h"
 #include "environment/report_printer.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/headless_environment_services.h"
@@ -19,10 +21,26 @@
 
 namespace kq {
 
+// The headless environment with the result windows of the program: chart windows, the Gantt
+// window and the report printer.
 class PrintingEnvironment : public HeadlessEnvironmentServices {
 public:
+    PrintingEnvironment() {
+        ChartHost.SetRegistry(&Charts_);
+        ChartHost.MakePendingWindows();
+        GanttHost.SetChart(&Gantt_);
+    }
+    ChartRegistry& Charts() override { return Charts_; }
+    GanttChart& Gantt() override { return Gantt_; }
     ReportSupport& Reports() override { return Report; }
+    TCharts& QtCharts() { return Charts_; }
+    TQtChartHost ChartHost;
+    TQtGanttHost GanttHost;
     TQtReportSupport Report;
+
+private:
+    TCharts Charts_{ChartHost};
+    TGanttChart Gantt_{GanttHost};
 };
 
 class ResultWindowsTest : public testing::Test {
