@@ -108,6 +108,16 @@ void TTitlesForm::Prepare(TChartForm& form) {
     Pages_->setCurrentIndex(kTopPage);
 }
 
+void TTitlesForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    switch (Pages_->currentIndex()) {
+    case kTopPage: TopText->setFocus(); break;
+    case kLeftPage: LeftText->setFocus(); LeftText->deselect(); break;
+    case kBottomPage: BottomText->setFocus(); BottomText->deselect(); break;
+    default: SeriesList->setFocus(); break;
+    }
+}
+
 void TTitlesForm::Apply() {
     if (!Form_) return;
     TChartForm& form = *Form_;

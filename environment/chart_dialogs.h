@@ -37,6 +37,10 @@ public:
     QListWidget* SeriesList;
     QPushButton* EditButton;
 
+protected:
+    // The control of the page shown takes the focus.
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* Page(QWidget* text, QCheckBox* visible, QWidget* extra = nullptr);
     TChartForm* Form_ = nullptr;

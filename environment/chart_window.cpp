@@ -420,19 +420,7 @@ QPixmap TChartWindow::Picture() {
 }
 
 void TChartWindow::DoPrint() {
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
-        PrintPicture(Picture(), windowTitle(), QDir::current().filePath(windowTitle() + ".pdf"));
-        return;
-    }
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    QPainter painter(&printer);
-    const QPixmap picture = Picture();
-    for (int copy = 0; copy < printer.copyCount(); ++copy) {
-        if (copy > 0) printer.newPage();
-        painter.drawPixmap(painter.viewport(), picture.scaled(painter.viewport().size(), Qt::KeepAspectRatio));
-    }
+    PrintWithDialog(this, Picture(), windowTitle(), QDir::current().filePath(windowTitle() + ".pdf"));
 }
 
 void TChartWindow::CopyData() {
@@ -556,6 +544,22 @@ bool TQtChartHost::Print(TChartForm& form) {
     window->Refresh();
     return PrintPicture(window->grab(), window->windowTitle(),
                         QDir::current().filePath(window->windowTitle() + ".pdf"));
+}
+
+bool PrintWithDialog(QWidget* parent, const QPixmap& picture, const QString& title, const QString& fallbackPdf) {
+    if (QPrinterInfo::availablePrinters().isEmpty()) return PrintPicture(picture, title, fallbackPdf);
+    QPrinter printer;
+    printer.setDocName(title);
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    for (int copy = 0; copy < std::max(1, printer.copyCount()); ++copy) {
+        if (copy > 0) printer.newPage();
+        painter.drawPixmap(painter.viewport().topLeft(),
+                           picture.scaled(painter.viewport().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    return painter.end();
 }
 
 QString FileDialogFilter(int textId) {

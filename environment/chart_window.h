@@ -91,6 +91,10 @@ private:
 // the PDF file FallbackPdf. False when nothing could be written.
 bool PrintPicture(const QPixmap& picture, const QString& title, const QString& fallbackPdf);
 
+// The print command of the windows: a print dialog, then Picture once per copy; without a
+// printer the PDF file FallbackPdf, without a dialog.
+bool PrintWithDialog(QWidget* parent, const QPixmap& picture, const QString& title, const QString& fallbackPdf);
+
 // A file filter of the language texts ("description|pattern|...") as the file dialogs take it.
 QString FileDialogFilter(int textId);
 

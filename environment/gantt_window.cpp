@@ -481,7 +481,7 @@ void TGanttWindow::Refresh() {
 }
 
 void TGanttWindow::Print() {
-    PrintPicture(View_->grab(), windowTitle(), QDir::current().filePath("gantt.pdf"));
+    PrintWithDialog(this, View_->grab(), windowTitle(), QDir::current().filePath("gantt.pdf"));
 }
 
 // --- Host -------------------------------------------------------------------------------------
