@@ -155,11 +155,11 @@ long double GanttWindow(int, TScriptNode*, std::string&) {
 }
 
 const TFunctionTableRow kGanttRoutines[] = {
-    {798, GanttChangedJob},    {799, GanttChangedSeq},   {800, GanttShow},          {801, GanttClear},
-    {802, GanttLoad},          {803, GanttSave},         {804, GanttAddActivity},   {805, GanttLabels},
-    {806, GanttAddSequence},   {807, GanttAddJob},       {808, GanttFindJob},       {809, GanttLegVisible},
-    {810, GanttFindSeqByJob},  {811, GanttFindSequence}, {812, GanttJobColor},      {813, GanttSeqColor},
-    {814, GanttSeqLegVisible}, {815, GanttJobStart},     {816, GanttJobEnd},        {817, GanttJobChangeScript},
+    {798, GanttChangedJob},    {799, GanttChangedSeq},   {800, GanttShow},        {801, GanttClear},
+    {802, GanttLoad},          {803, GanttSave},         {804, GanttAddActivity}, {805, GanttLabels},
+    {806, GanttAddSequence},   {807, GanttAddJob},       {808, GanttFindJob},     {809, GanttLegVisible},
+    {810, GanttFindSeqByJob},  {811, GanttFindSequence}, {812, GanttJobColor},    {813, GanttSeqColor},
+    {814, GanttSeqLegVisible}, {815, GanttJobStart},     {816, GanttJobEnd},      {817, GanttJobChangeScript},
     {818, GanttWindow},
 };
 

@@ -60,7 +60,8 @@ long double SetGraphTitles(int, TScriptNode* node, std::string& text) {
     const std::string left = Text(node, 3, text);
     const std::string title = Text(node, 1, text);
     text.clear();
-    return Caught("Error setting graph titles.", [&] { Charts().SetTitles(gCurrentGraph, title, bottom, left); });
+    return Caught("Error setting graph titles.",
+                  [&] { Charts().SetTitles(gCurrentGraph, title, bottom, left); });
 }
 
 long double SetGraphType(int, TScriptNode* node, std::string& text) {
@@ -178,10 +179,22 @@ long double GraphID(int count, TScriptNode* node, std::string& text) {
 }
 
 const TFunctionTableRow kGraphRoutines[] = {
-    {277, SetSingleXPoint}, {291, InitGraph},      {293, SetGraphTitles}, {294, SetGraphType},
-    {295, SetGraphData},    {296, SaveGraph},      {297, OpenGraph},      {298, PrintGraph},
-    {299, gp},              {300, gs},             {301, GetSinglePoint}, {302, SetSinglePoint},
-    {303, SetSeriesName},   {437, SetGraphYAxis},  {763, SetGraphDynamic}, {954, GraphID},
+    {277, SetSingleXPoint},
+    {291, InitGraph},
+    {293, SetGraphTitles},
+    {294, SetGraphType},
+    {295, SetGraphData},
+    {296, SaveGraph},
+    {297, OpenGraph},
+    {298, PrintGraph},
+    {299, gp},
+    {300, gs},
+    {301, GetSinglePoint},
+    {302, SetSinglePoint},
+    {303, SetSeriesName},
+    {437, SetGraphYAxis},
+    {763, SetGraphDynamic},
+    {954, GraphID},
 };
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "builtins/reports.h"
 
-
 #include "builtins/builtin_support.h"
 #include "kernel/paths.h"
 #include "kernel/services/environment_services.h"
@@ -92,7 +91,8 @@ long double ReportUseStandardReport(int, TScriptNode* node, std::string& text) {
 long double ReportCreateCustomStatisticsItem(int, TScriptNode* node, std::string& text) {
     const std::string name = Text(node, 1, text);
     text.clear();
-    if (Reports().CustomStatistics().Find(name)) return Fail("Customstatisticsitem '" + name + "' already defined!");
+    if (Reports().CustomStatistics().Find(name))
+        return Fail("Customstatisticsitem '" + name + "' already defined!");
     Reports().CustomStatistics().Add(name);
     return 1;
 }

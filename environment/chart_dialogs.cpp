@@ -90,7 +90,8 @@ void TTitlesForm::Prepare(TChartForm& form) {
     TopText->setFont(ToQFont(form.TitleFont));
     TopVisible->setChecked(form.TitleVisible);
     LeftVisible->setChecked(form.LeftTitle.Shown);
-    LeftText->setText(QString::fromStdString(form.LeftTitle.Shown ? form.LeftTitle.Text : form.FLeftTitleAside));
+    LeftText->setText(
+        QString::fromStdString(form.LeftTitle.Shown ? form.LeftTitle.Text : form.FLeftTitleAside));
     LeftText->setFont(ToQFont(form.LeftTitle.Font));
     BottomVisible->setChecked(form.BottomTitle.Shown);
     BottomText->setText(
@@ -111,10 +112,20 @@ void TTitlesForm::Prepare(TChartForm& form) {
 void TTitlesForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     switch (Pages_->currentIndex()) {
-    case kTopPage: TopText->setFocus(); break;
-    case kLeftPage: LeftText->setFocus(); LeftText->deselect(); break;
-    case kBottomPage: BottomText->setFocus(); BottomText->deselect(); break;
-    default: SeriesList->setFocus(); break;
+    case kTopPage:
+        TopText->setFocus();
+        break;
+    case kLeftPage:
+        LeftText->setFocus();
+        LeftText->deselect();
+        break;
+    case kBottomPage:
+        BottomText->setFocus();
+        BottomText->deselect();
+        break;
+    default:
+        SeriesList->setFocus();
+        break;
     }
 }
 
@@ -124,7 +135,8 @@ void TTitlesForm::Apply() {
     form.Title = TopText->toPlainText().toStdString();
     FromQFont(TopText->font(), form.TitleFont);
     form.TitleVisible = TopVisible->isChecked();
-    auto applyAxis = [](TChartForm::TAxisTitle& axis, std::string& aside, QLineEdit* text, QCheckBox* visible) {
+    auto applyAxis = [](TChartForm::TAxisTitle& axis, std::string& aside, QLineEdit* text,
+                        QCheckBox* visible) {
         axis.Shown = visible->isChecked();
         axis.Text = axis.Shown ? text->text().toStdString() : std::string();
         aside = axis.Shown ? std::string() : text->text().toStdString();
@@ -143,22 +155,23 @@ void TTitlesForm::Apply() {
 void TTitlesForm::EditName() {
     QListWidgetItem* item = SeriesList->currentItem();
     if (!item) return;
-    if (const auto name = AskSeriesName(this, item->text().toStdString())) item->setText(QString::fromStdString(*name));
+    if (const auto name = AskSeriesName(this, item->text().toStdString()))
+        item->setText(QString::fromStdString(*name));
 }
 
 std::optional<std::string> AskSeriesName(QWidget* parent, const std::string& name) {
     bool ok = false;
     const QString caption = Lang(6122) + " '" + QString::fromStdString(name) + "'";
-    const QString text = QInputDialog::getText(parent, caption, caption, QLineEdit::Normal,
-                                               QString::fromStdString(name), &ok);
+    const QString text =
+        QInputDialog::getText(parent, caption, caption, QLineEdit::Normal, QString::fromStdString(name), &ok);
     if (!ok) return std::nullopt;
     return text.toStdString();
 }
 
 std::optional<std::string> AskCustomFormat(QWidget* parent, const std::string& format) {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent, "Custom Format...", "&Enter format:", QLineEdit::Normal,
-                                               QString::fromStdString(format), &ok);
+    const QString text = QInputDialog::getText(
+        parent, "Custom Format...", "&Enter format:", QLineEdit::Normal, QString::fromStdString(format), &ok);
     if (!ok) return std::nullopt;
     return text.toStdString();
 }
@@ -306,13 +319,15 @@ TViewPortForm::TViewPortForm(QWidget* parent) : QDialog(parent, Qt::Tool) {
     layout->addRow("&First Activity:", FirstEdit);
     layout->addRow("&Last Activity:", LastEdit);
     layout->addRow(MarginCheck);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
     layout->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (ApplySettings()) hide();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
-    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, [this] { ApplySettings(); });
+    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
+            [this] { ApplySettings(); });
     connect(HorizontalCheck, &QCheckBox::toggled, this, [this](bool on) {
         WidthEdit->setEnabled(on);
         SmallerCheck->setEnabled(on);

@@ -74,7 +74,8 @@ TChartWindow::TChartWindow(TCharts& charts, TChartForm& form) : Charts_(charts),
 
 TChartWindow::~TChartWindow() = default;
 
-QAction* TChartWindow::AddAction(QToolBar* bar, const char* hint, bool checkable, std::function<void(bool)> handler) {
+QAction* TChartWindow::AddAction(QToolBar* bar, const char* hint, bool checkable,
+                                 std::function<void(bool)> handler) {
     QAction* action = bar->addAction(hint);
     action->setToolTip(hint);
     action->setCheckable(checkable);
@@ -241,7 +242,8 @@ void TChartWindow::AddSeriesToChart(const TChartSeries& s, int position, QAbstra
         series->setColor(color);
         series->setPointLabelsVisible(s.MarksVisible);
         const int index = position + 1;
-        connect(series, &QXYSeries::doubleClicked, this, [this, index](const QPointF&) { ShowPointerDialog(index, 0); });
+        connect(series, &QXYSeries::doubleClicked, this,
+                [this, index](const QPointF&) { ShowPointerDialog(index, 0); });
         shown = series;
     }
     shown->setName(QString::fromStdString(s.Title));
@@ -264,26 +266,29 @@ void TChartWindow::Refresh() {
     chart->setTitleFont(ToQFont(Form_.TitleFont));
     chart->legend()->setVisible(Form_.LegendVisible);
     chart->legend()->setFont(ToQFont(Form_.LegendFont));
-    const bool allBars = !Form_.Series.empty() && std::all_of(Form_.Series.begin(), Form_.Series.end(), [](const auto& s) {
-        return s->Class == TSeriesClass::Bar;
-    });
+    const bool allBars =
+        !Form_.Series.empty() && std::all_of(Form_.Series.begin(), Form_.Series.end(),
+                                             [](const auto& s) { return s->Class == TSeriesClass::Bar; });
     if (Form_.FKind == kChartPie && !Form_.Series.empty()) {
         auto* pie = new QPieSeries;
         const TChartSeries& s = *Form_.Series.front();
         pie->setPieStartAngle(s.RotationAngle);
         for (std::size_t i = 0; i < s.Points.size(); ++i) {
             const TChartPoint& p = s.Points[i];
-            QPieSlice* slice = pie->append(QString::fromStdString(p.Label.empty() ? FormatShortest(p.Y) : p.Label), p.Y);
+            QPieSlice* slice =
+                pie->append(QString::fromStdString(p.Label.empty() ? FormatShortest(p.Y) : p.Label), p.Y);
             slice->setColor(SeriesColor(p.Color, static_cast<int>(i)));
             slice->setExploded(p.Explode > 0);
             slice->setExplodeDistanceFactor(p.Explode / 100.0);
             slice->setLabelVisible(s.MarksVisible);
-            connect(slice, &QPieSlice::doubleClicked, this, [this, i] { ShowPointerDialog(1, static_cast<int>(i) + 1); });
+            connect(slice, &QPieSlice::doubleClicked, this,
+                    [this, i] { ShowPointerDialog(1, static_cast<int>(i) + 1); });
         }
         chart->addSeries(pie);
     } else if (allBars) {
-        QAbstractBarSeries* bars = Form_.Series.front()->Stacked ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
-                                                                 : new QBarSeries;
+        QAbstractBarSeries* bars = Form_.Series.front()->Stacked
+                                       ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
+                                       : new QBarSeries;
         auto* categories = new QBarCategoryAxis;
         for (const TChartPoint& p : Form_.Series.front()->Points)
             categories->append(QString::fromStdString(p.Label.empty() ? FormatShortest(p.X) : p.Label));
@@ -314,7 +319,8 @@ void TChartWindow::Refresh() {
         for (std::size_t i = 0; i < Form_.Series.size(); ++i) {
             if (!Form_.Series[i]->LeftAxis && !anyRight) chart->addAxis(right, Qt::AlignRight);
             anyRight = anyRight || !Form_.Series[i]->LeftAxis;
-            AddSeriesToChart(*Form_.Series[i], static_cast<int>(i), bottom, Form_.Series[i]->LeftAxis ? left : right);
+            AddSeriesToChart(*Form_.Series[i], static_cast<int>(i), bottom,
+                             Form_.Series[i]->LeftAxis ? left : right);
         }
         if (!anyRight) delete right;
         const TChartForm::TAxisRange b = Form_.BottomRange(), l = Form_.VerticalRange(true);
@@ -401,15 +407,18 @@ void TChartWindow::StairButtonClick(bool down) {
 }
 
 void TChartWindow::DoSave() {
-    const QString name = QFileDialog::getSaveFileName(this, QString(), QDir::currentPath(), FileDialogFilter(5861));
+    const QString name =
+        QFileDialog::getSaveFileName(this, QString(), QDir::currentPath(), FileDialogFilter(5861));
     if (name.isEmpty()) return;
     if (!SaveChartFile(Form_, name.toStdString())) Environment().ShowInformation(GetLangText(5862));
 }
 
 void TChartWindow::DoOpen() {
-    const QString name = QFileDialog::getOpenFileName(this, QString(), QDir::currentPath(), FileDialogFilter(5861));
+    const QString name =
+        QFileDialog::getOpenFileName(this, QString(), QDir::currentPath(), FileDialogFilter(5861));
     if (name.isEmpty()) return;
-    if (Form_.FModified && Environment().AskWarning(GetLangText(5863), TQuestionButtons::YesNo) != TAnswer::Yes)
+    if (Form_.FModified &&
+        Environment().AskWarning(GetLangText(5863), TQuestionButtons::YesNo) != TAnswer::Yes)
         return;
     if (!LoadChartFile(Form_, name.toStdString())) Environment().ShowInformation(GetLangText(5864));
     Refresh();
@@ -440,7 +449,8 @@ void TChartWindow::ShowPointerDialog(int series, int point) {
     TChartSeries& s = *Form_.Series[static_cast<std::size_t>(series - 1)];
     TPointerDialog dialog(this);
     const bool pie = s.Class == TSeriesClass::Pie;
-    TChartPoint* slice = pie && point >= 1 && point <= s.Count() ? &s.Points[static_cast<std::size_t>(point - 1)] : nullptr;
+    TChartPoint* slice =
+        pie && point >= 1 && point <= s.Count() ? &s.Points[static_cast<std::size_t>(point - 1)] : nullptr;
     if (s.HasPointer()) {
         dialog.SetMode(1);
         dialog.Styles->setCurrentIndex(s.PointerVisible ? (s.PointerStyle <= 7 ? s.PointerStyle + 1 : 9) : 0);
@@ -479,9 +489,11 @@ bool TChartWindow::eventFilter(QObject* watched, QEvent* event) {
             page = TTitlesForm::kTopPage;
         else if (Form_.LegendVisible && Chart()->legend()->geometry().contains(at))
             page = TTitlesForm::kLegendPage;
-        else if (!Form_.LeftTitle.Text.empty() && at.x() < plot.left() && at.y() >= plot.top() && at.y() <= plot.bottom())
+        else if (!Form_.LeftTitle.Text.empty() && at.x() < plot.left() && at.y() >= plot.top() &&
+                 at.y() <= plot.bottom())
             page = TTitlesForm::kLeftPage;
-        else if (!Form_.BottomTitle.Text.empty() && at.y() > plot.bottom() && at.x() >= plot.left() && at.x() <= plot.right())
+        else if (!Form_.BottomTitle.Text.empty() && at.y() > plot.bottom() && at.x() >= plot.left() &&
+                 at.x() <= plot.right())
             page = TTitlesForm::kBottomPage;
         if (page >= 0) {
             ShowTitles(page);
@@ -492,7 +504,8 @@ bool TChartWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TChartWindow::closeEvent(QCloseEvent* event) {
-    if (Form_.FGraphId == 0 || Environment().AskWarning(GetLangText(5860), TQuestionButtons::YesNo) != TAnswer::Yes) {
+    if (Form_.FGraphId == 0 ||
+        Environment().AskWarning(GetLangText(5860), TQuestionButtons::YesNo) != TAnswer::Yes) {
         hide();
         event->ignore();
         return;
@@ -546,7 +559,8 @@ bool TQtChartHost::Print(TChartForm& form) {
                         QDir::current().filePath(window->windowTitle() + ".pdf"));
 }
 
-bool PrintWithDialog(QWidget* parent, const QPixmap& picture, const QString& title, const QString& fallbackPdf) {
+bool PrintWithDialog(QWidget* parent, const QPixmap& picture, const QString& title,
+                     const QString& fallbackPdf) {
     if (QPrinterInfo::availablePrinters().isEmpty()) return PrintPicture(picture, title, fallbackPdf);
     QPrinter printer;
     printer.setDocName(title);
@@ -556,8 +570,9 @@ bool PrintWithDialog(QWidget* parent, const QPixmap& picture, const QString& tit
     if (!painter.begin(&printer)) return false;
     for (int copy = 0; copy < std::max(1, printer.copyCount()); ++copy) {
         if (copy > 0) printer.newPage();
-        painter.drawPixmap(painter.viewport().topLeft(),
-                           picture.scaled(painter.viewport().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        painter.drawPixmap(
+            painter.viewport().topLeft(),
+            picture.scaled(painter.viewport().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     return painter.end();
 }

@@ -93,7 +93,8 @@ bool PrintPicture(const QPixmap& picture, const QString& title, const QString& f
 
 // The print command of the windows: a print dialog, then Picture once per copy; without a
 // printer the PDF file FallbackPdf, without a dialog.
-bool PrintWithDialog(QWidget* parent, const QPixmap& picture, const QString& title, const QString& fallbackPdf);
+bool PrintWithDialog(QWidget* parent, const QPixmap& picture, const QString& title,
+                     const QString& fallbackPdf);
 
 // A file filter of the language texts ("description|pattern|...") as the file dialogs take it.
 QString FileDialogFilter(int textId);

@@ -91,14 +91,17 @@ QRectF TGanttView::PlotArea() const {
     const QFontMetrics metrics(font());
     int labels = 0;
     for (int r = 0; r < RowCount(Chart_); ++r)
-        labels = std::max(labels, metrics.horizontalAdvance(QString::fromStdString(Chart_.LeftAxisLabel(std::to_string(r)))));
+        labels = std::max(labels, metrics.horizontalAdvance(
+                                      QString::fromStdString(Chart_.LeftAxisLabel(std::to_string(r)))));
     int legend = 0;
     if (Chart_.LegendVisible)
         for (const TGanttSeries& s : ShownSeries(Chart_))
-            if (s.InLegend) legend = std::max(legend, metrics.horizontalAdvance(QString::fromStdString(s.Title)) + 30);
+            if (s.InLegend)
+                legend = std::max(legend, metrics.horizontalAdvance(QString::fromStdString(s.Title)) + 30);
     const int line = metrics.height();
     return QRectF(kMargin + line + labels + 6, kMargin + 2 * line, 0, 0)
-        .adjusted(0, 0, width() - 2 * kMargin - line - labels - 6 - legend, height() - 2 * kMargin - 5 * line);
+        .adjusted(0, 0, width() - 2 * kMargin - line - labels - 6 - legend,
+                  height() - 2 * kMargin - 5 * line);
 }
 
 double TGanttView::TimeToX(double t) const {
@@ -172,7 +175,8 @@ void TGanttView::paintEvent(QPaintEvent*) {
     // Row axis: the names of the rows.
     for (int r = static_cast<int>(std::ceil(r0)); r <= std::floor(r1); ++r) {
         const QString name = QString::fromStdString(Chart_.LeftAxisLabel(std::to_string(r)));
-        p.drawText(QRectF(0, RowToY(r) - metrics.height() / 2.0, plot.left() - 4, metrics.height()), Qt::AlignRight, name);
+        p.drawText(QRectF(0, RowToY(r) - metrics.height() / 2.0, plot.left() - 4, metrics.height()),
+                   Qt::AlignRight, name);
     }
     p.save();
     p.translate(kMargin, plot.center().y());
@@ -193,8 +197,7 @@ void TGanttView::paintEvent(QPaintEvent*) {
             p.fillRect(bar, ToQColor(job.Color, color));
             p.setPen(QPen(Qt::black, highlighted ? 2 : 1));
             p.drawRect(bar);
-            if (Chart_.FShowNames)
-                p.drawText(bar, Qt::AlignCenter, QString::fromStdString(series.Title));
+            if (Chart_.FShowNames) p.drawText(bar, Qt::AlignCenter, QString::fromStdString(series.Title));
             const int next = static_cast<int>(job.NextTask);
             if ((Chart_.FShowConnections || highlighted) && next >= 0 && next < series.Count()) {
                 const QRectF to = BarRect(series.Jobs[static_cast<std::size_t>(next)]);
@@ -212,7 +215,8 @@ void TGanttView::paintEvent(QPaintEvent*) {
     double y = plot.top();
     for (std::size_t s = 0; s < shown.size(); ++s) {
         if (!shown[s].InLegend) continue;
-        p.fillRect(QRectF(plot.right() + 8, y + 2, 12, metrics.height() - 4), SeriesColor(shown[s].Color, static_cast<int>(s)));
+        p.fillRect(QRectF(plot.right() + 8, y + 2, 12, metrics.height() - 4),
+                   SeriesColor(shown[s].Color, static_cast<int>(s)));
         p.setPen(Qt::black);
         p.drawText(QPointF(plot.right() + 24, y + metrics.ascent()), QString::fromStdString(shown[s].Title));
         y += metrics.height();
@@ -220,7 +224,8 @@ void TGanttView::paintEvent(QPaintEvent*) {
 }
 
 TGanttScreen TGanttView::Screen() const {
-    return {[this](int x) { return XToTime(x); }, [this](double t) { return static_cast<int>(std::lround(TimeToX(t))); }};
+    return {[this](int x) { return XToTime(x); },
+            [this](double t) { return static_cast<int>(std::lround(TimeToX(t))); }};
 }
 
 void TGanttView::ZoomTo(double t0, double t1, double r0, double r1) {
@@ -272,7 +277,8 @@ void TGanttView::mouseMoveEvent(QMouseEvent* event) {
         RightLast_ = event->pos();
         double t0, t1, r0, r1;
         Ranges(t0, t1, r0, r1);
-        const double dt = moved.x() / PlotArea().width() * (t1 - t0), dr = moved.y() / PlotArea().height() * (r1 - r0);
+        const double dt = moved.x() / PlotArea().width() * (t1 - t0),
+                     dr = moved.y() / PlotArea().height() * (r1 - r0);
         ZoomTo(t0 - dt, t1 - dt, r0 - dr, r1 - dr);
         RightScrolled_ = true;
         return;
@@ -286,7 +292,8 @@ void TGanttView::mouseMoveEvent(QMouseEvent* event) {
         update();
     }
     if (hit)
-        QToolTip::showText(event->globalPosition().toPoint(), QString::fromStdString(Chart_.JobHint(series, job)), this);
+        QToolTip::showText(event->globalPosition().toPoint(),
+                           QString::fromStdString(Chart_.JobHint(series, job)), this);
     else
         QToolTip::hideText();
 }
@@ -304,7 +311,8 @@ void TGanttView::mouseReleaseEvent(QMouseEvent* event) {
         if (end.x() > Press_.x() + 3 && end.y() > Press_.y() + 3) {
             double t0, t1, r0, r1;
             Ranges(t0, t1, r0, r1);
-            ZoomTo(XToTime(Press_.x()), XToTime(end.x()), r0 + (Press_.y() - PlotArea().top()) / PlotArea().height() * (r1 - r0),
+            ZoomTo(XToTime(Press_.x()), XToTime(end.x()),
+                   r0 + (Press_.y() - PlotArea().top()) / PlotArea().height() * (r1 - r0),
                    r0 + (end.y() - PlotArea().top()) / PlotArea().height() * (r1 - r0));
         } else if (end.x() < Press_.x() && end.y() < Press_.y()) {
             Chart_.UndoZoom();
@@ -339,7 +347,8 @@ void TGanttView::mouseDoubleClickEvent(QMouseEvent* event) {
         s->Color = color;
         for (TGanttJob& j : s->Jobs)
             j.Color = color;
-        TGanttActivity& activity = Chart_.FActivities[static_cast<std::size_t>(series - Chart_.SequenceCount())];
+        TGanttActivity& activity =
+            Chart_.FActivities[static_cast<std::size_t>(series - Chart_.SequenceCount())];
         activity.Color = color;
         activity.ColorSet = true;
     } else {
@@ -361,7 +370,8 @@ TGanttWindow::TGanttWindow(TGanttChart& chart) : Chart_(chart) {
 
 TGanttWindow::~TGanttWindow() = default;
 
-QAction* TGanttWindow::AddAction(QWidget* bar, const char* text, bool checkable, std::function<void(bool)> handler) {
+QAction* TGanttWindow::AddAction(QWidget* bar, const char* text, bool checkable,
+                                 std::function<void(bool)> handler) {
     auto* action = new QAction(text, this);
     action->setCheckable(checkable);
     bar->addAction(action);
@@ -386,8 +396,10 @@ void TGanttWindow::BuildControls() {
 
     ChartMenu_ = new QMenu(this);
     AddAction(ChartMenu_, "&Names", true, [this](bool) { Chart_.SetShowNames(!Chart_.FShowNames); });
-    AddAction(ChartMenu_, "&Connections", true, [this](bool) { Chart_.SetShowConnections(!Chart_.FShowConnections); });
-    AddAction(ChartMenu_, "&Swap Sequences/Activities", true, [this](bool) { Chart_.SetSwapped(!Chart_.FSwapped); });
+    AddAction(ChartMenu_, "&Connections", true,
+              [this](bool) { Chart_.SetShowConnections(!Chart_.FShowConnections); });
+    AddAction(ChartMenu_, "&Swap Sequences/Activities", true,
+              [this](bool) { Chart_.SetSwapped(!Chart_.FSwapped); });
     ChartMenu_->addSeparator();
     AddAction(ChartMenu_, "&Legend", true, [this](bool) { Chart_.SetLegendVisible(!Chart_.LegendVisible); });
     AddAction(ChartMenu_, "&IDs in hint", true, [this](bool) { Chart_.FIDsInHint = !Chart_.FIDsInHint; });
@@ -401,9 +413,11 @@ void TGanttWindow::BuildControls() {
     AddAction(edit, "&Locked", true, [this](bool) { Chart_.SetLocked(!Chart_.FLocked); });
     AddAction(edit, "Allow move &blocked jobs", true,
               [this](bool) { Chart_.SetAllowMoveBlocked(!Chart_.FAllowMoveBlocked); });
-    AddAction(edit, "Allow move &over jobs", true, [this](bool) { Chart_.SetAllowMoveOver(!Chart_.FAllowMoveOver); });
+    AddAction(edit, "Allow move &over jobs", true,
+              [this](bool) { Chart_.SetAllowMoveOver(!Chart_.FAllowMoveOver); });
     AddAction(edit, "Allow &resize jobs", true, [this](bool) { Chart_.FAllowResize = !Chart_.FAllowResize; });
-    AddAction(edit, "Allow swap Sequences/Activities", true, [this](bool) { Chart_.SetAllowSwap(!Chart_.FAllowSwap); });
+    AddAction(edit, "Allow swap Sequences/Activities", true,
+              [this](bool) { Chart_.SetAllowSwap(!Chart_.FAllowSwap); });
     connect(ChartMenu_, &QMenu::aboutToShow, this, [this] { UpdateControls(); });
 
     QMenu* file = menuBar()->addMenu("&File");
@@ -411,8 +425,9 @@ void TGanttWindow::BuildControls() {
     file->addAction("&Open...", this, [this] { Chart_.DoOpen(); });
     file->addAction("&Print...", this, [this] { Print(); });
     QMenu* copy = menuBar()->addMenu("&Edit");
-    copy->addAction("Copy &Data", this,
-                    [this] { QApplication::clipboard()->setText(QString::fromStdString(Chart_.DataText())); });
+    copy->addAction("Copy &Data", this, [this] {
+        QApplication::clipboard()->setText(QString::fromStdString(Chart_.DataText()));
+    });
     copy->addAction("Copy &Bitmap", this, [this] { QApplication::clipboard()->setPixmap(View_->grab()); });
     QMenu* settings = menuBar()->addMenu("&Settings");
     const char* formats[] = {"&Seconds", "&Hours:Minutes:Seconds", "&Date", "Date &and time"};
@@ -465,7 +480,8 @@ void TGanttWindow::UpdateControls() {
     if (c.FAllowMoveOver) Actions["Allow move &blocked jobs"]->setEnabled(false);
     Actions["&Edit"]->setVisible(!c.FViewOnly);
     Actions["&User"]->setVisible(!c.FViewOnly);
-    const char* formats[] = {"&Seconds", "&Hours:Minutes:Seconds", "&Date", "Date &and time", "&Custom format..."};
+    const char* formats[] = {"&Seconds", "&Hours:Minutes:Seconds", "&Date", "Date &and time",
+                             "&Custom format..."};
     for (int format = 0; format < 5; ++format)
         Actions[formats[format]]->setChecked(std::min<int>(c.FTimeFormat, 4) == format);
 }
@@ -500,8 +516,9 @@ void TQtGanttHost::Show() {
 
 std::optional<std::string> TQtGanttHost::AskFileName(bool save) {
     const QString filter = FileDialogFilter(6378);
-    const QString name = save ? QFileDialog::getSaveFileName(Window_.get(), QString(), QDir::currentPath(), filter)
-                              : QFileDialog::getOpenFileName(Window_.get(), QString(), QDir::currentPath(), filter);
+    const QString name =
+        save ? QFileDialog::getSaveFileName(Window_.get(), QString(), QDir::currentPath(), filter)
+             : QFileDialog::getOpenFileName(Window_.get(), QString(), QDir::currentPath(), filter);
     if (name.isEmpty()) return std::nullopt;
     return name.toStdString();
 }

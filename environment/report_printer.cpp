@@ -32,7 +32,8 @@ public:
         case TReportBand::TKind::Header:
             Need(5 * Line_);
             for (int i = 0; i < 5; ++i)
-                Row({band.Texts[static_cast<std::size_t>(i)], band.Texts[static_cast<std::size_t>(i + 5)]}, {0.3});
+                Row({band.Texts[static_cast<std::size_t>(i)], band.Texts[static_cast<std::size_t>(i + 5)]},
+                    {0.3});
             Y_ += Line_;
             break;
         case TReportBand::TKind::StandardTitle:
@@ -82,7 +83,8 @@ private:
     }
 
     // Texts at the left edge and at the given fractions of the page width; From skips texts.
-    void Row(const std::vector<std::string>& texts, const std::vector<double>& columns, std::size_t from = 0) {
+    void Row(const std::vector<std::string>& texts, const std::vector<double>& columns,
+             std::size_t from = 0) {
         for (std::size_t i = from; i < texts.size(); ++i) {
             const double left = i == 0 ? 0 : columns[std::min(i - 1, columns.size() - 1)];
             const double right = i < columns.size() ? columns[i] : 1.0;
@@ -131,7 +133,8 @@ private:
         };
         auto label = [&](double v) { return QString::fromStdString(FormatShortest(v)); };
         P_.drawText(QRectF(Page_.left(), plot.top(), Line_ * 3.8, Line_), Qt::AlignRight, label(y1));
-        P_.drawText(QRectF(Page_.left(), plot.bottom() - Line_, Line_ * 3.8, Line_), Qt::AlignRight, label(y0));
+        P_.drawText(QRectF(Page_.left(), plot.bottom() - Line_, Line_ * 3.8, Line_), Qt::AlignRight,
+                    label(y0));
         P_.drawText(QRectF(plot.left(), plot.bottom(), plot.width(), Line_), Qt::AlignLeft, label(x0));
         P_.drawText(QRectF(plot.left(), plot.bottom(), plot.width(), Line_), Qt::AlignRight, label(x1));
         P_.drawText(QRectF(plot.left(), plot.bottom(), plot.width(), Line_), Qt::AlignHCenter,

@@ -224,8 +224,8 @@ bool SaveChartFile(TChartForm& form, const std::string& fileName) {
 
 bool LoadChartBytes(TChartForm& form, std::string_view bytes) {
     form.FBusy = true;
-    const bool loaded =
-        ReadAfterSignature(bytes, kChartFileSignature, [&](TByteReader& reader) { return ReadContent(reader, form); });
+    const bool loaded = ReadAfterSignature(bytes, kChartFileSignature,
+                                           [&](TByteReader& reader) { return ReadContent(reader, form); });
     form.FBusy = false;
     form.FModified = false;
     form.EnableTypeControls(form.SeriesCount() > 0);

@@ -20,28 +20,48 @@ constexpr std::array<std::int32_t, 16> kPalette = {
 // The window kind of a sum of series flags.
 int KindOfFlags(int flags) {
     switch (flags) {
-    case 0: case 4: case 132: return 3;
-    case 1: return 1;
-    case 2: return 2;
-    case 8: return 8;
-    case 16: return 4;
-    case 32: return 5;
-    case 64: case 320: return 6;
-    case 128: return 10;
-    case 256: return 11;
-    default: return -1;
+    case 0:
+    case 4:
+    case 132:
+        return 3;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 8:
+        return 8;
+    case 16:
+        return 4;
+    case 32:
+        return 5;
+    case 64:
+    case 320:
+        return 6;
+    case 128:
+        return 10;
+    case 256:
+        return 11;
+    default:
+        return -1;
     }
 }
 
 int FlagOf(const TChartSeries& s) {
     switch (s.Class) {
-    case TSeriesClass::FastLine: return 1;
-    case TSeriesClass::Bar: return 2;
-    case TSeriesClass::Line: return s.Stairs ? 128 : 4;
-    case TSeriesClass::Scatter: return 8;
-    case TSeriesClass::Point: return 16;
-    case TSeriesClass::Pie: return 32;
-    case TSeriesClass::Area: return s.Stairs ? 256 : 64;
+    case TSeriesClass::FastLine:
+        return 1;
+    case TSeriesClass::Bar:
+        return 2;
+    case TSeriesClass::Line:
+        return s.Stairs ? 128 : 4;
+    case TSeriesClass::Scatter:
+        return 8;
+    case TSeriesClass::Point:
+        return 16;
+    case TSeriesClass::Pie:
+        return 32;
+    case TSeriesClass::Area:
+        return s.Stairs ? 256 : 64;
     }
     return 0;
 }
@@ -57,29 +77,62 @@ std::int32_t ChartPaletteColor(int position) {
 std::unique_ptr<TChartSeries> TChartSeries::OfKind(int kind) {
     auto s = std::make_unique<TChartSeries>();
     switch (kind) {
-    case 1: s->Class = TSeriesClass::FastLine; break;
-    case 2: case 7: s->Class = TSeriesClass::Bar; break;
-    case 3: s->Class = TSeriesClass::Line; break;
-    case 4: s->Class = TSeriesClass::Point; s->PointerVisible = true; break;
-    case 5: s->Class = TSeriesClass::Pie; break;
-    case 6: s->Class = TSeriesClass::Area; break;
-    case 8: s->Class = TSeriesClass::Scatter; s->PointerVisible = true; break;
-    case 9: s->Class = TSeriesClass::Bar; s->Stacked = true; break;
-    case 10: s->Class = TSeriesClass::Line; s->Stairs = true; break;
-    default: s->Class = TSeriesClass::Area; s->Stairs = true; break;
+    case 1:
+        s->Class = TSeriesClass::FastLine;
+        break;
+    case 2:
+    case 7:
+        s->Class = TSeriesClass::Bar;
+        break;
+    case 3:
+        s->Class = TSeriesClass::Line;
+        break;
+    case 4:
+        s->Class = TSeriesClass::Point;
+        s->PointerVisible = true;
+        break;
+    case 5:
+        s->Class = TSeriesClass::Pie;
+        break;
+    case 6:
+        s->Class = TSeriesClass::Area;
+        break;
+    case 8:
+        s->Class = TSeriesClass::Scatter;
+        s->PointerVisible = true;
+        break;
+    case 9:
+        s->Class = TSeriesClass::Bar;
+        s->Stacked = true;
+        break;
+    case 10:
+        s->Class = TSeriesClass::Line;
+        s->Stairs = true;
+        break;
+    default:
+        s->Class = TSeriesClass::Area;
+        s->Stairs = true;
+        break;
     }
     return s;
 }
 
 int TChartSeries::Kind() const {
     switch (Class) {
-    case TSeriesClass::FastLine: return 1;
-    case TSeriesClass::Bar: return 2;
-    case TSeriesClass::Line: return Stairs ? 10 : 3;
-    case TSeriesClass::Scatter: return 8;
-    case TSeriesClass::Point: return 4;
-    case TSeriesClass::Pie: return 5;
-    case TSeriesClass::Area: return Stairs ? 11 : 6;
+    case TSeriesClass::FastLine:
+        return 1;
+    case TSeriesClass::Bar:
+        return 2;
+    case TSeriesClass::Line:
+        return Stairs ? 10 : 3;
+    case TSeriesClass::Scatter:
+        return 8;
+    case TSeriesClass::Point:
+        return 4;
+    case TSeriesClass::Pie:
+        return 5;
+    case TSeriesClass::Area:
+        return Stairs ? 11 : 6;
     }
     return -1;
 }
@@ -409,7 +462,8 @@ void TChartForm::SetYAxisRange(double minimum, double maximum) {
     Changed();
 }
 
-void TChartForm::SetTitles(const std::string& title, const std::string& bottomTitle, const std::string& leftTitle) {
+void TChartForm::SetTitles(const std::string& title, const std::string& bottomTitle,
+                           const std::string& leftTitle) {
     Title = title;
     (BottomTitle.Shown ? BottomTitle.Text : FBottomTitleAside) = bottomTitle;
     (LeftTitle.Shown ? LeftTitle.Text : FLeftTitleAside) = leftTitle;

@@ -35,8 +35,8 @@ int TCharts::AddGraph(int graph, const std::string& caption) {
     auto form = std::make_unique<TChartForm>(
         graph, caption.empty() ? GetLangText(5869) + std::to_string(graph) + ")" : caption);
     form->SetChartType(0);
-    const auto at = std::find_if(Forms_.begin(), Forms_.end(),
-                                 [graph](const auto& f) { return f->FGraphId > graph; });
+    const auto at =
+        std::find_if(Forms_.begin(), Forms_.end(), [graph](const auto& f) { return f->FGraphId > graph; });
     const auto placed = Forms_.insert(at, std::move(form));
     Host_.Created(**placed);
     return static_cast<int>(placed - Forms_.begin());
@@ -60,7 +60,8 @@ bool TCharts::ClearGraph(int graph) {
     return form != nullptr;
 }
 
-bool TCharts::SetTitles(int graph, const std::string& title, const std::string& bottom, const std::string& left) {
+bool TCharts::SetTitles(int graph, const std::string& title, const std::string& bottom,
+                        const std::string& left) {
     TChartForm* form = Form(graph);
     if (form) form->SetTitles(title, bottom, left);
     return form != nullptr;

@@ -29,7 +29,8 @@ public:
     ChartWindow* FormOfGraph(int graph) override { return Form(graph); }
     bool ShowGraph(int graph) override;
     bool ClearGraph(int graph) override;
-    bool SetTitles(int graph, const std::string& title, const std::string& bottom, const std::string& left) override;
+    bool SetTitles(int graph, const std::string& title, const std::string& bottom,
+                   const std::string& left) override;
     bool SetGraphType(int graph, int kind) override;
     int AddSeries(int graph, int kind, const std::string& title) override;
     bool AddPoint(int graph, int series, double value, const std::string& label) override;

@@ -15,7 +15,8 @@ namespace {
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -78,7 +79,8 @@ TGanttJob* TGanttChart::Job(int sequence, int job) {
 TGanttSeries* TGanttChart::SeriesAt(int position) {
     if (position >= 0 && position < SequenceCount()) return &Sequences[static_cast<std::size_t>(position)];
     const int a = position - SequenceCount();
-    if (a >= 0 && a < static_cast<int>(ActivitySeries.size())) return &ActivitySeries[static_cast<std::size_t>(a)];
+    if (a >= 0 && a < static_cast<int>(ActivitySeries.size()))
+        return &ActivitySeries[static_cast<std::size_t>(a)];
     return nullptr;
 }
 
@@ -403,14 +405,16 @@ std::string TGanttChart::JobHint(int seriesPosition, int jobIndex) const {
     if (FSwapped) std::swap(l1, l2);
     const long long row = std::llround(job.Y);
     std::string rowName;
-    if (FSwapped && row >= 0 && row < SequenceCount()) rowName = Sequences[static_cast<std::size_t>(row)].Title;
-    if (!FSwapped && row >= 0 && row < ActivityCount()) rowName = FActivities[static_cast<std::size_t>(row)].Name;
+    if (FSwapped && row >= 0 && row < SequenceCount())
+        rowName = Sequences[static_cast<std::size_t>(row)].Title;
+    if (!FSwapped && row >= 0 && row < ActivityCount())
+        rowName = FActivities[static_cast<std::size_t>(row)].Name;
     std::string start = FormatTime(job.Start), end = FormatTime(job.End);
     if (start.empty() || end.empty()) start = end = "??";
     return l1 + ": " + series->Title + IdSuffix(series->Title, seriesPosition + 1, FIDsInHint) + "\r\n\r\n" +
            GetLangText(6387) + " " + start + "\r\n" + GetLangText(6388) + " " + end + "\r\n\r\n" + l2 + ": " +
-           rowName + IdSuffix(rowName, static_cast<int>(row) + 1, FIDsInHint) + "\r\n\r\n" + GetLangText(6389) +
-           " " + job.Label + IdSuffix(job.Label, jobIndex + 1, FIDsInHint);
+           rowName + IdSuffix(rowName, static_cast<int>(row) + 1, FIDsInHint) + "\r\n\r\n" +
+           GetLangText(6389) + " " + job.Label + IdSuffix(job.Label, jobIndex + 1, FIDsInHint);
 }
 
 std::string TGanttChart::DataText() const {
@@ -437,10 +441,11 @@ std::string TGanttChart::DataText() const {
             }
             const TGanttJob& job = s.Jobs[static_cast<std::size_t>(i)];
             const int activity = static_cast<int>(std::floor(job.Y + 1));
-            const std::string name =
-                activity >= 1 && activity <= ActivityCount() ? FActivities[static_cast<std::size_t>(activity - 1)].Name : "";
-            row += FormatShortest(job.Start) + "\t" + FormatShortest(job.End) + "\t" + std::to_string(activity) + "\t" +
-                   name + "\t";
+            const std::string name = activity >= 1 && activity <= ActivityCount()
+                                         ? FActivities[static_cast<std::size_t>(activity - 1)].Name
+                                         : "";
+            row += FormatShortest(job.Start) + "\t" + FormatShortest(job.End) + "\t" +
+                   std::to_string(activity) + "\t" + name + "\t";
         }
         text += line(row);
     }

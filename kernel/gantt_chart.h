@@ -85,8 +85,8 @@ public:
     int AddJob(int sequence, int activity, int start, int end, const std::string& label) override {
         return AddJobAt(sequence, activity, start, end, label);
     }
-    void SetLabels(const std::string& title, const std::string& bottomTitle, const std::string& activityAxisTitle,
-                   const std::string& sequenceAxisTitle) override;
+    void SetLabels(const std::string& title, const std::string& bottomTitle,
+                   const std::string& activityAxisTitle, const std::string& sequenceAxisTitle) override;
     int FindJob(const std::string& label) override;
     int FindJobInSequence(const std::string& label, int sequence, int firstJob) override;
     int FindSequenceOfJob(const std::string& label) override;
@@ -118,13 +118,25 @@ public:
     void UndoZoom();
     void SetSwapped(bool swapped);
     void SetAllowSwap(bool allow);
-    void SetLocked(bool locked) { FLocked = locked; Changed(); }
+    void SetLocked(bool locked) {
+        FLocked = locked;
+        Changed();
+    }
     void SetAllowMoveBlocked(bool allow) { FAllowMoveBlocked = allow || FAllowMoveOver; }
     void SetAllowMoveOver(bool allow);
     void SetViewOnly(bool viewOnly);
-    void SetShowNames(bool show) { FShowNames = show; Changed(); }
-    void SetShowConnections(bool show) { FShowConnections = show; Changed(); }
-    void SetTimeFormat(int format) { FTimeFormat = static_cast<std::uint8_t>(format); Changed(); }
+    void SetShowNames(bool show) {
+        FShowNames = show;
+        Changed();
+    }
+    void SetShowConnections(bool show) {
+        FShowConnections = show;
+        Changed();
+    }
+    void SetTimeFormat(int format) {
+        FTimeFormat = static_cast<std::uint8_t>(format);
+        Changed();
+    }
     bool SwapEnabled() const { return FAllowSwap && !Sequences.empty() && !FActivities.empty(); }
     // After a drag: FChangedJob and FChangedSequence, then the job-change script.
     void NotifyJobChanged(int seriesPosition, int jobIndex);

@@ -95,7 +95,8 @@ void TClickGantt::FindSlot(bool movingLeft, double x) {
         }
     }
     if (FJob > 0) FLower = std::max(FLower, FSeries->Jobs[static_cast<std::size_t>(FJob - 1)].End);
-    if (FJob + 1 < FSeries->Count()) FUpper = std::min(FUpper, FSeries->Jobs[static_cast<std::size_t>(FJob + 1)].Start);
+    if (FJob + 1 < FSeries->Count())
+        FUpper = std::min(FUpper, FSeries->Jobs[static_cast<std::size_t>(FJob + 1)].Start);
     FFits = FUpper - FLower >= FDuration || (Chart_.FAllowMoveBlocked && FMode != 0);
 }
 

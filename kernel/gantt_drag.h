@@ -19,7 +19,8 @@ struct TGanttScreen {
 class TClickGantt {
 public:
     // HitMode: 1 the bar, 2 its start edge, 3 its end edge.
-    TClickGantt(TGanttChart& chart, int hitMode, int pressX, int job, int seriesPosition, TGanttScreen screen);
+    TClickGantt(TGanttChart& chart, int hitMode, int pressX, int job, int seriesPosition,
+                TGanttScreen screen);
 
     void DragTo(int x);
     void FindSlot(bool movingLeft, double x);

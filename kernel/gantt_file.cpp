@@ -179,8 +179,8 @@ bool SaveGanttFile(TGanttChart& chart, const std::string& fileName) {
 
 bool LoadGanttBytes(TGanttChart& chart, std::string_view bytes) {
     chart.FBusy = true;
-    const bool loaded =
-        ReadAfterSignature(bytes, kGanttFileSignature, [&](TByteReader& reader) { return ReadContent(reader, chart); });
+    const bool loaded = ReadAfterSignature(bytes, kGanttFileSignature,
+                                           [&](TByteReader& reader) { return ReadContent(reader, chart); });
     chart.FBusy = false;
     if (!loaded) chart.ResetAll();
     chart.Changed();

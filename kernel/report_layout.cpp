@@ -18,8 +18,10 @@ TReportBand HeaderBand(const TReportHeader& h) {
 }
 
 void AddStandardBands(ReportSupport& report, std::vector<TReportBand>& bands) {
-    const std::string lower = report.LowerBoundCaption().empty() ? "Lower Bound (95%)" : report.LowerBoundCaption();
-    const std::string upper = report.UpperBoundCaption().empty() ? "Upper Bound (95%)" : report.UpperBoundCaption();
+    const std::string lower =
+        report.LowerBoundCaption().empty() ? "Lower Bound (95%)" : report.LowerBoundCaption();
+    const std::string upper =
+        report.UpperBoundCaption().empty() ? "Upper Bound (95%)" : report.UpperBoundCaption();
     for (const TStandardStatistics& table : report.StandardStatistics().Items()) {
         bands.push_back({TReportBand::TKind::StandardTitle,
                          {table.Name, "Average", "Standard Deviation", lower, upper, "Minimum", "Maximum"},

@@ -96,9 +96,11 @@ TEST_F(GraphBuiltinsTest, ScriptFilledChartsComeBackFromTheirFiles) {
     const std::string gantt = sandbox.PathOf("plan.gcf");
     Run("Do(GraphID(1), SetGraphData(1, 20, Sqr(gp), []), SaveGraph([" + line + "]))");
     Run("Do(GraphID(2), SetGraphType(5), SetSinglePoint(1, 1, 30, [A]), SetSinglePoint(1, 2, 70, [B]), "
-        "SaveGraph([" + pie + "]))");
+        "SaveGraph([" +
+        pie + "]))");
     Run("Do(GanttAddActivity([Cut]), GanttAddActivity([Weld]), GanttAddSequence([Order 1]), "
-        "GanttAddJob(1, 0, 4, 1, [j1]), GanttAddJob(1, 4, 9, 2, [j2]), GanttSave([" + gantt + "]))");
+        "GanttAddJob(1, 0, 4, 1, [j1]), GanttAddJob(1, 4, 9, 2, [j2]), GanttSave([" +
+        gantt + "]))");
     ASSERT_TRUE(TakeErrors().empty());
 
     Run("Do(GraphID(11), OpenGraph([" + line + "]), GraphID(12), OpenGraph([" + pie + "]))");

@@ -51,7 +51,8 @@ TEST_F(ReportBuiltinsTest, NamesAreUniqueAndMatchedExactly) {
         SCOPED_TRACE(c.script);
         traced.clear();
         EXPECT_EQ(Number(c.script), c.result);
-        EXPECT_EQ(traced, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        EXPECT_EQ(traced,
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
     }
     EXPECT_EQ(Reports().Graphs().Find("Queue")->Points.size(), 1u);
     EXPECT_EQ(Reports().StandardStatistics().Find("T")->Rows[0][6], "7");
@@ -114,15 +115,16 @@ TEST_F(ReportBuiltinsTest, TheCompositeReportFollowsTheSwitches) {
     EXPECT_FALSE(bands[0].GraphAsPoints());
     EXPECT_TRUE(bands[1].GraphAsPoints());
 
-    Run("Do(ReportUseGraphs(0), ReportUseStandardReport(1, [], []), ReportUseHeader(1), ReportUseCustomReport(1))");
+    Run("Do(ReportUseGraphs(0), ReportUseStandardReport(1, [], []), ReportUseHeader(1), "
+        "ReportUseCustomReport(1))");
     bands = ComposeReport(Reports());
     using K = TReportBand::TKind;
     std::vector<K> kinds;
     for (const TReportBand& band : bands)
         kinds.push_back(band.Kind);
-    EXPECT_EQ(kinds, (std::vector<K>{K::Header, K::StandardTitle, K::StandardRow, K::StandardRow, K::StandardRow,
-                                     K::StandardTitle, K::StandardRow, K::StandardTitle, K::CustomTitle,
-                                     K::CustomStatistic}));
+    EXPECT_EQ(kinds, (std::vector<K>{K::Header, K::StandardTitle, K::StandardRow, K::StandardRow,
+                                     K::StandardRow, K::StandardTitle, K::StandardRow, K::StandardTitle,
+                                     K::CustomTitle, K::CustomStatistic}));
     EXPECT_EQ(bands[1].Texts[3], "Lower Bound (95%)");
     EXPECT_EQ(bands.back().Texts[1], "n");
     EXPECT_EQ(bands.back().Texts[9], "v");

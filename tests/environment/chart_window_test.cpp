@@ -39,8 +39,11 @@ TEST_F(ChartWindowTest, SeriesAreDrawnByKind) {
         int kind;
         const char* className;
     };
-    const Case cases[] = {{kChartLine, "QLineSeries"}, {kChartPoint, "QScatterSeries"}, {kChartArea, "QAreaSeries"},
-                          {kChartPie, "QPieSeries"},   {kChartBar, "QBarSeries"}};
+    const Case cases[] = {{kChartLine, "QLineSeries"},
+                          {kChartPoint, "QScatterSeries"},
+                          {kChartArea, "QAreaSeries"},
+                          {kChartPie, "QPieSeries"},
+                          {kChartBar, "QBarSeries"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         form().ClearChart();

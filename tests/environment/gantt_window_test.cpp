@@ -32,7 +32,8 @@ protected:
         QApplication::sendEvent(view, &event);
     }
     QPointF Centre(int sequence, int job) const {
-        return view->BarRect(chart.Sequences[static_cast<std::size_t>(sequence)].Jobs[static_cast<std::size_t>(job)])
+        return view
+            ->BarRect(chart.Sequences[static_cast<std::size_t>(sequence)].Jobs[static_cast<std::size_t>(job)])
             .center();
     }
     TQtGanttHost host;
@@ -57,10 +58,14 @@ TEST_F(GanttWindowTest, HitTestFindsBarsAndEdges) {
     EXPECT_EQ(series, 1);
     EXPECT_EQ(job, 0);
     const QRectF bar = view->BarRect(chart.Sequences[0].Jobs[1]);
-    EXPECT_EQ(view->HitTest(QPoint(static_cast<int>(bar.left()) + 1, static_cast<int>(bar.center().y())), series, job), 1);
+    EXPECT_EQ(view->HitTest(QPoint(static_cast<int>(bar.left()) + 1, static_cast<int>(bar.center().y())),
+                            series, job),
+              1);
     chart.FAllowResize = true;
     EXPECT_EQ(view->HitTest(bar.toAlignedRect().topLeft() + QPoint(0, 3), series, job), 2);
-    EXPECT_EQ(view->HitTest(QPoint(bar.toAlignedRect().right(), static_cast<int>(bar.center().y())), series, job), 3);
+    EXPECT_EQ(
+        view->HitTest(QPoint(bar.toAlignedRect().right(), static_cast<int>(bar.center().y())), series, job),
+        3);
     EXPECT_EQ(view->HitTest(QPoint(2, 2), series, job), 0);
 }
 

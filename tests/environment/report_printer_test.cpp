@@ -2,9 +2,9 @@
 
 #include <QPdfWriter>
 #include <QPieSeries>
-#include <QXYSeries>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QXYSeries>
 
 #include "builtins/function_table.h"
 #include "builtins/graphs.h"
@@ -56,7 +56,8 @@ TEST_F(ReportPrinterTest, AScriptRunPrintsItsReportToPdf) {
         "ReportCreateGraph([Queue], [time], [length], 0), ReportCreateGraph([Waits], [job], [wait], 1), "
         "ReportCreateStandardStatisticsItem([Machines]), ReportUseStandardReport(1, [], []), "
         "ReportCreateCustomStatisticsItem([Orders]), ReportAddCustomStatistic([Orders], [Late]), "
-        "ReportAddCustomSubStatistic([Orders], [Late], [count], 3), ReportUseCustomReport(1), ReportUseGraphs(1), "
+        "ReportAddCustomSubStatistic([Orders], [Late], [count], 3), ReportUseCustomReport(1), "
+        "ReportUseGraphs(1), "
         "Repeat(60, Do(ReportAddGraphData([Queue], Count, Mod(Count, 7)), "
         "ReportAddGraphData([Waits], Count, Sqrt(Count)), "
         "ReportAddStandardStatistic([Machines], Count, 1, 2, 3, 4, 5, 6))), ReportPrintReport)");
@@ -68,12 +69,20 @@ TEST_F(ReportPrinterTest, AScriptRunPrintsItsReportToPdf) {
 // opens them in new windows, which show the same points.
 TEST_F(ReportPrinterTest, ChartFilesOfAScriptRunOpenInNewWindows) {
     const std::string line = Path("line.chf"), pie = Path("pie.chf"), gantt = Path("plan.gcf");
-    Run("Do(GraphID(1), SetGraphData(1, 40, Mod(gp * 7, 11), []), SaveGraph([" + line + "]), "
+    Run("Do(GraphID(1), SetGraphData(1, 40, Mod(gp * 7, 11), []), SaveGraph([" + line +
+        "]), "
         "GraphID(2), SetGraphType(5), SetSinglePoint(1, 1, 30, [A]), SetSinglePoint(1, 2, 70, [B]), "
-        "SaveGraph([" + pie + "]), GanttAddActivity([Cut]), GanttAddActivity([Weld]), GanttAddSequence([Order]), "
-        "Repeat(10, GanttAddJob(1, Count * 10, Count * 10 + 5, Mod(Count, 2) + 1, [j])), GanttSave([" + gantt + "]), "
-        "GraphID(11), OpenGraph([" + line + "]), GraphID(12), OpenGraph([" + pie + "]), GanttClear, "
-        "GanttLoad([" + gantt + "]), GanttShow)");
+        "SaveGraph([" +
+        pie +
+        "]), GanttAddActivity([Cut]), GanttAddActivity([Weld]), GanttAddSequence([Order]), "
+        "Repeat(10, GanttAddJob(1, Count * 10, Count * 10 + 5, Mod(Count, 2) + 1, [j])), GanttSave([" +
+        gantt +
+        "]), "
+        "GraphID(11), OpenGraph([" +
+        line + "]), GraphID(12), OpenGraph([" + pie +
+        "]), GanttClear, "
+        "GanttLoad([" +
+        gantt + "]), GanttShow)");
     ASSERT_TRUE(errors.empty()) << errors.front();
     TCharts& charts = env->QtCharts();
     TChartWindow* lineWindow = env->ChartHost.WindowOf(*charts.Form(11));

@@ -51,15 +51,16 @@ protected:
         auto environment = std::make_unique<PrintingEnvironment>();
         env = environment.get();
         previousEnvironment_ = InstallEnvironmentServices(std::move(environment));
-        previousSink_ = SetTraceSink([this](const std::string& text, bool isError) {
-            (isError ? errors : messages).push_back(text);
-        });
+        previousSink_ = SetTraceSink(
+            [this](const std::string& text, bool isError) { (isError ? errors : messages).push_back(text); });
     }
     void TearDown() override {
         SetTraceSink(previousSink_);
         InstallEnvironmentServices(std::move(previousEnvironment_));
     }
-    std::string Path(const std::string& name) const { return QDir(folder.path()).filePath(QString::fromStdString(name)).toStdString(); }
+    std::string Path(const std::string& name) const {
+        return QDir(folder.path()).filePath(QString::fromStdString(name)).toStdString();
+    }
 
     QTemporaryDir folder;
     PrintingEnvironment* env = nullptr;

@@ -116,7 +116,7 @@ TEST_F(ChartFileTest, APieKeepsItsRotationInsteadOfTheView) {
     EXPECT_EQ(loaded.Series[0]->RotationAngle, 90);
     EXPECT_EQ(loaded.Series[0]->Points[0].Explode, 12);
     const std::string lineBytes = ChartFileBytes(form);
-    EXPECT_EQ(IntAt(lineBytes, lineBytes.size() - 6), 40); // elevation
+    EXPECT_EQ(IntAt(lineBytes, lineBytes.size() - 6), 40);  // elevation
     EXPECT_EQ(IntAt(lineBytes, lineBytes.size() - 10), 30); // rotation
 }
 

@@ -54,7 +54,7 @@ TEST_F(ChartFormTest, SeriesKindsAndTheWindowKind) {
         int kind;
         int seriesKind;
     };
-    const Case cases[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 2},
+    const Case cases[] = {{1, 1}, {2, 2}, {3, 3},   {4, 4},   {5, 5},   {6, 6},  {7, 2},
                           {8, 8}, {9, 2}, {10, 10}, {11, 11}, {12, 11}, {99, 11}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

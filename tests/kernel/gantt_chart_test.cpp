@@ -160,8 +160,12 @@ TEST_F(GanttTest, AxisLabelsAndTimeFormats) {
         std::string label, text;
     };
     const Case cases[] = {
-        {0, "1234567.5", "1,234,567.5"}, {0, "-1000", "-1,000"},   {1, "90061", "25:01:01"},
-        {2, "86400", "31-12-99"},        {3, "3661", "30-12-99 01:01:01"}, {4, "0", "1899"},
+        {0, "1234567.5", "1,234,567.5"},
+        {0, "-1000", "-1,000"},
+        {1, "90061", "25:01:01"},
+        {2, "86400", "31-12-99"},
+        {3, "3661", "30-12-99 01:01:01"},
+        {4, "0", "1899"},
         {0, "abc", ""},
     };
     chart.FCustomFormat = "yyyy";
@@ -185,8 +189,9 @@ TEST_F(GanttTest, CopyData) {
     EXPECT_EQ(chart.DataText(), "");
     Fill();
     const std::string text = chart.DataText();
-    EXPECT_EQ(text.substr(0, text.find("\r\n")),
-              "Start M1\tEnd M1\tActivity no. M1\tActivity M1\tStart M2\tEnd M2\tActivity no. M2\tActivity M2");
+    EXPECT_EQ(
+        text.substr(0, text.find("\r\n")),
+        "Start M1\tEnd M1\tActivity no. M1\tActivity M1\tStart M2\tEnd M2\tActivity no. M2\tActivity M2");
     EXPECT_NE(text.find("\r\n0\t10\t1\tDrill\t10\t15\t1\tDrill\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\n20\t30\t2\tMill\r\n"), std::string::npos);
 }
