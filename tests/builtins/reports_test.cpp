@@ -102,6 +102,12 @@ TEST_F(ReportBuiltinsTest, HeaderAndResets) {
     EXPECT_TRUE(Reports().CustomStatistics().Items().empty());
 }
 
+TEST_F(ReportBuiltinsTest, LoadingAMissingReportIsReported) {
+    const std::string missing = sandbox.PathOf("missing.pdf");
+    EXPECT_EQ(Number("ReportLoad([" + missing + "])"), 0);
+    EXPECT_EQ(traced, (std::vector<std::string>{"Could not load report: " + missing}));
+}
+
 TEST_F(ReportBuiltinsTest, TheCompositeReportFollowsTheSwitches) {
     Run("Do(ReportCreateGraph([Line], [x], [y], 0), ReportCreateGraph([Dots], [x], [y], 1), "
         "ReportCreateStandardStatisticsItem([T1]), ReportCreateStandardStatisticsItem([T2]), "
