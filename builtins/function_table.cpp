@@ -39,6 +39,9 @@
 #include "builtins/atom_resource_lists.h"
 #include "builtins/background_2d.h"
 #include "builtins/cad_import.h"
+#include "builtins/gantt.h"
+#include "builtins/graphs.h"
+#include "builtins/reports.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -103,6 +106,9 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterAtomResourceListBuiltins,
         RegisterBackground2DBuiltins,
         RegisterCadImportBuiltins,
+        RegisterGraphBuiltins,
+        RegisterGanttBuiltins,
+        RegisterReportBuiltins,
     };
     return registrations;
 }

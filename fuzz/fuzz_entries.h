@@ -5,7 +5,9 @@
 
 #include "kernel/binary_filer.h"
 #include "kernel/binary_script.h"
+#include "kernel/chart_file.h"
 #include "kernel/compression.h"
+#include "kernel/gantt_file.h"
 #include "kernel/interpreter.h"
 #include "kernel/script_reader.h"
 
@@ -199,6 +201,35 @@ inline void ReadBytesAsScriptContent(const std::uint8_t* data, std::size_t size)
 inline int BinaryScriptEntry(const std::uint8_t* data, std::size_t size) {
     ReadBytesAsScriptFile(data, size);
     ReadBytesAsScriptContent(data, size);
+    return 0;
+}
+
+// The bytes as a chart file, read into a fresh chart and written again.
+inline int ChartFileEntry(const std::uint8_t* data, std::size_t size) {
+    TChartForm form(1, "");
+    LoadChartBytes(form, std::string_view(reinterpret_cast<const char*>(data), size));
+    if (ChartFileBytes(form).size() < kChartFileSignature.size()) __builtin_trap();
+    return 0;
+}
+
+// A Gantt chart without a window.
+class TNoGanttWindow : public TGanttHost {
+public:
+    void Show() override {}
+    bool Visible() const override { return false; }
+    void Hide() override {}
+    std::optional<std::string> AskFileName(bool) override { return std::nullopt; }
+    void Warning(const std::string&) override {}
+    TWindowHandle Handle() const override { return 0; }
+    void Changed() override {}
+};
+
+// The bytes as a Gantt file, read into a fresh chart and written again.
+inline int GanttFileEntry(const std::uint8_t* data, std::size_t size) {
+    TNoGanttWindow host;
+    TGanttChart chart(host);
+    LoadGanttBytes(chart, std::string_view(reinterpret_cast<const char*>(data), size));
+    if (GanttFileBytes(chart).size() < kGanttFileSignature.size()) __builtin_trap();
     return 0;
 }
 

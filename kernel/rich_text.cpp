@@ -1,5 +1,7 @@
 #include "kernel/rich_text.h"
 
+#include "kernel/windows1252.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -12,42 +14,12 @@ namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
 
-// Windows-1252 bytes 0x80..0x9F as Unicode; 0 marks a byte that names no character.
-constexpr std::array<char32_t, 32> kCp1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
 // Groups whose text is not part of the document.
 constexpr std::string_view kDestinations[] = {
     "fonttbl", "colortbl", "stylesheet", "info",      "pict",      "header",    "footer",
     "headerl", "headerr",  "footerl",    "footerr",   "object",    "fldinst",   "listtable",
     "filetbl", "revtbl",   "rsidtbl",    "generator", "themedata", "datastore", "listoverridetable",
 };
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-char32_t Cp1252ToUnicode(std::uint8_t byte) {
-    if (byte >= 0x80 && byte < 0xA0) return kCp1252High[byte - 0x80];
-    return byte;
-}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

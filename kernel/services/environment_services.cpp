@@ -40,15 +40,16 @@ std::uint64_t ReadProfilerTicks() { return ReadTimeStampCounter() >> 7; }
 
 void TCustomStatisticsGroup::AddStatistic(const std::string& name) { Statistics.push_back({name, {}}); }
 
-bool TCustomStatisticsGroup::AddSubStatistic(const std::string& statistic, const std::string& sub,
-                                             const std::string& value) {
+TCustomStatisticsGroup::TSubResult TCustomStatisticsGroup::AddSubStatistic(const std::string& statistic,
+                                                                           const std::string& sub,
+                                                                           const std::string& value) {
     for (TStatistic& s : Statistics) {
-        if (s.Name == statistic) {
-            s.Subs.push_back({sub, value});
-            return true;
-        }
+        if (s.Name != statistic) continue;
+        if (s.Subs.size() >= kMaxSubs) return TSubResult::Full;
+        s.Subs.push_back({sub, value});
+        return TSubResult::Added;
     }
-    return false;
+    return TSubResult::NoStatistic;
 }
 
 void TStringGrid::SetSize(int rows, int cols) {

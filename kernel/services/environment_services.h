@@ -175,7 +175,8 @@ struct TSyntaxTreeItem {
 };
 
 // The chart windows (gCharts), each identified by a graph id; graph 0 always exists. Series and
-// points are numbered from 0. Every operation may raise; the built-ins report their own failure.
+// points are numbered from 1. An operation on a graph without a window returns its failure result
+// (false, 0 or -1) and changes nothing.
 enum : int {
     kChartFastLine = 1, kChartBar = 2, kChartLine = 3, kChartPoint = 4, kChartPie = 5, kChartArea = 6,
     kChartScatter = 8, kChartStairsLine = 10, kChartStairsArea = 11
@@ -186,33 +187,36 @@ public:
     virtual ~ChartWindow() = default;
     virtual int SeriesCount() const = 0;
     virtual void FreeFirstSeries() = 0;
-    // Every series keeps at most Limit of its newest points.
-    virtual void LimitPoints(int limit) = 0;
+    // In dynamic mode every series keeps at most MaxPoints of its newest points.
+    virtual void LimitPoints(int maxPoints) = 0;
 };
 
 class ChartRegistry {
 public:
     virtual ~ChartRegistry() = default;
-    virtual void AddGraph(int graph, const std::string& caption) = 0;
+    virtual int IndexOfGraph(int graph) const = 0; // -1 when none
+    // The list index of the new or existing window; 0 for graph 0, -1 for a negative id.
+    virtual int AddGraph(int graph, const std::string& caption) = 0;
     virtual ChartWindow* FormOfGraph(int graph) = 0;
     virtual bool ShowGraph(int graph) = 0;
-    virtual void ClearGraph(int graph) = 0;
-    virtual void SetTitles(int graph, const std::string& title, const std::string& bottom,
+    virtual bool ClearGraph(int graph) = 0;
+    virtual bool SetTitles(int graph, const std::string& title, const std::string& bottom,
                            const std::string& left) = 0;
-    virtual void SetGraphType(int graph, int kind) = 0;
-    virtual int AddSeries(int graph, int kind) = 0;
-    virtual void AddPoint(int graph, int series, double value, const std::string& label) = 0;
-    virtual void AddXYPoint(int graph, int series, double x, double y, const std::string& label) = 0;
+    virtual bool SetGraphType(int graph, int kind) = 0;
+    virtual int AddSeries(int graph, int kind, const std::string& title) = 0; // the series count; 0
+    virtual bool AddPoint(int graph, int series, double value, const std::string& label) = 0;
+    virtual bool AddXYPoint(int graph, int series, double x, double y, const std::string& label) = 0;
     virtual double GetPointValue(int graph, int series, int point) = 0;
-    virtual void SetPointValue(int graph, int series, int point, double value, const std::string& label) = 0;
-    virtual void SetPointX(int graph, int series, int point, double x) = 0;
-    virtual void SetSeriesTitle(int graph, int series, const std::string& title) = 0;
-    virtual void SetYAxisRange(int graph, double minimum, double maximum) = 0;
-    virtual void SetDynamic(int graph, bool on) = 0;
+    // False also when the window refused to set the point.
+    virtual bool SetPointValue(int graph, int series, int point, double value, const std::string& label) = 0;
+    virtual bool SetPointX(int graph, int series, int point, double x) = 0;
+    virtual bool SetSeriesTitle(int graph, int series, const std::string& title) = 0;
+    virtual bool SetYAxisRange(int graph, double minimum, double maximum) = 0;
+    virtual bool SetDynamic(int graph, bool on) = 0;
     virtual bool IsDynamic(int graph) = 0;
-    virtual void SaveGraph(int graph, const std::string& fileName) = 0;
-    virtual void OpenGraph(int graph, const std::string& fileName) = 0;
-    virtual void PrintGraph(int graph) = 0;
+    virtual bool SaveGraph(int graph, const std::string& fileName) = 0;
+    virtual bool OpenGraph(int graph, const std::string& fileName) = 0;
+    virtual bool PrintGraph(int graph) = 0;
 };
 
 // The Gantt chart window (gGanttChart). Activities, sequences and the jobs of a sequence are
@@ -250,6 +254,8 @@ public:
     virtual int ChangedSequence() const = 0;
     virtual void SetJobChangeScript(const std::string& script) = 0;
     virtual std::string JobChangeScript() const = 0;
+    // The window, as print target of the window-control built-ins; 0 when there is none.
+    virtual TWindowHandle WindowHandle() const = 0;
 };
 
 // The report-support window (gFormReportSupport) and its lists.
@@ -277,11 +283,14 @@ struct TCustomStatisticsGroup {
         std::string Name;
         std::vector<TSubStatistic> Subs;
     };
+    // A statistic holds at most this many sub-values (the printed layout has room for them).
+    static constexpr std::size_t kMaxSubs = 8;
+    enum class TSubResult { Added, NoStatistic, Full };
     std::string Name;
     std::vector<TStatistic> Statistics;
     void AddStatistic(const std::string& name);
-    // False when no statistic has that name.
-    bool AddSubStatistic(const std::string& statistic, const std::string& sub, const std::string& value);
+    // On the first statistic of that name; NoStatistic or Full, changing nothing, otherwise.
+    TSubResult AddSubStatistic(const std::string& statistic, const std::string& sub, const std::string& value);
 };
 
 // A list of named records, found by exact name.
@@ -324,8 +333,8 @@ public:
     virtual bool& PrintGraphs() = 0;
     virtual bool& PrintStandardReport() = 0;
     virtual bool& PrintCustomReport() = 0;
-    virtual std::string& StandardCaption1() = 0;
-    virtual std::string& StandardCaption2() = 0;
+    virtual std::string& LowerBoundCaption() = 0;
+    virtual std::string& UpperBoundCaption() = 0;
     virtual TReportHeader& Header() = 0;
     virtual void ResetPrintCounters() = 0;
     virtual void Preview() = 0;

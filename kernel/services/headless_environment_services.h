@@ -8,6 +8,9 @@
 
 #include <memory>
 
+#include "kernel/charts.h"
+#include "kernel/gantt_chart.h"
+#include "kernel/report_layout.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/headless_support.h"
 
@@ -146,148 +149,46 @@ private:
     unsigned __int128 Simulation_ = 0, Animation_ = 0;
 };
 
-// Chart data kept in memory; files and printing need the chart windows.
-class HeadlessCharts : public ChartRegistry {
+// Charts and the Gantt chart keep their data and files in the core; there is nothing to show
+// them on, and their file dialogs are cancelled.
+class HeadlessChartHost : public TChartHost {
 public:
-    explicit HeadlessCharts(TUnavailableReporter& reporter);
-
-    struct TPoint {
-        double X = 0, Y = 0;
-        std::string Label;
-    };
-    struct TSeries {
-        int Kind = 0;
-        std::string Title;
-        std::vector<TPoint> Points;
-    };
-    struct TGraph : ChartWindow {
-        std::string Caption, Title, BottomTitle, LeftTitle;
-        int Kind = kChartLine;
-        bool Dynamic = false;
-        double YMin = 0, YMax = 0;
-        std::vector<TSeries> Series;
-        int SeriesCount() const override { return static_cast<int>(Series.size()); }
-        void FreeFirstSeries() override;
-        void LimitPoints(int limit) override;
-    };
-
-    void AddGraph(int graph, const std::string& caption) override;
-    ChartWindow* FormOfGraph(int graph) override { return Find(graph); }
-    bool ShowGraph(int graph) override;
-    void ClearGraph(int graph) override;
-    void SetTitles(int graph, const std::string& title, const std::string& bottom,
-                   const std::string& left) override;
-    void SetGraphType(int graph, int kind) override { Get(graph).Kind = kind; }
-    int AddSeries(int graph, int kind) override;
-    void AddPoint(int graph, int series, double value, const std::string& label) override;
-    void AddXYPoint(int graph, int series, double x, double y, const std::string& label) override;
-    double GetPointValue(int graph, int series, int point) override;
-    void SetPointValue(int graph, int series, int point, double value, const std::string& label) override;
-    void SetPointX(int graph, int series, int point, double x) override;
-    void SetSeriesTitle(int graph, int series, const std::string& title) override;
-    void SetYAxisRange(int graph, double minimum, double maximum) override;
-    void SetDynamic(int graph, bool on) override { Get(graph).Dynamic = on; }
-    bool IsDynamic(int graph) override { return Get(graph).Dynamic; }
-    void SaveGraph(int graph, const std::string& fileName) override;
-    void OpenGraph(int graph, const std::string& fileName) override;
-    void PrintGraph(int graph) override;
-
-    TGraph* Find(int graph);
+    explicit HeadlessChartHost(TUnavailableReporter& reporter) : Reporter_(reporter) {}
+    void Created(TChartForm&) override {}
+    bool Show(TChartForm&) override;
+    bool Print(TChartForm&) override;
 
 private:
-    TGraph& Get(int graph); // raises for an unknown graph
-    TSeries& SeriesOf(int graph, int series);
-    [[noreturn]] void Unavailable(const std::string& what);
     TUnavailableReporter& Reporter_;
-    std::map<int, TGraph> Graphs_;
 };
 
-class HeadlessGantt : public GanttChart {
+class HeadlessGanttHost : public TGanttHost {
 public:
-    explicit HeadlessGantt(TUnavailableReporter& reporter) : Reporter_(reporter) {}
-
-    struct TJob {
-        int Activity = 0;
-        int Start = 0, End = 0;
-        std::string Label;
-        std::int32_t Color = 0;
-    };
-    struct TSequence {
-        std::string Name;
-        std::int32_t Color = 0;
-        bool InLegend = true;
-        std::vector<TJob> Jobs;
-    };
-
-    void ShowChart() override { Reporter_.Report("The Gantt chart window is"); }
+    explicit HeadlessGanttHost(TUnavailableReporter& reporter) : Reporter_(reporter) {}
+    void Show() override { Reporter_.Report("The Gantt chart window is"); }
     bool Visible() const override { return false; }
     void Hide() override {}
-    void Clear() override;
-    bool DoOpen() override { return false; } // the open dialog is cancelled
-    bool DoOpenWithName(const std::string&) override { return Files(); }
-    bool DoSave() override { return false; } // the save dialog is cancelled
-    bool DoSaveWithName(const std::string&) override { return Files(); }
-    int AddActivity(const std::string& name) override;
-    int AddSequence(const std::string& name) override;
-    int AddJob(int sequence, int activity, int start, int end, const std::string& label) override;
-    void SetLabels(const std::string& title, const std::string& bottomTitle, const std::string& activityAxisTitle,
-                   const std::string& sequenceAxisTitle) override;
-    int FindJob(const std::string& label) override;
-    int FindJobInSequence(const std::string& label, int sequence, int firstJob) override;
-    int FindSequenceOfJob(const std::string& label) override;
-    int FindSequence(const std::string& title, int firstSequence) override;
-    std::int32_t GetJobColor(int sequence, int job) override;
-    void SetJobColor(int sequence, int job, std::int32_t color) override;
-    std::int32_t GetSequenceColor(int sequence) override;
-    void SetSequenceColor(int sequence, std::int32_t color) override;
-    void SetLegendVisible(bool visible) override { LegendVisible = visible; }
-    void SetSequenceInLegend(int sequence, bool show) override;
-    double GetJobStart(int sequence, int job) override;
-    double GetJobEnd(int sequence, int job) override;
-    int ChangedJob() const override { return 0; }
-    int ChangedSequence() const override { return 0; }
-    void SetJobChangeScript(const std::string& script) override { JobChangeScript_ = script; }
-    std::string JobChangeScript() const override { return JobChangeScript_; }
-
-    std::vector<std::string> Activities;
-    std::vector<TSequence> Sequences;
-    std::string Title, BottomTitle, ActivityAxisTitle, SequenceAxisTitle;
-    bool LegendVisible = true;
+    std::optional<std::string> AskFileName(bool) override { return std::nullopt; }
+    // The warning goes to the error tracer.
+    void Warning(const std::string& text) override;
+    TWindowHandle Handle() const override { return 0; }
+    void Changed() override {}
 
 private:
-    bool Files();
-    TSequence* Sequence(int sequence);
-    TJob* Job(int sequence, int job);
     TUnavailableReporter& Reporter_;
-    std::string JobChangeScript_;
 };
 
-class HeadlessReportSupport : public ReportSupport {
+class HeadlessReportSupport : public TReportLists {
 public:
     explicit HeadlessReportSupport(TUnavailableReporter& reporter) : Reporter_(reporter) {}
-    TNamedList<TGraphObject>& Graphs() override { return Graphs_; }
-    TNamedList<TStandardStatistics>& StandardStatistics() override { return Standard_; }
-    TNamedList<TCustomStatisticsGroup>& CustomStatistics() override { return Custom_; }
-    bool& PrintHeader() override { return Switches_[0]; }
-    bool& PrintGraphs() override { return Switches_[1]; }
-    bool& PrintStandardReport() override { return Switches_[2]; }
-    bool& PrintCustomReport() override { return Switches_[3]; }
-    std::string& StandardCaption1() override { return Caption1_; }
-    std::string& StandardCaption2() override { return Caption2_; }
-    TReportHeader& Header() override { return Header_; }
-    void ResetPrintCounters() override {}
     void Preview() override { Reporter_.Report("Report preview is"); }
     void Print() override { Reporter_.Report("Report printing is"); }
-    bool LoadReport(const std::string&) override;
+
+protected:
+    bool OpenReport(const std::string&) override;
 
 private:
     TUnavailableReporter& Reporter_;
-    TNamedList<TGraphObject> Graphs_;
-    TNamedList<TStandardStatistics> Standard_;
-    TNamedList<TCustomStatisticsGroup> Custom_;
-    bool Switches_[4] = {true, true, true, true};
-    std::string Caption1_, Caption2_;
-    TReportHeader Header_;
 };
 
 class HeadlessTableEditor : public TableEditor {
@@ -354,7 +255,8 @@ private:
 
 class HeadlessEnvironmentServices : public EnvironmentServices {
 public:
-    void CreateWindows() override {}
+    // The Gantt chart takes its titles from the language texts loaded by now.
+    void CreateWindows() override { Gantt_.ResetAll(); }
     TraceWindows& Trace() override { return Trace_; }
     MainWindow& Main() override { return Main_; }
     HeadlessRunControl& Run() override { return Run_; }
@@ -443,8 +345,10 @@ private:
     HeadlessMainWindow Main_{Reporter_};
     HeadlessRunControl Run_;
     HeadlessDebugger Debugger_{Reporter_};
-    HeadlessCharts Charts_{Reporter_};
-    HeadlessGantt Gantt_{Reporter_};
+    HeadlessChartHost ChartHost_{Reporter_};
+    HeadlessGanttHost GanttHost_{Reporter_};
+    TCharts Charts_{ChartHost_};
+    TGanttChart Gantt_{GanttHost_};
     HeadlessReportSupport Reports_{Reporter_};
     HeadlessTableEditor Table_{Reporter_};
     HeadlessAtomEditor Tree_{Reporter_};

@@ -42,6 +42,27 @@ TEST(FuzzCorpus, BinaryScriptReplaysEveryFile) {
     Replay("binary_script", fuzz::BinaryScriptEntry);
 }
 
+TEST(FuzzCorpus, ChartFileReplaysEveryFile) {
+    Replay("chart_file", fuzz::ChartFileEntry);
+}
+
+TEST(FuzzCorpus, GanttFileReplaysEveryFile) {
+    Replay("gantt_file", fuzz::GanttFileEntry);
+}
+
+TEST(FuzzCorpus, ValidChartAndGanttSeedsLoad) {
+    for (const char* seed : {"valid_line", "valid_pie"}) {
+        TChartForm form(1, "");
+        EXPECT_TRUE(LoadChartBytes(form, FileBytes(kCorpus / "chart_file" / seed))) << seed;
+        EXPECT_EQ(form.GetPointValue(1, 2), 5) << seed;
+    }
+    fuzz::TNoGanttWindow host;
+    TGanttChart chart(host);
+    EXPECT_TRUE(LoadGanttBytes(chart, FileBytes(kCorpus / "gantt_file/valid_v1")));
+    EXPECT_EQ(chart.GetJobEnd(1, 2), 9);
+    EXPECT_TRUE(chart.FActivities[1].ColorSet);
+}
+
 // The valid seeds were made by an implementation of their own; reading them proves the formats
 // agree with it, and that the seeds reach past the first check.
 TEST(FuzzCorpus, ValidSeedsAreAccepted) {

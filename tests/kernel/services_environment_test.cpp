@@ -23,24 +23,23 @@ TEST_F(HeadlessEnvironment, ChartPointsAreKeptAndReadBack) {
     ChartRegistry& charts = Env.Charts();
     ASSERT_NE(charts.FormOfGraph(0), nullptr);
     EXPECT_EQ(charts.FormOfGraph(5), nullptr);
-    int series = charts.AddSeries(0, 0);
-    charts.AddPoint(0, series, 4.5, "a");
-    EXPECT_EQ(charts.GetPointValue(0, series, 0), 4.5);
+    int series = charts.AddSeries(0, 0, "");
+    EXPECT_TRUE(charts.AddPoint(0, series, 4.5, "a"));
+    EXPECT_EQ(charts.GetPointValue(0, series, 1), 4.5);
     EXPECT_EQ(charts.GetPointValue(0, series, 7), 0);
-    EXPECT_EQ(charts.GetPointValue(9, 0, 0), 0);
-    charts.SetPointValue(0, 1, 2, 8, "new series, padded");
+    EXPECT_EQ(charts.GetPointValue(9, 1, 1), 0);
+    EXPECT_TRUE(charts.SetPointValue(0, 2, 3, 8, "new series, padded"));
     EXPECT_EQ(charts.FormOfGraph(0)->SeriesCount(), 2);
-    EXPECT_EQ(charts.GetPointValue(0, 1, 1), 0);
-    EXPECT_EQ(charts.GetPointValue(0, 1, 2), 8);
-    EXPECT_THROW(charts.SetPointValue(0, 5, 0, 1, ""), std::out_of_range);
-    charts.FormOfGraph(0)->LimitPoints(1);
-    EXPECT_EQ(charts.GetPointValue(0, 1, 0), 8);
+    EXPECT_EQ(charts.GetPointValue(0, 2, 2), 0);
+    EXPECT_EQ(charts.GetPointValue(0, 2, 3), 8);
+    EXPECT_FALSE(charts.SetPointValue(0, 5, 1, 1, ""));
     charts.SetDynamic(0, true);
     EXPECT_TRUE(charts.IsDynamic(0));
-    charts.ClearGraph(0);
+    charts.FormOfGraph(0)->LimitPoints(1);
+    EXPECT_EQ(charts.GetPointValue(0, 2, 1), 8);
+    EXPECT_TRUE(charts.ClearGraph(0));
     EXPECT_EQ(charts.FormOfGraph(0)->SeriesCount(), 0);
-    EXPECT_THROW(charts.SaveGraph(0, "g.kqg"), std::runtime_error);
-    EXPECT_THROW(charts.AddSeries(3, 0), std::out_of_range);
+    EXPECT_EQ(charts.AddSeries(3, 0, ""), 0);
     EXPECT_FALSE(charts.ShowGraph(0));
 }
 
@@ -134,8 +133,8 @@ TEST_F(HeadlessEnvironment, WordProfilerCountsByWord) {
 TEST_F(HeadlessEnvironment, ReportListsAndGrid) {
     TCustomStatisticsGroup& group = Env.Reports().CustomStatistics().Add("Queues");
     group.AddStatistic("Length");
-    EXPECT_TRUE(group.AddSubStatistic("Length", "Mean", "2.5"));
-    EXPECT_FALSE(group.AddSubStatistic("Missing", "Mean", "1"));
+    EXPECT_EQ(group.AddSubStatistic("Length", "Mean", "2.5"), TCustomStatisticsGroup::TSubResult::Added);
+    EXPECT_EQ(group.AddSubStatistic("Missing", "Mean", "1"), TCustomStatisticsGroup::TSubResult::NoStatistic);
     EXPECT_EQ(Env.Reports().CustomStatistics().Find("Queues")->Statistics[0].Subs[0].Value, "2.5");
     EXPECT_EQ(Env.Reports().Graphs().Find("none"), nullptr);
 

@@ -1,0 +1,102 @@
+#pragma once
+// The small dialogs of chart windows and the Gantt chart window: titles, series name, series
+// style, 3D view point, custom time format and the Gantt view port.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include "kernel/chart_form.h"
+#include "kernel/gantt_chart.h"
+
+namespace kq {
+
+// Titles of the chart, its axes and the series names of the legend, one page each.
+class TTitlesForm : public QDialog {
+public:
+    enum : int { kTopPage = 0, kLeftPage = 1, kBottomPage = 2, kLegendPage = 3 };
+    explicit TTitlesForm(QWidget* parent = nullptr);
+    void Prepare(TChartForm& form);
+    void SetPage(int page) { Pages_->setCurrentIndex(page); }
+    // What OK does: the dialog's texts, fonts and switches go to the chart.
+    void Apply();
+    void EditName(); // the selected series name through the series name dialog
+
+    QTabWidget* Pages_;
+    QPlainTextEdit* TopText;
+    QCheckBox *TopVisible, *LeftVisible, *BottomVisible, *LegendVisible;
+    QLineEdit *LeftText, *BottomText;
+    QListWidget* SeriesList;
+    QPushButton* EditButton;
+
+protected:
+    // The control of the page shown takes the focus.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* Page(QWidget* text, QCheckBox* visible, QWidget* extra = nullptr);
+    TChartForm* Form_ = nullptr;
+};
+
+// Series style: pointer style and size (mode 1), slice colour and explode (mode 2), colour (0).
+class TPointerDialog : public QDialog {
+public:
+    explicit TPointerDialog(QWidget* parent = nullptr);
+    void SetMode(int mode);
+    int FMode = 1;
+    QComboBox* Styles;
+    QSpinBox *SizeEdit, *ExplodeEdit;
+    QLabel *SizeLabel, *ExplodeLabel;
+    QPushButton* ColorButton;
+    QColor SampleColor;
+};
+
+// The 3D view of a chart window; closing without OK restores what was noted when it opened.
+class TViewPointForm : public QDialog {
+public:
+    explicit TViewPointForm(TChartForm& form, QWidget* parent = nullptr);
+    void done(int result) override;
+    QCheckBox *ThreeDCheck, *OrthogonalCheck;
+    QSpinBox* PercEdit;
+    QScrollBar *RotationScroll, *ElevationScroll;
+
+private:
+    void EnableControls();
+    bool IsPie() const { return Form_.FKind == kChartPie; }
+    TChartForm& Form_;
+    bool NotedThreeD_;
+    TChartForm::TView3D Noted_;
+    std::int32_t NotedPieAngle_ = 0;
+};
+
+// The view port of the Gantt chart: horizon width and activity range.
+class TViewPortForm : public QDialog {
+public:
+    explicit TViewPortForm(QWidget* parent = nullptr);
+    void Open(TGanttChart& chart);
+    // Checks the entries and applies them; false (with a message naming the entry) when one is bad.
+    bool ApplySettings();
+    QCheckBox *HorizontalCheck, *SmallerCheck, *VerticalCheck, *MarginCheck;
+    QLineEdit *WidthEdit, *FirstEdit, *LastEdit;
+    bool FMarginTick = true;
+
+private:
+    void VerticalChanged();
+    bool Refuse(QLineEdit* edit, int textId);
+    TGanttChart* Chart_ = nullptr;
+};
+
+// A series name, with the caller's caption; empty when cancelled.
+std::optional<std::string> AskSeriesName(QWidget* parent, const std::string& name);
+// The custom time format; empty when cancelled.
+std::optional<std::string> AskCustomFormat(QWidget* parent, const std::string& format);
+
+} // namespace kq

@@ -1,0 +1,108 @@
+#pragma once
+// The Gantt chart window: a QPainter drawing of the sequences' job bars over the activity rows,
+// with hints, job dragging, zoom, the chart menu, toolbars and the file and copy commands.
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTimer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+#include "kernel/gantt_chart.h"
+#include "kernel/gantt_drag.h"
+
+namespace kq {
+
+class TViewPortForm;
+
+// The drawing: plot area, axes, bars, names, connections and legend.
+class TGanttView : public QWidget {
+public:
+    explicit TGanttView(TGanttChart& chart, QWidget* parent = nullptr);
+
+    // Screen x and y of time and row values within the plot area.
+    QRectF PlotArea() const;
+    double TimeToX(double t) const;
+    double XToTime(double x) const;
+    double RowToY(double row) const;
+    QRectF BarRect(const TGanttJob& job) const;
+    // The job under Point: 0 none, 1 the bar, 2 its start edge, 3 its end edge (edges only when
+    // resizing is allowed and the chart is unlocked); Series and Job name it.
+    int HitTest(const QPoint& point, int& series, int& job) const;
+    // The axis ranges drawn now.
+    void Ranges(double& t0, double& t1, double& r0, double& r1) const;
+    void ZoomTo(double t0, double t1, double r0, double r1);
+    void ZoomBy(double factor);
+
+    int Highlighted = -1;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+public:
+    std::function<void(const QPoint&)> OnChartMenu;
+
+private:
+    TGanttScreen Screen() const;
+    TGanttChart& Chart_;
+    std::unique_ptr<TClickGantt> Drag_;
+    bool PressPending_ = false;
+    QPoint Press_;
+    QPoint RubberEnd_;
+    // A drag with the right button scrolls the chart; its release then opens no menu.
+    bool RightScrolled_ = false;
+    QPoint RightLast_;
+};
+
+class TGanttWindow : public QMainWindow {
+public:
+    explicit TGanttWindow(TGanttChart& chart);
+    ~TGanttWindow() override;
+    TGanttView* View() { return View_; }
+    void Refresh();
+    std::map<std::string, QAction*> Actions;
+    QMenu* ChartMenu() { return ChartMenu_; }
+
+private:
+    QAction* AddAction(QWidget* bar, const char* text, bool checkable, std::function<void(bool)> handler);
+    void BuildControls();
+    void UpdateControls();
+    void Print();
+    TGanttChart& Chart_;
+    TGanttView* View_;
+    QMenu* ChartMenu_;
+    std::unique_ptr<TViewPortForm> ViewPort_;
+    bool RefreshPending_ = false;
+};
+
+// The window of the one Gantt chart, made on first use.
+class TQtGanttHost : public TGanttHost {
+public:
+    void SetChart(TGanttChart* chart) { Chart_ = chart; }
+    TGanttWindow& Window();
+    void Show() override;
+    bool Visible() const override { return Window_ && Window_->isVisible(); }
+    void Hide() override {
+        if (Window_) Window_->hide();
+    }
+    std::optional<std::string> AskFileName(bool save) override;
+    void Warning(const std::string& text) override;
+    TWindowHandle Handle() const override { return reinterpret_cast<TWindowHandle>(Window_.get()); }
+    void Changed() override {
+        if (Window_) Window_->Refresh();
+    }
+
+private:
+    TGanttChart* Chart_ = nullptr;
+    std::unique_ptr<TGanttWindow> Window_;
+};
+
+} // namespace kq

@@ -1,0 +1,31 @@
+#pragma once
+// The printed results report: the bands of the composite report painted with QPainter onto the
+// pages of a printer, a PDF file or the preview.
+
+#include <QPagedPaintDevice>
+#include <QString>
+
+#include <vector>
+
+#include "kernel/report_layout.h"
+
+namespace kq {
+
+// Paints Bands onto Device from its first page on; the number of pages used.
+int PaintReport(QPagedPaintDevice& device, const std::vector<TReportBand>& bands);
+
+// The report window's data and its output: printing goes to the default printer, or without one
+// to the PDF file PdfPath (in the current folder unless set); the preview shows the same pages.
+class TQtReportSupport : public TReportLists {
+public:
+    void Preview() override;
+    void Print() override;
+    // Prints to a PDF file; false when it cannot be written.
+    bool PrintToPdf(const QString& fileName);
+    QString PdfPath = "report.pdf";
+
+protected:
+    bool OpenReport(const std::string& fileName) override;
+};
+
+} // namespace kq

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QScatterSeries>
+
+#include "environment/chart_dialogs.h"
+#include "environment/chart_window.h"
+#include "tests/environment/result_windows_fixture.h"
+
+namespace kq {
+namespace {
+
+class ChartWindowTest : public ResultWindowsTest {
+protected:
+    void SetUp() override {
+        ResultWindowsTest::SetUp();
+        host.SetRegistry(nullptr);
+        charts = std::make_unique<TCharts>(host);
+        host.SetRegistry(charts.get());
+        host.MakePendingWindows();
+        window = host.WindowOf(*charts->Form(0));
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        charts.reset();
+        ResultWindowsTest::TearDown();
+    }
+    TChartForm& form() { return *charts->Form(0); }
+    TQtChartHost host;
+    std::unique_ptr<TCharts> charts;
+    TChartWindow* window = nullptr;
+};
+
+TEST_F(ChartWindowTest, SeriesAreDrawnByKind) {
+    struct Case {
+        int kind;
+        const char* className;
+    };
+    const Case cases[] = {{kChartLine, "QLineSeries"},
+                          {kChartPoint, "QScatterSeries"},
+                          {kChartArea, "QAreaSeries"},
+                          {kChartPie, "QPieSeries"},
+                          {kChartBar, "QBarSeries"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        form().ClearChart();
+        form().AddSeries(c.kind, "s");
+        for (int i = 1; i <= 4; ++i)
+            form().AddPoint(1, "", i * i);
+        window->Refresh();
+        ASSERT_EQ(window->Chart()->series().size(), 1);
+        EXPECT_STREQ(window->Chart()->series().front()->metaObject()->className(), c.className);
+    }
+    form().ClearChart();
+    form().AddSeries(kChartPie, "shares");
+    form().AddPoint(1, "A", 30);
+    form().AddPoint(1, "B", 70);
+    window->Refresh();
+    auto* pie = qobject_cast<QPieSeries*>(window->Chart()->series().front());
+    ASSERT_NE(pie, nullptr);
+    ASSERT_EQ(pie->count(), 2);
+    EXPECT_EQ(pie->slices()[1]->label(), "B");
+    EXPECT_FALSE(window->Chart()->legend()->isVisible());
+}
+
+TEST_F(ChartWindowTest, StairsHoldEachValueUpToTheNextX) {
+    form().AddSeries(kChartStairsLine, "");
+    form().AddXYPoint(1, "", 1, 5);
+    form().AddXYPoint(1, "", 2, 7);
+    window->Refresh();
+    auto* line = static_cast<QLineSeries*>(window->Chart()->series().front());
+    EXPECT_EQ(line->points(), (QList<QPointF>{{1, 5}, {2, 5}, {2, 7}}));
+}
+
+TEST_F(ChartWindowTest, KindButtons) {
+    form().AddSeries(kChartFastLine, "");
+    window->Refresh();
+    QAction* line = window->Actions["Line"];
+    EXPECT_TRUE(line->isChecked());
+    line->trigger(); // lifting the down Line button of a fast line makes a line
+    EXPECT_EQ(form().FKind, kChartLine);
+    EXPECT_TRUE(line->isChecked());
+    line->trigger();
+    EXPECT_EQ(form().FKind, kChartFastLine);
+    window->Actions["Bar"]->trigger();
+    EXPECT_EQ(form().FKind, kChartBar);
+    window->Actions["Bar"]->trigger(); // lifting it changes nothing
+    EXPECT_EQ(form().FKind, kChartBar);
+    EXPECT_TRUE(window->Actions["Bar"]->isChecked());
+    window->Actions["Line"]->trigger();
+    window->Actions["Line"]->trigger();
+    window->Actions["Stairs"]->trigger();
+    EXPECT_EQ(form().FKind, kChartStairsLine);
+    // A window whose points carry their own x asks before it becomes a pie; unanswered, it stays.
+    form().AddXYPoint(1, "", 5, 5);
+    window->Actions["Pie"]->trigger();
+    EXPECT_EQ(form().FKind, kChartStairsLine);
+    EXPECT_FALSE(window->Actions["Pie"]->isChecked());
+}
+
+TEST_F(ChartWindowTest, DisplaySwitchesAndCopyData) {
+    form().AddSeries(kChartLine, "a");
+    form().AddXYPoint(1, "", 1, 2);
+    window->Refresh();
+    window->Actions["Legend"]->trigger();
+    EXPECT_FALSE(form().LegendVisible);
+    window->Actions["X-grid"]->trigger();
+    EXPECT_FALSE(form().XGrid);
+    window->Actions["3 Dimensions"]->trigger();
+    EXPECT_TRUE(form().ThreeD);
+    window->CopyData();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), ChartDataText(form()));
+    window->ZoomBy(1.05);
+    EXPECT_TRUE(form().Zoomed);
+    window->UndoZoom();
+    EXPECT_FALSE(form().Zoomed);
+}
+
+TEST_F(ChartWindowTest, ClosingAScriptWindowWithoutAnAnswerOnlyHidesIt) {
+    charts->AddGraph(4, "");
+    TChartWindow* four = host.WindowOf(*charts->Form(4));
+    ASSERT_NE(four, nullptr);
+    four->show();
+    four->close();
+    EXPECT_FALSE(four->isVisible());
+    EXPECT_EQ(charts->IndexOfGraph(4), 1);
+}
+
+TEST_F(ChartWindowTest, TitlesDialogAppliesAndSetsAside) {
+    form().SetTitles("Top", "Bottom", "Left");
+    TTitlesForm dialog;
+    dialog.Prepare(form());
+    EXPECT_FALSE(dialog.EditButton->isEnabled()); // no series
+    dialog.LeftVisible->setChecked(false);
+    dialog.TopText->setPlainText("New");
+    dialog.Apply();
+    EXPECT_EQ(form().Title, "New");
+    EXPECT_FALSE(form().LeftTitle.Shown);
+    EXPECT_EQ(form().FLeftTitleAside, "Left");
+    dialog.Prepare(form());
+    EXPECT_EQ(dialog.LeftText->text(), "Left");
+}
+
+TEST_F(ChartWindowTest, PointerDialogModes) {
+    TPointerDialog dialog;
+    for (int mode : {0, 2}) {
+        dialog.SetMode(mode);
+        EXPECT_EQ(dialog.Styles->currentIndex(), 1);
+        EXPECT_FALSE(dialog.Styles->isEnabled());
+    }
+    dialog.SizeEdit->setValue(12);
+    EXPECT_EQ(dialog.SizeEdit->value(), 10);
+    dialog.SizeEdit->setValue(0);
+    EXPECT_EQ(dialog.SizeEdit->value(), 1);
+}
+
+TEST_F(ChartWindowTest, CancellingTheViewPointBringsTheOldRotationBack) {
+    form().AddSeries(kChartLine, "");
+    form().ThreeD = true;
+    form().View3D.Orthogonal = false;
+    TViewPointForm dialog(form());
+    dialog.RotationScroll->setValue(100);
+    EXPECT_EQ(form().View3D.Rotation, 100);
+    dialog.reject();
+    EXPECT_EQ(form().View3D.Rotation, 345);
+}
+
+TEST_F(ChartWindowTest, PrintingWithoutAPrinterWritesAPdf) {
+    form().AddSeries(kChartLine, "a");
+    form().AddXYPoint(1, "", 1, 2);
+    const QString pdf = QString::fromStdString(Path("chart.pdf"));
+    window->resize(400, 300);
+    ASSERT_TRUE(PrintPicture(window->Picture(), "chart", pdf));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+}
+
+} // namespace
+} // namespace kq

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "environment/chart_colors.h"
+#include "environment/chart_dialogs.h"
+#include "environment/gantt_window.h"
+#include "tests/environment/result_windows_fixture.h"
+
+namespace kq {
+namespace {
+
+class GanttWindowTest : public ResultWindowsTest {
+protected:
+    void SetUp() override {
+        ResultWindowsTest::SetUp();
+        host.SetChart(&chart);
+        chart.ResetAll();
+        chart.AddActivity("Cut");
+        chart.AddActivity("Weld");
+        chart.AddSequence("Order 1");
+        chart.AddSequence("Order 2");
+        chart.AddJob(1, 1, 0, 40, "a");
+        chart.AddJob(1, 2, 50, 100, "b");
+        chart.AddJob(2, 1, 40, 80, "c");
+        view = host.Window().View();
+        view->resize(640, 400);
+    }
+    void Mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    }
+    QPointF Centre(int sequence, int job) const {
+        return view
+            ->BarRect(chart.Sequences[static_cast<std::size_t>(sequence)].Jobs[static_cast<std::size_t>(job)])
+            .center();
+    }
+    TQtGanttHost host;
+    TGanttChart chart{host};
+    TGanttView* view = nullptr;
+};
+
+TEST_F(GanttWindowTest, BarsArePaintedInTheirSequenceColour) {
+    const QImage image = view->grab().toImage();
+    EXPECT_EQ(image.pixelColor(Centre(0, 0).toPoint()), ToQColor(ChartPaletteColor(0)));
+    EXPECT_EQ(image.pixelColor(Centre(1, 0).toPoint()), ToQColor(ChartPaletteColor(1)));
+    // Above the first bar, between the rows, lies the background.
+    const QPointF gap = Centre(0, 0) + QPointF(0, (view->RowToY(1) - view->RowToY(0)) / 2);
+    EXPECT_EQ(image.pixelColor(gap.toPoint()), view->palette().color(QPalette::Base));
+    chart.SetJobColor(1, 2, 0x00FF00);
+    EXPECT_EQ(view->grab().toImage().pixelColor(Centre(0, 1).toPoint()), QColor(0, 255, 0));
+}
+
+TEST_F(GanttWindowTest, HitTestFindsBarsAndEdges) {
+    int series = -1, job = -1;
+    EXPECT_EQ(view->HitTest(Centre(1, 0).toPoint(), series, job), 1);
+    EXPECT_EQ(series, 1);
+    EXPECT_EQ(job, 0);
+    const QRectF bar = view->BarRect(chart.Sequences[0].Jobs[1]);
+    EXPECT_EQ(view->HitTest(QPoint(static_cast<int>(bar.left()) + 1, static_cast<int>(bar.center().y())),
+                            series, job),
+              1);
+    chart.FAllowResize = true;
+    EXPECT_EQ(view->HitTest(bar.toAlignedRect().topLeft() + QPoint(0, 3), series, job), 2);
+    EXPECT_EQ(
+        view->HitTest(QPoint(bar.toAlignedRect().right(), static_cast<int>(bar.center().y())), series, job),
+        3);
+    EXPECT_EQ(view->HitTest(QPoint(2, 2), series, job), 0);
+}
+
+TEST_F(GanttWindowTest, DraggingAJobMovesItAndRunsTheChangeScript) {
+    const QPointF from = Centre(0, 1);
+    const QPointF to = from + QPointF(view->TimeToX(20) - view->TimeToX(0), 0);
+    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_NEAR(chart.GetJobStart(1, 2), 70, 1.5);
+    EXPECT_EQ(chart.ChangedSequence(), 1);
+    EXPECT_EQ(chart.ChangedJob(), 2);
+}
+
+TEST_F(GanttWindowTest, ARubberBandZoomsAndAnUpLeftDragUndoesIt) {
+    const QRectF plot = view->PlotArea();
+    Mouse(QEvent::MouseButtonPress, plot.topLeft() + QPointF(5, 5), Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, plot.center(), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(chart.FUserZoomed);
+    chart.AddJob(2, 2, 500, 600, "late"); // the zoom holds while jobs arrive
+    EXPECT_FALSE(chart.BottomAxis.Automatic);
+    Mouse(QEvent::MouseButtonPress, plot.bottomRight() - QPointF(5, 5), Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, plot.topLeft() + QPointF(5, 5), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(chart.FUserZoomed);
+}
+
+TEST_F(GanttWindowTest, ARightClickOpensTheChartMenuUnlessItScrolled) {
+    int menus = 0;
+    view->OnChartMenu = [&menus](const QPoint&) { ++menus; };
+    const QPointF at = view->PlotArea().center();
+    Mouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    Mouse(QEvent::MouseMove, at + QPointF(30, 0), Qt::NoButton, Qt::RightButton);
+    Mouse(QEvent::MouseButtonRelease, at + QPointF(30, 0), Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(menus, 0);
+    EXPECT_TRUE(chart.FUserZoomed); // scrolling holds the view like a zoom
+    Mouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    Mouse(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(menus, 1);
+}
+
+TEST_F(GanttWindowTest, LockedChartsShowTheAllowItemsUntickedAndDisabled) {
+    chart.SetAllowMoveOver(true);
+    chart.SetLocked(true);
+    QMenu* menu = host.Window().ChartMenu();
+    emit menu->aboutToShow();
+    QAction* over = host.Window().Actions["Allow move &over jobs"];
+    EXPECT_FALSE(over->isChecked());
+    EXPECT_FALSE(over->isEnabled());
+}
+
+TEST_F(GanttWindowTest, ViewPortDialogChecksItsEntries) {
+    TViewPortForm dialog;
+    dialog.Open(chart);
+    dialog.VerticalCheck->setChecked(true);
+    dialog.FirstEdit->setText("5");
+    dialog.LastEdit->setText("3");
+    EXPECT_FALSE(dialog.ApplySettings());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "The last activity 3 lies before the first.");
+    dialog.LastEdit->setText("0");
+    EXPECT_TRUE(dialog.ApplySettings());
+    EXPECT_EQ(chart.FViewPort.First, 5);
+    EXPECT_TRUE(chart.FViewPort.Margin);
+    dialog.HorizontalCheck->setChecked(true);
+    dialog.WidthEdit->setText("wide");
+    EXPECT_FALSE(dialog.ApplySettings());
+    dialog.WidthEdit->setText("-4");
+    EXPECT_FALSE(dialog.ApplySettings());
+    EXPECT_EQ(messages.back(), "The horizon width -4 is not a number greater than 0.");
+    dialog.hide();
+}
+
+} // namespace
+} // namespace kq
