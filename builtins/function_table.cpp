@@ -38,6 +38,7 @@
 #include "builtins/resource_registration.h"
 #include "builtins/atom_resource_lists.h"
 #include "builtins/background_2d.h"
+#include "builtins/resource_lookups.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -101,6 +102,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterResourceRegistrationBuiltins,
         RegisterAtomResourceListBuiltins,
         RegisterBackground2DBuiltins,
+        RegisterResourceLookupBuiltins,
     };
     return registrations;
 }

@@ -30,7 +30,15 @@ private:
     int RefCount_ = 1;
 };
 
-class ITexture : public TAnimObject {};
+class ITexture : public TAnimObject {
+public:
+    virtual void SetMagFilter(int filter) = 0;
+    virtual void SetMinFilter(int filter) = 0;
+    // Width and Height 0 take the picture's own size.
+    virtual void LoadFromFile(const std::string& fileName, int width, int height) = 0;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+};
 
 class IMaterial : public TAnimObject {
 public:
@@ -59,6 +67,8 @@ public:
     virtual void SetSpecular(const Vector3f& c) = 0;
     virtual void SetAmbient(const Vector3f& c) = 0;
     virtual void SetAmbientAndDiffuse(const Vector3f& c) = 0;
+    // A locked material keeps its settings: the setters leave it unchanged from then on.
+    virtual void Lock() = 0;
 };
 
 class ICamera : public TAnimObject {
@@ -140,6 +150,12 @@ public:
 class ISprite : public TAnimObject {
 public:
     virtual std::string FileName() const = 0;
+    virtual void SetMagFilter(int filter) = 0;
+    virtual void SetMinFilter(int filter) = 0;
+    virtual void LoadFromFile(const std::string& fileName) = 0;
+    // ColorKey has red in bits 16..23.
+    virtual void LoadFromFileColorKey(const std::string& fileName, std::int32_t colorKey) = 0;
+    virtual void LoadFromFileAlphaMap(const std::string& fileName, const std::string& alphaMapFile) = 0;
     virtual void DrawScaled(float x, float y, float sx, float sy, bool transparent) = 0;
     virtual void DrawScaledRotated(float x, float y, float sx, float sy, float angle, bool transparent) = 0;
     virtual void DrawPartScaledRotated(float x, float y, float sx, float sy, float angle, int part,
@@ -153,6 +169,14 @@ public:
 class IVectorImage : public TAnimObject {
 public:
     virtual std::string FileName() const = 0;
+    virtual void LoadFromFile(const std::string& fileName) = 0;
+    // The memory budget of a metafile's picture; other vector images ignore it.
+    virtual void SetMaxPixels(std::int64_t bytes) = 0;
+    virtual void SetPixelWidth(std::int32_t pixels) = 0;
+    virtual void SetPixelHeight(std::int32_t pixels) = 0;
+    virtual void SetUnitWidth(float units) = 0;
+    virtual void SetUnitHeight(float units) = 0;
+    virtual void SetInvertBlackAndWhite(bool on) = 0;
     virtual void DrawSizedRotated(float x, float y, float sx, float sy, float angle) = 0;
     virtual void DrawAtPointRotated(const Vector3f& pos, float sx, float sy, float angle) = 0;
     virtual void DrawPartAtPoint(const Vector3f& pos, int part, float sx, float sy, float angle) = 0;
@@ -164,6 +188,9 @@ public:
     virtual void Draw() = 0;
     virtual void DrawWithFlags(float sx, float sy, float sz) = 0;
     virtual Vector3f Extents() const = 0;
+    // The lower corner of the bounding box.
+    virtual Vector3f BoxPosition() const = 0;
+    virtual void LoadFromFile(const std::string& fileName, const Matrix4f& transformation) = 0;
 };
 
 class IScreen {
@@ -349,17 +376,29 @@ public:
     virtual IDirectionalLight* CreateDirectionalLight() = 0;
     virtual ISpotLight* CreateSpotLight() = 0;
     virtual IOmniLight* CreateOmniLight() = 0;
+    // The objects of the resource lists, chosen by the file's extension (lower case, no dot); nil
+    // where this factory has no such object.
+    virtual ISprite* CreateSprite(const std::string& extension) = 0;
+    virtual IVectorImage* CreateVectorImage(const std::string& extension) = 0;
+    virtual ITexture* CreateTexture(const std::string& extension) = 0;
+    virtual IMaterial* CreateMaterial() = 0;
+    virtual IModel3D* CreateModel3D(const std::string& extension) = 0;
+    // A picture of at most 100 x 100 pixels of the file; empty where no reader knows the format.
+    virtual TBitmap CreatePreviewBitmap(const std::string& fileName) = 0;
 };
 
-// Resource records; the engine objects are nil while no view could make them.
+// Resource records; the engine objects are nil while no view could make them. A list holds one
+// reference to each object and owns the preview pictures (empty when none was made).
 struct R2DIcon {
+    std::int32_t FileType = 0; // row of the 2D file-type table
     std::string Name;
     std::string FileName;
+    TBitmap Preview;
     std::uint8_t VectorFlag = 0;
+    std::int32_t TextureId = 0;
     TResourceExtraInfo ExtraInfo;
     ISprite* Sprite = nullptr;
     IVectorImage* VectorImage = nullptr;
-    std::int32_t TextureId = 0;
 };
 
 struct RTexture {
@@ -368,11 +407,8 @@ struct RTexture {
     std::int32_t Width = 0, Height = 0;
     std::uint8_t MagFilter = 0, MinFilter = 0;
     ITexture* Texture = nullptr;
-};
-
-struct RMaterial {
-    std::string Name;
-    IMaterial* Material = nullptr;
+    std::int32_t FileType = 0;
+    TBitmap Preview;
 };
 
 struct TModelTransformation {
@@ -386,6 +422,8 @@ struct R3DModel {
     std::string FileName;
     TModelTransformation Transformation;
     IModel3D* Model = nullptr;
+    std::int32_t FileType = 0; // row of the 3D file-type table
+    TBitmap Preview;
 };
 
 struct RSound {
@@ -393,18 +431,28 @@ struct RSound {
     std::string FileName;
 };
 
+// The kinds of resource lists, as the resource manager asks about them.
+enum class ResourceKind { Icons2D = 0, Materials = 1, Models3D = 2, Textures = 3, Sounds = 4 };
+
 // An indexed resource list; ids are 1-based, 0 means none.
 template <class Record>
 class IMMResource {
 public:
     virtual ~IMMResource() = default;
+    virtual ResourceKind Kind() const = 0;
+    // Raises MMException "Invalid resource index." for an id that names no entry.
+    virtual void Delete(std::int32_t id) = 0;
+    virtual void Clear() = 0;
+    // Iteration over the used entries: their ids, then 0.
+    virtual std::int32_t First() = 0;
+    virtual std::int32_t Next() = 0;
     virtual bool Exists(std::int32_t id) const = 0;
     virtual const Record* Get(std::int32_t id) const = 0;
     virtual std::string GetName(std::int32_t id) const = 0;     // empty for an unknown id
     virtual std::string GetFileName(std::int32_t id) const = 0; // empty for an unknown id
     virtual std::int32_t IndexOfName(const std::string& name) const = 0;
     virtual std::int32_t IndexOfObject(const void* object) const = 0;
-    virtual std::int32_t Count() const = 0;
+    virtual std::int32_t Count() const = 0; // used entries
 };
 
 class T2DIcons : public IMMResource<R2DIcon> {
@@ -429,6 +477,14 @@ struct TMaterialSettings {
     float Shininess = 0;
     bool TwoSided = false;
     bool WireFrame = false;
+};
+
+// A material keeps the values it was added with, also where no view made its object.
+struct RMaterial {
+    std::string Name;
+    IMaterial* Material = nullptr;
+    TMaterialSettings Settings;
+    TBitmap Preview;
 };
 
 class TMaterials : public IMMResource<RMaterial> {
