@@ -1,6 +1,5 @@
 #include "builtins/atom_resource_lists.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -13,10 +12,6 @@
 namespace kq {
 
 namespace {
-
-bool Holds(const RResourceIDs& list, std::int32_t id) {
-    return std::find(list.begin(), list.end(), id) != list.end();
-}
 
 // The list of an atom and the program-wide resource list whose ids it holds.
 struct TAtomList {
@@ -42,7 +37,7 @@ template <const TAtomList& List> long double AddToAtom(int, TScriptNode* node, s
     const std::int32_t id = Int(node, 1, result);
     result.clear();
     RResourceIDs& ids = atom->*List.Ids;
-    if (Holds(ids, id) || !List.Exists(id)) return 0;
+    if (ResourceIdsContain(ids, id) || !List.Exists(id)) return 0;
     return AddResourceRef(ids, id) + 1;
 }
 
@@ -58,7 +53,7 @@ long double SetInAtom(int paramCount, TScriptNode* node, std::string& result) {
     const std::int32_t id = Int(node, 1, result);
     result.clear();
     RResourceIDs& ids = atom->*List.Ids;
-    if (Holds(ids, id) || !List.Exists(id) || slot < 1 || static_cast<std::size_t>(slot) > ids.size())
+    if (ResourceIdsContain(ids, id) || !List.Exists(id) || slot < 1 || static_cast<std::size_t>(slot) > ids.size())
         return 1;
     ids[static_cast<std::size_t>(slot) - 1] = id;
     return 0;

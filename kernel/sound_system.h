@@ -64,6 +64,7 @@ public:
     void SetFrequency(float factor) override;
 
     bool LoadWave();
+    TSoundHandle Sample() const { return Sample_; }
     RSound Record; // name and file name
     TWaveInfo Wave;
     std::uint8_t FileKind = 0; // 0 wave

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "builtins/function_table.h"
 #include "kernel/atom.h"
+#include "kernel/sound_system.h"
 #include "tests/builtins/resource_fixture.h"
 
 namespace kq {
@@ -91,6 +94,68 @@ TEST_F(ResourceLookupsTest, RegisterVRIconTakesTheStandardTransformation) {
 TEST_F(ResourceLookupsTest, DialogsWithoutADisplayGiveNoId) {
     for (const char* script : {"ImportIcon", "ImportTexture", "ImportMaterial", "ImportModel3D"})
         EXPECT_EQ(Value(script), 0) << script;
+}
+
+TEST_F(ResourceLookupsTest, SoundsArePlayedAndChangedByNameOrId) {
+    const std::pair<std::string, long double> without[] = {
+        {"vrSoundStart(1)", 0}, {"vrSoundByName([Bell])", -1},    {"vrSoundExists([Bell])", 0},
+        {"vrUseSound", 0},      {"vrSoundChange(1, 1, 1, 1)", 0},
+    };
+    for (const auto& [script, number] : without)
+        EXPECT_EQ(Value(script), number) << script;
+
+    std::unique_ptr<ViewServices> headless = InstallViewServices(std::make_unique<SoundViews>());
+    ASSERT_EQ(Views().Sounds().AddSound(WaveFile("bell.wav"), "Bell", false), 1);
+    const auto* bell = static_cast<TLoadedSound*>(Views().SoundSystem()->FindSoundById(1));
+    const TSilentSample& sample = *SilentSample(bell->Sample());
+    struct TCase {
+        std::string script;
+        long double number;
+        bool playing;
+        std::int32_t volume, pan, hertz;
+    };
+    const TCase cases[] = {
+        {"vrSoundExists([Bell])", 1, false, 0, 0, 0},
+        {"vrSoundExists([bell])", 0, false, 0, 0, 0},
+        {"vrSoundByName([Bell])", 1, false, 0, 0, 0},
+        {"vrSoundByName([Horn])", -1, false, 0, 0, 0},
+        {"vrSoundStart(1, 1)", 1, true, 0, 0, 0},
+        {"vrSoundStart(9)", 1, true, 0, 0, 0},
+        {"vrSoundStop(1)", 0, false, 0, 0, 0},
+        {"vrSoundChange([Bell], 0.5, 0, 2)", 1, false, -5000, -5000, 44100},
+        {"vrSoundChange(1, 1, 0.5, 1)", 1, false, 0, 0, 22050},
+        {"vrSoundChange([Horn], 0, 0, 0)", 0, false, 0, 0, 22050},
+        {"vrUseSound", 0, false, 0, 0, 22050},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(Value(c.script), c.number) << c.script;
+        EXPECT_EQ(std::make_tuple(sample.Playing, sample.Volume, sample.Pan, sample.Frequency),
+                  std::make_tuple(c.playing, c.volume, c.pan, c.hertz))
+            << c.script;
+    }
+    EXPECT_EQ(sample.Flag, 1);
+    Views().SoundSystem()->SetEnabled(true);
+    EXPECT_EQ(Value("vrUseSound"), 1);
+    InstallViewServices(std::move(headless));
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+TEST_F(ResourceLookupsTest, ADeletedResourceIsNoLongerNamedByTheAtomsThatUsedIt) {
+    TAtom* inner = MakeBound(box, "inner");
+    box->Icon = 1;
+    box->Materials = {1, 2};
+    inner->Materials = {2};
+    inner->Textures = {1};
+    Views().Materials().Delete(2);
+    EXPECT_EQ(box->Materials, (RResourceIDs{1, 0}));
+    EXPECT_EQ(inner->Materials, (RResourceIDs{0}));
+    // The id is taken by the next material; the atoms do not show it in place of the old one.
+    EXPECT_EQ(Views().Materials().AddMaterial("Glass", {}), 2);
+    EXPECT_EQ(Value("Material(2, box)"), 0);
+    Views().Icons2D().Delete(1);
+    Views().Textures().Delete(1);
+    EXPECT_EQ(box->Icon, 0);
+    EXPECT_EQ(inner->Textures, (RResourceIDs{0}));
 }
 
 TEST_F(ResourceLookupsTest, EveryBuiltInIsBuilt) {
