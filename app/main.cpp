@@ -17,6 +17,7 @@
 #include "kernel/application.h"
 #include "kernel/program_folder.h"
 #include "kernel/services/service_registry.h"
+#include "platform/openal_sound.h"
 #include "platform/qsettings_store.h"
 
 namespace {
@@ -50,6 +51,7 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
     TQuitWatch quitWatch;
     host.installEventFilter(&quitWatch);
     kq::InstallSettingsServices(std::make_unique<kq::TQSettingsStore>());
+    kq::InstallSoundLibrary(kq::DeviceSoundLibrary());
     kq::TKQApplication application;
     kq::SetTerminateHook([] { QCoreApplication::quit(); });
     const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2), kq::ProgramFolder()};
