@@ -16,8 +16,10 @@
 
 #include "kernel/application.h"
 #include "kernel/program_folder.h"
+#include "kernel/resource_lists.h"
 #include "kernel/services/service_registry.h"
 #include "platform/openal_sound.h"
+#include "platform/picture_previews.h"
 #include "platform/qsettings_store.h"
 
 namespace {
@@ -52,9 +54,11 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
     host.installEventFilter(&quitWatch);
     kq::InstallSettingsServices(std::make_unique<kq::TQSettingsStore>());
     kq::InstallSoundLibrary(kq::DeviceSoundLibrary());
+    kq::InstallPreviewReader(kq::ReadPreviewPicture);
     kq::TKQApplication application;
     kq::SetTerminateHook([] { QCoreApplication::quit(); });
-    const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2), kq::ProgramFolder()};
+    const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2),
+                                          kq::ProgramFolder()};
     if (!application.Startup(arguments)) return EXIT_FAILURE;
     if (kq::TerminateRequested()) return EXIT_SUCCESS;
     QTimer::singleShot(kMainLoopDelayMs, [&] {

@@ -238,6 +238,24 @@ Vector3f FitCameraToModel(const IModel3D& model, float fieldOfView, float nearPl
     return {centre.X, centre.Y - 1.2f * distance, centre.Z};
 }
 
+TPreviewSize PreviewSize(int width, int height) {
+    if (width <= 100 && height <= 100) return {width, height};
+    if (height > width) return {static_cast<int>(std::lround(width / (height / 100.0))), 100};
+    return {100, static_cast<int>(std::lround(height / (width / 100.0)))};
+}
+
+namespace {
+TPreviewReader gPreviewReader = nullptr;
+} // namespace
+
+void InstallPreviewReader(TPreviewReader reader) {
+    gPreviewReader = reader;
+}
+
+TBitmap ReadPreview(const std::string& fileName) {
+    return gPreviewReader != nullptr ? gPreviewReader(fileName) : TBitmap{};
+}
+
 void ForgetResourceReferences(ResourceKind kind, std::int32_t id) {
     if (gSimulator == nullptr) return;
     const TAtomHandler& handler = gSimulator->Handler;

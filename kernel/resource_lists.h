@@ -50,6 +50,19 @@ Vector3f GetModelCentre(const IModel3D& model);
 // A camera on the negative Y side, looking along +Y, that sees the whole model.
 Vector3f FitCameraToModel(const IModel3D& model, float fieldOfView, float nearPlane, float aspect);
 
+// The size of a preview picture: at most 100 x 100, the longer side 100 for a larger picture, the
+// other rounded so that the aspect stays; a smaller picture keeps its size.
+struct TPreviewSize {
+    int Width = 0, Height = 0;
+};
+TPreviewSize PreviewSize(int width, int height);
+
+// Reads a file's picture as a preview (PreviewSize); the libraries that decode pictures install
+// one (platform/picture_previews.h). Without one, previews stay empty.
+using TPreviewReader = TBitmap (*)(const std::string& fileName);
+void InstallPreviewReader(TPreviewReader reader);
+TBitmap ReadPreview(const std::string& fileName);
+
 // Clears every reference of the atoms to a resource that is deleted, so that a later resource that
 // takes over the id is not shown in its place.
 void ForgetResourceReferences(ResourceKind kind, std::int32_t id);

@@ -20,8 +20,10 @@ int THeadlessDrawText::AddFont(const std::string& face, int height, bool bold) {
     return static_cast<int>(Fonts_.size());
 }
 
-// Pictures are read by the outer libraries; without them there is no preview.
-TBitmap THeadlessAnimClassFactory::CreatePreviewBitmap(const std::string&) { return {}; }
+// Pictures are read by the outer libraries, where the program has installed them.
+TBitmap THeadlessAnimClassFactory::CreatePreviewBitmap(const std::string& fileName) {
+    return ReadPreview(fileName);
+}
 
 void HeadlessViewServices::CreateResourceLists() {
     Models_.reset();

@@ -236,6 +236,18 @@ TEST_F(ResourceListsTest, AnIconMakesItsTextureOnce) {
     gPreferences = TPreferences{};
 }
 
+TEST(ResourcePreviews, TheLongerSideBecomesAHundredAndTheAspectStays) {
+    const std::pair<TPreviewSize, TPreviewSize> cases[] = {
+        {{300, 150}, {100, 50}},  {{150, 300}, {50, 100}}, {{333, 100}, {100, 30}},  {{101, 100}, {100, 99}},
+        {{100, 100}, {100, 100}}, {{40, 7}, {40, 7}},      {{500, 500}, {100, 100}}, {{1, 1000}, {0, 100}},
+    };
+    for (const auto& [picture, preview] : cases) {
+        const TPreviewSize size = PreviewSize(picture.Width, picture.Height);
+        EXPECT_EQ(std::make_pair(size.Width, size.Height), std::make_pair(preview.Width, preview.Height))
+            << picture.Width << " x " << picture.Height;
+    }
+}
+
 TEST(ResourceIds, SlotsAreTakenReleasedAndPacked) {
     RResourceIDs ids{3, 0};
     EXPECT_EQ(AddResourceRef(ids, 4), 1);
