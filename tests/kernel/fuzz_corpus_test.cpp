@@ -12,7 +12,7 @@
 namespace kq {
 namespace {
 
-const std::filesystem::path kCorpus = std::filesystem::path(__FILE__).parent_path() / "../../fuzz/corpus";
+const std::filesystem::path kCorpus = std::filesystem::path(KQ_SOURCE_DIR) / "fuzz/corpus";
 
 std::string FileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
