@@ -57,8 +57,7 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
     kq::InstallPreviewReader(kq::ReadPreviewPicture);
     kq::TKQApplication application;
     kq::SetTerminateHook([] { QCoreApplication::quit(); });
-    const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2),
-                                          kq::ProgramFolder()};
+    const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2), kq::ProgramFolder()};
     if (!application.Startup(arguments)) return EXIT_FAILURE;
     if (kq::TerminateRequested()) return EXIT_SUCCESS;
     QTimer::singleShot(kMainLoopDelayMs, [&] {

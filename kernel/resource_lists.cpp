@@ -67,6 +67,12 @@ std::int32_t ExistingEntry(const std::string& name, const std::string& fileName,
     return id;
 }
 
+// An object handed to a list, which holds a reference of its own.
+template <class T> T* Kept(T* object) {
+    if (object != nullptr) object->AddRef();
+    return object;
+}
+
 template <class T> void ReleaseObject(T*& object) {
     if (object != nullptr) object->Release();
     object = nullptr;
@@ -266,7 +272,7 @@ void ForgetResourceReferences(ResourceKind kind, std::int32_t id) {
 // --- 2D icons ---
 
 std::int32_t TIconList::AddIcon(const std::string& fileName, const std::string& name,
-                                TResourceExtraInfo extraInfo) {
+                                TResourceExtraInfo extraInfo, TAnimObject* object) {
     const int row = Find2DFileType(fileName);
     if (row == 0) throw MMException("Cannot add 2D icon with extension '" + FileExtension(fileName) + "'.");
     if (const std::int32_t existing = IndexOfName(name))
@@ -280,13 +286,18 @@ std::int32_t TIconList::AddIcon(const std::string& fileName, const std::string& 
     icon.ExtraInfo = std::move(extraInfo);
     const std::int32_t id = TakeEntry(std::move(icon));
     TEntryGuard guard([this, id] { FreeEntry(id); });
-    Load(Entry(id), type);
+    Load(Entry(id), type, object);
     guard.Keep();
     return id;
 }
 
-void TIconList::Load(R2DIcon& icon, const R2DFileType& type) {
+void TIconList::Load(R2DIcon& icon, const R2DFileType& type, TAnimObject* object) {
     icon.Preview = Factory_.CreatePreviewBitmap(icon.FileName);
+    if (object != nullptr) {
+        icon.Sprite = Kept(dynamic_cast<ISprite*>(object));
+        icon.VectorImage = Kept(dynamic_cast<IVectorImage*>(object));
+        return;
+    }
     const std::string extension = FactoryExtension(icon.FileName);
     if (type.IsVector != 0) {
         icon.VectorImage = Factory_.CreateVectorImage(extension);
@@ -330,7 +341,7 @@ bool TIconList::HoldsObject(const R2DIcon& icon, const void* object) const {
 // --- Textures ---
 
 std::int32_t TTextureList::AddTexture(const std::string& fileName, const std::string& name, int width,
-                                      int height, int magFilter, int minFilter) {
+                                      int height, int magFilter, int minFilter, ITexture* object) {
     const int row = Find2DFileType(fileName);
     const std::string extension = FileExtension(fileName);
     if (row == 0) throw MMException("Cannot add 2D icon with extension " + extension);
@@ -350,11 +361,13 @@ std::int32_t TTextureList::AddTexture(const std::string& fileName, const std::st
     TEntryGuard guard([this, id] { FreeEntry(id); });
     RTexture& texture = Entry(id);
     texture.Preview = Factory_.CreatePreviewBitmap(fileName);
-    texture.Texture = Factory_.CreateTexture(FactoryExtension(fileName));
+    texture.Texture = object != nullptr ? Kept(object) : Factory_.CreateTexture(FactoryExtension(fileName));
     if (texture.Texture != nullptr) {
-        texture.Texture->SetMagFilter(FilterOrDefault(magFilter, gPreferences.DefMagFilter3D));
-        texture.Texture->SetMinFilter(FilterOrDefault(minFilter, gPreferences.DefMinFilter3D));
-        texture.Texture->LoadFromFile(fileName, width, height);
+        if (object == nullptr) {
+            texture.Texture->SetMagFilter(FilterOrDefault(magFilter, gPreferences.DefMagFilter3D));
+            texture.Texture->SetMinFilter(FilterOrDefault(minFilter, gPreferences.DefMinFilter3D));
+            texture.Texture->LoadFromFile(fileName, width, height);
+        }
         texture.Width = texture.Texture->Width();
         texture.Height = texture.Texture->Height();
     }
@@ -372,13 +385,14 @@ bool TTextureList::HoldsObject(const RTexture& texture, const void* object) cons
 
 // --- Materials ---
 
-std::int32_t TMaterialList::AddMaterial(const std::string& name, const TMaterialSettings& settings) {
+std::int32_t TMaterialList::AddMaterial(const std::string& name, const TMaterialSettings& settings,
+                                        IMaterial* object) {
     if (const std::int32_t existing = IndexOfName(name)) return existing;
     const std::int32_t id = TakeEntry(RMaterial{name, nullptr, settings, {}});
     TEntryGuard guard([this, id] { FreeEntry(id); });
     RMaterial& record = Entry(id);
-    record.Material = Factory_.CreateMaterial();
-    if (IMaterial* m = record.Material) {
+    record.Material = object != nullptr ? Kept(object) : Factory_.CreateMaterial();
+    if (IMaterial* m = record.Material; m != nullptr && object == nullptr) {
         m->SetDiffuse(settings.Diffuse);
         m->SetEmission(settings.Emission);
         m->SetAmbient(settings.Ambient);
@@ -391,8 +405,8 @@ std::int32_t TMaterialList::AddMaterial(const std::string& name, const TMaterial
         m->SetCullFaces(!settings.TwoSided);
         if (const RTexture* texture = Textures_.Get(settings.TextureId); texture != nullptr)
             m->SetTexture(texture->Texture);
-        m->Lock();
     }
+    if (record.Material != nullptr) record.Material->Lock();
     guard.Keep();
     return id;
 }
@@ -408,7 +422,8 @@ bool TMaterialList::HoldsObject(const RMaterial& material, const void* object) c
 // --- 3D models ---
 
 std::int32_t TModelList::AddModel(const std::string& fileName, const std::string& name,
-                                  const std::optional<TModelTransformation>& transformation) {
+                                  const std::optional<TModelTransformation>& transformation,
+                                  IModel3D* object) {
     const int row = Find3DFileType(fileName);
     if (row < 0) throw MMException("Cannot add 3D model with extension '" + FileExtension(fileName) + "'.");
     if (const std::int32_t existing = IndexOfName(name))
@@ -422,6 +437,11 @@ std::int32_t TModelList::AddModel(const std::string& fileName, const std::string
     const std::int32_t id = TakeEntry(std::move(record));
     TEntryGuard guard([this, id] { FreeEntry(id); });
     R3DModel& model = Entry(id);
+    if (object != nullptr) {
+        model.Model = Kept(object);
+        guard.Keep();
+        return id;
+    }
     model.Model = Factory_.CreateModel3D(FactoryExtension(fileName));
     if (model.Model != nullptr)
         model.Model->LoadFromFile(fileName, BuildStandardTransformation(model.Transformation));

@@ -168,13 +168,13 @@ public:
         : TResourceSlots(ResourceKind::Icons2D), Factory_(factory) {}
     ~TIconList() override { Clear(); }
     // Raises MMException "Cannot add 2D icon with extension '%s'.".
-    std::int32_t AddIcon(const std::string& fileName, const std::string& name,
-                         TResourceExtraInfo extraInfo) override;
+    std::int32_t AddIcon(const std::string& fileName, const std::string& name, TResourceExtraInfo extraInfo,
+                         TAnimObject* object = nullptr) override;
     // Stores the texture made from the icon (GetIconTexture).
     void SetTextureId(std::int32_t id, std::int32_t textureId) { Entry(id).TextureId = textureId; }
 
 private:
-    void Load(R2DIcon& icon, const R2DFileType& row);
+    void Load(R2DIcon& icon, const R2DFileType& row, TAnimObject* object);
     void ReleaseObjects(R2DIcon& icon) override;
     bool HoldsObject(const R2DIcon& icon, const void* object) const override;
     IAnimClassFactory& Factory_;
@@ -186,7 +186,7 @@ public:
         : TResourceSlots(ResourceKind::Textures), Factory_(factory) {}
     ~TTextureList() override { Clear(); }
     std::int32_t AddTexture(const std::string& fileName, const std::string& name, int width, int height,
-                            int magFilter, int minFilter) override;
+                            int magFilter, int minFilter, ITexture* texture = nullptr) override;
 
 private:
     void ReleaseObjects(RTexture& texture) override;
@@ -199,7 +199,8 @@ public:
     TMaterialList(IAnimClassFactory& factory, TTextures& textures)
         : TResourceSlots(ResourceKind::Materials), Factory_(factory), Textures_(textures) {}
     ~TMaterialList() override { Clear(); }
-    std::int32_t AddMaterial(const std::string& name, const TMaterialSettings& settings) override;
+    std::int32_t AddMaterial(const std::string& name, const TMaterialSettings& settings,
+                             IMaterial* material = nullptr) override;
 
 private:
     void ReleaseObjects(RMaterial& material) override;
@@ -215,7 +216,8 @@ public:
     ~TModelList() override { Clear(); }
     // Raises MMException "Cannot add 3D model with extension '%s'.".
     std::int32_t AddModel(const std::string& fileName, const std::string& name,
-                          const std::optional<TModelTransformation>& transformation) override;
+                          const std::optional<TModelTransformation>& transformation,
+                          IModel3D* model = nullptr) override;
 
 private:
     void ReleaseObjects(R3DModel& model) override;

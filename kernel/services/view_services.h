@@ -458,15 +458,16 @@ public:
 class T2DIcons : public IMMResource<R2DIcon> {
 public:
     // Raises MMException "Cannot add 2D icon with extension '%s'.".
+    // Object: a sprite or vector image made already (by an editor), taken instead of loading the file.
     virtual std::int32_t AddIcon(const std::string& fileName, const std::string& name,
-                                 TResourceExtraInfo extraInfo) = 0;
+                                 TResourceExtraInfo extraInfo, TAnimObject* object = nullptr) = 0;
 };
 
 class TTextures : public IMMResource<RTexture> {
 public:
     // 255 as a filter takes the preferences' texture filter.
-    virtual std::int32_t AddTexture(const std::string& fileName, const std::string& name, int width, int height,
-                                    int magFilter, int minFilter) = 0;
+    virtual std::int32_t AddTexture(const std::string& fileName, const std::string& name, int width,
+                                    int height, int magFilter, int minFilter, ITexture* texture = nullptr) = 0;
 };
 
 struct TMaterialSettings {
@@ -489,14 +490,16 @@ struct RMaterial {
 
 class TMaterials : public IMMResource<RMaterial> {
 public:
-    virtual std::int32_t AddMaterial(const std::string& name, const TMaterialSettings& settings) = 0;
+    virtual std::int32_t AddMaterial(const std::string& name, const TMaterialSettings& settings,
+                                     IMaterial* material = nullptr) = 0;
 };
 
 class T3DModels : public IMMResource<R3DModel> {
 public:
     // Raises MMException "Cannot add 3D model with extension '%s'.".
     virtual std::int32_t AddModel(const std::string& fileName, const std::string& name,
-                                  const std::optional<TModelTransformation>& transformation) = 0;
+                                  const std::optional<TModelTransformation>& transformation,
+                                  IModel3D* model = nullptr) = 0;
 };
 
 class TSounds : public IMMResource<RSound> {

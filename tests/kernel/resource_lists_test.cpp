@@ -223,6 +223,33 @@ TEST_F(ResourceListsTest, TheStandardTransformationTranslatesScalesThenRotates) 
     EXPECT_FALSE(SameStandardTransformation(t, TModelTransformation{}));
 }
 
+TEST_F(ResourceListsTest, ObjectsMadeAlreadyAreKeptWithoutLoadingTheFile) {
+    TIconList icons(factory);
+    TTextureList textures(factory);
+    TMaterialList materials(factory, textures);
+    TModelList models(factory);
+    auto* sprite = factory.CreateSprite("png");
+    auto* texture = factory.CreateTexture("png");
+    auto* material = factory.CreateMaterial();
+    auto* model = factory.CreateModel3D("3ds");
+    icons.AddIcon("edited.png", "Edited", {}, sprite);
+    textures.AddTexture("edited.png", "Edited", 0, 0, 255, 255, texture);
+    materials.AddMaterial("Edited", {}, material);
+    models.AddModel("edited.3ds", "Edited", std::nullopt, model);
+    EXPECT_EQ(Take(), Lines{"material lock"});
+    EXPECT_EQ(icons.IndexOfObject(sprite), 1);
+    EXPECT_EQ(textures.IndexOfObject(texture), 1);
+    EXPECT_EQ(models.IndexOfObject(model), 1);
+    for (TAnimObject* object : std::initializer_list<TAnimObject*>{sprite, texture, material, model})
+        object->Release(); // the lists hold references of their own
+    EXPECT_EQ(log.Living, 4);
+    icons.Clear();
+    textures.Clear();
+    materials.Clear();
+    models.Clear();
+    EXPECT_EQ(log.Living, 0);
+}
+
 TEST_F(ResourceListsTest, AnIconMakesItsTextureOnce) {
     gPreferences.DefMagFilter3D = 2;
     TIconList icons(headless);
