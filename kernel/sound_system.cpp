@@ -25,7 +25,8 @@ TSilentSample* SilentFind(TSoundHandle sample) {
 
 const TSoundLibrary kSilentLibrary = {
     [](TWindowHandle, TSoundTraceCallback) -> TSoundHandle { return 1; },
-    [] { SilentSamples().clear(); },
+    // Each sound system releases its own samples; others may still hold theirs.
+    [] {},
     [](std::int32_t size, const void* data, std::int32_t channels, std::int32_t bits,
        std::int32_t rate) -> TSoundHandle {
         static TSoundHandle next = 0;

@@ -22,6 +22,7 @@ struct TALState {
     ALCdevice* Device = nullptr;
     ALCcontext* Context = nullptr;
     TSoundTraceCallback Trace = nullptr;
+    int Managers = 0; // sound systems using the device
     std::map<TSoundHandle, TALSample> Samples;
     TSoundHandle NextHandle = 0;
 };
@@ -54,7 +55,10 @@ void Free(TALSample& sample) {
 
 TSoundHandle CreateManager(TWindowHandle, TSoundTraceCallback callback) {
     TALState& state = State();
-    if (state.Context != nullptr) return 1;
+    if (state.Context != nullptr) {
+        ++state.Managers;
+        return 1;
+    }
     state.Trace = callback;
     state.Device = alcOpenDevice(nullptr);
     if (state.Device == nullptr) return 0;
@@ -65,11 +69,14 @@ TSoundHandle CreateManager(TWindowHandle, TSoundTraceCallback callback) {
         state = TALState{};
         return 0;
     }
+    state.Managers = 1;
     return 1;
 }
 
+// The device closes when the last sound system lets it go.
 void DestroyManager() {
     TALState& state = State();
+    if (--state.Managers > 0) return;
     for (auto& [handle, sample] : state.Samples)
         Free(sample);
     state.Samples.clear();
