@@ -10,6 +10,7 @@
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
 #include "kernel/preferences.h"
+#include "kernel/services/headless_support.h"
 #include "kernel/simulator.h"
 
 namespace kq {
@@ -45,12 +46,6 @@ std::string Lower(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-// The extension without its dot, in lower case: what the class factory chooses objects by.
-std::string FactoryExtension(const std::string& fileName) {
-    const std::string extension = FileExtension(fileName);
-    return extension.empty() ? "" : Lower(extension.substr(1));
 }
 
 // A name already in a list is the same resource only when it names the same file.
@@ -298,7 +293,7 @@ void TIconList::Load(R2DIcon& icon, const R2DFileType& type, TAnimObject* object
         icon.VectorImage = Kept(dynamic_cast<IVectorImage*>(object));
         return;
     }
-    const std::string extension = FactoryExtension(icon.FileName);
+    const std::string extension = LowerExtension(icon.FileName);
     if (type.IsVector != 0) {
         icon.VectorImage = Factory_.CreateVectorImage(extension);
         if (icon.VectorImage == nullptr) return;
@@ -361,7 +356,7 @@ std::int32_t TTextureList::AddTexture(const std::string& fileName, const std::st
     TEntryGuard guard([this, id] { FreeEntry(id); });
     RTexture& texture = Entry(id);
     texture.Preview = Factory_.CreatePreviewBitmap(fileName);
-    texture.Texture = object != nullptr ? Kept(object) : Factory_.CreateTexture(FactoryExtension(fileName));
+    texture.Texture = object != nullptr ? Kept(object) : Factory_.CreateTexture(LowerExtension(fileName));
     if (texture.Texture != nullptr) {
         if (object == nullptr) {
             texture.Texture->SetMagFilter(FilterOrDefault(magFilter, gPreferences.DefMagFilter3D));
@@ -442,7 +437,7 @@ std::int32_t TModelList::AddModel(const std::string& fileName, const std::string
         guard.Keep();
         return id;
     }
-    model.Model = Factory_.CreateModel3D(FactoryExtension(fileName));
+    model.Model = Factory_.CreateModel3D(LowerExtension(fileName));
     if (model.Model != nullptr)
         model.Model->LoadFromFile(fileName, BuildStandardTransformation(model.Transformation));
     guard.Keep();

@@ -1,8 +1,9 @@
 #include "kernel/wave_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
+
+#include "kernel/services/headless_support.h"
 
 namespace kq {
 
@@ -25,14 +26,6 @@ struct TFormat {
     std::uint16_t Tag = 0, Channels = 0, BlockAlign = 0, BitsPerSample = 0;
     std::uint32_t SampleRate = 0;
 };
-
-bool HasWaveExtension(const std::string& fileName) {
-    if (fileName.size() < 4) return false;
-    std::string extension = fileName.substr(fileName.size() - 4);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".wav";
-}
 
 } // namespace
 
@@ -89,7 +82,7 @@ std::vector<std::uint8_t> ReadWaveFile(const std::string& fileName) {
 }
 
 TWaveInfo GetWaveInfo(const std::string& fileName) {
-    if (!HasWaveExtension(fileName)) return {};
+    if (LowerExtension(fileName) != "wav") return {};
     TWaveInfo info = ReadWaveInfo(ReadWaveFile(fileName));
     if (info.Valid) info.Duration = static_cast<double>(info.Frames) / info.SampleRate;
     return info;
