@@ -44,6 +44,13 @@ long double IconExists(int, TScriptNode* node, std::string& result) {
     return Views().Icons2D().IndexOfName(name) != 0 ? 1 : 0;
 }
 
+// IconName(id): the text result is the icon's name; an unknown id leaves the text as it is.
+long double IconName(int, TScriptNode* node, std::string& result) {
+    const std::int32_t id = Int(node, 1, result);
+    if (Views().Icons2D().Exists(id)) result = Views().Icons2D().GetName(id);
+    return 0;
+}
+
 long double IconToTexture(int, TScriptNode* node, std::string& result) {
     const std::int32_t icon = Int(node, 1, result);
     result.clear();
@@ -137,7 +144,7 @@ long double VrUseSound(int, TScriptNode*, std::string& result) {
 const TFunctionTableRow kResourceLookupRoutines[] = {
     {143, ByName<T2DIcons, &ViewServices::Icons2D>},
     {538, IconExists},
-    {539, NameOfId<T2DIcons, &ViewServices::Icons2D>},
+    {539, IconName},
     {681, VrSoundExists},
     {682, ExistsById<T3DModels, &ViewServices::Models3D>},
     {683, VrSoundByName},

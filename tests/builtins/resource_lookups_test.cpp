@@ -36,18 +36,18 @@ TEST_F(ResourceLookupsTest, ResourcesAreFoundByNameAndById) {
         std::string text;
     };
     const TCase cases[] = {
-        {"IconByName([Crate])", 1, ""},       {"IconByName([crate])", 0, ""},
-        {"IconExists([Crate])", 1, ""},       {"IconExists(1)", 0, ""},
-        {"IconName(1)", 0, "Crate"},          {"IconName(2)", 0, ""},
-        {"TextureByName([Wood])", 1, ""},     {"TextureExists(1)", 1, ""},
-        {"TextureExists(2)", 0, ""},          {"TextureName(1)", 0, "Wood"},
-        {"MaterialByName([Box])", 2, ""},     {"MaterialByName([box])", 0, ""},
-        {"MaterialExists(2)", 1, ""},         {"MaterialExists(0)", 0, ""},
-        {"MaterialName(1)", 0, "Steel"},      {"MaterialName(3)", 0, ""},
-        {"Model3DByName([Forklift])", 1, ""}, {"Model3DExists(1)", 1, ""},
-        {"Model3DName(1)", 0, "Forklift"},    {"Model3DName(7)", 0, ""},
-        {"vrIconByName([Forklift])", 1, ""},  {"vrIconExists(1)", 1, ""},
-        {"vrIconExists([Forklift])", 0, ""},
+        {"IconByName([Crate])", 1, ""},   {"IconByName([crate])", 0, ""},
+        {"IconExists([Crate])", 1, ""},   {"IconExists(1)", 0, ""},
+        {"IconName(1)", 0, "Crate"},      {"IconName(2)", 0, ""},
+        {"IconName([2])", 0, "2"},        {"TextureByName([Wood])", 1, ""},
+        {"TextureExists(1)", 1, ""},      {"TextureExists(2)", 0, ""},
+        {"TextureName(1)", 0, "Wood"},    {"MaterialByName([Box])", 2, ""},
+        {"MaterialByName([box])", 0, ""}, {"MaterialExists(2)", 1, ""},
+        {"MaterialExists(0)", 0, ""},     {"MaterialName(1)", 0, "Steel"},
+        {"MaterialName(3)", 0, ""},       {"Model3DByName([Forklift])", 1, ""},
+        {"Model3DExists(1)", 1, ""},      {"Model3DName(1)", 0, "Forklift"},
+        {"Model3DName(7)", 0, ""},        {"vrIconByName([Forklift])", 1, ""},
+        {"vrIconExists(1)", 1, ""},       {"vrIconExists([Forklift])", 0, ""},
     };
     for (const TCase& c : cases) {
         const TScriptResult result = Run(c.script);
