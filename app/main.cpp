@@ -17,7 +17,10 @@
 #include "importers/cadimport_window/cad_import_window_services.h"
 #include "kernel/application.h"
 #include "kernel/program_folder.h"
+#include "kernel/resource_lists.h"
 #include "kernel/services/service_registry.h"
+#include "platform/openal_sound.h"
+#include "platform/picture_previews.h"
 #include "platform/qsettings_store.h"
 
 namespace {
@@ -56,6 +59,8 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
         kq::InstallImportServices(std::make_unique<kq::cadimport::TCadImportServices>());
     else
         kq::InstallImportServices(std::make_unique<kq::cadimport::TCadImportWindowServices>());
+    kq::InstallSoundLibrary(kq::DeviceSoundLibrary());
+    kq::InstallPreviewReader(kq::ReadPreviewPicture);
     kq::TKQApplication application;
     kq::SetTerminateHook([] { QCoreApplication::quit(); });
     const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2), kq::ProgramFolder()};

@@ -1,6 +1,5 @@
 #include "builtins/atom_resource_lists.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -13,10 +12,6 @@
 namespace kq {
 
 namespace {
-
-bool Holds(const RResourceIDs& list, std::int32_t id) {
-    return std::find(list.begin(), list.end(), id) != list.end();
-}
 
 // The list of an atom and the program-wide resource list whose ids it holds.
 struct TAtomList {
@@ -42,7 +37,7 @@ template <const TAtomList& List> long double AddToAtom(int, TScriptNode* node, s
     const std::int32_t id = Int(node, 1, result);
     result.clear();
     RResourceIDs& ids = atom->*List.Ids;
-    if (Holds(ids, id) || !List.Exists(id)) return 0;
+    if (ResourceIdsContain(ids, id) || !List.Exists(id)) return 0;
     return AddResourceRef(ids, id) + 1;
 }
 
@@ -58,10 +53,32 @@ long double SetInAtom(int paramCount, TScriptNode* node, std::string& result) {
     const std::int32_t id = Int(node, 1, result);
     result.clear();
     RResourceIDs& ids = atom->*List.Ids;
-    if (Holds(ids, id) || !List.Exists(id) || slot < 1 || static_cast<std::size_t>(slot) > ids.size())
+    if (ResourceIdsContain(ids, id) || !List.Exists(id) || slot < 1 || static_cast<std::size_t>(slot) > ids.size())
         return 1;
     ids[static_cast<std::size_t>(slot) - 1] = id;
     return 0;
+}
+
+// Get([slot [, atom]]): the id in the 1-based slot (0 stands for 1), 0 when the slot does not exist.
+template <const TAtomList& List> long double SlotOfAtom(int, TScriptNode* node, std::string& result) {
+    TAtom* atom = nullptr;
+    const bool found = AtomParameter(node, 2, atom);
+    result.clear();
+    if (!found) return 0;
+    std::int32_t slot = Int(node, 1, result);
+    result.clear();
+    if (slot == 0) slot = 1;
+    const RResourceIDs& ids = atom->*List.Ids;
+    if (slot < 1 || static_cast<std::size_t>(slot) > ids.size()) return 0;
+    return ids[static_cast<std::size_t>(slot) - 1];
+}
+
+// Count([atom]): the slots of the atom's list, free ones included.
+template <const TAtomList& List> long double CountOfAtom(int, TScriptNode* node, std::string& result) {
+    result.clear();
+    TAtom* atom = nullptr;
+    if (!AtomParameter(node, 1, atom)) return 0;
+    return static_cast<long double>((atom->*List.Ids).size());
 }
 
 // AddSound(id [, atom]): a sound of the sound list goes into the first free slot of the atom's
@@ -76,10 +93,18 @@ long double AddSound(int, TScriptNode* node, std::string& result) {
 }
 
 const TFunctionTableRow kAtomResourceListRoutines[] = {
+    {1152, SlotOfAtom<kMaterials>},
+    {1166, SlotOfAtom<kTextures>},
+    {1174, SlotOfAtom<kModels>},
     {1225, AddToAtom<kModels>},
+    {1226, SetInAtom<kModels>},
+    {1227, CountOfAtom<kModels>},
     {1254, AddToAtom<kMaterials>},
     {1255, SetInAtom<kMaterials>},
+    {1256, CountOfAtom<kMaterials>},
     {1257, AddToAtom<kTextures>},
+    {1258, SetInAtom<kTextures>},
+    {1259, CountOfAtom<kTextures>},
     {1276, AddSound},
 };
 

@@ -42,6 +42,7 @@
 #include "builtins/gantt.h"
 #include "builtins/graphs.h"
 #include "builtins/reports.h"
+#include "builtins/resource_lookups.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -109,6 +110,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterGraphBuiltins,
         RegisterGanttBuiltins,
         RegisterReportBuiltins,
+        RegisterResourceLookupBuiltins,
     };
     return registrations;
 }

@@ -1,8 +1,10 @@
 #include "builtins/layer_resources.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "builtins/builtin_support.h"
 #include "kernel/atom.h"
@@ -12,6 +14,8 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "kernel/simulator.h"
+#include "kernel/text_routines.h"
 
 namespace kq {
 
@@ -89,10 +93,206 @@ long double SetTreeIcon(int, TScriptNode* node, std::string& result) {
     return index;
 }
 
+bool InsideTree(const TAtom* atom, const TAtom* root) {
+    for (; atom != nullptr; atom = atom->Parent)
+        if (atom == root) return true;
+    return false;
+}
+
+// The references that a sub-tree depends on, each once, in the order of first appearance.
+class TResourceReferences {
+public:
+    explicit TResourceReferences(const TAtom* root) : Root_(root) {}
+
+    void Collect(const TAtom& atom) {
+        std::string indent;
+        for (const TAtom* mother = atom.Mother; mother != nullptr && !InsideTree(mother, Root_);
+             mother = mother->Mother) {
+            Add(indent + "pdir([atoms\\" + mother->Name + ".atm])");
+            indent += ' ';
+        }
+        ViewServices& views = Views();
+        if (atom.Icon != 0) AddFile(views.Icons2D().GetFileName(atom.Icon));
+        AddFiles(views.Models3D(), atom.Models3D);
+        AddFiles(views.Textures(), atom.Textures);
+        AddFiles(views.Sounds(), atom.Sounds);
+        for (const TAtom* child = atom.FirstChild; child != nullptr; child = child->NextSibling)
+            Collect(*child);
+    }
+
+    std::vector<std::string> Found;
+
+private:
+    void Add(const std::string& text) {
+        if (std::find(Found.begin(), Found.end(), text) == Found.end()) Found.push_back(text);
+    }
+    // An id that names no resource has no file and adds nothing.
+    void AddFile(const std::string& file) {
+        if (!file.empty()) Add(PathToScriptText(file));
+    }
+    template <class List> void AddFiles(const List& list, const RResourceIDs& ids) {
+        for (const std::int32_t id : ids)
+            if (id != 0) AddFile(list.GetFileName(id));
+    }
+
+    const TAtom* Root_;
+};
+
+// ForAllResources(atom, code): runs Code once for every file the atom's sub-tree depends on, with
+// Count and FoundFilename naming it.
+long double ForAllResources(int, TScriptNode* node, std::string& result) {
+    TAtom* atom = nullptr;
+    if (!AtomParameter(node, 1, atom)) return 0;
+    TResourceReferences references(atom);
+    references.Collect(*atom);
+    const std::int32_t savedCounter = gInterpreter->LoopCounter;
+    const std::string savedName = gInterpreter->FoundFileName;
+    std::string loopText;
+    for (std::size_t i = 0; i < references.Found.size(); ++i) {
+        gInterpreter->LoopCounter = static_cast<std::int32_t>(i + 1);
+        gInterpreter->FoundFileName = references.Found[i];
+        Num(node, 2, loopText);
+    }
+    gInterpreter->LoopCounter = savedCounter;
+    gInterpreter->FoundFileName = savedName;
+    result.clear();
+    return 0;
+}
+
+// GetLayer([atom]): the atom's layer id.
+long double GetLayer(int, TScriptNode* node, std::string& result) {
+    result.clear();
+    TAtom* atom = nullptr;
+    return AtomParameter(node, 1, atom) ? atom->Layer : 0;
+}
+
+// SetCurrentLayer(id): new atoms go to layer Id when it exists.
+long double SetCurrentLayer(int, TScriptNode* node, std::string& result) {
+    const std::int32_t id = Int(node, 1, result);
+    result.clear();
+    TLayerTable& layers = Views().Layers();
+    if (layers.FindLayer(id) != nullptr) {
+        layers.CurrentLayer = id;
+        RefreshLayerWindow();
+    }
+    return 0;
+}
+
+long double CurrentLayer(int, TScriptNode*, std::string& result) {
+    result.clear();
+    return Views().Layers().CurrentLayer;
+}
+
+long double LayerByName(int, TScriptNode* node, std::string& result) {
+    const std::string name = Text(node, 1, result);
+    result.clear();
+    const TLayer* layer = Views().Layers().FindLayerByName(name);
+    return layer != nullptr ? layer->Id : 0;
+}
+
+// LayerName(id): the text result is the layer's name, empty for an unknown id.
+long double LayerName(int, TScriptNode* node, std::string& result) {
+    const std::int32_t id = Int(node, 1, result);
+    const TLayer* layer = Views().Layers().FindLayer(id);
+    result = layer != nullptr ? layer->Name : "";
+    return 0;
+}
+
+long double SetLayerOptions(int, TScriptNode* node, std::string& result) {
+    const std::int32_t id = Int(node, 1, result);
+    const std::int32_t options = Int(node, 2, result);
+    result.clear();
+    if (TLayer* layer = Views().Layers().FindLayer(id)) {
+        layer->Flags = static_cast<std::uint8_t>((layer->Flags & kLayerSystem) | IntToLayerOptions(options));
+        RefreshLayerWindow();
+    }
+    return 0;
+}
+
+long double GetLayerOptions(int, TScriptNode* node, std::string& result) {
+    const std::int32_t id = Int(node, 1, result);
+    result.clear();
+    const TLayer* layer = Views().Layers().FindLayer(id);
+    return layer != nullptr ? LayerOptionsToInt(layer->Flags) : 0;
+}
+
+// RemoveLayer(id): destroys the model atoms on the layer, then the layer; a system layer stays.
+long double RemoveLayer(int, TScriptNode* node, std::string& result) {
+    const std::int32_t id = Int(node, 1, result);
+    result.clear();
+    const TLayer* layer = Views().Layers().FindLayer(id);
+    if (layer == nullptr) return 0;
+    if ((layer->Flags & kLayerSystem) != 0) {
+        gInterpreter->ReportError("Cannot remove system layer.");
+        return 0;
+    }
+    if (gSimulator != nullptr) gSimulator->DestroyAtomsOfLayer(id);
+    Views().Layers().DeleteLayer(id);
+    RefreshLayerWindow();
+    return 0;
+}
+
+// RemoveLayers(id...): deletes the given layers, without parameters every deletable one; the atoms
+// on them stay.
+long double RemoveLayers(int paramCount, TScriptNode* node, std::string& result) {
+    TLayerTable& layers = Views().Layers();
+    std::vector<std::int32_t> ids;
+    for (int i = 1; i <= paramCount; ++i)
+        ids.push_back(Int(node, i, result));
+    result.clear();
+    if (paramCount == 0)
+        for (const TLayer& layer : layers.Layers())
+            ids.push_back(layer.Id);
+    for (const std::int32_t id : ids)
+        layers.DeleteLayer(id);
+    RefreshLayerWindow();
+    return 0;
+}
+
+// vrSound(atom, index): the sound id at the 0-based index, -1 when there is none.
+long double VrSound(int, TScriptNode* node, std::string& result) {
+    TAtom* atom = nullptr;
+    const bool found = AtomParameter(node, 1, atom);
+    const std::int32_t index = Int(node, 2, result);
+    result.clear();
+    if (!found || index < 0 || static_cast<std::size_t>(index) >= atom->Sounds.size()) return -1;
+    return atom->Sounds[static_cast<std::size_t>(index)];
+}
+
+// vrIcon([atom]): the atom's first 3D model, 0 when it has none.
+long double VrIcon(int, TScriptNode* node, std::string& result) {
+    result.clear();
+    TAtom* atom = nullptr;
+    if (!AtomParameter(node, 1, atom) || atom->Models3D.empty()) return 0;
+    return atom->Models3D.front();
+}
+
+// The two switches of the model tree window: with a parameter the switch is set; its value.
+template <bool& (EnvironmentServices::*Switch)()>
+long double ModelTreeSwitch(int paramCount, TScriptNode* node, std::string& result) {
+    if (paramCount >= 1) (Environment().*Switch)() = Int(node, 1, result) != 0;
+    result.clear();
+    return (Environment().*Switch)() ? 1 : 0;
+}
+
 const TFunctionTableRow kLayerResourceRoutines[] = {
+    {679, VrSound},
+    {680, VrIcon},
+    {741, ForAllResources},
     {937, SetTreeIcon},
     {939, Layer},
+    {941, GetLayer},
+    {1039, ModelTreeSwitch<&EnvironmentServices::SaveAtomBeforeRefresh>},
+    {1040, ModelTreeSwitch<&EnvironmentServices::DontSaveAtomOnChange>},
+    {1240, SetCurrentLayer},
+    {1241, CurrentLayer},
+    {1242, SetLayerOptions},
+    {1243, LayerByName},
+    {1244, LayerName},
     {1245, AddLayer},
+    {1246, RemoveLayer},
+    {1248, GetLayerOptions},
+    {1249, RemoveLayers},
 };
 
 } // namespace

@@ -144,8 +144,16 @@ long double RegisterModel3D(int paramCount, TScriptNode* node, std::string& resu
     return Views().Models3D().AddModel(file, name, transformation);
 }
 
+// RegisterVRIcon(file, name): a 3D model with the standard transformation of its file type.
+long double RegisterVRIcon(int, TScriptNode* node, std::string& result) {
+    const std::string file = Text(node, 1, result);
+    const std::string name = Text(node, 2, result);
+    result.clear();
+    return Views().Models3D().AddModel(file, name, std::nullopt);
+}
+
 const TFunctionTableRow kResourceRegistrationRoutines[] = {
-    {47, RegisterIcon},      {685, RegisterVRSound},  {1214, RegisterMaterial},
+    {47, RegisterIcon},      {685, RegisterVRSound},  {686, RegisterVRIcon},    {1214, RegisterMaterial},
     {1215, RegisterModel3D}, {1216, RegisterTexture},
 };
 

@@ -10,6 +10,7 @@
 #include "kernel/gantt_file.h"
 #include "kernel/interpreter.h"
 #include "kernel/script_reader.h"
+#include "kernel/wave_file.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -230,6 +231,21 @@ inline int GanttFileEntry(const std::uint8_t* data, std::size_t size) {
     TGanttChart chart(host);
     LoadGanttBytes(chart, std::string_view(reinterpret_cast<const char*>(data), size));
     if (GanttFileBytes(chart).size() < kGanttFileSignature.size()) __builtin_trap();
+    return 0;
+}
+
+// The bytes as a wave file: a format read as valid must point at sample bytes that are there.
+inline int WaveFileEntry(const std::uint8_t* data, std::size_t size) {
+    const TWaveInfo info = ReadWaveInfo(std::span<const std::uint8_t>(data, size));
+    if (!info.Valid) return 0;
+    if (info.DataOffset > size || WaveSampleBytes(info) > size - info.DataOffset || info.Frames < 0)
+        __builtin_trap();
+    // Every sample byte is read, as the sound library would, so that the sanitizers see a read
+    // beyond the input.
+    volatile std::uint8_t sample = 0;
+    for (std::size_t i = 0; i < WaveSampleBytes(info); ++i)
+        sample = data[info.DataOffset + i];
+    (void)sample;
     return 0;
 }
 

@@ -717,21 +717,9 @@ TSaveArg Model3DCall(std::int32_t id, const std::string& indent) {
 TSaveArg MaterialCall(std::int32_t id, const std::string& indent) {
     const RMaterial* record = Views().Materials().Get(id);
     if (record == nullptr) return SaveInteger(0);
-    // A material without its engine object (no view has made it) has the default settings.
-    TMaterialSettings s;
-    std::int32_t textureId = 0;
-    if (const IMaterial* m = record->Material) {
-        s.Diffuse = m->Diffuse();
-        s.Ambient = m->Ambient();
-        s.Specular = m->Specular();
-        s.Emission = m->Emission();
-        s.Shininess = m->Shininess();
-        s.Transparency = m->Transparency();
-        s.TwoSided = !m->CullingEnabled();
-        s.WireFrame = !m->Solid();
-        s.Smooth = m->ShadeModel() != 0;
-        textureId = m->Texture() != nullptr ? Views().Textures().IndexOfObject(m->Texture()) : 0;
-    }
+    // The list keeps the values the material was added with; its object is locked to them.
+    const TMaterialSettings& s = record->Settings;
+    const std::int32_t textureId = Views().Textures().Exists(s.TextureId) ? s.TextureId : 0;
     const std::string next = ", " + TCallLines{indent}.Break();
     return SaveCall("RegisterMaterial",
                     {SaveText(record->Name), ColorArg(s.Diffuse), ColorArg(s.Ambient).WithBefore(next),

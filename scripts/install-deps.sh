@@ -11,6 +11,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation2 xvfb xauth
   openscad-testing-data
   qt6-charts-dev poppler-utils
+  libopenal-dev
 )
 
 missing=()

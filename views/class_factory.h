@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "kernel/resource_lists.h"
 #include "kernel/services/view_services.h"
 
 namespace kq {
@@ -61,6 +62,8 @@ public:
     ISpotLight* CreateSpotLight() override { return Make<ISpotLight>(TAnimClass::SpotLight); }
     IDrawText* CreateDrawText() override { return Make<IDrawText>(TAnimClass::DrawText); }
     IModel3D* CreateModel3D(const std::string& extension) override;
+    // Pictures are read by the preview reader the program installed.
+    TBitmap CreatePreviewBitmap(const std::string& fileName) override { return ReadPreview(fileName); }
 
 private:
     template <class I>

@@ -4,68 +4,6 @@
 
 namespace kq {
 
-namespace {
-
-bool IsOneOf(const std::string& ext, std::initializer_list<const char*> list) {
-    return std::any_of(list.begin(), list.end(), [&](const char* e) { return ext == e; });
-}
-
-bool IsImageExtension(const std::string& ext) {
-    return IsOneOf(ext, {"bmp", "jpg", "jpeg", "png", "gif", "ico", "tga", "tif", "tiff"});
-}
-
-bool IsVectorExtension(const std::string& ext) { return IsOneOf(ext, {"wmf", "emf"}); }
-
-} // namespace
-
-std::int32_t THeadlessIcons::AddIcon(const std::string& fileName, const std::string& name,
-                                     TResourceExtraInfo extraInfo) {
-    if (std::int32_t existing = IndexOfName(name))
-        return existing;
-    std::string ext = LowerExtension(fileName);
-    if (!IsImageExtension(ext) && !IsVectorExtension(ext))
-        throw MMException("Cannot add 2D icon with extension '" + ext + "'.");
-    R2DIcon icon;
-    icon.Name = name;
-    icon.FileName = fileName;
-    icon.VectorFlag = IsVectorExtension(ext) ? 1 : 0;
-    icon.ExtraInfo = std::move(extraInfo);
-    return Append(std::move(icon));
-}
-
-std::int32_t THeadlessTextures::AddTexture(const std::string& fileName, const std::string& name, int width,
-                                           int height, int magFilter, int minFilter) {
-    if (std::int32_t existing = IndexOfName(name))
-        return existing;
-    std::string ext = LowerExtension(fileName);
-    if (IsVectorExtension(ext))
-        throw MMException("Cannot create texture of vector based image with extension " + ext);
-    if (!IsImageExtension(ext))
-        throw MMException("Cannot add 2D icon with extension " + ext);
-    return Append(RTexture{name, fileName, width, height, static_cast<std::uint8_t>(magFilter),
-                           static_cast<std::uint8_t>(minFilter), nullptr});
-}
-
-std::int32_t THeadlessMaterials::AddMaterial(const std::string& name, const TMaterialSettings&) {
-    if (std::int32_t existing = IndexOfName(name))
-        return existing;
-    return Append(RMaterial{name, nullptr});
-}
-
-std::int32_t THeadlessModels3D::AddModel(const std::string& fileName, const std::string& name,
-                                         const std::optional<TModelTransformation>& transformation) {
-    if (std::int32_t existing = IndexOfName(name))
-        return existing;
-    std::string ext = LowerExtension(fileName);
-    if (!IsOneOf(ext, {"wrl", "3ds", "dxf"}))
-        throw MMException("Cannot add 3D model with extension '" + ext + "'.");
-    return Append(R3DModel{name, fileName, transformation.value_or(TModelTransformation{}), nullptr});
-}
-
-std::int32_t THeadlessSounds::AddSound(const std::string& fileName, const std::string&, bool) {
-    throw MMException("Cannot load sound " + fileName);
-}
-
 int THeadlessDrawText::FindFont(const std::string& face, int height, bool bold) {
     auto it = std::find(Fonts_.begin(), Fonts_.end(), std::make_tuple(face, height, bold));
     return it == Fonts_.end() ? 0 : static_cast<int>(it - Fonts_.begin()) + 1;
@@ -82,18 +20,36 @@ int THeadlessDrawText::AddFont(const std::string& face, int height, bool bold) {
     return static_cast<int>(Fonts_.size());
 }
 
-void HeadlessViewServices::CreateResourceLists() {
-    Icons_ = std::make_unique<THeadlessIcons>();
-    Textures_ = std::make_unique<THeadlessTextures>();
-    Materials_ = std::make_unique<THeadlessMaterials>();
-    Models_ = std::make_unique<THeadlessModels3D>();
-    Sounds_ = std::make_unique<THeadlessSounds>();
+// Pictures are read by the outer libraries, where the program has installed them.
+TBitmap THeadlessAnimClassFactory::CreatePreviewBitmap(const std::string& fileName) {
+    return ReadPreview(fileName);
 }
 
-bool HeadlessViewServices::InitSoundSystem(TWindowHandle) {
-    Reporter_.Report("Sound is");
-    return false;
+void HeadlessViewServices::CreateResourceLists() {
+    Models_.reset();
+    Materials_.reset();
+    Icons_ = std::make_unique<TIconList>(Factory_);
+    Textures_ = std::make_unique<TTextureList>(Factory_);
+    Materials_ = std::make_unique<TMaterialList>(Factory_, *Textures_);
+    Models_ = std::make_unique<TModelList>(Factory_);
+    Sounds_ = std::make_unique<TSoundList>(SoundSystem_);
 }
+
+std::int32_t HeadlessViewServices::GetIconTexture(std::int32_t iconId) {
+    return kq::GetIconTexture(*Icons_, *Textures_, iconId);
+}
+
+ITexture* HeadlessViewServices::GetTextureObject(std::int32_t textureId) {
+    const RTexture* texture = Textures_->Get(textureId);
+    return texture != nullptr ? texture->Texture : nullptr;
+}
+
+bool HeadlessViewServices::InitSoundSystem(TWindowHandle window) {
+    SoundSystem_ = std::make_unique<TLibrarySoundSystem>(InstalledSoundLibrary(), window);
+    return SoundSystem_->IsAvailable();
+}
+
+void HeadlessViewServices::DoneSoundSystem() { SoundSystem_.reset(); }
 
 void HeadlessViewServices::DisplayResourceManager(bool show) {
     if (show)

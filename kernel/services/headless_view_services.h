@@ -2,81 +2,20 @@
 // The views in a run without a display: no view opens, so no engine, screen, camera or light
 // exists and the engine globals stay nil. The layer table, the view globals and the resource
 // lists are kept in memory (records without engine objects), so that models load, save and
-// answer their queries; texture fonts keep their font table.
+// answer their queries; texture fonts keep their font table. Sounds load into the sound library
+// installed for the program (the silent one where there is no device).
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
 
+#include "kernel/resource_lists.h"
 #include "kernel/services/headless_support.h"
+#include "kernel/sound_system.h"
 #include "kernel/services/view_services.h"
 
 namespace kq {
-
-template <class Base, class Record>
-class THeadlessResourceList : public Base {
-public:
-    bool Exists(std::int32_t id) const override { return Get(id) != nullptr; }
-    const Record* Get(std::int32_t id) const override {
-        return id >= 1 && id <= Count() ? &Items_[static_cast<std::size_t>(id) - 1] : nullptr;
-    }
-    std::string GetName(std::int32_t id) const override { return Get(id) ? Get(id)->Name : ""; }
-    std::string GetFileName(std::int32_t id) const override {
-        const Record* record = Get(id);
-        if constexpr (requires { record->FileName; })
-            return record ? record->FileName : "";
-        else
-            return "";
-    }
-    std::int32_t IndexOfName(const std::string& name) const override {
-        for (std::int32_t id = 1; id <= Count(); ++id)
-            if (Items_[static_cast<std::size_t>(id) - 1].Name == name)
-                return id;
-        return 0;
-    }
-    // Headless records hold no engine objects, so no object is found.
-    std::int32_t IndexOfObject(const void*) const override { return 0; }
-    std::int32_t Count() const override { return static_cast<std::int32_t>(Items_.size()); }
-
-protected:
-    std::int32_t Append(Record record) {
-        Items_.push_back(std::move(record));
-        return Count();
-    }
-
-private:
-    std::vector<Record> Items_;
-};
-
-class THeadlessIcons : public THeadlessResourceList<T2DIcons, R2DIcon> {
-public:
-    std::int32_t AddIcon(const std::string& fileName, const std::string& name,
-                         TResourceExtraInfo extraInfo) override;
-};
-
-class THeadlessTextures : public THeadlessResourceList<TTextures, RTexture> {
-public:
-    std::int32_t AddTexture(const std::string& fileName, const std::string& name, int width, int height,
-                            int magFilter, int minFilter) override;
-};
-
-class THeadlessMaterials : public THeadlessResourceList<TMaterials, RMaterial> {
-public:
-    std::int32_t AddMaterial(const std::string& name, const TMaterialSettings& settings) override;
-};
-
-class THeadlessModels3D : public THeadlessResourceList<T3DModels, R3DModel> {
-public:
-    std::int32_t AddModel(const std::string& fileName, const std::string& name,
-                          const std::optional<TModelTransformation>& transformation) override;
-};
-
-// Without a sound system no sound loads.
-class THeadlessSounds : public THeadlessResourceList<TSounds, RSound> {
-public:
-    std::int32_t AddSound(const std::string& fileName, const std::string& name, bool flag) override;
-};
 
 // The font table of the texture fonts; nothing is drawn, as no view ever draws.
 class THeadlessDrawText : public IDrawText {
@@ -106,13 +45,14 @@ public:
     void Initialize() override {}
     IScreen2D* CreateScreen2D() override { return Absent<IScreen2D>("Views are"); }
     IScreen3D* CreateScreen3D() override { return Absent<IScreen3D>("Views are"); }
-    ISprite* CreateSprite(const std::string&) override { return Absent<ISprite>("Drawing objects are"); }
+    // The resource lists keep their entries without drawing objects.
+    ISprite* CreateSprite(const std::string&) override { return nullptr; }
     IVectorImage* CreateVectorImage(const std::string& extension) override {
         VectorImageClassOf(extension);
-        return Absent<IVectorImage>("Drawing objects are");
+        return nullptr;
     }
-    ITexture* CreateTexture(const std::string&) override { return Absent<ITexture>("Drawing objects are"); }
-    IMaterial* CreateMaterial() override { return Absent<IMaterial>("Drawing objects are"); }
+    ITexture* CreateTexture(const std::string&) override { return nullptr; }
+    IMaterial* CreateMaterial() override { return nullptr; }
     ICamera* CreateCamera() override { return Absent<ICamera>("Cameras and lights are"); }
     ITargetCamera* CreateTargetCamera() override { return Absent<ITargetCamera>("Cameras and lights are"); }
     IDirectionalLight* CreateDirectionalLight() override {
@@ -123,8 +63,9 @@ public:
     IDrawText* CreateDrawText() override { return new THeadlessDrawText; }
     IModel3D* CreateModel3D(const std::string& extension) override {
         Model3DClassOf(extension);
-        return Absent<IModel3D>("Drawing objects are");
+        return nullptr;
     }
+    TBitmap CreatePreviewBitmap(const std::string& fileName) override;
 
 private:
     template <class T>
@@ -151,8 +92,8 @@ public:
     TMaterials& Materials() override { return *Materials_; }
     T3DModels& Models3D() override { return *Models_; }
     TSounds& Sounds() override { return *Sounds_; }
-    std::int32_t GetIconTexture(std::int32_t) override { return 0; }
-    ITexture* GetTextureObject(std::int32_t) override { return nullptr; }
+    std::int32_t GetIconTexture(std::int32_t iconId) override;
+    ITexture* GetTextureObject(std::int32_t textureId) override;
 
     const std::vector<IDrawEngine*>& DrawEngines() const override { return DrawEngines_; }
     IDrawEngine* FindDrawEngine(std::int32_t, TEngineKind) override { return nullptr; }
@@ -164,9 +105,9 @@ public:
     IDrawText* TextureFonts() override { return TextureFonts_.get(); }
     void SetTextureFonts(IDrawText* fonts) override { TextureFonts_.reset(fonts); }
 
-    bool InitSoundSystem(TWindowHandle) override;
-    void DoneSoundSystem() override {}
-    TSoundSystem* SoundSystem() override { return nullptr; }
+    bool InitSoundSystem(TWindowHandle window) override;
+    void DoneSoundSystem() override;
+    TSoundSystem* SoundSystem() override { return SoundSystem_.get(); }
 
     std::int32_t ShowAddIconForm(bool) override { return Dialog("The Load Icon dialog is"); }
     std::int32_t ShowMaterialEditor() override { return Dialog("The Material Editor is"); }
@@ -188,13 +129,14 @@ private:
     TLayerTable Layers_;
     TEngineGlobals Engines_;
     TViewGlobals Globals_;
-    std::unique_ptr<THeadlessIcons> Icons_ = std::make_unique<THeadlessIcons>();
-    std::unique_ptr<THeadlessTextures> Textures_ = std::make_unique<THeadlessTextures>();
-    std::unique_ptr<THeadlessMaterials> Materials_ = std::make_unique<THeadlessMaterials>();
-    std::unique_ptr<THeadlessModels3D> Models_ = std::make_unique<THeadlessModels3D>();
-    std::unique_ptr<THeadlessSounds> Sounds_ = std::make_unique<THeadlessSounds>();
-    std::vector<IDrawEngine*> DrawEngines_;
     THeadlessAnimClassFactory Factory_{Reporter_};
+    std::unique_ptr<TLibrarySoundSystem> SoundSystem_;
+    std::unique_ptr<TIconList> Icons_ = std::make_unique<TIconList>(Factory_);
+    std::unique_ptr<TTextureList> Textures_ = std::make_unique<TTextureList>(Factory_);
+    std::unique_ptr<TMaterialList> Materials_ = std::make_unique<TMaterialList>(Factory_, *Textures_);
+    std::unique_ptr<TModelList> Models_ = std::make_unique<TModelList>(Factory_);
+    std::unique_ptr<TSoundList> Sounds_ = std::make_unique<TSoundList>(SoundSystem_);
+    std::vector<IDrawEngine*> DrawEngines_;
     std::unique_ptr<IDrawText> TextureFonts_;
     TTriggerRunner TriggerRunner_;
 };

@@ -79,6 +79,8 @@ public:
     virtual void ScaleMatrix(float, float) { AbstractOperation("ITexture.ScaleMatrix"); }
     virtual void RotateMatrix(float) { AbstractOperation("ITexture.RotateMatrix"); }
     virtual void TranslateMatrix(float, float) { AbstractOperation("ITexture.TranslateMatrix"); }
+
+    std::int32_t Width = 0, Height = 0; // pixels of the loaded picture
 };
 
 class IMaterial : public TAnimObject {
@@ -114,6 +116,8 @@ public:
     // Makes it the current material of the active 3D screen and sends its whole state.
     virtual void Apply() { AbstractOperation("IMaterial.Apply"); }
     virtual void Restore() { AbstractOperation("IMaterial.Restore"); }
+    // A locked material keeps its settings: the setters leave it unchanged from then on.
+    virtual void Lock() { AbstractOperation("IMaterial.Lock"); }
 
     bool Transparent = false;
     bool HasTexture = false;
@@ -279,6 +283,8 @@ class IVectorImage : public TAnimLoadingObject {
 public:
     virtual std::string FileName() const { return FileName_; }
     virtual void LoadFromFile(const std::string&) { AbstractOperation("IVectorImage.LoadFromFile"); }
+    // The memory budget of a metafile's picture; other vector images ignore it.
+    virtual void SetMaxPixels(std::int64_t) {}
     virtual void SetUnitWidth(float) { AbstractOperation("IVectorImage.SetUnitWidth"); }
     virtual void SetUnitHeight(float) { AbstractOperation("IVectorImage.SetUnitHeight"); }
     virtual void SetUnitDepth(float) { AbstractOperation("IVectorImage.SetUnitDepth"); }
@@ -622,17 +628,22 @@ public:
     virtual ISpotLight* CreateSpotLight() = 0;
     virtual IDrawText* CreateDrawText() = 0;
     virtual IModel3D* CreateModel3D(const std::string& extension) = 0;
+    // A picture of at most 100 x 100 pixels of the file; empty where no reader knows the format.
+    virtual TBitmap CreatePreviewBitmap(const std::string& fileName) = 0;
 };
 
-// Resource records; the engine objects are nil while no view could make them.
+// Resource records; the engine objects are nil while no view could make them. A list holds one
+// reference to each object and owns the preview pictures (empty when none was made).
 struct R2DIcon {
+    std::int32_t FileType = 0; // row of the 2D file-type table
     std::string Name;
     std::string FileName;
+    TBitmap Preview;
     std::uint8_t VectorFlag = 0;
+    std::int32_t TextureId = 0;
     TResourceExtraInfo ExtraInfo;
     ISprite* Sprite = nullptr;
     IVectorImage* VectorImage = nullptr;
-    std::int32_t TextureId = 0;
 };
 
 struct RTexture {
@@ -641,11 +652,8 @@ struct RTexture {
     std::int32_t Width = 0, Height = 0;
     std::uint8_t MagFilter = 0, MinFilter = 0;
     ITexture* Texture = nullptr;
-};
-
-struct RMaterial {
-    std::string Name;
-    IMaterial* Material = nullptr;
+    std::int32_t FileType = 0;
+    TBitmap Preview;
 };
 
 struct TModelTransformation {
@@ -659,6 +667,8 @@ struct R3DModel {
     std::string FileName;
     TModelTransformation Transformation;
     IModel3D* Model = nullptr;
+    std::int32_t FileType = 0; // row of the 3D file-type table
+    TBitmap Preview;
 };
 
 struct RSound {
@@ -666,32 +676,43 @@ struct RSound {
     std::string FileName;
 };
 
+// The kinds of resource lists, as the resource manager asks about them.
+enum class ResourceKind { Icons2D = 0, Materials = 1, Models3D = 2, Textures = 3, Sounds = 4 };
+
 // An indexed resource list; ids are 1-based, 0 means none.
 template <class Record>
 class IMMResource {
 public:
     virtual ~IMMResource() = default;
+    virtual ResourceKind Kind() const = 0;
+    // Raises MMException "Invalid resource index." for an id that names no entry.
+    virtual void Delete(std::int32_t id) = 0;
+    virtual void Clear() = 0;
+    // Iteration over the used entries: their ids, then 0.
+    virtual std::int32_t First() = 0;
+    virtual std::int32_t Next() = 0;
     virtual bool Exists(std::int32_t id) const = 0;
     virtual const Record* Get(std::int32_t id) const = 0;
     virtual std::string GetName(std::int32_t id) const = 0;     // empty for an unknown id
     virtual std::string GetFileName(std::int32_t id) const = 0; // empty for an unknown id
     virtual std::int32_t IndexOfName(const std::string& name) const = 0;
     virtual std::int32_t IndexOfObject(const void* object) const = 0;
-    virtual std::int32_t Count() const = 0;
+    virtual std::int32_t Count() const = 0; // used entries
 };
 
 class T2DIcons : public IMMResource<R2DIcon> {
 public:
     // Raises MMException "Cannot add 2D icon with extension '%s'.".
+    // Object: a sprite or vector image made already (by an editor), taken instead of loading the file.
     virtual std::int32_t AddIcon(const std::string& fileName, const std::string& name,
-                                 TResourceExtraInfo extraInfo) = 0;
+                                 TResourceExtraInfo extraInfo, TAnimObject* object = nullptr) = 0;
 };
 
 class TTextures : public IMMResource<RTexture> {
 public:
     // 255 as a filter takes the preferences' texture filter.
-    virtual std::int32_t AddTexture(const std::string& fileName, const std::string& name, int width, int height,
-                                    int magFilter, int minFilter) = 0;
+    virtual std::int32_t AddTexture(const std::string& fileName, const std::string& name, int width,
+                                    int height, int magFilter, int minFilter, ITexture* texture = nullptr) = 0;
 };
 
 struct TMaterialSettings {
@@ -704,16 +725,26 @@ struct TMaterialSettings {
     bool WireFrame = false;
 };
 
+// A material keeps the values it was added with, also where no view made its object.
+struct RMaterial {
+    std::string Name;
+    IMaterial* Material = nullptr;
+    TMaterialSettings Settings;
+    TBitmap Preview;
+};
+
 class TMaterials : public IMMResource<RMaterial> {
 public:
-    virtual std::int32_t AddMaterial(const std::string& name, const TMaterialSettings& settings) = 0;
+    virtual std::int32_t AddMaterial(const std::string& name, const TMaterialSettings& settings,
+                                     IMaterial* material = nullptr) = 0;
 };
 
 class T3DModels : public IMMResource<R3DModel> {
 public:
     // Raises MMException "Cannot add 3D model with extension '%s'.".
     virtual std::int32_t AddModel(const std::string& fileName, const std::string& name,
-                                  const std::optional<TModelTransformation>& transformation) = 0;
+                                  const std::optional<TModelTransformation>& transformation,
+                                  IModel3D* model = nullptr) = 0;
 };
 
 class TSounds : public IMMResource<RSound> {

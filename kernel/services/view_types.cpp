@@ -98,6 +98,21 @@ int AddResourceRef(RResourceIDs& list, std::int32_t id) {
 
 void CopyResourceIds(const RResourceIDs& source, RResourceIDs& dest) { dest = source; }
 
+bool ReleaseResourceRefAt(RResourceIDs& list, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size() || list[static_cast<std::size_t>(index)] < 1)
+        return false;
+    list[static_cast<std::size_t>(index)] = 0;
+    return true;
+}
+
+bool ReleaseResourceRef(RResourceIDs& list, int slot) { return slot >= 1 && ReleaseResourceRefAt(list, slot - 1); }
+
+bool ResourceIdsContain(const RResourceIDs& list, std::int32_t id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+void PackResourceIds(RResourceIDs& list) { std::erase(list, 0); }
+
 TResourceExtraInfo NewResourceExtraInfo(int kind) {
     switch (kind) {
     case 1:

@@ -81,6 +81,13 @@ using RResourceIDs = std::vector<std::int32_t>;
 // Puts Id into the first free slot or appends it; returns the slot index.
 int AddResourceRef(RResourceIDs& list, std::int32_t id);
 void CopyResourceIds(const RResourceIDs& source, RResourceIDs& dest);
+// Frees the 1-based Slot (ReleaseResourceRefAt: 0-based Index) when it holds an id; false when it
+// does not exist or is free already.
+bool ReleaseResourceRef(RResourceIDs& list, int slot);
+bool ReleaseResourceRefAt(RResourceIDs& list, int index);
+bool ResourceIdsContain(const RResourceIDs& list, std::int32_t id);
+// Removes the slots that hold 0; the others keep their order.
+void PackResourceIds(RResourceIDs& list);
 
 // Extra information stored with a resource: kind 0 none, 1 sprite information, 2 metafile block.
 struct TSpriteInfo {

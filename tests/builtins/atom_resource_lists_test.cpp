@@ -66,7 +66,7 @@ TEST_F(AtomResourceListsTest, SoundsNeedASoundOfTheSoundList) {
     EXPECT_TRUE(box->Sounds.empty());
 
     std::unique_ptr<ViewServices> headless = InstallViewServices(std::make_unique<SoundViews>());
-    Views().Sounds().AddSound("/bell.wav", "Bell", false);
+    Views().Sounds().AddSound(WaveFile("bell.wav"), "Bell", false);
     box->Sounds = {0};
     EXPECT_EQ(Value("AddSound(1, box)"), 1);
     EXPECT_EQ(Value("AddSound(1, box)"), 2);

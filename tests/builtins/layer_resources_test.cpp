@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/atom_references.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
@@ -112,9 +113,117 @@ TEST_F(LayerResourcesTest, LayersAreAddedOnceAndOnlyExistingOnesAreTaken) {
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
+TEST_F(LayerResourcesTest, TheLayerTableIsReadAndChangedFromScript) {
+    Views().Layers().RegisterLayer("Main", kLayerVisible | kLayerSystem, 1);
+    struct TCase {
+        std::string script;
+        long double number;
+        std::string text;
+    };
+    const TCase cases[] = {
+        {"AddLayer([Belts], 1, 0)", 2, ""},
+        {"LayerByName([Belts])", 2, ""},
+        {"LayerByName([belts])", 0, ""},
+        {"LayerName(2)", 0, "Belts"},
+        {"LayerName(9)", 0, ""},
+        {"GetLayerOptions(2)", 1, ""},
+        {"SetLayerOptions(2, 6)", 0, ""},
+        {"GetLayerOptions(2)", 2, ""},
+        {"GetLayerOptions(9)", 0, ""},
+        {"SetCurrentLayer(9)", 0, ""},
+        {"CurrentLayer", 1, ""},
+        {"SetCurrentLayer(2)", 0, ""},
+        {"CurrentLayer", 2, ""},
+        {"Do(Layer(2, x), GetLayer(x))", 2, ""},
+        {"GetLayer(y)", 1, ""},
+        // The system layer keeps its protection whatever options a script gives it.
+        {"Do(SetLayerOptions(1, 0), RemoveLayers(1), LayerName(1))", 0, "Main"},
+    };
+    for (const TCase& c : cases) {
+        const TScriptResult result = Run(c.script);
+        EXPECT_EQ(result.Number, c.number) << c.script;
+        EXPECT_EQ(result.Text, c.text) << c.script;
+    }
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+TEST_F(LayerResourcesTest, RemoveLayerDestroysItsAtomsAndRemoveLayersKeepsThem) {
+    Views().Layers().RegisterLayer("Main", kLayerVisible | kLayerSystem, 1);
+    Views().Layers().RegisterLayer("A", kLayerVisible, 2);
+    Views().Layers().RegisterLayer("B", kLayerVisible, 3);
+    TAtom* inner = MakeBound(y, "inner");
+    x->Layer = 2;
+    inner->Layer = 2;
+    y->Layer = 3;
+    const long double xHandle = AtomValue(x);
+    const long double innerHandle = AtomValue(inner);
+
+    EXPECT_EQ(Value("RemoveLayer(2)"), 0);
+    EXPECT_EQ(AtomOfValue(xHandle), nullptr);
+    EXPECT_EQ(AtomOfValue(innerHandle), nullptr);
+    EXPECT_EQ(Views().Layers().FindLayer(2), nullptr);
+
+    EXPECT_EQ(Value("RemoveLayers(3)"), 0);
+    EXPECT_EQ(y->Layer, 3);
+    EXPECT_EQ(Views().Layers().FindLayer(3), nullptr);
+
+    EXPECT_EQ(Value("RemoveLayer(1)"), 0);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{"Cannot remove system layer."});
+    Views().Layers().RegisterLayer("C", 0, 4);
+    EXPECT_EQ(Value("RemoveLayers"), 0);
+    EXPECT_EQ(Views().Layers().FindLayer(4), nullptr);
+    EXPECT_NE(Views().Layers().FindLayer(1), nullptr);
+}
+
+TEST_F(LayerResourcesTest, SoundAndModelReadersAndTheModelTreeSwitches) {
+    x->Sounds = {4, 0, 6};
+    x->Models3D = {3};
+    const std::pair<std::string, long double> cases[] = {
+        {"vrSound(x, 0)", 4},   {"vrSound(x, 2)", 6},  {"vrSound(x, 3)", -1},
+        {"vrSound(x, -1)", -1}, {"vrSound(y, 0)", -1}, {"vrIcon(x)", 3},
+        {"vrIcon(y)", 0},       {"SaveAtomBeforeRefresh", 0},
+        {"SaveAtomBeforeRefresh(1)", 1}, {"SaveAtomBeforeRefresh", 1},
+        {"DontSaveAtomOnChange(1)", 1},  {"DontSaveAtomOnChange(0)", 0},
+    };
+    for (const auto& [script, number] : cases)
+        EXPECT_EQ(Value(script), number) << script;
+    EXPECT_TRUE(Environment().SaveAtomBeforeRefresh());
+    EXPECT_FALSE(Environment().DontSaveAtomOnChange());
+}
+
+TEST_F(LayerResourcesTest, ForAllResourcesNamesEveryFileOnceWithTheMothersFirst) {
+    ViewServices& views = Views();
+    views.CreateResourceLists();
+    TAtom* library = MakeBound(Model, "Library");
+    TAtom* base = MakeBound(library, "Base");
+    TAtom* conveyor = MakeBound(library, "Conveyor");
+    conveyor->Mother = base;
+    ++base->MotherUses;
+    TAtom* inner = MakeBound(x, "inner");
+    inner->Mother = conveyor;
+    ++conveyor->MotherUses;
+    x->Icon = views.Icons2D().AddIcon("/pics/box.bmp", "Box", {});
+    const std::int32_t texture = views.Textures().AddTexture("/pics/wood.jpg", "Wood", 0, 0, 255, 255);
+    x->Textures = {texture, 0};
+    inner->Icon = 0;
+    inner->Textures = {texture};
+    inner->Models3D = {views.Models3D().AddModel("/models/crate.3ds", "Crate", std::nullopt)};
+
+    Run("Dim([seen], 1, [])");
+    Run("Dim([last], 0, 0)");
+    EXPECT_EQ(Value("Do(ForAllResources(x, Do(Set(last, Count), Set(seen, Concat(seen, FoundFilename, [;])))), "
+                    "Count)"),
+              0);
+    EXPECT_EQ(Run("seen").Text, "[/pics/box.bmp];[/pics/wood.jpg];pdir([atoms\\conveyor.atm]);"
+                                " pdir([atoms\\base.atm]);[/models/crate.3ds];");
+    EXPECT_EQ(Value("last"), 5);
+    views.CreateResourceLists();
+}
+
 TEST_F(LayerResourcesTest, EveryBuiltInIsBuilt) {
     const std::vector<int> unbuilt = UnbuiltIds(interpreter);
-    for (const int id : {937, 939, 1245})
+    for (const int id : {679, 680, 741, 937, 939, 941, 1039, 1040, 1240, 1241, 1242, 1243, 1244, 1245, 1246, 1248,
+                         1249})
         EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;
 }
 

@@ -147,6 +147,7 @@ public:
     void SetSpecular(const Vector3f&) override {}
     void SetAmbient(const Vector3f&) override {}
     void SetAmbientAndDiffuse(const Vector3f&) override {}
+    void Lock() override { Write("Lock"); }
 };
 
 // A 3D screen with a current camera, a first light and a current material (each may be nil); a shared

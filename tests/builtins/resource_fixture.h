@@ -13,35 +13,14 @@
 #include "kernel/services/view_services.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/model_script_fixture.h"
+#include "tests/kernel/wave_builder.h"
 
 namespace kq {
 
-// A sound system whose sound list loads .wav files only.
-class WavSounds : public THeadlessResourceList<TSounds, RSound> {
-public:
-    std::int32_t AddSound(const std::string& fileName, const std::string& name, bool) override {
-        if (!fileName.ends_with(".wav")) throw MMException("Cannot load sound " + fileName);
-        return Append(RSound{name, fileName});
-    }
-};
-
-class WavSoundSystem : public TSoundSystem {
-public:
-    bool IsAvailable() const override { return true; }
-    bool Enabled() const override { return true; }
-    void SetEnabled(bool) override {}
-    TSound* FindSoundById(std::int32_t) override { return nullptr; }
-    TSound* FindSoundByName(const std::string&, bool) override { return nullptr; }
-};
-
+// The headless views with a sound system over the silent sound library.
 class SoundViews : public HeadlessViewServices {
 public:
-    TSounds& Sounds() override { return Sounds_; }
-    TSoundSystem* SoundSystem() override { return &System_; }
-
-private:
-    WavSounds Sounds_;
-    WavSoundSystem System_;
+    SoundViews() { InitSoundSystem(0); }
 };
 
 class ResourceTest : public ModelScriptTest {
@@ -59,6 +38,11 @@ protected:
 
     std::string PathOf(const std::string& name) const { return sandbox_->PathOf(name); }
     std::string Q(const std::string& name) const { return sandbox_->Q(name); }
+    // A short wave file Name in the folder; its path.
+    std::string WaveFile(const std::string& name) const {
+        testing::WriteWaveFile(PathOf(name));
+        return PathOf(name);
+    }
     // An empty file Name in the folder; its path as a text constant.
     std::string File(const std::string& name) const {
         std::ofstream(PathOf(name)).put('\0');

@@ -79,7 +79,9 @@ TEST_F(ResourceRegistrationTest, TexturesMaterialsAndModelsAreRegisteredByName) 
     const TCase cases[] = {
         {"RegisterTexture([/t/wood.bmp], [Wood], 64, 32, 1, 0)", 1, 0},
         {"RegisterTexture([/t/grass.png], [Grass])", 2, 0},
-        {"RegisterTexture([/t/other.wmf], [Wood])", 1, 0},
+        {"RegisterTexture([/t/wood.bmp], [Wood])", 1, 0},
+        {"RegisterTexture([/t/other.bmp], [Wood])", 0, 1}, // a name names one file
+        {"RegisterTexture([/t/other.wmf], [Wood])", 0, 1},
         {"RegisterTexture([/t/plan.wmf], [Plan])", 0, 1},
         {"RegisterTexture([/t/data.txt], [Data])", 0, 1},
         {"RegisterMaterial([Steel], 255, 0, 0, 0, 0.5, 0.2, 0, 1)", 1, 0},
@@ -88,7 +90,8 @@ TEST_F(ResourceRegistrationTest, TexturesMaterialsAndModelsAreRegisteredByName) 
         {"RegisterModel3D([/m/crane.3ds], [Crane])", 1, 0},
         {"RegisterModel3D([/m/truck.wrl], [Truck], 1)", 2, 0},
         {"RegisterModel3D([/m/hall.dxf], [Hall], 1, 2, 3, 4, 5, 6, 7, 8, 9)", 3, 0},
-        {"RegisterModel3D([/m/other.obj], [Crane])", 1, 0},
+        {"RegisterModel3D([/m/crane.3ds], [Crane], 5)", 1, 0},
+        {"RegisterModel3D([/m/other.obj], [Crane])", 0, 1},
         {"RegisterModel3D([/m/other.obj], [Other])", 0, 1},
     };
     for (const TCase& c : cases) {
@@ -122,7 +125,7 @@ TEST_F(ResourceRegistrationTest, SoundsLoadOnlyWithASoundSystem) {
     EXPECT_EQ(TakeErrors(), Errors{});
 
     std::unique_ptr<ViewServices> headless = InstallViewServices(std::make_unique<SoundViews>());
-    EXPECT_EQ(Value("RegisterVRSound([/s/bell.wav], [Bell])"), 1);
+    EXPECT_EQ(Value("RegisterVRSound([" + WaveFile("bell.wav") + "], [Bell])"), 1);
     EXPECT_EQ(Value("RegisterVrSound([/s/horn.mp3], [Horn])"), 0);
     EXPECT_EQ(TakeErrors(), Errors{"Could not load sound: /s/horn.mp3"});
     EXPECT_EQ(Views().Sounds().GetName(1), "Bell");
@@ -140,7 +143,7 @@ TEST_F(ResourceRegistrationTest, AnAtomWithResourcesLoadsBackWithTheSameIds) {
         "RegisterTexture([/t/wood.bmp], [Wood], 64, 32, 1, 0)",
         "RegisterTexture([/t/grass.png], [Grass])",
         "RegisterMaterial([Base], 255, 0, 0, 0, 0.5, 0.2, 0, 0)",
-        "RegisterMaterial([Steel], 65280, 0, 0, 0, 0.1, 0, 1, 0, 1, 2)",
+        "RegisterMaterial([Steel], 65280, 0, 0, 0, 0.1, 0, 1, 0, 1, 1)",
         "Set2DBackground(1, 2, 0.5, 2, 1, 10, 20, 300, 200)",
     };
     struct TCase {

@@ -63,6 +63,10 @@ TEST(FuzzCorpus, ValidChartAndGanttSeedsLoad) {
     EXPECT_TRUE(chart.FActivities[1].ColorSet);
 }
 
+TEST(FuzzCorpus, WaveFileReplaysEveryFile) {
+    Replay("wave_file", fuzz::WaveFileEntry);
+}
+
 // The valid seeds were made by an implementation of their own; reading them proves the formats
 // agree with it, and that the seeds reach past the first check.
 TEST(FuzzCorpus, ValidSeedsAreAccepted) {

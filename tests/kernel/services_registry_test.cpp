@@ -74,14 +74,16 @@ TEST(ServiceRegistry, TraceLinesGoToStandardOutputByDefault) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "to stdout\nError: bad\n");
 }
 
-TEST(ServiceRegistry, MissingFacilitiesSayOnceThatTheyAreNotAvailable) {
+TEST(ServiceRegistry, WithoutADeviceSoundsGoToTheSilentLibrary) {
     TraceCapture capture;
     HeadlessViewServices views;
-    EXPECT_FALSE(views.InitSoundSystem(0));
-    EXPECT_FALSE(views.InitSoundSystem(0));
     EXPECT_EQ(views.SoundSystem(), nullptr);
-    ASSERT_EQ(capture.Lines.size(), 1u);
-    EXPECT_EQ(capture.Lines[0].first, "Sound is not available without a display.");
+    EXPECT_TRUE(views.InitSoundSystem(0));
+    ASSERT_NE(views.SoundSystem(), nullptr);
+    EXPECT_TRUE(views.SoundSystem()->IsAvailable());
+    views.DoneSoundSystem();
+    EXPECT_EQ(views.SoundSystem(), nullptr);
+    EXPECT_TRUE(capture.Lines.empty());
 }
 
 } // namespace
