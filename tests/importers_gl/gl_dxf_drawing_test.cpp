@@ -1,0 +1,105 @@
+#include "importers/dxf_gl/gl_dxf_drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/importers/dxf_test_support.h"
+#include "tests/views/gl_fixture.h"
+#include "views/class_factory.h"
+
+namespace kq::dxfgl {
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+std::string Write(dxf::test::TempFolder& folder, const Pairs& entities, Pairs header = dxf::test::Extents("100", "100")) {
+    return folder.Write("d.dxf", dxf::test::Drawing(entities, header));
+}
+
+TEST(DxfGlImage, LoadingSizesTheImageInMetres) {
+    dxf::test::TempFolder folder;
+    Pairs header = dxf::test::Extents("2000", "1000");
+    header.insert(header.end(), {{"9", "$INSUNITS"}, {"70", "4"}});
+    glDxfVectorImage image;
+    image.LoadFromFile(Write(folder, {}, header));
+    EXPECT_FLOAT_EQ(image.GetUnitWidth(), 2);
+    EXPECT_EQ(image.PixelWidth, 30);
+    EXPECT_EQ(image.PixelHeight, 15);
+    EXPECT_FLOAT_EQ(image.StoredScale().x, 1);
+    image.SetUnitWidth(4);
+    EXPECT_FLOAT_EQ(image.GetUnitWidth(), 4);
+    EXPECT_FLOAT_EQ(image.StoredScale().x, 2);
+    EXPECT_THROW(image.LoadFromFile((folder.Path / "none.dxf").string()), dxf::EDxfException);
+}
+
+TEST(DxfGlModel, TransformationsAccumulate) {
+    glDxfModel3D model;
+    Matrix4f translate, scale;
+    translate.M[3][0] = 5;
+    scale.M[0][0] = 2;
+    model.SetTransformation(translate);
+    model.SetTransformation(scale);
+    EXPECT_FLOAT_EQ(model.Transformation().M[0][0], 2);
+    EXPECT_FLOAT_EQ(model.Transformation().M[3][0], 5);
+}
+
+TEST(DxfGlFactory, DxfFilesGetTheDxfClasses) {
+    glAnimClassFactory factory;
+    RegisterDxfDrawingClasses(factory);
+    std::unique_ptr<IVectorImage> image(factory.CreateVectorImage(".dxf"));
+    EXPECT_NE(dynamic_cast<glDxfVectorImage*>(image.get()), nullptr);
+    std::unique_ptr<IModel3D> model(factory.CreateModel3D(".dxf"));
+    EXPECT_NE(dynamic_cast<glDxfModel3D*>(model.get()), nullptr);
+}
+
+class GLDxfImage : public test::GLTest {
+protected:
+    // Draws the image into a 100 × 100 picture showing (0, 0) to (100, 100), y upwards.
+    std::vector<std::uint8_t> Paint(glDxfVectorImage& image) {
+        test::StartPicture(buffer, 100, 100, 100, 100, {0.5f, 0.5f, 0.5f});
+        image.DrawSized(0, 0);
+        return test::ReadBack(buffer);
+    }
+    std::array<int, 3> At(const std::vector<std::uint8_t>& pixels, int x, int y) {
+        return test::PixelAt(pixels, buffer, x, y);
+    }
+    dxf::test::TempFolder folder;
+    glPBuffer buffer;
+};
+
+constexpr std::array<int, 3> kGrey{128, 128, 128}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlack{0, 0, 0};
+
+TEST_F(GLDxfImage, TheTopLeftCornerLandsOnThePositionAndYGrowsDownwards) {
+    glDxfVectorImage image;
+    image.LoadFromFile(Write(folder, {{"0", "LINE"}, {"8", "L1"}, {"10", "10"}, {"20", "80.5"}, {"11", "90"}, {"21", "80.5"},
+                                      {"0", "POINT"}, {"8", "0"}, {"62", "3"}, {"10", "30.5"}, {"20", "50.5"}}));
+    const auto pixels = Paint(image);
+    // Drawing y 80.5 lies 19.5 below the top of the view: model y 19.5 from the position.
+    EXPECT_EQ(At(pixels, 50, 19), kRed);
+    EXPECT_EQ(At(pixels, 50, 80), kGrey);
+    EXPECT_EQ(At(pixels, 30, 49), kGreen);
+}
+
+TEST_F(GLDxfImage, InversionTurnsWhiteBlackAndKeepsOtherColours) {
+    glDxfVectorImage image;
+    image.LoadFromFile(Write(folder, {{"0", "LINE"}, {"8", "0"}, {"10", "10"}, {"20", "80.5"}, {"11", "90"}, {"21", "80.5"},
+                                      {"0", "LINE"}, {"8", "L1"}, {"10", "10"}, {"20", "60.5"}, {"11", "90"}, {"21", "60.5"}}));
+    image.SetInvertBlackAndWhite(true);
+    const auto pixels = Paint(image);
+    EXPECT_EQ(At(pixels, 50, 19), kBlack);
+    EXPECT_EQ(At(pixels, 50, 39), kRed);
+}
+
+TEST_F(GLDxfImage, AWideSegmentNarrowingToNothingIsAWedge) {
+    glDxfVectorImage image;
+    image.LoadFromFile(Write(folder, {{"0", "LWPOLYLINE"}, {"8", "L1"}, {"90", "2"}, {"70", "0"}, {"10", "10"}, {"20", "50"},
+                                      {"40", "20"}, {"41", "0"}, {"10", "90"}, {"20", "50"}}));
+    const auto pixels = Paint(image);
+    EXPECT_EQ(At(pixels, 15, 50 + 8), kRed);
+    EXPECT_EQ(At(pixels, 15, 50 - 8), kRed);
+    EXPECT_EQ(At(pixels, 85, 50 + 8), kGrey);
+}
+
+} // namespace
+} // namespace kq::dxfgl
