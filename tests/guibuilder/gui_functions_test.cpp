@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "guibuilder/core/gui_text_form.h"
+#include "tests/guibuilder/gui_script_fixture.h"
+
+namespace kq::gui {
+namespace {
+
+TEST_F(GuiScriptTest, ClickRunsItsCodeWithTheSender) {
+    const std::int32_t handle = CreateOrders();
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(Run("GuiInstance").Text, "main");
+    EXPECT_EQ(Run("GuiControl([Amount], GuiGet([Text]))").Text, "12");
+    EXPECT_EQ(Run("GuiControl([Ok])").Number, 2); // the timer stands first
+    EXPECT_EQ(Run("GuiRun([Click])").Number, 0);
+    EXPECT_EQ(Run("GuiControl([Amount], GuiGet([Text]))").Text, "Ok");
+    // The timer's event is linked to the click: it runs the click's code with the timer as sender.
+    Run("GuiControl([Tick], GuiRun([Timer]))");
+    EXPECT_EQ(Run("GuiControl([Amount], GuiGet([Text]))").Text, "Tick");
+    EXPECT_EQ(Run("GuiError").Number, 0);
+    for (const std::string& e : TakeErrors()) ADD_FAILURE() << e;
+}
+
+TEST_F(GuiScriptTest, InitCodeRunsAtCreation) {
+    CreateOrders();
+    EXPECT_EQ(Run("GuiStore([started])").Number, 1);
+    EXPECT_EQ(Run("GuiStore").Number, 1);
+}
+
+TEST_F(GuiScriptTest, SetsAndGetsProperties) {
+    CreateOrders();
+    Run("GuiControl([Amount])");
+    const struct {
+        const char* Set;
+        long double SetResult;
+        const char* Get;
+        long double Number;
+        const char* Text;
+    } cases[] = {
+        {"GuiSet([Left], 40)", 1, "GuiGet([Left])", 40, ""},
+        {"GuiSet([Left=5, Top=7])", 0, "GuiGet([Top])", 7, ""},
+        {"GuiSet([Left=5, Bogus=1])", 1, "GuiGet([Left])", 5, ""},
+        {"GuiSet([Text], 5)", 1, "GuiGet([Text])", 0, ""},
+        {"GuiSet([Text], [5])", 1, "GuiGet([Text])", 0, "5"},
+        {"GuiSet([Anchors], [*(+Right)])", 1, "GuiGet([Anchors])", 7, "(Left,Top,Right)"},
+        {"GuiSet([ReadOnly], [True])", 1, "GuiGet([ReadOnly])", 1, "True"},
+        {"GuiSet([OnChange=str('1')])", 0, "GuiEvent([Change])", 0, "1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.Set).Number, c.SetResult) << c.Set;
+        const auto got = Run(c.Get);
+        EXPECT_EQ(got.Number, c.Number) << c.Get;
+        EXPECT_EQ(got.Text, c.Text) << c.Get;
+    }
+}
+
+TEST_F(GuiScriptTest, FailuresCountErrors) {
+    const char* failures[] = {
+        "GuiControl",                 // no current instance
+        "GuiSelect([Missing], 1)",
+        "GuiParameters",              // outside event code
+        "GuiStack(1)",
+        "GuiCreate([NoSuchClass])",
+        "GuiRegister([whatever.gui], 4)",
+    };
+    for (const char* call : failures) {
+        Run("GuiError(0)");
+        EXPECT_EQ(Run(call).Number, 0) << call;
+        EXPECT_EQ(Run("GuiError").Number, 1) << call;
+    }
+    CreateOrders();
+    const char* instanceFailures[] = {
+        "GuiGet([Nonsense])",
+        "GuiControl(99)",
+        "GuiCreate([Orders], [main], 1)", // the name exists
+        "GuiOwner(GuiInstance)",        // its own owner
+        "GuiControl(-1, GuiRun([Click]))",
+    };
+    for (const char* call : instanceFailures) {
+        Run("GuiError(0)");
+        Run(call);
+        EXPECT_EQ(Run("GuiError").Number, 1) << call;
+    }
+}
+
+TEST_F(GuiScriptTest, DestroyingFromItsOwnEventIsDeferred) {
+    CreateOrders();
+    Run("GuiControl([Ok], GuiEvent([Click], [Do(GuiDestroy, GuiControl([Amount], GuiSet([Text], [after])), "
+        "GuiStack(0, GuiInstance, 1))]))");
+    Run("GuiControl([Ok])");
+    EXPECT_EQ(Run("GuiStack(7, GuiRun([Click]))").Number, 0);
+    EXPECT_EQ(Run("GuiInstances").Number, 0);
+    EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
+TEST_F(GuiScriptTest, StaleHandlesNameNoInstance) {
+    const std::int32_t first = CreateOrders("one");
+    Run("GuiDestroy");
+    const std::int32_t second = static_cast<std::int32_t>(Run("GuiCreate([Orders], [two])").Number);
+    EXPECT_NE(first, second);
+    Run("GuiError(0)");
+    EXPECT_EQ(Run("GuiInstance(" + std::to_string(first) + ")").Number, 0);
+    EXPECT_EQ(Run("GuiError").Number, 1);
+    EXPECT_EQ(Run("GuiInstance(" + std::to_string(second) + ")").Text, "two");
+}
+
+TEST_F(GuiScriptTest, OwnedInstancesGoWithTheirOwner) {
+    const std::int32_t owner = CreateOrders("owner");
+    Run("GuiCreate([Orders], [child], 0, 0, " + std::to_string(owner) + ")");
+    EXPECT_EQ(Run("GuiOwner").Text, "owner");
+    EXPECT_EQ(Run("GuiInstances").Number, 2);
+    Run("GuiDestroy(" + std::to_string(owner) + ")");
+    EXPECT_EQ(Run("GuiInstances").Number, 0);
+}
+
+TEST_F(GuiScriptTest, StackAndStoredItems) {
+    CreateOrders();
+    EXPECT_EQ(Run("GuiStack(5, GuiStack)").Number, 5);
+    EXPECT_EQ(Run("GuiStack(5, GuiStack(0, [abc], 1))").Number, 0);
+    EXPECT_EQ(Run("GuiStack(1, GuiStack(2, GuiStack(1)))").Number, 1);
+    Run("GuiStore([x], 0, [GuiStack(3, 4) + 1])");
+    EXPECT_EQ(Run("GuiStore([x])").Number, 5);
+    EXPECT_EQ(Run("GuiStore([y], 9, [], 0)").Number, 9);
+    EXPECT_EQ(Run("GuiStore(0)").Number, 0); // a name is needed with 0
+    EXPECT_EQ(Run("GuiStore([nobody])").Number, 0);
+    EXPECT_EQ(inspector->Current()->IndexOfStoredItem("Y"), 3);
+}
+
+TEST_F(GuiScriptTest, HiddenInstancesAndDestroyOnHide) {
+    CreateOrders("a");
+    Run("GuiCreate([Orders], [b])");
+    EXPECT_EQ(Run("GuiShow([b])").Text, "b");
+    EXPECT_EQ(Run("GuiDestroyHidden").Number, 1);
+    EXPECT_EQ(Run("GuiInstances(1)").Text, "b");
+    Run("GuiInstance([b], GuiControl(0, GuiSet([InstanceOptions], 1)))");
+    EXPECT_EQ(Run("GuiHide([b])").Number, 0);
+    EXPECT_EQ(Run("GuiInstances").Number, 0);
+}
+
+TEST_F(GuiScriptTest, SaveKeepsTheOldFileWhenItFails) {
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 1);
+    TFormInfo& form = *inspector->FindFormClass("Orders");
+    const std::string copy = sandbox->PathOf("copy.gui");
+    ASSERT_TRUE(inspector->SaveFormClass(form, copy, false));
+    EXPECT_EQ(sandbox->Contents("copy.gui"), WriteFormText(form));
+    // Another existing file is not overwritten without being asked.
+    EXPECT_FALSE(inspector->SaveFormClass(form, sandbox->PathOf("orders.gui"), false));
+    // A target that cannot be replaced leaves nothing behind.
+    std::filesystem::create_directories(sandbox->PathOf("taken.gui/inside"));
+    EXPECT_FALSE(inspector->SaveFormClass(form, sandbox->PathOf("taken.gui"), true));
+    EXPECT_TRUE(std::filesystem::is_directory(sandbox->PathOf("taken.gui/inside")));
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox->Folder))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2);
+    form.Flags |= kFormBinary;
+    ASSERT_TRUE(inspector->SaveFormClass(form, copy, false));
+    EXPECT_EQ(Run("GuiUnregisterAll").Number, 1);
+    EXPECT_EQ(Run("GuiRegister([" + copy + "])").Text, "Orders");
+}
+
+} // namespace
+} // namespace kq::gui
