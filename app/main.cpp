@@ -16,6 +16,8 @@
 
 #include "kernel/application.h"
 #include "kernel/program_folder.h"
+#include "guibuilder/core/guibuilder_core_services.h"
+#include "guibuilder/qt/qt_instances.h"
 #include "kernel/services/service_registry.h"
 #include "platform/qsettings_store.h"
 
@@ -50,6 +52,14 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
     TQuitWatch quitWatch;
     host.installEventFilter(&quitWatch);
     kq::InstallSettingsServices(std::make_unique<kq::TQSettingsStore>());
+    if (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)
+        kq::gui::InstallQtGuiBuilder();
+    else
+        kq::gui::InstallWindowlessGuiBuilder();
+    // Live instances hold Qt windows: they go while Qt still runs, after the application.
+    struct TGuiBuilderReset {
+        ~TGuiBuilderReset() { kq::InstallGuiBuilderServices(nullptr); }
+    } guiBuilderReset;
     kq::TKQApplication application;
     kq::SetTerminateHook([] { QCoreApplication::quit(); });
     const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2), kq::ProgramFolder()};

@@ -260,7 +260,9 @@ void TFormInspector::FreeInstance(TInstance* instance) {
 }
 
 void TFormInspector::DestroyInstance(TInstance* instance) {
-    if (instance == nullptr || std::find(Instances_.begin(), Instances_.end(), instance) == Instances_.end()) return;
+    if (instance == nullptr || instance->Destroying ||
+        std::find(Instances_.begin(), Instances_.end(), instance) == Instances_.end())
+        return;
     if (instance->BusyCount <= 0) {
         TInstanceWindow& window = *instance->Window;
         if (!(window.Visible() && window.ShowingModally() && window.ModalResult() == 0)) {

@@ -79,6 +79,8 @@ public:
     void RunEventCode();
     void EndEvent();
     TEventFrame* TopFrame() const { return TopFrame_; }
+    // Runs Task once the window message being handled is done (see TInstanceWindowFactory::Post).
+    void Post(std::function<void()> task) { Windows_->Post(std::move(task)); }
     // Runs an event as the control's hook does: frame, parameters, code, results; exceptions of the
     // code are reported, never passed on. False when it did not run.
     bool RunHook(TInstance& instance, int control, int eventKind, std::vector<std::int32_t>* params = nullptr);

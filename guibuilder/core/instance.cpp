@@ -44,14 +44,16 @@ TInstance::TInstance(TFormInspector& inspector, TInstance* owner, TAtom* atom, s
 }
 
 TInstance::~TInstance() {
+    Destroying = true;
     ReleaseOwnedInstances();
     SetOwnerInstance(nullptr);
     LinkAtom(nullptr);
-    Flags |= kInstanceNotReady;
-    if (Window != nullptr && Window->Visible()) {
+    if (Window->Visible()) {
         if (Window->ShowingModally() && Window->ModalResult() == 0) Window->SetModalResult(kModalCancel);
         Window->Hide();
     }
+    Inspector.RunHook(*this, 0, kEventDestroy);
+    Flags |= kInstanceNotReady;
     Window.reset();
     Inspector.ForgetInstance(this);
     std::erase(Inspector.Instances_, this);

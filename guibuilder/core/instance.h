@@ -117,6 +117,7 @@ public:
     std::vector<std::unique_ptr<TStorageRecord>> ReplacedItems; // replaced while their code ran
     std::string Name;
     std::uint8_t Flags = 0;
+    bool Destroying = false; // its destruction has begun; its Hide and Destroy code may still run
     std::unique_ptr<TInstanceWindow> Window;
 
 private:

@@ -11,9 +11,16 @@ public:
     explicit TWindowlessInstanceWindow(TInstance& instance) : Instance_(instance) {}
     bool Visible() const override { return Instance_.Control(0).IntValue(kPropVisible) != 0; }
     bool ShowingModally() const override { return false; }
-    void ShowNonModal() override { Instance_.Control(0).SetValue(kPropVisible, TVariant::Of(1)); }
+    void ShowNonModal() override {
+        Instance_.Control(0).SetValue(kPropVisible, TVariant::Of(1));
+        Instance_.Inspector.RunHook(Instance_, 0, kEventShow);
+    }
     int ShowModal() override { return kModalCancel; }
-    void Hide() override { Instance_.Control(0).SetValue(kPropVisible, TVariant::Of(0)); }
+    void Hide() override {
+        if (!Visible()) return;
+        Instance_.Control(0).SetValue(kPropVisible, TVariant::Of(0));
+        Instance_.Inspector.RunHook(Instance_, 0, kEventHide);
+    }
     void BringToFront() override {}
     int ModalResult() const override { return ModalResult_; }
     void SetModalResult(int result) override { ModalResult_ = result; }

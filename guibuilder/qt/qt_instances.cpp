@@ -1,1 +1,367 @@
-// placeholder
+#include "guibuilder/qt/qt_instances.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWidget>
+
+#include <vector>
+
+#include "guibuilder/core/guibuilder_core_services.h"
+#include "kernel/services/service_registry.h"
+
+namespace kq::gui {
+
+namespace {
+
+QString ToQt(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FromQt(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+// Colours reach scripts and files as 0x00BBGGRR; system colours (high bit set) keep Qt's own.
+void ApplyColour(QWidget& widget, std::int32_t colour) {
+    if (colour < 0) return;
+    const auto value = static_cast<std::uint32_t>(colour);
+    QPalette palette = widget.palette();
+    palette.setColor(widget.backgroundRole(), QColor(static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF),
+                                                     static_cast<int>(value >> 16 & 0xFF)));
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
+QStringList ItemLines(const std::string& text) {
+    QStringList lines = ToQt(text).split(QRegularExpression("\r\n|\r|\n"));
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
+    return lines;
+}
+
+class TQtInstanceWindow;
+
+// The form window: closing it is hiding the instance.
+class TEditForm : public QWidget {
+public:
+    explicit TEditForm(TQtInstanceWindow& window) : Window_(window) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    TQtInstanceWindow& Window_;
+};
+
+// Shows one control model in its widget (or timer) and turns the widget's signals into events.
+class TQtControlView : public TControlView {
+public:
+    TQtControlView(TLiveControl& control, QWidget* widget, QTimer* timer)
+        : Control_(control), Widget_(widget), Timer_(timer) {}
+    void PropertyChanged(int propertyId, const TVariant& value) override;
+    QWidget* Widget() const { return Widget_; }
+
+private:
+    void ApplyGeometry();
+    TLiveControl& Control_;
+    QWidget* Widget_;
+    QTimer* Timer_;
+};
+
+class TQtInstanceWindow : public TInstanceWindow {
+public:
+    explicit TQtInstanceWindow(TInstance& instance);
+    ~TQtInstanceWindow() override;
+
+    bool Visible() const override { return Form_ != nullptr && Form_->isVisible(); }
+    bool ShowingModally() const override { return ModalLoop_ != nullptr; }
+    void ShowNonModal() override;
+    int ShowModal() override;
+    void Hide() override;
+    void BringToFront() override;
+    int ModalResult() const override { return ModalResult_; }
+    void SetModalResult(int result) override;
+    void Closed();
+    QWidget* Form() const { return Form_; }
+
+private:
+    QWidget* MakeWidget(TLiveControl& control, QWidget* parent, QTimer*& timer);
+    void Connect(TLiveControl& control, QWidget* widget, QTimer* timer);
+    void Raise(int control, int eventKind) { Instance_.Inspector.RunHook(Instance_, control, eventKind); }
+
+    TInstance& Instance_;
+    QPointer<TEditForm> Form_;
+    std::unique_ptr<QObject> Guard_; // ends every connection of the widgets when the window goes
+    std::vector<std::unique_ptr<TQtControlView>> Views_;
+    QEventLoop* ModalLoop_ = nullptr;
+    int ModalResult_ = 0;
+};
+
+void TEditForm::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    Window_.Closed();
+}
+
+void TQtControlView::ApplyGeometry() {
+    if (Widget_ == nullptr) return;
+    const QRect geometry(Control_.IntValue(kPropLeft), Control_.IntValue(kPropTop), Control_.IntValue(kPropWidth),
+                         Control_.IntValue(kPropHeight));
+    if (Control_.Index == 0)
+        Widget_->resize(geometry.size()), Widget_->move(geometry.topLeft());
+    else
+        Widget_->setGeometry(geometry);
+}
+
+void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
+    if (Timer_ != nullptr) {
+        if (propertyId == kPropInterval) Timer_->setInterval(value.Int);
+        if (propertyId == kPropEnabled || propertyId == kPropInterval) {
+            if (Control_.IntValue(kPropEnabled) != 0 && Control_.IntValue(kPropInterval) > 0)
+                Timer_->start(Control_.IntValue(kPropInterval));
+            else
+                Timer_->stop();
+        }
+        return;
+    }
+    QWidget& widget = *Widget_;
+    const QString text = ToQt(value.Text);
+    switch (propertyId) {
+    case kPropLeft:
+    case kPropTop:
+    case kPropWidth:
+    case kPropHeight:
+        ApplyGeometry();
+        return;
+    case kPropVisible:
+        if (Control_.Index != 0) widget.setVisible(value.Int != 0);
+        return;
+    case kPropEnabled:
+        widget.setEnabled(value.Int != 0);
+        return;
+    case 20: // Hint
+        widget.setToolTip(text);
+        return;
+    case 10: // Color
+        ApplyColour(widget, value.Int);
+        return;
+    case kPropBackgroundColor:
+        ApplyColour(widget, value.Int);
+        return;
+    default:
+        break;
+    }
+    if (Control_.Index == 0 && propertyId == kPropCaption) widget.setWindowTitle(text);
+    if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
+        if (propertyId == kPropCaption) button->setText(text);
+        if (propertyId == kPropChecked) button->setChecked(value.Int != 0);
+    } else if (auto* label = qobject_cast<QLabel*>(&widget)) {
+        if (propertyId == kPropCaption) label->setText(text);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
+        if (propertyId == kPropText && edit->text() != text) edit->setText(text);
+        if (propertyId == 49) edit->setReadOnly(value.Int != 0);
+        if (propertyId == 37) edit->setMaxLength(value.Int > 0 ? value.Int : 32767);
+    } else if (auto* combo = qobject_cast<QComboBox*>(&widget)) {
+        const QSignalBlocker blocker(combo);
+        if (propertyId == kPropItems) {
+            combo->clear();
+            combo->addItems(ItemLines(value.Text));
+        }
+        if (propertyId == kPropItemIndex) combo->setCurrentIndex(value.Int);
+        if (propertyId == kPropText) combo->setCurrentText(text);
+    } else if (auto* list = qobject_cast<QListWidget*>(&widget)) {
+        const QSignalBlocker blocker(list);
+        if (propertyId == kPropItems) {
+            list->clear();
+            list->addItems(ItemLines(value.Text));
+        }
+        if (propertyId == kPropItemIndex) list->setCurrentRow(value.Int);
+    } else if (auto* frame = qobject_cast<QFrame*>(&widget)) {
+        if (propertyId == 5) frame->setFrameShadow(value.Int == 1 ? QFrame::Sunken : QFrame::Raised);
+    }
+}
+
+TQtInstanceWindow::TQtInstanceWindow(TInstance& instance) : Instance_(instance), Guard_(std::make_unique<QObject>()) {
+    Form_ = new TEditForm(*this);
+    Form_->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::vector<QWidget*> widgets(static_cast<std::size_t>(instance.ControlCount()) + 1, nullptr);
+    widgets[0] = Form_;
+    for (int i = 0; i <= instance.ControlCount(); ++i) {
+        TLiveControl& control = instance.Control(i);
+        QTimer* timer = nullptr;
+        QWidget* parent = control.Parent != nullptr ? widgets[static_cast<std::size_t>(control.Parent->Index)] : Form_;
+        QWidget* widget = i == 0 ? Form_.data() : MakeWidget(control, parent, timer);
+        widgets[static_cast<std::size_t>(i)] = widget != nullptr ? widget : parent;
+        Views_.push_back(std::make_unique<TQtControlView>(control, widget, timer));
+        control.View = Views_.back().get();
+        for (const TPropertyInfo* property : control.Kind.Properties)
+            if (property->Id != kPropVisible || i != 0) Views_.back()->PropertyChanged(property->Id, control.Value(property->Id));
+        Connect(control, widget, timer);
+    }
+}
+
+TQtInstanceWindow::~TQtInstanceWindow() {
+    Guard_.reset();
+    for (int i = 0; i <= Instance_.ControlCount(); ++i)
+        Instance_.Control(i).View = nullptr;
+    if (ModalLoop_ != nullptr) ModalLoop_->quit();
+    if (Form_ != nullptr) {
+        Form_->hide();
+        Form_->deleteLater();
+    }
+}
+
+QWidget* TQtInstanceWindow::MakeWidget(TLiveControl& control, QWidget* parent, QTimer*& timer) {
+    switch (control.Kind.Kind) {
+    case kKindButton:
+        return new QPushButton(parent);
+    case kKindCheckBox:
+        return new QCheckBox(parent);
+    case kKindComboBox:
+        return new QComboBox(parent);
+    case kKindEdit:
+        return new QLineEdit(parent);
+    case kKindLabel:
+        return new QLabel(parent);
+    case kKindListBox:
+        return new QListWidget(parent);
+    case kKindTimer:
+        timer = new QTimer(Form_);
+        return nullptr;
+    default: { // panels, and the visualisation panels until their views come
+        auto* frame = new QFrame(parent);
+        frame->setFrameShape(QFrame::Panel);
+        return frame;
+    }
+    }
+}
+
+void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* timer) {
+    const int index = control.Index;
+    QObject* guard = Guard_.get();
+    if (timer != nullptr) {
+        QObject::connect(timer, &QTimer::timeout, guard, [this, &control, timer, index] {
+            // The timer stops before its code runs; the code may start it again.
+            timer->stop();
+            control.StoreFromView(kPropEnabled, TVariant::Of(0));
+            Raise(index, kEventTimer);
+        });
+        return;
+    }
+    if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+        QObject::connect(check, &QCheckBox::clicked, guard, [this, &control, index](bool checked) {
+            control.StoreFromView(kPropChecked, TVariant::Of(checked ? 1 : 0));
+            Raise(index, kEventClick);
+        });
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QObject::connect(button, &QPushButton::clicked, guard, [this, index] { Raise(index, kEventClick); });
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        QObject::connect(edit, &QLineEdit::textEdited, guard, [this, &control, index](const QString& text) {
+            control.StoreFromView(kPropText, TVariant::OfText(FromQt(text)));
+            Raise(index, kEventChange);
+        });
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QObject::connect(combo, &QComboBox::currentIndexChanged, guard, [this, &control, combo, index](int row) {
+            control.StoreFromView(kPropItemIndex, TVariant::Of(row));
+            control.StoreFromView(kPropText, TVariant::OfText(FromQt(combo->currentText())));
+            Raise(index, kEventChange);
+        });
+    } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+        QObject::connect(list, &QListWidget::currentRowChanged, guard, [this, &control, index](int row) {
+            control.StoreFromView(kPropItemIndex, TVariant::Of(row));
+            Raise(index, kEventClick);
+        });
+    }
+}
+
+void TQtInstanceWindow::ShowNonModal() {
+    Form_->show();
+    Instance_.Control(0).StoreFromView(kPropVisible, TVariant::Of(1));
+    Raise(0, kEventShow);
+}
+
+int TQtInstanceWindow::ShowModal() {
+    QEventLoop loop;
+    ModalLoop_ = &loop;
+    ModalResult_ = 0;
+    Form_->setWindowModality(Qt::ApplicationModal);
+    ShowNonModal();
+    const QPointer<TEditForm> form = Form_;
+    loop.exec();
+    if (form == nullptr) return kModalCancel; // the instance went while it showed
+    ModalLoop_ = nullptr;
+    Form_->setWindowModality(Qt::NonModal);
+    Form_->hide();
+    Instance_.Control(0).StoreFromView(kPropVisible, TVariant::Of(0));
+    return ModalResult_ != 0 ? ModalResult_ : kModalCancel;
+}
+
+void TQtInstanceWindow::Hide() {
+    if (ModalLoop_ != nullptr) {
+        SetModalResult(kModalCancel);
+        return;
+    }
+    if (!Form_->isVisible()) return;
+    Form_->hide();
+    Instance_.Control(0).StoreFromView(kPropVisible, TVariant::Of(0));
+    Raise(0, kEventHide);
+}
+
+void TQtInstanceWindow::BringToFront() {
+    if (Form_->isMinimized()) Form_->showNormal();
+    Form_->raise();
+    Form_->activateWindow();
+}
+
+void TQtInstanceWindow::SetModalResult(int result) {
+    ModalResult_ = result;
+    if (result != 0 && ModalLoop_ != nullptr) ModalLoop_->quit();
+}
+
+void TQtInstanceWindow::Closed() {
+    if (ModalLoop_ != nullptr) {
+        if (ModalResult_ == 0) SetModalResult(kModalCancel);
+        return;
+    }
+    Instance_.Control(0).StoreFromView(kPropVisible, TVariant::Of(0));
+    Raise(0, kEventHide);
+    const std::int32_t handle = Instance_.Handle;
+    TFormInspector& inspector = Instance_.Inspector;
+    inspector.Post([&inspector, handle] {
+        if (TInstance* instance = inspector.InstanceFromHandle(handle); instance != nullptr && !instance->Window->Visible())
+            inspector.HideInstance(instance);
+    });
+}
+
+} // namespace
+
+std::unique_ptr<TInstanceWindow> TQtInstanceFactory::CreateWindow(TInstance& instance) {
+    return std::make_unique<TQtInstanceWindow>(instance);
+}
+
+TQtInstanceFactory::TQtInstanceFactory() : Context_(std::make_unique<QObject>()) {}
+
+TQtInstanceFactory::~TQtInstanceFactory() = default;
+
+void TQtInstanceFactory::Post(std::function<void()> task) {
+    QTimer::singleShot(0, Context_.get(), std::move(task));
+}
+
+QWidget* InstanceWidget(TInstance& instance) {
+    auto* window = dynamic_cast<TQtInstanceWindow*>(instance.Window.get());
+    return window != nullptr ? window->Form() : nullptr;
+}
+
+void InstallQtGuiBuilder() {
+    InstallGuiBuilderServices(std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>()));
+}
+
+} // namespace kq::gui

@@ -1,0 +1,82 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "guibuilder/qt/qt_instances.h"
+#include "tests/guibuilder/gui_script_fixture.h"
+
+namespace kq::gui {
+namespace {
+
+// Widgets of the tests live on Qt's off-screen platform.
+QApplication& Application() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "kq_guibuilder_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = QApplication::instance() != nullptr
+                                           ? static_cast<QApplication*>(QApplication::instance())
+                                           : new QApplication(argc, argv);
+    return *application;
+}
+
+class QtInstanceTest : public GuiScriptTest {
+protected:
+    void SetUp() override {
+        Application();
+        GuiScriptTest::SetUp();
+        auto services = std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>());
+        inspector = &services->Inspector();
+        InstallGuiBuilderServices(std::move(services));
+    }
+    template <class T> T* Child(const char* className, int index = 0) {
+        QWidget* form = InstanceWidget(*inspector->Current());
+        const QList<T*> children = form->findChildren<T*>();
+        return index < children.size() ? children[index] : nullptr;
+    }
+};
+
+TEST_F(QtInstanceTest, WidgetsShowTheModelAndRaiseEvents) {
+    CreateOrders();
+    Run("GuiSet([Caption=str('Orders'), Width=260, Height=120])");
+    Run("GuiControl([Ok], GuiSet([Left=10, Top=60, Caption=str('OK')]))");
+    Run("GuiControl([Amount], GuiSet([Left=10, Top=10, Width=160]))");
+    EXPECT_NE(Run("GuiShow").Number, 0);
+    QWidget* form = InstanceWidget(*inspector->Current());
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->windowTitle(), "Orders");
+    auto* edit = form->findChild<QLineEdit*>();
+    auto* button = form->findChild<QPushButton*>();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(edit->text(), "12");
+    EXPECT_EQ(button->geometry(), QRect(10, 60, 75, 25));
+    // Typing reaches the model; a click runs the event code, which writes the edit back.
+    edit->setText("34");
+    emit edit->textEdited("34");
+    EXPECT_EQ(Run("GuiControl([Amount], GuiGet([Text]))").Text, "34");
+    button->click();
+    EXPECT_EQ(edit->text(), "Ok");
+    if (const char* shot = std::getenv("KQ_GUI_SCREENSHOT")) form->grab().save(shot);
+    Run("GuiHide");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
+TEST_F(QtInstanceTest, DestroyingFromAClickIsSafe) {
+    CreateOrders();
+    Run("GuiShow");
+    Run("GuiControl([Ok], GuiEvent([Click], [GuiDestroy]))");
+    auto* button = InstanceWidget(*inspector->Current())->findChild<QPushButton*>();
+    button->click();
+    EXPECT_EQ(Run("GuiInstances").Number, 1); // freed from the event loop, after the click
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Run("GuiInstances").Number, 0);
+}
+
+} // namespace
+} // namespace kq::gui
