@@ -2,7 +2,10 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
@@ -14,10 +17,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <map>
 #include <vector>
 
 #include "guibuilder/core/guibuilder_core_services.h"
 #include "kernel/services/service_registry.h"
+#include "platform/key_codes.h"
 
 namespace kq::gui {
 
@@ -77,6 +82,96 @@ private:
     QTimer* Timer_;
 };
 
+// Key, mouse, focus and size events of the widgets, as the events of their controls: the
+// parameters go in, and what the code leaves in them comes back (a key set to 0 is swallowed).
+class TQtEventHooks : public QObject {
+public:
+    explicit TQtEventHooks(TInstance& instance) : Instance_(instance) {}
+    void Watch(QWidget* widget, int control) {
+        Controls_[widget] = control;
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::int32_t Run(int control, int eventKind, std::vector<std::int32_t> params, bool& ran) {
+        ran = Instance_.Inspector.RunHook(Instance_, control, eventKind, &params);
+        return params.empty() ? 0 : params[0];
+    }
+    bool Key(int control, QKeyEvent& event, int eventKind);
+    void Mouse(int control, QMouseEvent& event, int eventKind);
+    TInstance& Instance_;
+    std::map<QObject*, int> Controls_;
+};
+
+bool TQtEventHooks::Key(int control, QKeyEvent& event, int eventKind) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    bool ran = false;
+    const std::int32_t key = Run(control, eventKind,
+                                 {VirtualKeyOfQtKey(event.key()), modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0,
+                                  modifiers.testFlag(Qt::AltModifier) ? 1 : 0, modifiers.testFlag(Qt::ControlModifier) ? 1 : 0},
+                                 ran);
+    if (ran && key == 0) return true;
+    if (eventKind != kEventKeyDown || event.text().isEmpty()) return false;
+    const std::int32_t character = Run(control, kEventKeyPress, {static_cast<std::int32_t>(event.text().at(0).unicode())}, ran);
+    return ran && character == 0;
+}
+
+void TQtEventHooks::Mouse(int control, QMouseEvent& event, int eventKind) {
+    const Qt::MouseButtons held = event.buttons();
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    std::vector<std::int32_t> params;
+    if (eventKind != kEventMouseMove)
+        params.push_back(event.button() == Qt::RightButton ? 1 : event.button() == Qt::MiddleButton ? 2 : 0);
+    const QPoint at = event.position().toPoint();
+    params.insert(params.end(), {at.x(), at.y(), held.testFlag(Qt::LeftButton) ? 1 : 0, held.testFlag(Qt::MiddleButton) ? 1 : 0,
+                                 held.testFlag(Qt::RightButton) ? 1 : 0, modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0,
+                                 modifiers.testFlag(Qt::AltModifier) ? 1 : 0, modifiers.testFlag(Qt::ControlModifier) ? 1 : 0});
+    bool ran = false;
+    Run(control, eventKind, params, ran);
+}
+
+bool TQtEventHooks::eventFilter(QObject* watched, QEvent* event) {
+    const auto found = Controls_.find(watched);
+    if (found == Controls_.end()) return false;
+    const int control = found->second;
+    bool ran = false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return Key(control, *static_cast<QKeyEvent*>(event), kEventKeyDown);
+    case QEvent::KeyRelease:
+        return Key(control, *static_cast<QKeyEvent*>(event), kEventKeyUp);
+    case QEvent::MouseButtonPress:
+        Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseDown);
+        break;
+    case QEvent::MouseButtonRelease:
+        Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseUp);
+        break;
+    case QEvent::MouseMove:
+        Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseMove);
+        break;
+    case QEvent::FocusIn:
+        Run(control, kEventEnter, {}, ran);
+        break;
+    case QEvent::FocusOut:
+        Run(control, kEventExit, {}, ran);
+        break;
+    case QEvent::Resize:
+        if (control == 0) {
+            const QSize size = static_cast<QResizeEvent*>(event)->size();
+            Instance_.Control(0).StoreFromView(kPropWidth, TVariant::Of(size.width()));
+            Instance_.Control(0).StoreFromView(kPropHeight, TVariant::Of(size.height()));
+            Run(control, kEventResize, {}, ran);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
 class TQtInstanceWindow : public TInstanceWindow {
 public:
     explicit TQtInstanceWindow(TInstance& instance);
@@ -101,6 +196,7 @@ private:
     TInstance& Instance_;
     QPointer<TEditForm> Form_;
     std::unique_ptr<QObject> Guard_; // ends every connection of the widgets when the window goes
+    std::unique_ptr<TQtEventHooks> Hooks_;
     std::vector<std::unique_ptr<TQtControlView>> Views_;
     QEventLoop* ModalLoop_ = nullptr;
     int ModalResult_ = 0;
@@ -189,7 +285,8 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     }
 }
 
-TQtInstanceWindow::TQtInstanceWindow(TInstance& instance) : Instance_(instance), Guard_(std::make_unique<QObject>()) {
+TQtInstanceWindow::TQtInstanceWindow(TInstance& instance)
+    : Instance_(instance), Guard_(std::make_unique<QObject>()), Hooks_(std::make_unique<TQtEventHooks>(instance)) {
     Form_ = new TEditForm(*this);
     Form_->setAttribute(Qt::WA_DeleteOnClose, false);
     std::vector<QWidget*> widgets(static_cast<std::size_t>(instance.ControlCount()) + 1, nullptr);
@@ -205,11 +302,13 @@ TQtInstanceWindow::TQtInstanceWindow(TInstance& instance) : Instance_(instance),
         for (const TPropertyInfo* property : control.Kind.Properties)
             if (property->Id != kPropVisible || i != 0) Views_.back()->PropertyChanged(property->Id, control.Value(property->Id));
         Connect(control, widget, timer);
+        if (widget != nullptr) Hooks_->Watch(widget, i);
     }
 }
 
 TQtInstanceWindow::~TQtInstanceWindow() {
     Guard_.reset();
+    Hooks_.reset(); // a filter removes itself from the widgets when it goes
     for (int i = 0; i <= Instance_.ControlCount(); ++i)
         Instance_.Control(i).View = nullptr;
     if (ModalLoop_ != nullptr) ModalLoop_->quit();

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -76,6 +78,43 @@ TEST_F(QtInstanceTest, DestroyingFromAClickIsSafe) {
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Run("GuiInstances").Number, 0);
+}
+
+TEST_F(QtInstanceTest, KeyCodeCanSwallowTheKey) {
+    const struct {
+        const char* Event;
+        const char* Code;
+        const char* Text;
+    } cases[] = {
+        {"KeyDown", "GuiStore([key], GuiParameters(1))", "12a"},
+        {"KeyDown", "GuiParameters(1, 0)", "12"},
+        {"KeyPress", "GuiParameters(1, 0)", "12"},
+    };
+    for (const auto& c : cases) {
+        Run("GuiDestroyAll");
+        Run("GuiUnregisterAll");
+        CreateOrders();
+        Run(std::string("GuiControl([Amount], GuiEvent([") + c.Event + "], [" + c.Code + "]))");
+        auto* edit = InstanceWidget(*inspector->Current())->findChild<QLineEdit*>();
+        edit->setCursorPosition(2);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        QApplication::sendEvent(edit, &press);
+        EXPECT_EQ(edit->text(), c.Text) << c.Event << " " << c.Code;
+        if (std::string(c.Code).find("key") != std::string::npos) {
+            EXPECT_EQ(Run("GuiStore([key])").Number, 'A'); // as a virtual-key number
+        }
+    }
+}
+
+TEST_F(QtInstanceTest, MouseParametersReachTheCode) {
+    CreateOrders();
+    Run("GuiControl([Ok], GuiEvent([MouseDown], [Do(GuiStore([x], GuiParameters(2)), GuiStore([ctrl], GuiParameters(9)))]))");
+    auto* button = InstanceWidget(*inspector->Current())->findChild<QPushButton*>();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 7), button->mapToGlobal(QPointF(5, 7)), Qt::RightButton,
+                      Qt::RightButton, Qt::ControlModifier);
+    QApplication::sendEvent(button, &press);
+    EXPECT_EQ(Run("GuiStore([x])").Number, 5);
+    EXPECT_EQ(Run("GuiStore([ctrl])").Number, 1);
 }
 
 } // namespace
