@@ -106,7 +106,11 @@ constexpr TPropertyRow kPropertyRows[] = {
     {24, "ItemIndex", kTypeInteger, kCatContent},
     {25, "Items", kTypeStringList, kCatContent},
     {26, "KeyPreview", kTypeBoolean, kCatWindow},
+    {12, "Center", kTypeBoolean, kCatLook},
+    {16, "Stretch", kTypeBoolean, kCatLook},
     {28, "Height", kTypeInteger, kCatLayout},
+    {30, "Image", kTypeImageFile, kCatContent},
+    {31, "InMemory", kTypeBoolean, kCatContent},
     {33, "InstanceOptions", kTypeInstanceOptions, kCatWindow},
     {36, "Left", kTypeInteger, kCatLayout},
     {37, "MaxLength", kTypeInteger, kCatContent},
@@ -307,6 +311,7 @@ void TGuiVocabulary::RegisterProperties() {
         Properties_[static_cast<std::size_t>(row.Id)] = std::move(property);
     }
     Properties_[kPropItems]->Access = 1;
+    Properties_[kPropImage]->Flags |= kPropStream;
     Properties_[kPropInstanceOptions]->Getter = GetInstanceOptions;
     Properties_[kPropInstanceOptions]->Setter = SetInstanceOptions;
 }
@@ -435,6 +440,19 @@ void TGuiVocabulary::RegisterControlKinds() {
     addEvents(edit, {kEventApply, kEventChange, kEventClick, kEventEnter, kEventExit, kEventInit}, kEventChange);
     addEvents(edit, keyAndMouse, -1);
     addEvents(edit, {kEventUpdate}, -1);
+
+    TControlClassInfo& image = NewKind(kKindImage, "Image", 4);
+    image.Windowless = true;
+    image.AddProperty(P(kPropImage), S(""));
+    image.AddProperty(P(kPropInMemory), I(0));
+    image.AddProperty(P(16), I(0));
+    image.AddProperty(P(12), I(0));
+    image.AddProperty(P(3), I(0));
+    image.AddProperty(P(62), I(0));
+    addPlace(image, 105, 105);
+    addEvents(image, {kEventApply, kEventClick, kEventInit, kEventMouseDown, kEventMouseMove, kEventMouseUp,
+                      kEventUpdate},
+              kEventClick);
 
     TControlClassInfo& label = NewKind(kKindLabel, "Label", 5);
     label.Windowless = true;

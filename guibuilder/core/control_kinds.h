@@ -86,6 +86,7 @@ enum TKindNumber : int {
     kKindCheckBox = 2,
     kKindComboBox = 3,
     kKindEdit = 4,
+    kKindImage = 5,
     kKindLabel = 6,
     kKindListBox = 7,
     kKindPanel = 10,
@@ -120,6 +121,7 @@ struct TPropertyInfo {
 
     bool Stored() const { return (Flags & kPropStored) != 0; }
     bool StoredWithCategory() const { return Stored() && Categories != 0; }
+    bool IsStream() const { return (Flags & kPropStream) != 0; }
 };
 
 struct TEventInfo {

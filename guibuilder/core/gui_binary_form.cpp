@@ -20,6 +20,30 @@ void AppendWord(std::string& bytes, int value) {
     bytes.push_back(static_cast<char>(value >> 8 & 0xFF));
 }
 
+// The graphic classes that a stream names by a code; code 4 carries its name.
+constexpr const char* kGraphicClasses[] = {"Bitmap", "Metafile", "Icon", "JPEGImage"};
+constexpr std::uint8_t kNamedGraphicClass = 4;
+
+void WriteStreamValue(const TFormInfo& form, const TControlInfo& entry, const TVariant& value, std::string& bytes) {
+    if (!KeepsPictureInMemory(form, entry) || entry.StreamData.empty()) {
+        bytes += '\0';
+        AppendInt32(bytes, static_cast<std::int32_t>(value.Text.size()));
+        bytes += value.Text;
+        return;
+    }
+    bytes += '\1';
+    std::uint8_t code = kNamedGraphicClass;
+    for (std::uint8_t i = 0; i < kNamedGraphicClass; ++i)
+        if (SameTextAscii(entry.StreamClass, kGraphicClasses[i])) code = i;
+    bytes += static_cast<char>(code);
+    if (code == kNamedGraphicClass) {
+        AppendInt32(bytes, static_cast<std::int32_t>(entry.StreamClass.size()));
+        bytes += entry.StreamClass;
+    }
+    AppendInt32(bytes, static_cast<std::int32_t>(entry.StreamData.size()));
+    bytes += entry.StreamData;
+}
+
 void WriteRecord(const TFormInfo& form, const TControlInfo& entry, std::string& bytes) {
     const TControlClassInfo& kind = *entry.Kind;
     AppendWord(bytes, kind.Kind);
@@ -32,6 +56,12 @@ void WriteRecord(const TFormInfo& form, const TControlInfo& entry, std::string& 
                                                         : StoredValue(&form, entry, static_cast<int>(i));
         if (!value.Assigned()) continue;
         std::string packed;
+        if (property.IsStream()) {
+            AppendWord(properties, property.Id);
+            WriteStreamValue(form, entry, value, properties);
+            ++count;
+            continue;
+        }
         property.Type->WriteBinaryValue(&form, value, packed);
         if (kind.Defaults[i].Assigned()) {
             std::string defaultPacked;
@@ -184,8 +214,38 @@ private:
         entry.Values = std::move(values);
     }
 
+    // A picture in the record, or the property's text.
+    void ReadStreamValue(TControlInfo& entry, std::string& values) {
+        const std::uint8_t flag = Byte();
+        Expect(flag <= 1);
+        if (flag == 0) {
+            const std::int32_t length = Int32();
+            Expect(length >= 0);
+            AppendInt32(values, length);
+            values += Take(static_cast<std::size_t>(length));
+            return;
+        }
+        const std::uint8_t code = Byte();
+        Expect(code <= kNamedGraphicClass);
+        if (code < kNamedGraphicClass) {
+            entry.StreamClass = kGraphicClasses[code];
+        } else {
+            const std::int32_t length = Int32();
+            Expect(length >= 0);
+            entry.StreamClass = Take(static_cast<std::size_t>(length));
+        }
+        const std::int32_t size = Int32();
+        Expect(size >= 0);
+        entry.StreamData = Take(static_cast<std::size_t>(size));
+        AppendInt32(values, 0);
+    }
+
     void ReadValue(TControlInfo& entry, const TPropertyInfo& property, std::string& values) {
         const TPropertyTypeInfo& type = *property.Type;
+        if (property.IsStream()) {
+            ReadStreamValue(entry, values);
+            return;
+        }
         if (type.IsObjectReference()) {
             const std::int32_t index = Int32();
             Expect(index >= 0);

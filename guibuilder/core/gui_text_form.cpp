@@ -1,9 +1,12 @@
 #include "guibuilder/core/gui_text_form.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
 #include "guibuilder/core/gui_binary_form.h"
+#include "kernel/paths.h"
 
 namespace kq::gui {
 
@@ -82,7 +85,9 @@ private:
         if (Tokens_.Next() == TTokenKind::End) return 0;
         if (IsControlKeyword()) {
             ReadForm();
-            Expect(Tokens_.Next() == TTokenKind::End);
+            Tokens_.Next();
+            ReadStreamBlocks();
+            Expect(Tokens_.Kind() == TTokenKind::End);
             return 1;
         }
         Expect(Tokens_.IsIdentifier("GUILibrary"));
@@ -96,8 +101,9 @@ private:
         for (;;) {
             Expect(IsControlKeyword());
             ReadForm();
-            const TTokenKind next = Tokens_.Next();
-            if (next == TTokenKind::End) break;
+            Tokens_.Next();
+            ReadStreamBlocks();
+            if (Tokens_.Kind() == TTokenKind::End) break;
             if (Tokens_.Is(')')) {
                 Expect(Tokens_.Next() == TTokenKind::End);
                 break;
@@ -110,6 +116,48 @@ private:
             PtrListAdd(Result_.Library->Members, form);
         }
         return static_cast<int>(Result_.Forms.size());
+    }
+
+    // A whole number of at most nine digits in the current token.
+    std::int32_t Count() const {
+        const std::string& text = Tokens_.Token();
+        Expect(Tokens_.Kind() == TTokenKind::Number && !text.empty() && text.size() <= 9 &&
+               text.find_first_not_of("0123456789") == std::string::npos);
+        return std::stoi(text);
+    }
+
+    // The blocks of the streams the form just read referenced, each after a ","; the token after
+    // them is current. Nothing when the form referenced none.
+    void ReadStreamBlocks() {
+        for (std::int32_t n = 1; n <= StreamCount_; ++n) {
+            Expect(Tokens_.Is(','));
+            Expect(Tokens_.Next() == TTokenKind::Identifier && Tokens_.IsIdentifier("Stream"));
+            Expect(Tokens_.Next() == TTokenKind::Punctuation && Tokens_.Is('('));
+            Tokens_.Next();
+            Expect(Count() == n);
+            Expect(Tokens_.Next() == TTokenKind::Punctuation && Tokens_.Is(')'));
+            Expect(Tokens_.Next() == TTokenKind::Punctuation && Tokens_.Is('='));
+            Expect(Tokens_.Next() == TTokenKind::Identifier);
+            const std::string streamClass = Tokens_.Token();
+            Expect(Tokens_.Next() == TTokenKind::Punctuation && Tokens_.Is('('));
+            Tokens_.Next();
+            const std::int32_t size = Count();
+            std::string data;
+            Tokens_.Next();
+            if (size > 0) {
+                Expect(Tokens_.Is(':') && Tokens_.ReadHex(static_cast<std::size_t>(size), data));
+                Tokens_.Next();
+            }
+            Expect(Tokens_.Is(')'));
+            for (const auto& [number, entry] : StreamRefs_) {
+                if (number != n) continue;
+                entry->StreamClass = streamClass;
+                entry->StreamData = data;
+            }
+            Tokens_.Next();
+        }
+        StreamCount_ = 0;
+        StreamRefs_.clear();
     }
 
     void ReadForm() {
@@ -228,6 +276,17 @@ private:
         Expect(property.Stored() && !given[static_cast<std::size_t>(position)]);
         Expect(Tokens_.Next() == TTokenKind::Punctuation && Tokens_.Is('='));
         Tokens_.Next();
+        if (property.IsStream() && Tokens_.IsIdentifier("Stream")) {
+            // The picture comes with its stream block; the property itself keeps its default.
+            Expect(Tokens_.Next() == TTokenKind::Punctuation && Tokens_.Is('('));
+            Tokens_.Next();
+            const std::int32_t n = Count();
+            Expect(n >= 1 && n <= StreamCount_ + 1);
+            if (n == StreamCount_ + 1) ++StreamCount_;
+            StreamRefs_.emplace_back(n, &entry);
+            Expect(Tokens_.Next() == TTokenKind::Punctuation && Tokens_.Is(')'));
+            return;
+        }
         TParsedValue parsed;
         Expect(ParsePropertyValue(Tokens_, property, Form_, parsed));
         std::string bytes;
@@ -300,6 +359,8 @@ private:
     TFormInfo* Form_ = nullptr;
     std::vector<TPendingLink> Links_;
     std::vector<TPendingLink> EventLinks_;
+    std::int32_t StreamCount_ = 0;
+    std::vector<std::pair<std::int32_t, TControlInfo*>> StreamRefs_;
 };
 
 } // namespace
@@ -324,22 +385,59 @@ std::string QuoteText(const std::string& text) {
     return "str(" + quoted + ")";
 }
 
-std::string WriteControlText(const TFormInfo& form, const TControlInfo& entry, int indent) {
+bool KeepsPictureInMemory(const TFormInfo& form, const TControlInfo& entry) {
+    const int position = entry.Kind->IndexOfProperty(kPropInMemory);
+    return position >= 0 && StoredValue(&form, entry, position).Int != 0;
+}
+
+namespace {
+
+// The stream number of Entry's picture: that of an earlier control showing the same file, or, for
+// pictures read from a stream block and so without file name, the same picture; else a new one.
+int StreamNumber(const TFormInfo& form, const TControlInfo& entry, TStreamList& streams) {
+    const int image = entry.Kind->IndexOfProperty(kPropImage);
+    const std::string key = StoredValue(&form, entry, image).Text;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        const TControlInfo& other = *streams[i];
+        if (other.Kind != entry.Kind) continue;
+        const std::string otherKey = StoredValue(&form, other, image).Text;
+        const bool sameFile = !key.empty() && SameTextAscii(otherKey, key);
+        const bool samePicture = key.empty() && otherKey.empty() && !entry.StreamData.empty() &&
+                                 other.StreamData == entry.StreamData && other.StreamClass == entry.StreamClass;
+        if (sameFile || samePicture) return static_cast<int>(i) + 1;
+    }
+    streams.push_back(&entry);
+    return static_cast<int>(streams.size());
+}
+
+std::string PropertyLine(const TFormInfo& form, const TControlInfo& entry, int position, TStreamList& streams) {
+    const TControlClassInfo& kind = *entry.Kind;
+    const TPropertyInfo& property = *kind.Properties[static_cast<std::size_t>(position)];
+    const TVariant value = property.Id == kPropName ? TVariant::OfText(entry.Name) : StoredValue(&form, entry, position);
+    if (!value.Assigned()) return {};
+    if (property.IsStream()) {
+        if (KeepsPictureInMemory(form, entry))
+            return property.Name + " = Stream(" + std::to_string(StreamNumber(form, entry, streams)) + ")";
+        return value.Text.empty() ? std::string() : property.Name + " = " + ValueText(form, property, value);
+    }
+    const TVariant& defaultValue = kind.DefaultOf(position);
+    if (defaultValue.Assigned() && Packed(form, property, value) == Packed(form, property, defaultValue)) return {};
+    return property.Name + " = " + ValueText(form, property, value);
+}
+
+} // namespace
+
+std::string WriteControlText(const TFormInfo& form, const TControlInfo& entry, int indent, TStreamList& streams) {
     const TControlClassInfo& kind = *entry.Kind;
     std::vector<std::string> lines;
     for (int position : kind.DisplayOrder) {
-        const TPropertyInfo& property = *kind.Properties[static_cast<std::size_t>(position)];
-        const TVariant value = property.Id == kPropName ? TVariant::OfText(entry.Name)
-                                                        : StoredValue(&form, entry, position);
-        const TVariant& defaultValue = kind.DefaultOf(position);
-        if (!value.Assigned()) continue;
-        if (defaultValue.Assigned() && Packed(form, property, value) == Packed(form, property, defaultValue)) continue;
-        lines.push_back(Blanks(indent + 2) + property.Name + " = " + ValueText(form, property, value));
+        const std::string line = PropertyLine(form, entry, position, streams);
+        if (!line.empty()) lines.push_back(Blanks(indent + 2) + line);
     }
     if (entry.Children.Count() > 0) {
         std::vector<std::string> children;
         for (void* child : entry.Children.Items)
-            children.push_back(WriteControlText(form, *static_cast<TControlInfo*>(child), indent + 4));
+            children.push_back(WriteControlText(form, *static_cast<TControlInfo*>(child), indent + 4, streams));
         lines.push_back(Blanks(indent + 2) + "Controls(\r\n" + Join(children, ",\r\n") + ")");
     }
     std::vector<std::string> events;
@@ -349,8 +447,45 @@ std::string WriteControlText(const TFormInfo& form, const TControlInfo& entry, i
     return Blanks(indent) + "KQControl(" + kind.Name + ":\r\n" + Join(lines, ",\r\n") + ")";
 }
 
+std::string WriteStreamBlocks(const TStreamList& streams) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        const TControlInfo& entry = *streams[i];
+        const std::string& data = entry.StreamData;
+        text += ",\r\nStream(" + std::to_string(i + 1) + ") = " + (entry.StreamClass.empty() ? "Bitmap" : entry.StreamClass) +
+                "(" + std::to_string(data.size());
+        if (!data.empty()) {
+            text += ':';
+            for (char c : data) {
+                text += kHex[static_cast<unsigned char>(c) >> 4];
+                text += kHex[static_cast<unsigned char>(c) & 15];
+            }
+        }
+        text += ')';
+    }
+    return text;
+}
+
 std::string WriteFormText(const TFormInfo& form) {
-    return WriteControlText(form, form, 0);
+    TStreamList streams;
+    std::string text = WriteControlText(form, form, 0, streams);
+    return text + WriteStreamBlocks(streams);
+}
+
+std::string ResolveFileName(const std::string& base, const std::string& name) {
+    namespace fs = std::filesystem;
+    std::string slashed = name;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    fs::path path(slashed);
+    if (!base.empty() && path.is_relative()) {
+        std::string baseSlashed = base;
+        std::replace(baseSlashed.begin(), baseSlashed.end(), '\\', '/');
+        path = fs::path(baseSlashed).parent_path() / path;
+    }
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return ResolvePath((error ? path : absolute).lexically_normal().string());
 }
 
 bool ParseStrValue(TGuiTokenizer& tokens, std::string& text) {

@@ -15,10 +15,22 @@ namespace kq::gui {
 // str(...) with printable runs quoted and control characters as #n.
 std::string QuoteText(const std::string& text);
 
-// The text form of Entry and its descendants at Indent blanks.
-std::string WriteControlText(const TFormInfo& form, const TControlInfo& entry, int indent);
-// A form class file: the form at indent 0.
+// The controls whose pictures a text carries in stream blocks, stream number = position + 1.
+using TStreamList = std::vector<const TControlInfo*>;
+
+// The text form of Entry and its descendants at Indent blanks; pictures kept in memory are
+// referenced as stream numbers of Streams.
+std::string WriteControlText(const TFormInfo& form, const TControlInfo& entry, int indent, TStreamList& streams);
+// ",\r\nStream(n) = Class(size:HEX)" for each stream.
+std::string WriteStreamBlocks(const TStreamList& streams);
+// A form class file: the form at indent 0, then its stream blocks.
 std::string WriteFormText(const TFormInfo& form);
+
+// Whether Entry keeps its picture in its stream data (its InMemory property is true).
+bool KeepsPictureInMemory(const TFormInfo& form, const TControlInfo& entry);
+
+// A file name relative to the folder of Base made absolute; "\\" separates folders as "/" does.
+std::string ResolveFileName(const std::string& base, const std::string& name);
 
 // What a read gives: one form, or the forms of a library.
 struct TReadResult {

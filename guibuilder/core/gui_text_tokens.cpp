@@ -15,6 +15,12 @@ bool IsIdentStart(char c) {
 bool IsIdentChar(char c) {
     return IsIdentStart(c) || IsDigit(c);
 }
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
 
 } // namespace
 
@@ -133,6 +139,25 @@ bool TGuiTokenizer::ReadString() {
         Position_ = partEnd;
         return true;
     }
+}
+
+bool TGuiTokenizer::ReadHex(std::size_t count, std::string& bytes) {
+    bytes.clear();
+    int high = -1;
+    while (bytes.size() < count) {
+        SkipBlanks();
+        if (Position_ >= Text_.size()) return false;
+        const int digit = HexDigit(Text_[Position_]);
+        if (digit < 0) return false;
+        ++Position_;
+        if (high < 0) {
+            high = digit;
+            continue;
+        }
+        bytes.push_back(static_cast<char>(high << 4 | digit));
+        high = -1;
+    }
+    return true;
 }
 
 } // namespace kq::gui

@@ -24,6 +24,9 @@ public:
     std::size_t TokenStart() const { return TokenStart_; }
     // Line breaks before the current position (CR, LF alone, or CR LF each count once).
     int Line() const;
+    // Reads exactly Count bytes written as pairs of hexadecimal digits, with blanks and line breaks
+    // anywhere between them; false when they are not there.
+    bool ReadHex(std::size_t count, std::string& bytes);
 
 private:
     bool ReadString();

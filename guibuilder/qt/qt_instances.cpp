@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include <map>
 #include <vector>
 
+#include "guibuilder/core/gui_text_form.h"
 #include "guibuilder/core/guibuilder_core_services.h"
 #include "kernel/services/service_registry.h"
 #include "platform/key_codes.h"
@@ -77,6 +79,7 @@ public:
 
 private:
     void ApplyGeometry();
+    void ShowPicture(QLabel& label, int propertyId, const TVariant& value);
     TLiveControl& Control_;
     QWidget* Widget_;
     QTimer* Timer_;
@@ -217,6 +220,23 @@ void TQtControlView::ApplyGeometry() {
         Widget_->setGeometry(geometry);
 }
 
+// The picture kept in the definition when InMemory is set, else the file named by Image, found
+// beside the definition file.
+void TQtControlView::ShowPicture(QLabel& label, int propertyId, const TVariant& value) {
+    if (propertyId == 16) label.setScaledContents(value.Int != 0);
+    if (propertyId == 12) label.setAlignment(value.Int != 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+    if (propertyId != kPropImage && propertyId != kPropInMemory) return;
+    const TControlInfo& entry = Control_.Instance.Entry(Control_.Index);
+    QPixmap picture;
+    if (Control_.IntValue(kPropInMemory) != 0) {
+        picture.loadFromData(reinterpret_cast<const uchar*>(entry.StreamData.data()),
+                             static_cast<uint>(entry.StreamData.size()));
+    } else if (const std::string name = Control_.Value(kPropImage).Text; !name.empty()) {
+        picture.load(ToQt(ResolveFileName(Control_.Instance.Definition->FileName, name)));
+    }
+    label.setPixmap(picture);
+}
+
 void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     if (Timer_ != nullptr) {
         if (propertyId == kPropInterval) Timer_->setInterval(value.Int);
@@ -261,6 +281,7 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
         if (propertyId == kPropChecked) button->setChecked(value.Int != 0);
     } else if (auto* label = qobject_cast<QLabel*>(&widget)) {
         if (propertyId == kPropCaption) label->setText(text);
+        if (Control_.Kind.Kind == kKindImage) ShowPicture(*label, propertyId, value);
     } else if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
         if (propertyId == kPropText && edit->text() != text) edit->setText(text);
         if (propertyId == 49) edit->setReadOnly(value.Int != 0);
@@ -329,6 +350,7 @@ QWidget* TQtInstanceWindow::MakeWidget(TLiveControl& control, QWidget* parent, Q
     case kKindEdit:
         return new QLineEdit(parent);
     case kKindLabel:
+    case kKindImage:
         return new QLabel(parent);
     case kKindListBox:
         return new QListWidget(parent);

@@ -207,3 +207,77 @@ TEST(GuiBinaryForm, RefusesDamagedFiles) {
 
 } // namespace
 } // namespace kq::gui
+
+namespace kq::gui {
+namespace {
+
+const std::string kPictures =
+    "KQControl(EditForm: Name = str('F'), Controls("
+    "KQControl(Image: Name = str('A'), InMemory = True, Image = Stream(1)),"
+    "KQControl(Image: Name = str('B'), InMemory = True, Image = Stream(1)),"
+    "KQControl(Image: Name = str('C'), Image = str('dir\\logo.png')),"
+    "KQControl(Image: Name = str('D'), InMemory = True, Image = Stream(2)))),\r\n"
+    "Stream(1) = Bitmap(3:0a0B\r\n 0C),\r\nStream(2) = PngImage(0)";
+
+TEST(GuiTextForm, PicturesTravelInStreamBlocks) {
+    TReadForms read(kPictures);
+    ASSERT_EQ(read.Count, 1) << "line " << read.Result.ErrorLine;
+    TFormInfo& form = read.Form();
+    for (const char* name : {"A", "B"}) {
+        EXPECT_EQ(FindControl(form, name)->StreamData, "\x0A\x0B\x0C") << name;
+        EXPECT_EQ(FindControl(form, name)->StreamClass, "Bitmap") << name;
+    }
+    EXPECT_EQ(FindControl(form, "D")->StreamClass, "PngImage");
+    EXPECT_TRUE(FindControl(form, "C")->StreamData.empty());
+    const std::string written = WriteFormText(form);
+    EXPECT_NE(written.find("Stream(1) = Bitmap(3:0A0B0C)"), std::string::npos) << written;
+    EXPECT_NE(written.find("Stream(2) = PngImage(0)"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Stream(3)"), std::string::npos) << written;
+    EXPECT_NE(written.find("Image = str('dir\\logo.png')"), std::string::npos) << written;
+    TReadForms again(written);
+    ASSERT_EQ(again.Count, 1);
+    EXPECT_EQ(WriteFormText(again.Form()), written);
+}
+
+TEST(GuiTextForm, RefusesBadStreamBlocks) {
+    const std::string head =
+        "KQControl(EditForm: Name = str('F'), Controls(KQControl(Image: Name = str('A'), Image = Stream(1))))";
+    const char* tails[] = {
+        "",                                        // the block is missing
+        ", Stream(1) = Bitmap(3:0A0B)",            // fewer bytes than the size
+        ", Stream(1) = Bitmap(2:0A0B0C)",          // more bytes than the size
+        ", Stream(1) = Bitmap(-1)",                // a negative size
+        ", Stream(2) = Bitmap(0)",                 // the wrong number
+        ", Stream(1) = Bitmap(0), Stream(2) = Bitmap(0)", // one block too many
+        ", Stream(1) = Bitmap(1:0G)",
+    };
+    for (const char* tail : tails) {
+        TReadForms read(head + tail);
+        EXPECT_EQ(read.Count, 0) << tail;
+    }
+    TReadForms skipped("KQControl(EditForm: Name = str('F'), Controls(KQControl(Image: Name = str('A'), Image = Stream(2))))"
+                       ", Stream(1) = Bitmap(0), Stream(2) = Bitmap(0)");
+    EXPECT_EQ(skipped.Count, 0); // numbers start at 1 and run on
+}
+
+TEST(GuiBinaryForm, PicturesKeepTheirClass) {
+    TReadForms text(kPictures);
+    ASSERT_EQ(text.Count, 1);
+    const std::string bytes = WriteFormBinary(text.Form());
+    EXPECT_NE(bytes.find(std::string("\x01\x00\x03\x00\x00\x00\x0A\x0B\x0C", 9)), std::string::npos); // code 0, size 3
+    TReadForms binary(bytes);
+    ASSERT_EQ(binary.Count, 1);
+    EXPECT_EQ(FindControl(binary.Form(), "B")->StreamClass, "Bitmap");
+    EXPECT_EQ(FindControl(binary.Form(), "B")->StreamData, "\x0A\x0B\x0C");
+    EXPECT_EQ(StoredValue(&binary.Form(), *FindControl(binary.Form(), "C"), 1).Text, "dir\\logo.png");
+    EXPECT_EQ(WriteFormBinary(binary.Form()), bytes);
+}
+
+TEST(GuiTextForm, ResolvesFileNamesAgainstTheDefinition) {
+    EXPECT_EQ(ResolveFileName("/models/forms/main.gui", "pics\\logo.png"), "/models/forms/pics/logo.png");
+    EXPECT_EQ(ResolveFileName("/models/forms/main.gui", "../logo.png"), "/models/logo.png");
+    EXPECT_EQ(ResolveFileName("/models/forms/main.gui", "/abs/logo.png"), "/abs/logo.png");
+}
+
+} // namespace
+} // namespace kq::gui

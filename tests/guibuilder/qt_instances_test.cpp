@@ -1,10 +1,15 @@
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "guibuilder/qt/qt_instances.h"
 #include "tests/guibuilder/gui_script_fixture.h"
@@ -115,6 +120,29 @@ TEST_F(QtInstanceTest, MouseParametersReachTheCode) {
     QApplication::sendEvent(button, &press);
     EXPECT_EQ(Run("GuiStore([x])").Number, 5);
     EXPECT_EQ(Run("GuiStore([ctrl])").Number, 1);
+}
+
+TEST_F(QtInstanceTest, ImagesShowTheirPicture) {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    image.save(QString::fromStdString(sandbox->PathOf("red.png")));
+    std::ofstream(sandbox->PathOf("pictures.gui"), std::ios::binary)
+        << "KQControl(EditForm: Name = str('Pictures'), Controls("
+           "KQControl(Image: Name = str('Kept'), InMemory = True, Image = Stream(1)),"
+           "KQControl(Image: Name = str('Linked'), Left = 50, Image = str('red.png')))),\r\nStream(1) = PngImage("
+        << png.size() << ":" << png.toHex().toStdString() << ")";
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("pictures.gui") + ")").Number, 1);
+    Run("GuiCreate([Pictures])");
+    const QList<QLabel*> labels = InstanceWidget(*inspector->Current())->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    for (const QLabel* label : labels) {
+        EXPECT_EQ(label->pixmap().size(), QSize(4, 3)) << label->geometry().left();
+        EXPECT_EQ(label->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
+    }
 }
 
 } // namespace
