@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "guibuilder/core/gui_text_form.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 
@@ -157,6 +159,98 @@ TEST_F(GuiScriptTest, SaveKeepsTheOldFileWhenItFails) {
     ASSERT_TRUE(inspector->SaveFormClass(form, copy, false));
     EXPECT_EQ(Run("GuiUnregisterAll").Number, 1);
     EXPECT_EQ(Run("GuiRegister([" + copy + "])").Text, "Orders");
+}
+
+} // namespace
+} // namespace kq::gui
+
+namespace kq::gui {
+namespace {
+
+TEST_F(GuiScriptTest, SelectionsAndTheirEdges) {
+    const long double main = CreateOrders("main");
+    const long double other = Run("GuiCreate([Orders], [other])").Number;
+    Run("GuiInstance([main])");
+    const struct {
+        const char* Call;
+        long double Number;
+        const char* Text;
+        int Errors;
+    } cases[] = {
+        // The inner selection only wrote the pushed record.
+        {"GuiInstance([other], GuiInstance([main]))", main, "main", 0},
+        {"GuiInstance", main, "main", 0},
+        {"GuiCreate([Orders], [other])", other, "other", 0}, // reused, and now current
+        {"GuiInstance", other, "other", 0},
+        {"GuiControl(0)", 0, "Orders", 0},
+        {"GuiControl([Amount], GuiControl)", 3, "Amount", 0},
+        {"GuiControl", 0, "Orders", 0},
+        {"GuiSelect(12, 1)", 0, "", 1}, // a name, even when it holds a number
+        {"GuiSelect([main], [Ok], GuiInstance)", main, "main", 0},
+        {"GuiInstance", other, "other", 0},
+        {"GuiShow([main], 1)", 2, "main", 0}, // modal, answered at once by cancelling
+        {"GuiShow([other])", other, "other", 0},
+        {"GuiShow([other], 1)", 0, "", 1}, // visible without being modal
+        {"GuiShow([other], 0, 5)", other, "other", 0},
+        {"GuiRun([Click])", 0, "", 1},  // the form has no Click code
+        {"GuiControl(-5)", 0, "", 1},
+        {"GuiEvent([Nope])", 0, "", 1},
+        {"GuiEvent([Click], [x])", 0, "", 0},
+        {"GuiEvent([Click])", 0, "x", 0},
+        {"GuiEvent([Click], [])", 0, "", 0},
+        {"GuiEvent([Click])", 0, "", 0},
+        {"GuiRegistry", 1, "", 0},
+        {"GuiRegistry(1)", 0, "Orders", 0},
+        {"GuiRegistry(2)", 0, "", 1},
+        {"GuiInstances(2)", other, "other", 0},
+        {"GuiInstances(3)", 0, "", 1},
+    };
+    for (const auto& c : cases) {
+        Run("GuiError(0)");
+        const auto result = Run(c.Call);
+        EXPECT_EQ(result.Number, c.Number) << c.Call;
+        EXPECT_EQ(result.Text, c.Text) << c.Call;
+        EXPECT_EQ(Run("GuiError").Number, c.Errors) << c.Call;
+    }
+}
+
+TEST_F(GuiScriptTest, RaisedEventsAndTheirParameters) {
+    CreateOrders();
+    Run("GuiControl([Amount], GuiEvent([KeyDown], [GuiStack(0, GuiParameters(1) + GuiParameters(4) * 1000, 1)]))");
+    Run("GuiControl([Amount])");
+    // Missing parameters read 0, surplus ones are dropped.
+    EXPECT_EQ(Run("GuiStack(0, Do(GuiRun([KeyDown], 65), GuiStack))").Number, 65);
+    EXPECT_EQ(Run("GuiStack(0, Do(GuiRun([KeyDown], 65, 0, 0, 3, 99), GuiStack))").Number, 3065);
+    Run("GuiEvent([KeyDown], [GuiStack(0, GuiParameters, 1)])");
+    EXPECT_EQ(Run("GuiStack(0, Do(GuiRun([KeyDown]), GuiStack))").Number, 4);
+    // Init and Update visit every control, whatever the current one.
+    Run("GuiControl([Ok], GuiEvent([Update], [GuiStore([seen], GuiStore([seen]) + 1)]))");
+    Run("GuiControl([Amount], GuiEvent([Update], [GuiStore([seen], GuiStore([seen]) + 10)]))");
+    Run("GuiStore([seen], 0)");
+    Run("GuiError(0)");
+    Run("GuiControl([Amount], GuiRun([Update]))");
+    EXPECT_EQ(Run("GuiStore([seen])").Number, 11);
+    EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
+TEST_F(GuiScriptTest, LoadingClassesThatClash) {
+    std::ofstream(sandbox->PathOf("two.gui"), std::ios::binary)
+        << "GUILibrary(KQControl(EditForm: Name = str('Orders')), KQControl(EditForm: Name = str('Extra')))";
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 1);
+    EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("two.gui") + ", 1)").Number, 1);
+    EXPECT_EQ(Run("GuiRegistry").Number, 2);
+    EXPECT_EQ(Run("GuiRegistry(1)").Text, "Orders");
+    EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("two.gui") + ", 2)").Number, 3);
+    EXPECT_EQ(Run("GuiRegistry(4)").Text, "Extra2");
+    // A second library of the same name is refused.
+    std::ofstream(sandbox->PathOf("named.gui"), std::ios::binary)
+        << "GUILibrary('Tools', KQControl(EditForm: Name = str('T')))";
+    EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("named.gui") + ", 2)").Number, 5);
+    EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("named.gui") + ", 2)").Number, 0);
+    EXPECT_EQ(Run("GuiRegistry").Number, 5);
+    // Unregistering a library's last member frees the library; then the name is free again.
+    EXPECT_EQ(Run("GuiUnregister([T])").Number, 1);
+    EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("named.gui") + ", 2)").Number, 5);
 }
 
 } // namespace
