@@ -118,8 +118,16 @@ int TFormInspector::UnregisterFormClass(TFormInfo* form) {
             delete library;
         }
     }
-    if (form->RefCount == 0 && form->Designer == nullptr) FreeFormInfo(form);
+    if (form->RefCount == 0 && form->Designer == nullptr) {
+        UnlinkDefinition(form);
+        FreeFormInfo(form);
+    }
     return position;
+}
+
+void TFormInspector::UnlinkDefinition(const TFormInfo* form) {
+    for (TInstance* instance : Instances_)
+        if (instance->Definition->Source == form) instance->Definition->Source = nullptr;
 }
 
 TFormInfo* TFormInspector::NewFormClass(bool registered) {

@@ -53,6 +53,9 @@ public:
     void RegisterFormClass(TFormInfo* form);
     int UnregisterFormClass(TFormInfo* form); // former position, -1 when not registered
     TFormInfo* NewFormClass(bool registered);
+    // Clears the Source link of every instance's definition that was copied from Form, which is
+    // about to be freed.
+    void UnlinkDefinition(const TFormInfo* form);
     // The 1-based position of the class loaded (see the rules of multi-class files); 0 on failure.
     int LoadDefinitionFile(const std::string& fileName, int clashMode, bool showMessages = true);
     // Writes Form beside the file and renames it over; false, and the old file kept, on failure.

@@ -58,6 +58,8 @@ TInstance::~TInstance() {
     Inspector.ForgetInstance(this);
     std::erase(Inspector.Instances_, this);
     Inspector.ReleaseHandle(Handle);
+    if (Definition->RefCount == 1 && (Definition->Flags & kFormRegistered) == 0 && Definition->Designer == nullptr)
+        Inspector.UnlinkDefinition(Definition);
     ReleaseFormInfo(Definition);
 }
 

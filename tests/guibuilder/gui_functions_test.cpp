@@ -233,6 +233,15 @@ TEST_F(GuiScriptTest, RaisedEventsAndTheirParameters) {
     EXPECT_EQ(Run("GuiError").Number, 0);
 }
 
+TEST_F(GuiScriptTest, StoredItemsAreLocalNamesOfEventCode) {
+    CreateOrders();
+    Run("GuiStore([total], 21)");
+    Run("GuiControl([Ok], GuiEvent([Click], [GuiStack(0, total * 2, 1)]))");
+    Run("GuiControl([Ok])");
+    EXPECT_EQ(Run("GuiStack(0, Do(GuiRun([Click]), GuiStack))").Number, 42);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 TEST_F(GuiScriptTest, LoadingClassesThatClash) {
     std::ofstream(sandbox->PathOf("two.gui"), std::ios::binary)
         << "GUILibrary(KQControl(EditForm: Name = str('Orders')), KQControl(EditForm: Name = str('Extra')))";
