@@ -163,7 +163,13 @@ int TInstance::Show(bool modal, std::string& name) {
         return Handle;
     }
     name = Name;
-    if (modal) return Window->ShowModal();
+    if (modal) {
+        const int result = Window->ShowModal();
+        // A destruction asked for while the form showed modally waited for it to close.
+        TFormInspector& inspector = Inspector;
+        inspector.Post([&inspector] { inspector.ProcessDeferred(); });
+        return result;
+    }
     Window->ShowNonModal();
     return Handle;
 }

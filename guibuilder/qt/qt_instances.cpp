@@ -383,7 +383,14 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
             Raise(index, kEventClick);
         });
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-        QObject::connect(button, &QPushButton::clicked, guard, [this, index] { Raise(index, kEventClick); });
+        QObject::connect(button, &QPushButton::clicked, guard, [this, &control, index] {
+            const std::int32_t handle = Instance_.Handle;
+            Raise(index, kEventClick);
+            // A button with a modal result closes a modal form with it, after its code ran.
+            if (Instance_.Inspector.InstanceFromHandle(handle) != &Instance_) return;
+            const std::int32_t result = control.IntValue(69);
+            if (result != 0 && ModalLoop_ != nullptr) SetModalResult(result);
+        });
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         QObject::connect(edit, &QLineEdit::textEdited, guard, [this, &control, index](const QString& text) {
             control.StoreFromView(kPropText, TVariant::OfText(FromQt(text)));

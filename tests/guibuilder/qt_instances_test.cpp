@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,23 @@ TEST_F(QtInstanceTest, MouseParametersReachTheCode) {
     QApplication::sendEvent(button, &press);
     EXPECT_EQ(Run("GuiStore([x])").Number, 5);
     EXPECT_EQ(Run("GuiStore([ctrl])").Number, 1);
+}
+
+TEST_F(QtInstanceTest, ModalFormsEndWithTheirButtonsResult) {
+    CreateOrders();
+    Run("GuiControl([Ok], GuiSet([ModalResult], 1))");
+    auto* button = InstanceWidget(*inspector->Current())->findChild<QPushButton*>();
+    QTimer::singleShot(0, button, [button] { button->click(); });
+    EXPECT_EQ(Run("GuiShow([main], 1)").Number, 1);
+    EXPECT_FALSE(InstanceWidget(*inspector->Current())->isVisible());
+    // Hiding a modal form cancels it.
+    QTimer::singleShot(0, [this] { Run("GuiHide([main])"); });
+    EXPECT_EQ(Run("GuiShow([main], 1)").Number, 2);
+    // Destroying it while it shows ends it too.
+    QTimer::singleShot(0, [this] { Run("GuiDestroy([main])"); });
+    EXPECT_EQ(Run("GuiShow([main], 1)").Number, 2);
+    QApplication::processEvents();
+    EXPECT_EQ(Run("GuiInstances").Number, 0);
 }
 
 TEST_F(QtInstanceTest, ImagesShowTheirPicture) {
