@@ -151,23 +151,44 @@ struct TEventRow {
     std::vector<std::string> Params;
 };
 
-const std::vector<std::string> kMouseButtonParams = {"Button", "X", "Y", "Left", "Middle", "Right",
-                                                     "Shift", "Alt", "Ctrl"};
-const std::vector<std::string> kMouseMoveParams = {"X", "Y", "Left", "Middle", "Right", "Shift", "Alt", "Ctrl"};
+const std::vector<std::string> kMouseButtonParams = {"Button", "X",     "Y",   "Left", "Middle",
+                                                     "Right",  "Shift", "Alt", "Ctrl"};
+const std::vector<std::string> kMouseMoveParams = {"X",     "Y",     "Left", "Middle",
+                                                   "Right", "Shift", "Alt",  "Ctrl"};
 const std::vector<std::string> kKeyParams = {"Key", "Shift", "Alt", "Ctrl"};
 
 // The event kinds by index (hint texts are 7200 + index).
 const TEventRow kEventRows[] = {
-    {0, "Apply", {}},       {1, "Change", {}},        {2, "Click", {}},
-    {3, "Destroy", {}},     {4, "Enter", {}},         {5, "Exit", {}},
-    {6, "Hide", {}},        {7, "Init", {}},          {8, "KeyDown", kKeyParams},
-    {9, "KeyPress", {"Key"}}, {10, "KeyUp", kKeyParams}, {11, "MouseDown", kMouseButtonParams},
-    {12, "MouseMove", kMouseMoveParams}, {13, "MouseUp", kMouseButtonParams}, {14, "Paint", {}},
-    {15, "Show", {}},       {16, "Timer", {}},        {17, "Update", {}},
-    {18, "AtomChange", {}}, {19, "SelectCell", {"Row", "Col", "CanSelect"}}, {20, "DropDown", {}},
-    {21, "AtomDrop", {}},   {22, "AtomClick", {}},    {23, "Refresh", {}},
-    {24, "Viewpointchange", {}}, {25, "Resize", {}},  {26, "NodeChange", {}},
-    {27, "MenuItemClick", {}}, {28, "TreeNodeEvent", {}}, {29, "RightClick", {}},
+    {0, "Apply", {}},
+    {1, "Change", {}},
+    {2, "Click", {}},
+    {3, "Destroy", {}},
+    {4, "Enter", {}},
+    {5, "Exit", {}},
+    {6, "Hide", {}},
+    {7, "Init", {}},
+    {8, "KeyDown", kKeyParams},
+    {9, "KeyPress", {"Key"}},
+    {10, "KeyUp", kKeyParams},
+    {11, "MouseDown", kMouseButtonParams},
+    {12, "MouseMove", kMouseMoveParams},
+    {13, "MouseUp", kMouseButtonParams},
+    {14, "Paint", {}},
+    {15, "Show", {}},
+    {16, "Timer", {}},
+    {17, "Update", {}},
+    {18, "AtomChange", {}},
+    {19, "SelectCell", {"Row", "Col", "CanSelect"}},
+    {20, "DropDown", {}},
+    {21, "AtomDrop", {}},
+    {22, "AtomClick", {}},
+    {23, "Refresh", {}},
+    {24, "Viewpointchange", {}},
+    {25, "Resize", {}},
+    {26, "NodeChange", {}},
+    {27, "MenuItemClick", {}},
+    {28, "TreeNodeEvent", {}},
+    {29, "RightClick", {}},
 };
 
 constexpr std::int32_t kClBtnFace = static_cast<std::int32_t>(0x8000000F);
@@ -189,7 +210,8 @@ void TControlClassInfo::AddProperty(const TPropertyInfo& property, TVariant defa
     if (!property.StoredWithCategory()) return;
     const int position = static_cast<int>(Properties.size()) - 1;
     const auto before = std::find_if(DisplayOrder.begin(), DisplayOrder.end(), [&](int other) {
-        return strcasecmp(Properties[static_cast<std::size_t>(other)]->Name.c_str(), property.Name.c_str()) > 0;
+        return strcasecmp(Properties[static_cast<std::size_t>(other)]->Name.c_str(), property.Name.c_str()) >
+               0;
     });
     DisplayOrder.insert(before, position);
 }
@@ -248,7 +270,8 @@ const TEventInfo* TGuiVocabulary::Event(int index) const {
 }
 
 const TControlClassInfo* TGuiVocabulary::Kind(int number) const {
-    return number >= 0 && number < kControlKindSlots ? Kinds_[static_cast<std::size_t>(number)].get() : nullptr;
+    return number >= 0 && number < kControlKindSlots ? Kinds_[static_cast<std::size_t>(number)].get()
+                                                     : nullptr;
 }
 
 const TControlClassInfo* TGuiVocabulary::KindByName(const std::string& name) const {
@@ -264,7 +287,8 @@ const TEventInfo* TGuiVocabulary::EventByName(const std::string& name) const {
 }
 
 void TGuiVocabulary::SetKindDefault(int number, int propertyId, const TVariant& value) {
-    if (number < 0 || number >= kControlKindSlots || Kinds_[static_cast<std::size_t>(number)] == nullptr) return;
+    if (number < 0 || number >= kControlKindSlots || Kinds_[static_cast<std::size_t>(number)] == nullptr)
+        return;
     TControlClassInfo& kind = *Kinds_[static_cast<std::size_t>(number)];
     const int position = kind.IndexOfProperty(propertyId);
     if (position >= 0) kind.Defaults[static_cast<std::size_t>(position)] = value;
@@ -274,9 +298,11 @@ void TGuiVocabulary::RegisterPropertyTypes() {
     auto put = [this](TPropertyTypeInfo* type) { Types_[static_cast<std::size_t>(type->Id)].reset(type); };
     put(new TConstantType(kTypeBoolean, {{0, "False"}, {1, "True"}}));
     put(new TConstantType(kTypeAlignment, {{0, "LeftJustify"}, {1, "RightJustify"}, {2, "Center"}}));
-    put(new TConstantType(kTypeAlign, {{0, "None"}, {1, "Top"}, {2, "Bottom"}, {3, "Left"}, {4, "Right"}, {5, "Client"}}));
-    put(new TConstantType(kTypeBorderStyle, {{0, "None"}, {1, "Single"}, {2, "Sizeable"}, {3, "Dialog"},
-                                             {4, "ToolWindow"}, {5, "SizeToolWin"}}));
+    put(new TConstantType(
+        kTypeAlign, {{0, "None"}, {1, "Top"}, {2, "Bottom"}, {3, "Left"}, {4, "Right"}, {5, "Client"}}));
+    put(new TConstantType(
+        kTypeBorderStyle,
+        {{0, "None"}, {1, "Single"}, {2, "Sizeable"}, {3, "Dialog"}, {4, "ToolWindow"}, {5, "SizeToolWin"}}));
     put(new TSetType(kTypeBorderIcons, {{0, "SystemMenu"}, {1, "Minimize"}, {2, "Maximize"}, {3, "Help"}}));
     put(new TObjectType(kTypeWindowControl, AcceptWindowControl));
     put(new TTextType(kTypeString));
@@ -285,9 +311,15 @@ void TGuiVocabulary::RegisterPropertyTypes() {
     put(new TTextType(kTypeImageFile));
     put(new TIntegerType(kTypeColour, true));
     put(new TIntegerType(kTypeInteger));
-    put(new TConstantType(kTypeInstanceOptions, {{0, "AutoDestroy"}, {1, "DestroyOnHide"}, {2, "DestroyOnQ7Script"}}));
-    put(new TConstantType(kTypePosition, {{0, "Designed"}, {1, "Default"}, {2, "DefaultPosOnly"}, {3, "DefaultSizeOnly"},
-                                          {4, "ScreenCenter"}, {5, "DesktopCenter"}, {6, "MainFormCenter"},
+    put(new TConstantType(kTypeInstanceOptions,
+                          {{0, "AutoDestroy"}, {1, "DestroyOnHide"}, {2, "DestroyOnQ7Script"}}));
+    put(new TConstantType(kTypePosition, {{0, "Designed"},
+                                          {1, "Default"},
+                                          {2, "DefaultPosOnly"},
+                                          {3, "DefaultSizeOnly"},
+                                          {4, "ScreenCenter"},
+                                          {5, "DesktopCenter"},
+                                          {6, "MainFormCenter"},
                                           {7, "OwnerFormCenter"}}));
     put(new TConstantType(kTypeBevel, {{1, "Lowered"}, {0, "None"}, {2, "Raised"}}));
     put(new TSetType(kTypeAnchors, {{0, "Left"}, {1, "Top"}, {2, "Right"}, {3, "Bottom"}}));
@@ -365,8 +397,8 @@ void TGuiVocabulary::RegisterControlKinds() {
         for (int index : events)
             kind.AddEvent(E(index), index == defaultEvent);
     };
-    const std::initializer_list<int> keyAndMouse = {kEventKeyDown, kEventKeyPress, kEventKeyUp, kEventMouseDown, kEventMouseMove,
-                              kEventMouseUp};
+    const std::initializer_list<int> keyAndMouse = {kEventKeyDown,   kEventKeyPress,  kEventKeyUp,
+                                                    kEventMouseDown, kEventMouseMove, kEventMouseUp};
 
     TControlClassInfo& form = NewKind(kKindForm, "EditForm", -1);
     form.AddProperty(P(kPropCaption), S(""));
@@ -425,7 +457,8 @@ void TGuiVocabulary::RegisterControlKinds() {
     comboBox.AddProperty(P(10), I(kClWindow));
     addPlace(comboBox, 145, 21);
     addTab(comboBox, 1);
-    addEvents(comboBox, {kEventApply, kEventChange, kEventClick, kEventDropDown, kEventEnter, kEventExit, kEventInit},
+    addEvents(comboBox,
+              {kEventApply, kEventChange, kEventClick, kEventDropDown, kEventEnter, kEventExit, kEventInit},
               kEventChange);
     addEvents(comboBox, {kEventKeyDown, kEventKeyPress, kEventKeyUp, kEventUpdate}, -1);
 
@@ -437,7 +470,8 @@ void TGuiVocabulary::RegisterControlKinds() {
     edit.AddProperty(P(10), I(kClWindow));
     addPlace(edit, 121, 21);
     addTab(edit, 1);
-    addEvents(edit, {kEventApply, kEventChange, kEventClick, kEventEnter, kEventExit, kEventInit}, kEventChange);
+    addEvents(edit, {kEventApply, kEventChange, kEventClick, kEventEnter, kEventExit, kEventInit},
+              kEventChange);
     addEvents(edit, keyAndMouse, -1);
     addEvents(edit, {kEventUpdate}, -1);
 
@@ -450,9 +484,10 @@ void TGuiVocabulary::RegisterControlKinds() {
     image.AddProperty(P(3), I(0));
     image.AddProperty(P(62), I(0));
     addPlace(image, 105, 105);
-    addEvents(image, {kEventApply, kEventClick, kEventInit, kEventMouseDown, kEventMouseMove, kEventMouseUp,
-                      kEventUpdate},
-              kEventClick);
+    addEvents(
+        image,
+        {kEventApply, kEventClick, kEventInit, kEventMouseDown, kEventMouseMove, kEventMouseUp, kEventUpdate},
+        kEventClick);
 
     TControlClassInfo& label = NewKind(kKindLabel, "Label", 5);
     label.Windowless = true;
@@ -464,9 +499,10 @@ void TGuiVocabulary::RegisterControlKinds() {
     label.AddProperty(P(18), I(0));
     label.AddProperty(P(10), I(kClBtnFace));
     addPlace(label, 32, 13);
-    addEvents(label, {kEventApply, kEventClick, kEventInit, kEventMouseDown, kEventMouseMove, kEventMouseUp,
-                      kEventUpdate},
-              kEventClick);
+    addEvents(
+        label,
+        {kEventApply, kEventClick, kEventInit, kEventMouseDown, kEventMouseMove, kEventMouseUp, kEventUpdate},
+        kEventClick);
 
     TControlClassInfo& listBox = NewKind(kKindListBox, "ListBox", 6);
     listBox.AddProperty(P(kPropItems), S(""));
@@ -478,7 +514,8 @@ void TGuiVocabulary::RegisterControlKinds() {
     listBox.AddProperty(P(10), I(kClWindow));
     addPlace(listBox, 121, 97);
     addTab(listBox, 1);
-    addEvents(listBox, {kEventApply, kEventChange, kEventClick, kEventEnter, kEventExit, kEventInit}, kEventClick);
+    addEvents(listBox, {kEventApply, kEventChange, kEventClick, kEventEnter, kEventExit, kEventInit},
+              kEventClick);
     addEvents(listBox, keyAndMouse, -1);
     addEvents(listBox, {kEventUpdate}, -1);
 
@@ -493,8 +530,9 @@ void TGuiVocabulary::RegisterControlKinds() {
     panel.AddProperty(P(10), I(kClBtnFace));
     addPlace(panel, 185, 41);
     addTab(panel, 0);
-    addEvents(panel, {kEventApply, kEventClick, kEventEnter, kEventExit, kEventInit, kEventMouseDown,
-                      kEventMouseMove, kEventMouseUp, kEventUpdate, kEventResize},
+    addEvents(panel,
+              {kEventApply, kEventClick, kEventEnter, kEventExit, kEventInit, kEventMouseDown,
+               kEventMouseMove, kEventMouseUp, kEventUpdate, kEventResize},
               kEventClick);
 
     TControlClassInfo& timer = NewKind(kKindTimer, "Timer", 15);
@@ -511,8 +549,9 @@ void TGuiVocabulary::RegisterControlKinds() {
         addTab(view, 1);
         view.AddProperty(P(kPropBackgroundColor), I(0x00FFFFFF));
         view.AddProperty(P(65), S("1"));
-        addEvents(view, {kEventApply, kEventClick, kEventInit, kEventMouseDown, kEventMouseMove, kEventMouseUp,
-                         kEventPaint, kEventUpdate, kEventAtomDrop, kEventAtomClick, kEventRefresh, kEventResize},
+        addEvents(view,
+                  {kEventApply, kEventClick, kEventInit, kEventMouseDown, kEventMouseMove, kEventMouseUp,
+                   kEventPaint, kEventUpdate, kEventAtomDrop, kEventAtomClick, kEventRefresh, kEventResize},
                   kEventAtomClick);
     };
     TControlClassInfo& view2D = NewKind(kKindVisualization2D, "Visualization2D", 20);

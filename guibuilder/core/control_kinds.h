@@ -145,19 +145,21 @@ public:
     int StoredCount = 0;
     std::vector<const TEventInfo*> Events;
     int DefaultEvent = -1;
-    bool Container = false;     // accepts children of every kind but the form
-    bool NonVisual = false;     // a component without window (Timer)
-    bool Windowless = false;    // a control without a window of its own (Label)
+    bool Container = false;  // accepts children of every kind but the form
+    bool NonVisual = false;  // a component without window (Timer)
+    bool Windowless = false; // a control without a window of its own (Label)
 
     void AddProperty(const TPropertyInfo& property, TVariant defaultValue = {});
     void AddConstraintProperties(const TGuiVocabulary& vocabulary);
     void AddEvent(const TEventInfo& event, bool isDefault = false);
 
-    bool AcceptsChild(int childKind) const { return (Kind == kKindForm || Container) && childKind != kKindForm; }
+    bool AcceptsChild(int childKind) const {
+        return (Kind == kKindForm || Container) && childKind != kKindForm;
+    }
     // Whether the kind may stand in a parent of ParentKind (-1: at top level).
     bool PlaceableIn(int parentKind) const { return Kind == kKindForm ? parentKind < 0 : parentKind >= 0; }
 
-    int IndexOfProperty(int id) const;                    // position, -1 when none
+    int IndexOfProperty(int id) const;                      // position, -1 when none
     int IndexOfPropertyName(const std::string& name) const; // ASCII case ignored
     int FindPropertyFrom(int start, int id) const;
     int IndexOfEvent(int eventKind) const;
@@ -169,7 +171,9 @@ public:
 class TGuiVocabulary {
 public:
     TGuiVocabulary();
-    const TPropertyTypeInfo* Type(int id) const { return Types_[static_cast<std::size_t>(id % 128 % kPropertyTypeSlots)].get(); }
+    const TPropertyTypeInfo* Type(int id) const {
+        return Types_[static_cast<std::size_t>(id % 128 % kPropertyTypeSlots)].get();
+    }
     const TPropertyInfo* Property(int id) const;
     const TEventInfo* Event(int index) const;
     const TControlClassInfo* Kind(int number) const;

@@ -51,7 +51,8 @@ bool SeekStored(const TFormInfo* form, const TControlInfo& entry, int position, 
     for (int i = 0; i < position; ++i) {
         if (!IsStored(*entry.Kind, i)) continue;
         if (reader.Remaining() == 0) return false;
-        entry.Kind->Properties[static_cast<std::size_t>(i)]->Type->ReadBinaryValue(form, nullptr, skipped, reader);
+        entry.Kind->Properties[static_cast<std::size_t>(i)]->Type->ReadBinaryValue(form, nullptr, skipped,
+                                                                                   reader);
     }
     return reader.Remaining() > 0;
 }
@@ -132,8 +133,9 @@ void SetEntryParent(TControlInfo* entry, TControlInfo* parent) {
 
 bool MakeUniqueName(TControlInfo& entry, const std::string& name, const TPtrListRec* list) {
     const std::size_t first = name.find_first_not_of(' ');
-    const std::string trimmed =
-        first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
+    const std::string trimmed = first == std::string::npos
+                                    ? std::string()
+                                    : name.substr(first, name.find_last_not_of(' ') - first + 1);
     bool changed = trimmed.empty();
     const std::string base = changed ? entry.Kind->Name : trimmed;
     std::string candidate = changed ? base + "1" : trimmed;
@@ -157,8 +159,9 @@ void SortFormChildren(TFormInfo& form) {
     std::vector<TControlInfo*> children;
     for (void* child : form.Children.Items)
         children.push_back(static_cast<TControlInfo*>(child));
-    std::stable_sort(children.begin(), children.end(),
-                     [](const TControlInfo* a, const TControlInfo* b) { return ChildGroup(*a) < ChildGroup(*b); });
+    std::stable_sort(children.begin(), children.end(), [](const TControlInfo* a, const TControlInfo* b) {
+        return ChildGroup(*a) < ChildGroup(*b);
+    });
     TPtrListRec order;
     auto appendTree = [&](auto& self, TControlInfo* entry) -> void {
         PtrListAdd(order, entry);
@@ -193,7 +196,8 @@ std::int32_t ReferenceIndexOf(const TFormInfo& form, const std::string& name) {
 
 const TControlInfo* ReferencedEntry(const TFormInfo& form, std::int32_t index) {
     if (index == 1) return &form;
-    if (index >= 2 && index - 2 < form.AllControls.Count()) return PtrAt<TControlInfo>(form.AllControls, index - 2);
+    if (index >= 2 && index - 2 < form.AllControls.Count())
+        return PtrAt<TControlInfo>(form.AllControls, index - 2);
     return nullptr;
 }
 
@@ -206,7 +210,8 @@ TVariant StoredValue(const TFormInfo* form, const TControlInfo& entry, int posit
     TByteReader reader{entry.Values};
     TVariant value;
     if (SeekStored(form, entry, position, reader))
-        entry.Kind->Properties[static_cast<std::size_t>(position)]->Type->ReadBinaryValue(form, nullptr, value, reader);
+        entry.Kind->Properties[static_cast<std::size_t>(position)]->Type->ReadBinaryValue(form, nullptr,
+                                                                                          value, reader);
     return value;
 }
 
@@ -233,7 +238,8 @@ bool PackDefaults(const TFormInfo* form, const TControlClassInfo& kind, std::str
 
 TControlInfo* FindControl(const TFormInfo& form, const std::string& name) {
     for (void* entry : form.AllControls.Items)
-        if (SameTextAscii(static_cast<TControlInfo*>(entry)->Name, name)) return static_cast<TControlInfo*>(entry);
+        if (SameTextAscii(static_cast<TControlInfo*>(entry)->Name, name))
+            return static_cast<TControlInfo*>(entry);
     return nullptr;
 }
 

@@ -68,7 +68,8 @@ bool ReplaceFile(const std::string& target, const std::string& content) {
 
 } // namespace
 
-TFormInspector::TFormInspector(std::unique_ptr<TInstanceWindowFactory> windows) : Windows_(std::move(windows)) {}
+TFormInspector::TFormInspector(std::unique_ptr<TInstanceWindowFactory> windows)
+    : Windows_(std::move(windows)) {}
 
 TFormInspector::~TFormInspector() {
     Deferred_.clear();
@@ -163,7 +164,8 @@ int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMod
             return 0;
         }
         std::string text = GetLangText(6759);
-        if (ParseErrorLine > 0) text += "\r(" + GetLangText(6760) + " " + std::to_string(ParseErrorLine) + ")";
+        if (ParseErrorLine > 0)
+            text += "\r(" + GetLangText(6760) + " " + std::to_string(ParseErrorLine) + ")";
         ShowError(text);
         return 0;
     }
@@ -171,8 +173,8 @@ int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMod
         for (TLibraryRecord* other : Libraries) {
             if (!SameTextAscii(other->Name, result.Library->Name)) continue;
             if (showMessages)
-                Environment().AskWarning(GetLangText(6761) + " '" + result.Library->Name + "' " + GetLangText(6762) +
-                                             "\n" + GetLangText(6763),
+                Environment().AskWarning(GetLangText(6761) + " '" + result.Library->Name + "' " +
+                                             GetLangText(6762) + "\n" + GetLangText(6763),
                                          TQuestionButtons::YesNo);
             FreeLibraryRecord(result.Library);
             return 0;
@@ -184,9 +186,12 @@ int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMod
     for (TFormInfo* form : result.Forms) {
         if (TFormInfo* old = FindFormClass(form->Name); old != nullptr) {
             if (clashMode == kClashAsk) {
-                const TAnswer answer = Environment().AskWarning(
-                    GetLangText(6764) + " '" + form->Name + "' " + GetLangText(6765), TQuestionButtons::YesNoCancel);
-                clashMode = answer == TAnswer::Yes ? kClashReplace : answer == TAnswer::No ? kClashRename : kClashAsk;
+                const TAnswer answer =
+                    Environment().AskWarning(GetLangText(6764) + " '" + form->Name + "' " + GetLangText(6765),
+                                             TQuestionButtons::YesNoCancel);
+                clashMode = answer == TAnswer::Yes  ? kClashReplace
+                            : answer == TAnswer::No ? kClashRename
+                                                    : kClashAsk;
             }
             if (clashMode == kClashAsk) {
                 if (form->Library != nullptr) PtrListRemove(form->Library->Members, form);
@@ -231,7 +236,8 @@ std::int32_t TFormInspector::AcquireHandle(TInstance* instance) {
         Handles_.push_back({nullptr, 1});
     }
     Handles_[slot].Instance = instance;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(Handles_[slot].Generation) << 16 | (slot + 1));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(Handles_[slot].Generation) << 16 |
+                                     (slot + 1));
 }
 
 void TFormInspector::ReleaseHandle(std::int32_t handle) {
@@ -247,11 +253,13 @@ TInstance* TFormInspector::InstanceFromHandle(std::int32_t handle) const {
     const std::uint32_t slot = (static_cast<std::uint32_t>(handle) & 0xFFFF) - 1;
     if (slot >= Handles_.size()) return nullptr;
     const THandleSlot& entry = Handles_[slot];
-    return entry.Instance != nullptr && entry.Generation == static_cast<std::uint32_t>(handle) >> 16 ? entry.Instance
-                                                                                                     : nullptr;
+    return entry.Instance != nullptr && entry.Generation == static_cast<std::uint32_t>(handle) >> 16
+               ? entry.Instance
+               : nullptr;
 }
 
-TInstance* TFormInspector::CreateInstance(TFormInfo* definition, TInstance* owner, TAtom* atom, std::uint8_t flags) {
+TInstance* TFormInspector::CreateInstance(TFormInfo* definition, TInstance* owner, TAtom* atom,
+                                          std::uint8_t flags) {
     if (definition == nullptr) return nullptr;
     return new TInstance(*this, owner, atom, flags, definition);
 }
@@ -316,7 +324,8 @@ bool TFormInspector::HideInstance(TInstance* instance) {
     } else {
         window.Hide();
     }
-    if ((instance->Flags & kInstanceDestroyOnHide) == 0 && (instance->FormClass()->Flags & kFormTestClass) == 0)
+    if ((instance->Flags & kInstanceDestroyOnHide) == 0 &&
+        (instance->FormClass()->Flags & kFormTestClass) == 0)
         return false;
     DestroyInstance(instance);
     return true;
@@ -326,7 +335,8 @@ void TFormInspector::ForgetInstance(TInstance* instance) {
     std::replace(Contexts_.begin(), Contexts_.end(), instance, static_cast<TInstance*>(nullptr));
 }
 
-int TFormInspector::SetInstanceEventCode(TInstance& instance, int control, const std::string& code, int eventKind) {
+int TFormInspector::SetInstanceEventCode(TInstance& instance, int control, const std::string& code,
+                                         int eventKind) {
     TOnEventInfo* binding = instance.FindBinding(control, eventKind);
     if (binding != nullptr) {
         if (code.empty() && binding->Running == nullptr) {
@@ -391,8 +401,8 @@ void TFormInspector::RunEventCode() {
         }
     } pop{*this, instance};
     TRestoreOnExit<kq::TInstance*> scope(interpreter.LocalSyntax.Instance, &instance);
-    TRestoreOnExit<std::uint8_t> debug(interpreter.DebugState,
-                                       interpreter.DebugState == 2 ? std::uint8_t{1} : interpreter.DebugState);
+    TRestoreOnExit<std::uint8_t> debug(
+        interpreter.DebugState, interpreter.DebugState == 2 ? std::uint8_t{1} : interpreter.DebugState);
     std::string text;
     interpreter.ExecuteUserEvent(code, text);
 }
@@ -407,7 +417,8 @@ void TFormInspector::EndEvent() {
     Windows_->Post([this] { ProcessDeferred(); });
 }
 
-bool TFormInspector::RunHook(TInstance& instance, int control, int eventKind, std::vector<std::int32_t>* params) {
+bool TFormInspector::RunHook(TInstance& instance, int control, int eventKind,
+                             std::vector<std::int32_t>* params) {
     TOnEventInfo* binding = instance.FindBinding(control, eventKind);
     if (binding == nullptr || !BeginEvent(*binding, instance, control)) return false;
     if (params != nullptr)
@@ -451,7 +462,9 @@ int TFormInspector::ApplyDefinitionText(const std::string& text, TInstance& inst
             TParsedValue parsed;
             if (!ParsePropertyValue(tokens, property, instance.Definition, parsed)) return count;
             if (property.Type->IsObjectReference()) {
-                const std::int32_t index = parsed.ReferenceName.empty() ? 0 : ReferenceIndexOf(*instance.Definition, parsed.ReferenceName);
+                const std::int32_t index = parsed.ReferenceName.empty()
+                                               ? 0
+                                               : ReferenceIndexOf(*instance.Definition, parsed.ReferenceName);
                 const auto& type = static_cast<const TObjectType&>(*property.Type);
                 parsed.Rejected = !parsed.ReferenceName.empty() &&
                                   (index == 0 || !type.Accepts(KindOfReference(*instance.Definition, index)));
@@ -469,8 +482,12 @@ int TFormInspector::ApplyDefinitionText(const std::string& text, TInstance& inst
             std::string code;
             if (slot < 0 || !ParseStrValue(tokens, code)) return count;
             const std::size_t first = code.find_first_not_of(" \r\n\t");
-            code = first == std::string::npos ? std::string() : code.substr(first, code.find_last_not_of(" \r\n\t") - first + 1);
-            if (SetInstanceEventCode(instance, controlIndex, code, kind.Events[static_cast<std::size_t>(slot)]->Index) == 1) --count;
+            code = first == std::string::npos
+                       ? std::string()
+                       : code.substr(first, code.find_last_not_of(" \r\n\t") - first + 1);
+            if (SetInstanceEventCode(instance, controlIndex, code,
+                                     kind.Events[static_cast<std::size_t>(slot)]->Index) == 1)
+                --count;
         } else {
             return count;
         }

@@ -86,7 +86,8 @@ public:
     void Post(std::function<void()> task) { Windows_->Post(std::move(task)); }
     // Runs an event as the control's hook does: frame, parameters, code, results; exceptions of the
     // code are reported, never passed on. False when it did not run.
-    bool RunHook(TInstance& instance, int control, int eventKind, std::vector<std::int32_t>* params = nullptr);
+    bool RunHook(TInstance& instance, int control, int eventKind,
+                 std::vector<std::int32_t>* params = nullptr);
 
     // --- contexts ---
     TInstance* Current() const { return Contexts_.back(); }
@@ -100,22 +101,47 @@ public:
     bool InspectorVisible = false;
 
     // --- kq::FormInspector ---
-#define KQ_DECLARE_GUI_OPERATION(Name) long double Name(int paramCount, TScriptNode* node, std::string& resultText) override;
+#define KQ_DECLARE_GUI_OPERATION(Name)                                                                       \
+    long double Name(int paramCount, TScriptNode* node, std::string& resultText) override;
     KQ_GUI_INSPECTOR_OPERATIONS(KQ_DECLARE_GUI_OPERATION)
 #undef KQ_DECLARE_GUI_OPERATION
     bool GuiCommand(int paramCount, TScriptNode* node, std::string& resultText, long double& result) override;
-    int GuiDeleteTreeNode(const std::string&) override { return Unavailable(); }
-    int GuiLoadTableFromFile(const std::string&) override { return Unavailable(); }
-    int GuiSaveTableToFile(const std::string&) override { return Unavailable(); }
-    int GuiSaveTableToFileExcel(const std::string&, int, int) override { return Unavailable(); }
-    void GuiStatusPanelAdd(int) override { Unavailable(); }
-    int GuiStatusPanelDelete(int) override { return Unavailable(); }
-    int GuiTableDeleteRow(int) override { return Unavailable(); }
-    int GuiTableInsertRow(int) override { return Unavailable(); }
-    void GuiTableSortByColumn(int, bool, bool) override { Unavailable(); }
-    void SetEventErrorProc(std::function<void(const std::string&)> proc) override { EventErrorProc_ = std::move(proc); }
-    int& ErrorCount() override { return ErrorCount_; }
-    kq::TInstance* CurrentInstance() override { return Current(); }
+    int GuiDeleteTreeNode(const std::string&) override {
+        return Unavailable();
+    }
+    int GuiLoadTableFromFile(const std::string&) override {
+        return Unavailable();
+    }
+    int GuiSaveTableToFile(const std::string&) override {
+        return Unavailable();
+    }
+    int GuiSaveTableToFileExcel(const std::string&, int, int) override {
+        return Unavailable();
+    }
+    void GuiStatusPanelAdd(int) override {
+        Unavailable();
+    }
+    int GuiStatusPanelDelete(int) override {
+        return Unavailable();
+    }
+    int GuiTableDeleteRow(int) override {
+        return Unavailable();
+    }
+    int GuiTableInsertRow(int) override {
+        return Unavailable();
+    }
+    void GuiTableSortByColumn(int, bool, bool) override {
+        Unavailable();
+    }
+    void SetEventErrorProc(std::function<void(const std::string&)> proc) override {
+        EventErrorProc_ = std::move(proc);
+    }
+    int& ErrorCount() override {
+        return ErrorCount_;
+    }
+    kq::TInstance* CurrentInstance() override {
+        return Current();
+    }
 
 private:
     friend class TInstance;
@@ -132,14 +158,19 @@ private:
     int EvalControlParam(TScriptNode* node, int index, const TInstance& instance);
     const TPropertyInfo* EvalPropertyParam(TScriptNode* node, int index, TInstance*& instance, int& control);
     // Parameter Index evaluated with Instance current (and Control, when 0 or more, its current control).
-    long double EvalWithSelection(TInstance* instance, int control, TScriptNode* node, int index, std::string& text);
-    TInstance* NewInstanceOfClass(TFormInfo* formClass, const std::string& name, TInstance* owner, TAtom* atom);
+    long double EvalWithSelection(TInstance* instance, int control, TScriptNode* node, int index,
+                                  std::string& text);
+    TInstance* NewInstanceOfClass(TFormInfo* formClass, const std::string& name, TInstance* owner,
+                                  TAtom* atom);
     long double SetValue(TInstance& instance, int control, const TPropertyInfo& property, int paramCount,
                          TScriptNode* node, std::string& resultText);
     long double ReadStoredItem(TInstance& instance, TScriptNode* node, std::string& resultText);
-    long double WriteStoredItem(TInstance& instance, int paramCount, TScriptNode* node, std::string& resultText);
-    bool SetPropertyFromText(TInstance& instance, int control, const TPropertyInfo& property, const std::string& text);
-    bool SetPropertyFromIndex(TInstance& instance, int control, const TPropertyInfo& property, std::int32_t index);
+    long double WriteStoredItem(TInstance& instance, int paramCount, TScriptNode* node,
+                                std::string& resultText);
+    bool SetPropertyFromText(TInstance& instance, int control, const TPropertyInfo& property,
+                             const std::string& text);
+    bool SetPropertyFromIndex(TInstance& instance, int control, const TPropertyInfo& property,
+                              std::int32_t index);
 
     std::unique_ptr<TInstanceWindowFactory> Windows_;
     std::vector<TInstance*> Instances_;

@@ -24,7 +24,8 @@ void AppendWord(std::string& bytes, int value) {
 constexpr const char* kGraphicClasses[] = {"Bitmap", "Metafile", "Icon", "JPEGImage"};
 constexpr std::uint8_t kNamedGraphicClass = 4;
 
-void WriteStreamValue(const TFormInfo& form, const TControlInfo& entry, const TVariant& value, std::string& bytes) {
+void WriteStreamValue(const TFormInfo& form, const TControlInfo& entry, const TVariant& value,
+                      std::string& bytes) {
     if (!KeepsPictureInMemory(form, entry) || entry.StreamData.empty()) {
         bytes += '\0';
         AppendInt32(bytes, static_cast<std::int32_t>(value.Text.size()));

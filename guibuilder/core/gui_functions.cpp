@@ -226,7 +226,8 @@ long double TFormInspector::GuiCreate(int paramCount, TScriptNode* node, std::st
     SetCurrent(instance);
     instance->SetCurrentControl(0);
     if (paramCount == 6) {
-        const std::int32_t show = static_cast<std::int32_t>(RoundToInt(EvalWithSelection(instance, 0, node, 6, text)));
+        const std::int32_t show =
+            static_cast<std::int32_t>(RoundToInt(EvalWithSelection(instance, 0, node, 6, text)));
         if (InstanceFromHandle(instance->Handle) != instance) return Fail(resultText);
         if (show != 0) {
             instance->Flags |= kInstanceShownByGui;
@@ -380,7 +381,8 @@ long double TFormInspector::GuiUnregister(int paramCount, TScriptNode* node, std
                 if (instance->FormClass() == formClass) handles.push_back(instance->Handle);
             for (std::int32_t handle : handles) {
                 TInstance* instance = InstanceFromHandle(handle);
-                if (instance != nullptr && ((flags & 2) != 0 || !instance->Window->Visible())) DestroyInstance(instance);
+                if (instance != nullptr && ((flags & 2) != 0 || !instance->Window->Visible()))
+                    DestroyInstance(instance);
             }
         }
     }
@@ -436,7 +438,8 @@ long double TFormInspector::GuiGet(int paramCount, TScriptNode* node, std::strin
         }
         std::string text;
         const std::int32_t item = IntParam(node, 2, text);
-        if (paramCount != 2 || item < 1 || item > static_cast<std::int32_t>(lines.size())) return Fail(resultText);
+        if (paramCount != 2 || item < 1 || item > static_cast<std::int32_t>(lines.size()))
+            return Fail(resultText);
         resultText = lines[static_cast<std::size_t>(item - 1)];
         return item;
     }
@@ -451,8 +454,9 @@ long double TFormInspector::GuiGet(int paramCount, TScriptNode* node, std::strin
         return 0;
     }
     if (type.IsSet() || type.IsEnumeration()) {
-        resultText = type.IsSet() ? static_cast<const TSetType&>(type).ValueToText(instance->Definition, value)
-                                  : type.ValueToText(instance->Definition, value);
+        resultText = type.IsSet()
+                         ? static_cast<const TSetType&>(type).ValueToText(instance->Definition, value)
+                         : type.ValueToText(instance->Definition, value);
         return value.Int;
     }
     return value.Int;
@@ -470,7 +474,8 @@ bool TFormInspector::SetPropertyFromText(TInstance& instance, int control, const
         value = TVariant::Of(bits);
     } else if (type.IsObjectReference()) {
         const std::int32_t index = ReferenceIndexOf(*instance.Definition, text);
-        if (!text.empty() && (index == 0 || !static_cast<const TObjectType&>(type).Accepts(KindOfReference(*instance.Definition, index))))
+        if (!text.empty() && (index == 0 || !static_cast<const TObjectType&>(type).Accepts(
+                                                KindOfReference(*instance.Definition, index))))
             return false;
         value = TVariant::Of(index);
     } else if (!type.TextToValue(instance.Definition, text, error, value)) {
@@ -490,7 +495,8 @@ bool TFormInspector::SetPropertyFromIndex(TInstance& instance, int control, cons
     TVariant value = TVariant::Of(index);
     if (property.Type->IsObjectReference()) {
         if (index < 0 || index > instance.ControlCount()) return false;
-        if (!static_cast<const TObjectType&>(*property.Type).Accepts(instance.Entry(index).Kind->Kind)) return false;
+        if (!static_cast<const TObjectType&>(*property.Type).Accepts(instance.Entry(index).Kind->Kind))
+            return false;
         value = TVariant::Of(index + 1);
     }
     try {
@@ -501,8 +507,8 @@ bool TFormInspector::SetPropertyFromIndex(TInstance& instance, int control, cons
     return true;
 }
 
-long double TFormInspector::SetValue(TInstance& instance, int control, const TPropertyInfo& property, int paramCount,
-                                     TScriptNode* node, std::string& resultText) {
+long double TFormInspector::SetValue(TInstance& instance, int control, const TPropertyInfo& property,
+                                     int paramCount, TScriptNode* node, std::string& resultText) {
     const TPropertyTypeInfo& type = *property.Type;
     std::string text;
     if (property.Access == 1) {
@@ -513,7 +519,8 @@ long double TFormInspector::SetValue(TInstance& instance, int control, const TPr
         }
         const std::int32_t item = IntParam(node, 2, text);
         std::vector<std::string> lines = Lines(live.Value(property.Id).Text);
-        if (paramCount != 3 || item < 1 || item > static_cast<std::int32_t>(lines.size())) return Fail(resultText);
+        if (paramCount != 3 || item < 1 || item > static_cast<std::int32_t>(lines.size()))
+            return Fail(resultText);
         lines[static_cast<std::size_t>(item - 1)] = TextParam(node, 3);
         live.SetValue(property.Id, TVariant::OfText(JoinLines(lines)));
         return 1;
@@ -529,7 +536,8 @@ long double TFormInspector::SetValue(TInstance& instance, int control, const TPr
             index = ReferenceIndexOf(*instance.Definition, text) - 1;
         done = index >= 0 && SetPropertyFromIndex(instance, control, property, index);
     } else if (type.IsText() || type.IsSet() || type.IsEnumeration()) {
-        if (number != 0 && text.empty() && !type.IsText()) done = SetPropertyFromIndex(instance, control, property, number);
+        if (number != 0 && text.empty() && !type.IsText())
+            done = SetPropertyFromIndex(instance, control, property, number);
         if (!done) done = SetPropertyFromText(instance, control, property, text);
     } else {
         done = SetPropertyFromIndex(instance, control, property, number);
@@ -542,8 +550,8 @@ long double TFormInspector::GuiSet(int paramCount, TScriptNode* node, std::strin
     if (paramCount == 1) {
         TInstance* instance = Current();
         const std::string text = TextParam(node, 1);
-        if (instance == nullptr || InstanceFromHandle(instance->Handle) != instance || instance->CurrentControl() < 0 ||
-            instance->CurrentControl() > instance->ControlCount())
+        if (instance == nullptr || InstanceFromHandle(instance->Handle) != instance ||
+            instance->CurrentControl() < 0 || instance->CurrentControl() > instance->ControlCount())
             return Fail(resultText);
         return ApplyDefinitionText(text, *instance, instance->CurrentControl());
     }
@@ -561,7 +569,8 @@ long double TFormInspector::GuiSet(int paramCount, TScriptNode* node, std::strin
 long double TFormInspector::GuiEvent(int paramCount, TScriptNode* node, std::string& resultText) {
     resultText.clear();
     TInstance* instance = Current();
-    if (instance == nullptr || instance->CurrentControl() < 0 || instance->CurrentControl() > instance->ControlCount())
+    if (instance == nullptr || instance->CurrentControl() < 0 ||
+        instance->CurrentControl() > instance->ControlCount())
         return Fail(resultText);
     const int control = instance->CurrentControl();
     const TControlClassInfo& kind = *instance->Entry(control).Kind;
@@ -584,7 +593,8 @@ long double TFormInspector::GuiRun(int paramCount, TScriptNode* node, std::strin
     const TEventInfo* event = Vocabulary().EventByName(TextParam(node, 1));
     TInstance* instance = Current();
     if (event == nullptr || instance == nullptr) return Fail(resultText);
-    const bool everyControl = event->Index == kEventApply || event->Index == kEventInit || event->Index == kEventUpdate;
+    const bool everyControl =
+        event->Index == kEventApply || event->Index == kEventInit || event->Index == kEventUpdate;
     const int control = instance->CurrentControl();
     if (!everyControl && (control < 0 || control > instance->ControlCount())) return Fail(resultText);
     std::vector<std::int32_t> params;
@@ -735,7 +745,8 @@ long double TFormInspector::WriteStoredItem(TInstance& instance, int paramCount,
     if (position >= 0) {
         std::unique_ptr<TStorageRecord>& place = instance.StoredItems[static_cast<std::size_t>(position)];
         if (place->Busy != 0) {
-            place->Flags = static_cast<std::uint8_t>((place->Flags | TStorageRecord::kReplaced) & ~TStorageRecord::kNamed);
+            place->Flags = static_cast<std::uint8_t>((place->Flags | TStorageRecord::kReplaced) &
+                                                     ~TStorageRecord::kNamed);
             instance.ReplacedItems.push_back(std::move(place));
         }
         place = std::move(item);
@@ -757,8 +768,10 @@ long double TFormInspector::GuiStore(int paramCount, TScriptNode* node, std::str
 
 // --- functions of the later parts of the GUI builder ---
 
-#define KQ_GUI_NOT_BUILT(Name)                                                                             \
-    long double TFormInspector::Name(int, TScriptNode*, std::string& resultText) { return Fail(resultText); }
+#define KQ_GUI_NOT_BUILT(Name)                                                                               \
+    long double TFormInspector::Name(int, TScriptNode*, std::string& resultText) {                           \
+        return Fail(resultText);                                                                             \
+    }
 KQ_GUI_NOT_BUILT(GuiAdd)
 KQ_GUI_NOT_BUILT(GuiBounds)
 KQ_GUI_NOT_BUILT(GuiDelete)

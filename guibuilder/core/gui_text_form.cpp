@@ -330,7 +330,8 @@ private:
             const std::size_t split = link.Name.rfind('_');
             Expect(split != std::string::npos);
             const std::string controlName = link.Name.substr(0, split);
-            TControlInfo* target = SameTextAscii(controlName, Form_->Name) ? Form_ : FindControl(*Form_, controlName);
+            TControlInfo* target =
+                SameTextAscii(controlName, Form_->Name) ? Form_ : FindControl(*Form_, controlName);
             Expect(target != nullptr);
             const int event = target->Kind->IndexOfEventName(link.Name.substr(split + 1));
             Expect(event >= 0);
@@ -341,7 +342,8 @@ private:
         EventLinks_.clear();
         SortFormChildren(*Form_);
         for (const TPendingLink& link : Links_)
-            SetStoredValue(Form_, *link.Holder, link.Position, TVariant::Of(ReferenceIndexOf(*Form_, link.Target->Name)));
+            SetStoredValue(Form_, *link.Holder, link.Position,
+                           TVariant::Of(ReferenceIndexOf(*Form_, link.Target->Name)));
     }
 
     void Discard() {
@@ -403,17 +405,20 @@ int StreamNumber(const TFormInfo& form, const TControlInfo& entry, TStreamList& 
         const std::string otherKey = StoredValue(&form, other, image).Text;
         const bool sameFile = !key.empty() && SameTextAscii(otherKey, key);
         const bool samePicture = key.empty() && otherKey.empty() && !entry.StreamData.empty() &&
-                                 other.StreamData == entry.StreamData && other.StreamClass == entry.StreamClass;
+                                 other.StreamData == entry.StreamData &&
+                                 other.StreamClass == entry.StreamClass;
         if (sameFile || samePicture) return static_cast<int>(i) + 1;
     }
     streams.push_back(&entry);
     return static_cast<int>(streams.size());
 }
 
-std::string PropertyLine(const TFormInfo& form, const TControlInfo& entry, int position, TStreamList& streams) {
+std::string PropertyLine(const TFormInfo& form, const TControlInfo& entry, int position,
+                         TStreamList& streams) {
     const TControlClassInfo& kind = *entry.Kind;
     const TPropertyInfo& property = *kind.Properties[static_cast<std::size_t>(position)];
-    const TVariant value = property.Id == kPropName ? TVariant::OfText(entry.Name) : StoredValue(&form, entry, position);
+    const TVariant value =
+        property.Id == kPropName ? TVariant::OfText(entry.Name) : StoredValue(&form, entry, position);
     if (!value.Assigned()) return {};
     if (property.IsStream()) {
         if (KeepsPictureInMemory(form, entry))
@@ -421,13 +426,15 @@ std::string PropertyLine(const TFormInfo& form, const TControlInfo& entry, int p
         return value.Text.empty() ? std::string() : property.Name + " = " + ValueText(form, property, value);
     }
     const TVariant& defaultValue = kind.DefaultOf(position);
-    if (defaultValue.Assigned() && Packed(form, property, value) == Packed(form, property, defaultValue)) return {};
+    if (defaultValue.Assigned() && Packed(form, property, value) == Packed(form, property, defaultValue))
+        return {};
     return property.Name + " = " + ValueText(form, property, value);
 }
 
 } // namespace
 
-std::string WriteControlText(const TFormInfo& form, const TControlInfo& entry, int indent, TStreamList& streams) {
+std::string WriteControlText(const TFormInfo& form, const TControlInfo& entry, int indent,
+                             TStreamList& streams) {
     const TControlClassInfo& kind = *entry.Kind;
     std::vector<std::string> lines;
     for (int position : kind.DisplayOrder) {
@@ -437,7 +444,8 @@ std::string WriteControlText(const TFormInfo& form, const TControlInfo& entry, i
     if (entry.Children.Count() > 0) {
         std::vector<std::string> children;
         for (void* child : entry.Children.Items)
-            children.push_back(WriteControlText(form, *static_cast<TControlInfo*>(child), indent + 4, streams));
+            children.push_back(
+                WriteControlText(form, *static_cast<TControlInfo*>(child), indent + 4, streams));
         lines.push_back(Blanks(indent + 2) + "Controls(\r\n" + Join(children, ",\r\n") + ")");
     }
     std::vector<std::string> events;
@@ -453,8 +461,9 @@ std::string WriteStreamBlocks(const TStreamList& streams) {
     for (std::size_t i = 0; i < streams.size(); ++i) {
         const TControlInfo& entry = *streams[i];
         const std::string& data = entry.StreamData;
-        text += ",\r\nStream(" + std::to_string(i + 1) + ") = " + (entry.StreamClass.empty() ? "Bitmap" : entry.StreamClass) +
-                "(" + std::to_string(data.size());
+        text += ",\r\nStream(" + std::to_string(i + 1) +
+                ") = " + (entry.StreamClass.empty() ? "Bitmap" : entry.StreamClass) + "(" +
+                std::to_string(data.size());
         if (!data.empty()) {
             text += ':';
             for (char c : data) {
@@ -511,7 +520,8 @@ bool ParsePropertyValue(TGuiTokenizer& tokens, const TPropertyInfo& property, co
     }
     if (type.IsSet()) {
         const auto& set = static_cast<const TSetType&>(type);
-        if (!tokens.IsIdentifier("set") || tokens.Next() != TTokenKind::Punctuation || !tokens.Is('(')) return false;
+        if (!tokens.IsIdentifier("set") || tokens.Next() != TTokenKind::Punctuation || !tokens.Is('('))
+            return false;
         std::uint32_t bits = 0;
         tokens.Next();
         while (!tokens.Is(')')) {

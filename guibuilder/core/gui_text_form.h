@@ -20,7 +20,8 @@ using TStreamList = std::vector<const TControlInfo*>;
 
 // The text form of Entry and its descendants at Indent blanks; pictures kept in memory are
 // referenced as stream numbers of Streams.
-std::string WriteControlText(const TFormInfo& form, const TControlInfo& entry, int indent, TStreamList& streams);
+std::string WriteControlText(const TFormInfo& form, const TControlInfo& entry, int indent,
+                             TStreamList& streams);
 // ",\r\nStream(n) = Class(size:HEX)" for each stream.
 std::string WriteStreamBlocks(const TStreamList& streams);
 // A form class file: the form at indent 0, then its stream blocks.

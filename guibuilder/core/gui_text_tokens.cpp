@@ -35,7 +35,8 @@ bool TGuiTokenizer::IsIdentifier(std::string_view name) const {
 int TGuiTokenizer::Line() const {
     int lines = 0;
     for (std::size_t i = 0; i < Position_ && i < Text_.size(); ++i)
-        if (Text_[i] == '\n' || (Text_[i] == '\r' && (i + 1 >= Text_.size() || Text_[i + 1] != '\n'))) ++lines;
+        if (Text_[i] == '\n' || (Text_[i] == '\r' && (i + 1 >= Text_.size() || Text_[i + 1] != '\n')))
+            ++lines;
     return lines;
 }
 

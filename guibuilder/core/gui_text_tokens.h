@@ -8,7 +8,15 @@
 
 namespace kq::gui {
 
-enum class TTokenKind { End = 0, Number = 1, String = 2, Identifier = 3, Punctuation = 5, Control = 6, Error = 7 };
+enum class TTokenKind {
+    End = 0,
+    Number = 1,
+    String = 2,
+    Identifier = 3,
+    Punctuation = 5,
+    Control = 6,
+    Error = 7
+};
 
 class TGuiTokenizer {
 public:
@@ -18,7 +26,9 @@ public:
     TTokenKind Kind() const { return Kind_; }
     const std::string& Token() const { return Token_; } // the number, string value or identifier
     char Punctuation() const { return Punctuation_; }
-    bool Is(char punctuation) const { return Kind_ == TTokenKind::Punctuation && Punctuation_ == punctuation; }
+    bool Is(char punctuation) const {
+        return Kind_ == TTokenKind::Punctuation && Punctuation_ == punctuation;
+    }
     bool IsIdentifier(std::string_view name) const;
     std::size_t Position() const { return Position_; }
     std::size_t TokenStart() const { return TokenStart_; }

@@ -16,7 +16,8 @@ void TGuiBuilderCoreServices::SetVisualization3DBackgroundColor(std::int32_t col
 }
 
 void InstallWindowlessGuiBuilder() {
-    InstallGuiBuilderServices(std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TWindowlessInstanceFactory>()));
+    InstallGuiBuilderServices(
+        std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TWindowlessInstanceFactory>()));
 }
 
 } // namespace kq::gui

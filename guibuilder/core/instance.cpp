@@ -58,7 +58,8 @@ TInstance::~TInstance() {
     Inspector.ForgetInstance(this);
     std::erase(Inspector.Instances_, this);
     Inspector.ReleaseHandle(Handle);
-    if (Definition->RefCount == 1 && (Definition->Flags & kFormRegistered) == 0 && Definition->Designer == nullptr)
+    if (Definition->RefCount == 1 && (Definition->Flags & kFormRegistered) == 0 &&
+        Definition->Designer == nullptr)
         Inspector.UnlinkDefinition(Definition);
     ReleaseFormInfo(Definition);
 }
@@ -75,7 +76,8 @@ void TInstance::CreateControls() {
     }
     for (std::int32_t i = 0; i < Definition->AllControls.Count(); ++i) {
         const TControlInfo* parent = PtrAt<TControlInfo>(Definition->AllControls, i)->Parent;
-        const int parentIndex = parent == Definition ? 0 : PtrListIndexOf(Definition->AllControls, parent) + 1;
+        const int parentIndex =
+            parent == Definition ? 0 : PtrListIndexOf(Definition->AllControls, parent) + 1;
         Control(i + 1).Parent = parentIndex >= 0 ? &Control(parentIndex) : nullptr;
     }
 }
@@ -123,7 +125,9 @@ void TInstance::BindEvents() {
             TOnEventInfo* binding = place(i, slot);
             binding->Code = text;
             if (!code.Linked()) continue;
-            const int linked = code.LinkControl == Definition ? 0 : PtrListIndexOf(Definition->AllControls, code.LinkControl) + 1;
+            const int linked = code.LinkControl == Definition
+                                   ? 0
+                                   : PtrListIndexOf(Definition->AllControls, code.LinkControl) + 1;
             if (linked > 0 || code.LinkControl == Definition)
                 binding->Linked = place(linked, static_cast<std::size_t>(code.LinkEvent));
         }
@@ -193,7 +197,8 @@ TOnEventInfo* TInstance::FindBinding(int control, int eventKind) const {
     return nullptr;
 }
 
-TOnEventInfo* TInstance::AddBinding(int control, const std::string& code, int eventKind, TOnEventInfo* linked) {
+TOnEventInfo* TInstance::AddBinding(int control, const std::string& code, int eventKind,
+                                    TOnEventInfo* linked) {
     Bindings.push_back(std::make_unique<TOnEventInfo>());
     TOnEventInfo* binding = Bindings.back().get();
     binding->Control = control;
@@ -262,7 +267,8 @@ int TInstance::IndexOfStoredItem(const std::string& name) const {
 
 int TInstance::FindStoredItem(const std::string& name) const {
     for (std::size_t i = 0; i < StoredItems.size(); ++i)
-        if (StoredItems[i] != nullptr && SameTextAscii(StoredItems[i]->Name, name)) return static_cast<int>(i);
+        if (StoredItems[i] != nullptr && SameTextAscii(StoredItems[i]->Name, name))
+            return static_cast<int>(i);
     return -1;
 }
 

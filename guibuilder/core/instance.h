@@ -69,7 +69,8 @@ public:
 
 class TInstance : public kq::TInstance {
 public:
-    TInstance(TFormInspector& inspector, TInstance* owner, TAtom* atom, std::uint8_t flags, TFormInfo* definition);
+    TInstance(TFormInspector& inspector, TInstance* owner, TAtom* atom, std::uint8_t flags,
+              TFormInfo* definition);
     ~TInstance() override;
     TInstance(const TInstance&) = delete;
     TInstance& operator=(const TInstance&) = delete;
@@ -113,7 +114,7 @@ public:
     int BusyCount = 0;
     TInstance* OwnerInstance = nullptr;
     std::vector<TInstance*> OwnedInstances;
-    std::vector<std::unique_ptr<TStorageRecord>> StoredItems; // null: an empty place
+    std::vector<std::unique_ptr<TStorageRecord>> StoredItems;   // null: an empty place
     std::vector<std::unique_ptr<TStorageRecord>> ReplacedItems; // replaced while their code ran
     std::string Name;
     std::uint8_t Flags = 0;

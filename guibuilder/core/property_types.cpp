@@ -62,7 +62,8 @@ void AppendLowBytes(std::string& bytes, std::int32_t value, int count) {
 std::int32_t ReadLowBytes(std::string_view bytes, std::size_t position, int count) {
     std::uint32_t value = 0;
     for (int i = 0; i < count; ++i)
-        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[position + static_cast<std::size_t>(i)]))
+        value |= static_cast<std::uint32_t>(
+                     static_cast<unsigned char>(bytes[position + static_cast<std::size_t>(i)]))
                  << (8 * i);
     return static_cast<std::int32_t>(value);
 }
@@ -116,7 +117,8 @@ std::string TPropertyTypeInfo::ValueToText(const TFormInfo*, const TVariant& val
 
 // --- texts ---
 
-void TTextType::ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value, TByteReader& reader) const {
+void TTextType::ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value,
+                                TByteReader& reader) const {
     value = TVariant::OfText({});
     if (reader.Remaining() < 4) return;
     const std::int32_t length = ReadInt32(reader.Bytes, reader.Position);
@@ -125,7 +127,8 @@ void TTextType::ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& va
     reader.Position += 4 + static_cast<std::size_t>(length);
 }
 
-bool TTextType::TextToValue(const TFormInfo*, const std::string& text, std::string& error, TVariant& value) const {
+bool TTextType::TextToValue(const TFormInfo*, const std::string& text, std::string& error,
+                            TVariant& value) const {
     if (Check_ != nullptr && !Check_(text)) {
         error = InvalidValueText(text);
         return false;
@@ -144,7 +147,8 @@ void TTextType::WriteBinaryValue(const TFormInfo*, const TVariant& value, std::s
 // --- enumerations ---
 
 TConstantType::TConstantType(int id, std::vector<TConstant> constants, bool wide)
-    : TPropertyTypeInfo(id, kTypeEnum | (wide ? 0xFF00u : 0u), 1), Constants_(std::move(constants)), Wide_(wide) {}
+    : TPropertyTypeInfo(id, kTypeEnum | (wide ? 0xFF00u : 0u), 1), Constants_(std::move(constants)),
+      Wide_(wide) {}
 
 int TConstantType::OrdinalOf(std::string_view name) const {
     for (const TConstant& constant : Constants_)
@@ -152,7 +156,8 @@ int TConstantType::OrdinalOf(std::string_view name) const {
     return -1;
 }
 
-void TConstantType::ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value, TByteReader& reader) const {
+void TConstantType::ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value,
+                                    TByteReader& reader) const {
     if (reader.Remaining() < 1) {
         value = {};
         return;
@@ -207,7 +212,8 @@ TSetType::TSetType(int id, std::vector<TConstant> elements) : TConstantType(id, 
     ValueSize = Constants_.empty() ? 1 : Constants_.back().Ordinal / 8 + 1;
 }
 
-void TSetType::ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value, TByteReader& reader) const {
+void TSetType::ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value,
+                               TByteReader& reader) const {
     if (reader.Remaining() < static_cast<std::size_t>(ValueSize)) {
         value = {};
         return;
@@ -224,7 +230,8 @@ void TSetType::WriteBinaryValue(const TFormInfo*, const TVariant& value, std::st
 std::string TSetType::MemberNames(std::int32_t value) const {
     std::string names;
     for (const TConstant& element : Constants_) {
-        if (element.Ordinal > 31 || (static_cast<std::uint32_t>(value) >> element.Ordinal & 1u) == 0) continue;
+        if (element.Ordinal > 31 || (static_cast<std::uint32_t>(value) >> element.Ordinal & 1u) == 0)
+            continue;
         if (!names.empty()) names += ',';
         names += element.Name;
     }
@@ -235,7 +242,8 @@ std::string TSetType::ValueToText(const TFormInfo*, const TVariant& value) const
     return "(" + MemberNames(value.Int) + ")";
 }
 
-bool TSetType::TextToValue(const TFormInfo*, const std::string& text, std::string& error, TVariant& value) const {
+bool TSetType::TextToValue(const TFormInfo*, const std::string& text, std::string& error,
+                           TVariant& value) const {
     std::int32_t bits = 0;
     const bool parsed = ParseSetText(text, bits, false);
     error = parsed ? std::string() : LangTextOr(kInvalidSetText, "Invalid set value.");

@@ -43,7 +43,8 @@ inline constexpr std::uint32_t kTypeObject = 0x41;
 
 class TPropertyTypeInfo {
 public:
-    TPropertyTypeInfo(int id, std::uint32_t flags, int valueSize = 4) : Id(id), Flags(flags), ValueSize(valueSize) {}
+    TPropertyTypeInfo(int id, std::uint32_t flags, int valueSize = 4)
+        : Id(id), Flags(flags), ValueSize(valueSize) {}
     virtual ~TPropertyTypeInfo() = default;
 
     virtual void ReadBinaryValue(const TFormInfo* form, const TInstance* instance, TVariant& value,
@@ -70,8 +71,10 @@ class TTextType : public TPropertyTypeInfo {
 public:
     using TCheck = bool (*)(const std::string& text);
     explicit TTextType(int id, TCheck check = nullptr) : TPropertyTypeInfo(id, kTypeText), Check_(check) {}
-    void ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value, TByteReader& reader) const override;
-    bool TextToValue(const TFormInfo*, const std::string& text, std::string& error, TVariant& value) const override;
+    void ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value,
+                         TByteReader& reader) const override;
+    bool TextToValue(const TFormInfo*, const std::string& text, std::string& error,
+                     TVariant& value) const override;
     void WriteBinaryValue(const TFormInfo*, const TVariant& value, std::string& bytes) const override;
     std::string ValueToText(const TFormInfo*, const TVariant& value) const override { return value.Text; }
 
@@ -88,9 +91,11 @@ struct TConstant {
 class TConstantType : public TPropertyTypeInfo {
 public:
     TConstantType(int id, std::vector<TConstant> constants, bool wide = false);
-    void ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value, TByteReader& reader) const override;
+    void ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value,
+                         TByteReader& reader) const override;
     std::vector<std::string> GetPossibleValues(const TFormInfo*) const override;
-    bool TextToValue(const TFormInfo*, const std::string& text, std::string& error, TVariant& value) const override;
+    bool TextToValue(const TFormInfo*, const std::string& text, std::string& error,
+                     TVariant& value) const override;
     void WriteBinaryValue(const TFormInfo*, const TVariant& value, std::string& bytes) const override;
     std::string ValueToText(const TFormInfo*, const TVariant& value) const override;
 
@@ -107,8 +112,10 @@ protected:
 class TSetType : public TConstantType {
 public:
     TSetType(int id, std::vector<TConstant> elements);
-    void ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value, TByteReader& reader) const override;
-    bool TextToValue(const TFormInfo*, const std::string& text, std::string& error, TVariant& value) const override;
+    void ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value,
+                         TByteReader& reader) const override;
+    bool TextToValue(const TFormInfo*, const std::string& text, std::string& error,
+                     TVariant& value) const override;
     void WriteBinaryValue(const TFormInfo*, const TVariant& value, std::string& bytes) const override;
     std::string ValueToText(const TFormInfo*, const TVariant& value) const override;
     // The names of the members, joined by "," (without the parentheses).
@@ -139,7 +146,8 @@ public:
 class TIntegerType : public TPropertyTypeInfo {
 public:
     TIntegerType(int id, bool colour = false) : TPropertyTypeInfo(id, 0), Colour_(colour) {}
-    bool TextToValue(const TFormInfo*, const std::string& text, std::string& error, TVariant& value) const override;
+    bool TextToValue(const TFormInfo*, const std::string& text, std::string& error,
+                     TVariant& value) const override;
     std::string ValueToText(const TFormInfo*, const TVariant& value) const override;
 
 private:

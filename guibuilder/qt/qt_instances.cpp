@@ -2,19 +2,20 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QResizeEvent>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QEventLoop>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -43,8 +44,9 @@ void ApplyColour(QWidget& widget, std::int32_t colour) {
     if (colour < 0) return;
     const auto value = static_cast<std::uint32_t>(colour);
     QPalette palette = widget.palette();
-    palette.setColor(widget.backgroundRole(), QColor(static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF),
-                                                     static_cast<int>(value >> 16 & 0xFF)));
+    palette.setColor(widget.backgroundRole(),
+                     QColor(static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF),
+                            static_cast<int>(value >> 16 & 0xFF)));
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
 }
@@ -76,10 +78,13 @@ public:
         : Control_(control), Widget_(widget), Timer_(timer) {}
     void PropertyChanged(int propertyId, const TVariant& value) override;
     QWidget* Widget() const { return Widget_; }
+    // How the form's own Visible shows or hides its window.
+    std::function<void(bool)> ShowForm;
 
 private:
     void ApplyGeometry();
     void ShowPicture(QLabel& label, int propertyId, const TVariant& value);
+    void ApplyBorder();
     TLiveControl& Control_;
     QWidget* Widget_;
     QTimer* Timer_;
@@ -112,13 +117,15 @@ private:
 bool TQtEventHooks::Key(int control, QKeyEvent& event, int eventKind) {
     const Qt::KeyboardModifiers modifiers = event.modifiers();
     bool ran = false;
-    const std::int32_t key = Run(control, eventKind,
-                                 {VirtualKeyOfQtKey(event.key()), modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0,
-                                  modifiers.testFlag(Qt::AltModifier) ? 1 : 0, modifiers.testFlag(Qt::ControlModifier) ? 1 : 0},
-                                 ran);
+    const std::int32_t key =
+        Run(control, eventKind,
+            {VirtualKeyOfQtKey(event.key()), modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0,
+             modifiers.testFlag(Qt::AltModifier) ? 1 : 0, modifiers.testFlag(Qt::ControlModifier) ? 1 : 0},
+            ran);
     if (ran && key == 0) return true;
     if (eventKind != kEventKeyDown || event.text().isEmpty()) return false;
-    const std::int32_t character = Run(control, kEventKeyPress, {static_cast<std::int32_t>(event.text().at(0).unicode())}, ran);
+    const std::int32_t character =
+        Run(control, kEventKeyPress, {static_cast<std::int32_t>(event.text().at(0).unicode())}, ran);
     return ran && character == 0;
 }
 
@@ -129,9 +136,11 @@ void TQtEventHooks::Mouse(int control, QMouseEvent& event, int eventKind) {
     if (eventKind != kEventMouseMove)
         params.push_back(event.button() == Qt::RightButton ? 1 : event.button() == Qt::MiddleButton ? 2 : 0);
     const QPoint at = event.position().toPoint();
-    params.insert(params.end(), {at.x(), at.y(), held.testFlag(Qt::LeftButton) ? 1 : 0, held.testFlag(Qt::MiddleButton) ? 1 : 0,
-                                 held.testFlag(Qt::RightButton) ? 1 : 0, modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0,
-                                 modifiers.testFlag(Qt::AltModifier) ? 1 : 0, modifiers.testFlag(Qt::ControlModifier) ? 1 : 0});
+    params.insert(params.end(),
+                  {at.x(), at.y(), held.testFlag(Qt::LeftButton) ? 1 : 0,
+                   held.testFlag(Qt::MiddleButton) ? 1 : 0, held.testFlag(Qt::RightButton) ? 1 : 0,
+                   modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0, modifiers.testFlag(Qt::AltModifier) ? 1 : 0,
+                   modifiers.testFlag(Qt::ControlModifier) ? 1 : 0});
     bool ran = false;
     Run(control, eventKind, params, ran);
 }
@@ -194,6 +203,7 @@ public:
 private:
     QWidget* MakeWidget(TLiveControl& control, QWidget* parent, QTimer*& timer);
     void Connect(TLiveControl& control, QWidget* widget, QTimer* timer);
+    void ApplyPosition();
     void Raise(int control, int eventKind) { Instance_.Inspector.RunHook(Instance_, control, eventKind); }
 
     TInstance& Instance_;
@@ -212,12 +222,31 @@ void TEditForm::closeEvent(QCloseEvent* event) {
 
 void TQtControlView::ApplyGeometry() {
     if (Widget_ == nullptr) return;
-    const QRect geometry(Control_.IntValue(kPropLeft), Control_.IntValue(kPropTop), Control_.IntValue(kPropWidth),
-                         Control_.IntValue(kPropHeight));
+    const QRect geometry(Control_.IntValue(kPropLeft), Control_.IntValue(kPropTop),
+                         Control_.IntValue(kPropWidth), Control_.IntValue(kPropHeight));
     if (Control_.Index == 0)
         Widget_->resize(geometry.size()), Widget_->move(geometry.topLeft());
     else
         Widget_->setGeometry(geometry);
+}
+
+// The form's border style (None, Single, Sizeable, Dialog, ToolWindow, SizeToolWin) and its border
+// icons (SystemMenu, Minimize, Maximize, Help) as window flags.
+void TQtControlView::ApplyBorder() {
+    const int style = Control_.IntValue(7);
+    const int icons = Control_.IntValue(6);
+    Qt::WindowFlags flags = style == 4 || style == 5 ? Qt::Tool : Qt::Window;
+    if (style == 0)
+        flags |= Qt::FramelessWindowHint;
+    else
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if ((icons & 1) != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if ((icons & 2) != 0 && style != 3) flags |= Qt::WindowMinimizeButtonHint;
+    if ((icons & 4) != 0 && style != 3) flags |= Qt::WindowMaximizeButtonHint;
+    if ((icons & 8) != 0) flags |= Qt::WindowContextHelpButtonHint;
+    const bool visible = Widget_->isVisible();
+    Widget_->setWindowFlags(flags);
+    if (visible) Widget_->show();
 }
 
 // The picture kept in the definition when InMemory is set, else the file named by Image, found
@@ -258,7 +287,14 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
         ApplyGeometry();
         return;
     case kPropVisible:
-        if (Control_.Index != 0) widget.setVisible(value.Int != 0);
+        if (Control_.Index != 0)
+            widget.setVisible(value.Int != 0);
+        else if (ShowForm)
+            ShowForm(value.Int != 0);
+        return;
+    case 6: // BorderIcons
+    case 7: // BorderStyle
+        if (Control_.Index == 0) ApplyBorder();
         return;
     case kPropEnabled:
         widget.setEnabled(value.Int != 0);
@@ -307,7 +343,8 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
 }
 
 TQtInstanceWindow::TQtInstanceWindow(TInstance& instance)
-    : Instance_(instance), Guard_(std::make_unique<QObject>()), Hooks_(std::make_unique<TQtEventHooks>(instance)) {
+    : Instance_(instance), Guard_(std::make_unique<QObject>()),
+      Hooks_(std::make_unique<TQtEventHooks>(instance)) {
     Form_ = new TEditForm(*this);
     Form_->setAttribute(Qt::WA_DeleteOnClose, false);
     std::vector<QWidget*> widgets(static_cast<std::size_t>(instance.ControlCount()) + 1, nullptr);
@@ -315,13 +352,16 @@ TQtInstanceWindow::TQtInstanceWindow(TInstance& instance)
     for (int i = 0; i <= instance.ControlCount(); ++i) {
         TLiveControl& control = instance.Control(i);
         QTimer* timer = nullptr;
-        QWidget* parent = control.Parent != nullptr ? widgets[static_cast<std::size_t>(control.Parent->Index)] : Form_;
+        QWidget* parent =
+            control.Parent != nullptr ? widgets[static_cast<std::size_t>(control.Parent->Index)] : Form_;
         QWidget* widget = i == 0 ? Form_.data() : MakeWidget(control, parent, timer);
         widgets[static_cast<std::size_t>(i)] = widget != nullptr ? widget : parent;
         Views_.push_back(std::make_unique<TQtControlView>(control, widget, timer));
+        if (i == 0) Views_.back()->ShowForm = [this](bool visible) { visible ? ShowNonModal() : Hide(); };
         control.View = Views_.back().get();
         for (const TPropertyInfo* property : control.Kind.Properties)
-            if (property->Id != kPropVisible || i != 0) Views_.back()->PropertyChanged(property->Id, control.Value(property->Id));
+            if (property->Id != kPropVisible || i != 0)
+                Views_.back()->PropertyChanged(property->Id, control.Value(property->Id));
         Connect(control, widget, timer);
         if (widget != nullptr) Hooks_->Watch(widget, i);
     }
@@ -397,11 +437,12 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
             Raise(index, kEventChange);
         });
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        QObject::connect(combo, &QComboBox::currentIndexChanged, guard, [this, &control, combo, index](int row) {
-            control.StoreFromView(kPropItemIndex, TVariant::Of(row));
-            control.StoreFromView(kPropText, TVariant::OfText(FromQt(combo->currentText())));
-            Raise(index, kEventChange);
-        });
+        QObject::connect(combo, &QComboBox::currentIndexChanged, guard,
+                         [this, &control, combo, index](int row) {
+                             control.StoreFromView(kPropItemIndex, TVariant::Of(row));
+                             control.StoreFromView(kPropText, TVariant::OfText(FromQt(combo->currentText())));
+                             Raise(index, kEventChange);
+                         });
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         QObject::connect(list, &QListWidget::currentRowChanged, guard, [this, &control, index](int row) {
             control.StoreFromView(kPropItemIndex, TVariant::Of(row));
@@ -411,9 +452,22 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
 }
 
 void TQtInstanceWindow::ShowNonModal() {
+    if (Form_->isVisible()) return;
+    ApplyPosition();
     Form_->show();
     Instance_.Control(0).StoreFromView(kPropVisible, TVariant::Of(1));
     Raise(0, kEventShow);
+}
+
+// The form's Position: where it was designed, where the window system puts it, or centred.
+void TQtInstanceWindow::ApplyPosition() {
+    const int position = Instance_.Control(0).IntValue(48);
+    if (position < 4) return; // designed, or left to the window system
+    const QScreen* screen = Form_->screen();
+    if (screen == nullptr) return;
+    QRect frame = Form_->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    Form_->move(frame.topLeft());
 }
 
 int TQtInstanceWindow::ShowModal() {
@@ -464,7 +518,8 @@ void TQtInstanceWindow::Closed() {
     const std::int32_t handle = Instance_.Handle;
     TFormInspector& inspector = Instance_.Inspector;
     inspector.Post([&inspector, handle] {
-        if (TInstance* instance = inspector.InstanceFromHandle(handle); instance != nullptr && !instance->Window->Visible())
+        if (TInstance* instance = inspector.InstanceFromHandle(handle);
+            instance != nullptr && !instance->Window->Visible())
             inspector.HideInstance(instance);
     });
 }
@@ -489,7 +544,8 @@ QWidget* InstanceWidget(TInstance& instance) {
 }
 
 void InstallQtGuiBuilder() {
-    InstallGuiBuilderServices(std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>()));
+    InstallGuiBuilderServices(
+        std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>()));
 }
 
 } // namespace kq::gui

@@ -21,14 +21,16 @@ TEST(GuiTextForm, ReadsTheSampleForm) {
     EXPECT_EQ(form.Name, "Form1");
     // Non-visual controls first, then the windowless, then windowed ones; nested ones keep their order.
     EXPECT_EQ(ControlNames(form), "Tick Ok Amount Box Hint ");
-    EXPECT_EQ(StoredValue(&form, form, form.Kind->IndexOfProperty(kPropCaption)).Text, "Orders \r\nit's late");
+    EXPECT_EQ(StoredValue(&form, form, form.Kind->IndexOfProperty(kPropCaption)).Text,
+              "Orders \r\nit's late");
     EXPECT_EQ(form.Flags & (kFormAutoDestroy | kFormDestroyOnHide), kFormDestroyOnHide);
     const TControlInfo* label = FindControl(form, "Hint");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(StoredValue(&form, *label, label->Kind->IndexOfPropertyName("FocusControl")).Int,
               ReferenceIndexOf(form, "Amount"));
     const TControlInfo* tick = FindControl(form, "Tick");
-    const TEventCodeInfo& timer = tick->Events[static_cast<std::size_t>(tick->Kind->IndexOfEvent(kEventTimer))];
+    const TEventCodeInfo& timer =
+        tick->Events[static_cast<std::size_t>(tick->Kind->IndexOfEvent(kEventTimer))];
     ASSERT_TRUE(timer.Linked());
     EXPECT_EQ(timer.LinkControl, FindControl(form, "Ok"));
 }
@@ -66,14 +68,8 @@ TEST(GuiTextForm, StringsJoinPartsAcrossLinesAndPlus) {
         const char* Value;
         const char* Caption; // nullptr: the read fails
     } cases[] = {
-        {"'a' + 'b'", "ab"},
-        {"'a'\r\n  'b'", "a'b"},
-        {"'a' +\r\n 'b'", "ab"},
-        {"'a'#65'b'", "aAb"},
-        {"'a' ++ 'b'", nullptr},
-        {"#256", nullptr},
-        {"'open", nullptr},
-        {"'a' + )", nullptr},
+        {"'a' + 'b'", "ab"},     {"'a'\r\n  'b'", "a'b"}, {"'a' +\r\n 'b'", "ab"}, {"'a'#65'b'", "aAb"},
+        {"'a' ++ 'b'", nullptr}, {"#256", nullptr},       {"'open", nullptr},      {"'a' + )", nullptr},
     };
     for (const auto& c : cases) {
         TReadForms read(std::string("KQControl(EditForm: Name = str('F'), Caption = str(") + c.Value + "))");
@@ -82,7 +78,9 @@ TEST(GuiTextForm, StringsJoinPartsAcrossLinesAndPlus) {
             continue;
         }
         ASSERT_EQ(read.Count, 1) << c.Value;
-        EXPECT_EQ(StoredValue(&read.Form(), read.Form(), read.Form().Kind->IndexOfProperty(kPropCaption)).Text, c.Caption)
+        EXPECT_EQ(
+            StoredValue(&read.Form(), read.Form(), read.Form().Kind->IndexOfProperty(kPropCaption)).Text,
+            c.Caption)
             << c.Value;
     }
 }
@@ -97,12 +95,14 @@ TEST(GuiTextForm, ParseErrorsGiveTheLine) {
         {"KQControl(EditForm:\nName = str('F')\nControls(\nKQControl(Gadget:))", 3},
         {"KQControl(EditForm:\rName = str('F'),\rEvents())", 2},
         {"KQControl(EditForm:\r\nName = str('F'),\r\nName = str('G'))", 2},
-        {"KQControl(EditForm:\r\nCaption = str('x'))", 1},    // Name has no default
-        {"KQControl(EditForm: Name = str('F')),", 0},          // a "," at the end
+        {"KQControl(EditForm:\r\nCaption = str('x'))", 1}, // Name has no default
+        {"KQControl(EditForm: Name = str('F')),", 0},      // a "," at the end
         {"KQControl(EditForm: Name = str('F')) KQControl(EditForm: Name = str('G'))", 0},
-        {"KQControl(Button: Name = str('B'))", 0},            // only a form stands at top level
+        {"KQControl(Button: Name = str('B'))", 0}, // only a form stands at top level
         {"KQControl(EditForm: Name = str('F'), Controls(KQControl(EditForm: Name = str('G'))))", 0},
-        {"KQControl(EditForm: Name = str('F'), Controls(KQControl(Label: Name = str('L'), FocusControl = str('Nobody'))))", 0},
+        {"KQControl(EditForm: Name = str('F'), Controls(KQControl(Label: Name = str('L'), FocusControl = "
+         "str('Nobody'))))",
+         0},
         {"KQControl(EditForm: Name = str('F'), BorderIcons = set(SystemMenu,Wings))", 0},
         {"KQControl(EditForm: Name = str('F'), Events(Show = str('x'),))", 0},
         {"KQControl(EditForm: Name = str('F'), Width = 1..2)", 0},
@@ -128,7 +128,8 @@ TEST(GuiTextForm, AcceptsOptionalCommasAndRejectedValues) {
 }
 
 TEST(GuiTextForm, ReadsLibraries) {
-    TReadForms read("GUILibrary('Tools', KQControl(EditForm: Name = str('A')), KQControl(EditForm: Name = str('B'))");
+    TReadForms read(
+        "GUILibrary('Tools', KQControl(EditForm: Name = str('A')), KQControl(EditForm: Name = str('B'))");
     ASSERT_EQ(read.Count, 2);
     ASSERT_NE(read.Result.Library, nullptr);
     EXPECT_EQ(read.Result.Library->Name, "Tools");
@@ -211,13 +212,12 @@ TEST(GuiBinaryForm, RefusesDamagedFiles) {
 namespace kq::gui {
 namespace {
 
-const std::string kPictures =
-    "KQControl(EditForm: Name = str('F'), Controls("
-    "KQControl(Image: Name = str('A'), InMemory = True, Image = Stream(1)),"
-    "KQControl(Image: Name = str('B'), InMemory = True, Image = Stream(1)),"
-    "KQControl(Image: Name = str('C'), Image = str('dir\\logo.png')),"
-    "KQControl(Image: Name = str('D'), InMemory = True, Image = Stream(2)))),\r\n"
-    "Stream(1) = Bitmap(3:0a0B\r\n 0C),\r\nStream(2) = PngImage(0)";
+const std::string kPictures = "KQControl(EditForm: Name = str('F'), Controls("
+                              "KQControl(Image: Name = str('A'), InMemory = True, Image = Stream(1)),"
+                              "KQControl(Image: Name = str('B'), InMemory = True, Image = Stream(1)),"
+                              "KQControl(Image: Name = str('C'), Image = str('dir\\logo.png')),"
+                              "KQControl(Image: Name = str('D'), InMemory = True, Image = Stream(2)))),\r\n"
+                              "Stream(1) = Bitmap(3:0a0B\r\n 0C),\r\nStream(2) = PngImage(0)";
 
 TEST(GuiTextForm, PicturesTravelInStreamBlocks) {
     TReadForms read(kPictures);
@@ -240,14 +240,14 @@ TEST(GuiTextForm, PicturesTravelInStreamBlocks) {
 }
 
 TEST(GuiTextForm, RefusesBadStreamBlocks) {
-    const std::string head =
-        "KQControl(EditForm: Name = str('F'), Controls(KQControl(Image: Name = str('A'), Image = Stream(1))))";
+    const std::string head = "KQControl(EditForm: Name = str('F'), Controls(KQControl(Image: Name = "
+                             "str('A'), Image = Stream(1))))";
     const char* tails[] = {
-        "",                                        // the block is missing
-        ", Stream(1) = Bitmap(3:0A0B)",            // fewer bytes than the size
-        ", Stream(1) = Bitmap(2:0A0B0C)",          // more bytes than the size
-        ", Stream(1) = Bitmap(-1)",                // a negative size
-        ", Stream(2) = Bitmap(0)",                 // the wrong number
+        "",                                               // the block is missing
+        ", Stream(1) = Bitmap(3:0A0B)",                   // fewer bytes than the size
+        ", Stream(1) = Bitmap(2:0A0B0C)",                 // more bytes than the size
+        ", Stream(1) = Bitmap(-1)",                       // a negative size
+        ", Stream(2) = Bitmap(0)",                        // the wrong number
         ", Stream(1) = Bitmap(0), Stream(2) = Bitmap(0)", // one block too many
         ", Stream(1) = Bitmap(1:0G)",
     };
@@ -255,8 +255,9 @@ TEST(GuiTextForm, RefusesBadStreamBlocks) {
         TReadForms read(head + tail);
         EXPECT_EQ(read.Count, 0) << tail;
     }
-    TReadForms skipped("KQControl(EditForm: Name = str('F'), Controls(KQControl(Image: Name = str('A'), Image = Stream(2))))"
-                       ", Stream(1) = Bitmap(0), Stream(2) = Bitmap(0)");
+    TReadForms skipped(
+        "KQControl(EditForm: Name = str('F'), Controls(KQControl(Image: Name = str('A'), Image = Stream(2))))"
+        ", Stream(1) = Bitmap(0), Stream(2) = Bitmap(0)");
     EXPECT_EQ(skipped.Count, 0); // numbers start at 1 and run on
 }
 
@@ -264,7 +265,8 @@ TEST(GuiBinaryForm, PicturesKeepTheirClass) {
     TReadForms text(kPictures);
     ASSERT_EQ(text.Count, 1);
     const std::string bytes = WriteFormBinary(text.Form());
-    EXPECT_NE(bytes.find(std::string("\x01\x00\x03\x00\x00\x00\x0A\x0B\x0C", 9)), std::string::npos); // code 0, size 3
+    EXPECT_NE(bytes.find(std::string("\x01\x00\x03\x00\x00\x00\x0A\x0B\x0C", 9)),
+              std::string::npos); // code 0, size 3
     TReadForms binary(bytes);
     ASSERT_EQ(binary.Count, 1);
     EXPECT_EQ(FindControl(binary.Form(), "B")->StreamClass, "Bitmap");

@@ -20,7 +20,8 @@ TEST_F(GuiScriptTest, ClickRunsItsCodeWithTheSender) {
     Run("GuiControl([Tick], GuiRun([Timer]))");
     EXPECT_EQ(Run("GuiControl([Amount], GuiGet([Text]))").Text, "Tick");
     EXPECT_EQ(Run("GuiError").Number, 0);
-    for (const std::string& e : TakeErrors()) ADD_FAILURE() << e;
+    for (const std::string& e : TakeErrors())
+        ADD_FAILURE() << e;
 }
 
 TEST_F(GuiScriptTest, InitCodeRunsAtCreation) {
@@ -58,9 +59,9 @@ TEST_F(GuiScriptTest, SetsAndGetsProperties) {
 
 TEST_F(GuiScriptTest, FailuresCountErrors) {
     const char* failures[] = {
-        "GuiControl",                 // no current instance
+        "GuiControl", // no current instance
         "GuiSelect([Missing], 1)",
-        "GuiParameters",              // outside event code
+        "GuiParameters", // outside event code
         "GuiStack(1)",
         "GuiCreate([NoSuchClass])",
         "GuiRegister([whatever.gui], 4)",
@@ -75,7 +76,7 @@ TEST_F(GuiScriptTest, FailuresCountErrors) {
         "GuiGet([Nonsense])",
         "GuiControl(99)",
         "GuiCreate([Orders], [main], 1)", // the name exists
-        "GuiOwner(GuiInstance)",        // its own owner
+        "GuiOwner(GuiInstance)",          // its own owner
         "GuiControl(-1, GuiRun([Click]))",
     };
     for (const char* call : instanceFailures) {
@@ -192,7 +193,7 @@ TEST_F(GuiScriptTest, SelectionsAndTheirEdges) {
         {"GuiShow([other])", other, "other", 0},
         {"GuiShow([other], 1)", 0, "", 1}, // visible without being modal
         {"GuiShow([other], 0, 5)", other, "other", 0},
-        {"GuiRun([Click])", 0, "", 1},  // the form has no Click code
+        {"GuiRun([Click])", 0, "", 1}, // the form has no Click code
         {"GuiControl(-5)", 0, "", 1},
         {"GuiEvent([Nope])", 0, "", 1},
         {"GuiEvent([Click], [x])", 0, "", 0},
@@ -216,7 +217,8 @@ TEST_F(GuiScriptTest, SelectionsAndTheirEdges) {
 
 TEST_F(GuiScriptTest, RaisedEventsAndTheirParameters) {
     CreateOrders();
-    Run("GuiControl([Amount], GuiEvent([KeyDown], [GuiStack(0, GuiParameters(1) + GuiParameters(4) * 1000, 1)]))");
+    Run("GuiControl([Amount], GuiEvent([KeyDown], [GuiStack(0, GuiParameters(1) + GuiParameters(4) * 1000, "
+        "1)]))");
     Run("GuiControl([Amount])");
     // Missing parameters read 0, surplus ones are dropped.
     EXPECT_EQ(Run("GuiStack(0, Do(GuiRun([KeyDown], 65), GuiStack))").Number, 65);

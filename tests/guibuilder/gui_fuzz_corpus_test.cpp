@@ -44,12 +44,13 @@ TEST(GuiFuzzCorpus, SeedsAreValidForms) {
         bool Binary;
         int Forms;
     } seeds[] = {
-        {"gui_text/sample", false, 1},   {"gui_text/library", false, 2}, {"gui_text/strings", false, 1},
-        {"gui_text/views", false, 1},    {"gui_binary/sample", true, 1}, {"gui_binary/protected", true, 1},
+        {"gui_text/sample", false, 1},   {"gui_text/library", false, 2},  {"gui_text/strings", false, 1},
+        {"gui_text/views", false, 1},    {"gui_binary/sample", true, 1},  {"gui_binary/protected", true, 1},
         {"gui_binary/library", true, 2}, {"gui_text/pictures", false, 1}, {"gui_binary/pictures", true, 1},
     };
     for (const auto& seed : seeds) {
-        const std::string bytes = (seed.Binary ? std::string(gui::kBinarySignature) : "") + FileBytes(kCorpus / seed.File);
+        const std::string bytes =
+            (seed.Binary ? std::string(gui::kBinarySignature) : "") + FileBytes(kCorpus / seed.File);
         gui::TReadResult result;
         EXPECT_EQ(gui::ReadDefinitionText(bytes, result), seed.Forms) << seed.File;
         fuzz::FreeRead(result);

@@ -41,7 +41,8 @@ protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         InitFunctionTable(interpreter);
-        auto services = std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TWindowlessInstanceFactory>());
+        auto services =
+            std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TWindowlessInstanceFactory>());
         inspector = &services->Inspector();
         previous_ = InstallGuiBuilderServices(std::move(services));
         sandbox = std::make_unique<TFileSandbox>("kq_gui_");

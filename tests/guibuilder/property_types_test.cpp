@@ -11,12 +11,14 @@ namespace {
 
 const TConstantType& Bevel() {
     const TControlClassInfo& panel = *Vocabulary().Kind(kKindPanel);
-    return static_cast<const TConstantType&>(*panel.Properties[static_cast<std::size_t>(panel.IndexOfPropertyName("BevelOuter"))]->Type);
+    return static_cast<const TConstantType&>(
+        *panel.Properties[static_cast<std::size_t>(panel.IndexOfPropertyName("BevelOuter"))]->Type);
 }
 
 const TSetType& Anchors() {
     const TControlClassInfo& kind = *Vocabulary().Kind(kKindButton);
-    return static_cast<const TSetType&>(*kind.Properties[static_cast<std::size_t>(kind.IndexOfPropertyName("Anchors"))]->Type);
+    return static_cast<const TSetType&>(
+        *kind.Properties[static_cast<std::size_t>(kind.IndexOfPropertyName("Anchors"))]->Type);
 }
 
 TEST(ConstantType, ConvertsNamesAndNumbers) {
@@ -82,8 +84,8 @@ TEST(ObjectType, ReferencesByIndex) {
     ASSERT_EQ(read.Count, 1);
     TFormInfo& form = read.Form();
     const TControlClassInfo& label = *Vocabulary().Kind(kKindLabel);
-    const auto& type =
-        static_cast<const TObjectType&>(*label.Properties[static_cast<std::size_t>(label.IndexOfPropertyName("FocusControl"))]->Type);
+    const auto& type = static_cast<const TObjectType&>(
+        *label.Properties[static_cast<std::size_t>(label.IndexOfPropertyName("FocusControl"))]->Type);
     std::string error;
     TVariant value;
     ASSERT_TRUE(type.TextToValue(&form, "amount", error, value));
@@ -122,7 +124,10 @@ TEST(FormDefinition, UniqueNames) {
         const char* Name;
         bool Changed;
     } cases[] = {
-        {"", "Button1", true}, {"  Fresh ", "Fresh", false}, {"amount", "amount2", true}, {"Ok", "Ok", false},
+        {"", "Button1", true},
+        {"  Fresh ", "Fresh", false},
+        {"amount", "amount2", true},
+        {"Ok", "Ok", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MakeUniqueName(*button, c.Given, &form.AllControls), c.Changed) << c.Given;
@@ -137,7 +142,8 @@ TEST(FormDefinition, CopyKeepsOrderAndLinks) {
     TFormInfo* copy = CopyFormInfo(form);
     ASSERT_EQ(copy->AllControls.Count(), form.AllControls.Count());
     for (std::int32_t i = 0; i < form.AllControls.Count(); ++i)
-        EXPECT_EQ(PtrAt<TControlInfo>(copy->AllControls, i)->Name, PtrAt<TControlInfo>(form.AllControls, i)->Name);
+        EXPECT_EQ(PtrAt<TControlInfo>(copy->AllControls, i)->Name,
+                  PtrAt<TControlInfo>(form.AllControls, i)->Name);
     EXPECT_EQ(copy->Source, &form);
     EXPECT_EQ(copy->Flags & kFormRegistered, 0);
     const TControlInfo* tick = FindControl(*copy, "Tick");

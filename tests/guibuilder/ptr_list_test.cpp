@@ -34,17 +34,23 @@ TEST(PtrList, EditsKeepOrder) {
         {"delete", [](TPtrListRec& l) { PtrListDelete(l, 1); }, {0, 2, 3, 4}},
         {"delete range cut at end", [](TPtrListRec& l) { PtrListDeleteRange(l, 3, 9); }, {0, 1, 2}},
         {"insert inside", [](TPtrListRec& l) { PtrListInsert(l, &gItems[9], 2); }, {0, 1, 9, 2, 3, 4}},
-        {"insert past end appends", [](TPtrListRec& l) { PtrListInsert(l, &gItems[9], 42); }, {0, 1, 2, 3, 4, 9}},
+        {"insert past end appends",
+         [](TPtrListRec& l) { PtrListInsert(l, &gItems[9], 42); },
+         {0, 1, 2, 3, 4, 9}},
         {"move forward", [](TPtrListRec& l) { PtrListMove(l, 0, 3); }, {1, 2, 3, 0, 4}},
         {"move back", [](TPtrListRec& l) { PtrListMove(l, 4, 1); }, {0, 4, 1, 2, 3}},
         {"move range forward", [](TPtrListRec& l) { PtrListMoveRange(l, 0, 2, 3); }, {2, 3, 4, 0, 1}},
         {"move range back", [](TPtrListRec& l) { PtrListMoveRange(l, 3, 2, 0); }, {3, 4, 0, 1, 2}},
-        {"remove absent", [](TPtrListRec& l) { EXPECT_EQ(PtrListRemove(l, &gItems[8]), -1); }, {0, 1, 2, 3, 4}},
+        {"remove absent",
+         [](TPtrListRec& l) { EXPECT_EQ(PtrListRemove(l, &gItems[8]), -1); },
+         {0, 1, 2, 3, 4}},
         {"remove present", [](TPtrListRec& l) { EXPECT_EQ(PtrListRemove(l, &gItems[2]), 2); }, {0, 1, 3, 4}},
-        {"insert array", [](TPtrListRec& l) {
+        {"insert array",
+         [](TPtrListRec& l) {
              void* items[] = {&gItems[7], &gItems[8]};
              PtrListInsertArray(items, 2, l, 1);
-         }, {0, 7, 8, 1, 2, 3, 4}},
+         },
+         {0, 7, 8, 1, 2, 3, 4}},
         {"set count grows with nulls then shrinks", [](TPtrListRec& l) { PtrListSetCount(l, 2); }, {0, 1}},
     };
     for (const TCase& c : cases) {

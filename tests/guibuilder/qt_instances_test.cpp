@@ -1,10 +1,10 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
-#include <QLabel>
 #include <QKeyEvent>
-#include <QMouseEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -71,6 +71,11 @@ TEST_F(QtInstanceTest, WidgetsShowTheModelAndRaiseEvents) {
     if (const char* shot = std::getenv("KQ_GUI_SCREENSHOT")) form->grab().save(shot);
     Run("GuiHide");
     EXPECT_FALSE(form->isVisible());
+    Run("GuiControl(0, GuiSet([Visible], [True]))"); // the form's own Visible shows its window
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Run("GuiSet([BorderStyle=None])").Number, 0);
+    EXPECT_EQ(Run("GuiGet([BorderStyle])").Text, "None");
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(Run("GuiError").Number, 0);
 }
 
@@ -114,10 +119,11 @@ TEST_F(QtInstanceTest, KeyCodeCanSwallowTheKey) {
 
 TEST_F(QtInstanceTest, MouseParametersReachTheCode) {
     CreateOrders();
-    Run("GuiControl([Ok], GuiEvent([MouseDown], [Do(GuiStore([x], GuiParameters(2)), GuiStore([ctrl], GuiParameters(9)))]))");
+    Run("GuiControl([Ok], GuiEvent([MouseDown], [Do(GuiStore([x], GuiParameters(2)), GuiStore([ctrl], "
+        "GuiParameters(9)))]))");
     auto* button = InstanceWidget(*inspector->Current())->findChild<QPushButton*>();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 7), button->mapToGlobal(QPointF(5, 7)), Qt::RightButton,
-                      Qt::RightButton, Qt::ControlModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 7), button->mapToGlobal(QPointF(5, 7)),
+                      Qt::RightButton, Qt::RightButton, Qt::ControlModifier);
     QApplication::sendEvent(button, &press);
     EXPECT_EQ(Run("GuiStore([x])").Number, 5);
     EXPECT_EQ(Run("GuiStore([ctrl])").Number, 1);
@@ -151,7 +157,8 @@ TEST_F(QtInstanceTest, ImagesShowTheirPicture) {
     std::ofstream(sandbox->PathOf("pictures.gui"), std::ios::binary)
         << "KQControl(EditForm: Name = str('Pictures'), Controls("
            "KQControl(Image: Name = str('Kept'), InMemory = True, Image = Stream(1)),"
-           "KQControl(Image: Name = str('Linked'), Left = 50, Image = str('red.png')))),\r\nStream(1) = PngImage("
+           "KQControl(Image: Name = str('Linked'), Left = 50, Image = str('red.png')))),\r\nStream(1) = "
+           "PngImage("
         << png.size() << ":" << png.toHex().toStdString() << ")";
     ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("pictures.gui") + ")").Number, 1);
     Run("GuiCreate([Pictures])");
