@@ -94,7 +94,7 @@ void TInstance::ApplyValues(int index) {
         property.Type->ReadBinaryValue(Definition, this, value, reader);
         if (!value.Assigned()) value = kind.Defaults[i];
         if (property.Id == kPropName) value = TVariant::OfText(entry.Name);
-        if (value.Assigned() && property.Setter == nullptr) control.SetValue(property.Id, value);
+        if (value.Assigned()) SetProperty(control, property, value);
     }
 }
 
