@@ -172,7 +172,8 @@ class TGuiVocabulary {
 public:
     TGuiVocabulary();
     const TPropertyTypeInfo* Type(int id) const {
-        return Types_[static_cast<std::size_t>(id % 128 % kPropertyTypeSlots)].get();
+        id %= 128;
+        return id < kPropertyTypeSlots ? Types_[static_cast<std::size_t>(id)].get() : nullptr;
     }
     const TPropertyInfo* Property(int id) const;
     const TEventInfo* Event(int index) const;

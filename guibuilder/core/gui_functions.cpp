@@ -9,6 +9,7 @@
 #include "kernel/atom_references.h"
 #include "kernel/interpreter.h"
 #include "kernel/number_text.h"
+#include "kernel/restore_on_exit.h"
 
 namespace kq::gui {
 
@@ -602,6 +603,12 @@ long double TFormInspector::GuiRun(int paramCount, TScriptNode* node, std::strin
     for (int i = 2; i <= paramCount; ++i)
         params.push_back(IntParam(node, i, text));
     if (InstanceFromHandle(instance->Handle) != instance) return Fail(resultText);
+    // A single step the debugger asked for waits until the raised event has run.
+    TInterpreter& interpreter = Interp();
+    const std::uint8_t state = interpreter.DebugState;
+    const bool stepping = TInterpreter::IsPositiveDebugState(state) && (state & kDebugModeMask) == kDebugStepIn;
+    TRestoreOnExit<std::uint8_t> debug(interpreter.DebugState,
+                                       stepping ? static_cast<std::uint8_t>((state & ~kDebugModeMask) | kDebugRun) : state);
     if (!instance->RaiseEvent(control, event->Index, params)) ++ErrorCount_;
     return 0;
 }

@@ -244,6 +244,20 @@ TEST_F(GuiScriptTest, StoredItemsAreLocalNamesOfEventCode) {
     EXPECT_TRUE(TakeErrors().empty());
 }
 
+TEST_F(GuiScriptTest, PrivateCopiesOutliveTheirClass) {
+    CreateOrders();
+    TInstance& instance = *inspector->Current();
+    TFormInfo* formClass = inspector->FindFormClass("Orders");
+    ASSERT_TRUE(instance.UnshareDefinition());
+    EXPECT_NE(instance.Definition, formClass);
+    EXPECT_EQ(instance.FormClass(), formClass);
+    EXPECT_FALSE(instance.UnshareDefinition()); // already its own
+    EXPECT_EQ(Run("GuiUnregister([Orders])").Number, 1); // frees the class: no instance uses it
+    EXPECT_EQ(instance.FormClass(), instance.Definition);
+    EXPECT_EQ(Run("GuiHide").Number, instance.Handle);
+    EXPECT_EQ(Run("GuiControl([Amount], GuiGet([Text]))").Text, "12");
+}
+
 TEST_F(GuiScriptTest, LoadingClassesThatClash) {
     std::ofstream(sandbox->PathOf("two.gui"), std::ios::binary)
         << "GUILibrary(KQControl(EditForm: Name = str('Orders')), KQControl(EditForm: Name = str('Extra')))";
