@@ -606,9 +606,11 @@ long double TFormInspector::GuiRun(int paramCount, TScriptNode* node, std::strin
     // A single step the debugger asked for waits until the raised event has run.
     TInterpreter& interpreter = Interp();
     const std::uint8_t state = interpreter.DebugState;
-    const bool stepping = TInterpreter::IsPositiveDebugState(state) && (state & kDebugModeMask) == kDebugStepIn;
-    TRestoreOnExit<std::uint8_t> debug(interpreter.DebugState,
-                                       stepping ? static_cast<std::uint8_t>((state & ~kDebugModeMask) | kDebugRun) : state);
+    const bool stepping =
+        TInterpreter::IsPositiveDebugState(state) && (state & kDebugModeMask) == kDebugStepIn;
+    TRestoreOnExit<std::uint8_t> debug(
+        interpreter.DebugState,
+        stepping ? static_cast<std::uint8_t>((state & ~kDebugModeMask) | kDebugRun) : state);
     if (!instance->RaiseEvent(control, event->Index, params)) ++ErrorCount_;
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -78,6 +79,7 @@ public:
         : Control_(control), Widget_(widget), Timer_(timer) {}
     void PropertyChanged(int propertyId, const TVariant& value) override;
     QWidget* Widget() const { return Widget_; }
+    const TLiveControl* Control() const { return &Control_; }
     // How the form's own Visible shows or hides its window.
     std::function<void(bool)> ShowForm;
 
@@ -204,6 +206,7 @@ private:
     QWidget* MakeWidget(TLiveControl& control, QWidget* parent, QTimer*& timer);
     void Connect(TLiveControl& control, QWidget* widget, QTimer* timer);
     void ApplyPosition();
+    void OrderTabs();
     void Raise(int control, int eventKind) { Instance_.Inspector.RunHook(Instance_, control, eventKind); }
 
     TInstance& Instance_;
@@ -299,6 +302,7 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     case kPropEnabled:
         widget.setEnabled(value.Int != 0);
         return;
+
     case 20: // Hint
         widget.setToolTip(text);
         return;
@@ -365,6 +369,31 @@ TQtInstanceWindow::TQtInstanceWindow(TInstance& instance)
         Connect(control, widget, timer);
         if (widget != nullptr) Hooks_->Watch(widget, i);
     }
+    OrderTabs();
+}
+
+// Within each parent, the windowed controls that stop Tab in their TabOrder as the instance was
+// made; the first of the form has the focus when the form shows.
+void TQtInstanceWindow::OrderTabs() {
+    std::vector<TQtControlView*> stops;
+    for (const auto& view : Views_) {
+        const TLiveControl& control = *view->Control();
+        const bool windowed = control.Index != 0 && view->Widget() != nullptr && !control.Kind.Windowless;
+        if (windowed && control.Kind.IndexOfProperty(kPropTabStop) >= 0) {
+            view->Widget()->setFocusPolicy(control.IntValue(kPropTabStop) != 0 ? Qt::StrongFocus
+                                                                               : Qt::ClickFocus);
+            if (control.IntValue(kPropTabStop) != 0) stops.push_back(view.get());
+        }
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const TQtControlView* a, const TQtControlView* b) {
+        const int parentA = a->Control()->Parent != nullptr ? a->Control()->Parent->Index : 0;
+        const int parentB = b->Control()->Parent != nullptr ? b->Control()->Parent->Index : 0;
+        if (parentA != parentB) return parentA < parentB;
+        return a->Control()->IntValue(kPropTabOrder) < b->Control()->IntValue(kPropTabOrder);
+    });
+    for (std::size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1]->Widget(), stops[i]->Widget());
+    if (!stops.empty()) stops.front()->Widget()->setFocus();
 }
 
 TQtInstanceWindow::~TQtInstanceWindow() {

@@ -251,7 +251,7 @@ TEST_F(GuiScriptTest, PrivateCopiesOutliveTheirClass) {
     ASSERT_TRUE(instance.UnshareDefinition());
     EXPECT_NE(instance.Definition, formClass);
     EXPECT_EQ(instance.FormClass(), formClass);
-    EXPECT_FALSE(instance.UnshareDefinition()); // already its own
+    EXPECT_FALSE(instance.UnshareDefinition());          // already its own
     EXPECT_EQ(Run("GuiUnregister([Orders])").Number, 1); // frees the class: no instance uses it
     EXPECT_EQ(instance.FormClass(), instance.Definition);
     EXPECT_EQ(Run("GuiHide").Number, instance.Handle);

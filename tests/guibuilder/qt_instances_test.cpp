@@ -62,6 +62,8 @@ TEST_F(QtInstanceTest, WidgetsShowTheModelAndRaiseEvents) {
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(edit->text(), "12");
     EXPECT_EQ(button->geometry(), QRect(10, 60, 75, 25));
+    EXPECT_EQ(edit->focusPolicy(), Qt::StrongFocus);
+
     // Typing reaches the model; a click runs the event code, which writes the edit back.
     edit->setText("34");
     emit edit->textEdited("34");
