@@ -223,11 +223,6 @@ bool TInstance::UnshareDefinition() {
     return true;
 }
 
-int TInstance::PropertyIndex(int controlIndex, const std::string& name) const {
-    if (controlIndex < 0 || controlIndex > ControlCount()) return -1;
-    return Entry(controlIndex).Kind->IndexOfPropertyName(name);
-}
-
 void TInstance::SetOwnerInstance(TInstance* owner) {
     if (owner == OwnerInstance) return;
     if (owner == this) {

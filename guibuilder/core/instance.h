@@ -96,7 +96,6 @@ public:
     TOnEventInfo* AddBinding(int control, const std::string& code, int eventKind, TOnEventInfo* linked);
     void RemoveBinding(TOnEventInfo* binding);
     bool UnshareDefinition();
-    int PropertyIndex(int controlIndex, const std::string& name) const;
     void SetOwnerInstance(TInstance* owner);
     void ReleaseOwnedInstances();
     void LinkAtom(TAtom* atom);

@@ -280,3 +280,37 @@ TEST_F(GuiScriptTest, LoadingClassesThatClash) {
 
 } // namespace
 } // namespace kq::gui
+
+namespace kq::gui {
+namespace {
+
+TEST_F(GuiScriptTest, DestroyCodeThatDestroysAgainIsHarmless) {
+    CreateOrders();
+    Run("GuiEvent([Destroy], [Do(GuiStack(0, 7, 1), GuiDestroy, GuiDestroyAll)])");
+    EXPECT_EQ(Run("GuiStack(0, Do(GuiDestroy, GuiStack))").Number, 7); // the Destroy code ran
+    EXPECT_EQ(Run("GuiInstances").Number, 0);
+}
+
+TEST_F(GuiScriptTest, EventFramesCarryParameters) {
+    CreateOrders();
+    TInstance& instance = *inspector->Current();
+    TOnEventInfo& binding = *instance.AddBinding(3, "", kEventKeyDown, nullptr);
+    ASSERT_TRUE(inspector->BeginEvent(binding, instance, 3));
+    EXPECT_FALSE(inspector->BeginEvent(binding, instance, 3)); // a running binding does not run again
+    EXPECT_EQ(instance.BusyCount, 1);
+    EXPECT_TRUE(inspector->SetEventParameter(4, 1));
+    EXPECT_FALSE(inspector->SetEventParameter(5, 1)); // KeyDown has four
+    const struct {
+        int N;
+        std::int32_t Value;
+    } reads[] = {{0, 3}, {1, 0}, {4, 1}, {5, 0}, {-1, 0}};
+    for (const auto& c : reads)
+        EXPECT_EQ(inspector->EventParameter(c.N), c.Value) << c.N;
+    inspector->EndEvent();
+    EXPECT_EQ(instance.BusyCount, 0);
+    EXPECT_EQ(inspector->EventParameter(0), 0);
+    EXPECT_FALSE(inspector->SetEventParameter(1, 1));
+}
+
+} // namespace
+} // namespace kq::gui
