@@ -353,6 +353,17 @@ int TFormInspector::SetInstanceEventCode(TInstance& instance, int control, const
     return 1;
 }
 
+TFormInspector::THold::THold(TFormInspector& inspector, TInstance& instance)
+    : Inspector_(inspector), Instance_(instance) {
+    ++Instance_.BusyCount;
+}
+
+TFormInspector::THold::~THold() {
+    --Instance_.BusyCount;
+    TFormInspector& inspector = Inspector_;
+    inspector.Post([&inspector] { inspector.ProcessDeferred(); });
+}
+
 // --- event frames ---
 
 bool TFormInspector::BeginEvent(TOnEventInfo& binding, TInstance& instance, int sender) {

@@ -89,6 +89,20 @@ public:
     bool RunHook(TInstance& instance, int control, int eventKind,
                  std::vector<std::int32_t>* params = nullptr);
 
+    // Keeps an instance from being freed while a Gui function still works on it; a destruction
+    // asked for meanwhile (by the script the function evaluates) runs afterwards.
+    class THold {
+    public:
+        THold(TFormInspector& inspector, TInstance& instance);
+        ~THold();
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+
+    private:
+        TFormInspector& Inspector_;
+        TInstance& Instance_;
+    };
+
     // --- contexts ---
     TInstance* Current() const { return Contexts_.back(); }
     void SetCurrent(TInstance* instance) { Contexts_.back() = instance; }

@@ -65,26 +65,29 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 // The context and control records pushed for one evaluation and popped after it.
 class TSelection {
 public:
-    TSelection(std::vector<TInstance*>& contexts, TInstance* instance, int control)
-        : Contexts_(contexts), Instance_(instance), PushedControl_(instance != nullptr && control >= 0) {
+    TSelection(const TFormInspector& inspector, std::vector<TInstance*>& contexts, TInstance* instance,
+               int control)
+        : Inspector_(inspector), Contexts_(contexts), Instance_(instance),
+          PushedControl_(instance != nullptr && control >= 0),
+          Handle_(instance != nullptr ? instance->Handle : 0) {
         Contexts_.push_back(instance);
         if (PushedControl_) instance->ControlStack.push_back(control);
-        Handle_ = instance != nullptr ? instance->Handle : 0;
     }
     ~TSelection() {
         Contexts_.pop_back();
         // The instance may have gone while the expression ran; its records went with it.
-        if (PushedControl_ && Instance_->Inspector.InstanceFromHandle(Handle_) == Instance_)
+        if (PushedControl_ && Inspector_.InstanceFromHandle(Handle_) == Instance_)
             Instance_->ControlStack.pop_back();
     }
     TSelection(const TSelection&) = delete;
     TSelection& operator=(const TSelection&) = delete;
 
 private:
+    const TFormInspector& Inspector_;
     std::vector<TInstance*>& Contexts_;
     TInstance* Instance_;
     bool PushedControl_;
-    std::int32_t Handle_ = 0;
+    std::int32_t Handle_;
 };
 
 } // namespace
@@ -122,7 +125,9 @@ const TPropertyInfo* TFormInspector::EvalPropertyParam(TScriptNode* node, int in
     if (control > instance->ControlCount()) return nullptr;
     const TControlClassInfo& kind = *instance->Entry(control).Kind;
     std::string text;
+    TInstance* const held = instance;
     const std::int32_t value = IntParam(node, index, text);
+    if (Current() != held) return nullptr; // the argument destroyed or changed the instance
     if (value != 0)
         return value >= 1 && value <= static_cast<std::int32_t>(kind.Properties.size())
                    ? kind.Properties[static_cast<std::size_t>(value - 1)]
@@ -133,7 +138,7 @@ const TPropertyInfo* TFormInspector::EvalPropertyParam(TScriptNode* node, int in
 
 long double TFormInspector::EvalWithSelection(TInstance* instance, int control, TScriptNode* node, int index,
                                               std::string& text) {
-    TSelection selection(Contexts_, instance, control);
+    TSelection selection(*this, Contexts_, instance, control);
     return Interp().EvalParamAsNumber(node, index, text);
 }
 
@@ -165,6 +170,7 @@ long double TFormInspector::GuiControl(int paramCount, TScriptNode* node, std::s
         resultText = ControlName(*instance, instance->CurrentControl());
         return instance->CurrentControl();
     }
+    THold hold(*this, *instance);
     const int control = EvalControlParam(node, 1, *instance);
     if (control < 0 || Current() != instance) return Fail(resultText);
     if (paramCount == 1) {
@@ -179,8 +185,9 @@ long double TFormInspector::GuiSelect(int paramCount, TScriptNode* node, std::st
     resultText.clear();
     TInstance* instance = FindInstance(TextParam(node, 1));
     if (instance == nullptr) return Fail(resultText);
+    THold hold(*this, *instance);
     const int control = EvalControlParam(node, 2, *instance);
-    if (control < 0 || InstanceFromHandle(instance->Handle) != instance) return Fail(resultText);
+    if (control < 0) return Fail(resultText);
     if (paramCount == 2) {
         SetCurrent(instance);
         instance->SetCurrentControl(control);
@@ -206,36 +213,34 @@ TInstance* TFormInspector::NewInstanceOfClass(TFormInfo* formClass, const std::s
 
 long double TFormInspector::GuiCreate(int paramCount, TScriptNode* node, std::string& resultText) {
     resultText.clear();
-    TFormInfo* formClass = nullptr;
-    if (paramCount == 0) {
-        formClass = NewFormClass(false);
-    } else {
-        formClass = FindFormClass(TextParam(node, 1));
-        if (formClass == nullptr) return Fail(resultText);
-    }
+    const std::string className = paramCount >= 1 ? TextParam(node, 1) : std::string();
+    if (paramCount >= 1 && FindFormClass(className) == nullptr) return Fail(resultText);
     const std::string name = paramCount >= 2 ? TextParam(node, 2) : std::string();
     std::string text;
     TInstance* instance = name.empty() ? nullptr : FindInstance(name);
     if (instance != nullptr && paramCount >= 3 && IntParam(node, 3, text) != 0) return Fail(resultText);
-    if (instance == nullptr) {
+    if (instance == nullptr || FindInstance(name) != instance) {
         TAtom* atom = nullptr;
         if (paramCount >= 4 && !IsLiteral(node, 4) && !AtomParameter(node, 4, atom)) ++ErrorCount_;
         TInstance* owner = nullptr;
         if (paramCount >= 5 && !EvalInstanceParam(node, 5, owner)) ++ErrorCount_;
+        // The class is looked up again: the arguments may have unregistered it.
+        TFormInfo* formClass = paramCount == 0 ? NewFormClass(false) : FindFormClass(className);
+        if (formClass == nullptr) return Fail(resultText);
         instance = NewInstanceOfClass(formClass, name, owner, atom);
     }
     SetCurrent(instance);
     instance->SetCurrentControl(0);
     if (paramCount == 6) {
+        const std::int32_t handle = instance->Handle;
         const std::int32_t show =
             static_cast<std::int32_t>(RoundToInt(EvalWithSelection(instance, 0, node, 6, text)));
-        if (InstanceFromHandle(instance->Handle) != instance) return Fail(resultText);
+        if (InstanceFromHandle(handle) != instance) return Fail(resultText);
         if (show != 0) {
             instance->Flags |= kInstanceShownByGui;
             if (InstanceOptionOfFlags(*instance->FormClass()) != 2) instance->Flags |= kInstanceDestroyOnHide;
-            const int shown = instance->Show(show == 2, resultText);
-            if (shown == 0) return Fail(resultText);
-            return shown;
+            // Showing with the other modality counts its own error.
+            return instance->Show(show == 2, resultText);
         }
     }
     resultText = instance->Name;
@@ -251,11 +256,13 @@ long double TFormInspector::GuiShow(int paramCount, TScriptNode* node, std::stri
     } else {
         if (!EvalInstanceParam(node, 1, instance)) return Fail(resultText);
         if (instance == nullptr) {
-            std::string className = paramCount >= 2 ? TextParam(node, 2) : std::string();
-            TFormInfo* formClass = className.empty() ? NewFormClass(false) : FindFormClass(className);
-            if (formClass == nullptr) return Fail(resultText);
+            const std::string className = paramCount >= 2 ? TextParam(node, 2) : std::string();
+            if (!className.empty() && FindFormClass(className) == nullptr) return Fail(resultText);
             const std::string name = paramCount >= 3 ? TextParam(node, 3) : std::string();
             if (!name.empty() && FindInstance(name) != nullptr) return Fail(resultText);
+            // The class is looked up again: the name's argument may have unregistered it.
+            TFormInfo* formClass = className.empty() ? NewFormClass(false) : FindFormClass(className);
+            if (formClass == nullptr) return Fail(resultText);
             TInstance* owner = TopFrame_ != nullptr ? TopFrame_->Instance : nullptr;
             instance = NewInstanceOfClass(formClass, name, owner, nullptr);
             instance->Flags |= kInstanceShownByGui;
@@ -265,14 +272,16 @@ long double TFormInspector::GuiShow(int paramCount, TScriptNode* node, std::stri
     }
     bool flagGiven = false;
     bool modal = false;
+    std::int32_t handle = instance->Handle;
     if (paramCount <= flagPosition) {
         std::string text;
-        TSelection selection(Contexts_, instance, 0);
+        TSelection selection(*this, Contexts_, instance, 0);
         modal = Interp().EvalParamAsNumber(node, flagPosition, text) != 0;
         flagGiven = paramCount == flagPosition;
-        if (Current() != nullptr) instance = Current();
+        if (Current() != nullptr) handle = Current()->Handle;
     }
-    if (InstanceFromHandle(instance->Handle) != instance) return Fail(resultText);
+    instance = InstanceFromHandle(handle);
+    if (instance == nullptr) return Fail(resultText);
     if (instance->Window->Visible() && flagGiven && instance->Window->ShowingModally() != modal)
         return Fail(resultText);
     if (instance->Window->Visible()) modal = instance->Window->ShowingModally();
@@ -328,10 +337,12 @@ long double TFormInspector::GuiOwner(int paramCount, TScriptNode* node, std::str
     TInstance* instance = Current();
     if (instance == nullptr) return Fail(resultText);
     if (paramCount == 1) {
+        THold hold(*this, *instance);
         TInstance* owner = nullptr;
         EvalInstanceParam(node, 1, owner);
         instance->SetOwnerInstance(owner);
     }
+    if (Current() != instance) return Fail(resultText);
     if (instance->OwnerInstance == nullptr) return 0;
     resultText = instance->OwnerInstance->Name;
     return instance->OwnerInstance->Handle;
@@ -350,8 +361,9 @@ long double TFormInspector::GuiAtom(int paramCount, TScriptNode* node, std::stri
         return 0;
     }
     TAtom* atom = nullptr;
+    THold hold(*this, *instance);
     if (!AtomParameter(node, 1, atom)) return Fail(resultText);
-    if (InstanceFromHandle(instance->Handle) == instance) instance->LinkAtom(atom);
+    instance->LinkAtom(atom);
     return 0;
 }
 
@@ -371,11 +383,15 @@ long double TFormInspector::GuiRegister(int paramCount, TScriptNode* node, std::
 
 long double TFormInspector::GuiUnregister(int paramCount, TScriptNode* node, std::string& resultText) {
     resultText.clear();
-    TFormInfo* formClass = FindFormClass(TextParam(node, 1));
+    const std::string className = TextParam(node, 1);
+    if (FindFormClass(className) == nullptr) return Fail(resultText);
+    const std::int32_t flags = [&] {
+        std::string text;
+        return paramCount >= 2 ? IntParam(node, 2, text) : 0;
+    }();
+    TFormInfo* formClass = FindFormClass(className); // again: the flags argument may have changed the list
     if (formClass == nullptr) return Fail(resultText);
     if (paramCount >= 2) {
-        std::string text;
-        const std::int32_t flags = IntParam(node, 2, text);
         if ((flags & 3) != 0) {
             std::vector<std::int32_t> handles;
             for (const TInstance* instance : Instances_)
@@ -387,7 +403,7 @@ long double TFormInspector::GuiUnregister(int paramCount, TScriptNode* node, std
             }
         }
     }
-    if (FindFormClass(formClass->Name) == formClass) UnregisterFormClass(formClass);
+    UnregisterFormClass(formClass);
     return 1;
 }
 
@@ -429,6 +445,7 @@ long double TFormInspector::GuiGet(int paramCount, TScriptNode* node, std::strin
     int control = 0;
     const TPropertyInfo* property = EvalPropertyParam(node, 1, instance, control);
     if (property == nullptr) return Fail(resultText);
+    THold hold(*this, *instance);
     const TPropertyTypeInfo& type = *property->Type;
     TVariant value = GetProperty(instance->Control(control), *property);
     if (property->Access == 1) {
@@ -549,10 +566,10 @@ long double TFormInspector::SetValue(TInstance& instance, int control, const TPr
 long double TFormInspector::GuiSet(int paramCount, TScriptNode* node, std::string& resultText) {
     resultText.clear();
     if (paramCount == 1) {
-        TInstance* instance = Current();
         const std::string text = TextParam(node, 1);
-        if (instance == nullptr || InstanceFromHandle(instance->Handle) != instance ||
-            instance->CurrentControl() < 0 || instance->CurrentControl() > instance->ControlCount())
+        TInstance* instance = Current();
+        if (instance == nullptr || instance->CurrentControl() < 0 ||
+            instance->CurrentControl() > instance->ControlCount())
             return Fail(resultText);
         return ApplyDefinitionText(text, *instance, instance->CurrentControl());
     }
@@ -560,6 +577,7 @@ long double TFormInspector::GuiSet(int paramCount, TScriptNode* node, std::strin
     int control = 0;
     const TPropertyInfo* property = EvalPropertyParam(node, 1, instance, control);
     if (property == nullptr || property->ReadOnly) return Fail(resultText);
+    THold hold(*this, *instance);
     const long double result = SetValue(*instance, control, *property, paramCount, node, resultText);
     resultText.clear();
     return result;
@@ -575,6 +593,7 @@ long double TFormInspector::GuiEvent(int paramCount, TScriptNode* node, std::str
         return Fail(resultText);
     const int control = instance->CurrentControl();
     const TControlClassInfo& kind = *instance->Entry(control).Kind;
+    THold hold(*this, *instance);
     const int slot = kind.IndexOfEventName(TextParam(node, 1));
     if (slot < 0) return Fail(resultText);
     const bool inOwnEvent = TopFrame_ != nullptr && TopFrame_->Instance == instance;
@@ -600,9 +619,10 @@ long double TFormInspector::GuiRun(int paramCount, TScriptNode* node, std::strin
     if (!everyControl && (control < 0 || control > instance->ControlCount())) return Fail(resultText);
     std::vector<std::int32_t> params;
     std::string text;
+    const std::int32_t handle = instance->Handle;
     for (int i = 2; i <= paramCount; ++i)
         params.push_back(IntParam(node, i, text));
-    if (InstanceFromHandle(instance->Handle) != instance) return Fail(resultText);
+    if (InstanceFromHandle(handle) != instance) return Fail(resultText);
     // A single step the debugger asked for waits until the raised event has run.
     TInterpreter& interpreter = Interp();
     const std::uint8_t state = interpreter.DebugState;
@@ -707,6 +727,7 @@ long double TFormInspector::ReadStoredItem(TInstance& instance, TScriptNode* nod
         resultText = item->Text;
         return item->Value;
     }
+    THold hold(*this, instance);
     ++item->Busy;
     struct TRelease {
         TInstance& Instance;
@@ -722,16 +743,13 @@ long double TFormInspector::ReadStoredItem(TInstance& instance, TScriptNode* nod
 
 long double TFormInspector::WriteStoredItem(TInstance& instance, int paramCount, TScriptNode* node,
                                             std::string& resultText) {
+    THold hold(*this, instance);
     std::string text;
     const std::int32_t number = IntParam(node, 1, text);
     if (number < 0) return Fail(resultText);
-    int position = number > 0 ? number - 1 : instance.FindStoredItem(text);
-    if (position >= static_cast<int>(instance.StoredItems.size()) || instance.StoredItems.empty() ||
-        (position >= 0 && instance.StoredItems[static_cast<std::size_t>(position)] == nullptr))
-        position = -1;
+    const std::string selector = text;
     auto item = std::make_unique<TStorageRecord>();
     item->Flags = TStorageRecord::kNamed;
-    item->Name = position >= 0 ? instance.StoredItems[static_cast<std::size_t>(position)]->Name : text;
     item->Value = Interp().EvalParamAsNumber(node, 2, item->Text);
     if (item->Value == 0 && item->Text.empty() && paramCount >= 3) {
         const std::string code = TextParam(node, 3);
@@ -747,7 +765,12 @@ long double TFormInspector::WriteStoredItem(TInstance& instance, int paramCount,
         item->Atom = Interp().Atoms != nullptr ? Interp().Atoms->LastAtom : nullptr;
         item->Flags |= TStorageRecord::kHasAtom;
     }
-    if (InstanceFromHandle(instance.Handle) != &instance) return Fail(resultText);
+    // The selected place, found after the arguments ran, as they may have changed the list.
+    int position = number > 0 ? number - 1 : instance.FindStoredItem(selector);
+    if (position >= static_cast<int>(instance.StoredItems.size()) ||
+        (position >= 0 && instance.StoredItems[static_cast<std::size_t>(position)] == nullptr))
+        position = -1;
+    item->Name = position >= 0 ? instance.StoredItems[static_cast<std::size_t>(position)]->Name : selector;
     const bool isCode = (item->Flags & TStorageRecord::kHasCode) != 0;
     const long double value = item->Value;
     resultText = isCode ? std::string() : item->Text;

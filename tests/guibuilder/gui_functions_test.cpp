@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "guibuilder/core/gui_text_form.h"
+#include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 
 namespace kq::gui {
@@ -289,6 +290,66 @@ TEST_F(GuiScriptTest, DestroyCodeThatDestroysAgainIsHarmless) {
     Run("GuiEvent([Destroy], [Do(GuiStack(0, 7, 1), GuiDestroy, GuiDestroyAll)])");
     EXPECT_EQ(Run("GuiStack(0, Do(GuiDestroy, GuiStack))").Number, 7); // the Destroy code ran
     EXPECT_EQ(Run("GuiInstances").Number, 0);
+}
+
+TEST_F(GuiScriptTest, ObjectReferencesNameControlsOfTheirClass) {
+    std::ofstream(sandbox->PathOf("sample.gui"), std::ios::binary) << kSampleForm;
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("sample.gui") + ")").Number, 1);
+    Run("GuiCreate([Form1], [s])");
+    Run("GuiControl([Hint])");
+    const struct {
+        const char* Call;
+        long double Number;
+        const char* Text;
+        int Errors;
+    } cases[] = {
+        {"GuiGet([FocusControl])", 3, "Amount", 0},
+        {"GuiSet([FocusControl], [Tick])", 0, "", 1}, // a timer is no window control
+        {"GuiGet([FocusControl])", 3, "Amount", 0},   // unchanged
+        {"GuiSet([FocusControl], [Ok])", 1, "", 0},
+        {"GuiGet([FocusControl])", 2, "Ok", 0},
+        {"GuiSet([FocusControl], 4)", 1, "", 0},
+        {"GuiGet([FocusControl])", 4, "Box", 0},
+        {"GuiSet([FocusControl], 0)", 1, "", 0}, // no number and no name: the form
+        {"GuiGet([FocusControl])", 0, "Form1", 0},
+        {"GuiSet([FocusControl=str('')])", 0, "", 0},
+        {"GuiGet([FocusControl])", -1, "", 0}, // refers to nothing
+        {"GuiSet([FocusControl], 99)", 0, "", 1},
+    };
+    for (const auto& c : cases) {
+        Run("GuiError(0)");
+        const auto result = Run(c.Call);
+        EXPECT_EQ(result.Number, c.Number) << c.Call;
+        EXPECT_EQ(result.Text, c.Text) << c.Call;
+        EXPECT_EQ(Run("GuiError").Number, c.Errors) << c.Call;
+    }
+}
+
+TEST_F(GuiScriptTest, ArgumentsThatDestroyTheInstanceAreSafe) {
+    const char* calls[] = {
+        "GuiSet([Caption], GuiDestroy)",
+        "GuiStore([x], GuiDestroy)",
+        "GuiStore([x], 0, [1], GuiDestroy)",
+        "GuiGet(Do(GuiDestroy, [Caption]))",
+        "GuiControl([Ok], GuiSet([Caption], GuiDestroyAll))",
+        "GuiRun([Click], GuiDestroy)",
+        "GuiSelect([main], Do(GuiDestroy, 1))",
+        "GuiShow([main], GuiDestroy)",
+        "GuiCreate([Orders], [x], 0, 0, 0, GuiDestroyAll)",
+        "GuiInstance([main], GuiDestroy)",
+        "GuiOwner(GuiDestroy)",
+        "GuiEvent(Do(GuiDestroy, [Click]), [1])",
+        "GuiControl([Ok], GuiEvent([Click], GuiDestroy))",
+        "GuiCreate([Orders], [y], 0, 0, Do(GuiUnregister([Orders], 2), 0))",
+        "GuiShow(0, [Orders], Do(GuiUnregister([Orders], 2), [z]))",
+        "GuiUnregister([Orders], Do(GuiUnregister([Orders], 2), 2))",
+    };
+    for (const char* call : calls) {
+        Run("GuiRegister(" + sandbox->Q("orders.gui") + ", 1)");
+        Run("GuiCreate([Orders], [main])");
+        Run(call);
+        EXPECT_EQ(Run("GuiInstances").Number, 0) << call;
+    }
 }
 
 TEST_F(GuiScriptTest, EventFramesCarryParameters) {
