@@ -727,7 +727,6 @@ long double TFormInspector::ReadStoredItem(TInstance& instance, TScriptNode* nod
         resultText = item->Text;
         return item->Value;
     }
-    THold hold(*this, instance);
     ++item->Busy;
     struct TRelease {
         TInstance& Instance;
@@ -743,7 +742,6 @@ long double TFormInspector::ReadStoredItem(TInstance& instance, TScriptNode* nod
 
 long double TFormInspector::WriteStoredItem(TInstance& instance, int paramCount, TScriptNode* node,
                                             std::string& resultText) {
-    THold hold(*this, instance);
     std::string text;
     const std::int32_t number = IntParam(node, 1, text);
     if (number < 0) return Fail(resultText);
@@ -794,6 +792,7 @@ long double TFormInspector::GuiStore(int paramCount, TScriptNode* node, std::str
     TInstance* instance = Current();
     if (instance == nullptr) return Fail(resultText);
     if (paramCount == 0) return static_cast<long double>(instance->StoredItems.size());
+    THold hold(*this, *instance); // the arguments and stored code may destroy it
     if (paramCount == 1) return ReadStoredItem(*instance, node, resultText);
     return WriteStoredItem(*instance, paramCount, node, resultText);
 }
