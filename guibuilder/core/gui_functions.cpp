@@ -753,6 +753,7 @@ long double TFormInspector::WriteStoredItem(TInstance& instance, int paramCount,
         const std::string code = TextParam(node, 3);
         if (!code.empty()) {
             item->Code = Interp().CompileText(code);
+            if (item->Code == nullptr) return Fail(resultText); // the compiler has reported why
             item->Flags |= TStorageRecord::kHasCode;
             item->Text = code;
         }

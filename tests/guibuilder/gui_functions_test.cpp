@@ -127,6 +127,11 @@ TEST_F(GuiScriptTest, StackAndStoredItems) {
     EXPECT_EQ(Run("GuiStore([y], 9, [], 0)").Number, 9);
     EXPECT_EQ(Run("GuiStore(0)").Number, 0); // a name is needed with 0
     EXPECT_EQ(Run("GuiStore([nobody])").Number, 0);
+    Run("GuiError(0)");
+    EXPECT_EQ(Run("GuiStore([bad], 0, [GuiStack(])").Number, 0); // code that does not compile is not stored
+    EXPECT_EQ(Run("GuiError").Number, 1);
+    EXPECT_EQ(Run("GuiStore([bad])").Number, 0);
+    TakeErrors();
     EXPECT_EQ(inspector->Current()->IndexOfStoredItem("Y"), 3);
 }
 
