@@ -224,6 +224,8 @@ bool TInstance::UnshareDefinition() {
 }
 
 void TInstance::SetOwnerInstance(TInstance* owner) {
+    // An instance on its way out takes no new owner and owns nothing new.
+    if (owner != nullptr && (Destroying || owner->Destroying)) owner = nullptr;
     if (owner == OwnerInstance) return;
     if (owner == this) {
         ++Inspector.ErrorCount();
@@ -244,6 +246,7 @@ void TInstance::ReleaseOwnedInstances() {
 }
 
 void TInstance::LinkAtom(TAtom* atom) {
+    if (Destroying && atom != nullptr) return; // its Destroy code links no atom it would leave behind
     if (atom == AtomLink_.Atom) return;
     if (AtomLink_.Atom != nullptr) std::erase(AtomLink_.Atom->GuiControls, &AtomLink_);
     AtomLink_.Atom = atom;

@@ -357,6 +357,17 @@ TEST_F(GuiScriptTest, ArgumentsThatDestroyTheInstanceAreSafe) {
     }
 }
 
+TEST_F(GuiScriptTest, DestroyCodeLinksNothingThatOutlivesIt) {
+    CreateOrders("a");
+    Run("GuiCreate([Orders], [b])");
+    Run("GuiInstance([a], GuiEvent([Destroy], [Do(GuiInstance([b], GuiOwner([a])), GuiShow(0, [Orders], [c]))]))");
+    Run("GuiDestroy([a])");
+    EXPECT_EQ(Run("GuiInstance([b], GuiOwner)").Number, 0);
+    EXPECT_EQ(Run("GuiInstance([c], GuiOwner)").Number, 0);
+    Run("GuiDestroyAll");
+    EXPECT_EQ(Run("GuiInstances").Number, 0);
+}
+
 TEST_F(GuiScriptTest, EventFramesCarryParameters) {
     CreateOrders();
     TInstance& instance = *inspector->Current();
