@@ -18,6 +18,8 @@
 #include "kernel/application.h"
 #include "kernel/program_folder.h"
 #include "kernel/resource_lists.h"
+#include "guibuilder/core/guibuilder_core_services.h"
+#include "guibuilder/qt/qt_instances.h"
 #include "kernel/services/service_registry.h"
 #include "platform/openal_sound.h"
 #include "platform/picture_previews.h"
@@ -54,13 +56,22 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
     TQuitWatch quitWatch;
     host.installEventFilter(&quitWatch);
     kq::InstallSettingsServices(std::make_unique<kq::TQSettingsStore>());
+    const bool hasDisplay = host.platformName() != "offscreen";
     // The wizard is a modal window: only with a display to show it on.
-    if (host.platformName() == "offscreen")
-        kq::InstallImportServices(std::make_unique<kq::cadimport::TCadImportServices>());
-    else
+    if (hasDisplay)
         kq::InstallImportServices(std::make_unique<kq::cadimport::TCadImportWindowServices>());
+    else
+        kq::InstallImportServices(std::make_unique<kq::cadimport::TCadImportServices>());
     kq::InstallSoundLibrary(kq::DeviceSoundLibrary());
     kq::InstallPreviewReader(kq::ReadPreviewPicture);
+    if (hasDisplay)
+        kq::gui::InstallQtGuiBuilder();
+    else
+        kq::gui::InstallWindowlessGuiBuilder();
+    // Live instances hold Qt windows: they go while Qt still runs, after the application.
+    struct TGuiBuilderReset {
+        ~TGuiBuilderReset() { kq::InstallGuiBuilderServices(nullptr); }
+    } guiBuilderReset;
     kq::TKQApplication application;
     kq::SetTerminateHook([] { QCoreApplication::quit(); });
     const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2), kq::ProgramFolder()};

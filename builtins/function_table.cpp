@@ -12,6 +12,7 @@
 #include "builtins/datetime.h"
 #include "builtins/events.h"
 #include "builtins/files.h"
+#include "builtins/gui.h"
 #include "builtins/gui_targets.h"
 #include "builtins/history.h"
 #include "builtins/math.h"
@@ -100,6 +101,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterModelFileStatementBuiltins,
         RegisterViewTargets,
         RegisterGuiTargets,
+        RegisterGuiBuiltins,
         RegisterResourceTargets,
         RegisterSaveStatementBuiltins,
         RegisterLayerResourceBuiltins,

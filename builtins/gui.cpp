@@ -1,0 +1,87 @@
+#include "builtins/gui.h"
+
+#include "builtins/builtin_support.h"
+#include "kernel/services/guibuilder_services.h"
+#include "kernel/services/service_registry.h"
+
+namespace kq {
+
+namespace {
+
+// The parameter count of a call node.
+int ParamCount(TScriptNode* node) {
+    return static_cast<int>(node->Params.size());
+}
+
+#define KQ_FORWARD_GUI_OPERATION(Name)                                                                       \
+    long double Name##Builtin(int, TScriptNode* node, std::string& text) {                                   \
+        return GuiBuilder().Inspector().Name(ParamCount(node), node, text);                                  \
+    }
+KQ_GUI_INSPECTOR_OPERATIONS(KQ_FORWARD_GUI_OPERATION)
+#undef KQ_FORWARD_GUI_OPERATION
+
+long double GuiError(int, TScriptNode* node, std::string& text) {
+    int& counter = GuiBuilder().Inspector().ErrorCount();
+    if (ParamCount(node) == 0) return counter;
+    counter = Int(node, 1, text);
+    text.clear();
+    return counter;
+}
+
+template <std::string TGuiHelpTexts::*Field> long double HelpText(int, TScriptNode*, std::string& text) {
+    text = GuiBuilder().HelpTexts().*Field;
+    return 0;
+}
+
+const TFunctionTableRow kGuiRows[] = {
+    {840, GuiInspectorBuiltin},
+    {841, GuiError},
+    {857, GuiAddBuiltin},
+    {858, GuiBoundsBuiltin},
+    {859, GuiControlBuiltin},
+    {860, GuiCreateBuiltin},
+    {861, GuiDeleteBuiltin},
+    {862, GuiDestroyBuiltin},
+    {863, GuiDestroyAllBuiltin},
+    {864, GuiDestroyHiddenBuiltin},
+    {865, GuiEditBuiltin},
+    {866, GuiEventBuiltin},
+    {867, GuiGetBuiltin},
+    {868, GuiHideBuiltin},
+    {869, GuiInstanceBuiltin},
+    {870, GuiInstancesBuiltin},
+    {871, GuiListBuiltin},
+    {872, GuiMoveBuiltin},
+    {873, GuiPaintBuiltin},
+    {874, GuiParametersBuiltin},
+    {875, GuiRegisterBuiltin},
+    {876, GuiRegistryBuiltin},
+    {877, GuiRunBuiltin},
+    {878, GuiSelectBuiltin},
+    {879, GuiSetBuiltin},
+    {880, GuiShowBuiltin},
+    {881, GuiUnregisterBuiltin},
+    {882, GuiUnregisterAllBuiltin},
+    {890, GuiOwnerBuiltin},
+    {891, GuiStackBuiltin},
+    {893, GuiAtomBuiltin},
+    {906, GuiStoreBuiltin},
+    {1062, GuiMenuItemBuiltin},
+    {1073, GuiCreateTreeNodeBuiltin},
+    {1075, GuiTreeNodeBuiltin},
+    {1082, GuiStatusPanelBuiltin},
+    {1247, GuiCreateMenuItemBuiltin},
+    {1273, GuiDestroyMenuItemBuiltin},
+    {1274, GuiSubMenuItemNameBuiltin},
+    {1000, HelpText<&TGuiHelpTexts::InstanceName>},
+    {1001, HelpText<&TGuiHelpTexts::ControlName>},
+    {1002, HelpText<&TGuiHelpTexts::ControlType>},
+};
+
+} // namespace
+
+void RegisterGuiBuiltins(TFunctionTable& table) {
+    ApplyRoutineRows(table, kGuiRows);
+}
+
+} // namespace kq

@@ -1,0 +1,55 @@
+#include "guibuilder/core/live_control.h"
+
+#include "guibuilder/core/instance.h"
+
+namespace kq::gui {
+
+TVariant TLiveControl::Value(int propertyId) const {
+    const auto found = Values_.find(propertyId);
+    return found != Values_.end() ? found->second : TVariant();
+}
+
+void TLiveControl::SetValue(int propertyId, const TVariant& value) {
+    Values_[propertyId] = value;
+    if (View != nullptr) View->PropertyChanged(propertyId, value);
+}
+
+TVariant GetProperty(const TLiveControl& control, const TPropertyInfo& property) {
+    if (property.Getter != nullptr) return property.Getter(control, property.Id);
+    return control.Value(property.Id);
+}
+
+void SetProperty(TLiveControl& control, const TPropertyInfo& property, const TVariant& value) {
+    if (property.Setter != nullptr)
+        property.Setter(control, property.Id, value);
+    else
+        control.SetValue(property.Id, value);
+}
+
+TVariant GetInstanceOptions(const TLiveControl& control, int) {
+    return TVariant::Of((control.Instance.Flags & kInstanceDestroyOnHide) != 0 ? 1 : 2);
+}
+
+void SetInstanceOptions(TLiveControl& control, int, const TVariant& value) {
+    TInstance& instance = control.Instance;
+    bool destroyOnHide = false;
+    switch (value.Int) {
+    case 0:
+        destroyOnHide = (instance.Flags & kInstanceShownByGui) != 0 ||
+                        (instance.FormClass()->Flags & kFormTestClass) != 0;
+        break;
+    case 1:
+        destroyOnHide = true;
+        break;
+    case 2:
+        break;
+    default:
+        return;
+    }
+    if (destroyOnHide)
+        instance.Flags |= kInstanceDestroyOnHide;
+    else
+        instance.Flags &= static_cast<std::uint8_t>(~kInstanceDestroyOnHide);
+}
+
+} // namespace kq::gui

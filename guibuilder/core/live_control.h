@@ -1,0 +1,50 @@
+#pragma once
+// A control of a live instance as a model: its property values by id. A view (the Qt widget
+// adapter) shows them and reports the user's changes back; without a display there is no view and
+// the model alone answers the Gui functions.
+
+#include <map>
+
+#include "guibuilder/core/control_kinds.h"
+
+namespace kq::gui {
+
+class TInstance;
+
+class TControlView {
+public:
+    virtual ~TControlView() = default;
+    virtual void PropertyChanged(int propertyId, const TVariant& value) = 0;
+};
+
+class TLiveControl {
+public:
+    TLiveControl(TInstance& instance, int index, const TControlClassInfo& kind)
+        : Instance(instance), Index(index), Kind(kind) {}
+
+    TVariant Value(int propertyId) const;
+    // Stores the value and tells the view.
+    void SetValue(int propertyId, const TVariant& value);
+    // A change the view made (the user typed, checked, chose): stored without telling the view.
+    void StoreFromView(int propertyId, const TVariant& value) { Values_[propertyId] = value; }
+    std::int32_t IntValue(int propertyId) const { return Value(propertyId).Int; }
+
+    TInstance& Instance;
+    const int Index; // 0 the form, i the control of AllControls position i - 1
+    const TControlClassInfo& Kind;
+    TLiveControl* Parent = nullptr;
+    TControlView* View = nullptr;
+
+private:
+    std::map<int, TVariant> Values_;
+};
+
+// A property of a live control through its getter and setter.
+TVariant GetProperty(const TLiveControl& control, const TPropertyInfo& property);
+void SetProperty(TLiveControl& control, const TPropertyInfo& property, const TVariant& value);
+
+// The form's InstanceOptions on a live instance: its destroy-on-hide flag.
+TVariant GetInstanceOptions(const TLiveControl& control, int propertyId);
+void SetInstanceOptions(TLiveControl& control, int propertyId, const TVariant& value);
+
+} // namespace kq::gui

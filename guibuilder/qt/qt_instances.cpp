@@ -1,0 +1,580 @@
+#include "guibuilder/qt/qt_instances.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "guibuilder/core/gui_text_form.h"
+#include "guibuilder/core/guibuilder_core_services.h"
+#include "kernel/services/service_registry.h"
+#include "platform/key_codes.h"
+
+namespace kq::gui {
+
+namespace {
+
+QString ToQt(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FromQt(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+// Colours reach scripts and files as 0x00BBGGRR; system colours (high bit set) keep Qt's own.
+void ApplyColour(QWidget& widget, std::int32_t colour) {
+    if (colour < 0) return;
+    const auto value = static_cast<std::uint32_t>(colour);
+    QPalette palette = widget.palette();
+    palette.setColor(widget.backgroundRole(),
+                     QColor(static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF),
+                            static_cast<int>(value >> 16 & 0xFF)));
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
+QStringList ItemLines(const std::string& text) {
+    QStringList lines = ToQt(text).split(QRegularExpression("\r\n|\r|\n"));
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
+    return lines;
+}
+
+class TQtInstanceWindow;
+
+// The form window: closing it is hiding the instance.
+class TEditForm : public QWidget {
+public:
+    explicit TEditForm(TQtInstanceWindow& window) : Window_(window) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    TQtInstanceWindow& Window_;
+};
+
+// Shows one control model in its widget (or timer) and turns the widget's signals into events.
+class TQtControlView : public TControlView {
+public:
+    TQtControlView(TLiveControl& control, QWidget* widget, QTimer* timer)
+        : Control_(control), Widget_(widget), Timer_(timer) {}
+    void PropertyChanged(int propertyId, const TVariant& value) override;
+    QWidget* Widget() const { return Widget_; }
+    const TLiveControl* Control() const { return &Control_; }
+    // How the form's own Visible shows or hides its window.
+    std::function<void(bool)> ShowForm;
+
+private:
+    void ApplyGeometry();
+    void ShowPicture(QLabel& label, int propertyId, const TVariant& value);
+    void ApplyBorder();
+    TLiveControl& Control_;
+    QWidget* Widget_;
+    QTimer* Timer_;
+};
+
+// Key, mouse, focus and size events of the widgets, as the events of their controls: the
+// parameters go in, and what the code leaves in them comes back (a key set to 0 is swallowed).
+class TQtEventHooks : public QObject {
+public:
+    explicit TQtEventHooks(TInstance& instance) : Instance_(instance) {}
+    void Watch(QWidget* widget, int control) {
+        Controls_[widget] = control;
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::int32_t Run(int control, int eventKind, std::vector<std::int32_t> params, bool& ran) {
+        ran = Instance_.Inspector.RunHook(Instance_, control, eventKind, &params);
+        return params.empty() ? 0 : params[0];
+    }
+    bool Key(int control, QKeyEvent& event, int eventKind);
+    void Mouse(int control, QMouseEvent& event, int eventKind);
+    TInstance& Instance_;
+    std::map<QObject*, int> Controls_;
+};
+
+bool TQtEventHooks::Key(int control, QKeyEvent& event, int eventKind) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    bool ran = false;
+    const std::int32_t key =
+        Run(control, eventKind,
+            {VirtualKeyOfQtKey(event.key()), modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0,
+             modifiers.testFlag(Qt::AltModifier) ? 1 : 0, modifiers.testFlag(Qt::ControlModifier) ? 1 : 0},
+            ran);
+    if (ran && key == 0) return true;
+    if (eventKind != kEventKeyDown || event.text().isEmpty()) return false;
+    const std::int32_t character =
+        Run(control, kEventKeyPress, {static_cast<std::int32_t>(event.text().at(0).unicode())}, ran);
+    return ran && character == 0;
+}
+
+void TQtEventHooks::Mouse(int control, QMouseEvent& event, int eventKind) {
+    const Qt::MouseButtons held = event.buttons();
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    std::vector<std::int32_t> params;
+    if (eventKind != kEventMouseMove)
+        params.push_back(event.button() == Qt::RightButton ? 1 : event.button() == Qt::MiddleButton ? 2 : 0);
+    const QPoint at = event.position().toPoint();
+    params.insert(params.end(),
+                  {at.x(), at.y(), held.testFlag(Qt::LeftButton) ? 1 : 0,
+                   held.testFlag(Qt::MiddleButton) ? 1 : 0, held.testFlag(Qt::RightButton) ? 1 : 0,
+                   modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0, modifiers.testFlag(Qt::AltModifier) ? 1 : 0,
+                   modifiers.testFlag(Qt::ControlModifier) ? 1 : 0});
+    bool ran = false;
+    Run(control, eventKind, params, ran);
+}
+
+bool TQtEventHooks::eventFilter(QObject* watched, QEvent* event) {
+    const auto found = Controls_.find(watched);
+    if (found == Controls_.end()) return false;
+    const int control = found->second;
+    bool ran = false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return Key(control, *static_cast<QKeyEvent*>(event), kEventKeyDown);
+    case QEvent::KeyRelease:
+        return Key(control, *static_cast<QKeyEvent*>(event), kEventKeyUp);
+    case QEvent::MouseButtonPress:
+        Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseDown);
+        break;
+    case QEvent::MouseButtonRelease:
+        Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseUp);
+        break;
+    case QEvent::MouseMove:
+        Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseMove);
+        break;
+    case QEvent::FocusIn:
+        Run(control, kEventEnter, {}, ran);
+        break;
+    case QEvent::FocusOut:
+        Run(control, kEventExit, {}, ran);
+        break;
+    case QEvent::Resize:
+        if (control == 0) {
+            const QSize size = static_cast<QResizeEvent*>(event)->size();
+            Instance_.Control(0).StoreFromView(kPropWidth, TVariant::Of(size.width()));
+            Instance_.Control(0).StoreFromView(kPropHeight, TVariant::Of(size.height()));
+            Run(control, kEventResize, {}, ran);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+class TQtInstanceWindow : public TInstanceWindow {
+public:
+    explicit TQtInstanceWindow(TInstance& instance);
+    ~TQtInstanceWindow() override;
+
+    bool Visible() const override { return Form_ != nullptr && Form_->isVisible(); }
+    bool ShowingModally() const override { return ModalLoop_ != nullptr; }
+    void ShowNonModal() override;
+    int ShowModal() override;
+    void Hide() override;
+    void BringToFront() override;
+    int ModalResult() const override { return ModalResult_; }
+    void SetModalResult(int result) override;
+    void Closed();
+    QWidget* Form() const { return Form_; }
+
+private:
+    QWidget* MakeWidget(TLiveControl& control, QWidget* parent, QTimer*& timer);
+    void Connect(TLiveControl& control, QWidget* widget, QTimer* timer);
+    void ApplyPosition();
+    void OrderTabs();
+    void Raise(int control, int eventKind) { Instance_.Inspector.RunHook(Instance_, control, eventKind); }
+
+    TInstance& Instance_;
+    QPointer<TEditForm> Form_;
+    std::unique_ptr<QObject> Guard_; // ends every connection of the widgets when the window goes
+    std::unique_ptr<TQtEventHooks> Hooks_;
+    std::vector<std::unique_ptr<TQtControlView>> Views_;
+    QEventLoop* ModalLoop_ = nullptr;
+    int ModalResult_ = 0;
+};
+
+void TEditForm::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    Window_.Closed();
+}
+
+void TQtControlView::ApplyGeometry() {
+    if (Widget_ == nullptr) return;
+    const QRect geometry(Control_.IntValue(kPropLeft), Control_.IntValue(kPropTop),
+                         Control_.IntValue(kPropWidth), Control_.IntValue(kPropHeight));
+    if (Control_.Index == 0)
+        Widget_->resize(geometry.size()), Widget_->move(geometry.topLeft());
+    else
+        Widget_->setGeometry(geometry);
+}
+
+// The form's border style (None, Single, Sizeable, Dialog, ToolWindow, SizeToolWin) and its border
+// icons (SystemMenu, Minimize, Maximize, Help) as window flags.
+void TQtControlView::ApplyBorder() {
+    const int style = Control_.IntValue(7);
+    const int icons = Control_.IntValue(6);
+    Qt::WindowFlags flags = style == 4 || style == 5 ? Qt::Tool : Qt::Window;
+    if (style == 0)
+        flags |= Qt::FramelessWindowHint;
+    else
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if ((icons & 1) != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if ((icons & 2) != 0 && style != 3) flags |= Qt::WindowMinimizeButtonHint;
+    if ((icons & 4) != 0 && style != 3) flags |= Qt::WindowMaximizeButtonHint;
+    if ((icons & 8) != 0) flags |= Qt::WindowContextHelpButtonHint;
+    const bool visible = Widget_->isVisible();
+    Widget_->setWindowFlags(flags);
+    if (visible) Widget_->show();
+}
+
+// The picture kept in the definition when InMemory is set, else the file named by Image, found
+// beside the definition file.
+void TQtControlView::ShowPicture(QLabel& label, int propertyId, const TVariant& value) {
+    if (propertyId == 16) label.setScaledContents(value.Int != 0);
+    if (propertyId == 12) label.setAlignment(value.Int != 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+    if (propertyId != kPropImage && propertyId != kPropInMemory) return;
+    const TControlInfo& entry = Control_.Instance.Entry(Control_.Index);
+    QPixmap picture;
+    if (Control_.IntValue(kPropInMemory) != 0) {
+        picture.loadFromData(reinterpret_cast<const uchar*>(entry.StreamData.data()),
+                             static_cast<uint>(entry.StreamData.size()));
+    } else if (const std::string name = Control_.Value(kPropImage).Text; !name.empty()) {
+        picture.load(ToQt(ResolveFileName(Control_.Instance.Definition->FileName, name)));
+    }
+    label.setPixmap(picture);
+}
+
+void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
+    if (Timer_ != nullptr) {
+        if (propertyId == kPropInterval) Timer_->setInterval(value.Int);
+        if (propertyId == kPropEnabled || propertyId == kPropInterval) {
+            if (Control_.IntValue(kPropEnabled) != 0 && Control_.IntValue(kPropInterval) > 0)
+                Timer_->start(Control_.IntValue(kPropInterval));
+            else
+                Timer_->stop();
+        }
+        return;
+    }
+    QWidget& widget = *Widget_;
+    const QString text = ToQt(value.Text);
+    switch (propertyId) {
+    case kPropLeft:
+    case kPropTop:
+    case kPropWidth:
+    case kPropHeight:
+        ApplyGeometry();
+        return;
+    case kPropVisible:
+        if (Control_.Index != 0)
+            widget.setVisible(value.Int != 0);
+        else if (ShowForm)
+            ShowForm(value.Int != 0);
+        return;
+    case 6: // BorderIcons
+    case 7: // BorderStyle
+        if (Control_.Index == 0) ApplyBorder();
+        return;
+    case kPropEnabled:
+        widget.setEnabled(value.Int != 0);
+        return;
+
+    case 20: // Hint
+        widget.setToolTip(text);
+        return;
+    case 10: // Color
+        ApplyColour(widget, value.Int);
+        return;
+    case kPropBackgroundColor:
+        ApplyColour(widget, value.Int);
+        return;
+    default:
+        break;
+    }
+    if (Control_.Index == 0 && propertyId == kPropCaption) widget.setWindowTitle(text);
+    if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
+        if (propertyId == kPropCaption) button->setText(text);
+        if (propertyId == kPropChecked) button->setChecked(value.Int != 0);
+    } else if (auto* label = qobject_cast<QLabel*>(&widget)) {
+        if (propertyId == kPropCaption) label->setText(text);
+        if (Control_.Kind.Kind == kKindImage) ShowPicture(*label, propertyId, value);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
+        if (propertyId == kPropText && edit->text() != text) edit->setText(text);
+        if (propertyId == 49) edit->setReadOnly(value.Int != 0);
+        if (propertyId == 37) edit->setMaxLength(value.Int > 0 ? value.Int : 32767);
+    } else if (auto* combo = qobject_cast<QComboBox*>(&widget)) {
+        const QSignalBlocker blocker(combo);
+        if (propertyId == kPropItems) {
+            combo->clear();
+            combo->addItems(ItemLines(value.Text));
+        }
+        if (propertyId == kPropItemIndex) combo->setCurrentIndex(value.Int);
+        if (propertyId == kPropText) combo->setCurrentText(text);
+    } else if (auto* list = qobject_cast<QListWidget*>(&widget)) {
+        const QSignalBlocker blocker(list);
+        if (propertyId == kPropItems) {
+            list->clear();
+            list->addItems(ItemLines(value.Text));
+        }
+        if (propertyId == kPropItemIndex) list->setCurrentRow(value.Int);
+    } else if (auto* frame = qobject_cast<QFrame*>(&widget)) {
+        if (propertyId == 5) frame->setFrameShadow(value.Int == 1 ? QFrame::Sunken : QFrame::Raised);
+    }
+}
+
+TQtInstanceWindow::TQtInstanceWindow(TInstance& instance)
+    : Instance_(instance), Guard_(std::make_unique<QObject>()),
+      Hooks_(std::make_unique<TQtEventHooks>(instance)) {
+    Form_ = new TEditForm(*this);
+    Form_->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::vector<QWidget*> widgets(static_cast<std::size_t>(instance.ControlCount()) + 1, nullptr);
+    widgets[0] = Form_;
+    for (int i = 0; i <= instance.ControlCount(); ++i) {
+        TLiveControl& control = instance.Control(i);
+        QTimer* timer = nullptr;
+        QWidget* parent =
+            control.Parent != nullptr ? widgets[static_cast<std::size_t>(control.Parent->Index)] : Form_;
+        QWidget* widget = i == 0 ? Form_.data() : MakeWidget(control, parent, timer);
+        widgets[static_cast<std::size_t>(i)] = widget != nullptr ? widget : parent;
+        Views_.push_back(std::make_unique<TQtControlView>(control, widget, timer));
+        if (i == 0) Views_.back()->ShowForm = [this](bool visible) { visible ? ShowNonModal() : Hide(); };
+        control.View = Views_.back().get();
+        for (const TPropertyInfo* property : control.Kind.Properties)
+            if (property->Id != kPropVisible || i != 0)
+                Views_.back()->PropertyChanged(property->Id, control.Value(property->Id));
+        Connect(control, widget, timer);
+        if (widget != nullptr) Hooks_->Watch(widget, i);
+    }
+    OrderTabs();
+}
+
+// Within each parent, the windowed controls that stop Tab in their TabOrder as the instance was
+// made; the first of the form has the focus when the form shows.
+void TQtInstanceWindow::OrderTabs() {
+    std::vector<TQtControlView*> stops;
+    for (const auto& view : Views_) {
+        const TLiveControl& control = *view->Control();
+        const bool windowed = control.Index != 0 && view->Widget() != nullptr && !control.Kind.Windowless;
+        if (windowed && control.Kind.IndexOfProperty(kPropTabStop) >= 0) {
+            view->Widget()->setFocusPolicy(control.IntValue(kPropTabStop) != 0 ? Qt::StrongFocus
+                                                                               : Qt::ClickFocus);
+            if (control.IntValue(kPropTabStop) != 0) stops.push_back(view.get());
+        }
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const TQtControlView* a, const TQtControlView* b) {
+        const int parentA = a->Control()->Parent != nullptr ? a->Control()->Parent->Index : 0;
+        const int parentB = b->Control()->Parent != nullptr ? b->Control()->Parent->Index : 0;
+        if (parentA != parentB) return parentA < parentB;
+        return a->Control()->IntValue(kPropTabOrder) < b->Control()->IntValue(kPropTabOrder);
+    });
+    for (std::size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1]->Widget(), stops[i]->Widget());
+    if (!stops.empty()) stops.front()->Widget()->setFocus();
+}
+
+TQtInstanceWindow::~TQtInstanceWindow() {
+    Guard_.reset();
+    Hooks_.reset(); // a filter removes itself from the widgets when it goes
+    for (int i = 0; i <= Instance_.ControlCount(); ++i)
+        Instance_.Control(i).View = nullptr;
+    if (ModalLoop_ != nullptr) ModalLoop_->quit();
+    if (Form_ != nullptr) {
+        Form_->hide();
+        Form_->deleteLater();
+    }
+}
+
+QWidget* TQtInstanceWindow::MakeWidget(TLiveControl& control, QWidget* parent, QTimer*& timer) {
+    switch (control.Kind.Kind) {
+    case kKindButton:
+        return new QPushButton(parent);
+    case kKindCheckBox:
+        return new QCheckBox(parent);
+    case kKindComboBox:
+        return new QComboBox(parent);
+    case kKindEdit:
+        return new QLineEdit(parent);
+    case kKindLabel:
+    case kKindImage:
+        return new QLabel(parent);
+    case kKindListBox:
+        return new QListWidget(parent);
+    case kKindTimer:
+        timer = new QTimer(Form_);
+        return nullptr;
+    default: { // panels, and the visualisation panels until their views come
+        auto* frame = new QFrame(parent);
+        frame->setFrameShape(QFrame::Panel);
+        return frame;
+    }
+    }
+}
+
+void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* timer) {
+    const int index = control.Index;
+    QObject* guard = Guard_.get();
+    if (timer != nullptr) {
+        QObject::connect(timer, &QTimer::timeout, guard, [this, &control, timer, index] {
+            // The timer stops before its code runs; the code may start it again.
+            timer->stop();
+            control.StoreFromView(kPropEnabled, TVariant::Of(0));
+            Raise(index, kEventTimer);
+        });
+        return;
+    }
+    if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+        QObject::connect(check, &QCheckBox::clicked, guard, [this, &control, index](bool checked) {
+            control.StoreFromView(kPropChecked, TVariant::Of(checked ? 1 : 0));
+            Raise(index, kEventClick);
+        });
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QObject::connect(button, &QPushButton::clicked, guard, [this, &control, index] {
+            const std::int32_t handle = Instance_.Handle;
+            Raise(index, kEventClick);
+            // A button with a modal result closes a modal form with it, after its code ran.
+            if (Instance_.Inspector.InstanceFromHandle(handle) != &Instance_) return;
+            const std::int32_t result = control.IntValue(69);
+            if (result != 0 && ModalLoop_ != nullptr) SetModalResult(result);
+        });
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        QObject::connect(edit, &QLineEdit::textEdited, guard, [this, &control, index](const QString& text) {
+            control.StoreFromView(kPropText, TVariant::OfText(FromQt(text)));
+            Raise(index, kEventChange);
+        });
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QObject::connect(combo, &QComboBox::currentIndexChanged, guard,
+                         [this, &control, combo, index](int row) {
+                             control.StoreFromView(kPropItemIndex, TVariant::Of(row));
+                             control.StoreFromView(kPropText, TVariant::OfText(FromQt(combo->currentText())));
+                             Raise(index, kEventChange);
+                         });
+    } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+        QObject::connect(list, &QListWidget::currentRowChanged, guard, [this, &control, index](int row) {
+            control.StoreFromView(kPropItemIndex, TVariant::Of(row));
+            Raise(index, kEventClick);
+        });
+    }
+}
+
+void TQtInstanceWindow::ShowNonModal() {
+    if (Form_->isVisible()) return;
+    ApplyPosition();
+    Form_->show();
+    Instance_.Control(0).StoreFromView(kPropVisible, TVariant::Of(1));
+    Raise(0, kEventShow);
+}
+
+// The form's Position: where it was designed, where the window system puts it, or centred.
+void TQtInstanceWindow::ApplyPosition() {
+    const int position = Instance_.Control(0).IntValue(48);
+    if (position < 4) return; // designed, or left to the window system
+    const QScreen* screen = Form_->screen();
+    if (screen == nullptr) return;
+    QRect frame = Form_->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    Form_->move(frame.topLeft());
+}
+
+int TQtInstanceWindow::ShowModal() {
+    QEventLoop loop;
+    ModalLoop_ = &loop;
+    ModalResult_ = 0;
+    Form_->setWindowModality(Qt::ApplicationModal);
+    ShowNonModal();
+    const QPointer<TEditForm> form = Form_;
+    loop.exec();
+    if (form == nullptr) return kModalCancel; // the instance went while it showed
+    ModalLoop_ = nullptr;
+    Form_->setWindowModality(Qt::NonModal);
+    Form_->hide();
+    Instance_.Control(0).StoreFromView(kPropVisible, TVariant::Of(0));
+    return ModalResult_ != 0 ? ModalResult_ : kModalCancel;
+}
+
+void TQtInstanceWindow::Hide() {
+    if (ModalLoop_ != nullptr) {
+        SetModalResult(kModalCancel);
+        return;
+    }
+    if (!Form_->isVisible()) return;
+    Form_->hide();
+    Instance_.Control(0).StoreFromView(kPropVisible, TVariant::Of(0));
+    Raise(0, kEventHide);
+}
+
+void TQtInstanceWindow::BringToFront() {
+    if (Form_->isMinimized()) Form_->showNormal();
+    Form_->raise();
+    Form_->activateWindow();
+}
+
+void TQtInstanceWindow::SetModalResult(int result) {
+    ModalResult_ = result;
+    if (result != 0 && ModalLoop_ != nullptr) ModalLoop_->quit();
+}
+
+void TQtInstanceWindow::Closed() {
+    if (ModalLoop_ != nullptr) {
+        if (ModalResult_ == 0) SetModalResult(kModalCancel);
+        return;
+    }
+    Instance_.Control(0).StoreFromView(kPropVisible, TVariant::Of(0));
+    Raise(0, kEventHide);
+    const std::int32_t handle = Instance_.Handle;
+    TFormInspector& inspector = Instance_.Inspector;
+    inspector.Post([&inspector, handle] {
+        if (TInstance* instance = inspector.InstanceFromHandle(handle);
+            instance != nullptr && !instance->Window->Visible())
+            inspector.HideInstance(instance);
+    });
+}
+
+} // namespace
+
+std::unique_ptr<TInstanceWindow> TQtInstanceFactory::CreateWindow(TInstance& instance) {
+    return std::make_unique<TQtInstanceWindow>(instance);
+}
+
+TQtInstanceFactory::TQtInstanceFactory() : Context_(std::make_unique<QObject>()) {}
+
+TQtInstanceFactory::~TQtInstanceFactory() = default;
+
+void TQtInstanceFactory::Post(std::function<void()> task) {
+    QTimer::singleShot(0, Context_.get(), std::move(task));
+}
+
+QWidget* InstanceWidget(TInstance& instance) {
+    auto* window = dynamic_cast<TQtInstanceWindow*>(instance.Window.get());
+    return window != nullptr ? window->Form() : nullptr;
+}
+
+void InstallQtGuiBuilder() {
+    InstallGuiBuilderServices(
+        std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>()));
+}
+
+} // namespace kq::gui

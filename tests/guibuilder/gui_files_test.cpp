@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include "guibuilder/core/gui_binary_form.h"
+#include "guibuilder/core/gui_text_form.h"
+#include "tests/guibuilder/gui_form_fixture.h"
+
+namespace kq::gui {
+namespace {
+
+std::string ControlNames(const TFormInfo& form) {
+    std::string names;
+    for (void* entry : form.AllControls.Items)
+        names += static_cast<TControlInfo*>(entry)->Name + " ";
+    return names;
+}
+
+TEST(GuiTextForm, ReadsTheSampleForm) {
+    TReadForms read(kSampleForm);
+    ASSERT_EQ(read.Count, 1) << "line " << read.Result.ErrorLine;
+    TFormInfo& form = read.Form();
+    EXPECT_EQ(form.Name, "Form1");
+    // Non-visual controls first, then the windowless, then windowed ones; nested ones keep their order.
+    EXPECT_EQ(ControlNames(form), "Tick Ok Amount Box Hint ");
+    EXPECT_EQ(StoredValue(&form, form, form.Kind->IndexOfProperty(kPropCaption)).Text,
+              "Orders \r\nit's late");
+    EXPECT_EQ(form.Flags & (kFormAutoDestroy | kFormDestroyOnHide), kFormDestroyOnHide);
+    const TControlInfo* label = FindControl(form, "Hint");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(StoredValue(&form, *label, label->Kind->IndexOfPropertyName("FocusControl")).Int,
+              ReferenceIndexOf(form, "Amount"));
+    const TControlInfo* tick = FindControl(form, "Tick");
+    const TEventCodeInfo& timer =
+        tick->Events[static_cast<std::size_t>(tick->Kind->IndexOfEvent(kEventTimer))];
+    ASSERT_TRUE(timer.Linked());
+    EXPECT_EQ(timer.LinkControl, FindControl(form, "Ok"));
+}
+
+TEST(GuiTextForm, WriteReadWriteGivesTheSameBytes) {
+    TReadForms first(kSampleForm);
+    ASSERT_EQ(first.Count, 1);
+    const std::string written = WriteFormText(first.Form());
+    TReadForms second(written);
+    ASSERT_EQ(second.Count, 1) << written;
+    EXPECT_EQ(WriteFormText(second.Form()), written);
+    // Defaults are left out, given values are kept.
+    EXPECT_EQ(written.find("Width"), std::string::npos);
+    EXPECT_NE(written.find("Interval = 250"), std::string::npos);
+    EXPECT_NE(written.find("Timer = Ok_Click"), std::string::npos);
+}
+
+TEST(GuiTextForm, QuotesTexts) {
+    const struct {
+        std::string Text;
+        std::string Quoted;
+    } cases[] = {
+        {"", "str('')"},
+        {"A\r\nB", "str('A'#13#10'B')"},
+        {"it's", "str('it''s')"},
+        {"\t", "str(#9)"},
+        {"\xC3\xA9t\xC3\xA9", "str('\xC3\xA9t\xC3\xA9')"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuoteText(c.Text), c.Quoted) << c.Text;
+}
+
+TEST(GuiTextForm, StringsJoinPartsAcrossLinesAndPlus) {
+    const struct {
+        const char* Value;
+        const char* Caption; // nullptr: the read fails
+    } cases[] = {
+        {"'a' + 'b'", "ab"},     {"'a'\r\n  'b'", "a'b"}, {"'a' +\r\n 'b'", "ab"}, {"'a'#65'b'", "aAb"},
+        {"'a' ++ 'b'", nullptr}, {"#256", nullptr},       {"'open", nullptr},      {"'a' + )", nullptr},
+    };
+    for (const auto& c : cases) {
+        TReadForms read(std::string("KQControl(EditForm: Name = str('F'), Caption = str(") + c.Value + "))");
+        if (c.Caption == nullptr) {
+            EXPECT_EQ(read.Count, 0) << c.Value;
+            continue;
+        }
+        ASSERT_EQ(read.Count, 1) << c.Value;
+        EXPECT_EQ(
+            StoredValue(&read.Form(), read.Form(), read.Form().Kind->IndexOfProperty(kPropCaption)).Text,
+            c.Caption)
+            << c.Value;
+    }
+}
+
+TEST(GuiTextForm, ParseErrorsGiveTheLine) {
+    const struct {
+        const char* Text;
+        int Line;
+    } cases[] = {
+        {"KQControl(EditForm:\r\n  Name = str('F'),\r\n  Nonsense = 1)", 2},
+        {"KQControl(EditForm:\r\n  Name = str('F'),\r\n\tCaption = str('x'))", 2},
+        {"KQControl(EditForm:\nName = str('F')\nControls(\nKQControl(Gadget:))", 3},
+        {"KQControl(EditForm:\rName = str('F'),\rEvents())", 2},
+        {"KQControl(EditForm:\r\nName = str('F'),\r\nName = str('G'))", 2},
+        {"KQControl(EditForm:\r\nCaption = str('x'))", 1}, // Name has no default
+        {"KQControl(EditForm: Name = str('F')),", 0},      // a "," at the end
+        {"KQControl(EditForm: Name = str('F')) KQControl(EditForm: Name = str('G'))", 0},
+        {"KQControl(Button: Name = str('B'))", 0}, // only a form stands at top level
+        {"KQControl(EditForm: Name = str('F'), Controls(KQControl(EditForm: Name = str('G'))))", 0},
+        {"KQControl(EditForm: Name = str('F'), Controls(KQControl(Label: Name = str('L'), FocusControl = "
+         "str('Nobody'))))",
+         0},
+        {"KQControl(EditForm: Name = str('F'), BorderIcons = set(SystemMenu,Wings))", 0},
+        {"KQControl(EditForm: Name = str('F'), Events(Show = str('x'),))", 0},
+        {"KQControl(EditForm: Name = str('F'), Width = 1..2)", 0},
+    };
+    for (const auto& c : cases) {
+        TReadForms read(c.Text);
+        EXPECT_EQ(read.Count, 0) << c.Text;
+        EXPECT_EQ(read.Result.ErrorLine, c.Line) << c.Text;
+        EXPECT_TRUE(read.Result.Forms.empty());
+    }
+}
+
+TEST(GuiTextForm, AcceptsOptionalCommasAndRejectedValues) {
+    TReadForms read("KQControl(EditForm: Name = str('F') Caption = str('c') Width = Wide)");
+    ASSERT_EQ(read.Count, 1);
+    TFormInfo& form = read.Form();
+    EXPECT_EQ(StoredValue(&form, form, form.Kind->IndexOfProperty(kPropCaption)).Text, "c");
+    // A value the type refuses leaves the property at zero.
+    EXPECT_EQ(StoredValue(&form, form, form.Kind->IndexOfProperty(kPropWidth)).Int, 0);
+    TReadForms blank(" \r\n  \r\n");
+    EXPECT_EQ(blank.Count, 0);
+    EXPECT_EQ(blank.Result.ErrorLine, 0);
+}
+
+TEST(GuiTextForm, ReadsLibraries) {
+    TReadForms read(
+        "GUILibrary('Tools', KQControl(EditForm: Name = str('A')), KQControl(EditForm: Name = str('B'))");
+    ASSERT_EQ(read.Count, 2);
+    ASSERT_NE(read.Result.Library, nullptr);
+    EXPECT_EQ(read.Result.Library->Name, "Tools");
+    EXPECT_EQ(read.Result.Library->Members.Count(), 2);
+    EXPECT_EQ(read.Form(1).Library, read.Result.Library);
+    for (TFormInfo* form : read.Result.Forms)
+        form->Library = nullptr;
+}
+
+TEST(GuiBinaryForm, WriteReadWriteGivesTheSameBytes) {
+    const struct {
+        const char* What;
+        std::string Password;
+    } cases[] = {{"plain", ""}, {"scrambled", "secret-8"}};
+    for (const auto& c : cases) {
+        TReadForms text(kSampleForm);
+        ASSERT_EQ(text.Count, 1);
+        TFormInfo& form = text.Form();
+        form.Password = c.Password;
+        if (!c.Password.empty()) form.Flags |= kFormProtected;
+        const std::string bytes = WriteFormBinary(form);
+        ASSERT_TRUE(HasBinarySignature(bytes)) << c.What;
+        EXPECT_EQ(static_cast<std::size_t>(bytes[31]), c.Password.size()) << c.What;
+        TReadForms binary(bytes);
+        ASSERT_EQ(binary.Count, 1) << c.What;
+        EXPECT_EQ(binary.Form().Password, c.Password);
+        EXPECT_EQ(WriteFormBinary(binary.Form()), bytes) << c.What;
+        EXPECT_EQ(ControlNames(binary.Form()), ControlNames(form));
+        // The instance options survive the round trip.
+        EXPECT_EQ(binary.Form().Flags & kFormDestroyOnHide, kFormDestroyOnHide);
+    }
+}
+
+TEST(GuiBinaryForm, HeaderAndScrambledRun) {
+    TReadForms text("KQControl(EditForm: Name = str('F'))");
+    TFormInfo& form = text.Form();
+    const std::string plain = WriteFormBinary(form);
+    EXPECT_EQ(plain.substr(0, 32), std::string("Korvantile Velastro GUI File\x1A\0\0\0", 32));
+    EXPECT_EQ(plain.substr(32, 2), std::string("\0\0", 2)); // the form's kind
+    form.Password = "abcdefgh";
+    form.Flags |= kFormProtected;
+    const std::string scrambled = WriteFormBinary(form);
+    const std::int32_t run = ReadInt32(scrambled, 32);
+    EXPECT_EQ(static_cast<std::size_t>(run), 8 + plain.size() - 32);
+    std::string content = scrambled.substr(36);
+    TCrypt crypt;
+    crypt.Scramble(content.data(), 5); // in two pieces, as one run
+    crypt.Scramble(content.data() + 5, content.size() - 5);
+    EXPECT_EQ(content, "abcdefgh" + plain.substr(32));
+}
+
+TEST(GuiBinaryForm, RefusesDamagedFiles) {
+    TReadForms text(kSampleForm);
+    const std::string good = WriteFormBinary(text.Form());
+    const struct {
+        const char* What;
+        std::string Bytes;
+        int MessageText;
+    } cases[] = {
+        {"unknown format", good.substr(0, 29) + '\x01' + good.substr(30), kUnknownBinaryFormatText},
+        {"short password", good.substr(0, 31) + '\x05' + good.substr(32), 0},
+        {"extra bytes", good + '\0', 0},
+        {"library of none", good.substr(0, 30) + std::string("\x01\0\0\0\0", 5) + good.substr(31), 0},
+        {"negative child count", good.substr(0, good.size() - 4) + std::string("\xFF\xFF\xFF\xFF", 4), 0},
+    };
+    for (const auto& c : cases) {
+        TReadForms read(c.Bytes);
+        EXPECT_EQ(read.Count, 0) << c.What;
+        EXPECT_EQ(read.Result.MessageText, c.MessageText) << c.What;
+    }
+    for (std::size_t size = 29; size < good.size(); size += 7) {
+        TReadForms truncated(good.substr(0, size));
+        EXPECT_EQ(truncated.Count, 0) << size;
+    }
+}
+
+} // namespace
+} // namespace kq::gui
+
+namespace kq::gui {
+namespace {
+
+const std::string kPictures = "KQControl(EditForm: Name = str('F'), Controls("
+                              "KQControl(Image: Name = str('A'), InMemory = True, Image = Stream(1)),"
+                              "KQControl(Image: Name = str('B'), InMemory = True, Image = Stream(1)),"
+                              "KQControl(Image: Name = str('C'), Image = str('dir\\logo.png')),"
+                              "KQControl(Image: Name = str('D'), InMemory = True, Image = Stream(2)))),\r\n"
+                              "Stream(1) = Bitmap(3:0a0B\r\n 0C),\r\nStream(2) = PngImage(0)";
+
+TEST(GuiTextForm, PicturesTravelInStreamBlocks) {
+    TReadForms read(kPictures);
+    ASSERT_EQ(read.Count, 1) << "line " << read.Result.ErrorLine;
+    TFormInfo& form = read.Form();
+    for (const char* name : {"A", "B"}) {
+        EXPECT_EQ(FindControl(form, name)->StreamData, "\x0A\x0B\x0C") << name;
+        EXPECT_EQ(FindControl(form, name)->StreamClass, "Bitmap") << name;
+    }
+    EXPECT_EQ(FindControl(form, "D")->StreamClass, "PngImage");
+    EXPECT_TRUE(FindControl(form, "C")->StreamData.empty());
+    const std::string written = WriteFormText(form);
+    EXPECT_NE(written.find("Stream(1) = Bitmap(3:0A0B0C)"), std::string::npos) << written;
+    EXPECT_NE(written.find("Stream(2) = PngImage(0)"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Stream(3)"), std::string::npos) << written;
+    EXPECT_NE(written.find("Image = str('dir\\logo.png')"), std::string::npos) << written;
+    TReadForms again(written);
+    ASSERT_EQ(again.Count, 1);
+    EXPECT_EQ(WriteFormText(again.Form()), written);
+}
+
+TEST(GuiTextForm, RefusesBadStreamBlocks) {
+    const std::string head = "KQControl(EditForm: Name = str('F'), Controls(KQControl(Image: Name = "
+                             "str('A'), Image = Stream(1))))";
+    const char* tails[] = {
+        "",                                               // the block is missing
+        ", Stream(1) = Bitmap(3:0A0B)",                   // fewer bytes than the size
+        ", Stream(1) = Bitmap(2:0A0B0C)",                 // more bytes than the size
+        ", Stream(1) = Bitmap(-1)",                       // a negative size
+        ", Stream(2) = Bitmap(0)",                        // the wrong number
+        ", Stream(1) = Bitmap(0), Stream(2) = Bitmap(0)", // one block too many
+        ", Stream(1) = Bitmap(1:0G)",
+    };
+    for (const char* tail : tails) {
+        TReadForms read(head + tail);
+        EXPECT_EQ(read.Count, 0) << tail;
+    }
+    TReadForms skipped(
+        "KQControl(EditForm: Name = str('F'), Controls(KQControl(Image: Name = str('A'), Image = Stream(2))))"
+        ", Stream(1) = Bitmap(0), Stream(2) = Bitmap(0)");
+    EXPECT_EQ(skipped.Count, 0); // numbers start at 1 and run on
+}
+
+TEST(GuiBinaryForm, PicturesKeepTheirClass) {
+    TReadForms text(kPictures);
+    ASSERT_EQ(text.Count, 1);
+    const std::string bytes = WriteFormBinary(text.Form());
+    EXPECT_NE(bytes.find(std::string("\x01\x00\x03\x00\x00\x00\x0A\x0B\x0C", 9)),
+              std::string::npos); // code 0, size 3
+    TReadForms binary(bytes);
+    ASSERT_EQ(binary.Count, 1);
+    EXPECT_EQ(FindControl(binary.Form(), "B")->StreamClass, "Bitmap");
+    EXPECT_EQ(FindControl(binary.Form(), "B")->StreamData, "\x0A\x0B\x0C");
+    EXPECT_EQ(StoredValue(&binary.Form(), *FindControl(binary.Form(), "C"), 1).Text, "dir\\logo.png");
+    EXPECT_EQ(WriteFormBinary(binary.Form()), bytes);
+}
+
+TEST(GuiTextForm, ResolvesFileNamesAgainstTheDefinition) {
+    EXPECT_EQ(ResolveFileName("/models/forms/main.gui", "pics\\logo.png"), "/models/forms/pics/logo.png");
+    EXPECT_EQ(ResolveFileName("/models/forms/main.gui", "../logo.png"), "/models/logo.png");
+    EXPECT_EQ(ResolveFileName("/models/forms/main.gui", "/abs/logo.png"), "/abs/logo.png");
+}
+
+} // namespace
+} // namespace kq::gui

@@ -1,0 +1,59 @@
+#pragma once
+// A form class text with a button, an edit, a panel holding a label and a timer, and event code,
+// as the tests read and write it; and a reader that keeps what it read.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "guibuilder/core/gui_text_form.h"
+
+namespace kq::gui {
+
+inline const std::string kSampleForm = "KQControl(EditForm:\r\n"
+                                       "  Name = str('Form1'),\r\n"
+                                       "  Caption = str('Orders '#13#10'it''s late'),\r\n"
+                                       "  InstanceOptions = DestroyOnHide,\r\n"
+                                       "  BorderIcons = set(SystemMenu,Help),\r\n"
+                                       "  Controls(\r\n"
+                                       "    KQControl(Button:\r\n"
+                                       "      Name = str('Ok'),\r\n"
+                                       "      Caption = str('OK'),\r\n"
+                                       "      Events(\r\n"
+                                       "        Click = str('GuiSet([Caption], [pressed])'))),\r\n"
+                                       "    KQControl(Edit:\r\n"
+                                       "      Name = str('Amount'),\r\n"
+                                       "      Text = str('12')),\r\n"
+                                       "    KQControl(Panel:\r\n"
+                                       "      Name = str('Box'),\r\n"
+                                       "      BevelOuter = Lowered,\r\n"
+                                       "      Controls(\r\n"
+                                       "        KQControl(Label:\r\n"
+                                       "          Name = str('Hint'),\r\n"
+                                       "          FocusControl = str('Amount')))),\r\n"
+                                       "    KQControl(Timer:\r\n"
+                                       "      Name = str('Tick'),\r\n"
+                                       "      Interval = 250,\r\n"
+                                       "      Events(\r\n"
+                                       "        Timer = Ok_Click))),\r\n"
+                                       "  Events(\r\n"
+                                       "    Init = str('x := 1')))";
+
+// Reads Text in file mode; the forms read are freed with the reader.
+class TReadForms {
+public:
+    explicit TReadForms(const std::string& text) { Count = ReadDefinitionText(text, Result); }
+    ~TReadForms() {
+        for (TFormInfo* form : Result.Forms)
+            FreeFormInfo(form);
+        delete Result.Library;
+    }
+    TReadForms(const TReadForms&) = delete;
+    TReadForms& operator=(const TReadForms&) = delete;
+    TFormInfo& Form(std::size_t i = 0) { return *Result.Forms.at(i); }
+
+    int Count = 0;
+    TReadResult Result;
+};
+
+} // namespace kq::gui

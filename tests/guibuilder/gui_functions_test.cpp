@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "guibuilder/core/gui_text_form.h"
+#include "tests/guibuilder/gui_form_fixture.h"
+#include "tests/guibuilder/gui_script_fixture.h"
+
+namespace kq::gui {
+namespace {
+
+TEST_F(GuiScriptTest, ClickRunsItsCodeWithTheSender) {
+    const std::int32_t handle = CreateOrders();
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(Run("GuiInstance").Text, "main");
+    EXPECT_EQ(Run("GuiControl([Amount], GuiGet([Text]))").Text, "12");
+    EXPECT_EQ(Run("GuiControl([Ok])").Number, 2); // the timer stands first
+    EXPECT_EQ(Run("GuiRun([Click])").Number, 0);
+    EXPECT_EQ(Run("GuiControl([Amount], GuiGet([Text]))").Text, "Ok");
+    // The timer's event is linked to the click: it runs the click's code with the timer as sender.
+    Run("GuiControl([Tick], GuiRun([Timer]))");
+    EXPECT_EQ(Run("GuiControl([Amount], GuiGet([Text]))").Text, "Tick");
+    EXPECT_EQ(Run("GuiError").Number, 0);
+    for (const std::string& e : TakeErrors())
+        ADD_FAILURE() << e;
+}
+
+TEST_F(GuiScriptTest, InitCodeRunsAtCreation) {
+    CreateOrders();
+    EXPECT_EQ(Run("GuiStore([started])").Number, 1);
+    EXPECT_EQ(Run("GuiStore").Number, 1);
+}
+
+TEST_F(GuiScriptTest, SetsAndGetsProperties) {
+    CreateOrders();
+    Run("GuiControl([Amount])");
+    const struct {
+        const char* Set;
+        long double SetResult;
+        const char* Get;
+        long double Number;
+        const char* Text;
+    } cases[] = {
+        {"GuiSet([Left], 40)", 1, "GuiGet([Left])", 40, ""},
+        {"GuiSet([Left=5, Top=7])", 0, "GuiGet([Top])", 7, ""},
+        {"GuiSet([Left=5, Bogus=1])", 1, "GuiGet([Left])", 5, ""},
+        {"GuiSet([Text], 5)", 1, "GuiGet([Text])", 0, ""},
+        {"GuiSet([Text], [5])", 1, "GuiGet([Text])", 0, "5"},
+        {"GuiSet([Anchors], [*(+Right)])", 1, "GuiGet([Anchors])", 7, "(Left,Top,Right)"},
+        {"GuiSet([ReadOnly], [True])", 1, "GuiGet([ReadOnly])", 1, "True"},
+        {"GuiSet([OnChange=str('1')])", 0, "GuiEvent([Change])", 0, "1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.Set).Number, c.SetResult) << c.Set;
+        const auto got = Run(c.Get);
+        EXPECT_EQ(got.Number, c.Number) << c.Get;
+        EXPECT_EQ(got.Text, c.Text) << c.Get;
+    }
+}
+
+TEST_F(GuiScriptTest, FailuresCountErrors) {
+    const char* failures[] = {
+        "GuiControl", // no current instance
+        "GuiSelect([Missing], 1)",
+        "GuiParameters", // outside event code
+        "GuiStack(1)",
+        "GuiCreate([NoSuchClass])",
+        "GuiRegister([whatever.gui], 4)",
+    };
+    for (const char* call : failures) {
+        Run("GuiError(0)");
+        EXPECT_EQ(Run(call).Number, 0) << call;
+        EXPECT_EQ(Run("GuiError").Number, 1) << call;
+    }
+    CreateOrders();
+    const char* instanceFailures[] = {
+        "GuiGet([Nonsense])",
+        "GuiControl(99)",
+        "GuiCreate([Orders], [main], 1)", // the name exists
+        "GuiOwner(GuiInstance)",          // its own owner
+        "GuiControl(-1, GuiRun([Click]))",
+    };
+    for (const char* call : instanceFailures) {
+        Run("GuiError(0)");
+        Run(call);
+        EXPECT_EQ(Run("GuiError").Number, 1) << call;
+    }
+}
+
+TEST_F(GuiScriptTest, DestroyingFromItsOwnEventIsDeferred) {
+    CreateOrders();
+    Run("GuiControl([Ok], GuiEvent([Click], [Do(GuiDestroy, GuiControl([Amount], GuiSet([Text], [after])), "
+        "GuiStack(0, GuiInstance, 1))]))");
+    Run("GuiControl([Ok])");
+    EXPECT_EQ(Run("GuiStack(7, GuiRun([Click]))").Number, 0);
+    EXPECT_EQ(Run("GuiInstances").Number, 0);
+    EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
+TEST_F(GuiScriptTest, StaleHandlesNameNoInstance) {
+    const std::int32_t first = CreateOrders("one");
+    Run("GuiDestroy");
+    const std::int32_t second = static_cast<std::int32_t>(Run("GuiCreate([Orders], [two])").Number);
+    EXPECT_NE(first, second);
+    Run("GuiError(0)");
+    EXPECT_EQ(Run("GuiInstance(" + std::to_string(first) + ")").Number, 0);
+    EXPECT_EQ(Run("GuiError").Number, 1);
+    EXPECT_EQ(Run("GuiInstance(" + std::to_string(second) + ")").Text, "two");
+}
+
+TEST_F(GuiScriptTest, OwnedInstancesGoWithTheirOwner) {
+    const std::int32_t owner = CreateOrders("owner");
+    Run("GuiCreate([Orders], [child], 0, 0, " + std::to_string(owner) + ")");
+    EXPECT_EQ(Run("GuiOwner").Text, "owner");
+    EXPECT_EQ(Run("GuiInstances").Number, 2);
+    Run("GuiDestroy(" + std::to_string(owner) + ")");
+    EXPECT_EQ(Run("GuiInstances").Number, 0);
+}
+
+TEST_F(GuiScriptTest, StackAndStoredItems) {
+    CreateOrders();
+    EXPECT_EQ(Run("GuiStack(5, GuiStack)").Number, 5);
+    EXPECT_EQ(Run("GuiStack(5, GuiStack(0, [abc], 1))").Number, 0);
+    EXPECT_EQ(Run("GuiStack(1, GuiStack(2, GuiStack(1)))").Number, 1);
+    Run("GuiStore([x], 0, [GuiStack(3, 4) + 1])");
+    EXPECT_EQ(Run("GuiStore([x])").Number, 5);
+    EXPECT_EQ(Run("GuiStore([y], 9, [], 0)").Number, 9);
+    EXPECT_EQ(Run("GuiStore(0)").Number, 0); // a name is needed with 0
+    EXPECT_EQ(Run("GuiStore([nobody])").Number, 0);
+    Run("GuiError(0)");
+    EXPECT_EQ(Run("GuiStore([bad], 0, [GuiStack(])").Number, 0); // code that does not compile is not stored
+    EXPECT_EQ(Run("GuiError").Number, 1);
+    EXPECT_EQ(Run("GuiStore([bad])").Number, 0);
+    TakeErrors();
+    EXPECT_EQ(inspector->Current()->IndexOfStoredItem("Y"), 3);
+}
+
+TEST_F(GuiScriptTest, HiddenInstancesAndDestroyOnHide) {
+    CreateOrders("a");
+    Run("GuiCreate([Orders], [b])");
+    EXPECT_EQ(Run("GuiShow([b])").Text, "b");
+    EXPECT_EQ(Run("GuiDestroyHidden").Number, 1);
+    EXPECT_EQ(Run("GuiInstances(1)").Text, "b");
+    Run("GuiInstance([b], GuiControl(0, GuiSet([InstanceOptions], 1)))");
+    EXPECT_EQ(Run("GuiHide([b])").Number, 0);
+    EXPECT_EQ(Run("GuiInstances").Number, 0);
+}
+
+TEST_F(GuiScriptTest, SaveKeepsTheOldFileWhenItFails) {
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 1);
+    TFormInfo& form = *inspector->FindFormClass("Orders");
+    const std::string copy = sandbox->PathOf("copy.gui");
+    ASSERT_TRUE(inspector->SaveFormClass(form, copy, false));
+    EXPECT_EQ(sandbox->Contents("copy.gui"), WriteFormText(form));
+    // Another existing file is not overwritten without being asked.
+    EXPECT_FALSE(inspector->SaveFormClass(form, sandbox->PathOf("orders.gui"), false));
+    // A target that cannot be replaced leaves nothing behind.
+    std::filesystem::create_directories(sandbox->PathOf("taken.gui/inside"));
+    EXPECT_FALSE(inspector->SaveFormClass(form, sandbox->PathOf("taken.gui"), true));
+    EXPECT_TRUE(std::filesystem::is_directory(sandbox->PathOf("taken.gui/inside")));
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox->Folder))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2);
+    form.Flags |= kFormBinary;
+    ASSERT_TRUE(inspector->SaveFormClass(form, copy, false));
+    EXPECT_EQ(Run("GuiUnregisterAll").Number, 1);
+    EXPECT_EQ(Run("GuiRegister([" + copy + "])").Text, "Orders");
+}
+
+} // namespace
+} // namespace kq::gui
+
+namespace kq::gui {
+namespace {
+
+TEST_F(GuiScriptTest, SelectionsAndTheirEdges) {
+    const long double main = CreateOrders("main");
+    const long double other = Run("GuiCreate([Orders], [other])").Number;
+    Run("GuiInstance([main])");
+    const struct {
+        const char* Call;
+        long double Number;
+        const char* Text;
+        int Errors;
+    } cases[] = {
+        // The inner selection only wrote the pushed record.
+        {"GuiInstance([other], GuiInstance([main]))", main, "main", 0},
+        {"GuiInstance", main, "main", 0},
+        {"GuiCreate([Orders], [other])", other, "other", 0}, // reused, and now current
+        {"GuiInstance", other, "other", 0},
+        {"GuiControl(0)", 0, "Orders", 0},
+        {"GuiControl([Amount], GuiControl)", 3, "Amount", 0},
+        {"GuiControl", 0, "Orders", 0},
+        {"GuiSelect(12, 1)", 0, "", 1}, // a name, even when it holds a number
+        {"GuiSelect([main], [Ok], GuiInstance)", main, "main", 0},
+        {"GuiInstance", other, "other", 0},
+        {"GuiShow([main], 1)", 2, "main", 0}, // modal, answered at once by cancelling
+        {"GuiShow([other])", other, "other", 0},
+        {"GuiShow([other], 1)", 0, "", 1}, // visible without being modal
+        {"GuiShow([other], 0, 5)", other, "other", 0},
+        {"GuiRun([Click])", 0, "", 1}, // the form has no Click code
+        {"GuiControl(-5)", 0, "", 1},
+        {"GuiEvent([Nope])", 0, "", 1},
+        {"GuiEvent([Click], [x])", 0, "", 0},
+        {"GuiEvent([Click])", 0, "x", 0},
+        {"GuiEvent([Click], [])", 0, "", 0},
+        {"GuiEvent([Click])", 0, "", 0},
+        {"GuiRegistry", 1, "", 0},
+        {"GuiRegistry(1)", 0, "Orders", 0},
+        {"GuiRegistry(2)", 0, "", 1},
+        {"GuiInstances(2)", other, "other", 0},
+        {"GuiInstances(3)", 0, "", 1},
+    };
+    for (const auto& c : cases) {
+        Run("GuiError(0)");
+        const auto result = Run(c.Call);
+        EXPECT_EQ(result.Number, c.Number) << c.Call;
+        EXPECT_EQ(result.Text, c.Text) << c.Call;
+        EXPECT_EQ(Run("GuiError").Number, c.Errors) << c.Call;
+    }
+}
+
+TEST_F(GuiScriptTest, RaisedEventsAndTheirParameters) {
+    CreateOrders();
+    Run("GuiControl([Amount], GuiEvent([KeyDown], [GuiStack(0, GuiParameters(1) + GuiParameters(4) * 1000, "
+        "1)]))");
+    Run("GuiControl([Amount])");
+    // Missing parameters read 0, surplus ones are dropped.
+    EXPECT_EQ(Run("GuiStack(0, Do(GuiRun([KeyDown], 65), GuiStack))").Number, 65);
+    EXPECT_EQ(Run("GuiStack(0, Do(GuiRun([KeyDown], 65, 0, 0, 3, 99), GuiStack))").Number, 3065);
+    Run("GuiEvent([KeyDown], [GuiStack(0, GuiParameters, 1)])");
+    EXPECT_EQ(Run("GuiStack(0, Do(GuiRun([KeyDown]), GuiStack))").Number, 4);
+    // Init and Update visit every control, whatever the current one.
+    Run("GuiControl([Ok], GuiEvent([Update], [GuiStore([seen], GuiStore([seen]) + 1)]))");
+    Run("GuiControl([Amount], GuiEvent([Update], [GuiStore([seen], GuiStore([seen]) + 10)]))");
+    Run("GuiStore([seen], 0)");
+    Run("GuiError(0)");
+    Run("GuiControl([Amount], GuiRun([Update]))");
+    EXPECT_EQ(Run("GuiStore([seen])").Number, 11);
+    EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
+TEST_F(GuiScriptTest, StoredItemsAreLocalNamesOfEventCode) {
+    CreateOrders();
+    Run("GuiStore([total], 21)");
+    Run("GuiControl([Ok], GuiEvent([Click], [GuiStack(0, total * 2, 1)]))");
+    Run("GuiControl([Ok])");
+    EXPECT_EQ(Run("GuiStack(0, Do(GuiRun([Click]), GuiStack))").Number, 42);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(GuiScriptTest, PrivateCopiesOutliveTheirClass) {
+    CreateOrders();
+    TInstance& instance = *inspector->Current();
+    TFormInfo* formClass = inspector->FindFormClass("Orders");
+    ASSERT_TRUE(instance.UnshareDefinition());
+    EXPECT_NE(instance.Definition, formClass);
+    EXPECT_EQ(instance.FormClass(), formClass);
+    EXPECT_FALSE(instance.UnshareDefinition());          // already its own
+    EXPECT_EQ(Run("GuiUnregister([Orders])").Number, 1); // frees the class: no instance uses it
+    EXPECT_EQ(instance.FormClass(), instance.Definition);
+    EXPECT_EQ(Run("GuiHide").Number, instance.Handle);
+    EXPECT_EQ(Run("GuiControl([Amount], GuiGet([Text]))").Text, "12");
+}
+
+TEST_F(GuiScriptTest, LoadingClassesThatClash) {
+    std::ofstream(sandbox->PathOf("two.gui"), std::ios::binary)
+        << "GUILibrary(KQControl(EditForm: Name = str('Orders')), KQControl(EditForm: Name = str('Extra')))";
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 1);
+    EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("two.gui") + ", 1)").Number, 1);
+    EXPECT_EQ(Run("GuiRegistry").Number, 2);
+    EXPECT_EQ(Run("GuiRegistry(1)").Text, "Orders");
+    EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("two.gui") + ", 2)").Number, 3);
+    EXPECT_EQ(Run("GuiRegistry(4)").Text, "Extra2");
+    // A second library of the same name is refused.
+    std::ofstream(sandbox->PathOf("named.gui"), std::ios::binary)
+        << "GUILibrary('Tools', KQControl(EditForm: Name = str('T')))";
+    EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("named.gui") + ", 2)").Number, 5);
+    EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("named.gui") + ", 2)").Number, 0);
+    EXPECT_EQ(Run("GuiRegistry").Number, 5);
+    // Unregistering a library's last member frees the library; then the name is free again.
+    EXPECT_EQ(Run("GuiUnregister([T])").Number, 1);
+    EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("named.gui") + ", 2)").Number, 5);
+}
+
+} // namespace
+} // namespace kq::gui
+
+namespace kq::gui {
+namespace {
+
+TEST_F(GuiScriptTest, DestroyCodeThatDestroysAgainIsHarmless) {
+    CreateOrders();
+    Run("GuiEvent([Destroy], [Do(GuiStack(0, 7, 1), GuiDestroy, GuiDestroyAll)])");
+    EXPECT_EQ(Run("GuiStack(0, Do(GuiDestroy, GuiStack))").Number, 7); // the Destroy code ran
+    EXPECT_EQ(Run("GuiInstances").Number, 0);
+}
+
+TEST_F(GuiScriptTest, ObjectReferencesNameControlsOfTheirClass) {
+    std::ofstream(sandbox->PathOf("sample.gui"), std::ios::binary) << kSampleForm;
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("sample.gui") + ")").Number, 1);
+    Run("GuiCreate([Form1], [s])");
+    Run("GuiControl([Hint])");
+    const struct {
+        const char* Call;
+        long double Number;
+        const char* Text;
+        int Errors;
+    } cases[] = {
+        {"GuiGet([FocusControl])", 3, "Amount", 0},
+        {"GuiSet([FocusControl], [Tick])", 0, "", 1}, // a timer is no window control
+        {"GuiGet([FocusControl])", 3, "Amount", 0},   // unchanged
+        {"GuiSet([FocusControl], [Ok])", 1, "", 0},
+        {"GuiGet([FocusControl])", 2, "Ok", 0},
+        {"GuiSet([FocusControl], 4)", 1, "", 0},
+        {"GuiGet([FocusControl])", 4, "Box", 0},
+        {"GuiSet([FocusControl], 0)", 1, "", 0}, // no number and no name: the form
+        {"GuiGet([FocusControl])", 0, "Form1", 0},
+        {"GuiSet([FocusControl=str('')])", 0, "", 0},
+        {"GuiGet([FocusControl])", -1, "", 0}, // refers to nothing
+        {"GuiSet([FocusControl], 99)", 0, "", 1},
+    };
+    for (const auto& c : cases) {
+        Run("GuiError(0)");
+        const auto result = Run(c.Call);
+        EXPECT_EQ(result.Number, c.Number) << c.Call;
+        EXPECT_EQ(result.Text, c.Text) << c.Call;
+        EXPECT_EQ(Run("GuiError").Number, c.Errors) << c.Call;
+    }
+}
+
+TEST_F(GuiScriptTest, ArgumentsThatDestroyTheInstanceAreSafe) {
+    const char* calls[] = {
+        "GuiSet([Caption], GuiDestroy)",
+        "GuiStore([x], GuiDestroy)",
+        "GuiStore([x], 0, [1], GuiDestroy)",
+        "GuiGet(Do(GuiDestroy, [Caption]))",
+        "GuiControl([Ok], GuiSet([Caption], GuiDestroyAll))",
+        "GuiRun([Click], GuiDestroy)",
+        "GuiSelect([main], Do(GuiDestroy, 1))",
+        "GuiShow([main], GuiDestroy)",
+        "GuiCreate([Orders], [x], 0, 0, 0, GuiDestroyAll)",
+        "GuiInstance([main], GuiDestroy)",
+        "GuiOwner(GuiDestroy)",
+        "GuiEvent(Do(GuiDestroy, [Click]), [1])",
+        "GuiControl([Ok], GuiEvent([Click], GuiDestroy))",
+        "GuiCreate([Orders], [y], 0, 0, Do(GuiUnregister([Orders], 2), 0))",
+        "GuiShow(0, [Orders], Do(GuiUnregister([Orders], 2), [z]))",
+        "GuiUnregister([Orders], Do(GuiUnregister([Orders], 2), 2))",
+    };
+    for (const char* call : calls) {
+        Run("GuiRegister(" + sandbox->Q("orders.gui") + ", 1)");
+        Run("GuiCreate([Orders], [main])");
+        Run(call);
+        EXPECT_EQ(Run("GuiInstances").Number, 0) << call;
+    }
+}
+
+TEST_F(GuiScriptTest, DestroyCodeLinksNothingThatOutlivesIt) {
+    CreateOrders("a");
+    Run("GuiCreate([Orders], [b])");
+    Run("GuiInstance([a], GuiEvent([Destroy], [Do(GuiInstance([b], GuiOwner([a])), GuiShow(0, [Orders], [c]))]))");
+    Run("GuiDestroy([a])");
+    EXPECT_EQ(Run("GuiInstance([b], GuiOwner)").Number, 0);
+    EXPECT_EQ(Run("GuiInstance([c], GuiOwner)").Number, 0);
+    Run("GuiDestroyAll");
+    EXPECT_EQ(Run("GuiInstances").Number, 0);
+}
+
+TEST_F(GuiScriptTest, EventFramesCarryParameters) {
+    CreateOrders();
+    TInstance& instance = *inspector->Current();
+    TOnEventInfo& binding = *instance.AddBinding(3, "", kEventKeyDown, nullptr);
+    ASSERT_TRUE(inspector->BeginEvent(binding, instance, 3));
+    EXPECT_FALSE(inspector->BeginEvent(binding, instance, 3)); // a running binding does not run again
+    EXPECT_EQ(instance.BusyCount, 1);
+    EXPECT_TRUE(inspector->SetEventParameter(4, 1));
+    EXPECT_FALSE(inspector->SetEventParameter(5, 1)); // KeyDown has four
+    const struct {
+        int N;
+        std::int32_t Value;
+    } reads[] = {{0, 3}, {1, 0}, {4, 1}, {5, 0}, {-1, 0}};
+    for (const auto& c : reads)
+        EXPECT_EQ(inspector->EventParameter(c.N), c.Value) << c.N;
+    inspector->EndEvent();
+    EXPECT_EQ(instance.BusyCount, 0);
+    EXPECT_EQ(inspector->EventParameter(0), 0);
+    EXPECT_FALSE(inspector->SetEventParameter(1, 1));
+}
+
+} // namespace
+} // namespace kq::gui

@@ -1,0 +1,176 @@
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "guibuilder/qt/qt_instances.h"
+#include "tests/guibuilder/gui_script_fixture.h"
+
+namespace kq::gui {
+namespace {
+
+// Widgets of the tests live on Qt's off-screen platform.
+QApplication& Application() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "kq_guibuilder_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = QApplication::instance() != nullptr
+                                           ? static_cast<QApplication*>(QApplication::instance())
+                                           : new QApplication(argc, argv);
+    return *application;
+}
+
+class QtInstanceTest : public GuiScriptTest {
+protected:
+    void SetUp() override {
+        Application();
+        GuiScriptTest::SetUp();
+        auto services = std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>());
+        inspector = &services->Inspector();
+        InstallGuiBuilderServices(std::move(services));
+    }
+    template <class T> T* Child(const char* className, int index = 0) {
+        QWidget* form = InstanceWidget(*inspector->Current());
+        const QList<T*> children = form->findChildren<T*>();
+        return index < children.size() ? children[index] : nullptr;
+    }
+};
+
+TEST_F(QtInstanceTest, WidgetsShowTheModelAndRaiseEvents) {
+    CreateOrders();
+    Run("GuiSet([Caption=str('Orders'), Width=260, Height=120])");
+    Run("GuiControl([Ok], GuiSet([Left=10, Top=60, Caption=str('OK')]))");
+    Run("GuiControl([Amount], GuiSet([Left=10, Top=10, Width=160]))");
+    EXPECT_NE(Run("GuiShow").Number, 0);
+    QWidget* form = InstanceWidget(*inspector->Current());
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->windowTitle(), "Orders");
+    auto* edit = form->findChild<QLineEdit*>();
+    auto* button = form->findChild<QPushButton*>();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(edit->text(), "12");
+    EXPECT_EQ(button->geometry(), QRect(10, 60, 75, 25));
+    EXPECT_EQ(edit->focusPolicy(), Qt::StrongFocus);
+
+    // Typing reaches the model; a click runs the event code, which writes the edit back.
+    edit->setText("34");
+    emit edit->textEdited("34");
+    EXPECT_EQ(Run("GuiControl([Amount], GuiGet([Text]))").Text, "34");
+    button->click();
+    EXPECT_EQ(edit->text(), "Ok");
+    if (const char* shot = std::getenv("KQ_GUI_SCREENSHOT")) form->grab().save(shot);
+    Run("GuiHide");
+    EXPECT_FALSE(form->isVisible());
+    Run("GuiControl(0, GuiSet([Visible], [True]))"); // the form's own Visible shows its window
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Run("GuiSet([BorderStyle=None])").Number, 0);
+    EXPECT_EQ(Run("GuiGet([BorderStyle])").Text, "None");
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
+TEST_F(QtInstanceTest, DestroyingFromAClickIsSafe) {
+    CreateOrders();
+    Run("GuiShow");
+    Run("GuiControl([Ok], GuiEvent([Click], [GuiDestroy]))");
+    auto* button = InstanceWidget(*inspector->Current())->findChild<QPushButton*>();
+    button->click();
+    EXPECT_EQ(Run("GuiInstances").Number, 1); // freed from the event loop, after the click
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Run("GuiInstances").Number, 0);
+}
+
+TEST_F(QtInstanceTest, KeyCodeCanSwallowTheKey) {
+    const struct {
+        const char* Event;
+        const char* Code;
+        const char* Text;
+    } cases[] = {
+        {"KeyDown", "GuiStore([key], GuiParameters(1))", "12a"},
+        {"KeyDown", "GuiParameters(1, 0)", "12"},
+        {"KeyPress", "GuiParameters(1, 0)", "12"},
+    };
+    for (const auto& c : cases) {
+        Run("GuiDestroyAll");
+        Run("GuiUnregisterAll");
+        CreateOrders();
+        Run(std::string("GuiControl([Amount], GuiEvent([") + c.Event + "], [" + c.Code + "]))");
+        auto* edit = InstanceWidget(*inspector->Current())->findChild<QLineEdit*>();
+        edit->setCursorPosition(2);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        QApplication::sendEvent(edit, &press);
+        EXPECT_EQ(edit->text(), c.Text) << c.Event << " " << c.Code;
+        if (std::string(c.Code).find("key") != std::string::npos) {
+            EXPECT_EQ(Run("GuiStore([key])").Number, 'A'); // as a virtual-key number
+        }
+    }
+}
+
+TEST_F(QtInstanceTest, MouseParametersReachTheCode) {
+    CreateOrders();
+    Run("GuiControl([Ok], GuiEvent([MouseDown], [Do(GuiStore([x], GuiParameters(2)), GuiStore([ctrl], "
+        "GuiParameters(9)))]))");
+    auto* button = InstanceWidget(*inspector->Current())->findChild<QPushButton*>();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 7), button->mapToGlobal(QPointF(5, 7)),
+                      Qt::RightButton, Qt::RightButton, Qt::ControlModifier);
+    QApplication::sendEvent(button, &press);
+    EXPECT_EQ(Run("GuiStore([x])").Number, 5);
+    EXPECT_EQ(Run("GuiStore([ctrl])").Number, 1);
+}
+
+TEST_F(QtInstanceTest, ModalFormsEndWithTheirButtonsResult) {
+    CreateOrders();
+    Run("GuiControl([Ok], GuiSet([ModalResult], 1))");
+    auto* button = InstanceWidget(*inspector->Current())->findChild<QPushButton*>();
+    QTimer::singleShot(0, button, [button] { button->click(); });
+    EXPECT_EQ(Run("GuiShow([main], 1)").Number, 1);
+    EXPECT_FALSE(InstanceWidget(*inspector->Current())->isVisible());
+    // Hiding a modal form cancels it.
+    QTimer::singleShot(0, [this] { Run("GuiHide([main])"); });
+    EXPECT_EQ(Run("GuiShow([main], 1)").Number, 2);
+    // Destroying it while it shows ends it too.
+    QTimer::singleShot(0, [this] { Run("GuiDestroy([main])"); });
+    EXPECT_EQ(Run("GuiShow([main], 1)").Number, 2);
+    QApplication::processEvents();
+    EXPECT_EQ(Run("GuiInstances").Number, 0);
+}
+
+TEST_F(QtInstanceTest, ImagesShowTheirPicture) {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    image.save(QString::fromStdString(sandbox->PathOf("red.png")));
+    std::ofstream(sandbox->PathOf("pictures.gui"), std::ios::binary)
+        << "KQControl(EditForm: Name = str('Pictures'), Controls("
+           "KQControl(Image: Name = str('Kept'), InMemory = True, Image = Stream(1)),"
+           "KQControl(Image: Name = str('Linked'), Left = 50, Image = str('red.png')))),\r\nStream(1) = "
+           "PngImage("
+        << png.size() << ":" << png.toHex().toStdString() << ")";
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("pictures.gui") + ")").Number, 1);
+    Run("GuiCreate([Pictures])");
+    const QList<QLabel*> labels = InstanceWidget(*inspector->Current())->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    for (const QLabel* label : labels) {
+        EXPECT_EQ(label->pixmap().size(), QSize(4, 3)) << label->geometry().left();
+        EXPECT_EQ(label->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
+    }
+}
+
+} // namespace
+} // namespace kq::gui
