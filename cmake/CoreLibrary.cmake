@@ -15,11 +15,16 @@ add_custom_command(
 add_custom_target(kqcore_include_check DEPENDS ${CMAKE_BINARY_DIR}/core_is_free_of_qt.stamp)
 
 list(FILTER KQ_CORE_SOURCES INCLUDE REGEX "\\.cpp$")
+# The Windows-1252 table needs nothing beyond std: the DXF reader of the converter library shares it.
+list(FILTER KQ_CORE_SOURCES EXCLUDE REGEX "/kernel/windows1252\\.cpp$")
+add_library(kqwindows1252 STATIC ${PROJECT_SOURCE_DIR}/kernel/windows1252.cpp)
+target_include_directories(kqwindows1252 PUBLIC ${PROJECT_SOURCE_DIR})
+set_target_properties(kqwindows1252 PROPERTIES POSITION_INDEPENDENT_CODE ON)
 add_library(kqcore STATIC ${KQ_CORE_SOURCES})
 add_dependencies(kqcore kqcore_include_check)
 target_include_directories(kqcore PUBLIC ${PROJECT_SOURCE_DIR})
 find_package(ZLIB REQUIRED)
-target_link_libraries(kqcore PUBLIC ZLIB::ZLIB)
+target_link_libraries(kqcore PUBLIC ZLIB::ZLIB kqwindows1252)
 
 # The language catalogues lie beside the programs in the build tree; that folder is compiled in
 # as the fallback for programs that run from elsewhere in the build tree.

@@ -1,5 +1,7 @@
 #include "importers/dxf/dxf_vocabulary.h"
 
+#include "kernel/windows1252.h"
+
 #include <iconv.h>
 
 #include <charconv>
@@ -43,31 +45,6 @@ constexpr std::array<std::array<int, 3>, 10> kFixedAci = {{
 }};
 constexpr std::array<float, 5> kAciBrightness = {1.0f, 0.65f, 0.5f, 0.3f, 0.15f};
 constexpr float kAciGain = 1.2338709831f;
-
-// Unicode of the Windows-1252 bytes 0x80..0x9F (0 where the code page has no character).
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // The length of the valid UTF-8 sequence at Pos, 0 when none starts there.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
@@ -250,10 +227,8 @@ bool DxfReadInt(std::string_view text, std::int32_t& value) {
 
 std::string DxfCharToUtf8(unsigned char ch) {
     std::string out;
-    if (ch >= 0x80 && ch < 0xA0)
-        AppendUtf8(out, kCp1252High[ch - 0x80] ? kCp1252High[ch - 0x80] : 0xFFFD);
-    else
-        AppendUtf8(out, ch);
+    const char32_t character = Cp1252ToUnicode(ch);
+    AppendUtf8(out, character != 0 || ch == 0 ? character : U'\uFFFD');
     return out;
 }
 
