@@ -12,9 +12,11 @@
 #include "builtins/datetime.h"
 #include "builtins/events.h"
 #include "builtins/files.h"
+#include "builtins/function_registration.h"
 #include "builtins/gui_targets.h"
 #include "builtins/history.h"
 #include "builtins/math.h"
+#include "builtins/menus.h"
 #include "builtins/model_file_statements.h"
 #include "builtins/modeler.h"
 #include "builtins/position.h"
@@ -101,6 +103,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterResourceRegistrationBuiltins,
         RegisterAtomResourceListBuiltins,
         RegisterBackground2DBuiltins,
+        RegisterFunctionRegistrationBuiltins,
+        RegisterMenuBuiltins,
     };
     return registrations;
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "kernel/floating_bar.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/headless_support.h"
 
@@ -24,39 +25,6 @@ public:
     // Numbering belongs to the trace window; the plain output stays unnumbered.
     void TraceNumbers(bool on) override { Numbering = on; }
     bool Numbering = true;
-};
-
-class HeadlessFloatingBar : public FloatingBar {
-public:
-    explicit HeadlessFloatingBar(TUnavailableReporter& reporter) : Reporter_(reporter) {}
-    bool AddMenu(const std::string& caption, const std::string& parentCaption, const std::string& script,
-                 const std::string& shortCutText, bool checked, bool disabled) override;
-    bool DeleteMenu(const std::string& caption) override;
-    bool GrayMenu(const std::string& caption, bool gray) override;
-    bool MenuExists(const std::string& caption) override { return Find(caption) >= 0; }
-    std::string LastClickedItem() const override { return ""; }
-    bool ToggleLastClickedChecked() override { return false; }
-    bool ShowSpeedBar(int) override { return SpeedBars(); }
-    bool SetSpeedBarCaption(int, const std::string&) override { return SpeedBars(); }
-    bool HideSpeedBar(int) override { return SpeedBars(); }
-    bool ShowButton(int, int, const std::string&, const std::string&, const std::string&) override {
-        return SpeedBars();
-    }
-    bool HideButton(int, int) override { return SpeedBars(); }
-    int Height() const override { return 0; }
-
-    struct TMenuItem {
-        std::string Caption, Parent, Script, ShortCut;
-        bool Checked = false;
-        bool Disabled = false;
-    };
-    const std::vector<TMenuItem>& Items() const { return Items_; }
-
-private:
-    int Find(const std::string& caption) const;
-    bool SpeedBars();
-    TUnavailableReporter& Reporter_;
-    std::vector<TMenuItem> Items_;
 };
 
 class HeadlessMainWindow : public MainWindow {
@@ -78,15 +46,16 @@ public:
     void UpdateMainFormHeight() override {}
     bool CreateMainMenuBar(const std::string& caption,
                            std::function<void(const std::string&)> clickHandler) override;
-    FloatingBar& Bar() override { return *Bar_; }
+    TFloatingBarModel& Bar() override { return *Bar_; }
 
 private:
+    // The menus and speed bars are kept in memory; a button's picture must exist.
+    static std::unique_ptr<TFloatingBarModel> NewBar(std::function<void(const std::string&)> clickHandler);
     TUnavailableReporter& Reporter_;
     std::string Title_;
     std::string CloseScript_;
     int Height_ = 0, MaxHeight_ = 0, FrameHeight_ = 0;
-    std::unique_ptr<HeadlessFloatingBar> Bar_ = std::make_unique<HeadlessFloatingBar>(Reporter_);
-    std::function<void(const std::string&)> ClickHandler_;
+    std::unique_ptr<TFloatingBarModel> Bar_ = NewBar(nullptr);
 };
 
 // Run commands go to the handler that the simulator installs; the speed settings are kept.

@@ -66,7 +66,8 @@ TEST_F(HeadlessEnvironment, GanttJobsAreKeptAndFound) {
 }
 
 TEST_F(HeadlessEnvironment, MenusOfTheScriptBuiltBar) {
-    ASSERT_TRUE(Env.Main().CreateMainMenuBar("Model", nullptr));
+    EXPECT_FALSE(Env.Main().CreateMainMenuBar("Model", nullptr)); // no handler to run item code
+    ASSERT_TRUE(Env.Main().CreateMainMenuBar("Model", [](const std::string&) {}));
     EXPECT_EQ(Env.Main().Title(), "Model");
     FloatingBar& bar = Env.Main().Bar();
     EXPECT_TRUE(bar.AddMenu("&File", "", "", "", false, false));
