@@ -1,0 +1,94 @@
+#include "environment/qt_environment_services.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+
+#include "kernel/application.h"
+#include "kernel/callin.h"
+
+namespace kq {
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+TQtEnvironmentServices::TQtEnvironmentServices()
+    : Main_(std::make_unique<TformMain>([this](const std::string& script) { return RunCloseScript(script); })) {
+    PreviousSink_ = SetTraceSink([this](const std::string& text, bool isError) { Trace_.AddTraceLine(text, isError); });
+}
+
+TQtEnvironmentServices::~TQtEnvironmentServices() {
+    SetTraceSink(PreviousSink_);
+}
+
+bool TQtEnvironmentServices::RunCloseScript(const std::string& script) {
+    const int errorsBefore = Trace_.ErrorLineCount();
+    std::string ignored;
+    EvaluateToTextCallback(script, ignored);
+    return Trace_.ErrorLineCount() == errorsBefore;
+}
+
+void TQtEnvironmentServices::ShowInformation(const std::string& text) {
+    QMessageBox::information(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text));
+}
+
+TAnswer TQtEnvironmentServices::AskWarning(const std::string& text, TQuestionButtons buttons) {
+    QMessageBox::StandardButtons shown = QMessageBox::Yes | QMessageBox::No;
+    if (buttons == TQuestionButtons::YesNoCancel) shown |= QMessageBox::Cancel;
+    switch (QMessageBox::warning(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text), shown)) {
+    case QMessageBox::Yes:
+        return TAnswer::Yes;
+    case QMessageBox::No:
+        return TAnswer::No;
+    default:
+        return TAnswer::Cancel;
+    }
+}
+
+bool TQtEnvironmentServices::ConfirmOkCancel(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, Q(ApplicationTitle()), Q(text), QMessageBox::Ok | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    return box.exec() == QMessageBox::Ok;
+}
+
+bool TQtEnvironmentServices::ApplicationTerminating() const {
+    return TerminateRequested();
+}
+
+void TQtEnvironmentServices::ProcessMessages() {
+    QApplication::processEvents();
+}
+
+// Entries are the parts of Items between "/", numbered from 1; an empty part is a separator that
+// still takes its number. The menu waits for the choice; nothing chosen leaves 0.
+int TQtEnvironmentServices::ShowPopupMenu(int x, int y, const std::string& items) {
+    PopupMenuResult_ = 0;
+    QMenu menu;
+    const QStringList parts = Q(items + "/").split('/');
+    for (int index = 0; index + 1 < parts.size(); ++index) {
+        if (parts[index].isEmpty()) {
+            menu.addSeparator();
+            continue;
+        }
+        const int number = index + 1;
+        menu.addAction(parts[index], [this, number] { PopupMenuResult_ = number; });
+    }
+    menu.exec(QPoint(x, y));
+    return PopupMenuResult_;
+}
+
+void TQtEnvironmentServices::SetApplicationTitle(const std::string& title) {
+    HeadlessEnvironmentServices::SetApplicationTitle(title);
+    QApplication::setApplicationDisplayName(Q(title));
+}
+
+void TQtEnvironmentServices::Beep() {
+    QApplication::beep();
+}
+
+} // namespace kq

@@ -1,0 +1,43 @@
+#pragma once
+// The modelling environment with a display: the main window, the trace windows, message boxes and
+// popup menus are Qt windows. What has no window of its own yet keeps its headless behaviour.
+
+#include <memory>
+
+#include "environment/main_window.h"
+#include "environment/trace_window.h"
+#include "kernel/services/headless_environment_services.h"
+#include "kernel/services/trace.h"
+
+namespace kq {
+
+class TQtEnvironmentServices : public HeadlessEnvironmentServices {
+public:
+    // Trace lines go to the trace windows from now on, until the services are destroyed.
+    TQtEnvironmentServices();
+    ~TQtEnvironmentServices() override;
+
+    TQtTraceWindows& Trace() override { return Trace_; }
+    TformMain& Main() override { return *Main_; }
+
+    void ShowInformation(const std::string& text) override;
+    TAnswer AskWarning(const std::string& text, TQuestionButtons buttons) override;
+    bool ConfirmOkCancel(const std::string& text) override;
+    bool ApplicationTerminating() const override;
+    void ProcessMessages() override;
+    int ShowPopupMenu(int x, int y, const std::string& items) override;
+    int PopupMenuResult() const override { return PopupMenuResult_; }
+    void SetApplicationTitle(const std::string& title) override;
+    void Beep() override;
+
+private:
+    // Runs the close script; false when it wrote an error line.
+    bool RunCloseScript(const std::string& script);
+
+    TQtTraceWindows Trace_;
+    std::unique_ptr<TformMain> Main_;
+    TraceSink PreviousSink_;
+    int PopupMenuResult_ = 0;
+};
+
+} // namespace kq

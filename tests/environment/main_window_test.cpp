@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "builtins/function_table.h"
+#include "environment/qt_environment_services.h"
+#include "kernel/application.h"
+#include "kernel/services/service_registry.h"
+#include "tests/kernel/interpreter_fixture.h"
+
+namespace kq {
+namespace {
+
+// A script interpreter with the full function table and the Qt environment installed.
+class MainWindowTest : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        InitFunctionTable(interpreter);
+        saved_ = InstallEnvironmentServices(std::make_unique<TQtEnvironmentServices>());
+        folder_ = std::filesystem::temp_directory_path() / ("kq_env_" + std::to_string(::getpid()) + "_" +
+                                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+        picture_ = (folder_ / "pic.bmp").string();
+        WritePicture(picture_);
+    }
+    void TearDown() override {
+        InstallEnvironmentServices(std::move(saved_));
+        std::filesystem::remove_all(folder_);
+        InterpreterTest::TearDown();
+    }
+
+    static void WritePicture(const std::string& file) {
+        // A 1 x 1 bitmap: file header, info header, one pixel padded to four bytes.
+        const unsigned char bytes[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0,
+                                       1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0};
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+
+    long double Run(const std::string& script) {
+        std::string text;
+        return interpreter.ExecuteCommand(script, text);
+    }
+    TQtEnvironmentServices& Env() { return static_cast<TQtEnvironmentServices&>(Environment()); }
+    TformMain& Main() { return Env().Main(); }
+    QMenu* MenuOf(const QString& title) {
+        for (QAction* action : Main().menuBar()->actions())
+            if (action->text() == title) return action->menu();
+        return nullptr;
+    }
+    static QAction* ActionOf(QMenu& menu, const QString& text) {
+        for (QAction* action : menu.actions())
+            if (action->text() == text) return action;
+        return nullptr;
+    }
+
+    std::string picture_;
+
+private:
+    std::unique_ptr<EnvironmentServices> saved_;
+    std::filesystem::path folder_;
+};
+
+TEST_F(MainWindowTest, ScriptBuiltMenusRunTheirItemCode) {
+    Run("NewMenu([Menus])");
+    EXPECT_EQ(Main().windowTitle(), "Menus");
+    EXPECT_TRUE(Main().isVisible());
+    Run("AddMenu([&File], [], [])");
+    Run("AddMenu([&Count], [&File], [v := v + 1], [Ctrl+K])");
+    Run("AddMenu([-], [&File], [])");
+    Run("AddMenu([&Check], [&File], [v := 10 * MenuChecked])");
+    Run("AddMenu([&Now], [], [v := 99])");
+    QMenu* file = MenuOf("&File");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->actions().size(), 3);
+    EXPECT_TRUE(file->actions()[1]->isSeparator());
+    QAction* count = ActionOf(*file, "&Count");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+    count->trigger();
+    count = ActionOf(*MenuOf("&File"), "&Count");
+    count->trigger();
+    EXPECT_EQ(Run("v"), 2);
+    ActionOf(*MenuOf("&File"), "&Check")->trigger();
+    EXPECT_EQ(Run("v"), 10);
+    EXPECT_TRUE(ActionOf(*MenuOf("&File"), "&Check")->isChecked());
+    Run("GrayMenu([&Count], 1)");
+    EXPECT_FALSE(ActionOf(*MenuOf("&File"), "&Count")->isEnabled());
+    Main().menuBar()->actions().last()->trigger(); // a top-level item without sub-items runs at once
+    EXPECT_EQ(Run("v"), 99);
+    Run("DeleteMenu([&File])");
+    EXPECT_EQ(MenuOf("&File"), nullptr);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(MainWindowTest, SpeedBarsShowImagesSeparatorsAndHints) {
+    Run("NewMenu([Bars])");
+    Run("ShowButton(2, 0, [v := 7], [Seven], [" + picture_ + "])");
+    Run("ShowButton(2, 3, [], [Later], [" + picture_ + "])");
+    QToolBar* bar = Main().Bar().ToolBarOf(2);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisibleTo(&Main()));
+    Run("ShowSpeedBar(2, [&Tools])");
+    bar = Main().Bar().ToolBarOf(2);
+    EXPECT_TRUE(bar->isVisibleTo(&Main()));
+    EXPECT_EQ(bar->windowTitle(), "Tools");
+    ASSERT_EQ(bar->actions().size(), 3);
+    EXPECT_FALSE(bar->actions()[0]->icon().isNull());
+    EXPECT_EQ(bar->actions()[0]->toolTip(), "Seven");
+    EXPECT_TRUE(bar->actions()[1]->isSeparator());
+    bar->actions()[0]->trigger();
+    EXPECT_EQ(Run("v"), 7);
+    Main().UpdateMainFormHeight();
+    EXPECT_GE(Main().height(), bar->sizeHint().height());
+    std::unique_ptr<QMenu> menu(Main().createPopupMenu());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "&0 Tools");
+    EXPECT_TRUE(menu->actions()[0]->isChecked());
+    menu->actions()[0]->trigger();
+    EXPECT_FALSE(Main().Bar().ToolBarOf(2)->isVisibleTo(&Main()));
+}
+
+TEST_F(MainWindowTest, CloseScriptDecidesAndAFailingOneLetsTheWindowClose) {
+    Run("NewMenu([Closing])");
+    Run("Terminator([v := 3])");
+    EXPECT_FALSE(Main().close());
+    EXPECT_EQ(Run("v"), 3);
+    EXPECT_FALSE(TerminateRequested());
+    Run("Terminator([NoSuchFunction(1)])");
+    EXPECT_TRUE(Main().close());
+    EXPECT_TRUE(TerminateRequested());
+}
+
+} // namespace
+} // namespace kq
