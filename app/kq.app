@@ -66,7 +66,7 @@ ShowButton(1, 0, [Do(gString(65535) := GetFileOpen([], [Model files (*.mod)|*.mo
            [Open a model], PDir([icons/open.bmp]));
 ShowButton(1, 0, [If(StringLength(gString(65535)) > 0, Do(StartFileSave(gString(65535)), SaveModel, FileClose))],
            [Save the model], PDir([icons/save.bmp]));
-ShowButton(1, 3, [Reset], [Reset], PDir([icons/reset.bmp]));
+ShowButton(1, 4, [Reset], [Reset], PDir([icons/reset.bmp]));
 ShowButton(1, 0, [Run], [Run], PDir([icons/run.bmp]));
 ShowButton(1, 0, [Step], [Step one event], PDir([icons/step.bmp]));
 ShowButton(1, 0, [Stop], [Stop], PDir([icons/stop.bmp]));

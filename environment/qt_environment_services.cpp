@@ -1,6 +1,7 @@
 #include "environment/qt_environment_services.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -20,9 +21,17 @@ QString Q(const std::string& text) {
 TQtEnvironmentServices::TQtEnvironmentServices()
     : Main_(std::make_unique<TformMain>([this](const std::string& script) { return RunCloseScript(script); })) {
     PreviousSink_ = SetTraceSink([this](const std::string& text, bool isError) { Trace_.AddTraceLine(text, isError); });
+    Run().SetNumberInput([](const std::string& prompt, double value, double minimum, double maximum, int decimals) {
+        bool ok = false;
+        const double answer = QInputDialog::getDouble(QApplication::activeWindow(), Q(kApplicationTitle), Q(prompt),
+                                                      value, minimum, maximum, decimals, &ok);
+        return ok ? answer : value;
+    });
+    RunWindow_ = std::make_unique<TformRun>(Run());
 }
 
 TQtEnvironmentServices::~TQtEnvironmentServices() {
+    Run().SetNumberInput(nullptr);
     SetTraceSink(PreviousSink_);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "environment/main_window.h"
+#include "environment/run_control_window.h"
 #include "environment/trace_window.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/trace.h"
@@ -19,6 +20,7 @@ public:
 
     TQtTraceWindows& Trace() override { return Trace_; }
     TformMain& Main() override { return *Main_; }
+    TformRun& RunWindow() { return *RunWindow_; }
 
     void ShowInformation(const std::string& text) override;
     TAnswer AskWarning(const std::string& text, TQuestionButtons buttons) override;
@@ -36,6 +38,7 @@ private:
 
     TQtTraceWindows Trace_;
     std::unique_ptr<TformMain> Main_;
+    std::unique_ptr<TformRun> RunWindow_;
     TraceSink PreviousSink_;
     int PopupMenuResult_ = 0;
 };

@@ -37,25 +37,6 @@ std::unique_ptr<TFloatingBarModel> HeadlessMainWindow::NewBar(std::function<void
         });
 }
 
-// Run control ---------------------------------------------------------------------------------
-
-void HeadlessRunControl::RunCommand(int command) {
-    if (Handler_)
-        Handler_(command);
-}
-
-void HeadlessRunControl::SetSpeedSlider(double speed) {
-    RunType = kSliderRunType;
-    Speed_ = speed;
-    SliderPosition = std::pow(std::max(speed, 0.0) * 1000.0, 0.25);
-}
-
-void HeadlessRunControl::SetSynchro(bool synchronised, double speed) {
-    Synchronised_ = synchronised;
-    if (RunType == kSynchronisedRunType)
-        Speed_ = speed;
-}
-
 // Debugger ------------------------------------------------------------------------------------
 
 std::uint64_t HeadlessDebugger::Add(unsigned __int128& total, std::uint64_t startTicks) {

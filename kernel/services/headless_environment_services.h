@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "kernel/floating_bar.h"
+#include "kernel/run_controller.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/headless_support.h"
 
@@ -56,28 +57,6 @@ private:
     std::string CloseScript_;
     int Height_ = 0, MaxHeight_ = 0, FrameHeight_ = 0;
     std::unique_ptr<TFloatingBarModel> Bar_ = NewBar(nullptr);
-};
-
-// Run commands go to the handler that the simulator installs; the speed settings are kept.
-class HeadlessRunControl : public RunControl {
-public:
-    void SetCommandHandler(std::function<void(int)> handler) { Handler_ = std::move(handler); }
-    void RunCommand(int command) override;
-    void doRunChangeTo(int runType) override { RunType = runType; }
-    void SetSpeedSlider(double speed) override;
-    void SetSynchro(bool synchronised, double speed) override;
-    bool Synchronised() const override { return Synchronised_; }
-    double SpeedFactor() const override { return Speed_; }
-
-    static constexpr int kSliderRunType = 1;
-    static constexpr int kSynchronisedRunType = 2;
-    int RunType = kSynchronisedRunType;
-    double SliderPosition = 0;
-
-private:
-    std::function<void(int)> Handler_;
-    bool Synchronised_ = false;
-    double Speed_ = 1;
 };
 
 class HeadlessDebugger : public DebuggerForm {
@@ -326,7 +305,7 @@ public:
     void CreateWindows() override {}
     TraceWindows& Trace() override { return Trace_; }
     MainWindow& Main() override { return Main_; }
-    HeadlessRunControl& Run() override { return Run_; }
+    TRunController& Run() override { return Run_; }
     DebuggerForm& Debugger() override { return Debugger_; }
     ChartRegistry& Charts() override { return Charts_; }
     GanttChart& Gantt() override { return Gantt_; }
@@ -410,7 +389,7 @@ private:
     TUnavailableReporter Reporter_;
     HeadlessTraceWindows Trace_;
     HeadlessMainWindow Main_{Reporter_};
-    HeadlessRunControl Run_;
+    TRunController Run_;
     HeadlessDebugger Debugger_{Reporter_};
     HeadlessCharts Charts_{Reporter_};
     HeadlessGantt Gantt_{Reporter_};

@@ -5,36 +5,20 @@
 #include <QMenuBar>
 #include <QToolBar>
 
-#include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
-#include "builtins/function_table.h"
-#include "environment/qt_environment_services.h"
 #include "kernel/application.h"
-#include "kernel/services/service_registry.h"
-#include "tests/kernel/interpreter_fixture.h"
+#include "tests/environment/window_script_fixture.h"
 
 namespace kq {
 namespace {
 
-// A script interpreter with the full function table and the Qt environment installed.
-class MainWindowTest : public InterpreterTest {
+class MainWindowTest : public WindowScriptTest {
 protected:
     void SetUp() override {
-        InterpreterTest::SetUp();
-        InitFunctionTable(interpreter);
-        saved_ = InstallEnvironmentServices(std::make_unique<TQtEnvironmentServices>());
-        folder_ = std::filesystem::temp_directory_path() / ("kq_env_" + std::to_string(::getpid()) + "_" +
-                                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-        picture_ = (folder_ / "pic.bmp").string();
+        WindowScriptTest::SetUp();
+        picture_ = (Folder / "pic.bmp").string();
         WritePicture(picture_);
-    }
-    void TearDown() override {
-        InstallEnvironmentServices(std::move(saved_));
-        std::filesystem::remove_all(folder_);
-        InterpreterTest::TearDown();
     }
 
     static void WritePicture(const std::string& file) {
@@ -45,11 +29,6 @@ protected:
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
     }
 
-    long double Run(const std::string& script) {
-        std::string text;
-        return interpreter.ExecuteCommand(script, text);
-    }
-    TQtEnvironmentServices& Env() { return static_cast<TQtEnvironmentServices&>(Environment()); }
     TformMain& Main() { return Env().Main(); }
     QMenu* MenuOf(const QString& title) {
         for (QAction* action : Main().menuBar()->actions())
@@ -63,10 +42,6 @@ protected:
     }
 
     std::string picture_;
-
-private:
-    std::unique_ptr<EnvironmentServices> saved_;
-    std::filesystem::path folder_;
 };
 
 TEST_F(MainWindowTest, ScriptBuiltMenusRunTheirItemCode) {
