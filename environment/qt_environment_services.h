@@ -6,6 +6,7 @@
 
 #include "environment/main_window.h"
 #include "environment/run_control_window.h"
+#include "environment/table_editor.h"
 #include "environment/trace_window.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/trace.h"
@@ -21,6 +22,7 @@ public:
     TQtTraceWindows& Trace() override { return Trace_; }
     TformMain& Main() override { return *Main_; }
     TformRun& RunWindow() { return *RunWindow_; }
+    TformTableEdit& TableEdit() override { return *TableEdit_; }
 
     void ShowInformation(const std::string& text) override;
     TAnswer AskWarning(const std::string& text, TQuestionButtons buttons) override;
@@ -39,6 +41,7 @@ private:
     TQtTraceWindows Trace_;
     std::unique_ptr<TformMain> Main_;
     std::unique_ptr<TformRun> RunWindow_;
+    std::unique_ptr<TformTableEdit> TableEdit_ = std::make_unique<TformTableEdit>();
     TraceSink PreviousSink_;
     int PopupMenuResult_ = 0;
 };
