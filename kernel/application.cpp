@@ -16,6 +16,7 @@
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/preferences.h"
+#include "kernel/preferences_store.h"
 #include "kernel/restore_on_exit.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/guibuilder_services.h"
@@ -74,6 +75,19 @@ void WarnOfLowColourDepth() {
         text += GetLangText(id);
     }
     AddTraceLine(text, false);
+}
+
+// The user's settings over the defaults; a work folder given on the command line stays in force.
+// The internet values reach the links.
+void ReadUserSettings(const std::string& workFolder) {
+    ReadSettings(Settings(), gPreferences, gAppScheme);
+    if (!workFolder.empty()) {
+        gPreferences.WorkDirectory = workFolder;
+        if (workFolder.back() != '/') gPreferences.WorkDirectory += '/';
+    }
+    const TPreferences& p = gPreferences;
+    Links().SetLinkDefaults({p.MailInPort, p.MailOutPort, p.SocketOutPort, p.SocketInPort, p.MailInHost,
+                             p.MailOutHost, p.SocketOutHost, p.UserID, p.Password, p.Email});
 }
 
 void PaintViews() {
@@ -163,6 +177,7 @@ void TKQApplication::StartServices(const TStartupArguments& arguments) {
     environment.CreateWindows();
     InitializeCore(workFolder);
     OwnsCore_ = true;
+    ReadUserSettings(workFolder);
     views.CreateResourceWindows();
     WarnOfLowColourDepth();
     Links().Serial().InitSerialPorts(EvaluateToTextCallback);

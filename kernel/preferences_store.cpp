@@ -294,6 +294,15 @@ void LoadPreferences(SettingsServices& settings, TPreferences& prefs, TAppScheme
     ApplyAppearanceScheme(scheme, prefs);
 }
 
+std::vector<std::string> ListSchemes(SettingsServices& settings) {
+    return settings.SubkeyNames("\\Appearances");
+}
+
+void ReadSettings(SettingsServices& settings, TPreferences& prefs, TAppScheme& scheme) {
+    if (ListSchemes(settings).empty()) SaveAppearanceScheme(settings, "Default", DefaultAppScheme());
+    LoadPreferences(settings, prefs, scheme);
+}
+
 bool SavePreferences(SettingsServices& settings, const TPreferences& prefs, const TAppScheme& scheme) {
     TPreferences copy = prefs;
     TSaver saver(settings);

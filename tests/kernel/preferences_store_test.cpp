@@ -310,5 +310,20 @@ TEST(PreferencesStore, SaveReportsAStoreThatCannotBeWritten) {
     EXPECT_FALSE(SavePreferences(store, Defaults(), DefaultAppScheme()));
 }
 
+TEST(PreferencesStore, StartWithAnEmptyStoreStoresTheDefaultScheme) {
+    HeadlessSettingsServices settings;
+    TPreferences prefs;
+    TAppScheme scheme;
+    ReadSettings(settings, prefs, scheme);
+    EXPECT_EQ(ListSchemes(settings), (std::vector<std::string>{"Default"}));
+    EXPECT_EQ(settings.ReadInteger("\\Appearances\\Default\\Editor\\Background", "Color1").Value, 0xDDDDDD);
+    EXPECT_EQ(settings.SubkeyNames("\\Appearances\\Default"), (std::vector<std::string>{"2D", "3D", "Editor"}));
+    // Only the scheme was written: every other value is still missing.
+    EXPECT_TRUE(settings.ValueNames("\\General").empty());
+    SaveAppearanceScheme(settings, "Mine", DefaultAppScheme());
+    ReadSettings(settings, prefs, scheme);
+    EXPECT_EQ(ListSchemes(settings), (std::vector<std::string>{"Default", "Mine"}));
+}
+
 } // namespace
 } // namespace kq
