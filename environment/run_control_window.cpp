@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "environment/form_placement.h"
 #include "kernel/lang_texts.h"
 #include "kernel/table_window.h"
 
@@ -25,6 +26,7 @@ constexpr int kGlyphSize = 21;
 constexpr int kResetCommand = 1, kRunCommand = 2, kStopCommand = 3, kStepCommand = 5;
 constexpr int kRecordOnCommand = 7, kRecordOffCommand = 8;
 constexpr int kFirstRunTypeText = 9838;
+constexpr const char* kFormName = "formRun";
 
 QString LangText(int number) {
     return QString::fromStdString(GetLangText(number));
@@ -152,9 +154,11 @@ TformRun::TformRun(TRunController& controller)
     });
     Controller_.SetChangeListener([this] { ShowController(); });
     ShowController();
+    RestoreFormPlacement(*this, kFormName);
 }
 
 TformRun::~TformRun() {
+    SaveFormPlacement(*this, kFormName);
     Controller_.SetChangeListener(nullptr);
 }
 
