@@ -4,13 +4,21 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+
+#include <thread>
 
 #include "kernel/application.h"
 #include "kernel/callin.h"
+#include "kernel/program_folder.h"
 
 namespace kq {
 
 namespace {
+
+constexpr int kSplashWidth = 400, kSplashHeight = 200, kSplashTitlePoints = 18;
+constexpr const char* kApplicationSplashFile = "kqIntro.spl";
+constexpr std::chrono::milliseconds kSplashTime{3456};
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -89,6 +97,54 @@ int TQtEnvironmentServices::ShowPopupMenu(int x, int y, const std::string& items
     }
     menu.exec(QPoint(x, y));
     return PopupMenuResult_;
+}
+
+void TQtEnvironmentServices::ShowError(const std::string& text) {
+    QMessageBox::critical(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text));
+}
+
+bool TQtEnvironmentServices::InformOrAbort(const std::string& text) {
+    return QMessageBox::information(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text),
+                                    QMessageBox::Ok | QMessageBox::Abort) == QMessageBox::Abort;
+}
+
+// The standard splash: the program's title on a plain picture.
+void TQtEnvironmentServices::ShowStandardSplash() {
+    QPixmap picture(kSplashWidth, kSplashHeight);
+    picture.fill(QColor(0, 64, 128));
+    QPainter painter(&picture);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPointSize(kSplashTitlePoints);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(picture.rect(), Qt::AlignCenter, Q(kApplicationTitle));
+    painter.end();
+    ShowSplash(picture);
+}
+
+// The application's own splash picture lies beside the program; one that does not load gives the
+// standard splash.
+void TQtEnvironmentServices::ShowApplicationSplash() {
+    QPixmap picture;
+    if (!picture.load(Q(ProgramFolder() + kApplicationSplashFile))) return ShowStandardSplash();
+    ShowSplash(picture);
+}
+
+void TQtEnvironmentServices::ShowSplash(const QPixmap& picture) {
+    Splash_ = std::make_unique<QSplashScreen>(picture);
+    Splash_->show();
+    QApplication::processEvents();
+}
+
+void TQtEnvironmentServices::CloseSplash() {
+    if (!Splash_) return;
+    while (std::chrono::steady_clock::now() - Started_ < kSplashTime) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Splash_->close();
+    Splash_.reset();
 }
 
 void TQtEnvironmentServices::SetApplicationTitle(const std::string& title) {

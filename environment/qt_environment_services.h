@@ -2,6 +2,10 @@
 // The modelling environment with a display: the main window, the trace windows, message boxes and
 // popup menus are Qt windows. What has no window of its own yet keeps its headless behaviour.
 
+#include <QPixmap>
+#include <QSplashScreen>
+
+#include <chrono>
 #include <memory>
 
 #include "environment/main_window.h"
@@ -25,6 +29,12 @@ public:
     TformTableEdit& TableEdit() override { return *TableEdit_; }
 
     void ShowInformation(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    bool InformOrAbort(const std::string& text) override;
+    void ShowStandardSplash() override;
+    void ShowApplicationSplash() override;
+    // The splash stays at least the splash time after the services were made.
+    void CloseSplash() override;
     TAnswer AskWarning(const std::string& text, TQuestionButtons buttons) override;
     bool ConfirmOkCancel(const std::string& text) override;
     bool ApplicationTerminating() const override;
@@ -42,7 +52,11 @@ private:
     std::unique_ptr<TformMain> Main_;
     std::unique_ptr<TformRun> RunWindow_;
     std::unique_ptr<TformTableEdit> TableEdit_ = std::make_unique<TformTableEdit>();
+    void ShowSplash(const QPixmap& picture);
+
     TraceSink PreviousSink_;
+    std::chrono::steady_clock::time_point Started_ = std::chrono::steady_clock::now();
+    std::unique_ptr<QSplashScreen> Splash_;
     int PopupMenuResult_ = 0;
 };
 

@@ -67,14 +67,15 @@ std::string EnterProgramFolder(const std::string& programFolder) {
     return startFolder;
 }
 
-void WarnOfLowColourDepth() {
-    if (Views().GetScreenBitsPerPixel() >= kLowColourDepth) return;
+// True when the modeller chose to abort.
+bool WarnOfLowColourDepth() {
+    if (Views().GetScreenBitsPerPixel() >= kLowColourDepth) return false;
     std::string text;
     for (int id : kColourWarningTexts) {
         if (!text.empty()) text += '\r';
         text += GetLangText(id);
     }
-    AddTraceLine(text, false);
+    return Environment().InformOrAbort(text);
 }
 
 // The user's settings over the defaults; a work folder given on the command line stays in force.
@@ -179,7 +180,7 @@ void TKQApplication::StartServices(const TStartupArguments& arguments) {
     OwnsCore_ = true;
     ReadUserSettings(workFolder);
     views.CreateResourceWindows();
-    WarnOfLowColourDepth();
+    if (WarnOfLowColourDepth()) Shutdown();
     Links().Serial().InitSerialPorts(EvaluateToTextCallback);
     Links().Web().CreateWebLinks();
     Importers().PrepareDxfLibrary(arguments.ProgramFolder + "libKelvacad.so");
@@ -189,14 +190,14 @@ void TKQApplication::StartServices(const TStartupArguments& arguments) {
 
 bool TKQApplication::StartDrawing() {
     if (gPreferences.GraphicsApi != 0) {
-        AddTraceLine("Unknown graphics api selected.", true);
+        Environment().ShowError("Unknown graphics api selected.");
         return false;
     }
     IAnimClassFactory& factory = Views().AnimClassFactory();
     try {
         factory.Initialize();
     } catch (const EAnimEngine& error) {
-        AddTraceLine(std::string("Could not load OpenGL. ") + error.what(), true);
+        Environment().ShowError(std::string("Could not load OpenGL. ") + error.what());
         return false;
     }
     Views().SetTextureFonts(factory.CreateDrawText());

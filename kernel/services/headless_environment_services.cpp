@@ -340,6 +340,15 @@ void HeadlessEnvironmentServices::ShowInformation(const std::string& text) {
     AddTraceLine(text, false);
 }
 
+void HeadlessEnvironmentServices::ShowError(const std::string& text) {
+    AddTraceLine(text, true);
+}
+
+bool HeadlessEnvironmentServices::InformOrAbort(const std::string& text) {
+    AddTraceLine(text, false);
+    return false;
+}
+
 void HeadlessEnvironmentServices::ShowAppearanceError(const std::string& message) {
     AddTraceLine(message, true);
 }

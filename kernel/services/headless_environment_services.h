@@ -318,6 +318,10 @@ public:
     TDebugNodeInfo* GetDebugNodeInfo(TScriptNode* node) override;
     // The information is a line of the message tracer.
     void ShowInformation(const std::string& text) override;
+    // The error is a line of the error tracer.
+    void ShowError(const std::string& text) override;
+    // The information is a line of the message tracer; nobody can abort.
+    bool InformOrAbort(const std::string& text) override;
     // No question can be shown: the asker decides what a question without an answer means.
     TAnswer AskWarning(const std::string&, TQuestionButtons) override { return TAnswer::NotShown; }
     bool ApplicationTerminating() const override { return false; }
