@@ -144,9 +144,15 @@ long double RegisterModel3D(int paramCount, TScriptNode* node, std::string& resu
     return Views().Models3D().AddModel(file, name, transformation);
 }
 
+long double UnregisterIcons(int, TScriptNode*, std::string& result) {
+    result.clear();
+    Views().Icons2D().Clear();
+    return 0;
+}
+
 const TFunctionTableRow kResourceRegistrationRoutines[] = {
     {47, RegisterIcon},      {685, RegisterVRSound},  {1214, RegisterMaterial},
-    {1215, RegisterModel3D}, {1216, RegisterTexture},
+    {1215, RegisterModel3D}, {1216, RegisterTexture}, {122, UnregisterIcons},
 };
 
 } // namespace

@@ -44,6 +44,7 @@ protected:
         Items_.push_back(std::move(record));
         return Count();
     }
+    void RemoveAll() { Items_.clear(); }
 
 private:
     std::vector<Record> Items_;
@@ -53,6 +54,7 @@ class THeadlessIcons : public THeadlessResourceList<T2DIcons, R2DIcon> {
 public:
     std::int32_t AddIcon(const std::string& fileName, const std::string& name,
                          TResourceExtraInfo extraInfo) override;
+    void Clear() override { RemoveAll(); }
 };
 
 class THeadlessTextures : public THeadlessResourceList<TTextures, RTexture> {

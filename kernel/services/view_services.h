@@ -412,6 +412,8 @@ public:
     // Raises MMException "Cannot add 2D icon with extension '%s'.".
     virtual std::int32_t AddIcon(const std::string& fileName, const std::string& name,
                                  TResourceExtraInfo extraInfo) = 0;
+    // Removes every icon; the numbers are handed out from 1 again.
+    virtual void Clear() = 0;
 };
 
 class TTextures : public IMMResource<RTexture> {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kernel/lang_texts.h"
 #include "tests/builtins/script_test_fixture.h"
 
@@ -62,6 +64,12 @@ TEST_F(FunctionRegistrationBuiltins, UnregisterInvalidateAndWithdrawAll) {
     EXPECT_EQ(Run("FunctionExists([Stub])").Number, 0);
     EXPECT_EQ(Run("CategoryExists([Mine])").Number, 0);
     EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(FunctionRegistrationBuiltins, RegistrationAndMenuBuiltInsAreBuilt) {
+    const std::vector<int> unbuilt = UnbuiltIds(interpreter);
+    for (const int id : {75, 903, 902, 483, 74, 290, 576, 411, 412, 413, 18, 587, 265, 261, 262, 263, 264, 183})
+        EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;
 }
 
 } // namespace
