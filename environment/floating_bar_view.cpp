@@ -47,6 +47,9 @@ void TQtFloatingBar::Rebuild() {
 
 // The old menus may be the ones whose action is running: they go once the event loop comes back.
 void TQtFloatingBar::RebuildMenus() {
+    for (QPointer<QAction>& action : ShortCuts_)
+        if (action) Window_.removeAction(action); // no old shortcut may answer meanwhile
+    ShortCuts_.clear();
     for (QPointer<QObject>& object : Built_)
         if (object) object->deleteLater();
     Built_.clear();
@@ -91,6 +94,7 @@ void TQtFloatingBar::AddItems(QMenu& menu, const TMenuItemNode& parent) {
             action->setShortcut(KeySequenceOf(*item->ShortCut));
             // Shortcuts act while the main window has the focus, menus open or not.
             Window_.addAction(action);
+            ShortCuts_.emplace_back(action);
         }
         const TMenuItemNode* node = item.get();
         QObject::connect(action, &QAction::triggered, [this, node] { Click(*node); });

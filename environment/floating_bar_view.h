@@ -10,6 +10,7 @@
 
 #include "kernel/floating_bar.h"
 
+class QAction;
 class QMainWindow;
 class QMenu;
 class QToolBar;
@@ -41,6 +42,7 @@ private:
 
     QMainWindow& Window_;
     std::vector<QPointer<QObject>> Built_; // menus and actions of the current build
+    std::vector<QPointer<QAction>> ShortCuts_;
     std::map<int, QPointer<QToolBar>> ToolBars_;
 };
 

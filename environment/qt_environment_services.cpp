@@ -28,7 +28,11 @@ QString Q(const std::string& text) {
 
 TQtEnvironmentServices::TQtEnvironmentServices()
     : Main_(std::make_unique<TformMain>([this](const std::string& script) { return RunCloseScript(script); })) {
-    PreviousSink_ = SetTraceSink([this](const std::string& text, bool isError) { Trace_.AddTraceLine(text, isError); });
+    // The lines also reach the output the program had before (standard output), as without a display.
+    PreviousSink_ = SetTraceSink([this](const std::string& text, bool isError) {
+        Trace_.AddTraceLine(text, isError);
+        if (PreviousSink_) PreviousSink_(text, isError);
+    });
     Run().SetNumberInput([](const std::string& prompt, double value, double minimum, double maximum, int decimals) {
         bool ok = false;
         const double answer = QInputDialog::getDouble(QApplication::activeWindow(), Q(kApplicationTitle), Q(prompt),

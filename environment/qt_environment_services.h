@@ -19,7 +19,8 @@ namespace kq {
 
 class TQtEnvironmentServices : public HeadlessEnvironmentServices {
 public:
-    // Trace lines go to the trace windows from now on, until the services are destroyed.
+    // Trace lines go to the trace windows (and on to standard output) from now on, until the
+    // services are destroyed.
     TQtEnvironmentServices();
     ~TQtEnvironmentServices() override;
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -113,6 +115,22 @@ TEST_F(MainWindowTest, CloseScriptDecidesAndAFailingOneLetsTheWindowClose) {
     Run("Terminator([NoSuchFunction(1)])");
     EXPECT_TRUE(Main().close());
     EXPECT_TRUE(TerminateRequested());
+}
+
+TEST_F(MainWindowTest, PopupMenuGivesTheNumberOfTheChosenEntry) {
+    // The menu waits for the choice: the choice is made once it is up.
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) shown << (action->isSeparator() ? "-" : action->text());
+        menu->actions().last()->trigger();
+        menu->close();
+    });
+    EXPECT_EQ(Run("PopupMenu(10, 10, [A//B])"), 3);
+    EXPECT_EQ(shown, (QStringList{"A", "-", "B"}));
+    QTimer::singleShot(0, [] { QApplication::activePopupWidget()->close(); });
+    EXPECT_EQ(Run("PopupMenu(10, 10, [A/B/])"), 0); // closed without a choice
 }
 
 } // namespace
