@@ -8,16 +8,14 @@
 
 namespace kq {
 
-// The most lines a tracer keeps; the oldest go first.
-inline constexpr int kDefaultTraceLineLimit = 100000;
-
 inline constexpr std::uint32_t kTraceYellow = 0x00FFFF; // 0x00BBGGRR
 inline constexpr std::uint32_t kTraceAqua = 0xFFFF00;
 inline constexpr std::uint32_t kTraceWindowColour = 0xFFFFFFFF; // the system's window colour
 
 class TTraceLines {
 public:
-    explicit TTraceLines(int limit = kDefaultTraceLineLimit) : Limit_(limit < 1 ? 1 : limit) {}
+    // Limit: the most lines kept; the oldest go first.
+    explicit TTraceLines(int limit) : Limit_(limit < 1 ? 1 : limit) {}
 
     // The line as written: "<counter> <text>" while numbering is on. Highlighted lines are errors:
     // they become the last error and flash the background.

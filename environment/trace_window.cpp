@@ -48,7 +48,7 @@ QString QtFilter(const std::string& filter) {
 } // namespace
 
 TformTrace::TformTrace(const std::string& caption, bool errors)
-    : memTrace_(new QPlainTextEdit(this)), sbTrace_(new QWidget(this)), lastError_(new QLabel(sbTrace_)) {
+    : Lines_(gPreferences.TraceLineLimit), memTrace_(new QPlainTextEdit(this)), sbTrace_(new QWidget(this)), lastError_(new QLabel(sbTrace_)) {
     setWindowTitle(QString::fromStdString(caption));
     resize(kInitialWidth, kInitialHeight);
     QFont font(QStringLiteral("Courier New"), kFontPoints);
@@ -70,7 +70,6 @@ TformTrace::TformTrace(const std::string& caption, bool errors)
     layout->addWidget(memTrace_, 1);
     layout->addWidget(sbTrace_);
     sbTrace_->setVisible(false);
-    memTrace_->setMaximumBlockCount(kDefaultTraceLineLimit);
     ApplyFitPreference();
 }
 
@@ -119,7 +118,10 @@ void TformTrace::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+// The fit and the line limit of the preferences, which the options may have changed.
 void TformTrace::ApplyFitPreference() {
+    Lines_.SetLimit(gPreferences.TraceLineLimit);
+    memTrace_->setMaximumBlockCount(std::max(gPreferences.TraceLineLimit, 1));
     const bool wrap = gPreferences.FitMethod;
     memTrace_->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     memTrace_->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);

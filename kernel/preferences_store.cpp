@@ -137,6 +137,7 @@ void VisitGeneral(TPreferences& p, TValueVisitor& v) {
     v.Text("\\General", "Row Reference", p.RowReference);
     v.Integer("\\Q7 Script", "Message Nesting", p.MessageNesting);
     v.Boolean("\\Errors/Tracer", "Fit Method", p.FitMethod);
+    v.Integer("\\Errors/Tracer", "Trace Lines", p.TraceLineLimit, 1);
     v.Text("\\Appearances", "Current Scheme", p.CurrentScheme);
 }
 

@@ -11,6 +11,7 @@
 #include "environment/trace_window.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
+#include "kernel/preferences.h"
 
 namespace kq {
 namespace {
@@ -102,6 +103,15 @@ TEST_F(TraceWindowTest, SavingWritesCrLfLinesAndReportsAFailure) {
     EXPECT_EQ(contents.str(), "1 a\r\n2 b\r\n");
     EXPECT_FALSE(tracers.MessageTracer()->SaveLines((folder / "missing" / "trace.txt").string()));
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(TraceWindowTest, TheLineLimitIsASetting) {
+    const std::int32_t saved = gPreferences.TraceLineLimit;
+    gPreferences.TraceLineLimit = 2;
+    for (const char* line : {"a", "b", "c"}) tracers.AddTraceLine(line, false);
+    EXPECT_EQ(tracers.MessageTracer()->Memo().toPlainText(), "2 b\n3 c");
+    EXPECT_EQ(tracers.MessageTracer()->Lines().Lines().size(), 2u);
+    gPreferences.TraceLineLimit = saved;
 }
 
 } // namespace
