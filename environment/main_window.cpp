@@ -7,6 +7,8 @@
 #include <QScreen>
 
 #include "kernel/application.h"
+#include "kernel/services/guibuilder_services.h"
+#include "kernel/services/service_registry.h"
 
 namespace kq {
 
@@ -38,6 +40,7 @@ void TformMain::SetTitle(const std::string& caption) {
 void TformMain::ShowMainWindow(const std::string& caption, int windowState, int formStyle) {
     SetTitle(caption);
     show();
+    FrameHeight_ = frameGeometry().height() - height();
     const Qt::WindowStates states[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
     setWindowState(windowState >= kWindowNormal && windowState <= kWindowMaximized ? states[windowState]
                                                                                     : Qt::WindowNoState);
@@ -71,8 +74,12 @@ bool TformMain::CreateMainMenuBar(const std::string& caption,
     return true;
 }
 
-// With a close script the script decides; one that fails does not keep the window open for good.
+// The Edit dialog goes first, without its wizard's finish code. With a close script the script
+// decides; one that fails does not keep the window open for good.
 void TformMain::closeEvent(QCloseEvent* event) {
+    EditDialog& edit = GuiBuilder().Edit();
+    edit.WizardFinishScript().clear();
+    if (edit.Visible()) edit.CancelAndClose();
     if (!CloseScript_.empty() && CloseScriptRunner_ && CloseScriptRunner_(CloseScript_)) {
         event->ignore();
         return;

@@ -151,6 +151,43 @@ void TQtEnvironmentServices::CloseSplash() {
     Splash_.reset();
 }
 
+QWidget* TQtEnvironmentServices::SystemWindow(TSystemWindow window) {
+    switch (window) {
+    case TSystemWindow::Main: return Main_.get();
+    case TSystemWindow::RunControl: return RunWindow_.get();
+    case TSystemWindow::Table: return TableEdit_.get();
+    default: return nullptr;
+    }
+}
+
+std::optional<TWindowPlacement> TQtEnvironmentServices::WindowPlacement(TSystemWindow window) {
+    const QWidget* widget = SystemWindow(window);
+    if (widget == nullptr) return HeadlessEnvironmentServices::WindowPlacement(window);
+    TWindowPlacement placement;
+    const QRect bounds = widget->frameGeometry();
+    placement.Left = bounds.left();
+    placement.Top = bounds.top();
+    placement.Width = bounds.width();
+    placement.Height = bounds.height();
+    placement.State = widget->isMaximized() ? kWindowMaximized : widget->isMinimized() ? kWindowMinimized : kWindowNormal;
+    placement.Visible = widget->isVisible();
+    placement.Resizable = window != TSystemWindow::RunControl;
+    return placement;
+}
+
+void TQtEnvironmentServices::CloseWindow(TSystemWindow window) {
+    if (window == TSystemWindow::Main) return;
+    if (QWidget* widget = SystemWindow(window); widget != nullptr && widget->isVisible()) widget->close();
+}
+
+void TQtEnvironmentServices::FocusWindow(TSystemWindow window) {
+    QWidget* widget = SystemWindow(window);
+    if (widget == nullptr) return;
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
+}
+
 void TQtEnvironmentServices::SetApplicationTitle(const std::string& title) {
     HeadlessEnvironmentServices::SetApplicationTitle(title);
     QApplication::setApplicationDisplayName(Q(title));

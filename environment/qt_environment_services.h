@@ -43,6 +43,10 @@ public:
     int ShowPopupMenu(int x, int y, const std::string& items) override;
     int PopupMenuResult() const override { return PopupMenuResult_; }
     void SetApplicationTitle(const std::string& title) override;
+    // The main window, the run control and the table editor as print targets.
+    std::optional<TWindowPlacement> WindowPlacement(TSystemWindow window) override;
+    void CloseWindow(TSystemWindow window) override;
+    void FocusWindow(TSystemWindow window) override;
     void Beep() override;
 
 private:
@@ -54,6 +58,8 @@ private:
     std::unique_ptr<TformRun> RunWindow_;
     std::unique_ptr<TformTableEdit> TableEdit_ = std::make_unique<TformTableEdit>();
     void ShowSplash(const QPixmap& picture);
+    // The window of a system window that has one here; nullptr otherwise.
+    QWidget* SystemWindow(TSystemWindow window);
 
     TraceSink PreviousSink_;
     std::chrono::steady_clock::time_point Started_ = std::chrono::steady_clock::now();

@@ -53,5 +53,18 @@ TEST_F(RunControlWindowTest, SliderAndRunTypesShowTheController) {
     EXPECT_TRUE(Env().Run().Synchronised());
 }
 
+TEST_F(RunControlWindowTest, IsASystemWindowThatCanBeShownAndClosed) {
+    Env().FocusWindow(TSystemWindow::RunControl);
+    EXPECT_TRUE(Window().isVisible());
+    const std::optional<TWindowPlacement> placement = Env().WindowPlacement(TSystemWindow::RunControl);
+    ASSERT_TRUE(placement.has_value());
+    EXPECT_TRUE(placement->Visible);
+    EXPECT_FALSE(placement->Resizable);
+    Env().CloseWindow(TSystemWindow::RunControl);
+    EXPECT_FALSE(Window().isVisible());
+    Env().CloseWindow(TSystemWindow::Main); // never the main window
+    EXPECT_FALSE(Env().WindowPlacement(TSystemWindow::Debugger).has_value());
+}
+
 } // namespace
 } // namespace kq
