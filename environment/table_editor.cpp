@@ -4,6 +4,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
 #include <QTableView>
@@ -11,6 +14,7 @@
 
 #include "kernel/atom.h"
 #include "kernel/atom_tree.h"
+#include "kernel/lang_texts.h"
 #include "kernel/matrix.h"
 #include "kernel/simulator.h"
 
@@ -20,6 +24,10 @@ namespace {
 
 constexpr int kWidth = 435, kHeight = 300;
 constexpr int kRowHeight = 15;
+
+QString LangText(int number) {
+    return QString::fromStdString(GetLangText(number));
+}
 
 } // namespace
 
@@ -86,9 +94,24 @@ TformTableEdit::TformTableEdit() : sgTable_(new QTableView(this)) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setMenuBar(menuBar);
     layout->addWidget(sgTable_);
+    sgTable_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(sgTable_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { ShowGridMenu(p); });
+    connect(sgTable_, &QTableView::pressed, this, [this](const QModelIndex& index) {
+        if (index.row() == 0 || index.column() == 0) {
+            HeaderRow_ = index.row();
+            HeaderCol_ = index.column();
+        }
+    });
     Model_.CellEdited = [this] {
         if (Attached_) WriteBack();
     };
+}
+
+// The view reads the grid anew, with its column widths.
+void TformTableEdit::Reload() {
+    Model_.Reload();
+    for (int col = 0; col < Grid_.ColCount() && col < static_cast<int>(Grid_.ColWidths.size()); ++col)
+        sgTable_->setColumnWidth(col, Grid_.ColWidths[static_cast<std::size_t>(col)]);
 }
 
 void TformTableEdit::SetCaption(const std::string& caption) {
@@ -98,11 +121,11 @@ void TformTableEdit::SetCaption(const std::string& caption) {
 // Attaching again follows a refill from script: the view reads the grid anew.
 void TformTableEdit::SetCellEditHandlerAttached(bool attached) {
     Attached_ = attached;
-    if (attached) Model_.Reload();
+    if (attached) Reload();
 }
 
 void TformTableEdit::ShowAndFocus() {
-    Model_.Reload();
+    Reload();
     show();
     raise();
     activateWindow();
@@ -115,7 +138,7 @@ void TformTableEdit::SetShown(bool shown) {
 }
 
 void TformTableEdit::SetGridShown(bool shown) {
-    Model_.Reload();
+    Reload();
     sgTable_->setVisible(shown);
 }
 
@@ -141,6 +164,56 @@ TGridRect TformTableEdit::Selection() const {
     return rect;
 }
 
+void TformTableEdit::ShowGridMenu(const QPoint& position) {
+    const QModelIndex index = sgTable_->indexAt(position);
+    if (index.isValid() && (index.row() == 0 || index.column() == 0)) {
+        HeaderRow_ = index.row();
+        HeaderCol_ = index.column();
+    }
+    QMenu menu(this);
+    menu.addAction(LangText(1730), this, [this] { EditHeaderCell(); });
+    menu.addAction(LangText(1732), this, [this] { EditColumnWidth(); });
+    menu.addSeparator();
+    menu.addAction(LangText(3910), this, [this] { Copy(); });
+    menu.addAction(LangText(3912), this, [this] {
+        const TGridRect selection = Selection();
+        PasteLines(Grid_, selection, QApplication::clipboard()->text().toStdString());
+        Reload();
+        WriteBack();
+    });
+    menu.addAction(LangText(3913), this, [this] {
+        ClearSelection(Grid_, Selection());
+        Reload();
+        WriteBack();
+    });
+    menu.exec(sgTable_->viewport()->mapToGlobal(position));
+}
+
+void TformTableEdit::EditHeaderCell() {
+    if (HeaderCol_ >= Grid_.ColCount() || HeaderRow_ >= Grid_.RowCount()) return;
+    const QString prompt = LangText(1707) + ' ' + QString::number(HeaderCol_) + ", " + LangText(1708) + ' ' +
+                           QString::number(HeaderRow_);
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, LangText(1706), prompt, QLineEdit::Normal,
+                                               QString::fromStdString(Grid_.Cell(HeaderCol_, HeaderRow_)), &ok);
+    if (!ok) return;
+    Grid_.Cell(HeaderCol_, HeaderRow_) = text.toStdString();
+    Reload();
+    WriteBack();
+}
+
+void TformTableEdit::EditColumnWidth() {
+    if (HeaderCol_ >= Grid_.ColCount()) return;
+    bool ok = false;
+    const QString answer = QInputDialog::getText(this, LangText(1706), LangText(1734) + ' ' + QString::number(HeaderCol_),
+                                                 QLineEdit::Normal, QString::number(sgTable_->columnWidth(HeaderCol_)), &ok);
+    const int width = answer.toInt(&ok);
+    if (!ok) return;
+    sgTable_->setColumnWidth(HeaderCol_, width);
+    Grid_.ColWidths[static_cast<std::size_t>(HeaderCol_)] = width;
+    WriteBack();
+}
+
 void TformTableEdit::Copy() {
     QApplication::clipboard()->setText(QString::fromStdString(SelectionText(Grid_, Selection())));
 }
@@ -148,7 +221,7 @@ void TformTableEdit::Copy() {
 void TformTableEdit::Cut() {
     Copy();
     ClearSelection(Grid_, Selection());
-    Model_.Reload();
+    Reload();
     WriteBack();
 }
 
@@ -156,7 +229,7 @@ void TformTableEdit::Paste() {
     const TGridRect selection = Selection();
     if (selection.Left < 0 || selection.Top < 0) return;
     PasteCharacters(Grid_, selection, QApplication::clipboard()->text().toStdString());
-    Model_.Reload();
+    Reload();
     sgTable_->setFocus();
     WriteBack();
 }

@@ -50,6 +50,8 @@ public:
     void Cut();
     void Copy();
     void Paste();
+    // The grid's context menu at Position of the view: header cell, column width, copy, paste, clear.
+    void ShowGridMenu(const QPoint& position);
     QTableView& View() { return *sgTable_; }
     // The grid's cells into the table of the atom shown, when it still exists and has a table.
     void WriteBack();
@@ -60,12 +62,16 @@ protected:
 
 private:
     TGridRect Selection() const;
+    void Reload();
+    void EditHeaderCell();
+    void EditColumnWidth();
 
     std::int32_t TableAtomID_ = 0;
     TStringGrid Grid_;
     TStringGridModel Model_{Grid_};
     QTableView* sgTable_;
     bool Attached_ = false;
+    int HeaderRow_ = 0, HeaderCol_ = 0; // the cell of row 0 or column 0 pressed last
 };
 
 } // namespace kq
