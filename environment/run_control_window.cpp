@@ -115,6 +115,7 @@ TformRun::TformRun(TRunController& controller)
     for (int type = 0; type < TRunController::kRunTypeCount; ++type) cbRunType_->addItem(LangText(kFirstRunTypeText + type));
     edRunControl_->setEnabled(false);
     edRunControl_->setFrame(false);
+    sbSpeed_->setFixedHeight(edRunControl_->sizeHint().height());
     sbSpeed_->setRange(0, TRunController::kSliderMax);
     auto* top = new QHBoxLayout;
     for (QWidget* widget : {static_cast<QWidget*>(bbReset_), static_cast<QWidget*>(sbRun_),
@@ -154,6 +155,7 @@ TformRun::TformRun(TRunController& controller)
     });
     Controller_.SetChangeListener([this] { ShowController(); });
     ShowController();
+    setFixedHeight(sizeHint().height());
     RestoreFormPlacement(*this, kFormName);
 }
 

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <fstream>
 
 #include "kernel/interpreter.h"
@@ -58,7 +59,7 @@ TformTrace::TformTrace(const std::string& caption, bool errors)
     memTrace_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(memTrace_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { ShowContextMenu(p); });
     auto* label = new QLabel(LangText(5404), sbTrace_);
-    label->setFixedWidth(kStatusLabelWidth);
+    label->setFixedWidth(std::max(kStatusLabelWidth, label->sizeHint().width() + 4));
     label->setAlignment(Qt::AlignCenter);
     auto* statusLayout = new QHBoxLayout(sbTrace_);
     statusLayout->setContentsMargins(2, 0, 2, 0);
