@@ -1,9 +1,11 @@
 // The program's main body: it starts Qt (on its off-screen platform when there is no display),
+// picks the windows of the environment (Qt windows with a display, the headless ones without),
 // builds the system through the application object, runs the frame loop from Qt's event loop and
 // frees everything again. Arguments: the script file to run first, then the work folder.
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QObject>
 #include <QTimer>
 
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "importers/cadimport_window/cad_import_window_services.h"
+#include "environment/qt_environment_services.h"
 #include "kernel/application.h"
 #include "kernel/program_folder.h"
 #include "kernel/resource_lists.h"
@@ -36,6 +39,24 @@ void UseOffscreenWithoutDisplay() {
     if (!hasDisplay && std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+// Off-screen platforms have nobody to look at windows: the headless environment serves there.
+bool HasDisplay() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+}
+
+// The environment's windows for the life of the run; the headless ones again afterwards, while Qt
+// still runs, so that no window outlives the application object of Qt.
+class TEnvironmentChoice {
+public:
+    TEnvironmentChoice() {
+        if (HasDisplay()) kq::InstallEnvironmentServices(std::make_unique<kq::TQtEnvironmentServices>());
+    }
+    ~TEnvironmentChoice() { kq::InstallEnvironmentServices(nullptr); }
+    TEnvironmentChoice(const TEnvironmentChoice&) = delete;
+    TEnvironmentChoice& operator=(const TEnvironmentChoice&) = delete;
+};
+
 // Notes when Qt itself is asked to quit (by the session, or by the terminate hook).
 class TQuitWatch : public QObject {
 public:
@@ -56,7 +77,7 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
     TQuitWatch quitWatch;
     host.installEventFilter(&quitWatch);
     kq::InstallSettingsServices(std::make_unique<kq::TQSettingsStore>());
-    const bool hasDisplay = host.platformName() != "offscreen";
+    const bool hasDisplay = HasDisplay();
     // The wizard is a modal window: only with a display to show it on.
     if (hasDisplay)
         kq::InstallImportServices(std::make_unique<kq::cadimport::TCadImportWindowServices>());
@@ -72,6 +93,7 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
     struct TGuiBuilderReset {
         ~TGuiBuilderReset() { kq::InstallGuiBuilderServices(nullptr); }
     } guiBuilderReset;
+    TEnvironmentChoice environment;
     kq::TKQApplication application;
     kq::SetTerminateHook([] { QCoreApplication::quit(); });
     const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2), kq::ProgramFolder()};

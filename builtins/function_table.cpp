@@ -13,9 +13,11 @@
 #include "builtins/events.h"
 #include "builtins/files.h"
 #include "builtins/gui.h"
+#include "builtins/function_registration.h"
 #include "builtins/gui_targets.h"
 #include "builtins/history.h"
 #include "builtins/math.h"
+#include "builtins/menus.h"
 #include "builtins/model_file_statements.h"
 #include "builtins/modeler.h"
 #include "builtins/position.h"
@@ -113,6 +115,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterGanttBuiltins,
         RegisterReportBuiltins,
         RegisterResourceLookupBuiltins,
+        RegisterFunctionRegistrationBuiltins,
+        RegisterMenuBuiltins,
     };
     return registrations;
 }

@@ -152,9 +152,15 @@ long double RegisterVRIcon(int, TScriptNode* node, std::string& result) {
     return Views().Models3D().AddModel(file, name, std::nullopt);
 }
 
+long double UnregisterIcons(int, TScriptNode*, std::string& result) {
+    result.clear();
+    Views().Icons2D().Clear();
+    return 0;
+}
+
 const TFunctionTableRow kResourceRegistrationRoutines[] = {
     {47, RegisterIcon},      {685, RegisterVRSound},  {686, RegisterVRIcon},    {1214, RegisterMaterial},
-    {1215, RegisterModel3D}, {1216, RegisterTexture},
+    {1215, RegisterModel3D}, {1216, RegisterTexture}, {122, UnregisterIcons},
 };
 
 } // namespace

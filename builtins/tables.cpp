@@ -96,10 +96,12 @@ void RefreshEditorAtom() {
     if (!editor.Visible()) return;
     TAtom* atom = FindAtomByID(Atoms().MainRoot, editor.AtomNumber());
     if (atom == nullptr) atom = FindAtomByID(Atoms().LibraryRoot, editor.AtomNumber());
-    if (atom != nullptr && atom->Table)
+    const bool hasTable = atom != nullptr && atom->Table;
+    if (hasTable)
         FillGrid(*atom->Table, editor.Grid());
     else
         editor.Grid().SetSize(0, 0);
+    editor.SetGridShown(hasTable); // the window shows the grid anew
 }
 
 long double SetTable(int, TScriptNode* node, std::string&) {

@@ -16,6 +16,7 @@
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/preferences.h"
+#include "kernel/preferences_store.h"
 #include "kernel/restore_on_exit.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/guibuilder_services.h"
@@ -66,14 +67,28 @@ std::string EnterProgramFolder(const std::string& programFolder) {
     return startFolder;
 }
 
-void WarnOfLowColourDepth() {
-    if (Views().GetScreenBitsPerPixel() >= kLowColourDepth) return;
+// True when the modeller chose to abort.
+bool WarnOfLowColourDepth() {
+    if (Views().GetScreenBitsPerPixel() >= kLowColourDepth) return false;
     std::string text;
     for (int id : kColourWarningTexts) {
         if (!text.empty()) text += '\r';
         text += GetLangText(id);
     }
-    AddTraceLine(text, false);
+    return Environment().InformOrAbort(text);
+}
+
+// The user's settings over the defaults; a work folder given on the command line stays in force.
+// The internet values reach the links.
+void ReadUserSettings(const std::string& workFolder) {
+    ReadSettings(Settings(), gPreferences, gAppScheme);
+    if (!workFolder.empty()) {
+        gPreferences.WorkDirectory = workFolder;
+        if (workFolder.back() != '/') gPreferences.WorkDirectory += '/';
+    }
+    const TPreferences& p = gPreferences;
+    Links().SetLinkDefaults({p.MailInPort, p.MailOutPort, p.SocketOutPort, p.SocketInPort, p.MailInHost,
+                             p.MailOutHost, p.SocketOutHost, p.UserID, p.Password, p.Email});
 }
 
 void PaintViews() {
@@ -163,8 +178,9 @@ void TKQApplication::StartServices(const TStartupArguments& arguments) {
     environment.CreateWindows();
     InitializeCore(workFolder);
     OwnsCore_ = true;
+    ReadUserSettings(workFolder);
     views.CreateResourceWindows();
-    WarnOfLowColourDepth();
+    if (WarnOfLowColourDepth()) Shutdown();
     Links().Serial().InitSerialPorts(EvaluateToTextCallback);
     Links().Web().CreateWebLinks();
     Importers().PrepareDxfLibrary(arguments.ProgramFolder + "libKelvacad.so");
@@ -174,14 +190,14 @@ void TKQApplication::StartServices(const TStartupArguments& arguments) {
 
 bool TKQApplication::StartDrawing() {
     if (gPreferences.GraphicsApi != 0) {
-        AddTraceLine("Unknown graphics api selected.", true);
+        Environment().ShowError("Unknown graphics api selected.");
         return false;
     }
     IAnimClassFactory& factory = Views().AnimClassFactory();
     try {
         factory.Initialize();
     } catch (const EAnimEngine& error) {
-        AddTraceLine(std::string("Could not load OpenGL. ") + error.what(), true);
+        Environment().ShowError(std::string("Could not load OpenGL. ") + error.what());
         return false;
     }
     Views().SetTextureFonts(factory.CreateDrawText());

@@ -266,6 +266,8 @@ public:
     int FunctionCount() const { return static_cast<int>(fSyntax.size()); }
     std::string FunctionName(int id) const;      // "" when Id is not registered
     int FunctionId(std::string_view name) const; // case-insensitive; 0 when unknown
+    // A built-in or user function of exactly Name (case matters) is registered.
+    bool FunctionNameExists(const std::string& name) const;
     const TSyntax* Syntax(int id) const;         // nullptr when Id is not registered
     std::string FunctionCategory(int id) const;
     std::string FunctionOwner(int id) const;

@@ -89,6 +89,7 @@ void SetGeneralDefaults(TPreferences& prefs) {
     prefs.ColumnReference = "C";
     prefs.RowReference = "R";
     prefs.FitMethod = false;
+    prefs.TraceLineLimit = 100000;
     prefs.CurrentScheme = "Default";
     prefs.GraphicsApi = 0;
 }

@@ -72,6 +72,7 @@ struct TPreferences {
     std::string SocketOutPort;
     std::string SocketInPort;
     bool FitMethod = false;
+    std::int32_t TraceLineLimit = 0; // the most lines a trace window keeps
     std::string CurrentScheme;
     std::int32_t GraphicsApi = 0; // 0 OpenGL
     std::int32_t MaxFPS = 0;

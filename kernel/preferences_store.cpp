@@ -137,6 +137,7 @@ void VisitGeneral(TPreferences& p, TValueVisitor& v) {
     v.Text("\\General", "Row Reference", p.RowReference);
     v.Integer("\\Q7 Script", "Message Nesting", p.MessageNesting);
     v.Boolean("\\Errors/Tracer", "Fit Method", p.FitMethod);
+    v.Integer("\\Errors/Tracer", "Trace Lines", p.TraceLineLimit, 1);
     v.Text("\\Appearances", "Current Scheme", p.CurrentScheme);
 }
 
@@ -292,6 +293,15 @@ void LoadPreferences(SettingsServices& settings, TPreferences& prefs, TAppScheme
     VisitPreferences(prefs, loader);
     scheme = LoadAppearanceScheme(settings, prefs.CurrentScheme);
     ApplyAppearanceScheme(scheme, prefs);
+}
+
+std::vector<std::string> ListSchemes(SettingsServices& settings) {
+    return settings.SubkeyNames("\\Appearances");
+}
+
+void ReadSettings(SettingsServices& settings, TPreferences& prefs, TAppScheme& scheme) {
+    if (ListSchemes(settings).empty()) SaveAppearanceScheme(settings, "Default", DefaultAppScheme());
+    LoadPreferences(settings, prefs, scheme);
 }
 
 bool SavePreferences(SettingsServices& settings, const TPreferences& prefs, const TAppScheme& scheme) {

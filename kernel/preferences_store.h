@@ -4,6 +4,7 @@
 // "\Appearances\<scheme>\<category>\<item>".
 
 #include <string>
+#include <vector>
 
 #include "kernel/appearance_schemes.h"
 #include "kernel/preferences.h"
@@ -25,5 +26,12 @@ bool SavePreferences(SettingsServices& settings, const TPreferences& prefs, cons
 // scheme's (damaged ones are reported).
 TAppScheme LoadAppearanceScheme(SettingsServices& settings, const std::string& name);
 void SaveAppearanceScheme(SettingsServices& settings, const std::string& name, const TAppScheme& scheme);
+
+// The names of the stored appearance schemes, in name order.
+std::vector<std::string> ListSchemes(SettingsServices& settings);
+
+// The settings as the program reads them at start: when no scheme is stored yet the built-in one is
+// stored as "Default"; then LoadPreferences.
+void ReadSettings(SettingsServices& settings, TPreferences& prefs, TAppScheme& scheme);
 
 } // namespace kq

@@ -95,6 +95,10 @@ int TInterpreter::FunctionId(std::string_view name) const {
     return static_cast<int>(fSortedNames.Objects(index)) + 1;
 }
 
+bool TInterpreter::FunctionNameExists(const std::string& name) const {
+    return !name.empty() && fFunctionNames.IndexOf(name) >= 0;
+}
+
 const TSyntax* TInterpreter::Syntax(int id) const {
     return id >= 1 && id <= FunctionCount() ? fSyntax[id - 1].get() : nullptr;
 }

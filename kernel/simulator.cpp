@@ -54,8 +54,8 @@ double TimeOfDay() {
     return static_cast<double>(std::fmod(LocalNowSeconds(), kSecondsPerDay) / kSecondsPerDay);
 }
 
-HeadlessRunControl* HeadlessRun() {
-    return dynamic_cast<HeadlessRunControl*>(&Environment().Run());
+TRunController* RunController() {
+    return dynamic_cast<TRunController*>(&Environment().Run());
 }
 
 HeadlessViewServices* HeadlessViews() {
@@ -74,7 +74,7 @@ TSimulator::TSimulator(TInterpreter& interpreter) : Interpreter_(interpreter) {
     interpreter.Atoms = &Handler;
     interpreter.SimulationClock = &Time;
     interpreter.SimulationTrigger = &CurrentTrigger;
-    if (HeadlessRunControl* run = HeadlessRun())
+    if (TRunController* run = RunController())
         run->SetCommandHandler([this](int command) { RunCommand(command); });
     if (HeadlessViewServices* views = HeadlessViews()) {
         views->SetTriggerRunner([this](TAtom* atom, TAtom* involved, int trigger, int eventCode) {
@@ -84,7 +84,7 @@ TSimulator::TSimulator(TInterpreter& interpreter) : Interpreter_(interpreter) {
 }
 
 TSimulator::~TSimulator() {
-    if (HeadlessRunControl* run = HeadlessRun()) run->SetCommandHandler(nullptr);
+    if (TRunController* run = RunController()) run->SetCommandHandler(nullptr);
     if (HeadlessViewServices* views = HeadlessViews()) views->SetTriggerRunner(nullptr);
     if (Interpreter_.Atoms == &Handler) {
         Interpreter_.Atoms = nullptr;

@@ -25,7 +25,12 @@ constexpr TKeyRow kKeyRows[] = {
     {Qt::Key_Comma, 0xBC},        {Qt::Key_Minus, 0xBD},       {Qt::Key_Period, 0xBE},
     {Qt::Key_Slash, 0xBF},        {Qt::Key_BracketLeft, 0xDB}, {Qt::Key_Backslash, 0xDC},
     {Qt::Key_BracketRight, 0xDD}, {Qt::Key_Apostrophe, 0xDE},
+    // The number pad's operators; a Qt key found above keeps its main-keyboard number.
+    {Qt::Key_Asterisk, 0x6A},     {Qt::Key_Plus, 0x6B},        {Qt::Key_Minus, 0x6D},
+    {Qt::Key_Period, 0x6E},       {Qt::Key_Slash, 0x6F},
 };
+
+constexpr int kNumPad0 = 0x60, kNumPad9 = 0x69;
 
 } // namespace
 
@@ -42,6 +47,7 @@ int QtKeyOfVirtualKey(int virtualKey) {
     if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
         return virtualKey;
     if (virtualKey >= 0x70 && virtualKey <= 0x87) return Qt::Key_F1 + (virtualKey - 0x70);
+    if (virtualKey >= kNumPad0 && virtualKey <= kNumPad9) return Qt::Key_0 + (virtualKey - kNumPad0);
     for (const TKeyRow& row : kKeyRows)
         if (row.Virtual == virtualKey) return row.Qt;
     return 0;

@@ -43,6 +43,14 @@ QString Group(const std::string& subkey) {
     return levels.join(u'/');
 }
 
+std::vector<std::string> SortedNames(const QStringList& escaped) {
+    std::vector<std::string> names;
+    for (const QString& name : escaped)
+        names.push_back(Unescape(name));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace
 
 QString SettingsKey(const std::string& subkey, const std::string& name) {
@@ -68,13 +76,16 @@ void TQSettingsStore::WriteValue(const std::string& subkey, const std::string& n
 
 std::vector<std::string> TQSettingsStore::ValueNames(const std::string& subkey) {
     Settings_.beginGroup(Group(subkey));
-    QStringList keys = Settings_.childKeys();
+    const QStringList keys = Settings_.childKeys();
     Settings_.endGroup();
-    std::vector<std::string> names;
-    for (const QString& key : keys)
-        names.push_back(Unescape(key));
-    std::sort(names.begin(), names.end());
-    return names;
+    return SortedNames(keys);
+}
+
+std::vector<std::string> TQSettingsStore::SubkeyNames(const std::string& subkey) {
+    Settings_.beginGroup(Group(subkey));
+    const QStringList groups = Settings_.childGroups();
+    Settings_.endGroup();
+    return SortedNames(groups);
 }
 
 void TQSettingsStore::DeleteValue(const std::string& subkey, const std::string& name) {

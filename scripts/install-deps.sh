@@ -12,6 +12,7 @@ packages=(
   openscad-testing-data
   qt6-charts-dev poppler-utils
   libopenal-dev
+  xdotool
 )
 
 missing=()

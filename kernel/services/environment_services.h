@@ -485,6 +485,10 @@ public:
 
     // An information box with Text and an OK button.
     virtual void ShowInformation(const std::string& text) = 0;
+    // An error box with Text and an OK button.
+    virtual void ShowError(const std::string& text) = 0;
+    // An information box with Text and the buttons OK and Abort; true when Abort was pressed.
+    virtual bool InformOrAbort(const std::string& text) = 0;
     // A warning box with the question Text; the button pressed.
     virtual TAnswer AskWarning(const std::string& text, TQuestionButtons buttons) = 0;
     // True once the application has been asked to terminate.

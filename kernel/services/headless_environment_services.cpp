@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 #include "kernel/interpreter.h"
@@ -12,56 +13,6 @@ namespace kq {
 
 void HeadlessTraceWindows::AddTraceLine(const std::string& text, bool isError) { kq::AddTraceLine(text, isError); }
 
-// The script-built bar ------------------------------------------------------------------------
-
-int HeadlessFloatingBar::Find(const std::string& caption) const {
-    for (int i = static_cast<int>(Items_.size()) - 1; i >= 0; --i)
-        if (Items_[static_cast<std::size_t>(i)].Caption == caption)
-            return i;
-    return -1;
-}
-
-bool HeadlessFloatingBar::AddMenu(const std::string& caption, const std::string& parentCaption,
-                                  const std::string& script, const std::string& shortCutText, bool checked,
-                                  bool disabled) {
-    if (caption.empty() || (!parentCaption.empty() && Find(parentCaption) < 0))
-        return false;
-    Items_.push_back({caption, parentCaption, script, shortCutText, checked, disabled});
-    return true;
-}
-
-bool HeadlessFloatingBar::DeleteMenu(const std::string& caption) {
-    int index = Find(caption);
-    if (index < 0)
-        return false;
-    std::vector<std::string> doomed{caption};
-    Items_.erase(Items_.begin() + index);
-    while (!doomed.empty()) {
-        std::string parent = doomed.back();
-        doomed.pop_back();
-        std::erase_if(Items_, [&](const TMenuItem& item) {
-            if (item.Parent != parent)
-                return false;
-            doomed.push_back(item.Caption);
-            return true;
-        });
-    }
-    return true;
-}
-
-bool HeadlessFloatingBar::GrayMenu(const std::string& caption, bool gray) {
-    int index = Find(caption);
-    if (index < 0)
-        return false;
-    Items_[static_cast<std::size_t>(index)].Disabled = gray;
-    return true;
-}
-
-bool HeadlessFloatingBar::SpeedBars() {
-    Reporter_.Report("Speed bars are");
-    return false;
-}
-
 void HeadlessMainWindow::ShowMainWindow(const std::string& caption, int, int) {
     Title_ = caption;
     Reporter_.Report("The main window is");
@@ -69,29 +20,21 @@ void HeadlessMainWindow::ShowMainWindow(const std::string& caption, int, int) {
 
 bool HeadlessMainWindow::CreateMainMenuBar(const std::string& caption,
                                            std::function<void(const std::string&)> clickHandler) {
-    Bar_ = std::make_unique<HeadlessFloatingBar>(Reporter_);
+    if (!clickHandler) return false;
+    Bar_ = NewBar(std::move(clickHandler));
     Title_ = caption;
-    ClickHandler_ = std::move(clickHandler);
     return true;
 }
 
-// Run control ---------------------------------------------------------------------------------
-
-void HeadlessRunControl::RunCommand(int command) {
-    if (Handler_)
-        Handler_(command);
-}
-
-void HeadlessRunControl::SetSpeedSlider(double speed) {
-    RunType = kSliderRunType;
-    Speed_ = speed;
-    SliderPosition = std::pow(std::max(speed, 0.0) * 1000.0, 0.25);
-}
-
-void HeadlessRunControl::SetSynchro(bool synchronised, double speed) {
-    Synchronised_ = synchronised;
-    if (RunType == kSynchronisedRunType)
-        Speed_ = speed;
+std::unique_ptr<TFloatingBarModel> HeadlessMainWindow::NewBar(std::function<void(const std::string&)> clickHandler) {
+    return std::make_unique<TFloatingBarModel>(
+        [handler = std::move(clickHandler)](const std::string& code) {
+            if (handler) handler(code);
+        },
+        [](const std::string& fileName) {
+            std::error_code error;
+            return std::filesystem::is_regular_file(fileName, error);
+        });
 }
 
 // Debugger ------------------------------------------------------------------------------------
@@ -164,6 +107,15 @@ TDebugNodeInfo* HeadlessEnvironmentServices::GetDebugNodeInfo(TScriptNode* node)
 
 void HeadlessEnvironmentServices::ShowInformation(const std::string& text) {
     AddTraceLine(text, false);
+}
+
+void HeadlessEnvironmentServices::ShowError(const std::string& text) {
+    AddTraceLine(text, true);
+}
+
+bool HeadlessEnvironmentServices::InformOrAbort(const std::string& text) {
+    AddTraceLine(text, false);
+    return false;
 }
 
 void HeadlessEnvironmentServices::ShowAppearanceError(const std::string& message) {

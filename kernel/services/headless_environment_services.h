@@ -11,6 +11,8 @@
 #include "kernel/charts.h"
 #include "kernel/gantt_chart.h"
 #include "kernel/report_layout.h"
+#include "kernel/floating_bar.h"
+#include "kernel/run_controller.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/headless_support.h"
 
@@ -27,39 +29,6 @@ public:
     // Numbering belongs to the trace window; the plain output stays unnumbered.
     void TraceNumbers(bool on) override { Numbering = on; }
     bool Numbering = true;
-};
-
-class HeadlessFloatingBar : public FloatingBar {
-public:
-    explicit HeadlessFloatingBar(TUnavailableReporter& reporter) : Reporter_(reporter) {}
-    bool AddMenu(const std::string& caption, const std::string& parentCaption, const std::string& script,
-                 const std::string& shortCutText, bool checked, bool disabled) override;
-    bool DeleteMenu(const std::string& caption) override;
-    bool GrayMenu(const std::string& caption, bool gray) override;
-    bool MenuExists(const std::string& caption) override { return Find(caption) >= 0; }
-    std::string LastClickedItem() const override { return ""; }
-    bool ToggleLastClickedChecked() override { return false; }
-    bool ShowSpeedBar(int) override { return SpeedBars(); }
-    bool SetSpeedBarCaption(int, const std::string&) override { return SpeedBars(); }
-    bool HideSpeedBar(int) override { return SpeedBars(); }
-    bool ShowButton(int, int, const std::string&, const std::string&, const std::string&) override {
-        return SpeedBars();
-    }
-    bool HideButton(int, int) override { return SpeedBars(); }
-    int Height() const override { return 0; }
-
-    struct TMenuItem {
-        std::string Caption, Parent, Script, ShortCut;
-        bool Checked = false;
-        bool Disabled = false;
-    };
-    const std::vector<TMenuItem>& Items() const { return Items_; }
-
-private:
-    int Find(const std::string& caption) const;
-    bool SpeedBars();
-    TUnavailableReporter& Reporter_;
-    std::vector<TMenuItem> Items_;
 };
 
 class HeadlessMainWindow : public MainWindow {
@@ -81,37 +50,16 @@ public:
     void UpdateMainFormHeight() override {}
     bool CreateMainMenuBar(const std::string& caption,
                            std::function<void(const std::string&)> clickHandler) override;
-    FloatingBar& Bar() override { return *Bar_; }
+    TFloatingBarModel& Bar() override { return *Bar_; }
 
 private:
+    // The menus and speed bars are kept in memory; a button's picture must exist.
+    static std::unique_ptr<TFloatingBarModel> NewBar(std::function<void(const std::string&)> clickHandler);
     TUnavailableReporter& Reporter_;
     std::string Title_;
     std::string CloseScript_;
     int Height_ = 0, MaxHeight_ = 0, FrameHeight_ = 0;
-    std::unique_ptr<HeadlessFloatingBar> Bar_ = std::make_unique<HeadlessFloatingBar>(Reporter_);
-    std::function<void(const std::string&)> ClickHandler_;
-};
-
-// Run commands go to the handler that the simulator installs; the speed settings are kept.
-class HeadlessRunControl : public RunControl {
-public:
-    void SetCommandHandler(std::function<void(int)> handler) { Handler_ = std::move(handler); }
-    void RunCommand(int command) override;
-    void doRunChangeTo(int runType) override { RunType = runType; }
-    void SetSpeedSlider(double speed) override;
-    void SetSynchro(bool synchronised, double speed) override;
-    bool Synchronised() const override { return Synchronised_; }
-    double SpeedFactor() const override { return Speed_; }
-
-    static constexpr int kSliderRunType = 1;
-    static constexpr int kSynchronisedRunType = 2;
-    int RunType = kSynchronisedRunType;
-    double SliderPosition = 0;
-
-private:
-    std::function<void(int)> Handler_;
-    bool Synchronised_ = false;
-    double Speed_ = 1;
+    std::unique_ptr<TFloatingBarModel> Bar_ = NewBar(nullptr);
 };
 
 class HeadlessDebugger : public DebuggerForm {
@@ -259,7 +207,7 @@ public:
     void CreateWindows() override { Gantt_.ResetAll(); }
     TraceWindows& Trace() override { return Trace_; }
     MainWindow& Main() override { return Main_; }
-    HeadlessRunControl& Run() override { return Run_; }
+    TRunController& Run() override { return Run_; }
     DebuggerForm& Debugger() override { return Debugger_; }
     ChartRegistry& Charts() override { return Charts_; }
     GanttChart& Gantt() override { return Gantt_; }
@@ -272,6 +220,10 @@ public:
     TDebugNodeInfo* GetDebugNodeInfo(TScriptNode* node) override;
     // The information is a line of the message tracer.
     void ShowInformation(const std::string& text) override;
+    // The error is a line of the error tracer.
+    void ShowError(const std::string& text) override;
+    // The information is a line of the message tracer; nobody can abort.
+    bool InformOrAbort(const std::string& text) override;
     // No question can be shown: the asker decides what a question without an answer means.
     TAnswer AskWarning(const std::string&, TQuestionButtons) override { return TAnswer::NotShown; }
     bool ApplicationTerminating() const override { return false; }
@@ -343,7 +295,7 @@ private:
     TUnavailableReporter Reporter_;
     HeadlessTraceWindows Trace_;
     HeadlessMainWindow Main_{Reporter_};
-    HeadlessRunControl Run_;
+    TRunController Run_;
     HeadlessDebugger Debugger_{Reporter_};
     HeadlessChartHost ChartHost_{Reporter_};
     HeadlessGanttHost GanttHost_{Reporter_};

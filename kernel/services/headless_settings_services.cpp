@@ -1,5 +1,8 @@
 #include "kernel/services/headless_settings_services.h"
 
+#include <algorithm>
+#include <set>
+
 namespace kq {
 
 namespace {
@@ -32,6 +35,16 @@ std::vector<std::string> HeadlessSettingsServices::ValueNames(const std::string&
     for (const auto& [name, text] : values->second)
         names.push_back(name);
     return names;
+}
+
+std::vector<std::string> HeadlessSettingsServices::SubkeyNames(const std::string& subkey) {
+    const std::vector<std::string> parent = SubkeyLevels(subkey);
+    std::set<std::string> names;
+    for (const auto* store : {&Values_, &Secrets_})
+        for (const auto& [levels, values] : *store)
+            if (levels.size() > parent.size() && std::equal(parent.begin(), parent.end(), levels.begin()))
+                names.insert(levels[parent.size()]);
+    return {names.begin(), names.end()};
 }
 
 void HeadlessSettingsServices::DeleteValue(const std::string& subkey, const std::string& name) {

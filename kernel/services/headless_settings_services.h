@@ -15,6 +15,7 @@ public:
     std::optional<std::string> ReadValue(const std::string& subkey, const std::string& name) override;
     void WriteValue(const std::string& subkey, const std::string& name, const std::string& text) override;
     std::vector<std::string> ValueNames(const std::string& subkey) override;
+    std::vector<std::string> SubkeyNames(const std::string& subkey) override;
     void DeleteValue(const std::string& subkey, const std::string& name) override;
     std::optional<std::string> ReadSecret(const std::string& subkey, const std::string& name) override;
     void WriteSecret(const std::string& subkey, const std::string& name, const std::string& secret) override;

@@ -280,9 +280,19 @@ public:
     virtual bool RcxReadByte(std::uint8_t& value) = 0;
 };
 
+// The defaults of the internet links, from the internet preferences at program start.
+struct TLinkDefaults {
+    std::string Pop3Port, SmtpPort, PostPort, ListenPort;
+    std::string Pop3Host, SmtpHost, PostHost;
+    std::string MailUser, MailPassword, SenderAddress;
+};
+
 class LinkServices {
 public:
     virtual ~LinkServices() = default;
+    // Kept for the mail and socket links, which read them when they connect.
+    void SetLinkDefaults(const TLinkDefaults& defaults) { LinkDefaults_ = defaults; }
+    const TLinkDefaults& LinkDefaults() const { return LinkDefaults_; }
     virtual SerialPorts& Serial() = 0;
     virtual DdeClient& Dde() = 0;
     virtual OleLinks& Ole() = 0;
@@ -298,6 +308,9 @@ public:
     virtual std::string SocketErrorText(int code) = 0;
     // gSocketMessageText: the last message received on a script server socket.
     virtual std::string& SocketMessageText() = 0;
+
+private:
+    TLinkDefaults LinkDefaults_;
 };
 
 } // namespace kq

@@ -31,6 +31,8 @@ public:
     virtual void WriteValue(const std::string& subkey, const std::string& name, const std::string& text) = 0;
     // The names of the values directly below Subkey, in name order.
     virtual std::vector<std::string> ValueNames(const std::string& subkey) = 0;
+    // The names of the subkeys directly below Subkey, in name order.
+    virtual std::vector<std::string> SubkeyNames(const std::string& subkey) = 0;
     virtual void DeleteValue(const std::string& subkey, const std::string& name) = 0;
 
     virtual std::optional<std::string> ReadSecret(const std::string& subkey, const std::string& name) = 0;

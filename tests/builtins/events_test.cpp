@@ -296,13 +296,15 @@ TEST_F(EventBuiltinsTest, SpeedAndSynchronisationOfTheRunControl) {
         long double Value;
     };
     const TCase cases[] = {
-        {"Set(RunSpeed, 2.5)", 2.5}, {"RunSpeed", 2.5}, {"SetSynchro(1)", 0},   {"Synchro", 1},
+        // The speed becomes the slider's: 10 is the speed of slider position 10.
+        {"Set(RunSpeed, 10)", 10}, {"RunSpeed", 10}, {"SetSynchro(1)", 0},
+        {"Synchro", 1},
         {"Set(Synchro, 0)", 0},      {"Synchro", 0},    {"Set(Synchro, 1)", 1}, {"Synchro", 1},
         {"SetSynchro(2)", 0},        {"Synchro", 0},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Value(c.Script), c.Value) << c.Script;
-    EXPECT_EQ(RunWindow().SpeedFactor(), 2.5);
+    EXPECT_EQ(RunWindow().SpeedFactor(), 10);
     EXPECT_TRUE(TakeErrors().empty());
 }
 

@@ -47,6 +47,10 @@ TEST_F(ResourceRegistrationTest, IconsAreAddedFromExistingFilesOnce) {
     EXPECT_EQ(Icon(1).FileName, PathOf("pic.bmp"));
     EXPECT_EQ(Icon(2).Name, "Expr");
     EXPECT_EQ(Icon(2).FileName, PathOf("pic.bmp"));
+    // Withdrawing every icon starts the numbering again.
+    EXPECT_EQ(Value("UnregisterIcons"), 0);
+    EXPECT_EQ(Views().Icons2D().Count(), 0);
+    EXPECT_EQ(Value("RegisterIcon(" + pic + ", [Again])"), 1);
 }
 
 TEST_F(ResourceRegistrationTest, IconsKeepTheirExtraInformation) {
@@ -208,7 +212,7 @@ TEST_F(ResourceRegistrationTest, AnAtomWithResourcesLoadsBackWithTheSameIds) {
 
 TEST_F(ResourceRegistrationTest, EveryBuiltInIsBuilt) {
     const std::vector<int> unbuilt = UnbuiltIds(interpreter);
-    for (const int id : {47, 685, 1214, 1215, 1216, 1220, 1225, 1254, 1255, 1257, 1276})
+    for (const int id : {47, 122, 685, 1214, 1215, 1216, 1220, 1225, 1254, 1255, 1257, 1276})
         EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;
 }
 

@@ -15,7 +15,9 @@
 #include "kernel/core_startup.h"
 #include "kernel/interpreter.h"
 #include "kernel/preferences.h"
+#include "kernel/lang_texts.h"
 #include "kernel/services/headless_environment_services.h"
+#include "kernel/services/headless_view_services.h"
 #include "kernel/services/import_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
@@ -46,6 +48,12 @@ public:
 class TTestEnvironment : public HeadlessEnvironmentServices {
 public:
     ClockWindow& Clock() override { return FakeClock; }
+    bool InformOrAbort(const std::string& text) override {
+        Informations.push_back(text);
+        return Abort;
+    }
+    std::vector<std::string> Informations;
+    bool Abort = false;
     TUnavailableReporter Reporter;
     TFakeClock FakeClock{Reporter};
 };
@@ -324,6 +332,27 @@ TEST_F(ApplicationStartupTest, ExitInTheFirstScriptEndsTheProgram) {
     int events = 0;
     application.MainLoop([&events] { return ++events > 0; });
     EXPECT_EQ(events, 0) << "no frame runs";
+}
+
+// A screen of few colours: the warning offers to abort, and aborting ends the program once it runs.
+class LowColourViews : public HeadlessViewServices {
+public:
+    int GetScreenBitsPerPixel() override { return 8; }
+};
+
+TEST_F(ApplicationStartupTest, LowColourDepthWarnsAndMayAbort) {
+    auto saved = InstallViewServices(std::make_unique<LowColourViews>());
+    for (const bool abort : {false, true}) {
+        Environment_->Abort = abort;
+        Environment_->Informations.clear();
+        TKQApplication application;
+        ASSERT_TRUE(Start(application, "missing.app"));
+        ASSERT_EQ(Environment_->Informations.size(), 1u);
+        EXPECT_EQ(Environment_->Informations[0].substr(0, GetLangText(3521).size()), GetLangText(3521));
+        EXPECT_EQ(TerminateRequested(), abort);
+        fs::current_path(StartFolder);
+    }
+    InstallViewServices(std::move(saved));
 }
 
 } // namespace

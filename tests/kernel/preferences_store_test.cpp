@@ -58,6 +58,7 @@ TEST(PreferencesStore, EverySettingIsStoredUnderItsNameWithItsDefault) {
         {{"\\General", "Row Reference"}, "R"},
         {{"\\Q7 Script", "Message Nesting"}, "1000"},
         {{"\\Errors/Tracer", "Fit Method"}, "false"},
+        {{"\\Errors/Tracer", "Trace Lines"}, "100000"},
         {{"\\Appearances", "Current Scheme"}, "Default"},
         {{"\\Internet", "Mail In Host"}, "127.0.0.1"},
         {{"\\Internet", "Mail In Port"}, "110"},
@@ -218,6 +219,7 @@ TEST(PreferencesStore, ValuesAreBoundedAndScaledAsRead) {
         {"\\3D", "FlyAcceleration", "7", KQ_READ(FlyAcceleration), 0.07f},
         {"\\3D", "KeyboardSpeed", "73", KQ_READ(KeyboardSpeed), 7.3f},
         {"\\3D", "CameraFOV", "45.25", KQ_READ(CameraFOV), 45.25f},
+        {"\\Errors/Tracer", "Trace Lines", "0", KQ_READ(TraceLineLimit), 1},
     };
     for (const ReadRule& rule : rules) {
         HeadlessSettingsServices store;
@@ -308,6 +310,21 @@ public:
 TEST(PreferencesStore, SaveReportsAStoreThatCannotBeWritten) {
     UnwritableSettings store;
     EXPECT_FALSE(SavePreferences(store, Defaults(), DefaultAppScheme()));
+}
+
+TEST(PreferencesStore, StartWithAnEmptyStoreStoresTheDefaultScheme) {
+    HeadlessSettingsServices settings;
+    TPreferences prefs;
+    TAppScheme scheme;
+    ReadSettings(settings, prefs, scheme);
+    EXPECT_EQ(ListSchemes(settings), (std::vector<std::string>{"Default"}));
+    EXPECT_EQ(settings.ReadInteger("\\Appearances\\Default\\Editor\\Background", "Color1").Value, 0xDDDDDD);
+    EXPECT_EQ(settings.SubkeyNames("\\Appearances\\Default"), (std::vector<std::string>{"2D", "3D", "Editor"}));
+    // Only the scheme was written: every other value is still missing.
+    EXPECT_TRUE(settings.ValueNames("\\General").empty());
+    SaveAppearanceScheme(settings, "Mine", DefaultAppScheme());
+    ReadSettings(settings, prefs, scheme);
+    EXPECT_EQ(ListSchemes(settings), (std::vector<std::string>{"Default", "Mine"}));
 }
 
 } // namespace

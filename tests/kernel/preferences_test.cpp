@@ -36,6 +36,7 @@ TEST(Preferences, NumberAndFlagDefaults) {
         {KQ_FIELD(MessageNesting), 1000},
         {KQ_FIELD(AutoUpdate), 1},
         {KQ_FIELD(FitMethod), 0},
+        {KQ_FIELD(TraceLineLimit), 100000},
         {KQ_FIELD(GraphicsApi), 0},
         {KQ_FIELD(MaxFPS), 35},
         {KQ_FIELD(MaxMemUsagePerFont), 512},

@@ -65,7 +65,8 @@ TEST_F(HeadlessEnvironment, GanttJobsAreKeptAndFound) {
 }
 
 TEST_F(HeadlessEnvironment, MenusOfTheScriptBuiltBar) {
-    ASSERT_TRUE(Env.Main().CreateMainMenuBar("Model", nullptr));
+    EXPECT_FALSE(Env.Main().CreateMainMenuBar("Model", nullptr)); // no handler to run item code
+    ASSERT_TRUE(Env.Main().CreateMainMenuBar("Model", [](const std::string&) {}));
     EXPECT_EQ(Env.Main().Title(), "Model");
     FloatingBar& bar = Env.Main().Bar();
     EXPECT_TRUE(bar.AddMenu("&File", "", "", "", false, false));
@@ -85,11 +86,11 @@ TEST_F(HeadlessEnvironment, RunControlForwardsCommandsAndKeepsSpeed) {
     EXPECT_EQ(commands, (std::vector<int>{2, 3}));
     Env.Run().SetSynchro(true, 4);
     EXPECT_TRUE(Env.Run().Synchronised());
-    EXPECT_EQ(Env.Run().SpeedFactor(), 4);
+    EXPECT_EQ(Env.Run().SpeedFactor(), 1); // only the real-time run type takes the speed
     Env.Run().SetSpeedSlider(16);
-    EXPECT_NEAR(Env.Run().SliderPosition, std::pow(16000.0, 0.25), 1e-9);
+    EXPECT_EQ(Env.Run().SliderPosition(), 11); // the fourth root of 16000, rounded
     Env.Run().SetSynchro(false, 99); // the slider run type keeps its speed
-    EXPECT_EQ(Env.Run().SpeedFactor(), 16);
+    EXPECT_DOUBLE_EQ(Env.Run().SpeedFactor(), 14.641);
 }
 
 TEST_F(HeadlessEnvironment, DialogsAndWindowsGiveTheirDefaults) {

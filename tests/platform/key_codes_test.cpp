@@ -22,5 +22,19 @@ TEST(KeyCodes, MapBothWays) {
     EXPECT_EQ(QtKeyOfVirtualKey(0xFF), 0);
 }
 
+// Keys that only map one way: the number pad shares Qt's keys with the main keyboard.
+TEST(KeyCodes, NumberPadKeysBecomeTheirQtKeys) {
+    const struct {
+        int Virtual;
+        int Qt;
+    } cases[] = {{0x60, Qt::Key_0},        {0x63, Qt::Key_3},    {0x69, Qt::Key_9},
+                 {0x6A, Qt::Key_Asterisk}, {0x6B, Qt::Key_Plus}, {0x6D, Qt::Key_Minus},
+                 {0x6E, Qt::Key_Period},   {0x6F, Qt::Key_Slash}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QtKeyOfVirtualKey(c.Virtual), c.Qt) << c.Virtual;
+    EXPECT_EQ(VirtualKeyOfQtKey(Qt::Key_Minus), 0xBD);
+    EXPECT_EQ(VirtualKeyOfQtKey(Qt::Key_3), 0x33);
+}
+
 } // namespace
 } // namespace kq

@@ -51,6 +51,9 @@ TEST_F(QSettingsStoreTest, NamesWithSeparatorsStayWholeAcrossSessions) {
     EXPECT_EQ(store.ReadValue("\\Appearances\\Default\\2D\\Channel box plus/min", "Width"), "12");
     EXPECT_EQ(store.ValueNames("\\Odd"), std::vector<std::string>{"a/b\\c%2F"});
     EXPECT_EQ(store.ReadValue("General", "Updates"), "28");
+    EXPECT_EQ(store.SubkeyNames("\\Appearances\\Default"), std::vector<std::string>{"2D"});
+    EXPECT_EQ(store.SubkeyNames("\\Appearances\\Default\\2D"), std::vector<std::string>{"Channel box plus/min"});
+    EXPECT_EQ(store.SubkeyNames("\\Errors"), std::vector<std::string>{});
     store.DeleteValue("\\Odd", "a/b\\c%2F");
     EXPECT_EQ(store.ReadValue("\\Odd", "a/b\\c%2F"), std::nullopt);
 }

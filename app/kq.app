@@ -1,0 +1,73 @@
+{ The application script of the program, run when kq starts without a script file. The main window
+  has no menu of its own: this script builds its menu bar and its speed bar. It also defines the
+  functions through which Display2D and Display3D open their views.
+  gString(65535) holds the name of the model file opened or saved last. }
+
+RegisterFunction([CreateModelLayout], [Various], 0, 10,
+  [Trace([The 2D view is not available yet.])],
+  [Opens the 2D view of the model; Display2D calls it.], [CreateModelLayout(atom, ...)], 0, [Engine]);
+RegisterFunction([CreateModelView], [Various], 0, 10,
+  [Trace([The 2D view is not available yet.])],
+  [Opens a 2D view of an atom; Display2D calls it.], [CreateModelView(atom, ...)], 0, [Engine]);
+RegisterFunction([Create3DModelView], [Various], 0, 7,
+  [Trace([The 3D view is not available yet.])],
+  [Opens the 3D view of an atom; Display3D calls it.], [Create3DModelView(atom, ...)], 0, [Engine]);
+
+NewMenu([Korvantile Velastro 6]);
+
+AddMenu([&File], [], []);
+AddMenu([&New model], [&File], [CreateModel], [Ctrl+N]);
+AddMenu([&Open...], [&File],
+  [Do(gString(65535) := GetFileOpen([], [Model files (*.mod)|*.mod]),
+      If(StringLength(gString(65535)) > 0, ExecModelFile(gString(65535))))], [Ctrl+O]);
+AddMenu([&Save], [&File],
+  [If(StringLength(gString(65535)) > 0,
+      Do(StartFileSave(gString(65535)), SaveModel, FileClose),
+      Do(gString(65535) := GetFileSave([], [Model files (*.mod)|*.mod]),
+         If(StringLength(gString(65535)) > 0, Do(StartFileSave(gString(65535)), SaveModel, FileClose))))],
+  [Ctrl+S]);
+AddMenu([Save &as...], [&File],
+  [Do(gString(65535) := GetFileSave(gString(65535), [Model files (*.mod)|*.mod]),
+      If(StringLength(gString(65535)) > 0, Do(StartFileSave(gString(65535)), SaveModel, FileClose)))]);
+AddMenu([-], [&File], []);
+AddMenu([E&xit], [&File], [Exit], [Ctrl+Q]);
+
+AddMenu([&Edit], [], []);
+AddMenu([&Settings...], [&Edit], [DisplaySettings]);
+
+AddMenu([&Model], [], []);
+AddMenu([Model &tree], [&Model], [DisplayTreeView(Model)]);
+AddMenu([&Functions], [&Model], [DisplayQ7Script]);
+AddMenu([&Interact], [&Model], [DisplayInteractiveLanguage]);
+
+AddMenu([&View], [], []);
+AddMenu([&2D view], [&View], [Display2D]);
+AddMenu([&3D view], [&View], [Display3D]);
+AddMenu([&Clock], [&View], [DisplayClock]);
+
+AddMenu([&Run], [], []);
+AddMenu([&Reset], [&Run], [Reset], [Ctrl+F2]);
+AddMenu([R&un], [&Run], [Run], [F9]);
+AddMenu([S&tep], [&Run], [Step], [F8]);
+AddMenu([St&op], [&Run], [Stop], [Ctrl+F9]);
+AddMenu([-], [&Run], []);
+AddMenu([Run &control], [&Run], [DisplayRunControl]);
+
+AddMenu([Re&sults], [], []);
+AddMenu([&Tracer], [Re&sults], [DisplayTracer]);
+AddMenu([&Error tracer], [Re&sults], [DisplayErrorTracer]);
+AddMenu([&Graph], [Re&sults], [DisplayGraph]);
+
+AddMenu([&Help], [], []);
+AddMenu([&Functions], [&Help], [DisplayQ7Script]);
+
+ShowButton(1, 0, [Do(gString(65535) := GetFileOpen([], [Model files (*.mod)|*.mod]),
+                     If(StringLength(gString(65535)) > 0, ExecModelFile(gString(65535))))],
+           [Open a model], PDir([icons/open.bmp]));
+ShowButton(1, 0, [If(StringLength(gString(65535)) > 0, Do(StartFileSave(gString(65535)), SaveModel, FileClose))],
+           [Save the model], PDir([icons/save.bmp]));
+ShowButton(1, 4, [Reset], [Reset], PDir([icons/reset.bmp]));
+ShowButton(1, 0, [Run], [Run], PDir([icons/run.bmp]));
+ShowButton(1, 0, [Step], [Step one event], PDir([icons/step.bmp]));
+ShowButton(1, 0, [Stop], [Stop], PDir([icons/stop.bmp]));
+ShowSpeedBar(1, [Model]);

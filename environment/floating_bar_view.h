@@ -1,0 +1,52 @@
+#pragma once
+// The script-built bar shown in a main window: the menu tree becomes the window's menu bar, each
+// speed bar a floatable tool bar, and the speed-bar menu the context menu of the bar area. The
+// widgets are rebuilt from the model after each change; clicks go back to the model.
+
+#include <QPointer>
+
+#include <map>
+#include <vector>
+
+#include "kernel/floating_bar.h"
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QToolBar;
+class QObject;
+class QWidget;
+
+namespace kq {
+
+class TQtFloatingBar : public TFloatingBarModel {
+public:
+    TQtFloatingBar(QMainWindow& window, TCodeRunner runner);
+    ~TQtFloatingBar() override;
+    TQtFloatingBar(const TQtFloatingBar&) = delete;
+    TQtFloatingBar& operator=(const TQtFloatingBar&) = delete;
+
+    // The menu bar and the visible speed bars, in pixels.
+    int Height() const override;
+    // A new context menu listing the speed bars, each checked while its bar is shown.
+    QMenu* NewSpeedBarMenu(QWidget* parent);
+    // The tool bar of speed bar Number; nullptr when it has none.
+    QToolBar* ToolBarOf(int number) const;
+
+private:
+    void Rebuild();
+    void RebuildMenus();
+    void AddItems(QMenu& menu, const TMenuItemNode& parent);
+    void RebuildSpeedBars();
+    void Click(const TMenuItemNode& item);
+
+    QMainWindow& Window_;
+    std::vector<QPointer<QObject>> Built_; // menus and actions of the current build
+    std::vector<QPointer<QAction>> ShortCuts_;
+    std::map<int, QPointer<QToolBar>> ToolBars_;
+};
+
+// A picture a speed-bar button can show: ".ICO" files as icons, any other file as an image.
+bool ButtonPictureLoads(const std::string& fileName);
+
+} // namespace kq

@@ -1,0 +1,14 @@
+#pragma once
+// Tool windows keep their placement in the settings: restored when made (centred on the screen
+// when none is stored), saved when they go.
+
+#include <string>
+
+class QWidget;
+
+namespace kq {
+
+void RestoreFormPlacement(QWidget& form, const std::string& formName);
+void SaveFormPlacement(const QWidget& form, const std::string& formName);
+
+} // namespace kq

@@ -1,0 +1,101 @@
+#include "environment/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+
+#include "kernel/application.h"
+#include "kernel/services/guibuilder_services.h"
+#include "kernel/services/service_registry.h"
+
+namespace kq {
+
+namespace {
+
+constexpr int kInitialWidth = 740;
+constexpr int kInitialHeight = 79;
+
+} // namespace
+
+TformMain::TformMain(std::function<bool(const std::string&)> closeScriptRunner)
+    : CloseScriptRunner_(std::move(closeScriptRunner)),
+      Bar_(std::make_unique<TQtFloatingBar>(*this, [](const std::string&) {})) {
+    setWindowTitle(QStringLiteral("Korvantile Velastro"));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int width = screen != nullptr ? screen->availableGeometry().width() : kInitialWidth;
+    move(0, 0);
+    resize(width, kInitialHeight);
+}
+
+std::string TformMain::Title() const {
+    return windowTitle().toStdString();
+}
+
+void TformMain::SetTitle(const std::string& caption) {
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void TformMain::ShowMainWindow(const std::string& caption, int windowState, int formStyle) {
+    SetTitle(caption);
+    show();
+    FrameHeight_ = frameGeometry().height() - height();
+    const Qt::WindowStates states[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
+    setWindowState(windowState >= kWindowNormal && windowState <= kWindowMaximized ? states[windowState]
+                                                                                    : Qt::WindowNoState);
+    const bool onTop = formStyle == kFormStayOnTop;
+    if (onTop != windowFlags().testFlag(Qt::WindowStaysOnTopHint)) setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    show();
+}
+
+void TformMain::WaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++WaitCursors_;
+}
+
+void TformMain::NormalCursor() {
+    for (; WaitCursors_ > 0; --WaitCursors_) QApplication::restoreOverrideCursor();
+}
+
+// The window keeps the height of its bars and cannot be made taller.
+void TformMain::UpdateMainFormHeight() {
+    const int height = std::max(Bar_->Height(), 1);
+    setMaximumHeight(height);
+    resize(width(), height);
+}
+
+bool TformMain::CreateMainMenuBar(const std::string& caption,
+                                  std::function<void(const std::string& script)> clickHandler) {
+    if (!clickHandler) return false;
+    Bar_.reset();
+    SetTitle(caption);
+    Bar_ = std::make_unique<TQtFloatingBar>(*this, std::move(clickHandler));
+    return true;
+}
+
+// The Edit dialog goes first, without its wizard's finish code. With a close script the script
+// decides; one that fails does not keep the window open for good.
+void TformMain::closeEvent(QCloseEvent* event) {
+    EditDialog& edit = GuiBuilder().Edit();
+    edit.WizardFinishScript().clear();
+    if (edit.Visible()) edit.CancelAndClose();
+    if (!CloseScript_.empty() && CloseScriptRunner_ && CloseScriptRunner_(CloseScript_)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    RequestTerminate();
+}
+
+// After a speed bar was shown or hidden from the menu, a window at its fitted height is fitted again.
+QMenu* TformMain::createPopupMenu() {
+    QMenu* menu = Bar_->NewSpeedBarMenu(this);
+    if (menu != nullptr)
+        connect(menu, &QMenu::triggered, this, [this] {
+            if (height() == maximumHeight()) UpdateMainFormHeight();
+        });
+    return menu;
+}
+
+} // namespace kq

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Starts kq on a script, waits for its main window, presses the shortcut of the close item and
+# checks that kq ends by itself with 0. Runs inside xvfb-run.
+set -u
+program=$1
+script=$2
+"$program" "$script" &
+pid=$!
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "Close test" | head -n 1)
+if [ -z "$window" ]; then
+  echo "the main window did not come up"
+  kill "$pid" 2>/dev/null
+  exit 1
+fi
+xdotool windowfocus --sync "$window" key --window "$window" ctrl+q
+# The close item must end the program; a program that does not end fails the test's own timeout.
+wait "$pid"
+status=$?
+echo "kq ended with $status"
+exit $status

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <fstream>
+
+#include "kernel/application.h"
+#include "tests/environment/window_script_fixture.h"
+
+namespace kq {
+namespace {
+
+class MainWindowTest : public WindowScriptTest {
+protected:
+    void SetUp() override {
+        WindowScriptTest::SetUp();
+        picture_ = (Folder / "pic.bmp").string();
+        WritePicture(picture_);
+    }
+
+    static void WritePicture(const std::string& file) {
+        // A 1 x 1 bitmap: file header, info header, one pixel padded to four bytes.
+        const unsigned char bytes[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0,
+                                       1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0};
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+
+    TformMain& Main() { return Env().Main(); }
+    QMenu* MenuOf(const QString& title) {
+        for (QAction* action : Main().menuBar()->actions())
+            if (action->text() == title) return action->menu();
+        return nullptr;
+    }
+    static QAction* ActionOf(QMenu& menu, const QString& text) {
+        for (QAction* action : menu.actions())
+            if (action->text() == text) return action;
+        return nullptr;
+    }
+
+    std::string picture_;
+};
+
+TEST_F(MainWindowTest, ScriptBuiltMenusRunTheirItemCode) {
+    Run("NewMenu([Menus])");
+    EXPECT_EQ(Main().windowTitle(), "Menus");
+    EXPECT_TRUE(Main().isVisible());
+    Run("AddMenu([&File], [], [])");
+    Run("AddMenu([&Count], [&File], [v := v + 1], [Ctrl+K])");
+    Run("AddMenu([-], [&File], [])");
+    Run("AddMenu([&Check], [&File], [v := 10 * MenuChecked])");
+    Run("AddMenu([&Now], [], [v := 99])");
+    QMenu* file = MenuOf("&File");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->actions().size(), 3);
+    EXPECT_TRUE(file->actions()[1]->isSeparator());
+    QAction* count = ActionOf(*file, "&Count");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+    count->trigger();
+    count = ActionOf(*MenuOf("&File"), "&Count");
+    count->trigger();
+    EXPECT_EQ(Run("v"), 2);
+    ActionOf(*MenuOf("&File"), "&Check")->trigger();
+    EXPECT_EQ(Run("v"), 10);
+    EXPECT_TRUE(ActionOf(*MenuOf("&File"), "&Check")->isChecked());
+    Run("GrayMenu([&Count], 1)");
+    EXPECT_FALSE(ActionOf(*MenuOf("&File"), "&Count")->isEnabled());
+    Main().menuBar()->actions().last()->trigger(); // a top-level item without sub-items runs at once
+    EXPECT_EQ(Run("v"), 99);
+    Run("DeleteMenu([&File])");
+    EXPECT_EQ(MenuOf("&File"), nullptr);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(MainWindowTest, SpeedBarsShowImagesSeparatorsAndHints) {
+    Run("NewMenu([Bars])");
+    Run("ShowButton(2, 0, [v := 7], [Seven], [" + picture_ + "])");
+    Run("ShowButton(2, 3, [], [Later], [" + picture_ + "])");
+    QToolBar* bar = Main().Bar().ToolBarOf(2);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisibleTo(&Main()));
+    Run("ShowSpeedBar(2, [&Tools])");
+    bar = Main().Bar().ToolBarOf(2);
+    EXPECT_TRUE(bar->isVisibleTo(&Main()));
+    EXPECT_EQ(bar->windowTitle(), "Tools");
+    ASSERT_EQ(bar->actions().size(), 3);
+    EXPECT_FALSE(bar->actions()[0]->icon().isNull());
+    EXPECT_EQ(bar->actions()[0]->toolTip(), "Seven");
+    EXPECT_TRUE(bar->actions()[1]->isSeparator());
+    bar->actions()[0]->trigger();
+    EXPECT_EQ(Run("v"), 7);
+    Main().UpdateMainFormHeight();
+    EXPECT_GE(Main().height(), bar->sizeHint().height());
+    std::unique_ptr<QMenu> menu(Main().createPopupMenu());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "&0 Tools");
+    EXPECT_TRUE(menu->actions()[0]->isChecked());
+    menu->actions()[0]->trigger();
+    EXPECT_FALSE(Main().Bar().ToolBarOf(2)->isVisibleTo(&Main()));
+}
+
+TEST_F(MainWindowTest, CloseScriptDecidesAndAFailingOneLetsTheWindowClose) {
+    Run("NewMenu([Closing])");
+    Run("Terminator([v := 3])");
+    EXPECT_FALSE(Main().close());
+    EXPECT_EQ(Run("v"), 3);
+    EXPECT_FALSE(TerminateRequested());
+    Run("Terminator([NoSuchFunction(1)])");
+    EXPECT_TRUE(Main().close());
+    EXPECT_TRUE(TerminateRequested());
+}
+
+TEST_F(MainWindowTest, PopupMenuGivesTheNumberOfTheChosenEntry) {
+    // The menu waits for the choice: the choice is made once it is up.
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) shown << (action->isSeparator() ? "-" : action->text());
+        menu->actions().last()->trigger();
+        menu->close();
+    });
+    EXPECT_EQ(Run("PopupMenu(10, 10, [A//B])"), 3);
+    EXPECT_EQ(shown, (QStringList{"A", "-", "B"}));
+    QTimer::singleShot(0, [] { QApplication::activePopupWidget()->close(); });
+    EXPECT_EQ(Run("PopupMenu(10, 10, [A/B/])"), 0); // closed without a choice
+}
+
+} // namespace
+} // namespace kq

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "kernel/lang_texts.h"
+#include "tests/environment/window_script_fixture.h"
+
+namespace kq {
+namespace {
+
+class RunControlWindowTest : public WindowScriptTest {
+protected:
+    TformRun& Window() { return Env().RunWindow(); }
+};
+
+TEST_F(RunControlWindowTest, ButtonsDriveTheModel) {
+    Run("CreateModel");
+    Run("CreateEvent(5, Model, 0)");
+    Window().RunButton().click();
+    EXPECT_TRUE(gSimulator->Running);
+    EXPECT_TRUE(Window().RunButton().isChecked());
+    Window().RunButton().click(); // a click does not release it
+    EXPECT_TRUE(Window().RunButton().isChecked());
+    Window().StopButton().click();
+    EXPECT_FALSE(gSimulator->Running);
+    EXPECT_FALSE(Window().RunButton().isChecked());
+    EXPECT_EQ(Window().StatusLine().text().toStdString(), GetLangText(4106));
+    Window().StepButton().click();
+    EXPECT_EQ(gSimulator->Time, 5);
+    EXPECT_FALSE(Window().RunButton().isChecked());
+    EXPECT_EQ(Window().StatusLine().text().toStdString(), GetLangText(4107));
+    Window().ResetButton().click();
+    EXPECT_EQ(gSimulator->Time, 0);
+    EXPECT_EQ(Window().StatusLine().text().toStdString(), GetLangText(4104));
+}
+
+TEST_F(RunControlWindowTest, SliderAndRunTypesShowTheController) {
+    EXPECT_TRUE(Window().Slider().isVisibleTo(&Window()));
+    EXPECT_EQ(Window().Slider().value(), 6);
+    Window().Slider().setValue(50);
+    EXPECT_DOUBLE_EQ(Env().Run().SpeedFactor(), 6250);
+    Env().Run().SetSpeedSlider(6000);
+    EXPECT_EQ(Window().Slider().value(), 49);
+    Window().RunTypes().setCurrentIndex(0);
+    emit Window().RunTypes().activated(0);
+    EXPECT_EQ(Env().Run().SpeedFactor(), TRunController::kAsFastAsPossible);
+    EXPECT_FALSE(Window().Slider().isVisibleTo(&Window()));
+    Env().Run().doRunChangeTo(TRunController::kSynchronisedType);
+    EXPECT_EQ(Window().RunTypes().currentIndex(), TRunController::kSynchronisedType);
+    EXPECT_TRUE(Env().Run().Synchronised());
+}
+
+TEST_F(RunControlWindowTest, IsASystemWindowThatCanBeShownAndClosed) {
+    Env().FocusWindow(TSystemWindow::RunControl);
+    EXPECT_TRUE(Window().isVisible());
+    const std::optional<TWindowPlacement> placement = Env().WindowPlacement(TSystemWindow::RunControl);
+    ASSERT_TRUE(placement.has_value());
+    EXPECT_TRUE(placement->Visible);
+    EXPECT_FALSE(placement->Resizable);
+    Env().CloseWindow(TSystemWindow::RunControl);
+    EXPECT_FALSE(Window().isVisible());
+    Env().CloseWindow(TSystemWindow::Main); // never the main window
+    EXPECT_FALSE(Env().WindowPlacement(TSystemWindow::Debugger).has_value());
+}
+
+} // namespace
+} // namespace kq
