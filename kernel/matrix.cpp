@@ -28,19 +28,6 @@ enum : int {
     kTextCannotWriteFile = 21487,
 };
 
-// The language text Id with each "%s" replaced by the next of Args.
-std::string LangTextWith(int id, std::initializer_list<std::string> args) {
-    std::string text = GetLangText(id);
-    std::size_t pos = 0;
-    for (const std::string& arg : args) {
-        pos = text.find("%s", pos);
-        if (pos == std::string::npos) break;
-        text.replace(pos, 2, arg);
-        pos += arg.size();
-    }
-    return text;
-}
-
 // True when Text, after leading blanks, is wholly a number that a double holds.
 bool TextToNumber(std::string_view text, long double& value) {
     std::size_t start = text.find_first_not_of(' ');

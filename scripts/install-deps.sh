@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg-dev
   qt6-base-dev qt6-qpa-plugins
+  clang libclang-rt-14-dev
 )
 
 missing=()

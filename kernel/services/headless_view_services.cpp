@@ -90,9 +90,14 @@ void HeadlessViewServices::CreateResourceLists() {
     Sounds_ = std::make_unique<THeadlessSounds>();
 }
 
+// Start-up asks for sound whether or not a model uses it: only a use of sound says that it is missing.
 bool HeadlessViewServices::InitSoundSystem(TWindowHandle) {
-    Reporter_.Report("Sound is");
     return false;
+}
+
+TSoundSystem* HeadlessViewServices::SoundSystem() {
+    Reporter_.ReportOnStandardError("Sound is not available without a display.");
+    return nullptr;
 }
 
 void HeadlessViewServices::DisplayResourceManager(bool show) {

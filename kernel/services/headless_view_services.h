@@ -150,7 +150,7 @@ public:
 
     bool InitSoundSystem(TWindowHandle) override;
     void DoneSoundSystem() override {}
-    TSoundSystem* SoundSystem() override { return nullptr; }
+    TSoundSystem* SoundSystem() override;
 
     std::int32_t ShowAddIconForm(bool) override { return Dialog("The Load Icon dialog is"); }
     std::int32_t ShowMaterialEditor() override { return Dialog("The Material Editor is"); }

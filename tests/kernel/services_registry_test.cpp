@@ -74,14 +74,23 @@ TEST(ServiceRegistry, TraceLinesGoToStandardOutputByDefault) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "to stdout\nError: bad\n");
 }
 
-TEST(ServiceRegistry, MissingFacilitiesSayOnceThatTheyAreNotAvailable) {
+TEST(ServiceRegistry, SoundAndInternetLinksSayOnceOnStandardErrorWhenFirstUsed) {
     TraceCapture capture;
     HeadlessViewServices views;
+    HeadlessLinkServices links;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(views.InitSoundSystem(0));
-    EXPECT_FALSE(views.InitSoundSystem(0));
+    EXPECT_FALSE(links.Web().CreateWebLinks());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "start-up says nothing";
+    testing::internal::CaptureStderr();
     EXPECT_EQ(views.SoundSystem(), nullptr);
-    ASSERT_EQ(capture.Lines.size(), 1u);
-    EXPECT_EQ(capture.Lines[0].first, "Sound is not available without a display.");
+    EXPECT_EQ(views.SoundSystem(), nullptr);
+    EXPECT_FALSE(links.Web().LinkStopListen(nullptr));
+    EXPECT_EQ(links.Web().LinkGetLocalIP(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Sound is not available without a display.\n"
+              "Internet links are not available: this program was built without its internet module.\n");
+    EXPECT_TRUE(capture.Lines.empty()) << "nothing on the trace output";
 }
 
 } // namespace
