@@ -34,6 +34,7 @@
 #include "builtins/units.h"
 #include "builtins/user_libraries.h"
 #include "builtins/various.h"
+#include "builtins/visual_entries.h"
 #include "builtins/view_targets.h"
 #include "builtins/resource_registration.h"
 #include "builtins/atom_resource_lists.h"
@@ -69,6 +70,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterAggregateBuiltins,
         RegisterMathBuiltins,
         RegisterUnitBuiltins,
+        RegisterVisualEntryBuiltins,
         RegisterStochasticBuiltins,
         RegisterDateTimeBuiltins,
         RegisterScriptExecutionBuiltins,

@@ -1,5 +1,6 @@
 #include "kernel/matrix.h"
 
+#include "kernel/binary_filer.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
 #include "kernel/services/environment_services.h"
@@ -261,10 +262,7 @@ void TMatrix::WriteToFile(const std::string& fileName, const std::string& separa
         }
         content += "\r\n";
     }
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) throw EMatrixFile(LangTextWith(kTextCannotWriteFile, {fileName}));
+    if (!ReplaceFileWith(fileName, content)) throw EMatrixFile(LangTextWith(kTextCannotWriteFile, {fileName}));
 }
 
 void TMatrix::ReadFromFile(const std::string& fileName, const std::string& separator,

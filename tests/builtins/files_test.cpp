@@ -448,6 +448,14 @@ TEST_F(FileBuiltinsTest, SearchFileListsFolderBeforeSubfolders) {
         EXPECT_EQ(TextOf(c.Script), c.Text) << c.Script;
 }
 
+TEST_F(FileBuiltinsTest, SearchFileFollowsALinkBackUpTheTreeOnlyOnce) {
+    fs::create_directories(folder_ / "sub");
+    Put("sub/d.txt", "");
+    fs::create_directory_symlink(folder_, folder_ / "sub" / "up");
+    const std::string f = folder_.string() + "/";
+    EXPECT_EQ(TextOf("SearchFile([" + f + "], [*.txt], 1)"), f + "sub/d.txt|");
+}
+
 TEST_F(FileBuiltinsTest, EveryFileBuiltinIsBuilt) {
     const std::vector<int> unbuilt = UnbuiltIds(interpreter);
     for (int id : kFileIds)

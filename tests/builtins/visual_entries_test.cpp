@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kernel/services/environment_services.h"
+#include "kernel/services/service_registry.h"
+#include "tests/builtins/script_test_fixture.h"
+
+namespace kq {
+namespace {
+
+struct ValueCase {
+    const char* Script;
+    long double Expected;
+};
+
+class VisualEntriesTest : public ScriptTest {
+protected:
+    void Expect(const std::vector<ValueCase>& cases) {
+        for (const ValueCase& c : cases)
+            EXPECT_NEAR(static_cast<double>(Run(c.Script).Number), static_cast<double>(c.Expected), 1e-9)
+                << c.Script;
+        EXPECT_TRUE(TakeErrors().empty());
+    }
+};
+
+TEST_F(VisualEntriesTest, EntriesKeptForOlderModelsDoNothingAndEvaluateNothing) {
+    interpreter.ExecuteTextSection("Dim([n],0,0)", "");
+    Expect({
+        {"Set3DMode(Inc(n), 1)", 0},
+        {"vrFog(Inc(n), Inc(n), 1)", 0},
+        {"AviOpen(Inc(n), 1)", 0},
+        {"gDraw(Inc(n))", 0},
+        {"TimerStart", 0},
+        {"TimerStop", 0},
+        {"InViewField(Inc(n), 1)", 1},
+        {"ViewerInBox(Inc(n), 1, 1, 1)", 1},
+        {"BoxVisible(Inc(n), 1, 1, 1, 1, 1)", 1},
+        {"n", 0},
+        {"GlobalFixedStepFactor(Inc(n))", 0},
+        {"n", 1}, // the one entry that evaluates its parameter
+    });
+}
+
+TEST_F(VisualEntriesTest, ObsoleteDrawingValuesAreKeptBetweenCalls) {
+    Expect({
+        {"gx", 0},
+        {"gxs", 0},
+        {"gx(5)", 5},
+        {"gx", 5},
+        {"gc(2.6)", 3},
+        {"gc", 3},
+        {"gLoc(1, 2, 3)", 0},
+        {"gy + gz", 5},
+        {"gSiz(4, 5, 6)", 0},
+        {"gzs", 6},
+        {"grz(-1.5)", -1.5},
+        {"gInit", 0},
+        {"gx", 0},
+        {"gxs", 1},
+        {"gv", 1},
+        {"grz", 0},
+    });
+}
+
+TEST_F(VisualEntriesTest, TheScriptVectorIsSetAndMovedAlongAnAngle) {
+    Expect({
+        {"SetVector(1, 2, 3)", 0},
+        {"vx * 100 + vy * 10 + vz", 123},
+        {"SetVector(1, 2, 3, 10, 90, 0)", 10},
+        {"vx", 1},
+        {"vy", 12},
+        {"vz", 3},
+        {"SetVector(0, 0, 0, 2, 0, 90)", 2},
+        {"vz", 2},
+    });
+}
+
+TEST_F(VisualEntriesTest, ColoursAreTakenApartAsTheyArePutTogether) {
+    Expect({
+        {"RgbColor(10, 20, 30)", 10 + 20 * 256 + 30 * 65536},
+        {"rColor(RgbColor(10, 20, 30))", 10},
+        {"gColor(RgbColor(10, 20, 30))", 20},
+        {"bColor(RgbColor(10, 20, 30))", 30},
+        {"bColor(16777215)", 255},
+    });
+}
+
+TEST_F(VisualEntriesTest, FlagsTraceSettingsAndTheClock) {
+    Environment().DoubleClicked() = true;
+    EXPECT_EQ(Run("DoubleClick").Number, 1);
+    Environment().DoubleClicked() = false;
+    EXPECT_EQ(Run("DoubleClick").Number, 0);
+    const long double before = Run("Delay(0)").Number;
+    EXPECT_GE(Run("Delay(-5)").Number, before) << "a negative wait ends at once";
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+} // namespace
+} // namespace kq
