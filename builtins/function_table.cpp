@@ -10,6 +10,7 @@
 #include "builtins/channels.h"
 #include "builtins/core.h"
 #include "builtins/datetime.h"
+#include "builtins/dialogs.h"
 #include "builtins/events.h"
 #include "builtins/files.h"
 #include "builtins/gui_targets.h"
@@ -71,6 +72,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterMathBuiltins,
         RegisterUnitBuiltins,
         RegisterVisualEntryBuiltins,
+        RegisterDialogBuiltins,
         RegisterStochasticBuiltins,
         RegisterDateTimeBuiltins,
         RegisterScriptExecutionBuiltins,

@@ -10,10 +10,12 @@
 
 #include "builtins/builtin_support.h"
 #include "kernel/file_conversion.h"
+#include "kernel/preferences.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/simulator.h"
+#include "kernel/text_routines.h"
 
 namespace kq {
 
@@ -155,6 +157,30 @@ long double Delay(int, TScriptNode* node, std::string& text) {
     return TSimulator::WallClockSeconds();
 }
 
+// The field of the first preference item named exactly Name; for an item of several fields the
+// component (compared in lower case) chooses one.
+long double GetPreference(int, TScriptNode* node, std::string& text) {
+    const std::string name = Text(node, 1, text);
+    std::string component = Text(node, 2, text);
+    text.clear();
+    LowerCaseAsciiInPlace(component);
+    const auto item = std::find_if(gPreferenceItems.begin(), gPreferenceItems.end(),
+                                   [&name](const TPreferenceItem& entry) { return entry.Name == name; });
+    if (item == gPreferenceItems.end() || item->Read == nullptr) return 0;
+    const TPreferenceValues values = item->Read(gPreferences);
+    switch (item->Kind) {
+    case kPreferenceIntSize:
+    case kPreferenceSingleSize:
+        return values[component == "width" ? 0 : 1];
+    case kPreferencePoint:
+        return values[component == "x" ? 0 : 1];
+    case kPreferenceRect:
+        return values[component == "x" ? 0 : component == "y" ? 1 : component == "width" ? 2 : 3];
+    default:
+        return values[0];
+    }
+}
+
 const TFunctionTableRow kVisualEntryRoutines[] = {
     // do nothing
     {599, Nothing}, {687, Nothing}, {688, Nothing}, {706, Nothing}, {708, Nothing}, {709, Nothing},
@@ -174,6 +200,7 @@ const TFunctionTableRow kVisualEntryRoutines[] = {
     // colours
     {677, RgbColor}, {1277, ColorPart<0>}, {1278, ColorPart<8>}, {1279, ColorPart<16>},
     {675, ConvertFile}, {537, DoubleClick}, {517, TraceVisual}, {764, VrMessage}, {24, Delay},
+    {1069, GetPreference},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kernel/preferences.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "tests/builtins/script_test_fixture.h"
@@ -84,6 +85,31 @@ TEST_F(VisualEntriesTest, ColoursAreTakenApartAsTheyArePutTogether) {
         {"bColor(RgbColor(10, 20, 30))", 30},
         {"bColor(16777215)", 255},
     });
+}
+
+TEST_F(VisualEntriesTest, GetPreferenceReadsANamedItemByItsComponent) {
+    const TPreferences saved = gPreferences;
+    const std::vector<TPreferenceItem> savedItems = gPreferenceItems;
+    gPreferenceItems.clear();
+    RegisterPreferenceItems();
+    gPreferences.WindowX = 11;
+    gPreferences.WindowY = 12;
+    gPreferences.WindowWidth = 640;
+    gPreferences.WindowHeight = 480;
+    gPreferences.WindowHeight3D = 300;
+    Expect({
+        {"GetPreference([Window2D], [x])", 11},
+        {"GetPreference([Window2D], [y])", 12},
+        {"GetPreference([Window2D], [width])", 640},
+        {"GetPreference([Window2D], [WIDTH])", 640},
+        {"GetPreference([Window2D], [anything])", 480},
+        {"GetPreference([Window2D])", 480},
+        {"GetPreference([window2d], [width])", 0}, // the name is compared exactly
+        {"GetPreference([Window3D], [HEIGHT])", 300},
+        {"GetPreference([Nothing], [x])", 0},
+    });
+    gPreferenceItems = savedItems;
+    gPreferences = saved;
 }
 
 TEST_F(VisualEntriesTest, FlagsTraceSettingsAndTheClock) {
