@@ -14,6 +14,7 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
+#include "kernel/services/view_services.h"
 #include "kernel/simulator.h"
 #include "kernel/text_routines.h"
 
@@ -92,6 +93,12 @@ long double SetVector(int paramCount, TScriptNode* node, std::string& text) {
 
 template <std::size_t Axis> long double VectorPart(int, TScriptNode*, std::string&) {
     return gScriptVector[Axis];
+}
+
+// --- Mouse and drop positions that the views keep ---
+
+template <double TViewGlobals::*Position> long double ViewPosition(int, TScriptNode*, std::string&) {
+    return Views().Globals().*Position;
 }
 
 // --- Colours: red in bits 0-7, green in 8-15, blue in 16-23 ---
@@ -201,6 +208,9 @@ const TFunctionTableRow kVisualEntryRoutines[] = {
     {677, RgbColor}, {1277, ColorPart<0>}, {1278, ColorPart<8>}, {1279, ColorPart<16>},
     {675, ConvertFile}, {537, DoubleClick}, {517, TraceVisual}, {764, VrMessage}, {24, Delay},
     {1069, GetPreference},
+    {221, ViewPosition<&TViewGlobals::MouseX>}, {222, ViewPosition<&TViewGlobals::MouseY>},
+    {899, ViewPosition<&TViewGlobals::MouseModelX>}, {900, ViewPosition<&TViewGlobals::MouseModelY>},
+    {163, ViewPosition<&TViewGlobals::DropX>}, {164, ViewPosition<&TViewGlobals::DropY>},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "kernel/preferences.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/services/view_services.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {
@@ -110,6 +111,26 @@ TEST_F(VisualEntriesTest, GetPreferenceReadsANamedItemByItsComponent) {
     });
     gPreferenceItems = savedItems;
     gPreferences = saved;
+}
+
+TEST_F(VisualEntriesTest, MouseAndDropPositionsAreThoseTheViewsKept) {
+    TViewGlobals& globals = Views().Globals();
+    const TViewGlobals saved = globals;
+    globals.MouseX = 120;
+    globals.MouseY = 80;
+    globals.MouseModelX = 1.5;
+    globals.MouseModelY = -2.25;
+    globals.DropX = 3.5;
+    globals.DropY = 4.5;
+    Expect({
+        {"MouseX", 120},
+        {"MouseY", 80},
+        {"MouseXCo", 1.5},
+        {"MouseYCo", -2.25},
+        {"DropX", 3.5},
+        {"DropY", 4.5},
+    });
+    globals = saved;
 }
 
 TEST_F(VisualEntriesTest, FlagsTraceSettingsAndTheClock) {
