@@ -1,4 +1,3 @@
-#include "kernel/atom_tree.h"
 #include "kernel/simulator.h"
 
 #include <gtest/gtest.h>
@@ -6,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "builtins/function_table.h"
 #include "kernel/atom_bindings.h"
 #include "kernel/atom_channels.h"
+#include "kernel/atom_tree.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
 #include "kernel/run_history.h"
@@ -639,6 +640,20 @@ protected:
         return depth;
     }
 };
+
+TEST_F(SimulatorTest, ATriggerThatFiresItselfIsEndedByTheNestingLimit) {
+    InitFunctionTable(interpreter);
+    TAtom* self = Make(Model, "Self");
+    interpreter.CompileExpression("ExecOnUser(c)", self, self->Trigger(TAtomTrigger::OnUser));
+    Sim->Handler.CurrentAtom = self;
+    std::string text;
+    interpreter.ExecuteCommand("ExecOnUser(c)", text);
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find(GetLangText(3711)), std::string::npos) << errors.back();
+    EXPECT_EQ(interpreter.NestingDepth, 0);
+    EXPECT_EQ(interpreter.ExecuteCommand("1+2", text), 3) << "the interpreter goes on";
+}
 
 TEST_F(DeepTreeTest, ResetReachesEveryLevelOfATreeDeeperThanTheStack) {
     TAtom* deepest = MakeDeepTree();
