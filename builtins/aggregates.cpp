@@ -17,7 +17,8 @@ constexpr int kIndexMatchRankId = 213;
 
 long double LoopAggregate(int, TScriptNode* node, std::string&) {
     std::string work;
-    const std::int32_t count = Int(node, 1, work);
+    std::int32_t count = 0;
+    if (!CountParam(node, 1, work, count)) return 0;
     const std::int32_t rank = node->FunctionId == kIndexMatchRankId ? Int(node, 4, work) : 0;
     return gInterpreter->EvalLoopAggregate(count, node->FunctionId, node, work, rank);
 }

@@ -194,11 +194,11 @@ long double FileNumReadA(int, TScriptNode* node, std::string& result) {
     result.clear();
     TAtom* atom = OpenFileAtom(node, 1, "FileNumReadA not possible, file not open");
     if (atom == nullptr) return 0;
-    return GuardedIo(node, 0, [atom, &result] {
+    // As FileNumRead: the line is read as a number, never run as script.
+    return GuardedIo(node, 0, [atom] {
         TTextFile& file = Handle(*atom);
-        if (file.Eof()) return 0.0L;
-        const std::string line = file.ReadLine();
-        return gInterpreter->ExecuteCommand(line, result);
+        long double value = 0;
+        return !file.Eof() && ReadNumber(file.ReadLine(), value) ? value : 0.0L;
     });
 }
 

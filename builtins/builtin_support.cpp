@@ -1,5 +1,11 @@
 #include "builtins/builtin_support.h"
 
+#include <limits>
+
+#include "kernel/lang_texts.h"
+#include "kernel/number_text.h"
+#include "kernel/preferences.h"
+
 namespace kq {
 
 long double Num(TScriptNode* node, int index, std::string& text) {
@@ -18,6 +24,29 @@ const std::string& Text(TScriptNode* node, int index, std::string& text) {
 const std::string& ValueText(TScriptNode* node, int index, std::string& text) {
     gInterpreter->EvalParamAsValueText(node, index, text);
     return text;
+}
+
+namespace {
+
+constexpr int kTextTextTooLong = 3713;
+constexpr int kTextCountOutOfRange = 3714;
+
+} // namespace
+
+bool CountParam(TScriptNode* node, int index, std::string& text, std::int32_t& count) {
+    const long double value = Num(node, index, text);
+    if (!(value <= std::numeric_limits<std::int32_t>::max())) {
+        ReportBuiltinError(node, LangTextWith(kTextCountOutOfRange, {FormatShortest(value)}));
+        return false;
+    }
+    count = value < 0 ? 0 : static_cast<std::int32_t>(RoundToInt(value));
+    return true;
+}
+
+bool TextSizeFits(const TScriptNode* node, long double size) {
+    if (size <= gPreferences.TextBytes) return true;
+    ReportBuiltinError(node, LangTextWith(kTextTextTooLong, {std::to_string(gPreferences.TextBytes)}));
+    return false;
 }
 
 long double ReportBuiltinError(const TScriptNode* node, const std::string& message) {

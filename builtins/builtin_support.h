@@ -19,6 +19,12 @@ const std::string& Text(TScriptNode* node, int index, std::string& text);
 // The text result, or the number in general format when the text is empty; "0" when missing.
 const std::string& ValueText(TScriptNode* node, int index, std::string& text);
 
+// Parameter Index as a count of rounds or items, rounded as Int rounds; a negative one gives 0. A
+// count beyond 2147483647 (or not a number) is reported with the call and gives false.
+bool CountParam(TScriptNode* node, int index, std::string& text, std::int32_t& count);
+// True when a text of Size bytes stays within the option Text Bytes; otherwise reported with the call.
+bool TextSizeFits(const TScriptNode* node, long double size);
+
 // Reports Message, a blank and the script text of the call on one line; returns 0, the result of a
 // built-in that failed.
 long double ReportBuiltinError(const TScriptNode* node, const std::string& message);

@@ -27,10 +27,11 @@ long double Do(int paramCount, TScriptNode* node, std::string& text) {
 
 long double Repeat(int, TScriptNode* node, std::string& text) {
     TLoopCounterKeeper keeper(gInterpreter->LoopCounter);
-    const std::int32_t count = Int(node, 1, text);
+    std::int32_t count = 0;
+    if (!CountParam(node, 1, text, count)) return 0;
     long double result = 0;
-    for (std::int32_t round = 1; round <= count; ++round) {
-        gInterpreter->LoopCounter = round;
+    for (std::int64_t round = 1; round <= count; ++round) {
+        gInterpreter->LoopCounter = static_cast<std::int32_t>(round);
         result = Num(node, 2, text);
     }
     return result;
@@ -117,14 +118,16 @@ long double Count(int, TScriptNode*, std::string&) {
 long double MatrixRepeat(int, TScriptNode* node, std::string& text) {
     TInterpreter& interpreter = *gInterpreter;
     interpreter.SavedMatrixLoopX = interpreter.MatrixLoopX;
-    const std::int32_t rows = Int(node, 1, text);
+    std::int32_t rows = 0;
+    if (!CountParam(node, 1, text, rows)) rows = 0;
     long double result = 0;
-    for (std::int32_t x = 1; x <= rows; ++x) {
-        interpreter.MatrixLoopX = x;
+    for (std::int64_t x = 1; x <= rows; ++x) {
+        interpreter.MatrixLoopX = static_cast<std::int32_t>(x);
         interpreter.SavedMatrixLoopY = interpreter.MatrixLoopY;
-        const std::int32_t columns = Int(node, 2, text);
-        for (std::int32_t y = 1; y <= columns; ++y) {
-            interpreter.MatrixLoopY = y;
+        std::int32_t columns = 0;
+        if (!CountParam(node, 2, text, columns)) break;
+        for (std::int64_t y = 1; y <= columns; ++y) {
+            interpreter.MatrixLoopY = static_cast<std::int32_t>(y);
             result = Num(node, 3, text);
         }
         interpreter.MatrixLoopY = interpreter.SavedMatrixLoopY;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "builtins/builtin_support.h"
@@ -180,7 +181,9 @@ long double SetSynchro(int, TScriptNode* node, std::string&) {
 long double SetClockFrequency(int, TScriptNode* node, std::string&) {
     std::string scratch;
     ClockWindow& clock = Environment().Clock();
-    clock.SetRefreshRateIndex(Int(node, 1, scratch) - 1);
+    const long double entry = Num(node, 1, scratch);
+    const bool valid = entry >= 1 && entry <= std::numeric_limits<std::int32_t>::max();
+    clock.SetRefreshRateIndex(valid ? static_cast<std::int32_t>(RoundToInt(entry)) - 1 : -1);
     clock.OnChangeProc();
     return std::max(clock.RefreshRateIndex() + 1, 0);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -317,8 +318,12 @@ public:
     TFileSearch(std::string mask, bool recurse, std::int32_t maximum)
         : fMask(std::move(mask)), fRecurse(recurse), fMaximum(maximum) {}
 
-    // False once the maximum is reached.
+    // False once the maximum is reached. A folder reached a second time (through a symbolic link
+    // that leads back up the tree) is not searched again.
     bool Search(const std::string& folder) {
+        std::error_code error;
+        const fs::path real = fs::canonical(ResolvePath(folder), error);
+        if (!error && !fVisited.insert(real).second) return true;
         for (const fs::directory_entry& entry : SortedEntries(folder)) {
             const std::string name = entry.path().filename().string();
             if (fnmatch(fMask.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
@@ -353,6 +358,7 @@ private:
     bool fRecurse;
     std::int32_t fMaximum;
     std::int32_t fCount = 0;
+    std::set<fs::path> fVisited;
 };
 
 long double SearchFile(int, TScriptNode* node, std::string& result) {

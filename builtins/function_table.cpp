@@ -10,6 +10,7 @@
 #include "builtins/channels.h"
 #include "builtins/core.h"
 #include "builtins/datetime.h"
+#include "builtins/dialogs.h"
 #include "builtins/events.h"
 #include "builtins/files.h"
 #include "builtins/gui.h"
@@ -37,6 +38,7 @@
 #include "builtins/units.h"
 #include "builtins/user_libraries.h"
 #include "builtins/various.h"
+#include "builtins/visual_entries.h"
 #include "builtins/view_targets.h"
 #include "builtins/resource_registration.h"
 #include "builtins/atom_resource_lists.h"
@@ -77,6 +79,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterAggregateBuiltins,
         RegisterMathBuiltins,
         RegisterUnitBuiltins,
+        RegisterVisualEntryBuiltins,
+        RegisterDialogBuiltins,
         RegisterStochasticBuiltins,
         RegisterDateTimeBuiltins,
         RegisterScriptExecutionBuiltins,

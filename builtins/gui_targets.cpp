@@ -14,6 +14,18 @@ template <std::string TGuiHelpTexts::*Field> void SetHelpText(const TAssignment&
     GuiBuilder().HelpTexts().*Field = assignment.Text;
 }
 
+// The text that the setter of the same name stored; 0.
+template <std::string TGuiHelpTexts::*Field> long double HelpText(int, TScriptNode*, std::string& text) {
+    text = GuiBuilder().HelpTexts().*Field;
+    return 0;
+}
+
+const TFunctionTableRow kGuiReaders[] = {
+    {1000, HelpText<&TGuiHelpTexts::InstanceName>},
+    {1001, HelpText<&TGuiHelpTexts::ControlName>},
+    {1002, HelpText<&TGuiHelpTexts::ControlType>},
+};
+
 const TTargetRow kGuiTargets[] = {
     {1000, SetHelpText<&TGuiHelpTexts::InstanceName>}, // GuiHelpInstanceName
     {1001, SetHelpText<&TGuiHelpTexts::ControlName>},  // GuiHelpControlName
@@ -22,7 +34,8 @@ const TTargetRow kGuiTargets[] = {
 
 } // namespace
 
-void RegisterGuiTargets(TFunctionTable&) {
+void RegisterGuiTargets(TFunctionTable& table) {
+    ApplyRoutineRows(table, kGuiReaders);
     ApplyTargetRows(kGuiTargets);
 }
 

@@ -78,7 +78,9 @@ long double SaveHistory(int, TScriptNode* node, std::string&) {
     std::string fileName;
     Text(node, 1, fileName);
     THistory* history = RunHistory();
-    return history != nullptr && history->SaveHistory(fileName) ? 1 : 0;
+    if (history == nullptr) return 0;
+    if (history->SaveHistory(fileName)) return 1;
+    return ReportBuiltinError(node, "Cannot write the file '" + fileName + "'.");
 }
 
 long double ReadAnalysisRecord(int, TScriptNode*, std::string&) {

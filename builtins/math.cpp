@@ -26,7 +26,6 @@ constexpr long double kRadToDeg = 57.29577951308232L;
 constexpr int kInvalidOperationText = 23141;
 constexpr int kDivisionByZeroText = 23142;
 constexpr int kOverflowText = 23143;
-constexpr int kNegativeFactorialText = 23144;
 
 // Beyond this magnitude every long double is a whole number and no 64-bit integer holds it.
 constexpr long double kInt64Limit = 9223372036854775808.0L;
@@ -60,7 +59,7 @@ long double IntegerPower(long double base, std::int64_t exponent) {
 
 long double Mod(int, TScriptNode* node, std::string&) {
     const long double y = NumberParam(node, 2);
-    if (y == 0) return ReportFault(node, kDivisionByZeroText);
+    if (y == 0) return 0; // silently, as models have always relied on
     return CheckedResult(node, std::fmod(NumberParam(node, 1), y));
 }
 
@@ -180,8 +179,7 @@ long double Factorial(int, TScriptNode* node, std::string&) {
     if (!(x < kInt64Limit)) return ReportFault(node, kOverflowText);
     const std::int64_t n = x > -kInt64Limit ? RoundToInt(x) : -1;
     if (n > kLargestFactorialArgument) return ReportFault(node, kOverflowText);
-    if (n < 0) ReportFault(node, kNegativeFactorialText);
-    return CalcFactorial(n);
+    return n < 2 ? 1 : CalcFactorial(n);
 }
 
 long double Pi(int, TScriptNode*, std::string&) {

@@ -98,8 +98,13 @@ long double Exec(int paramCount, TScriptNode* node, std::string& result) {
 struct TEventObject {
     sem_t* Semaphore = nullptr;
     std::unique_ptr<sem_t> Unnamed;
+    std::string SystemName; // of a named one
 };
-std::vector<TEventObject> gEventObjects;
+
+// The event objects of this program; released when the program ends.
+struct TEventObjects : std::vector<TEventObject> {
+    ~TEventObjects() { ReleaseEventObjects(); }
+} gEventObjects;
 
 sem_t* EventOf(std::int32_t number) {
     if (number < 1 || static_cast<std::size_t>(number) > gEventObjects.size()) return nullptr;
@@ -114,7 +119,8 @@ std::int32_t CreateEventObject(const std::string& name) {
         if (sem_init(event.Unnamed.get(), 0, 0) != 0) return 0;
         event.Semaphore = event.Unnamed.get();
     } else {
-        event.Semaphore = sem_open(EventObjectName(name).c_str(), O_CREAT, S_IRUSR | S_IWUSR, 0);
+        event.SystemName = EventObjectName(name);
+        event.Semaphore = sem_open(event.SystemName.c_str(), O_CREAT, S_IRUSR | S_IWUSR, 0);
         if (event.Semaphore == SEM_FAILED) return 0;
     }
     gEventObjects.push_back(std::move(event));
@@ -236,6 +242,20 @@ bool StartProgram(const std::vector<std::string>& arguments, const std::string& 
     if (failure != 0) return false;
     gStartedPrograms.push_back(pid);
     return true;
+}
+
+// A named semaphore outlives the programs that use it: its name is removed, so that a later program
+// starts with an event that is not signalled. Programs that have it open keep it until they close it.
+void ReleaseEventObjects() {
+    for (TEventObject& event : gEventObjects) {
+        if (event.SystemName.empty()) {
+            sem_destroy(event.Semaphore);
+        } else {
+            sem_close(event.Semaphore);
+            sem_unlink(event.SystemName.c_str());
+        }
+    }
+    gEventObjects.clear();
 }
 
 std::string EventObjectName(const std::string& name) {

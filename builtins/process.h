@@ -26,6 +26,10 @@ std::vector<std::string> SplitCommandLine(const std::string& text);
 // when it cannot be started.
 bool StartProgram(const std::vector<std::string>& arguments, const std::string& workFolder);
 
+// Closes the event objects of Signal and removes the names of the named ones from the system (at the
+// end of the program): an event does not stay signalled for the next program.
+void ReleaseEventObjects();
+
 // The name of the operating system's semaphore that stands for the event object Name.
 std::string EventObjectName(const std::string& name);
 

@@ -41,8 +41,9 @@ constexpr std::size_t DistributionParamCount(Result (*)(int, Params...)) {
 
 // The built-in of a sampler: its distribution parameters, then the stream, passed on with the stream first.
 template <auto Sampler> long double Draw(int, TScriptNode* node, std::string&) {
-    const auto [p, stream] = FetchDrawArgs<DistributionParamCount(Sampler)>(node);
-    return std::apply([stream](auto... values) { return Sampler(stream, values...); }, p);
+    const TDrawArgs<DistributionParamCount(Sampler)> args = FetchDrawArgs<DistributionParamCount(Sampler)>(node);
+    const auto stream = args.Stream;
+    return std::apply([stream](auto... values) { return Sampler(stream, values...); }, args.P);
 }
 
 TRandomGenerator& StreamParam(TScriptNode* node) {

@@ -106,11 +106,11 @@ void RefreshEditorAtom() {
 
 long double SetTable(int, TScriptNode* node, std::string&) {
     std::string scratch;
-    const std::int32_t rows = Int(node, 1, scratch);
-    const std::int32_t cols = Int(node, 2, scratch);
+    const long double rows = Num(node, 1, scratch);
+    const long double cols = Num(node, 2, scratch);
     TAtom* atom = nullptr;
     if (!AtomParameter(node, 3, atom)) return 0;
-    Atoms().SetTableSize(*atom, rows, cols);
+    if (!Atoms().SetTableSize(*atom, rows, cols)) return 0;
     RefreshEditorAtom();
     return 1;
 }

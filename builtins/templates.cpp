@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "builtins/builtin_support.h"
 #include "kernel/text_templates.h"
@@ -23,14 +24,19 @@ long double ProcessString(int, TScriptNode* node, std::string& result) {
 long double ProcessTable(int, TScriptNode* node, std::string& result) {
     TInterpreter& interpreter = *gInterpreter;
     interpreter.SavedLoopCounter = interpreter.LoopCounter;
-    const std::int32_t count = Int(node, 1, result);
+    std::int32_t count = 0;
+    if (!CountParam(node, 1, result, count)) count = 0;
     std::string rows;
     std::string templateText;
-    for (std::int32_t row = 1; row <= count; ++row) {
-        interpreter.LoopCounter = row;
+    for (std::int64_t row = 1; row <= count; ++row) {
+        interpreter.LoopCounter = static_cast<std::int32_t>(row);
         Text(node, 2, templateText);
         std::string expansion;
         ExpandTextTemplate(templateText, expansion);
+        if (!TextSizeFits(node, static_cast<long double>(rows.size() + std::string_view(kRowMark).size() + expansion.size()))) {
+            rows.clear();
+            break;
+        }
         rows += kRowMark + expansion;
     }
     interpreter.LoopCounter = interpreter.SavedLoopCounter;

@@ -58,8 +58,14 @@ int CompareBytes(std::string_view a, std::string_view b, bool caseSensitive) {
 long double Concat(int paramCount, TScriptNode* node, std::string& result) {
     std::string piece;
     result.clear();
-    for (int index = 1; index <= paramCount; ++index)
-        result += Text(node, index, piece);
+    for (int index = 1; index <= paramCount; ++index) {
+        Text(node, index, piece);
+        if (!TextSizeFits(node, static_cast<long double>(result.size() + piece.size()))) {
+            result.clear();
+            return 0;
+        }
+        result += piece;
+    }
     return static_cast<long double>(result.size());
 }
 

@@ -1,5 +1,6 @@
 #include "builtins/text_convert.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -18,9 +19,11 @@ constexpr const char* kParMarker = ">SP";
 // The decimals are evaluated before the width.
 long double String(int, TScriptNode* node, std::string& result) {
     const long double value = Num(node, 1, result);
-    const std::int32_t decimals = Int(node, 3, result);
-    const std::int32_t width = Int(node, 2, result);
-    result = FormatFloatWP(width, decimals, value);
+    const long double decimals = Num(node, 3, result);
+    const long double width = Num(node, 2, result);
+    result.clear();
+    if (!TextSizeFits(node, std::fabs(decimals)) || !TextSizeFits(node, std::fabs(width))) return 0;
+    result = FormatFloatWP(RoundToInt(width), static_cast<int>(RoundToInt(decimals)), value);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "builtins/user_libraries.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "builtins/builtin_support.h"
+#include "kernel/binary_filer.h"
 #include "kernel/callin.h"
 #include "kernel/lang_texts.h"
 #include "kernel/paths.h"
@@ -30,6 +32,7 @@ constexpr int kLanguageC = 2;
 struct TLoadedLibrary {
     void* Handle = nullptr;
     KqUserFunction UserFunction = nullptr;
+    int Calls = 0; // calls into the library now running: it cannot be freed meanwhile
 };
 
 // The parameter block of CallLibrary, kept between calls; both arrays only grow.
@@ -74,6 +77,41 @@ TLoadedLibrary* LoadedLibrary(std::int32_t number) {
     return library.Handle != nullptr ? &library : nullptr;
 }
 
+// Counts a call into library Number for its lifetime. Entries are reached by number, never kept by
+// address: a call-in may load libraries and so move them.
+class TLibraryCall {
+public:
+    explicit TLibraryCall(std::int32_t number) : Number_(number) { ++LoadedLibrary(number)->Calls; }
+    ~TLibraryCall() { --LoadedLibrary(Number_)->Calls; }
+    TLibraryCall(const TLibraryCall&) = delete;
+    TLibraryCall& operator=(const TLibraryCall&) = delete;
+
+private:
+    std::int32_t Number_;
+};
+
+// True when Path is an ELF file whose header and loadable segments all lie inside it: the system
+// loader does not check that, and a cut file would crash the program inside it.
+bool IsWholeElfFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    Elf64_Ehdr header{};
+    if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return false;
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return false;
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<std::uint64_t>(in.tellg());
+    if (header.e_phentsize != sizeof(Elf64_Phdr) ||
+        header.e_phoff + std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr) > size)
+        return false;
+    in.seekg(static_cast<std::streamoff>(header.e_phoff));
+    for (int k = 0; k < header.e_phnum; ++k) {
+        Elf64_Phdr segment{};
+        if (!in.read(reinterpret_cast<char*>(&segment), sizeof segment)) return false;
+        if (segment.p_type == PT_LOAD && (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
+            return false;
+    }
+    return true;
+}
+
 // The number of the entry that takes a new library: the first free one, else a new one at the end.
 std::int32_t StoreLibrary(const TLoadedLibrary& library) {
     std::size_t index = 0;
@@ -105,10 +143,12 @@ long double External(int, TScriptNode* node, std::string& result) {
 long double LoadLibrary(int, TScriptNode* node, std::string& result) {
     const std::string path = LibraryPath(Text(node, 1, result));
     result.clear();
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A file that cannot be read is left to the loader, which says why.
+    const bool whole = access(path.c_str(), R_OK) != 0 || IsWholeElfFile(path);
+    void* handle = whole ? dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (handle == nullptr) {
-        gInterpreter->ReportError("Could not load library. GetLastError(): " +
-                                  std::to_string(LoadErrorCode(path)) + " " + LoaderError());
+        gInterpreter->ReportError("Could not load library. GetLastError(): " + std::to_string(LoadErrorCode(path)) +
+                                  " " + (whole ? LoaderError() : "not a whole shared library"));
         return 0;
     }
     return StoreLibrary({handle, Lookup<KqUserFunction>(handle, KQ_USER_FUNCTION_NAME)});
@@ -117,18 +157,32 @@ long double LoadLibrary(int, TScriptNode* node, std::string& result) {
 long double FreeLibrary(int, TScriptNode* node, std::string& result) {
     TLoadedLibrary* library = LoadedLibrary(Int(node, 1, result));
     if (library == nullptr) return 1;
+    if (library->Calls > 0) {
+        gInterpreter->ReportError("FreeLibrary: the library cannot be freed while a call into it runs.");
+        return 1;
+    }
     dlclose(std::exchange(library->Handle, nullptr));
     library->UserFunction = nullptr;
     return 0;
 }
 
+// The entry Name of library Number, looked up after the parameters ran (they may have freed it);
+// nullptr when the library or the entry is gone.
+template <class TEntry> TEntry LibraryEntry(std::int32_t number, const char* name) {
+    const TLoadedLibrary* library = LoadedLibrary(number);
+    return library != nullptr ? Lookup<TEntry>(library->Handle, name) : nullptr;
+}
+
 // UseLibrary with number values: UserFunctionD(function, callback, values, count).
-long double UseNumbers(TScriptNode* node, void* handle, std::int32_t function, int count, std::string& text) {
-    const auto entry = Lookup<KqUserFunctionD>(handle, KQ_USER_FUNCTION_D_NAME);
-    if (entry == nullptr) return 1;
+long double UseNumbers(TScriptNode* node, std::int32_t number, std::int32_t function, int count,
+                       std::string& text) {
+    if (LibraryEntry<KqUserFunctionD>(number, KQ_USER_FUNCTION_D_NAME) == nullptr) return 1;
     std::vector<double> values;
     for (int k = 0; k < count; ++k)
         values.push_back(static_cast<double>(Num(node, 4 + k, text)));
+    const auto entry = LibraryEntry<KqUserFunctionD>(number, KQ_USER_FUNCTION_D_NAME);
+    if (entry == nullptr) return 1;
+    TLibraryCall call(number);
     double answer = 0;
     CallOutside(
         [&] { answer = entry(function, CallInDispatch, count > 0 ? values.data() : nullptr, count); });
@@ -136,15 +190,18 @@ long double UseNumbers(TScriptNode* node, void* handle, std::int32_t function, i
 }
 
 // UseLibrary with text values: UserFunctionS(function, callback, texts, count).
-long double UseTexts(TScriptNode* node, void* handle, std::int32_t function, int count, std::string& text) {
-    const auto entry = Lookup<KqUserFunctionS>(handle, KQ_USER_FUNCTION_S_NAME);
-    if (entry == nullptr) return 1;
+long double UseTexts(TScriptNode* node, std::int32_t number, std::int32_t function, int count,
+                     std::string& text) {
+    if (LibraryEntry<KqUserFunctionS>(number, KQ_USER_FUNCTION_S_NAME) == nullptr) return 1;
     std::vector<std::string> values;
     for (int k = 0; k < count; ++k)
         values.push_back(Text(node, 4 + k, text));
     std::vector<const char*> pointers;
     for (const std::string& value : values)
         pointers.push_back(value.c_str());
+    const auto entry = LibraryEntry<KqUserFunctionS>(number, KQ_USER_FUNCTION_S_NAME);
+    if (entry == nullptr) return 1;
+    TLibraryCall call(number);
     double answer = 0;
     CallOutside(
         [&] { answer = entry(function, CallInDispatch, count > 0 ? pointers.data() : nullptr, count); });
@@ -153,13 +210,13 @@ long double UseTexts(TScriptNode* node, void* handle, std::int32_t function, int
 
 long double UseLibrary(int paramCount, TScriptNode* node, std::string& result) {
     try {
-        const TLoadedLibrary* library = LoadedLibrary(Int(node, 1, result));
-        if (library == nullptr) return 1;
+        const std::int32_t number = Int(node, 1, result);
+        if (LoadedLibrary(number) == nullptr) return 1;
         const std::int32_t function = Int(node, 2, result);
         const std::int32_t kind = Int(node, 3, result);
         const int count = paramCount - 3;
-        if (kind == 0) return UseNumbers(node, library->Handle, function, count, result);
-        if (kind == 1) return UseTexts(node, library->Handle, function, count, result);
+        if (kind == 0) return UseNumbers(node, number, function, count, result);
+        if (kind == 1) return UseTexts(node, number, function, count, result);
         return 1;
     } catch (const EDebugger&) {
         throw;
@@ -173,7 +230,8 @@ template <class T> void GrowTo(std::vector<T>& values, std::size_t size, std::si
 }
 
 long double CallLibrary(int paramCount, TScriptNode* node, std::string& result) {
-    const TLoadedLibrary* library = LoadedLibrary(Int(node, 1, result));
+    const std::int32_t number = Int(node, 1, result);
+    const TLoadedLibrary* library = LoadedLibrary(number);
     if (library == nullptr) return 0;
     if (library->UserFunction == nullptr) {
         gInterpreter->ReportError("The entry point UserFunction was not found in the DLL.");
@@ -204,7 +262,11 @@ long double CallLibrary(int paramCount, TScriptNode* node, std::string& result) 
     std::vector<const char*> pointers;
     for (const std::string& text : texts)
         pointers.push_back(text.c_str());
+    // The parameters ran meanwhile and may have freed the library or moved its entry.
+    library = LoadedLibrary(number);
+    if (library == nullptr || library->UserFunction == nullptr) return 0;
     const KqUserFunction entry = library->UserFunction;
+    TLibraryCall call(number);
     result.clear();
     double answer = 0;
     CallOutside([&] { answer = entry(CallInDispatch, n, numbers.data(), c, pointers.data()); });
@@ -256,10 +318,7 @@ std::string HeaderLine(int language) {
 }
 
 void WriteLines(const std::string& fileName, const std::string& lines) {
-    std::ofstream file(ResolvePath(fileName), std::ios::binary | std::ios::trunc);
-    file << lines;
-    file.close();
-    if (!file) throw std::runtime_error(GetLangText(kTextCannotWriteFile) + " " + fileName);
+    if (!ReplaceFileWith(ResolvePath(fileName), lines)) throw std::runtime_error(GetLangText(kTextCannotWriteFile) + " " + fileName);
 }
 
 long double GenerateDLLFuncIndices(int paramCount, TScriptNode* node, std::string& result) {
@@ -289,7 +348,12 @@ bool BindUserDll(const std::string& fileName, std::string& error) {
     if (gUserDll.Handle != nullptr) dlclose(gUserDll.Handle);
     gUserDll = {};
     if (fileName.empty()) return true;
-    void* handle = dlopen(ResolvePath(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string path = ResolvePath(fileName);
+    if (access(path.c_str(), R_OK) == 0 && !IsWholeElfFile(path)) {
+        error = path + ": not a whole shared library";
+        return false;
+    }
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         error = LoaderError();
         return false;

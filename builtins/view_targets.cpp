@@ -153,6 +153,17 @@ void SetSoundEnabled(const TAssignment& assignment) {
     if (TSoundSystem* sound = Views().SoundSystem()) sound->SetEnabled(assignment.Value == 1);
 }
 
+long double SoundEnabled(int, TScriptNode*, std::string&) {
+    const TSoundSystem* sound = Views().SoundSystem();
+    return sound != nullptr && sound->Enabled() ? 1 : 0;
+}
+
+long double Background2DVisible(int, TScriptNode*, std::string&) {
+    return Views().Globals().Background2DVisible ? 1 : 0;
+}
+
+const TFunctionTableRow kViewReaders[] = {{713, SoundEnabled}, {1266, Background2DVisible}};
+
 const TTargetRow kViewTargets[] = {
     {170, SetScale},                                      // Scale
     {171, SetViewpoint<0>},                               // Viewx
@@ -183,7 +194,8 @@ const TTargetRow kViewTargets[] = {
 
 } // namespace
 
-void RegisterViewTargets(TFunctionTable&) {
+void RegisterViewTargets(TFunctionTable& table) {
+    ApplyRoutineRows(table, kViewReaders);
     ApplyTargetRows(kViewTargets);
 }
 

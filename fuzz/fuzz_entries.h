@@ -9,6 +9,10 @@
 #include "kernel/compression.h"
 #include "kernel/gantt_file.h"
 #include "kernel/interpreter.h"
+#include "kernel/lang_texts.h"
+#include "kernel/matrix.h"
+#include "kernel/rich_text.h"
+#include "kernel/script_prepare.h"
 #include "kernel/script_reader.h"
 #include "kernel/wave_file.h"
 
@@ -246,6 +250,69 @@ inline int WaveFileEntry(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < WaveSampleBytes(info); ++i)
         sample = data[info.DataOffset + i];
     (void)sample;
+    return 0;
+}
+
+// The bytes as the text of a script, compiled statement by statement as every plain and compressed
+// model file is, and written back as text; nothing runs. Short inputs are also tried repeated up
+// to 64 KB and more, so that long operator chains and deep nesting are reached.
+inline void CompileScriptText(std::string_view text) {
+    TInterpreter& interpreter = FuzzInterpreter();
+    const int silentMode = std::exchange(gSilentMode, 2);
+    std::string rendered;
+    ScanStatements(
+        text, [](std::string_view) {},
+        [&](std::string_view statement) {
+            PScriptNode tree = interpreter.CompileText(std::string(statement));
+            if (tree == nullptr) return;
+            rendered.clear();
+            interpreter.NodeToText(tree, 0, 2, false, 0, rendered);
+            FreeExprNode(tree);
+        });
+    gSilentMode = silentMode;
+}
+
+inline int TextCompilerEntry(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    CompileScriptText(text);
+    if (size == 0 || size >= 4096) return 0;
+    std::string repeated;
+    while (repeated.size() < 70000)
+        repeated += text;
+    CompileScriptText(repeated);
+    return 0;
+}
+
+// The bytes as a separated table file, read with each separator and quoting a table file may use.
+inline int TableFileEntry(const std::uint8_t* data, std::size_t size) {
+    std::string name;
+    const int fd = MemoryFile(data, size, name);
+    for (const char* separator : {",", ";", "\t"}) {
+        try {
+            TMatrix table;
+            table.ReadFromFile(name, separator, separator[0] == ',' ? "\"" : "", separator[0] == ';');
+        } catch (const EMatrixFile&) {
+        }
+    }
+    close(fd);
+    return 0;
+}
+
+// The bytes as a language catalogue; the texts read are looked up as the program looks them up.
+inline int LanguageCatalogueEntry(const std::uint8_t* data, std::size_t size) {
+    std::string name;
+    const int fd = MemoryFile(data, size, name);
+    if (LoadLanguageCatalogue(name)) {
+        for (int id : {1, 3009, 3710, 30001, 40001})
+            GetLangText(id);
+    }
+    close(fd);
+    return 0;
+}
+
+// The bytes as rich text, reduced to its plain text.
+inline int RichTextEntry(const std::uint8_t* data, std::size_t size) {
+    PlainTextOf(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }
 

@@ -1,20 +1,19 @@
 // Writes the lists of built-in ids for authors of user libraries into the folder given as the only
 // argument: kq_funcs.h (C) and kq_funcs.inc (Pascal), the same lists GenerateDLLFuncIndices gives.
-#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "builtins/user_libraries.h"
+#include "kernel/binary_filer.h"
 #include "kernel/lang_texts.h"
 
 namespace {
 
 bool WriteList(const kq::TInterpreter& interpreter, int language, const std::string& fileName) {
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+    std::string list;
     for (const std::string& line : kq::FunctionIdLines(interpreter, language))
-        file << line << "\r\n";
-    file.close();
-    return static_cast<bool>(file);
+        list += line + "\r\n";
+    return kq::ReplaceFileWith(fileName, list);
 }
 
 } // namespace

@@ -61,11 +61,6 @@ TAtomHandler* AtomContext() {
     return gInterpreter->Atoms;
 }
 
-std::int32_t Rounded(long double value) {
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt(value))));
-}
-
 // --- Targets ---
 
 void StoreNumber(TAttribute& attribute, long double value) {
@@ -165,14 +160,14 @@ std::int32_t DataColumns(const TAtom& atom) {
 void SetColumnCount(const TAssignment& assignment) {
     TAtom* atom = nullptr;
     if (!AtomParameter(assignment.Target, 1, atom)) return;
-    AtomContext()->SetTableSize(*atom, DataRows(*atom), Rounded(assignment.Value));
+    AtomContext()->SetTableSize(*atom, DataRows(*atom), assignment.Value);
     RefreshTableWindow(*atom);
 }
 
 void SetRowCount(const TAssignment& assignment) {
     TAtom* atom = nullptr;
     if (!AtomParameter(assignment.Target, 1, atom)) return;
-    AtomContext()->SetTableSize(*atom, Rounded(assignment.Value), DataColumns(*atom));
+    AtomContext()->SetTableSize(*atom, assignment.Value, DataColumns(*atom));
     RefreshTableWindow(*atom);
 }
 

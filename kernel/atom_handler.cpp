@@ -98,15 +98,22 @@ void TAtomHandler::NotifyDestroyed(TAtom& atom) {
     }
 }
 
+// Last child first, down to the leaves, without recursion: a tree may nest deeper than the stack.
 void TAtomHandler::DisposeTree(TAtom* root) {
     if (root == nullptr) return;
-    while (root->LastChild != nullptr)
-        DisposeTree(root->LastChild);
-    if (root->Parent != nullptr) {
-        UnlinkChild(*root->Parent, *root);
-        root->Parent = nullptr;
+    TAtom* atom = root;
+    while (true) {
+        while (atom->LastChild != nullptr)
+            atom = atom->LastChild;
+        TAtom* container = atom == root ? nullptr : atom->Parent;
+        if (atom->Parent != nullptr) {
+            UnlinkChild(*atom->Parent, *atom);
+            atom->Parent = nullptr;
+        }
+        DisposeAtom(atom);
+        if (container == nullptr) return;
+        atom = container;
     }
-    DisposeAtom(root);
 }
 
 std::int32_t TAtomHandler::RenumberTree(TAtom* atom) {

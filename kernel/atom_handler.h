@@ -60,7 +60,9 @@ public:
     // Table: (Rows + 1) x (Cols + 1) cells, row 0 and column 0 holding headers. Rows or Cols 0 frees
     // the table; otherwise it is made when missing and sized, and every empty header of rows 1 .. Rows
     // and columns 1 .. Cols gets its number.
-    void SetTableSize(TAtom& atom, std::int32_t rows, std::int32_t cols);
+    // Rows by Cols data cells, each count rounded; 0 in either removes the table. A negative count or
+    // more cells than the option Table Cells allows is reported and leaves the table as it was.
+    bool SetTableSize(TAtom& atom, long double rows, long double cols);
     // Table exists and the cell lies inside it.
     static bool CellInRange(const TMatrix* table, std::int32_t row, std::int32_t col);
     // Writes Text, or Number in its shortest form when Text is empty; false, with nothing written,

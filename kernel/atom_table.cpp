@@ -4,12 +4,16 @@
 #include <vector>
 
 #include "kernel/atom_handler.h"
+#include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
+#include "kernel/preferences.h"
 #include "kernel/services/trace.h"
 
 namespace kq {
 
 namespace {
+
+constexpr int kTextTableSizeRefused = 3712;
 
 void NumberEmptyHeader(TMatrix& table, std::int32_t col, std::int32_t row, std::int32_t number) {
     if (table.GetCell(col, row).empty()) table.SetCell(col, row, std::to_string(number));
@@ -38,10 +42,28 @@ std::int32_t AddAtomModel3D(TAtom& atom, std::int32_t modelId) {
     return static_cast<std::int32_t>(free - atom.Models3D.begin()) + 1;
 }
 
-void TAtomHandler::SetTableSize(TAtom& atom, std::int32_t rows, std::int32_t cols) {
+namespace {
+
+bool TableSizeFits(long double rows, long double cols) {
+    const long double limit = gPreferences.TableCells;
+    if (!(rows >= 0 && cols >= 0 && rows <= limit && cols <= limit && (rows + 1) * (cols + 1) <= limit)) {
+        AddTraceLine(LangTextWith(kTextTableSizeRefused, {FormatShortest(rows), FormatShortest(cols),
+                                                          std::to_string(gPreferences.TableCells)}),
+                     true);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TAtomHandler::SetTableSize(TAtom& atom, long double rowCount, long double colCount) {
+    if (!TableSizeFits(rowCount, colCount)) return false;
+    const auto rows = static_cast<std::int32_t>(RoundToInt(rowCount));
+    const auto cols = static_cast<std::int32_t>(RoundToInt(colCount));
     if (rows == 0 || cols == 0) {
         atom.Table.reset();
-        return;
+        return true;
     }
     if (!atom.Table) atom.Table = std::make_unique<TMatrix>();
     TMatrix& table = *atom.Table;
@@ -51,6 +73,7 @@ void TAtomHandler::SetTableSize(TAtom& atom, std::int32_t rows, std::int32_t col
         NumberEmptyHeader(table, 0, row, row);
     for (std::int32_t col = 1; col <= cols; ++col)
         NumberEmptyHeader(table, col, 0, col);
+    return true;
 }
 
 bool TAtomHandler::CellInRange(const TMatrix* table, std::int32_t row, std::int32_t col) {

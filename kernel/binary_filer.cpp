@@ -106,6 +106,23 @@ bool MoveReplacing(const std::string& from, const std::string& to) {
     return errno == EXDEV && CopyOver(from, to);
 }
 
+bool ReplaceFile(const std::string& target, const std::function<bool(const std::string& temp)>& write) {
+    const std::string temp = TempNameBeside(target);
+    const bool ok = write(temp) && MoveReplacing(temp, target);
+    if (!ok) std::remove(temp.c_str());
+    return ok;
+}
+
+bool ReplaceFileWith(const std::string& target, std::string_view bytes) {
+    return ReplaceFile(target, [bytes](const std::string& temp) {
+        const int out = CreateForWriting(temp);
+        if (out < 0) return false;
+        const bool written = WriteAll(out, bytes.data(), bytes.size());
+        const bool synced = ::fsync(out) == 0;
+        return ::close(out) == 0 && written && synced;
+    });
+}
+
 std::size_t RoundedBufferSize(std::size_t n) {
     const std::size_t unit = n <= 65532 ? 16384 : n < 262140 ? 65536 : 262144;
     return (n + 4 + unit - 1) / unit * unit;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,13 @@ std::string TempNameBeside(const std::string& fileName);
 // Renames From over To; across file systems copies it beside To first, so To is replaced only by
 // a whole file. False when that fails (From then stays).
 bool MoveReplacing(const std::string& from, const std::string& to);
+
+// Has Write make the new file at a temporary path beside Target and renames it over Target, so that
+// a failure (a full disk) leaves Target as it was. False, with no temporary left, when Write returns
+// false or the rename fails.
+bool ReplaceFile(const std::string& target, const std::function<bool(const std::string& temp)>& write);
+// ReplaceFile with Bytes as the new content, synced to the disk before the rename.
+bool ReplaceFileWith(const std::string& target, std::string_view bytes);
 
 // The writer's buffers: compressed and uncompressed side.
 inline constexpr std::size_t kWriterOutSize = 16380;

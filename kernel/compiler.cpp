@@ -11,6 +11,8 @@
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
+#include "kernel/preferences.h"
+#include "kernel/restore_on_exit.h"
 #include "kernel/scramblers.h"
 #include "kernel/script_prepare.h"
 #include "kernel/services/environment_services.h"
@@ -20,6 +22,8 @@
 namespace kq {
 
 namespace {
+
+constexpr int kTextNestedTooDeeply = 3710;
 
 // Sets a byte for the lifetime of the guard and puts the old value back, also on exceptions.
 class TByteOverride {
@@ -113,6 +117,25 @@ std::string TakeParameter(std::string& rest) {
     return parameter;
 }
 
+// The deepest nesting of parentheses outside literals; every level costs at least one level of
+// compiling, so a text nested beyond the limit is refused before the work starts.
+int ParenthesisDepth(const std::string& text) {
+    int brackets = 0;
+    int parentheses = 0;
+    int deepest = 0;
+    for (const char ch : text) {
+        if (ch == '[')
+            ++brackets;
+        else if (ch == ']')
+            --brackets;
+        else if (brackets == 0 && ch == '(')
+            deepest = std::max(deepest, ++parentheses);
+        else if (brackets == 0 && ch == ')')
+            --parentheses;
+    }
+    return deepest;
+}
+
 std::string QuotedName(const std::string& name) {
     return " \"" + name + "\" ";
 }
@@ -165,6 +188,7 @@ PScriptNode TInterpreter::NewNode(std::uint8_t flags) const {
 
 PScriptNode TInterpreter::CompileText(const std::string& text) {
     TByteOverride restoreDebugState(DebugState, DebugState);
+    TRestoreOnExit<std::int32_t> depth(CompileDepth, 0);
     CompileError = false;
     std::string prepared = text;
     PrepareScriptText(prepared);
@@ -174,12 +198,16 @@ PScriptNode TInterpreter::CompileText(const std::string& text) {
         environment.SetStatusProgress(environment.GetStatusProgress() + static_cast<int>(prepared.size()));
     }
     if (IsDebugStatePositive(DebugState)) DebugState = 1;
+    if (ParenthesisDepth(prepared) > gPreferences.ScriptNesting) {
+        RefuseTooDeep();
+        return nullptr;
+    }
     PScriptNode node = CompileNode(prepared);
     if (CompileError) FreeExprNode(node);
     return node;
 }
 
-PScriptNode TInterpreter::CompileNode(const std::string& text) {
+PScriptNode TInterpreter::CompileNode(std::string text) {
     if (text.empty()) return NewNode(kNodeNumber);
     long double number = 0;
     if (ReadNumber(text, number)) {
@@ -197,12 +225,19 @@ PScriptNode TInterpreter::CompileNode(const std::string& text) {
         node->Variable = variable;
         return node;
     }
-    return CompileCall(text);
+    return CompileCall(std::move(text));
 }
 
-PScriptNode TInterpreter::CompileCall(const std::string& text) {
+// Each parameter text is handed on and freed as soon as it is split, so that a deep statement
+// costs memory in proportion to its length, not to its length times its depth.
+PScriptNode TInterpreter::CompileCall(std::string text) {
+    TRestoreOnExit<std::int32_t> level(CompileDepth, CompileDepth + 1);
+    if (CompileDepth > gPreferences.ScriptNesting) {
+        RefuseTooDeep();
+        return NewNode(kNodeNumber);
+    }
     TUserExpression work;
-    SplitParameters(text, work);
+    SplitParameters(std::move(text), work);
     PScriptNode node = NewNode(0);
     node->FunctionId = static_cast<std::uint16_t>(work.FunctionId);
     node->ParamCount = static_cast<std::uint8_t>(work.Params.size());
@@ -211,8 +246,8 @@ PScriptNode TInterpreter::CompileCall(const std::string& text) {
         node->Generation = syntax->Generation;
     CheckArity(work.FunctionId, static_cast<int>(work.Params.size()));
     node->Params.reserve(work.Params.size());
-    for (const std::string& parameter : work.Params) {
-        PScriptNode child = CompileNode(parameter);
+    for (std::string& parameter : work.Params) {
+        PScriptNode child = CompileNode(std::move(parameter));
         if (child->Flags & kNodeLinked) child->Parent = node;
         node->Params.push_back(child);
     }
@@ -225,7 +260,12 @@ void TInterpreter::SplitParameters(std::string text, TUserExpression& work) {
     std::string head;
     work.FunctionId = ResolveName(text, head);
     if (work.FunctionId == 0) {
-        text = RewriteOperators(text);
+        try {
+            text = RewriteOperators(text, gPreferences.ScriptNesting - CompileDepth);
+        } catch (const ENestingTooDeep&) {
+            RefuseTooDeep();
+            return;
+        }
         work.FunctionId = ResolveName(text, head);
         if (work.FunctionId == 0) {
             ReportError(GetLangText(3009) + QuotedName(head) + GetLangText(3010) + " " + SourceText);
@@ -254,6 +294,12 @@ int TInterpreter::ResolveName(std::string& text, std::string& head) {
         }
     }
     return LocalSyntax.Resolve(text, head);
+}
+
+// Reported once per statement; the statement does not compile.
+void TInterpreter::RefuseTooDeep() {
+    if (!CompileError) ReportError(GetLangText(kTextNestedTooDeeply) + " " + SourceText);
+    CompileError = true;
 }
 
 void TInterpreter::CheckArity(int id, int count) {

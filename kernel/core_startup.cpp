@@ -6,7 +6,9 @@
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/preferences.h"
+#include "kernel/preferences_store.h"
 #include "kernel/random_streams.h"
+#include "kernel/services/service_registry.h"
 #include "kernel/simulator.h"
 
 namespace kq {
@@ -16,8 +18,9 @@ namespace {
 std::unique_ptr<TInterpreter> gCoreInterpreter;
 std::unique_ptr<TSimulator> gCoreSimulator;
 
-void SetDefaultsWithWorkFolder(const std::string& workFolder) {
-    SetDefaultPreferences(gPreferences);
+// The defaults, then what the user stored; a work folder given at start wins over the stored one.
+void LoadPreferencesWithWorkFolder(const std::string& workFolder) {
+    LoadPreferences(Settings(), gPreferences, gAppScheme);
     if (workFolder.empty()) return;
     gPreferences.WorkDirectory = workFolder;
     if (workFolder.back() != '/') gPreferences.WorkDirectory += '/';
@@ -36,8 +39,8 @@ void CreateInterpreter() {
 } // namespace
 
 void InitializeCore(const std::string& workFolder) {
-    SetDefaultsWithWorkFolder(workFolder);
     LoadLanguageModule(kDefaultLanguage);
+    LoadPreferencesWithWorkFolder(workFolder);
     CreateInterpreter();
     gRandomGenerators = std::make_unique<TRandomGeneratorList>(kRandomStreamCount);
     gCoreSimulator = std::make_unique<TSimulator>(*gCoreInterpreter);

@@ -96,6 +96,12 @@ int PoissonTransformedRejection(int stream, long double mean) {
 // The failures before the Successes-th success of Bernoulli draws; Successes >= 1 and Percentage > 0.
 // A count that would leave the integer range is reported and gives 0.
 int CountFailures(int stream, double percentage, long long successes, std::string_view sampler) {
+    // Trials are drawn one by one: when the expected number of them is beyond the integer range, the
+    // draw is refused at once instead of after billions of trials.
+    if (!(static_cast<long double>(successes) * 100 / percentage <= INT_MAX)) {
+        ReportSamplerError(sampler, "The number of failures exceeds the integer range");
+        return 0;
+    }
     long long found = 0;
     int failures = 0;
     do {

@@ -12,11 +12,15 @@
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
+#include "kernel/preferences.h"
 #include "kernel/restore_on_exit.h"
+#include "kernel/simulator.h"
 
 namespace kq {
 
 namespace {
+
+constexpr int kTextScriptNesting = 3711;
 
 // The low 32 bits of the number rounded as EvalParamAsInteger rounds.
 std::int32_t LowInteger(long double value) {
@@ -67,8 +71,16 @@ long double TInterpreter::Dispatch(PScriptNode node, std::string& text) {
     }
     if (node->Flags & kNodeVariable) return ReadVariable(*node->Variable, text);
     text.clear();
+    TRestoreOnExit<std::int32_t> level(NestingDepth, NestingDepth + 1);
+    if (NestingDepth > gPreferences.ScriptNesting) RefuseNesting();
     if (node->FunctionId > kBuiltinCount) return CallUserFunction(node, text);
     return node->Routine(node->ParamCount, node, text);
+}
+
+void TInterpreter::RefuseNesting() {
+    ReportError(GetLangText(kTextScriptNesting));
+    if (gSimulator != nullptr) gSimulator->StopRun();
+    AbortExecution(0);
 }
 
 long double TInterpreter::ReadVariable(TScriptVariable& variable, std::string& text) {

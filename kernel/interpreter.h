@@ -218,6 +218,9 @@ public:
     long double EvalLoopAggregate(std::int32_t count, int functionId, PScriptNode node, std::string& text,
                                   std::int32_t rank);
 
+    // Reports the evaluation nesting limit, stops the run and ends the running script.
+    [[noreturn]] void RefuseNesting();
+
     // --- Debugger ---
     // Break counter := 0; raises EDebugger with Code.
     [[noreturn]] void AbortExecution(std::int32_t code);
@@ -278,12 +281,13 @@ public:
 
     // --- Compiler ---
     PScriptNode CompileText(const std::string& text);
-    PScriptNode CompileNode(const std::string& text);
+    PScriptNode CompileNode(std::string text);
     void CompileExpression(const std::string& text, TAtom* atom, TExpression& expression);
     bool IsScriptExpression(const std::string& text);
     int ResolveName(std::string& text, std::string& head);
     void SplitParameters(std::string text, TUserExpression& work);
     void CheckArity(int id, int count);
+    void RefuseTooDeep();
     std::string UnwrapProtectedCode(const std::string& text) const;
     // Appends the script text of Node to Text; MultiLine breaks calls over lines down to IndentLimit.
     void NodeToText(const TScriptNode* node, int indent, int indentStep, bool multiLine, int indentLimit,
@@ -291,6 +295,11 @@ public:
 
     bool CompileError = false;
     std::string SourceText; // the prepared statement being compiled
+    // The call levels of the statement being compiled and of the running evaluation; beyond the
+    // option Script Nesting the statement is refused or the running script ended, before the stack
+    // runs out. Both limits together fit the stack.
+    std::int32_t CompileDepth = 0;
+    std::int32_t NestingDepth = 0;
     bool UnwrapProtected = true;
     std::uint8_t DebugState = 0;
     TLocalSyntax LocalSyntax{*this};
@@ -352,7 +361,7 @@ private:
     // Runs Text as command code; KeepHeldAtoms puts back c, i and a of a run the debugger holds.
     long double RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms);
     PScriptNode NewNode(std::uint8_t flags) const;
-    PScriptNode CompileCall(const std::string& text);
+    PScriptNode CompileCall(std::string text);
     int SortedEntryOf(int index) const; // the sorted entry of function index Index, -1 when none
     void AppendFunction(const std::string& name, const std::string& category, const std::string& owner,
                         std::unique_ptr<TSyntax> record);

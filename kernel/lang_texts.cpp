@@ -3,6 +3,7 @@
 #include "kernel/program_folder.h"
 
 #include <charconv>
+#include <initializer_list>
 #include <fstream>
 #include <unordered_map>
 
@@ -64,6 +65,19 @@ bool LoadLanguageModule(int number) {
 
 std::string LanguageModuleMissingText(int number) {
     return "Language module " + LanguageFileName(number) + " could not be located";
+}
+
+// The language text Id with each "%s" replaced by the next of Args.
+std::string LangTextWith(int id, std::initializer_list<std::string> args) {
+    std::string text = GetLangText(id);
+    std::size_t pos = 0;
+    for (const std::string& arg : args) {
+        pos = text.find("%s", pos);
+        if (pos == std::string::npos) break;
+        text.replace(pos, 2, arg);
+        pos += arg.size();
+    }
+    return text;
 }
 
 std::string GetLangText(int id) {

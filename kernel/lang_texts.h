@@ -3,6 +3,7 @@
 // ("number<TAB>text"; "\n", "\t" and "\\" escape a line break, a tab and a backslash; lines that
 // begin with "#" are comments). The catalogue of language N is "kqN.lang"; start-up loads number 9.
 
+#include <initializer_list>
 #include <string>
 
 namespace kq {
@@ -26,6 +27,8 @@ std::string LanguageModuleMissingText(int number);
 // The text with number Id; "[text Id]" when the catalogue lacks it, so that a missing text never
 // reads as silence.
 std::string GetLangText(int id);
+// The language text Id with each "%s" replaced by the next of Args.
+std::string LangTextWith(int id, std::initializer_list<std::string> args);
 
 // True when the catalogue holds text Id.
 bool HasLangText(int id);

@@ -31,7 +31,8 @@ void* AllocateLargeBlock(std::size_t bytes) {
 }
 
 void FreeLargeBlock(void* block, std::size_t bytes) {
-    ::operator delete (block, RoundedSize(bytes), std::align_val_t{AlignmentFor(bytes)});
+    // The unsized form: sized deallocation is not on in every compiler by default.
+    ::operator delete (block, std::align_val_t{AlignmentFor(bytes)});
 }
 
 TSlotPool::TSlotPool(std::size_t slotBytes)

@@ -172,7 +172,8 @@ long double TInterpreter::EvalLoopAggregate(std::int32_t count, int functionId, 
     if (count <= 0) return 0;
     TLoopCounterKeeper keeper(LoopCounter);
     TLoopAggregate aggregate(*this, functionId, node, text, rank);
-    for (std::int32_t pass = 1; pass <= count; ++pass) {
+    for (std::int64_t round = 1; round <= count; ++round) {
+        const auto pass = static_cast<std::int32_t>(round);
         LoopCounter = pass;
         aggregate.Pass(pass);
     }

@@ -1,5 +1,6 @@
 #include "kernel/matrix.h"
 
+#include "kernel/binary_filer.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
 #include "kernel/services/environment_services.h"
@@ -27,19 +28,6 @@ enum : int {
     kTextNotATextFile = 21486,
     kTextCannotWriteFile = 21487,
 };
-
-// The language text Id with each "%s" replaced by the next of Args.
-std::string LangTextWith(int id, std::initializer_list<std::string> args) {
-    std::string text = GetLangText(id);
-    std::size_t pos = 0;
-    for (const std::string& arg : args) {
-        pos = text.find("%s", pos);
-        if (pos == std::string::npos) break;
-        text.replace(pos, 2, arg);
-        pos += arg.size();
-    }
-    return text;
-}
 
 // True when Text, after leading blanks, is wholly a number that a double holds.
 bool TextToNumber(std::string_view text, long double& value) {
@@ -274,10 +262,7 @@ void TMatrix::WriteToFile(const std::string& fileName, const std::string& separa
         }
         content += "\r\n";
     }
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) throw EMatrixFile(LangTextWith(kTextCannotWriteFile, {fileName}));
+    if (!ReplaceFileWith(fileName, content)) throw EMatrixFile(LangTextWith(kTextCannotWriteFile, {fileName}));
 }
 
 void TMatrix::ReadFromFile(const std::string& fileName, const std::string& separator,

@@ -84,6 +84,9 @@ std::string DocumentsFolder() {
 void SetGeneralDefaults(TPreferences& prefs) {
     prefs.Updates = 28;
     prefs.MessageNesting = 1000;
+    prefs.ScriptNesting = kDefaultScriptNesting;
+    prefs.TableCells = kDefaultTableCells;
+    prefs.TextBytes = kDefaultTextBytes;
     prefs.AutoUpdate = true;
     prefs.WorkDirectory = DefaultWorkDirectory();
     prefs.ColumnReference = "C";

@@ -53,10 +53,20 @@ inline constexpr int kControls3DCount = 13;
 extern const std::array<const char*, kControls3DCount> gControl3DNames;
 extern const std::array<TControlKeys, kControls3DCount> gDefaultControls3D;
 
+// Levels of compiling and evaluating nesting that fit the stack (see TInterpreter::NestingDepth).
+inline constexpr std::int32_t kDefaultScriptNesting = 3000;
+inline constexpr std::int32_t kDefaultTableCells = 1 << 24;
+inline constexpr std::int32_t kDefaultTextBytes = 1 << 26;
+
 // Every field starts zeroed; SetDefaultPreferences gives them their defaults.
 struct TPreferences {
     std::int32_t Updates = 0;
     std::int32_t MessageNesting = 0;
+    // Never zero, not even before the defaults are set: every compile depends on it.
+    std::int32_t ScriptNesting = kDefaultScriptNesting;
+    // The most cells of one table, headers included, and the longest text in bytes a script may make.
+    std::int32_t TableCells = kDefaultTableCells;
+    std::int32_t TextBytes = kDefaultTextBytes;
     bool AutoUpdate = false;
     std::string WorkDirectory; // ends with "/"
     std::string ColumnReference;

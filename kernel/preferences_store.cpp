@@ -136,6 +136,9 @@ void VisitGeneral(TPreferences& p, TValueVisitor& v) {
     v.Text("\\General", "Column Reference", p.ColumnReference);
     v.Text("\\General", "Row Reference", p.RowReference);
     v.Integer("\\Q7 Script", "Message Nesting", p.MessageNesting);
+    v.Integer("\\Q7 Script", "Script Nesting", p.ScriptNesting);
+    v.Integer("\\Q7 Script", "Table Cells", p.TableCells);
+    v.Integer("\\Q7 Script", "Text Bytes", p.TextBytes);
     v.Boolean("\\Errors/Tracer", "Fit Method", p.FitMethod);
     v.Integer("\\Errors/Tracer", "Trace Lines", p.TraceLineLimit, 1);
     v.Text("\\Appearances", "Current Scheme", p.CurrentScheme);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <filesystem>
 #include <ios>
 
 #include "kernel/atom.h"
+#include "kernel/binary_filer.h"
 #include "kernel/general_routines.h"
 #include "kernel/paths.h"
 #include "kernel/preferences.h"
@@ -131,7 +133,13 @@ void THistory::RecordStatus(const TAtom& atom, std::uint8_t status, double time)
 
 bool THistory::SaveHistory(const std::string& fileName) {
     RecordFile_.reset();
-    const bool copied = !HistoryPath_.empty() && CopyFileBuffered(HistoryPath_, ResolvePath(fileName));
+    const std::string target = ResolvePath(fileName);
+    std::error_code error;
+    const bool same = !HistoryPath_.empty() && std::filesystem::equivalent(HistoryPath_, target, error);
+    const bool copied = !HistoryPath_.empty() &&
+                        (same || ReplaceFile(target, [this](const std::string& temp) {
+                             return CopyFileBuffered(HistoryPath_, temp);
+                         }));
     if (FileOpen_) OpenForWriting("ab");
     return copied;
 }

@@ -151,7 +151,7 @@ std::size_t RightOperandEnd(std::string_view t, std::size_t pos) {
 
 // Splits T at the first top-level Op that is not preceded by "(", "," or a boundary operator; the left
 // operand starts behind the last boundary operator before it.
-bool SplitArithmetic(std::string& t, char op, std::string_view boundary) {
+bool SplitArithmetic(std::string& t, char op, std::string_view boundary, int nestingLimit) {
     std::size_t start = 0;
     int parens = 0;
     int brackets = 0;
@@ -166,8 +166,8 @@ bool SplitArithmetic(std::string& t, char op, std::string_view boundary) {
             std::size_t end = RightOperandEnd(t, i);
             std::string left = t.substr(start, i - start);
             std::string right = t.substr(i + 1, end - i - 1);
-            RewriteArithmetic(left);
-            RewriteArithmetic(right);
+            RewriteArithmetic(left, nestingLimit);
+            RewriteArithmetic(right, nestingLimit);
             t = t.substr(0, start) + op + "(" + left + "," + right + ")" + t.substr(end);
             return true;
         }
@@ -175,13 +175,32 @@ bool SplitArithmetic(std::string& t, char op, std::string_view boundary) {
     return false;
 }
 
+// The arithmetic operator characters outside parentheses and literals.
+int TopLevelOperators(std::string_view t) {
+    int parens = 0;
+    int brackets = 0;
+    int count = 0;
+    for (char ch : t) {
+        CountNesting(ch, parens, brackets);
+        if (parens == 0 && brackets == 0 && IsIn(ch, kOperandEnders)) ++count;
+    }
+    return count;
+}
+
 // Splits T at the operator of the first arithmetic layer that has a split point.
-bool SplitFirstLayer(std::string& t) {
+bool SplitFirstLayer(std::string& t, int nestingLimit) {
     static constexpr std::array<std::pair<char, std::string_view>, 4> kLayers = {
         {{'*', "+-"}, {'/', "+-"}, {'-', "*/"}, {'+', "*/"}}};
     for (const auto& [op, boundary] : kLayers)
-        if (SplitArithmetic(t, op, boundary)) return true;
+        if (SplitArithmetic(t, op, boundary, nestingLimit)) return true;
     return false;
+}
+
+// Each level of operator nesting costs one unit of the limit, so a chain of thousands of operators is
+// refused before it exhausts the stack (or, in the arithmetic layer, the time of the loop below).
+int NextLevel(int nestingLimit) {
+    if (nestingLimit <= 0) throw ENestingTooDeep("operators nested too deeply");
+    return nestingLimit - 1;
 }
 
 } // namespace
@@ -234,18 +253,18 @@ void PrepareScriptText(std::string& text) {
     text = std::move(out);
 }
 
-std::string RewriteOperators(std::string_view text) {
+std::string RewriteOperators(std::string_view text, int nestingLimit) {
     static constexpr std::array<std::string_view, 11> kOperators = {":=", ">=", "<=", "<>", ">", "<",
                                                                     "=",  "&",  "|",  "^",  "%"};
     std::string result(text);
     if (result.empty() || result == ")") return result;
     for (std::string_view op : kOperators)
-        if (SplitAtOperator(op, result)) return result;
-    RewriteArithmetic(result);
+        if (SplitAtOperator(op, result, nestingLimit)) return result;
+    RewriteArithmetic(result, nestingLimit);
     return result;
 }
 
-bool SplitAtOperator(std::string_view op, std::string& t) {
+bool SplitAtOperator(std::string_view op, std::string& t, int nestingLimit) {
     if (t.empty()) return false;
     if (t.front() == '[' && t.back() == ']') return true;
     // Outer parentheses go only when they enclose the whole text: stripping the two ends of
@@ -254,19 +273,24 @@ bool SplitAtOperator(std::string_view op, std::string& t) {
     if (t.find(op) == npos) return false;
     std::size_t pos = FindTopLevelOperator(t, op);
     if (pos == npos) return false;
-    std::string left = RewriteOperators(std::string_view(t).substr(0, pos));
-    std::string right = RewriteOperators(std::string_view(t).substr(pos + op.size()));
+    const int inner = NextLevel(nestingLimit);
+    std::string left = RewriteOperators(std::string_view(t).substr(0, pos), inner);
+    std::string right = RewriteOperators(std::string_view(t).substr(pos + op.size()), inner);
     t = std::string(op) + "(" + left + "," + right + ")";
     return true;
 }
 
-void RewriteArithmetic(std::string& t) {
+void RewriteArithmetic(std::string& t, int nestingLimit) {
     // Each split rewrites the whole result again; a loop instead of that recursion keeps long chains
-    // such as 'a+b+c+...' off the stack.
-    do {
-        if (KeepAsNumber(t)) return;
+    // such as 'a+b+c+...' off the stack. Every split may nest the result one level deeper.
+    // Every split takes one top-level operator and rewrites the whole text: counting them first
+    // refuses a chain too long for the limit before the loop spends its time on it.
+    if (TopLevelOperators(t) > nestingLimit) throw ENestingTooDeep("operator chain too long");
+    while (!KeepAsNumber(t)) {
         RepairBalance(t);
-    } while (SplitFirstLayer(t));
+        if (!SplitFirstLayer(t, nestingLimit)) return;
+        nestingLimit = NextLevel(nestingLimit);
+    }
 }
 
 } // namespace kq

@@ -9,10 +9,20 @@
 // comments separates statements.
 
 #include <functional>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace kq {
+
+// Thrown by the operator rewrite when a text nests deeper than its limit.
+class ENestingTooDeep : public std::length_error {
+public:
+    using std::length_error::length_error;
+};
+
+inline constexpr int kUnlimitedNesting = std::numeric_limits<int>::max();
 
 // Called with the name of each section header, exactly as written.
 using TSectionCallback = std::function<void(std::string_view name)>;
@@ -37,15 +47,17 @@ void PrepareScriptText(std::string& text);
 // "<", "=", "&", "|", "^", "%" are split at their leftmost top-level occurrence in that order (each
 // binds more loosely than the later ones and groups to the right); "*", "/", "-" and "+" form the
 // arithmetic layer. A text with nothing to split comes back as it is.
-std::string RewriteOperators(std::string_view text);
+// Each operator split costs one level of NestingLimit; a text that needs more is refused with
+// ENestingTooDeep.
+std::string RewriteOperators(std::string_view text, int nestingLimit = kUnlimitedNesting);
 
 // One operator step: strips one pair of outer parentheses when they enclose the whole text
 // and splits T at the leftmost top-level occurrence of Op into Op(left,right), both rewritten. True when
 // T was split, or when T is a whole text literal (which is never split).
-bool SplitAtOperator(std::string_view op, std::string& t);
+bool SplitAtOperator(std::string_view op, std::string& t, int nestingLimit = kUnlimitedNesting);
 
 // The arithmetic layer: "*" and "/" bind more tightly than "-" and "+", all four group to the left.
 // A number, also one in parentheses ('(-5)' gives "-5"), is not rewritten.
-void RewriteArithmetic(std::string& t);
+void RewriteArithmetic(std::string& t, int nestingLimit = kUnlimitedNesting);
 
 } // namespace kq

@@ -117,13 +117,17 @@ void TSimulator::Reset(bool clearEvents) {
     RunUntilReached = true;
 }
 
-void TSimulator::ResetAtomTree(TAtom* atom, bool clearEvents, double oldTime) {
-    if (atom == nullptr || !atom->Alive) return;
-    TAtomRunGuard keep(atom);
-    for (const TAtomRef& ref : ContentSnapshot(*atom)) {
-        TAtom* child = ref.Get();
-        if (child != nullptr && child->Parent == atom) ResetAtomTree(child, clearEvents, oldTime);
-    }
+void TSimulator::ResetAtomTree(TAtom* root, bool clearEvents, double oldTime) {
+    if (root == nullptr) return;
+    WalkTreePostOrder(
+        root, false, [](TAtom* atom) { return atom->Alive; },
+        [&](TAtom* atom, bool) {
+            ResetAtom(atom, clearEvents, oldTime);
+            return true;
+        });
+}
+
+void TSimulator::ResetAtom(TAtom* atom, bool clearEvents, double oldTime) {
     if (!atom->Alive) return;
     atom->ContentIntegral = 0;
     atom->CreationTime = 0;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "kernel/atom.h"
@@ -59,7 +60,8 @@ public:
 
     // --- Life ---
     void Reset(bool clearEvents);
-    void ResetAtomTree(TAtom* atom, bool clearEvents, double oldTime);
+    void ResetAtomTree(TAtom* root, bool clearEvents, double oldTime);
+    void ResetAtom(TAtom* atom, bool clearEvents, double oldTime);
     void SetStopTime(double value) { StopTime = value; }
 
     // --- Running ---
@@ -135,18 +137,16 @@ private:
     bool CheckTerminatingCondition();
     void CopyClassAtom(TAtom& atom, TAtom& classAtom, bool copyCode);
     void CopyContents(TAtom* atom, TAtom* classAtom, bool copyCode, TAtom* rootOfCopy);
-    bool DestroyContent(TAtom* atom);
     void FinishDestroy(TAtom* atom);
     void PushWaitingAtoms(TAtom* atom, int outNo);
     void PushAllOutputs(TAtom* atom);
     void PushAllInputs(TAtom* atom);
     double NeighbourCost(TAtom* atom, int link, TAtom* target, double budget, PScriptNode costExpr,
                          bool searchInputs);
-    void DestroyLayerIn(TAtom* container, std::int32_t layer);
 
     TInterpreter& Interpreter_;
     bool InRunLoop_ = false;
-    std::vector<const TAtom*> Destroying_; // atoms whose destruction is under way
+    std::unordered_set<const TAtom*> Destroying_; // atoms whose destruction is under way
 };
 
 // From Atom's mother up the mother chain, the source text of the first atom whose slot Slot has

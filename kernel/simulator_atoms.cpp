@@ -2,6 +2,7 @@
 // their triggers in a fixed order.
 
 #include <algorithm>
+#include <deque>
 
 #include "kernel/atom_channels.h"
 #include "kernel/atom_tree.h"
@@ -144,42 +145,63 @@ void TSimulator::CopyClassAtom(TAtom& atom, TAtom& classAtom, bool copyCode) {
     CopyChannels(atom, classAtom);
 }
 
+// Copies the content of ClassAtom into Atom down the whole tree, on a stack of its own: a class may
+// nest deeper than the call stack allows. Each copy fires its OnCreation before its own content is
+// copied; a copy or source that is gone ends the copying of its content.
 void TSimulator::CopyContents(TAtom* atom, TAtom* classAtom, bool copyCode, TAtom* rootOfCopy) {
-    for (const TAtomRef& ref : ContentSnapshot(*classAtom)) {
-        if (!atom->Alive || !classAtom->Alive) return;
-        TAtom* part = ref.Get();
-        if (part == nullptr || part == rootOfCopy || part->Parent != classAtom) continue;
-        CreateAtom(part, atom, part->Name, copyCode, part->Location, true, rootOfCopy, true);
+    struct TFrame {
+        TFrame(TAtom* copy, TAtom* source)
+            : Copy(copy), Source(source), KeepCopy(copy), KeepSource(source), Content(ContentSnapshot(*source)) {}
+        TAtom* Copy;
+        TAtom* Source;
+        TAtomRunGuard KeepCopy;
+        TAtomRunGuard KeepSource;
+        std::vector<TAtomRef> Content;
+        std::size_t Next = 0;
+    };
+    std::deque<TFrame> stack;
+    stack.emplace_back(atom, classAtom);
+    while (!stack.empty()) {
+        TFrame& top = stack.back();
+        if (top.Next == top.Content.size() || !top.Copy->Alive || !top.Source->Alive) {
+            stack.pop_back();
+            continue;
+        }
+        TAtom* part = top.Content[top.Next++].Get();
+        if (part == nullptr || part == rootOfCopy || part->Parent != top.Source) continue;
+        TAtomRunGuard keepPart(part);
+        TAtom* copy = CreateAtom(part, top.Copy, part->Name, copyCode, part->Location, false, rootOfCopy, true);
+        if (copy != nullptr && part->Alive && part->Content > 0) stack.emplace_back(copy, part);
     }
 }
 
 // --- Destroy ------------------------------------------------------------------------------------
 
-bool TSimulator::DestroyAtom(TAtom* atom, bool keepSelf) {
-    if (atom == nullptr || !atom->Alive) return false;
-    // Code run by the destruction may ask to destroy the same atom again: that request is refused.
-    if (std::find(Destroying_.begin(), Destroying_.end(), atom) != Destroying_.end()) return false;
-    Destroying_.push_back(atom);
+// Content first, last part first; an atom goes only when all its content went.
+bool TSimulator::DestroyAtom(TAtom* root, bool keepSelf) {
+    // The atoms of this walk whose destruction is under way, also taken back when an exception passes.
     struct TEndDestroying {
-        std::vector<const TAtom*>& List;
-        ~TEndDestroying() { List.pop_back(); }
-    } endDestroying{Destroying_};
-    TAtomRunGuard keep(atom);
-    const bool contentGone = DestroyContent(atom);
-    // Content that code put into the atom meanwhile keeps it, like content that could not go.
-    const bool result = contentGone && atom->MotherUses == 0 && atom->Content == 0;
-    if (result && !keepSelf) FinishDestroy(atom);
-    return result;
-}
-
-bool TSimulator::DestroyContent(TAtom* atom) {
-    bool allGone = true;
-    const std::vector<TAtomRef> content = ContentSnapshot(*atom);
-    for (auto it = content.rbegin(); it != content.rend(); ++it) {
-        TAtom* part = it->Get();
-        if (part != nullptr && part->Parent == atom && !DestroyAtom(part, false)) allGone = false;
-    }
-    return allGone;
+        std::unordered_set<const TAtom*>& All;
+        std::vector<const TAtom*> Mine;
+        ~TEndDestroying() {
+            for (const TAtom* atom : Mine) All.erase(atom);
+        }
+    } destroying{Destroying_, {}};
+    auto enter = [&](TAtom* atom) {
+        // Code run by the destruction may ask to destroy the same atom again: that request is refused.
+        if (!atom->Alive || !Destroying_.insert(atom).second) return false;
+        destroying.Mine.push_back(atom);
+        return true;
+    };
+    auto leave = [&](TAtom* atom, bool contentGone) {
+        // Content that code put into the atom meanwhile keeps it, like content that could not go.
+        const bool result = contentGone && atom->MotherUses == 0 && atom->Content == 0;
+        if (result && !(keepSelf && atom == root)) FinishDestroy(atom);
+        Destroying_.erase(atom);
+        destroying.Mine.pop_back();
+        return result;
+    };
+    return root != nullptr && WalkTreePostOrder(root, true, enter, leave);
 }
 
 void TSimulator::FinishDestroy(TAtom* atom) {
@@ -194,20 +216,15 @@ void TSimulator::FinishDestroy(TAtom* atom) {
 }
 
 void TSimulator::DestroyAtomsOfLayer(std::int32_t layer) {
-    if (Handler.ModelAtom != nullptr) DestroyLayerIn(Handler.ModelAtom, layer);
-}
-
-void TSimulator::DestroyLayerIn(TAtom* container, std::int32_t layer) {
-    TAtomRunGuard keep(container);
-    for (const TAtomRef& ref : ContentSnapshot(*container)) {
-        TAtom* atom = ref.Get();
-        if (!container->Alive) return;
-        if (atom == nullptr || atom->Parent != container) continue;
-        if (atom->Layer == layer)
-            DestroyAtom(atom, false);
-        else
-            DestroyLayerIn(atom, layer);
-    }
+    TAtom* model = Handler.ModelAtom;
+    if (model == nullptr) return;
+    auto enter = [&](TAtom* atom) {
+        if (!atom->Alive) return false;
+        if (atom == model || atom->Layer != layer) return true;
+        DestroyAtom(atom, false);
+        return false;
+    };
+    WalkTreePostOrder(model, false, enter, [](TAtom*, bool) { return true; });
 }
 
 void TSimulator::ResetAtomDefinition(TAtom* atom, const std::string& name, std::int32_t color,

@@ -3,6 +3,7 @@
 // replace any code and change any context; each dispatch keeps what it needs alive and puts back
 // what it changed, also when an exception passes.
 
+#include <deque>
 #include <vector>
 
 #include "kernel/atom.h"
@@ -78,6 +79,45 @@ inline std::vector<TAtomRef> ContentSnapshot(const TAtom& container) {
     for (TAtom* a = container.FirstChild; a != nullptr; a = a->NextSibling)
         atoms.emplace_back(a);
     return atoms;
+}
+
+// Walks the tree under Root depth first, content before its container, on a stack of its own: a
+// model tree may nest deeper than the call stack allows. A container is held while its content is
+// walked; the content is taken as it stands when the container is entered (LastFirst: in reverse), and
+// an atom is entered only when it is still inside that container when its turn comes.
+// Enter(atom) -> bool: false leaves the atom out, and its container sees a failed part.
+// Leave(atom, partsOk) -> bool: what the atom's container sees; the walk returns Root's.
+template <typename Enter, typename Leave>
+bool WalkTreePostOrder(TAtom* root, bool lastFirst, Enter enter, Leave leave) {
+    struct TFrame {
+        explicit TFrame(TAtom* atom) : Atom(atom), Keep(atom), Content(ContentSnapshot(*atom)) {}
+        TAtom* Atom;
+        TAtomRunGuard Keep;
+        std::vector<TAtomRef> Content;
+        std::size_t Next = 0;
+        bool PartsOk = true;
+    };
+    if (!enter(root)) return false;
+    std::deque<TFrame> stack;
+    stack.emplace_back(root);
+    while (true) {
+        TFrame& top = stack.back();
+        if (top.Next < top.Content.size()) {
+            const std::size_t index = lastFirst ? top.Content.size() - 1 - top.Next : top.Next;
+            ++top.Next;
+            TAtom* part = top.Content[index].Get();
+            if (part == nullptr || part->Parent != top.Atom) continue;
+            if (enter(part))
+                stack.emplace_back(part);
+            else
+                top.PartsOk = false;
+            continue;
+        }
+        const bool ok = leave(top.Atom, top.PartsOk);
+        stack.pop_back();
+        if (stack.empty()) return ok;
+        if (!ok) stack.back().PartsOk = false;
+    }
 }
 
 // Atom stands in its container's content list (during a move it has a container but is in no list).

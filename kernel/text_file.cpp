@@ -1,6 +1,10 @@
 #include "kernel/text_file.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+
+#include "kernel/preferences.h"
 
 namespace kq {
 
@@ -71,7 +75,14 @@ bool TTextFile::Eof() {
 std::string TTextFile::ReadLine() {
     std::string line;
     if (Eof()) return line;
-    std::getline(mStream, line);
+    // A file without line breaks must not be read whole into one text.
+    const auto limit = static_cast<std::size_t>(std::max(gPreferences.TextBytes, 0));
+    char ch = 0;
+    while (mStream.get(ch) && ch != '\n') {
+        if (line.size() >= limit)
+            Fail("A line longer than " + std::to_string(limit) + " bytes (the option Text Bytes) is not read from");
+        line += ch;
+    }
     if (mStream.bad()) Fail("Cannot read the file");
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;

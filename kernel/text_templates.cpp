@@ -1,9 +1,9 @@
 #include "kernel/text_templates.h"
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
+#include "kernel/binary_filer.h"
 #include "kernel/compression.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
@@ -62,10 +62,8 @@ void ExpandTemplateFile(const std::string& inputFile, const std::string& outputF
     try {
         std::string expanded;
         ExpandTextTemplate(ReadFileText(input, true), expanded);
-        std::ofstream out(ResolvePath(outputFile), std::ios::binary | std::ios::trunc);
-        out << expanded << "\r\n";
-        out.close();
-        if (!out) throw std::runtime_error("cannot write " + outputFile);
+        if (!ReplaceFileWith(ResolvePath(outputFile), expanded + "\r\n"))
+            throw std::runtime_error("cannot write " + outputFile);
     } catch (const std::exception&) {
         gInterpreter->ReportError(GetLangText(3527) + " " + inputFile);
     }

@@ -13,6 +13,7 @@ packages=(
   qt6-charts-dev poppler-utils
   libopenal-dev
   xdotool
+  clang libclang-rt-14-dev
 )
 
 missing=()

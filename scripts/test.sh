@@ -9,3 +9,17 @@ build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON
 cmake --build "$build" --parallel "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+
+# The fuzz targets of the readers, built with clang in a tree of their own and each run a few
+# seconds from its seed corpus, so that they keep building and the readers stay sound.
+fuzz=build/fuzz
+CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_FUZZ=ON -DKQ_SANITIZE=ON
+cmake --build "$fuzz" --parallel "$(nproc)" --target kq_fuzz_targets
+for corpus in fuzz/corpus/*/; do
+  target=$(basename "$corpus")
+  # The corpus stays as it is: findings go to a scratch folder, never into the seeds.
+  scratch=$(mktemp -d)
+  "$fuzz/bin/fuzz_$target" -max_total_time=4 -max_len=131072 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$scratch/" \
+    "$scratch" "$corpus" >"$scratch.log" 2>&1 || { cat "$scratch.log"; exit 1; }
+  rm -rf "$scratch" "$scratch.log"
+done

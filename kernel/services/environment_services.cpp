@@ -70,4 +70,12 @@ bool TStringGrid::SetFixed(int rows, int cols) {
     return true;
 }
 
+int EnvironmentServices::ShowMessageBox(const std::string&, int) {
+    return 1;
+}
+
+bool EnvironmentServices::InputQuery(const std::string&, const std::string&, std::string&) {
+    return false;
+}
+
 } // namespace kq

@@ -538,6 +538,12 @@ public:
 
     // An OK/Cancel confirmation with a question icon; true when OK was pressed.
     virtual bool ConfirmOkCancel(const std::string& text) = 0;
+    // A message box of Type (0 plain, 1 information, 2 warning, 3 error) with one OK button; the modal
+    // result. This default is the answer without a display: nothing shown, 1 as if OK was pressed.
+    virtual int ShowMessageBox(const std::string& text, int type);
+    // The input box with Caption and Prompt, its edit field starting with Text; true on OK, with the
+    // typed text in Text. This default is the answer without a display: false, as if cancelled.
+    virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& text);
     // The folder dialog with the heading Title; the chosen folder's path, empty when cancelled.
     virtual std::string BrowseForFolder(const std::string& title) = 0;
 

@@ -59,7 +59,7 @@ std::string HeadlessOpc::BrowseConfiguration(const std::string&, const std::stri
 }
 
 bool HeadlessWeb::Unavailable() {
-    Reporter_.Report("Internet links are");
+    Reporter_.ReportOnStandardError("Internet links are not available: this program was built without its internet module.");
     return false;
 }
 

@@ -106,7 +106,8 @@ private:
 class HeadlessWeb : public WebLinks {
 public:
     explicit HeadlessWeb(TUnavailableReporter& reporter) : Reporter_(reporter) {}
-    bool CreateWebLinks() override { return Unavailable(); }
+    // Start-up makes the links whether or not a model uses them: only a use says that they are missing.
+    bool CreateWebLinks() override { return false; }
     bool LinkFtpTransfer(const std::string&, const std::string&, const std::string&, const std::string&,
                          const std::string&, int) override {
         return Unavailable();

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iostream>
 
 #include "kernel/services/trace.h"
+
 
 namespace kq {
 
 void TUnavailableReporter::Report(const std::string& facility) {
     if (Reported_.insert(facility).second)
         AddTraceLine(facility + " not available without a display.", false);
+}
+
+void TUnavailableReporter::ReportOnStandardError(const std::string& notice) {
+    if (Reported_.insert(notice).second) std::cerr << notice << '\n';
 }
 
 std::string LowerExtension(const std::string& fileName) {

@@ -78,15 +78,17 @@ TEST_F(AttachedFileTest, EveryAtomWritesItsOwnFileAtOnce) {
 }
 
 TEST_F(AttachedFileTest, ReadsLinesAndNumbers) {
-    Put("in.txt", "first\r\n3+4\r\n[abc]\r\n\r\n");
+    Put("in.txt", "first\r\n-1.5E3\r\n3+4\r\nFileCloseA\r\n\r\n");
     Open(A, "in.txt");
     const TScriptResult line = RunOn(A, "FileTextReadA");
     EXPECT_EQ(line.Number, 0);
     EXPECT_EQ(line.Text, "first");
-    EXPECT_EQ(NumberOn(A, "FileNumReadA"), 7);
+    EXPECT_EQ(NumberOn(A, "FileNumReadA"), -1500);
+    EXPECT_EQ(NumberOn(A, "FileNumReadA"), 0) << "not wholly a number";
     const TScriptResult text = RunOn(A, "FileNumReadA");
     EXPECT_EQ(text.Number, 0);
-    EXPECT_EQ(text.Text, "abc");
+    EXPECT_EQ(text.Text, "") << "the line is never run as script";
+    EXPECT_TRUE(A->AttachedFileOpen);
     const TScriptResult empty = RunOn(A, "FileTextReadA");
     EXPECT_EQ(empty.Number, 0);
     EXPECT_EQ(empty.Text, "");

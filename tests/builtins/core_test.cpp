@@ -87,7 +87,7 @@ TEST_F(CoreTest, InfixOperatorsFollowThePrecedenceOfTheRewriting) {
 TEST_F(CoreTest, DivisionByZeroIsReportedAndLeavesTheDividendUnevaluated) {
     Check({
         {"/(5,0)", 0, "", {GetLangText(9707)}},
-        {"e%0", 0, "", {GetLangText(3023) + " \"%\": " + GetLangText(23142)}},
+        {"e%0", 0, "", {}}, // a remainder by 0 is 0 without a report
         {"Do(/(Dim([dz],0,1),0),VariableExists([dz]))", 0, "dz", {GetLangText(9707)}},
         // the divisor runs first: o is 2 when the dividend reads it
         {"Do(/(o:=o*10+1,o:=o*10+2),o)", 21, "", {}},

@@ -75,6 +75,18 @@ TEST_F(FileBuiltinsTest, WritesTextAndNumbersAndReadsThemBack) {
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
+TEST_F(FileBuiltinsTest, ALineLongerThanTheTextLimitIsReportedNotRead) {
+    const std::int32_t saved = gPreferences.TextBytes;
+    gPreferences.TextBytes = 100;
+    Put("long.txt", std::string(99, 'a') + "\r\n" + std::string(5000, 'b'));
+    Run("FileOpen(" + Q("long.txt") + ")");
+    EXPECT_EQ(TextOf("FileTextRead"), std::string(99, 'a')) << "a line within the limit";
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_EQ(TextOf("FileTextRead"), "");
+    EXPECT_EQ(TakeErrors().size(), 1U) << "the long line is reported";
+    gPreferences.TextBytes = saved;
+}
+
 TEST_F(FileBuiltinsTest, NumberReadNeverRunsTheLine) {
     Put("n.txt", "FileErase\r\n 2\r\n-1.5E3\r\n");
     Run("FileOpen(" + Q("n.txt") + ")");
@@ -446,6 +458,14 @@ TEST_F(FileBuiltinsTest, SearchFileListsFolderBeforeSubfolders) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(TextOf(c.Script), c.Text) << c.Script;
+}
+
+TEST_F(FileBuiltinsTest, SearchFileFollowsALinkBackUpTheTreeOnlyOnce) {
+    fs::create_directories(folder_ / "sub");
+    Put("sub/d.txt", "");
+    fs::create_directory_symlink(folder_, folder_ / "sub" / "up");
+    const std::string f = folder_.string() + "/";
+    EXPECT_EQ(TextOf("SearchFile([" + f + "], [*.txt], 1)"), f + "sub/d.txt|");
 }
 
 TEST_F(FileBuiltinsTest, EveryFileBuiltinIsBuilt) {

@@ -45,5 +45,16 @@ TEST_F(GuiTargetsTest, SetStoresTheHelpTextsThatTheReadersReturn) {
     }
 }
 
+TEST_F(GuiTargetsTest, TheReadersGiveBackWhatSetStored) {
+    for (const char* target : {"GuiHelpInstanceName", "GuiHelpControlName", "GuiHelpControlType"}) {
+        const std::string name = target;
+        Run("Set(" + name + ", [value of " + name + "])");
+        const TScriptResult read = Run(name);
+        EXPECT_EQ(read.Text, "value of " + name);
+        EXPECT_EQ(read.Number, 0) << name;
+    }
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 } // namespace
 } // namespace kq

@@ -100,6 +100,7 @@ TEST_F(HistoryBuiltinsTest, ContentRecordsGiveQueueTotalsAndStays) {
 TEST_F(HistoryBuiltinsTest, SavingToAMissingFolderFailsAndRecordingGoesOn) {
     RecordStatusRun();
     EXPECT_EQ(Number("SaveHistory([" + Path("no/such/folder/h.his") + "])"), 0);
+    EXPECT_EQ(TakeErrors().size(), 1U) << "the failure is reported";
     EXPECT_EQ(Number("GeneralHistory"), 1);
     Sim->Time = 8;
     Run("SetStatus(1)", Machine);

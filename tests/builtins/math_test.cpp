@@ -19,7 +19,6 @@ constexpr int kProbeId = 242; // Trace(x): records x and returns it
 constexpr int kInvalidOperation = 23141;
 constexpr int kDivisionByZero = 23142;
 constexpr int kOverflow = 23143;
-constexpr int kNegativeFactorial = 23144;
 constexpr int kMathIds[] = {55,  165, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197, 198,  199, 200,
                             201, 202, 327, 356, 530, 565, 582, 583, 588, 590, 972, 973, 1003, 1284};
 
@@ -77,6 +76,8 @@ TEST_F(MathTest, ValuesOfTheElementaryFunctions) {
         {"Mod(7,-3)", 1},
         {"Mod(7.5,2)", 1.5},
         {"Mod(-0.5,2)", -0.5},
+        {"Mod(5,0)", 0},
+        {"%(5,0)", 0},
         {"%(7,3)", 1},
         {"Sin(0)", 0},
         {"Sin(90)", 1},
@@ -146,6 +147,8 @@ TEST_F(MathTest, ValuesOfTheElementaryFunctions) {
         {"Factorial(5)", 120},
         {"Factorial(4.6)", 120},
         {"Factorial(-0.4)", 1},
+        {"Factorial(-3)", 1},
+        {"Factorial(-1E30)", 1},
         {"Factorial(20)", 2432902008176640000.0L},
         {"Pi", pi},
         {"Min(2,3)", 2},
@@ -214,8 +217,6 @@ struct FaultCase {
 
 TEST_F(MathTest, ArithmeticFaultsAreReportedNamingTheBuiltin) {
     const FaultCase cases[] = {
-        {"Mod(5,0)", 0, "Mod", kDivisionByZero},
-        {"%(5,0)", 0, "%", kDivisionByZero},
         {"Sqrt(-1)", 0, "Sqrt", kInvalidOperation},
         {"Ln(0)", 0, "Ln", kDivisionByZero},
         {"Ln(-1)", 0, "Ln", kInvalidOperation},
@@ -228,8 +229,6 @@ TEST_F(MathTest, ArithmeticFaultsAreReportedNamingTheBuiltin) {
         {"Power(0.1,-5000)", 0, "Power", kOverflow},
         {"Power(2,1E10)", 0, "Power", kOverflow},
         {"Sqr(1E3000)", 0, "Sqr", kOverflow},
-        {"Factorial(-3)", 1, "Factorial", kNegativeFactorial},
-        {"Factorial(-1E30)", 1, "Factorial", kNegativeFactorial},
         {"Factorial(1755)", 0, "Factorial", kOverflow},
         {"Factorial(1E300)", 0, "Factorial", kOverflow},
         {"Factorial(1754.6)", 0, "Factorial", kOverflow},

@@ -176,6 +176,19 @@ TEST_F(SignalTest, AnotherProgramSetsTheEvent) {
     EXPECT_EQ(Call("3, " + event + ", -1"), 1); // waits without a time-out
 }
 
+TEST_F(SignalTest, ANamedEventDoesNotStaySignalledWhenTheProgramEnds) {
+    const std::string name = Name("left signalled");
+    const std::string event = std::to_string(static_cast<int>(Call("1, [" + name + "]")));
+    EXPECT_EQ(Call("2, " + event + ", 1"), 1);
+    ReleaseEventObjects(); // as at the end of the program
+    sem_t* next = sem_open(EventObjectName(name).c_str(), 0);
+    EXPECT_EQ(next, SEM_FAILED) << "the name is gone with the program";
+    if (next != SEM_FAILED) sem_close(next);
+    EXPECT_EQ(Call("3, " + event + ", 0"), 0) << "the number names no event any more";
+    const std::string again = std::to_string(static_cast<int>(Call("1, [" + name + "]")));
+    EXPECT_EQ(Call("3, " + again + ", 0"), 0) << "a new program's event starts not signalled";
+}
+
 TEST_F(SignalTest, UnnamedEventsAndUnknownNumbers) {
     const long double unnamed = Call("1, []");
     ASSERT_GT(unnamed, 0);

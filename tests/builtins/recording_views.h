@@ -245,8 +245,12 @@ class TRecordingSoundSystem : public TSoundSystem, public TLogged {
 public:
     using TLogged::TLogged;
     bool IsAvailable() const override { return true; }
-    bool Enabled() const override { return false; }
-    void SetEnabled(bool on) override { Write("SetEnabled", {on ? 1.f : 0.f}); }
+    bool Enabled() const override { return On; }
+    void SetEnabled(bool on) override {
+        On = on;
+        Write("SetEnabled", {on ? 1.f : 0.f});
+    }
+    bool On = false;
     TSound* FindSoundById(std::int32_t) override { return nullptr; }
     TSound* FindSoundByName(const std::string&, bool) override { return nullptr; }
 };

@@ -8,6 +8,7 @@
 #include "builtins/function_table.h"
 #include "kernel/atom.h"
 #include "kernel/matrix.h"
+#include "kernel/preferences.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/text_routines.h"
@@ -80,6 +81,27 @@ TEST_F(TableBuiltinsTest, SizeAndCellsOfAnAtomTable) {
     Store->Table->SetRowCount(1);
     Store->Table->SetColCount(1);
     Expect({{"nRows", 0, ""}, {"nCols", 0, ""}});
+}
+
+TEST_F(TableBuiltinsTest, SizesOutOfRangeAreRefusedAndLeaveTheTableAsItWas) {
+    const std::int32_t saved = gPreferences.TableCells;
+    gPreferences.TableCells = 1000;
+    const char* refused[] = {
+        "SetTable(-1, 2)",        "SetTable(2, -1)",           "SetTable(2147483647, 2)",
+        "SetTable(2, 4294967298)", "SetTable(-2147483649, 1)", "SetTable(100, 100)",
+        "Set(nRows, 2147483647)", "Set(nCols, -3)",           "Set(nRows, 1000)",
+    };
+    for (const char* script : refused) {
+        Fill(Store, {{"a", "b"}, {"c", "d"}});
+        Number(script, Store);
+        EXPECT_EQ(Cells(Store), "a,b|c,d") << script;
+        const std::vector<std::string> errors = TakeErrors();
+        ASSERT_EQ(errors.size(), 1U) << script;
+        EXPECT_NE(errors[0].find("Table Cells"), std::string::npos) << script;
+    }
+    Expect({{"SetTable(30, 31)", 1, ""}, {"nRows", 30, ""}, {"Set(nRows, 3)", 3, ""}, {"nRows", 3, ""}});
+    EXPECT_TRUE(TakeErrors().empty());
+    gPreferences.TableCells = saved;
 }
 
 TEST_F(TableBuiltinsTest, RowsAndColumnsAreInsertedAndDeletedOnlyInRange) {

@@ -1,9 +1,11 @@
 #include "builtins/user_libraries.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,15 @@ std::vector<std::string> SplitLines(const std::string& text) {
         start = end + 2;
     }
     return lines;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::string RuntimeError(const std::string& name, const std::string& message) {
@@ -132,6 +143,46 @@ TEST_F(UserLibrariesTest, MissingLibrariesAndEntryPointsAreReported) {
     EXPECT_EQ(RunWith(empty, "CallLibrary(#, 1, 0, 5)").Number, 0);
     EXPECT_EQ(TakeErrors(),
               std::vector<std::string>{"The entry point UserFunction was not found in the DLL."});
+}
+
+TEST_F(UserLibrariesTest, CutOrForgedLibrariesAreRefusedBeforeTheSystemLoaderSeesThem) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("kq_cut_library_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string whole = ReadFileBytes(ProgramFolder() + kUserLibrary);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } files[] = {
+        {"half.so", whole.substr(0, whole.size() / 2)},
+        {"headers_only.so", whole.substr(0, 4096)},
+        {"header_cut.so", whole.substr(0, 40)},
+        {"not_elf.so", std::string(8192, 'x')},
+    };
+    for (const auto& file : files) {
+        const std::string path = (folder / file.Name).string();
+        WriteFileBytes(path, file.Bytes);
+        EXPECT_EQ(Load(path), 0) << file.Name;
+        const std::vector<std::string> errors = TakeErrors();
+        ASSERT_EQ(errors.size(), 1U) << file.Name;
+        EXPECT_EQ(errors[0].rfind("Could not load library.", 0), 0U) << errors[0];
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(UserLibrariesTest, ALibraryCannotBeFreedFromInsideItsOwnCall) {
+    const int library = Load(kUserLibrary);
+    ASSERT_GT(library, 0);
+    EXPECT_EQ(RunWith(library, "UseLibrary(#, 2, 1, [FreeLibrary(#)])").Number, 1);
+    EXPECT_EQ(TakeErrors().size(), 1U) << "the refusal is reported";
+    EXPECT_EQ(RunWith(library, "UseLibrary(#, 0, 0, 1, 2)").Number, 2) << "the library is still there";
+    TakeErrors();
+    EXPECT_EQ(RunWith(library, "FreeLibrary(#)").Number, 0) << "after the call it can be freed";
+    const int again = Load(kUserLibrary);
+    EXPECT_EQ(RunWith(again, "UseLibrary(#, 0, 0, Do(FreeLibrary(#), 1))").Number, 1)
+        << "a library freed while the parameters run is not called";
+    EXPECT_EQ(RunWith(Load(kUserLibrary), "CallLibrary(#, 1, 0, Do(FreeLibrary(#), 1))").Number, 0);
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 TEST_F(UserLibrariesTest, LibraryNumbersAreReusedAfterFreeLibrary) {

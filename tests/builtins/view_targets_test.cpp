@@ -173,7 +173,17 @@ TEST_F(ViewTargetsTest, SoundIsSwitchedOnlyByAOne) {
     EXPECT_TRUE(Logged("Set(vrUseSound, 1)", none).empty()); // no sound system
     static_cast<testing::TRecordingViewServices&>(Views()).Sound = &sound;
     EXPECT_EQ(Logged("Set(vrUseSound, 1)", none), TViewLog{"sound SetEnabled 1"});
+    EXPECT_EQ(Run("vrUseSound").Number, 1) << "read back";
     EXPECT_EQ(Logged("Set(vrUseSound, 2)", none), TViewLog{"sound SetEnabled 0"});
+    EXPECT_EQ(Run("vrUseSound").Number, 0) << "read back";
+}
+
+TEST_F(ViewTargetsTest, Background2DVisibleReadsTheSharedBackgroundFlag) {
+    Views().Globals().Background2DVisible = true;
+    EXPECT_EQ(Run("Background2DVisible").Number, 1);
+    Run("Set2DBackground(0)");
+    EXPECT_EQ(Run("Background2DVisible").Number, 0);
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 // Without the view, camera, light or material a target needs, Set writes nothing and reports nothing.

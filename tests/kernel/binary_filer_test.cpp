@@ -16,6 +16,8 @@
 #include <limits>
 #include <random>
 
+#include "kernel/matrix.h"
+
 using namespace std::string_literals;
 
 namespace kq {
@@ -394,6 +396,40 @@ TEST_F(BinaryFiler, FailedSaveLeavesThePreviousFileIntact) {
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     ExpectFailure([&] { writer.Open(target); }, kCanNotOpenFile);
     EXPECT_EQ(FileText(target), previous);
+}
+
+TEST_F(BinaryFiler, WritersThatReplaceAFileKeepItWhenTheDiskIsFull) {
+    const std::string target = Path("table.txt");
+    TMatrix table;
+    table.SetColCount(20);
+    table.SetRowCount(200);
+    table.SetCell(3, 150, std::string(100, 'x'));
+    const struct {
+        const char* name;
+        std::function<bool()> write;
+    } writers[] = {
+        {"bytes", [&] { return ReplaceFileWith(target, std::string(20000, 'n')); }},
+        {"table",
+         [&] {
+             try {
+                 table.WriteToFile(target, ",", "\"", false);
+                 return true;
+             } catch (const EMatrixFile&) {
+                 return false;
+             }
+         }},
+    };
+    for (const auto& writer : writers) {
+        SetFileText(target, "previous");
+        {
+            FileSizeLimit limit(4096);
+            EXPECT_FALSE(writer.write()) << writer.name;
+        }
+        EXPECT_EQ(FileText(target), "previous") << writer.name;
+        EXPECT_FALSE(std::filesystem::exists(Path(".~$table.txt"))) << writer.name;
+        EXPECT_TRUE(writer.write()) << writer.name;
+        EXPECT_GT(FileText(target).size(), 4096U) << writer.name;
+    }
 }
 
 TEST_F(BinaryFiler, CloseMovesTheFileAcrossFileSystems) {

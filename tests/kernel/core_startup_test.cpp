@@ -11,6 +11,7 @@
 #include "kernel/lang_texts.h"
 #include "kernel/random_streams.h"
 #include "kernel/services/environment_services.h"
+#include "kernel/services/headless_settings_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/simulator.h"
 #include "tests/kernel/core_startup_fixture.h"
@@ -60,6 +61,24 @@ TEST_F(StartedCoreTest, StartUpFillsTheInterpreterPreferencesAndHistory) {
     for (const TPreferenceItem& item : gPreferenceItems)
         items.push_back(item.Name);
     EXPECT_EQ(items, (std::vector<std::string>{"Window2D", "Window3D"}));
+}
+
+TEST_F(StartedCoreTest, StartUpLoadsTheStoredSettingsAndTheGivenWorkFolderWins) {
+    FinalizeCore();
+    auto stored = std::make_unique<HeadlessSettingsServices>();
+    stored->WriteValue("\\Q7 Script", "Message Nesting", "7");
+    stored->WriteValue("\\Q7 Script", "Script Nesting", "500");
+    stored->WriteValue("\\General", "Work Directory", (WorkFolder / "stored").string() + "/");
+    std::unique_ptr<SettingsServices> previous = InstallSettingsServices(std::move(stored));
+    InitializeCore("");
+    EXPECT_EQ(gPreferences.MessageNesting, 7);
+    EXPECT_EQ(gPreferences.ScriptNesting, 500);
+    EXPECT_EQ(gPreferences.WorkDirectory, (WorkFolder / "stored").string() + "/");
+    FinalizeCore();
+    InitializeCore(WorkFolder.string());
+    EXPECT_EQ(gPreferences.MessageNesting, 7);
+    EXPECT_EQ(gPreferences.WorkDirectory, WorkFolder.string() + "/");
+    InstallSettingsServices(std::move(previous));
 }
 
 TEST_F(StartedCoreTest, TheRunControlsResetResetsTheRandomStreams) {

@@ -374,7 +374,7 @@ TEST_F(DistributionsTest, TriangularWithoutWidthReportsAndGivesTheMinimum) {
 struct InvalidCase {
     const char* name;
     std::function<double()> sample;
-    const char* message;
+    std::string message;
 };
 
 // Inputs for which the sampling loops would never end: reported, 0, and no uniform drawn.
@@ -383,6 +383,9 @@ TEST_F(DistributionsTest, InputsThatCannotBeSampledAreReported) {
     const char* negBinomial =
         "NegBinomial Error: The successes must be at least 1 and the percentage above 0, result = 0.";
     const char* geometric = "Geometric Error: The mean must be greater than -1, result = 0.";
+    auto outOfRange = [](const char* sampler) {
+        return std::string(sampler) + " Error: The number of failures exceeds the integer range, result = 0.";
+    };
     const std::vector<InvalidCase> cases = {
         {"Gamma shape 0", [] { return SampleGamma(kSampled, 1, 0); }, gammaShape},
         {"Gamma shape -2", [] { return SampleGamma(kSampled, 1, -2); }, gammaShape},
@@ -407,6 +410,11 @@ TEST_F(DistributionsTest, InputsThatCannotBeSampledAreReported) {
         {"Geometric -1", [] { return SampleGeometric(kSampled, -1); }, geometric},
         {"Geometric -3", [] { return SampleGeometric(kSampled, -3); }, geometric},
         {"Geometric NaN", [] { return SampleGeometric(kSampled, kNaN); }, geometric},
+        {"NegBinomial 1e-9 percent", [] { return SampleNegBinomial(kSampled, 3, 1e-9); }, outOfRange("NegBinomial")},
+        {"NegBinomial 1e18 successes", [] { return SampleNegBinomial(kSampled, 1e18, 100); },
+         outOfRange("NegBinomial")},
+        {"Geometric mean 1e12", [] { return SampleGeometric(kSampled, 1e12); }, outOfRange("Geometric")},
+        {"Geometric mean infinite", [] { return SampleGeometric(kSampled, kInf); }, outOfRange("Geometric")},
     };
     for (const InvalidCase& c : cases) {
         traced_.clear();

@@ -12,7 +12,7 @@
 namespace kq {
 namespace {
 
-const std::filesystem::path kCorpus = std::filesystem::path(KQ_SOURCE_DIR) / "fuzz/corpus";
+const std::filesystem::path kCorpus = KQ_FUZZ_CORPUS_DIR;
 
 std::string FileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,6 +65,18 @@ TEST(FuzzCorpus, ValidChartAndGanttSeedsLoad) {
 
 TEST(FuzzCorpus, WaveFileReplaysEveryFile) {
     Replay("wave_file", fuzz::WaveFileEntry);
+}
+
+TEST(FuzzCorpus, TextTargetsReplayEveryFile) {
+    const std::pair<const char*, int (*)(const std::uint8_t*, std::size_t)> targets[] = {
+        {"text_compiler", fuzz::TextCompilerEntry},
+        {"table_file", fuzz::TableFileEntry},
+        {"language_catalogue", fuzz::LanguageCatalogueEntry},
+        {"rich_text", fuzz::RichTextEntry},
+    };
+    for (const auto& [target, entry] : targets)
+        Replay(target, entry);
+    ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage)); // the catalogue that the other tests read
 }
 
 // The valid seeds were made by an implementation of their own; reading them proves the formats

@@ -34,6 +34,9 @@ TEST(Preferences, NumberAndFlagDefaults) {
     const NumberRow rows[] = {
         {KQ_FIELD(Updates), 28},
         {KQ_FIELD(MessageNesting), 1000},
+        {KQ_FIELD(ScriptNesting), 3000},
+        {KQ_FIELD(TableCells), 1 << 24},
+        {KQ_FIELD(TextBytes), 1 << 26},
         {KQ_FIELD(AutoUpdate), 1},
         {KQ_FIELD(FitMethod), 0},
         {KQ_FIELD(TraceLineLimit), 100000},

@@ -86,5 +86,19 @@ TEST(ServiceRegistry, WithoutADeviceSoundsGoToTheSilentLibrary) {
     EXPECT_TRUE(capture.Lines.empty());
 }
 
+TEST(ServiceRegistry, InternetLinksSayOnceOnStandardErrorWhenFirstUsed) {
+    TraceCapture capture;
+    HeadlessLinkServices links;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(links.Web().CreateWebLinks());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "start-up says nothing";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(links.Web().LinkStopListen(nullptr));
+    EXPECT_EQ(links.Web().LinkGetLocalIP(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Internet links are not available: this program was built without its internet module.\n");
+    EXPECT_TRUE(capture.Lines.empty()) << "nothing on the trace output";
+}
+
 } // namespace
 } // namespace kq

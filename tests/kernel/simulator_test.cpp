@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "builtins/function_table.h"
 #include "kernel/atom_bindings.h"
 #include "kernel/atom_channels.h"
+#include "kernel/atom_tree.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
 #include "kernel/run_history.h"
@@ -613,6 +615,95 @@ TEST_F(SimulatorTest, RunCommandsSwitchTheRunningFlagAndReset) {
     EXPECT_EQ(Sim->EventList.First()->Time, 3);
     run.RunCommand(1);
     EXPECT_TRUE(Sim->EventList.Empty());
+}
+
+} // namespace
+} // namespace kq
+
+namespace kq {
+namespace {
+
+class DeepTreeTest : public SimulatorTest {
+protected:
+    static constexpr int kDepth = 60000;
+
+    // Atoms nested Depth deep under Model; the deepest one.
+    TAtom* MakeDeepTree() {
+        TAtom* atom = Model;
+        for (int i = 0; i < kDepth; ++i)
+            atom = Make(atom, "Level");
+        return atom;
+    }
+    static int DepthBelow(const TAtom* atom) {
+        int depth = 0;
+        for (; atom->FirstChild != nullptr; atom = atom->FirstChild) ++depth;
+        return depth;
+    }
+};
+
+TEST_F(SimulatorTest, ATriggerThatFiresItselfIsEndedByTheNestingLimit) {
+    InitFunctionTable(interpreter);
+    TAtom* self = Make(Model, "Self");
+    interpreter.CompileExpression("ExecOnUser(c)", self, self->Trigger(TAtomTrigger::OnUser));
+    Sim->Handler.CurrentAtom = self;
+    std::string text;
+    interpreter.ExecuteCommand("ExecOnUser(c)", text);
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find(GetLangText(3711)), std::string::npos) << errors.back();
+    EXPECT_EQ(interpreter.NestingDepth, 0);
+    EXPECT_EQ(interpreter.ExecuteCommand("1+2", text), 3) << "the interpreter goes on";
+}
+
+TEST_F(DeepTreeTest, ResetReachesEveryLevelOfATreeDeeperThanTheStack) {
+    TAtom* deepest = MakeDeepTree();
+    deepest->InputCount = 5;
+    Model->FirstChild->InputCount = 7;
+    Sim->Reset(true);
+    EXPECT_EQ(deepest->InputCount, 0);
+    EXPECT_EQ(Model->FirstChild->InputCount, 0);
+}
+
+TEST_F(DeepTreeTest, CopyTakesEveryLevelOfATreeDeeperThanTheStack) {
+    MakeDeepTree();
+    TAtom* copy = Sim->CreateAtom(Model->FirstChild, Model, "Copy", false, {}, true, nullptr, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(DepthBelow(copy), kDepth - 1);
+}
+
+TEST_F(DeepTreeTest, DestroyRemovesEveryLevelOfATreeDeeperThanTheStack) {
+    MakeDeepTree();
+    EXPECT_TRUE(Sim->DestroyAtom(Model->FirstChild, false));
+    EXPECT_EQ(Model->FirstChild, nullptr);
+    EXPECT_EQ(Model->Content, 0);
+}
+
+TEST_F(DeepTreeTest, ADestructionTriggerCannotDestroyAnAtomBeingDestroyedAgain) {
+    TAtom* top = Make(Model, "Top");
+    TAtom* middle = Make(top, "Middle");
+    TAtom* bottom = Make(middle, "Bottom");
+    SetCode(bottom, TAtomTrigger::OnDestruction, 1);
+    OnMark(1, [&] { EXPECT_FALSE(Sim->DestroyAtom(middle, false)); });
+    EXPECT_TRUE(Sim->DestroyAtom(top, true));
+    EXPECT_TRUE(top->Alive);
+    EXPECT_EQ(top->Content, 0);
+}
+
+TEST_F(DeepTreeTest, DestroyingALayerReachesEveryLevel) {
+    TAtom* deepest = MakeDeepTree();
+    TAtom* marked = Make(deepest, "Marked");
+    marked->Layer = 3;
+    Sim->DestroyAtomsOfLayer(3);
+    EXPECT_EQ(deepest->Content, 0);
+}
+
+TEST_F(DeepTreeTest, TheHandlerDisposesATreeDeeperThanTheStack) {
+    MakeDeepTree();
+    TAtom* top = Model->FirstChild;
+    UnlinkChild(*Model, *top);
+    top->Parent = nullptr;
+    Sim->Handler.DisposeTree(top);
+    EXPECT_EQ(Model->Content, 0);
 }
 
 } // namespace
