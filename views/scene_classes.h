@@ -1,5 +1,5 @@
 #pragma once
-// Enters the 3D scene's classes (material, cameras, lights) into the class factory.
+// Enters the 3D scene's classes (3D screen, material, cameras, lights) into the class factory.
 
 #include "views/class_factory.h"
 
