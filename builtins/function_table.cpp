@@ -39,6 +39,7 @@
 #include "builtins/atom_resource_lists.h"
 #include "builtins/background_2d.h"
 #include "builtins/cad_import.h"
+#include "builtins/draw_3d.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -103,6 +104,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterAtomResourceListBuiltins,
         RegisterBackground2DBuiltins,
         RegisterCadImportBuiltins,
+        Register3DDrawingBuiltins,
     };
     return registrations;
 }
