@@ -40,6 +40,7 @@
 #include "builtins/background_2d.h"
 #include "builtins/cad_import.h"
 #include "builtins/draw_3d.h"
+#include "builtins/cameras_3d.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -105,6 +106,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterBackground2DBuiltins,
         RegisterCadImportBuiltins,
         Register3DDrawingBuiltins,
+        RegisterViewCameraBuiltins,
     };
     return registrations;
 }
