@@ -41,6 +41,7 @@
 #include "builtins/cad_import.h"
 #include "builtins/draw_3d.h"
 #include "builtins/cameras_3d.h"
+#include "builtins/lights_3d.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -107,6 +108,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterCadImportBuiltins,
         Register3DDrawingBuiltins,
         RegisterViewCameraBuiltins,
+        RegisterLightBuiltins,
     };
     return registrations;
 }
