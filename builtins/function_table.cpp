@@ -42,6 +42,7 @@
 #include "builtins/draw_3d.h"
 #include "builtins/cameras_3d.h"
 #include "builtins/lights_3d.h"
+#include "builtins/obsolete_visuals.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -109,6 +110,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         Register3DDrawingBuiltins,
         RegisterViewCameraBuiltins,
         RegisterLightBuiltins,
+        RegisterObsoleteVisualBuiltins,
     };
     return registrations;
 }
