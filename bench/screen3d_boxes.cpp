@@ -140,5 +140,6 @@ int main(int argc, char** argv) {
     std::printf("bare-gl-fps %.2f\n", FramesPerSecond(*screen, frames, BareBox));
     camera->Release();
     screen->Release();
+    kq::DoneOpenGL();
     return 0;
 }
