@@ -251,7 +251,12 @@ public:
         switch (group.MaterialMode) {
         case 0:
             UseMaterial(group.MaterialIndices.empty() ? -1 : group.MaterialIndices[0]);
-            glDrawElements(primitive, per * faceCount, GL_UNSIGNED_INT, group.Indices.data() + firstFace * per);
+            if (primitive == GL_POLYGON) { // one polygon per face, never merged across faces
+                for (std::int32_t f = firstFace; f < firstFace + faceCount; ++f)
+                    glDrawElements(primitive, per, GL_UNSIGNED_INT, group.Indices.data() + f * per);
+            } else {
+                glDrawElements(primitive, per * faceCount, GL_UNSIGNED_INT, group.Indices.data() + firstFace * per);
+            }
             break;
         case 1:
             for (std::int32_t f = firstFace; f < firstFace + faceCount; ++f) {

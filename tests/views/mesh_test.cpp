@@ -134,5 +134,29 @@ TEST_F(GLMesh, DrawsGroupsWithTheirMaterialsInBothOrders) {
     }
 }
 
+TEST_F(GLMesh, PolygonFacesAreNotMergedAcrossFaces) {
+    glPBuffer buffer;
+    test::StartPicture(buffer, 16, 8, 16, 8, {0, 0, 0});
+    glDisable(GL_LIGHTING);
+    glColor3f(1, 1, 1);
+    TMesh mesh("Pentagons", 1.5f, 0);
+    for (float left : {0.0f, 11.0f}) { // two pentagons with a gap between them
+        mesh.AddVertexXYZ(left, 0, 0, 0, 0, 1, 0, 0);
+        mesh.AddVertexXYZ(left + 5, 0, 0, 0, 0, 1, 0, 0);
+        mesh.AddVertexXYZ(left + 5, 6, 0, 0, 0, 1, 0, 0);
+        mesh.AddVertexXYZ(left + 2.5f, 8, 0, 0, 0, 1, 0, 0);
+        mesh.AddVertexXYZ(left, 6, 0, 0, 0, 1, 0, 0);
+    }
+    const std::int32_t g = mesh.AddFaceGroup(5, 2, 1, false, false, false, false, true);
+    for (std::uint32_t i = 0; i < 10; ++i)
+        mesh.FaceGroups[g].Indices[i] = i;
+    mesh.FaceGroups[g].MaterialIndices[0] = -1;
+    RenderMesh(mesh, false, false);
+    const auto pixels = test::ReadBack(buffer);
+    EXPECT_EQ(test::PixelAt(pixels, buffer, 2, 2)[0], 255);
+    EXPECT_EQ(test::PixelAt(pixels, buffer, 13, 2)[0], 255);
+    EXPECT_EQ(test::PixelAt(pixels, buffer, 8, 2)[0], 0); // the gap stays empty
+}
+
 } // namespace
 } // namespace kq
