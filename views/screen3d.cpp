@@ -318,6 +318,26 @@ void glScreen3D::CopyToBitmap(TBitmap& bitmap) {
     }
 }
 
+void glScreen3D::CopyToDIB(TDIB& dib) {
+    TBitmap picture;
+    CopyToBitmap(picture);
+    if (dib.Width < picture.Width || dib.Height < picture.Height)
+        dib.SetSize(std::max(dib.Width, picture.Width), std::max(dib.Height, picture.Height));
+    const int bytesPerPixel = dib.BitsPerPixel / 8;
+    if (bytesPerPixel < 3)
+        throw EOGLScreen3D("The picture needs a DIB of 24 or 32 bits per pixel.");
+    for (int y = 0; y < picture.Height; ++y) {
+        const std::uint8_t* source = picture.Pixels.data() + static_cast<std::size_t>(y) * picture.Width * 3;
+        std::uint8_t* target = dib.Bits + static_cast<std::size_t>(y) * dib.RowBytes();
+        for (int x = 0; x < picture.Width; ++x) {
+            std::uint8_t* p = target + x * bytesPerPixel;
+            p[0] = source[x * 3 + 2];
+            p[1] = source[x * 3 + 1];
+            p[2] = source[x * 3];
+        }
+    }
+}
+
 std::unique_ptr<TBitmap> glScreen3D::GetBitmap() {
     auto bitmap = std::make_unique<TBitmap>();
     CopyToBitmap(*bitmap);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "views/camera.h"
+#include "views/dib.h"
 #include "views/engine_errors.h"
 #include "views/material.h"
 #include "views/mesh.h"
@@ -65,6 +66,8 @@ public:
     void EndScene() override;
     std::unique_ptr<TBitmap> GetBitmap() override;
     void CopyToBitmap(TBitmap& bitmap) override;
+    // Grows the DIB to the screen size when it is smaller, then copies the picture into its top-left.
+    void CopyToDIB(TDIB& dib) override;
 
     void Initialize(const TScreen3DSettings& settings) override;
     void SetCamera(ICamera* camera) override;

@@ -138,6 +138,24 @@ TEST_F(GLScreen3D, PolygonsNeedThreeVerticesAFace) {
     Screen->EndScene();
 }
 
+TEST_F(GLScreen3D, PictureIsCopiedIntoAGrownDIB) {
+    TScreen3DSettings settings;
+    settings.Width = 6;
+    settings.Height = 4;
+    settings.BackgroundColor = {1, 0, 0};
+    Start(settings);
+    Screen->BeginScene();
+    Screen->EndScene();
+    TDIB dib;
+    dib.SetSize(2, 8);
+    Screen->CopyToDIB(dib);
+    EXPECT_EQ(dib.Width, 6);
+    EXPECT_EQ(dib.Height, 8);
+    const std::uint8_t* pixel = dib.Bits + 3 * dib.RowBytes() + 5 * 4;
+    EXPECT_EQ(pixel[2], 255); // red, in blue-green-red order
+    EXPECT_EQ(pixel[0], 0);
+}
+
 // A box seen from the front left under a light from the front: the front face is lit, the left
 // one only by the ambient light.
 TEST_F(GLScreen3D, LitFaceIsBrighterThanTheUnlitOne) {
