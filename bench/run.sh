@@ -20,7 +20,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DKQ_SANITIZE=OFF -DKQ_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint >/dev/null
+cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint kq_screen3d_boxes >/dev/null
 
 # The smallest value of the line Key over RUNS runs of the command.
 best() {
@@ -63,6 +63,9 @@ if command -v xvfb-run >/dev/null; then
     echo "the same through Qt under xvfb-run:"
     KQ_GL_BACKEND=qt QT_QPA_PLATFORM=xcb xvfb-run -a "$build/bin/kq_gl_targets" 50
 fi
+
+echo "10,000 lit boxes at 1024 x 768 off screen, frames per second: the 3D screen, a bare OpenGL loop"
+"$build/bin/kq_screen3d_boxes" 20
 
 dxf_mb=${DXF_MB:-40}
 dxf_file=$(mktemp --suffix=.dxf)

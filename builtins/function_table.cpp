@@ -48,6 +48,10 @@
 #include "builtins/graphs.h"
 #include "builtins/reports.h"
 #include "builtins/resource_lookups.h"
+#include "builtins/draw_3d.h"
+#include "builtins/cameras_3d.h"
+#include "builtins/lights_3d.h"
+#include "builtins/obsolete_visuals.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -121,6 +125,10 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterResourceLookupBuiltins,
         RegisterFunctionRegistrationBuiltins,
         RegisterMenuBuiltins,
+        Register3DDrawingBuiltins,
+        RegisterViewCameraBuiltins,
+        RegisterLightBuiltins,
+        RegisterObsoleteVisualBuiltins,
     };
     return registrations;
 }

@@ -108,15 +108,6 @@ void SetBackgroundColor(const TAssignment& assignment) {
         engine->SetBackgroundColor(ColorToVector3f(TruncatedColor(assignment.Value)));
 }
 
-// The current material of the 3D view drawing now, made private first when it is shared.
-IMaterial* PrivateMaterial() {
-    IScreen3D* screen = Screen3DOf(EngineGlobals().Current3D);
-    IMaterial* material = screen != nullptr ? screen->CurrentMaterial() : nullptr;
-    if (material == nullptr || !material->Shared()) return material;
-    screen->DetachMaterial();
-    return screen->CurrentMaterial();
-}
-
 void SetShadeModel(const TAssignment& assignment) {
     if (IMaterial* material = PrivateMaterial()) material->SetShadeModel(On(assignment.Value));
 }
@@ -193,6 +184,15 @@ const TTargetRow kViewTargets[] = {
 };
 
 } // namespace
+
+// The current material of the 3D view drawing now, made private first when it is shared.
+IMaterial* PrivateMaterial() {
+    IScreen3D* screen = Screen3DOf(EngineGlobals().Current3D);
+    IMaterial* material = screen != nullptr ? screen->CurrentMaterial() : nullptr;
+    if (material == nullptr || !material->Shared()) return material;
+    screen->DetachMaterial();
+    return screen->CurrentMaterial();
+}
 
 void RegisterViewTargets(TFunctionTable& table) {
     ApplyRoutineRows(table, kViewReaders);

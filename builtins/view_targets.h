@@ -7,6 +7,12 @@
 
 namespace kq {
 
+class IMaterial;
+
 void RegisterViewTargets(TFunctionTable& table);
+
+// The current material of the 3D view drawing now, made private first when it is shared; nil when
+// no 3D view draws.
+IMaterial* PrivateMaterial();
 
 } // namespace kq

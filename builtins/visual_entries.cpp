@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <thread>
 
 #include "builtins/builtin_support.h"
-#include "kernel/file_conversion.h"
 #include "kernel/preferences.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
@@ -69,31 +67,7 @@ long double GInit(int, TScriptNode*, std::string&) {
     return 0;
 }
 
-// --- The script vector ---
 
-std::array<double, 3> gScriptVector{};
-
-// (p1, p2, p3); with four or more parameters length p4 is added along azimuth p5 and elevation p6
-// (degrees), and p4 is the result.
-long double SetVector(int paramCount, TScriptNode* node, std::string& text) {
-    for (std::size_t k = 0; k < 3; ++k)
-        gScriptVector[k] = static_cast<double>(Num(node, static_cast<int>(k) + 1, text));
-    text.clear();
-    if (paramCount < 4) return 0;
-    const long double length = Num(node, 4, text);
-    constexpr long double kRadiansPerDegree = 3.14159265358979323846264338327950288L / 180;
-    const long double azimuth = Num(node, 5, text) * kRadiansPerDegree;
-    const long double elevation = Num(node, 6, text) * kRadiansPerDegree;
-    text.clear();
-    gScriptVector[0] += static_cast<double>(length * std::cos(azimuth) * std::cos(elevation));
-    gScriptVector[1] += static_cast<double>(length * std::sin(azimuth) * std::cos(elevation));
-    gScriptVector[2] += static_cast<double>(length * std::sin(elevation));
-    return length;
-}
-
-template <std::size_t Axis> long double VectorPart(int, TScriptNode*, std::string&) {
-    return gScriptVector[Axis];
-}
 
 // --- Mouse and drop positions that the views keep ---
 
@@ -119,17 +93,6 @@ template <int Shift> long double ColorPart(int, TScriptNode* node, std::string& 
 
 // --- Conversion, flags, trace settings and the clock ---
 
-long double ConvertFile(int paramCount, TScriptNode* node, std::string& text) {
-    std::string source;
-    std::string target;
-    Text(node, 1, source);
-    if (paramCount >= 2) Text(node, 2, target);
-    const std::int32_t overwrite = Int(node, 3, text);
-    const std::int32_t quality = Int(node, 4, text);
-    text.clear();
-    ConvertFileByExtension(source, target, overwrite == 1 ? 1 : 0, quality, text);
-    return 0;
-}
 
 long double DoubleClick(int, TScriptNode*, std::string&) {
     return Environment().DoubleClicked() ? 1 : 0;
@@ -194,7 +157,7 @@ const TFunctionTableRow kVisualEntryRoutines[] = {
     {710, Nothing}, {725, Nothing}, {726, Nothing}, {727, Nothing}, {729, Nothing}, {730, Nothing},
     {736, Nothing}, {737, Nothing}, {738, Nothing}, {754, Nothing}, {755, Nothing}, {757, Nothing},
     {768, Nothing}, {791, Nothing}, {793, Nothing}, {794, Nothing}, {1041, Nothing},
-    {703, AlwaysOne}, {759, AlwaysOne}, {624, AlwaysOne}, {832, EvaluateOnly},
+    {690, Nothing}, {703, AlwaysOne}, {759, AlwaysOne}, {832, EvaluateOnly},
     {974, Nothing}, {975, Nothing}, // TimerStop, TimerStart
     // obsolete drawing values
     {777, DrawingValue<kGx>}, {778, DrawingValue<kGy>}, {779, DrawingValue<kGz>},
@@ -202,11 +165,9 @@ const TFunctionTableRow kVisualEntryRoutines[] = {
     {783, DrawingValue<kGc>}, {784, DrawingValue<kGi>}, {785, DrawingValue<kGv>},
     {786, DrawingValue<kGrx>}, {787, DrawingValue<kGry>}, {788, DrawingValue<kGrz>},
     {789, SetDrawingTriple<kGx>}, {790, SetDrawingTriple<kGxs>}, {792, GInit},
-    // script vector
-    {611, VectorPart<0>}, {612, VectorPart<1>}, {613, VectorPart<2>}, {614, SetVector},
     // colours
     {677, RgbColor}, {1277, ColorPart<0>}, {1278, ColorPart<8>}, {1279, ColorPart<16>},
-    {675, ConvertFile}, {537, DoubleClick}, {517, TraceVisual}, {764, VrMessage}, {24, Delay},
+    {537, DoubleClick}, {517, TraceVisual}, {764, VrMessage}, {24, Delay},
     {1069, GetPreference},
     {221, ViewPosition<&TViewGlobals::MouseX>}, {222, ViewPosition<&TViewGlobals::MouseY>},
     {899, ViewPosition<&TViewGlobals::MouseModelX>}, {900, ViewPosition<&TViewGlobals::MouseModelY>},
@@ -217,7 +178,6 @@ const TFunctionTableRow kVisualEntryRoutines[] = {
 
 void RegisterVisualEntryBuiltins(TFunctionTable& table) {
     gDrawingValues = {};
-    gScriptVector = {};
     ApplyRoutineRows(table, kVisualEntryRoutines);
 }
 

@@ -1,0 +1,210 @@
+#include "builtins/draw_3d.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "kernel/services/service_registry.h"
+#include "tests/builtins/recording_views.h"
+#include "tests/builtins/script_test_fixture.h"
+
+namespace kq {
+namespace {
+
+using testing::TViewLog;
+
+// A material that keeps what it is given; shared ones refuse changes like the real ones.
+class TKeptMaterial : public IMaterial {
+public:
+    bool IsShared = false;
+    Vector3f Diffuse_, Emission_, Specular_, Ambient_;
+    float Shininess_ = 0, Transparency_ = 0;
+    bool Solid_ = true, CullFaces_ = true;
+
+    Vector3f Diffuse() const override { return Diffuse_; }
+    Vector3f Emission() const override { return Emission_; }
+    Vector3f Specular() const override { return Specular_; }
+    Vector3f Ambient() const override { return Ambient_; }
+    float Shininess() const override { return Shininess_; }
+    float Transparency() const override { return Transparency_; }
+    ITexture* Texture() const override { return nullptr; }
+    std::uint8_t ShadeModel() const override { return 1; }
+    bool Solid() const override { return Solid_; }
+    bool CullingEnabled() const override { return true; }
+    bool CullFaces() const override { return CullFaces_; }
+    bool Shared() const override { return IsShared; }
+    void SetShininess(float v) override { Change([&] { Shininess_ = v; }); }
+    void SetTransparency(float v) override { Change([&] { Transparency_ = v; }); }
+    void SetTexture(ITexture*) override {}
+    void SetShadeModel(bool) override {}
+    void SetSolid(bool b) override { Change([&] { Solid_ = b; }); }
+    void SetCullingEnabled(bool) override {}
+    void SetCullFaces(bool b) override { Change([&] { CullFaces_ = b; }); }
+    void SetDiffuse(const Vector3f& c) override { Change([&] { Diffuse_ = c; }); }
+    void SetEmission(const Vector3f& c) override { Change([&] { Emission_ = c; }); }
+    void SetSpecular(const Vector3f& c) override { Change([&] { Specular_ = c; }); }
+    void SetAmbient(const Vector3f& c) override { Change([&] { Ambient_ = c; }); }
+    void SetAmbientAndDiffuse(const Vector3f& c) override { Change([&] { Ambient_ = Diffuse_ = c; }); }
+
+private:
+    template <class F> void Change(F f) {
+        if (!IsShared) f();
+    }
+};
+
+// Logs every drawing call with its values.
+class TDrawingScreen : public testing::TRecordingScreen3D {
+public:
+    using TRecordingScreen3D::TRecordingScreen3D;
+    TKeptMaterial* Kept = nullptr;
+    TKeptMaterial* KeptCopy = nullptr;
+    IMaterial* CurrentMaterial() const override { return Kept; }
+    void DetachMaterial() override {
+        Write("DetachMaterial");
+        *KeptCopy = *Kept;
+        KeptCopy->IsShared = false;
+        Kept = KeptCopy;
+    }
+    void PushMatrix() override { Write("Push"); }
+    void PopMatrix() override { Write("Pop"); }
+    void Translate(float x, float y, float z) override { Write("Translate", {x, y, z}); }
+    void Rotate(float a, float x, float y, float z) override { Write("Rotate", {a, x, y, z}); }
+    void DrawBox(float x, float y, float z) override { Write("DrawBox", {x, y, z}); }
+    void DrawCone(std::uint8_t m, std::uint8_t a, float h, float r1, float r2, float r3, float r4, float s) override {
+        Write("DrawCone", {float(m), float(a), h, r1, r2, r3, r4, s});
+    }
+    void DrawCylinder(std::uint8_t m, std::uint8_t a, float h, float rx, float ry, float s) override {
+        Write("DrawCylinder", {float(m), float(a), h, rx, ry, s});
+    }
+    void DrawSphere(float a, float b, float c, float lon, float lat) override {
+        Write("DrawSphere", {a, b, c, lon, lat});
+    }
+    void DrawPlane(const Vector3f& a, const Vector3f& b, const Vector3f*) override {
+        Write("DrawPlane", {a.X, a.Y, a.Z, b.X, b.Y, b.Z});
+    }
+    void DrawTriangle(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f*) override {
+        Write("DrawTriangle", {a.X, b.Y, c.Z});
+    }
+};
+
+class Draw3DTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        auto views = std::make_unique<testing::TRecordingViewServices>();
+        services_ = views.get();
+        previous_ = InstallViewServices(std::move(views));
+        Screen.Kept = &Resource;
+        Screen.KeptCopy = &Copy;
+        services_->Engines().Current3D = &View;
+    }
+    void TearDown() override {
+        InstallViewServices(std::move(previous_));
+        ScriptTest::TearDown();
+    }
+    TViewLog Logged(const std::string& script) {
+        Log.clear();
+        Run(script);
+        EXPECT_TRUE(TakeErrors().empty()) << script;
+        return Log;
+    }
+    void StopDrawing() { services_->Engines().Current3D = nullptr; }
+
+    TViewLog Log;
+    TKeptMaterial Resource, Copy;
+    TDrawingScreen Screen{"screen", Log};
+    testing::TRecording3DView View{"3D", Log, 2, Screen};
+
+private:
+    testing::TRecordingViewServices* services_ = nullptr;
+    std::unique_ptr<ViewServices> previous_;
+};
+
+TEST_F(Draw3DTest, NewerSolidsMoveToTheirCentreAndTakeDefaults) {
+    struct Case {
+        const char* Script;
+        const char* Solid;
+    };
+    const Case cases[] = {
+        {"DrawCone(1, 2, 3, 4, 5, 6)", "screen DrawCone 1 0 4 5 5 6 6 6.2831855"},
+        {"DrawEllipseCone(1, 2, 3, 4, 5, 6, 7, 8, 180, 2, 15)", "screen DrawCone 7 2 4 5 6 7 8 3.1415927"},
+        {"DrawCylinder(1, 2, 3, 2, 1, 1.5, 360, 1, 7)", "screen DrawCylinder 7 1 2 1 1.5 6.2831855"},
+        {"DrawSphere(1, 2, 3, 1, 2, 3)", "screen DrawSphere 1 2 3 6.2831855 3.1415927"},
+        {"DrawSphere(1, 2, 3, 1, 1, 1, 90, 360)", "screen DrawSphere 1 1 1 6.2831855 1.5707964"},
+        {"DrawCube(1, 2, 3, 4, 5, 6)", "screen DrawBox 4 5 6"},
+        {"DrawPlane(1, 2, 3, 4, 0, 0, 0, 5, 6)", "screen DrawPlane 4 0 0 0 5 6"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Logged(c.Script), (TViewLog{"screen Push", "screen Translate 1 2 3", c.Solid, "screen Pop"}))
+            << c.Script;
+    }
+    EXPECT_EQ(Logged("DrawTriangle(1, 0, 0, 0, 2, 0, 0, 0, 3)"), (TViewLog{"screen DrawTriangle 1 2 3"}));
+}
+
+TEST_F(Draw3DTest, OlderSolidsColourTheMaterialAndTurnInTheirOwnOrder) {
+    Resource.IsShared = true;
+    EXPECT_EQ(Logged("Box(1, 2, 3, 4, 6, 8, 90, 10, 20, 255, 45)"),
+              (TViewLog{"screen DetachMaterial", "screen Push", "screen Rotate 45 0 0 1", "screen Translate 1 2 3",
+                        "screen Rotate 90 0 0 1", "screen Rotate -10 0 1 0", "screen Rotate -20 1 0 0",
+                        "screen Translate 2 3 4", "screen DrawBox 4 6 8", "screen Pop"}));
+    EXPECT_EQ(Copy.Diffuse_.X, 1);  // the colour went to the private copy
+    EXPECT_EQ(Resource.Diffuse_.X, 0);
+    // Plane turns about X by +Rx; Cone turns about Z by the negated Rz0; zero angles are skipped.
+    EXPECT_EQ(Logged("Plane(0, 0, 0, 2, 3, 4, 0, 0, 30, 0, 0)"),
+              (TViewLog{"screen Push", "screen Translate 0 0 0", "screen Rotate 30 1 0 0",
+                        "screen DrawPlane 2 0 0 0 3 4", "screen Pop"}));
+    EXPECT_EQ(Logged("Cone(0, 0, 0, 4, 1, 2, 0, 0, 0, 0, 15)"),
+              (TViewLog{"screen Push", "screen Rotate -15 0 0 1", "screen Translate 0 0 0", "screen Translate 2 0 0",
+                        "screen DrawCone 1 0 4 2 2 1 1 6.2831855", "screen Pop"}));
+}
+
+TEST_F(Draw3DTest, MaterialMembersChangeOnlyAPrivateCopy) {
+    Resource.IsShared = true;
+    EXPECT_EQ(Logged("SetMaterialColor(255, 6)"), (TViewLog{"screen DetachMaterial"}));
+    EXPECT_EQ(Copy.Diffuse_.X, 0);
+    Logged("SetMaterialColor(65280)");
+    EXPECT_EQ(Copy.Ambient_.Y, 1);
+    EXPECT_EQ(Copy.Diffuse_.Y, 1);
+    EXPECT_EQ(Resource.Ambient_.Y, 0);
+    Copy.Emission_ = {0.5f, 0.5f, 0.5f};
+    EXPECT_EQ(Run("MaterialColor(4)").Number, 127 + 127 * 256 + 127 * 65536);
+    EXPECT_EQ(Run("MaterialColor(9)").Number, -1);
+    Run("Glass");
+    EXPECT_EQ(Copy.Transparency_, 1);
+    Run("Glass(0.25)");
+    EXPECT_EQ(Copy.Transparency_, 0.75f);
+    Run("SetMaterialWireFrame(1)");
+    EXPECT_EQ(Run("MaterialWireFrame").Number, 1);
+    Run("SetMaterialTwoSided(1)");
+    EXPECT_EQ(Run("MaterialTwoSided").Number, 1);
+    EXPECT_EQ(Run("vrBackFaceCulling").Number, 0);
+}
+
+TEST_F(Draw3DTest, WithoutADrawing3DViewNothingHappens) {
+    StopDrawing();
+    struct Case {
+        const char* Script;
+        long double Result;
+    };
+    for (const Case& c : {Case{"DrawCube(1, 2, 3, 4, 5, 6)", 0}, Case{"MaterialColor(1)", -2},
+                          Case{"MaterialTransparency", -1}, Case{"SetMaterialTexture(1)", 2},
+                          Case{"MaterialWireFrame", -1}, Case{"BoxVisible(1, 2, 3, 4, 5, 6)", 1}}) {
+        Log.clear();
+        EXPECT_EQ(Run(c.Script).Number, c.Result) << c.Script;
+        EXPECT_TRUE(Log.empty()) << c.Script;
+    }
+}
+
+TEST_F(Draw3DTest, ScriptVectorAddsLengthAlongAzimuthAndElevation) {
+    StopDrawing(); // works without a view
+    EXPECT_EQ(Run("SetVector(1, 2, 3, 10, 90, 0)").Number, 10);
+    EXPECT_NEAR(static_cast<double>(Run("vx").Number), 1, 1e-9);
+    EXPECT_NEAR(static_cast<double>(Run("vy").Number), 12, 1e-9);
+    EXPECT_NEAR(static_cast<double>(Run("vz").Number), 3, 1e-9);
+    EXPECT_EQ(Run("SetVector(4, 5, 6)").Number, 0);
+    EXPECT_EQ(Run("vz").Number, 6);
+}
+
+} // namespace
+} // namespace kq

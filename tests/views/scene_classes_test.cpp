@@ -1,0 +1,31 @@
+#include "views/scene_classes.h"
+
+#include <gtest/gtest.h>
+
+#include "views/camera.h"
+#include "views/light.h"
+#include "views/material.h"
+
+namespace kq {
+namespace {
+
+template <class Expected, class Made>
+void ExpectMadeAs(Made* made) {
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(dynamic_cast<Expected*>(made), nullptr);
+    made->Release();
+}
+
+TEST(SceneClasses, TheFactoryMakesTheOpenGLClassOfEachKind) {
+    glAnimClassFactory factory;
+    RegisterSceneClasses(factory);
+    ExpectMadeAs<glMaterial>(factory.CreateMaterial());
+    ExpectMadeAs<glCamera>(factory.CreateCamera());
+    ExpectMadeAs<glTargetCamera>(factory.CreateTargetCamera());
+    ExpectMadeAs<glDirectionalLight>(factory.CreateDirectionalLight());
+    ExpectMadeAs<glOmniLight>(factory.CreateOmniLight());
+    ExpectMadeAs<glSpotLight>(factory.CreateSpotLight());
+}
+
+} // namespace
+} // namespace kq

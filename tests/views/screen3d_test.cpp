@@ -1,0 +1,219 @@
+#include "views/screen3d.h"
+
+#include <GL/glu.h>
+
+#include "gl_fixture.h"
+#include "views/light.h"
+
+namespace kq {
+namespace {
+
+TEST(Screen3DStep, RoundShapesGetFinerNearTheEye) {
+    constexpr float kPi = 3.14159265358979f;
+    struct Case {
+        float Size, Distance, Step;
+    };
+    for (const Case& c : {Case{1, 0, kPi / 16}, Case{1, 1, kPi / 16}, Case{0, 50, kPi / 16 * 1.5f},
+                          Case{1, 1000, kPi / 8}}) {
+        EXPECT_NEAR(glScreen3D::TessellationStep(c.Size, c.Distance), c.Step, 1e-6) << c.Size << " at " << c.Distance;
+    }
+}
+
+class GLScreen3D : public test::GLTest {
+protected:
+    void SetUp() override {
+        test::GLTest::SetUp();
+        Screen = new glScreen3D;
+    }
+    void TearDown() override { Screen->Release(); }
+
+    void Start(TScreen3DSettings settings = {}) {
+        if (settings.Width == 0) {
+            settings.Width = 64;
+            settings.Height = 64;
+        }
+        Screen->Initialize(settings);
+    }
+
+    // The pixel where the point lands under the matrices of the frame.
+    std::array<int, 3> PixelOf(const Vector3f& p, const TBitmap& picture) {
+        double model[16], projection[16], x = 0, y = 0, z = 0;
+        glGetDoublev(GL_MODELVIEW_MATRIX, model);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        const GLint viewport[4] = {0, 0, Screen->Width, Screen->Height};
+        gluProject(p.X, p.Y, p.Z, model, projection, viewport, &x, &y, &z);
+        const int row = picture.Height - 1 - static_cast<int>(y);
+        const std::uint8_t* px = picture.Pixels.data() + (static_cast<std::size_t>(row) * picture.Width +
+                                                          static_cast<int>(x)) * 3;
+        return {px[0], px[1], px[2]};
+    }
+
+    glTargetCamera* LookFrom(const Vector3f& eye) {
+        auto* camera = new glTargetCamera;
+        camera->SetAxes({0, 0, 1}, {1, 0, 0}, {0, 1, 0});
+        camera->SetPosition(eye);
+        Screen->SetCamera(camera);
+        Screen->ActivateCamera(nullptr);
+        camera->Release();
+        return camera;
+    }
+
+    glScreen3D* Screen = nullptr;
+};
+
+TEST_F(GLScreen3D, StartsWithOneDirectionalLightAndTheDefaultMaterial) {
+    Start();
+    EXPECT_EQ(Screen->LightsInUse(), 1);
+    EXPECT_NE(dynamic_cast<glDirectionalLight*>(Screen->GetLight()), nullptr);
+    ASSERT_NE(Screen->CurrentMaterial(), nullptr);
+    EXPECT_FLOAT_EQ(Screen->CurrentMaterial()->Diffuse().X, 0.8f);
+    EXPECT_NE(dynamic_cast<glCamera*>(Screen->CurrentCamera()), nullptr);
+    Screen->ClearLights();
+    EXPECT_EQ(Screen->GetLight(), nullptr);
+    EXPECT_EQ(Screen->LightsInUse(), 0);
+}
+
+TEST_F(GLScreen3D, LightSlotsAreFiniteAndEachOwnsItsOpenGLLight) {
+    Start();
+    const int slots = Screen->LightSlotCount();
+    std::vector<glOmniLight*> lights;
+    for (int i = 1; i < slots; ++i) {
+        lights.push_back(new glOmniLight);
+        EXPECT_EQ(Screen->AddLight(lights.back(), -1), i);
+    }
+    auto* extra = new glOmniLight;
+    try {
+        Screen->AddLight(extra, -1);
+        ADD_FAILURE();
+    } catch (const EOGLScreen3D& e) {
+        EXPECT_EQ(std::string(e.what()), "Current OpenGL cannot handle more than " + std::to_string(slots) + " lights.");
+    }
+    // Removing a light frees its own slot; the next light takes that slot and its OpenGL light.
+    Screen->RemoveLight(2);
+    EXPECT_EQ(Screen->AddLight(extra, -1), 2);
+    EXPECT_EQ(extra->LightNumber(), static_cast<GLenum>(GL_LIGHT2));
+    EXPECT_EQ(lights.back()->LightNumber(), static_cast<GLenum>(GL_LIGHT0 + slots - 1));
+    Screen->RemoveLight(3);
+    try {
+        Screen->AddLight(extra, 3);
+        ADD_FAILURE();
+    } catch (const EOGLScreen3D& e) {
+        EXPECT_STREQ(e.what(), "Cannot add light to light index 3. Out of range.");
+    }
+    EXPECT_THROW(Screen->RemoveLight(slots), EOGLScreen3D);
+    for (auto* light : lights)
+        light->Release();
+    extra->Release();
+}
+
+TEST_F(GLScreen3D, TextureStackSizeAndMirroring) {
+    TScreen3DSettings settings;
+    settings.Mirrored = true;
+    Start(settings);
+    for (int i = 0; i < 8; ++i)
+        Screen->PushTextureMatrix();
+    EXPECT_EQ(Screen->TextureLevel(), 7);
+    for (int i = 0; i < 9; ++i)
+        Screen->PopTextureMatrix();
+    EXPECT_EQ(Screen->TextureLevel(), 0);
+    Screen->SetSize(0, 0);
+    EXPECT_EQ(Screen->Width, 1);
+    EXPECT_EQ(Screen->Height, 1);
+    GLint front = 0;
+    glGetIntegerv(GL_FRONT_FACE, &front);
+    EXPECT_EQ(front, GL_CW);
+}
+
+TEST_F(GLScreen3D, PolygonsNeedThreeVerticesAFace) {
+    Start();
+    Screen->BeginScene();
+    const Vector3f points[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    try {
+        Screen->DrawPolygons(points, 4, nullptr, nullptr, 2, true);
+        ADD_FAILURE();
+    } catch (const EOGLScreen3D& e) {
+        EXPECT_STREQ(e.what(), "Cannot draw polygons with less than 3 vertices per face.");
+    }
+    Screen->DrawPolygons(points, 3, nullptr, nullptr, 3, true);
+    Screen->EndScene();
+}
+
+TEST_F(GLScreen3D, PictureIsCopiedIntoAGrownDIB) {
+    TScreen3DSettings settings;
+    settings.Width = 6;
+    settings.Height = 4;
+    settings.BackgroundColor = {1, 0, 0};
+    Start(settings);
+    Screen->BeginScene();
+    Screen->EndScene();
+    TDIB dib;
+    dib.SetSize(2, 8);
+    Screen->CopyToDIB(dib);
+    EXPECT_EQ(dib.Width, 6);
+    EXPECT_EQ(dib.Height, 8);
+    const std::uint8_t* pixel = dib.Bits + 3 * dib.RowBytes() + 5 * 4;
+    EXPECT_EQ(pixel[2], 255); // red, in blue-green-red order
+    EXPECT_EQ(pixel[0], 0);
+}
+
+// A box seen from the front left under a light from the front: the front face is lit, the left
+// one only by the ambient light.
+TEST_F(GLScreen3D, LitFaceIsBrighterThanTheUnlitOne) {
+    Start();
+    LookFrom({-6, -10, 4});
+    Screen->ClearLights();
+    auto* light = new glDirectionalLight;
+    light->SetDirection({0, -1, 0});
+    light->SetAmbient({0.2f, 0.2f, 0.2f, 1});
+    light->SetDiffuse({1, 1, 1, 1});
+    Screen->AddLight(light, -1);
+    light->Release();
+    Screen->BeginScene();
+    Screen->DrawBox(2, 2, 2);
+    const auto picture = Screen->GetBitmap();
+    const auto front = PixelOf({0, -1, 0}, *picture);
+    const auto left = PixelOf({-1, 0, 0}, *picture);
+    Screen->EndScene();
+    EXPECT_GT(front[0], left[0] + 60);
+    EXPECT_GT(left[0], 0);
+}
+
+// The transparent box is drawn first in the code but lands last: the opaque box behind it shows
+// through, blended.
+TEST_F(GLScreen3D, TransparentShapesAreDrawnAfterTheOpaqueOnes) {
+    TScreen3DSettings settings;
+    Start(settings);
+    LookFrom({0, -10, 0});
+    auto* glass = new glMaterial;
+    glass->SetDiffuse({0, 0, 1});
+    glass->SetEmission({0, 0, 1});
+    glass->SetTransparency(0.5f);
+    auto* red = new glMaterial;
+    red->SetDiffuse({1, 0, 0});
+    red->SetEmission({1, 0, 0});
+    Screen->BeginScene();
+    Screen->SetMaterial(glass);
+    Screen->PushMatrix();
+    Screen->Translate(0, -3, 0);
+    Screen->DrawBox(2, 2, 2);
+    Screen->DrawQuad({-5, -1, -5}, {5, -1, -5}, {5, -1, 5}, {-5, -1, 5}, nullptr); // not drawn
+    Screen->PopMatrix();
+    EXPECT_EQ(Screen->TransparentMesh().GetFaceCount(), 6);
+    Screen->SetMaterial(red);
+    Screen->DrawBox(2, 2, 2);
+    Screen->EndScene();
+    const auto picture = Screen->GetBitmap();
+    glMatrixMode(GL_MODELVIEW);
+    Screen->CurrentCamera()->ApplyView();
+    const auto centre = PixelOf({0, 0, 0}, *picture);
+    EXPECT_GT(centre[0], 60);  // the red box behind
+    EXPECT_GT(centre[2], 60);  // seen through the blue glass
+    const auto corner = PixelOf({1.8f, 0, 1.8f}, *picture); // only the background: the quad is not drawn
+    EXPECT_EQ(corner, (std::array<int, 3>{0, 0, 0}));
+    Screen->SetMaterial(nullptr);
+    glass->Release();
+    red->Release();
+}
+
+} // namespace
+} // namespace kq
