@@ -283,7 +283,7 @@ class IVectorImage : public TAnimLoadingObject {
 public:
     virtual std::string FileName() const { return FileName_; }
     virtual void LoadFromFile(const std::string&) { AbstractOperation("IVectorImage.LoadFromFile"); }
-    // The memory budget of a metafile's picture; other vector images ignore it.
+    // The budget of a metafile's picture, as the setting gives it; other vector images ignore it.
     virtual void SetMaxPixels(std::int64_t) {}
     virtual void SetUnitWidth(float) { AbstractOperation("IVectorImage.SetUnitWidth"); }
     virtual void SetUnitHeight(float) { AbstractOperation("IVectorImage.SetUnitHeight"); }
@@ -318,7 +318,6 @@ protected:
 class IMetaFile : public IVectorImage {
 public:
     // The largest pixel area of the rendered picture.
-    virtual void SetMaxPixels(std::int32_t) { AbstractOperation("IMetaFile.SetMaxPixels"); }
     std::int32_t MaxPixels = 0;
 };
 
