@@ -9,6 +9,7 @@
 #include <memory>
 #include <tuple>
 
+#include "kernel/services/draw_engine_registry.h"
 #include "kernel/services/headless_support.h"
 #include "kernel/services/view_services.h"
 
@@ -84,6 +85,8 @@ public:
     void SetMemoryLimit(std::int64_t bytes) override { MemoryLimit = bytes; }
     int FindFont(const std::string& face, int height, bool bold) override;
     int AddFont(const std::string& face, int height, bool bold) override;
+    bool FontExists(int id) const override;
+    void DeleteFont(int id) override; // the id stays taken
     void PrepareFont(int, int) override {}
     void SetPosition(float, float) override {}
     void SetPosition3f(float, float, float) override {}
@@ -154,8 +157,12 @@ public:
     std::int32_t GetIconTexture(std::int32_t) override { return 0; }
     ITexture* GetTextureObject(std::int32_t) override { return nullptr; }
 
-    const std::vector<IDrawEngine*>& DrawEngines() const override { return DrawEngines_; }
-    IDrawEngine* FindDrawEngine(std::int32_t, TEngineKind) override { return nullptr; }
+    const std::vector<IDrawEngine*>& DrawEngines() const override { return Registry_.Engines(); }
+    IDrawEngine* FindDrawEngine(std::int32_t windowKey, TEngineKind kind) override {
+        return Registry_.FindDrawEngine(windowKey, kind);
+    }
+    // No engine class is entered without a display, so creating a view raises.
+    TDrawEngineRegistry& Registry() { return Registry_; }
     int GetScreenBitsPerPixel() override { return 32; }
     TWindowHandle GetTopLevelWindow(TWindowHandle window) override { return window; }
     int PointsToPixels(int points) override { return kq::PointsToPixels(points, 96); }
@@ -193,9 +200,9 @@ private:
     std::unique_ptr<THeadlessMaterials> Materials_ = std::make_unique<THeadlessMaterials>();
     std::unique_ptr<THeadlessModels3D> Models_ = std::make_unique<THeadlessModels3D>();
     std::unique_ptr<THeadlessSounds> Sounds_ = std::make_unique<THeadlessSounds>();
-    std::vector<IDrawEngine*> DrawEngines_;
     THeadlessAnimClassFactory Factory_{Reporter_};
     std::unique_ptr<IDrawText> TextureFonts_;
+    TDrawEngineRegistry Registry_{*this}; // last: its engines close while the fonts still exist
     TTriggerRunner TriggerRunner_;
 };
 
