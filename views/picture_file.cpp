@@ -16,6 +16,20 @@ namespace {
 // Pictures above this many pixels are refused rather than allocated.
 constexpr qint64 kMaxPicturePixels = qint64(1) << 26;
 
+// The picture as 32-bit pixels, the alpha of each pixel from Alpha(x, y, pixel).
+template <class AlphaFn> std::vector<std::uint8_t> ToBGRA(const TBitmap& bitmap, AlphaFn alpha) {
+    const int rowBytes = BitmapRowBytes(bitmap.Width);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(bitmap.Width) * bitmap.Height * 4);
+    for (int y = 0; y < bitmap.Height; ++y)
+        for (int x = 0; x < bitmap.Width; ++x) {
+            const std::uint8_t* p = bitmap.Pixels.data() + static_cast<std::size_t>(y) * rowBytes + x * 3;
+            std::uint8_t* q = pixels.data() + (static_cast<std::size_t>(y) * bitmap.Width + x) * 4;
+            std::copy_n(p, 3, q);
+            q[3] = alpha(x, y, p);
+        }
+    return pixels;
+}
+
 [[noreturn]] void CannotLoad(const std::string& fileName) {
     throw EPictureFile("Could not load filename '" + fileName + "'.");
 }
@@ -51,6 +65,29 @@ TBitmap LoadPictureAsBitmap(const std::string& fileName) {
         }
     }
     return bitmap;
+}
+
+bool PictureFileExists(const std::string& fileName) {
+    return QFileInfo(QString::fromStdString(ResolvePath(fileName))).isFile();
+}
+
+std::vector<std::uint8_t> BitmapWithKeyColor(const TBitmap& picture, std::uint32_t key, bool& matched) {
+    matched = false;
+    return ToBGRA(picture, [&](int, int, const std::uint8_t* p) {
+        const std::uint32_t value = p[0] | p[1] << 8 | p[2] << 16;
+        matched = matched || value == key;
+        return std::uint8_t(value == key ? 0 : 255);
+    });
+}
+
+std::vector<std::uint8_t> BitmapWithAlphaMap(const TBitmap& picture, const TBitmap& alpha) {
+    const double ratioX = double(alpha.Width) / picture.Width, ratioY = double(alpha.Height) / picture.Height;
+    const int alphaRow = BitmapRowBytes(alpha.Width);
+    return ToBGRA(picture, [&](int x, int y, const std::uint8_t*) {
+        const int ax = std::min(static_cast<int>(x * ratioX), alpha.Width - 1);
+        const int ay = std::min(static_cast<int>(y * ratioY), alpha.Height - 1);
+        return alpha.Pixels[static_cast<std::size_t>(ay) * alphaRow + ax * 3];
+    });
 }
 
 } // namespace kq

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "kernel/services/view_types.h"
 
@@ -19,9 +20,27 @@ public:
 // "Could not recognize file extension '<ext>'." for an extension no reader knows.
 TBitmap LoadPictureAsBitmap(const std::string& fileName);
 
+// LoadPictureAsBitmap raising E with the same message.
+template <class E> TBitmap LoadPictureOr(const std::string& fileName) {
+    try {
+        return LoadPictureAsBitmap(fileName);
+    } catch (const EPictureFile& e) {
+        throw E(e.what());
+    }
+}
+
+bool PictureFileExists(const std::string& fileName);
+
 // Bytes of one row of a 24-bit bitmap.
 inline int BitmapRowBytes(int width) {
     return (width * 3 + 3) / 4 * 4;
 }
+
+// The picture as 32-bit pixels (rows packed) with alpha 0 exactly where its colour is Key (red in
+// bits 16..23, blue in 0..7) and 255 elsewhere; Matched tells whether any pixel had the key.
+std::vector<std::uint8_t> BitmapWithKeyColor(const TBitmap& picture, std::uint32_t key, bool& matched);
+// The picture as 32-bit pixels whose alpha is the blue byte of Alpha's pixel at the same relative
+// place (scaled by truncation, no filtering).
+std::vector<std::uint8_t> BitmapWithAlphaMap(const TBitmap& picture, const TBitmap& alpha);
 
 } // namespace kq

@@ -2,12 +2,9 @@
 
 #include <GL/glu.h>
 
-#include <QFileInfo>
-
 #include <cmath>
 #include <filesystem>
 
-#include "kernel/paths.h"
 #include "views/anim_globals.h"
 #include "views/anim_util.h"
 #include "views/dib.h"
@@ -17,14 +14,6 @@
 namespace kq {
 
 namespace {
-
-TBitmap LoadBitmap(const std::string& fileName) {
-    try {
-        return LoadPictureAsBitmap(fileName);
-    } catch (const EPictureFile& e) {
-        throw EOGLTexture(e.what());
-    }
-}
 
 std::uint8_t UnitToByte(float value) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
@@ -148,7 +137,7 @@ void glTexture::LoadFromBitmap(const TBitmap& bitmap, int width, int height) {
 }
 
 void glTexture::LoadFromFile(const std::string& fileName, int width, int height) {
-    LoadFromBitmap(LoadBitmap(fileName), width, height);
+    LoadFromBitmap(LoadPictureOr<EOGLTexture>(fileName), width, height);
     FileName = fileName;
     TransparencyKind = 0;
     AlphaMapFile.clear();
@@ -163,17 +152,10 @@ void glTexture::UploadBGRA(const std::vector<std::uint8_t>& pixels, int pictureW
 
 void glTexture::LoadFromFileColorKey(const std::string& fileName, const Vector3f& key, int width,
                                      int height) {
-    const TBitmap bitmap = LoadBitmap(fileName);
-    const std::uint8_t r = UnitToByte(key.X), g = UnitToByte(key.Y), b = UnitToByte(key.Z);
-    const int rowBytes = (bitmap.Width * 3 + 3) / 4 * 4;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(bitmap.Width) * bitmap.Height * 4);
-    for (int y = 0; y < bitmap.Height; ++y)
-        for (int x = 0; x < bitmap.Width; ++x) {
-            const std::uint8_t* p = bitmap.Pixels.data() + static_cast<std::size_t>(y) * rowBytes + x * 3;
-            std::uint8_t* q = pixels.data() + (static_cast<std::size_t>(y) * bitmap.Width + x) * 4;
-            std::copy_n(p, 3, q);
-            q[3] = p[0] == b && p[1] == g && p[2] == r ? 0 : 255;
-        }
+    const TBitmap bitmap = LoadPictureOr<EOGLTexture>(fileName);
+    const std::uint32_t wanted = UnitToByte(key.X) << 16 | UnitToByte(key.Y) << 8 | UnitToByte(key.Z);
+    bool matched = false;
+    const std::vector<std::uint8_t> pixels = BitmapWithKeyColor(bitmap, wanted, matched);
     UploadBGRA(pixels, bitmap.Width, bitmap.Height, width, height);
     FileName = fileName;
     TransparencyKind = 1;
@@ -183,19 +165,9 @@ void glTexture::LoadFromFileColorKey(const std::string& fileName, const Vector3f
 
 void glTexture::LoadFromFileAlphaMap(const std::string& fileName, const std::string& alphaFile, int width,
                                      int height) {
-    const TBitmap bitmap = LoadBitmap(fileName);
-    const TBitmap alpha = LoadBitmap(alphaFile);
-    const double ratioX = double(alpha.Width) / bitmap.Width, ratioY = double(alpha.Height) / bitmap.Height;
-    const int rowBytes = (bitmap.Width * 3 + 3) / 4 * 4, alphaRowBytes = (alpha.Width * 3 + 3) / 4 * 4;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(bitmap.Width) * bitmap.Height * 4);
-    for (int y = 0; y < bitmap.Height; ++y)
-        for (int x = 0; x < bitmap.Width; ++x) {
-            const int ax = std::min(static_cast<int>(x * ratioX), alpha.Width - 1);
-            const int ay = std::min(static_cast<int>(y * ratioY), alpha.Height - 1);
-            std::uint8_t* q = pixels.data() + (static_cast<std::size_t>(y) * bitmap.Width + x) * 4;
-            std::copy_n(bitmap.Pixels.data() + static_cast<std::size_t>(y) * rowBytes + x * 3, 3, q);
-            q[3] = alpha.Pixels[static_cast<std::size_t>(ay) * alphaRowBytes + ax * 3];
-        }
+    const TBitmap bitmap = LoadPictureOr<EOGLTexture>(fileName);
+    const TBitmap alpha = LoadPictureOr<EOGLTexture>(alphaFile);
+    const std::vector<std::uint8_t> pixels = BitmapWithAlphaMap(bitmap, alpha);
     UploadBGRA(pixels, bitmap.Width, bitmap.Height, width, height);
     FileName = fileName;
     TransparencyKind = 2;
@@ -275,8 +247,7 @@ void glTexture::SetMinFilter(std::uint8_t code) {
 }
 
 void glTexture::CheckStillThere() const {
-    if (!QFileInfo(QString::fromStdString(ResolvePath(FileName))).isFile())
-        throw EOGLTexture("Texture '" + FileName + "' disappeared!");
+    if (!PictureFileExists(FileName)) throw EOGLTexture("Texture '" + FileName + "' disappeared!");
 }
 
 void glTexture::SetTransparentColor(std::int32_t color) {
