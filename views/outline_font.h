@@ -18,6 +18,9 @@ struct TFontFile {
     std::string Family;
 };
 
+// The Unicode code point of a Windows-1252 code (0..255).
+char32_t Cp1252ToUnicode(int code);
+
 // The font file fontconfig matches to a face; raises EOGLGlobals when there is none.
 TFontFile MatchFontFile(const std::string& faceName, bool bold, bool italic);
 
