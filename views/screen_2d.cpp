@@ -6,6 +6,7 @@
 
 #include "views/anim_globals.h"
 #include "views/ogl_globals.h"
+#include "views/texture_fonts.h"
 
 namespace kq {
 
@@ -29,10 +30,34 @@ public:
     TActiveScreenGuard& operator=(const TActiveScreenGuard&) = delete;
 };
 
+std::unique_ptr<glTextureFonts> gScreenFonts;
+int gScreenFontUsers = 0;
+
 } // namespace
 
+IDrawText* glScreen2D::SharedFonts() {
+    return gScreenFonts.get();
+}
+
+void glScreen2D::ShareFonts() {
+    if (!gScreenFonts) {
+        auto fonts = std::make_unique<glTextureFonts>();
+        fonts->AddFont("Arial", 13, false);
+        gScreenFonts = std::move(fonts);
+    }
+    ++gScreenFontUsers;
+    CountedInFonts_ = true;
+}
+
+void glScreen2D::UnshareFonts() {
+    if (!CountedInFonts_) return;
+    CountedInFonts_ = false;
+    if (--gScreenFontUsers == 0) gScreenFonts.reset();
+}
+
 glScreen2D::~glScreen2D() {
-    if (GetActiveScreen() == this) SetActiveScreen(nullptr);
+    ForgetScreen(this);
+    UnshareFonts();
     ReleaseContext();
 }
 
@@ -76,16 +101,19 @@ void glScreen2D::Initialize(const TScreen2DSettings& settings) {
         ShowFPS_ = settings.ShowFPS;
         DoubleBuffered_ = settings.DoubleBuffered;
         View_.SetArcQuality(settings.ArcQuality);
+        Offscreen_ = settings.OffscreenContext;
         CreateContext(settings.Window);
         View_.ViewLeft = settings.ViewLeft;
         View_.ViewTop = settings.ViewTop;
         View_.Scale = settings.Scale > 0 && settings.Scale < kMaxScale2D ? settings.Scale : 1;
         SetSize(settings.Width, settings.Height);
+        ShareFonts();
         SetBackgroundColor(ColorToVector3f(settings.BackgroundColor));
         glClear(GL_COLOR_BUFFER_BIT);
         CheckGLError<EOGLScreen2D>();
     } catch (...) {
         if (GetActiveScreen() == this) SetActiveScreen(nullptr);
+        UnshareFonts();
         ReleaseContext();
         throw;
     }
@@ -161,7 +189,8 @@ void glScreen2D::ApplyTransformations(const TTransformations& list, std::int32_t
 }
 
 void glScreen2D::MakeCurrent() {
-    if (Context_ && !MakeContextCurrent(Context_))
+    TGLContext* context = Context_ ? Context_ : Offscreen_;
+    if (context && !MakeContextCurrent(context))
         throw EOGLScreen2D("oglMakeCurrent failed. GetLastError() = 0x0");
     SetActiveScreen(this);
     IsCurrent = true;
@@ -196,7 +225,13 @@ void glScreen2D::CountFrame() {
 }
 
 void glScreen2D::EndScene() {
-    if (ShowFPS_) CountFrame();
+    if (ShowFPS_ && gScreenFonts) {
+        CountFrame();
+        gScreenFonts->SetPlacement(0, 0, 0, 0);
+        gScreenFonts->SetAlignment(0);
+        gScreenFonts->SetPosition(View_.ViewLeft, View_.ViewTop);
+        gScreenFonts->DrawText(1, FPSText(), ContrastColor, 1, 1, 0, 0, std::nullopt, std::nullopt, 1, false);
+    }
     if (DoubleBuffered_ && Context_) Context_->SwapBuffers();
 }
 

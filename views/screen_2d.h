@@ -1,7 +1,7 @@
 #pragma once
-// glScreen2D: the OpenGL 2D screen. One context on one window (or, with no window, the context and
-// framebuffer current when it is initialised, as for an off-screen buffer), the view rectangle of
-// TView2D, and the 2D primitives drawn in immediate mode.
+// glScreen2D: the OpenGL 2D screen. One context on one window (or, with no window, the context of
+// an off-screen buffer, which keeps its framebuffer bound), the view rectangle of TView2D, and the
+// 2D primitives drawn in immediate mode.
 
 #include <GL/gl.h>
 
@@ -26,7 +26,8 @@ struct TScreen2DSettings {
     float ArcQuality = 1; // 0..1
     bool AntiAlias = false;
     bool ShowFPS = false;
-    TWindowHandle Window = 0; // a QWindow; 0 draws on the context current at Initialize
+    TWindowHandle Window = 0;               // a QWindow; 0 draws off screen on OffscreenContext
+    TGLContext* OffscreenContext = nullptr; // not owned: the context of an off-screen buffer
     bool DoubleBuffered = false;
 };
 
@@ -112,6 +113,8 @@ public:
                  double start, double sweep) override;
 
     const TView2D& View() const { return View_; }
+    // The text object all 2D screens share (font 1: "Arial", 13); nil while no screen is initialised.
+    static IDrawText* SharedFonts();
     bool PixelProjection() const { return PixelProjection_; }
     bool ShowFPS() const { return ShowFPS_; }
     std::uint32_t LastFPS() const { return LastFPS_; }
@@ -123,12 +126,15 @@ private:
     void ReleaseContext();
     void SetFixedState();
     void CountFrame();
+    void ShareFonts();
+    void UnshareFonts();
     void FillRoundShape(const std::vector<Vertex2f>& rim, float cx, float cy);
     void Outline(GLenum mode, const std::vector<Vertex2f>& points, const Vector3f& color);
     void Quad(GLenum mode, float x1, float y1, float x2, float y2);
 
     TView2D View_;
-    TGLContext* Context_ = nullptr; // nil: drawing on the context current at Initialize
+    TGLContext* Context_ = nullptr;   // the window's context, owned
+    TGLContext* Offscreen_ = nullptr; // without a window: the off-screen buffer's context
     TWindowHandle Window_ = 0;
     bool ShowFPS_ = false;
     bool DoubleBuffered_ = false;
@@ -138,6 +144,7 @@ private:
     std::int32_t FrameCounter_ = 0;
     std::uint32_t LastFPS_ = 0;
     std::chrono::steady_clock::time_point LastFPSTime_{};
+    bool CountedInFonts_ = false;
 };
 
 } // namespace kq

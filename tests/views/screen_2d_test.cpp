@@ -33,6 +33,7 @@ protected:
         settings.Height = kSize;
         settings.Scale = scale;
         settings.ArcQuality = arcQuality;
+        settings.OffscreenContext = Buffer.Context;
         Screen->Initialize(settings);
         Screen->BeginScene();
         return *Screen;
@@ -135,4 +136,25 @@ TEST_F(GLScreen2D, BadArcQualityLeavesNoScreenActive) {
     settings.ArcQuality = 1.5f;
     EXPECT_THROW(Screen->Initialize(settings), EAnimEngine);
     EXPECT_NE(GetActiveScreen(), Screen.get());
+}
+
+TEST_F(GLScreen2D, FramesPerSecondShowInTheContrastColour) {
+    Screen = std::make_unique<glScreen2D>();
+    TScreen2DSettings settings;
+    settings.Width = settings.Height = kSize;
+    settings.ShowFPS = true;
+    settings.BackgroundColor = 0x808080; // not exactly middle grey: the inverse, a darker grey
+    settings.OffscreenContext = Buffer.Context;
+    Screen->Initialize(settings);
+    ASSERT_NE(glScreen2D::SharedFonts(), nullptr);
+    Screen->BeginScene();
+    Screen->EndScene();
+    EXPECT_EQ(Screen->FPSText(), " FPS: 0"); // the first second is not complete yet
+    int ink = 0;
+    for (int x = 0; x < 40; ++x)
+        for (int y = 0; y < 14; ++y)
+            ink += At(x, y)[0] < 128;
+    EXPECT_GT(ink, 10);
+    Screen.reset();
+    EXPECT_EQ(glScreen2D::SharedFonts(), nullptr);
 }

@@ -113,6 +113,7 @@ TEST_F(GLSprite, DrawAtPointNeedsA2DScreen) {
     glScreen2D screen;
     TScreen2DSettings settings;
     settings.Width = settings.Height = 32;
+    settings.OffscreenContext = Buffer.Context;
     screen.Initialize(settings);
     screen.BeginScene();
     glPushMatrix();
