@@ -6,8 +6,11 @@
 #include "tests/views/gl_fixture.h"
 #include "tests/views/picture_fixture.h"
 #include "views/anim_globals.h"
+#include "views/classes_2d.h"
 #include "views/screen_2d.h"
 #include "views/sprite.h"
+#include "views/texture.h"
+#include "views/texture_fonts.h"
 
 using namespace kq;
 
@@ -171,4 +174,19 @@ TEST_F(GLSprite, Errors) {
     } catch (const EOGLSprite& e) {
         EXPECT_EQ(e.what(), "Image '" + file + "' disappeared!");
     }
+}
+
+TEST(Classes2D, TheFactoryMakesThe2DObjects) {
+    glAnimClassFactory factory;
+    Register2DClasses(factory);
+    IScreen2D* screen = factory.CreateScreen2D();
+    ISprite* sprite = factory.CreateSprite(".png");
+    ITexture* texture = factory.CreateTexture(".png");
+    IDrawText* fonts = factory.CreateDrawText();
+    EXPECT_NE(dynamic_cast<glScreen2D*>(screen), nullptr);
+    EXPECT_NE(dynamic_cast<glSprite*>(sprite), nullptr);
+    EXPECT_NE(dynamic_cast<glTexture*>(texture), nullptr);
+    EXPECT_NE(dynamic_cast<glTextureFonts*>(fonts), nullptr);
+    for (TAnimObject* object : std::initializer_list<TAnimObject*>{screen, sprite, texture, fonts})
+        object->Release();
 }
