@@ -1,6 +1,6 @@
 #pragma once
-// Enters the classes of the 2D drawing objects (screen, sprite, texture, texture fonts) in a
-// class factory.
+// Enters the classes of the 2D drawing objects (screen, sprite, texture, metafile, texture fonts)
+// in a class factory.
 
 #include "views/class_factory.h"
 

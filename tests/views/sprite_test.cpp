@@ -7,6 +7,7 @@
 #include "tests/views/picture_fixture.h"
 #include "views/anim_globals.h"
 #include "views/classes_2d.h"
+#include "views/metafile.h"
 #include "views/screen_2d.h"
 #include "views/sprite.h"
 #include "views/texture.h"
@@ -183,6 +184,9 @@ TEST(Classes2D, TheFactoryMakesThe2DObjects) {
     ISprite* sprite = factory.CreateSprite(".png");
     ITexture* texture = factory.CreateTexture(".png");
     IDrawText* fonts = factory.CreateDrawText();
+    IVectorImage* metafile = factory.CreateVectorImage(".emf");
+    EXPECT_NE(dynamic_cast<glMetaFile*>(metafile), nullptr);
+    metafile->Release();
     EXPECT_NE(dynamic_cast<glScreen2D*>(screen), nullptr);
     EXPECT_NE(dynamic_cast<glSprite*>(sprite), nullptr);
     EXPECT_NE(dynamic_cast<glTexture*>(texture), nullptr);
