@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "tests/views/gl_fixture.h"
+#include "tests/views/screen_fixture.h"
 #include "views/anim_globals.h"
 #include "views/metafile.h"
 #include "views/screen_2d.h"
@@ -71,24 +71,10 @@ QByteArray BlueEmf(int right = 80, int bottom = 40) {
     return data;
 }
 
-class GLMetaFile : public test::GLTest {
+class GLMetaFile : public test::GLScreenTest {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        Buffer.Init(kSize, kSize);
-        Buffer.MakeCurrent();
-        Screen = std::make_unique<glScreen2D>();
-        TScreen2DSettings settings;
-        settings.Width = settings.Height = kSize;
-        settings.OffscreenContext = Buffer.Context;
-        Screen->Initialize(settings);
-        Screen->BeginScene();
-    }
-    void TearDown() override {
-        Image.reset();
-        Screen.reset();
-        Buffer.ReleaseBuffer();
-    }
+    GLMetaFile() : GLScreenTest(kSize) {}
+    void FreeObjects() override { Image.reset(); }
     std::string Write(const std::string& name, const QByteArray& bytes) {
         const QString path = Folder.filePath(QString::fromStdString(name));
         QFile file(path);
@@ -96,17 +82,9 @@ protected:
         file.write(bytes);
         return path.toStdString();
     }
-    std::array<int, 3> At(int x, int y) {
-        glFinish();
-        Pixels = test::ReadBack(Buffer);
-        return test::PixelAt(Pixels, Buffer, x, kSize - 1 - y);
-    }
     static constexpr int kSize = 128;
     QTemporaryDir Folder;
-    glPBuffer Buffer;
-    std::unique_ptr<glScreen2D> Screen;
     std::unique_ptr<glMetaFile> Image = std::make_unique<glMetaFile>();
-    std::vector<std::uint8_t> Pixels;
 };
 
 const std::array<int, 3> kWhite{255, 255, 255}, kRed{255, 0, 0}, kBlue{0, 0, 255};

@@ -1,7 +1,7 @@
 // Texture fonts: lines, extents, glyph caching, the memory budget and text placed by alignment.
 #include <gtest/gtest.h>
 
-#include "tests/views/gl_fixture.h"
+#include "tests/views/screen_fixture.h"
 #include "views/anim_globals.h"
 #include "views/screen_2d.h"
 #include "views/texture_fonts.h"
@@ -24,34 +24,12 @@ TEST(TextLines, CarriageReturnsEndLines) {
 
 namespace {
 
-class GLTextureFonts : public test::GLTest {
+class GLTextureFonts : public test::GLScreenTest {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        Buffer.Init(kSize, kSize);
-        Buffer.MakeCurrent();
-        TScreen2DSettings settings;
-        settings.Width = settings.Height = kSize;
-        settings.OffscreenContext = Buffer.Context;
-        Screen->Initialize(settings);
-        Screen->BeginScene();
-    }
-    // The fonts and the screen go while the buffer they draw on is still there.
-    void TearDown() override {
-        Fonts.reset();
-        Screen.reset();
-        Buffer.ReleaseBuffer();
-    }
-    std::array<int, 3> At(int x, int y) {
-        glFinish();
-        Pixels = test::ReadBack(Buffer);
-        return test::PixelAt(Pixels, Buffer, x, kSize - 1 - y);
-    }
+    GLTextureFonts() : GLScreenTest(kSize) {}
+    void FreeObjects() override { Fonts.reset(); }
     static constexpr int kSize = 96;
-    glPBuffer Buffer;
-    std::unique_ptr<glScreen2D> Screen = std::make_unique<glScreen2D>();
     std::unique_ptr<glTextureFonts> Fonts = std::make_unique<glTextureFonts>();
-    std::vector<std::uint8_t> Pixels;
 };
 
 } // namespace
