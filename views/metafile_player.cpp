@@ -545,7 +545,7 @@ TMetaFilePicture TMetaFilePicture::FromEmf(const QByteArray& bytes) {
     picture.NaturalHeight_ = bottom - top;
     if (picture.NaturalWidth_ <= 0 || picture.NaturalHeight_ <= 0) throw EMetaFileFormat("empty");
     picture.Left_ = left, picture.Top_ = top, picture.Width_ = right - left, picture.Height_ = bottom - top;
-    const auto chars = file.At<std::uint32_t>(64), offset = file.At<std::uint32_t>(68);
+    const auto chars = file.At<std::uint32_t>(60), offset = file.At<std::uint32_t>(64);
     if (chars && offset && *chars > 0 && *chars < 65536) {
         const std::string all = Utf16Text(file, *offset, *chars);
         const std::size_t zero = all.find('\0');

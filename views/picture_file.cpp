@@ -1,5 +1,6 @@
 #include "views/picture_file.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -45,6 +46,18 @@ TBitmap LoadPictureAsBitmap(const std::string& fileName) {
     if (std::find(formats.begin(), formats.end(), extension) == formats.end())
         throw EPictureFile("Could not recognize file extension '" + extension.toStdString() + "'.");
     QImageReader reader(path, extension);
+    return ReadPicture(reader, fileName);
+}
+
+TBitmap ReadPictureBytes(const QByteArray& bytes, const QByteArray& format) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    return ReadPicture(reader, "");
+}
+
+TBitmap ReadPicture(QImageReader& reader, const std::string& fileName) {
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) CannotLoad(fileName);
     const QImage image = reader.read().convertToFormat(QImage::Format_RGB888);

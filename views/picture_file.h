@@ -3,11 +3,15 @@
 // the file's extension, into a 24-bit bitmap (blue, green, red; rows from the bottom, each row
 // padded to 4 bytes).
 
+#include <QByteArray>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "kernel/services/view_types.h"
+
+class QImageReader;
 
 namespace kq {
 
@@ -19,6 +23,9 @@ public:
 // Raises EPictureFile "Could not load filename '%s'." for a missing or unreadable file and
 // "Could not recognize file extension '<ext>'." for an extension no reader knows.
 TBitmap LoadPictureAsBitmap(const std::string& fileName);
+// Decodes a picture held in memory in the named format (as QImage names formats); raises as above.
+TBitmap ReadPictureBytes(const QByteArray& bytes, const QByteArray& format);
+TBitmap ReadPicture(QImageReader& reader, const std::string& fileName);
 
 // LoadPictureAsBitmap raising E with the same message.
 template <class E> TBitmap LoadPictureOr(const std::string& fileName) {

@@ -192,3 +192,16 @@ TEST(MetaFileWithoutScreen, DrawingDoesNothing) {
     image.Draw(0, 0);
     EXPECT_EQ(image.RenderCount, 0);
 }
+
+TEST_F(GLMetaFile, TheFuzzSeedsAreWholePicturesWithEveryRecordWePlay) {
+    const std::string folder = std::string(KQ_SOURCE_DIR) + "/fuzz/corpus/metafile/";
+    for (const char* name : {"placeable.wmf", "picture.emf"}) {
+        Image->LoadFromFile(folder + name);
+        Image->Draw(0, 0);
+        EXPECT_EQ(Image->RenderCount, 1) << name;
+        Image = std::make_unique<glMetaFile>();
+    }
+    Image->LoadFromFile(folder + "picture.emf");
+    EXPECT_EQ(Image->Author, "Author");
+    EXPECT_EQ(Image->Description, "Picture");
+}
