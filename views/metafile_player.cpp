@@ -173,6 +173,48 @@ std::string Latin1(const char* data, std::size_t size) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).toStdString();
 }
 
+// A device-independent bitmap (header, palette, rows) as an image; null when a field is out of range
+// or the bits run past the record. Bits: where the rows start, or nullptr right after the palette.
+QImage DecodeDib(const TReader& r, std::size_t header, std::optional<std::size_t> bitsAt) {
+    const auto size = r.At<std::uint32_t>(header);
+    const auto width = r.At<std::int32_t>(header + 4), height = r.At<std::int32_t>(header + 8);
+    const auto bpp = r.At<std::uint16_t>(header + 14);
+    const auto compression = r.At<std::uint32_t>(header + 16), used = r.At<std::uint32_t>(header + 32);
+    if (!size || *size < 40 || !width || !height || !bpp || !compression || !used) return {};
+    const int w = *width, h = std::abs(*height), bits = *bpp;
+    if (w <= 0 || w > 16384 || h == 0 || h > 16384 || (*compression != 0 && *compression != 3) ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
+        return {};
+    const std::size_t colors = bits <= 8 ? (*used && *used <= (1u << bits) ? *used : (1u << bits)) : 0;
+    const std::size_t palette = header + *size + (*compression == 3 ? 12 : 0);
+    const std::size_t rows = bitsAt ? *bitsAt : palette + colors * 4;
+    const std::size_t stride = (std::size_t(w) * bits + 31) / 32 * 4;
+    if (rows > r.Size() || stride * h > r.Size() - rows || palette + colors * 4 > r.Size()) return {};
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const std::uint8_t*>(r.Data() + rows + stride * std::size_t(y));
+        auto* target = reinterpret_cast<QRgb*>(image.scanLine(*height > 0 ? h - 1 - y : y));
+        for (int x = 0; x < w; ++x) {
+            if (bits > 8) {
+                const std::uint8_t* p = line + std::size_t(x) * (bits / 8);
+                target[x] = qRgb(p[2], p[1], p[0]);
+                continue;
+            }
+            const int perByte = 8 / bits;
+            const int index = (line[x / perByte] >> ((perByte - 1 - x % perByte) * bits)) & ((1 << bits) - 1);
+            const auto entry = r.At<std::uint32_t>(palette + std::size_t(index) * 4).value_or(0);
+            target[x] = qRgb((entry >> 16) & 0xFF, (entry >> 8) & 0xFF, entry & 0xFF);
+        }
+    }
+    return image;
+}
+
+void DrawDib(TPlayer& p, const QImage& image, QRectF source, const QRectF& target) {
+    if (image.isNull() || target.isEmpty()) return;
+    if (source.isEmpty()) source = image.rect();
+    p.Painter().drawImage(target, image, source);
+}
+
 void DrawText(TPlayer& player, QPointF at, const QString& text) {
     QPainter& painter = player.Painter();
     const QPen pen = painter.pen();
@@ -287,6 +329,14 @@ void PlayWmfRecord(const TReader& r, TPlayer& p, std::uint16_t function) {
         painter.drawRoundedRect(rect, std::abs(corner.x()) / 2, std::abs(corner.y()) / 2);
         break;
     }
+    case 0x0F43: // StretchDIB: rop, usage, source, destination, then the bitmap
+        DrawDib(p, DecodeDib(r, 22, std::nullopt), QRectF(s(6), s(5), s(4), s(3)),
+                p.MapRect(s(10), s(9), s(10) + s(8), s(9) + s(7)));
+        break;
+    case 0x0B41: // DIBStretchBlt
+        DrawDib(p, DecodeDib(r, 20, std::nullopt), QRectF(s(5), s(4), s(3), s(2)),
+                p.MapRect(s(9), s(8), s(9) + s(7), s(8) + s(6)));
+        break;
     case 0x0214:
         p.Current = p.Map(s(1), s(0));
         break;
@@ -466,6 +516,13 @@ void PlayEmfRecord(const TReader& r, TPlayer& p, std::uint32_t type) {
         const QPointF corner = p.Map(i32(4), i32(5)) - p.Map(0, 0);
         painter.drawRoundedRect(p.MapRect(i32(0), i32(1), i32(2), i32(3)), std::abs(corner.x()) / 2,
                                 std::abs(corner.y()) / 2);
+        break;
+    }
+    case 81: { // StretchDIBits: offsets count from the record's start, 8 bytes before the parameters
+        const std::uint32_t header = u32(10), bits = u32(12);
+        if (header < 8 || bits < 8) break;
+        DrawDib(p, DecodeDib(r, header - 8, std::size_t(bits - 8)), QRectF(i32(6), i32(7), i32(8), i32(9)),
+                p.MapRect(i32(4), i32(5), i32(4) + i32(16), i32(5) + i32(17)));
         break;
     }
     case 27:

@@ -205,3 +205,17 @@ TEST_F(GLMetaFile, TheFuzzSeedsAreWholePicturesWithEveryRecordWePlay) {
     EXPECT_EQ(Image->Author, "Author");
     EXPECT_EQ(Image->Description, "Picture");
 }
+
+TEST_F(GLMetaFile, BitmapsAreStretchedIntoTheirRectangle) {
+    // A 2 x 1 24-bit bitmap, green then blue, over the right half (50..100 x 0..50).
+    std::vector<int> stretch = {0x0F43, 0x0020, 0x00CC, 0, 1, 2, 0, 0, 50, 50, 0, 50};
+    const int dib[] = {40, 0, 2, 0, 1, 0, 1, 24, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    stretch.insert(stretch.end(), std::begin(dib), std::end(dib));
+    const int pixels[] = {0xFF00, 0xFF00, 0x0000, 0}; // bytes B G R B G R, padded to 8
+    stretch.insert(stretch.end(), std::begin(pixels), std::end(pixels));
+    Image->LoadFromFile(Write("m.wmf", PlaceableWmf({stretch})));
+    Image->Draw(0, 0);
+    EXPECT_EQ(At(60, 20), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(At(90, 20), kBlue);
+    EXPECT_EQ(At(20, 20), kWhite);
+}
