@@ -60,6 +60,9 @@ TGlyphRaster::TGlyphRaster(const std::string& faceName, std::int32_t height, boo
             static_cast<int>(std::lround(double(os2->xAvgCharWidth) * em / face->units_per_EM));
     for (int code = 0; code < 256; ++code) {
         TABCWidth& w = Widths_[static_cast<std::size_t>(code)];
+        // Control characters have no glyph; they take no room (a line feed after a carriage
+        // return would otherwise indent the next line by the width of the missing-glyph box).
+        if (code < 32) continue;
         if (FT_Load_Char(face, Cp1252ToUnicode(code), FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO)) continue;
         const FT_Glyph_Metrics& m = face->glyph->metrics;
         w.A = Floor26(m.horiBearingX);

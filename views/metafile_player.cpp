@@ -57,6 +57,11 @@ public:
     }
 
     QPointF Map(double x, double y) const {
+        // A Windows metafile's window, once set, is the picture's frame (as when it is converted
+        // for playing into a rectangle); the viewport records of such a file do not count.
+        if (WindowFramesPicture_ && WindowExtSet_)
+            return {(x - WindowOrgX_) / WindowExtX_ * Width_ * BaseX_,
+                    (y - WindowOrgY_) / WindowExtY_ * Height_ * BaseY_};
         const double vx = (x - WindowOrgX_) * ViewScaleX() + ViewOrgX_;
         const double vy = (y - WindowOrgY_) * ViewScaleY() + ViewOrgY_;
         return {(vx - Left_) * BaseX_, (vy - Top_) * BaseY_};
@@ -68,7 +73,11 @@ public:
 
     void SetWindowOrg(double x, double y) { WindowOrgX_ = x, WindowOrgY_ = y; }
     void SetWindowExt(double x, double y) {
-        if (x != 0 && y != 0) WindowExtX_ = x, WindowExtY_ = y;
+        if (x != 0 && y != 0) WindowExtX_ = x, WindowExtY_ = y, WindowExtSet_ = true;
+    }
+    void FrameByWindow(double width, double height) {
+        WindowFramesPicture_ = true;
+        Width_ = width, Height_ = height;
     }
     void SetViewportOrg(double x, double y) { ViewOrgX_ = x, ViewOrgY_ = y; }
     void SetViewportExt(double x, double y) {
@@ -165,6 +174,8 @@ private:
     double WindowOrgX_ = 0, WindowOrgY_ = 0, WindowExtX_ = 1, WindowExtY_ = 1;
     double ViewOrgX_ = 0, ViewOrgY_ = 0, ViewExtX_ = 1, ViewExtY_ = 1;
     bool Anisotropic_ = false;
+    bool WindowFramesPicture_ = false, WindowExtSet_ = false;
+    double Width_ = 1, Height_ = 1;
     std::vector<TObject> Objects_;
 };
 
@@ -621,6 +632,7 @@ void TMetaFilePicture::Play(QImage& target, int width, int height) const {
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     painter.setClipRect(0, 0, width, height);
     TPlayer player(painter, width / Width_, height / Height_, Left_, Top_);
+    if (!Enhanced_) player.FrameByWindow(Width_, Height_);
     if (Enhanced_)
         WalkEmf(Records_, [&](std::uint32_t type, const TReader& r) { PlayEmfRecord(r, player, type); });
     else

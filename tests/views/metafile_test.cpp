@@ -219,3 +219,14 @@ TEST_F(GLMetaFile, BitmapsAreStretchedIntoTheirRectangle) {
     EXPECT_EQ(At(90, 20), kBlue);
     EXPECT_EQ(At(20, 20), kWhite);
 }
+
+TEST_F(GLMetaFile, TheWindowOfAWmfFramesThePicture) {
+    // Logical units of 200 x 100 in the window: a rectangle over x 0..100 is the left half.
+    std::vector<std::vector<int>> records = {{0x0103, 8}, {0x020B, 0, 0}, {0x020C, 100, 200}};
+    records.insert(records.end(), kRedLeftHalf.begin(), kRedLeftHalf.end() - 1);
+    records.push_back({0x041B, 100, 100, 0, 0});
+    Image->LoadFromFile(Write("n.wmf", PlaceableWmf(records)));
+    Image->Draw(0, 0);
+    EXPECT_EQ(At(40, 40), kRed);
+    EXPECT_EQ(At(56, 20), kWhite);
+}
