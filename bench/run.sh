@@ -20,7 +20,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DKQ_SANITIZE=OFF -DKQ_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint kq_screen3d_boxes >/dev/null
+cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint kq_screen3d_boxes kq_icons_2d >/dev/null
 
 # The smallest value of the line Key over RUNS runs of the command.
 best() {
@@ -76,3 +76,10 @@ echo "plain pass: $(best plain_pass_seconds "$build/bin/kq_dxf_read_paint" "$dxf
 echo "read: $(best read_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"
 echo "first paint (with the layout of fonts and patterns): $(best first_paint_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"
 echo "second paint: $(best second_paint_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"
+
+echo "== 10,000 icons with names: 2D screen against a bare OpenGL loop (ms per frame) =="
+"$build/bin/kq_icons_2d" 5
+if command -v xvfb-run >/dev/null; then
+    echo "the same through Qt under xvfb-run:"
+    KQ_GL_BACKEND=qt QT_QPA_PLATFORM=xcb xvfb-run -a "$build/bin/kq_icons_2d" 5
+fi

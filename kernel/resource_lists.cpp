@@ -299,7 +299,8 @@ void TIconList::Load(R2DIcon& icon, const R2DFileType& type, TAnimObject* object
         if (icon.VectorImage == nullptr) return;
         const TResourceExtraInfo loading = LoadingInfo(icon.ExtraInfo, type);
         const auto& info = std::get<TVectorInfo>(loading);
-        icon.VectorImage->SetMaxPixels(static_cast<std::int64_t>(gPreferences.MaxMemUsagePerMetafile) * 1024);
+        // The setting is kilobytes of a picture of four bytes a pixel.
+        icon.VectorImage->SetMaxPixels(static_cast<std::int64_t>(gPreferences.MaxMemUsagePerMetafile) * 1024 / 4);
         icon.VectorImage->LoadFromFile(icon.FileName);
         if (info.I1 != 0) icon.VectorImage->SetPixelWidth(info.I1);
         if (info.I2 != 0) icon.VectorImage->SetPixelHeight(info.I2);

@@ -1,3 +1,4 @@
+#include "kernel/windows1252.h"
 #include "views/outline_font.h"
 
 #include <GL/glu.h>
@@ -17,18 +18,13 @@
 
 namespace kq {
 
+// Unicode of the Windows-1252 codes 0x80..0x9F; the other codes are their own code points.
+
 namespace {
 
 using TPoint = std::array<double, 2>;
 using TContour = std::vector<TPoint>;
 
-// Unicode of the Windows-1252 codes 0x80..0x9F; the other codes are their own code points.
-constexpr char32_t kCp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                      0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-
-char32_t Cp1252ToUnicode(int code) { return code >= 0x80 && code < 0xA0 ? kCp1252High[code - 0x80] : code; }
 
 [[noreturn]] void Fail(const std::string& text, int error) {
     throw EOGLGlobals(text + " GetLastError() = " + std::to_string(error));

@@ -18,6 +18,7 @@ struct TFontFile {
     std::string Family;
 };
 
+
 // The font file fontconfig matches to a face; raises EOGLGlobals when there is none.
 TFontFile MatchFontFile(const std::string& faceName, bool bold, bool italic);
 

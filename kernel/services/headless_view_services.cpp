@@ -9,6 +9,15 @@ int THeadlessDrawText::FindFont(const std::string& face, int height, bool bold) 
     return it == Fonts_.end() ? 0 : static_cast<int>(it - Fonts_.begin()) + 1;
 }
 
+bool THeadlessDrawText::FontExists(int id) const {
+    return id >= 1 && id <= static_cast<int>(Fonts_.size()) && std::get<1>(Fonts_[static_cast<std::size_t>(id) - 1]) != 0;
+}
+
+void THeadlessDrawText::DeleteFont(int id) {
+    if (FontExists(id))
+        Fonts_[static_cast<std::size_t>(id) - 1] = {};
+}
+
 int THeadlessDrawText::AddFont(const std::string& face, int height, bool bold) {
     if (face.empty())
         throw EAnimEngine("No fontname specified.");

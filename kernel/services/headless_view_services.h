@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "kernel/resource_lists.h"
+#include "kernel/services/draw_engine_registry.h"
 #include "kernel/services/headless_support.h"
 #include "kernel/sound_system.h"
 #include "kernel/services/view_services.h"
@@ -23,6 +24,8 @@ public:
     void SetMemoryLimit(std::int64_t bytes) override { MemoryLimit = bytes; }
     int FindFont(const std::string& face, int height, bool bold) override;
     int AddFont(const std::string& face, int height, bool bold) override;
+    bool FontExists(int id) const override;
+    void DeleteFont(int id) override; // the id stays taken
     void PrepareFont(int, int) override {}
     void SetPosition(float, float) override {}
     void SetPosition3f(float, float, float) override {}
@@ -95,8 +98,12 @@ public:
     std::int32_t GetIconTexture(std::int32_t iconId) override;
     ITexture* GetTextureObject(std::int32_t textureId) override;
 
-    const std::vector<IDrawEngine*>& DrawEngines() const override { return DrawEngines_; }
-    IDrawEngine* FindDrawEngine(std::int32_t, TEngineKind) override { return nullptr; }
+    const std::vector<IDrawEngine*>& DrawEngines() const override { return Registry_.Engines(); }
+    IDrawEngine* FindDrawEngine(std::int32_t windowKey, TEngineKind kind) override {
+        return Registry_.FindDrawEngine(windowKey, kind);
+    }
+    // No engine class is entered without a display, so creating a view raises.
+    TDrawEngineRegistry& Registry() { return Registry_; }
     int GetScreenBitsPerPixel() override { return 32; }
     TWindowHandle GetTopLevelWindow(TWindowHandle window) override { return window; }
     int PointsToPixels(int points) override { return kq::PointsToPixels(points, 96); }
@@ -138,6 +145,7 @@ private:
     std::unique_ptr<TSoundList> Sounds_ = std::make_unique<TSoundList>(SoundSystem_);
     std::vector<IDrawEngine*> DrawEngines_;
     std::unique_ptr<IDrawText> TextureFonts_;
+    TDrawEngineRegistry Registry_{*this}; // last: its engines close while the fonts still exist
     TTriggerRunner TriggerRunner_;
 };
 

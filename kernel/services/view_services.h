@@ -283,7 +283,7 @@ class IVectorImage : public TAnimLoadingObject {
 public:
     virtual std::string FileName() const { return FileName_; }
     virtual void LoadFromFile(const std::string&) { AbstractOperation("IVectorImage.LoadFromFile"); }
-    // The budget of a metafile's picture, as the setting gives it; other vector images ignore it.
+    // The largest pixel area of a metafile's picture; other vector images ignore it.
     virtual void SetMaxPixels(std::int64_t) {}
     virtual void SetUnitWidth(float) { AbstractOperation("IVectorImage.SetUnitWidth"); }
     virtual void SetUnitHeight(float) { AbstractOperation("IVectorImage.SetUnitHeight"); }

@@ -148,6 +148,9 @@ std::int32_t TLayerTable::RegisterLayer(const std::string& name, std::uint8_t fl
     }
     if (!freeSlot)
         freeSlot = &Layers_.emplace_back();
+    // An explicit id that another layer holds would make two layers one; it gets a new id instead.
+    if (id != 0 && FindLayer(id))
+        id = 0;
     if (id != 0)
         LastLayerId_ = std::max(LastLayerId_, id);
     else
@@ -162,7 +165,8 @@ TLayer* TLayerTable::FindLayer(std::int32_t id) {
 }
 
 TLayer* TLayerTable::FindLayerByName(const std::string& name) {
-    auto it = std::find_if(Layers_.begin(), Layers_.end(), [&](const TLayer& l) { return l.Name == name; });
+    auto it = std::find_if(Layers_.begin(), Layers_.end(),
+                           [&](const TLayer& l) { return l.Id != 0 && l.Name == name; });
     return it == Layers_.end() ? nullptr : &*it;
 }
 

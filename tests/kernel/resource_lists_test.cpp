@@ -151,7 +151,7 @@ TEST_F(ResourceListsTest, IconsLoadWithTheirExtraInformationOrTheTypesDefault) {
     icons.AddIcon("c.emf", "C", sized);
     EXPECT_EQ(Take(), (Lines{"sprite.png mag 1", "sprite.png min 8", "sprite.png load a.png key 16711680",
                              "sprite.bmp mag 7", "sprite.bmp min 8", "sprite.bmp load b.bmp key 16777215",
-                             "vector.emf max 2048", "vector.emf load c.emf", "vector.emf pixel width 640",
+                             "vector.emf max 512", "vector.emf load c.emf", "vector.emf pixel width 640",
                              "vector.emf unit width 1.500000", "vector.emf invert 1"}));
     // The icon keeps what it was given: no extra information stays none.
     EXPECT_EQ(ResourceExtraInfoKind(icons.Get(2)->ExtraInfo), 0);

@@ -51,13 +51,14 @@ TEST(ServicesViewTypes, LayerTable) {
     EXPECT_EQ(layers.RegisterLayer("A", 1, 0), 2);
     EXPECT_EQ(layers.RegisterLayer("B", 0, 10), 10);
     EXPECT_EQ(layers.RegisterLayer("C", 0, 0), 11);
+    EXPECT_EQ(layers.RegisterLayer("Twin", 0, 10), 12); // an id in use is not handed out twice
     layers.DeleteLayer(1);
     EXPECT_NE(layers.FindLayer(1), nullptr);
     layers.DeleteLayer(2);
     layers.DeleteLayer(10);
     EXPECT_EQ(layers.FindLayer(2), nullptr);
-    EXPECT_EQ(layers.FindLayerByName("A")->Id, 0); // the freed slot keeps its name
-    EXPECT_EQ(layers.RegisterLayer("D", 0, 0), 12);
+    EXPECT_EQ(layers.FindLayerByName("A"), nullptr); // a freed slot is no layer, whatever its name
+    EXPECT_EQ(layers.RegisterLayer("D", 0, 0), 13);
     EXPECT_EQ(layers.Layers()[2].Name, "D"); // the later free slot is reused
     EXPECT_TRUE(layers.IsLayerVisible(1));
     EXPECT_FALSE(layers.IsLayerVisible(99));

@@ -1,0 +1,134 @@
+// Times one frame of 10,000 icons with names on the 2D screen (a 32 x 32 sprite and a text each,
+// drawn through glSprite::DrawAtPoint and glTextureFonts::DrawText) against a bare OpenGL loop that
+// draws the same textured quads and the same glyph quads from the same textures on the same context.
+// Prints "name value" lines: milliseconds per frame (mean over N frames, argument 1, default 10).
+#include <QGuiApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "views/anim_globals.h"
+#include "views/offscreen_buffer.h"
+#include "views/ogl_globals.h"
+#include "views/screen_2d.h"
+#include "views/sprite.h"
+#include "views/texture_fonts.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kIcons = 10000, kWidth = 1024, kHeight = 768;
+
+template <class F> double MeanMilliseconds(int frames, F&& frame) {
+    frame(); // warm up: glyphs and textures made once
+    glFinish();
+    const auto start = Clock::now();
+    for (int i = 0; i < frames; ++i) {
+        frame();
+        glFinish();
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
+}
+
+kq::TBitmap IconBitmap() {
+    kq::TBitmap bitmap;
+    bitmap.Width = bitmap.Height = 32;
+    bitmap.Pixels.assign(32 * 96, 0);
+    for (std::size_t i = 0; i < bitmap.Pixels.size(); ++i)
+        bitmap.Pixels[i] = static_cast<std::uint8_t>(i * 7);
+    return bitmap;
+}
+
+struct TIcon {
+    float X, Y;
+    std::string Name;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 10;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    kq::InitOpenGL();
+    kq::glPBuffer buffer;
+    buffer.Init(kWidth, kHeight);
+    buffer.MakeCurrent();
+    {
+        kq::glScreen2D screen;
+        kq::TScreen2DSettings settings;
+        settings.Width = kWidth;
+        settings.Height = kHeight;
+        settings.OffscreenContext = buffer.Context;
+        screen.Initialize(settings);
+        kq::glSprite sprite;
+        sprite.LoadFromBitmap(IconBitmap());
+        kq::glTextureFonts fonts;
+        const int font = fonts.AddFont("Arial", 13, false);
+        std::vector<TIcon> icons;
+        for (int i = 0; i < kIcons; ++i)
+            icons.push_back({float(i % 100) * 10, float(i / 100) * 7.5f, "Atom" + std::to_string(i)});
+
+        const double screenMs = MeanMilliseconds(frames, [&] {
+            screen.BeginScene();
+            for (const TIcon& icon : icons) {
+                glPushMatrix();
+                sprite.DrawAtPoint({icon.X, icon.Y}, false, 1, 1, 0);
+                glPopMatrix();
+                fonts.SetPosition(icon.X, icon.Y + 32);
+                fonts.DrawText(font, icon.Name, {0, 0, 0}, 1, 1, 0, 0, std::nullopt, std::nullopt, 1, false);
+            }
+            screen.EndScene();
+        });
+
+        const kq::RTextureFont& glyphs = fonts.Font(font);
+        const double bareMs = MeanMilliseconds(frames, [&] {
+            screen.BeginScene();
+            glEnable(GL_TEXTURE_2D);
+            glEnable(GL_ALPHA_TEST);
+            for (const TIcon& icon : icons) {
+                glColor3f(1, 1, 1);
+                glBindTexture(GL_TEXTURE_2D, sprite.Textures[0]);
+                glBegin(GL_QUADS);
+                for (const kq::TSpriteCorner& c : sprite.Tiles[0]) {
+                    glTexCoord2f(c.S, c.T);
+                    glVertex2f(icon.X + c.X * 32, icon.Y + c.Y * 32);
+                }
+                glEnd();
+                glColor3f(0, 0, 0);
+                float pen = icon.X;
+                const float top = icon.Y + 32;
+                for (unsigned char ch : icon.Name) {
+                    const kq::TABCWidth& abc = glyphs.Abc(ch);
+                    pen += float(abc.A);
+                    const kq::RFontGlyph& g = glyphs.Glyphs[static_cast<std::size_t>(glyphs.GlyphOf[ch]) - 1];
+                    glBindTexture(
+                        GL_TEXTURE_2D,
+                        static_cast<GLuint>(glyphs.Pages[static_cast<std::size_t>(g.Page)].TextureName));
+                    glBegin(GL_QUADS);
+                    glTexCoord2f(g.S, g.T);
+                    glVertex2f(pen, top);
+                    glTexCoord2f(g.S, g.T + g.TExtent);
+                    glVertex2f(pen, top + float(g.Height));
+                    glTexCoord2f(g.S + g.SExtent, g.T + g.TExtent);
+                    glVertex2f(pen + float(abc.B), top + float(g.Height));
+                    glTexCoord2f(g.S + g.SExtent, g.T);
+                    glVertex2f(pen + float(abc.B), top);
+                    glEnd();
+                    pen += float(abc.B + abc.C);
+                }
+            }
+            glDisable(GL_ALPHA_TEST);
+            glDisable(GL_TEXTURE_2D);
+        });
+        std::printf("backend %s\n", kq::gGLPlatform->Name().c_str());
+        std::printf("screen2d-icons-ms %.2f\n", screenMs);
+        std::printf("bare-gl-icons-ms %.2f\n", bareMs);
+        std::printf("ratio %.2f\n", screenMs / bareMs);
+    }
+    buffer.ReleaseBuffer();
+    kq::DoneOpenGL();
+    return 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Pictures from files for textures and sprites: QImage reads the formats of its plugins, chosen by
+// the file's extension, into a 24-bit bitmap (blue, green, red; rows from the bottom, each row
+// padded to 4 bytes).
+
+#include <QByteArray>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kernel/services/view_types.h"
+
+class QImageReader;
+
+namespace kq {
+
+class EPictureFile : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Raises EPictureFile "Could not load filename '%s'." for a missing or unreadable file and
+// "Could not recognize file extension '<ext>'." for an extension no reader knows.
+TBitmap LoadPictureAsBitmap(const std::string& fileName);
+// Decodes a picture held in memory in the named format (as QImage names formats); raises as above.
+TBitmap ReadPictureBytes(const QByteArray& bytes, const QByteArray& format);
+TBitmap ReadPicture(QImageReader& reader, const std::string& fileName);
+
+// LoadPictureAsBitmap raising E with the same message.
+template <class E> TBitmap LoadPictureOr(const std::string& fileName) {
+    try {
+        return LoadPictureAsBitmap(fileName);
+    } catch (const EPictureFile& e) {
+        throw E(e.what());
+    }
+}
+
+bool PictureFileExists(const std::string& fileName);
+
+// Bytes of one row of a 24-bit bitmap.
+inline int BitmapRowBytes(int width) {
+    return (width * 3 + 3) / 4 * 4;
+}
+
+// The picture as 32-bit pixels (rows packed) with alpha 0 exactly where its colour is Key (red in
+// bits 16..23, blue in 0..7) and 255 elsewhere; Matched tells whether any pixel had the key.
+std::vector<std::uint8_t> BitmapWithKeyColor(const TBitmap& picture, std::uint32_t key, bool& matched);
+// The picture as 32-bit pixels whose alpha is the blue byte of Alpha's pixel at the same relative
+// place (scaled by truncation, no filtering).
+std::vector<std::uint8_t> BitmapWithAlphaMap(const TBitmap& picture, const TBitmap& alpha);
+
+} // namespace kq
