@@ -159,8 +159,8 @@ struct TEventInfo {
     std::vector<std::string> ParamNames;
     std::string ParamList; // the names joined with ","
     int HintText = 0;
-    std::string Help;                    // an English help text where HintText is 0
-    std::uint8_t Categories = 1u << 1;   // behaviour categories
+    std::string Help;                  // an English help text where HintText is 0
+    std::uint8_t Categories = 1u << 1; // behaviour categories
     bool HasHook = true;
     int ParamCount() const { return static_cast<int>(ParamNames.size()); }
 };

@@ -163,9 +163,11 @@ TEST_F(QtInstanceTest, ImagesShowTheirPicture) {
     image.save(&buffer, "PNG");
     image.save(QString::fromStdString(sandbox->PathOf("red.png")));
     std::ofstream(sandbox->PathOf("pictures.gui"), std::ios::binary)
-        << "KQControl(EditForm: Name = str('Pictures'), Caption = str(''), ShowHint = False, Visible = False, Controls("
+        << "KQControl(EditForm: Name = str('Pictures'), Caption = str(''), ShowHint = False, Visible = "
+           "False, Controls("
            "KQControl(Image: Name = str('Kept'), Left = 0, Top = 0, InMemory = True, Image = Stream(1)),"
-           "KQControl(Image: Name = str('Linked'), Top = 0, Left = 50, Image = str('red.png')))),\r\nStream(1) = "
+           "KQControl(Image: Name = str('Linked'), Top = 0, Left = 50, Image = "
+           "str('red.png')))),\r\nStream(1) = "
            "PngImage("
         << png.size() << ":" << png.toHex().toStdString() << ")";
     ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("pictures.gui") + ")").Number, 1);
