@@ -6,6 +6,10 @@
 #include <string>
 
 #include "guibuilder/core/control_kinds.h"
+#include "guibuilder/core/form_definition.h"
+#include "guibuilder/core/gui_binary_form.h"
+#include "guibuilder/core/gui_text_form.h"
+#include "tests/guibuilder/gui_form_fixture.h"
 
 namespace kq::gui {
 namespace {
@@ -261,6 +265,71 @@ TEST(EventKinds, KindsCarryTheirParametersAndCategories) {
         EXPECT_EQ(event.Name, c.Name) << c.Index;
         EXPECT_EQ(event.ParamList, c.Params) << c.Index;
         EXPECT_EQ(event.Categories, c.Categories) << c.Index;
+    }
+}
+
+} // namespace
+} // namespace kq::gui
+
+namespace kq::gui {
+namespace {
+
+// A value of Property for a definition text: a text or a number other than the default where the
+// type allows, else the default.
+std::string ValueText(const TControlClassInfo& kind, std::size_t position) {
+    const TPropertyInfo& property = *kind.Properties[position];
+    const TVariant& fallback = kind.Defaults[position];
+    TVariant value = fallback.Assigned() ? fallback : TVariant::Of(0);
+    if (property.Type->IsText() && property.Type->Id != 33) value = TVariant::OfText("v " + property.Name);
+    if (property.Type->Id == 1 || property.Type->Id == 20) value = TVariant::Of(value.Int ^ 6);
+    const std::string text = property.Type->ValueToText(nullptr, value);
+    if (property.Type->IsText()) return "str('" + text + "')";
+    return property.Type->IsSet() ? "set" + text : text;
+}
+
+std::string ControlText(int slot, const std::string& children) {
+    const TControlClassInfo& kind = *Vocabulary().Kind(slot);
+    std::string text =
+        "KQControl(" + kind.Name + ": Name = str('" + (slot == 0 ? "F" : kind.Name + "1") + "')";
+    for (std::size_t i = 1; i < kind.Properties.size(); ++i) {
+        const TPropertyInfo& property = *kind.Properties[i];
+        if (!property.StoredWithCategory() || property.Type->IsObjectReference() || property.IsStream() ||
+            property.Type->Id == 33) // a vertex text holds separators that a str() cannot
+            continue;
+        text += ", " + property.Name + " = " + ValueText(kind, i);
+    }
+    return text + (children.empty() ? "" : ", Controls(" + children + ")") + ")";
+}
+
+TEST(ControlKinds, AFormWithEveryKindSurvivesTextAndBinaryFiles) {
+    std::string children;
+    for (int slot = 1; slot < kControlKindSlots; ++slot) {
+        if (slot == kKindSinglePage) continue;
+        if (!children.empty()) children += ", ";
+        children += ControlText(slot, slot == kKindMultiPage ? ControlText(kKindSinglePage, "") : "");
+    }
+    TReadForms read(ControlText(kKindForm, children));
+    ASSERT_EQ(read.Count, 1) << "line " << read.Result.ErrorLine;
+    TFormInfo& form = read.Form();
+    EXPECT_EQ(form.AllControls.Count(), kControlKindSlots - 1);
+    const std::string text = WriteFormText(form);
+    TReadForms again(text);
+    ASSERT_EQ(again.Count, 1);
+    EXPECT_EQ(WriteFormText(again.Form()), text);
+    TReadForms binary(WriteFormBinary(form));
+    ASSERT_EQ(binary.Count, 1);
+    for (int slot = 1; slot < kControlKindSlots; ++slot) {
+        const TControlClassInfo& kind = *Vocabulary().Kind(slot);
+        const TControlInfo* original = FindControl(form, kind.Name + "1");
+        const TControlInfo* copy = FindControl(binary.Form(), kind.Name + "1");
+        ASSERT_NE(original, nullptr) << kind.Name;
+        ASSERT_NE(copy, nullptr) << kind.Name;
+        for (std::size_t i = 0; i < kind.Properties.size(); ++i) {
+            if (!kind.Properties[i]->Stored()) continue;
+            const int position = static_cast<int>(i);
+            EXPECT_EQ(StoredValue(&binary.Form(), *copy, position), StoredValue(&form, *original, position))
+                << kind.Name << "." << kind.Properties[i]->Name;
+        }
     }
 }
 
