@@ -9,6 +9,9 @@
 #include "guibuilder/core/form_definition.h"
 #include "guibuilder/core/gui_binary_form.h"
 #include "guibuilder/core/gui_text_form.h"
+#include "guibuilder/core/guibuilder_core_services.h"
+#include "guibuilder/core/windowless_instances.h"
+#include "kernel/preferences.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 
 namespace kq::gui {
@@ -331,6 +334,73 @@ TEST(ControlKinds, AFormWithEveryKindSurvivesTextAndBinaryFiles) {
                 << kind.Name << "." << kind.Properties[i]->Name;
         }
     }
+}
+
+} // namespace
+} // namespace kq::gui
+
+namespace kq::gui {
+namespace {
+
+// Restores the defaults of the two view kinds that a test changes.
+class ViewDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int slot : {kKindVisualization2D, kKindVisualization3D})
+            Saved_.push_back(Vocabulary().Kind(slot)->Defaults);
+    }
+    void TearDown() override {
+        int n = 0;
+        for (int slot : {kKindVisualization2D, kKindVisualization3D}) {
+            const TControlClassInfo& kind = *Vocabulary().Kind(slot);
+            for (std::size_t i = 0; i < kind.Properties.size(); ++i)
+                Vocabulary().SetKindDefault(slot, kind.Properties[i]->Id,
+                                            Saved_[static_cast<std::size_t>(n)][i]);
+            ++n;
+        }
+    }
+    static TVariant DefaultOf(int slot, int propertyId) {
+        const TControlClassInfo& kind = *Vocabulary().Kind(slot);
+        return kind.DefaultOf(kind.IndexOfProperty(propertyId));
+    }
+
+private:
+    std::vector<std::vector<TVariant>> Saved_;
+};
+
+TEST_F(ViewDefaultsTest, PreferencesBecomeTheDefaultsOfNewViews) {
+    TGuiBuilderCoreServices services(std::make_unique<TWindowlessInstanceFactory>());
+    TPreferences preferences;
+    preferences.StartScale = 0.1f;
+    preferences.GridSize = 2.5f;
+    preferences.ShowGrid = true;
+    preferences.GridColor = {1, 0, 0};
+    preferences.BackgroundColor2D = {0, 0, 1};
+    preferences.CameraPosition = {1.5f, 2, 3};
+    preferences.CameraRotation = {0, -90, 0};
+    preferences.TargetCamera = true;
+    preferences.CameraFOV = 45;
+    preferences.BackgroundColor3D = {0, 1, 0};
+    services.SetVisualization2DDefaults(preferences);
+    services.SetVisualization3DDefaults(preferences);
+    const struct {
+        int Slot;
+        int Id;
+        TVariant Value;
+    } cases[] = {
+        {kKindVisualization2D, 71, TVariant::OfText("0.100000001490116")}, // the single's digits
+        {kKindVisualization2D, 68, TVariant::OfText("2.5")},
+        {kKindVisualization2D, 63, TVariant::Of(1)},
+        {kKindVisualization2D, 64, TVariant::Of(0x0000FF)},
+        {kKindVisualization2D, kPropBackgroundColor, TVariant::Of(0xFF0000)},
+        {kKindVisualization3D, 105, TVariant::OfText(std::string("1.5\x01") + "2\x01" + "3")},
+        {kKindVisualization3D, 106, TVariant::OfText(std::string("0\x01-90\x01") + "0")},
+        {kKindVisualization3D, 101, TVariant::Of(1)},
+        {kKindVisualization3D, 102, TVariant::OfText("45")},
+        {kKindVisualization3D, kPropBackgroundColor, TVariant::Of(0x00FF00)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultOf(c.Slot, c.Id), c.Value) << c.Slot << " " << c.Id;
 }
 
 } // namespace
