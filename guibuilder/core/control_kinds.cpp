@@ -1017,6 +1017,8 @@ void TGuiVocabulary::RegisterProperties() {
     }
     Properties_[kPropInstanceOptions]->Getter = GetInstanceOptions;
     Properties_[kPropInstanceOptions]->Setter = SetInstanceOptions;
+    Properties_[kPropPassword]->Getter = GetPassword;
+    Properties_[kPropPassword]->Setter = SetPassword;
 }
 
 void TGuiVocabulary::RegisterEventKinds() {

@@ -58,6 +58,18 @@ TEST_F(GuiScriptTest, SetsAndGetsProperties) {
     }
 }
 
+TEST_F(GuiScriptTest, APasswordNeverReachesScripts) {
+    std::string form = kSampleForm;
+    form.replace(form.find("Caption = "), 0, "Password = str('secret12'), ");
+    std::ofstream(sandbox->PathOf("locked.gui"), std::ios::binary) << form;
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("locked.gui") + ")").Number, 1);
+    Run("GuiCreate([Form1], [s])");
+    Run("GuiControl([Form1])");
+    EXPECT_EQ(Run("GuiGet([Password])").Text, "");
+    Run("GuiSet([Password], [other123])");
+    EXPECT_EQ(Run("GuiGet([Password])").Text, "");
+}
+
 TEST_F(GuiScriptTest, FailuresCountErrors) {
     const char* failures[] = {
         "GuiControl", // no current instance
@@ -266,7 +278,9 @@ TEST_F(GuiScriptTest, PrivateCopiesOutliveTheirClass) {
 
 TEST_F(GuiScriptTest, LoadingClassesThatClash) {
     std::ofstream(sandbox->PathOf("two.gui"), std::ios::binary)
-        << "GUILibrary(KQControl(EditForm: Name = str('Orders'), Caption = str(''), ShowHint = False, Visible = False), KQControl(EditForm: Name = str('Extra'), Caption = str(''), ShowHint = False, Visible = False))";
+        << "GUILibrary(KQControl(EditForm: Name = str('Orders'), Caption = str(''), ShowHint = False, "
+           "Visible = False), KQControl(EditForm: Name = str('Extra'), Caption = str(''), ShowHint = False, "
+           "Visible = False))";
     ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 1);
     EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("two.gui") + ", 1)").Number, 1);
     EXPECT_EQ(Run("GuiRegistry").Number, 2);
@@ -275,7 +289,8 @@ TEST_F(GuiScriptTest, LoadingClassesThatClash) {
     EXPECT_EQ(Run("GuiRegistry(4)").Text, "Extra2");
     // A second library of the same name is refused.
     std::ofstream(sandbox->PathOf("named.gui"), std::ios::binary)
-        << "GUILibrary('Tools', KQControl(EditForm: Name = str('T'), Caption = str(''), ShowHint = False, Visible = False))";
+        << "GUILibrary('Tools', KQControl(EditForm: Name = str('T'), Caption = str(''), ShowHint = False, "
+           "Visible = False))";
     EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("named.gui") + ", 2)").Number, 5);
     EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("named.gui") + ", 2)").Number, 0);
     EXPECT_EQ(Run("GuiRegistry").Number, 5);
@@ -360,7 +375,8 @@ TEST_F(GuiScriptTest, ArgumentsThatDestroyTheInstanceAreSafe) {
 TEST_F(GuiScriptTest, DestroyCodeLinksNothingThatOutlivesIt) {
     CreateOrders("a");
     Run("GuiCreate([Orders], [b])");
-    Run("GuiInstance([a], GuiEvent([Destroy], [Do(GuiInstance([b], GuiOwner([a])), GuiShow(0, [Orders], [c]))]))");
+    Run("GuiInstance([a], GuiEvent([Destroy], [Do(GuiInstance([b], GuiOwner([a])), GuiShow(0, [Orders], "
+        "[c]))]))");
     Run("GuiDestroy([a])");
     EXPECT_EQ(Run("GuiInstance([b], GuiOwner)").Number, 0);
     EXPECT_EQ(Run("GuiInstance([c], GuiOwner)").Number, 0);
