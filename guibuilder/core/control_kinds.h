@@ -23,26 +23,36 @@ inline constexpr int kControlKindSlots = 32;
 
 // Property ids the code relies on.
 enum TPropertyId : int {
+    kPropActive = 0,
+    kPropActivePage = 2,
+    kPropAlign = 3,
+    kPropAnchors = 4,
+    kPropApply = 5,
+    kPropBinary = 9,
     kPropCaption = 15,
+    kPropChecked = 17,
+    kPropEnabled = 23,
     kPropHeight = 28,
     kPropImage = 30,
     kPropInMemory = 31,
+    kPropInterval = 32,
     kPropInstanceOptions = 33,
+    kPropItems = 35,
     kPropLeft = 36,
+    kPropLines = 37,
     kPropName = 43,
+    kPropPassword = 46,
     kPropTabOrder = 53,
     kPropTabStop = 54,
     kPropText = 55,
     kPropTop = 56,
     kPropVisible = 57,
     kPropWidth = 58,
-    kPropBinary = 14,
-    kPropEnabled = 13,
-    kPropInterval = 22,
-    kPropItems = 25,
-    kPropItemIndex = 24,
-    kPropChecked = 9,
-    kPropBackgroundColor = 63,
+    kPropColor = 61,
+    kPropBackgroundColor = 65,
+    kPropItemIndex = 120, // combo box, list box and tabs; 1-based
+    kPropParent = 121,
+    kPropClass = 124,
 };
 
 // Event kind indexes.
@@ -89,13 +99,30 @@ enum TKindNumber : int {
     kKindImage = 5,
     kKindLabel = 6,
     kKindListBox = 7,
+    kKindMemo = 8,
+    kKindMultiPage = 9,
     kKindPanel = 10,
+    kKindRadioButton = 11,
+    kKindRadioGroup = 12,
+    kKindSinglePage = 13,
+    kKindStaticText = 14,
+    kKindTable = 15,
     kKindTimer = 16,
+    kKindTabs = 17,
+    kKindColorPicker = 18,
+    kKindScriptEdit = 19,
+    kKindSyntaxComboBox = 20,
     kKindVisualization2D = 21,
+    kKindIcon = 22,
+    kKindCodeEditor = 23,
+    kKindSmartEdit = 24,
     kKindMainMenu = 25,
     kKindTreeView = 26,
+    kKindStatusBar = 27,
     kKindPopupMenu = 28,
     kKindVisualization3D = 29,
+    kKindTrackbar = 30,
+    kKindProgressbar = 31,
 };
 
 // Property flag bits.
@@ -117,7 +144,9 @@ struct TPropertyInfo {
     TGetter Getter = nullptr; // none: the live control's value
     TSetter Setter = nullptr; // none: the live control's value; see ReadOnly
     bool ReadOnly = false;
-    std::uint8_t Access = 0; // 0 a value, 1 a list of text lines
+    std::string Help;        // an English help text where HintText is 0
+    std::uint8_t Access = 0; // 0 a value, 1 lines, 2 indexed integers, 3 indexed lists, 4 cells,
+                             // 5 a list of controls, 6 a named reference
 
     bool Stored() const { return (Flags & kPropStored) != 0; }
     bool StoredWithCategory() const { return Stored() && Categories != 0; }
@@ -130,6 +159,8 @@ struct TEventInfo {
     std::vector<std::string> ParamNames;
     std::string ParamList; // the names joined with ","
     int HintText = 0;
+    std::string Help;                  // an English help text where HintText is 0
+    std::uint8_t Categories = 1u << 1; // behaviour categories
     bool HasHook = true;
     int ParamCount() const { return static_cast<int>(ParamNames.size()); }
 };
@@ -146,6 +177,8 @@ public:
     std::vector<const TEventInfo*> Events;
     int DefaultEvent = -1;
     bool Container = false;  // accepts children of every kind but the form
+    int OnlyChild = -1;      // when set, the one kind it accepts as child
+    int OnlyParent = -1;     // when set, the one kind it may stand in
     bool NonVisual = false;  // a component without window (Timer)
     bool Windowless = false; // a control without a window of its own (Label)
 
@@ -154,10 +187,14 @@ public:
     void AddEvent(const TEventInfo& event, bool isDefault = false);
 
     bool AcceptsChild(int childKind) const {
+        if (OnlyChild >= 0) return childKind == OnlyChild;
         return (Kind == kKindForm || Container) && childKind != kKindForm;
     }
     // Whether the kind may stand in a parent of ParentKind (-1: at top level).
-    bool PlaceableIn(int parentKind) const { return Kind == kKindForm ? parentKind < 0 : parentKind >= 0; }
+    bool PlaceableIn(int parentKind) const {
+        if (Kind == kKindForm) return parentKind < 0;
+        return OnlyParent >= 0 ? parentKind == OnlyParent : parentKind >= 0;
+    }
 
     int IndexOfProperty(int id) const;                      // position, -1 when none
     int IndexOfPropertyName(const std::string& name) const; // ASCII case ignored

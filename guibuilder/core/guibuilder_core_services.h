@@ -17,6 +17,9 @@ public:
     TFormInspector& Inspector() override { return Inspector_; }
     void SetVisualization2DBackgroundColor(std::int32_t color) override;
     void SetVisualization3DBackgroundColor(std::int32_t color) override;
+    // Copy the user's 2D and 3D view preferences into the defaults of the two view kinds.
+    void SetVisualization2DDefaults(const TPreferences& preferences) override;
+    void SetVisualization3DDefaults(const TPreferences& preferences) override;
 
 private:
     TFormInspector Inspector_;

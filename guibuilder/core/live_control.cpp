@@ -30,6 +30,12 @@ TVariant GetInstanceOptions(const TLiveControl& control, int) {
     return TVariant::Of((control.Instance.Flags & kInstanceDestroyOnHide) != 0 ? 1 : 2);
 }
 
+TVariant GetPassword(const TLiveControl&, int) {
+    return TVariant::OfText("");
+}
+
+void SetPassword(TLiveControl&, int, const TVariant&) {}
+
 void SetInstanceOptions(TLiveControl& control, int, const TVariant& value) {
     TInstance& instance = control.Instance;
     bool destroyOnHide = false;

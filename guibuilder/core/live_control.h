@@ -46,5 +46,8 @@ void SetProperty(TLiveControl& control, const TPropertyInfo& property, const TVa
 // The form's InstanceOptions on a live instance: its destroy-on-hide flag.
 TVariant GetInstanceOptions(const TLiveControl& control, int propertyId);
 void SetInstanceOptions(TLiveControl& control, int propertyId, const TVariant& value);
+// The form's Password on a live instance: never handed out in clear, and not changed by scripts.
+TVariant GetPassword(const TLiveControl& control, int propertyId);
+void SetPassword(TLiveControl& control, int propertyId, const TVariant& value);
 
 } // namespace kq::gui

@@ -234,10 +234,10 @@ void TQtControlView::ApplyGeometry() {
 }
 
 // The form's border style (None, Single, Sizeable, Dialog, ToolWindow, SizeToolWin) and its border
-// icons (SystemMenu, Minimize, Maximize, Help) as window flags.
+// icons (SystemMenu, Minimize, Maximize) as window flags.
 void TQtControlView::ApplyBorder() {
-    const int style = Control_.IntValue(7);
-    const int icons = Control_.IntValue(6);
+    const int style = Control_.IntValue(11);
+    const int icons = Control_.IntValue(10);
     Qt::WindowFlags flags = style == 4 || style == 5 ? Qt::Tool : Qt::Window;
     if (style == 0)
         flags |= Qt::FramelessWindowHint;
@@ -246,7 +246,6 @@ void TQtControlView::ApplyBorder() {
     if ((icons & 1) != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if ((icons & 2) != 0 && style != 3) flags |= Qt::WindowMinimizeButtonHint;
     if ((icons & 4) != 0 && style != 3) flags |= Qt::WindowMaximizeButtonHint;
-    if ((icons & 8) != 0) flags |= Qt::WindowContextHelpButtonHint;
     const bool visible = Widget_->isVisible();
     Widget_->setWindowFlags(flags);
     if (visible) Widget_->show();
@@ -255,8 +254,8 @@ void TQtControlView::ApplyBorder() {
 // The picture kept in the definition when InMemory is set, else the file named by Image, found
 // beside the definition file.
 void TQtControlView::ShowPicture(QLabel& label, int propertyId, const TVariant& value) {
-    if (propertyId == 16) label.setScaledContents(value.Int != 0);
-    if (propertyId == 12) label.setAlignment(value.Int != 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+    if (propertyId == 52) label.setScaledContents(value.Int != 0);
+    if (propertyId == 16) label.setAlignment(value.Int != 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
     if (propertyId != kPropImage && propertyId != kPropInMemory) return;
     const TControlInfo& entry = Control_.Instance.Entry(Control_.Index);
     QPixmap picture;
@@ -272,8 +271,8 @@ void TQtControlView::ShowPicture(QLabel& label, int propertyId, const TVariant& 
 void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     if (Timer_ != nullptr) {
         if (propertyId == kPropInterval) Timer_->setInterval(value.Int);
-        if (propertyId == kPropEnabled || propertyId == kPropInterval) {
-            if (Control_.IntValue(kPropEnabled) != 0 && Control_.IntValue(kPropInterval) > 0)
+        if (propertyId == kPropActive || propertyId == kPropInterval) {
+            if (Control_.IntValue(kPropActive) != 0 && Control_.IntValue(kPropInterval) > 0)
                 Timer_->start(Control_.IntValue(kPropInterval));
             else
                 Timer_->stop();
@@ -295,18 +294,18 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
         else if (ShowForm)
             ShowForm(value.Int != 0);
         return;
-    case 6: // BorderIcons
-    case 7: // BorderStyle
+    case 10: // BorderIcons
+    case 11: // BorderStyle
         if (Control_.Index == 0) ApplyBorder();
         return;
     case kPropEnabled:
         widget.setEnabled(value.Int != 0);
         return;
 
-    case 20: // Hint
+    case 29: // Hint
         widget.setToolTip(text);
         return;
-    case 10: // Color
+    case kPropColor:
         ApplyColour(widget, value.Int);
         return;
     case kPropBackgroundColor:
@@ -324,15 +323,14 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
         if (Control_.Kind.Kind == kKindImage) ShowPicture(*label, propertyId, value);
     } else if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
         if (propertyId == kPropText && edit->text() != text) edit->setText(text);
-        if (propertyId == 49) edit->setReadOnly(value.Int != 0);
-        if (propertyId == 37) edit->setMaxLength(value.Int > 0 ? value.Int : 32767);
+        if (propertyId == 48) edit->setReadOnly(value.Int != 0);
     } else if (auto* combo = qobject_cast<QComboBox*>(&widget)) {
         const QSignalBlocker blocker(combo);
         if (propertyId == kPropItems) {
             combo->clear();
             combo->addItems(ItemLines(value.Text));
         }
-        if (propertyId == kPropItemIndex) combo->setCurrentIndex(value.Int);
+        if (propertyId == kPropItemIndex) combo->setCurrentIndex(value.Int - 1);
         if (propertyId == kPropText) combo->setCurrentText(text);
     } else if (auto* list = qobject_cast<QListWidget*>(&widget)) {
         const QSignalBlocker blocker(list);
@@ -340,9 +338,9 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
             list->clear();
             list->addItems(ItemLines(value.Text));
         }
-        if (propertyId == kPropItemIndex) list->setCurrentRow(value.Int);
+        if (propertyId == kPropItemIndex) list->setCurrentRow(value.Int - 1);
     } else if (auto* frame = qobject_cast<QFrame*>(&widget)) {
-        if (propertyId == 5) frame->setFrameShadow(value.Int == 1 ? QFrame::Sunken : QFrame::Raised);
+        if (propertyId == 7) frame->setFrameShadow(value.Int == 1 ? QFrame::Sunken : QFrame::Raised);
     }
 }
 
@@ -441,7 +439,7 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
         QObject::connect(timer, &QTimer::timeout, guard, [this, &control, timer, index] {
             // The timer stops before its code runs; the code may start it again.
             timer->stop();
-            control.StoreFromView(kPropEnabled, TVariant::Of(0));
+            control.StoreFromView(kPropActive, TVariant::Of(0));
             Raise(index, kEventTimer);
         });
         return;
@@ -457,7 +455,7 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
             Raise(index, kEventClick);
             // A button with a modal result closes a modal form with it, after its code ran.
             if (Instance_.Inspector.InstanceFromHandle(handle) != &Instance_) return;
-            const std::int32_t result = control.IntValue(69);
+            const std::int32_t result = control.IntValue(42);
             if (result != 0 && ModalLoop_ != nullptr) SetModalResult(result);
         });
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -468,13 +466,13 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         QObject::connect(combo, &QComboBox::currentIndexChanged, guard,
                          [this, &control, combo, index](int row) {
-                             control.StoreFromView(kPropItemIndex, TVariant::Of(row));
+                             control.StoreFromView(kPropItemIndex, TVariant::Of(row + 1));
                              control.StoreFromView(kPropText, TVariant::OfText(FromQt(combo->currentText())));
                              Raise(index, kEventChange);
                          });
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         QObject::connect(list, &QListWidget::currentRowChanged, guard, [this, &control, index](int row) {
-            control.StoreFromView(kPropItemIndex, TVariant::Of(row));
+            control.StoreFromView(kPropItemIndex, TVariant::Of(row + 1));
             Raise(index, kEventClick);
         });
     }
@@ -490,7 +488,7 @@ void TQtInstanceWindow::ShowNonModal() {
 
 // The form's Position: where it was designed, where the window system puts it, or centred.
 void TQtInstanceWindow::ApplyPosition() {
-    const int position = Instance_.Control(0).IntValue(48);
+    const int position = Instance_.Control(0).IntValue(47);
     if (position < 4) return; // designed, or left to the window system
     const QScreen* screen = Form_->screen();
     if (screen == nullptr) return;

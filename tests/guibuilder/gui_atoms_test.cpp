@@ -19,7 +19,7 @@ protected:
             std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TWindowlessInstanceFactory>()));
         sandbox_ = std::make_unique<TFileSandbox>("kq_gui_atoms_");
         std::ofstream(sandbox_->PathOf("watch.gui"), std::ios::binary)
-            << "KQControl(EditForm: Name = str('Watch'), Events(AtomChange = str('GuiStore([changes], "
+            << "KQControl(EditForm: Name = str('Watch'), Caption = str(''), ShowHint = False, Visible = False, Events(AtomChange = str('GuiStore([changes], "
                "GuiStore([changes]) + 1)')))";
         ASSERT_EQ(Run("GuiRegister(" + sandbox_->Q("watch.gui") + ")").Number, 1);
     }

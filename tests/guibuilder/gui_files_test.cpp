@@ -72,7 +72,10 @@ TEST(GuiTextForm, StringsJoinPartsAcrossLinesAndPlus) {
         {"'a' ++ 'b'", nullptr}, {"#256", nullptr},       {"'open", nullptr},      {"'a' + )", nullptr},
     };
     for (const auto& c : cases) {
-        TReadForms read(std::string("KQControl(EditForm: Name = str('F'), Caption = str(") + c.Value + "))");
+        TReadForms read(
+            std::string(
+                "KQControl(EditForm: Name = str('F'), ShowHint = False, Visible = False, Caption = str(") +
+            c.Value + "))");
         if (c.Caption == nullptr) {
             EXPECT_EQ(read.Count, 0) << c.Value;
             continue;
@@ -90,22 +93,46 @@ TEST(GuiTextForm, ParseErrorsGiveTheLine) {
         const char* Text;
         int Line;
     } cases[] = {
-        {"KQControl(EditForm:\r\n  Name = str('F'),\r\n  Nonsense = 1)", 2},
-        {"KQControl(EditForm:\r\n  Name = str('F'),\r\n\tCaption = str('x'))", 2},
-        {"KQControl(EditForm:\nName = str('F')\nControls(\nKQControl(Gadget:))", 3},
-        {"KQControl(EditForm:\rName = str('F'),\rEvents())", 2},
-        {"KQControl(EditForm:\r\nName = str('F'),\r\nName = str('G'))", 2},
+        {"KQControl(EditForm:\r\n  Name = str('F'), Caption = str(''), ShowHint = False, Visible = "
+         "False,\r\n  Nonsense = 1)",
+         2},
+        {"KQControl(EditForm:\r\n  Name = str('F'), ShowHint = False, Visible = False,\r\n\tCaption = "
+         "str('x'))",
+         2},
+        {"KQControl(EditForm:\nName = str('F'), Caption = str(''), ShowHint = False, Visible = "
+         "False\nControls(\nKQControl(Gadget:))",
+         3},
+        {"KQControl(EditForm:\rName = str('F'), Caption = str(''), ShowHint = False, Visible = "
+         "False,\rEvents())",
+         2},
+        {"KQControl(EditForm:\r\nName = str('F'), Caption = str(''), ShowHint = False, Visible = "
+         "False,\r\nName = str('G'))",
+         2},
         {"KQControl(EditForm:\r\nCaption = str('x'))", 1}, // Name has no default
-        {"KQControl(EditForm: Name = str('F')),", 0},      // a "," at the end
-        {"KQControl(EditForm: Name = str('F')) KQControl(EditForm: Name = str('G'))", 0},
-        {"KQControl(Button: Name = str('B'))", 0}, // only a form stands at top level
-        {"KQControl(EditForm: Name = str('F'), Controls(KQControl(EditForm: Name = str('G'))))", 0},
-        {"KQControl(EditForm: Name = str('F'), Controls(KQControl(Label: Name = str('L'), FocusControl = "
+        {"KQControl(EditForm: Name = str('F'), Caption = str(''), ShowHint = False, Visible = False),",
+         0}, // a "," at the end
+        {"KQControl(EditForm: Name = str('F'), Caption = str(''), ShowHint = False, Visible = False) "
+         "KQControl(EditForm: Name = str('G'), Caption = str(''), ShowHint = False, Visible = False)",
+         0},
+        {"KQControl(Button: Name = str('B'), Caption = str(''), Left = 0, Top = 0)",
+         0}, // only a form stands at top level
+        {"KQControl(EditForm: Name = str('F'), Caption = str(''), ShowHint = False, Visible = False, "
+         "Controls(KQControl(EditForm: Name = str('G'), Caption = str(''), ShowHint = False, Visible = "
+         "False)))",
+         0},
+        {"KQControl(EditForm: Name = str('F'), Caption = str(''), ShowHint = False, Visible = False, "
+         "Controls(KQControl(Label: Name = str('L'), Caption = str(''), Left = 0, Top = 0, FocusControl = "
          "str('Nobody'))))",
          0},
-        {"KQControl(EditForm: Name = str('F'), BorderIcons = set(SystemMenu,Wings))", 0},
-        {"KQControl(EditForm: Name = str('F'), Events(Show = str('x'),))", 0},
-        {"KQControl(EditForm: Name = str('F'), Width = 1..2)", 0},
+        {"KQControl(EditForm: Name = str('F'), Caption = str(''), ShowHint = False, Visible = False, "
+         "BorderIcons = set(SystemMenu,Wings))",
+         0},
+        {"KQControl(EditForm: Name = str('F'), Caption = str(''), ShowHint = False, Visible = False, "
+         "Events(Show = str('x'),))",
+         0},
+        {"KQControl(EditForm: Name = str('F'), Caption = str(''), ShowHint = False, Visible = False, Width = "
+         "1..2)",
+         0},
     };
     for (const auto& c : cases) {
         TReadForms read(c.Text);
@@ -116,7 +143,8 @@ TEST(GuiTextForm, ParseErrorsGiveTheLine) {
 }
 
 TEST(GuiTextForm, AcceptsOptionalCommasAndRejectedValues) {
-    TReadForms read("KQControl(EditForm: Name = str('F') Caption = str('c') Width = Wide)");
+    TReadForms read("KQControl(EditForm: Name = str('F'), ShowHint = False, Visible = False Caption = "
+                    "str('c') Width = Wide)");
     ASSERT_EQ(read.Count, 1);
     TFormInfo& form = read.Form();
     EXPECT_EQ(StoredValue(&form, form, form.Kind->IndexOfProperty(kPropCaption)).Text, "c");
@@ -128,8 +156,9 @@ TEST(GuiTextForm, AcceptsOptionalCommasAndRejectedValues) {
 }
 
 TEST(GuiTextForm, ReadsLibraries) {
-    TReadForms read(
-        "GUILibrary('Tools', KQControl(EditForm: Name = str('A')), KQControl(EditForm: Name = str('B'))");
+    TReadForms read("GUILibrary('Tools', KQControl(EditForm: Name = str('A'), Caption = str(''), ShowHint = "
+                    "False, Visible = False), KQControl(EditForm: Name = str('B'), Caption = str(''), "
+                    "ShowHint = False, Visible = False)");
     ASSERT_EQ(read.Count, 2);
     ASSERT_NE(read.Result.Library, nullptr);
     EXPECT_EQ(read.Result.Library->Name, "Tools");
@@ -164,7 +193,8 @@ TEST(GuiBinaryForm, WriteReadWriteGivesTheSameBytes) {
 }
 
 TEST(GuiBinaryForm, HeaderAndScrambledRun) {
-    TReadForms text("KQControl(EditForm: Name = str('F'))");
+    TReadForms text(
+        "KQControl(EditForm: Name = str('F'), Caption = str(''), ShowHint = False, Visible = False)");
     TFormInfo& form = text.Form();
     const std::string plain = WriteFormBinary(form);
     EXPECT_EQ(plain.substr(0, 32), std::string("Korvantile Velastro GUI File\x1A\0\0\0", 32));
@@ -212,12 +242,13 @@ TEST(GuiBinaryForm, RefusesDamagedFiles) {
 namespace kq::gui {
 namespace {
 
-const std::string kPictures = "KQControl(EditForm: Name = str('F'), Controls("
-                              "KQControl(Image: Name = str('A'), InMemory = True, Image = Stream(1)),"
-                              "KQControl(Image: Name = str('B'), InMemory = True, Image = Stream(1)),"
-                              "KQControl(Image: Name = str('C'), Image = str('dir\\logo.png')),"
-                              "KQControl(Image: Name = str('D'), InMemory = True, Image = Stream(2)))),\r\n"
-                              "Stream(1) = Bitmap(3:0a0B\r\n 0C),\r\nStream(2) = PngImage(0)";
+const std::string kPictures =
+    "KQControl(EditForm: Name = str('F'), Caption = str(''), ShowHint = False, Visible = False, Controls("
+    "KQControl(Image: Name = str('A'), Left = 0, Top = 0, InMemory = True, Image = Stream(1)),"
+    "KQControl(Image: Name = str('B'), Left = 0, Top = 0, InMemory = True, Image = Stream(1)),"
+    "KQControl(Image: Name = str('C'), Left = 0, Top = 0, Image = str('dir\\logo.png')),"
+    "KQControl(Image: Name = str('D'), Left = 0, Top = 0, InMemory = True, Image = Stream(2)))),\r\n"
+    "Stream(1) = Bitmap(3:0a0B\r\n 0C),\r\nStream(2) = PngImage(0)";
 
 TEST(GuiTextForm, PicturesTravelInStreamBlocks) {
     TReadForms read(kPictures);
@@ -240,7 +271,8 @@ TEST(GuiTextForm, PicturesTravelInStreamBlocks) {
 }
 
 TEST(GuiTextForm, RefusesBadStreamBlocks) {
-    const std::string head = "KQControl(EditForm: Name = str('F'), Controls(KQControl(Image: Name = "
+    const std::string head = "KQControl(EditForm: Name = str('F'), Caption = str(''), ShowHint = False, "
+                             "Visible = False, Controls(KQControl(Image: Name = "
                              "str('A'), Image = Stream(1))))";
     const char* tails[] = {
         "",                                               // the block is missing
@@ -256,7 +288,8 @@ TEST(GuiTextForm, RefusesBadStreamBlocks) {
         EXPECT_EQ(read.Count, 0) << tail;
     }
     TReadForms skipped(
-        "KQControl(EditForm: Name = str('F'), Controls(KQControl(Image: Name = str('A'), Image = Stream(2))))"
+        "KQControl(EditForm: Name = str('F'), Caption = str(''), ShowHint = False, Visible = False, "
+        "Controls(KQControl(Image: Name = str('A'), Left = 0, Top = 0, Image = Stream(2))))"
         ", Stream(1) = Bitmap(0), Stream(2) = Bitmap(0)");
     EXPECT_EQ(skipped.Count, 0); // numbers start at 1 and run on
 }
@@ -271,7 +304,9 @@ TEST(GuiBinaryForm, PicturesKeepTheirClass) {
     ASSERT_EQ(binary.Count, 1);
     EXPECT_EQ(FindControl(binary.Form(), "B")->StreamClass, "Bitmap");
     EXPECT_EQ(FindControl(binary.Form(), "B")->StreamData, "\x0A\x0B\x0C");
-    EXPECT_EQ(StoredValue(&binary.Form(), *FindControl(binary.Form(), "C"), 1).Text, "dir\\logo.png");
+    const TControlInfo& linked = *FindControl(binary.Form(), "C");
+    EXPECT_EQ(StoredValue(&binary.Form(), linked, linked.Kind->IndexOfProperty(kPropImage)).Text,
+              "dir\\logo.png");
     EXPECT_EQ(WriteFormBinary(binary.Form()), bytes);
 }
 

@@ -58,6 +58,18 @@ TEST_F(GuiScriptTest, SetsAndGetsProperties) {
     }
 }
 
+TEST_F(GuiScriptTest, APasswordNeverReachesScripts) {
+    std::string form = kSampleForm;
+    form.replace(form.find("Caption = "), 0, "Password = str('secret12'), ");
+    std::ofstream(sandbox->PathOf("locked.gui"), std::ios::binary) << form;
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("locked.gui") + ")").Number, 1);
+    Run("GuiCreate([Form1], [s])");
+    Run("GuiControl([Form1])");
+    EXPECT_EQ(Run("GuiGet([Password])").Text, "");
+    Run("GuiSet([Password], [other123])");
+    EXPECT_EQ(Run("GuiGet([Password])").Text, "");
+}
+
 TEST_F(GuiScriptTest, FailuresCountErrors) {
     const char* failures[] = {
         "GuiControl", // no current instance
@@ -232,7 +244,7 @@ TEST_F(GuiScriptTest, RaisedEventsAndTheirParameters) {
     Run("GuiEvent([KeyDown], [GuiStack(0, GuiParameters, 1)])");
     EXPECT_EQ(Run("GuiStack(0, Do(GuiRun([KeyDown]), GuiStack))").Number, 4);
     // Init and Update visit every control, whatever the current one.
-    Run("GuiControl([Ok], GuiEvent([Update], [GuiStore([seen], GuiStore([seen]) + 1)]))");
+    Run("GuiControl([Orders], GuiEvent([Update], [GuiStore([seen], GuiStore([seen]) + 1)]))");
     Run("GuiControl([Amount], GuiEvent([Update], [GuiStore([seen], GuiStore([seen]) + 10)]))");
     Run("GuiStore([seen], 0)");
     Run("GuiError(0)");
@@ -266,7 +278,9 @@ TEST_F(GuiScriptTest, PrivateCopiesOutliveTheirClass) {
 
 TEST_F(GuiScriptTest, LoadingClassesThatClash) {
     std::ofstream(sandbox->PathOf("two.gui"), std::ios::binary)
-        << "GUILibrary(KQControl(EditForm: Name = str('Orders')), KQControl(EditForm: Name = str('Extra')))";
+        << "GUILibrary(KQControl(EditForm: Name = str('Orders'), Caption = str(''), ShowHint = False, "
+           "Visible = False), KQControl(EditForm: Name = str('Extra'), Caption = str(''), ShowHint = False, "
+           "Visible = False))";
     ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 1);
     EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("two.gui") + ", 1)").Number, 1);
     EXPECT_EQ(Run("GuiRegistry").Number, 2);
@@ -275,7 +289,8 @@ TEST_F(GuiScriptTest, LoadingClassesThatClash) {
     EXPECT_EQ(Run("GuiRegistry(4)").Text, "Extra2");
     // A second library of the same name is refused.
     std::ofstream(sandbox->PathOf("named.gui"), std::ios::binary)
-        << "GUILibrary('Tools', KQControl(EditForm: Name = str('T')))";
+        << "GUILibrary('Tools', KQControl(EditForm: Name = str('T'), Caption = str(''), ShowHint = False, "
+           "Visible = False))";
     EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("named.gui") + ", 2)").Number, 5);
     EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("named.gui") + ", 2)").Number, 0);
     EXPECT_EQ(Run("GuiRegistry").Number, 5);
@@ -315,8 +330,8 @@ TEST_F(GuiScriptTest, ObjectReferencesNameControlsOfTheirClass) {
         {"GuiGet([FocusControl])", 2, "Ok", 0},
         {"GuiSet([FocusControl], 4)", 1, "", 0},
         {"GuiGet([FocusControl])", 4, "Box", 0},
-        {"GuiSet([FocusControl], 0)", 1, "", 0}, // no number and no name: the form
-        {"GuiGet([FocusControl])", 0, "Form1", 0},
+        {"GuiSet([FocusControl], 0)", 0, "", 1}, // the form is no window control it could focus
+        {"GuiGet([FocusControl])", 4, "Box", 0},
         {"GuiSet([FocusControl=str('')])", 0, "", 0},
         {"GuiGet([FocusControl])", -1, "", 0}, // refers to nothing
         {"GuiSet([FocusControl], 99)", 0, "", 1},
@@ -360,7 +375,8 @@ TEST_F(GuiScriptTest, ArgumentsThatDestroyTheInstanceAreSafe) {
 TEST_F(GuiScriptTest, DestroyCodeLinksNothingThatOutlivesIt) {
     CreateOrders("a");
     Run("GuiCreate([Orders], [b])");
-    Run("GuiInstance([a], GuiEvent([Destroy], [Do(GuiInstance([b], GuiOwner([a])), GuiShow(0, [Orders], [c]))]))");
+    Run("GuiInstance([a], GuiEvent([Destroy], [Do(GuiInstance([b], GuiOwner([a])), GuiShow(0, [Orders], "
+        "[c]))]))");
     Run("GuiDestroy([a])");
     EXPECT_EQ(Run("GuiInstance([b], GuiOwner)").Number, 0);
     EXPECT_EQ(Run("GuiInstance([c], GuiOwner)").Number, 0);

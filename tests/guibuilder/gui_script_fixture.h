@@ -20,14 +20,14 @@ namespace kq::gui {
 // event is linked to the button's click, and an Init that stores a value.
 inline const std::string kOrderForm =
     "KQControl(EditForm:\r\n"
-    "  Name = str('Orders'),\r\n"
+    "  Name = str('Orders'), Caption = str(''), ShowHint = False, Visible = False,\r\n"
     "  Controls(\r\n"
     "    KQControl(Button:\r\n"
-    "      Name = str('Ok'),\r\n"
+    "      Name = str('Ok'), Caption = str(''), Left = 0, Top = 0,\r\n"
     "      Events(\r\n"
     "        Click = str('GuiControl([Amount], GuiSet([Text], GuiParameters([Control])))'))),\r\n"
     "    KQControl(Edit:\r\n"
-    "      Name = str('Amount'),\r\n"
+    "      Name = str('Amount'), Left = 0, Top = 0,\r\n"
     "      Text = str('12')),\r\n"
     "    KQControl(Timer:\r\n"
     "      Name = str('Tick'),\r\n"

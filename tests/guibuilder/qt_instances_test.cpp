@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/guibuilder/gui_form_fixture.h"
+
 #include <fstream>
 
 #include "guibuilder/qt/qt_instances.h"
+#include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 
 namespace kq::gui {
@@ -120,13 +123,16 @@ TEST_F(QtInstanceTest, KeyCodeCanSwallowTheKey) {
 }
 
 TEST_F(QtInstanceTest, MouseParametersReachTheCode) {
-    CreateOrders();
-    Run("GuiControl([Ok], GuiEvent([MouseDown], [Do(GuiStore([x], GuiParameters(2)), GuiStore([ctrl], "
+    std::ofstream(sandbox->PathOf("sample.gui"), std::ios::binary) << kSampleForm;
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("sample.gui") + ")").Number, 1);
+    Run("GuiCreate([Form1], [s])");
+    Run("GuiControl([Box], GuiEvent([MouseDown], [Do(GuiStore([x], GuiParameters(2)), GuiStore([ctrl], "
         "GuiParameters(9)))]))");
-    auto* button = InstanceWidget(*inspector->Current())->findChild<QPushButton*>();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 7), button->mapToGlobal(QPointF(5, 7)),
+    auto* panel = InstanceWidget(*inspector->Current())->findChild<QFrame*>();
+    ASSERT_NE(panel, nullptr);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 7), panel->mapToGlobal(QPointF(5, 7)),
                       Qt::RightButton, Qt::RightButton, Qt::ControlModifier);
-    QApplication::sendEvent(button, &press);
+    QApplication::sendEvent(panel, &press);
     EXPECT_EQ(Run("GuiStore([x])").Number, 5);
     EXPECT_EQ(Run("GuiStore([ctrl])").Number, 1);
 }
@@ -157,9 +163,11 @@ TEST_F(QtInstanceTest, ImagesShowTheirPicture) {
     image.save(&buffer, "PNG");
     image.save(QString::fromStdString(sandbox->PathOf("red.png")));
     std::ofstream(sandbox->PathOf("pictures.gui"), std::ios::binary)
-        << "KQControl(EditForm: Name = str('Pictures'), Controls("
-           "KQControl(Image: Name = str('Kept'), InMemory = True, Image = Stream(1)),"
-           "KQControl(Image: Name = str('Linked'), Left = 50, Image = str('red.png')))),\r\nStream(1) = "
+        << "KQControl(EditForm: Name = str('Pictures'), Caption = str(''), ShowHint = False, Visible = "
+           "False, Controls("
+           "KQControl(Image: Name = str('Kept'), Left = 0, Top = 0, InMemory = True, Image = Stream(1)),"
+           "KQControl(Image: Name = str('Linked'), Top = 0, Left = 50, Image = "
+           "str('red.png')))),\r\nStream(1) = "
            "PngImage("
         << png.size() << ":" << png.toHex().toStdString() << ")";
     ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("pictures.gui") + ")").Number, 1);
