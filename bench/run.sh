@@ -73,3 +73,9 @@ echo "plain pass: $(best plain_pass_seconds "$build/bin/kq_dxf_read_paint" "$dxf
 echo "read: $(best read_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"
 echo "first paint (with the layout of fonts and patterns): $(best first_paint_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"
 echo "second paint: $(best second_paint_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"
+
+model_file=$(mktemp --suffix=.3ds)
+trap 'rm -f "$dxf_file" "$model_file"' EXIT
+/usr/bin/python3 bench/make_3ds.py "$model_file" 40 150 3
+echo "3DS model of 40 meshes of 150 x 150 quads, loaded with every material and mesh read:"
+"$build/bin/kq_model_load" "$model_file" "$runs"

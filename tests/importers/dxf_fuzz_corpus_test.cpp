@@ -1,7 +1,9 @@
-// Replays the seeds and findings of the fuzz corpora of the DXF reader and the CAD import scripts
-// through their fuzz entries, so that the sanitizers of the test build see them on every run.
+// Replays the seeds and findings of the fuzz corpora of the DXF reader, the CAD import scripts and
+// the 3DS reader through their fuzz entries, so that the sanitizers of the test build see them on
+// every run.
 
 #include "fuzz/dxf_fuzz_entries.h"
+#include "fuzz/file3ds_fuzz_entries.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,10 @@ TEST(DxfFuzzCorpus, DxfReaderReplaysEveryFile) {
 
 TEST(DxfFuzzCorpus, CisScriptReplaysEveryFile) {
     Replay("cis_script", fuzz::CisScriptEntry);
+}
+
+TEST(DxfFuzzCorpus, File3DSReaderReplaysEveryFile) {
+    Replay("file3ds_reader", fuzz::File3DSEntry);
 }
 
 } // namespace
