@@ -1,12 +1,14 @@
-// Seconds to load a 3DS model and read all its materials and meshes (best of RUNS).
+// Seconds to load a 3DS model and read all its materials and meshes, and to turn them into what the
+// model draws (corner vertices, smoothed normals, face groups); best of RUNS each.
 //   kq_model_load FILE [RUNS]
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "importers/3ds/file3ds.h"
+#include "importers/3ds/scene3ds.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -14,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
-    double best = 1e30;
+    double best = 1e30, bestScene = 1e30;
     std::size_t vertices = 0, faces = 0;
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
@@ -27,7 +29,10 @@ int main(int argc, char** argv) {
             faces += mesh->Faces.size();
         }
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const auto sceneStart = std::chrono::steady_clock::now();
+        kq::f3ds::BuildScene3DS(file);
+        bestScene = std::min(bestScene, std::chrono::duration<double>(std::chrono::steady_clock::now() - sceneStart).count());
     }
-    std::printf("%s: %zu vertices, %zu faces, %.3f s\n", argv[1], vertices, faces, best);
+    std::printf("%s: %zu vertices, %zu faces, read %.3f s, scene %.3f s\n", argv[1], vertices, faces, best, bestScene);
     return 0;
 }
