@@ -1,9 +1,10 @@
-// Replays the seeds and findings of the fuzz corpora of the DXF reader, the CAD import scripts and
-// the 3DS reader through their fuzz entries, so that the sanitizers of the test build see them on
-// every run.
+// Replays the seeds and findings of the fuzz corpora of the DXF reader, the CAD import scripts, the
+// 3DS reader and the VRML value reader through their fuzz entries, so that the sanitizers of the
+// test build see them on every run.
 
 #include "fuzz/dxf_fuzz_entries.h"
 #include "fuzz/file3ds_fuzz_entries.h"
+#include "fuzz/vrml_fuzz_entries.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,10 @@ TEST(DxfFuzzCorpus, CisScriptReplaysEveryFile) {
 
 TEST(DxfFuzzCorpus, File3DSReaderReplaysEveryFile) {
     Replay("file3ds_reader", fuzz::File3DSEntry);
+}
+
+TEST(DxfFuzzCorpus, VrmlValuesReplaysEveryFile) {
+    Replay("vrml_values", fuzz::VrmlValueEntry);
 }
 
 } // namespace
