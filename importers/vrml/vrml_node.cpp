@@ -70,6 +70,18 @@ TVRMLNode* TVRML::FindNode(std::string_view defName) const {
 
 void TVRML::Clear() {
     Roots.clear();
+    Prototypes.clear();
+}
+
+TVRMLPrototype* TVRML::AddPrototype(TVRMLPrototypeRef prototype) {
+    Prototypes.push_back(std::move(prototype));
+    return Prototypes.back().get();
+}
+
+TVRMLPrototype* TVRML::FindPrototype(std::string_view name) const {
+    for (const TVRMLPrototypeRef& prototype : Prototypes)
+        if (prototype->Name() == name) return prototype.get();
+    return nullptr;
 }
 
 // ---- nodes
@@ -263,6 +275,113 @@ VRMLMaterialValues TVRMLNode::GetMaterial(std::int32_t index) {
     values.Shininess = m->GetProperty("shininess").Floats.at(0);
     values.Transparency = m->GetProperty("transparency").Floats.at(0);
     return values;
+}
+
+// ---- prototypes
+
+TVRMLPrototypeRef TVRMLPrototype::Create(TVRML* scene, int definitionIndex) {
+    auto prototype = std::make_shared<TVRMLPrototype>();
+    prototype->Scene = scene;
+    prototype->DefinitionIndex = definitionIndex;
+    prototype->Root = TVRMLNode::Create(scene, nullptr, "", definitionIndex, true, scene->NodeCounter++);
+    return prototype;
+}
+
+TVRMLPrototypeRef TVRMLPrototype::CopyInto(TVRML* target, const TVRMLPrototype& source) {
+    int index = target->FindNodeType(source.Name(), true);
+    if (index < 0 && source.Scene != target && source.Root->Definition() != nullptr)
+        index = target->AddNodeDefinition(*source.Root->Definition());
+    if (index < 0) throw EVRML("Could not find node definition for node " + source.Root->Description() + ".");
+    auto copy = std::make_shared<TVRMLPrototype>();
+    copy->Scene = target;
+    copy->DefinitionIndex = index;
+    for (const TVRMLPrototypeRef& nested : source.Prototypes) copy->AddPrototype(CopyInto(target, *nested));
+    copy->Root = TVRMLNode::Copy(target, *source.Root);
+    copy->Root->Prototype = copy.get();
+    for (const TVRMLNodeRef& body : source.Root->Children) copy->Root->AddChild(TVRMLNode::Copy(target, *body));
+    copy->Rebind(*copy->Root);
+    copy->CopyMappings(source, *source.Root, *copy->Root);
+    return copy;
+}
+
+TVRMLPrototype* TVRMLPrototype::AddPrototype(TVRMLPrototypeRef prototype) {
+    prototype->Parent = this;
+    Prototypes.push_back(std::move(prototype));
+    return Prototypes.back().get();
+}
+
+TVRMLNode* TVRMLPrototype::FindNode(std::string_view defName) const {
+    return defName.empty() ? nullptr : FindIn(Root.get(), defName);
+}
+
+TVRMLPrototype* TVRMLPrototype::FindPrototype(std::string_view name) const {
+    for (const TVRMLPrototypeRef& prototype : Prototypes)
+        if (prototype->Name() == name) return prototype.get();
+    return nullptr;
+}
+
+void TVRMLPrototype::AddMapping(int interfaceIndex, TVRMLNode* node, int nodeIndex) {
+    Mappings.push_back({interfaceIndex, node, nodeIndex});
+}
+
+void TVRMLPrototype::Rebind(TVRMLNode& node) {
+    if (node.Prototype != nullptr && node.Prototype->Scene != Scene) node.Prototype = FindPrototype(node.Prototype->Name());
+    for (const TVRMLNodeRef& child : node.Children) Rebind(*child);
+}
+
+void TVRMLPrototype::CopyMappings(const TVRMLPrototype& source, const TVRMLNode& from, const TVRMLNode& to) {
+    for (std::size_t j = 0; j < from.Children.size() && j < to.Children.size(); ++j) {
+        for (const VRMLPropertyMapping& m : source.Mappings) {
+            if (m.Node != from.Children[j].get()) continue;
+            const std::string field = source.Root->GetFieldDefinition(m.InterfaceIndex).Name;
+            const int index = Root->PropertyIndex(field);
+            if (index < 0) throw EVRML("Property mappings of both prototypes are incompatible.");
+            AddMapping(index, to.Children[j].get(), m.NodeIndex);
+        }
+        CopyMappings(source, *from.Children[j], *to.Children[j]);
+    }
+}
+
+namespace {
+
+// Pushes the instance's interface values into the copies, walking body and copies in parallel.
+void PushInterface(const TVRMLPrototype& prototype, const TVRMLNode& instance, const TVRMLNode& body, TVRMLNode& copy) {
+    for (std::size_t j = 0; j < body.Children.size() && j < copy.Children.size(); ++j) {
+        TVRMLNode& target = *copy.Children[j];
+        for (const VRMLPropertyMapping& m : prototype.Mappings) {
+            if (m.Node != body.Children[j].get()) continue;
+            if (std::size_t(m.InterfaceIndex) >= instance.Properties.size() ||
+                std::size_t(m.NodeIndex) >= target.Properties.size())
+                continue;
+            target.Properties[std::size_t(m.NodeIndex)].Value = instance.Properties[std::size_t(m.InterfaceIndex)].Value;
+        }
+        PushInterface(prototype, instance, *body.Children[j], target);
+    }
+}
+
+} // namespace
+
+TVRMLNodeRef TVRMLPrototype::Instantiate(const TVRMLNode* instance) const {
+    TVRML* scene = instance != nullptr ? instance->Scene : Root->Scene;
+    const int group = FindVRMLNodeDefinitionByKind(VRML2Definitions(), 18);
+    TVRMLNodeRef result = TVRMLNode::Create(scene, nullptr, instance != nullptr ? instance->DEFName : Root->DEFName,
+                                            group, false, Root->SequenceNumber);
+    std::vector<TVRMLNodeRef> copies;
+    for (const TVRMLNodeRef& body : Root->Children) {
+        copies.push_back(TVRMLNode::Copy(Scene, *body));
+        result->AddChild(copies.back());
+    }
+    result->SetProperty("children", VRMLNodes(copies));
+    if (instance != nullptr) PushInterface(*this, *instance, *Root, *result);
+    return result;
+}
+
+void TVRMLPrototype::LinkExternal(const TVRMLPrototype* found) {
+    if (found == nullptr) throw EVRML("Invalid prototype (NULL) passed to extern prototype.");
+    for (const TVRMLPrototypeRef& nested : found->Prototypes) AddPrototype(CopyInto(Scene, *nested));
+    for (const TVRMLNodeRef& body : found->Root->Children) Root->AddChild(TVRMLNode::Copy(Scene, *body));
+    Rebind(*Root);
+    CopyMappings(*found, *found->Root, *Root);
 }
 
 } // namespace kq::vrml

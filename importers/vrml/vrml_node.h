@@ -16,6 +16,7 @@ namespace kq::vrml {
 
 class TVRMLPrototype;
 class TVRMLNode;
+using TVRMLPrototypeRef = std::shared_ptr<TVRMLPrototype>;
 
 // The scene part the nodes rely on: the file's version, the node types the file declares, the
 // counter that numbers the nodes, and the top-level nodes.
@@ -26,6 +27,11 @@ public:
     std::vector<TVRMLNodeRef> Roots;
     std::int32_t Version = 0; // 0 before loading, 1 or 2
     VRMLNodeDefinitions OwnDefinitions;
+    std::vector<TVRMLPrototypeRef> Prototypes; // declared at the top level of the file
+
+    TVRMLPrototype* AddPrototype(TVRMLPrototypeRef prototype);
+    // The first top-level prototype of that type name.
+    TVRMLPrototype* FindPrototype(std::string_view name) const;
 
     // The fixed set of the version (VRML 1.0 for 1, else VRML 2.0).
     const VRMLNodeDefinitions& FixedDefinitions() const;
@@ -94,6 +100,42 @@ private:
     // SFNode field (VRML 2.0); nullptr when there is none.
     TVRMLNode* ListNode(VRMLNodeKind kind, std::string_view field);
     TVRMLNode* MaterialNode();
+};
+
+struct VRMLPropertyMapping {
+    int InterfaceIndex = 0; // property of the prototype's root
+    TVRMLNode* Node = nullptr; // a node of the body
+    int NodeIndex = 0;          // property of that node
+};
+
+// One PROTO or EXTERNPROTO declaration: the root node's properties are the interface fields, its
+// children the body; IS mappings tie interface fields to fields of body nodes.
+class TVRMLPrototype {
+public:
+    static TVRMLPrototypeRef Create(TVRML* scene, int definitionIndex);
+    // A copy of the whole declaration for another scene.
+    static TVRMLPrototypeRef CopyInto(TVRML* target, const TVRMLPrototype& source);
+
+    TVRML* Scene = nullptr;
+    TVRMLPrototype* Parent = nullptr;
+    int DefinitionIndex = -1;
+    TVRMLNodeRef Root;
+    std::vector<VRMLPropertyMapping> Mappings;
+    std::vector<TVRMLPrototypeRef> Prototypes; // nested declarations
+
+    std::string Name() const { return Root->TypeName(); }
+    TVRMLPrototype* AddPrototype(TVRMLPrototypeRef prototype);
+    TVRMLNode* FindNode(std::string_view defName) const;
+    TVRMLPrototype* FindPrototype(std::string_view name) const;
+    void AddMapping(int interfaceIndex, TVRMLNode* node, int nodeIndex);
+    // A new group holding copies of the body, with the instance's interface values pushed in.
+    TVRMLNodeRef Instantiate(const TVRMLNode* instance) const;
+    // Gives an EXTERNPROTO the body of the prototype found in another file.
+    void LinkExternal(const TVRMLPrototype* found);
+
+private:
+    void Rebind(TVRMLNode& node);
+    void CopyMappings(const TVRMLPrototype& source, const TVRMLNode& from, const TVRMLNode& to);
 };
 
 } // namespace kq::vrml
