@@ -20,7 +20,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DKQ_SANITIZE=OFF -DKQ_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint kq_screen3d_boxes kq_icons_2d >/dev/null
+cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint kq_screen3d_boxes kq_icons_2d kq_model_load >/dev/null
 
 # The smallest value of the line Key over RUNS runs of the command.
 best() {
@@ -83,3 +83,9 @@ if command -v xvfb-run >/dev/null; then
     echo "the same through Qt under xvfb-run:"
     KQ_GL_BACKEND=qt QT_QPA_PLATFORM=xcb xvfb-run -a "$build/bin/kq_icons_2d" 5
 fi
+
+model_file=$(mktemp --suffix=.3ds)
+trap 'rm -f "$dxf_file" "$model_file"' EXIT
+/usr/bin/python3 bench/make_3ds.py "$model_file" 40 150 3
+echo "3DS model of 40 meshes of 150 x 150 quads, loaded with every material and mesh read:"
+"$build/bin/kq_model_load" "$model_file" "$runs"

@@ -1,7 +1,10 @@
-// Replays the seeds and findings of the fuzz corpora of the DXF reader and the CAD import scripts
-// through their fuzz entries, so that the sanitizers of the test build see them on every run.
+// Replays the seeds and findings of the fuzz corpora of the DXF reader, the CAD import scripts, the
+// 3DS reader and the VRML value reader through their fuzz entries, so that the sanitizers of the
+// test build see them on every run.
 
 #include "fuzz/dxf_fuzz_entries.h"
+#include "fuzz/file3ds_fuzz_entries.h"
+#include "fuzz/vrml_fuzz_entries.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,14 @@ TEST(DxfFuzzCorpus, DxfReaderReplaysEveryFile) {
 
 TEST(DxfFuzzCorpus, CisScriptReplaysEveryFile) {
     Replay("cis_script", fuzz::CisScriptEntry);
+}
+
+TEST(DxfFuzzCorpus, File3DSReaderReplaysEveryFile) {
+    Replay("file3ds_reader", fuzz::File3DSEntry);
+}
+
+TEST(DxfFuzzCorpus, VrmlValuesReplaysEveryFile) {
+    Replay("vrml_values", fuzz::VrmlValueEntry);
 }
 
 } // namespace
