@@ -10,6 +10,7 @@
 #include "builtins/channels.h"
 #include "builtins/core.h"
 #include "builtins/datetime.h"
+#include "builtins/edit_dialog.h"
 #include "builtins/events.h"
 #include "builtins/files.h"
 #include "builtins/gui.h"
@@ -113,6 +114,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterGanttBuiltins,
         RegisterReportBuiltins,
         RegisterResourceLookupBuiltins,
+        RegisterEditDialogBuiltins,
     };
     return registrations;
 }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "kernel/number_text.h"
+#include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/trace.h"
 
 namespace kq {
@@ -37,6 +39,24 @@ int HeadlessFormInspector::NoControl() {
     return 0;
 }
 
+void HeadlessEditDialog::ResetFields() {
+    Fields.clear();
+    WizardPages.clear();
+    FinishScript_.clear();
+    Refusal.clear();
+}
+
+void HeadlessEditDialog::BuildAndShow() {
+    if (!Answer || Definitions_ == nullptr) {
+        Reporter_.Report("The Edit dialog is");
+        return;
+    }
+    for (TEditFieldEntry& row : Fields)
+        ApplyRowDefaults(row, Definitions_->Definitions().at(static_cast<std::size_t>(row.DefinitionIndex - 1)));
+    if (!Answer(Fields)) return;
+    Refusal = ApplyEditRows(Fields, *Definitions_, Atom_, !WizardPages.empty(), FinishScript_).value_or("");
+}
+
 void HeadlessEditDialog::AddField(const TEditFieldEntry& entry) {
     Fields.push_back(entry);
     Fields.back().Decimals = std::clamp(entry.Decimals, 0, 10);
@@ -68,10 +88,14 @@ int HeadlessEditFields::IndexOfField(const std::string& name) const {
 }
 
 void HeadlessEditFields::ListToTrace() {
-    for (const TEfi& d : Definitions_)
-        AddTraceLine(d.Name + "," + d.Caption + "," + d.ReadCode + "," + d.WriteCode + "," + d.RangeText + "," +
-                         d.Hint,
-                     false);
+    for (const TEfi& d : Definitions_) {
+        std::string line = d.Name + "," + d.Caption;
+        for (const std::string* text : {&d.RangeText, &d.Hint, &d.ReadCode, &d.WriteCode})
+            if (!text->empty()) line += "," + *text;
+        line += "," + FormatTwoDigits(d.Minimum) + "," + FormatTwoDigits(d.Maximum) + "," + std::to_string(d.Type) +
+                "," + std::to_string(d.Decimals);
+        AddTraceLine(line, false);
+    }
 }
 
 bool HeadlessEditFields::RegisterField(const std::string& name, const std::string& caption,
