@@ -68,7 +68,7 @@ void HeadlessEditDialog::AddWizardPage(const std::string& caption, const std::st
         return;
     std::error_code error;
     bool pictureExists = !pictureFile.empty() && std::filesystem::exists(pictureFile, error);
-    WizardPages.push_back({caption, text, pictureExists ? pictureFile : ""});
+    WizardPages.push_back({caption, text, pictureExists ? pictureFile : "", static_cast<int>(Fields.size()) + 1});
 }
 
 void HeadlessEditDialog::SetEditStyle(const TEditStyle& style) {

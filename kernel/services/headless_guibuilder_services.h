@@ -58,6 +58,7 @@ public:
     static constexpr std::size_t kMaxWizardPages = 250;
     struct TWizardPage {
         std::string Caption, Text, PictureFile;
+        int FirstField = 0; // the row the page starts at
     };
     std::vector<TEditFieldEntry> Fields;
     std::vector<TWizardPage> WizardPages;

@@ -191,6 +191,22 @@ TEST_F(EditDialogTest, EfTakesDefaultsClampsDecimalsAndReportsUnknownNames) {
     EXPECT_NE(reported[0].find("EditField \"nofield\" not found"), std::string::npos);
 }
 
+TEST_F(EditDialogTest, WizardPagesStartAtTheNextRowAndTheFinishCodeRunsLast) {
+    RegisterCases({kOneOfEachType[1]});
+    Run("Dim([order], 1, [])");
+    Run("RegisterEditField([w], [W], [0], [order := Concat(order, &)], FieldText(0, 9))");
+    Dialog().Answer = [](std::vector<TEditFieldEntry>& rows) {
+        for (TEditFieldEntry& row : rows) row.ValueText = "r";
+        return true;
+    };
+    Run("Edit(Ef([w]), WizardPage([One], [first], []), Ef([w]), WizardPage([Two]), Ef([w]), Ef([w]),"
+        " WizardFinish([order := Concat(order, [f])]))");
+    ASSERT_EQ(Dialog().WizardPages.size(), 2u);
+    EXPECT_EQ(Dialog().WizardPages[0].FirstField, 2);
+    EXPECT_EQ(Dialog().WizardPages[1].FirstField, 3);
+    EXPECT_EQ(Run("order").Text, "rrrrf");
+}
+
 TEST_F(EditDialogTest, RegisteringKeepsOneDefinitionPerNameAndThePendingType) {
     EXPECT_EQ(Run("RegisterEditField([a], [A1], [r], [w], FieldValue(0, 100, 2))").Number, 1);
     EXPECT_EQ(Run("RegisterEditField([b], [B], [r], [w], 0)").Number, 1);
