@@ -1,5 +1,7 @@
 #include "guibuilder/qt/qt_instances.h"
 
+#include "guibuilder/qt/qt_edit_dialog.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -573,8 +575,9 @@ QWidget* InstanceWidget(TInstance& instance) {
 }
 
 void InstallQtGuiBuilder() {
-    InstallGuiBuilderServices(
-        std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>()));
+    auto services = std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>());
+    AttachQtEditWindow(services->Edit());
+    InstallGuiBuilderServices(std::move(services));
 }
 
 } // namespace kq::gui

@@ -206,10 +206,11 @@ std::optional<std::string> ApplyEditRows(const std::vector<TEditFieldEntry>& row
         if (!value) return message;
         values.push_back(*value);
     }
-    if (gInterpreter == nullptr || gInterpreter->Atoms == nullptr) return std::nullopt;
-    TAtomHandler& handler = *gInterpreter->Atoms;
-    if (atom != nullptr && !IsInTree(handler.MainRoot, atom)) atom = nullptr;
-    TAtomContextSave keep(handler);
+    if (gInterpreter == nullptr) return std::nullopt;
+    TAtomHandler* handler = gInterpreter->Atoms;
+    if (handler != nullptr && atom != nullptr && !IsInTree(handler->MainRoot, atom)) atom = nullptr;
+    std::optional<TAtomContextSave> keep;
+    if (handler != nullptr) keep.emplace(*handler);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TEfi& definition = definitions.at(static_cast<std::size_t>(rows[i].DefinitionIndex - 1));
         if (definition.Type == kFieldButton || definition.Type == kFieldLabel) continue;

@@ -47,14 +47,23 @@ void HeadlessEditDialog::ResetFields() {
 }
 
 void HeadlessEditDialog::BuildAndShow() {
-    if (!Answer || Definitions_ == nullptr) {
+    if ((!Answer && !ShowWindow) || Definitions_ == nullptr) {
         Reporter_.Report("The Edit dialog is");
         return;
     }
     for (TEditFieldEntry& row : Fields)
         ApplyRowDefaults(row, Definitions_->Definitions().at(static_cast<std::size_t>(row.DefinitionIndex - 1)));
-    if (!Answer(Fields)) return;
-    Refusal = ApplyEditRows(Fields, *Definitions_, Atom_, !WizardPages.empty(), FinishScript_).value_or("");
+    if (Answer) {
+        std::vector<TEditFieldEntry> rows = Fields;
+        if (Answer(rows)) ApplyRows(rows);
+        return;
+    }
+    ShowWindow(*this);
+}
+
+std::string HeadlessEditDialog::ApplyRows(const std::vector<TEditFieldEntry>& rows) {
+    Refusal = ApplyEditRows(rows, *Definitions_, Atom_, !WizardPages.empty(), FinishScript_).value_or("");
+    return Refusal;
 }
 
 void HeadlessEditDialog::AddField(const TEditFieldEntry& entry) {

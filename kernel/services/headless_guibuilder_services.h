@@ -66,6 +66,12 @@ public:
     // The modeller at the dialog: edits the rows (Value for numbers, ValueText for texts) and
     // returns true for OK. Without it the dialog closes as cancelled.
     std::function<bool(std::vector<TEditFieldEntry>& rows)> Answer;
+    // The dialog's window where there is a display: shown by BuildAndShow, it hands the rows as
+    // entered to ApplyRows when the modeller presses OK, Finish or Apply.
+    std::function<void(HeadlessEditDialog& dialog)> ShowWindow;
+    // Checks and applies Rows as entered; the refusal, empty when they were applied.
+    std::string ApplyRows(const std::vector<TEditFieldEntry>& rows);
+    const EditFields& Definitions() const { return *Definitions_; }
     // The refusal of the last OK that did not pass the checks; empty when the values were applied.
     std::string Refusal;
     void SetDefinitions(const EditFields& definitions) { Definitions_ = &definitions; }
