@@ -1,6 +1,7 @@
 #include "guibuilder/qt/qt_instances.h"
 
 #include "guibuilder/qt/qt_edit_dialog.h"
+#include "guibuilder/qt/qt_edit_fields_overview.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -577,6 +578,7 @@ QWidget* InstanceWidget(TInstance& instance) {
 void InstallQtGuiBuilder() {
     auto services = std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>());
     AttachQtEditWindow(services->Edit());
+    services->ShowOverviewWindow = [](const EditFields& fields) { EditFieldsOverviewWindow().ShowFields(fields); };
     InstallGuiBuilderServices(std::move(services));
 }
 

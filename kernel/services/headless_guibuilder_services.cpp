@@ -89,6 +89,13 @@ void HeadlessEditDialog::SetEditStyle(const TEditStyle& style) {
     Style.MemoHeight = std::max(std::min(style.MemoHeight, Style.MaxHeight - 70), 20);
 }
 
+void HeadlessGuiBuilderServices::ShowEditFieldsOverview() {
+    if (ShowOverviewWindow)
+        ShowOverviewWindow(Fields_);
+    else
+        Reporter_.Report("The Edit Fields Overview is");
+}
+
 int HeadlessEditFields::IndexOfField(const std::string& name) const {
     for (std::size_t i = 0; i < Definitions_.size(); ++i)
         if (SameTextIgnoringCase(Definitions_[i].Name, name))

@@ -113,7 +113,9 @@ public:
     HeadlessEditDialog& Edit() override { return Edit_; }
     TGuiDrawContext& DrawContext() override { return DrawContext_; }
     TGuiHelpTexts& HelpTexts() override { return HelpTexts_; }
-    void ShowEditFieldsOverview() override { Reporter_.Report("The Edit Fields Overview is"); }
+    void ShowEditFieldsOverview() override;
+    // The overview's window where there is a display.
+    std::function<void(const EditFields& fields)> ShowOverviewWindow;
     void SetVisualization2DBackgroundColor(std::int32_t color) override { Background2D = color; }
     void SetVisualization3DBackgroundColor(std::int32_t color) override { Background3D = color; }
     // The visualisation controls that would take these defaults do not exist without a display.

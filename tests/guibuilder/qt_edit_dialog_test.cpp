@@ -1,4 +1,5 @@
 #include "guibuilder/qt/qt_edit_dialog.h"
+#include "guibuilder/qt/qt_edit_fields_overview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -7,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,20 @@ TEST_F(QtEditWindowTest, WizardShowsOnePageAtATime) {
     EXPECT_TRUE(window->RowControl(1)->isVisible());
     EXPECT_EQ(window->PageTitle(), "p2");
     window->grab().save(QString::fromStdString(sandbox->PathOf("wizard.png")));
+}
+
+TEST_F(QtEditWindowTest, OverviewListsTheFieldsByNameWithTheTopOneShown) {
+    Run("RegisterEditField([speed], [Speed], [r], [w], FieldValue(0, 100, 2), [per second])");
+    Run("RegisterEditField([colour], [Colour], [r], [w], FieldColor)");
+    TQtEditFieldsOverview overview;
+    overview.ShowFields(GuiBuilder().Fields());
+    ASSERT_EQ(overview.List()->topLevelItemCount(), 2);
+    EXPECT_EQ(overview.List()->topLevelItem(0)->text(0), "colour");
+    EXPECT_EQ(overview.Shown(5), "Color");
+    overview.List()->setCurrentItem(overview.List()->topLevelItem(1));
+    EXPECT_EQ(overview.Shown(0), "Speed");
+    EXPECT_EQ(overview.Shown(4), "1E02");
+    overview.grab().save(QString::fromStdString(sandbox->PathOf("overview.png")));
 }
 
 } // namespace
