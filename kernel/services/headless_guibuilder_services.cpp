@@ -67,6 +67,7 @@ std::string HeadlessEditDialog::ApplyRows(const std::vector<TEditFieldEntry>& ro
 }
 
 void HeadlessEditDialog::AddField(const TEditFieldEntry& entry) {
+    if (Fields.size() >= kMaxRows) return; // the window holds no more rows
     Fields.push_back(entry);
     Fields.back().Decimals = std::clamp(entry.Decimals, 0, 10);
 }

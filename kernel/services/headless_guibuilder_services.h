@@ -56,6 +56,7 @@ public:
     std::string& WizardFinishScript() override { return FinishScript_; }
 
     static constexpr std::size_t kMaxWizardPages = 250;
+    static constexpr std::size_t kMaxRows = 250;
     struct TWizardPage {
         std::string Caption, Text, PictureFile;
         int FirstField = 0; // the row the page starts at

@@ -207,6 +207,14 @@ TEST_F(EditDialogTest, WizardPagesStartAtTheNextRowAndTheFinishCodeRunsLast) {
     EXPECT_EQ(Run("order").Text, "rrrrf");
 }
 
+TEST_F(EditDialogTest, TheDialogHoldsAtMost250RowsAndPages) {
+    Run("RegisterEditField([f], [F], [0], [0], FieldText(0, 9))");
+    Dialog().Answer = [](std::vector<TEditFieldEntry>&) { return false; };
+    Run("Edit(Repeat(251, Do(Ef([f]), WizardPage([p]))))");
+    EXPECT_EQ(Dialog().Fields.size(), 250u);
+    EXPECT_EQ(Dialog().WizardPages.size(), 250u);
+}
+
 TEST_F(EditDialogTest, RegisteringKeepsOneDefinitionPerNameAndThePendingType) {
     EXPECT_EQ(Run("RegisterEditField([a], [A1], [r], [w], FieldValue(0, 100, 2))").Number, 1);
     EXPECT_EQ(Run("RegisterEditField([b], [B], [r], [w], 0)").Number, 1);
