@@ -60,8 +60,11 @@ bool LengthInBounds(const std::string& text, const TEditFieldEntry& row) {
     return row.Minimum <= length && length <= row.Maximum;
 }
 
+// The number as the row's decimals show it: the write code gets what the modeller sees.
 TEditRowValue NumberValue(long double number, int decimals) {
-    return {false, number, FormatFixed(number, decimals)};
+    TEditRowValue value{false, number, FormatFixed(number, decimals)};
+    ReadNumber(value.Text, value.Number);
+    return value;
 }
 
 TEditRowValue TextValue(const std::string& text) { return {true, 0, text}; }

@@ -38,7 +38,7 @@ const std::vector<TFieldCase> kOneOfEachType = {
     {3, "FieldScrollBar(0, 100)", 42, "", "42"},
     {4, "FieldListBox(3, [red/green/blue])", 0, "green", "2"},
     {5, "FieldMemo", 0, "x]\r\ny[", "x]\ry[\r"},
-    {6, "FieldValue(0, 10, 2)", 0, "3.25", "3.25"},
+    {6, "FieldValue(0, 10, 2)", 0, "3.256", "3.26"},
     {7, "FieldIcon", 5, "", "5"},
     {8, "FieldSyntax(1)", 0, "Sqrt([4])", "Sqrt([4])\r"},
     {9, "FieldButton", 0, "pressed", "unset"},
