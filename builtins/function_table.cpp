@@ -11,6 +11,7 @@
 #include "builtins/core.h"
 #include "builtins/datetime.h"
 #include "builtins/dialogs.h"
+#include "builtins/edit_dialog.h"
 #include "builtins/events.h"
 #include "builtins/files.h"
 #include "builtins/gui.h"
@@ -129,6 +130,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterViewCameraBuiltins,
         RegisterLightBuiltins,
         RegisterObsoleteVisualBuiltins,
+        RegisterEditDialogBuiltins,
     };
     return registrations;
 }

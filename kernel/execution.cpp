@@ -140,6 +140,11 @@ void TInterpreter::ReportEvaluationException(const TScriptNode* node, const std:
 }
 
 long double TInterpreter::ExecuteText(const std::string& text, std::string& resultText) {
+    return ExecuteText(text, resultText, {});
+}
+
+long double TInterpreter::ExecuteText(const std::string& text, std::string& resultText,
+                                      const std::function<void(PScriptNode)>& prepare) {
     TInterruptWatch interrupt(BreakCounter);
     PScriptNode node = nullptr;
     long double result = 0;
@@ -147,6 +152,7 @@ long double TInterpreter::ExecuteText(const std::string& text, std::string& resu
         LocalSyntax.Atom = nullptr;
         node = CompileText(text);
         if (node == nullptr) return 0;
+        if (prepare) prepare(node);
         try {
             result = EvaluateGuarded(node, resultText);
         } catch (...) {
@@ -162,21 +168,26 @@ long double TInterpreter::ExecuteText(const std::string& text, std::string& resu
 }
 
 long double TInterpreter::ExecuteUserEvent(const std::string& text, std::string& resultText) {
+    return ExecuteUserEvent(text, resultText, {});
+}
+
+long double TInterpreter::ExecuteUserEvent(const std::string& text, std::string& resultText,
+                                           const std::function<void(PScriptNode)>& prepare) {
     const std::uint8_t savedKind = CodeKind;
     const std::uint8_t savedState = DebugState;
     CodeKind = kCodeUserEvents;
     long double result = 0;
     if (!IsPositiveDebugState(savedState)) {
-        result = ExecuteText(text, resultText);
+        result = ExecuteText(text, resultText, prepare);
         CodeKind = savedKind;
     } else if (savedKind == 0) {
-        result = ExecuteText(text, resultText);
+        result = ExecuteText(text, resultText, prepare);
         CodeKind = 0;
     } else {
         // A user event while the debugger holds a run: it must neither stop nor change the held atoms.
         DebugState |= kDebugNotDebuggable;
         TAtomContextKeeper keep(Atoms);
-        result = ExecuteText(text, resultText);
+        result = ExecuteText(text, resultText, prepare);
         CodeKind = savedKind;
         DebugState = savedState;
     }

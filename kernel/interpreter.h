@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <exception>
 #include <memory>
 #include <string>
@@ -173,6 +174,11 @@ public:
     long double ExecuteText(const std::string& text, std::string& resultText);
     // User-event code (GUI forms, the atom editor): kind 4.
     long double ExecuteUserEvent(const std::string& text, std::string& resultText);
+    // As above, with Prepare applied to the compiled tree before it runs (values put in as constants).
+    long double ExecuteText(const std::string& text, std::string& resultText,
+                            const std::function<void(PScriptNode)>& prepare);
+    long double ExecuteUserEvent(const std::string& text, std::string& resultText,
+                                 const std::function<void(PScriptNode)>& prepare);
     // Command code: kind 8, never stops in the debugger, and keeps c, i and a of a held run.
     long double ExecuteCommand(const std::string& text, std::string& resultText);
     // The debugger's immediate pane: as a command, but may change c, i and a of the held run.

@@ -177,4 +177,19 @@ std::int64_t RoundToInt(long double x) {
     return std::llrint(x + 1e-16L);
 }
 
+std::string FormatTwoDigits(long double value) {
+    if (value == 0) return "0";
+    int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    long double scale = std::pow(10.0L, static_cast<long double>(1 - exponent));
+    long double rounded = std::round(value * scale) / scale;
+    exponent = static_cast<int>(std::floor(std::log10(std::fabs(rounded))));
+    if (exponent >= 2 || exponent < -4) {
+        std::string mantissa = FormatShortest(rounded / std::pow(10.0L, static_cast<long double>(exponent)));
+        std::string digits = std::to_string(std::abs(exponent));
+        if (digits.size() < 2) digits.insert(0, "0");
+        return mantissa + "E" + (exponent < 0 ? "-" : "") + digits;
+    }
+    return FormatShortest(rounded);
+}
+
 } // namespace kq

@@ -29,6 +29,10 @@ std::string FormatShortest(long double value);
 // digits; later digits are written as 0. No minus sign when every digit shown is 0.
 std::string FormatFixed(long double value, int decimals);
 
+// General notation with two significant digits and an exponent of at least two digits: fixed while
+// the value lies between 0.0001 and 100 in magnitude ("12", "0.5"), otherwise "1E02", "2.5E-05".
+std::string FormatTwoDigits(long double value);
+
 // X + 1e-16 rounded to the nearest integer, a tie going to the even one, so that values such as
 // 2.4999999999999996 that stand for 2.5 round up.
 std::int64_t RoundToInt(long double x);

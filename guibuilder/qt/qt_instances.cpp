@@ -1,5 +1,8 @@
 #include "guibuilder/qt/qt_instances.h"
 
+#include "guibuilder/qt/qt_edit_dialog.h"
+#include "guibuilder/qt/qt_edit_fields_overview.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -571,8 +574,10 @@ QWidget* InstanceWidget(TInstance& instance) {
 }
 
 void InstallQtGuiBuilder() {
-    InstallGuiBuilderServices(
-        std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>()));
+    auto services = std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>());
+    AttachQtEditWindow(services->Edit());
+    services->ShowOverviewWindow = [](const EditFields& fields) { EditFieldsOverviewWindow().ShowFields(fields); };
+    InstallGuiBuilderServices(std::move(services));
 }
 
 } // namespace kq::gui

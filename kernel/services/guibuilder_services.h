@@ -109,6 +109,7 @@ public:
                                const std::string& readCode, const std::string& writeCode,
                                const std::string& rangeText, const std::string& hint) = 0;
     virtual const std::vector<TEfi>& Definitions() const = 0;
+    virtual void UnregisterAll() = 0; // an empty list of definitions
     virtual int& ContextInteger() = 0;
     virtual std::string& ContextText() = 0;
     virtual int& CurrentDefinition() = 0;

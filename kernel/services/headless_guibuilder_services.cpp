@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "kernel/number_text.h"
+#include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/trace.h"
 
 namespace kq {
@@ -37,7 +39,35 @@ int HeadlessFormInspector::NoControl() {
     return 0;
 }
 
+void HeadlessEditDialog::ResetFields() {
+    Fields.clear();
+    WizardPages.clear();
+    FinishScript_.clear();
+    Refusal.clear();
+}
+
+void HeadlessEditDialog::BuildAndShow() {
+    if ((!Answer && !ShowWindow) || Definitions_ == nullptr) {
+        Reporter_.Report("The Edit dialog is");
+        return;
+    }
+    for (TEditFieldEntry& row : Fields)
+        ApplyRowDefaults(row, Definitions_->Definitions().at(static_cast<std::size_t>(row.DefinitionIndex - 1)));
+    if (Answer) {
+        std::vector<TEditFieldEntry> rows = Fields;
+        if (Answer(rows)) ApplyRows(rows);
+        return;
+    }
+    ShowWindow(*this);
+}
+
+std::string HeadlessEditDialog::ApplyRows(const std::vector<TEditFieldEntry>& rows) {
+    Refusal = ApplyEditRows(rows, *Definitions_, Atom_, !WizardPages.empty(), FinishScript_).value_or("");
+    return Refusal;
+}
+
 void HeadlessEditDialog::AddField(const TEditFieldEntry& entry) {
+    if (Fields.size() >= kMaxRows) return; // the window holds no more rows
     Fields.push_back(entry);
     Fields.back().Decimals = std::clamp(entry.Decimals, 0, 10);
 }
@@ -48,7 +78,7 @@ void HeadlessEditDialog::AddWizardPage(const std::string& caption, const std::st
         return;
     std::error_code error;
     bool pictureExists = !pictureFile.empty() && std::filesystem::exists(pictureFile, error);
-    WizardPages.push_back({caption, text, pictureExists ? pictureFile : ""});
+    WizardPages.push_back({caption, text, pictureExists ? pictureFile : "", static_cast<int>(Fields.size()) + 1});
 }
 
 void HeadlessEditDialog::SetEditStyle(const TEditStyle& style) {
@@ -60,6 +90,13 @@ void HeadlessEditDialog::SetEditStyle(const TEditStyle& style) {
     Style.MemoHeight = std::max(std::min(style.MemoHeight, Style.MaxHeight - 70), 20);
 }
 
+void HeadlessGuiBuilderServices::ShowEditFieldsOverview() {
+    if (ShowOverviewWindow)
+        ShowOverviewWindow(Fields_);
+    else
+        Reporter_.Report("The Edit Fields Overview is");
+}
+
 int HeadlessEditFields::IndexOfField(const std::string& name) const {
     for (std::size_t i = 0; i < Definitions_.size(); ++i)
         if (SameTextIgnoringCase(Definitions_[i].Name, name))
@@ -68,10 +105,14 @@ int HeadlessEditFields::IndexOfField(const std::string& name) const {
 }
 
 void HeadlessEditFields::ListToTrace() {
-    for (const TEfi& d : Definitions_)
-        AddTraceLine(d.Name + "," + d.Caption + "," + d.ReadCode + "," + d.WriteCode + "," + d.RangeText + "," +
-                         d.Hint,
-                     false);
+    for (const TEfi& d : Definitions_) {
+        std::string line = d.Name + "," + d.Caption;
+        for (const std::string* text : {&d.RangeText, &d.Hint, &d.ReadCode, &d.WriteCode})
+            if (!text->empty()) line += "," + *text;
+        line += "," + FormatTwoDigits(d.Minimum) + "," + FormatTwoDigits(d.Maximum) + "," + std::to_string(d.Type) +
+                "," + std::to_string(d.Decimals);
+        AddTraceLine(line, false);
+    }
 }
 
 bool HeadlessEditFields::RegisterField(const std::string& name, const std::string& caption,

@@ -2,10 +2,12 @@
 // The GUI builder in a run without a display: no form can be created, so every Gui operation
 // says once that forms are not available, counts an error and gives 0. The edit-field
 // definitions and the Edit dialog's field list are kept in memory; showing the dialog is
-// answered by its default (closed without applying values).
+// answered by its default (closed without applying values), or by Answer where a test sets one.
 
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/headless_support.h"
+
+#include <functional>
 
 namespace kq {
 
@@ -41,29 +43,44 @@ private:
 class HeadlessEditDialog : public EditDialog {
 public:
     explicit HeadlessEditDialog(TUnavailableReporter& reporter) : Reporter_(reporter) {}
-    void ResetFields() override { Fields.clear(); }
+    void ResetFields() override;
     void AddField(const TEditFieldEntry& entry) override;
     void AddWizardPage(const std::string& caption, const std::string& text, const std::string& pictureFile) override;
     void SetEditStyle(const TEditStyle& style) override;
     void SetFieldType(const TEditFieldType& type) override { PendingType_ = type; }
     const TEditFieldType& PendingFieldType() const override { return PendingType_; }
-    void BuildAndShow() override { Reporter_.Report("The Edit dialog is"); }
+    void BuildAndShow() override;
     void CancelAndClose() override {}
     bool Visible() const override { return false; }
     TAtom*& RememberedAtom() override { return Atom_; }
     std::string& WizardFinishScript() override { return FinishScript_; }
 
     static constexpr std::size_t kMaxWizardPages = 250;
+    static constexpr std::size_t kMaxRows = 250;
     struct TWizardPage {
         std::string Caption, Text, PictureFile;
+        int FirstField = 0; // the row the page starts at
     };
     std::vector<TEditFieldEntry> Fields;
     std::vector<TWizardPage> WizardPages;
     TEditStyle Style;
+    // The modeller at the dialog: edits the rows (Value for numbers, ValueText for texts) and
+    // returns true for OK. Without it the dialog closes as cancelled.
+    std::function<bool(std::vector<TEditFieldEntry>& rows)> Answer;
+    // The dialog's window where there is a display: shown by BuildAndShow, it hands the rows as
+    // entered to ApplyRows when the modeller presses OK, Finish or Apply.
+    std::function<void(HeadlessEditDialog& dialog)> ShowWindow;
+    // Checks and applies Rows as entered; the refusal, empty when they were applied.
+    std::string ApplyRows(const std::vector<TEditFieldEntry>& rows);
+    const EditFields& Definitions() const { return *Definitions_; }
+    // The refusal of the last OK that did not pass the checks; empty when the values were applied.
+    std::string Refusal;
+    void SetDefinitions(const EditFields& definitions) { Definitions_ = &definitions; }
 
 private:
     TUnavailableReporter& Reporter_;
     TEditFieldType PendingType_;
+    const EditFields* Definitions_ = nullptr;
     TAtom* Atom_ = nullptr;
     std::string FinishScript_;
 };
@@ -76,6 +93,7 @@ public:
     bool RegisterField(const std::string& name, const std::string& caption, const std::string& readCode,
                        const std::string& writeCode, const std::string& rangeText, const std::string& hint) override;
     const std::vector<TEfi>& Definitions() const override { return Definitions_; }
+    void UnregisterAll() override { Definitions_.clear(); }
     int& ContextInteger() override { return ContextInteger_; }
     std::string& ContextText() override { return ContextText_; }
     int& CurrentDefinition() override { return CurrentDefinition_; }
@@ -90,12 +108,15 @@ private:
 
 class HeadlessGuiBuilderServices : public GuiBuilderServices {
 public:
+    HeadlessGuiBuilderServices() { Edit_.SetDefinitions(Fields_); }
     FormInspector& Inspector() override { return Inspector_; }
     EditFields& Fields() override { return Fields_; }
     HeadlessEditDialog& Edit() override { return Edit_; }
     TGuiDrawContext& DrawContext() override { return DrawContext_; }
     TGuiHelpTexts& HelpTexts() override { return HelpTexts_; }
-    void ShowEditFieldsOverview() override { Reporter_.Report("The Edit Fields Overview is"); }
+    void ShowEditFieldsOverview() override;
+    // The overview's window where there is a display.
+    std::function<void(const EditFields& fields)> ShowOverviewWindow;
     void SetVisualization2DBackgroundColor(std::int32_t color) override { Background2D = color; }
     void SetVisualization3DBackgroundColor(std::int32_t color) override { Background3D = color; }
     // The visualisation controls that would take these defaults do not exist without a display.

@@ -17,26 +17,15 @@
 #include "guibuilder/qt/qt_instances.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
+#include "tests/guibuilder/offscreen_application.h"
 
 namespace kq::gui {
 namespace {
 
-// Widgets of the tests live on Qt's off-screen platform.
-QApplication& Application() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "kq_guibuilder_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = QApplication::instance() != nullptr
-                                           ? static_cast<QApplication*>(QApplication::instance())
-                                           : new QApplication(argc, argv);
-    return *application;
-}
-
 class QtInstanceTest : public GuiScriptTest {
 protected:
     void SetUp() override {
-        Application();
+        OffscreenApplication();
         GuiScriptTest::SetUp();
         auto services = std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>());
         inspector = &services->Inspector();

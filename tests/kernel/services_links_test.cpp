@@ -76,7 +76,7 @@ TEST_F(HeadlessLinksAndForms, EditFieldDefinitions) {
     EXPECT_EQ(gui.Fields().Definitions()[0].Caption, "Speed2");
     EXPECT_EQ(gui.Fields().Definitions()[0].Decimals, 2);
     gui.Fields().ListToTrace();
-    EXPECT_EQ(Lines.back(), "Speed,Speed2,r,w,,");
+    EXPECT_EQ(Lines.back(), "Speed,Speed2,r,w,0,10,3,2");
 
     TEditFieldEntry entry;
     entry.Decimals = 14;

@@ -1,0 +1,238 @@
+#include "guibuilder/qt/qt_edit_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+
+#include "kernel/lang_texts.h"
+#include "kernel/number_text.h"
+#include "kernel/services/edit_dialog_layout.h"
+#include "kernel/services/edit_dialog_rows.h"
+
+namespace kq::gui {
+
+namespace {
+
+constexpr int kButtonPanelHeight = 35;
+
+QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }
+
+// A memo or syntax text as the editor shows it: carriage returns become line breaks.
+QString EditorText(const std::string& text) {
+    QString shown = ToQt(text);
+    shown.replace("\r\n", "\n");
+    shown.replace('\r', '\n');
+    return shown;
+}
+
+const TEfi& DefinitionOf(const HeadlessEditDialog& dialog, const TEditFieldEntry& row) {
+    return dialog.Definitions().Definitions().at(static_cast<std::size_t>(row.DefinitionIndex - 1));
+}
+
+QComboBox* ListBox(const TEfi& definition, bool editable) {
+    auto* box = new QComboBox;
+    box->setEditable(editable);
+    for (const std::string& entry : SplitEditList(definition.ListText)) box->addItem(ToQt(entry));
+    return box;
+}
+
+} // namespace
+
+TQtEditWindow::TQtEditWindow(HeadlessEditDialog& dialog) : Dialog_(dialog) {
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    for (const auto& page : dialog.WizardPages) FirstFields_.push_back(page.FirstField);
+    for (std::size_t i = 0; i < dialog.Fields.size(); ++i)
+        AddRow(i, DefinitionOf(dialog, dialog.Fields[i]).Type);
+    const TEditLayout layout = LayOutEditRows(dialog.Fields, Types_, dialog.Style, FirstFields_, [](int) { return 0; });
+    for (std::size_t i = 0; i < layout.Rows.size(); ++i) {
+        const TEditRowPlace& place = layout.Rows[i];
+        if (place.Caption) Captions_[i]->setGeometry(place.Caption->Left, place.Caption->Top, place.Caption->Width,
+                                                      place.Caption->Height);
+        Controls_[i]->setGeometry(place.Control.Left, place.Control.Top, place.Control.Width, place.Control.Height);
+    }
+    setWindowTitle(ToQt(dialog.Style.Caption));
+    resize(layout.Width, layout.Height);
+
+    auto makePanel = [this](std::initializer_list<std::pair<const char*, std::function<void()>>> buttons) {
+        auto* panel = new QWidget(this);
+        auto* row = new QHBoxLayout(panel);
+        row->addStretch();
+        for (const auto& [caption, action] : buttons) {
+            auto* button = new QPushButton(QString::fromUtf8(caption), panel);
+            connect(button, &QPushButton::clicked, this, action);
+            row->addWidget(button);
+        }
+        panel->setGeometry(0, height() - kButtonPanelHeight, width(), kButtonPanelHeight);
+        return panel;
+    };
+    NormalButtons_ = makePanel({{"&Ok", [this] { Accept(true); }}, {"&Cancel", [this] { close(); }},
+                                {"&Apply", [this] { Accept(false); }}});
+    WizardButtons_ = makePanel({{"&Cancel", [this] { close(); }}, {"< &Back", [this] { ShowPage(CurrentPage_ - 1); }},
+                                {"&Next >", [this] { ShowPage(CurrentPage_ + 1); }},
+                                {"&Finish", [this] { Accept(true); }}});
+    NormalButtons_->setVisible(FirstFields_.empty());
+    WizardButtons_->setVisible(!FirstFields_.empty());
+    if (!FirstFields_.empty()) {
+        constexpr int kSidePanelWidth = 120;
+        WizardTitle_ = new QLabel(this);
+        QFont bold = WizardTitle_->font();
+        bold.setBold(true);
+        WizardTitle_->setFont(bold);
+        WizardTitle_->setGeometry(width() - kSidePanelWidth, 10, kSidePanelWidth - 10, 20);
+        WizardText_ = new QLabel(this);
+        WizardText_->setWordWrap(true);
+        WizardText_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        WizardText_->setGeometry(width() - kSidePanelWidth, 35, kSidePanelWidth - 10,
+                                 height() - kButtonPanelHeight - 40);
+        ShowPage(1);
+    }
+}
+
+QString TQtEditWindow::PageTitle() const {
+    return WizardTitle_ != nullptr ? WizardTitle_->text() : QString();
+}
+
+void TQtEditWindow::AddRow(std::size_t index, int type) {
+    const TEditFieldEntry& row = Dialog_.Fields[index];
+    const TEfi& definition = DefinitionOf(Dialog_, row);
+    Types_.push_back(type);
+    auto* caption = new QLabel(ToQt(row.Caption), this);
+    caption->setToolTip(ToQt(row.Hint));
+    caption->setVisible(type != kFieldButton);
+    QWidget* control = nullptr;
+    switch (type) {
+    case kFieldCheckBox: {
+        auto* box = new QCheckBox;
+        box->setChecked(row.Value == 1);
+        control = box;
+        break;
+    }
+    case kFieldScrollBar: {
+        auto* bar = new QScrollBar(Qt::Horizontal);
+        bar->setRange(static_cast<int>(RoundToInt(row.Minimum)), static_cast<int>(RoundToInt(row.Maximum)));
+        bar->setValue(static_cast<int>(RoundToInt(row.Value)));
+        control = bar;
+        break;
+    }
+    case kFieldListBox: {
+        QComboBox* box = ListBox(definition, false);
+        box->setCurrentIndex(std::max(0, std::min(static_cast<int>(RoundToInt(row.Value)), box->count()) - 1));
+        control = box;
+        break;
+    }
+    case kFieldListBoxEdit:
+    case kFieldListBoxSyntax:
+    case kFieldSmartList: {
+        QComboBox* box = ListBox(definition, true);
+        if (type == kFieldListBoxEdit) box->insertItem(0, ToQt(row.ValueText));
+        box->setCurrentText(ToQt(row.ValueText));
+        control = box;
+        break;
+    }
+    case kFieldMemo:
+    case kFieldSyntax:
+        control = new QPlainTextEdit(EditorText(row.ValueText));
+        break;
+    case kFieldIcon:
+    case kFieldColor: {
+        auto* number = new QSpinBox;
+        number->setRange(0, type == kFieldColor ? 0xFFFFFF : 1 << 30);
+        number->setValue(static_cast<int>(RoundToInt(row.Value)));
+        control = number;
+        break;
+    }
+    case kFieldButton: {
+        auto* button = new QPushButton(ToQt(row.Caption));
+        connect(button, &QPushButton::clicked, this, [this, index] {
+            const TEditFieldEntry& pressed = Dialog_.Fields[index];
+            RunRowWriteCode(DefinitionOf(Dialog_, pressed).WriteCode, {true, 0, pressed.ValueText},
+                            Dialog_.RememberedAtom(), pressed.ContextInteger, pressed.ContextText);
+        });
+        control = button;
+        break;
+    }
+    case kFieldLabel:
+        control = new QLabel(ToQt(row.ValueText));
+        break;
+    case kFieldValue:
+        control = new QLineEdit(ToQt(FormatFixed(row.Value, row.Decimals)));
+        break;
+    default: { // text, script and password edits
+        auto* edit = new QLineEdit(ToQt(row.ValueText));
+        if (type == kFieldPassword) edit->setEchoMode(QLineEdit::Password);
+        control = edit;
+        break;
+    }
+    }
+    control->setParent(this);
+    control->setToolTip(ToQt(row.Hint));
+    Captions_.push_back(caption);
+    Controls_.push_back(control);
+}
+
+std::vector<TEditFieldEntry> TQtEditWindow::EnteredRows() const {
+    std::vector<TEditFieldEntry> rows = Dialog_.Fields;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        QWidget* control = Controls_[i];
+        TEditFieldEntry& row = rows[i];
+        if (auto* box = qobject_cast<QCheckBox*>(control)) row.Value = box->isChecked() ? 1 : 0;
+        if (auto* bar = qobject_cast<QScrollBar*>(control)) row.Value = bar->value();
+        if (auto* number = qobject_cast<QSpinBox*>(control)) row.Value = number->value();
+        if (auto* box = qobject_cast<QComboBox*>(control)) row.ValueText = FromQt(box->currentText());
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) row.ValueText = FromQt(memo->toPlainText());
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) row.ValueText = FromQt(edit->text());
+    }
+    return rows;
+}
+
+void TQtEditWindow::Accept(bool closeAfter) {
+    const std::string refusal = Dialog_.ApplyRows(EnteredRows());
+    if (refusal.empty()) {
+        if (closeAfter) close();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(), ToQt(refusal), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void TQtEditWindow::ShowPage(int page) {
+    const TWizardView view = ShowWizardPage(page, FirstFields_, Dialog_.Style.Caption, FinishEnabled_);
+    CurrentPage_ = view.CurrentPage;
+    FinishEnabled_ = view.FinishEnabled;
+    for (std::size_t i = 0; i < Controls_.size(); ++i) {
+        const int row = static_cast<int>(i) + 1;
+        const bool shown = row >= view.FirstRow && row <= view.LastRow;
+        Controls_[i]->setVisible(shown);
+        Captions_[i]->setVisible(shown && Types_[i] != kFieldButton);
+    }
+    const QList<QPushButton*> buttons = WizardButtons_->findChildren<QPushButton*>();
+    buttons[1]->setEnabled(view.BackEnabled);
+    buttons[2]->setEnabled(view.NextEnabled);
+    buttons[3]->setEnabled(view.FinishEnabled);
+    const auto& shown = Dialog_.WizardPages[static_cast<std::size_t>(view.CurrentPage - 1)];
+    WizardTitle_->setText(ToQt(shown.Caption));
+    WizardText_->setText(ToQt(shown.Text));
+    setWindowTitle(ToQt(view.Caption));
+}
+
+void AttachQtEditWindow(HeadlessEditDialog& dialog) {
+    static QPointer<TQtEditWindow> window;
+    dialog.ShowWindow = [](HeadlessEditDialog& shown) {
+        if (window) window->close();
+        window = new TQtEditWindow(shown);
+        window->show();
+    };
+}
+
+} // namespace kq::gui

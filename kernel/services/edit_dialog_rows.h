@@ -1,0 +1,53 @@
+#pragma once
+// The Edit dialog's rows without any window: the defaults a row takes from its edit-field
+// definition, the check of an entered value, and the running of the write code with that value.
+// The value reaches the write code as a constant of its compiled tree, never as script text, so a
+// typed "]" or a memo's lines cannot run as code.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kernel/services/guibuilder_services.h"
+
+namespace kq {
+
+struct TAtom;
+
+// The edit-field types as the Field built-ins number them.
+enum TEditFieldKind : int {
+    kFieldCheckBox = 1, kFieldText, kFieldScrollBar, kFieldListBox, kFieldMemo, kFieldValue, kFieldIcon,
+    kFieldSyntax, kFieldButton, kFieldListBoxEdit, kFieldListBoxSyntax, kFieldSmartList, kFieldColor,
+    kFieldLabel, kFieldScript, kFieldPassword
+};
+
+// The list text split at each "/", an empty entry included ("" gives one empty entry).
+std::vector<std::string> SplitEditList(const std::string& listText);
+
+// An empty caption or hint, a bound of 0 and decimals of 0 take the definition's.
+void ApplyRowDefaults(TEditFieldEntry& row, const TEfi& definition);
+
+// The value a row hands to its write code: a number or a text.
+struct TEditRowValue {
+    bool IsText = false;
+    long double Number = 0;
+    std::string Text;
+};
+
+// Reads the entered value of Row (Value for numbers, ValueText for texts) and checks it as its
+// type asks. The value for the write code, or nothing with Message set to the refusal.
+std::optional<TEditRowValue> CollectRowValue(const TEditFieldEntry& row, const TEfi& definition,
+                                             std::string& message);
+
+// Runs WriteCode as user-event code with every "&" standing for Value, with c and a set to Atom
+// and the current field context set to the row's.
+void RunRowWriteCode(const std::string& writeCode, const TEditRowValue& value, TAtom* atom, int contextInteger,
+                     const std::string& contextText);
+
+// The Edit dialog's apply step: checks every row (stopping at the first refusal, whose message is
+// returned) and, when all pass, runs the write code of each row that is neither a button nor a
+// label, then in wizard mode the finish code. Atom is forgotten when it left the model tree.
+std::optional<std::string> ApplyEditRows(const std::vector<TEditFieldEntry>& rows, const EditFields& fields,
+                                         TAtom* atom, bool wizardMode, const std::string& finishCode);
+
+} // namespace kq

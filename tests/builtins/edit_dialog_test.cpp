@@ -1,0 +1,258 @@
+#include "builtins/edit_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/number_text.h"
+#include "kernel/services/edit_dialog_rows.h"
+#include "kernel/services/headless_guibuilder_services.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/services/trace.h"
+#include "tests/builtins/atom_script_fixture.h"
+
+namespace kq {
+namespace {
+
+// The types whose write code receives a number.
+bool IsNumber(int type) {
+    return type == kFieldCheckBox || type == kFieldScrollBar || type == kFieldListBox || type == kFieldValue ||
+           type == kFieldIcon || type == kFieldColor;
+}
+
+// One field of each type: how it is registered, what the modeller enters and what its write code
+// must receive. Write codes store the value into the variable v<type>.
+struct TFieldCase {
+    int Type;
+    std::string FieldCall;
+    long double Entered = 0;
+    std::string EnteredText;
+    std::string Expected; // the variable's text, or its number in shortest form
+};
+
+const std::vector<TFieldCase> kOneOfEachType = {
+    {1, "FieldCheckBox", 1, "", "1"},
+    {2, "FieldText(0, 50)", 0, "a]b[c\r\nd", "a]b[c\r\nd"},
+    {3, "FieldScrollBar(0, 100)", 42, "", "42"},
+    {4, "FieldListBox(3, [red/green/blue])", 0, "green", "2"},
+    {5, "FieldMemo", 0, "x]\r\ny[", "x]\ry[\r"},
+    {6, "FieldValue(0, 10, 2)", 0, "3.256", "3.26"},
+    {7, "FieldIcon", 5, "", "5"},
+    {8, "FieldSyntax(1)", 0, "Sqrt([4])", "Sqrt([4])\r"},
+    {9, "FieldButton", 0, "pressed", "unset"},
+    {10, "FieldListBoxEdit(2, [one/two])", 0, "free]text[", "free]text["},
+    {11, "FieldListBoxSyntax(2, [1/2])", 0, "2 * 3", "2 * 3"},
+    {12, "FieldSmartList(2, [a/b])", 0, "Abs(-4)", "Abs(-4)"},
+    {13, "FieldColor", 255, "", "255"},
+    {14, "FieldLabel", 0, "shown", "unset"},
+    {15, "FieldScript(0, 100)", 0, "50", "50"},
+    {16, "FieldPassword(0, 20)", 0, "p]w[d", "p]w[d"},
+};
+
+class EditDialogTest : public AtomScriptTest {
+protected:
+    void SetUp() override {
+        AtomScriptTest::SetUp();
+        previous_ = InstallGuiBuilderServices(std::make_unique<HeadlessGuiBuilderServices>());
+        Sim->Handler.LastAtom = Model;
+    }
+    void TearDown() override {
+        InstallGuiBuilderServices(std::move(previous_));
+        AtomScriptTest::TearDown();
+    }
+
+    HeadlessEditDialog& Dialog() { return static_cast<HeadlessGuiBuilderServices&>(GuiBuilder()).Edit(); }
+
+    // Registers field f<type> for each case, writing into the text variable v<type>.
+    void RegisterCases(const std::vector<TFieldCase>& cases) {
+        for (const TFieldCase& c : cases) {
+            const std::string n = std::to_string(c.Type);
+            Run(IsNumber(c.Type) ? "Dim([v" + n + "], 0, -1)" : "Dim([v" + n + "], 1, [unset])");
+            Run("RegisterEditField([f" + n + "], [Field " + n + "], [0], [v" + n + " := &], " + c.FieldCall + ")");
+        }
+    }
+
+    // Opens the dialog with one row per case; the modeller enters the cases' values and presses OK.
+    void AnswerWith(const std::vector<TFieldCase>& cases) {
+        Dialog().Answer = [&cases](std::vector<TEditFieldEntry>& rows) {
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                rows[i].Value = static_cast<double>(cases[i].Entered);
+                rows[i].ValueText = cases[i].EnteredText;
+            }
+            return true;
+        };
+        std::string rows;
+        for (const TFieldCase& c : cases) rows += (rows.empty() ? "Ef([f" : ", Ef([f") + std::to_string(c.Type) + "])";
+        Run("Edit(" + rows + ")");
+    }
+
+    std::string Variable(int type) { return Run("v" + std::to_string(type)).Text; }
+
+private:
+    std::unique_ptr<GuiBuilderServices> previous_;
+};
+
+TEST_F(EditDialogTest, EveryFieldTypeHandsItsEnteredValueToTheWriteCodeUnchanged) {
+    RegisterCases(kOneOfEachType);
+    AnswerWith(kOneOfEachType);
+    EXPECT_EQ(Dialog().Refusal, "");
+    for (const TFieldCase& c : kOneOfEachType) {
+        const TScriptResult written = Run("v" + std::to_string(c.Type));
+        const std::string shown = IsNumber(c.Type) ? FormatShortest(written.Number) : written.Text;
+        EXPECT_EQ(shown, c.Expected) << c.FieldCall;
+    }
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(EditDialogTest, TypedCodeNeverRunsFromATextField) {
+    const std::vector<TFieldCase> cases = {
+        {2, "FieldText(0, 80)", 0, "]), Dim([hacked], 0, 1), Cat([", "]), Dim([hacked], 0, 1), Cat(["},
+        {5, "FieldMemo", 0, "Dim([hacked], 0, 1)", "Dim([hacked], 0, 1)\r"},
+    };
+    RegisterCases(cases);
+    AnswerWith(cases);
+    EXPECT_EQ(Variable(2), cases[0].Expected);
+    EXPECT_EQ(Variable(5), cases[1].Expected);
+    EXPECT_EQ(Run("VariableExists([hacked])").Number, 0);
+}
+
+TEST_F(EditDialogTest, AValueThatFailsItsCheckAppliesNothing) {
+    const std::vector<TFieldCase> cases = {
+        {2, "FieldText(2, 4)", 0, "toolong", ""},
+        {4, "FieldListBox(2, [a/b])", 0, "c", ""},
+        {6, "FieldValue(0, 10, 0)", 0, "11", ""},
+        {8, "FieldSyntax(0)", 0, "Sqrt((", ""},
+        {15, "FieldScript(0, 10)", 0, "20", ""},
+        {16, "FieldPassword(1, 3)", 0, "", ""},
+    };
+    for (const TFieldCase& c : cases) {
+        const std::vector<TFieldCase> one = {c};
+        RegisterCases(one);
+        AnswerWith(one);
+        EXPECT_FALSE(Dialog().Refusal.empty()) << c.FieldCall;
+        const TScriptResult kept = Run("v" + std::to_string(c.Type));
+        EXPECT_TRUE(IsNumber(c.Type) ? kept.Number == -1 : kept.Text == "unset") << c.FieldCall;
+    }
+}
+
+TEST_F(EditDialogTest, WriteCodePutsTheValueAtEveryAmpersand) {
+    Run("Dim([both], 1, [])");
+    Run("RegisterEditField([f], [F], [0], [both := Concat(&, [-], [<&>])], FieldText(0, 10))");
+    Dialog().Answer = [](std::vector<TEditFieldEntry>& rows) {
+        rows[0].ValueText = "x&y";
+        return true;
+    };
+    Run("Edit(Ef([f]))");
+    EXPECT_EQ(Run("both").Text, "x&y-<x&y>");
+}
+
+TEST_F(EditDialogTest, CancelOrNoDisplayAppliesNothing) {
+    RegisterCases({kOneOfEachType[1]});
+    Run("Edit(Ef([f2]))"); // no one at the dialog: its default
+    EXPECT_EQ(Variable(2), "unset");
+    Dialog().Answer = [](std::vector<TEditFieldEntry>& rows) {
+        rows[0].ValueText = "typed";
+        return false;
+    };
+    Run("Edit(Ef([f2]))");
+    EXPECT_EQ(Variable(2), "unset");
+}
+
+TEST_F(EditDialogTest, EditWithoutAnAtomShowsNothing) {
+    RegisterCases({kOneOfEachType[1]});
+    Sim->Handler.LastAtom = nullptr;
+    Run("Edit(Ef([f2]))");
+    EXPECT_TRUE(Dialog().Fields.empty());
+}
+
+TEST_F(EditDialogTest, EfTakesDefaultsClampsDecimalsAndReportsUnknownNames) {
+    Run("RegisterEditField([speed], [Speed], [7], [0], FieldValue(1, 9, 3), [the hint])");
+    Dialog().Answer = [](std::vector<TEditFieldEntry>&) { return false; };
+    Run("Edit(Ef([speed]), Ef([nofield]), Ef([SPEED], 4, [ctx], [Own], [], 2, 5, 25))");
+    ASSERT_EQ(Dialog().Fields.size(), 2u);
+    const TEditFieldEntry& first = Dialog().Fields[0];
+    EXPECT_EQ(first.Caption, "Speed");
+    EXPECT_EQ(first.Hint, "the hint");
+    EXPECT_EQ(first.Minimum, 1);
+    EXPECT_EQ(first.Maximum, 9);
+    EXPECT_EQ(first.Decimals, 3);
+    EXPECT_EQ(first.Value, 7);
+    const TEditFieldEntry& second = Dialog().Fields[1];
+    EXPECT_EQ(second.Caption, "Own");
+    EXPECT_EQ(second.Minimum, 2);
+    EXPECT_EQ(second.Maximum, 5);
+    EXPECT_EQ(second.Decimals, 10);
+    EXPECT_EQ(second.ContextInteger, 4);
+    EXPECT_EQ(second.ContextText, "ctx");
+    const std::vector<std::string> reported = TakeErrors();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("EditField \"nofield\" not found"), std::string::npos);
+}
+
+TEST_F(EditDialogTest, WizardPagesStartAtTheNextRowAndTheFinishCodeRunsLast) {
+    RegisterCases({kOneOfEachType[1]});
+    Run("Dim([order], 1, [])");
+    Run("RegisterEditField([w], [W], [0], [order := Concat(order, &)], FieldText(0, 9))");
+    Dialog().Answer = [](std::vector<TEditFieldEntry>& rows) {
+        for (TEditFieldEntry& row : rows) row.ValueText = "r";
+        return true;
+    };
+    Run("Edit(Ef([w]), WizardPage([One], [first], []), Ef([w]), WizardPage([Two]), Ef([w]), Ef([w]),"
+        " WizardFinish([order := Concat(order, [f])]))");
+    ASSERT_EQ(Dialog().WizardPages.size(), 2u);
+    EXPECT_EQ(Dialog().WizardPages[0].FirstField, 2);
+    EXPECT_EQ(Dialog().WizardPages[1].FirstField, 3);
+    EXPECT_EQ(Run("order").Text, "rrrrf");
+}
+
+TEST_F(EditDialogTest, TheDialogHoldsAtMost250RowsAndPages) {
+    Run("RegisterEditField([f], [F], [0], [0], FieldText(0, 9))");
+    Dialog().Answer = [](std::vector<TEditFieldEntry>&) { return false; };
+    Run("Edit(Repeat(251, Do(Ef([f]), WizardPage([p]))))");
+    EXPECT_EQ(Dialog().Fields.size(), 250u);
+    EXPECT_EQ(Dialog().WizardPages.size(), 250u);
+}
+
+TEST_F(EditDialogTest, RegisteringKeepsOneDefinitionPerNameAndThePendingType) {
+    EXPECT_EQ(Run("RegisterEditField([a], [A1], [r], [w], FieldValue(0, 100, 2))").Number, 1);
+    EXPECT_EQ(Run("RegisterEditField([b], [B], [r], [w], 0)").Number, 1);
+    EXPECT_EQ(Run("RegisterEditField([a], [A2], [r], [w], 0)").Number, 0);
+    const std::vector<TEfi>& definitions = GuiBuilder().Fields().Definitions();
+    ASSERT_EQ(definitions.size(), 2u);
+    EXPECT_EQ(definitions[0].Caption, "A2");
+    EXPECT_EQ(definitions[0].Type, kFieldValue);
+    EXPECT_EQ(definitions[1].Type, kFieldValue);
+    EXPECT_EQ(Run("EditFieldExists([A])").Number, 1);
+    Run("UnregisterEditFields");
+    EXPECT_EQ(Run("EditFieldExists([a])").Number, 0);
+}
+
+TEST_F(EditDialogTest, ListEditFieldsWritesOneLinePerDefinition) {
+    std::vector<std::string> lines;
+    auto previous = SetTraceSink([&lines](const std::string& text, bool) { lines.push_back(text); });
+    Run("RegisterEditField([a], [A], [r], [], FieldValue(0.5, 100, 2), [], [range])");
+    Run("ListEditFields");
+    SetTraceSink(previous);
+    EXPECT_EQ(lines, std::vector<std::string>({"a,A,range,r,0.5,1E02,6,2"}));
+}
+
+TEST(EditListTest, SplitsAtEverySlash) {
+    const struct {
+        std::string Text;
+        std::vector<std::string> Entries;
+    } cases[] = {{"", {""}}, {"a/b", {"a", "b"}}, {"a//b/", {"a", "", "b", ""}}};
+    for (const auto& c : cases) EXPECT_EQ(SplitEditList(c.Text), c.Entries) << c.Text;
+}
+
+TEST(TwoDigitFormatTest, UsesAnExponentOutsideTheFixedRange) {
+    const struct {
+        long double Value;
+        const char* Text;
+    } cases[] = {{0, "0"}, {100, "1E02"}, {12, "12"}, {0.5, "0.5"}, {-250, "-2.5E02"}, {0.00001, "1E-05"}};
+    for (const auto& c : cases) EXPECT_EQ(FormatTwoDigits(c.Value), c.Text) << c.Text;
+}
+
+} // namespace
+} // namespace kq

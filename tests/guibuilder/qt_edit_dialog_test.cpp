@@ -1,0 +1,117 @@
+#include "guibuilder/qt/qt_edit_dialog.h"
+#include "guibuilder/qt/qt_edit_fields_overview.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "kernel/services/edit_dialog_rows.h"
+#include "tests/guibuilder/gui_script_fixture.h"
+#include "tests/guibuilder/offscreen_application.h"
+
+namespace kq::gui {
+namespace {
+
+class QtEditWindowTest : public GuiScriptTest {
+protected:
+    void SetUp() override {
+        OffscreenApplication();
+        GuiScriptTest::SetUp();
+        dialog = &static_cast<TGuiBuilderCoreServices&>(GuiBuilder()).Edit();
+        dialog->ShowWindow = [this](HeadlessEditDialog& shown) {
+            window = new TQtEditWindow(shown);
+            window->show();
+        };
+    }
+    void TearDown() override {
+        delete window;
+        GuiScriptTest::TearDown();
+    }
+
+    // Opens the dialog with one row per registered field name.
+    void Open(const std::vector<std::string>& names, bool wizard) {
+        dialog->ResetFields();
+        dialog->SetEditStyle({"Editor", 100, 150, 40, 0, 400, 0});
+        for (const std::string& name : names) {
+            if (wizard) dialog->AddWizardPage(name, "", "");
+            TEditFieldEntry entry;
+            entry.DefinitionIndex = GuiBuilder().Fields().IndexOfField(name);
+            entry.ValueText = "start";
+            dialog->AddField(entry);
+        }
+        dialog->BuildAndShow();
+        ASSERT_NE(window, nullptr);
+    }
+
+    HeadlessEditDialog* dialog = nullptr;
+    QPointer<TQtEditWindow> window; // the window deletes itself when it closes
+};
+
+TEST_F(QtEditWindowTest, OkHandsTheWidgetsValuesToTheWriteCode) {
+    for (const char* variable : {"Dim([t], 1, [])", "Dim([m], 1, [])", "Dim([c], 0, 0)", "Dim([l], 0, 0)"})
+        Run(variable);
+    Run("RegisterEditField([t], [Text], [0], [t := &], FieldPassword(0, 20))");
+    Run("RegisterEditField([m], [Memo], [0], [m := &], FieldMemo)");
+    Run("RegisterEditField([c], [Check], [0], [c := &], FieldCheckBox)");
+    Run("RegisterEditField([l], [List], [0], [l := &], FieldListBox(3, [a/b/c]))");
+    Open({"t", "m", "c", "l"}, false);
+    qobject_cast<QLineEdit*>(window->RowControl(0))->setText("x]y");
+    qobject_cast<QPlainTextEdit*>(window->RowControl(1))->setPlainText("one]\ntwo");
+    qobject_cast<QCheckBox*>(window->RowControl(2))->setChecked(true);
+    qobject_cast<QComboBox*>(window->RowControl(3))->setCurrentIndex(2);
+    window->grab().save(QString::fromStdString(sandbox->PathOf("edit.png")));
+    window->Accept(true);
+    EXPECT_EQ(dialog->Refusal, "");
+    EXPECT_EQ(Run("t").Text, "x]y");
+    EXPECT_EQ(Run("m").Text, "one]\rtwo\r");
+    EXPECT_EQ(Run("c").Number, 1);
+    EXPECT_EQ(Run("l").Number, 3);
+}
+
+TEST_F(QtEditWindowTest, AFailingValueKeepsTheWindowAndAppliesNothing) {
+    Run("Dim([v], 0, -1)");
+    Run("RegisterEditField([v], [Value], [0], [v := &], FieldValue(0, 10, 0))");
+    Open({"v"}, false);
+    qobject_cast<QLineEdit*>(window->RowControl(0))->setText("99");
+    window->Accept(true);
+    EXPECT_FALSE(dialog->Refusal.empty());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Run("v").Number, -1);
+}
+
+TEST_F(QtEditWindowTest, WizardShowsOnePageAtATime) {
+    Run("RegisterEditField([p1], [One], [0], [0], FieldText(0, 9))");
+    Run("RegisterEditField([p2], [Two], [0], [0], FieldText(0, 9))");
+    Open({"p1", "p2"}, true);
+    EXPECT_TRUE(window->RowControl(0)->isVisible());
+    EXPECT_FALSE(window->RowControl(1)->isVisible());
+    window->ShowPage(2);
+    EXPECT_FALSE(window->RowControl(0)->isVisible());
+    EXPECT_TRUE(window->RowControl(1)->isVisible());
+    EXPECT_EQ(window->PageTitle(), "p2");
+    window->grab().save(QString::fromStdString(sandbox->PathOf("wizard.png")));
+}
+
+TEST_F(QtEditWindowTest, OverviewListsTheFieldsByNameWithTheTopOneShown) {
+    Run("RegisterEditField([speed], [Speed], [r], [w], FieldValue(0, 100, 2), [per second])");
+    Run("RegisterEditField([colour], [Colour], [r], [w], FieldColor)");
+    TQtEditFieldsOverview overview;
+    overview.ShowFields(GuiBuilder().Fields());
+    ASSERT_EQ(overview.List()->topLevelItemCount(), 2);
+    EXPECT_EQ(overview.List()->topLevelItem(0)->text(0), "colour");
+    EXPECT_EQ(overview.Shown(5), "Color");
+    overview.List()->setCurrentItem(overview.List()->topLevelItem(1));
+    EXPECT_EQ(overview.Shown(0), "Speed");
+    EXPECT_EQ(overview.Shown(4), "1E02");
+    overview.grab().save(QString::fromStdString(sandbox->PathOf("overview.png")));
+}
+
+} // namespace
+} // namespace kq::gui
