@@ -20,7 +20,7 @@ bool Holds(const RResourceIDs& list, std::int32_t id) {
 
 // The list of an atom and the program-wide resource list whose ids it holds.
 struct TAtomList {
-    RResourceIDs TAtom::*Ids;
+    RResourceIDs& (*Ids)(TAtom& atom);
     bool (*Exists)(std::int32_t id);
 };
 
@@ -28,9 +28,19 @@ template <class List, List& (ViewServices::*Resources)()> bool ResourceExists(st
     return (Views().*Resources)().Exists(id);
 }
 
-constexpr TAtomList kMaterials{&TAtom::Materials, ResourceExists<TMaterials, &ViewServices::Materials>};
-constexpr TAtomList kTextures{&TAtom::Textures, ResourceExists<TTextures, &ViewServices::Textures>};
-constexpr TAtomList kModels{&TAtom::Models3D, ResourceExists<T3DModels, &ViewServices::Models3D>};
+RResourceIDs& MaterialsOf(TAtom& atom) {
+    return atom.Materials;
+}
+RResourceIDs& TexturesOf(TAtom& atom) {
+    return atom.EditRare().Textures;
+}
+RResourceIDs& ModelsOf(TAtom& atom) {
+    return atom.EditRare().Models3D;
+}
+
+constexpr TAtomList kMaterials{MaterialsOf, ResourceExists<TMaterials, &ViewServices::Materials>};
+constexpr TAtomList kTextures{TexturesOf, ResourceExists<TTextures, &ViewServices::Textures>};
+constexpr TAtomList kModels{ModelsOf, ResourceExists<T3DModels, &ViewServices::Models3D>};
 
 // Add(id [, atom]): the id goes into the first free slot of the atom's list when the list does not
 // hold it yet and the resource exists; the 1-based slot, else 0.
@@ -41,8 +51,9 @@ template <const TAtomList& List> long double AddToAtom(int, TScriptNode* node, s
     if (!found) return 0;
     const std::int32_t id = Int(node, 1, result);
     result.clear();
-    RResourceIDs& ids = atom->*List.Ids;
-    if (Holds(ids, id) || !List.Exists(id)) return 0;
+    if (!List.Exists(id)) return 0;
+    RResourceIDs& ids = List.Ids(*atom);
+    if (Holds(ids, id)) return 0;
     return AddResourceRef(ids, id) + 1;
 }
 
@@ -57,8 +68,9 @@ long double SetInAtom(int paramCount, TScriptNode* node, std::string& result) {
     const std::int32_t slot = paramCount == 1 ? 1 : Int(node, 2, result);
     const std::int32_t id = Int(node, 1, result);
     result.clear();
-    RResourceIDs& ids = atom->*List.Ids;
-    if (Holds(ids, id) || !List.Exists(id) || slot < 1 || static_cast<std::size_t>(slot) > ids.size())
+    if (!List.Exists(id)) return 1;
+    RResourceIDs& ids = List.Ids(*atom);
+    if (Holds(ids, id) || slot < 1 || static_cast<std::size_t>(slot) > ids.size())
         return 1;
     ids[static_cast<std::size_t>(slot) - 1] = id;
     return 0;
@@ -72,7 +84,7 @@ long double AddSound(int, TScriptNode* node, std::string& result) {
     const bool found = AtomParameter(node, 2, atom);
     result.clear();
     if (!found || !Views().Sounds().Exists(id)) return -1;
-    return AddResourceRef(atom->Sounds, id) + 1;
+    return AddResourceRef(atom->EditRare().Sounds, id) + 1;
 }
 
 const TFunctionTableRow kAtomResourceListRoutines[] = {

@@ -126,7 +126,7 @@ void WriteLabel(const TScriptNode* call, TAtom& atom, const std::string& name, c
         ReportBuiltinError(call, GetLangText(kRefusedLabelText));
         return;
     }
-    LabelTextSet(atom.Labels, name, text, number);
+    LabelTextSet(atom.EditRare().Labels, name, text, number);
 }
 
 // Label and Ddb: the atom is target parameter 2, the name target parameter 1.
@@ -142,7 +142,7 @@ void SetLabel(const TAssignment& assignment) {
 void SetLabelRecord(const TAssignment& assignment) {
     TAtom* atom = nullptr;
     if (!AtomParameter(assignment.Target, 1, atom)) return;
-    atom->Labels = LowerCaseAfterMarker(assignment.Text);
+    SetRareText(*atom, &TAtomRare::Labels, LowerCaseAfterMarker(assignment.Text));
 }
 
 // Cell(row, column, atom): the value's text, or its number when it has no text.
@@ -234,9 +234,9 @@ long double IncrementLabel(TScriptNode* call, TScriptNode* target, long double d
     Text(target, 1, name);
     if (IsRefusedLabel(name, {})) return ReportBuiltinError(call, GetLangText(kRefusedLabelText));
     long double present = 0;
-    if (!ReadNumber(LabelTextGet(atom->Labels, name), present)) present = 0;
+    if (!ReadNumber(LabelTextGet(atom->Rare().Labels, name), present)) present = 0;
     const long double sum = present + delta;
-    LabelTextSet(atom->Labels, name, {}, sum);
+    LabelTextSet(atom->EditRare().Labels, name, {}, sum);
     return sum;
 }
 

@@ -47,10 +47,8 @@ std::string EventLine(const TEventRec& event) {
 
 // The parts of an atom that firing its event reads first, fetched while the heap is sifted.
 void PrefetchForEvent(const TAtom& atom) {
+    __builtin_prefetch(&atom.PendingEvents); // with the mother, the trigger slots and the handle
     __builtin_prefetch(&atom.Alive);
-    __builtin_prefetch(&atom.Triggers[static_cast<std::size_t>(TAtomTrigger::OnEvent) - 1]);
-    __builtin_prefetch(&atom.PendingEvents);
-    __builtin_prefetch(&atom.Handle);
 }
 
 } // namespace

@@ -94,7 +94,7 @@ TEST_F(SimulatorTest, CreateFiresOnCreationOfTheAtomBeforeItsCopiedContents) {
     TAtom* part = Make(cls, "Part");
     SetCode(cls, T::OnCreation, 1);
     SetCode(part, T::OnCreation, 2);
-    cls->Sounds = {4};
+    cls->EditRare().Sounds = {4};
     Sim->Time = 3;
 
     TAtom* made = Sim->CreateAtom(cls, Model, "Made", false, {1, 2, 0}, true, nullptr, true);
@@ -104,7 +104,7 @@ TEST_F(SimulatorTest, CreateFiresOnCreationOfTheAtomBeforeItsCopiedContents) {
     EXPECT_EQ(Firings, expected);
     EXPECT_EQ(made->Mother, cls);
     EXPECT_EQ(cls->MotherUses, 1);
-    EXPECT_TRUE(made->Sounds.empty());
+    EXPECT_TRUE(made->Rare().Sounds.empty());
     EXPECT_EQ(made->Location, (Vector3d{1, 2, 0}));
     EXPECT_EQ(made->CreationTime, 3);
     EXPECT_EQ(made->ID, Sim->Handler.Count - 1); // its content was numbered after it
@@ -114,7 +114,7 @@ TEST_F(SimulatorTest, CreateWithCopiedCodeGivesTheClassMotherAndItsOwnCode) {
     TAtom* base = Make(Model, "Base");
     TAtom* cls = Sim->CreateAtom(base, Model, "Class", false, {}, false, nullptr, false);
     SetCode(cls, T::OnUser, 5);
-    cls->Labels = ">Colour:Red.";
+    cls->EditRare().Labels = ">Colour:Red.";
     TAtom* copy = Sim->CreateAtom(cls, Model, "Copy", true, {}, false, nullptr, false);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Mother, base);
@@ -122,7 +122,7 @@ TEST_F(SimulatorTest, CreateWithCopiedCodeGivesTheClassMotherAndItsOwnCode) {
     EXPECT_EQ(base->MotherUses, 2);
     EXPECT_NE(copy->Trigger(T::OnUser).Code, nullptr);
     EXPECT_NE(copy->Trigger(T::OnUser).Code, cls->Trigger(T::OnUser).Code);
-    EXPECT_EQ(copy->Labels, ">colour:Red.");
+    EXPECT_EQ(copy->Rare().Labels, ">colour:Red.");
 }
 
 TEST_F(SimulatorTest, DestroyRemovesTheContentLastFirstAndThenTheAtom) {
@@ -184,15 +184,15 @@ TEST_F(SimulatorTest, ResetAtomDefinitionClearsGeometryTextsAndChannels) {
     atom->Location = {1, 2, 3};
     atom->Size = {4, 5, 6};
     atom->RotationAc = 1;
-    atom->Labels = ">a:1.";
-    atom->Info = "info";
+    atom->EditRare().Labels = ">a:1.";
+    atom->EditRare().Info = "info";
     atom->MaxOutputs = 5;
     Sim->ResetAtomDefinition(atom, "New", 255 + 256 * 255, 7);
     EXPECT_EQ(atom->Name, "New");
     EXPECT_EQ(atom->Location, (Vector3d{}));
     EXPECT_EQ(atom->Size, (Vector3d{}));
     EXPECT_EQ(atom->RotationAc, 0);
-    EXPECT_TRUE(atom->Labels.empty() && atom->Info.empty());
+    EXPECT_TRUE(atom->Rare().Labels.empty() && atom->Rare().Info.empty());
     EXPECT_EQ(atom->ChannelRecords(), 0);
     EXPECT_EQ(atom->MaxOutputs, 0);
     EXPECT_EQ(InputAtom(peer, 1), nullptr);
@@ -290,7 +290,7 @@ TEST_F(SimulatorTest, FireOnInitUsesOnlyTheAtomsOwnTextAndFreesTheCodeAgain) {
     Sim->FireOnInit(instance, nullptr);
     EXPECT_TRUE(Firings.empty());
 
-    instance->Trigger(T::OnInit).Text = "Trace(2)";
+    instance->EditTrigger(T::OnInit).Text = "Trace(2)";
     Sim->FireOnInit(instance, cls);
     const std::vector<TFiring> expected = {{"Instance", Slot(T::OnInit), "Class", 2}};
     EXPECT_EQ(Firings, expected);
@@ -475,7 +475,7 @@ TEST_F(SimulatorTest, ResetRunsOnResetOfContentsFirstAndKeepsStatus) {
     const std::vector<TFiring> expected = {{"Inside", Slot(T::OnReset), "-", 2},
                                            {"Box", Slot(T::OnReset), "-", 1}};
     EXPECT_EQ(Firings, expected);
-    EXPECT_FALSE(box->StatusMonitor.Enabled);
+    EXPECT_FALSE(box->Rare().StatusMonitor.Enabled);
     EXPECT_EQ(box->Status, 7);
     EXPECT_EQ(box->Location.X, 10); // the motion went on up to the old clock
     EXPECT_EQ(box->Stamp, 0);
