@@ -261,6 +261,9 @@ void ApplyTargetRows(std::span<const TTargetRow> rows) {
 
 void SetTargetValue(TScriptNode* node, const std::string& text, long double value) {
     TScriptNode* target = gInterpreter->ParamNode(node, 1);
+    // A script variable, the most frequent target, names no built-in: it is written at once.
+    if (target != nullptr && (target->Flags & kNodeVariable) && gInterpreter->SetVariable(text, target, value))
+        return;
     const int id = target != nullptr ? target->FunctionId : 0;
     if (TTargetWriter write = FindTargetWriter(id)) return write({node, target, text, value});
     if (IsTargetNotBuiltYet(id)) {
