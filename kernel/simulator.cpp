@@ -187,9 +187,13 @@ void TSimulator::Run(TRunDeadline deadline, double target) {
 }
 
 void TSimulator::ExecuteEvents(TRunDeadline deadline) {
-    while (ExecuteOneEvent()) {
-        if (CheckTerminatingCondition()) return;
-        if (std::chrono::steady_clock::now() >= deadline || Time == RunUntil) return;
+    // The clock is read after the first event and then after every kEventsPerClockRead events: a
+    // read costs about as much as a short event, and a run overshoots its deadline by microseconds
+    // at most.
+    constexpr unsigned kEventsPerClockRead = 16;
+    for (unsigned events = 0; ExecuteOneEvent(); ++events) {
+        if (CheckTerminatingCondition() || Time == RunUntil) return;
+        if (events % kEventsPerClockRead == 0 && std::chrono::steady_clock::now() >= deadline) return;
     }
 }
 
