@@ -3,10 +3,11 @@
 //   kq_run_model <script.q7> <n> <duration>
 //
 // The script sees the variables n and duration, and folder: a folder of its own for files. Its
-// section {{setup}} runs first, untimed; then its section {{run}} runs under a steady clock. The figures printed: the events executed by the run, the
-// nanoseconds per event (by the steady clock, and by the thread's CPU time), and, when the script sets the
-// variable atoms, the nanoseconds per atom; last the peak resident memory of the process and how much it grew
-// during the run.
+// section {{setup}} runs first, untimed; then its section {{run}} runs under a steady clock. The
+// figures printed: the events executed by the run, the nanoseconds per event (by the steady clock,
+// and by the thread's CPU time), and, when the script sets the variable atoms, the nanoseconds per
+// atom; the milliseconds of the whole run section (steady clock and CPU time); last the peak
+// resident memory of the process and how much it grew during the run.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
                     cpuNs / static_cast<double>(events));
     if (const kq::TScriptVariable* atoms = kq::gInterpreter->FindVariable("atoms"))
         if (atoms->Number > 0) std::printf("ns/atom %.1f\n", ns / static_cast<double>(atoms->Number));
+    std::printf("run ms %.1f\ncpu-ms %.1f\n", ns / 1e6, cpuNs / 1e6);
     std::printf("peak MiB %.1f\ngrowth MiB %.1f\n", peakAfter / 1024.0, (peakAfter - peakBefore) / 1024.0);
     kq::FinalizeCore();
     std::filesystem::remove_all(folder);

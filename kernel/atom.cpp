@@ -35,11 +35,6 @@ TAtom::~TAtom() {
     ReleaseAtomHandle(*this);
 }
 
-const TExpression& TAtom::Trigger(int slot) const {
-    static const TExpression empty;
-    return TriggerSlots ? (*TriggerSlots)[static_cast<std::size_t>(slot - 1)] : empty;
-}
-
 TExpression& TAtom::EditTrigger(int slot) {
     if (!TriggerSlots) TriggerSlots = std::make_unique<TTriggerSlots>();
     return (*TriggerSlots)[static_cast<std::size_t>(slot - 1)];

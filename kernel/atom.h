@@ -278,8 +278,11 @@ struct TAtom {
     // max(InputChannels, OutputChannels): the number of channel pairs.
     std::int32_t ChannelRecords() const { return static_cast<std::int32_t>(Channels.size()); }
 
-    // Slot 1..15 of the triggers; an empty slot when the atom has none.
-    const TExpression& Trigger(int slot) const;
+    // Slot 1..15 of the triggers; an empty slot when the atom has none. Inline: every event reads it.
+    const TExpression& Trigger(int slot) const {
+        static const TExpression empty;
+        return TriggerSlots ? (*TriggerSlots)[static_cast<std::size_t>(slot - 1)] : empty;
+    }
     const TExpression& Trigger(TAtomTrigger trigger) const { return Trigger(static_cast<int>(trigger)); }
     // The same slot to write to: gives the atom its slots first.
     TExpression& EditTrigger(int slot);

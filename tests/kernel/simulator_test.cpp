@@ -125,6 +125,29 @@ TEST_F(SimulatorTest, CreateWithCopiedCodeGivesTheClassMotherAndItsOwnCode) {
     EXPECT_EQ(copy->Rare().Labels, ">colour:Red.");
 }
 
+// An instance that runs its class's code and uses no texts gets neither trigger slots nor rare parts,
+// with or without copied code; copied code or texts give them.
+TEST_F(SimulatorTest, CreatedAtomsGetTriggerSlotsAndRarePartsOnlyWhenTheyHoldSomething) {
+    TAtom* plain = Sim->CreateAtom(Model, Model, "Plain", true, {}, false, nullptr, false);
+    TAtom* cls = Sim->CreateAtom(plain, Model, "Class", false, {}, false, nullptr, false);
+    SetCode(cls, T::OnEvent, 1);
+    for (const bool copyCode : {false, true}) {
+        SCOPED_TRACE(copyCode);
+        TAtom* bare = Sim->CreateAtom(plain, Model, "Bare", copyCode, {}, false, nullptr, false);
+        ASSERT_NE(bare, nullptr);
+        EXPECT_EQ(bare->TriggerSlots, nullptr);
+        EXPECT_EQ(bare->RareParts, nullptr);
+        TAtom* instance = Sim->CreateAtom(cls, Model, "Instance", copyCode, {}, false, nullptr, false);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->TriggerSlots != nullptr, copyCode);
+        EXPECT_EQ(instance->RareParts, nullptr);
+    }
+    cls->EditRare().Info = "kind";
+    TAtom* informed = Sim->CreateAtom(cls, Model, "Informed", true, {}, false, nullptr, false);
+    ASSERT_NE(informed, nullptr);
+    EXPECT_EQ(informed->Rare().Info, "kind");
+}
+
 TEST_F(SimulatorTest, DestroyRemovesTheContentLastFirstAndThenTheAtom) {
     TAtom* box = Make(Model, "Box");
     TAtom* first = Make(box, "First");
