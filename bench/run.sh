@@ -37,6 +37,11 @@ best() {
     echo "$best"
 }
 
+# The program on Qt's off-screen platform, its notes on standard error left out.
+run_app() {
+    QT_QPA_PLATFORM=offscreen "$build/bin/kq" "$@" 2>/dev/null
+}
+
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), $(nproc) CPUs; $(date -u +%F)"
 echo
 echo "delay model, ns per event (best of $runs), about $events events each:"
@@ -62,7 +67,7 @@ for n in 1000 100000; do
     sed -e "s/^Dim(\[n\], vbValue, [0-9]*);/Dim([n], vbValue, $n);/" \
         -e "s/^Dim(\[duration\], vbValue, [0-9]*);/Dim([duration], vbValue, $events);/" \
         bench/models/delay.app >"$work/delay.app"
-    app=$(best "ns/event" env QT_QPA_PLATFORM=offscreen "$build/bin/kq" "$work/delay.app" "$work")
+    app=$(best "ns/event" run_app "$work/delay.app" "$work")
     bare=$(best "ns/event" "$build/bin/kq_bare_heap" "$n" "$events")
     awk -v n="$n" -v a="$app" -v b="$bare" 'BEGIN { printf "%8d %10.1f %10.1f %10.2f\n", n, a, b, a / b }'
 done
@@ -77,4 +82,6 @@ echo "saving and loading $saved atoms, seconds by Now (best of $runs), and the r
 for _ in $(seq "$runs"); do "$build/bin/kq_run_model" bench/models/save_load.q7 "$saved" 0; done |
     awk '/ s / { step = $0; sub(/ s .*/, "", step); split($0, rest, " s "); split(rest[2], v, " ")
                  if (!(step in t) || v[1] < t[step]) t[step] = v[1]; if (!(step in seen)) { seen[step] = 1; order[++k] = step } }
-         END { for (i = 1; i <= k; ++i) printf "%-16s %7.3f s %6.2fx\n", order[i], t[order[i]], t[order[i]] / t["create"] }'
+         END { for (i = 1; i <= k; ++i)
+                   if (t["create"] > 0) printf "%-16s %7.3f s %6.2fx\n", order[i], t[order[i]], t[order[i]] / t["create"]
+                   else printf "%-16s %7.3f s\n", order[i], t[order[i]] }'
