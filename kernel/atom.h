@@ -186,15 +186,19 @@ struct TAtomRare {
 
 // One atom. A new record holds the template values: alive, inputs and outputs open, not visited by
 // a route search, size 1 x 1 x 1, icon 1, draw flags 1226, layer 1, everything else zero or empty.
-// The fields are ordered to leave no padding, and those an event reads come first.
+// The fields are ordered to leave little padding, and those an event reads come first: they lie
+// in the first 32 bytes.
 struct TAtom {
     TEventRec* PendingEvents = nullptr; // the first of its pending events; kept by the event list
     TAtom* Mother = nullptr; // the class atom whose code serves when the atom has none of its own
     std::unique_ptr<TTriggerSlots> TriggerSlots; // made on first use (EditTrigger)
     // The handle scripts see (atom_handles.h); 0 once disposed.
     std::uint32_t Handle = 0;
+    bool Alive = true; // cleared by disposal
     // Pieces of code running on this atom (TAtomRunGuard). A disposed atom keeps its memory while code
     // runs on it or atoms still name it as their mother; FreePending marks it for the free then.
+    bool FreePending = false;
+    bool HasEvents = false; // set when an event is added for the atom, never cleared
     std::int32_t RunningCount = 0;
     std::int32_t MotherUses = 0; // atoms whose Mother is this one
     std::int32_t ID = 0;
@@ -252,9 +256,6 @@ struct TAtom {
     std::uint16_t CurrentOutput = 0;
     std::uint8_t WaitingOutput = 0; // output of the container this atom waits at; 0 = none
     std::uint8_t Status = 0;
-    bool Alive = true; // cleared by disposal
-    bool FreePending = false;
-    bool HasEvents = false; // set when an event is added for the atom, never cleared
     bool RecordHistory = false;
     bool InputsOpen = true;
     bool OutputsOpen = true;

@@ -47,8 +47,8 @@ std::string EventLine(const TEventRec& event) {
 
 // The parts of an atom that firing its event reads first, fetched while the heap is sifted.
 void PrefetchForEvent(const TAtom& atom) {
-    __builtin_prefetch(&atom.PendingEvents); // with the mother, the trigger slots and the handle
-    __builtin_prefetch(&atom.Alive);
+    // The first 32 bytes: pending events, mother, trigger slots, handle and the alive mark.
+    __builtin_prefetch(&atom.PendingEvents);
 }
 
 } // namespace
