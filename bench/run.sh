@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, -O2, no sanitizers, in build/bench) and runs them: the delay model
 # in Q7 Script, in a bare C++ binary-heap loop and in SimPy 2 at N = 1000 and N = 100000, with the
-# ratios; then atom creation and destruction, the memory of 1,000,000 live atoms, and the OpenGL
-# contexts and off-screen targets of the views (EGL surfaceless; under xvfb-run also through Qt).
+# ratios, and the same model as a modeller writes it, run by the program (kq delay.app); then atom
+# creation and destruction, the memory of 1,000,000 live atoms, the saving and loading of a model of
+# 100,000 atoms in each of the three file forms beside the time to create those atoms, and the
+# OpenGL contexts, off-screen targets, screens and readers of the views and importers.
 # Each timing is the best of RUNS runs (default 3). Installs python3-simpy when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +12,10 @@ cd "$(dirname "$0")/.."
 runs=${RUNS:-3}
 events=${EVENTS:-2000000} # simulated time of the delay runs: about one event per time unit
 atoms=${ATOMS:-1000000}
+saved=${SAVED:-100000} # atoms of the saved model
 build=build/bench
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 if ! /usr/bin/python3 -c "import SimPy.Simulation" 2>/dev/null; then
     sudo=""
@@ -20,7 +25,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DKQ_SANITIZE=OFF -DKQ_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint kq_screen3d_boxes kq_icons_2d kq_model_load >/dev/null
+cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint kq_screen3d_boxes kq_icons_2d kq_model_load kq >/dev/null
 
 # The smallest value of the line Key over RUNS runs of the command.
 best() {
@@ -31,6 +36,11 @@ best() {
         if [ -z "$best" ] || awk -v a="$value" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$value; fi
     done
     echo "$best"
+}
+
+# The program on Qt's off-screen platform, its notes on standard error left out.
+run_app() {
+    QT_QPA_PLATFORM=offscreen "$build/bin/kq" "$@" 2>/dev/null
 }
 
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), $(nproc) CPUs; $(date -u +%F)"
@@ -49,7 +59,19 @@ for n in 1000 100000; do
             'BEGIN { printf "%8d %5s %10.1f %10.1f %10.1f %10.2f %10.2f\n", n, c, q, b, s, q / b, s / q }'
     done
 done
-echo "goals: Q7/bare <= 5 and SimPy/Q7 >= 5"
+echo "goals: Q7/bare <= 3 and SimPy/Q7 >= 5"
+echo
+echo "delay model as a modeller writes it (kq delay.app: its own event counter, FastRun, timed by Now),"
+echo "ns per event (best of $runs), beside the bare loop by the steady clock:"
+printf "%8s %10s %10s %10s\n" N kq bare kq/bare
+for n in 1000 100000; do
+    sed -e "s/^Dim(\[n\], vbValue, [0-9]*);/Dim([n], vbValue, $n);/" \
+        -e "s/^Dim(\[duration\], vbValue, [0-9]*);/Dim([duration], vbValue, $events);/" \
+        bench/models/delay.app >"$work/delay.app"
+    app=$(best "ns/event" run_app "$work/delay.app" "$work")
+    bare=$(best "ns/event" "$build/bin/kq_bare_heap" "$n" "$events")
+    awk -v n="$n" -v a="$app" -v b="$bare" 'BEGIN { printf "%8d %10.1f %10.1f %10.2f\n", n, a, b, a / b }'
+done
 echo
 echo "atoms, $atoms of them"
 echo "create and destroy: $(best ns/atom "$build/bin/kq_run_model" bench/models/create_destroy.q7 "$atoms" 0) ns per atom"
@@ -57,6 +79,14 @@ echo "create and destroy: $(best ns/atom "$build/bin/kq_run_model" bench/models/
     awk -v n="$atoms" '/^ns\/atom/ { t = $2 } /^growth MiB/ { m = $3 }
         END { printf "live atoms: %.1f ns per atom created, %.1f MiB more at the peak (%.0f bytes per atom)\n", t, m, m * 1048576 / n }'
 echo
+echo "saving and loading $saved atoms, seconds by Now (best of $runs), and the ratio to creating them:"
+for _ in $(seq "$runs"); do "$build/bin/kq_run_model" bench/models/save_load.q7 "$saved" 0; done |
+    awk '/ s / { step = $0; sub(/ s .*/, "", step); split($0, rest, " s "); split(rest[2], v, " ")
+                 if (!(step in t) || v[1] < t[step]) t[step] = v[1]; if (!(step in seen)) { seen[step] = 1; order[++k] = step } }
+         END { for (i = 1; i <= k; ++i)
+                   if (t["create"] > 0) printf "%-16s %7.3f s %6.2fx\n", order[i], t[order[i]], t[order[i]] / t["create"]
+                   else printf "%-16s %7.3f s\n", order[i], t[order[i]] }'
+
 echo "OpenGL contexts and off-screen targets, microseconds (mean of 50):"
 "$build/bin/kq_gl_targets" 50
 if command -v xvfb-run >/dev/null; then

@@ -2,16 +2,19 @@
 //
 //   kq_run_model <script.q7> <n> <duration>
 //
-// The script sees the variables n and duration. Its section {{setup}} runs first, untimed; then its
-// section {{run}} runs under a steady clock. The figures printed: the events executed by the run, the
-// nanoseconds per event (by the steady clock, and by the thread's CPU time), and, when the script sets the
-// variable atoms, the nanoseconds per atom; last the peak resident memory of the process and how much it grew
-// during the run.
+// The script sees the variables n and duration, and folder: a folder of its own for files. Its
+// section {{setup}} runs first, untimed; then its section {{run}} runs under a steady clock. The
+// figures printed: the events executed by the run, the nanoseconds per event (by the steady clock,
+// and by the thread's CPU time), and, when the script sets the variable atoms, the nanoseconds per
+// atom; the milliseconds of the whole run section (steady clock and CPU time); last the peak
+// resident memory of the process and how much it grew during the run.
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -49,11 +52,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string script = std::filesystem::absolute(argv[1]).string();
-    const auto folder = std::filesystem::temp_directory_path() / "kq_bench";
-    std::filesystem::create_directories(folder);
+    // A folder of this run's own, so that runs side by side do not share files.
+    std::string pattern = (std::filesystem::temp_directory_path() / "kq_bench_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path folder = pattern;
     kq::InitializeCore(folder.string());
     Command(std::string("Dim([n], vbValue, ") + argv[2] + ")");
     Command(std::string("Dim([duration], vbValue, ") + argv[3] + ")");
+    Command("Dim([folder], vbString, [" + folder.string() + "])");
     kq::gInterpreter->ExecuteFile(script, "setup");
 
     const long peakBefore = PeakResidentKiB();
@@ -73,6 +82,7 @@ int main(int argc, char** argv) {
                     cpuNs / static_cast<double>(events));
     if (const kq::TScriptVariable* atoms = kq::gInterpreter->FindVariable("atoms"))
         if (atoms->Number > 0) std::printf("ns/atom %.1f\n", ns / static_cast<double>(atoms->Number));
+    std::printf("run ms %.1f\ncpu-ms %.1f\n", ns / 1e6, cpuNs / 1e6);
     std::printf("peak MiB %.1f\ngrowth MiB %.1f\n", peakAfter / 1024.0, (peakAfter - peakBefore) / 1024.0);
     kq::FinalizeCore();
     std::filesystem::remove_all(folder);

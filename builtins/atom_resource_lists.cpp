@@ -15,7 +15,7 @@ namespace {
 
 // The list of an atom and the program-wide resource list whose ids it holds.
 struct TAtomList {
-    RResourceIDs TAtom::*Ids;
+    RResourceIDs& (*Ids)(TAtom& atom);
     bool (*Exists)(std::int32_t id);
 };
 
@@ -23,9 +23,19 @@ template <class List, List& (ViewServices::*Resources)()> bool ResourceExists(st
     return (Views().*Resources)().Exists(id);
 }
 
-constexpr TAtomList kMaterials{&TAtom::Materials, ResourceExists<TMaterials, &ViewServices::Materials>};
-constexpr TAtomList kTextures{&TAtom::Textures, ResourceExists<TTextures, &ViewServices::Textures>};
-constexpr TAtomList kModels{&TAtom::Models3D, ResourceExists<T3DModels, &ViewServices::Models3D>};
+RResourceIDs& MaterialsOf(TAtom& atom) {
+    return atom.Materials;
+}
+RResourceIDs& TexturesOf(TAtom& atom) {
+    return atom.EditRare().Textures;
+}
+RResourceIDs& ModelsOf(TAtom& atom) {
+    return atom.EditRare().Models3D;
+}
+
+constexpr TAtomList kMaterials{MaterialsOf, ResourceExists<TMaterials, &ViewServices::Materials>};
+constexpr TAtomList kTextures{TexturesOf, ResourceExists<TTextures, &ViewServices::Textures>};
+constexpr TAtomList kModels{ModelsOf, ResourceExists<T3DModels, &ViewServices::Models3D>};
 
 // Add(id [, atom]): the id goes into the first free slot of the atom's list when the list does not
 // hold it yet and the resource exists; the 1-based slot, else 0.
@@ -36,8 +46,9 @@ template <const TAtomList& List> long double AddToAtom(int, TScriptNode* node, s
     if (!found) return 0;
     const std::int32_t id = Int(node, 1, result);
     result.clear();
-    RResourceIDs& ids = atom->*List.Ids;
-    if (ResourceIdsContain(ids, id) || !List.Exists(id)) return 0;
+    if (!List.Exists(id)) return 0;
+    RResourceIDs& ids = List.Ids(*atom);
+    if (ResourceIdsContain(ids, id)) return 0;
     return AddResourceRef(ids, id) + 1;
 }
 
@@ -52,8 +63,9 @@ long double SetInAtom(int paramCount, TScriptNode* node, std::string& result) {
     const std::int32_t slot = paramCount == 1 ? 1 : Int(node, 2, result);
     const std::int32_t id = Int(node, 1, result);
     result.clear();
-    RResourceIDs& ids = atom->*List.Ids;
-    if (ResourceIdsContain(ids, id) || !List.Exists(id) || slot < 1 || static_cast<std::size_t>(slot) > ids.size())
+    if (!List.Exists(id)) return 1;
+    RResourceIDs& ids = List.Ids(*atom);
+    if (ResourceIdsContain(ids, id) || slot < 1 || static_cast<std::size_t>(slot) > ids.size())
         return 1;
     ids[static_cast<std::size_t>(slot) - 1] = id;
     return 0;
@@ -68,7 +80,7 @@ template <const TAtomList& List> long double SlotOfAtom(int, TScriptNode* node, 
     std::int32_t slot = Int(node, 1, result);
     result.clear();
     if (slot == 0) slot = 1;
-    const RResourceIDs& ids = atom->*List.Ids;
+    const RResourceIDs& ids = List.Ids(*atom);
     if (slot < 1 || static_cast<std::size_t>(slot) > ids.size()) return 0;
     return ids[static_cast<std::size_t>(slot) - 1];
 }
@@ -78,7 +90,7 @@ template <const TAtomList& List> long double CountOfAtom(int, TScriptNode* node,
     result.clear();
     TAtom* atom = nullptr;
     if (!AtomParameter(node, 1, atom)) return 0;
-    return static_cast<long double>((atom->*List.Ids).size());
+    return static_cast<long double>((List.Ids(*atom)).size());
 }
 
 // AddSound(id [, atom]): a sound of the sound list goes into the first free slot of the atom's
@@ -89,7 +101,7 @@ long double AddSound(int, TScriptNode* node, std::string& result) {
     const bool found = AtomParameter(node, 2, atom);
     result.clear();
     if (!found || !Views().Sounds().Exists(id)) return -1;
-    return AddResourceRef(atom->Sounds, id) + 1;
+    return AddResourceRef(atom->EditRare().Sounds, id) + 1;
 }
 
 const TFunctionTableRow kAtomResourceListRoutines[] = {

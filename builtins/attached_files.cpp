@@ -24,7 +24,7 @@ struct TAttachedTextFile : TAttachedFile {
 };
 
 TTextFile& Handle(TAtom& atom) {
-    return static_cast<TAttachedTextFile&>(*atom.AttachedFileRecord).File;
+    return static_cast<TAttachedTextFile&>(*atom.EditRare().AttachedFileRecord).File;
 }
 
 // The atom of parameter K whose attached file is open; nullptr, after Message is reported, when it
@@ -64,7 +64,7 @@ long double SetAttachedFilename(int paramCount, TScriptNode* node, std::string& 
 // The file name of Atom: the stored name, or, when the script stored an expression, its text
 // result (the stored text when that is empty).
 std::string AttachedName(TAtom& atom) {
-    const std::string& stored = atom.AttachedFileName;
+    const std::string& stored = atom.Rare().AttachedFileName;
     if (!atom.AttachedFileIsExpression || !gInterpreter->IsScriptExpression(stored)) return stored;
     std::string name;
     gInterpreter->ExecuteText(stored, name);
@@ -73,7 +73,7 @@ std::string AttachedName(TAtom& atom) {
 
 void CloseHandle(TAtom& atom) {
     atom.AttachedFileOpen = false;
-    const std::unique_ptr<TAttachedFile> record = std::move(atom.AttachedFileRecord);
+    const std::unique_ptr<TAttachedFile> record = std::move(atom.EditRare().AttachedFileRecord);
     static_cast<TAttachedTextFile&>(*record).File.Close();
 }
 
@@ -89,7 +89,7 @@ long double FileOpenA(int, TScriptNode* node, std::string& result) {
     const std::string name = AttachedName(*atom);
     if (!atom->Alive) return 0;
     try {
-        if (!atom->AttachedFileRecord) atom->AttachedFileRecord = std::make_unique<TAttachedTextFile>();
+        if (!atom->Rare().AttachedFileRecord) atom->EditRare().AttachedFileRecord = std::make_unique<TAttachedTextFile>();
         TTextFile& file = Handle(*atom);
         file.Assign(ResolvePath(name));
         file.CreateIfMissing();

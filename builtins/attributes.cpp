@@ -258,7 +258,7 @@ long double Label(int, TScriptNode* node, std::string& result) {
     return WithAtom(node, 2, [&](TAtom& atom) {
         std::string name;
         Text(node, 1, name);
-        result = LabelTextGet(atom.Labels, name);
+        result = LabelTextGet(atom.Rare().Labels, name);
         long double number = 0;
         ConvertByValueKind(node, 3, number, result);
         return number;
@@ -274,7 +274,7 @@ long double SetLabel(int, TScriptNode* node, std::string& result) {
         if (IsRefusedLabel(name, value))
             gInterpreter->ReportError(kRefusedLabel);
         else
-            LabelTextSet(atom.Labels, name, value, number);
+            LabelTextSet(atom.EditRare().Labels, name, value, number);
         return 0.0L;
     });
     result.clear();
@@ -283,13 +283,13 @@ long double SetLabel(int, TScriptNode* node, std::string& result) {
 
 long double LabelRecord(int, TScriptNode* node, std::string& result) {
     return WithAtom(node, 1, [&](TAtom& atom) {
-        result = atom.Labels;
+        result = atom.Rare().Labels;
         return 0.0L;
     });
 }
 
 long double CountLabels(int, TScriptNode* node, std::string&) {
-    return WithAtom(node, 1, [](TAtom& atom) -> long double { return LabelTextCount(atom.Labels); });
+    return WithAtom(node, 1, [](TAtom& atom) -> long double { return LabelTextCount(atom.Rare().Labels); });
 }
 
 // N is read before the atom.
@@ -297,23 +297,29 @@ long double LabelNameByIndex(int, TScriptNode* node, std::string& result) {
     const std::int32_t n = Int(node, 1, result);
     result.clear();
     return WithAtom(node, 2, [&](TAtom& atom) {
-        result = LabelTextNameAt(atom.Labels, n);
+        result = LabelTextNameAt(atom.Rare().Labels, n);
         return 0.0L;
     });
 }
 
 long double CleanLabels(int, TScriptNode* node, std::string&) {
     return WithAtom(node, 1, [](TAtom& atom) {
-        atom.Labels.clear();
+        SetRareText(atom, &TAtomRare::Labels, {});
         return 1.0L;
     });
 }
 
 // --- Name, number and appearance ---
 
-template <std::string TAtom::*Field> long double AtomText(int, TScriptNode* node, std::string& result) {
+long double AtomName(int, TScriptNode* node, std::string& result) {
     return WithAtom(node, 1, [&](TAtom& atom) {
-        result = atom.*Field;
+        result = atom.Name;
+        return 0.0L;
+    });
+}
+long double AtomInfo(int, TScriptNode* node, std::string& result) {
+    return WithAtom(node, 1, [&](TAtom& atom) {
+        result = atom.Rare().Info;
         return 0.0L;
     });
 }
@@ -380,7 +386,7 @@ template <bool TAtom::*Flag> long double SetLockFlag(int, TScriptNode* node, std
 
 const TFunctionTableRow kAttributeRoutines[] = {
     {62, Att},
-    {70, AtomText<&TAtom::Name>}, // Name
+    {70, AtomName}, // Name
     {90, AtomNumber<IconOf>},     // Icon
     {91, AtomNumber<ColorOf>},    // Color
     {166, CreateAttributes},
@@ -389,7 +395,7 @@ const TFunctionTableRow kAttributeRoutines[] = {
     {184, SetAtt},
     {185, SetTextAtt},
     {186, SetExprAtt},
-    {304, AtomText<&TAtom::Info>},  // Info
+    {304, AtomInfo}, // Info
     {370, AtomNumber<NumberOf>},    // AtomID
     {391, AtomNumber<DrawFlagsOf>}, // Setting
     {409, SetAttributes},
@@ -423,8 +429,11 @@ template <typename TWrite> void WriteTargetAtom(const TAssignment& assignment, T
     if (AtomParameter(assignment.Target, 1, atom)) write(*atom);
 }
 
-template <std::string TAtom::*Field> void SetAtomText(const TAssignment& assignment) {
-    WriteTargetAtom(assignment, [&](TAtom& atom) { atom.*Field = assignment.Text; });
+void SetName(const TAssignment& assignment) {
+    WriteTargetAtom(assignment, [&](TAtom& atom) { atom.Name = assignment.Text; });
+}
+void SetInfo(const TAssignment& assignment) {
+    WriteTargetAtom(assignment, [&](TAtom& atom) { SetRareText(atom, &TAtomRare::Info, assignment.Text); });
 }
 
 // Only an icon of the 2D icon list is taken.
@@ -456,10 +465,10 @@ template <bool TAtom::*Flag> void SetLockTarget(const TAssignment& assignment) {
 }
 
 const TTargetRow kAttributeTargets[] = {
-    {70, SetAtomText<&TAtom::Name>},            // Name
+    {70, SetName},          // Name
     {90, SetIcon},                              // Icon
     {91, SetColor},                             // Color
-    {304, SetAtomText<&TAtom::Info>},           // Info
+    {304, SetInfo},          // Info
     {391, SetDrawFlags},                        // Setting
     {901, SetLockTarget<&TAtom::LockPosition>}, // LockPosition
     {905, SetLockTarget<&TAtom::LockSize>},     // LockSize

@@ -69,7 +69,7 @@ std::string SourceOf(TScriptNode* node) {
 
 void SetAtomTreeIcon(TAtom& atom, int index, TScriptNode* node) {
     atom.TreeIcon = index;
-    atom.TreeIconSource = SourceOf(node);
+    SetRareText(atom, &TAtomRare::TreeIconSource, SourceOf(node));
 }
 
 // SetTreeIcon(file [, atom]): the atom's icon in the model tree; the file is loaded once and its

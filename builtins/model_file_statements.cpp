@@ -230,7 +230,7 @@ long double RestoreConnection(int, TScriptNode* node, std::string&) { // Int014
 // back afterwards.
 void RunLateInit(TAtom& atom) {
     TAtomRunGuard keep(&atom);
-    TExpression& slot = atom.Trigger(kOnInitSlot);
+    TExpression& slot = atom.EditTrigger(kOnInitSlot);
     TExpression own = std::exchange(slot, TExpression{});
     gInterpreter->CompileExpression(gLateInitCode, &atom, slot);
     // Without compiled code the mother's OnInit would run instead.
@@ -239,8 +239,8 @@ void RunLateInit(TAtom& atom) {
         FreeExprNode(own.Code);
         return;
     }
-    FreeExprNode(atom.Trigger(kOnInitSlot).Code);
-    atom.Trigger(kOnInitSlot) = std::move(own);
+    FreeExprNode(atom.EditTrigger(kOnInitSlot).Code);
+    atom.EditTrigger(kOnInitSlot) = std::move(own);
 }
 
 long double LateInitOfAtom(int, TScriptNode*, std::string&) { // Int018

@@ -22,7 +22,7 @@ void SetFirstModel(const TAssignment& assignment) {
     if (!(whole >= 1 && whole <= INT32_MAX)) return;
     const auto model = static_cast<std::int32_t>(whole);
     if (!Views().Models3D().Exists(model)) return;
-    RResourceIDs& models = LastAtom()->Models3D;
+    RResourceIDs& models = LastAtom()->EditRare().Models3D;
     if (models.empty())
         models.push_back(model);
     else

@@ -301,7 +301,7 @@ TCellTest PickedAtom(TScriptNode* node, const std::string& text, const TPickFilt
     atom = AtomOfValue(static_cast<long double>(*reference));
     if (filter.Label.empty()) return TCellTest::Yes;
     if (atom == nullptr) return TCellTest::No;
-    const std::string label = LabelTextGet(atom->Labels, filter.Label);
+    const std::string label = LabelTextGet(atom->Rare().Labels, filter.Label);
     if (label.empty() || (filter.Value && label != *filter.Value)) return TCellTest::No;
     return TCellTest::Yes;
 }

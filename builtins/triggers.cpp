@@ -171,9 +171,11 @@ long double LateInit(int, TScriptNode* node, std::string&) {
 
 // OnInit keeps only its text; a text that is not empty runs at once, compiled for that run alone.
 void WriteOnInit(TAtom& atom, const std::string& text) {
-    TExpression& slot = atom.Trigger(kOnInitSlot);
-    FreeExprNode(slot.Code);
-    slot.Text = text;
+    if (!text.empty() || atom.TriggerSlots) {
+        TExpression& slot = atom.EditTrigger(kOnInitSlot);
+        FreeExprNode(slot.Code);
+        slot.Text = text;
+    }
     const TAtomRef ref(&atom);
     if (!text.empty() && gSimulator != nullptr) gSimulator->FireOnInit(&atom, nullptr);
     SetLastAtom(ref.Get());
@@ -185,7 +187,9 @@ void WriteTriggerCode(const TAssignment& assignment) {
     TAtom* atom = AtomParam(assignment.Target, 1);
     if (atom == nullptr) return;
     if (slot == kOnInitSlot) return WriteOnInit(*atom, assignment.Text);
-    gInterpreter->CompileExpression(assignment.Text, atom, atom->Trigger(slot));
+    // An empty text leaves an atom without code slots as it is.
+    if (assignment.Text.empty() && !atom->TriggerSlots) return;
+    gInterpreter->CompileExpression(assignment.Text, atom, atom->EditTrigger(slot));
 }
 
 // The other built-ins; every slot reader has TriggerCode as its routine and WriteTriggerCode as the

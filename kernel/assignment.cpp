@@ -121,7 +121,7 @@ void WriteLabel(const TScriptNode* call, TAtom& atom, const std::string& name, c
         ReportBuiltinError(call, GetLangText(kRefusedLabelText));
         return;
     }
-    LabelTextSet(atom.Labels, name, text, number);
+    LabelTextSet(atom.EditRare().Labels, name, text, number);
 }
 
 // Label and Ddb: the atom is target parameter 2, the name target parameter 1.
@@ -137,7 +137,7 @@ void SetLabel(const TAssignment& assignment) {
 void SetLabelRecord(const TAssignment& assignment) {
     TAtom* atom = nullptr;
     if (!AtomParameter(assignment.Target, 1, atom)) return;
-    atom->Labels = LowerCaseAfterMarker(assignment.Text);
+    SetRareText(*atom, &TAtomRare::Labels, LowerCaseAfterMarker(assignment.Text));
 }
 
 // Cell(row, column, atom): the value's text, or its number when it has no text.
@@ -229,9 +229,9 @@ long double IncrementLabel(TScriptNode* call, TScriptNode* target, long double d
     Text(target, 1, name);
     if (IsRefusedLabel(name, {})) return ReportBuiltinError(call, GetLangText(kRefusedLabelText));
     long double present = 0;
-    if (!ReadNumber(LabelTextGet(atom->Labels, name), present)) present = 0;
+    if (!ReadNumber(LabelTextGet(atom->Rare().Labels, name), present)) present = 0;
     const long double sum = present + delta;
-    LabelTextSet(atom->Labels, name, {}, sum);
+    LabelTextSet(atom->EditRare().Labels, name, {}, sum);
     return sum;
 }
 
@@ -256,6 +256,9 @@ void ApplyTargetRows(std::span<const TTargetRow> rows) {
 
 void SetTargetValue(TScriptNode* node, const std::string& text, long double value) {
     TScriptNode* target = gInterpreter->ParamNode(node, 1);
+    // A script variable, the most frequent target, names no built-in: it is written at once.
+    if (target != nullptr && (target->Flags & kNodeVariable) && gInterpreter->SetVariable(text, target, value))
+        return;
     const int id = target != nullptr ? target->FunctionId : 0;
     if (TTargetWriter write = FindTargetWriter(id)) return write({node, target, text, value});
     if (IsTargetNotBuiltYet(id)) {

@@ -35,6 +35,21 @@ TAtom::~TAtom() {
     ReleaseAtomHandle(*this);
 }
 
+TExpression& TAtom::EditTrigger(int slot) {
+    if (!TriggerSlots) TriggerSlots = std::make_unique<TTriggerSlots>();
+    return (*TriggerSlots)[static_cast<std::size_t>(slot - 1)];
+}
+
+const TAtomRare& TAtom::Rare() const {
+    static const TAtomRare empty;
+    return RareParts ? *RareParts : empty;
+}
+
+TAtomRare& TAtom::EditRare() {
+    if (!RareParts) RareParts = std::make_unique<TAtomRare>();
+    return *RareParts;
+}
+
 namespace {
 
 // Atoms come from a pool of huge pages: the events of a large model touch atoms at random, and 4 KiB
@@ -49,7 +64,9 @@ void GiveAtomMemory(void* memory) {
 }
 #else
 TSlotPool& AtomPool() {
-    static TSlotPool* pool = new TSlotPool(sizeof(TAtom)); // never freed: atoms may outlive statics
+    // Never freed: atoms may outlive statics. The fields an event reads first lie in the atom's first 32
+    // bytes, so 32-byte slots keep them on one cache line without rounding every atom up to 64 bytes.
+    static TSlotPool* pool = new TSlotPool(sizeof(TAtom), 32);
     return *pool;
 }
 void* TakeAtomMemory() {
@@ -62,6 +79,11 @@ void GiveAtomMemory(void* memory) {
 
 } // namespace
 
+void SetRareText(TAtom& atom, std::string TAtomRare::*field, std::string text) {
+    if (text.empty() && !atom.RareParts) return;
+    atom.EditRare().*field = std::move(text);
+}
+
 TAtom* NewAtomRecord() {
     auto* atom = new (TakeAtomMemory()) TAtom;
     AcquireAtomHandle(*atom);
@@ -69,7 +91,8 @@ TAtom* NewAtomRecord() {
 }
 
 void FreeTriggerCode(TAtom& atom) {
-    for (TExpression& trigger : atom.Triggers)
+    if (!atom.TriggerSlots) return;
+    for (TExpression& trigger : *atom.TriggerSlots)
         FreeExprNode(trigger.Code);
 }
 

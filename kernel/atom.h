@@ -164,61 +164,88 @@ struct TAttachedFile {
     virtual ~TAttachedFile() = default;
 };
 
+// The code slots of an atom, slot 1 at index 0. An atom gets them with its first code or text for one.
+using TTriggerSlots = std::array<TExpression, kTriggerCount>;
+
+// The parts of an atom that most atoms never use: texts, the attached file, 3D models, textures,
+// sounds, status times, callbacks and bindings. An atom gets them on first use (TAtom::EditRare); until then it reads them empty.
+struct TAtomRare {
+    std::string Info;
+    std::string Labels;
+    std::string TreeIconSource;
+    std::string AttachedFileName;
+    std::unique_ptr<TAttachedFile> AttachedFileRecord;
+    RResourceIDs Models3D;
+    RResourceIDs Textures;
+    RResourceIDs Sounds;
+    TStatusMonitor StatusMonitor;
+    std::vector<TGuiAtomControl*> GuiControls; // not owned
+    std::vector<TOnAtomDestroyEvent> DestroyCallbacks;
+    std::vector<TAtomEventBinding> EventBindings;
+};
+
 // One atom. A new record holds the template values: alive, inputs and outputs open, not visited by
 // a route search, size 1 x 1 x 1, icon 1, draw flags 1226, layer 1, everything else zero or empty.
+// The fields are ordered to leave little padding, and those an event reads come first: they lie
+// in the first 32 bytes.
 struct TAtom {
+    TEventRec* PendingEvents = nullptr; // the first of its pending events; kept by the event list
+    TAtom* Mother = nullptr; // the class atom whose code serves when the atom has none of its own
+    std::unique_ptr<TTriggerSlots> TriggerSlots; // made on first use (EditTrigger)
+    // The handle scripts see (atom_handles.h); 0 once disposed.
+    std::uint32_t Handle = 0;
+    bool Alive = true; // cleared by disposal
+    // Pieces of code running on this atom (TAtomRunGuard). A disposed atom keeps its memory while code
+    // runs on it or atoms still name it as their mother; FreePending marks it for the free then.
+    bool FreePending = false;
+    bool HasEvents = false; // set when an event is added for the atom, never cleared
+    std::int32_t RunningCount = 0;
+    std::int32_t MotherUses = 0; // atoms whose Mother is this one
     std::int32_t ID = 0;
     std::int32_t LoadID = 0; // scratch number while a model file runs; 0 otherwise
-    std::string Name;        // searched ignoring ASCII case
-    bool Alive = true;       // cleared by disposal
+    TAtomRef KeptAtom;       // stored by scripts (cs, Setcs); reads nullptr once that atom is gone
     TAtom* Parent = nullptr; // container; nullptr for a root
     TAtom* FirstChild = nullptr;
     TAtom* LastChild = nullptr;
     TAtom* PrevSibling = nullptr;
     TAtom* NextSibling = nullptr;
-    TAtomRef KeptAtom;        // stored by scripts (cs, Setcs); reads nullptr once that atom is gone
-    std::int32_t Content = 0; // number of atoms in the content list
+    TAtom* Listener = nullptr; // the atom that listens to this one through one of its inputs
+    std::string Name;          // searched ignoring ASCII case
+    std::int32_t Content = 0;  // number of atoms in the content list
     std::int32_t InputCount = 0;
     std::int32_t OutputCount = 0;
+    std::int32_t ZeroChannelLinks = 0; // connections made with channel 0 on this atom's side
     double CreationTime = 0;
     double ContentIntegral = 0; // time integral of Content up to ContentStamp
     double ContentStamp = 0;
     double StatsStart = 0; // start of the period that the average content is taken over
     double EntryTime = 0;
-    std::uint8_t Status = 0;
-    bool RecordHistory = false;
-    bool InputsOpen = true;
-    bool OutputsOpen = true;
-    bool RouteUnvisited = true;
-    bool Moving = false;         // a component of Speed or SpeedChange is not zero
-    TAtom* Mother = nullptr;     // the class atom whose code serves when the atom has none of its own
-    std::int32_t MotherUses = 0; // atoms whose Mother is this one
+    double TotalStay = 0;
+    double MaxStay = 0;
+    double Version = 0;
     Vector3d Location;
     Vector3d Translation;
     Vector3d Size{1, 1, 1};
     Vector3d Speed;
     Vector3d SpeedChange;
-    TPoint2f DrawOrigin2D; // written by the 2D view before the atom's 2D draw code
     double RotationSpeedAc = 0;
     double RotationAc = 0;
     double RotationSpeedAs = 0;
     double RotationAs = 0;
-    double Stamp = 0; // time at which Location, Speed and the angles hold
-    std::int32_t Icon = 1;
+    double Stamp = 0;      // time at which Location, Speed and the angles hold
+    TPoint2f DrawOrigin2D; // written by the 2D view before the atom's 2D draw code
     TColor3f Color;
-    RResourceIDs Models3D;
-    RResourceIDs Materials;
-    RResourceIDs Sounds;
-    RResourceIDs Textures;
+    std::int32_t Icon = 1;
     std::uint32_t DrawFlags = kDefaultDrawFlags;
-    std::string Info;
-    std::string Labels;
-    TAtom* Listener = nullptr; // the atom that listens to this one through one of its inputs
-    std::array<TExpression, kTriggerCount> Triggers; // slot 1 at index 0
-    std::unique_ptr<TMatrix> Table;                  // created on demand
+    std::int32_t TreeIcon = 0;
+    std::int32_t Layer = 1;
+    std::int32_t MaxContent = 0;
+    RResourceIDs Materials;
+    std::unique_ptr<TMatrix> Table; // created on demand
     std::vector<std::unique_ptr<TAttribute>> Attributes;
-    std::vector<qchan> Channels;    // pair n at index n - 1
-    std::uint8_t WaitingOutput = 0; // output of the container this atom waits at; 0 = none
+    std::vector<qchan> Channels; // pair n at index n - 1
+    void* TreeNode = nullptr;    // the model tree window's node; not owned
+    std::unique_ptr<TAtomRare> RareParts; // made on first use (EditRare)
     std::uint16_t InputChannels = 0;
     std::uint16_t OutputChannels = 0;
     std::uint16_t MinInputs = 0;
@@ -227,38 +254,21 @@ struct TAtom {
     std::uint16_t MaxOutputs = 0;
     std::uint16_t CurrentInput = 0;
     std::uint16_t CurrentOutput = 0;
-    std::int32_t ZeroChannelLinks = 0; // connections made with channel 0 on this atom's side
+    std::uint8_t WaitingOutput = 0; // output of the container this atom waits at; 0 = none
+    std::uint8_t Status = 0;
+    bool RecordHistory = false;
+    bool InputsOpen = true;
+    bool OutputsOpen = true;
+    bool RouteUnvisited = true;
+    bool Moving = false; // a component of Speed or SpeedChange is not zero
     bool TreeExpanded = false;
-    void* TreeNode = nullptr; // the model tree window's node; not owned
     bool HasAttachedFile = false;
     bool AttachedFileOpen = false;
-    std::unique_ptr<TAttachedFile> AttachedFileRecord;
-    std::string AttachedFileName;
     // Set when AttachedFileName is script text that the script asked to evaluate at every open.
     bool AttachedFileIsExpression = false;
-    bool HasEvents = false;                    // set when an event is added for the atom, never cleared
-    TEventRec* PendingEvents = nullptr;        // the first of its pending events; kept by the event list
-    std::vector<TGuiAtomControl*> GuiControls; // not owned
     bool LockPosition = false;
     bool LockSize = false;
     bool NoIconRotation = false;
-    std::int32_t TreeIcon = 0;
-    std::string TreeIconSource;
-    std::int32_t Layer = 1;
-    std::int32_t MaxContent = 0;
-    double TotalStay = 0;
-    double MaxStay = 0;
-    TStatusMonitor StatusMonitor;
-    std::vector<TOnAtomDestroyEvent> DestroyCallbacks;
-    double Version = 0;
-    std::vector<TAtomEventBinding> EventBindings;
-
-    // The handle scripts see (atom_handles.h); 0 once disposed.
-    std::uint32_t Handle = 0;
-    // Pieces of code running on this atom (TAtomRunGuard). A disposed atom keeps its memory while code
-    // runs on it or atoms still name it as their mother; FreePending marks it for the free then.
-    std::int32_t RunningCount = 0;
-    bool FreePending = false;
 
     TAtom() = default;
     TAtom(const TAtom&) = delete;
@@ -269,10 +279,24 @@ struct TAtom {
     // max(InputChannels, OutputChannels): the number of channel pairs.
     std::int32_t ChannelRecords() const { return static_cast<std::int32_t>(Channels.size()); }
 
-    // Slot 1..15 of Triggers.
-    TExpression& Trigger(int slot) { return Triggers[static_cast<std::size_t>(slot - 1)]; }
-    TExpression& Trigger(TAtomTrigger trigger) { return Trigger(static_cast<int>(trigger)); }
+    // Slot 1..15 of the triggers; an empty slot when the atom has none. Inline: every event reads it.
+    const TExpression& Trigger(int slot) const {
+        static const TExpression empty;
+        return TriggerSlots ? (*TriggerSlots)[static_cast<std::size_t>(slot - 1)] : empty;
+    }
+    const TExpression& Trigger(TAtomTrigger trigger) const { return Trigger(static_cast<int>(trigger)); }
+    // The same slot to write to: gives the atom its slots first.
+    TExpression& EditTrigger(int slot);
+    TExpression& EditTrigger(TAtomTrigger trigger) { return EditTrigger(static_cast<int>(trigger)); }
+
+    // The rarely used parts; empty ones when the atom has none.
+    const TAtomRare& Rare() const;
+    // The same to write to: gives the atom its own first.
+    TAtomRare& EditRare();
 };
+
+// Sets one text of Atom's rare parts; an empty text gives an atom without them none.
+void SetRareText(TAtom& atom, std::string TAtomRare::*field, std::string text);
 
 // Allocates an atom record with the template values and gives it a handle.
 TAtom* NewAtomRecord();

@@ -7,24 +7,27 @@
 namespace kq {
 
 void AddDestroyCallback(TAtom& atom, TOnAtomDestroyEvent callback) {
-    auto free = std::find_if(atom.DestroyCallbacks.begin(), atom.DestroyCallbacks.end(),
+    std::vector<TOnAtomDestroyEvent>& callbacks = atom.EditRare().DestroyCallbacks;
+    auto free = std::find_if(callbacks.begin(), callbacks.end(),
                              [](const TOnAtomDestroyEvent& entry) { return entry.Code == nullptr; });
-    if (free != atom.DestroyCallbacks.end()) {
+    if (free != callbacks.end()) {
         *free = callback;
     } else {
-        atom.DestroyCallbacks.push_back(callback);
+        callbacks.push_back(callback);
     }
 }
 
 void RemoveDestroyCallback(TAtom& atom, TOnAtomDestroyEvent callback) {
-    auto found = std::find_if(atom.DestroyCallbacks.begin(), atom.DestroyCallbacks.end(),
+    if (!atom.RareParts) return;
+    std::vector<TOnAtomDestroyEvent>& callbacks = atom.RareParts->DestroyCallbacks;
+    auto found = std::find_if(callbacks.begin(), callbacks.end(),
                               [&](const TOnAtomDestroyEvent& entry) { return entry.Code == callback.Code; });
-    if (found != atom.DestroyCallbacks.end()) *found = TOnAtomDestroyEvent{};
+    if (found != callbacks.end()) *found = TOnAtomDestroyEvent{};
 }
 
 std::int32_t BindAtomEvent(TAtom& atom, std::int32_t kind, std::int32_t eventCode,
                            std::unique_ptr<TBindingData> data, bool allowDuplicate) {
-    auto& bindings = atom.EventBindings;
+    auto& bindings = atom.EditRare().EventBindings;
     if (!allowDuplicate) {
         for (std::size_t i = 0; i < bindings.size(); ++i) {
             if (bindings[i].Kind == kind) return static_cast<std::int32_t>(i);
@@ -50,7 +53,8 @@ void UnbindAtomEvent(TAtom& atom, std::int32_t kind) {
 }
 
 TAtomEventBinding* FindEventBinding(TAtom& atom, std::int32_t kind) {
-    for (TAtomEventBinding& binding : atom.EventBindings) {
+    if (!atom.RareParts) return nullptr;
+    for (TAtomEventBinding& binding : atom.RareParts->EventBindings) {
         if (binding.Kind == kind) return &binding;
     }
     return nullptr;

@@ -29,12 +29,14 @@ void DisconnectAllChannels(TAtom& atom, std::initializer_list<TAtom*> roots) {
 }
 
 void DetachGuiControls(TAtom& atom) {
-    for (std::size_t i = atom.GuiControls.size(); i-- > 0;) {
-        TGuiAtomControl* control = atom.GuiControls[i];
+    if (!atom.RareParts) return;
+    std::vector<TGuiAtomControl*>& controls = atom.RareParts->GuiControls;
+    for (std::size_t i = controls.size(); i-- > 0;) {
+        TGuiAtomControl* control = controls[i];
         control->Atom = nullptr;
         if (control->OnAtomDestroyed) control->OnAtomDestroyed(*control);
     }
-    atom.GuiControls.clear();
+    controls.clear();
 }
 
 } // namespace
@@ -92,8 +94,8 @@ void TAtomHandler::ClearReferencesTo(const TAtom& atom) {
 
 void TAtomHandler::NotifyDestroyed(TAtom& atom) {
     // By index: a callback may add or free slots while the list is called.
-    for (std::size_t i = 0; i < atom.DestroyCallbacks.size(); ++i) {
-        const TOnAtomDestroyEvent callback = atom.DestroyCallbacks[i];
+    for (std::size_t i = 0; i < atom.Rare().DestroyCallbacks.size(); ++i) {
+        const TOnAtomDestroyEvent callback = atom.Rare().DestroyCallbacks[i];
         if (callback.Code != nullptr) callback.Code(callback.Object, atom);
     }
 }

@@ -35,11 +35,11 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 } // namespace
 
 std::int32_t AddAtomModel3D(TAtom& atom, std::int32_t modelId) {
-    auto free =
-        std::find_if(atom.Models3D.begin(), atom.Models3D.end(), [](std::int32_t id) { return id < 1; });
-    if (free == atom.Models3D.end()) free = atom.Models3D.insert(free, modelId);
+    RResourceIDs& models = atom.EditRare().Models3D;
+    auto free = std::find_if(models.begin(), models.end(), [](std::int32_t id) { return id < 1; });
+    if (free == models.end()) free = models.insert(free, modelId);
     *free = modelId;
-    return static_cast<std::int32_t>(free - atom.Models3D.begin()) + 1;
+    return static_cast<std::int32_t>(free - models.begin()) + 1;
 }
 
 namespace {
@@ -110,7 +110,7 @@ void TAtomHandler::SetTableColumn(TAtom& atom, std::int32_t col, std::string_vie
 }
 
 void TAtomHandler::SetAttachedFileName(TAtom& atom, std::string_view fileName, bool isExpression) {
-    atom.AttachedFileName = fileName;
+    SetRareText(atom, &TAtomRare::AttachedFileName, std::string(fileName));
     atom.HasAttachedFile = !fileName.empty();
     atom.AttachedFileIsExpression = isExpression;
 }

@@ -47,18 +47,18 @@ std::string EventLine(const TEventRec& event) {
 
 // The parts of an atom that firing its event reads first, fetched while the heap is sifted.
 void PrefetchForEvent(const TAtom& atom) {
-    __builtin_prefetch(&atom.Alive);
-    __builtin_prefetch(&atom.Triggers[static_cast<std::size_t>(TAtomTrigger::OnEvent) - 1]);
+    // The first 32 bytes: pending events, mother, trigger slots, handle and the alive mark.
     __builtin_prefetch(&atom.PendingEvents);
-    __builtin_prefetch(&atom.Handle);
 }
 
 } // namespace
 
 bool TEventHandler::TFiresLater::operator()(const TEntry& a, const TEntry& b) const {
     if (a.Time != b.Time) return a.Time > b.Time;
-    if (a.Priority != b.Priority) return a.Priority < b.Priority;
-    return a.Order < b.Order;
+    const TEventRec& x = *a.Record;
+    const TEventRec& y = *b.Record;
+    if (x.Priority != y.Priority) return x.Priority < y.Priority;
+    return x.Order_ < y.Order_;
 }
 
 TEventHandler::~TEventHandler() {
@@ -96,7 +96,8 @@ void TEventHandler::Recycle(TEventRec* record) {
 
 void TEventHandler::Insert(TEventRec* record) {
     record->Order_ = ++NextOrder_;
-    Heap_.push_back(TEntry{record->Time, record->Priority, record->Order_, record});
+    record->Live_ = true;
+    Heap_.push_back(TEntry{record->Time, record});
     SiftUp(Heap_.size() - 1);
     ++Pending_;
     Cursor_ = record;
@@ -108,9 +109,9 @@ void TEventHandler::Insert(TEventRec* record) {
     head = record;
 }
 
-// The record's entry stays in the heap, stale from now on.
+// The record's entry stays in the heap, stale from now on; the record goes back for reuse with it.
 void TEventHandler::Unlink(TEventRec* record) {
-    record->Order_ = 0;
+    record->Live_ = false;
     --Pending_;
     DropStaleTop();
     if (Heap_.size() > 2 * Pending_ + 64) DropAllStale();
@@ -127,8 +128,11 @@ void TEventHandler::Unlink(TEventRec* record) {
 
 // Only when the heap holds stale entries is the record of the top read.
 void TEventHandler::DropStaleTop() {
-    while (Heap_.size() > Pending_ && !IsLive(Heap_.front()))
+    while (Heap_.size() > Pending_ && !IsLive(Heap_.front())) {
+        TEventRec* record = Heap_.front().Record;
         PopTop();
+        Recycle(record);
+    }
 }
 
 void TEventHandler::PopTop() {
@@ -137,8 +141,16 @@ void TEventHandler::PopTop() {
     if (!Heap_.empty()) SiftDown(0);
 }
 
+void TEventHandler::EraseStale() {
+    std::erase_if(Heap_, [this](const TEntry& entry) {
+        if (IsLive(entry)) return false;
+        Recycle(entry.Record);
+        return true;
+    });
+}
+
 void TEventHandler::DropAllStale() {
-    std::erase_if(Heap_, [this](const TEntry& entry) { return !IsLive(entry); });
+    EraseStale();
     Heapify();
 }
 
@@ -164,7 +176,7 @@ void TEventHandler::SiftDown(std::size_t index) {
         // The grandchildren are fetched while the children are compared.
         const std::size_t grandchildren = first * kHeapArity + 1;
         for (std::size_t line = grandchildren; line < std::min(grandchildren + kHeapArity * kHeapArity, size);
-             line += 2)
+             line += kCacheLine / sizeof(TEntry))
             __builtin_prefetch(&Heap_[line]);
         std::size_t next = first;
         for (std::size_t child = first + 1; child < std::min(first + kHeapArity, size); ++child)
@@ -196,19 +208,23 @@ std::vector<TEventRec*> TEventHandler::Ordered() const {
 }
 
 void TEventHandler::Free(TEventRec* record) {
-    Unlink(record);
-    Recycle(record);
+    Unlink(record); // recycled when its stale entry leaves the heap
 }
 
 void TEventHandler::AddEvent(TAtom* atom, std::int32_t code, double time, std::int32_t priority,
                              TAtom* involved) {
+    if (atom != nullptr) atom->HasEvents = true;
+    InsertNew(atom, code, time, priority, TAtomRef(involved));
+}
+
+void TEventHandler::InsertNew(TAtom* atom, std::int32_t code, double time, std::int32_t priority,
+                              TAtomRef involved) {
     TEventRec* record = NewRecord();
     record->Time = time;
     record->EventCode = code;
     record->Priority = priority;
     record->Atom = atom;
-    record->Involved = TAtomRef(involved);
-    if (atom != nullptr) atom->HasEvents = true;
+    record->Involved = involved;
     Insert(record);
 }
 
@@ -267,16 +283,21 @@ void TEventHandler::DelayEvents(const TAtom* atom, double delta, double clock) {
     // Later: from the last event to the first; earlier: from the first to the last. Each one is added
     // again, so among equal times and priorities the moved events stand first.
     if (delta > 0) std::reverse(events.begin(), events.end());
+    // Each event moves to a new record: the stale entry of the old one keeps its sort keys.
     for (TEventRec* record : events) {
-        Unlink(record);
-        record->Time = delta > 0 ? record->Time + delta : std::max(record->Time + delta, clock);
-        Insert(record);
+        const double time = delta > 0 ? record->Time + delta : std::max(record->Time + delta, clock);
+        const std::int32_t code = record->EventCode;
+        const std::int32_t priority = record->Priority;
+        TAtom* atom = record->Atom;
+        const TAtomRef involved = record->Involved;
+        Unlink(record); // may already give the record back for reuse
+        InsertNew(atom, code, time, priority, involved);
     }
 }
 
 void TEventHandler::ShiftTimes(double delta) {
     // The shift may turn nearly equal times into equal ones: the order is built again.
-    std::erase_if(Heap_, [this](const TEntry& entry) { return !IsLive(entry); });
+    EraseStale();
     for (TEntry& entry : Heap_) {
         entry.Record->Time -= delta;
         entry.Time = entry.Record->Time;
@@ -339,7 +360,7 @@ std::vector<TEventRec*> TEventHandler::SortedEventsOf(const TAtom* atom) const {
     std::vector<TEntry> entries;
     if (atom != nullptr) {
         for (TEventRec* record = atom->PendingEvents; record != nullptr; record = record->AtomNext_)
-            entries.push_back(TEntry{record->Time, record->Priority, record->Order_, record});
+            entries.push_back(TEntry{record->Time, record});
     }
     // Latest first, then turned round: the order in which they fire.
     std::sort(entries.begin(), entries.end(), TFiresLater{});

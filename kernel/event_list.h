@@ -8,10 +8,11 @@
 // it. Events are linked by atom (from TAtom::PendingEvents): the events of one atom are found without a
 // walk of the list.
 //
-// The order is a binary heap of entries that carry their own sort keys, so that sifting never reads
-// an event record. A removed event leaves its entry behind, recognised by an insertion number that
-// no longer matches its record's; such entries are dropped when they reach the top, or all at once
-// when they outnumber the pending events. Freed records are kept for reuse.
+// The order is a four-ary heap of 16-byte entries that carry the event time, so that sifting reads
+// an event record only when two times are equal. A removed event leaves its entry behind, marked
+// stale in its record; such entries are dropped when they reach the top, or all at once when they
+// outnumber the pending events. A record goes back for reuse only once no entry names it, so the
+// sort keys of every entry stay as they were while it is in the heap.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,7 @@ struct TEventRec {
 
 private:
     friend class TEventHandler;
+    bool Live_ = false;             // its heap entry is live: the event is pending
     std::uint64_t Order_ = 0;       // insertion number: the newest first among equals
     TEventRec* AtomPrev_ = nullptr; // the other pending events of the same atom
     TEventRec* AtomNext_ = nullptr;
@@ -116,14 +118,12 @@ public:
     void ForgetAtom(const TAtom& atom);
 
 private:
-    // One heap entry: the sort keys of its record when it was inserted.
+    // One heap entry: the time of its record and the record, which holds the other sort keys.
     struct TEntry {
         double Time;
-        std::int32_t Priority;
-        std::uint64_t Order;
         TEventRec* Record;
     };
-    static_assert(sizeof(TEntry) == 32);
+    static_assert(sizeof(TEntry) == 16);
     // Places entry 1 on a cache line boundary, so that the four children of any entry share two cache
     // lines instead of straddling three.
     template <class T> struct TChildAlignedAllocator {
@@ -146,14 +146,18 @@ private:
     };
 
     void Insert(TEventRec* record);
+    // A new record with these fields, inserted.
+    void InsertNew(TAtom* atom, std::int32_t code, double time, std::int32_t priority, TAtomRef involved);
     // The pending events of Atom in the order in which they fire.
     std::vector<TEventRec*> SortedEventsOf(const TAtom* atom) const;
     void Unlink(TEventRec* record);
     void Free(TEventRec* record);
     void Recycle(TEventRec* record);
     TEventRec* NewRecord();
-    bool IsLive(const TEntry& entry) const { return entry.Record->Order_ == entry.Order; }
+    static bool IsLive(const TEntry& entry) { return entry.Record->Live_; }
     void DropStaleTop();
+    // Removes every stale entry, its record going back for reuse; the heap order is not restored.
+    void EraseStale();
     void PopTop();
     static constexpr std::size_t kHeapArity = 4;
     void SiftUp(std::size_t index);

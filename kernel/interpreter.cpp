@@ -1,13 +1,46 @@
 #include "kernel/interpreter.h"
 
+#include <unordered_map>
+
 #include "builtins/function_table.h"
 #include "kernel/break_watch.h"
+#include "kernel/text_routines.h"
 
 namespace kq {
 
 int gSilentMode = 0;
 bool gProgressBarForOpen = false;
 TInterpreter* gInterpreter = nullptr;
+
+namespace {
+
+char FoldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+struct TFoldedHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        std::size_t hash = 14695981039346656037ull; // FNV-1a
+        for (const char c : text)
+            hash = (hash ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
+        return hash;
+    }
+};
+
+struct TFoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return SameTextAscii(a, b); }
+};
+
+} // namespace
+
+struct TInterpreter::TVariableIndex {
+    // Variables whose names fold alike, in definition order.
+    std::unordered_map<std::string, std::vector<TScriptVariable*>, TFoldedHash, TFoldedEqual> ByName;
+    std::size_t Count = 0;
+    const TScriptVariable* Last = nullptr;
+};
 
 // The table is filled here so that no call node can ever hold an empty routine.
 TInterpreter::TInterpreter() {
@@ -20,9 +53,24 @@ TInterpreter::~TInterpreter() {
         FreeScriptVariableValue(*variable);
 }
 
-TScriptVariable* TInterpreter::FindVariable(std::string_view name) const {
+const TInterpreter::TVariableIndex& TInterpreter::CurrentVariableIndex() const {
+    const TScriptVariable* last = Variables.empty() ? nullptr : Variables.back().get();
+    if (VariableIndex_ && VariableIndex_->Count == Variables.size() && VariableIndex_->Last == last)
+        return *VariableIndex_;
+    VariableIndex_ = std::make_unique<TVariableIndex>();
     for (const auto& variable : Variables)
-        if (variable->Name == name) return variable.get();
+        VariableIndex_->ByName[variable->Name].push_back(variable.get());
+    VariableIndex_->Count = Variables.size();
+    VariableIndex_->Last = last;
+    return *VariableIndex_;
+}
+
+TScriptVariable* TInterpreter::FindVariable(std::string_view name) const {
+    const TVariableIndex& index = CurrentVariableIndex();
+    const auto found = index.ByName.find(name);
+    if (found == index.ByName.end()) return nullptr;
+    for (TScriptVariable* variable : found->second)
+        if (variable->Name == name) return variable;
     return nullptr;
 }
 

@@ -350,6 +350,13 @@ public:
     double SimulatedTime() const { return SimulationClock != nullptr ? *SimulationClock : 0.0; }
 
 private:
+    // The variables by name with ASCII case folded, so that a lookup does not run through every
+    // variable (Dim renames a variable only within its folded name). Made again when the list's
+    // length or last variable differs from when it was made.
+    struct TVariableIndex;
+    mutable std::unique_ptr<TVariableIndex> VariableIndex_;
+    const TVariableIndex& CurrentVariableIndex() const;
+
     long double Dispatch(PScriptNode node, std::string& text);
     [[gnu::cold]] void AnswerBreak(PScriptNode node);
     long double EvaluateCatchingStop(PScriptNode node, std::string& text);

@@ -35,8 +35,8 @@ void FreeLargeBlock(void* block, std::size_t bytes) {
     ::operator delete (block, std::align_val_t{AlignmentFor(bytes)});
 }
 
-TSlotPool::TSlotPool(std::size_t slotBytes)
-    : SlotBytes_((slotBytes + kCacheLine - 1) / kCacheLine * kCacheLine) {}
+TSlotPool::TSlotPool(std::size_t slotBytes, std::size_t alignment)
+    : SlotBytes_((slotBytes + alignment - 1) / alignment * alignment) {}
 
 TSlotPool::~TSlotPool() {
     for (std::byte* block : Blocks_)

@@ -18,12 +18,13 @@ void FreeLargeBlock(void* block, std::size_t bytes);
 // freed slot is used again before a new one is cut; the blocks go only with the pool.
 class TSlotPool {
 public:
-    explicit TSlotPool(std::size_t slotBytes);
+    // Slots are aligned to Alignment, a power of two up to a cache line.
+    explicit TSlotPool(std::size_t slotBytes, std::size_t alignment = kCacheLine);
     TSlotPool(const TSlotPool&) = delete;
     TSlotPool& operator=(const TSlotPool&) = delete;
     ~TSlotPool();
 
-    // Uninitialised memory for one object, aligned to a cache line.
+    // Uninitialised memory for one object.
     void* Take();
     void Give(void* slot);
 

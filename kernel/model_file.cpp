@@ -198,9 +198,9 @@ void TFile::RenameFile(const std::string& newName) {
     FileName = newName;
 }
 
-void TFile::WriteText(const std::string& text) {
+void TFile::WriteText(std::string text) {
     if (Mode == kFileModeText)
-        Lines.push_back(text);
+        Lines.push_back(std::move(text));
     else if (Mode == kFileModeBinary)
         Writer->WriteScriptText(text);
 }

@@ -77,7 +77,7 @@ public:
     void RenameFile(const std::string& newName);
 
     // Mode 1: one line for the buffer; mode 2: the statements of Text for the writer; mode 0: nothing.
-    void WriteText(const std::string& text);
+    void WriteText(std::string text);
     // The number as one line (shortest form), or as one tagged number in mode 2.
     void WriteNumber(long double value);
     // Text file: the next line, or language text 9402 at the end; false after a file error.

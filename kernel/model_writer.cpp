@@ -196,7 +196,7 @@ void WriteResources(TStatementOut& out, const TAtom& atom) {
         set.Close = kCrLf;
         out.Emit(set);
     }
-    for (const std::int32_t id : atom.Models3D)
+    for (const std::int32_t id : atom.Rare().Models3D)
         if (id > 0 && views.Models3D().Exists(id))
             out.EmitCall("AddModel3D",
                          {Model3DCall(id, "  ").WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")});
@@ -210,17 +210,17 @@ void WriteResources(TStatementOut& out, const TAtom& atom) {
         first = false;
         out.Emit(call);
     }
-    for (const std::int32_t id : atom.Textures)
+    for (const std::int32_t id : atom.Rare().Textures)
         if (id > 0 && views.Textures().Exists(id))
             out.EmitCall("AddTexture",
                          {TextureCall(id, "").WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")});
-    for (const std::int32_t id : atom.Sounds)
+    for (const std::int32_t id : atom.Rare().Sounds)
         if (id > 0 && views.Sounds().Exists(id))
             out.EmitCall("AddSound", {SoundCall(id).WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")});
 }
 
 void WriteTreeIcon(TStatementOut& out, const TAtom& atom) {
-    const std::string& source = atom.TreeIconSource;
+    const std::string& source = atom.Rare().TreeIconSource;
     std::error_code missing;
     const bool asText = source.empty() || std::filesystem::is_regular_file(ResolvePath(source), missing) ||
                         !IsWholeExpression(source);
@@ -296,7 +296,7 @@ void WritePlacement(TStatementOut& out, const TAtom& atom) {
 // extension ends with ")" is written as script, so that a plain name never runs.
 void WriteAttachedFile(TStatementOut& out, const TAtom& atom) {
     if (!atom.HasAttachedFile) return;
-    const std::string& name = atom.AttachedFileName;
+    const std::string& name = atom.Rare().AttachedFileName;
     const std::string extension = ExtensionOf(name);
     const bool expression = atom.AttachedFileIsExpression && !extension.empty() && extension.back() == ')' &&
                             IsWholeExpression(name);
@@ -438,8 +438,8 @@ void WriteAtomBlock(TStatementOut& out, TAtom& atom, bool intermediate) {
     EmitAssignment(out, "Version", SaveNumber(atom.Version));
     WriteTreeIcon(out, atom);
     WriteLayer(out, atom);
-    WriteTextSetting(out, "Info", atom.Info);
-    WriteTextSetting(out, "DdbRec", atom.Labels);
+    WriteTextSetting(out, "Info", atom.Rare().Info);
+    WriteTextSetting(out, "DdbRec", atom.Rare().Labels);
     WriteChannels(out, atom);
     WritePlacement(out, atom);
     WriteAttachedFile(out, atom);

@@ -135,6 +135,9 @@ std::string FormatShortest(long double value) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     if (value == 0) return "0";
+    // A whole number below 10^15 is exact in 15 digits: its digits are the text. Model files hold
+    // many of them.
+    if (std::fabs(value) < 1e15L && value == std::trunc(value)) return std::to_string(static_cast<long long>(value));
 
     SignificantDigits digits = RoundToSignificant(std::fabs(value), 15);
     int exponent = digits.Exponent;

@@ -191,9 +191,13 @@ void TSimulator::Run(TRunDeadline deadline, double target) {
 }
 
 void TSimulator::ExecuteEvents(TRunDeadline deadline) {
-    while (ExecuteOneEvent()) {
-        if (CheckTerminatingCondition()) return;
-        if (std::chrono::steady_clock::now() >= deadline || Time == RunUntil) return;
+    // The clock is read after the first event and then after every kEventsPerClockRead events: a
+    // read costs about as much as a short event, and a run overshoots its deadline by microseconds
+    // at most.
+    constexpr unsigned kEventsPerClockRead = 16;
+    for (unsigned events = 0; ExecuteOneEvent(); ++events) {
+        if (CheckTerminatingCondition() || Time == RunUntil) return;
+        if (events % kEventsPerClockRead == 0 && std::chrono::steady_clock::now() >= deadline) return;
     }
 }
 
@@ -323,8 +327,8 @@ double TSimulator::EvalCode(PScriptNode code) {
 void TSimulator::FireOnInit(TAtom* atom, TAtom* involved) {
     if (atom == nullptr || !atom->Alive) return;
     constexpr int kOnInit = static_cast<int>(TAtomTrigger::OnInit);
-    TExpression& slot = atom->Trigger(kOnInit);
-    if (slot.Text.empty()) return;
+    if (atom->Trigger(kOnInit).Text.empty()) return;
+    TExpression& slot = atom->EditTrigger(kOnInit);
     if (slot.Code != nullptr) {
         FireTrigger(atom, involved, kOnInit);
         return;
@@ -333,7 +337,7 @@ void TSimulator::FireOnInit(TAtom* atom, TAtom* involved) {
     Interpreter_.CompileExpression(std::string(slot.Text), atom, slot);
     if (slot.Code == nullptr) return; // a compile error, already reported
     FireTrigger(atom, involved, kOnInit);
-    if (atom->Alive) FreeExprNode(atom->Trigger(kOnInit).Code);
+    if (atom->Alive) FreeExprNode(atom->EditTrigger(kOnInit).Code);
 }
 
 void TSimulator::FireImmediateEvent(TAtom* atom, TAtom* involved, int trigger, std::int32_t eventCode) {
@@ -353,7 +357,7 @@ void TSimulator::FireImmediateEvent(TAtom* atom, TAtom* involved, int trigger, s
 
 bool InheritedCode(const TAtom& atom, int slot, std::string& text) {
     for (const TAtom* mother = atom.Mother; mother != nullptr; mother = mother->Mother) {
-        const TExpression& code = mother->Triggers[static_cast<std::size_t>(slot - 1)];
+        const TExpression& code = mother->Trigger(slot);
         if (code.Code != nullptr) {
             text = code.Text;
             return true;
@@ -394,8 +398,8 @@ void SendAtomMessage(TAtom* sender, TAtom* receiver, int outNo, bool direct, TSc
 // --- Status monitor -----------------------------------------------------------------------------
 
 void TSimulator::SetStatus(TAtom* atom, std::uint8_t status) {
-    TStatusMonitor& monitor = atom->StatusMonitor;
-    if (monitor.Enabled) {
+    if (atom->Rare().StatusMonitor.Enabled) {
+        TStatusMonitor& monitor = atom->EditRare().StatusMonitor;
         monitor.Slots[atom->Status] += Time - monitor.LastChange;
         monitor.LastChange = Time;
     }
@@ -404,15 +408,17 @@ void TSimulator::SetStatus(TAtom* atom, std::uint8_t status) {
 }
 
 void TSimulator::EnableStatusMonitor(TAtom* atom, bool on) {
-    TStatusMonitor& monitor = atom->StatusMonitor;
+    // An atom without its rare parts already reads as a monitor switched off at time 0.
+    if (!on && !atom->RareParts && Time == 0) return;
+    TStatusMonitor& monitor = atom->EditRare().StatusMonitor;
     monitor.Slots.assign(on ? kStatusSlots : 0, 0.0);
     monitor.Enabled = on;
     monitor.LastChange = Time;
 }
 
 void TSimulator::SetStatusTime(TAtom* atom, int status, double value) {
-    TStatusMonitor& monitor = atom->StatusMonitor;
-    if (!monitor.Enabled) return;
+    if (!atom->Rare().StatusMonitor.Enabled) return;
+    TStatusMonitor& monitor = atom->EditRare().StatusMonitor;
     if (status >= 0 && status < kStatusSlots)
         monitor.Slots[static_cast<std::size_t>(status)] = value;
     else if (status == -1)
@@ -420,7 +426,7 @@ void TSimulator::SetStatusTime(TAtom* atom, int status, double value) {
 }
 
 double TSimulator::GetStatusTime(const TAtom* atom, int status) const {
-    const TStatusMonitor& monitor = atom->StatusMonitor;
+    const TStatusMonitor& monitor = atom->Rare().StatusMonitor;
     double result = 0;
     if (monitor.Enabled && status >= 0 && status < kStatusSlots)
         result = monitor.Slots[static_cast<std::size_t>(status)];

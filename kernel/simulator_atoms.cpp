@@ -64,13 +64,15 @@ void CopyAppearance(TAtom& atom, const TAtom& classAtom) {
     atom.Moving = classAtom.Moving;
     atom.Color = classAtom.Color;
     atom.Icon = classAtom.Icon;
-    atom.Models3D = classAtom.Models3D;
-    atom.Textures = classAtom.Textures;
+    if (!classAtom.Rare().Models3D.empty() || !classAtom.Rare().Textures.empty()) {
+        atom.EditRare().Models3D = classAtom.Rare().Models3D;
+        atom.EditRare().Textures = classAtom.Rare().Textures;
+    }
     atom.Materials = classAtom.Materials.empty() ? RResourceIDs{1} : classAtom.Materials;
     atom.DrawFlags = classAtom.DrawFlags;
     atom.RecordHistory = classAtom.RecordHistory;
     atom.TreeIcon = classAtom.TreeIcon;
-    atom.TreeIconSource = classAtom.TreeIconSource;
+    SetRareText(atom, &TAtomRare::TreeIconSource, classAtom.Rare().TreeIconSource);
     atom.Layer = classAtom.Layer;
     atom.LockPosition = classAtom.LockPosition;
     atom.LockSize = classAtom.LockSize;
@@ -114,11 +116,13 @@ TAtom* TSimulator::CreateAtom(TAtom* classAtom, TAtom* container, const std::str
 void TSimulator::CopyClassAtom(TAtom& atom, TAtom& classAtom, bool copyCode) {
     if (copyCode) {
         for (int slot = 1; slot <= kCopiedCodeSlots; ++slot)
-            Interpreter_.CompileExpression(classAtom.Trigger(slot).Text, &classAtom, atom.Trigger(slot));
+            if (!classAtom.Trigger(slot).Text.empty())
+                Interpreter_.CompileExpression(classAtom.Trigger(slot).Text, &classAtom, atom.EditTrigger(slot));
         atom.Mother = classAtom.Mother;
-        atom.Trigger(TAtomTrigger::OnInit).Text = classAtom.Trigger(TAtomTrigger::OnInit).Text;
-        atom.Info = classAtom.Info;
-        atom.Labels = LowerCaseAfterMarker(classAtom.Labels);
+        if (!classAtom.Trigger(TAtomTrigger::OnInit).Text.empty())
+            atom.EditTrigger(TAtomTrigger::OnInit).Text = classAtom.Trigger(TAtomTrigger::OnInit).Text;
+        SetRareText(atom, &TAtomRare::Info, classAtom.Rare().Info);
+        SetRareText(atom, &TAtomRare::Labels, LowerCaseAfterMarker(classAtom.Rare().Labels));
         CopyRotations(atom, classAtom);
     } else {
         atom.Mother = &classAtom;
@@ -238,8 +242,8 @@ void TSimulator::ResetAtomDefinition(TAtom* atom, const std::string& name, std::
     atom->RotationAc = 0;
     atom->RotationSpeedAs = 0;
     atom->RotationAs = 0;
-    atom->Labels.clear();
-    atom->Info.clear();
+    SetRareText(*atom, &TAtomRare::Labels, {});
+    SetRareText(*atom, &TAtomRare::Info, {});
     atom->MinInputs = 0;
     atom->MaxInputs = 0;
     atom->MinOutputs = 0;

@@ -49,29 +49,29 @@ TEST_F(AtomResourceListsTest, IdsAreAddedOnceAndOnlyForExistingResources) {
 }
 
 TEST_F(AtomResourceListsTest, FreeSlotsAreFilledFirst) {
-    box->Textures = {0, 2};
-    box->Models3D = {3, -1};
+    box->EditRare().Textures = {0, 2};
+    box->EditRare().Models3D = {3, -1};
     EXPECT_EQ(Value("AddTexture(1, box)"), 1);
     EXPECT_EQ(Value("AddTexture(3, box)"), 3);
     EXPECT_EQ(Value("AddTexture(4, box)"), 0);
     EXPECT_EQ(Value("AddModel3D(1, box)"), 2);
     EXPECT_EQ(Value("AddModel3D(3, box)"), 0);
-    EXPECT_EQ(box->Textures, (RResourceIDs{1, 2, 3}));
-    EXPECT_EQ(box->Models3D, (RResourceIDs{3, 1}));
+    EXPECT_EQ(box->Rare().Textures, (RResourceIDs{1, 2, 3}));
+    EXPECT_EQ(box->Rare().Models3D, (RResourceIDs{3, 1}));
 }
 
 TEST_F(AtomResourceListsTest, SoundsNeedASoundOfTheSoundList) {
     // Without a sound system the sound list stays empty.
     EXPECT_EQ(Value("AddSound(1, box)"), -1);
-    EXPECT_TRUE(box->Sounds.empty());
+    EXPECT_TRUE(box->Rare().Sounds.empty());
 
     std::unique_ptr<ViewServices> headless = InstallViewServices(std::make_unique<SoundViews>());
     Views().Sounds().AddSound(WaveFile("bell.wav"), "Bell", false);
-    box->Sounds = {0};
+    box->EditRare().Sounds = {0};
     EXPECT_EQ(Value("AddSound(1, box)"), 1);
     EXPECT_EQ(Value("AddSound(1, box)"), 2);
     EXPECT_EQ(Value("AddSound(2, box)"), -1);
-    EXPECT_EQ(box->Sounds, (RResourceIDs{1, 1}));
+    EXPECT_EQ(box->Rare().Sounds, (RResourceIDs{1, 1}));
     InstallViewServices(std::move(headless));
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }

@@ -73,7 +73,7 @@ TEST_F(AttachedFileTest, EveryAtomWritesItsOwnFileAtOnce) {
     EXPECT_EQ(Contents("a.txt"), "a1\r\n2.5\r\n");
     EXPECT_EQ(Contents("b.txt"), "b1\r\n");
     EXPECT_FALSE(A->AttachedFileOpen);
-    EXPECT_EQ(A->AttachedFileRecord, nullptr);
+    EXPECT_EQ(A->Rare().AttachedFileRecord, nullptr);
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
@@ -174,7 +174,7 @@ TEST_F(AttachedFileTest, WithoutAnAtomNothingHappens) {
 
 TEST_F(AttachedFileTest, AConstantNameIsStoredAsItsText) {
     RunOn(A, "SetAttachedFilename([data.txt])");
-    EXPECT_EQ(A->AttachedFileName, "data.txt");
+    EXPECT_EQ(A->Rare().AttachedFileName, "data.txt");
     EXPECT_TRUE(A->HasAttachedFile);
     EXPECT_FALSE(A->AttachedFileIsExpression);
 }
@@ -187,7 +187,7 @@ TEST_F(AttachedFileTest, AnExpressionNamesTheFileOfTheMomentOfOpening) {
     RunOn(A, "SetAttachedFilename(WorkDir([x.txt]))");
     EXPECT_TRUE(A->AttachedFileIsExpression);
     RunOn(B, "SetAttachedFilename(WorkDir([y.txt]), a, 1)");
-    EXPECT_EQ(B->AttachedFileName, PathOf("w1/y.txt"));
+    EXPECT_EQ(B->Rare().AttachedFileName, PathOf("w1/y.txt"));
     EXPECT_FALSE(B->AttachedFileIsExpression);
 
     gPreferences.WorkDirectory = PathOf("w2/");

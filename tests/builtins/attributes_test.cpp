@@ -181,7 +181,7 @@ TEST_F(AttributesBuiltinsTest, LabelsAreSetReadCountedAndCleaned) {
 }
 
 TEST_F(AttributesBuiltinsTest, NameInformationNumberIconAndColour) {
-    Queue->Info = "holds products";
+    Queue->EditRare().Info = "holds products";
     Queue->Color = {1, 0.5f, 0};
     Check({
         {"Name(c)", 0, "Queue", {}},

@@ -128,7 +128,7 @@ TEST_F(ChannelsTest, TriggerCodeThatClosesTheChannelStopsThePush) {
     double result = 0;
     for (const char* name : {"p1", "p2", "p3"})
         Sim->RequestMove(Make(Sender, name), Sender, 1, result);
-    interpreter.CompileExpression("CloseIC(1, c)", Receiver, Receiver->Trigger(T::OnEntered));
+    interpreter.CompileExpression("CloseIC(1, c)", Receiver, Receiver->EditTrigger(T::OnEntered));
     Run("OpenOC(1, c)", Sender);
     EXPECT_EQ(ContentNames(Receiver), std::vector<std::string>{"p1"});
     Run("OpenIC(1, c)", Receiver);

@@ -67,17 +67,17 @@ TEST_F(LayerResourcesTest, ATreeIconFileIsLoadedOnceAndItsSourceKept) {
     EXPECT_EQ(Value("SetTreeIcon(" + Q("box.bmp") + ", y)"), 1);
     EXPECT_EQ(tree.Loaded.size(), 1u);
     EXPECT_EQ(y->TreeIcon, 1);
-    EXPECT_EQ(y->TreeIconSource, sandbox_->PathOf("box.bmp"));
+    EXPECT_EQ(y->Rare().TreeIconSource, sandbox_->PathOf("box.bmp"));
 
     // A file that does not load is index 0; an expression is kept as its script text.
     EXPECT_EQ(Value("SetTreeIcon(Concat(" + Q("bad") + ", [.bmp]), x)"), 0);
     EXPECT_EQ(x->TreeIcon, 0);
-    EXPECT_EQ(x->TreeIconSource, "Concat([" + sandbox_->PathOf("bad") + "],[.bmp])");
+    EXPECT_EQ(x->Rare().TreeIconSource, "Concat([" + sandbox_->PathOf("bad") + "],[.bmp])");
 
     // An empty name is index 0 and loads nothing.
     EXPECT_EQ(Value("SetTreeIcon([], y)"), 0);
     EXPECT_EQ(y->TreeIcon, 0);
-    EXPECT_EQ(y->TreeIconSource, "");
+    EXPECT_EQ(y->Rare().TreeIconSource, "");
     EXPECT_EQ(tree.Loaded.size(), 2u);
 
     // An atom that does not resolve: reported, nothing loaded, -1 kept for the name.

@@ -232,7 +232,7 @@ TEST_P(ModelFileFormTest, LoadingRebuildsTheSavedModel) {
     EXPECT_FLOAT_EQ(queue->Color.R, 1);
     EXPECT_FLOAT_EQ(queue->Color.G, 0);
     EXPECT_EQ(queue->DrawFlags, 1226u);
-    EXPECT_EQ(queue->Info, "waiting line");
+    EXPECT_EQ(queue->Rare().Info, "waiting line");
     EXPECT_EQ(queue->Version, 2);
     EXPECT_FALSE(queue->InputsOpen);
     EXPECT_TRUE(queue->OutputsOpen);
@@ -443,7 +443,7 @@ TEST_F(ModelFileStatementsTest, ResetDefinitionMakesABareAtom) {
     EXPECT_EQ(atom->DrawFlags, 7u);
     EXPECT_EQ(atom->Location.X, 0);
     EXPECT_EQ(atom->ChannelRecords(), 0);
-    EXPECT_EQ(atom->Info, "");
+    EXPECT_EQ(atom->Rare().Info, "");
     SetLastAtom(nullptr);
     Run("Int023([None], 1, 1)"); // without a: nothing
     EXPECT_TRUE(TakeErrors().empty());

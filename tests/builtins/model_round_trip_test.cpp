@@ -141,8 +141,8 @@ protected:
         sink->Attributes[2]->Shared = true;
         Script("CreateAttributes(2, [], Queue); SetAttributeName(1, [rate], Queue); SetAtt(1, 2.5, Queue);"
                "SetAttributeName(2, [label], Queue); SetTextAtt(2, [hello world], Queue)");
-        queue->Info = "waiting line";
-        queue->Labels = ">kind:1.>name:[first].";
+        queue->EditRare().Info = "waiting line";
+        queue->EditRare().Labels = ">kind:1.>name:[first].";
         queue->Version = 3;
         TAtomHandler::SetLocation(*queue, 1, 2.5, 0, 0);
         Sim->Handler.SetTableSize(*queue, 3, 2);

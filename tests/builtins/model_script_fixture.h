@@ -47,7 +47,7 @@ protected:
     }
     // Slot Trigger of Atom gets the code Text.
     void Code(TAtom* atom, TAtomTrigger trigger, const std::string& text) {
-        interpreter.CompileExpression(text, atom, atom->Trigger(trigger));
+        interpreter.CompileExpression(text, atom, atom->EditTrigger(trigger));
     }
     const TScriptVariable& Variable(const std::string& name) const {
         const TScriptVariable* variable = interpreter.FindVariable(name);

@@ -162,9 +162,9 @@ TEST_F(ResourceRegistrationTest, AnAtomWithResourcesLoadsBackWithTheSameIds) {
         ASSERT_EQ(TakeErrors(), Errors{});
         TAtom* atom = Make(Model, "Shown");
         atom->Icon = 1;
-        atom->Models3D = {1};
+        atom->EditRare().Models3D = {1};
         atom->Materials = {1, 2};
-        atom->Textures = {1, 2};
+        atom->EditRare().Textures = {1, 2};
         gFile = std::make_unique<TFile>();
         if (c.binary) {
             gFile->StartFileSave(PathOf("saved"));
@@ -188,11 +188,11 @@ TEST_F(ResourceRegistrationTest, AnAtomWithResourcesLoadsBackWithTheSameIds) {
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->Name, "Shown");
         EXPECT_EQ(loaded->Icon, 1);
-        EXPECT_EQ(loaded->Models3D, RResourceIDs{1});
+        EXPECT_EQ(loaded->Rare().Models3D, RResourceIDs{1});
         EXPECT_EQ(Views().Icons2D().GetName(1), "Pic");
         EXPECT_EQ(Views().Models3D().GetName(1), "Crane");
         EXPECT_EQ(loaded->Materials, (RResourceIDs{1, 2}));
-        EXPECT_EQ(loaded->Textures, (RResourceIDs{1, 2}));
+        EXPECT_EQ(loaded->Rare().Textures, (RResourceIDs{1, 2}));
         EXPECT_EQ(Views().Materials().GetName(2), "Steel");
         EXPECT_EQ(Views().Textures().GetName(2), "Grass");
         const auto& sprite = std::get<TSpriteInfo>(Icon(1).ExtraInfo);

@@ -59,9 +59,9 @@ TEST_F(ResourceTargetsTest, VrIconSetsTheFirst3DModelOfA) {
         {"Set(vrIcon, Do(box, -1))", {2}, {2}},
     };
     for (const auto& c : cases) {
-        Box->Models3D = c.Before;
+        Box->EditRare().Models3D = c.Before;
         Run(c.Script);
-        EXPECT_EQ(Box->Models3D, c.After) << c.Script;
+        EXPECT_EQ(Box->Rare().Models3D, c.After) << c.Script;
         EXPECT_TRUE(TakeErrors().empty()) << c.Script;
     }
     Atoms.LastAtom = nullptr;

@@ -87,7 +87,7 @@ TEST_F(StatusTest, AveragesAreZeroAtTimeZeroAndWithoutExits) {
 TEST_F(StatusTest, AgeInsideOnCreationIsZero) {
     Sim->Time = 5;
     TAtom* kind = Make(Model, "Kind");
-    interpreter.CompileExpression("Trace(100 + Age(c))", kind, kind->Trigger(TAtomTrigger::OnCreation));
+    interpreter.CompileExpression("Trace(100 + Age(c))", kind, kind->EditTrigger(TAtomTrigger::OnCreation));
     TAtom* made = Sim->CreateAtom(kind, Queue, "Made", false, {}, false, nullptr, true);
     ASSERT_EQ(Firings.size(), 1u);
     EXPECT_EQ(Firings[0].Mark, 100);
@@ -120,7 +120,7 @@ TEST_F(StatusTest, EnableStatusMonitorWithOneParameterDoesNothing) {
     std::string text;
     Sim->Handler.LastAtom = Queue;
     EXPECT_EQ(interpreter.FunctionTable[1108](1, nullptr, text), 0);
-    EXPECT_FALSE(Queue->StatusMonitor.Enabled);
+    EXPECT_FALSE(Queue->Rare().StatusMonitor.Enabled);
 }
 
 TEST_F(StatusTest, SetWritesTheStatistics) {

@@ -225,8 +225,8 @@ TEST_F(StorageGridTest, FreePlacesFromTheLowAndTheHighEnd) {
 TEST_F(StorageGridTest, OccupiedPlacesByLabelAndEntryTime) {
     TAtom* plain = Make(Model, "Plain");
     TAtom* red = Make(Model, "Red");
-    LabelTextSet(red->Labels, "color", "red", 0);
-    LabelTextSet(red->Labels, "size", "5", 0);
+    LabelTextSet(red->EditRare().Labels, "color", "red", 0);
+    LabelTextSet(red->EditRare().Labels, "size", "5", 0);
     plain->EntryTime = 3;
     red->EntryTime = 1;
     Fill(Store, {{Ref(plain), Ref(red)}, {"0", "0"}});

@@ -43,7 +43,7 @@ constexpr TReaderCase kReaders[] = {
 
 TEST_F(TriggersTest, ReadersGiveTheAtomsOwnCodeOfTheirSlot) {
     for (int slot = 1; slot <= kTriggerCount; ++slot)
-        Child->Trigger(slot).Text = "code " + std::to_string(slot);
+        Child->EditTrigger(slot).Text = "code " + std::to_string(slot);
     for (const TReaderCase& reader : kReaders) {
         const TScriptResult result = Run(std::string(reader.Name) + "(c)");
         EXPECT_EQ(result.Number, 0) << reader.Name;
@@ -53,7 +53,7 @@ TEST_F(TriggersTest, ReadersGiveTheAtomsOwnCodeOfTheirSlot) {
 }
 
 TEST_F(TriggersTest, CodeThatLivesInTheMotherIsOnlyLookedUp) {
-    interpreter.CompileExpression("Trace(3)", Mother, Mother->Trigger(OnEntered));
+    interpreter.CompileExpression("Trace(3)", Mother, Mother->EditTrigger(OnEntered));
     EXPECT_EQ(Run("OnEntered(c)").Text, "");
     EXPECT_TRUE(gTriggerLookup.Found);
     EXPECT_EQ(gTriggerLookup.Text, "Trace(3)");
@@ -68,10 +68,10 @@ TEST_F(TriggersTest, CodeThatLivesInTheMotherIsOnlyLookedUp) {
 }
 
 TEST_F(TriggersTest, PlainTextWithASecondParameter) {
-    Child->Trigger(OnUser).Text = "Trace(1)\nTrace(2)";
+    Child->EditTrigger(OnUser).Text = "Trace(1)\nTrace(2)";
     EXPECT_EQ(Run("OnUser(c)").Text, "Trace(1)\nTrace(2)");
     EXPECT_EQ(Run("OnUser(c, 0)").Text, "Trace(1)\r\nTrace(2)");
-    Child->Trigger(OnUser).Text = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Trace(1)\\par Trace(2)\\par}";
+    Child->EditTrigger(OnUser).Text = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Trace(1)\\par Trace(2)\\par}";
     EXPECT_EQ(Run("OnUser(c, 1)").Text, "Trace(1)\r\nTrace(2)");
 }
 
@@ -140,7 +140,7 @@ TEST_F(TriggersTest, ExecEventFiresTheSlotOfTheReaderGiven) {
     TAtom* other = Make(Model, "Other");
     for (TAtomTrigger trigger : {OnExiting, OnUser, OnMessage})
         SetCode(Child, trigger, static_cast<int>(trigger));
-    Child->Trigger(OnInit).Text = "Trace(15)";
+    Child->EditTrigger(OnInit).Text = "Trace(15)";
     Sim->Handler.Involved = other;
     Run("ExecEvent(OnExit, c)");
     Run("ExecEvent(OnExiting, c)");
@@ -186,15 +186,15 @@ TEST_F(TriggersTest, InheritRunsTheMothersCodeOfTheSameSlot) {
     TAtom* grandmother = Make(Model, "Grandmother");
     Mother->Mother = grandmother;
     ++grandmother->MotherUses;
-    interpreter.CompileExpression("Trace(1)", grandmother, grandmother->Trigger(OnUser));
-    interpreter.CompileExpression("Do(Trace(2), Inherit)", Mother, Mother->Trigger(OnUser));
-    interpreter.CompileExpression("Do(Trace(3), Inherit)", Child, Child->Trigger(OnUser));
+    interpreter.CompileExpression("Trace(1)", grandmother, grandmother->EditTrigger(OnUser));
+    interpreter.CompileExpression("Do(Trace(2), Inherit)", Mother, Mother->EditTrigger(OnUser));
+    interpreter.CompileExpression("Do(Trace(3), Inherit)", Child, Child->EditTrigger(OnUser));
     Sim->FireTrigger(Child, Model, static_cast<int>(OnUser));
     // c stays the fired atom while the mothers' code runs.
     EXPECT_EQ(Firings, (std::vector<TFiring>{
                            {"Child", 9, "Model", 3}, {"Child", 9, "Model", 2}, {"Child", 9, "Model", 1}}));
     EXPECT_TRUE(TakeErrors().empty());
-    interpreter.CompileExpression("Inherit", grandmother, grandmother->Trigger(OnReset));
+    interpreter.CompileExpression("Inherit", grandmother, grandmother->EditTrigger(OnReset));
     Sim->FireTrigger(Child, nullptr, static_cast<int>(OnReset));
     Run("Inherit");
     const std::vector<std::string> reported = TakeErrors();
@@ -241,7 +241,7 @@ TEST_F(TriggersTest, CameraBindingsNeedAScriptCamera) {
         Run(script);
         EXPECT_EQ(TakeErrors(), std::vector<std::string>{"Invalid CameraID."}) << script;
     }
-    EXPECT_TRUE(Child->EventBindings.empty());
+    EXPECT_TRUE(Child->Rare().EventBindings.empty());
     Run("BindEvent(c, 4, 7, 2, 99)");
     const TAtomEventBinding* binding = FindEventBinding(*Child, 4);
     ASSERT_NE(binding, nullptr);

@@ -51,7 +51,7 @@ protected:
         return *atom->Attributes[static_cast<std::size_t>(index - 1)];
     }
     static std::string Label(TAtom* atom, const std::string& name) {
-        return LabelTextGet(atom->Labels, name);
+        return LabelTextGet(atom->Rare().Labels, name);
     }
     long double Value(const std::string& script) { return Run(script).Number; }
 
@@ -173,13 +173,13 @@ TEST_F(AssignmentTest, RefusedLabelsAreReported) {
         Run(script);
         EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3540) + " " + script}) << script;
     }
-    EXPECT_EQ(Current->Labels, "");
+    EXPECT_EQ(Current->Rare().Labels, "");
 }
 
 TEST_F(AssignmentTest, DdbRecReplacesAllLabelsWithLowerCaseNames) {
-    Current->Labels = ">old:1.";
+    Current->EditRare().Labels = ">old:1.";
     Run("Set(DdbRec(c),[>Speed:3.>Kind:X.])");
-    EXPECT_EQ(Current->Labels, ">speed:3.>kind:X.");
+    EXPECT_EQ(Current->Rare().Labels, ">speed:3.>kind:X.");
 }
 
 TEST_F(AssignmentTest, CellsAndTableSize) {

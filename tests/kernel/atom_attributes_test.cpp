@@ -78,15 +78,15 @@ TEST_F(AtomAttributesTest, AttributeIndexByNameIgnoresAsciiCaseOnly) {
 TEST_F(AtomAttributesTest, AttachedFileNameAndModelSlots) {
     Handler.SetAttachedFileName(*Atom, "data.txt");
     EXPECT_TRUE(Atom->HasAttachedFile);
-    EXPECT_EQ(Atom->AttachedFileName, "data.txt");
+    EXPECT_EQ(Atom->Rare().AttachedFileName, "data.txt");
     Handler.SetAttachedFileName(*Atom, "");
     EXPECT_FALSE(Atom->HasAttachedFile);
 
     EXPECT_EQ(AddAtomModel3D(*Atom, 7), 1);
     EXPECT_EQ(AddAtomModel3D(*Atom, 8), 2);
-    Atom->Models3D[0] = 0;
+    Atom->EditRare().Models3D[0] = 0;
     EXPECT_EQ(AddAtomModel3D(*Atom, 9), 1) << "the first free slot";
-    EXPECT_EQ(Atom->Models3D, (RResourceIDs{9, 8}));
+    EXPECT_EQ(Atom->Rare().Models3D, (RResourceIDs{9, 8}));
 }
 
 } // namespace

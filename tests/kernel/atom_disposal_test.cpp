@@ -71,8 +71,8 @@ TEST_F(AtomDisposalTest, DisposalUndoesLinksClearsReferencesAndCallsListenersInO
 
     Handler.SetAttributeCount(*B, 2, "att");
     B->Attributes[1]->Expr.Code = new TScriptNode;
-    B->Trigger(TAtomTrigger::OnEvent).Code = new TScriptNode;
-    B->Trigger(TAtomTrigger::OnInit).Text = "x";
+    B->EditTrigger(TAtomTrigger::OnEvent).Code = new TScriptNode;
+    B->EditTrigger(TAtomTrigger::OnInit).Text = "x";
     B->Mother = A;
     A->MotherUses = 1;
     for (TAtom** slot : {&Handler.CurrentAtom, &Handler.Involved, &Handler.LastAtom, &Handler.GlobalKeptAtom,
@@ -97,7 +97,7 @@ TEST_F(AtomDisposalTest, DisposalUndoesLinksClearsReferencesAndCallsListenersInO
                                 EXPECT_EQ(atom.Trigger(15).Text, "x");
                                 EXPECT_EQ(s.Handler->CurrentAtom, nullptr);
                                 EXPECT_EQ(AtomFromHandle(s.Handle), nullptr);
-                                EXPECT_EQ(atom.GuiControls.size(), 3u) << "controls come after the callbacks";
+                                EXPECT_EQ(atom.Rare().GuiControls.size(), 3u) << "controls come after the callbacks";
                                 s.Log->push_back("callback");
                             },
                             &state});
@@ -105,9 +105,9 @@ TEST_F(AtomDisposalTest, DisposalUndoesLinksClearsReferencesAndCallsListenersInO
     TGuiAtomControl second{B,
                            [this](TGuiAtomControl& c) { Log.push_back(c.Atom ? "second bound" : "second"); }};
     TGuiAtomControl silent{B, nullptr};
-    B->GuiControls = {&first, &silent, &second};
+    B->EditRare().GuiControls = {&first, &silent, &second};
     BindAtomEvent(*B, 1, 5, std::make_unique<TFreedData>(Log, "binding"), false);
-    B->AttachedFileRecord = std::make_unique<TFreedData>(Log, "file");
+    B->EditRare().AttachedFileRecord = std::make_unique<TFreedData>(Log, "file");
 
     Detach(B);
     Handler.DisposeAtom(B);
@@ -141,8 +141,8 @@ TEST_F(AtomDisposalTest, DisposingARootClearsItsRootSlot) {
 }
 
 TEST_F(AtomDisposalTest, AnAtomDisposedWhileItsCodeRunsIsFreedWhenTheCodeEnds) {
-    B->Trigger(TAtomTrigger::OnEvent).Code = new TScriptNode;
-    B->Trigger(TAtomTrigger::OnEvent).Code->Params.push_back(new TScriptNode);
+    B->EditTrigger(TAtomTrigger::OnEvent).Code = new TScriptNode;
+    B->EditTrigger(TAtomTrigger::OnEvent).Code->Params.push_back(new TScriptNode);
     Handler.SetAttributeCount(*B, 1, "att");
     Events.AddEvent(B, 1, 1.0, 0, nullptr);
     Events.AddEvent(B, 2, 2.0, 0, nullptr);
@@ -197,7 +197,7 @@ TEST_F(AtomDisposalTest, AMotherStaysUntilItsLastInstanceIsDisposed) {
     A1->Mother = C;
     A2->Mother = C;
     C->MotherUses = 2;
-    C->Trigger(TAtomTrigger::OnEntered).Code = new TScriptNode;
+    C->EditTrigger(TAtomTrigger::OnEntered).Code = new TScriptNode;
     const std::uint32_t handle = AtomHandle(C);
     Detach(C);
     Handler.DisposeTree(C);

@@ -172,11 +172,11 @@ TEST(AtomBindingTest, BindUnbindAndFind) {
     EXPECT_EQ(FindEventBinding(*atom, 3), nullptr);
 
     UnbindAtomEvent(*atom, 1);
-    EXPECT_EQ(atom->EventBindings[0].Kind, 0);
+    EXPECT_EQ(atom->Rare().EventBindings[0].Kind, 0);
     EXPECT_EQ(freed, 1);
     EXPECT_EQ(FindEventBinding(*atom, 1)->EventCode, 30) << "the second binding of the kind is found now";
 
-    atom->EventBindings[1].Kind = -1;
+    atom->EditRare().EventBindings[1].Kind = -1;
     EXPECT_EQ(BindAtomEvent(*atom, 4, 50, nullptr, false), 1) << "a slot with a negative kind is reused";
     EXPECT_EQ(BindAtomEvent(*atom, 5, 60, nullptr, false), 3) << "a slot of kind 0 is not";
 
@@ -211,10 +211,10 @@ TEST(AtomBindingTest, DestroyCallbacksUseTheFirstFreeSlot) {
     AddDestroyCallback(*atom, {CountCall, &calls});
     AddDestroyCallback(*atom, {OtherCall, nullptr});
     RemoveDestroyCallback(*atom, {CountCall, nullptr});
-    EXPECT_EQ(atom->DestroyCallbacks[0].Code, nullptr);
+    EXPECT_EQ(atom->Rare().DestroyCallbacks[0].Code, nullptr);
     AddDestroyCallback(*atom, {CountCall, &calls});
-    EXPECT_EQ(atom->DestroyCallbacks.size(), 2u);
-    EXPECT_EQ(atom->DestroyCallbacks[0].Code, CountCall);
+    EXPECT_EQ(atom->Rare().DestroyCallbacks.size(), 2u);
+    EXPECT_EQ(atom->Rare().DestroyCallbacks[0].Code, CountCall);
     handler.DisposeAtom(atom);
     EXPECT_EQ(calls, 1);
 }

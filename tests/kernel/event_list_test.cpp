@@ -173,6 +173,88 @@ TEST_F(EventListTest, ThousandsOfEventsFireInOrder) {
     }
 }
 
+// Many equal times and priorities, with removals, moves and firings in between, so that stale
+// entries sit among live ones of the same time: the events fire exactly as a plain sort of the
+// ordering rule (time, the larger priority, the newest) says.
+TEST_F(EventListTest, EqualKeysAmongStaleEntriesFollowTheOrderingRule) {
+    struct TPending {
+        double Time;
+        int Priority;
+        long Order;
+        int Code;
+        TAtom* Atom;
+    };
+    auto firesFirst = [](const TPending& a, const TPending& b) {
+        if (a.Time != b.Time) return a.Time < b.Time;
+        if (a.Priority != b.Priority) return a.Priority > b.Priority;
+        return a.Order > b.Order;
+    };
+    std::vector<TPending> model;
+    long order = 0;
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    TAtom* atoms[] = {A, B, C};
+    double clock = 0;
+    for (int step = 0; step < 3000; ++step) {
+        TAtom* atom = atoms[next(3)];
+        switch (next(10)) {
+        case 0: // remove one code of an atom
+        {
+            const int code = static_cast<int>(next(4)) + 1;
+            Events.RemoveEventsOfAtom(atom, code);
+            std::erase_if(model, [&](const TPending& p) { return p.Atom == atom && p.Code == code; });
+            break;
+        }
+        case 1: // move an atom's events, which then stand first among their equals
+        {
+            const double delta = static_cast<double>(next(5)) - 2;
+            Events.DelayEvents(atom, delta, clock);
+            if (delta == 0) break;
+            std::vector<TPending*> own;
+            for (TPending& p : model)
+                if (p.Atom == atom) own.push_back(&p);
+            std::sort(own.begin(), own.end(), [&](const TPending* a, const TPending* b) { return firesFirst(*a, *b); });
+            if (delta > 0) std::reverse(own.begin(), own.end());
+            for (TPending* p : own) {
+                p->Time = std::max(p->Time + delta, clock);
+                p->Order = ++order;
+            }
+            break;
+        }
+        case 2: // fire the first event
+        {
+            if (model.empty()) break;
+            const auto first = std::min_element(model.begin(), model.end(), firesFirst);
+            double time = 0;
+            const TEventRec* event = Events.BeginFirst(time);
+            ASSERT_NE(event, nullptr);
+            EXPECT_EQ(event->Atom, first->Atom) << step;
+            EXPECT_EQ(event->EventCode, first->Code) << step;
+            EXPECT_EQ(time, first->Time) << step;
+            clock = time;
+            Events.RemoveFirst();
+            model.erase(first);
+            break;
+        }
+        default: {
+            const double time = clock + static_cast<double>(next(4));
+            const int priority = static_cast<int>(next(2));
+            const int code = static_cast<int>(next(4)) + 1;
+            Events.AddEvent(atom, code, time, priority, nullptr);
+            model.push_back({time, priority, ++order, code, atom});
+        }
+        }
+    }
+    std::sort(model.begin(), model.end(), firesFirst);
+    std::vector<std::string> expected;
+    for (const TPending& p : model)
+        expected.push_back(p.Atom->Name + ":" + std::to_string(p.Code) + "@" + std::to_string(static_cast<int>(p.Time)));
+    EXPECT_EQ(PopAll(), expected);
+}
+
 TEST_F(EventListTest, ShiftTimesKeepsDistancesToTheClock) {
     Events.AddEvent(A, 1, 12, 0, nullptr);
     Events.AddEvent(B, 2, 15, 0, nullptr);

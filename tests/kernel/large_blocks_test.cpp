@@ -26,24 +26,27 @@ TEST(LargeBlocks, AlignmentFollowsTheSizeAndTheWholeBlockIsUsable) {
     }
 }
 
-// More slots than one block holds: every slot is distinct, aligned and usable, and a freed slot is
-// the next one taken.
+// More slots than one block holds, for each slot alignment: every slot is distinct, aligned and
+// usable, and a freed slot is the next one taken.
 TEST(LargeBlocks, SlotPoolCutsDistinctSlotsAndReusesFreedOnes) {
-    constexpr std::size_t kSlotBytes = 1000;
-    constexpr std::size_t kCount = 3000; // about 1.5 blocks of slots rounded up to 1024 bytes
-    TSlotPool pool(kSlotBytes);
-    std::vector<void*> slots;
-    for (std::size_t k = 0; k < kCount; ++k) {
-        slots.push_back(pool.Take());
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(slots.back()) % kCacheLine, 0u);
-        std::memset(slots.back(), static_cast<int>(k % 251), kSlotBytes);
+    constexpr std::size_t kSlotBytes = 980;
+    constexpr std::size_t kCount = 3000; // about 1.5 blocks of slots rounded up to 992 or 1024 bytes
+    for (const std::size_t alignment : {kCacheLine, std::size_t{32}}) {
+        SCOPED_TRACE(alignment);
+        TSlotPool pool(kSlotBytes, alignment);
+        std::vector<void*> slots;
+        for (std::size_t k = 0; k < kCount; ++k) {
+            slots.push_back(pool.Take());
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(slots.back()) % alignment, 0u);
+            std::memset(slots.back(), static_cast<int>(k % 251), kSlotBytes);
+        }
+        std::set<void*> distinct(slots.begin(), slots.end());
+        EXPECT_EQ(distinct.size(), kCount);
+        for (std::size_t k = 0; k < kCount; ++k)
+            ASSERT_EQ(static_cast<unsigned char*>(slots[k])[kSlotBytes - 1], k % 251) << k;
+        pool.Give(slots[7]);
+        EXPECT_EQ(pool.Take(), slots[7]);
     }
-    std::set<void*> distinct(slots.begin(), slots.end());
-    EXPECT_EQ(distinct.size(), kCount);
-    for (std::size_t k = 0; k < kCount; ++k)
-        ASSERT_EQ(static_cast<unsigned char*>(slots[k])[kSlotBytes - 1], k % 251) << k;
-    pool.Give(slots[7]);
-    EXPECT_EQ(pool.Take(), slots[7]);
 }
 
 } // namespace

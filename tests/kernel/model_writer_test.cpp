@@ -98,8 +98,8 @@ protected:
         ConnectChannels(source, 1, sink, 1);
         sink->InputsOpen = false;
         TAtomHandler::SetLocation(*source, 1, 2.5, 0, 0);
-        source->Info = "source [one]";
-        source->Labels = ">kind:1.";
+        source->EditRare().Info = "source [one]";
+        source->EditRare().Labels = ">kind:1.";
         source->Color = {1, 0.5f, 0};
         Sim->Handler.SetAttributeCount(*source, 2, "");
         Sim->Handler.SetAttributeName(*source, 1, "rate");
@@ -385,7 +385,7 @@ TEST_F(ModelWriterTest, ResourceCallTexts) {
 
     TAtom* atom = Make(Model, "Shown");
     atom->Icon = icon;
-    atom->Models3D = {0, model};
+    atom->EditRare().Models3D = {0, model};
     const std::string text = TextOf([&] { gFile->SaveAtom(atom); });
     EXPECT_NE(text.find("Set(Icon(a), \r\n RegisterIcon("), std::string::npos) << text;
     EXPECT_NE(text.find("AddModel3D(\r\nRegisterModel3D([/m.3ds], [M],\r\n  0, 0, 0,"), std::string::npos)
@@ -410,15 +410,15 @@ TEST_F(ModelWriterTest, AnyTextReadsBackUnchanged) {
     for (const std::string& text : texts) {
         EXPECT_EQ(Run(ScriptTextConstant(text)).Text, text);
         if (text.empty()) continue; // an empty text writes no statement
-        atom->Info = text;
-        atom->Labels = text;
+        atom->EditRare().Info = text;
+        atom->EditRare().Labels = text;
         const std::string written = TextOf([&] { gFile->SaveAtom(atom); });
         const std::vector<std::string> info = LinesStartingWith(written, "Set(Info,");
         ASSERT_EQ(info.size(), 1u) << text;
-        atom->Info.clear();
+        atom->EditRare().Info.clear();
         SetLastAtom(atom);
         interpreter.ExecuteTextSection(info.front(), "");
-        EXPECT_EQ(atom->Info, text);
+        EXPECT_EQ(atom->Rare().Info, text);
         EXPECT_EQ(TakeErrors(), std::vector<std::string>{}) << text;
     }
 }
@@ -428,7 +428,7 @@ TEST_F(ModelWriterTest, ANameCannotEndItsCommentEarly) {
     TAtom* atom = Make(Model, "Target");
     SetLastAtom(atom);
     interpreter.ExecuteTextSection(AtomCommentLine("x}Set(Info,[bad]);{{s}}") + "\r\nSet(Info,[good]);", "");
-    EXPECT_EQ(atom->Info, "good");
+    EXPECT_EQ(atom->Rare().Info, "good");
 }
 
 TEST_F(ModelWriterTest, BinaryFormHasTheStatementsOfTheTextForm) {
@@ -439,8 +439,8 @@ TEST_F(ModelWriterTest, BinaryFormHasTheStatementsOfTheTextForm) {
     sprite.Mode = 1;
     sprite.Setting1 = 3;
     part->Icon = views.Icons2D().AddIcon("/data/pic.bmp", "Pic", sprite);
-    part->Models3D = {views.Models3D().AddModel("/m.3ds", "M", TModelTransformation{})};
-    part->Textures = {views.Textures().AddTexture("/t.bmp", "T", 64, 32, 1, 0)};
+    part->EditRare().Models3D = {views.Models3D().AddModel("/m.3ds", "M", TModelTransformation{})};
+    part->EditRare().Textures = {views.Textures().AddTexture("/t.bmp", "T", 64, 32, 1, 0)};
     const auto save = [&] {
         const TTreeWalkRootScope root(Model);
         for (TAtom* atom : {source, part, sink})

@@ -73,7 +73,7 @@ protected:
     }
     // Slot Trigger of Atom runs "Trace(Mark)".
     void SetCode(TAtom* atom, TAtomTrigger trigger, int mark) {
-        interpreter.CompileExpression("Trace(" + std::to_string(mark) + ")", atom, atom->Trigger(trigger));
+        interpreter.CompileExpression("Trace(" + std::to_string(mark) + ")", atom, atom->EditTrigger(trigger));
     }
     void SetCodes(TAtom* atom, std::initializer_list<TAtomTrigger> triggers, int mark) {
         for (TAtomTrigger trigger : triggers)

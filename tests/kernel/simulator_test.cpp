@@ -96,7 +96,7 @@ TEST_F(SimulatorTest, CreateFiresOnCreationOfTheAtomBeforeItsCopiedContents) {
     TAtom* part = Make(cls, "Part");
     SetCode(cls, T::OnCreation, 1);
     SetCode(part, T::OnCreation, 2);
-    cls->Sounds = {4};
+    cls->EditRare().Sounds = {4};
     Sim->Time = 3;
 
     TAtom* made = Sim->CreateAtom(cls, Model, "Made", false, {1, 2, 0}, true, nullptr, true);
@@ -106,7 +106,7 @@ TEST_F(SimulatorTest, CreateFiresOnCreationOfTheAtomBeforeItsCopiedContents) {
     EXPECT_EQ(Firings, expected);
     EXPECT_EQ(made->Mother, cls);
     EXPECT_EQ(cls->MotherUses, 1);
-    EXPECT_TRUE(made->Sounds.empty());
+    EXPECT_TRUE(made->Rare().Sounds.empty());
     EXPECT_EQ(made->Location, (Vector3d{1, 2, 0}));
     EXPECT_EQ(made->CreationTime, 3);
     EXPECT_EQ(made->ID, Sim->Handler.Count - 1); // its content was numbered after it
@@ -116,7 +116,7 @@ TEST_F(SimulatorTest, CreateWithCopiedCodeGivesTheClassMotherAndItsOwnCode) {
     TAtom* base = Make(Model, "Base");
     TAtom* cls = Sim->CreateAtom(base, Model, "Class", false, {}, false, nullptr, false);
     SetCode(cls, T::OnUser, 5);
-    cls->Labels = ">Colour:Red.";
+    cls->EditRare().Labels = ">Colour:Red.";
     TAtom* copy = Sim->CreateAtom(cls, Model, "Copy", true, {}, false, nullptr, false);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Mother, base);
@@ -124,7 +124,30 @@ TEST_F(SimulatorTest, CreateWithCopiedCodeGivesTheClassMotherAndItsOwnCode) {
     EXPECT_EQ(base->MotherUses, 2);
     EXPECT_NE(copy->Trigger(T::OnUser).Code, nullptr);
     EXPECT_NE(copy->Trigger(T::OnUser).Code, cls->Trigger(T::OnUser).Code);
-    EXPECT_EQ(copy->Labels, ">colour:Red.");
+    EXPECT_EQ(copy->Rare().Labels, ">colour:Red.");
+}
+
+// An instance that runs its class's code and uses no texts gets neither trigger slots nor rare parts,
+// with or without copied code; copied code or texts give them.
+TEST_F(SimulatorTest, CreatedAtomsGetTriggerSlotsAndRarePartsOnlyWhenTheyHoldSomething) {
+    TAtom* plain = Sim->CreateAtom(Model, Model, "Plain", true, {}, false, nullptr, false);
+    TAtom* cls = Sim->CreateAtom(plain, Model, "Class", false, {}, false, nullptr, false);
+    SetCode(cls, T::OnEvent, 1);
+    for (const bool copyCode : {false, true}) {
+        SCOPED_TRACE(copyCode);
+        TAtom* bare = Sim->CreateAtom(plain, Model, "Bare", copyCode, {}, false, nullptr, false);
+        ASSERT_NE(bare, nullptr);
+        EXPECT_EQ(bare->TriggerSlots, nullptr);
+        EXPECT_EQ(bare->RareParts, nullptr);
+        TAtom* instance = Sim->CreateAtom(cls, Model, "Instance", copyCode, {}, false, nullptr, false);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->TriggerSlots != nullptr, copyCode);
+        EXPECT_EQ(instance->RareParts, nullptr);
+    }
+    cls->EditRare().Info = "kind";
+    TAtom* informed = Sim->CreateAtom(cls, Model, "Informed", true, {}, false, nullptr, false);
+    ASSERT_NE(informed, nullptr);
+    EXPECT_EQ(informed->Rare().Info, "kind");
 }
 
 TEST_F(SimulatorTest, DestroyRemovesTheContentLastFirstAndThenTheAtom) {
@@ -186,15 +209,15 @@ TEST_F(SimulatorTest, ResetAtomDefinitionClearsGeometryTextsAndChannels) {
     atom->Location = {1, 2, 3};
     atom->Size = {4, 5, 6};
     atom->RotationAc = 1;
-    atom->Labels = ">a:1.";
-    atom->Info = "info";
+    atom->EditRare().Labels = ">a:1.";
+    atom->EditRare().Info = "info";
     atom->MaxOutputs = 5;
     Sim->ResetAtomDefinition(atom, "New", 255 + 256 * 255, 7);
     EXPECT_EQ(atom->Name, "New");
     EXPECT_EQ(atom->Location, (Vector3d{}));
     EXPECT_EQ(atom->Size, (Vector3d{}));
     EXPECT_EQ(atom->RotationAc, 0);
-    EXPECT_TRUE(atom->Labels.empty() && atom->Info.empty());
+    EXPECT_TRUE(atom->Rare().Labels.empty() && atom->Rare().Info.empty());
     EXPECT_EQ(atom->ChannelRecords(), 0);
     EXPECT_EQ(atom->MaxOutputs, 0);
     EXPECT_EQ(InputAtom(peer, 1), nullptr);
@@ -292,7 +315,7 @@ TEST_F(SimulatorTest, FireOnInitUsesOnlyTheAtomsOwnTextAndFreesTheCodeAgain) {
     Sim->FireOnInit(instance, nullptr);
     EXPECT_TRUE(Firings.empty());
 
-    instance->Trigger(T::OnInit).Text = "Trace(2)";
+    instance->EditTrigger(T::OnInit).Text = "Trace(2)";
     Sim->FireOnInit(instance, cls);
     const std::vector<TFiring> expected = {{"Instance", Slot(T::OnInit), "Class", 2}};
     EXPECT_EQ(Firings, expected);
@@ -477,7 +500,7 @@ TEST_F(SimulatorTest, ResetRunsOnResetOfContentsFirstAndKeepsStatus) {
     const std::vector<TFiring> expected = {{"Inside", Slot(T::OnReset), "-", 2},
                                            {"Box", Slot(T::OnReset), "-", 1}};
     EXPECT_EQ(Firings, expected);
-    EXPECT_FALSE(box->StatusMonitor.Enabled);
+    EXPECT_FALSE(box->Rare().StatusMonitor.Enabled);
     EXPECT_EQ(box->Status, 7);
     EXPECT_EQ(box->Location.X, 10); // the motion went on up to the old clock
     EXPECT_EQ(box->Stamp, 0);
