@@ -58,7 +58,8 @@ IDrawEngine* ViewParam(TScriptNode* node, int index, TEngineKind kind, IDrawEngi
 // Depth first from Atom through contents and following siblings: the atom binding Kind to Camera.
 TAtom* BoundAtom(TAtom* atom, std::int32_t kind, std::int32_t camera, TAtomEventBinding*& binding) {
     for (; atom != nullptr; atom = atom->NextSibling) {
-        for (TAtomEventBinding& b : atom->EventBindings) {
+        if (!atom->RareParts) continue;
+        for (TAtomEventBinding& b : atom->RareParts->EventBindings) {
             const auto* data = dynamic_cast<const TCameraBindingData*>(b.Data.get());
             if (b.Kind == kind && data != nullptr && data->CameraIndex == camera) {
                 binding = &b;

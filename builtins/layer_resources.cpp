@@ -113,9 +113,9 @@ public:
         }
         ViewServices& views = Views();
         if (atom.Icon != 0) AddFile(views.Icons2D().GetFileName(atom.Icon));
-        AddFiles(views.Models3D(), atom.Models3D);
-        AddFiles(views.Textures(), atom.Textures);
-        AddFiles(views.Sounds(), atom.Sounds);
+        AddFiles(views.Models3D(), atom.Rare().Models3D);
+        AddFiles(views.Textures(), atom.Rare().Textures);
+        AddFiles(views.Sounds(), atom.Rare().Sounds);
         for (const TAtom* child = atom.FirstChild; child != nullptr; child = child->NextSibling)
             Collect(*child);
     }
@@ -255,16 +255,18 @@ long double VrSound(int, TScriptNode* node, std::string& result) {
     const bool found = AtomParameter(node, 1, atom);
     const std::int32_t index = Int(node, 2, result);
     result.clear();
-    if (!found || index < 0 || static_cast<std::size_t>(index) >= atom->Sounds.size()) return -1;
-    return atom->Sounds[static_cast<std::size_t>(index)];
+    if (!found || index < 0) return -1;
+    const RResourceIDs& sounds = atom->Rare().Sounds;
+    if (static_cast<std::size_t>(index) >= sounds.size()) return -1;
+    return sounds[static_cast<std::size_t>(index)];
 }
 
 // vrIcon([atom]): the atom's first 3D model, 0 when it has none.
 long double VrIcon(int, TScriptNode* node, std::string& result) {
     result.clear();
     TAtom* atom = nullptr;
-    if (!AtomParameter(node, 1, atom) || atom->Models3D.empty()) return 0;
-    return atom->Models3D.front();
+    if (!AtomParameter(node, 1, atom) || atom->Rare().Models3D.empty()) return 0;
+    return atom->Rare().Models3D.front();
 }
 
 // The two switches of the model tree window: with a parameter the switch is set; its value.

@@ -125,13 +125,13 @@ void ForgetIn(TAtom* atom, ResourceKind kind, std::int32_t id) {
             ids = &atom->Materials;
             break;
         case ResourceKind::Models3D:
-            ids = &atom->Models3D;
+            if (atom->RareParts) ids = &atom->RareParts->Models3D;
             break;
         case ResourceKind::Textures:
-            ids = &atom->Textures;
+            if (atom->RareParts) ids = &atom->RareParts->Textures;
             break;
         case ResourceKind::Sounds:
-            ids = &atom->Sounds;
+            if (atom->RareParts) ids = &atom->RareParts->Sounds;
             break;
         }
         if (ids != nullptr) std::replace(ids->begin(), ids->end(), id, 0);

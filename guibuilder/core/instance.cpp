@@ -248,9 +248,9 @@ void TInstance::ReleaseOwnedInstances() {
 void TInstance::LinkAtom(TAtom* atom) {
     if (Destroying && atom != nullptr) return; // its Destroy code links no atom it would leave behind
     if (atom == AtomLink_.Atom) return;
-    if (AtomLink_.Atom != nullptr) std::erase(AtomLink_.Atom->GuiControls, &AtomLink_);
+    if (AtomLink_.Atom != nullptr) std::erase(AtomLink_.Atom->EditRare().GuiControls, &AtomLink_);
     AtomLink_.Atom = atom;
-    if (atom != nullptr) atom->GuiControls.push_back(&AtomLink_);
+    if (atom != nullptr) atom->EditRare().GuiControls.push_back(&AtomLink_);
     if (FindBinding(0, kEventAtomChange) != nullptr) Inspector.RunHook(*this, 0, kEventAtomChange);
 }
 

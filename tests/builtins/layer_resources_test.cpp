@@ -176,8 +176,8 @@ TEST_F(LayerResourcesTest, RemoveLayerDestroysItsAtomsAndRemoveLayersKeepsThem) 
 }
 
 TEST_F(LayerResourcesTest, SoundAndModelReadersAndTheModelTreeSwitches) {
-    x->Sounds = {4, 0, 6};
-    x->Models3D = {3};
+    x->EditRare().Sounds = {4, 0, 6};
+    x->EditRare().Models3D = {3};
     const std::pair<std::string, long double> cases[] = {
         {"vrSound(x, 0)", 4},   {"vrSound(x, 2)", 6},  {"vrSound(x, 3)", -1},
         {"vrSound(x, -1)", -1}, {"vrSound(y, 0)", -1}, {"vrIcon(x)", 3},
@@ -204,10 +204,10 @@ TEST_F(LayerResourcesTest, ForAllResourcesNamesEveryFileOnceWithTheMothersFirst)
     ++conveyor->MotherUses;
     x->Icon = views.Icons2D().AddIcon("/pics/box.bmp", "Box", {});
     const std::int32_t texture = views.Textures().AddTexture("/pics/wood.jpg", "Wood", 0, 0, 255, 255);
-    x->Textures = {texture, 0};
+    x->EditRare().Textures = {texture, 0};
     inner->Icon = 0;
-    inner->Textures = {texture};
-    inner->Models3D = {views.Models3D().AddModel("/models/crate.3ds", "Crate", std::nullopt)};
+    inner->EditRare().Textures = {texture};
+    inner->EditRare().Models3D = {views.Models3D().AddModel("/models/crate.3ds", "Crate", std::nullopt)};
 
     Run("Dim([seen], 1, [])");
     Run("Dim([last], 0, 0)");

@@ -57,8 +57,8 @@ TEST_F(ResourceLookupsTest, ResourcesAreFoundByNameAndById) {
 }
 
 TEST_F(ResourceLookupsTest, SlotsOfAnAtomAreReadCountedAndSet) {
-    box->Textures = {1, 0};
-    box->Models3D = {};
+    box->EditRare().Textures = {1, 0};
+    box->EditRare().Models3D = {};
     struct TCase {
         std::string script;
         long double result;
@@ -74,7 +74,7 @@ TEST_F(ResourceLookupsTest, SlotsOfAnAtomAreReadCountedAndSet) {
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Value(c.script), c.result) << c.script;
-    EXPECT_EQ(box->Textures, (RResourceIDs{1, 0}));
+    EXPECT_EQ(box->Rare().Textures, (RResourceIDs{1, 0}));
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 
     EXPECT_EQ(Value("CountTextures(c)"), 0);
@@ -145,7 +145,7 @@ TEST_F(ResourceLookupsTest, ADeletedResourceIsNoLongerNamedByTheAtomsThatUsedIt)
     box->Icon = 1;
     box->Materials = {1, 2};
     inner->Materials = {2};
-    inner->Textures = {1};
+    inner->EditRare().Textures = {1};
     Views().Materials().Delete(2);
     EXPECT_EQ(box->Materials, (RResourceIDs{1, 0}));
     EXPECT_EQ(inner->Materials, (RResourceIDs{0}));
@@ -155,7 +155,7 @@ TEST_F(ResourceLookupsTest, ADeletedResourceIsNoLongerNamedByTheAtomsThatUsedIt)
     Views().Icons2D().Delete(1);
     Views().Textures().Delete(1);
     EXPECT_EQ(box->Icon, 0);
-    EXPECT_EQ(inner->Textures, (RResourceIDs{0}));
+    EXPECT_EQ(inner->Rare().Textures, (RResourceIDs{0}));
 }
 
 TEST_F(ResourceLookupsTest, EveryBuiltInIsBuilt) {

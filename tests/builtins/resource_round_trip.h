@@ -73,9 +73,9 @@ protected:
         TAtom* crate = Make(Model, "Crate");
         crate->Icon = 1;
         crate->Materials = {1};
-        crate->Textures = {1};
-        crate->Models3D = {1};
-        crate->Sounds = {1};
+        crate->EditRare().Textures = {1};
+        crate->EditRare().Models3D = {1};
+        crate->EditRare().Sounds = {1};
         gFile = std::make_unique<TFile>();
         if (binary) {
             gFile->StartFileSave(PathOf("saved"));
@@ -102,9 +102,9 @@ protected:
         ASSERT_NE(crate, nullptr);
         EXPECT_EQ(crate->Icon, 1);
         EXPECT_EQ(crate->Materials, RResourceIDs{1});
-        EXPECT_EQ(crate->Textures, RResourceIDs{1});
-        EXPECT_EQ(crate->Models3D, RResourceIDs{1});
-        EXPECT_EQ(crate->Sounds, RResourceIDs{1});
+        EXPECT_EQ(crate->Rare().Textures, RResourceIDs{1});
+        EXPECT_EQ(crate->Rare().Models3D, RResourceIDs{1});
+        EXPECT_EQ(crate->Rare().Sounds, RResourceIDs{1});
         ViewServices& views = Views();
         EXPECT_EQ(views.Icons2D().GetFileName(1), PathOf("crate.bmp"));
         EXPECT_EQ(views.Textures().GetName(1), "Wood");

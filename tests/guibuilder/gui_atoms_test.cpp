@@ -36,16 +36,16 @@ private:
 
 TEST_F(GuiAtomTest, LinksFollowTheAtom) {
     Run("GuiCreate([Watch], [w], 0, " + Ref(Source) + ")");
-    EXPECT_EQ(Source->GuiControls.size(), 1u);
+    EXPECT_EQ(Source->Rare().GuiControls.size(), 1u);
     EXPECT_EQ(Run("GuiAtom").Number, 1);
     EXPECT_EQ(Run("Name(a)").Text, "Source");
     Run("GuiStore([changes], 0)");
     EXPECT_EQ(Run("GuiAtom(" + Ref(Sink) + ")").Number, 0);
     EXPECT_EQ(Run("GuiStore([changes])").Number, 1); // the atom-change code ran
-    EXPECT_TRUE(Source->GuiControls.empty());
-    EXPECT_EQ(Sink->GuiControls.size(), 1u);
+    EXPECT_TRUE(Source->Rare().GuiControls.empty());
+    EXPECT_EQ(Sink->Rare().GuiControls.size(), 1u);
     EXPECT_EQ(Run("GuiAtom(0)").Number, 0); // a literal unlinks
-    EXPECT_TRUE(Sink->GuiControls.empty());
+    EXPECT_TRUE(Sink->Rare().GuiControls.empty());
     EXPECT_EQ(Run("GuiAtom").Number, 0);
 }
 

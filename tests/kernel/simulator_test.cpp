@@ -667,7 +667,7 @@ protected:
 TEST_F(SimulatorTest, ATriggerThatFiresItselfIsEndedByTheNestingLimit) {
     InitFunctionTable(interpreter);
     TAtom* self = Make(Model, "Self");
-    interpreter.CompileExpression("ExecOnUser(c)", self, self->Trigger(TAtomTrigger::OnUser));
+    interpreter.CompileExpression("ExecOnUser(c)", self, self->EditTrigger(TAtomTrigger::OnUser));
     Sim->Handler.CurrentAtom = self;
     std::string text;
     interpreter.ExecuteCommand("ExecOnUser(c)", text);
