@@ -49,7 +49,7 @@ public:
 
     // Meshes lock the materials they hold; raises "Called ReleaseLock one time to much!" when
     // released more often than locked.
-    void Lock() { ++LockCount_; }
+    void Lock() override { ++LockCount_; }
     void ReleaseLock();
 
 private:
