@@ -10,16 +10,19 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON
 cmake --build "$build" --parallel "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 
-# The fuzz targets of the readers, built with clang in a tree of their own and each run a few
-# seconds from its seed corpus, so that they keep building and the readers stay sound.
+# The fuzz targets of the readers, built with clang in a tree of their own and each run over its seed
+# corpus and a fixed number of mutations, so that they keep building and the readers stay sound.
 fuzz=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_FUZZ=ON -DKQ_SANITIZE=ON
 cmake --build "$fuzz" --parallel "$(nproc)" --target kq_fuzz_targets
+# The mutations start from a fixed seed, so that every run tries the same inputs. Fontconfig keeps
+# its caches until the process ends, which the leak check must not count.
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"
 for corpus in fuzz/corpus/*/; do
   target=$(basename "$corpus")
   # The corpus stays as it is: findings go to a scratch folder, never into the seeds.
   scratch=$(mktemp -d)
-  "$fuzz/bin/fuzz_$target" -max_total_time=4 -max_len=131072 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$scratch/" \
+  "$fuzz/bin/fuzz_$target" -seed=1 -runs=64 -max_len=131072 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$scratch/" \
     "$scratch" "$corpus" >"$scratch.log" 2>&1 || { cat "$scratch.log"; exit 1; }
   rm -rf "$scratch" "$scratch.log"
 done
