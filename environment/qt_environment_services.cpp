@@ -40,6 +40,9 @@ TQtEnvironmentServices::TQtEnvironmentServices()
         return ok ? answer : value;
     });
     RunWindow_ = std::make_unique<TformRun>(Run());
+    ChartHost_.SetRegistry(&Charts_);
+    ChartHost_.MakePendingWindows();
+    GanttHost_.SetChart(&Gantt_);
 }
 
 TQtEnvironmentServices::~TQtEnvironmentServices() {

@@ -1,6 +1,6 @@
 #pragma once
-// The modelling environment with a display: the main window, the trace windows, message boxes and
-// popup menus are Qt windows. What has no window of its own yet keeps its headless behaviour.
+// The modelling environment with a display: the main window, the trace windows, the chart, Gantt
+// and report windows, message boxes and popup menus are Qt windows. What has no window of its own yet keeps its headless behaviour.
 
 #include <QPixmap>
 #include <QSplashScreen>
@@ -8,7 +8,10 @@
 #include <chrono>
 #include <memory>
 
+#include "environment/chart_window.h"
+#include "environment/gantt_window.h"
 #include "environment/main_window.h"
+#include "environment/report_printer.h"
 #include "environment/run_control_window.h"
 #include "environment/table_editor.h"
 #include "environment/trace_window.h"
@@ -28,6 +31,11 @@ public:
     TformMain& Main() override { return *Main_; }
     TformRun& RunWindow() { return *RunWindow_; }
     TformTableEdit& TableEdit() override { return *TableEdit_; }
+    ChartRegistry& Charts() override { return Charts_; }
+    GanttChart& Gantt() override { return Gantt_; }
+    ReportSupport& Reports() override { return Reports_; }
+    // The Gantt chart takes its titles from the language texts loaded by now.
+    void CreateWindows() override { Gantt_.ResetAll(); }
 
     void ShowInformation(const std::string& text) override;
     void ShowError(const std::string& text) override;
@@ -57,6 +65,12 @@ private:
     std::unique_ptr<TformMain> Main_;
     std::unique_ptr<TformRun> RunWindow_;
     std::unique_ptr<TformTableEdit> TableEdit_ = std::make_unique<TformTableEdit>();
+    // The hosts come before the data, so that the windows outlive the data they show.
+    TQtChartHost ChartHost_;
+    TCharts Charts_{ChartHost_};
+    TQtGanttHost GanttHost_;
+    TGanttChart Gantt_{GanttHost_};
+    TQtReportSupport Reports_;
     void ShowSplash(const QPixmap& picture);
     // The window of a system window that has one here; nullptr otherwise.
     QWidget* SystemWindow(TSystemWindow window);

@@ -175,9 +175,10 @@ void TKQApplication::StartServices(const TStartupArguments& arguments) {
         environment.ShowApplicationSplash();
     else
         environment.ShowStandardSplash();
-    environment.CreateWindows();
     InitializeCore(workFolder);
     OwnsCore_ = true;
+    // The remaining windows come after the core, whose start-up loads the language texts they show.
+    environment.CreateWindows();
     ReadUserSettings(workFolder);
     views.CreateResourceWindows();
     if (WarnOfLowColourDepth()) Shutdown();

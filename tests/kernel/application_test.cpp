@@ -1,4 +1,5 @@
 #include "kernel/application.h"
+#include "kernel/gantt_chart.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -317,6 +318,8 @@ TEST_F(ApplicationStartupTest, StartupBuildsTheServices) {
     EXPECT_EQ(layers.Layers()[0].Id, 1);
     EXPECT_EQ(layers.CurrentLayer, 1);
     EXPECT_EQ(Importers().DxfLibraryFileName(), ProgramFolder.string() + "/libKelvacad.so");
+    EXPECT_EQ(dynamic_cast<TGanttChart&>(Environment().Gantt()).Title, "Gantt Chart")
+        << "the windows are made after the language texts are loaded";
     ASSERT_NE(gSimulator, nullptr);
     EXPECT_TRUE(gSimulator->Idle);
     EXPECT_FALSE(TerminateRequested());
