@@ -5,37 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fuzz_corpus_replay.h"
+
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 namespace kq {
 namespace {
 
-const std::filesystem::path kCorpus = KQ_FUZZ_CORPUS_DIR;
-
-std::string FileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void Replay(const std::string& target, int (*entry)(const std::uint8_t*, std::size_t)) {
-    int files = 0;
-    for (const auto& file : std::filesystem::directory_iterator(kCorpus / target)) {
-        SCOPED_TRACE(file.path().string());
-        const std::string bytes = FileBytes(file.path());
-        EXPECT_EQ(entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
-        ++files;
-    }
-    EXPECT_GT(files, 0) << "empty corpus " << target;
-}
-
 TEST(GuiFuzzCorpus, TextReplaysEveryFile) {
-    Replay("gui_text", fuzz::GuiTextEntry);
+    ReplayFuzzCorpus("gui_text", fuzz::GuiTextEntry);
 }
 
 TEST(GuiFuzzCorpus, BinaryReplaysEveryFile) {
-    Replay("gui_binary", fuzz::GuiBinaryEntry);
+    ReplayFuzzCorpus("gui_binary", fuzz::GuiBinaryEntry);
 }
 
 TEST(GuiFuzzCorpus, SeedsAreValidForms) {
@@ -50,7 +33,7 @@ TEST(GuiFuzzCorpus, SeedsAreValidForms) {
     };
     for (const auto& seed : seeds) {
         const std::string bytes =
-            (seed.Binary ? std::string(gui::kBinarySignature) : "") + FileBytes(kCorpus / seed.File);
+            (seed.Binary ? std::string(gui::kBinarySignature) : "") + FuzzFileBytes(kFuzzCorpus / seed.File);
         gui::TReadResult result;
         EXPECT_EQ(gui::ReadDefinitionText(bytes, result), seed.Forms) << seed.File;
         fuzz::FreeRead(result);

@@ -8,38 +8,27 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fuzz_corpus_replay.h"
+
 #include <filesystem>
-#include <fstream>
 
 namespace kq {
 namespace {
 
-void Replay(const char* target, int (*entry)(const std::uint8_t*, std::size_t)) {
-    int files = 0;
-    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(KQ_SOURCE_DIR) / "fuzz/corpus" / target)) {
-        SCOPED_TRACE(file.path().string());
-        std::ifstream in(file.path(), std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-        EXPECT_EQ(entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
-        ++files;
-    }
-    EXPECT_GT(files, 0) << target;
-}
-
 TEST(DxfFuzzCorpus, DxfReaderReplaysEveryFile) {
-    Replay("dxf_reader", fuzz::DxfReaderEntry);
+    ReplayFuzzCorpus("dxf_reader", fuzz::DxfReaderEntry);
 }
 
 TEST(DxfFuzzCorpus, CisScriptReplaysEveryFile) {
-    Replay("cis_script", fuzz::CisScriptEntry);
+    ReplayFuzzCorpus("cis_script", fuzz::CisScriptEntry);
 }
 
 TEST(DxfFuzzCorpus, File3DSReaderReplaysEveryFile) {
-    Replay("file3ds_reader", fuzz::File3DSEntry);
+    ReplayFuzzCorpus("file3ds_reader", fuzz::File3DSEntry);
 }
 
 TEST(DxfFuzzCorpus, VrmlValuesReplaysEveryFile) {
-    Replay("vrml_values", fuzz::VrmlValueEntry);
+    ReplayFuzzCorpus("vrml_values", fuzz::VrmlValueEntry);
 }
 
 } // namespace

@@ -5,66 +5,49 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fuzz_corpus_replay.h"
+
 #include <filesystem>
-#include <fstream>
 #include <utility>
 
 namespace kq {
 namespace {
 
-const std::filesystem::path kCorpus = KQ_FUZZ_CORPUS_DIR;
-
-std::string FileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void Replay(const std::string& target, int (*entry)(const std::uint8_t*, std::size_t)) {
-    int files = 0;
-    for (const auto& file : std::filesystem::directory_iterator(kCorpus / target)) {
-        SCOPED_TRACE(file.path().string());
-        const std::string bytes = FileBytes(file.path());
-        EXPECT_EQ(entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
-        ++files;
-    }
-    EXPECT_GT(files, 0) << "empty corpus " << target;
-}
-
 TEST(FuzzCorpus, DecompressTextReplaysEveryFile) {
-    Replay("decompress_text", fuzz::DecompressTextEntry);
+    ReplayFuzzCorpus("decompress_text", fuzz::DecompressTextEntry);
 }
 
 TEST(FuzzCorpus, FilerRecordsReplaysEveryFile) {
-    Replay("filer_records", fuzz::FilerRecordsEntry);
+    ReplayFuzzCorpus("filer_records", fuzz::FilerRecordsEntry);
 }
 
 TEST(FuzzCorpus, BinaryScriptReplaysEveryFile) {
-    Replay("binary_script", fuzz::BinaryScriptEntry);
+    ReplayFuzzCorpus("binary_script", fuzz::BinaryScriptEntry);
 }
 
 TEST(FuzzCorpus, ChartFileReplaysEveryFile) {
-    Replay("chart_file", fuzz::ChartFileEntry);
+    ReplayFuzzCorpus("chart_file", fuzz::ChartFileEntry);
 }
 
 TEST(FuzzCorpus, GanttFileReplaysEveryFile) {
-    Replay("gantt_file", fuzz::GanttFileEntry);
+    ReplayFuzzCorpus("gantt_file", fuzz::GanttFileEntry);
 }
 
 TEST(FuzzCorpus, ValidChartAndGanttSeedsLoad) {
     for (const char* seed : {"valid_line", "valid_pie"}) {
         TChartForm form(1, "");
-        EXPECT_TRUE(LoadChartBytes(form, FileBytes(kCorpus / "chart_file" / seed))) << seed;
+        EXPECT_TRUE(LoadChartBytes(form, FuzzFileBytes(kFuzzCorpus / "chart_file" / seed))) << seed;
         EXPECT_EQ(form.GetPointValue(1, 2), 5) << seed;
     }
     fuzz::TNoGanttWindow host;
     TGanttChart chart(host);
-    EXPECT_TRUE(LoadGanttBytes(chart, FileBytes(kCorpus / "gantt_file/valid_v1")));
+    EXPECT_TRUE(LoadGanttBytes(chart, FuzzFileBytes(kFuzzCorpus / "gantt_file/valid_v1")));
     EXPECT_EQ(chart.GetJobEnd(1, 2), 9);
     EXPECT_TRUE(chart.FActivities[1].ColorSet);
 }
 
 TEST(FuzzCorpus, WaveFileReplaysEveryFile) {
-    Replay("wave_file", fuzz::WaveFileEntry);
+    ReplayFuzzCorpus("wave_file", fuzz::WaveFileEntry);
 }
 
 TEST(FuzzCorpus, TextTargetsReplayEveryFile) {
@@ -75,16 +58,16 @@ TEST(FuzzCorpus, TextTargetsReplayEveryFile) {
         {"rich_text", fuzz::RichTextEntry},
     };
     for (const auto& [target, entry] : targets)
-        Replay(target, entry);
+        ReplayFuzzCorpus(target, entry);
     ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage)); // the catalogue that the other tests read
 }
 
 // The valid seeds were made by an implementation of their own; reading them proves the formats
 // agree with it, and that the seeds reach past the first check.
 TEST(FuzzCorpus, ValidSeedsAreAccepted) {
-    EXPECT_EQ(DecompressText(FileBytes(kCorpus / "decompress_text/valid_lines")),
+    EXPECT_EQ(DecompressText(FuzzFileBytes(kFuzzCorpus / "decompress_text/valid_lines")),
               "Dim x := 1\r\n{{Init}}\r\nx := x + 1\r\n\r\n");
-    const std::filesystem::path path = kCorpus / "filer_records/two_records";
+    const std::filesystem::path path = kFuzzCorpus / "filer_records/two_records";
     TKQReader reader;
     reader.OpenFile(path.string());
     for (int record = 0; record < 2; ++record) {
@@ -94,7 +77,7 @@ TEST(FuzzCorpus, ValidSeedsAreAccepted) {
         EXPECT_NO_THROW(fuzz::RunRecordOperations(reader)) << record;
     }
     TKQScriptReader script(fuzz::FuzzInterpreter());
-    ASSERT_TRUE(script.Open((kCorpus / "binary_script/valid_sections").string()));
+    ASSERT_TRUE(script.Open((kFuzzCorpus / "binary_script/valid_sections").string()));
     EXPECT_EQ(script.Sections().Count(), 3);
     int statements = 0;
     // Of the four statements, the two that use the seed's variable a are skipped: it is unknown here.

@@ -194,7 +194,7 @@ TEST(MetaFileWithoutScreen, DrawingDoesNothing) {
 }
 
 TEST_F(GLMetaFile, TheFuzzSeedsAreWholePicturesWithEveryRecordWePlay) {
-    const std::string folder = std::string(KQ_SOURCE_DIR) + "/fuzz/corpus/metafile/";
+    const std::string folder = std::string(KQ_FUZZ_CORPUS_DIR) + "/metafile/";
     for (const char* name : {"placeable.wmf", "picture.emf"}) {
         Image->LoadFromFile(folder + name);
         Image->Draw(0, 0);
