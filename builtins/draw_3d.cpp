@@ -44,12 +44,10 @@ Vector3f V(TScriptNode* node, int first, std::string& text) {
 
 float Radians(float degrees) { return static_cast<float>(degrees * kDegToRad); }
 
-// Runs Draw between PushMatrix and PopMatrix, after moving to the parameters 1-3.
-template <class Draw> long double AtCentre(IScreen3D& screen, TScriptNode* node, std::string& text, Draw draw) {
-    const Vector3f centre = V(node, 1, text);
+// Runs Draw between PushMatrix and PopMatrix, also when it raises.
+template <class Draw> long double InPushedMatrix(IScreen3D& screen, Draw draw) {
     screen.PushMatrix();
     try {
-        screen.Translate(centre.X, centre.Y, centre.Z);
         draw();
     } catch (...) {
         screen.PopMatrix();
@@ -57,6 +55,15 @@ template <class Draw> long double AtCentre(IScreen3D& screen, TScriptNode* node,
     }
     screen.PopMatrix();
     return 0;
+}
+
+// The same after moving to the parameters 1-3.
+template <class Draw> long double AtCentre(IScreen3D& screen, TScriptNode* node, std::string& text, Draw draw) {
+    const Vector3f centre = V(node, 1, text);
+    return InPushedMatrix(screen, [&] {
+        screen.Translate(centre.X, centre.Y, centre.Z);
+        draw();
+    });
 }
 
 // --- Newer solids ---
@@ -197,23 +204,12 @@ void PlaceOldSolid(IScreen3D& screen, TScriptNode* node, float rz0, int rzIndex,
     RotateIf(screen, xSign * F(node, rzIndex + 2, text), 1, 0, 0);
 }
 
-template <class Draw> long double OldSolid(IScreen3D& screen, Draw draw) {
-    screen.PushMatrix();
-    try {
-        draw();
-    } catch (...) {
-        screen.PopMatrix();
-        throw;
-    }
-    screen.PopMatrix();
-    return 0;
-}
 
 long double Di3DBox(int, TScriptNode* node, std::string& text) {
     IScreen3D* screen = DrawingScreen();
     if (!screen) return 0;
     ColourMaterial(node, 7, 10, text);
-    return OldSolid(*screen, [&] {
+    return InPushedMatrix(*screen, [&] {
         const Vector3f corner = V(node, 1, text), size = V(node, 4, text);
         RotateIf(*screen, F(node, 8, text), 0, 0, 1);
         screen->Translate(corner.X + size.X / 2, corner.Y + size.Y / 2, corner.Z + size.Z / 2);
@@ -226,7 +222,7 @@ long double Box(int, TScriptNode* node, std::string& text) {
     IScreen3D* screen = DrawingScreen();
     if (!screen) return 0;
     ColourMaterial(node, 10, 12, text);
-    return OldSolid(*screen, [&] {
+    return InPushedMatrix(*screen, [&] {
         PlaceOldSolid(*screen, node, F(node, 11, text), 7, -1, text);
         const Vector3f size = V(node, 4, text);
         screen->Translate(size.X / 2, size.Y / 2, size.Z / 2);
@@ -238,7 +234,7 @@ long double Cylinder(int, TScriptNode* node, std::string& text) {
     IScreen3D* screen = DrawingScreen();
     if (!screen) return 0;
     ColourMaterial(node, 10, 0, text);
-    return OldSolid(*screen, [&] {
+    return InPushedMatrix(*screen, [&] {
         PlaceOldSolid(*screen, node, F(node, 11, text), 7, -1, text);
         const float length = F(node, 4, text), radius = F(node, 6, text);
         screen->Translate(length / 2, 0, 0);
@@ -250,7 +246,7 @@ long double Cone(int, TScriptNode* node, std::string& text) {
     IScreen3D* screen = DrawingScreen();
     if (!screen) return 0;
     ColourMaterial(node, 10, 0, text);
-    return OldSolid(*screen, [&] {
+    return InPushedMatrix(*screen, [&] {
         PlaceOldSolid(*screen, node, -F(node, 11, text), 7, -1, text);
         const float length = F(node, 4, text), second = F(node, 5, text), first = F(node, 6, text);
         screen->Translate(length / 2, 0, 0);
@@ -262,7 +258,7 @@ long double EllipseCone(int, TScriptNode* node, std::string& text) {
     IScreen3D* screen = DrawingScreen();
     if (!screen) return 0;
     ColourMaterial(node, 13, 0, text);
-    return OldSolid(*screen, [&] {
+    return InPushedMatrix(*screen, [&] {
         PlaceOldSolid(*screen, node, -F(node, 14, text), 10, -1, text);
         const float length = F(node, 4, text);
         screen->Translate(length / 2, 0, 0);
@@ -275,7 +271,7 @@ long double Ball(int, TScriptNode* node, std::string& text) {
     IScreen3D* screen = DrawingScreen();
     if (!screen) return 0;
     ColourMaterial(node, 10, 0, text);
-    return OldSolid(*screen, [&] {
+    return InPushedMatrix(*screen, [&] {
         PlaceOldSolid(*screen, node, F(node, 11, text), 7, -1, text);
         const float radius = F(node, 4, text);
         screen->DrawSphere(radius, radius, radius, Radians(F(node, 6, text)), Radians(F(node, 5, text)));
@@ -286,7 +282,7 @@ long double Plane(int, TScriptNode* node, std::string& text) {
     IScreen3D* screen = DrawingScreen();
     if (!screen) return 0;
     ColourMaterial(node, 10, 12, text);
-    return OldSolid(*screen, [&] {
+    return InPushedMatrix(*screen, [&] {
         PlaceOldSolid(*screen, node, F(node, 11, text), 7, 1, text);
         screen->DrawPlane({F(node, 4, text), 0, 0}, {0, F(node, 5, text), F(node, 6, text)}, nullptr);
     });
@@ -296,7 +292,7 @@ long double PointsPlane(int, TScriptNode* node, std::string& text) {
     IScreen3D* screen = DrawingScreen();
     if (!screen) return 0;
     ColourMaterial(node, 10, 12, text);
-    return OldSolid(*screen, [&] {
+    return InPushedMatrix(*screen, [&] {
         RotateIf(*screen, F(node, 11, text), 0, 0, 1);
         const Vector3f corner = V(node, 1, text);
         screen->Translate(corner.X, corner.Y, corner.Z);
@@ -309,7 +305,7 @@ long double PointsTriangle(int, TScriptNode* node, std::string& text) {
     IScreen3D* screen = DrawingScreen();
     if (!screen) return 0;
     ColourMaterial(node, 10, 12, text);
-    return OldSolid(*screen, [&] {
+    return InPushedMatrix(*screen, [&] {
         RotateIf(*screen, F(node, 11, text), 0, 0, 1);
         const Vector3f corner = V(node, 1, text);
         screen->Translate(corner.X, corner.Y, corner.Z);
@@ -327,7 +323,7 @@ long double DrawVRIcon(int, TScriptNode* node, std::string& text) {
     const Vector3f extent = model->BoundsSize;
     if (extent.X == 0 || extent.Y == 0 || extent.Z == 0)
         return ReportBuiltinError(node, "Division by zero in DrawVRIcon: the 3D model has a zero extent.");
-    return OldSolid(*screen, [&] {
+    return InPushedMatrix(*screen, [&] {
         const Vector3f position = V(node, 2, text), size = V(node, 5, text);
         screen->Translate(position.X, position.Y, position.Z);
         screen->Scale(size.X / extent.X, size.Y / extent.Y, size.Z / extent.Z);
