@@ -45,13 +45,19 @@ TResourceExtraInfo IconExtraInfo(int kind, int paramCount, TScriptNode* node, st
     return info;
 }
 
+// False, with the missing file reported, when File does not exist.
+bool IconFileExists(const std::string& file) {
+    std::error_code error;
+    if (std::filesystem::exists(file, error)) return true;
+    gInterpreter->ReportError(GetLangText(4901) + " " + file + " " + GetLangText(4902));
+    return false;
+}
+
 // RegisterIcon(file, name [, kind [, k1 ... k5]]): the icon's id; 0 when the file does not exist.
 long double RegisterIcon(int paramCount, TScriptNode* node, std::string& result) {
     const std::string file = ResolvedFileName(Text(node, 1, result));
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) {
+    if (!IconFileExists(file)) {
         result.clear();
-        gInterpreter->ReportError(GetLangText(4901) + " " + file + " " + GetLangText(4902));
         return 0;
     }
     const std::string name = Text(node, 2, result);
@@ -64,6 +70,42 @@ long double RegisterIcon(int paramCount, TScriptNode* node, std::string& result)
     TResourceExtraInfo info = IconExtraInfo(kind, paramCount, node, result);
     result.clear();
     return icons.AddIcon(file, name, std::move(info));
+}
+
+// Scales the icon's vector picture so that its larger side is Size, keeping its ratio, and stores
+// the picture's new sizes with the icon so that a saved model loads it at that size again.
+void ScaleVectorIcon(T2DIcons& icons, std::int32_t id, float size, std::uint8_t flag) {
+    IVectorImage* picture = icons.Get(id)->VectorImage;
+    if (picture == nullptr) return; // no view made the picture: the icon keeps its natural size
+    const float w = picture->UnitWidth, h = picture->UnitHeight;
+    if (w <= 0 || h <= 0) return;
+    if (w > h) {
+        picture->SetUnitWidth(size);
+        picture->SetUnitHeight(size * h / w);
+    } else {
+        picture->SetUnitHeight(size);
+        picture->SetUnitWidth(size * w / h);
+    }
+    icons.SetExtraInfo(id, TVectorInfo{picture->PixelWidth, picture->PixelHeight, picture->UnitWidth,
+                                       picture->UnitHeight, flag});
+}
+
+// RegisterDxfIcon(name, drawing file, size [, ignored [, flag]]): a CAD drawing as a 2D icon whose
+// larger side is Size; its id, 0 when the file does not exist.
+long double RegisterDxfIcon(int paramCount, TScriptNode* node, std::string& result) {
+    const std::string name = Text(node, 1, result);
+    const std::string file = Text(node, 2, result);
+    const auto size = static_cast<float>(Num(node, 3, result));
+    const std::uint8_t flag = paramCount >= 5 && Num(node, 5, result) > 0 ? 1 : 0;
+    result.clear();
+    if (!IconFileExists(file)) return 0;
+    T2DIcons& icons = Views().Icons2D();
+    if (const std::int32_t existing = icons.IndexOfName(name)) return existing;
+    TVectorInfo info;
+    info.Flag = flag;
+    const std::int32_t id = icons.AddIcon(file, name, info);
+    ScaleVectorIcon(icons, id, size, flag);
+    return id;
 }
 
 // RegisterVRSound(file, name): the sound's id; 0 without a sound system or when the sound does not load.
@@ -159,7 +201,7 @@ long double UnregisterIcons(int, TScriptNode*, std::string& result) {
 }
 
 const TFunctionTableRow kResourceRegistrationRoutines[] = {
-    {47, RegisterIcon},      {685, RegisterVRSound},  {686, RegisterVRIcon},    {1214, RegisterMaterial},
+    {47, RegisterIcon},      {955, RegisterDxfIcon},  {685, RegisterVRSound},  {686, RegisterVRIcon},    {1214, RegisterMaterial},
     {1215, RegisterModel3D}, {1216, RegisterTexture}, {122, UnregisterIcons},
 };
 

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPalette>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -31,60 +30,15 @@ QString LangText(int number) {
 
 } // namespace
 
-// --- The model ---
-
-int TStringGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : Grid_.RowCount();
-}
-
-int TStringGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : Grid_.ColCount();
-}
-
-bool TStringGridModel::Fixed(const QModelIndex& index) const {
-    return index.row() < Grid_.FixedRows || index.column() < Grid_.FixedCols;
-}
-
-bool TStringGridModel::InGrid(const QModelIndex& index) const {
-    return index.isValid() && index.row() < Grid_.RowCount() && index.column() < Grid_.ColCount();
-}
-
-QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
-    if (!InGrid(index)) return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return QString::fromStdString(Grid_.Cell(index.column(), index.row()));
-    if (role == Qt::BackgroundRole && Fixed(index)) return QApplication::palette().color(QPalette::Button);
-    return {};
-}
-
-bool TStringGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!InGrid(index) || role != Qt::EditRole || !Grid_.CanEdit) return false;
-    Grid_.Cell(index.column(), index.row()) = value.toString().toStdString();
-    emit dataChanged(index, index);
-    if (CellEdited) CellEdited();
-    return true;
-}
-
-Qt::ItemFlags TStringGridModel::flags(const QModelIndex& index) const {
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (InGrid(index) && !Fixed(index) && Grid_.CanEdit) flags |= Qt::ItemIsEditable;
-    return flags;
-}
-
-void TStringGridModel::Reload() {
-    beginResetModel();
-    endResetModel();
-}
-
 // --- The window ---
 
-TformTableEdit::TformTableEdit() : sgTable_(new QTableView(this)) {
+TformTableEdit::TformTableEdit() {
     setWindowTitle(QStringLiteral("Table"));
     resize(kWidth, kHeight);
-    sgTable_->setModel(&Model_);
-    sgTable_->horizontalHeader()->hide();
-    sgTable_->verticalHeader()->hide();
+    SetMoveOptions(Grid_);
+    sgTable_ = new TStringGridView(Grid_, Model_, this);
     sgTable_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    sgTable_->RowMoved = [this] { WriteBack(); };
     auto* menuBar = new QMenuBar(this);
     QMenu* edit = menuBar->addMenu(QStringLiteral("&Edit"));
     edit->addAction(QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")), this, [this] { Cut(); });
@@ -110,8 +64,8 @@ TformTableEdit::TformTableEdit() : sgTable_(new QTableView(this)) {
 // The view reads the grid anew, with its column widths.
 void TformTableEdit::Reload() {
     Model_.Reload();
-    for (int col = 0; col < Grid_.ColCount() && col < static_cast<int>(Grid_.ColWidths.size()); ++col)
-        sgTable_->setColumnWidth(col, Grid_.ColWidths[static_cast<std::size_t>(col)]);
+    sgTable_->ApplyOptions();
+    sgTable_->ApplyColumnWidths();
 }
 
 void TformTableEdit::SetCaption(const std::string& caption) {

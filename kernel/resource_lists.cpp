@@ -286,6 +286,13 @@ std::int32_t TIconList::AddIcon(const std::string& fileName, const std::string& 
     return id;
 }
 
+void TIconList::SetExtraInfo(std::int32_t id, TResourceExtraInfo extraInfo) {
+    if (Get(id) == nullptr) throw MMException("Invalid resource index.");
+    R2DIcon& icon = Entry(id);
+    DisposeResourceExtraInfo(icon.ExtraInfo);
+    icon.ExtraInfo = std::move(extraInfo);
+}
+
 void TIconList::Load(R2DIcon& icon, const R2DFileType& type, TAnimObject* object) {
     icon.Preview = Factory_.CreatePreviewBitmap(icon.FileName);
     if (object != nullptr) {

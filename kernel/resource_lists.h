@@ -170,6 +170,7 @@ public:
     // Raises MMException "Cannot add 2D icon with extension '%s'.".
     std::int32_t AddIcon(const std::string& fileName, const std::string& name, TResourceExtraInfo extraInfo,
                          TAnimObject* object = nullptr) override;
+    void SetExtraInfo(std::int32_t id, TResourceExtraInfo extraInfo) override;
     // Stores the texture made from the icon (GetIconTexture).
     void SetTextureId(std::int32_t id, std::int32_t textureId) { Entry(id).TextureId = textureId; }
 

@@ -127,6 +127,32 @@ void DeleteRow(TStringGrid& grid, int index) {
     grid.SetSize(grid.RowCount() - 1, grid.ColCount());
 }
 
+void MoveRow(TStringGrid& grid, int from, int to) {
+    if (!InGrid(grid, 0, from) || !InGrid(grid, 0, to)) return;
+    const int step = from < to ? 1 : -1;
+    for (int row = from; row != to; row += step) SwapRow(grid, row, row + step, false);
+}
+
+void MoveColumn(TStringGrid& grid, int from, int to) {
+    if (!InGrid(grid, from, 0) || !InGrid(grid, to, 0)) return;
+    const int step = from < to ? 1 : -1;
+    for (int col = from; col != to; col += step) {
+        for (int row = 0; row < grid.RowCount(); ++row) std::swap(grid.Cell(col, row), grid.Cell(col + step, row));
+        const auto a = static_cast<std::size_t>(col), b = static_cast<std::size_t>(col + step);
+        if (b < grid.ColWidths.size()) std::swap(grid.ColWidths[a], grid.ColWidths[b]);
+    }
+}
+
+void SetEditOptions(TStringGrid& grid) {
+    grid.RangeSelect = grid.CanSizeRows = grid.CanSizeColumns = grid.CanEdit = grid.ThumbTracking = true;
+    grid.CanMoveRows = grid.CanMoveColumns = false;
+}
+
+void SetMoveOptions(TStringGrid& grid) {
+    SetEditOptions(grid);
+    grid.CanMoveRows = grid.CanMoveColumns = true;
+}
+
 std::string SelectionText(TStringGrid& grid, const TGridRect& selection) {
     std::string text;
     for (int row = selection.Top; row <= selection.Bottom; ++row) {

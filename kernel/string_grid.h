@@ -22,6 +22,16 @@ void InsertRow(TStringGrid& grid, int index);
 // A negative Index does nothing; at or past the last row the last row goes.
 void DeleteRow(TStringGrid& grid, int index);
 
+// Takes row From out and puts it in again at To; the rows between close up. Rows outside the grid do
+// nothing. The column form carries the column's width along.
+void MoveRow(TStringGrid& grid, int from, int to);
+void MoveColumn(TStringGrid& grid, int from, int to);
+
+// The option sets of the grids: editing with lines, range selection, sizing and thumb tracking (the
+// atom editor's table page); the table editor's set adds moving rows and columns.
+void SetEditOptions(TStringGrid& grid);
+void SetMoveOptions(TStringGrid& grid);
+
 // A cell range, columns Left..Right and rows Top..Bottom.
 struct TGridRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;

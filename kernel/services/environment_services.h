@@ -362,6 +362,9 @@ public:
     bool CanSizeColumns = true;
     bool CanEdit = true;
     bool ThumbTracking = true;
+    bool RangeSelect = true;
+    bool CanMoveRows = false;
+    bool CanMoveColumns = false;
 
 private:
     int Rows_ = 0;

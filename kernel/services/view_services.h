@@ -705,6 +705,9 @@ public:
     // Object: a sprite or vector image made already (by an editor), taken instead of loading the file.
     virtual std::int32_t AddIcon(const std::string& fileName, const std::string& name,
                                  TResourceExtraInfo extraInfo, TAnimObject* object = nullptr) = 0;
+    // Replaces the extra information the icon is saved with; raises MMException "Invalid resource
+    // index." for an id that names no entry.
+    virtual void SetExtraInfo(std::int32_t id, TResourceExtraInfo extraInfo) = 0;
 };
 
 class TTextures : public IMMResource<RTexture> {

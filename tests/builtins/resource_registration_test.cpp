@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "kernel/model_file.h"
+#include "kernel/resource_lists.h"
 #include "tests/builtins/resource_fixture.h"
+#include "tests/kernel/recording_factory.h"
 
 namespace kq {
 namespace {
@@ -72,6 +74,48 @@ TEST_F(ResourceRegistrationTest, IconsKeepTheirExtraInformation) {
     EXPECT_EQ(std::make_tuple(vector.I1, vector.I2, vector.F1, vector.F2, vector.Flag),
               std::make_tuple(5, 6, 1.5f, 2.5f, 1));
     EXPECT_TRUE(std::holds_alternative<std::monostate>(Icon(4).ExtraInfo));
+}
+
+// Headless views whose icon list makes vector pictures of 4 by 2 units (400 by 200 pixels).
+class VectorIconViews : public HeadlessViewServices {
+public:
+    T2DIcons& Icons2D() override { return Icons_; }
+
+private:
+    testing::TFactoryLog log_;
+    TUnavailableReporter reporter_;
+    testing::TLoggingFactory factory_{reporter_, log_};
+    TIconList Icons_{factory_};
+};
+
+TEST_F(ResourceRegistrationTest, DrawingIconsAreScaledToTheirSize) {
+    InstallViewServices(std::make_unique<VectorIconViews>());
+    const std::string plan = File("plan.dxf");
+    const std::string missing = PathOf("missing.dxf");
+    EXPECT_EQ(Value("RegisterDxfIcon([Plan], " + plan + ", 10)"), 1);
+    EXPECT_EQ(Value("RegisterDxfIcon([Inverted], " + plan + ", 3, 0, 1)"), 2);
+    EXPECT_EQ(Value("RegisterDxfIcon([Plan], " + plan + ", 99)"), 1);
+    EXPECT_EQ(Value("RegisterDxfIcon([Gone], [" + missing + "], 5)"), 0);
+    EXPECT_EQ(TakeErrors(), Errors{"File " + missing + " does not exist."});
+    // The larger side takes the size, the other keeps the ratio; the icon keeps the new sizes.
+    struct TCase {
+        std::int32_t id;
+        float width, height;
+        std::uint8_t flag;
+    };
+    for (const TCase& c : {TCase{1, 10, 5, 0}, TCase{2, 3, 1.5f, 1}}) {
+        const IVectorImage& picture = *Icon(c.id).VectorImage;
+        EXPECT_EQ(std::make_tuple(picture.UnitWidth, picture.UnitHeight), std::make_tuple(c.width, c.height));
+        const auto& info = std::get<TVectorInfo>(Icon(c.id).ExtraInfo);
+        EXPECT_EQ(std::make_tuple(info.I1, info.I2, info.F1, info.F2, info.Flag),
+                  std::make_tuple(400, 200, c.width, c.height, c.flag));
+    }
+}
+
+TEST_F(ResourceRegistrationTest, DrawingIconsWithoutViewsKeepAZeroBlock) {
+    EXPECT_EQ(Value("RegisterDxfIcon([Plan], " + File("plan.dxf") + ", 10, 0, 1)"), 1);
+    const auto& info = std::get<TVectorInfo>(Icon(1).ExtraInfo);
+    EXPECT_EQ(std::make_tuple(info.I1, info.I2, info.F1, info.F2, info.Flag), std::make_tuple(0, 0, 0.0f, 0.0f, 1));
 }
 
 TEST_F(ResourceRegistrationTest, TexturesMaterialsAndModelsAreRegisteredByName) {
@@ -212,7 +256,7 @@ TEST_F(ResourceRegistrationTest, AnAtomWithResourcesLoadsBackWithTheSameIds) {
 
 TEST_F(ResourceRegistrationTest, EveryBuiltInIsBuilt) {
     const std::vector<int> unbuilt = UnbuiltIds(interpreter);
-    for (const int id : {47, 122, 685, 1214, 1215, 1216, 1220, 1225, 1254, 1255, 1257, 1276})
+    for (const int id : {47, 122, 685, 955, 1214, 1215, 1216, 1220, 1225, 1254, 1255, 1257, 1276})
         EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QTableView>
 
 #include "kernel/atom.h"
@@ -22,6 +23,29 @@ protected:
     }
     long double TableNumber(int row, int col) {
         return Run("Cell(" + std::to_string(row) + ", " + std::to_string(col) + ", Model)");
+    }
+    // A left-button drag on the grid's cells from one point to another.
+    void Drag(QPoint from, QPoint to) {
+        QWidget* viewport = Editor().View().viewport();
+        const auto send = [viewport](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+    QPoint CellCentre(int row, int col) { return Editor().View().visualRect(Editor().View().model()->index(row, col)).center(); }
+    // A table of three rows and two columns with the texts r1c1, r1c2, ... shown in the editor.
+    void EditNamedTable() {
+        Run("CreateModel");
+        Run("SetTable(3, 2, Model)");
+        for (int row = 1; row <= 3; ++row)
+            for (int col = 1; col <= 2; ++col)
+                Run("SetCell(" + std::to_string(row) + ", " + std::to_string(col) + ", [r" + std::to_string(row) +
+                    "c" + std::to_string(col) + "], Model)");
+        Run("EditTable(Model)");
+        Editor().View().resize(400, 200);
     }
 };
 
@@ -60,6 +84,39 @@ TEST_F(TableEditorTest, PasteAndCutWriteBack) {
     Editor().Cut();
     EXPECT_EQ(QApplication::clipboard()->text(), "2\r\n");
     EXPECT_EQ(TableNumber(1, 2), 0);
+}
+
+TEST_F(TableEditorTest, DraggingAFixedCellMovesItsRowIntoTheTable) {
+    EditNamedTable();
+    Drag(CellCentre(1, 0), CellCentre(3, 0));
+    EXPECT_EQ(TableCell(1, 1), "r2c1");
+    EXPECT_EQ(TableCell(2, 1), "r3c1");
+    EXPECT_EQ(TableCell(3, 1), "r1c1");
+    EXPECT_EQ(TableCell(3, 2), "r1c2");
+    Drag(CellCentre(0, 2), CellCentre(0, 1)); // a column moves in the grid; the table follows on leaving
+    EXPECT_EQ(Editor().Grid().Cell(1, 1), "r2c2");
+    Editor().WriteBack();
+    EXPECT_EQ(TableCell(1, 1), "r2c2");
+    Drag(CellCentre(2, 1), CellCentre(1, 1)); // a scrolling cell only selects
+    EXPECT_EQ(TableCell(2, 1), "r3c2");
+}
+
+TEST_F(TableEditorTest, DraggingTheBorderOfAFixedCellSizesTheColumn) {
+    EditNamedTable();
+    TStringGridView& view = Editor().View();
+    const int width = view.columnWidth(1);
+    const QPoint border(view.columnViewportPosition(1) + width - 1, CellCentre(0, 1).y());
+    Drag(border, border + QPoint(30, 0));
+    EXPECT_EQ(view.columnWidth(1), width + 30);
+    EXPECT_EQ(Editor().Grid().ColWidths[1], width + 30);
+}
+
+TEST_F(TableEditorTest, EditOptionsDoNotMoveRows) {
+    EditNamedTable();
+    SetEditOptions(Editor().Grid());
+    Editor().View().ApplyOptions();
+    Drag(CellCentre(1, 0), CellCentre(3, 0));
+    EXPECT_EQ(TableCell(1, 1), "r1c1");
 }
 
 TEST_F(TableEditorTest, WritingBackToAGoneAtomDoesNothing) {

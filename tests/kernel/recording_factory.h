@@ -46,15 +46,34 @@ public:
     }
 };
 
+// A loaded picture is 4 by 2 units and 400 by 200 pixels; the sizes set are kept.
 class TLoggingVectorImage : public IVectorImage, public TCounted {
 public:
     using TCounted::TCounted;
-    void LoadFromFile(const std::string& file) override { Load(file, "load " + file); }
+    void LoadFromFile(const std::string& file) override {
+        Load(file, "load " + file);
+        UnitWidth = 4;
+        UnitHeight = 2;
+        PixelWidth = 400;
+        PixelHeight = 200;
+    }
     void SetMaxPixels(std::int64_t bytes) override { Write("max " + std::to_string(bytes)); }
-    void SetPixelWidth(std::int32_t v) override { Write("pixel width " + std::to_string(v)); }
-    void SetPixelHeight(std::int32_t v) override { Write("pixel height " + std::to_string(v)); }
-    void SetUnitWidth(float v) override { Write("unit width " + std::to_string(v)); }
-    void SetUnitHeight(float v) override { Write("unit height " + std::to_string(v)); }
+    void SetPixelWidth(std::int32_t v) override {
+        Write("pixel width " + std::to_string(v));
+        PixelWidth = v;
+    }
+    void SetPixelHeight(std::int32_t v) override {
+        Write("pixel height " + std::to_string(v));
+        PixelHeight = v;
+    }
+    void SetUnitWidth(float v) override {
+        Write("unit width " + std::to_string(v));
+        UnitWidth = v;
+    }
+    void SetUnitHeight(float v) override {
+        Write("unit height " + std::to_string(v));
+        UnitHeight = v;
+    }
     void SetInvertBlackAndWhite(bool on) override { Write(on ? "invert 1" : "invert 0"); }
 };
 

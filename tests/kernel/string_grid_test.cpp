@@ -159,6 +159,44 @@ TEST(StringGrid, RowOperations) {
     EXPECT_EQ(RowsOf(grid), (Rows{{"X", "2"}, {"B", "2"}, {"B", ""}}));
 }
 
+TEST(StringGrid, MovingRowsAndColumns) {
+    struct Case {
+        int From, To;
+        Rows Expected;
+    };
+    const Rows start{{"A", "1"}, {"B", "2"}, {"C", "3"}};
+    const Case rowCases[] = {
+        {0, 2, {{"B", "2"}, {"C", "3"}, {"A", "1"}}},
+        {2, 0, {{"C", "3"}, {"A", "1"}, {"B", "2"}}},
+        {1, 1, start},
+        {1, 3, start}, // outside the grid
+        {-1, 0, start},
+    };
+    for (const Case& c : rowCases) {
+        TStringGrid grid = GridOf(start);
+        MoveRow(grid, c.From, c.To);
+        EXPECT_EQ(RowsOf(grid), c.Expected) << c.From << " -> " << c.To;
+    }
+    TStringGrid grid = GridOf({{"a", "b", "c"}});
+    grid.ColWidths = {10, 20, 30};
+    MoveColumn(grid, 0, 2);
+    EXPECT_EQ(RowsOf(grid), (Rows{{"b", "c", "a"}}));
+    EXPECT_EQ(grid.ColWidths, (std::vector<int>{20, 30, 10}));
+    MoveColumn(grid, 2, 5);
+    EXPECT_EQ(RowsOf(grid), (Rows{{"b", "c", "a"}}));
+}
+
+TEST(StringGrid, OptionSets) {
+    TStringGrid grid;
+    grid.CanEdit = grid.RangeSelect = false;
+    SetMoveOptions(grid);
+    EXPECT_TRUE(grid.CanEdit && grid.RangeSelect && grid.CanSizeRows && grid.CanSizeColumns && grid.ThumbTracking);
+    EXPECT_TRUE(grid.CanMoveRows && grid.CanMoveColumns);
+    SetEditOptions(grid);
+    EXPECT_TRUE(grid.CanEdit && grid.RangeSelect);
+    EXPECT_FALSE(grid.CanMoveRows || grid.CanMoveColumns);
+}
+
 TEST(StringGrid, ClipboardTextInAndOut) {
     TStringGrid grid = GridOf({{"a", "b", "c"}, {"d", "e", "f"}});
     EXPECT_EQ(SelectionText(grid, {1, 0, 2, 1}), "b\tc\r\ne\tf\r\n");
