@@ -1,7 +1,10 @@
 #pragma once
 // Our player of Windows metafiles: placeable .wmf and enhanced .emf files are checked record by
-// record when read and played on a QPainter. It draws the records icons use: polygons, polylines,
-// ellipses, rectangles, lines, text, pens, brushes, fonts and mapping; other records are skipped.
+// record when read and played on a QPainter, as the system's drawing interface would play them:
+// lines, polygons, Bézier curves, arcs, pies and chords, rectangles and ellipses, paths, text with
+// its alignment and background, pens, brushes (hatched and pattern ones too), fonts, palettes,
+// bitmaps, clipping regions, saved states, every mapping mode and the world transform. Records
+// that draw nothing on a picture (escapes, comments, colour management) are skipped.
 
 #include <QByteArray>
 #include <QImage>
@@ -40,6 +43,8 @@ private:
     int NaturalWidth_ = 0, NaturalHeight_ = 0;
     // The logical rectangle the picture spans (for WMF from the header, for EMF its bounds).
     double Left_ = 0, Top_ = 0, Width_ = 1, Height_ = 1;
+    // Device pixels a millimetre of the device the picture was made for (the metric mapping modes).
+    double PixelsPerMmX_ = 96 / 25.4, PixelsPerMmY_ = 96 / 25.4;
     std::string Author_, Description_;
 };
 

@@ -4,42 +4,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tests/views/metafile_bytes.h"
 #include "tests/views/screen_fixture.h"
 #include "views/anim_globals.h"
 #include "views/metafile.h"
 #include "views/screen_2d.h"
 
 using namespace kq;
+using kq::test::PlaceableWmf;
 
 namespace {
-
-// Little-endian bytes of a metafile under construction.
-class TBytes {
-public:
-    TBytes& U16(int v) {
-        Data.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-        return *this;
-    }
-    TBytes& U32(std::uint32_t v) { return U16(int(v & 0xFFFF)).U16(int(v >> 16)); }
-    QByteArray Data;
-};
-
-// A placeable WMF of 100 x 50 logical units at 100 units an inch (96 x 48 pixels at 96 dpi): a red
-// filled rectangle over the left half with a black pen, then the given records.
-QByteArray PlaceableWmf(const std::vector<std::vector<int>>& records, int right = 100, int bottom = 50) {
-    TBytes header;
-    header.U32(0x9AC6CDD7).U16(0).U16(0).U16(0).U16(right).U16(bottom).U16(100).U32(0);
-    header.U16(WmfChecksum(reinterpret_cast<const unsigned char*>(header.Data.constData())));
-    TBytes body;
-    body.U16(1).U16(9).U16(0x300).U32(0).U16(0).U32(0).U16(0); // the standard header, 9 words
-    for (const std::vector<int>& record : records) {
-        body.U32(static_cast<std::uint32_t>(3 + record.size() - 1)).U16(record[0]);
-        for (std::size_t i = 1; i < record.size(); ++i)
-            body.U16(record[i]);
-    }
-    body.U32(3).U16(0);
-    return header.Data + body.Data;
-}
 
 // WMF records: function, then parameters (colours as two words).
 const std::vector<std::vector<int>> kRedLeftHalf = {
@@ -52,23 +26,11 @@ const std::vector<std::vector<int>> kRedLeftHalf = {
 
 // An EMF whose bounds are 0..80 x 0..40 pixels: a blue ellipse filling the right half.
 QByteArray BlueEmf(int right = 80, int bottom = 40) {
-    TBytes b;
-    b.U32(1).U32(108).U32(0).U32(0).U32(right).U32(bottom); // type, size, bounds
-    b.U32(0).U32(0).U32(2000).U32(1000);                    // frame
-    b.U32(0x464D4520).U32(0x10000).U32(0).U32(5).U16(3).U16(0);
-    b.U32(0).U32(0).U32(0).U32(1024).U32(768).U32(320).U32(240); // no description, no palette
-    b.U32(0).U32(0).U32(0);                                      // pixel format, OpenGL, micrometres
-    while (b.Data.size() < 108)
-        b.U32(0);
-    b.U32(39).U32(24).U32(1).U32(0).U32(0x00FF0000).U32(0);         // brush 1: solid blue
-    b.U32(37).U32(12).U32(1);                                       // select it
-    b.U32(37).U32(12).U32(0x80000008);                              // the null pen
-    b.U32(42).U32(24).U32(right / 2).U32(0).U32(right).U32(bottom); // ellipse
-    b.U32(14).U32(20).U32(0).U32(16).U32(20);                       // end
-    QByteArray data = b.Data;
-    const auto size = static_cast<std::uint32_t>(data.size());
-    std::memcpy(data.data() + 48, &size, 4);
-    return data;
+    return test::Emf({{39, 1, 0, 0x00FF0000, 0},                                    // brush 1: solid blue
+                      {37, 1},                                                        // select it
+                      {37, 0x80000008},                                               // the null pen
+                      {42, std::uint32_t(right / 2), 0, std::uint32_t(right), std::uint32_t(bottom)}}, // ellipse
+                     right, bottom);
 }
 
 class GLMetaFile : public test::GLScreenTest {
@@ -195,7 +157,7 @@ TEST(MetaFileWithoutScreen, DrawingDoesNothing) {
 
 TEST_F(GLMetaFile, TheFuzzSeedsAreWholePicturesWithEveryRecordWePlay) {
     const std::string folder = std::string(KQ_FUZZ_CORPUS_DIR) + "/metafile/";
-    for (const char* name : {"placeable.wmf", "picture.emf"}) {
+    for (const char* name : {"placeable.wmf", "picture.emf", "figures.wmf", "figures.emf"}) {
         Image->LoadFromFile(folder + name);
         Image->Draw(0, 0);
         EXPECT_EQ(Image->RenderCount, 1) << name;
