@@ -8,6 +8,7 @@
 
 #include "builtins/builtin_support.h"
 #include "kernel/lang_texts.h"
+#include "kernel/resource_lists.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/services/view_services.h"
@@ -72,24 +73,6 @@ long double RegisterIcon(int paramCount, TScriptNode* node, std::string& result)
     return icons.AddIcon(file, name, std::move(info));
 }
 
-// Scales the icon's vector picture so that its larger side is Size, keeping its ratio, and stores
-// the picture's new sizes with the icon so that a saved model loads it at that size again.
-void ScaleVectorIcon(T2DIcons& icons, std::int32_t id, float size, std::uint8_t flag) {
-    IVectorImage* picture = icons.Get(id)->VectorImage;
-    if (picture == nullptr) return; // no view made the picture: the icon keeps its natural size
-    const float w = picture->UnitWidth, h = picture->UnitHeight;
-    if (w <= 0 || h <= 0) return;
-    if (w > h) {
-        picture->SetUnitWidth(size);
-        picture->SetUnitHeight(size * h / w);
-    } else {
-        picture->SetUnitHeight(size);
-        picture->SetUnitWidth(size * w / h);
-    }
-    icons.SetExtraInfo(id, TVectorInfo{picture->PixelWidth, picture->PixelHeight, picture->UnitWidth,
-                                       picture->UnitHeight, flag});
-}
-
 // RegisterDxfIcon(name, drawing file, size [, ignored [, flag]]): a CAD drawing as a 2D icon whose
 // larger side is Size; its id, 0 when the file does not exist.
 long double RegisterDxfIcon(int paramCount, TScriptNode* node, std::string& result) {
@@ -99,13 +82,7 @@ long double RegisterDxfIcon(int paramCount, TScriptNode* node, std::string& resu
     const std::uint8_t flag = paramCount >= 5 && Num(node, 5, result) > 0 ? 1 : 0;
     result.clear();
     if (!IconFileExists(file)) return 0;
-    T2DIcons& icons = Views().Icons2D();
-    if (const std::int32_t existing = icons.IndexOfName(name)) return existing;
-    TVectorInfo info;
-    info.Flag = flag;
-    const std::int32_t id = icons.AddIcon(file, name, info);
-    ScaleVectorIcon(icons, id, size, flag);
-    return id;
+    return AddDrawingIcon(Views().Icons2D(), file, name, size, flag);
 }
 
 // RegisterVRSound(file, name): the sound's id; 0 without a sound system or when the sound does not load.

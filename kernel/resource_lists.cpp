@@ -286,6 +286,28 @@ std::int32_t TIconList::AddIcon(const std::string& fileName, const std::string& 
     return id;
 }
 
+std::int32_t AddDrawingIcon(T2DIcons& icons, const std::string& fileName, const std::string& name, float size,
+                            std::uint8_t flag) {
+    if (const std::int32_t existing = icons.IndexOfName(name)) return existing;
+    TVectorInfo info;
+    info.Flag = flag;
+    const std::int32_t id = icons.AddIcon(fileName, name, info);
+    IVectorImage* picture = icons.Get(id)->VectorImage;
+    if (picture == nullptr) return id; // no view made the picture: the icon keeps its natural size
+    const float w = picture->UnitWidth, h = picture->UnitHeight;
+    if (w <= 0 || h <= 0) return id;
+    if (w > h) {
+        picture->SetUnitWidth(size);
+        picture->SetUnitHeight(size * h / w);
+    } else {
+        picture->SetUnitHeight(size);
+        picture->SetUnitWidth(size * w / h);
+    }
+    icons.SetExtraInfo(id, TVectorInfo{picture->PixelWidth, picture->PixelHeight, picture->UnitWidth,
+                                       picture->UnitHeight, flag});
+    return id;
+}
+
 void TIconList::SetExtraInfo(std::int32_t id, TResourceExtraInfo extraInfo) {
     if (Get(id) == nullptr) throw MMException("Invalid resource index.");
     R2DIcon& icon = Entry(id);

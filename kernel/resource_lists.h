@@ -162,6 +162,12 @@ private:
     std::int32_t Position_ = -1;
 };
 
+// A drawing (or any vector picture) as a 2D icon whose larger side is Size in model units, the other
+// keeping its ratio; Flag inverts black and white. The picture's sizes are kept with the icon, so
+// that a saved model loads it at that size again. A name in the list already gives its id.
+std::int32_t AddDrawingIcon(T2DIcons& icons, const std::string& fileName, const std::string& name, float size,
+                            std::uint8_t flag);
+
 class TIconList : public TResourceSlots<T2DIcons, R2DIcon> {
 public:
     explicit TIconList(IAnimClassFactory& factory)

@@ -8,6 +8,7 @@
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
+#include "kernel/resource_lists.h"
 #include "kernel/paths.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
@@ -236,11 +237,24 @@ public:
 private:
     void CreateBackgroundAtom(const TCadImportSettings& settings) {
         Environment().SetStatusLine(GetLangText(8566));
-        std::string icon = "0";
-        if (!settings.Name.empty() && SafeText(settings.Name)) icon = "iconbyname([" + settings.Name + "])";
         Execute({"do(  createatom(BaseClass,model,[BackgroundAtom],1),  setsetting(sauser,1,a),  setloc(" +
                  Real(Frame_.Bx) + "," + Real(Frame_.By) + "," + Real(Frame_.Bz) + "),  setsize(0, 0,0),  set(icon, " +
-                 icon + "),  set(on2ddraw, [dibmp(0,0,icon(c),1,0)]))"});
+                 std::to_string(DrawingIcon(settings)) + "),  set(on2ddraw, [dibmp(0,0,icon(c),1,0)]))"});
+    }
+
+    // The drawing as the background's icon, named as the settings say and as large as the square
+    // model size, its black and white inverted when asked; 0 without a name or when it cannot be added.
+    std::int32_t DrawingIcon(const TCadImportSettings& settings) {
+        if (settings.Name.empty()) return 0;
+        std::string fileName;
+        Dxf_->GetFileName(reinterpret_cast<THostText*>(&fileName));
+        try {
+            return AddDrawingIcon(Views().Icons2D(), fileName, settings.Name, static_cast<float>(settings.Scale),
+                                  settings.Switch2 ? 1 : 0);
+        } catch (const std::exception& error) {
+            AddTraceLine(error.what(), true);
+            return 0;
+        }
     }
 
     void RunLayer(const TCadConversion& entry, TPiece piece) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <variant>
 
 #include "importers/cadimport/library_loader.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/services/view_services.h"
 #include "tests/importers/dxf_test_support.h"
 #include "tests/kernel/interpreter_fixture.h"
 
@@ -176,6 +179,29 @@ TEST_F(CadImportRun, DerivedScaleComesFromTheUnits) {
     header.insert(header.end(), {{"9", "$INSUNITS"}, {"70", "4"}});
     ASSERT_TRUE(Run(dxf::test::Drawing({}, header), "{{OnStartup}}\r\ntrace([<squaremodelsize> <dxf header insunits>])\r\n", true));
     EXPECT_EQ(lines, std::vector<std::string>{"2.5 4"});
+}
+
+// Without views the icon keeps its natural size; its name, file and inversion are the settings'.
+TEST_F(CadImportRun, TheBackgroundGetsTheDrawingAsItsNamedIcon) {
+    const std::string drawing = folder.Write("d.dxf", dxf::test::Drawing({}, dxf::test::Extents("100", "100")));
+    TDxfDrawing dxf = TDxfDrawing::Create(*DllObject());
+    ASSERT_TRUE(dxf);
+    ASSERT_EQ(dxf->LoadFromFile(drawing.c_str()), 0);
+    TCIS script(folder.Write("s.cis", "{{OnStartup}}\r\ntrace([start])\r\n"));
+    ASSERT_EQ(script.Parse(), kCisOk);
+    auto saved = InstallViewServices(nullptr);
+    TCadImportSettings settings;
+    settings.Flag = true;
+    for (const auto& [name, invert] : {std::pair{"Plan", true}, std::pair{"Other", false}}) {
+        settings.Name = name;
+        settings.Switch2 = invert;
+        EXPECT_TRUE(ExecuteImport(dxf.Get(), script, script.BuildConversions(dxf.Get()), settings));
+        const std::int32_t id = Views().Icons2D().IndexOfName(name);
+        ASSERT_NE(id, 0) << name;
+        EXPECT_EQ(Views().Icons2D().GetFileName(id), drawing);
+        EXPECT_EQ(std::get<TVectorInfo>(Views().Icons2D().Get(id)->ExtraInfo).Flag, invert ? 1 : 0);
+    }
+    InstallViewServices(std::move(saved));
 }
 
 TEST_F(CadImportRun, AReusedScriptExpandsItsEventSectionsAfresh) {
