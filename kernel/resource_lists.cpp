@@ -1,5 +1,6 @@
 #include "kernel/resource_lists.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
+#include "kernel/atom_tree.h"
 #include "kernel/preferences.h"
 #include "kernel/services/headless_support.h"
 #include "kernel/simulator.h"
@@ -112,31 +114,6 @@ TResourceExtraInfo LoadingInfo(const TResourceExtraInfo& stored, const R2DFileTy
 std::int32_t SwapRedAndBlue(std::int32_t color) {
     const auto c = static_cast<std::uint32_t>(color);
     return static_cast<std::int32_t>((c & 0xFF00FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu));
-}
-
-void ForgetIn(TAtom* atom, ResourceKind kind, std::int32_t id) {
-    for (; atom != nullptr; atom = atom->NextSibling) {
-        RResourceIDs* ids = nullptr;
-        switch (kind) {
-        case ResourceKind::Icons2D:
-            if (atom->Icon == id) atom->Icon = 0;
-            break;
-        case ResourceKind::Materials:
-            ids = &atom->Materials;
-            break;
-        case ResourceKind::Models3D:
-            if (atom->RareParts) ids = &atom->RareParts->Models3D;
-            break;
-        case ResourceKind::Textures:
-            if (atom->RareParts) ids = &atom->RareParts->Textures;
-            break;
-        case ResourceKind::Sounds:
-            if (atom->RareParts) ids = &atom->RareParts->Sounds;
-            break;
-        }
-        if (ids != nullptr) std::replace(ids->begin(), ids->end(), id, 0);
-        ForgetIn(atom->FirstChild, kind, id);
-    }
 }
 
 Matrix4f Multiply(const Matrix4f& a, const Matrix4f& b) {
@@ -257,11 +234,47 @@ TBitmap ReadPreview(const std::string& fileName) {
     return gPreviewReader != nullptr ? gPreviewReader(fileName) : TBitmap{};
 }
 
+namespace {
+
+// The icon of Atom when Kind is the icons', else nullptr.
+std::int32_t* IconOf(TAtom& atom, ResourceKind kind) {
+    return kind == ResourceKind::Icons2D ? &atom.Icon : nullptr;
+}
+
+// Atom's id list of Kind; nullptr for icons and for an atom without one.
+RResourceIDs* IdsOf(TAtom& atom, ResourceKind kind) {
+    if (kind == ResourceKind::Materials) return &atom.Materials;
+    if (atom.RareParts == nullptr) return nullptr;
+    switch (kind) {
+    case ResourceKind::Models3D: return &atom.RareParts->Models3D;
+    case ResourceKind::Textures: return &atom.RareParts->Textures;
+    case ResourceKind::Sounds: return &atom.RareParts->Sounds;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
 void ForgetResourceReferences(ResourceKind kind, std::int32_t id) {
     if (gSimulator == nullptr) return;
     const TAtomHandler& handler = gSimulator->Handler;
-    for (TAtom* root : {handler.MainRoot, handler.LibraryRoot, handler.ClipRoot})
-        if (root != nullptr && root->Parent == nullptr) ForgetIn(root, kind, id);
+    for (TAtom* root : {handler.MainRoot, handler.LibraryRoot, handler.ClipRoot}) {
+        if (root == nullptr || root->Parent != nullptr) continue;
+        for (TAtom* atom = root; atom != nullptr; atom = NextInPreOrder(root, atom)) {
+            if (std::int32_t* icon = IconOf(*atom, kind); icon != nullptr && *icon == id) *icon = 0;
+            if (RResourceIDs* ids = IdsOf(*atom, kind)) std::replace(ids->begin(), ids->end(), id, 0);
+        }
+    }
+}
+
+bool ResourceInUse(ResourceKind kind, std::int32_t id) {
+    TAtom* root = gSimulator != nullptr ? gSimulator->Handler.MainRoot : nullptr;
+    for (TAtom* atom = root; atom != nullptr; atom = NextInPreOrder(root, atom)) {
+        if (const std::int32_t* icon = IconOf(*atom, kind); icon != nullptr && *icon == id) return true;
+        if (const RResourceIDs* ids = IdsOf(*atom, kind); ids != nullptr && std::ranges::find(*ids, id) != ids->end())
+            return true;
+    }
+    return false;
 }
 
 // --- 2D icons ---

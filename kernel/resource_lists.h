@@ -66,6 +66,8 @@ TBitmap ReadPreview(const std::string& fileName);
 // Clears every reference of the atoms to a resource that is deleted, so that a later resource that
 // takes over the id is not shown in its place.
 void ForgetResourceReferences(ResourceKind kind, std::int32_t id);
+// Whether the model's root atom or any atom below it refers to the entry.
+bool ResourceInUse(ResourceKind kind, std::int32_t id);
 
 // The slot array common to the four lists: a new list has 16 free entries, an add takes the lowest
 // free one, a full list grows by 16. Records live on the heap, so a record handed out stays where

@@ -46,7 +46,6 @@ public:
 
     std::int32_t NaturalWidth = 0, NaturalHeight = 0;
     float NaturalUnitWidth = 0, NaturalUnitHeight = 0;
-    std::string Author, Description;
     std::int32_t MaxWidth = 0, MaxHeight = 0;
     bool IsEnhanced = false;
     int RenderCount = 0; // how often the picture was played

@@ -319,6 +319,8 @@ class IMetaFile : public IVectorImage {
 public:
     // The largest pixel area of the rendered picture.
     std::int32_t MaxPixels = 0;
+    // The two parts of an enhanced metafile's description.
+    std::string Author, Description;
 };
 
 class IModel3D : public TAnimLoadingObject {
