@@ -119,6 +119,21 @@ TEST_F(TextEditorWindowTest, AScriptPageWritesBackTheEncodingAndLineEndsItRead) 
     EXPECT_EQ(FileText(fileName), "Trace([caf\xE9])\r\nStop\r\n");
 }
 
+TEST_F(TextEditorWindowTest, APagePrintsWithItsFileNameAsTitle) {
+    TypedPage("report.txt");
+    const std::string pdf = Path("printed.pdf");
+    std::string title;
+    Editor->Dialogs().Print = [&](QPrinter& printer) {
+        title = printer.docName().toStdString();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        return true;
+    };
+    Editor->fileprint();
+    EXPECT_EQ(title, Path("report.txt"));
+    EXPECT_TRUE(FileText(pdf).starts_with("%PDF"));
+}
+
 TEST_F(TextEditorWindowTest, CommandsWithoutAPageSayThereIsNone) {
     EXPECT_FALSE(Editor->DoSaveFile());
     EXPECT_FALSE(Editor->doclosefile());
