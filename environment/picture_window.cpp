@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScreen>
 
 #include <filesystem>
 
@@ -41,7 +42,7 @@ QPixmap ReadWindowPicture(const std::string& fileName) {
 }
 
 TformUser::TformUser() {
-    setWindowTitle(QString());
+    setWindowTitle("Image");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setScaledContents(true);
@@ -53,7 +54,11 @@ TPictureWindow::~TPictureWindow() {
 
 // The frame lies outside the client area here, so the client area takes the picture's size.
 void TPictureWindow::ShowPictureWindow(const std::string& fileName) {
-    if (gFormUser_ == nullptr) gFormUser_ = new TformUser;
+    const bool made = gFormUser_ == nullptr;
+    if (made) {
+        gFormUser_ = new TformUser;
+        gFormUser_->setWindowTitle(QString());
+    }
     std::error_code error;
     if (std::filesystem::is_regular_file(fileName, error)) {
         const QPixmap picture = ReadWindowPicture(fileName);
@@ -61,6 +66,10 @@ void TPictureWindow::ShowPictureWindow(const std::string& fileName) {
         const QString extension = "." + QFileInfo(QString::fromStdString(fileName)).suffix().toUpper();
         static const QStringList kSizedExtensions = {".JPG", ".BMP", ".ICO", ".WMF"};
         if (!picture.isNull() && kSizedExtensions.contains(extension)) gFormUser_->resize(picture.size());
+    }
+    if (made) {
+        if (const QScreen* screen = gFormUser_->screen())
+            gFormUser_->move(screen->availableGeometry().center() - gFormUser_->rect().center());
     }
     gFormUser_->show();
     gFormUser_->repaint();
