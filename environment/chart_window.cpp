@@ -578,7 +578,11 @@ bool PrintWithDialog(QWidget* parent, const QPixmap& picture, const QString& tit
 }
 
 QString FileDialogFilter(int textId) {
-    const QStringList parts = Lang(textId).split('|');
+    return FileDialogFilterOf(Lang(textId));
+}
+
+QString FileDialogFilterOf(const QString& filter) {
+    const QStringList parts = filter.split('|');
     QStringList descriptions;
     for (int i = 0; i < parts.size(); i += 2)
         descriptions << parts[i];

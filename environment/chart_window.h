@@ -98,5 +98,6 @@ bool PrintWithDialog(QWidget* parent, const QPixmap& picture, const QString& tit
 
 // A file filter of the language texts ("description|pattern|...") as the file dialogs take it.
 QString FileDialogFilter(int textId);
+QString FileDialogFilterOf(const QString& filter);
 
 } // namespace kq

@@ -10,7 +10,10 @@
 
 #include "kernel/application.h"
 #include "kernel/callin.h"
+#include "kernel/preferences.h"
 #include "kernel/program_folder.h"
+#include "kernel/program_version.h"
+#include "kernel/services/service_registry.h"
 
 namespace kq {
 
@@ -159,6 +162,8 @@ QWidget* TQtEnvironmentServices::SystemWindow(TSystemWindow window) {
     case TSystemWindow::Main: return Main_.get();
     case TSystemWindow::RunControl: return RunWindow_.get();
     case TSystemWindow::Table: return TableEdit_.get();
+    case TSystemWindow::TextEditor: return TextEditor_.get();
+    case TSystemWindow::Options: return Options_.get();
     default: return nullptr;
     }
 }
@@ -174,7 +179,7 @@ std::optional<TWindowPlacement> TQtEnvironmentServices::WindowPlacement(TSystemW
     placement.Height = bounds.height();
     placement.State = widget->isMaximized() ? kWindowMaximized : widget->isMinimized() ? kWindowMinimized : kWindowNormal;
     placement.Visible = widget->isVisible();
-    placement.Resizable = window != TSystemWindow::RunControl;
+    placement.Resizable = window != TSystemWindow::RunControl && window != TSystemWindow::Options;
     return placement;
 }
 
@@ -194,6 +199,45 @@ void TQtEnvironmentServices::FocusWindow(TSystemWindow window) {
 void TQtEnvironmentServices::SetApplicationTitle(const std::string& title) {
     HeadlessEnvironmentServices::SetApplicationTitle(title);
     QApplication::setApplicationDisplayName(Q(title));
+}
+
+void TQtEnvironmentServices::CreateWindows() {
+    Gantt_.ResetAll();
+    TextEditor();
+    Options();
+}
+
+TformTextEditor& TQtEnvironmentServices::TextEditor() {
+    if (!TextEditor_) TextEditor_ = std::make_unique<TformTextEditor>();
+    return *TextEditor_;
+}
+
+void TQtEnvironmentServices::ShowTextEditor(const std::string& fileName, const std::string& filter) {
+    TextEditor().ShowEditor(fileName, filter);
+}
+
+void TQtEnvironmentServices::AddTextEditorPage(const std::string& fileName, bool rich) {
+    TextEditor().AddPage(fileName, rich);
+}
+
+TformOptions& TQtEnvironmentServices::Options() {
+    if (!Options_) Options_ = std::make_unique<TformOptions>(gPreferences, gAppScheme, Settings(), ScreenModesOfDisplay);
+    return *Options_;
+}
+
+// A dialog shown again starts from the preferences: edits left by Cancel are gone.
+void TQtEnvironmentServices::ShowOptionsDialog() {
+    TformOptions& options = Options();
+    if (!options.isVisible()) options.InitForm();
+    options.show();
+    options.raise();
+    options.activateWindow();
+}
+
+// The about box is the program's own: its title and version.
+void TQtEnvironmentServices::ShowAboutBox() {
+    QMessageBox::about(QApplication::activeWindow(), Q(ApplicationTitle()),
+                       Q(std::string(kApplicationTitle) + "\n" + GetProgramFileVersion()));
 }
 
 void TQtEnvironmentServices::Beep() {

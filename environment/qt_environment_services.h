@@ -1,6 +1,8 @@
 #pragma once
 // The modelling environment with a display: the main window, the trace windows, the chart, Gantt
 // and report windows, message boxes and popup menus are Qt windows. What has no window of its own yet keeps its headless behaviour.
+// The text editor, the picture, presentation and media windows, the about box and the options dialog
+// are Qt windows too.
 
 #include <QPixmap>
 #include <QSplashScreen>
@@ -11,9 +13,14 @@
 #include "environment/chart_window.h"
 #include "environment/gantt_window.h"
 #include "environment/main_window.h"
+#include "environment/media_player.h"
+#include "environment/options_dialog.h"
+#include "environment/picture_window.h"
+#include "environment/presentation_window.h"
 #include "environment/report_printer.h"
 #include "environment/run_control_window.h"
 #include "environment/table_editor.h"
+#include "environment/text_editor_window.h"
 #include "environment/trace_window.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/trace.h"
@@ -34,8 +41,9 @@ public:
     ChartRegistry& Charts() override { return Charts_; }
     GanttChart& Gantt() override { return Gantt_; }
     ReportSupport& Reports() override { return Reports_; }
-    // The Gantt chart takes its titles from the language texts loaded by now.
-    void CreateWindows() override { Gantt_.ResetAll(); }
+    // The Gantt chart takes its titles from the language texts loaded by now, and so do the text
+    // editor and the options dialog, which also needs the settings read.
+    void CreateWindows() override;
 
     void ShowInformation(const std::string& text) override;
     void ShowError(const std::string& text) override;
@@ -57,6 +65,18 @@ public:
     void FocusWindow(TSystemWindow window) override;
     void Beep() override;
 
+    void ShowAboutBox() override;
+    void ShowPictureWindow(const std::string& fileName) override { PictureWindow_.ShowPictureWindow(fileName); }
+    void ClosePictureWindow() override { PictureWindow_.ClosePictureWindow(); }
+    void PlayMediaFile(const std::string& fileName) override { MediaPlayer_.PlayFile(fileName); }
+    void ShowPresentation(const TPresentation& presentation) override { Presentations_.Show(presentation); }
+    void ClosePresentations() override { Presentations_.CloseAll(); }
+    void ShowTextEditor(const std::string& fileName, const std::string& filter) override;
+    void AddTextEditorPage(const std::string& fileName, bool rich) override;
+    TformTextEditor& TextEditor();
+    void ShowOptionsDialog() override;
+    TformOptions& Options();
+
 private:
     // Runs the close script; false when it wrote an error line.
     bool RunCloseScript(const std::string& script);
@@ -71,6 +91,11 @@ private:
     TQtGanttHost GanttHost_;
     TGanttChart Gantt_{GanttHost_};
     TQtReportSupport Reports_;
+    TPictureWindow PictureWindow_;
+    TformMediaPlayer MediaPlayer_{MakeQtMediaBackend()};
+    TPresentations Presentations_{MediaPlayer_};
+    std::unique_ptr<TformTextEditor> TextEditor_;
+    std::unique_ptr<TformOptions> Options_;
     void ShowSplash(const QPixmap& picture);
     // The window of a system window that has one here; nullptr otherwise.
     QWidget* SystemWindow(TSystemWindow window);

@@ -311,8 +311,12 @@ inline int LanguageCatalogueEntry(const std::uint8_t* data, std::size_t size) {
 }
 
 // The bytes as rich text, reduced to its plain text.
+// Besides reading, a document written once reads back unchanged when written and read again.
 inline int RichTextEntry(const std::uint8_t* data, std::size_t size) {
-    PlainTextOf(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    PlainTextOf(text);
+    const TRichDocument written = ReadRichText(WriteRichText(ReadRichText(text)));
+    if (!(ReadRichText(WriteRichText(written)) == written)) __builtin_trap();
     return 0;
 }
 

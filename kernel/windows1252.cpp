@@ -20,8 +20,9 @@ char UnicodeToCp1252(char32_t c) {
     return '?';
 }
 
-// The next character of UTF-8 Text at Pos, which moves past it; 0xFFFD for a bad sequence.
-char32_t NextCharacter(std::string_view text, std::size_t& pos) {
+} // namespace
+
+char32_t NextUtf8Character(std::string_view text, std::size_t& pos) {
     const auto lead = static_cast<std::uint8_t>(text[pos++]);
     int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
     if (lead >= 0x80 && extra == 0) return 0xFFFD;
@@ -32,8 +33,6 @@ char32_t NextCharacter(std::string_view text, std::size_t& pos) {
     }
     return c;
 }
-
-} // namespace
 
 char32_t Cp1252ToUnicode(std::uint8_t byte) {
     if (byte >= 0x80 && byte < 0xA0) return kCp1252High[byte - 0x80];
@@ -70,7 +69,7 @@ std::string Utf8ToCp1252(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();)
-        out += UnicodeToCp1252(NextCharacter(text, pos));
+        out += UnicodeToCp1252(NextUtf8Character(text, pos));
     return out;
 }
 

@@ -11,7 +11,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation2 xvfb xauth
   openscad-testing-data assimp-testmodels
   qt6-charts-dev poppler-utils
-  libopenal-dev
+  libopenal-dev qt6-multimedia-dev
   xdotool
   clang libclang-rt-14-dev
 )

@@ -74,6 +74,8 @@ int EnvironmentServices::ShowMessageBox(const std::string&, int) {
     return 1;
 }
 
+void EnvironmentServices::ShowOptionsDialog() {}
+
 bool EnvironmentServices::InputQuery(const std::string&, const std::string&, std::string&) {
     return false;
 }

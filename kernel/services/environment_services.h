@@ -562,6 +562,10 @@ public:
     virtual void ShowApplicationSplash() = 0;
     virtual void CloseSplash() = 0;
     virtual void ShowPresentation(const TPresentation& presentation) = 0;
+    // Frees every presentation window (CloseInfoWindows); nothing where there are none.
+    virtual void ClosePresentations() {}
+    // Shows the options dialog, not modally (DisplaySettings).
+    virtual void ShowOptionsDialog();
     virtual void PlayMediaFile(const std::string& fileName) = 0;
     virtual void LoadWordList() = 0; // the function overview window
     virtual std::string SelectedFunctionName() const = 0;
@@ -575,7 +579,8 @@ public:
     virtual TAtom* SelectAtom(TAtom* root, TAtom* preselected, int& choice, const std::string& infoText,
                               bool withChannels) = 0;
     virtual void ShowTextEditor(const std::string& fileName, const std::string& filter) = 0;
-    virtual void AddTextEditorPage(const std::string& fileName, bool plainText) = 0;
+    // Rich: a rich-text page; otherwise a script page.
+    virtual void AddTextEditorPage(const std::string& fileName, bool rich) = 0;
 
     // The application: its title in the task bar ("Korvantile Velastro 6" at start-up), the system's
     // default sound, and the translation of the title and of every form it owns with the language

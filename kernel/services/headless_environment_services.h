@@ -270,6 +270,7 @@ public:
     void ShowApplicationSplash() override {}
     void CloseSplash() override {}
     void ShowPresentation(const TPresentation&) override { Reporter_.Report("The presentation window is"); }
+    void ShowOptionsDialog() override { Reporter_.Report("The options dialog is"); }
     void PlayMediaFile(const std::string&) override { Reporter_.Report("The media player is"); }
     void LoadWordList() override { Reporter_.Report("The function overview is"); }
     std::string SelectedFunctionName() const override { return ""; }

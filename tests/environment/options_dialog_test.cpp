@@ -1,0 +1,212 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QTreeWidget>
+
+#include "environment/options_dialog.h"
+#include "kernel/preferences_changes.h"
+#include "kernel/preferences_store.h"
+#include "platform/qsettings_store.h"
+#include "tests/environment/answering_environment.h"
+
+namespace kq {
+namespace {
+
+// The dialog over preferences of its own, stored in a settings file in the test's folder.
+class OptionsDialogTest : public AnsweringEnvironmentTest {
+protected:
+    void SetUp() override {
+        AnsweringEnvironmentTest::SetUp();
+        SettingsFile = QDir(Folder.path()).filePath("settings.ini");
+        Store = std::make_unique<TQSettingsStore>(SettingsFile);
+        ReadSettings(*Store, Prefs, Scheme);
+        Dialog = std::make_unique<TformOptions>(Prefs, Scheme, *Store, [] {
+            TScreenModes modes;
+            modes.Add(800, 600, 32, 60);
+            modes.Add(1024, 768, 16, 60);
+            modes.Add(1024, 768, 32, 60);
+            modes.Add(1024, 768, 32, 85);
+            return modes;
+        });
+        Dialog->show();
+    }
+
+    // The stored preferences, as the next program start reads them.
+    TPreferences Stored() {
+        Store->Sync();
+        TQSettingsStore store(SettingsFile);
+        TPreferences prefs;
+        TAppScheme scheme;
+        LoadPreferences(store, prefs, scheme);
+        return prefs;
+    }
+
+    QString SettingsFile;
+    std::unique_ptr<TQSettingsStore> Store;
+    TPreferences Prefs;
+    TAppScheme Scheme;
+    std::unique_ptr<TformOptions> Dialog;
+};
+
+struct TRefusedCase {
+    const char* Field;
+    const char* Text;
+    const char* Message;
+};
+
+// German writes decimals with a comma; the dialog reads and writes "." all the same.
+TEST_F(OptionsDialogTest, RefusedFieldsKeepTheDialogOpenAsTyped) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Dialog->InitForm();
+    EXPECT_EQ(Dialog->Field("Camera Field Of View")->text(), "67.500");
+    const TRefusedCase cases[] = {
+        {"2D Arc Quality", "150", "2D Arc Quality must be an integer value less than 101."},
+        {"2D Max FPS", "0", "2D Max FPS must be an integer value higher than 0."},
+        {"Camera Field Of View", "0.5", "Camera Field Of View must be a floating point value higher than 1.000."},
+        {"Camera Field Of View", "90,5", "Camera Field Of View must be a floating point value."},
+        {"Fog distance", "-1", "Fog distance must be a floating point value higher than 0.000."},
+    };
+    for (const TRefusedCase& c : cases) {
+        Dialog->InitForm();
+        Env->Errors.clear();
+        Dialog->Field(c.Field)->setText(c.Text);
+        Dialog->cmdOkClick();
+        EXPECT_EQ(Env->Errors, std::vector<std::string>{c.Message});
+        EXPECT_TRUE(Dialog->isVisible());
+        EXPECT_EQ(Dialog->Field(c.Field)->text(), c.Text);
+    }
+    EXPECT_EQ(Prefs.ArcQuality, 85);
+    EXPECT_FLOAT_EQ(Prefs.CameraFOV, 67.5f);
+    Dialog->Field("Camera Field Of View")->setText("90.25");
+    Dialog->Field("Fog distance")->setText("12.5");
+    Dialog->cmdOkClick();
+    EXPECT_FALSE(Dialog->isVisible());
+    EXPECT_FLOAT_EQ(Prefs.CameraFOV, 90.25f);
+    EXPECT_FLOAT_EQ(Stored().FogDistance, 12.5f);
+    QLocale::setDefault(previous);
+}
+
+TEST_F(OptionsDialogTest, AChangedPreferenceReachesAnOpenViewAndTheSettingsFile) {
+    const bool gridBefore = Prefs.ShowGrid;
+    bool gridShown = gridBefore;
+    std::int32_t arcQuality = 0;
+    const int view = gPreferencesObservers.AddObserver([&](const TPreferences& prefs) {
+        gridShown = prefs.ShowGrid;
+        arcQuality = prefs.ArcQuality;
+    });
+    for (QCheckBox* box : Dialog->findChildren<QCheckBox*>())
+        if (box->text() == "Show &Grid") box->setChecked(!gridBefore);
+    Dialog->Field("2D Arc Quality")->setText("40");
+    Dialog->KeyBox(true, 0)->setCurrentText("F12");
+    Dialog->cmdOkClick();
+    gPreferencesObservers.RemoveObserver(view);
+
+    EXPECT_EQ(gridShown, !gridBefore);
+    EXPECT_EQ(arcQuality, 40);
+    const TPreferences stored = Stored();
+    EXPECT_EQ(stored.ShowGrid, !gridBefore);
+    EXPECT_EQ(stored.ArcQuality, 40);
+    EXPECT_EQ(stored.Controls3D[0].Primary, 123);
+}
+
+TEST_F(OptionsDialogTest, DefaultsThenCancelChangeMemoryButNotTheStore) {
+    Dialog->Field("2D Max FPS")->setText("20");
+    Dialog->cmdOkClick();
+    ASSERT_EQ(Stored().MaxFPS, 20);
+    Dialog->show();
+    Env->Answers = {TAnswer::Yes};
+    Dialog->cmdDefaultsClick();
+    EXPECT_EQ(Env->Questions.back(), GetLangText(3771));
+    EXPECT_EQ(Prefs.MaxFPS, 35);
+    EXPECT_EQ(Dialog->Field("2D Max FPS")->text(), "35");
+    Dialog->cmdCancelClick();
+    EXPECT_EQ(Prefs.MaxFPS, 35);
+    EXPECT_EQ(Stored().MaxFPS, 20);
+}
+
+TEST_F(OptionsDialogTest, FullScreenListsSelectTheStoredModeOrNone) {
+    Prefs.FullscreenX = 1024;
+    Prefs.FullscreenY = 768;
+    Prefs.FullscreenColorDepth = 32;
+    Prefs.FullscreenFreq = 0;
+    Prefs.FullscreenX3D = 1600;
+    Prefs.FullscreenY3D = 1200;
+    Dialog->InitForm();
+    const TFullscreenLists& lists = Dialog->Fullscreen(false);
+    EXPECT_EQ(lists.Resolution->currentItem()->text(), "1024x768");
+    EXPECT_EQ(lists.ColorDepth->currentItem()->text(), "32");
+    EXPECT_EQ(lists.Frequency->currentItem()->text(), "85") << "no stored frequency selects the last";
+    EXPECT_EQ(Dialog->Fullscreen(true).Resolution->currentItem(), nullptr);
+
+    lists.Resolution->setCurrentRow(0);
+    EXPECT_EQ(lists.ColorDepth->count(), 1);
+    const TOptionsValues values = Dialog->ValuesOfControls();
+    EXPECT_EQ(values.Fullscreen.Width, 800);
+    EXPECT_EQ(values.Fullscreen.Frequency, 60);
+    EXPECT_EQ(values.Fullscreen3D.Width, 0);
+}
+
+TEST_F(OptionsDialogTest, SchemesAreNeverSavedUnderAnotherName) {
+    Env->Inputs = {"Default", "Night"};
+    Dialog->cmdNewClick();
+    EXPECT_EQ(Env->Errors, std::vector<std::string>{"This scheme name already exists!"});
+    Dialog->cmdNewClick();
+    ASSERT_EQ(Dialog->Schemes()->currentText(), "Night");
+
+    Dialog->AppearanceItems()->setCurrentRow(0); // Editor -> Background
+    Dialog->SetItemColor(0, 0x102030);
+    ASSERT_TRUE(Dialog->SchemeChanged());
+    Env->Answers = {TAnswer::Yes};
+    Dialog->cbSchemesSelect(Dialog->Schemes()->findText("Default"));
+    EXPECT_EQ(Env->Questions.back(), "Do you want to save current changes to scheme?");
+    EXPECT_FALSE(Dialog->SchemeChanged());
+    EXPECT_EQ(LoadAppearanceScheme(*Store, "Night")[0].Color1, 0x102030);
+    EXPECT_NE(LoadAppearanceScheme(*Store, "Default")[0].Color1, 0x102030);
+    EXPECT_NE(Dialog->WorkingScheme()[0].Color1, 0x102030);
+}
+
+TEST_F(OptionsDialogTest, SizesThatAreNoNumbersAreRefused) {
+    const QList<QListWidgetItem*> grid = Dialog->AppearanceItems()->findItems("2D -> Grid", Qt::MatchExactly);
+    ASSERT_EQ(grid.size(), 1);
+    Dialog->AppearanceItems()->setCurrentItem(grid.front());
+    const float before = Dialog->WorkingScheme()[12].Width;
+    Dialog->SetItemSize(0, "wide");
+    EXPECT_EQ(Env->Errors, std::vector<std::string>{"Size value must be a numeric value"});
+    EXPECT_FALSE(Dialog->SchemeChanged());
+    Dialog->SetItemSize(0, "2.5");
+    EXPECT_TRUE(Dialog->SchemeChanged());
+    EXPECT_FLOAT_EQ(Dialog->WorkingScheme()[12].Width, 2.5f);
+    EXPECT_NE(before, 2.5f);
+}
+
+TEST_F(OptionsDialogTest, TheTreeChoosesThePages) {
+    QStringList captions;
+    for (QTreeWidgetItemIterator item(Dialog->Tree()); *item != nullptr; ++item) {
+        int depth = 0;
+        for (QTreeWidgetItem* parent = (*item)->parent(); parent != nullptr; parent = parent->parent())
+            ++depth;
+        captions << QString(depth * 2, ' ') + (*item)->text(0);
+    }
+    EXPECT_EQ(captions, (QStringList{"General", "Errors/Tracer", "Appearances", "2D Visualization", "  Usage",
+                                     "  Performance", "  Fullscreen mode", "3D Visualization", "  Usage",
+                                     "    Controls", "  Performance", "  Fullscreen mode", "Internet", "Q7 Script",
+                                     "Editor"}));
+    EXPECT_EQ(Dialog->CurrentPage(), Dialog->PageOf("General"));
+    Dialog->Tree()->setCurrentItem(Dialog->Tree()->topLevelItem(1));
+    EXPECT_EQ(Dialog->CurrentPage(), Dialog->PageOf("Errors/Tracer"));
+    EXPECT_EQ(Dialog->KeyBox(false, 5)->objectName(), "cbSecondaryControl5");
+    EXPECT_EQ(Dialog->KeyBox(false, 5)->currentText(), "C");
+}
+
+TEST_F(OptionsDialogTest, ThePasswordIsMaskedAndTheWorkFolderEndsWithASlash) {
+    EXPECT_EQ(Dialog->Field("Password")->echoMode(), QLineEdit::Password);
+    Env->Folder = "/home/modeller/models";
+    Dialog->cmdBrowseWorkDirectoryClick();
+    EXPECT_EQ(Dialog->Field("Work folder")->text(), "/home/modeller/models/");
+}
+
+} // namespace
+} // namespace kq
