@@ -4,7 +4,9 @@
 
 namespace kq {
 
-TDrawEngineRegistry::~TDrawEngineRegistry() {
+TDrawEngineRegistry::~TDrawEngineRegistry() { DestroyAll(); }
+
+void TDrawEngineRegistry::DestroyAll() {
     for (TDrawEngineBase* engine : std::vector<TDrawEngineBase*>(Bases_))
         if (engine) DestroyDrawEngine(engine->WindowKey());
 }
