@@ -162,7 +162,8 @@ T2DEngine* OptionView(TScriptNode* node, std::string& text) {
 
 // ChannelsVisible, GridVisible, SnapToGrid: with p1 the flag := p1 > 0. The flag without p1; with
 // p1 the flag as set (Report) or p1 itself; 0 without a view.
-template <bool& (T2DEngine::*Option)(), bool Report> long double ViewOption(int, TScriptNode* node, std::string& text) {
+template <bool& (T2DEngine::*Option)(), bool Report>
+long double ViewOption(int, TScriptNode* node, std::string& text) {
     T2DEngine* view = OptionView(node, text);
     if (view == nullptr) return 0;
     if (node->ParamCount == 0) return (view->*Option)() ? 1 : 0;

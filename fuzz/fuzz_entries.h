@@ -113,7 +113,8 @@ inline int FilerRecordsEntry(const std::uint8_t* data, std::size_t size) {
 // write), removed with everything in it; Path ends with "/".
 struct TScratchFolder {
     TScratchFolder() {
-        std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm/kq_fuzz_XXXXXX" : "/tmp/kq_fuzz_XXXXXX";
+        std::string folder =
+            access("/dev/shm", W_OK) == 0 ? "/dev/shm/kq_fuzz_XXXXXX" : "/tmp/kq_fuzz_XXXXXX";
         if (mkdtemp(folder.data()) == nullptr) __builtin_trap();
         Path = folder + "/";
     }

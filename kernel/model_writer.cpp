@@ -203,8 +203,8 @@ bool IsWholeExpression(const std::string& text) {
 void WriteResources(TStatementOut& out, const TAtom& atom) {
     ViewServices& views = Views();
     if (views.Icons2D().Exists(atom.Icon)) {
-        TSaveArg set = SaveCall(
-            "Set", SaveArgs(SaveCall("Icon", SaveArgs(AtomArg())), IconCall(atom.Icon, "  ").WithBefore(", \r\n")));
+        TSaveArg set = SaveCall("Set", SaveArgs(SaveCall("Icon", SaveArgs(AtomArg())),
+                                                IconCall(atom.Icon, "  ").WithBefore(", \r\n")));
         set.Close = kCrLf;
         out.Emit(set);
     }
@@ -217,7 +217,7 @@ void WriteResources(TStatementOut& out, const TAtom& atom) {
         if (id < 1 || !views.Materials().Exists(id)) continue;
         TSaveArg call = first ? SaveCall("SetMaterial", SaveArgs(MaterialCall(id, "").WithBefore(kCrLf)))
                               : SaveCall("AddMaterial", SaveArgs(MaterialCall(id, "").WithBefore(kCrLf),
-                                                         AtomArg().WithBefore("\r\n, ")));
+                                                                 AtomArg().WithBefore("\r\n, ")));
         if (first) call.Close = kCrLf;
         first = false;
         out.Emit(call);
@@ -228,7 +228,8 @@ void WriteResources(TStatementOut& out, const TAtom& atom) {
                          SaveArgs(TextureCall(id, "").WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")));
     for (const std::int32_t id : atom.Rare().Sounds)
         if (id > 0 && views.Sounds().Exists(id))
-            out.EmitCall("AddSound", SaveArgs(SoundCall(id).WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")));
+            out.EmitCall("AddSound",
+                         SaveArgs(SoundCall(id).WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")));
 }
 
 void WriteTreeIcon(TStatementOut& out, const TAtom& atom) {
@@ -244,9 +245,10 @@ void WriteLayer(TStatementOut& out, const TAtom& atom) {
     const TLayer* layer = Views().Layers().FindLayer(atom.Layer);
     if (layer == nullptr) return;
     out.EmitCall("Layer", SaveArgs(SaveCall("AddLayer",
-                                    SaveArgs(SaveText(layer->Name), SaveInteger(LayerOptionsToInt(layer->Flags)),
-                                             SaveInteger(layer->Id)),
-                                    ", ")));
+                                            SaveArgs(SaveText(layer->Name),
+                                                     SaveInteger(LayerOptionsToInt(layer->Flags)),
+                                                     SaveInteger(layer->Id)),
+                                            ", ")));
 }
 
 void WriteTextSetting(TStatementOut& out, const std::string& reader, const std::string& text) {
@@ -259,10 +261,12 @@ bool HasChannelContent(const qchan& channel) {
 
 void WriteChannels(TStatementOut& out, const TAtom& atom) {
     if (atom.InputChannels > 0 || atom.OutputChannels > 0)
-        out.EmitCall("SetChannels", SaveArgs(SaveInteger(atom.InputChannels), SaveInteger(atom.OutputChannels)));
+        out.EmitCall("SetChannels",
+                     SaveArgs(SaveInteger(atom.InputChannels), SaveInteger(atom.OutputChannels)));
     if (atom.MinInputs != 0 || atom.MaxInputs != 0 || atom.MinOutputs != 0 || atom.MaxOutputs != 0)
-        out.EmitCall("SetChannelRanges", SaveArgs(SaveInteger(atom.MinInputs), SaveInteger(atom.MaxInputs),
-                                          SaveInteger(atom.MinOutputs), SaveInteger(atom.MaxOutputs)));
+        out.EmitCall("SetChannelRanges",
+                     SaveArgs(SaveInteger(atom.MinInputs), SaveInteger(atom.MaxInputs),
+                              SaveInteger(atom.MinOutputs), SaveInteger(atom.MaxOutputs)));
     if (!atom.InputsOpen || !atom.OutputsOpen)
         out.EmitCall("int019", SaveArgs(SaveBoolean(atom.InputsOpen), SaveBoolean(atom.OutputsOpen)));
     out.EmitCall("int001", SaveArgs(SaveCardinal(static_cast<std::uint32_t>(atom.ID))));
@@ -274,12 +278,12 @@ void WriteChannels(TStatementOut& out, const TAtom& atom) {
     if (!anyRecord) return;
     for (std::size_t k = 0; k < atom.Channels.size(); ++k) {
         const qchan& c = atom.Channels[k];
-        out.EmitCall("int013",
-                     SaveArgs(SaveInteger(static_cast<std::int64_t>(k) + 1),
-                      SaveInteger(c.OutWaiting).WithBefore(","), SaveBoolean(c.InOpen),
-                      SaveBoolean(c.OutOpen), SaveInteger(c.InStyle), SaveInteger(c.OutStyle).WithBefore(","),
-                      SaveText(c.InName), SaveText(c.OutName)),
-                     ", ");
+        out.EmitCall(
+            "int013",
+            SaveArgs(SaveInteger(static_cast<std::int64_t>(k) + 1), SaveInteger(c.OutWaiting).WithBefore(","),
+                     SaveBoolean(c.InOpen), SaveBoolean(c.OutOpen), SaveInteger(c.InStyle),
+                     SaveInteger(c.OutStyle).WithBefore(","), SaveText(c.InName), SaveText(c.OutName)),
+            ", ");
     }
 }
 
@@ -289,7 +293,8 @@ void WriteVector(TStatementOut& out, const std::string& name, const Vector3d& v)
 }
 
 void WriteRotation(TStatementOut& out, const std::string& reader, double radians) {
-    if (radians != 0) out.EmitCall("Set", SaveArgs(SaveCall(reader), SaveNumber(radians * kDegreesPerRadian)), ", ");
+    if (radians != 0)
+        out.EmitCall("Set", SaveArgs(SaveCall(reader), SaveNumber(radians * kDegreesPerRadian)), ", ");
 }
 
 void WritePlacement(TStatementOut& out, const TAtom& atom) {
@@ -332,7 +337,8 @@ public:
     // CreateAttributes for the attributes beyond the mother's, then the names.
     void WriteNames() {
         const int count = fAtom.AttributeCount();
-        if (count > fMotherCount) fOut.EmitCall("CreateAttributes", SaveArgs(SaveInteger(count - fMotherCount)));
+        if (count > fMotherCount)
+            fOut.EmitCall("CreateAttributes", SaveArgs(SaveInteger(count - fMotherCount)));
         for (int i = 1; i <= count; ++i)
             if (fIntermediate || NameDiffersFromMother(i))
                 fOut.EmitCall("SetAttributeName", SaveArgs(Ref(i), SaveText(Record(i).Name)), ", ");
@@ -349,8 +355,8 @@ public:
         for (int i = 1; i <= fAtom.AttributeCount(); ++i) {
             const TAttribute& record = Record(i);
             if (!record.Inherited && !record.Shared) continue;
-            const TSaveArg call =
-                SaveCall("int020", SaveArgs(Ref(i), SaveBoolean(record.Inherited), SaveBoolean(record.Shared)), ", ");
+            const TSaveArg call = SaveCall(
+                "int020", SaveArgs(Ref(i), SaveBoolean(record.Inherited), SaveBoolean(record.Shared)), ", ");
             if (fOut.Binary())
                 fOut.Emit(call);
             else
@@ -400,17 +406,18 @@ void WriteTable(TStatementOut& out, const TAtom& atom) {
     if (!atom.Table) return;
     TStringGrid grid;
     atom.Table->ToGrid(grid);
-    out.EmitCall("SetTable", SaveArgs(SaveInteger(grid.RowCount() - 1), SaveInteger(grid.ColCount() - 1)), ", ");
+    out.EmitCall("SetTable", SaveArgs(SaveInteger(grid.RowCount() - 1), SaveInteger(grid.ColCount() - 1)),
+                 ", ");
     for (int col = 0; col < grid.ColCount(); ++col) {
         std::string cells;
         for (int row = 0; row < grid.RowCount(); ++row) {
             const std::string& cell = grid.Cell(col, row);
             cells += (cell.empty() ? std::string(" ") : cell) + kCrLf;
         }
-        out.EmitCall(
-            "int015",
-            SaveArgs(SaveInteger(col), SaveInteger(grid.ColWidths[static_cast<std::size_t>(col)]), SaveText(cells)),
-            ", ");
+        out.EmitCall("int015",
+                     SaveArgs(SaveInteger(col), SaveInteger(grid.ColWidths[static_cast<std::size_t>(col)]),
+                              SaveText(cells)),
+                     ", ");
     }
 }
 
@@ -418,7 +425,8 @@ void WriteTriggers(TStatementOut& out, TAtom& atom) {
     for (int slot = 1; slot < kOnInitSlot; ++slot) {
         const std::string& code = atom.Trigger(slot).Text;
         if (!code.empty())
-            out.EmitCall("Set", SaveArgs(SaveCall(std::string(kSavedTriggerNames[slot - 1])), SaveText(code)), ", ");
+            out.EmitCall("Set", SaveArgs(SaveCall(std::string(kSavedTriggerNames[slot - 1])), SaveText(code)),
+                         ", ");
     }
 }
 
@@ -439,13 +447,13 @@ void WriteAtomBlock(TStatementOut& out, TAtom& atom, bool intermediate) {
     out.EmitCall("sets");
     if (atom.Mother != nullptr) out.EmitCall("int010", SaveArgs(mother));
     const bool intoS = atom.PrevSibling == nullptr || &atom == gTreeWalkRoot;
-    out.EmitCall(
-        "CreateAtom",
-        SaveArgs(mother, intoS ? SaveCall("s") : SaveCall("Up", SaveArgs(SaveCall("s"))), SaveText(""), SaveInteger(1)),
-        ", ");
+    out.EmitCall("CreateAtom",
+                 SaveArgs(mother, intoS ? SaveCall("s") : SaveCall("Up", SaveArgs(SaveCall("s"))),
+                          SaveText(""), SaveInteger(1)),
+                 ", ");
     WriteTextSetting(out, "onInit", atom.Trigger(kOnInitSlot).Text);
     out.EmitCall("int023", SaveArgs(SaveText(atom.Name), ColorArg({atom.Color.R, atom.Color.G, atom.Color.B}),
-                            SaveInteger(atom.DrawFlags)));
+                                    SaveInteger(atom.DrawFlags)));
     WriteResources(out, atom);
     EmitAssignment(out, "Version", SaveNumber(atom.Version));
     WriteTreeIcon(out, atom);
@@ -489,10 +497,10 @@ void WriteConnections(TStatementOut& out, const TAtom& atom) {
         const qchan& c = atom.Channels[static_cast<std::size_t>(n - 1)];
         if (const TAtom* r = c.OutAtom; r != nullptr && (r->ID > atom.ID || c.OutPeer == 0))
             out.EmitCall("int014", SaveArgs(SaveInteger(n), IdArg(atom), SaveInteger(c.OutPeer), IdArg(*r),
-                                    SaveInteger(InputListening(*r, c.OutPeer) ? 1 : 0)));
+                                            SaveInteger(InputListening(*r, c.OutPeer) ? 1 : 0)));
         if (const TAtom* s = c.InAtom; s != nullptr && (s->ID > atom.ID || c.InPeer == 0))
             out.EmitCall("int014", SaveArgs(SaveInteger(c.InPeer), IdArg(*s), SaveInteger(n), IdArg(atom),
-                                    SaveInteger(c.Listening ? 1 : 0)));
+                                            SaveInteger(c.Listening ? 1 : 0)));
     }
 }
 
@@ -500,9 +508,9 @@ void WriteEvents(TStatementOut& out, const TAtom& atom) {
     if (gSimulator == nullptr) return;
     for (const TEventRec* event : gSimulator->EventList.EventsOfAtom(&atom)) {
         const TAtom* involved = event->Involved.Get();
-        out.EmitCall("int006", SaveArgs(SaveNumber(event->Time - Now()), IdArg(atom), SaveInteger(event->EventCode),
-                                SaveInteger(event->Priority),
-                                involved != nullptr ? IdArg(*involved) : SaveCardinal(0)));
+        out.EmitCall("int006", SaveArgs(SaveNumber(event->Time - Now()), IdArg(atom),
+                                        SaveInteger(event->EventCode), SaveInteger(event->Priority),
+                                        involved != nullptr ? IdArg(*involved) : SaveCardinal(0)));
     }
 }
 
@@ -522,10 +530,10 @@ void WriteExperimentTable(TStatementOut& out, int table, const TMatrix& matrix, 
     out.EmitCall("int032", SaveArgs(SaveInteger(table), SaveInteger(rows), SaveInteger(cols)), ", ");
     for (int row = 1; row <= rows; ++row)
         for (int col = 1; col <= cols; ++col)
-            out.EmitCall(
-                "int033",
-                SaveArgs(SaveInteger(table), SaveInteger(row), SaveInteger(col), SaveText(matrix.GetCell(col, row))),
-                ", ");
+            out.EmitCall("int033",
+                         SaveArgs(SaveInteger(table), SaveInteger(row), SaveInteger(col),
+                                  SaveText(matrix.GetCell(col, row))),
+                         ", ");
 }
 
 // --- Wait statements ---
@@ -547,13 +555,13 @@ std::string StatementText(const TScriptNode* node) {
 
 TSaveArg BackgroundStatement(const TBackground2D& background) {
     const std::string next = ", \r\n  ";
-    TSaveArg call =
-        SaveCall("Set2DBackground",
-                 SaveArgs(IconCall(background.IconId, "    "), SaveInteger(background.Mode).WithBefore(next),
-                  SaveNumber(background.X).WithBefore(next), SaveNumber(background.Y).WithBefore(", "),
-                  SaveInteger(background.Flag).WithBefore(next), SaveNumber(background.Left).WithBefore(next),
-                  SaveNumber(background.Top).WithBefore(", "), SaveNumber(background.Width).WithBefore(next),
-                  SaveNumber(background.Height).WithBefore(", ")));
+    TSaveArg call = SaveCall(
+        "Set2DBackground",
+        SaveArgs(IconCall(background.IconId, "    "), SaveInteger(background.Mode).WithBefore(next),
+                 SaveNumber(background.X).WithBefore(next), SaveNumber(background.Y).WithBefore(", "),
+                 SaveInteger(background.Flag).WithBefore(next), SaveNumber(background.Left).WithBefore(next),
+                 SaveNumber(background.Top).WithBefore(", "), SaveNumber(background.Width).WithBefore(next),
+                 SaveNumber(background.Height).WithBefore(", ")));
     call.Close = kCrLf;
     return call;
 }
@@ -732,7 +740,8 @@ TSaveArg IconCall(std::int32_t id, const std::string& indent) {
     const R2DIcon* icon = Views().Icons2D().Get(id);
     if (icon == nullptr) return SaveInteger(0);
     const TCallLines lines{indent};
-    TSaveArg call = SaveCall("RegisterIcon", SaveArgs(PathToScriptArg(icon->FileName), SaveText(icon->Name)), ", ");
+    TSaveArg call =
+        SaveCall("RegisterIcon", SaveArgs(PathToScriptArg(icon->FileName), SaveText(icon->Name)), ", ");
     call.Lead = " ";
     std::vector<TSaveArg>& p = call.Params;
     if (const auto* sprite = std::get_if<TSpriteInfo>(&icon->ExtraInfo)) {
@@ -777,11 +786,12 @@ TSaveArg MaterialCall(std::int32_t id, const std::string& indent) {
     const std::int32_t textureId = Views().Textures().Exists(s.TextureId) ? s.TextureId : 0;
     const std::string next = ", " + TCallLines{indent}.Break();
     return SaveCall("RegisterMaterial",
-                    SaveArgs(SaveText(record->Name), ColorArg(s.Diffuse), ColorArg(s.Ambient).WithBefore(next),
-                     ColorArg(s.Specular), ColorArg(s.Emission).WithBefore(next), SaveNumber(s.Shininess),
-                     SaveNumber(s.Transparency).WithBefore(next), SaveBoolean(s.TwoSided),
-                     SaveBoolean(s.WireFrame).WithBefore(next), SaveBoolean(s.Smooth).WithBefore(next),
-                     TextureCall(textureId, indent + " ")),
+                    SaveArgs(SaveText(record->Name), ColorArg(s.Diffuse),
+                             ColorArg(s.Ambient).WithBefore(next), ColorArg(s.Specular),
+                             ColorArg(s.Emission).WithBefore(next), SaveNumber(s.Shininess),
+                             SaveNumber(s.Transparency).WithBefore(next), SaveBoolean(s.TwoSided),
+                             SaveBoolean(s.WireFrame).WithBefore(next),
+                             SaveBoolean(s.Smooth).WithBefore(next), TextureCall(textureId, indent + " ")),
                     ", ");
 }
 
@@ -791,8 +801,9 @@ TSaveArg TextureCall(std::int32_t id, const std::string& indent) {
     const std::string next = ", " + TCallLines{indent}.Break();
     return SaveCall("RegisterTexture",
                     SaveArgs(PathToScriptArg(texture->FileName), SaveText(texture->Name),
-                     SaveInteger(texture->Width).WithBefore(next), SaveInteger(texture->Height),
-                     SaveInteger(texture->MagFilter).WithBefore(next), SaveInteger(texture->MinFilter)),
+                             SaveInteger(texture->Width).WithBefore(next), SaveInteger(texture->Height),
+                             SaveInteger(texture->MagFilter).WithBefore(next),
+                             SaveInteger(texture->MinFilter)),
                     ", ");
 }
 

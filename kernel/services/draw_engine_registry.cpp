@@ -4,7 +4,9 @@
 
 namespace kq {
 
-TDrawEngineRegistry::~TDrawEngineRegistry() { DestroyAll(); }
+TDrawEngineRegistry::~TDrawEngineRegistry() {
+    DestroyAll();
+}
 
 void TDrawEngineRegistry::DestroyAll() {
     for (TDrawEngineBase* engine : std::vector<TDrawEngineBase*>(Bases_))

@@ -163,7 +163,8 @@ const TRoundTrip kRoundTrips[] = {
     // attributes, labels, names
     {"Att", "Set(Att(1), 3.5)", "Att(1, c)", 3.5L, ""},
     {"TextAtt", "Set(TextAtt(2), [word])", "TextAtt(2, c)", 0, "word"},
-    {"NamedAtt", "Do(SetAttributeName(1, [speed], c), Set(NamedAtt([speed], c), 9))", "NamedAtt([speed], c)", 9, ""},
+    {"NamedAtt", "Do(SetAttributeName(1, [speed], c), Set(NamedAtt([speed], c), 9))", "NamedAtt([speed], c)",
+     9, ""},
     {"Label", "Set(Label([colour], c), [red])", "Label([colour], c)", 0, "red"},
     {"DdbRec", "Set(DdbRec(c), [>Size:3.])", "Label([size], c)", 3, ""},
     {"Name", "Set(Name(c), [Crate])", "Name(c)", 0, "Crate"},
@@ -220,7 +221,7 @@ const TRoundTrip kRoundTrips[] = {
     {"MaximumContent", "Set(MaximumContent(c), 12)", "MaximumContent(c)", 12, ""},
     {"MaxStay", "Set(MaxStay(c), 7.5)", "MaxStay(c)", 7.5L, ""},
     {"Setting", "Set(Setting(c), 5)", "Setting(c)", 5, ""},
-    {"Status", "Set(Status(c), 3.7)", "Status(c)", 3, ""}, // truncated
+    {"Status", "Set(Status(c), 3.7)", "Status(c)", 3, ""},            // truncated
     {"SetStatus", "Set(SetStatus(4.6, c), 4.6)", "Status(c)", 5, ""}, // rounded
     {"StatusTime", "Do(EnableStatusMonitor(c, 1), Set(StatusTime(c, 2), 11))", "StatusTime(c, 2)", 11, ""},
     {"AtomHistory", "Set(AtomHistory(c), 1)", "AtomHistory(c)", 1, ""},
@@ -265,7 +266,7 @@ const TRoundTrip kRoundTrips[] = {
     {"3DBackgroundColor", "Set(3DBackgroundColor, 255)", "3DBackgroundColor", 0, ""}, // the reader resets it
     {"Shading", "Set(Shading, 1)", "Shading", 1, ""},
     {"vrShading", "Set(vrShading, 1)", "vrShading", 1, ""},
-    {"vrTexture", "Set(vrTexture, 1)", "vrBackFaceCulling", 1, ""}, // writes the culling
+    {"vrTexture", "Set(vrTexture, 1)", "vrBackFaceCulling", 1, ""},       // writes the culling
     {"vrBackFaceCulling", "Set(vrBackFaceCulling, 1)", "vrSolid", 1, ""}, // writes the filling
     {"vrSolid", "Set(vrSolid, 1)", "vrSolid", 1, ""},
     {"vrUseSound", "Set(vrUseSound, 1)", "vrUseSound", 1, ""},
@@ -274,7 +275,8 @@ const TRoundTrip kRoundTrips[] = {
     {"GridVisible", "Set(GridVisible, 1)", "GridVisible", 1, ""},
     {"GridSize", "Set(GridSize, 2.5)", "GridSize", 2.5L, ""},
     {"SnapToGrid", "Set(SnapToGrid, 1)", "SnapToGrid", 1, ""},
-    {"Background2DVisible", "Set(Background2DVisible, 1)", "Background2DVisible", 0, ""}, // the view, not the flag
+    // Set writes the active view's flag, the reader gives the flag of all views
+    {"Background2DVisible", "Set(Background2DVisible, 1)", "Background2DVisible", 0, ""},
     // accepted and ignored: the reader gives what it gave before
     {"vrSound", "Set(vrSound, 5)", "vrSound", -1, ""},
     {"Int023", "Set(Int023(1, 2, 3), 5)", "0", 0, ""},
@@ -301,7 +303,8 @@ TEST_F(SettableTargetsTest, EveryTargetReadsBackWhatSetWrote) {
         covered.insert(c.Target);
         Run(c.Set);
         const TScriptResult read = Run(c.Read);
-        EXPECT_NEAR(static_cast<double>(read.Number), static_cast<double>(c.Number), 1e-9) << c.Set << " then " << c.Read;
+        EXPECT_NEAR(static_cast<double>(read.Number), static_cast<double>(c.Number), 1e-9)
+            << c.Set << " then " << c.Read;
         if (!c.Text.empty()) {
             EXPECT_EQ(read.Text, c.Text) << c.Set << " then " << c.Read;
         }
