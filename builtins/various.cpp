@@ -124,6 +124,11 @@ long double ProgramName(int, TScriptNode*, std::string& text) {
     return 0;
 }
 
+long double MainWindowTitle(int, TScriptNode*, std::string& text) {
+    text = Environment().Main().Title();
+    return 0;
+}
+
 long double ApplicationTitle(int, TScriptNode*, std::string& text) {
     text = Environment().ApplicationTitle();
     return 0;
@@ -282,6 +287,7 @@ const TFunctionTableRow kVariousRoutines[] = {
     {487, GlobalText},
     {488, GlobalNumber},
     {532, Terminator},
+    {572, MainWindowTitle},
     {533, ScrambleWithKey<ScrambleText>},
     {534, ScrambleWithKey<UnscrambleText>},
     {633, Maintenance},
@@ -299,8 +305,8 @@ const TFunctionTableRow kVariousRoutines[] = {
 constexpr int kEntriesWithoutEffect[] = {
     125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142,
     266, 267, 306, 307, 308, 309, 310, 311, 312, 313, 314, 315, 316, 392, 393, 394, 395, 396,
-    397, 398, 399, 400, 401, 402, 602, 666, 676, 712, 732, 733, 734, 795, 824, 909, 910, 911,
-    915, 916, 917, 919, 920, 921, 922, 923, 924, 925, 926, 931, 932, 935, 936,
+    397, 398, 399, 400, 401, 402, 602, 666, 676, 712, 732, 733, 734, 758, 795, 824, 909, 910,
+    911, 915, 916, 917, 919, 920, 921, 922, 923, 924, 925, 926, 931, 932, 935, 936,
 };
 
 const TTargetRow kVariousTargets[] = {

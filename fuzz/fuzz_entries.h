@@ -11,9 +11,12 @@
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/matrix.h"
+#include "kernel/preferences.h"
 #include "kernel/rich_text.h"
+#include "kernel/run_history.h"
 #include "kernel/script_prepare.h"
 #include "kernel/script_reader.h"
+#include "kernel/text_templates.h"
 #include "kernel/wave_file.h"
 
 #include <sys/mman.h>
@@ -23,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -104,6 +108,24 @@ inline int FilerRecordsEntry(const std::uint8_t* data, std::size_t size) {
     close(fd);
     return 0;
 }
+
+// A fresh folder for the files an entry writes (in memory where it can be: writers sync what they
+// write), removed with everything in it; Path ends with "/".
+struct TScratchFolder {
+    TScratchFolder() {
+        std::string folder =
+            access("/dev/shm", W_OK) == 0 ? "/dev/shm/kq_fuzz_XXXXXX" : "/tmp/kq_fuzz_XXXXXX";
+        if (mkdtemp(folder.data()) == nullptr) __builtin_trap();
+        Path = folder + "/";
+    }
+    ~TScratchFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(Path, error);
+    }
+    TScratchFolder(const TScratchFolder&) = delete;
+    TScratchFolder& operator=(const TScratchFolder&) = delete;
+    std::string Path;
+};
 
 // A writer of hand-made binary script files: the section content is written with the filer's
 // value writers, the trailer content is given as bytes.
@@ -189,18 +211,13 @@ inline void ReadBytesAsScriptFile(const std::uint8_t* data, std::size_t size) {
 inline void ReadBytesAsScriptContent(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return;
     const std::size_t length = std::min<std::size_t>(data[0] | data[1] << 8, size - 2);
-    // The writer syncs what it writes: in memory that costs nothing.
-    std::string folder =
-        access("/dev/shm", W_OK) == 0 ? "/dev/shm/kq_fuzz_script_XXXXXX" : "/tmp/kq_fuzz_script_XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr) __builtin_trap();
-    const std::string name = folder + "/content.mod";
+    const TScratchFolder folder;
+    const std::string name = folder.Path + "content.mod";
     TRawScriptWriter writer;
     writer.Open(name);
     writer.WriteBlock(data + 2 + length, static_cast<std::int64_t>(size - 2 - length));
     writer.Finish(std::vector<std::uint8_t>(data + 2, data + 2 + length));
     ReadScriptFile(name);
-    std::remove(name.c_str());
-    rmdir(folder.c_str());
 }
 
 inline int BinaryScriptEntry(const std::uint8_t* data, std::size_t size) {
@@ -317,6 +334,58 @@ inline int RichTextEntry(const std::uint8_t* data, std::size_t size) {
     PlainTextOf(text);
     const TRichDocument written = ReadRichText(WriteRichText(ReadRichText(text)));
     if (!(ReadRichText(WriteRichText(written)) == written)) __builtin_trap();
+    return 0;
+}
+
+// The bytes after the first four as a saved history file, analysed for the atom (0..3), the record
+// type, the time window and the stay-bin width the first four choose, with the analysis in a work
+// folder of its own; every selected record is read back and the totals stay inside their tables.
+inline int HistoryAnalysisEntry(const std::uint8_t* data, std::size_t size) {
+    if (size < 4) return 0;
+    const TScratchFolder folder;
+    const std::string savedWorkFolder = std::exchange(gPreferences.WorkDirectory, folder.Path);
+    const int silentMode = std::exchange(gSilentMode, 2);
+    std::string name;
+    const int fd = MemoryFile(data + 4, size - 4, name);
+    THistory history;
+    const double start = static_cast<double>(data[2] % 16) - 4;
+    if (history.Analyse(name, data[0] % 4, 1 + data[1] % 2, start, start + data[3], data[2] / 16)) {
+        while (history.ReadAnalysisRecord()) {
+        }
+        const THistoryTotals* totals = history.Totals();
+        if (totals == nullptr || history.MaxStayBin >= static_cast<std::int32_t>(kHistoryStayBins) ||
+            history.MaxContentIndex >= static_cast<std::int32_t>(kHistoryContentSlots) ||
+            history.MaxStatusIndex >= static_cast<std::int32_t>(kHistoryStatusSlots))
+            __builtin_trap();
+    }
+    history.EndAnalysis();
+    close(fd);
+    gSilentMode = silentMode;
+    gPreferences.WorkDirectory = savedWorkFolder;
+    return 0;
+}
+
+// Every routine of the fuzz interpreter's table: no built-in does anything, so that template code
+// is compiled and evaluated without touching files, windows or processes.
+inline long double InertRoutine(int, TScriptNode*, std::string& text) {
+    text.clear();
+    return 0;
+}
+
+// The bytes as a template file (plain or in the compressed text form), expanded into a file of a
+// folder of its own; the code of its blocks runs on built-ins that do nothing.
+inline int TemplateFileEntry(const std::uint8_t* data, std::size_t size) {
+    TInterpreter& interpreter = FuzzInterpreter();
+    interpreter.FunctionTable.fill(InertRoutine);
+    TInterpreter* const savedInterpreter = std::exchange(gInterpreter, &interpreter);
+    const int silentMode = std::exchange(gSilentMode, 2);
+    const TScratchFolder folder;
+    std::string name;
+    const int fd = MemoryFile(data, size, name);
+    ExpandTemplateFile(name, folder.Path + "expanded.txt");
+    close(fd);
+    gSilentMode = silentMode;
+    gInterpreter = savedInterpreter;
     return 0;
 }
 

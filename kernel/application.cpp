@@ -289,7 +289,7 @@ void TKQApplication::UpdateClockWindow() {
 void TKQApplication::Shutdown() {
     if (StartupDone_) {
         try {
-            Views().DoneSoundSystem();
+            ReleaseServices();
         } catch (...) {
             // shutting down goes on
         }
@@ -297,6 +297,15 @@ void TKQApplication::Shutdown() {
     }
     if (!TerminateRequested()) RequestTerminate();
     InMainLoop_ = false;
+}
+
+// What start-up made, in the reverse order. The resource lists stay, empty, so that a script that
+// ends the program and goes on finds no freed list. The core (simulator, random streams,
+// interpreter) goes last, in the destructor, as its model may still run code while it is disposed.
+void TKQApplication::ReleaseServices() {
+    Views().ReleaseViews();
+    Links().Opc().Servers().clear();
+    Views().DoneSoundSystem();
 }
 
 } // namespace kq

@@ -69,6 +69,7 @@ private:
     bool StartDrawing();
     // Name taken from the folder the program was started in when it is relative.
     std::string FromStartFolder(const std::string& name) const;
+    void ReleaseServices();
     void RunFirstScript(const std::string& argument, const std::string& programFolder);
     void RunSimulatorStep();
     void UpdateClockWindow();

@@ -27,8 +27,18 @@ void WriteLines(std::ostream& out, const std::vector<std::string>& lines, bool c
         CompressStringListToFile(out, lines);
         return;
     }
-    for (const std::string& line : lines)
-        out << line << kLineEnd;
+    // The lines go out in large blocks: a stream insertion per line costs more than the copy.
+    constexpr std::size_t kBlockBytes = 1 << 16;
+    std::string block;
+    block.reserve(kBlockBytes);
+    for (const std::string& line : lines) {
+        block += line;
+        block += kLineEnd;
+        if (block.size() < kBlockBytes) continue;
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        block.clear();
+    }
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 
 // Target with Lines appended: the whole new file is written beside it and renamed over it.

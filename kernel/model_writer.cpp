@@ -1,6 +1,7 @@
 #include "kernel/model_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <numbers>
 #include <utility>
@@ -54,6 +55,14 @@ bool NeedsCharCall(char ch) {
     return ch == '[' || ch == ']' || ch == '\n' || ch == '\t';
 }
 
+// The parameters of a call, moved in where they are temporaries (a braced list would copy each).
+template <class... TArgs> std::vector<TSaveArg> SaveArgs(TArgs&&... args) {
+    std::vector<TSaveArg> params;
+    params.reserve(sizeof...(args));
+    (params.push_back(std::forward<TArgs>(args)), ...);
+    return params;
+}
+
 // Pieces joined by Concat calls of at most kMaxCallParams parameters each.
 std::string JoinConcat(std::vector<std::string> pieces) {
     while (pieces.size() > 1) {
@@ -76,6 +85,9 @@ std::string JoinConcat(std::vector<std::string> pieces) {
 
 // --- Output ---
 
+// A statement's text form followed by ";": TextForm when given, else the call's.
+std::string StatementLine(const TSaveArg& call, const std::string& textForm);
+
 // Writes statements through the file's mode: text lines or call tokens.
 class TStatementOut {
 public:
@@ -92,7 +104,7 @@ public:
         if (Binary() && !fThroughText)
             WriteTokens(call);
         else
-            fFile.WriteText((textForm.empty() ? SaveArgText(call) : textForm) + ";");
+            fFile.WriteText(StatementLine(call, textForm));
     }
     void EmitCall(std::string name, std::vector<TSaveArg> params = {}, std::string separator = ",") {
         Emit(SaveCall(std::move(name), std::move(params), std::move(separator)));
@@ -160,14 +172,14 @@ TSaveArg AtomArg() {
 // "BaseClass", or the mother found by name in the library.
 TSaveArg MotherRef(const TAtom& atom) {
     if (atom.Mother == nullptr) return SaveCall("BaseClass");
-    return SaveCall("AtomByName", {SaveText(atom.Mother->Name), SaveCall("Main")}, ", ");
+    return SaveCall("AtomByName", SaveArgs(SaveText(atom.Mother->Name), SaveCall("Main")), ", ");
 }
 
 // "Name := value" for a settable reader, in both forms.
 void EmitAssignment(TStatementOut& out, const std::string& name, const TSaveArg& value) {
     // The binary form carries the assignment itself: a call of the reader with a parameter would
     // read another atom's value instead of setting this one's.
-    out.Emit(SaveCall(":=", {SaveCall(name), value}), name + " := " + SaveArgText(value));
+    out.Emit(SaveCall(":=", SaveArgs(SaveCall(name), value)), name + " := " + SaveArgText(value));
 }
 
 std::string ExtensionOf(std::string_view name) {
@@ -191,21 +203,21 @@ bool IsWholeExpression(const std::string& text) {
 void WriteResources(TStatementOut& out, const TAtom& atom) {
     ViewServices& views = Views();
     if (views.Icons2D().Exists(atom.Icon)) {
-        TSaveArg set = SaveCall(
-            "Set", {SaveCall("Icon", {AtomArg()}), IconCall(atom.Icon, "  ").WithBefore(", \r\n")});
+        TSaveArg set = SaveCall("Set", SaveArgs(SaveCall("Icon", SaveArgs(AtomArg())),
+                                                IconCall(atom.Icon, "  ").WithBefore(", \r\n")));
         set.Close = kCrLf;
         out.Emit(set);
     }
     for (const std::int32_t id : atom.Rare().Models3D)
         if (id > 0 && views.Models3D().Exists(id))
             out.EmitCall("AddModel3D",
-                         {Model3DCall(id, "  ").WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")});
+                         SaveArgs(Model3DCall(id, "  ").WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")));
     bool first = true;
     for (const std::int32_t id : atom.Materials) {
         if (id < 1 || !views.Materials().Exists(id)) continue;
-        TSaveArg call = first ? SaveCall("SetMaterial", {MaterialCall(id, "").WithBefore(kCrLf)})
-                              : SaveCall("AddMaterial", {MaterialCall(id, "").WithBefore(kCrLf),
-                                                         AtomArg().WithBefore("\r\n, ")});
+        TSaveArg call = first ? SaveCall("SetMaterial", SaveArgs(MaterialCall(id, "").WithBefore(kCrLf)))
+                              : SaveCall("AddMaterial", SaveArgs(MaterialCall(id, "").WithBefore(kCrLf),
+                                                                 AtomArg().WithBefore("\r\n, ")));
         if (first) call.Close = kCrLf;
         first = false;
         out.Emit(call);
@@ -213,10 +225,11 @@ void WriteResources(TStatementOut& out, const TAtom& atom) {
     for (const std::int32_t id : atom.Rare().Textures)
         if (id > 0 && views.Textures().Exists(id))
             out.EmitCall("AddTexture",
-                         {TextureCall(id, "").WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")});
+                         SaveArgs(TextureCall(id, "").WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")));
     for (const std::int32_t id : atom.Rare().Sounds)
         if (id > 0 && views.Sounds().Exists(id))
-            out.EmitCall("AddSound", {SoundCall(id).WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")});
+            out.EmitCall("AddSound",
+                         SaveArgs(SoundCall(id).WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")));
 }
 
 void WriteTreeIcon(TStatementOut& out, const TAtom& atom) {
@@ -224,21 +237,22 @@ void WriteTreeIcon(TStatementOut& out, const TAtom& atom) {
     std::error_code missing;
     const bool asText = source.empty() || std::filesystem::is_regular_file(ResolvePath(source), missing) ||
                         !IsWholeExpression(source);
-    out.EmitCall("SetTreeIcon", {asText ? SaveText(source) : SaveSource(source)});
+    out.EmitCall("SetTreeIcon", SaveArgs(asText ? SaveText(source) : SaveSource(source)));
 }
 
 void WriteLayer(TStatementOut& out, const TAtom& atom) {
     if (atom.Layer <= 1) return;
     const TLayer* layer = Views().Layers().FindLayer(atom.Layer);
     if (layer == nullptr) return;
-    out.EmitCall("Layer", {SaveCall("AddLayer",
-                                    {SaveText(layer->Name), SaveInteger(LayerOptionsToInt(layer->Flags)),
-                                     SaveInteger(layer->Id)},
-                                    ", ")});
+    out.EmitCall("Layer", SaveArgs(SaveCall("AddLayer",
+                                            SaveArgs(SaveText(layer->Name),
+                                                     SaveInteger(LayerOptionsToInt(layer->Flags)),
+                                                     SaveInteger(layer->Id)),
+                                            ", ")));
 }
 
 void WriteTextSetting(TStatementOut& out, const std::string& reader, const std::string& text) {
-    if (!text.empty()) out.EmitCall("Set", {SaveCall(reader), SaveText(text)});
+    if (!text.empty()) out.EmitCall("Set", SaveArgs(SaveCall(reader), SaveText(text)));
 }
 
 bool HasChannelContent(const qchan& channel) {
@@ -247,14 +261,16 @@ bool HasChannelContent(const qchan& channel) {
 
 void WriteChannels(TStatementOut& out, const TAtom& atom) {
     if (atom.InputChannels > 0 || atom.OutputChannels > 0)
-        out.EmitCall("SetChannels", {SaveInteger(atom.InputChannels), SaveInteger(atom.OutputChannels)});
+        out.EmitCall("SetChannels",
+                     SaveArgs(SaveInteger(atom.InputChannels), SaveInteger(atom.OutputChannels)));
     if (atom.MinInputs != 0 || atom.MaxInputs != 0 || atom.MinOutputs != 0 || atom.MaxOutputs != 0)
-        out.EmitCall("SetChannelRanges", {SaveInteger(atom.MinInputs), SaveInteger(atom.MaxInputs),
-                                          SaveInteger(atom.MinOutputs), SaveInteger(atom.MaxOutputs)});
+        out.EmitCall("SetChannelRanges",
+                     SaveArgs(SaveInteger(atom.MinInputs), SaveInteger(atom.MaxInputs),
+                              SaveInteger(atom.MinOutputs), SaveInteger(atom.MaxOutputs)));
     if (!atom.InputsOpen || !atom.OutputsOpen)
-        out.EmitCall("int019", {SaveBoolean(atom.InputsOpen), SaveBoolean(atom.OutputsOpen)});
-    out.EmitCall("int001", {SaveCardinal(static_cast<std::uint32_t>(atom.ID))});
-    if (atom.WaitingOutput > 0) out.EmitCall("int002", {SaveInteger(atom.WaitingOutput)});
+        out.EmitCall("int019", SaveArgs(SaveBoolean(atom.InputsOpen), SaveBoolean(atom.OutputsOpen)));
+    out.EmitCall("int001", SaveArgs(SaveCardinal(static_cast<std::uint32_t>(atom.ID))));
+    if (atom.WaitingOutput > 0) out.EmitCall("int002", SaveArgs(SaveInteger(atom.WaitingOutput)));
     const bool anyRecord = std::any_of(atom.Channels.begin(), atom.Channels.end(), [](const qchan& c) {
         return HasChannelContent(c) || c.InStyle != 0 || c.OutStyle != 0 || !c.InName.empty() ||
                !c.OutName.empty();
@@ -262,22 +278,23 @@ void WriteChannels(TStatementOut& out, const TAtom& atom) {
     if (!anyRecord) return;
     for (std::size_t k = 0; k < atom.Channels.size(); ++k) {
         const qchan& c = atom.Channels[k];
-        out.EmitCall("int013",
-                     {SaveInteger(static_cast<std::int64_t>(k) + 1),
-                      SaveInteger(c.OutWaiting).WithBefore(","), SaveBoolean(c.InOpen),
-                      SaveBoolean(c.OutOpen), SaveInteger(c.InStyle), SaveInteger(c.OutStyle).WithBefore(","),
-                      SaveText(c.InName), SaveText(c.OutName)},
-                     ", ");
+        out.EmitCall(
+            "int013",
+            SaveArgs(SaveInteger(static_cast<std::int64_t>(k) + 1), SaveInteger(c.OutWaiting).WithBefore(","),
+                     SaveBoolean(c.InOpen), SaveBoolean(c.OutOpen), SaveInteger(c.InStyle),
+                     SaveInteger(c.OutStyle).WithBefore(","), SaveText(c.InName), SaveText(c.OutName)),
+            ", ");
     }
 }
 
 void WriteVector(TStatementOut& out, const std::string& name, const Vector3d& v) {
     if (v.X != 0 || v.Y != 0 || v.Z != 0)
-        out.EmitCall(name, {SaveNumber(v.X), SaveNumber(v.Y), SaveNumber(v.Z)}, ", ");
+        out.EmitCall(name, SaveArgs(SaveNumber(v.X), SaveNumber(v.Y), SaveNumber(v.Z)), ", ");
 }
 
 void WriteRotation(TStatementOut& out, const std::string& reader, double radians) {
-    if (radians != 0) out.EmitCall("Set", {SaveCall(reader), SaveNumber(radians * kDegreesPerRadian)}, ", ");
+    if (radians != 0)
+        out.EmitCall("Set", SaveArgs(SaveCall(reader), SaveNumber(radians * kDegreesPerRadian)), ", ");
 }
 
 void WritePlacement(TStatementOut& out, const TAtom& atom) {
@@ -300,7 +317,7 @@ void WriteAttachedFile(TStatementOut& out, const TAtom& atom) {
     const std::string extension = ExtensionOf(name);
     const bool expression = atom.AttachedFileIsExpression && !extension.empty() && extension.back() == ')' &&
                             IsWholeExpression(name);
-    out.EmitCall("SetAttachedFileName", {expression ? SaveSource(name) : SaveText(name)});
+    out.EmitCall("SetAttachedFileName", SaveArgs(expression ? SaveSource(name) : SaveText(name)));
 }
 
 enum class TAttributeKind { Number, Text, Expression };
@@ -320,10 +337,11 @@ public:
     // CreateAttributes for the attributes beyond the mother's, then the names.
     void WriteNames() {
         const int count = fAtom.AttributeCount();
-        if (count > fMotherCount) fOut.EmitCall("CreateAttributes", {SaveInteger(count - fMotherCount)});
+        if (count > fMotherCount)
+            fOut.EmitCall("CreateAttributes", SaveArgs(SaveInteger(count - fMotherCount)));
         for (int i = 1; i <= count; ++i)
             if (fIntermediate || NameDiffersFromMother(i))
-                fOut.EmitCall("SetAttributeName", {Ref(i), SaveText(Record(i).Name)}, ", ");
+                fOut.EmitCall("SetAttributeName", SaveArgs(Ref(i), SaveText(Record(i).Name)), ", ");
     }
 
     void WriteValues() {
@@ -337,8 +355,8 @@ public:
         for (int i = 1; i <= fAtom.AttributeCount(); ++i) {
             const TAttribute& record = Record(i);
             if (!record.Inherited && !record.Shared) continue;
-            const TSaveArg call =
-                SaveCall("int020", {Ref(i), SaveBoolean(record.Inherited), SaveBoolean(record.Shared)}, ", ");
+            const TSaveArg call = SaveCall(
+                "int020", SaveArgs(Ref(i), SaveBoolean(record.Inherited), SaveBoolean(record.Shared)), ", ");
             if (fOut.Binary())
                 fOut.Emit(call);
             else
@@ -353,7 +371,7 @@ private:
 
     TSaveArg Ref(int i) const {
         if (fIntermediate || !Own(i)) return SaveInteger(i);
-        return SaveCall("r", {SaveInteger(i - fMotherCount)});
+        return SaveCall("r", SaveArgs(SaveInteger(i - fMotherCount)));
     }
 
     bool NameDiffersFromMother(int i) const {
@@ -366,14 +384,14 @@ private:
         switch (KindOf(record)) {
         case TAttributeKind::Number:
             if (record.Value != 0 || always)
-                fOut.EmitCall("SetAtt", {Ref(i), SaveNumber(record.Value)}, ", ");
+                fOut.EmitCall("SetAtt", SaveArgs(Ref(i), SaveNumber(record.Value)), ", ");
             break;
         case TAttributeKind::Expression:
-            fOut.EmitCall("SetExprAtt", {Ref(i), SaveText(record.Expr.Text)}, ", ");
+            fOut.EmitCall("SetExprAtt", SaveArgs(Ref(i), SaveText(record.Expr.Text)), ", ");
             break;
         case TAttributeKind::Text:
             if (!record.Expr.Text.empty() || always)
-                fOut.EmitCall("SetTextAtt", {Ref(i), SaveText(record.Expr.Text)}, ", ");
+                fOut.EmitCall("SetTextAtt", SaveArgs(Ref(i), SaveText(record.Expr.Text)), ", ");
             break;
         }
     }
@@ -388,17 +406,18 @@ void WriteTable(TStatementOut& out, const TAtom& atom) {
     if (!atom.Table) return;
     TStringGrid grid;
     atom.Table->ToGrid(grid);
-    out.EmitCall("SetTable", {SaveInteger(grid.RowCount() - 1), SaveInteger(grid.ColCount() - 1)}, ", ");
+    out.EmitCall("SetTable", SaveArgs(SaveInteger(grid.RowCount() - 1), SaveInteger(grid.ColCount() - 1)),
+                 ", ");
     for (int col = 0; col < grid.ColCount(); ++col) {
         std::string cells;
         for (int row = 0; row < grid.RowCount(); ++row) {
             const std::string& cell = grid.Cell(col, row);
             cells += (cell.empty() ? std::string(" ") : cell) + kCrLf;
         }
-        out.EmitCall(
-            "int015",
-            {SaveInteger(col), SaveInteger(grid.ColWidths[static_cast<std::size_t>(col)]), SaveText(cells)},
-            ", ");
+        out.EmitCall("int015",
+                     SaveArgs(SaveInteger(col), SaveInteger(grid.ColWidths[static_cast<std::size_t>(col)]),
+                              SaveText(cells)),
+                     ", ");
     }
 }
 
@@ -406,7 +425,8 @@ void WriteTriggers(TStatementOut& out, TAtom& atom) {
     for (int slot = 1; slot < kOnInitSlot; ++slot) {
         const std::string& code = atom.Trigger(slot).Text;
         if (!code.empty())
-            out.EmitCall("Set", {SaveCall(std::string(kSavedTriggerNames[slot - 1])), SaveText(code)}, ", ");
+            out.EmitCall("Set", SaveArgs(SaveCall(std::string(kSavedTriggerNames[slot - 1])), SaveText(code)),
+                         ", ");
     }
 }
 
@@ -425,15 +445,15 @@ void WriteAtomBlock(TStatementOut& out, TAtom& atom, bool intermediate) {
     out.Line(AtomCommentLine(atom.Name));
     out.Line("");
     out.EmitCall("sets");
-    if (atom.Mother != nullptr) out.EmitCall("int010", {mother});
+    if (atom.Mother != nullptr) out.EmitCall("int010", SaveArgs(mother));
     const bool intoS = atom.PrevSibling == nullptr || &atom == gTreeWalkRoot;
-    out.EmitCall(
-        "CreateAtom",
-        {mother, intoS ? SaveCall("s") : SaveCall("Up", {SaveCall("s")}), SaveText(""), SaveInteger(1)},
-        ", ");
+    out.EmitCall("CreateAtom",
+                 SaveArgs(mother, intoS ? SaveCall("s") : SaveCall("Up", SaveArgs(SaveCall("s"))),
+                          SaveText(""), SaveInteger(1)),
+                 ", ");
     WriteTextSetting(out, "onInit", atom.Trigger(kOnInitSlot).Text);
-    out.EmitCall("int023", {SaveText(atom.Name), ColorArg({atom.Color.R, atom.Color.G, atom.Color.B}),
-                            SaveInteger(atom.DrawFlags)});
+    out.EmitCall("int023", SaveArgs(SaveText(atom.Name), ColorArg({atom.Color.R, atom.Color.G, atom.Color.B}),
+                                    SaveInteger(atom.DrawFlags)));
     WriteResources(out, atom);
     EmitAssignment(out, "Version", SaveNumber(atom.Version));
     WriteTreeIcon(out, atom);
@@ -443,9 +463,9 @@ void WriteAtomBlock(TStatementOut& out, TAtom& atom, bool intermediate) {
     WriteChannels(out, atom);
     WritePlacement(out, atom);
     WriteAttachedFile(out, atom);
-    out.EmitCall("LockPosition", {SaveBoolean(atom.LockPosition)});
-    out.EmitCall("LockSize", {SaveBoolean(atom.LockSize)});
-    out.EmitCall("DisableIconRotation", {SaveBoolean(atom.NoIconRotation)});
+    out.EmitCall("LockPosition", SaveArgs(SaveBoolean(atom.LockPosition)));
+    out.EmitCall("LockSize", SaveArgs(SaveBoolean(atom.LockSize)));
+    out.EmitCall("DisableIconRotation", SaveArgs(SaveBoolean(atom.NoIconRotation)));
     TAttributeWriter attributes(out, atom, intermediate && !out.Binary(),
                                 atom.Mother != nullptr ? atom.Mother->AttributeCount() : 0);
     attributes.WriteNames();
@@ -454,7 +474,7 @@ void WriteAtomBlock(TStatementOut& out, TAtom& atom, bool intermediate) {
     attributes.WriteMarks();
     WriteTable(out, atom);
     WriteTriggers(out, atom);
-    out.EmitCall("SetStatus", {SaveInteger(atom.Status)});
+    out.EmitCall("SetStatus", SaveArgs(SaveInteger(atom.Status)));
     out.EmitCall("int018");
     WriteUpLines(out, atom);
 }
@@ -476,11 +496,11 @@ void WriteConnections(TStatementOut& out, const TAtom& atom) {
     for (int n = 1; n <= atom.ChannelRecords(); ++n) {
         const qchan& c = atom.Channels[static_cast<std::size_t>(n - 1)];
         if (const TAtom* r = c.OutAtom; r != nullptr && (r->ID > atom.ID || c.OutPeer == 0))
-            out.EmitCall("int014", {SaveInteger(n), IdArg(atom), SaveInteger(c.OutPeer), IdArg(*r),
-                                    SaveInteger(InputListening(*r, c.OutPeer) ? 1 : 0)});
+            out.EmitCall("int014", SaveArgs(SaveInteger(n), IdArg(atom), SaveInteger(c.OutPeer), IdArg(*r),
+                                            SaveInteger(InputListening(*r, c.OutPeer) ? 1 : 0)));
         if (const TAtom* s = c.InAtom; s != nullptr && (s->ID > atom.ID || c.InPeer == 0))
-            out.EmitCall("int014", {SaveInteger(c.InPeer), IdArg(*s), SaveInteger(n), IdArg(atom),
-                                    SaveInteger(c.Listening ? 1 : 0)});
+            out.EmitCall("int014", SaveArgs(SaveInteger(c.InPeer), IdArg(*s), SaveInteger(n), IdArg(atom),
+                                            SaveInteger(c.Listening ? 1 : 0)));
     }
 }
 
@@ -488,9 +508,9 @@ void WriteEvents(TStatementOut& out, const TAtom& atom) {
     if (gSimulator == nullptr) return;
     for (const TEventRec* event : gSimulator->EventList.EventsOfAtom(&atom)) {
         const TAtom* involved = event->Involved.Get();
-        out.EmitCall("int006", {SaveNumber(event->Time - Now()), IdArg(atom), SaveInteger(event->EventCode),
-                                SaveInteger(event->Priority),
-                                involved != nullptr ? IdArg(*involved) : SaveCardinal(0)});
+        out.EmitCall("int006", SaveArgs(SaveNumber(event->Time - Now()), IdArg(atom),
+                                        SaveInteger(event->EventCode), SaveInteger(event->Priority),
+                                        involved != nullptr ? IdArg(*involved) : SaveCardinal(0)));
     }
 }
 
@@ -507,13 +527,13 @@ std::int64_t StatisticsColumns(const TAtom& atom) {
 // The experiment tables: int032 with the size, then int033 per cell of rows 1.. and columns 1..Cols.
 void WriteExperimentTable(TStatementOut& out, int table, const TMatrix& matrix, std::int64_t cols) {
     const int rows = matrix.RowCount() - 1;
-    out.EmitCall("int032", {SaveInteger(table), SaveInteger(rows), SaveInteger(cols)}, ", ");
+    out.EmitCall("int032", SaveArgs(SaveInteger(table), SaveInteger(rows), SaveInteger(cols)), ", ");
     for (int row = 1; row <= rows; ++row)
         for (int col = 1; col <= cols; ++col)
-            out.EmitCall(
-                "int033",
-                {SaveInteger(table), SaveInteger(row), SaveInteger(col), SaveText(matrix.GetCell(col, row))},
-                ", ");
+            out.EmitCall("int033",
+                         SaveArgs(SaveInteger(table), SaveInteger(row), SaveInteger(col),
+                                  SaveText(matrix.GetCell(col, row))),
+                         ", ");
 }
 
 // --- Wait statements ---
@@ -535,13 +555,13 @@ std::string StatementText(const TScriptNode* node) {
 
 TSaveArg BackgroundStatement(const TBackground2D& background) {
     const std::string next = ", \r\n  ";
-    TSaveArg call =
-        SaveCall("Set2DBackground",
-                 {IconCall(background.IconId, "    "), SaveInteger(background.Mode).WithBefore(next),
-                  SaveNumber(background.X).WithBefore(next), SaveNumber(background.Y).WithBefore(", "),
-                  SaveInteger(background.Flag).WithBefore(next), SaveNumber(background.Left).WithBefore(next),
-                  SaveNumber(background.Top).WithBefore(", "), SaveNumber(background.Width).WithBefore(next),
-                  SaveNumber(background.Height).WithBefore(", ")});
+    TSaveArg call = SaveCall(
+        "Set2DBackground",
+        SaveArgs(IconCall(background.IconId, "    "), SaveInteger(background.Mode).WithBefore(next),
+                 SaveNumber(background.X).WithBefore(next), SaveNumber(background.Y).WithBefore(", "),
+                 SaveInteger(background.Flag).WithBefore(next), SaveNumber(background.Left).WithBefore(next),
+                 SaveNumber(background.Top).WithBefore(", "), SaveNumber(background.Width).WithBefore(next),
+                 SaveNumber(background.Height).WithBefore(", ")));
     call.Close = kCrLf;
     return call;
 }
@@ -598,29 +618,72 @@ TSaveArg SaveCall(std::string name, std::vector<TSaveArg> params, std::string se
     return arg;
 }
 
-std::string SaveArgText(const TSaveArg& arg) {
+namespace {
+
+void AppendInteger(std::int64_t value, std::string& text) {
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void AppendTextConstant(std::string_view value, std::string& text) {
+    if (!IsPlainLiteral(value)) {
+        text += ScriptTextConstant(value);
+        return;
+    }
+    text += '[';
+    text += value;
+    text += ']';
+}
+
+// Appends the text form of Arg to Text: one string grows, no part is made on its own.
+void AppendArgText(const TSaveArg& arg, std::string& text) {
     switch (arg.Kind) {
     case TSaveArg::TKind::Number:
-        return FormatShortest(arg.Number);
+        text += FormatShortest(arg.Number);
+        return;
     case TSaveArg::TKind::Integer:
     case TSaveArg::TKind::Cardinal:
     case TSaveArg::TKind::Boolean:
-        return std::to_string(static_cast<std::int64_t>(arg.Number));
+        AppendInteger(static_cast<std::int64_t>(arg.Number), text);
+        return;
     case TSaveArg::TKind::Text:
-        return ScriptTextConstant(arg.Text);
+        AppendTextConstant(arg.Text, text);
+        return;
     case TSaveArg::TKind::Source:
-        return arg.Text;
+        text += arg.Text;
+        return;
     case TSaveArg::TKind::Call:
         break;
     }
-    std::string text = arg.Lead + arg.Text;
-    if (arg.Params.empty()) return text;
-    text += "(";
+    text += arg.Lead;
+    text += arg.Text;
+    if (arg.Params.empty()) return;
+    text += '(';
     for (std::size_t i = 0; i < arg.Params.size(); ++i) {
         const TSaveArg& param = arg.Params[i];
-        text += param.Before.value_or(i > 0 ? arg.Separator : std::string()) + SaveArgText(param);
+        if (param.Before)
+            text += *param.Before;
+        else if (i > 0)
+            text += arg.Separator;
+        AppendArgText(param, text);
     }
-    return text + arg.Close + ")";
+    text += arg.Close;
+    text += ')';
+}
+
+std::string StatementLine(const TSaveArg& call, const std::string& textForm) {
+    std::string text = textForm;
+    if (textForm.empty()) AppendArgText(call, text);
+    text += ';';
+    return text;
+}
+
+} // namespace
+
+std::string SaveArgText(const TSaveArg& arg) {
+    std::string text;
+    AppendArgText(arg, text);
+    return text;
 }
 
 // --- Texts ---
@@ -651,7 +714,7 @@ std::string AtomCommentLine(std::string_view name) {
 TSaveArg PathToScriptArg(std::string_view path) {
     const std::string& folder = ProgramFolder();
     if (path.size() >= folder.size() && SameTextAscii(path.substr(0, folder.size()), folder))
-        return SaveCall("pdir", {SaveText(std::string(path.substr(folder.size())))});
+        return SaveCall("pdir", SaveArgs(SaveText(std::string(path.substr(folder.size())))));
     return SaveText(std::string(path));
 }
 
@@ -677,7 +740,8 @@ TSaveArg IconCall(std::int32_t id, const std::string& indent) {
     const R2DIcon* icon = Views().Icons2D().Get(id);
     if (icon == nullptr) return SaveInteger(0);
     const TCallLines lines{indent};
-    TSaveArg call = SaveCall("RegisterIcon", {PathToScriptArg(icon->FileName), SaveText(icon->Name)}, ", ");
+    TSaveArg call =
+        SaveCall("RegisterIcon", SaveArgs(PathToScriptArg(icon->FileName), SaveText(icon->Name)), ", ");
     call.Lead = " ";
     std::vector<TSaveArg>& p = call.Params;
     if (const auto* sprite = std::get_if<TSpriteInfo>(&icon->ExtraInfo)) {
@@ -703,7 +767,7 @@ TSaveArg Model3DCall(std::int32_t id, const std::string& indent) {
     const R3DModel* model = Views().Models3D().Get(id);
     if (model == nullptr) return SaveInteger(0);
     TSaveArg call =
-        SaveCall("RegisterModel3D", {PathToScriptArg(model->FileName), SaveText(model->Name)}, ", ");
+        SaveCall("RegisterModel3D", SaveArgs(PathToScriptArg(model->FileName), SaveText(model->Name)), ", ");
     const std::string next = "," + TCallLines{indent}.Break();
     const TModelTransformation& t = model->Transformation;
     for (const Vector3f& v : {t.Translation, t.Scale, t.Rotation}) {
@@ -722,11 +786,12 @@ TSaveArg MaterialCall(std::int32_t id, const std::string& indent) {
     const std::int32_t textureId = Views().Textures().Exists(s.TextureId) ? s.TextureId : 0;
     const std::string next = ", " + TCallLines{indent}.Break();
     return SaveCall("RegisterMaterial",
-                    {SaveText(record->Name), ColorArg(s.Diffuse), ColorArg(s.Ambient).WithBefore(next),
-                     ColorArg(s.Specular), ColorArg(s.Emission).WithBefore(next), SaveNumber(s.Shininess),
-                     SaveNumber(s.Transparency).WithBefore(next), SaveBoolean(s.TwoSided),
-                     SaveBoolean(s.WireFrame).WithBefore(next), SaveBoolean(s.Smooth).WithBefore(next),
-                     TextureCall(textureId, indent + " ")},
+                    SaveArgs(SaveText(record->Name), ColorArg(s.Diffuse),
+                             ColorArg(s.Ambient).WithBefore(next), ColorArg(s.Specular),
+                             ColorArg(s.Emission).WithBefore(next), SaveNumber(s.Shininess),
+                             SaveNumber(s.Transparency).WithBefore(next), SaveBoolean(s.TwoSided),
+                             SaveBoolean(s.WireFrame).WithBefore(next),
+                             SaveBoolean(s.Smooth).WithBefore(next), TextureCall(textureId, indent + " ")),
                     ", ");
 }
 
@@ -735,16 +800,17 @@ TSaveArg TextureCall(std::int32_t id, const std::string& indent) {
     if (texture == nullptr) return SaveInteger(0);
     const std::string next = ", " + TCallLines{indent}.Break();
     return SaveCall("RegisterTexture",
-                    {PathToScriptArg(texture->FileName), SaveText(texture->Name),
-                     SaveInteger(texture->Width).WithBefore(next), SaveInteger(texture->Height),
-                     SaveInteger(texture->MagFilter).WithBefore(next), SaveInteger(texture->MinFilter)},
+                    SaveArgs(PathToScriptArg(texture->FileName), SaveText(texture->Name),
+                             SaveInteger(texture->Width).WithBefore(next), SaveInteger(texture->Height),
+                             SaveInteger(texture->MagFilter).WithBefore(next),
+                             SaveInteger(texture->MinFilter)),
                     ", ");
 }
 
 TSaveArg SoundCall(std::int32_t id) {
     const RSound* sound = Views().Sounds().Get(id);
     if (sound == nullptr) return SaveInteger(0);
-    return SaveCall("RegisterVrSound", {PathToScriptArg(sound->FileName), SaveText(sound->Name)});
+    return SaveCall("RegisterVrSound", SaveArgs(PathToScriptArg(sound->FileName), SaveText(sound->Name)));
 }
 
 // --- The saving members of TFile ---

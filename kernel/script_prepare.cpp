@@ -19,6 +19,11 @@ bool IsBlank(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
 }
 
+// A character that script preparation copies as it stands outside literals and comments.
+bool IsCopied(char ch) {
+    return !IsBlank(ch) && ch != '[' && ch != '{' && ch != '}';
+}
+
 // The position of the character that closes the group opened at Open (Close at nesting level 0), or
 // npos when the group stays open. With SkipLiterals, text literals inside the group are passed over.
 std::size_t MatchingClose(std::string_view text, std::size_t open, char close, bool skipLiterals) {
@@ -246,9 +251,17 @@ void PrepareScriptText(std::string& text) {
             pos = noCloseBraceLeft ? pos + 1 : close + 1;
             continue;
         }
-        // A "{" with no "}" after it and a stray "}" are dropped alone.
-        if (!IsBlank(ch) && ch != '{' && ch != '}') out += ch;
-        ++pos;
+        // A "{" with no "}" after it and a stray "}" are dropped alone, as blanks are; a run of other
+        // characters is copied at once.
+        std::size_t end = pos;
+        while (end < text.size() && IsCopied(text[end]))
+            ++end;
+        if (end == pos) {
+            ++pos;
+            continue;
+        }
+        out.append(text, pos, end - pos);
+        pos = end;
     }
     text = std::move(out);
 }

@@ -5,6 +5,10 @@
 namespace kq {
 
 TDrawEngineRegistry::~TDrawEngineRegistry() {
+    DestroyAll();
+}
+
+void TDrawEngineRegistry::DestroyAll() {
     for (TDrawEngineBase* engine : std::vector<TDrawEngineBase*>(Bases_))
         if (engine) DestroyDrawEngine(engine->WindowKey());
 }

@@ -33,6 +33,8 @@ public:
     TDrawEngineBase* FindDrawEngine(std::int32_t windowKey, TEngineKind kind) const;
     // Destroys the engine with the key (an open one closes first); an unknown key does nothing.
     void DestroyDrawEngine(std::int32_t windowKey);
+    // Destroys every engine, as the program ends.
+    void DestroyAll();
     // Frees every texture font made for the window.
     void ReleaseWindowFonts(std::int32_t windowKey);
 

@@ -44,6 +44,17 @@ void HeadlessViewServices::CreateResourceLists() {
     Sounds_ = std::make_unique<TSoundList>(SoundSystem_);
 }
 
+// Models and materials refer to textures, so they go first.
+void HeadlessViewServices::ReleaseViews() {
+    Registry_.DestroyAll();
+    TextureFonts_.reset();
+    Models_->Clear();
+    Materials_->Clear();
+    Icons_->Clear();
+    Textures_->Clear();
+    Sounds_->Clear();
+}
+
 std::int32_t HeadlessViewServices::GetIconTexture(std::int32_t iconId) {
     return kq::GetIconTexture(*Icons_, *Textures_, iconId);
 }

@@ -90,6 +90,7 @@ public:
     TViewGlobals& Globals() override { return Globals_; }
 
     void CreateResourceLists() override;
+    void ReleaseViews() override;
     T2DIcons& Icons2D() override { return *Icons_; }
     TTextures& Textures() override { return *Textures_; }
     TMaterials& Materials() override { return *Materials_; }

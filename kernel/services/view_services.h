@@ -791,6 +791,9 @@ public:
 
     // Resource lists gIcons2D, gTextures, gMaterials, g3DModels, gSounds.
     virtual void CreateResourceLists() = 0;
+    // As the program ends: every view closes (its lights and window fonts go with it), then the
+    // texture fonts and the entries of the resource lists are freed. The lists stay, empty.
+    virtual void ReleaseViews() = 0;
     virtual T2DIcons& Icons2D() = 0;
     virtual TTextures& Textures() = 0;
     virtual TMaterials& Materials() = 0;

@@ -260,6 +260,7 @@ class TRecordingViewServices : public HeadlessViewServices {
 public:
     std::vector<IDrawEngine*> Open;
     TSoundSystem* Sound = nullptr;
+    const std::vector<IDrawEngine*>& DrawEngines() const override { return Open; }
     IDrawEngine* FindDrawEngine(std::int32_t windowKey, TEngineKind) override {
         for (IDrawEngine* engine : Open)
             if (engine->WindowKey() == windowKey) return engine;

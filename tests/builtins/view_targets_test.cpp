@@ -201,3 +201,60 @@ TEST_F(ViewTargetsTest, WithoutViewsNothingIsWritten) {
 
 } // namespace
 } // namespace kq
+
+namespace kq {
+namespace {
+
+// The option built-ins of a 2D view: with a value they set it (p2 names the view, else the active
+// one) and give the value or the setting; without one they give the setting; 0 without a view.
+TEST_F(ViewTargetsTest, OptionBuiltinsOfA2DView) {
+    const auto active = [this](TEngineGlobals& g) { g.Active2D = &View2D; };
+    const auto none = [](TEngineGlobals&) {};
+    const struct {
+        std::string Script;
+        std::function<void(TEngineGlobals&)> Arrange;
+        long double Result;
+        TViewLog Expected;
+    } cases[] = {
+        {"SelectionMode(5)", active, 1, {"2D SetSelectionMode 1"}},
+        {"SelectionMode(-3)", active, 0, {"2D SetSelectionMode 0"}},
+        {"SelectionMode(1, 1)", none, 1, {"2D SetSelectionMode 1"}},
+        {"SelectionMode(1, 2)", active, 0, {}}, // key 2 is a 3D view
+        {"SelectionMode", none, 0, {}},
+        {"GridSize(2.5)", active, 2.5L, {"2D SetGridSize 2.5"}},
+        {"GridSize(0)", active, 0, {}},
+        {"GridSize(-1, 1)", none, -1, {}},
+        {"GridSize", active, 1, {}},
+        {"GridSize(3)", none, 0, {}},
+        {"GridVisible(0.5)", active, 0.5L, {}},
+        {"SnapToGrid(0.5)", active, 1, {}},
+        {"ChannelsVisible(7, 1)", none, 7, {}},
+        {"ChannelsVisible(7, 9)", active, 0, {}},
+    };
+    for (const auto& c : cases) {
+        Engines() = TEngineGlobals{};
+        c.Arrange(Engines());
+        Log.clear();
+        EXPECT_EQ(Run(c.Script).Number, c.Result) << c.Script;
+        EXPECT_EQ(Log, c.Expected) << c.Script;
+    }
+    EXPECT_TRUE(View2D.Grid && View2D.Snap && View2D.Channels);
+    Engines().Active2D = &View2D;
+    View2D.Snap = false;
+    EXPECT_EQ(Run("SnapToGrid").Number, 0);
+    EXPECT_EQ(Run("GridVisible").Number, 1);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(ViewTargetsTest, ShowAndHideTheBackgroundOfEvery2DView) {
+    Run("Show2DBackground");
+    EXPECT_TRUE(Views().Globals().Background2DVisible);
+    EXPECT_TRUE(View2D.Background);
+    Run("Hide2DBackground");
+    EXPECT_FALSE(Views().Globals().Background2DVisible);
+    EXPECT_FALSE(View2D.Background);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+} // namespace
+} // namespace kq

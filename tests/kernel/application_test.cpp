@@ -337,6 +337,36 @@ TEST_F(ApplicationStartupTest, ExitInTheFirstScriptEndsTheProgram) {
     EXPECT_EQ(events, 0) << "no frame runs";
 }
 
+TEST_F(ApplicationStartupTest, ShutdownReleasesWhatStartupMade) {
+    TKQApplication application;
+    ASSERT_TRUE(Start(application, "missing.app"));
+    ViewServices& views = Views();
+    ASSERT_NE(views.TextureFonts(), nullptr);
+    ASSERT_NE(views.SoundSystem(), nullptr);
+    views.Materials().AddMaterial("steel", TMaterialSettings{});
+    ASSERT_EQ(views.Materials().Count(), 1);
+
+    application.Shutdown();
+    EXPECT_FALSE(application.StartupDone());
+    EXPECT_TRUE(TerminateRequested());
+    EXPECT_EQ(views.TextureFonts(), nullptr);
+    EXPECT_EQ(views.SoundSystem(), nullptr);
+    EXPECT_EQ(views.Materials().Count(), 0) << "the lists stay, empty";
+    EXPECT_NE(gInterpreter, nullptr) << "the core goes with the application object";
+    application.Shutdown(); // a second call finds nothing to free
+    EXPECT_TRUE(Errors.empty());
+}
+
+// The script that ends the program goes on to its end and still finds its lists.
+TEST_F(ApplicationStartupTest, ScriptGoesOnAfterEndingTheProgram) {
+    WriteFile(StartFolder / "quit.app",
+              "Exit;\nDim([steel], vbValue, RegisterMaterial([steel], 255, 255, 255, 0, 1, 0, 0, 0));\n");
+    TKQApplication application;
+    ASSERT_TRUE(Start(application, "quit.app"));
+    EXPECT_FALSE(application.StartupDone());
+    EXPECT_EQ(Number("steel"), 1) << "the emptied list takes the new material";
+}
+
 // A screen of few colours: the warning offers to abort, and aborting ends the program once it runs.
 class LowColourViews : public HeadlessViewServices {
 public:

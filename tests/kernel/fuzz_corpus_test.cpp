@@ -56,6 +56,8 @@ TEST(FuzzCorpus, TextTargetsReplayEveryFile) {
         {"table_file", fuzz::TableFileEntry},
         {"language_catalogue", fuzz::LanguageCatalogueEntry},
         {"rich_text", fuzz::RichTextEntry},
+        {"history_analysis", fuzz::HistoryAnalysisEntry},
+        {"template_file", fuzz::TemplateFileEntry},
     };
     for (const auto& [target, entry] : targets)
         ReplayFuzzCorpus(target, entry);
