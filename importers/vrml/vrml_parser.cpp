@@ -512,6 +512,13 @@ void TParser::NodeProperties() {
         Pop();
         return;
     }
+    if (Scene_.Version == 2 && word.Text == "ROUTE") {
+        // VRML 2.0 allows routes among a node's fields.
+        Push(State::NodeProperties);
+        State_ = State::Route;
+        Pos_ = word.End;
+        return;
+    }
     if (Scene_.Version == 1 && Upper(word.Text) == "FIELDS") {
         Push(State::NodeProperties);
         State_ = State::IgnoreFieldDefinition;

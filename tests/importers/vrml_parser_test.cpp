@@ -122,6 +122,14 @@ TEST_F(VrmlParserTest, RoutesRecordEventKindsAndProperties) {
     EXPECT_EQ(Scene.Routes[1].ToProperty, Scene.FindNode("T")->PropertyIndex("translation"));
 }
 
+TEST_F(VrmlParserTest, RoutesMayStandAmongAVersionTwoNodesFields) {
+    Load(kV2 + "DEF T Transform { children [ DEF C TimeSensor { } DEF P PositionInterpolator { } ]\n"
+               " ROUTE C.fraction_changed TO P.set_fraction\n translation 1 0 0 }\n");
+    ASSERT_EQ(Scene.Routes.size(), 1u);
+    EXPECT_EQ(Scene.Routes[0].ToNode, Scene.FindNode("P"));
+    EXPECT_EQ(Scene.Roots[0]->GetProperty("translation").Floats, (std::vector<float>{1, 0, 0}));
+}
+
 TEST_F(VrmlParserTest, PrototypesMapTheirInterfaceIntoTheBody) {
     Load(kV2 + "PROTO Brick [ field SFVec3f dims 1 2 3\n exposedField SFColor tint 0 0 1 ] {\n"
                " Shape { appearance Appearance { material Material { diffuseColor IS tint } }\n"
