@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "kernel/paths.h"
 
@@ -1012,17 +1013,31 @@ void TParser::ScriptFields() {
 
 const char* VRMLParserStateName(TVRMLParserState state) { return kStateNames[static_cast<int>(state)]; }
 
+namespace {
+
+void LoadVRMLStream(TVRML& scene, std::istream& in, std::uintmax_t size, const std::string& fileName,
+                    const TVRMLLoadChain& chain) {
+    if (scene.Version != 0 || !scene.Roots.empty()) scene.Clear();
+    scene.Routes.clear(); // they name nodes of the file before
+    scene.FileName = fileName;
+    scene.Version = 0;
+    TParser(scene, chain).Load(in, size);
+}
+
+} // namespace
+
 void LoadVRMLFile(TVRML& scene, const std::string& fileName, const TVRMLLoadChain& chain) {
     std::error_code error;
     if (!fs::exists(fileName, error)) throw EVRML("File " + fileName + " does not exits.");
     std::ifstream in(fileName, std::ios::binary);
     const std::uintmax_t size = fs::file_size(fileName, error);
     if (!in || error || size == 0) throw EVRML("Could not open file " + fileName + ".");
-    if (scene.Version != 0 || !scene.Roots.empty()) scene.Clear();
-    scene.Routes.clear(); // they name nodes of the file before
-    scene.FileName = fileName;
-    scene.Version = 0;
-    TParser(scene, chain).Load(in, size);
+    LoadVRMLStream(scene, in, size, fileName, chain);
+}
+
+void LoadVRMLText(TVRML& scene, std::string_view text, const std::string& fileName) {
+    std::istringstream in{std::string(text)};
+    LoadVRMLStream(scene, in, text.size(), fileName, {});
 }
 
 void TVRML::LoadFromFile(const std::string& fileName) { LoadVRMLFile(*this, fileName, {}); }

@@ -3,6 +3,7 @@
 // node tree, its prototypes, the node types the file declares and its routes.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "importers/vrml/vrml_node.h"
@@ -25,5 +26,7 @@ using TVRMLLoadChain = std::vector<std::string>;
 
 // Reads the file into the scene; Chain holds the files that led to this one.
 void LoadVRMLFile(TVRML& scene, const std::string& fileName, const TVRMLLoadChain& chain);
+// The same from text in memory, as if read from FileName (the fuzz target uses it).
+void LoadVRMLText(TVRML& scene, std::string_view text, const std::string& fileName);
 
 } // namespace kq::vrml
