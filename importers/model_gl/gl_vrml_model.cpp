@@ -50,6 +50,7 @@ void glVRML::Clear() {
     DeleteDisplayList();
     ReleaseMeshes();
     MeshKeys.clear();
+    BaseMatrices_.clear();
     for (std::size_t i = 1; i < Materials.size(); ++i) Materials[i].Material->Release();
     Materials.resize(1);
     Materials[0].Users.clear();
@@ -70,6 +71,7 @@ void glVRML::LoadFromFile(const std::string& fileName, const Matrix4f& transform
         if (OnProgress) Scene->OnProgress = [this](float fraction) { Progress(fraction * 0.9f); };
         Scene->LoadFromFile(fileName);
         ConvertVRMLMeshes(*this, *Scene);
+        for (const TMesh* mesh : Meshes) BaseMatrices_.push_back(mesh->Matrix);
         Progress(0.95f);
         SetTransformation(transformation);
         Progress(1);
@@ -95,10 +97,10 @@ void glVRML::BuildList(const Matrix4f* matrix) {
 void glVRML::SetTransformation(const Matrix4f& matrix) {
     if (!Scene) return;
     BuildList(&matrix);
-    for (TMesh* mesh : Meshes) {
+    for (std::size_t i = 0; i < Meshes.size(); ++i) {
         Matrix4f product;
-        MatrixMultiply(matrix, mesh->Matrix, product);
-        mesh->SetMatrix(product);
+        MatrixMultiply(matrix, BaseMatrices_[i], product);
+        Meshes[i]->SetMatrix(product);
     }
     ComputeBounds(true);
 }

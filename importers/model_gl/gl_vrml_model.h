@@ -70,6 +70,9 @@ public:
     std::vector<std::int32_t> MeshKeys;
 
 private:
+    // The meshes' matrices as the conversion made them: a new transformation replaces the last one
+    // for the meshes as it does for the display list.
+    std::vector<Matrix4f> BaseMatrices_;
     void BuildList(const Matrix4f* matrix);
     void Progress(float fraction) const {
         if (OnProgress) OnProgress(fraction);

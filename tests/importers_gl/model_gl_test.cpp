@@ -105,6 +105,13 @@ TEST_F(GLModelTest, VersionOneTransformsLastUntilTheSeparatorEnds) {
     EXPECT_FLOAT_EQ(model.Meshes[0]->Matrix.M[3][0], 0);
     EXPECT_FLOAT_EQ(model.Meshes[1]->Matrix.M[3][0], 5);
     EXPECT_FLOAT_EQ(model.Meshes[2]->Matrix.M[3][0], 0);
+    // A new placement replaces the last one.
+    Matrix4f lift;
+    lift.M[3][1] = 2;
+    model.SetTransformation(lift);
+    model.SetTransformation(lift);
+    EXPECT_FLOAT_EQ(model.Meshes[1]->Matrix.M[3][0], 5);
+    EXPECT_FLOAT_EQ(model.Meshes[1]->Matrix.M[3][1], 2);
 }
 
 TEST_F(GLModelTest, SwitchesDrawTheirChoiceAndPrototypesTheirBody) {
