@@ -18,6 +18,7 @@
 #include "views/material.h"
 #include "views/mesh.h"
 #include "views/screen3d.h"
+#include "views/texture.h"
 
 namespace kq {
 namespace {
@@ -135,6 +136,54 @@ TEST_F(GLModelTest, EqualMaterialsAreSharedAndTransparentMeshesLeaveTheList) {
     EXPECT_FALSE(model.Meshes[1]->Transparent);
     EXPECT_TRUE(model.Meshes[2]->Transparent);
     EXPECT_NE(model.DisplayList(), 0u);
+}
+
+TEST_F(GLModelTest, TextsRegisterTheirFonts) {
+    struct TCase {
+        std::string Text;
+        std::vector<std::string> Faces;
+        bool Bold;
+    };
+    const TCase cases[] = {
+        {kV1 + "FontStyle { family TYPEWRITER style BOLD } AsciiText { string \"a\" }\n", {"Courier"}, true},
+        {kV1 + "AsciiText { string \"a\" } AsciiText { string \"b\" }\n", {"Times new roman"}, false},
+        {kV2 + "Shape { geometry Text { string \"a\" fontStyle FontStyle { family \"SANS\" style \"BOLD\" } } }\n",
+         {"SANS"}, true},
+        {kV2 + "Shape { geometry Text { string \"no style, nothing drawn\" } }\n", {}, false},
+    };
+    for (const TCase& c : cases) {
+        glVRML model;
+        Load(model, "t.wrl", c.Text);
+        std::vector<std::string> faces;
+        for (const TVRMLFontEntry& font : model.Fonts) faces.push_back(font.FaceName);
+        EXPECT_EQ(faces, c.Faces) << c.Text;
+        if (!model.Fonts.empty()) {
+            EXPECT_EQ(model.Fonts[0].Bold, c.Bold) << c.Text;
+        }
+    }
+}
+
+// A 2 x 2 picture of 24-bit pixels.
+std::string Bitmap() {
+    std::string pixels;
+    for (int i = 0; i < 2; ++i) pixels += std::string("\x00\x00\xff\x00\xff\x00", 6) + std::string(2, '\0');
+    const std::string info = t3::U32(40) + t3::U32(2) + t3::U32(2) + t3::U16(1) + t3::U16(24) + t3::U32(0) +
+                             t3::U32(std::uint32_t(pixels.size())) + t3::U32(2835) + t3::U32(2835) + t3::U32(0) + t3::U32(0);
+    return "BM" + t3::U32(std::uint32_t(14 + info.size() + pixels.size())) + t3::U32(0) + t3::U32(54) + info + pixels;
+}
+
+TEST_F(GLModelTest, ATextureFileIsLoadedOnceAndEachNodeGetsItsMaterial) {
+    Folder.Write("Wood.bmp", Bitmap());
+    glVRML model;
+    Load(model, "x.wrl", kV1 + "Texture2 { filename \"wood.bmp\" } Cube { }\nTexture2 { filename \"Wood.bmp\" wrapS CLAMP } Cube { }\n"
+                               "Texture2 { filename \"missing.bmp\" } Cube { }\nTexture2 { image 1 1 3 0xFF0000 } Cube { }\n");
+    ASSERT_EQ(model.Textures.size(), 2u);
+    EXPECT_EQ(model.Textures[0].Users.size(), 2u);
+    EXPECT_EQ(model.Textures[0].Texture->WrapS, 0); // the shared texture keeps the last node's wrap
+    EXPECT_EQ(model.Materials.size(), 4u); // the default and three textured copies
+    EXPECT_EQ(model.Meshes[1]->Materials[0]->Texture(), model.Textures[0].Texture);
+    EXPECT_EQ(model.Meshes[2]->Materials[0], model.Meshes[1]->Materials[0]); // the missing file changes nothing
+    EXPECT_EQ(model.Meshes[3]->Materials[0]->Texture(), model.Textures[1].Texture);
 }
 
 TEST_F(GLModelTest, ProgressArrivesScaledAndEnds) {
