@@ -51,6 +51,8 @@ void glVRML::Clear() {
     ReleaseMeshes();
     MeshKeys.clear();
     BaseMatrices_.clear();
+    FirstMeshes_.clear();
+    MeshVertices_ = 0;
     for (std::size_t i = 1; i < Materials.size(); ++i) Materials[i].Material->Release();
     Materials.resize(1);
     Materials[0].Users.clear();
@@ -132,13 +134,15 @@ int glVRML::FindMaterial(const vrml::TVRMLNode& node, std::int32_t index) const 
 int glVRML::AddMesh(const vrml::TVRMLNode& node, TMesh* mesh) {
     Meshes.push_back(mesh);
     MeshKeys.push_back(node.SequenceNumber);
+    FirstMeshes_.emplace(node.SequenceNumber, mesh);
+    MeshVertices_ += mesh->VertexCount;
+    if (MeshVertices_ > MaxMeshVertices) throw EOGLVRML("The scene has too many vertices to draw.");
     return static_cast<int>(Meshes.size()) - 1;
 }
 
 TMesh* glVRML::MeshOf(const vrml::TVRMLNode& node) const {
-    for (std::size_t i = 0; i < MeshKeys.size(); ++i)
-        if (MeshKeys[i] == node.SequenceNumber) return Meshes[i];
-    return nullptr;
+    const auto found = FirstMeshes_.find(node.SequenceNumber);
+    return found != FirstMeshes_.end() ? found->second : nullptr;
 }
 
 int glVRML::RegisterMaterial(const vrml::TVRMLNode& node, const vrml::VRMLMaterialValues& values, std::int32_t index) {

@@ -5,6 +5,7 @@
 // nodes' sequence numbers.
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "importers/model_gl/mesh_model.h"
@@ -68,11 +69,16 @@ public:
     std::vector<TVRMLFontEntry> Fonts;
     std::vector<TVRMLMaterialEntry> Materials; // entry 0: the default material
     std::vector<std::int32_t> MeshKeys;
+    // The most vertices the meshes of one scene may hold: nodes used over and over could otherwise
+    // ask for more memory than there is.
+    std::int64_t MaxMeshVertices = 5'000'000;
 
 private:
     // The meshes' matrices as the conversion made them: a new transformation replaces the last one
     // for the meshes as it does for the display list.
     std::vector<Matrix4f> BaseMatrices_;
+    std::unordered_map<std::int32_t, TMesh*> FirstMeshes_; // by node number
+    std::int64_t MeshVertices_ = 0;
     void BuildList(const Matrix4f* matrix);
     void Progress(float fraction) const {
         if (OnProgress) OnProgress(fraction);

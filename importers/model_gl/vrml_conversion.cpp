@@ -34,7 +34,7 @@ enum TKind : std::uint8_t {
 // Prototype instances inside instances, and nodes met in one walk: a scene that uses its nodes
 // over and over is refused before it exhausts time or memory.
 constexpr int kMaxInstanceDepth = 32;
-constexpr std::int64_t kMaxVisits = 2'000'000;
+constexpr std::int64_t kMaxVisits = 1'000'000;
 
 // Codes of the VRML 1.0 enumerants (1 << (position + 2)).
 constexpr std::int32_t Code(int position) { return std::int32_t(1) << (position + 2); }
@@ -153,6 +153,10 @@ private:
 
 // ---- the mesh pass
 
+struct TFace {
+    std::size_t First, Count;
+};
+
 struct TMeshState {
     int CurrentMaterial = 0;
     int NormalBinding = 0, MaterialBinding = 0;
@@ -184,6 +188,7 @@ private:
     std::uint8_t Parts(const TVRMLNode& node, bool cylinder) const;
     void Culling(bool& oneSided, bool& cullBack) const;
     void FaceSet(TVRMLNode& node);
+    void FillFaceSet(TVRMLNode& node, TMesh& mesh, const std::vector<TFace>& faces);
 
     glVRML& Model_;
     std::vector<TMeshState> States_;
@@ -454,10 +459,6 @@ void TMeshPass::Primitive(const TVRMLNode& node) {
 
 // ---- face sets
 
-struct TFace {
-    std::size_t First, Count;
-};
-
 std::vector<TFace> SplitFaces(const std::vector<std::int32_t>& coordIndex, std::size_t& uniform) {
     std::vector<TFace> faces;
     std::size_t first = 0;
@@ -483,8 +484,22 @@ std::vector<TFace> SplitFaces(const std::vector<std::int32_t>& coordIndex, std::
 
 void TMeshPass::FaceSet(TVRMLNode& node) {
     const std::vector<std::int32_t>& coordIndex = node.GetProperty("coordIndex").Longs;
-    const std::size_t n = coordIndex.size();
-    if (n == 0) return;
+    if (coordIndex.empty()) return;
+    std::size_t uniform = 0;
+    const std::vector<TFace> faces = SplitFaces(coordIndex, uniform);
+    auto* mesh = new TMesh(node.DEFName, 2.0f, static_cast<std::int32_t>(coordIndex.size()));
+    try {
+        FillFaceSet(node, *mesh, faces);
+    } catch (...) {
+        mesh->Release();
+        throw;
+    }
+    PlaceMesh(node, mesh);
+}
+
+void TMeshPass::FillFaceSet(TVRMLNode& node, TMesh& meshRef, const std::vector<TFace>& faces) {
+    TMesh* mesh = &meshRef;
+    const std::vector<std::int32_t>& coordIndex = node.GetProperty("coordIndex").Longs;
     const bool v1 = V1();
     const std::vector<std::int32_t> materialIndex = v1 ? IndexList(node, "materialIndex") : std::vector<std::int32_t>();
     const std::vector<std::int32_t> normalIndex = IndexList(node, "normalIndex");
@@ -498,10 +513,6 @@ void TMeshPass::FaceSet(TVRMLNode& node) {
     const bool ccw = v1 ? State().VertexOrdering != 1 : Bool(node, "ccw");
     const int materialMode = v1 ? State().MaterialBinding : 0;
 
-    std::size_t uniform = 0;
-    const std::vector<TFace> faces = SplitFaces(coordIndex, uniform);
-    auto* mesh = new TMesh(node.DEFName, 2.0f, static_cast<std::int32_t>(n));
-    PlaceMesh(node, mesh);
     bool oneSided = false, cullBack = false;
     if (v1) Culling(oneSided, cullBack);
     else {

@@ -224,6 +224,21 @@ TEST_F(GLModelTest, AFailedLoadLeavesTheModelEmpty) {
     }
 }
 
+TEST_F(GLModelTest, ScenesThatUseTheirNodesOverAndOverAreRefused) {
+    // Each group uses the one before twice: 2^30 boxes.
+    std::string text = kV2 + "DEF G0 Shape { geometry Box { } }\n";
+    for (int i = 1; i <= 30; ++i)
+        text += "DEF G" + std::to_string(i) + " Group { children [ USE G" + std::to_string(i - 1) + " USE G" +
+                std::to_string(i - 1) + " ] }\n";
+    glVRML model;
+    model.MaxMeshVertices = 10'000;
+    EXPECT_EQ(LoadError(model, text), "The scene has too many vertices to draw.");
+    EXPECT_TRUE(model.Meshes.empty());
+    // Prototypes whose bodies make instances of themselves end as well.
+    EXPECT_EQ(LoadError(model, kV2 + "PROTO Loop [ ] { Loop { } }\nLoop { }\n"),
+              "Prototypes are instantiated inside one another too deeply.");
+}
+
 TEST_F(GLModelTest, ThreeDSModelsWithoutMaterialsAreGreyOnBothSides) {
     gl3DS model;
     const std::vector<TPoint3DS> square{{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 0}};
