@@ -186,6 +186,34 @@ TEST_F(GLModelTest, ATextureFileIsLoadedOnceAndEachNodeGetsItsMaterial) {
     EXPECT_EQ(model.Meshes[3]->Materials[0]->Texture(), model.Textures[1].Texture);
 }
 
+TEST_F(GLModelTest, VersionOneMaterialBindingsPickMaterialsPerFaceOrVertex) {
+    struct TCase {
+        const char* Binding;
+        const char* MaterialIndex;
+        std::uint8_t Mode;
+        std::vector<std::int32_t> GroupMaterials;
+        std::size_t MeshMaterials;
+    };
+    const TCase cases[] = {
+        {"OVERALL", "-1", 0, {0}, 1},
+        {"PER_FACE", "-1", 1, {0, 1}, 2},
+        {"PER_FACE_INDEXED", "1, 1", 1, {0, 0}, 1},
+        {"PER_VERTEX_INDEXED", "0, 1, 1, -1, 1, 0, 0, -1", 2, {0, 1, 1, 1, 0, 0}, 2},
+    };
+    for (const TCase& c : cases) {
+        glVRML model;
+        Load(model, "b.wrl", kV1 + "MaterialBinding { value " + c.Binding + " }\n"
+                                   "Material { diffuseColor [ 1 0 0, 0 1 0 ] }\n"
+                                   "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+                                   "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] materialIndex [ " +
+                                       c.MaterialIndex + " ] }\n");
+        const TMesh& mesh = *model.Meshes.at(0);
+        EXPECT_EQ(mesh.FaceGroups[0].MaterialMode, c.Mode) << c.Binding;
+        EXPECT_EQ(mesh.FaceGroups[0].MaterialIndices, c.GroupMaterials) << c.Binding;
+        EXPECT_EQ(std::size_t(mesh.MaterialCount), c.MeshMaterials) << c.Binding;
+    }
+}
+
 TEST_F(GLModelTest, ProgressArrivesScaledAndEnds) {
     glVRML model;
     std::vector<float> fractions;
