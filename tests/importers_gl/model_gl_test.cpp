@@ -13,6 +13,7 @@
 #include "tests/importers/dxf_test_support.h"
 #include "tests/importers/file3ds_test_support.h"
 #include "tests/views/gl_fixture.h"
+#include "kernel/resource_lists.h"
 #include "views/camera.h"
 #include "views/class_factory.h"
 #include "views/material.h"
@@ -367,6 +368,39 @@ TEST_F(GLModelPicture, AThreeDSModelIsDrawnLit) {
     EXPECT_GT(pixels[0][0], 100);
     EXPECT_LT(pixels[0][1], 40);
     EXPECT_EQ(pixels[1], kBlack);
+}
+
+// The path of a modeller's 3D model: the resource list asks the class factory for the model of the
+// file's extension and loads it with the standard transformation of its file type.
+TEST_F(GLModelPicture, ModelsOfTheResourceListAreDrawnSideBySide) {
+    glAnimClassFactory factory;
+    RegisterModelClasses(factory);
+    TModelList models(factory);
+    const std::string wrl = Folder.Write("red.wrl", kV2 + "Shape { appearance Appearance { material Material {"
+                                                          " diffuseColor 0 0 0 emissiveColor 1 0 0 } } geometry Box { } }\n");
+    std::vector<TPoint3DS> corners;
+    for (int i = 0; i < 8; ++i) corners.push_back({i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f});
+    const std::vector<t3::TTri> faces{{0, 3, 1, 0}, {0, 2, 3, 0}, {4, 7, 6, 0}, {4, 5, 7, 0}, {0, 5, 4, 0}, {0, 1, 5, 0},
+                                      {2, 7, 3, 0}, {2, 6, 7, 0}, {0, 6, 2, 0}, {0, 4, 6, 0}, {1, 7, 5, 0}, {1, 3, 7, 0}};
+    const std::string cube = Folder.Write("grey.3ds", t3::Model(t3::Object("cube", corners, faces, "", false)));
+    IModel3D* vrml = models.Get(models.AddModel(wrl, "red", std::nullopt))->Model;
+    IModel3D* threeDS = models.Get(models.AddModel(cube, "grey", std::nullopt))->Model;
+    ASSERT_NE(dynamic_cast<glVRML*>(vrml), nullptr);
+    ASSERT_NE(dynamic_cast<gl3DS*>(threeDS), nullptr);
+    const auto pixels = Probe(
+        [&] {
+            Screen->PushMatrix();
+            Screen->Translate(-2, 0, 0);
+            vrml->Draw();
+            Screen->Translate(4, 0, 0);
+            threeDS->Draw();
+            Screen->PopMatrix();
+        },
+        {{-2, 0, 0}, {2, 0, 0}, {0, 0, 0}});
+    EXPECT_EQ(pixels[0], (std::array<int, 3>{255, 0, 0}));
+    EXPECT_GT(pixels[1][1], 40); // lit grey
+    EXPECT_EQ(pixels[1][0], pixels[1][1]);
+    EXPECT_EQ(pixels[2], kBlack);
 }
 
 } // namespace
