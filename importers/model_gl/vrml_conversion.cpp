@@ -164,6 +164,13 @@ struct TMeshState {
     int TransformationCount = 0;
 };
 
+// VRML 1.0 faces are one-sided for solid shapes of known vertex order; counter-clockwise ones
+// lose their back faces, clockwise ones their front faces.
+void VersionOneCulling(const TMeshState& state, bool& oneSided, bool& cullBack) {
+    oneSided = state.ShapeType == 1 && state.VertexOrdering != 0;
+    cullBack = state.VertexOrdering == 2;
+}
+
 class TMeshPass : public TWalk {
 public:
     TMeshPass(glVRML& model, vrml::TVRML& scene) : TWalk(scene), Model_(model) { States_.emplace_back(); }
@@ -186,9 +193,7 @@ private:
     void Font(TVRMLNode& node);
     void Primitive(const TVRMLNode& node);
     std::uint8_t Parts(const TVRMLNode& node, bool cylinder) const;
-    void Culling(bool& oneSided, bool& cullBack) const;
     void FaceSet(TVRMLNode& node);
-    void FillFaceSet(TVRMLNode& node, TMesh& mesh, const std::vector<TFace>& faces);
 
     glVRML& Model_;
     std::vector<TMeshState> States_;
@@ -414,11 +419,6 @@ std::uint8_t TMeshPass::Parts(const TVRMLNode& node, bool cylinder) const {
     return static_cast<std::uint8_t>((side ? 1 : 0) | (top ? upper : 0) | (bottom ? lower : 0));
 }
 
-void TMeshPass::Culling(bool& oneSided, bool& cullBack) const {
-    oneSided = V1() && State().ShapeType == 1 && State().VertexOrdering != 0;
-    cullBack = State().VertexOrdering == 2;
-}
-
 void TMeshPass::Primitive(const TVRMLNode& node) {
     IMaterial* material = Model_.Materials[std::size_t(State().CurrentMaterial)].Material;
     constexpr float kStep = 0.1308997f;
@@ -448,7 +448,7 @@ void TMeshPass::Primitive(const TVRMLNode& node) {
     }
     PlaceMesh(node, mesh);
     bool oneSided = false, cullBack = false;
-    if (V1()) Culling(oneSided, cullBack);
+    if (V1()) VersionOneCulling(State(), oneSided, cullBack);
     for (std::int32_t g = 0; g < mesh->FaceGroupCount; ++g) {
         TFaceGroup& group = mesh->FaceGroups[std::size_t(g)];
         group.CullingControlled = true;
@@ -482,6 +482,125 @@ std::vector<TFace> SplitFaces(const std::vector<std::int32_t>& coordIndex, std::
     return faces;
 }
 
+// Fills the mesh of one face set: face groups by vertex count, and per vertex the point, normal,
+// colour and texture coordinate the version's bindings ask for.
+class TFaceSetBuilder {
+public:
+    TFaceSetBuilder(glVRML& model, TVRMLNode& node, TMesh& mesh, const TMeshState& state, bool v1);
+    void Build(const std::vector<TFace>& faces);
+
+private:
+    // Entry At of the index list, or Fallback when the file gave no list.
+    static std::int32_t Pick(const std::vector<std::int32_t>& list, std::size_t at, std::int32_t fallback) {
+        return list.empty() ? fallback : At(list, at);
+    }
+    void StartGroup(std::size_t count);
+    void AddFace(std::size_t f, const TFace& face);
+    void AddVertex(std::size_t k, const Vector3f& point);
+    void UseMaterial(std::int32_t index);
+
+    glVRML& Model_;
+    TVRMLNode& Node_;
+    TMesh& Mesh_;
+    const std::vector<std::int32_t>& CoordIndex_;
+    std::vector<std::int32_t> MaterialIndex_, NormalIndex_, TexIndex_, ColorIndex_;
+    bool NormalPerFace_ = false, NormalPerVertex_ = false, ColourPerFace_ = false, ColourPerVertex_ = false;
+    bool TexCoords_ = false, GroupTexCoords_ = false, GroupColours_ = false;
+    bool Ccw_ = true, OneSided_ = false, CullBack_ = false;
+    int MaterialMode_ = 0;
+    TVRMLNode* MaterialNode_ = nullptr;
+    TFaceGroup* Group_ = nullptr;
+    std::int32_t PreviousMaterial_ = -1, MeshMaterial_ = 0;
+    Vector3f Normal_, Colour_{1, 1, 1};
+};
+
+TFaceSetBuilder::TFaceSetBuilder(glVRML& model, TVRMLNode& node, TMesh& mesh, const TMeshState& state, bool v1)
+    : Model_(model), Node_(node), Mesh_(mesh), CoordIndex_(node.GetProperty("coordIndex").Longs) {
+    NormalIndex_ = IndexList(node, "normalIndex");
+    TexIndex_ = IndexList(node, v1 ? "textureCoordIndex" : "texCoordIndex");
+    const bool texNode = !v1 && NodeOf(node, "texCoord") != nullptr;
+    TexCoords_ = v1 ? !TexIndex_.empty() : texNode;
+    GroupTexCoords_ = texNode || !TexIndex_.empty();
+    if (v1) {
+        MaterialIndex_ = IndexList(node, "materialIndex");
+        NormalPerFace_ = state.NormalBinding == 1;
+        NormalPerVertex_ = state.NormalBinding == 2;
+        MaterialMode_ = state.MaterialBinding;
+        Ccw_ = state.VertexOrdering != 1;
+        VersionOneCulling(state, OneSided_, CullBack_);
+        MaterialNode_ = node.FindPreceding(kMaterial);
+    } else {
+        ColorIndex_ = node.GetProperty("colorIndex").Longs;
+        const bool normalNode = NodeOf(node, "normal") != nullptr, colorNode = NodeOf(node, "color") != nullptr;
+        NormalPerFace_ = normalNode && !Bool(node, "normalPerVertex");
+        NormalPerVertex_ = normalNode && Bool(node, "normalPerVertex");
+        ColourPerFace_ = colorNode && !Bool(node, "colorPerVertex");
+        ColourPerVertex_ = colorNode && Bool(node, "colorPerVertex");
+        GroupColours_ = colorNode;
+        Ccw_ = Bool(node, "ccw");
+        OneSided_ = Bool(node, "solid");
+        CullBack_ = Ccw_;
+    }
+    if (MaterialMode_ == 0) Mesh_.AddMaterial(Model_.Materials[std::size_t(state.CurrentMaterial)].Material);
+}
+
+void TFaceSetBuilder::Build(const std::vector<TFace>& faces) {
+    for (std::size_t f = 0; f < faces.size(); ++f) AddFace(f, faces[f]);
+}
+
+void TFaceSetBuilder::StartGroup(std::size_t count) {
+    const std::int32_t g = Mesh_.AddFaceGroup(std::int32_t(count), 0, 0, GroupTexCoords_, GroupColours_, true, OneSided_,
+                                              CullBack_);
+    Group_ = &Mesh_.FaceGroups[std::size_t(g)];
+    Group_->MaterialMode = static_cast<std::uint8_t>(MaterialMode_);
+    if (MaterialMode_ == 0) Group_->MaterialIndices = {0};
+}
+
+void TFaceSetBuilder::AddFace(std::size_t f, const TFace& face) {
+    // Faces of more than four vertices are polygons, a group each.
+    if (Group_ == nullptr || std::size_t(Group_->VerticesPerFace) != face.Count || face.Count > 4) StartGroup(face.Count);
+    std::vector<Vector3f> points;
+    for (std::size_t k = face.First; k < face.First + face.Count; ++k)
+        points.push_back(ToVector(Node_.GetCoordinate(CoordIndex_[k])));
+    Normal_ = {0, 0, 1};
+    if (points.size() >= 3) FaceNormal3f(points[0], points[1], points[2], Ccw_, Normal_);
+    const std::int32_t fi = std::int32_t(f);
+    if (NormalPerFace_) Normal_ = ToVector(Node_.GetNormal(Pick(NormalIndex_, f, fi)));
+    if (ColourPerFace_) Colour_ = ToVector(Node_.GetColor(Pick(ColorIndex_, f, fi)));
+    if (MaterialMode_ == 1) UseMaterial(Pick(MaterialIndex_, f, fi));
+    for (std::size_t k = face.First; k < face.First + face.Count; ++k) AddVertex(k, points[k - face.First]);
+    if (MaterialMode_ == 1) Group_->MaterialIndices.push_back(MeshMaterial_);
+    ++Group_->FaceCount;
+}
+
+void TFaceSetBuilder::AddVertex(std::size_t k, const Vector3f& point) {
+    const std::int32_t coord = CoordIndex_[k];
+    if (NormalPerVertex_) Normal_ = ToVector(Node_.GetNormal(Pick(NormalIndex_, k, coord)));
+    if (ColourPerVertex_) Colour_ = ToVector(Node_.GetColor(Pick(ColorIndex_, k, coord)));
+    Vertex2f tex;
+    if (TexCoords_) {
+        const auto uv = Node_.GetTextureCoordinate(Pick(TexIndex_, k, coord));
+        tex = {uv[0], uv[1]};
+    }
+    if (MaterialMode_ == 2) {
+        UseMaterial(Pick(MaterialIndex_, k, coord));
+        Group_->MaterialIndices.push_back(MeshMaterial_);
+    }
+    const std::int32_t vertex = Mesh_.AddColoredVertex(point, Normal_, tex, Colour_);
+    Group_->Indices.push_back(static_cast<std::uint32_t>(vertex));
+}
+
+// The mesh's material for the index of the Material node in effect (its index 0 when there is
+// no entry of that index).
+void TFaceSetBuilder::UseMaterial(std::int32_t index) {
+    if (index == PreviousMaterial_) return;
+    PreviousMaterial_ = index;
+    int entry = MaterialNode_ ? Model_.FindMaterial(*MaterialNode_, index) : -1;
+    if (entry < 0 && MaterialNode_) entry = Model_.FindMaterial(*MaterialNode_, 0);
+    if (entry < 0) throw EOGLVRML("Could not find material with index " + std::to_string(index) + ".");
+    MeshMaterial_ = Mesh_.AddMaterial(Model_.Materials[std::size_t(entry)].Material);
+}
+
 void TMeshPass::FaceSet(TVRMLNode& node) {
     const std::vector<std::int32_t>& coordIndex = node.GetProperty("coordIndex").Longs;
     if (coordIndex.empty()) return;
@@ -489,92 +608,12 @@ void TMeshPass::FaceSet(TVRMLNode& node) {
     const std::vector<TFace> faces = SplitFaces(coordIndex, uniform);
     auto* mesh = new TMesh(node.DEFName, 2.0f, static_cast<std::int32_t>(coordIndex.size()));
     try {
-        FillFaceSet(node, *mesh, faces);
+        TFaceSetBuilder(Model_, node, *mesh, State(), V1()).Build(faces);
     } catch (...) {
         mesh->Release();
         throw;
     }
     PlaceMesh(node, mesh);
-}
-
-void TMeshPass::FillFaceSet(TVRMLNode& node, TMesh& meshRef, const std::vector<TFace>& faces) {
-    TMesh* mesh = &meshRef;
-    const std::vector<std::int32_t>& coordIndex = node.GetProperty("coordIndex").Longs;
-    const bool v1 = V1();
-    const std::vector<std::int32_t> materialIndex = v1 ? IndexList(node, "materialIndex") : std::vector<std::int32_t>();
-    const std::vector<std::int32_t> normalIndex = IndexList(node, "normalIndex");
-    const std::vector<std::int32_t> texIndex = IndexList(node, v1 ? "textureCoordIndex" : "texCoordIndex");
-    const std::vector<std::int32_t> colorIndex = v1 ? std::vector<std::int32_t>() : node.GetProperty("colorIndex").Longs;
-    const bool colorNode = !v1 && NodeOf(node, "color") != nullptr;
-    const bool normalNode = !v1 && NodeOf(node, "normal") != nullptr;
-    const bool texNode = !v1 && NodeOf(node, "texCoord") != nullptr;
-    const bool colorPerVertex = !v1 && Bool(node, "colorPerVertex");
-    const bool normalPerVertex = !v1 && Bool(node, "normalPerVertex");
-    const bool ccw = v1 ? State().VertexOrdering != 1 : Bool(node, "ccw");
-    const int materialMode = v1 ? State().MaterialBinding : 0;
-
-    bool oneSided = false, cullBack = false;
-    if (v1) Culling(oneSided, cullBack);
-    else {
-        oneSided = Bool(node, "solid");
-        cullBack = ccw;
-    }
-    if (!v1 || materialMode == 0) mesh->AddMaterial(Model_.Materials[std::size_t(State().CurrentMaterial)].Material);
-    TVRMLNode* materialNode = v1 ? node.FindPreceding(kMaterial) : nullptr;
-
-    std::int32_t group = -1, previousIndex = -1, meshMaterial = 0;
-    auto useMaterial = [&](std::int32_t index) {
-        if (index == previousIndex) return;
-        previousIndex = index;
-        int entry = materialNode ? Model_.FindMaterial(*materialNode, index) : -1;
-        if (entry < 0 && materialNode) entry = Model_.FindMaterial(*materialNode, 0);
-        if (entry < 0) throw EOGLVRML("Could not find material with index " + std::to_string(index) + ".");
-        meshMaterial = mesh->AddMaterial(Model_.Materials[std::size_t(entry)].Material);
-    };
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-        const TFace& face = faces[f];
-        TFaceGroup* g = group >= 0 ? &mesh->FaceGroups[std::size_t(group)] : nullptr;
-        if (g == nullptr || std::size_t(g->VerticesPerFace) != face.Count || face.Count > 4) {
-            group = mesh->AddFaceGroup(std::int32_t(face.Count), 0, 0, texNode || !texIndex.empty(), colorNode, true,
-                                       oneSided, cullBack);
-            g = &mesh->FaceGroups[std::size_t(group)];
-            g->MaterialMode = static_cast<std::uint8_t>(materialMode);
-            if (materialMode == 0) g->MaterialIndices = {0};
-        }
-        std::vector<Vector3f> points;
-        for (std::size_t k = face.First; k < face.First + face.Count; ++k) points.push_back(ToVector(node.GetCoordinate(coordIndex[k])));
-        Vector3f faceNormal{0, 0, 1};
-        if (points.size() >= 3) FaceNormal3f(points[0], points[1], points[2], ccw, faceNormal);
-        Vector3f normal = faceNormal, colour{1, 1, 1};
-        if (v1 && State().NormalBinding == 1)
-            normal = ToVector(node.GetNormal(normalIndex.empty() ? std::int32_t(f) : At(normalIndex, f)));
-        if (!v1 && !normalPerVertex && normalNode)
-            normal = ToVector(node.GetNormal(normalIndex.empty() ? std::int32_t(f) : At(normalIndex, f)));
-        if (!v1 && !colorPerVertex && colorNode)
-            colour = ToVector(node.GetColor(colorIndex.empty() ? std::int32_t(f) : At(colorIndex, f)));
-        if (materialMode == 1) useMaterial(materialIndex.empty() ? std::int32_t(f) : At(materialIndex, f));
-        for (std::size_t k = face.First; k < face.First + face.Count; ++k) {
-            const std::int32_t coord = coordIndex[k];
-            if (v1 && State().NormalBinding == 2)
-                normal = ToVector(node.GetNormal(normalIndex.empty() ? coord : At(normalIndex, k)));
-            if (!v1 && normalPerVertex && normalNode)
-                normal = ToVector(node.GetNormal(normalIndex.empty() ? coord : At(normalIndex, k)));
-            if (!v1 && colorPerVertex && colorNode) colour = ToVector(node.GetColor(colorIndex.empty() ? coord : At(colorIndex, k)));
-            Vertex2f tex;
-            if ((v1 && !texIndex.empty()) || texNode) {
-                const auto uv = node.GetTextureCoordinate(texIndex.empty() ? coord : At(texIndex, k));
-                tex = {uv[0], uv[1]};
-            }
-            if (materialMode == 2) {
-                useMaterial(materialIndex.empty() ? coord : At(materialIndex, k));
-                g->MaterialIndices.push_back(meshMaterial);
-            }
-            const std::int32_t vertex = mesh->AddColoredVertex(points[k - face.First], normal, tex, colour);
-            g->Indices.push_back(static_cast<std::uint32_t>(vertex));
-        }
-        if (materialMode == 1) g->MaterialIndices.push_back(meshMaterial);
-        ++g->FaceCount;
-    }
 }
 
 // ---- the display-list pass
