@@ -215,6 +215,36 @@ TEST_F(GLModelTest, VersionOneMaterialBindingsPickMaterialsPerFaceOrVertex) {
     }
 }
 
+TEST_F(GLModelTest, FaceGroupsCullAsTheShapeHintsAndSolidFieldsSay) {
+    struct TCase {
+        std::string Text;
+        bool OneSided, CullBack;
+    };
+    const TCase cases[] = {
+        {kV1 + "Cube { }\n", false, false},
+        {kV1 + "ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID } Cube { }\n", true, true},
+        {kV1 + "ShapeHints { vertexOrdering CLOCKWISE shapeType SOLID } Cube { }\n", true, false},
+        {kV1 + "ShapeHints { vertexOrdering COUNTERCLOCKWISE } Cube { }\n", false, true},
+        // VRML 1.0 Switch and LOD nodes are walked like groups.
+        {kV1 + "Switch { whichChild -1 LOD { ShapeHints { vertexOrdering CLOCKWISE shapeType SOLID } Cube { } } }\n",
+         true, false},
+        {kV2 + "Shape { geometry Box { } }\n", false, false},
+        {kV2 + "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 ]"
+               " solid TRUE } }\n", true, true},
+        {kV2 + "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 ]"
+               " solid TRUE ccw FALSE } }\n", true, false},
+    };
+    for (const TCase& c : cases) {
+        glVRML model;
+        Load(model, "h.wrl", c.Text);
+        ASSERT_EQ(model.Meshes.size(), 1u) << c.Text;
+        const TFaceGroup& group = model.Meshes[0]->FaceGroups[0];
+        EXPECT_TRUE(group.CullingControlled) << c.Text;
+        EXPECT_EQ(group.OneSided, c.OneSided) << c.Text;
+        EXPECT_EQ(group.CullBack, c.CullBack) << c.Text;
+    }
+}
+
 TEST_F(GLModelTest, ProgressArrivesScaledAndEnds) {
     glVRML model;
     std::vector<float> fractions;
