@@ -267,6 +267,9 @@ TEST_F(GLModelTest, AFailedLoadLeavesTheModelEmpty) {
         {kV2 + "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 ] } coordIndex [ 0 0 3 -1 ] } }\n",
          "Coordinate index 3 is not a valid index."},
         {kV2 + "Shape { geometry Box { size 1 1 } }\n", "Parse error on line 2. Unexpected end of line"},
+        // Lines are drawn into the display list: their errors arrive while it is compiled.
+        {kV2 + "Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0 ] } coordIndex [ 0 5 ] } }\n",
+         "Coordinate index 5 is not a valid index."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LoadError(model, c.Text).substr(0, c.Message.size()), c.Message);
@@ -385,6 +388,17 @@ TEST_F(GLModelPicture, AScaledVrmlModelIsDrawnLarger) {
     const auto pixels = Probe([&] { model.DrawScaled(3, 3, 3); }, {{1.2f, 0, 0}, {2, 0, 0}});
     EXPECT_EQ(pixels[0], (std::array<int, 3>{0, 255, 0}));
     EXPECT_EQ(pixels[1], kBlack);
+}
+
+TEST_F(GLModelPicture, LineSetsDrawOpenStripsInTheirColours) {
+    glVRML model;
+    // One strip of three points along x; the colour per polyline also becomes the emission.
+    Load(model, "l.wrl", kV2 + "Shape { geometry IndexedLineSet { coord Coordinate { point [ -3 0 0, 0 0 0.02, 3 0 0 ] }"
+                               " color Color { color [ 0 1 0 ] } colorPerVertex FALSE coordIndex [ 0 1 2 -1 ] } }\n");
+    const auto pixels = Probe([&] { model.Draw(); }, {{-1.5f, 0, 0.01f}, {1.5f, 0, 0.01f}, {0, 0, 1.5f}});
+    EXPECT_GT(pixels[0][1], 150);
+    EXPECT_GT(pixels[1][1], 150);
+    EXPECT_EQ(pixels[2], kBlack);
 }
 
 TEST_F(GLModelPicture, AThreeDSModelIsDrawnLit) {
