@@ -162,6 +162,10 @@ private:
     struct TPending {
         std::string Text, Start, End;
         bool Buffering = false, Complete = false;
+        // A prototype's header ends at the '{' after its interface: braces of node values in the
+        // interface's brackets or quotes do not end it.
+        bool Interface = false, Quoted = false;
+        int Depth = 0;
     };
     struct TWordList {
         std::vector<std::string> Words;
@@ -174,6 +178,7 @@ private:
     void Step();
     bool FeedBuffer();
     bool FeedWords();
+    std::size_t InterfaceEnd(std::size_t from);
     void Guard();
     void Handle();
 
@@ -300,6 +305,10 @@ void TParser::Guard() {
 bool TParser::FeedBuffer() {
     std::size_t from = Pos_, end = npos;
     auto findEnd = [&](std::size_t at) {
+        if (Pending_.Interface) {
+            end = InterfaceEnd(at);
+            return;
+        }
         end = Line_.find(Pending_.End, at);
         // A quoted string ends at a quote that no backslash escapes.
         while (Pending_.End == "\"" && end != npos && end > 0 && Line_[end - 1] == '\\') end = Line_.find('"', end + 1);
@@ -324,6 +333,18 @@ bool TParser::FeedBuffer() {
     Pending_.Buffering = false;
     Pos_ = end + Pending_.End.size();
     return true;
+}
+
+std::size_t TParser::InterfaceEnd(std::size_t from) {
+    for (std::size_t i = from; i < Line_.size(); ++i) {
+        const char c = Line_[i];
+        if (c == '"' && (i == 0 || Line_[i - 1] != '\\')) Pending_.Quoted = !Pending_.Quoted;
+        if (Pending_.Quoted) continue;
+        if (c == '[') ++Pending_.Depth;
+        else if (c == ']') --Pending_.Depth;
+        else if (c == '{' && Pending_.Depth <= 0) return i;
+    }
+    return npos;
 }
 
 bool TParser::FeedWords() {
@@ -822,6 +843,7 @@ void TParser::IgnoreFieldDefinition() {
 void TParser::NodePrototype() {
     if (!Pending_.Complete) {
         StartBuffer("", "{");
+        Pending_.Interface = true;
         return;
     }
     const std::string text = Pending_.Text;

@@ -152,6 +152,16 @@ TEST_F(VrmlParserTest, PrototypesMapTheirInterfaceIntoTheBody) {
     EXPECT_EQ(material->GetProperty("diffuseColor").Floats, (std::vector<float>{1, 0, 0}));
 }
 
+TEST_F(VrmlParserTest, NodeDefaultsInAnInterfaceDoNotEndItsHeader) {
+    Load(kV2 + "PROTO Ball [ field SFNode look Appearance { material Material { } }\n field SFFloat r 1 ] {\n"
+               " Sphere { radius IS r } }\nBall { r 2 }\n");
+    const TVRMLPrototype& ball = *Scene.Prototypes.at(0);
+    EXPECT_TRUE(ball.Root->GetProperty("look").Nodes.empty()); // node defaults are not kept
+    ASSERT_EQ(ball.Root->Children.size(), 1u);
+    EXPECT_EQ(ball.Root->Children[0]->TypeName(), "Sphere");
+    EXPECT_FLOAT_EQ(ball.Instantiate(Scene.Roots.at(0).get())->GetChildren().at(0)->GetProperty("radius").Floats.at(0), 2);
+}
+
 TEST_F(VrmlParserTest, ExternalPrototypesComeFromLocalFilesUnderTheModelsFolder) {
     Folder.Write("Parts.wrl", kV2 + "PROTO Post [ field SFFloat h 2 ] { Cylinder { height IS h } }\n");
     Load(kV2 + "EXTERNPROTO Pole [ field SFFloat h ] [ \"Parts.wrl#Post\" ]\nPole { h 5 }\n");
