@@ -226,7 +226,7 @@ private:
     void Mapping();
     void ExternPrototype();
     void ExternPrototypeFiles();
-    void LinkExternal(const std::string& url);
+    bool LinkExternal(const std::string& url);
     void Route();
     void RouteEnd(const std::string& word, const char* message, TVRMLNode*& node, std::uint8_t& event,
                   std::int32_t& property) const;
@@ -932,20 +932,23 @@ void TParser::ExternPrototypeFiles() {
         return;
     }
     const VRMLValue urls = StrToVRMLValue(VRMLDataType::MFString, Trimmed(Pending_.Text));
-    for (const std::string& url : urls.Strings) LinkExternal(url);
+    // Later urls are alternatives: the first that gives the prototype a body ends the search.
+    for (const std::string& url : urls.Strings)
+        if (LinkExternal(url)) break;
     ClearBuffer();
     Pop();
 }
 
-// Loads the prototype a url names from a local file under the model's folder.
-void TParser::LinkExternal(const std::string& url) {
+// Loads the prototype a url names from a local file under the model's folder; false when the url
+// names the model's own file.
+bool TParser::LinkExternal(const std::string& url) {
     if (url.find("://") != npos) Fail("This VRML parser can not retreive online prototypes.");
     std::string name = NewPrototype_->Name(), file = url;
     if (const std::size_t hash = url.find('#'); hash != npos) {
         name = url.substr(hash + 1);
         file = url.substr(0, hash);
     }
-    if (file.empty()) return;
+    if (file.empty()) return false;
     const fs::path base = fs::absolute(fs::path(Scene_.FileName)).lexically_normal();
     const fs::path folder = base.parent_path();
     fs::path path(ResolvePath(file));
@@ -953,7 +956,7 @@ void TParser::LinkExternal(const std::string& url) {
     path = fs::absolute(path).lexically_normal();
     const auto [end, rest] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
     if (end != folder.end()) Fail("The prototype file " + file + " is not in the folder of the model.");
-    if (path == base) return;
+    if (path == base) return false;
     if (std::find(Chain_.begin(), Chain_.end(), path.string()) != Chain_.end())
         Fail("The prototype file " + file + " refers back to a file that uses it.");
     if (Chain_.size() >= kMaxChain) Fail("Prototype files refer to one another too deeply.");
@@ -962,6 +965,7 @@ void TParser::LinkExternal(const std::string& url) {
     TVRML other;
     LoadVRMLFile(other, path.string(), chain);
     NewPrototype_->LinkExternal(other.FindPrototype(name));
+    return true;
 }
 
 // ---- routes and script fields

@@ -164,7 +164,9 @@ TEST_F(VrmlParserTest, NodeDefaultsInAnInterfaceDoNotEndItsHeader) {
 
 TEST_F(VrmlParserTest, ExternalPrototypesComeFromLocalFilesUnderTheModelsFolder) {
     Folder.Write("Parts.wrl", kV2 + "PROTO Post [ field SFFloat h 2 ] { Cylinder { height IS h } }\n");
-    Load(kV2 + "EXTERNPROTO Pole [ field SFFloat h ] [ \"Parts.wrl#Post\" ]\nPole { h 5 }\n");
+    // The second url is an alternative that is never needed.
+    Load(kV2 + "EXTERNPROTO Pole [ field SFFloat h ] [ \"Parts.wrl#Post\", \"http://example.org/parts.wrl#Post\" ]\n"
+               "Pole { h 5 }\n");
     const TVRMLPrototype& pole = *Scene.Prototypes.at(0);
     ASSERT_EQ(pole.Root->Children.size(), 1u);
     EXPECT_EQ(pole.Root->Children[0]->TypeName(), "Cylinder");
