@@ -320,6 +320,12 @@ TEST_F(GLModelTest, ThreeDSModelsWithoutMaterialsAreGreyOnBothSides) {
     ASSERT_EQ(model.Materials.size(), 2u); // wood and its flat copy, shared by both meshes
     EXPECT_EQ(model.Meshes[0]->Materials[0], model.Materials[1]);
     EXPECT_EQ(model.Meshes[1]->Materials[0], model.Materials[1]);
+    // A texture that cannot be read leaves its material untextured; the model loads.
+    Load(model, "tex.3ds", t3::Model(t3::NamedMaterial("wood", t3::Chunk(0xA200, t3::Chunk(0xA300, t3::Str("missing.png")))) +
+                                     t3::Object("a", square, {{0, 1, 2, 0}}, t3::Group("wood", {0}), true)));
+    ASSERT_EQ(model.Materials.size(), 1u);
+    EXPECT_EQ(model.Materials[0]->Texture(), nullptr);
+    EXPECT_EQ(model.Meshes.size(), 1u);
     EXPECT_THROW(Load(model, "bad.3ds", t3::Model(t3::Object("x", {{0, 0, 0}}, {}, "", false))), EOGL3DS);
     EXPECT_TRUE(model.Meshes.empty());
     EXPECT_EQ(model.DisplayList(), 0u);
