@@ -25,7 +25,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DKQ_SANITIZE=OFF -DKQ_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint kq_screen3d_boxes kq_icons_2d kq_model_load kq >/dev/null
+cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint kq_screen3d_boxes kq_icons_2d kq_model_load kq_model_gl_load kq >/dev/null
 
 # The smallest value of the line Key over RUNS runs of the command.
 best() {
@@ -119,3 +119,11 @@ trap 'rm -f "$dxf_file" "$model_file"' EXIT
 /usr/bin/python3 bench/make_3ds.py "$model_file" 40 150 3
 echo "3DS model of 40 meshes of 150 x 150 quads, loaded with every material and mesh read:"
 "$build/bin/kq_model_load" "$model_file" "$runs"
+echo "the same as an OpenGL model (meshes, materials, display list):"
+"$build/bin/kq_model_gl_load" "$model_file" "$runs"
+
+wrl_file=$(mktemp --suffix=.wrl)
+trap 'rm -f "$dxf_file" "$model_file" "$wrl_file"' EXIT
+/usr/bin/python3 bench/make_wrl.py "$wrl_file" 40 150
+echo "VRML model of 40 face sets of 150 x 150 quads with colours, as an OpenGL model and read alone:"
+"$build/bin/kq_model_gl_load" "$wrl_file" "$runs"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "importers/vrml/vrml_parser.h"
 #include "importers/vrml/vrml_types.h"
 
 namespace kq::fuzz {
@@ -19,6 +20,19 @@ inline int VrmlValueEntry(const std::uint8_t* data, std::size_t size) {
         const vrml::VRMLValue value =
             vrml::StrToVRMLValue(type, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
         vrml::VRMLCount(type, value);
+    } catch (const vrml::EVRML&) {
+    }
+    return 0;
+}
+
+// The whole text is a VRML file; the prototype instances at the top level are made as drawing
+// makes them. External prototypes name files of a folder that does not exist.
+inline int VrmlFileEntry(const std::uint8_t* data, std::size_t size) {
+    vrml::TVRML scene;
+    try {
+        vrml::LoadVRMLText(scene, std::string_view(reinterpret_cast<const char*>(data), size), "/nonexistent/fuzz.wrl");
+        for (const vrml::TVRMLNodeRef& root : scene.Roots)
+            if (root->Prototype != nullptr) root->Prototype->Instantiate(root.get());
     } catch (const vrml::EVRML&) {
     }
     return 0;

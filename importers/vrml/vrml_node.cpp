@@ -1,6 +1,7 @@
 #include "importers/vrml/vrml_node.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace kq::vrml {
 
@@ -8,11 +9,19 @@ namespace {
 
 constexpr VRMLNodeKind kCoordinateKind = 25, kNormalKind = 31, kTexCoordKind = 36, kMaterialKind = 29;
 
-TVRMLNode* FindIn(TVRMLNode* node, std::string_view defName) {
+// A node shared by USE is searched once: searching it again finds nothing new, and a file of
+// nodes each using the one before twice would otherwise take exponential time.
+TVRMLNode* FindIn(TVRMLNode* node, std::string_view defName, std::unordered_set<const TVRMLNode*>& searched) {
+    if (!searched.insert(node).second) return nullptr;
     if (node->DEFName == defName) return node;
     for (auto child = node->Children.rbegin(); child != node->Children.rend(); ++child)
-        if (TVRMLNode* found = FindIn(child->get(), defName)) return found;
+        if (TVRMLNode* found = FindIn(child->get(), defName, searched)) return found;
     return nullptr;
+}
+
+TVRMLNode* FindIn(TVRMLNode* node, std::string_view defName) {
+    std::unordered_set<const TVRMLNode*> searched;
+    return FindIn(node, defName, searched);
 }
 
 std::string WithIndex(const char* before, std::int32_t index) {
@@ -63,8 +72,9 @@ std::int32_t TVRML::EnumValue(std::string_view enumerant, std::string_view value
 
 TVRMLNode* TVRML::FindNode(std::string_view defName) const {
     if (defName.empty()) return nullptr;
+    std::unordered_set<const TVRMLNode*> searched;
     for (const TVRMLNodeRef& root : Roots)
-        if (TVRMLNode* found = FindIn(root.get(), defName)) return found;
+        if (TVRMLNode* found = FindIn(root.get(), defName, searched)) return found;
     return nullptr;
 }
 

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,16 @@ class TVRMLPrototype;
 class TVRMLNode;
 using TVRMLPrototypeRef = std::shared_ptr<TVRMLPrototype>;
 
+// A ROUTE statement, recorded and never run. Event kinds: 0 the name began with "set_", 1 it
+// ended with "_changed", 2 neither.
+struct VRMLRoute {
+    TVRMLNode* FromNode = nullptr;
+    TVRMLNode* ToNode = nullptr;
+    std::uint8_t FromEvent = 2, ToEvent = 2;
+    std::int32_t FromProperty = -1, ToProperty = -1;
+};
+using VRMLRoutes = std::vector<VRMLRoute>;
+
 // The scene part the nodes rely on: the file's version, the node types the file declares, the
 // counter that numbers the nodes, and the top-level nodes.
 class TVRML {
@@ -28,7 +40,12 @@ public:
     std::int32_t Version = 0; // 0 before loading, 1 or 2
     VRMLNodeDefinitions OwnDefinitions;
     std::vector<TVRMLPrototypeRef> Prototypes; // declared at the top level of the file
+    VRMLRoutes Routes;
+    // Called with the fraction of the file read (0 to 1).
+    std::function<void(float)> OnProgress;
 
+    // Reads a VRML 1.0 or 2.0 file into the scene (the scene is emptied first); raises EVRML.
+    void LoadFromFile(const std::string& fileName);
     TVRMLPrototype* AddPrototype(TVRMLPrototypeRef prototype);
     // The first top-level prototype of that type name.
     TVRMLPrototype* FindPrototype(std::string_view name) const;
@@ -56,7 +73,7 @@ struct VRMLMaterialValues {
     float Shininess, Transparency;
 };
 
-class TVRMLNode {
+class TVRMLNode : public std::enable_shared_from_this<TVRMLNode> {
 public:
     static TVRMLNodeRef Create(TVRML* scene, TVRMLPrototype* prototype, const std::string& defName,
                                int definitionIndex, bool userDefined, std::int32_t sequenceNumber);
@@ -122,6 +139,7 @@ public:
     TVRMLNodeRef Root;
     std::vector<VRMLPropertyMapping> Mappings;
     std::vector<TVRMLPrototypeRef> Prototypes; // nested declarations
+    VRMLRoutes Routes;
 
     std::string Name() const { return Root->TypeName(); }
     TVRMLPrototype* AddPrototype(TVRMLPrototypeRef prototype);

@@ -31,5 +31,9 @@ TEST(DxfFuzzCorpus, VrmlValuesReplaysEveryFile) {
     ReplayFuzzCorpus("vrml_values", fuzz::VrmlValueEntry);
 }
 
+TEST(DxfFuzzCorpus, VrmlFileReplaysEveryFile) {
+    ReplayFuzzCorpus("vrml_file", fuzz::VrmlFileEntry);
+}
+
 } // namespace
 } // namespace kq

@@ -15,42 +15,6 @@ namespace {
 
 using namespace test;
 
-struct TTri {
-    std::uint16_t A, B, C;
-    std::uint32_t Mask;
-};
-
-// One named object with the vertices and faces, their material groups, smoothing masks when asked
-// and further chunks of the triangle mesh.
-std::string Object(const std::string& name, const std::vector<TPoint3DS>& vertices, const std::vector<TTri>& faces,
-                   const std::string& groups, bool smoothing, const std::string& extra = "") {
-    std::string v = U16(static_cast<std::uint16_t>(vertices.size()));
-    for (const TPoint3DS& p : vertices) v += Floats3(p.X, p.Y, p.Z);
-    std::string list = U16(static_cast<std::uint16_t>(faces.size()));
-    std::string masks;
-    for (const TTri& f : faces) {
-        list += U16(f.A) + U16(f.B) + U16(f.C) + U16(0);
-        masks += U32(f.Mask);
-    }
-    list += groups;
-    if (smoothing) list += Chunk(0x4150, masks);
-    return Chunk(0x4000, Str(name) + Chunk(0x4100, Chunk(0x4110, v) + Chunk(0x4120, list) + extra));
-}
-
-std::string Group(const std::string& material, std::vector<std::uint16_t> faces) {
-    std::string body = Str(material) + U16(static_cast<std::uint16_t>(faces.size()));
-    for (std::uint16_t f : faces) body += U16(f);
-    return Chunk(0x4130, body);
-}
-
-std::string NamedMaterial(const std::string& name, const std::string& extra = "") {
-    return Chunk(0xAFFF, Chunk(0xA000, Str(name)) + Chunk(0xA020, Chunk(0x0010, Floats3(0.5f, 1, 0.25f))) + extra);
-}
-
-std::string Model(const std::string& editor, std::uint32_t version = 3) {
-    return Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x3D3E, U32(version)) + editor));
-}
-
 TScene3DS Scene(const std::string& bytes) {
     TFile3DS file;
     file.LoadFromBytes(bytes);
