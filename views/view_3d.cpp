@@ -20,6 +20,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/simulator.h"
 #include "views/anim_globals.h"
+#include "views/desktop.h"
 #include "views/screen3d.h"
 #include "views/window_3d.h"
 
@@ -647,11 +648,11 @@ void T3DView::WrapCursor(QPoint& position, int dx, int dy) const {
 }
 
 void T3DView::MouseMove(QPoint global) {
+    if (Frozen_)
+        return;
     TViewGlobals& globals = Views().Globals();
     globals.MouseX = global.x();
     globals.MouseY = global.y();
-    if (Frozen_)
-        return;
     const int rawDx = LastMouse_.x() - global.x();
     const int rawDy = LastMouse_.y() - global.y();
     LastMouse_ = global;
@@ -694,17 +695,16 @@ void T3DView::SetParent(QWidget* parent) {
     Inner_->show();
 }
 
-void T3DView::EnterFullScreen(int width, int height, int colorDepth, int) {
+// The desktop stays in the mode it runs in: a mode is usable when it is that mode.
+void T3DView::EnterFullScreen(int width, int height, int colorDepth, int frequency) {
     if (FullScreen_ || !IsOpen())
         return;
     FullScreen_ = true;
     try {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen || width <= 0 || height <= 0 || width > screen->geometry().width() ||
-            height > screen->geometry().height() || (colorDepth != 0 && colorDepth > screen->depth()))
-            throw E3DException("The graphics mode is not supported.");
         FullScreenWindow_ = new T3DFullScreenWindow(width, height);
         FullScreenWindows3D().Add(this, HandleOf(FullScreenWindow_.data()));
+        if (FindDisplayMode(DesktopDisplayModes(), width, height, colorDepth, frequency).Size == 0)
+            throw E3DException("The graphics mode is not supported.");
         SetParent(FullScreenWindow_);
         ShowStatusBar(StatusBarShown_);
         if (Host_ && Host_->window())

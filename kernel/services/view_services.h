@@ -800,6 +800,8 @@ public:
     virtual int GetScreenBitsPerPixel() = 0;
     virtual TWindowHandle GetTopLevelWindow(TWindowHandle window) = 0;
     virtual int PointsToPixels(int points) = 0;
+    // The mouse cursor's position on the screen in pixels.
+    virtual void GetCursorPos(std::int32_t& x, std::int32_t& y) = 0;
 
     // gAnimClassFactory and gTextureFonts.
     virtual IAnimClassFactory& AnimClassFactory() = 0;

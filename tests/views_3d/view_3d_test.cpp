@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <GL/glu.h>
+
 #include <cmath>
 #include <memory>
 
@@ -15,6 +17,7 @@
 #include "kernel/simulator.h"
 #include "tests/kernel/interpreter_fixture.h"
 #include "views/class_factory.h"
+#include "views/desktop.h"
 #include "views/classes_2d.h"
 #include "views/ogl_globals.h"
 #include "views/scene_classes.h"
@@ -23,9 +26,9 @@ namespace kq {
 namespace {
 
 // The view services of a run with OpenGL: the headless lists and registry with the OpenGL classes.
-class TGLViewServices : public HeadlessViewServices {
+class TTestGLViews : public HeadlessViewServices {
 public:
-    TGLViewServices() {
+    TTestGLViews() {
         Register2DClasses(Factory);
         RegisterSceneClasses(Factory);
     }
@@ -44,7 +47,7 @@ protected:
         InterpreterTest::SetUp();
         InitOpenGL();
         SavedPreferences = gPreferences;
-        auto services = std::make_unique<TGLViewServices>();
+        auto services = std::make_unique<TTestGLViews>();
         Services = services.get();
         PreviousViews = InstallViewServices(std::move(services));
         Register3DViewClass(Services->Registry());
@@ -136,7 +139,7 @@ protected:
     }
 
     TPreferences SavedPreferences;
-    TGLViewServices* Services = nullptr;
+    TTestGLViews* Services = nullptr;
     std::unique_ptr<ViewServices> PreviousViews;
     std::unique_ptr<TSimulator> Sim;
     TAtom* Model = nullptr;
@@ -371,6 +374,31 @@ TEST_F(GL3DView, FreezeKeyHoldsThePictureUntilPressedAgain) {
     EXPECT_FALSE(View->Frozen());
 }
 
+TEST_F(GL3DView, FullScreenHoldsTheInnerWindowUntilEscape) {
+    Open();
+    const std::vector<TDisplayMode> modes = DesktopDisplayModes();
+    ASSERT_FALSE(modes.empty());
+    const TDisplayMode& mode = modes.front();
+    View->EnterFullScreen(mode.Width, mode.Height, mode.BitsPerPixel, 0);
+    ASSERT_TRUE(View->FullScreen());
+    EXPECT_EQ(View->ParentWindow()->windowTitle(), "KQ Fullscreen 3D engine");
+    EXPECT_EQ(View->InnerWindow()->parentWidget(), View->ParentWindow());
+    EXPECT_EQ(View->Screen3D()->Width, std::min(mode.Width, 65535));
+    Key(Qt::Key_Escape, true);
+    EXPECT_FALSE(View->FullScreen());
+    EXPECT_EQ(View->InnerWindow()->parentWidget(), Host.get());
+    EXPECT_EQ(View->Screen3D()->Width, 200);
+    // A mode the desktop is not in is refused, and the view stays in its host.
+    try {
+        View->EnterFullScreen(mode.Width + 1, mode.Height, mode.BitsPerPixel, 0);
+        ADD_FAILURE() << "no exception";
+    } catch (const E3DException& e) {
+        EXPECT_STREQ(e.what(), "The graphics mode is not supported.");
+    }
+    EXPECT_FALSE(View->FullScreen());
+    EXPECT_EQ(View->InnerWindow()->parentWidget(), Host.get());
+}
+
 TEST_F(GL3DView, DestroyingTheDisplayAtomClosesTheView) {
     TAtom* shown = Make(Model, "Shown");
     Open(true, shown);
@@ -378,6 +406,91 @@ TEST_F(GL3DView, DestroyingTheDisplayAtomClosesTheView) {
     Sim->DestroyAtom(shown, false);
     View = nullptr;
     EXPECT_EQ(Services->FindDrawEngine(key, TEngineKind::ThreeD), nullptr);
+}
+
+// A scene made by script: a spot light from the script's light built-ins, two grey boxes of which
+// only the left one stands in the spot's cone (with all its corners: the light is reckoned per vertex), a ball drawn by its atom's draw code, and a glass box
+// in front of a red one. The glass comes first in the tree but is blended over the red box.
+class GL3DViewScene : public GL3DView {
+protected:
+    void SetUp() override {
+        GL3DView::SetUp();
+        Sim->DestroyAtom(Box, false);
+        Host->resize(300, 200);
+        Glass = Cube("Glass", {-1, -4, -1}, Material({0, 0, 1}, 0.5f));
+        Cube("Red", {-1, -1, -1}, Material({1, 0, 0}, 0));
+        const std::int32_t grey = Material({0, 0, 0}, 0, {0.8f, 0.8f, 0.8f});
+        Cube("Lit", {-4.5, -1, -1}, grey);
+        Cube("Unlit", {2.5, -1, -1}, grey);
+        TAtom* ball = Make(Model, "Ball");
+        ball->Location = {0, 0, 2.2};
+        ball->DrawFlags = kDraw3DCode;
+        interpreter.CompileExpression("DrawSphere(0, 0, 0, 0.6, 0.6, 0.6)", ball, ball->EditTrigger(TAtomTrigger::On3DDraw));
+        Run("Do(gData(1) := CreateLight(1), SetLightPosition(-3.5, -6, 0, gData(1)), "
+            "SetLightDirection(0, 1, 0, gData(1)), SetLightCutoff(30, gData(1)), SetLightColor(16777215, 1, gData(1)), "
+            "SetLightEnabled(1, gData(1)))");
+        ASSERT_TRUE(TakeErrors().empty());
+    }
+    void TearDown() override {
+        Run("DestroyLight(gData(1))");
+        GL3DView::TearDown();
+    }
+
+    long double Run(const std::string& script) {
+        std::string text;
+        return interpreter.ExecuteCommand(script, text);
+    }
+    std::int32_t Material(const Vector3f& emission, float transparency, const Vector3f& diffuse = {0, 0, 0}) {
+        IMaterial* material = Services->Factory.CreateMaterial();
+        material->SetEmission(emission);
+        material->SetTransparency(transparency);
+        material->SetAmbientAndDiffuse(diffuse);
+        const std::int32_t id = Services->Materials().AddMaterial("m" + std::to_string(++Materials), {}, material);
+        material->Release();
+        return id;
+    }
+    // A 2 x 2 x 2 box atom from Corner, coloured like its material's diffuse colour.
+    TAtom* Cube(const std::string& name, const Vector3d& corner, std::int32_t material) {
+        TAtom* atom = Make(Model, name);
+        atom->Location = corner;
+        atom->Size = {2, 2, 2};
+        atom->DrawFlags = kDraw3DOutline;
+        atom->Materials = {material};
+        const Vector3f diffuse = Services->Materials().Get(material)->Material->Diffuse();
+        atom->Color = {diffuse.X, diffuse.Y, diffuse.Z};
+        return atom;
+    }
+    // The pixel where the point lands, from the view's camera as the screen projects it.
+    QColor At(const QImage& picture, const Vector3f& p) {
+        View->Screen3D()->MakeCurrent();
+        View->Screen3D()->SetSceneProjection();
+        double model[16], projection[16], x = 0, y = 0, z = 0;
+        glGetDoublev(GL_MODELVIEW_MATRIX, model);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        const GLint viewport[4] = {0, 0, picture.width(), picture.height()};
+        gluProject(p.X, p.Y, p.Z, model, projection, viewport, &x, &y, &z);
+        return picture.pixelColor(static_cast<int>(x), picture.height() - 1 - static_cast<int>(y));
+    }
+
+    TAtom* Glass = nullptr;
+    int Materials = 0;
+};
+
+TEST_F(GL3DViewScene, SpotLitBoxIsBrighterAndGlassIsBlendedLast) {
+    Open(true);
+    View->Paint();
+    const QImage picture = View->InnerWindow()->Picture();
+    picture.save(QString::fromStdString(testing::TempDir() + "kq_view_3d_scene.png"));
+    const QColor lit = At(picture, {-3.5f, -1, 0}), unlit = At(picture, {3.5f, -1, 0});
+    EXPECT_GT(lit.lightness(), unlit.lightness() + 40) << lit.name().toStdString() << " " << unlit.name().toStdString();
+    const QColor blended = At(picture, {0, -4, 0});
+    EXPECT_GT(blended.red(), 60) << blended.name().toStdString();
+    EXPECT_GT(blended.blue(), 60) << blended.name().toStdString();
+    EXPECT_LT(blended.green(), 60) << blended.name().toStdString();
+    const QColor ball = At(picture, {0, -0.6f, 2.2f});
+    EXPECT_FALSE(IsWhite(ball)) << "the ball of the draw code";
+    // The draw code ran with the engine as the drawing 3D view, which is cleared after the frame.
+    EXPECT_EQ(Services->Engines().Current3D, nullptr);
 }
 
 } // namespace
