@@ -64,7 +64,7 @@ std::vector<int> PanelEdges(const std::vector<TStatusPanel>& panels) {
 T3DView::T3DView(std::int32_t windowKey, TAtom* displayAtom, TDrawEngineRegistry* registry)
     : TDrawEngineBase(TEngineKind::ThreeD, windowKey, displayAtom), Registry_(registry) {}
 
-T3DView::~T3DView() { Close(); }
+T3DView::~T3DView() { Close(true); }
 
 TWindowHandle T3DView::WindowHandle() const { return HandleOf(Inner_.data()); }
 
@@ -86,7 +86,8 @@ void T3DView::Open(const R3DInfo& info) {
     try {
         OpenSteps(info);
     } catch (...) {
-        Close();
+        // The creator takes the view out of the registry: its close notifications must not do so.
+        Close(false);
         throw;
     }
 }
@@ -159,10 +160,11 @@ ICamera* T3DView::MakeCamera(const R3DInfo& info) {
     return camera;
 }
 
-void T3DView::Close() {
+void T3DView::Close(bool notify) {
     if (!Counted_)
         return;
-    CloseBase();
+    if (notify)
+        CloseBase();
     if (Inner_)
         InnerWindows3D().Remove(this, HandleOf(Inner_.data()));
     if (Captured_ && Inner_)

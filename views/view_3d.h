@@ -124,7 +124,8 @@ private:
     void SetCameraCoordinate(int axis, float value);
     void OpenSteps(const R3DInfo& info);
     ICamera* MakeCamera(const R3DInfo& info);
-    void Close();
+    // Notify: call the close notifications (not after a failed Open).
+    void Close(bool notify);
     void WatchDisplayAtom(TAtom* atom, bool watch);
     static void DisplayAtomDestroyed(void* view, TAtom& atom);
     void AdvanceFlight();

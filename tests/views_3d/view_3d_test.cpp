@@ -163,6 +163,21 @@ TEST_F(GL3DView, OpeningWithoutDisplayAtomRaisesAndCountsNothing) {
     EXPECT_FALSE(view.IsOpen());
 }
 
+// A failed Open undoes itself; the creator then frees the view through the registry.
+TEST_F(GL3DView, FailedOpenLeavesTheViewToItsCreator) {
+    const int before = T3DView::OpenCount();
+    auto* view = dynamic_cast<T3DView*>(Services->Registry().CreateDrawEngine(TEngineKind::ThreeD, Model));
+    R3DInfo info = Info(true);
+    info.Host = nullptr;
+    EXPECT_THROW(view->Open(info), E3DException);
+    EXPECT_FALSE(view->IsOpen());
+    EXPECT_EQ(T3DView::OpenCount(), before);
+    const std::int32_t key = view->WindowKey();
+    ASSERT_EQ(Services->FindDrawEngine(key, TEngineKind::ThreeD), static_cast<IDrawEngine*>(view));
+    Services->Registry().DestroyDrawEngine(key);
+    EXPECT_EQ(Services->FindDrawEngine(key, TEngineKind::ThreeD), nullptr);
+}
+
 TEST_F(GL3DView, OpensInsideTheHostAndClosesOnce) {
     const int before = T3DView::OpenCount();
     Open();
@@ -480,7 +495,8 @@ TEST_F(GL3DViewScene, SpotLitBoxIsBrighterAndGlassIsBlendedLast) {
     Open(true);
     View->Paint();
     const QImage picture = View->InnerWindow()->Picture();
-    picture.save(QString::fromStdString(testing::TempDir() + "kq_view_3d_scene.png"));
+    // The host as a user sees it, inner window and status bar, for looking at.
+    Host->grab().save(QString::fromStdString(testing::TempDir() + "kq_view_3d_scene.png"));
     const QColor lit = At(picture, {-3.5f, -1, 0}), unlit = At(picture, {3.5f, -1, 0});
     EXPECT_GT(lit.lightness(), unlit.lightness() + 40) << lit.name().toStdString() << " " << unlit.name().toStdString();
     const QColor blended = At(picture, {0, -4, 0});
