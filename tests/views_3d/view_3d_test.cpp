@@ -414,6 +414,26 @@ TEST_F(GL3DView, FullScreenHoldsTheInnerWindowUntilEscape) {
     EXPECT_EQ(View->InnerWindow()->parentWidget(), Host.get());
 }
 
+TEST_F(GL3DView, NewDisplayAtomMustBeInTheModelAndResetsTheCamera) {
+    Open(false);
+    gPreferences.CameraPosition = {1, 2, 3};
+    gPreferences.CameraRotation = {10, 20, 30};
+    TAtom* outside = Make(nullptr, "Outside");
+    View->SetDisplayAtom(outside);
+    EXPECT_EQ(View->DisplayAtom(), Model);
+    EXPECT_FLOAT_EQ(Camera().Position().X, 0) << "the camera stays";
+    View->SetDisplayAtom(Box);
+    EXPECT_EQ(View->DisplayAtom(), Box);
+    EXPECT_FLOAT_EQ(Camera().Position().Z, 3);
+    EXPECT_NEAR(Camera().Roll(), 30, 1e-3);
+    Sim->Handler.DisposeTree(outside);
+    // The view now goes with the new display atom.
+    const std::int32_t key = View->WindowKey();
+    Sim->DestroyAtom(Box, false);
+    View = nullptr;
+    EXPECT_EQ(Services->FindDrawEngine(key, TEngineKind::ThreeD), nullptr);
+}
+
 TEST_F(GL3DView, DestroyingTheDisplayAtomClosesTheView) {
     TAtom* shown = Make(Model, "Shown");
     Open(true, shown);
