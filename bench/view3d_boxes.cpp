@@ -27,7 +27,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kSide = 100;
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // The windowless view services with the OpenGL scene classes and the 3D view.
 class TBenchViews : public kq::HeadlessViewServices {
@@ -55,8 +57,7 @@ void BareBoxes(kq::IScreen3D& screen) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 20;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     kq::InitOpenGL();
     kq::MakeDummyContextCurrent();
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     kq::TInterpreter interpreter; // no script runs: the atoms have no draw code
     auto simulator = std::make_unique<kq::TSimulator>(interpreter);
     kq::gSimulator = simulator.get();
-    kq::TAtom* model = simulator->CreateAtom(nullptr, simulator->Handler.MainRoot, "Model", false, {}, false, nullptr, false);
+    kq::TAtom* model = simulator->CreateAtom(nullptr, simulator->Handler.MainRoot, "Model", false, {}, false,
+                                             nullptr, false);
     for (int i = 0; i < kSide; ++i)
         for (int j = 0; j < kSide; ++j) {
             kq::TAtom* box = simulator->CreateAtom(nullptr, model, "Box", false, {}, false, nullptr, false);
@@ -86,7 +88,8 @@ int main(int argc, char** argv) {
     info.NearPlane = 0.5f;
     info.FarPlane = 65535;
     info.FieldOfView = 67.5f;
-    auto* view = dynamic_cast<kq::T3DView*>(views.Registry().CreateDrawEngine(kq::TEngineKind::ThreeD, model));
+    auto* view =
+        dynamic_cast<kq::T3DView*>(views.Registry().CreateDrawEngine(kq::TEngineKind::ThreeD, model));
     view->Open(info);
     kq::IScreen3D& screen = *view->Screen3D();
     std::printf("backend %s, %d x %d\n", kq::gGLPlatform->Name().c_str(), screen.Width, screen.Height);
@@ -95,8 +98,7 @@ int main(int argc, char** argv) {
     for (int f = 0; f < frames; ++f)
         view->Paint();
     std::printf("view-fps %.2f\n", frames / SecondsSince(start));
-    if (argc > 2)
-        view->InnerWindow()->Picture().save(argv[2]);
+    if (argc > 2) view->InnerWindow()->Picture().save(argv[2]);
 
     start = Clock::now();
     for (int f = 0; f < frames; ++f) {

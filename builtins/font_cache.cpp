@@ -15,7 +15,8 @@ int CachedTextureFont(const TFontRequest& request) {
     std::vector<TWindowFont>& recorded = Views().Globals().WindowFonts;
     const auto same = [&](const TWindowFont& font) {
         return font.FontId != 0 && font.WindowKey == request.WindowKey && font.Size == request.Size &&
-               (!request.CompareBold || font.Bold == request.Bold) && SameTextAscii(font.FaceName, request.Face);
+               (!request.CompareBold || font.Bold == request.Bold) &&
+               SameTextAscii(font.FaceName, request.Face);
     };
     if (const auto found = std::find_if(recorded.begin(), recorded.end(), same); found != recorded.end()) {
         fonts->PrepareFont(found->FontId, request.Height);
@@ -23,7 +24,8 @@ int CachedTextureFont(const TFontRequest& request) {
     }
     const int id = fonts->AddFont(request.Face, request.Height, request.Bold);
     const TWindowFont entry{id, request.WindowKey, request.Face, request.Size, request.Bold};
-    const auto free = std::find_if(recorded.begin(), recorded.end(), [](const TWindowFont& f) { return f.FontId == 0; });
+    const auto free =
+        std::find_if(recorded.begin(), recorded.end(), [](const TWindowFont& f) { return f.FontId == 0; });
     if (free != recorded.end())
         *free = entry;
     else

@@ -12,9 +12,9 @@ struct TFontRequest {
     std::string Face;
     int Height = 0; // pixels; negative asks for the character height
     bool Bold = false;
-    double Size = 0;           // the size the script gave, which tells the recorded fonts apart
+    double Size = 0;            // the size the script gave, which tells the recorded fonts apart
     std::int32_t WindowKey = 0; // the drawing view's window
-    bool CompareBold = true;   // whether a recorded font must have the same weight
+    bool CompareBold = true;    // whether a recorded font must have the same weight
 };
 
 // The font id; 0 without texture fonts.

@@ -33,6 +33,8 @@ const TFunctionTableRow kModelViewRoutines[] = {{39, Display3D}};
 
 } // namespace
 
-void RegisterModelViewBuiltins(TFunctionTable& table) { ApplyRoutineRows(table, kModelViewRoutines); }
+void RegisterModelViewBuiltins(TFunctionTable& table) {
+    ApplyRoutineRows(table, kModelViewRoutines);
+}
 
 } // namespace kq

@@ -35,15 +35,27 @@ constexpr int kStatusCharWidth = 8;
 constexpr int kCursorWrapMargin = 10;
 constexpr int kOn3DDrawTrigger = 13;
 
-Vector3f Add(const Vector3f& a, const Vector3f& b) { return {a.X + b.X, a.Y + b.Y, a.Z + b.Z}; }
-Vector3f Sub(const Vector3f& a, const Vector3f& b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
-Vector3f Times(const Vector3f& a, float f) { return {a.X * f, a.Y * f, a.Z * f}; }
-Vector3f Angles(const ICamera& camera) { return {camera.Yaw(), camera.Pitch(), camera.Roll()}; }
+Vector3f Add(const Vector3f& a, const Vector3f& b) {
+    return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
+}
+Vector3f Sub(const Vector3f& a, const Vector3f& b) {
+    return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
+Vector3f Times(const Vector3f& a, float f) {
+    return {a.X * f, a.Y * f, a.Z * f};
+}
+Vector3f Angles(const ICamera& camera) {
+    return {camera.Yaw(), camera.Pitch(), camera.Roll()};
+}
 
-float& Coordinate(Vector3f& v, int axis) { return axis == 0 ? v.X : axis == 1 ? v.Y : v.Z; }
+float& Coordinate(Vector3f& v, int axis) {
+    return axis == 0 ? v.X : axis == 1 ? v.Y : v.Z;
+}
 
 // A sized atom's extent divided by its model's; a flat model keeps the size unscaled on that axis.
-float Fit(double size, float bound) { return bound != 0 ? static_cast<float>(size) / bound : 1.0f; }
+float Fit(double size, float bound) {
+    return bound != 0 ? static_cast<float>(size) / bound : 1.0f;
+}
 
 std::vector<int> PanelEdges(const std::vector<TStatusPanel>& panels) {
     std::vector<int> edges;
@@ -54,8 +66,7 @@ std::vector<int> PanelEdges(const std::vector<TStatusPanel>& panels) {
                                                    : kStatusCharWidth * static_cast<int>(item.Text.size());
         edges.push_back(edge);
     }
-    if (!edges.empty())
-        edges.back() = -1;
+    if (!edges.empty()) edges.back() = -1;
     return edges;
 }
 
@@ -64,13 +75,21 @@ std::vector<int> PanelEdges(const std::vector<TStatusPanel>& panels) {
 T3DView::T3DView(std::int32_t windowKey, TAtom* displayAtom, TDrawEngineRegistry* registry)
     : TDrawEngineBase(TEngineKind::ThreeD, windowKey, displayAtom), Registry_(registry) {}
 
-T3DView::~T3DView() { Close(true); }
+T3DView::~T3DView() {
+    Close(true);
+}
 
-TWindowHandle T3DView::WindowHandle() const { return HandleOf(Inner_.data()); }
+TWindowHandle T3DView::WindowHandle() const {
+    return HandleOf(Inner_.data());
+}
 
-IScreen* T3DView::Screen() const { return Screen_; }
+IScreen* T3DView::Screen() const {
+    return Screen_;
+}
 
-ICamera* T3DView::Camera() const { return Screen_ ? Screen_->CurrentCamera() : nullptr; }
+ICamera* T3DView::Camera() const {
+    return Screen_ ? Screen_->CurrentCamera() : nullptr;
+}
 
 // --- Opening and closing ---
 
@@ -79,8 +98,7 @@ void T3DView::Open(const R3DInfo& info) {
     FlySpeed_ = 0;
     MouseMode_ = kMouseNone;
     Captured_ = false;
-    if (!DisplayAtom())
-        throw E3DException("No display atom is specified or it did not exists.");
+    if (!DisplayAtom()) throw E3DException("No display atom is specified or it did not exists.");
     ++OpenCount_;
     Counted_ = true;
     try {
@@ -93,8 +111,7 @@ void T3DView::Open(const R3DInfo& info) {
 }
 
 void T3DView::OpenSteps(const R3DInfo& info) {
-    if (!info.Host)
-        throw E3DException("Could not create inner window for 3D environment. GetLastError(): 0");
+    if (!info.Host) throw E3DException("Could not create inner window for 3D environment. GetLastError(): 0");
     Host_ = info.Host;
     Parent_ = info.Host;
     TDrawEngineBase::SetBackgroundColor(ColorToVector3f(info.BackgroundColor));
@@ -122,8 +139,7 @@ void T3DView::OpenSteps(const R3DInfo& info) {
     if (globals.LightCount > 0) {
         Screen_->ClearLights();
         for (ILight* light : globals.Lights)
-            if (light)
-                Screen_->AddLight(light, -1);
+            if (light) Screen_->AddLight(light, -1);
     }
     camera->Release();
     if (info.ShowStatusBar) {
@@ -135,8 +151,8 @@ void T3DView::OpenSteps(const R3DInfo& info) {
     Inner_->show();
     Views().Engines().SetActive3DEngine(this);
     if (gPreferences.StartFullscreen3D)
-        EnterFullScreen(gPreferences.FullscreenX3D, gPreferences.FullscreenY3D, gPreferences.FullscreenColorDepth3D,
-                        gPreferences.FullscreenFreq3D);
+        EnterFullScreen(gPreferences.FullscreenX3D, gPreferences.FullscreenY3D,
+                        gPreferences.FullscreenColorDepth3D, gPreferences.FullscreenFreq3D);
 }
 
 ICamera* T3DView::MakeCamera(const R3DInfo& info) {
@@ -161,19 +177,13 @@ ICamera* T3DView::MakeCamera(const R3DInfo& info) {
 }
 
 void T3DView::Close(bool notify) {
-    if (!Counted_)
-        return;
-    if (notify)
-        CloseBase();
-    if (Inner_)
-        InnerWindows3D().Remove(this, HandleOf(Inner_.data()));
-    if (Captured_ && Inner_)
-        Inner_->releaseMouse();
+    if (!Counted_) return;
+    if (notify) CloseBase();
+    if (Inner_) InnerWindows3D().Remove(this, HandleOf(Inner_.data()));
+    if (Captured_ && Inner_) Inner_->releaseMouse();
     Captured_ = false;
-    if (Frozen_)
-        Unfreeze();
-    if (FullScreen_)
-        LeaveFullScreen();
+    if (Frozen_) Unfreeze();
+    if (FullScreen_) LeaveFullScreen();
     WatchDisplayAtom(DisplayAtom(), false);
     ShowStatusBar(false);
     if (Screen_) {
@@ -187,8 +197,7 @@ void T3DView::Close(bool notify) {
 }
 
 void T3DView::WatchDisplayAtom(TAtom* atom, bool watch) {
-    if (!atom || watch == Watching_)
-        return;
+    if (!atom || watch == Watching_) return;
     const TOnAtomDestroyEvent callback{&T3DView::DisplayAtomDestroyed, this};
     if (watch)
         AddDestroyCallback(*atom, callback);
@@ -199,32 +208,25 @@ void T3DView::WatchDisplayAtom(TAtom* atom, bool watch) {
 
 void T3DView::DisplayAtomDestroyed(void* object, TAtom& atom) {
     auto* view = static_cast<T3DView*>(object);
-    if (&atom != view->DisplayAtom())
-        return;
+    if (&atom != view->DisplayAtom()) return;
     view->WatchDisplayAtom(&atom, false);
-    if (view->Registry_)
-        view->Registry_->DestroyDrawEngine(view->WindowKey());
+    if (view->Registry_) view->Registry_->DestroyDrawEngine(view->WindowKey());
 }
 
 void T3DView::SetDisplayAtom(TAtom* atom) {
-    if (!atom || atom == DisplayAtom())
-        return;
-    if (gSimulator && !IsSameOrInTree(gSimulator->Handler.MainRoot, atom))
-        return;
+    if (!atom || atom == DisplayAtom()) return;
+    if (gSimulator && !IsSameOrInTree(gSimulator->Handler.MainRoot, atom)) return;
     const bool watched = Watching_;
     WatchDisplayAtom(DisplayAtom(), false);
     TDrawEngineBase::SetDisplayAtom(atom);
-    if (watched)
-        WatchDisplayAtom(atom, true);
-    if (IsOpen())
-        ResetCamera();
+    if (watched) WatchDisplayAtom(atom, true);
+    if (IsOpen()) ResetCamera();
 }
 
 // --- Window, status bar ---
 
 void T3DView::Resize() {
-    if (!Parent_ || !Inner_)
-        return;
+    if (!Parent_ || !Inner_) return;
     QRect area = Parent_->contentsRect();
     if (StatusBar_) {
         const int height = StatusBar_->sizeHint().height();
@@ -233,7 +235,8 @@ void T3DView::Resize() {
     }
     Inner_->setGeometry(area.left(), area.top(), std::max(area.width(), 1), std::max(area.height(), 1));
     if (IsOpen()) {
-        Screen_->SetSize(static_cast<std::uint16_t>(Inner_->width()), static_cast<std::uint16_t>(Inner_->height()));
+        Screen_->SetSize(static_cast<std::uint16_t>(Inner_->width()),
+                         static_cast<std::uint16_t>(Inner_->height()));
         Paint();
     }
 }
@@ -252,14 +255,12 @@ void T3DView::ShowStatusBar(bool show) {
 
 void T3DView::SetStatusBarLayout(const std::string& text) {
     StoreStatusBarLayout(k3DStatusCodes, text);
-    if (StatusBar_)
-        StatusBar_->SetPanels(PanelEdges(StatusBarPanels()));
+    if (StatusBar_) StatusBar_->SetPanels(PanelEdges(StatusBarPanels()));
 }
 
 void T3DView::UpdateStatusBar() {
     ICamera* camera = Camera();
-    if (!StatusBar_ || !camera)
-        return;
+    if (!StatusBar_ || !camera) return;
     const Vector3f p = camera->Position();
     const float values[] = {p.X, p.Y, p.Z, camera->Yaw(), camera->Pitch(), camera->Roll(), FlySpeed_};
     std::vector<std::string> texts;
@@ -277,8 +278,7 @@ std::vector<std::string> T3DView::StatusTexts() const {
 }
 
 void T3DView::FocusWindow() {
-    if (Inner_ && !Inner_->hasFocus())
-        Inner_->setFocus();
+    if (Inner_ && !Inner_->hasFocus()) Inner_->setFocus();
 }
 
 void T3DView::FocusChanged(bool focused) {
@@ -293,22 +293,19 @@ void T3DView::FocusChanged(bool focused) {
 
 void T3DView::SetBackgroundColor(const Vector3f& c) {
     TDrawEngineBase::SetBackgroundColor(c);
-    if (IsOpen())
-        Screen_->SetBackgroundColor(c);
+    if (IsOpen()) Screen_->SetBackgroundColor(c);
 }
 
 // --- Camera ---
 
 float T3DView::CameraCoordinate(int axis) const {
-    if (!IsOpen() || !Camera())
-        return 0;
+    if (!IsOpen() || !Camera()) return 0;
     Vector3f p = Camera()->Position();
     return Coordinate(p, axis);
 }
 
 void T3DView::SetCameraCoordinate(int axis, float value) {
-    if (!IsOpen() || !Camera())
-        return;
+    if (!IsOpen() || !Camera()) return;
     Vector3f p = Camera()->Position();
     Coordinate(p, axis) = value;
     Camera()->SetPosition(p);
@@ -316,11 +313,9 @@ void T3DView::SetCameraCoordinate(int axis, float value) {
 
 void T3DView::ResetCamera() {
     ICamera* camera = Camera();
-    if (!camera)
-        return;
+    if (!camera) return;
     camera->SetPosition(gPreferences.CameraPosition);
-    if (auto* target = dynamic_cast<ITargetCamera*>(camera))
-        target->SetTarget({0, 0, 0});
+    if (auto* target = dynamic_cast<ITargetCamera*>(camera)) target->SetTarget({0, 0, 0});
     camera->SetPitch(gPreferences.CameraRotation.Y);
     camera->SetYaw(gPreferences.CameraRotation.X);
     camera->SetRoll(gPreferences.CameraRotation.Z);
@@ -328,8 +323,7 @@ void T3DView::ResetCamera() {
 
 void T3DView::MoveCamera(float a, float b, float c) {
     ICamera* camera = Camera();
-    if (!camera)
-        return;
+    if (!camera) return;
     const float speed = gPreferences.MoveSpeed;
     if (auto* target = dynamic_cast<ITargetCamera*>(camera))
         target->MoveWithTarget(a * speed, b * speed, c * speed);
@@ -340,8 +334,7 @@ void T3DView::MoveCamera(float a, float b, float c) {
 
 void T3DView::RotateCamera(float dYaw, float dPitch, float dRoll) {
     ICamera* camera = Camera();
-    if (!camera)
-        return;
+    if (!camera) return;
     const float speed = gPreferences.RotateSpeed;
     camera->RotateBy(dYaw * speed, dPitch * speed, dRoll * speed);
     UpdateStatusBar();
@@ -349,15 +342,12 @@ void T3DView::RotateCamera(float dYaw, float dPitch, float dRoll) {
 
 void T3DView::FlyCamera(float amount) {
     ICamera* camera = Camera();
-    if (amount == 0 || !camera)
-        return;
+    if (amount == 0 || !camera) return;
     const bool forward = amount > 0;
-    if (forward != LastFlyForward_)
-        FlySpeed_ = 0;
+    if (forward != LastFlyForward_) FlySpeed_ = 0;
     FlySpeed_ = FlySpeed_ == 0 ? gPreferences.FlyStartSpeed : FlySpeed_ + gPreferences.FlyAcceleration;
     const double limit = Views().Globals().MaxFlySpeed;
-    if (limit != 0 && FlySpeed_ > limit)
-        FlySpeed_ = static_cast<float>(limit);
+    if (limit != 0 && FlySpeed_ > limit) FlySpeed_ = static_cast<float>(limit);
     camera->MoveBy(0, 0, amount * FlySpeed_);
     LastFlyForward_ = forward;
     UpdateStatusBar();
@@ -365,13 +355,11 @@ void T3DView::FlyCamera(float amount) {
 
 void T3DView::FlyTo(const TFlyRecord& flight) {
     ICamera* camera = Camera();
-    if (!IsOpen() || !camera)
-        return;
+    if (!IsOpen() || !camera) return;
     auto* target = dynamic_cast<ITargetCamera*>(camera);
     if (flight.Mode == 1 && !target)
         throw E3DException("Cannot use target fly destination for freehand camera.");
-    if (flight.Steps <= 0)
-        throw E3DException("A camera flight needs at least one step.");
+    if (flight.Steps <= 0) throw E3DException("A camera flight needs at least one step.");
     Flight_ = flight;
     FlyStepsLeft_ = flight.Steps;
     const float f = 1.0f / static_cast<float>(flight.Steps);
@@ -388,8 +376,7 @@ void T3DView::FlyTo(const TFlyRecord& flight) {
 
 void T3DView::AdvanceFlight() {
     ICamera* camera = Camera();
-    if (FlyStepsLeft_ <= 0 || !camera)
-        return;
+    if (FlyStepsLeft_ <= 0 || !camera) return;
     if (Flight_.Mode == 0) {
         camera->SetPosition(Add(camera->Position(), PositionStep_));
         const Vector3f r = Add(Angles(*camera), RotationStep_);
@@ -414,8 +401,7 @@ void T3DView::Paint() {
 }
 
 void T3DView::DrawScene() {
-    if (!IsOpen())
-        return;
+    if (!IsOpen()) return;
     Screen_->BeginScene();
     if (Frozen_) {
         Screen_->SetPixelProjection();
@@ -428,8 +414,7 @@ void T3DView::DrawScene() {
 }
 
 void T3DView::DrawOverlays() {
-    if (!IsOpen())
-        return;
+    if (!IsOpen()) return;
     Screen_->EndScene();
     Views().Engines().SetCurrent3DEngine(nullptr);
 }
@@ -443,16 +428,13 @@ void T3DView::DrawAtom(TAtom* atom) {
         const auto b = static_cast<float>(TAtomHandler::RotationAsAt(*atom, now));
         const Vector3d l = TAtomHandler::LocationAt(*atom, now);
         flags = OverrideFlag() ? static_cast<std::uint32_t>(OverrideDrawFlags()) : atom->DrawFlags;
-        if (a != 0)
-            Screen_->Rotate(a, 0, 0, 1);
+        if (a != 0) Screen_->Rotate(a, 0, 0, 1);
         Screen_->Translate(static_cast<float>(l.X), static_cast<float>(l.Y), static_cast<float>(l.Z));
-        if (b != 0)
-            Screen_->Rotate(b, 0, 0, 1);
+        if (b != 0) Screen_->Rotate(b, 0, 0, 1);
     }
     const Vector3d& t = atom->Translation;
     Screen_->Translate(static_cast<float>(t.X), static_cast<float>(t.Y), static_cast<float>(t.Z));
-    if (atom != DisplayAtom() && Views().Layers().IsLayerVisible(atom->Layer))
-        DrawOwnParts(atom, flags);
+    if (atom != DisplayAtom() && Views().Layers().IsLayerVisible(atom->Layer)) DrawOwnParts(atom, flags);
     if ((flags & kDrawHide3DContents) == 0) {
         Screen_->Translate(-static_cast<float>(t.X), -static_cast<float>(t.Y), -static_cast<float>(t.Z));
         for (TAtom* child = atom->FirstChild; child; child = child->NextSibling)
@@ -466,15 +448,12 @@ void T3DView::DrawAtom(TAtom* atom) {
 void T3DView::UseFirstMaterial(TAtom* atom, bool privateColor) {
     TViewGlobals& globals = Views().Globals();
     globals.CurrentMaterial = 0;
-    if (atom->Materials.empty())
-        return;
+    if (atom->Materials.empty()) return;
     const RMaterial* entry = Views().Materials().Get(atom->Materials.front());
-    if (!entry || !entry->Material)
-        return;
+    if (!entry || !entry->Material) return;
     globals.CurrentMaterial = atom->Materials.front();
     Screen_->SetMaterial(entry->Material);
-    if (!privateColor)
-        return;
+    if (!privateColor) return;
     Screen_->DetachMaterial();
     Screen_->CurrentMaterial()->SetAmbientAndDiffuse({atom->Color.R, atom->Color.G, atom->Color.B});
 }
@@ -484,7 +463,8 @@ void T3DView::DrawOwnParts(TAtom* atom, std::uint32_t flags) {
     if (flags & kDraw3DOutline) {
         UseFirstMaterial(atom, true);
         Screen_->PushMatrix();
-        Screen_->Translate(static_cast<float>(size.X / 2), static_cast<float>(size.Y / 2), static_cast<float>(size.Z / 2));
+        Screen_->Translate(static_cast<float>(size.X / 2), static_cast<float>(size.Y / 2),
+                           static_cast<float>(size.Z / 2));
         Screen_->DrawBox(static_cast<float>(size.X), static_cast<float>(size.Y), static_cast<float>(size.Z));
         Screen_->PopMatrix();
     }
@@ -519,8 +499,7 @@ void T3DView::RunDrawCode(TAtom* atom) {
 // --- Freezing ---
 
 void T3DView::Freeze(const std::string& caption) {
-    if (!IsOpen() || Frozen_)
-        return;
+    if (!IsOpen() || Frozen_) return;
     PushActiveScreen();
     try {
         Screen_->MakeCurrent();
@@ -532,7 +511,8 @@ void T3DView::Freeze(const std::string& caption) {
             painter.setFont(QFont("Arial", 8));
             const Vector3f fore = Screen_->ContrastColor, back = Screen_->BackgroundColor;
             const QString text = QString::fromStdString(caption);
-            const QRect box = painter.fontMetrics().boundingRect(text).translated(3, 3 + painter.fontMetrics().ascent());
+            const QRect box =
+                painter.fontMetrics().boundingRect(text).translated(3, 3 + painter.fontMetrics().ascent());
             painter.fillRect(box, QColor::fromRgbF(back.X, back.Y, back.Z));
             painter.setPen(QColor::fromRgbF(fore.X, fore.Y, fore.Z));
             painter.drawText(3, 3 + painter.fontMetrics().ascent(), text);
@@ -550,8 +530,7 @@ void T3DView::Freeze(const std::string& caption) {
 }
 
 void T3DView::Unfreeze() {
-    if (FreezePicture_)
-        FreezePicture_->Release();
+    if (FreezePicture_) FreezePicture_->Release();
     FreezePicture_ = nullptr;
     Frozen_ = false;
 }
@@ -566,8 +545,7 @@ int T3DView::Held(int action) const {
 void T3DView::KeyDown(int virtualKey) {
     Views().Engines().SetActive3DEngine(this);
     constexpr int kEscape = 0x1B;
-    if (virtualKey == kEscape && FullScreen_)
-        LeaveFullScreen();
+    if (virtualKey == kEscape && FullScreen_) LeaveFullScreen();
     const TControlKeys& freeze = gPreferences.Controls3D[kFreezeScreen];
     if (virtualKey != 0 && (virtualKey == freeze.Primary || virtualKey == freeze.Secondary)) {
         if (Frozen_)
@@ -575,8 +553,7 @@ void T3DView::KeyDown(int virtualKey) {
         else
             Freeze("Frozen (press space to unlock)");
     }
-    if (Frozen_ || !IsOpen())
-        return;
+    if (Frozen_ || !IsOpen()) return;
     const float k = gPreferences.KeyboardSpeed;
     bool acted = false;
     if (Held(kMoveLeft) || Held(kMoveRight) || Held(kMoveUp) || Held(kMoveDown)) {
@@ -592,12 +569,12 @@ void T3DView::KeyDown(int virtualKey) {
         Held(kRollRight)) {
         const bool target = dynamic_cast<ITargetCamera*>(Camera()) != nullptr;
         const int pitch = target ? Held(kRotateDown) - Held(kRotateUp) : Held(kRotateUp) - Held(kRotateDown);
-        RotateCamera(static_cast<float>(Held(kRotateRight) - Held(kRotateLeft)) * k, static_cast<float>(pitch) * k,
+        RotateCamera(static_cast<float>(Held(kRotateRight) - Held(kRotateLeft)) * k,
+                     static_cast<float>(pitch) * k,
                      static_cast<float>(Held(kRollRight) - Held(kRollLeft)) * k);
         acted = true;
     }
-    if (acted)
-        Paint();
+    if (acted) Paint();
 }
 
 void T3DView::KeyUp() {
@@ -607,13 +584,11 @@ void T3DView::KeyUp() {
 
 void T3DView::SetMouseMode(std::uint8_t mode) {
     MouseMode_ = mode;
-    if (Inner_)
-        Inner_->setCursor(mode == kMouseMove ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    if (Inner_) Inner_->setCursor(mode == kMouseMove ? Qt::SizeAllCursor : Qt::ArrowCursor);
 }
 
 void T3DView::MouseDown(bool left, bool right, QPoint global) {
-    if (Frozen_)
-        return;
+    if (Frozen_) return;
     TViewGlobals& globals = Views().Globals();
     globals.MouseX = global.x();
     globals.MouseY = global.y();
@@ -631,8 +606,7 @@ void T3DView::MouseDown(bool left, bool right, QPoint global) {
 
 void T3DView::WrapCursor(QPoint& position, int dx, int dy) const {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
+    if (!screen) return;
     const QRect area = screen->geometry();
     QPoint wrapped = position;
     if (dx > 0 && position.x() < area.left() + kCursorWrapMargin)
@@ -650,16 +624,14 @@ void T3DView::WrapCursor(QPoint& position, int dx, int dy) const {
 }
 
 void T3DView::MouseMove(QPoint global) {
-    if (Frozen_)
-        return;
+    if (Frozen_) return;
     TViewGlobals& globals = Views().Globals();
     globals.MouseX = global.x();
     globals.MouseY = global.y();
     const int rawDx = LastMouse_.x() - global.x();
     const int rawDy = LastMouse_.y() - global.y();
     LastMouse_ = global;
-    if (MouseMode_ == kMouseNone)
-        return;
+    if (MouseMode_ == kMouseNone) return;
     const float sign = MouseMode_ != kMouseFly && gPreferences.InvertMouse ? -1.0f : 1.0f;
     const float dx = sign * static_cast<float>(rawDx), dy = sign * static_cast<float>(rawDy);
     const bool target = dynamic_cast<ITargetCamera*>(Camera()) != nullptr;
@@ -678,29 +650,25 @@ void T3DView::MouseUp() {
     FlySpeed_ = 0;
     UpdateStatusBar();
     SetMouseMode(kMouseNone);
-    if (Captured_ && Inner_)
-        Inner_->releaseMouse();
+    if (Captured_ && Inner_) Inner_->releaseMouse();
     Captured_ = false;
 }
 
 // --- Full screen ---
 
 void T3DView::SetParent(QWidget* parent) {
-    if (parent == Parent_)
-        return;
+    if (parent == Parent_) return;
     Parent_->removeEventFilter(Inner_);
     Inner_->setParent(parent);
     parent->installEventFilter(Inner_);
     Parent_ = parent;
-    if (IsOpen())
-        Screen_->Open(HandleOf(Inner_.data()));
+    if (IsOpen()) Screen_->Open(HandleOf(Inner_.data()));
     Inner_->show();
 }
 
 // The desktop stays in the mode it runs in: a mode is usable when it is that mode.
 void T3DView::EnterFullScreen(int width, int height, int colorDepth, int frequency) {
-    if (FullScreen_ || !IsOpen())
-        return;
+    if (FullScreen_ || !IsOpen()) return;
     FullScreen_ = true;
     try {
         FullScreenWindow_ = new T3DFullScreenWindow(width, height);
@@ -709,8 +677,7 @@ void T3DView::EnterFullScreen(int width, int height, int colorDepth, int frequen
             throw E3DException("The graphics mode is not supported.");
         SetParent(FullScreenWindow_);
         ShowStatusBar(StatusBarShown_);
-        if (Host_ && Host_->window())
-            Host_->window()->showMinimized();
+        if (Host_ && Host_->window()) Host_->window()->showMinimized();
         FullScreenWindow_->show();
         FullScreenWindow_->raise();
         FullScreenWindow_->activateWindow();
@@ -722,11 +689,9 @@ void T3DView::EnterFullScreen(int width, int height, int colorDepth, int frequen
 }
 
 void T3DView::LeaveFullScreen() {
-    if (!FullScreen_)
-        return;
+    if (!FullScreen_) return;
     if (Host_) {
-        if (Host_->window())
-            Host_->window()->showNormal();
+        if (Host_->window()) Host_->window()->showNormal();
         Host_->activateWindow();
         SetParent(Host_);
     }

@@ -18,7 +18,6 @@ class QWidget;
 
 namespace kq {
 
-
 // The opening record of a 3D view, cleared to its defaults by the caller first.
 struct R3DInfo {
     QWidget* Host = nullptr;

@@ -20,12 +20,13 @@ void SetWindowPresenter(TWindowHandle window, TWindowPresenter presenter) {
         Presenters().erase(window);
 }
 
-bool HasWindowPresenter(TWindowHandle window) { return Presenters().count(window) != 0; }
+bool HasWindowPresenter(TWindowHandle window) {
+    return Presenters().count(window) != 0;
+}
 
 bool PresentToWindow(TWindowHandle window, const TBitmap& picture) {
     const auto found = Presenters().find(window);
-    if (found == Presenters().end())
-        return false;
+    if (found == Presenters().end()) return false;
     // A copy: the presenter may enter or remove presenters while it runs.
     const TWindowPresenter presenter = found->second;
     presenter(picture);

@@ -17,8 +17,8 @@
 #include "kernel/simulator.h"
 #include "tests/kernel/interpreter_fixture.h"
 #include "views/class_factory.h"
-#include "views/desktop.h"
 #include "views/classes_2d.h"
+#include "views/desktop.h"
 #include "views/ogl_globals.h"
 #include "views/scene_classes.h"
 
@@ -114,7 +114,8 @@ protected:
     }
 
     void Open(bool target = true, TAtom* display = nullptr) {
-        View = dynamic_cast<T3DView*>(Services->Registry().CreateDrawEngine(TEngineKind::ThreeD, display ? display : Model));
+        View = dynamic_cast<T3DView*>(
+            Services->Registry().CreateDrawEngine(TEngineKind::ThreeD, display ? display : Model));
         ASSERT_NE(View, nullptr);
         View->Open(Info(target));
     }
@@ -148,7 +149,9 @@ protected:
     T3DView* View = nullptr;
 };
 
-bool IsWhite(const QColor& c) { return c.red() == 255 && c.green() == 255 && c.blue() == 255; }
+bool IsWhite(const QColor& c) {
+    return c.red() == 255 && c.green() == 255 && c.blue() == 255;
+}
 
 TEST_F(GL3DView, OpeningWithoutDisplayAtomRaisesAndCountsNothing) {
     const int before = T3DView::OpenCount();
@@ -268,8 +271,8 @@ TEST_F(GL3DView, FlySpeedGrowsResetsOnReversalAndKeepsItsLimit) {
         float Speed;
     };
     // Start 0.5, acceleration 0.25.
-    const Step steps[] = {{1, 0, 0.5f}, {1, 0, 0.75f}, {1, 0, 1.0f}, {-1, 0, 0.5f}, {-1, 0, 0.75f},
-                          {-1, 0.6, 0.6f}, {0, 0, 0.6f}};
+    const Step steps[] = {{1, 0, 0.5f},   {1, 0, 0.75f},   {1, 0, 1.0f}, {-1, 0, 0.5f},
+                          {-1, 0, 0.75f}, {-1, 0.6, 0.6f}, {0, 0, 0.6f}};
     for (const Step& s : steps) {
         Services->Globals().MaxFlySpeed = s.Limit;
         View->FlyCamera(s.Amount);
@@ -444,8 +447,9 @@ TEST_F(GL3DView, DestroyingTheDisplayAtomClosesTheView) {
 }
 
 // A scene made by script: a spot light from the script's light built-ins, two grey boxes of which
-// only the left one stands in the spot's cone (with all its corners: the light is reckoned per vertex), a ball drawn by its atom's draw code, and a glass box
-// in front of a red one. The glass comes first in the tree but is blended over the red box.
+// only the left one stands in the spot's cone (with all its corners: the light is reckoned per vertex), a
+// ball drawn by its atom's draw code, and a glass box in front of a red one. The glass comes first in the
+// tree but is blended over the red box.
 class GL3DViewScene : public GL3DView {
 protected:
     void SetUp() override {
@@ -460,9 +464,11 @@ protected:
         TAtom* ball = Make(Model, "Ball");
         ball->Location = {0, 0, 2.2};
         ball->DrawFlags = kDraw3DCode;
-        interpreter.CompileExpression("DrawSphere(0, 0, 0, 0.6, 0.6, 0.6)", ball, ball->EditTrigger(TAtomTrigger::On3DDraw));
+        interpreter.CompileExpression("DrawSphere(0, 0, 0, 0.6, 0.6, 0.6)", ball,
+                                      ball->EditTrigger(TAtomTrigger::On3DDraw));
         Run("Do(gData(1) := CreateLight(1), SetLightPosition(-3.5, -6, 0, gData(1)), "
-            "SetLightDirection(0, 1, 0, gData(1)), SetLightCutoff(30, gData(1)), SetLightColor(16777215, 1, gData(1)), "
+            "SetLightDirection(0, 1, 0, gData(1)), SetLightCutoff(30, gData(1)), SetLightColor(16777215, 1, "
+            "gData(1)), "
             "SetLightEnabled(1, gData(1)))");
         ASSERT_TRUE(TakeErrors().empty());
     }
@@ -480,7 +486,8 @@ protected:
         material->SetEmission(emission);
         material->SetTransparency(transparency);
         material->SetAmbientAndDiffuse(diffuse);
-        const std::int32_t id = Services->Materials().AddMaterial("m" + std::to_string(++Materials), {}, material);
+        const std::int32_t id =
+            Services->Materials().AddMaterial("m" + std::to_string(++Materials), {}, material);
         material->Release();
         return id;
     }
@@ -518,7 +525,8 @@ TEST_F(GL3DViewScene, SpotLitBoxIsBrighterAndGlassIsBlendedLast) {
     // The host as a user sees it, inner window and status bar, for looking at.
     Host->grab().save(QString::fromStdString(testing::TempDir() + "kq_view_3d_scene.png"));
     const QColor lit = At(picture, {-3.5f, -1, 0}), unlit = At(picture, {3.5f, -1, 0});
-    EXPECT_GT(lit.lightness(), unlit.lightness() + 40) << lit.name().toStdString() << " " << unlit.name().toStdString();
+    EXPECT_GT(lit.lightness(), unlit.lightness() + 40)
+        << lit.name().toStdString() << " " << unlit.name().toStdString();
     const QColor blended = At(picture, {0, -4, 0});
     EXPECT_GT(blended.red(), 60) << blended.name().toStdString();
     EXPECT_GT(blended.blue(), 60) << blended.name().toStdString();
