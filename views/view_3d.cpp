@@ -116,7 +116,8 @@ void T3DView::OpenSteps(const R3DInfo& info) {
     Parent_ = info.Host;
     TDrawEngineBase::SetBackgroundColor(ColorToVector3f(info.BackgroundColor));
     Inner_ = new T3DInnerWindow(info.Host);
-    InnerWindows3D().Add(this, HandleOf(Inner_.data()));
+    InnerHandle_ = HandleOf(Inner_.data());
+    InnerWindows3D().Add(this, InnerHandle_);
     WatchDisplayAtom(DisplayAtom(), true);
 
     ICamera* camera = MakeCamera(info);
@@ -179,7 +180,9 @@ ICamera* T3DView::MakeCamera(const R3DInfo& info) {
 void T3DView::Close(bool notify) {
     if (!Counted_) return;
     if (notify) CloseBase();
-    if (Inner_) InnerWindows3D().Remove(this, HandleOf(Inner_.data()));
+    // By the handle it had: the window may have gone with its parent already.
+    if (InnerHandle_ != 0) InnerWindows3D().Remove(this, InnerHandle_);
+    InnerHandle_ = 0;
     if (Captured_ && Inner_) Inner_->releaseMouse();
     Captured_ = false;
     if (Frozen_) Unfreeze();

@@ -146,6 +146,7 @@ private:
     QPointer<QWidget> Parent_;
     // The windows may go with their parent before the view closes.
     QPointer<T3DInnerWindow> Inner_;
+    TWindowHandle InnerHandle_ = 0;
     QPointer<T3DFullScreenWindow> FullScreenWindow_;
     QPointer<T3DStatusBar> StatusBar_;
     int FlyStepsLeft_ = 0;

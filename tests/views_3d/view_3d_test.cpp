@@ -437,6 +437,20 @@ TEST_F(GL3DView, NewDisplayAtomMustBeInTheModelAndResetsTheCamera) {
     EXPECT_EQ(Services->FindDrawEngine(key, TEngineKind::ThreeD), nullptr);
 }
 
+// The host may take the inner window with it before the view closes; the view then draws nowhere
+// and closes cleanly, and its window leaves the table of inner windows.
+TEST_F(GL3DView, HostClosingFirstLeavesAViewThatClosesCleanly) {
+    Open();
+    const TWindowHandle inner = View->WindowHandle();
+    Host.reset();
+    EXPECT_EQ(View->InnerWindow(), nullptr);
+    View->Paint();
+    View->Resize();
+    Services->Registry().DestroyDrawEngine(View->WindowKey());
+    View = nullptr;
+    EXPECT_EQ(InnerWindows3D().FindEngine(inner), nullptr);
+}
+
 TEST_F(GL3DView, DestroyingTheDisplayAtomClosesTheView) {
     TAtom* shown = Make(Model, "Shown");
     Open(true, shown);
