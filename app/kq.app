@@ -10,7 +10,11 @@ RegisterFunction([CreateModelView], [Various], 0, 10,
   [Trace([The 2D view is not available yet.])],
   [Opens a 2D view of an atom; Display2D calls it.], [CreateModelView(atom, ...)], 0, [Engine]);
 RegisterFunction([Create3DModelView], [Various], 0, 7,
-  [Trace([The 3D view is not available yet.])],
+  [Do(GuiRegister(Concat(PDir, [ModelView3D.gui]), 1),
+      GuiCreate([ModelView3D], [], 0, vtp(p(1))),
+      GuiControl([View]),
+      GuiSet([DisplayAtom], p(1)),
+      GuiShow)],
   [Opens the 3D view of an atom; Display3D calls it.], [Create3DModelView(atom, ...)], 0, [Engine]);
 
 NewMenu([Korvantile Velastro 6]);

@@ -25,7 +25,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DKQ_SANITIZE=OFF -DKQ_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint kq_screen3d_boxes kq_icons_2d kq_model_load kq_model_gl_load kq >/dev/null
+cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint kq_screen3d_boxes kq_view3d_boxes kq_icons_2d kq_model_load kq_model_gl_load kq >/dev/null
 
 # The smallest value of the line Key over RUNS runs of the command.
 best() {
@@ -96,6 +96,8 @@ fi
 
 echo "10,000 lit boxes at 1024 x 768 off screen, frames per second: the 3D screen, a bare OpenGL loop"
 "$build/bin/kq_screen3d_boxes" 20
+echo "10,000 box atoms in the 3D view at 1024 x 768, frames per second: the view, a bare OpenGL loop"
+"$build/bin/kq_view3d_boxes" 20
 
 dxf_mb=${DXF_MB:-40}
 dxf_file=$(mktemp --suffix=.dxf)

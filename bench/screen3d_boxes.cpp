@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/bare_box.h"
 #include "views/light.h"
 #include "views/ogl_globals.h"
 #include "views/screen3d.h"
@@ -32,22 +33,7 @@ void ForEachBox(kq::glScreen3D& screen, void (*draw)(kq::glScreen3D&)) {
 void ScreenBox(kq::glScreen3D& screen) { screen.DrawBox(1, 1, 1); }
 
 // The same faces as the box of the screen, sent directly.
-void BareBox(kq::glScreen3D&) {
-    static const float n[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
-    glBegin(GL_QUADS);
-    for (const auto& f : n) {
-        glNormal3fv(f);
-        // Four corners of the face at half a unit along its normal.
-        const int a = f[0] != 0 ? 1 : 0, b = f[2] != 0 ? 1 : 2;
-        for (int c = 0; c < 4; ++c) {
-            float p[3] = {f[0] / 2, f[1] / 2, f[2] / 2};
-            p[a] += (c == 1 || c == 2) ? 0.5f : -0.5f;
-            p[b] += (c >= 2) ? 0.5f : -0.5f;
-            glVertex3fv(p);
-        }
-    }
-    glEnd();
-}
+void BareBox(kq::glScreen3D&) { kq::bench::DrawBareUnitBox(); }
 
 double FramesPerSecond(kq::glScreen3D& screen, int frames, void (*draw)(kq::glScreen3D&)) {
     const auto start = Clock::now();

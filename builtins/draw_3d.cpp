@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "builtins/builtin_support.h"
+#include "builtins/font_cache.h"
 #include "builtins/view_targets.h"
 #include "kernel/script_node.h"
 #include "kernel/services/service_registry.h"
@@ -499,7 +501,50 @@ template <void (IScreen3D::*Change)()> long double TextureStack(int, TScriptNode
     return 0;
 }
 
+// --- Text ---
+
+// Text drawn with a 50-pixel texture font scaled to the sizes p5 (X) and p6 (Y). Parameters: p1 X,
+// p2 Y, p3 Z, p4 text, p5 size X, p6 size Y, p7 face name (Arial when empty), p8 rotation in the
+// text's plane, p9 colour, p10 background colour, p11 slant, p12 to p14 turns about Z, Y and X.
+long double DrawVRText(int, TScriptNode* node, std::string& text) {
+    IScreen3D* screen = DrawingScreen();
+    IDrawText* fonts = Views().TextureFonts();
+    if (!screen || !fonts) return 0;
+    const Vector3f at = V(node, 1, text);
+    const std::string words = Text(node, 4, text);
+    const long double sizeX = Num(node, 5, text), sizeY = Num(node, 6, text);
+    std::string face = Text(node, 7, text);
+    if (face.empty()) face = "Arial";
+    const float rotation = F(node, 8, text);
+    const Vector3f color = ColorToVector3f(Int(node, 9, text));
+    std::optional<Vector3f> background;
+    if (Params(node) >= 10) background = ColorToVector3f(Int(node, 10, text));
+    const float slant = F(node, 11, text);
+    text.clear();
+    const IDrawEngine* engine = Views().Engines().Current;
+    const int font =
+        CachedTextureFont({face, 50, false, static_cast<double>(sizeY), engine ? engine->WindowKey() : 0, true});
+    const auto scaleX = static_cast<float>(sizeX * 0.02L), scaleY = static_cast<float>(sizeY * 0.02L);
+    const auto draw = [&] {
+        fonts->SetPosition3f(at.X, at.Y, at.Z);
+        fonts->DrawText(font, words, color, scaleX, scaleY, rotation, slant, std::nullopt, background, 1, false);
+    };
+    if (Params(node) < 12) {
+        draw();
+        return 0;
+    }
+    const float turnZ = F(node, 12, text), turnY = F(node, 13, text), turnX = F(node, 14, text);
+    text.clear();
+    return InPushedMatrix(*screen, [&] {
+        screen->Rotate(turnZ, 0, 0, 1);
+        screen->Rotate(turnY, 0, 1, 0);
+        screen->Rotate(turnX, 1, 0, 0);
+        draw();
+    });
+}
+
 const TFunctionTableRow k3DDrawingRoutines[] = {
+    {707, DrawVRText},
     {19, Di3DBox},
     {611, VectorX},
     {612, VectorY},

@@ -22,6 +22,7 @@
 #include "builtins/menus.h"
 #include "builtins/model_file_statements.h"
 #include "builtins/modeler.h"
+#include "builtins/model_views.h"
 #include "builtins/position.h"
 #include "builtins/process.h"
 #include "builtins/resource_targets.h"
@@ -131,6 +132,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterLightBuiltins,
         RegisterObsoleteVisualBuiltins,
         RegisterEditDialogBuiltins,
+        RegisterModelViewBuiltins,
     };
     return registrations;
 }

@@ -75,6 +75,13 @@ template <double TViewGlobals::*Position> long double ViewPosition(int, TScriptN
     return Views().Globals().*Position;
 }
 
+// The mouse cursor on the screen: X with Axis 0, Y with 1.
+template <int Axis> long double ScreenPos(int, TScriptNode*, std::string&) {
+    std::int32_t x = 0, y = 0;
+    Views().GetCursorPos(x, y);
+    return Axis == 0 ? x : y;
+}
+
 // --- Colours: red in bits 0-7, green in 8-15, blue in 16-23 ---
 
 long double RgbColor(int, TScriptNode* node, std::string& text) {
@@ -172,6 +179,7 @@ const TFunctionTableRow kVisualEntryRoutines[] = {
     {221, ViewPosition<&TViewGlobals::MouseX>}, {222, ViewPosition<&TViewGlobals::MouseY>},
     {899, ViewPosition<&TViewGlobals::MouseModelX>}, {900, ViewPosition<&TViewGlobals::MouseModelY>},
     {163, ViewPosition<&TViewGlobals::DropX>}, {164, ViewPosition<&TViewGlobals::DropY>},
+    {944, ScreenPos<0>}, {945, ScreenPos<1>},
 };
 
 } // namespace

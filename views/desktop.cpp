@@ -1,5 +1,6 @@
 #include "views/desktop.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
@@ -26,6 +27,12 @@ std::vector<TDisplayMode> DesktopDisplayModes() {
     const QSize size = screen->size();
     return {{static_cast<std::int32_t>(sizeof(TDisplayMode)), size.width(), size.height(), screen->depth(),
              static_cast<std::int32_t>(std::lround(screen->refreshRate()))}};
+}
+
+void DesktopCursorPos(std::int32_t& x, std::int32_t& y) {
+    const QPoint position = PrimaryScreen() ? QCursor::pos() : QPoint();
+    x = position.x();
+    y = position.y();
 }
 
 int PointsToPixels(int points) {

@@ -1,6 +1,6 @@
 #pragma once
 // What the views read of the desktop through Qt: its colour depth, its display modes and its
-// vertical resolution for point sizes. Without a screen: 24 bits, no modes, 96 pixels per inch.
+// vertical resolution for point sizes, and where the mouse cursor is. Without a screen: 24 bits, no modes, 96 pixels per inch.
 
 #include <vector>
 
@@ -11,6 +11,8 @@ namespace kq {
 int GetScreenBitsPerPixel();
 // The modes the primary display offers; Qt reports only the one it runs in.
 std::vector<TDisplayMode> DesktopDisplayModes();
+// The mouse cursor's position on the desktop in pixels; (0, 0) without a screen.
+void DesktopCursorPos(std::int32_t& x, std::int32_t& y);
 // MulDiv(N, pixels per inch vertically of the desktop, 72).
 int PointsToPixels(int points);
 

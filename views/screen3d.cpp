@@ -9,6 +9,7 @@
 #include "views/anim_util.h"
 #include "views/light.h"
 #include "views/ogl_globals.h"
+#include "views/window_presenter.h"
 
 namespace kq {
 
@@ -128,8 +129,10 @@ void glScreen3D::Initialize(const TScreen3DSettings& settings) {
     PushActiveScreen();
     try {
         Mirrored_ = settings.Mirrored;
-        if (!settings.OffScreen)
-            throw EOGLScreen3D("A 3D screen on a window is not available; use the off-screen mode.");
+        if (!settings.OffScreen) {
+            CheckPresenter(settings.Window);
+            Window_ = settings.Window;
+        }
         Buffer_ = new glPBuffer;
         Buffer_->Init(std::max(settings.Width & 0xFFFF, 1), std::max(settings.Height & 0xFFFF, 1));
         MakeCurrent();
@@ -209,8 +212,11 @@ void glScreen3D::SetSize(std::uint16_t width, std::uint16_t height) {
         if (Buffer_)
             Buffer_->Init(width, height);
         MakeCurrent();
-        if (Buffer_)
-            SetFixedState(); // a new buffer may bring a new context
+        if (Buffer_) {
+            // A new buffer may bring a new context, which starts with OpenGL's defaults.
+            SetFixedState();
+            SetBackgroundColor(BackgroundColor);
+        }
         Width = width;
         Height = height;
         glViewport(0, 0, width, height);
@@ -246,6 +252,16 @@ void glScreen3D::MakeCurrent() {
         throw EOGLScreen3D("oglMakeCurrent failed. GetLastError() = 0");
     SetActiveScreen(this);
     IsCurrent = true;
+}
+
+void glScreen3D::CheckPresenter(TWindowHandle window) const {
+    if (!HasWindowPresenter(window))
+        throw EOGLScreen3D("The window cannot show a 3D screen.");
+}
+
+void glScreen3D::Open(TWindowHandle window) {
+    CheckPresenter(window);
+    Window_ = window;
 }
 
 void glScreen3D::SetCurrent(bool current) {
@@ -296,6 +312,11 @@ void glScreen3D::EndScene() {
     for (ILight* light : Lights_)
         if (light)
             light->SwitchOff();
+    if (Window_ != 0) {
+        TBitmap picture;
+        CopyToBitmap(picture);
+        PresentToWindow(Window_, picture);
+    }
 }
 
 void glScreen3D::CopyToBitmap(TBitmap& bitmap) {

@@ -61,6 +61,8 @@ public:
     void ApplyTransformations(const TTransformations& list, std::int32_t count) override;
     void MakeCurrent() override;
     void SetCurrent(bool current) override;
+    // Shows the pictures on another window from now on (the window must have a presenter).
+    void Open(TWindowHandle window) override;
     void BeginScene() override;
     void Flush() override;
     void EndScene() override;
@@ -102,6 +104,8 @@ public:
     void DrawMesh(TMesh& mesh, bool renderFlags) override;
 
     bool Mirrored() const { return Mirrored_; }
+    // The window that shows the pictures; 0 off screen.
+    TWindowHandle Window() const { return Window_; }
     int TextureLevel() const { return TextureLevel_; }
     const TMesh& TransparentMesh() const { return *Transparent_; }
 
@@ -118,7 +122,10 @@ private:
     void LoadTextureMatrix();
     void TwoSided(const std::function<void()>& draw);
 
+    void CheckPresenter(TWindowHandle window) const;
+
     glPBuffer* Buffer_ = nullptr;
+    TWindowHandle Window_ = 0;
     bool Mirrored_ = false;
     bool PixelProjection_ = false;
     bool LightsChanged_ = true;

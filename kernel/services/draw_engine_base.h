@@ -58,7 +58,7 @@ private:
     std::vector<Entry> Entries_;
 };
 
-class TDrawEngineBase : public IDrawEngine {
+class TDrawEngineBase : public virtual IDrawEngine {
 public:
     TDrawEngineBase(TEngineKind kind, std::int32_t windowKey, TAtom* displayAtom);
 

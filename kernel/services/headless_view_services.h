@@ -108,6 +108,8 @@ public:
     int GetScreenBitsPerPixel() override { return 32; }
     TWindowHandle GetTopLevelWindow(TWindowHandle window) override { return window; }
     int PointsToPixels(int points) override { return kq::PointsToPixels(points, 96); }
+    // No screen, no cursor: (0, 0).
+    void GetCursorPos(std::int32_t& x, std::int32_t& y) override { x = y = 0; }
 
     IAnimClassFactory& AnimClassFactory() override { return Factory_; }
     IDrawText* TextureFonts() override { return TextureFonts_.get(); }

@@ -537,7 +537,7 @@ public:
     virtual void SetBackgroundColor(const Vector3f& c) = 0;
 };
 
-class T2DEngine : public IDrawEngine {
+class T2DEngine : public virtual IDrawEngine {
 public:
     virtual bool& ChannelsVisible() = 0;
     virtual bool& GridVisible() = 0;
@@ -569,7 +569,7 @@ struct TFlyRecord {
     float X = 0, Y = 0, Z = 0, Yaw = 0, Pitch = 0, Roll = 0, Distance = 0;
 };
 
-class T3DEngine : public IDrawEngine {
+class T3DEngine : public virtual IDrawEngine {
 public:
     // Raises E3DException "Cannot use target fly destination for freehand camera.".
     virtual void FlyTo(const TFlyRecord& flight) = 0;
@@ -808,6 +808,8 @@ public:
     virtual int GetScreenBitsPerPixel() = 0;
     virtual TWindowHandle GetTopLevelWindow(TWindowHandle window) = 0;
     virtual int PointsToPixels(int points) = 0;
+    // The mouse cursor's position on the screen in pixels.
+    virtual void GetCursorPos(std::int32_t& x, std::int32_t& y) = 0;
 
     // gAnimClassFactory and gTextureFonts.
     virtual IAnimClassFactory& AnimClassFactory() = 0;

@@ -206,5 +206,44 @@ TEST_F(Draw3DTest, ScriptVectorAddsLengthAlongAzimuthAndElevation) {
     EXPECT_EQ(Run("vz").Number, 6);
 }
 
+// Texture fonts that log where and what they draw; fonts are kept by the headless table.
+class TRecordingText : public THeadlessDrawText {
+public:
+    explicit TRecordingText(TViewLog& log) : Log_(log) {}
+    void SetPosition3f(float x, float y, float z) override { Log_.push_back("text At" + testing::Values({x, y, z})); }
+    void DrawText(int id, const std::string& text, const Vector3f& color, float scaleX, float scaleY, float rotation,
+                  float slant, const std::optional<TSize>&, const std::optional<Vector3f>& background, float,
+                  bool) override {
+        Log_.push_back("text Draw " + text +
+                       testing::Values({float(id), color.X, scaleX, scaleY, rotation, slant,
+                                        background ? background->Z : -1}));
+    }
+
+private:
+    TViewLog& Log_;
+};
+
+TEST_F(Draw3DTest, VRTextScalesTheFiftyPixelFontAndTurnsWhenAsked) {
+    Views().SetTextureFonts(new TRecordingText(Log));
+    Views().Engines().Current = &View;
+    // Red text on blue, sizes 10 and 20, rotation 45, slant 15.
+    EXPECT_EQ(Logged("DrawVRText(1, 2, 3, [Hi], 10, 20, [], 45, 255, 16711680, 15)"),
+              (TViewLog{"text At 1 2 3", "text Draw Hi 1 1 0.2 0.4 45 15 1"}));
+    const TWindowFont& font = Views().Globals().WindowFonts.front();
+    EXPECT_EQ(font.FontId, 1);
+    EXPECT_EQ(font.WindowKey, View.WindowKey());
+    EXPECT_EQ(font.FaceName, "Arial");
+    EXPECT_EQ(font.Size, 20);
+    // Fewer than ten parameters: no background. Twelve or more: turned about Z, Y and X, each
+    // turn applied even when 0.
+    EXPECT_EQ(Logged("DrawVRText(0, 0, 0, [Yo], 50, 50, [Arial], 0, 0, 0, 0, 30)"),
+              (TViewLog{"screen Push", "screen Rotate 30 0 0 1", "screen Rotate 0 0 1 0", "screen Rotate 0 1 0 0",
+                        "text At 0 0 0", "text Draw Yo 1 0 1 1 0 0 0", "screen Pop"}));
+    EXPECT_EQ(Logged("DrawVRText(0, 0, 0, [No], 1, 1, [], 0, 0)"),
+              (TViewLog{"text At 0 0 0", "text Draw No 1 0 0.02 0.02 0 0 -1"}));
+    StopDrawing();
+    EXPECT_EQ(Logged("DrawVRText(0, 0, 0, [Gone], 1, 1, [], 0)"), TViewLog{});
+}
+
 } // namespace
 } // namespace kq

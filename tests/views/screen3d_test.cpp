@@ -4,6 +4,7 @@
 
 #include "gl_fixture.h"
 #include "views/light.h"
+#include "views/window_presenter.h"
 
 namespace kq {
 namespace {
@@ -213,6 +214,33 @@ TEST_F(GLScreen3D, TransparentShapesAreDrawnAfterTheOpaqueOnes) {
     Screen->SetMaterial(nullptr);
     glass->Release();
     red->Release();
+}
+
+// On a window the screen draws as off screen and hands every finished frame to the window's
+// presenter; a window without one cannot hold a screen, and a resized buffer keeps the background.
+TEST_F(GLScreen3D, OnAWindowEachFrameGoesToTheWindow) {
+    constexpr TWindowHandle kWindow = 77;
+    TScreen3DSettings settings;
+    settings.OffScreen = false;
+    settings.Window = kWindow;
+    settings.Width = settings.Height = 16;
+    settings.BackgroundColor = {0, 1, 0};
+    EXPECT_THROW(Start(settings), EOGLScreen3D);
+    std::vector<TBitmap> shown;
+    SetWindowPresenter(kWindow, [&shown](const TBitmap& picture) { shown.push_back(picture); });
+    Screen->Release();
+    Screen = new glScreen3D;
+    Start(settings);
+    Screen->SetSize(32, 24);
+    Screen->BeginScene();
+    Screen->EndScene();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Width, 32);
+    EXPECT_EQ(shown[0].Height, 24);
+    EXPECT_EQ(shown[0].Pixels[1], 255); // green everywhere
+    EXPECT_EQ(shown[0].Pixels[0], 0);
+    SetWindowPresenter(kWindow, nullptr);
+    EXPECT_THROW(Screen->Open(kWindow), EOGLScreen3D);
 }
 
 } // namespace

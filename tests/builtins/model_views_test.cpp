@@ -1,0 +1,37 @@
+#include "builtins/model_views.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/builtins/model_tree_fixture.h"
+
+namespace kq {
+namespace {
+
+// The application script's Create3DModelView stands in as a function that answers with the atom
+// value it was given, plus one million.
+class ModelViewsTest : public ModelTreeScriptTest {
+protected:
+    void SetUp() override {
+        ModelTreeScriptTest::SetUp();
+        Run("RegisterFunction([Create3DModelView], [Various], 0, 7, [p(1) + 1000000])");
+        TakeErrors();
+    }
+};
+
+TEST_F(ModelViewsTest, Display3DHandsTheAtomToTheApplicationScript) {
+    EXPECT_EQ(Run("Display3D(" + Ref(Queue) + ", 0, [3D])").Number, Handle(Queue) + 1000000);
+    EXPECT_TRUE(TakeErrors().empty());
+    // No atom (a gone one): the nil atom is reported and the model is shown.
+    const std::string gone = Ref(P1);
+    ASSERT_TRUE(Sim->DestroyAtom(P1, false));
+    EXPECT_EQ(Run("Display3D(" + gone + ")").Number, Handle(Model) + 1000000);
+    EXPECT_EQ(TakeErrors().size(), 1u);
+}
+
+TEST_F(ModelViewsTest, Display3DEvaluatesTheTitleButDoesNotPassIt) {
+    Run("Display3D(" + Ref(Queue) + ", 0, Do(gData(1) := 7, [title]))");
+    EXPECT_EQ(Run("gData(1)").Number, 7);
+}
+
+} // namespace
+} // namespace kq

@@ -1,0 +1,555 @@
+#include "views/view_3d.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <GL/glu.h>
+
+#include <cmath>
+#include <memory>
+
+#include "kernel/atom.h"
+#include "kernel/preferences.h"
+#include "kernel/services/headless_view_services.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/simulator.h"
+#include "tests/kernel/interpreter_fixture.h"
+#include "views/class_factory.h"
+#include "views/classes_2d.h"
+#include "views/desktop.h"
+#include "views/ogl_globals.h"
+#include "views/scene_classes.h"
+
+namespace kq {
+namespace {
+
+// The view services of a run with OpenGL: the headless lists and registry with the OpenGL classes.
+class TTestGLViews : public HeadlessViewServices {
+public:
+    TTestGLViews() {
+        Register2DClasses(Factory);
+        RegisterSceneClasses(Factory);
+    }
+    IAnimClassFactory& AnimClassFactory() override { return Factory; }
+    glAnimClassFactory Factory;
+};
+
+constexpr int kKeyA = 0x41, kKeyD = 0x44, kKeyW = 0x57, kKeyS = 0x53, kKeyLeft = 0x25, kKeySpace = 0x20;
+
+// A model "Model" with one box atom, viewed in a 200 x 150 host by a target camera on the -Y axis
+// looking at the origin. The keys: A and Left move left, D right, W forward, S backward, space
+// freezes.
+class GL3DView : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        InitOpenGL();
+        SavedPreferences = gPreferences;
+        auto services = std::make_unique<TTestGLViews>();
+        Services = services.get();
+        PreviousViews = InstallViewServices(std::move(services));
+        Register3DViewClass(Services->Registry());
+        Services->Layers().RegisterLayer("Main", kLayerVisible, 1);
+        Sim = std::make_unique<TSimulator>(interpreter);
+        gSimulator = Sim.get();
+        Model = Make(Sim->Handler.MainRoot, "Model");
+        Box = Make(Model, "Box");
+        Box->Location = {-0.5, -0.5, -0.5};
+        Box->DrawFlags = kDraw3DOutline;
+        Box->Materials = {RedMaterial()};
+        gPreferences.MoveSpeed = 1;
+        gPreferences.RotateSpeed = 1;
+        gPreferences.KeyboardSpeed = 1;
+        gPreferences.FlyStartSpeed = 0.5f;
+        gPreferences.FlyAcceleration = 0.25f;
+        gPreferences.InvertMouse = false;
+        gPreferences.StartFullscreen3D = false;
+        gPreferences.Controls3D = {};
+        gPreferences.Controls3D[kMoveLeft] = {kKeyA, kKeyLeft};
+        gPreferences.Controls3D[kMoveRight] = {kKeyD, 0};
+        gPreferences.Controls3D[kMoveForward] = {kKeyW, 0};
+        gPreferences.Controls3D[kMoveBackward] = {kKeyS, 0};
+        gPreferences.Controls3D[kFreezeScreen] = {kKeySpace, 0};
+        Host = std::make_unique<QWidget>();
+        Host->resize(200, 150);
+    }
+    void TearDown() override {
+        Services->Registry().DestroyDrawEngine(View ? View->WindowKey() : 0);
+        Host.reset();
+        gSimulator = nullptr;
+        Sim.reset();
+        InstallViewServices(std::move(PreviousViews));
+        gPreferences = SavedPreferences;
+        InterpreterTest::TearDown();
+    }
+
+    // A material that glows red whatever the light.
+    std::int32_t RedMaterial() {
+        IMaterial* red = Services->Factory.CreateMaterial();
+        red->SetEmission({1, 0, 0});
+        const std::int32_t id = Services->Materials().AddMaterial("Red", {}, red);
+        red->Release();
+        return id;
+    }
+
+    TAtom* Make(TAtom* container, const std::string& name) {
+        return Sim->CreateAtom(nullptr, container, name, false, {}, false, nullptr, false);
+    }
+
+    R3DInfo Info(bool target) const {
+        R3DInfo info;
+        info.Host = Host.get();
+        info.BackgroundColor = 0xFFFFFF;
+        info.CameraPosition = {0, -10, 0};
+        info.CameraRotationY = target ? 90 : 0;
+        info.TargetCamera = target;
+        info.NearPlane = 0.5f;
+        info.FarPlane = 1000;
+        info.FieldOfView = 45;
+        info.ShowStatusBar = true;
+        info.StatusBarLayout = "Position (%cx, %cy, %cz)|Speed %cs";
+        return info;
+    }
+
+    void Open(bool target = true, TAtom* display = nullptr) {
+        View = dynamic_cast<T3DView*>(
+            Services->Registry().CreateDrawEngine(TEngineKind::ThreeD, display ? display : Model));
+        ASSERT_NE(View, nullptr);
+        View->Open(Info(target));
+    }
+
+    ICamera& Camera() { return *View->Screen3D()->CurrentCamera(); }
+
+    // The colour shown at the centre of the inner window after one frame.
+    QColor Centre() {
+        View->Paint();
+        const QImage& picture = View->InnerWindow()->Picture();
+        return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    }
+
+    void Key(int qtKey, bool press) {
+        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, Qt::NoModifier);
+        QApplication::sendEvent(View->InnerWindow(), &event);
+    }
+
+    void Mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint global) {
+        QMouseEvent event(type, QPointF(10, 10), QPointF(global), button, held, Qt::NoModifier);
+        QApplication::sendEvent(View->InnerWindow(), &event);
+    }
+
+    TPreferences SavedPreferences;
+    TTestGLViews* Services = nullptr;
+    std::unique_ptr<ViewServices> PreviousViews;
+    std::unique_ptr<TSimulator> Sim;
+    TAtom* Model = nullptr;
+    TAtom* Box = nullptr;
+    std::unique_ptr<QWidget> Host;
+    T3DView* View = nullptr;
+};
+
+bool IsWhite(const QColor& c) {
+    return c.red() == 255 && c.green() == 255 && c.blue() == 255;
+}
+
+TEST_F(GL3DView, OpeningWithoutDisplayAtomRaisesAndCountsNothing) {
+    const int before = T3DView::OpenCount();
+    T3DView view(1000, nullptr, nullptr);
+    try {
+        view.Open(Info(true));
+        FAIL() << "no exception";
+    } catch (const E3DException& e) {
+        EXPECT_STREQ(e.what(), "No display atom is specified or it did not exists.");
+    }
+    EXPECT_EQ(T3DView::OpenCount(), before);
+    EXPECT_FALSE(view.IsOpen());
+}
+
+// A failed Open undoes itself; the creator then frees the view through the registry.
+TEST_F(GL3DView, FailedOpenLeavesTheViewToItsCreator) {
+    const int before = T3DView::OpenCount();
+    auto* view = dynamic_cast<T3DView*>(Services->Registry().CreateDrawEngine(TEngineKind::ThreeD, Model));
+    R3DInfo info = Info(true);
+    info.Host = nullptr;
+    EXPECT_THROW(view->Open(info), E3DException);
+    EXPECT_FALSE(view->IsOpen());
+    EXPECT_EQ(T3DView::OpenCount(), before);
+    const std::int32_t key = view->WindowKey();
+    ASSERT_EQ(Services->FindDrawEngine(key, TEngineKind::ThreeD), static_cast<IDrawEngine*>(view));
+    Services->Registry().DestroyDrawEngine(key);
+    EXPECT_EQ(Services->FindDrawEngine(key, TEngineKind::ThreeD), nullptr);
+}
+
+TEST_F(GL3DView, OpensInsideTheHostAndClosesOnce) {
+    const int before = T3DView::OpenCount();
+    Open();
+    EXPECT_EQ(T3DView::OpenCount(), before + 1);
+    EXPECT_EQ(View->InnerWindow()->parentWidget(), Host.get());
+    EXPECT_EQ(Services->Engines().Active3D, static_cast<IDrawEngine*>(View));
+    // The status bar takes the bottom of the host; the inner window the rest.
+    EXPECT_EQ(View->InnerWindow()->width(), 200);
+    EXPECT_LT(View->InnerWindow()->height(), 150);
+    EXPECT_EQ(View->Screen3D()->Width, 200);
+    Services->Registry().DestroyDrawEngine(View->WindowKey());
+    View = nullptr;
+    EXPECT_EQ(T3DView::OpenCount(), before);
+    EXPECT_EQ(Services->Engines().Active3D, nullptr);
+}
+
+TEST_F(GL3DView, StatusBarShowsCameraValuesWithTwoDecimals) {
+    Open();
+    View->UpdateStatusBar();
+    EXPECT_EQ(View->StatusTexts(), (std::vector<std::string>{"Position (0.00, -10.00, 0.00)", "Speed 0.00"}));
+}
+
+TEST_F(GL3DView, SceneDrawsVisibleAtomsAndContentsByTheirFlags) {
+    Open();
+    EXPECT_FALSE(IsWhite(Centre())) << "the box at the origin";
+
+    Services->Layers().RegisterLayer("Hidden", 0, 2);
+    Box->Layer = 2;
+    EXPECT_TRUE(IsWhite(Centre())) << "a box on a hidden layer";
+
+    // Its child is still drawn, relative to the box's location.
+    TAtom* child = Make(Box, "Child");
+    child->DrawFlags = kDraw3DOutline;
+    EXPECT_FALSE(IsWhite(Centre())) << "the child of a hidden atom";
+
+    Box->DrawFlags |= kDrawHide3DContents;
+    EXPECT_TRUE(IsWhite(Centre())) << "contents hidden";
+}
+
+// The view's override flags are the 2D outline and fill: in 3D no atom draws its own parts.
+TEST_F(GL3DView, OverrideDisplayUsesTheViewsFlags) {
+    Open();
+    EXPECT_FALSE(IsWhite(Centre()));
+    View->OverrideFlag() = true;
+    EXPECT_TRUE(IsWhite(Centre()));
+    View->OverrideDrawFlags() = kDraw3DOutline;
+    Box->DrawFlags = 0;
+    EXPECT_FALSE(IsWhite(Centre()));
+}
+
+TEST_F(GL3DView, HeldKeysMoveTheCameraTogether) {
+    struct Case {
+        const char* Name;
+        std::vector<int> Keys;
+        float DeltaX;
+    };
+    const Case cases[] = {
+        {"one key of move left", {Qt::Key_A}, -2},
+        {"both keys of move left", {Qt::Key_A, Qt::Key_Left}, -4},
+        {"left and right cancel", {Qt::Key_A, Qt::Key_D}, 0},
+        {"right", {Qt::Key_D}, 2},
+    };
+    // Each key press acts on every bound key held at that moment: only the last press is measured,
+    // in steps of the camera's own side direction.
+    for (const Case& c : cases) {
+        Open(false);
+        const float start = Camera().Position().X;
+        Camera().MoveBy(1, 0, 0);
+        const float side = Camera().Position().X - start;
+        Camera().MoveBy(-1, 0, 0);
+        for (std::size_t k = 0; k + 1 < c.Keys.size(); ++k)
+            Key(c.Keys[k], true);
+        const float before = Camera().Position().X;
+        Key(c.Keys.back(), true);
+        EXPECT_NEAR((Camera().Position().X - before) / side, c.DeltaX, 1e-4) << c.Name;
+        for (int key : c.Keys)
+            Key(key, false);
+        Services->Registry().DestroyDrawEngine(View->WindowKey());
+        View = nullptr;
+    }
+}
+
+TEST_F(GL3DView, FlySpeedGrowsResetsOnReversalAndKeepsItsLimit) {
+    Open(false);
+    struct Step {
+        float Amount;
+        double Limit;
+        float Speed;
+    };
+    // Start 0.5, acceleration 0.25.
+    const Step steps[] = {{1, 0, 0.5f},   {1, 0, 0.75f},   {1, 0, 1.0f}, {-1, 0, 0.5f},
+                          {-1, 0, 0.75f}, {-1, 0.6, 0.6f}, {0, 0, 0.6f}};
+    for (const Step& s : steps) {
+        Services->Globals().MaxFlySpeed = s.Limit;
+        View->FlyCamera(s.Amount);
+        EXPECT_FLOAT_EQ(View->FlySpeed(), s.Speed) << s.Amount << " limit " << s.Limit;
+    }
+    View->KeyUp();
+    EXPECT_EQ(View->FlySpeed(), 0);
+}
+
+TEST_F(GL3DView, FlightReachesItsDestinationAfterItsSteps) {
+    Open(false);
+    TFlyRecord flight;
+    flight.Steps = 4;
+    flight.X = 4;
+    flight.Y = -2;
+    flight.Z = 8;
+    flight.Yaw = 40;
+    View->FlyTo(flight);
+    for (int frame = 0; frame < 4; ++frame) {
+        EXPECT_EQ(View->FlyStepsLeft(), 4 - frame);
+        View->Paint();
+    }
+    View->Paint();
+    EXPECT_NEAR(Camera().Position().X, 4, 1e-4);
+    EXPECT_NEAR(Camera().Position().Y, -2, 1e-4);
+    EXPECT_NEAR(Camera().Position().Z, 8, 1e-4);
+    EXPECT_NEAR(Camera().Yaw(), 40, 1e-3);
+}
+
+TEST_F(GL3DView, TargetFlightChangesTargetAndDistance) {
+    Open(true);
+    auto& camera = dynamic_cast<ITargetCamera&>(Camera());
+    TFlyRecord flight;
+    flight.Mode = 1;
+    flight.Steps = 2;
+    flight.X = 1;
+    flight.Yaw = camera.Yaw();
+    flight.Pitch = camera.Pitch();
+    flight.Roll = camera.Roll();
+    flight.Distance = 6;
+    View->FlyTo(flight);
+    View->Paint();
+    View->Paint();
+    EXPECT_NEAR(camera.Target().X, 1, 1e-4);
+    EXPECT_NEAR(camera.Distance(), 6, 1e-3);
+}
+
+TEST_F(GL3DView, BadFlightsAreRefusedAndLeaveTheCamera) {
+    Open(false);
+    const Vector3f before = Camera().Position();
+    TFlyRecord target;
+    target.Mode = 1;
+    target.Steps = 3;
+    target.X = 9;
+    EXPECT_THROW(
+        try { View->FlyTo(target); } catch (const E3DException& e) {
+            EXPECT_STREQ(e.what(), "Cannot use target fly destination for freehand camera.");
+            throw;
+        },
+        E3DException);
+    TFlyRecord none;
+    none.X = 9;
+    EXPECT_THROW(View->FlyTo(none), E3DException);
+    View->Paint();
+    EXPECT_EQ(View->FlyStepsLeft(), 0);
+    EXPECT_FLOAT_EQ(Camera().Position().X, before.X);
+}
+
+TEST_F(GL3DView, MouseDragsByButtonAndInvertSetting) {
+    struct Case {
+        const char* Name;
+        Qt::MouseButtons Buttons;
+        bool Invert;
+        float YawChange;  // rotate mode
+        float FlyForward; // sign of the move along the view in fly mode
+    };
+    const Case cases[] = {
+        {"right button rotates", Qt::RightButton, false, 5, 0},
+        {"inverted right button turns the other way", Qt::RightButton, true, -5, 0},
+        {"both buttons fly", Qt::LeftButton | Qt::RightButton, false, 0, 1},
+        {"inverted both buttons fly the same way", Qt::LeftButton | Qt::RightButton, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        gPreferences.InvertMouse = c.Invert;
+        Open(false);
+        const float yaw = Camera().Yaw();
+        const Vector3f position = Camera().Position();
+        Mouse(QEvent::MouseButtonPress, Qt::RightButton, c.Buttons, {500, 400});
+        EXPECT_TRUE(View->Captured()) << c.Name;
+        // Five pixels right and five up.
+        Mouse(QEvent::MouseMove, Qt::NoButton, c.Buttons, {505, 395});
+        EXPECT_NEAR(std::remainder(Camera().Yaw() - yaw, 360.0f), c.YawChange, 1e-3) << c.Name;
+        const Vector3f moved = Camera().Position();
+        const float distance = std::hypot(moved.X - position.X, moved.Y - position.Y, moved.Z - position.Z);
+        EXPECT_EQ(distance > 0, c.FlyForward != 0) << c.Name;
+        Mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {505, 395});
+        EXPECT_EQ(View->MouseMode(), kMouseNone) << c.Name;
+        EXPECT_FALSE(View->Captured()) << c.Name;
+        Services->Registry().DestroyDrawEngine(View->WindowKey());
+        View = nullptr;
+    }
+}
+
+TEST_F(GL3DView, FreezeKeyHoldsThePictureUntilPressedAgain) {
+    Open(false);
+    const QColor live = Centre();
+    Key(Qt::Key_Space, true);
+    Key(Qt::Key_Space, false);
+    EXPECT_TRUE(View->Frozen());
+    const Vector3f before = Camera().Position();
+    Key(Qt::Key_A, true);
+    Key(Qt::Key_A, false);
+    EXPECT_FLOAT_EQ(Camera().Position().X, before.X) << "steering while frozen";
+    EXPECT_EQ(Centre(), live) << "the frozen picture";
+    Key(Qt::Key_Space, true);
+    Key(Qt::Key_Space, false);
+    EXPECT_FALSE(View->Frozen());
+}
+
+TEST_F(GL3DView, FullScreenHoldsTheInnerWindowUntilEscape) {
+    Open();
+    const std::vector<TDisplayMode> modes = DesktopDisplayModes();
+    ASSERT_FALSE(modes.empty());
+    const TDisplayMode& mode = modes.front();
+    View->EnterFullScreen(mode.Width, mode.Height, mode.BitsPerPixel, 0);
+    ASSERT_TRUE(View->FullScreen());
+    EXPECT_EQ(View->ParentWindow()->windowTitle(), "KQ Fullscreen 3D engine");
+    EXPECT_EQ(View->InnerWindow()->parentWidget(), View->ParentWindow());
+    EXPECT_EQ(View->Screen3D()->Width, std::min(mode.Width, 65535));
+    Key(Qt::Key_Escape, true);
+    EXPECT_FALSE(View->FullScreen());
+    EXPECT_EQ(View->InnerWindow()->parentWidget(), Host.get());
+    EXPECT_EQ(View->Screen3D()->Width, 200);
+    // A mode the desktop is not in is refused, and the view stays in its host.
+    try {
+        View->EnterFullScreen(mode.Width + 1, mode.Height, mode.BitsPerPixel, 0);
+        ADD_FAILURE() << "no exception";
+    } catch (const E3DException& e) {
+        EXPECT_STREQ(e.what(), "The graphics mode is not supported.");
+    }
+    EXPECT_FALSE(View->FullScreen());
+    EXPECT_EQ(View->InnerWindow()->parentWidget(), Host.get());
+}
+
+TEST_F(GL3DView, NewDisplayAtomMustBeInTheModelAndResetsTheCamera) {
+    Open(false);
+    gPreferences.CameraPosition = {1, 2, 3};
+    gPreferences.CameraRotation = {10, 20, 30};
+    TAtom* outside = Make(nullptr, "Outside");
+    View->SetDisplayAtom(outside);
+    EXPECT_EQ(View->DisplayAtom(), Model);
+    EXPECT_FLOAT_EQ(Camera().Position().X, 0) << "the camera stays";
+    View->SetDisplayAtom(Box);
+    EXPECT_EQ(View->DisplayAtom(), Box);
+    EXPECT_FLOAT_EQ(Camera().Position().Z, 3);
+    EXPECT_NEAR(Camera().Roll(), 30, 1e-3);
+    Sim->Handler.DisposeTree(outside);
+    // The view now goes with the new display atom.
+    const std::int32_t key = View->WindowKey();
+    Sim->DestroyAtom(Box, false);
+    View = nullptr;
+    EXPECT_EQ(Services->FindDrawEngine(key, TEngineKind::ThreeD), nullptr);
+}
+
+// The host may take the inner window with it before the view closes; the view then draws nowhere
+// and closes cleanly, and its window leaves the table of inner windows.
+TEST_F(GL3DView, HostClosingFirstLeavesAViewThatClosesCleanly) {
+    Open();
+    const TWindowHandle inner = View->WindowHandle();
+    Host.reset();
+    EXPECT_EQ(View->InnerWindow(), nullptr);
+    View->Paint();
+    View->Resize();
+    Services->Registry().DestroyDrawEngine(View->WindowKey());
+    View = nullptr;
+    EXPECT_EQ(InnerWindows3D().FindEngine(inner), nullptr);
+}
+
+TEST_F(GL3DView, DestroyingTheDisplayAtomClosesTheView) {
+    TAtom* shown = Make(Model, "Shown");
+    Open(true, shown);
+    const std::int32_t key = View->WindowKey();
+    Sim->DestroyAtom(shown, false);
+    View = nullptr;
+    EXPECT_EQ(Services->FindDrawEngine(key, TEngineKind::ThreeD), nullptr);
+}
+
+// A scene made by script: a spot light from the script's light built-ins, two grey boxes of which
+// only the left one stands in the spot's cone (with all its corners: the light is reckoned per vertex), a
+// ball drawn by its atom's draw code, and a glass box in front of a red one. The glass comes first in the
+// tree but is blended over the red box.
+class GL3DViewScene : public GL3DView {
+protected:
+    void SetUp() override {
+        GL3DView::SetUp();
+        Sim->DestroyAtom(Box, false);
+        Host->resize(300, 200);
+        Glass = Cube("Glass", {-1, -4, -1}, Material({0, 0, 1}, 0.5f));
+        Cube("Red", {-1, -1, -1}, Material({1, 0, 0}, 0));
+        const std::int32_t grey = Material({0, 0, 0}, 0, {0.8f, 0.8f, 0.8f});
+        Cube("Lit", {-4.5, -1, -1}, grey);
+        Cube("Unlit", {2.5, -1, -1}, grey);
+        TAtom* ball = Make(Model, "Ball");
+        ball->Location = {0, 0, 2.2};
+        ball->DrawFlags = kDraw3DCode;
+        interpreter.CompileExpression("DrawSphere(0, 0, 0, 0.6, 0.6, 0.6)", ball,
+                                      ball->EditTrigger(TAtomTrigger::On3DDraw));
+        Run("Do(gData(1) := CreateLight(1), SetLightPosition(-3.5, -6, 0, gData(1)), "
+            "SetLightDirection(0, 1, 0, gData(1)), SetLightCutoff(30, gData(1)), SetLightColor(16777215, 1, "
+            "gData(1)), "
+            "SetLightEnabled(1, gData(1)))");
+        ASSERT_TRUE(TakeErrors().empty());
+    }
+    void TearDown() override {
+        Run("DestroyLight(gData(1))");
+        GL3DView::TearDown();
+    }
+
+    long double Run(const std::string& script) {
+        std::string text;
+        return interpreter.ExecuteCommand(script, text);
+    }
+    std::int32_t Material(const Vector3f& emission, float transparency, const Vector3f& diffuse = {0, 0, 0}) {
+        IMaterial* material = Services->Factory.CreateMaterial();
+        material->SetEmission(emission);
+        material->SetTransparency(transparency);
+        material->SetAmbientAndDiffuse(diffuse);
+        const std::int32_t id =
+            Services->Materials().AddMaterial("m" + std::to_string(++Materials), {}, material);
+        material->Release();
+        return id;
+    }
+    // A 2 x 2 x 2 box atom from Corner, coloured like its material's diffuse colour.
+    TAtom* Cube(const std::string& name, const Vector3d& corner, std::int32_t material) {
+        TAtom* atom = Make(Model, name);
+        atom->Location = corner;
+        atom->Size = {2, 2, 2};
+        atom->DrawFlags = kDraw3DOutline;
+        atom->Materials = {material};
+        const Vector3f diffuse = Services->Materials().Get(material)->Material->Diffuse();
+        atom->Color = {diffuse.X, diffuse.Y, diffuse.Z};
+        return atom;
+    }
+    // The pixel where the point lands, from the view's camera as the screen projects it.
+    QColor At(const QImage& picture, const Vector3f& p) {
+        View->Screen3D()->MakeCurrent();
+        View->Screen3D()->SetSceneProjection();
+        double model[16], projection[16], x = 0, y = 0, z = 0;
+        glGetDoublev(GL_MODELVIEW_MATRIX, model);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        const GLint viewport[4] = {0, 0, picture.width(), picture.height()};
+        gluProject(p.X, p.Y, p.Z, model, projection, viewport, &x, &y, &z);
+        return picture.pixelColor(static_cast<int>(x), picture.height() - 1 - static_cast<int>(y));
+    }
+
+    TAtom* Glass = nullptr;
+    int Materials = 0;
+};
+
+TEST_F(GL3DViewScene, SpotLitBoxIsBrighterAndGlassIsBlendedLast) {
+    Open(true);
+    View->Paint();
+    const QImage picture = View->InnerWindow()->Picture();
+    // The host as a user sees it, inner window and status bar, for looking at.
+    Host->grab().save(QString::fromStdString(testing::TempDir() + "kq_view_3d_scene.png"));
+    const QColor lit = At(picture, {-3.5f, -1, 0}), unlit = At(picture, {3.5f, -1, 0});
+    EXPECT_GT(lit.lightness(), unlit.lightness() + 40)
+        << lit.name().toStdString() << " " << unlit.name().toStdString();
+    const QColor blended = At(picture, {0, -4, 0});
+    EXPECT_GT(blended.red(), 60) << blended.name().toStdString();
+    EXPECT_GT(blended.blue(), 60) << blended.name().toStdString();
+    EXPECT_LT(blended.green(), 60) << blended.name().toStdString();
+    const QColor ball = At(picture, {0, -0.6f, 2.2f});
+    EXPECT_FALSE(IsWhite(ball)) << "the ball of the draw code";
+    // The draw code ran with the engine as the drawing 3D view, which is cleared after the frame.
+    EXPECT_EQ(Services->Engines().Current3D, nullptr);
+}
+
+} // namespace
+} // namespace kq

@@ -1,0 +1,76 @@
+#pragma once
+// The windows of a 3D view: the inner window that shows the screen's pictures and takes the keys
+// and the mouse, the full-screen window that holds it while in full screen, and the status bar.
+// Each window finds its view through the table of inner windows, as a view may close before the
+// window's last event arrives.
+
+#include <QImage>
+#include <QStatusBar>
+#include <QWidget>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kernel/services/draw_engine_registry.h"
+
+class QLabel;
+
+namespace kq {
+
+class T3DView;
+
+// The inner windows of the open 3D views and the full-screen windows, with their views.
+TWindowObjects& InnerWindows3D();
+TWindowObjects& FullScreenWindows3D();
+
+TWindowHandle HandleOf(const QWidget* window);
+
+class T3DInnerWindow : public QWidget {
+public:
+    explicit T3DInnerWindow(QWidget* parent);
+    ~T3DInnerWindow() override;
+
+    // Whether the key (a Windows virtual-key number) is held down now.
+    bool IsKeyHeld(int virtualKey) const { return virtualKey != 0 && HeldKeys_.count(virtualKey) != 0; }
+    const QImage& Picture() const { return Picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    T3DView* View() const;
+    void Present(const TBitmap& picture);
+
+    std::set<int> HeldKeys_;
+    QImage Picture_;
+};
+
+// A top-level window of the given size at (0, 0) of the screen.
+class T3DFullScreenWindow : public QWidget {
+public:
+    T3DFullScreenWindow(int width, int height);
+};
+
+// Panels that end at the given pixel edges; the last edge -1 stretches to the right.
+class T3DStatusBar : public QStatusBar {
+public:
+    explicit T3DStatusBar(QWidget* parent);
+    void SetPanels(const std::vector<int>& edges);
+    void SetTexts(const std::vector<std::string>& texts);
+    std::vector<std::string> Texts() const;
+
+private:
+    std::vector<QLabel*> Panels_;
+};
+
+} // namespace kq
