@@ -29,6 +29,7 @@
 #include "builtins/save_statements.h"
 #include "builtins/script_execution.h"
 #include "builtins/status.h"
+#include "builtins/system_windows.h"
 #include "builtins/stochastic.h"
 #include "builtins/tables.h"
 #include "builtins/templates.h"
@@ -131,6 +132,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterLightBuiltins,
         RegisterObsoleteVisualBuiltins,
         RegisterEditDialogBuiltins,
+        RegisterSystemWindowBuiltins,
     };
     return registrations;
 }
