@@ -159,6 +159,9 @@ QWidget* TQtEnvironmentServices::SystemWindow(TSystemWindow window) {
     case TSystemWindow::Main: return Main_.get();
     case TSystemWindow::RunControl: return RunWindow_.get();
     case TSystemWindow::Table: return TableEdit_.get();
+    case TSystemWindow::ModelTree: return ModelTree_.get();
+    case TSystemWindow::Clock: return Clock_.get();
+    case TSystemWindow::Layers: return Layers_.get();
     default: return nullptr;
     }
 }
@@ -174,7 +177,7 @@ std::optional<TWindowPlacement> TQtEnvironmentServices::WindowPlacement(TSystemW
     placement.Height = bounds.height();
     placement.State = widget->isMaximized() ? kWindowMaximized : widget->isMinimized() ? kWindowMinimized : kWindowNormal;
     placement.Visible = widget->isVisible();
-    placement.Resizable = window != TSystemWindow::RunControl;
+    placement.Resizable = window != TSystemWindow::RunControl && window != TSystemWindow::Clock;
     return placement;
 }
 
@@ -194,6 +197,71 @@ void TQtEnvironmentServices::FocusWindow(TSystemWindow window) {
 void TQtEnvironmentServices::SetApplicationTitle(const std::string& title) {
     HeadlessEnvironmentServices::SetApplicationTitle(title);
     QApplication::setApplicationDisplayName(Q(title));
+}
+
+TAtom* TQtEnvironmentServices::SelectAtom(TAtom* root, TAtom* preselected, int& choice,
+                                          const std::string& infoText, bool withChannels) {
+    TformSelectAtom selector;
+    return selector.SelectAtom(root, preselected, withChannels ? 1 : 0, infoText, choice);
+}
+
+TWindowHandle TQtEnvironmentServices::SystemWindowHandle(TSystemWindow window) {
+    return reinterpret_cast<TWindowHandle>(SystemWindow(window));
+}
+
+// Handles are compared with the windows that exist; a handle is never followed as an address.
+QWidget* TQtEnvironmentServices::TargetWindow(TWindowHandle window) {
+    if (window == 0) return nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (reinterpret_cast<TWindowHandle>(widget) == window) return widget;
+    return nullptr;
+}
+
+std::optional<TWindowPlacement> TQtEnvironmentServices::TargetPlacement(TWindowHandle window) {
+    const QWidget* widget = TargetWindow(window);
+    if (widget == nullptr) return std::nullopt;
+    TWindowPlacement placement;
+    const QRect bounds = widget->frameGeometry();
+    placement.Left = bounds.left();
+    placement.Top = bounds.top();
+    placement.Width = bounds.width();
+    placement.Height = bounds.height();
+    placement.State = widget->isMaximized() ? kWindowMaximized : widget->isMinimized() ? kWindowMinimized : kWindowNormal;
+    placement.Visible = widget->isVisible();
+    return placement;
+}
+
+void TQtEnvironmentServices::PlaceTarget(TWindowHandle window, const TWindowPlacement& placement) {
+    QWidget* widget = TargetWindow(window);
+    if (widget == nullptr) return;
+    if (placement.State == kWindowMaximized) return widget->showMaximized();
+    if (placement.State == kWindowMinimized) return widget->showMinimized();
+    if (widget->isMaximized() || widget->isMinimized()) widget->showNormal();
+    widget->move(placement.Left, placement.Top);
+    widget->resize(placement.Width - (widget->frameGeometry().width() - widget->width()),
+                   placement.Height - (widget->frameGeometry().height() - widget->height()));
+}
+
+void TQtEnvironmentServices::CloseTarget(TWindowHandle window) {
+    QWidget* widget = TargetWindow(window);
+    if (widget != nullptr && widget != Main_.get() && widget->isVisible()) widget->close();
+}
+
+void TQtEnvironmentServices::FocusTarget(TWindowHandle window) {
+    if (QWidget* widget = TargetWindow(window)) {
+        widget->show();
+        widget->raise();
+        widget->activateWindow();
+    }
+}
+
+void TQtEnvironmentServices::SetSystemWindowShown(TSystemWindow window, bool shown) {
+    QWidget* widget = SystemWindow(window);
+    if (widget == nullptr) return HeadlessEnvironmentServices::SetSystemWindowShown(window, shown);
+    if (!shown) return widget->hide();
+    widget->showNormal();
+    widget->raise();
+    widget->activateWindow();
 }
 
 void TQtEnvironmentServices::Beep() {

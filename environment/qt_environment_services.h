@@ -8,9 +8,13 @@
 #include <chrono>
 #include <memory>
 
+#include "environment/atom_selector.h"
 #include "environment/chart_window.h"
+#include "environment/clock_window.h"
 #include "environment/gantt_window.h"
+#include "environment/layers_dialog.h"
 #include "environment/main_window.h"
+#include "environment/model_tree_window.h"
 #include "environment/report_printer.h"
 #include "environment/run_control_window.h"
 #include "environment/table_editor.h"
@@ -31,6 +35,9 @@ public:
     TformMain& Main() override { return *Main_; }
     TformRun& RunWindow() { return *RunWindow_; }
     TformTableEdit& TableEdit() override { return *TableEdit_; }
+    TformAtomEditor& ModelTree() override { return *ModelTree_; }
+    TformClock& Clock() override { return *Clock_; }
+    TLayerForm& Layers() override { return *Layers_; }
     ChartRegistry& Charts() override { return Charts_; }
     GanttChart& Gantt() override { return Gantt_; }
     ReportSupport& Reports() override { return Reports_; }
@@ -56,6 +63,15 @@ public:
     void CloseWindow(TSystemWindow window) override;
     void FocusWindow(TSystemWindow window) override;
     void Beep() override;
+    TAtom* SelectAtom(TAtom* root, TAtom* preselected, int& choice, const std::string& infoText,
+                      bool withChannels) override;
+    // The system windows that exist here, as print targets and for the window commands.
+    TWindowHandle SystemWindowHandle(TSystemWindow window) override;
+    std::optional<TWindowPlacement> TargetPlacement(TWindowHandle window) override;
+    void PlaceTarget(TWindowHandle window, const TWindowPlacement& placement) override;
+    void CloseTarget(TWindowHandle window) override;
+    void FocusTarget(TWindowHandle window) override;
+    void SetSystemWindowShown(TSystemWindow window, bool shown) override;
 
 private:
     // Runs the close script; false when it wrote an error line.
@@ -65,6 +81,11 @@ private:
     std::unique_ptr<TformMain> Main_;
     std::unique_ptr<TformRun> RunWindow_;
     std::unique_ptr<TformTableEdit> TableEdit_ = std::make_unique<TformTableEdit>();
+    std::unique_ptr<TformAtomEditor> ModelTree_ = std::make_unique<TformAtomEditor>();
+    std::unique_ptr<TformClock> Clock_ = std::make_unique<TformClock>();
+    std::unique_ptr<TLayerForm> Layers_ = std::make_unique<TLayerForm>();
+    // The window of a print-target handle among the windows this program made; nullptr for any other.
+    QWidget* TargetWindow(TWindowHandle window);
     // The hosts come before the data, so that the windows outlive the data they show.
     TQtChartHost ChartHost_;
     TCharts Charts_{ChartHost_};

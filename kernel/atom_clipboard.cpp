@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "kernel/atom.h"
 #include "kernel/atom_channels.h"
@@ -21,6 +22,38 @@ std::runtime_error PasteError(const char* what, const std::string& name) {
                               "' does not exist anymore.");
 }
 
+// Copy, made from Source with its content, mirrors Source's sub-tree: each atom of the one is paired
+// with the atom at the same place in the other, as far as their contents match.
+void PairSubTrees(TAtom* source, TAtom* copy, std::unordered_map<const TAtom*, TAtom*>& pairs) {
+    pairs[source] = copy;
+    TAtom* part = source->FirstChild;
+    TAtom* partCopy = copy->FirstChild;
+    for (; part != nullptr && partCopy != nullptr; part = part->NextSibling, partCopy = partCopy->NextSibling)
+        PairSubTrees(part, partCopy, pairs);
+}
+
+// The channel links among the atoms of Source's sub-tree are made again among their copies; links
+// that leave the sub-tree are not.
+void CopyInnerLinks(TAtom* source, TAtom* copy) {
+    if (source == nullptr || copy == nullptr) return;
+    std::unordered_map<const TAtom*, TAtom*> pairs;
+    PairSubTrees(source, copy, pairs);
+    auto copyOf = [&pairs](const TAtom* atom) {
+        const auto found = pairs.find(atom);
+        return found == pairs.end() ? nullptr : found->second;
+    };
+    for (const auto& [original, made] : pairs) {
+        for (std::size_t j = 0; j < original->Channels.size(); ++j) {
+            const qchan& pair = original->Channels[j];
+            const int channel = static_cast<int>(j + 1);
+            if (TAtom* receiver = copyOf(pair.OutAtom); receiver != nullptr && channel <= original->OutputChannels)
+                ConnectChannels(made, channel, receiver, pair.OutPeer);
+            if (TAtom* sender = copyOf(pair.InAtom); sender != nullptr && pair.InPeer == 0)
+                ConnectChannels(sender, 0, made, channel);
+        }
+    }
+}
+
 } // namespace
 
 std::int32_t IndexOfAtom(const pAtomsArr& atoms, const TAtom* atom) {
@@ -35,7 +68,9 @@ TAtom* TSimulator::CopyToClipboard(TAtom* atom) {
     TAtom* clip = Handler.ClipRoot;
     if (atom == nullptr || clip == nullptr) return nullptr;
     if (clip->LastChild != nullptr && !DestroyAtom(clip->LastChild, false)) return nullptr;
-    return CreateAtom(atom, clip, atom->Name, true, atom->Location, true, nullptr, true);
+    TAtom* copy = CreateAtom(atom, clip, atom->Name, true, atom->Location, true, nullptr, true);
+    CopyInnerLinks(atom, copy);
+    return copy;
 }
 
 TAtom* TSimulator::CutAtom(TAtom* atom, bool copyFirst) {
@@ -49,7 +84,9 @@ TAtom* TSimulator::PasteFromClipboard(TAtom* container) {
     TAtom* clip = Handler.ClipRoot;
     if (clip == nullptr || clip->FirstChild == nullptr) return nullptr;
     TAtom* source = clip->FirstChild;
-    return CreateAtom(source, container, source->Name, true, source->Location, true, nullptr, true);
+    TAtom* pasted = CreateAtom(source, container, source->Name, true, source->Location, true, nullptr, true);
+    CopyInnerLinks(source, pasted);
+    return pasted;
 }
 
 // --- Selection clipboard ---

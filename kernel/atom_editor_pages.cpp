@@ -141,6 +141,7 @@ void ApplyAttributes(TSimulator& simulator, TInterpreter& interpreter, TAtom& at
         } else if (ReadValue(row.Value, number)) {
             attribute.Value = static_cast<double>(number);
         } else if (row.Value.front() == '=') {
+            attribute.IsNumber = false;
             interpreter.CompileExpression(row.Value.substr(1), &atom, attribute.Expr);
         } else {
             attribute.IsNumber = false;

@@ -54,6 +54,32 @@ TEST_F(AtomClipboardTest, CopyPasteAndCutThroughTheClipboardTree) {
     EXPECT_EQ(Sim->Handler.ClipRoot->FirstChild->Name, "Last");
 }
 
+// Links inside the copied sub-tree come along; a link leaving it does not.
+TEST_F(AtomClipboardTest, TheClipboardTreeKeepsTheLinksInsideTheCopiedSubTree) {
+    TAtom* line = Make(Model, "Line");
+    TAtom* a = Make(line, "A");
+    TAtom* b = Make(line, "B");
+    TAtom* outside = Make(Model, "Outside");
+    for (TAtom* atom : {a, b, outside})
+        SetChannelCount(*atom, 2, 2);
+    ConnectChannels(a, 1, b, 2);
+    ConnectChannels(a, 0, b, 1);
+    ConnectChannels(b, 1, outside, 1);
+    Sim->CopyToClipboard(line);
+    TAtom* target = Make(Model, "Target");
+    TAtom* pasted = Sim->PasteFromClipboard(target);
+    ASSERT_NE(pasted, nullptr);
+    ASSERT_EQ(pasted->Content, 2);
+    TAtom* pastedA = pasted->FirstChild;
+    TAtom* pastedB = pasted->LastChild;
+    EXPECT_EQ(OutputAtom(pastedA, 1), pastedB);
+    EXPECT_EQ(InputAtom(pastedB, 2), pastedA);
+    EXPECT_EQ(InputAtom(pastedB, 1), pastedA);
+    EXPECT_EQ(pastedA->ZeroChannelLinks, 1);
+    EXPECT_EQ(OutputAtom(pastedB, 1), nullptr);
+    EXPECT_EQ(InputAtom(outside, 1), b);
+}
+
 TEST_F(AtomClipboardTest, PasteFromAnEmptyClipboardGivesNil) {
     EXPECT_EQ(Sim->PasteFromClipboard(Model), nullptr);
 }

@@ -53,7 +53,7 @@ TEST_F(AtomEditorPagesTest, AttributeValuesChooseTheirKind) {
         const char* Shown;
     } cases[] = {
         {"3.5", false, true, false, "3.5"},
-        {"=Time", false, true, true, "=Time"},
+        {"=Time", false, false, true, "=Time"},
         {"red", false, false, false, "red"},
         {"", true, true, false, ""},
     };
