@@ -65,6 +65,8 @@ TformClock::TformClock() {
     cmdCollapse_ = new QPushButton(QStringLiteral("&<"));
     cmdCollapse_->setToolTip(QStringLiteral("Close edit mode"));
     cmdCollapse_->hide();
+    for (QPushButton* button : {cmdExpand_, cmdCollapse_})
+        button->setFixedWidth(24);
     top->addWidget(edElapsedTime_);
     top->addWidget(cmdExpand_);
     top->addWidget(cmdCollapse_);

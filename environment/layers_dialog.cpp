@@ -1,6 +1,8 @@
 #include "environment/layers_dialog.h"
 
+#include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +11,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
@@ -23,6 +27,19 @@ constexpr int kWindowWidth = 300;
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
+
+// Calls Clicked when the mouse goes down on the watched widget.
+class TClickFilter : public QObject {
+public:
+    TClickFilter(QObject* parent, std::function<void()> clicked) : QObject(parent), Clicked_(std::move(clicked)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) Clicked_();
+        return false;
+    }
+
+private:
+    std::function<void()> Clicked_;
+};
 
 void SetFlag(TLayer* layer, std::uint8_t flag, bool on) {
     if (layer == nullptr) return;
@@ -42,15 +59,15 @@ TLayerForm::TLayerForm(QWidget* parent) : QDialog(parent) {
     ScrollBox_->addStretch();
     scroll->setWidget(rows);
     layout->addWidget(scroll);
-    auto* commands = new QHBoxLayout;
+    auto* commands = new QGridLayout;
     auto* add = new QPushButton(QStringLiteral("&Add"));
     auto* remove = new QPushButton(QStringLiteral("&Remove"));
     auto* current = new QPushButton(QStringLiteral("&Set as current layer"));
     current->setToolTip(QStringLiteral(
         "Sets the currently selected layer to be the current layer on which new atoms will be created."));
-    commands->addWidget(add);
-    commands->addWidget(remove);
-    commands->addWidget(current);
+    commands->addWidget(add, 0, 0);
+    commands->addWidget(remove, 0, 1);
+    commands->addWidget(current, 1, 0, 1, 2);
     layout->addLayout(commands);
     pnModalButtons_ = new QWidget;
     auto* modal = new QHBoxLayout(pnModalButtons_);
@@ -146,7 +163,8 @@ int TLayerForm::AddLayerRow(std::int32_t layerId) {
         for (int r = 0; r < static_cast<int>(Rows_.size()); ++r)
             if (Rows_[static_cast<std::size_t>(r)].LayerId == layerId) return SelectRow(r);
     };
-    connect(row.edLayerName, &QLineEdit::selectionChanged, this, select);
+    for (QWidget* part : std::initializer_list<QWidget*>{row.Panel, row.lbID, row.edLayerName})
+        part->installEventFilter(new TClickFilter(part, select));
     row.Panel->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(row.Panel, &QWidget::customContextMenuRequested, this, [this, select, panel = row.Panel](const QPoint& at) {
         select();
