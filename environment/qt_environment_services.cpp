@@ -1,11 +1,14 @@
 #include "environment/qt_environment_services.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 
+#include <algorithm>
 #include <thread>
 
 #include "kernel/application.h"
@@ -162,6 +165,9 @@ QWidget* TQtEnvironmentServices::SystemWindow(TSystemWindow window) {
     case TSystemWindow::ModelTree: return ModelTree_.get();
     case TSystemWindow::Clock: return Clock_.get();
     case TSystemWindow::Layers: return Layers_.get();
+    case TSystemWindow::Watches: return Watches_.get();
+    case TSystemWindow::ApplicationVariables: return ApplicationVariables_.get();
+    case TSystemWindow::Progress: return Status_.get();
     default: return nullptr;
     }
 }
@@ -262,6 +268,92 @@ void TQtEnvironmentServices::SetSystemWindowShown(TSystemWindow window, bool sho
     widget->showNormal();
     widget->raise();
     widget->activateWindow();
+}
+
+// Message types: 0 plain, 1 information, 2 warning, 3 error.
+int TQtEnvironmentServices::ShowMessageBox(const std::string& text, int type) {
+    static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Information, QMessageBox::Warning,
+                                              QMessageBox::Critical};
+    QMessageBox box(icons[std::clamp(type, 0, 3)], Q(ApplicationTitle()), Q(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+    return 1;
+}
+
+bool TQtEnvironmentServices::InputQuery(const std::string& caption, const std::string& prompt, std::string& text) {
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(QApplication::activeWindow(), Q(caption), Q(prompt), QLineEdit::Normal, Q(text), &ok);
+    if (ok) text = answer.toStdString();
+    return ok;
+}
+
+namespace {
+
+// "Text files|*.txt|All|*.*" as Qt writes filters: "Text files (*.txt);;All (*.*)".
+QString QtFilter(const std::string& filter) {
+    const QStringList parts = Q(filter).split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    return filters.join(";;");
+}
+
+} // namespace
+
+std::string TQtEnvironmentServices::ExecuteOpenDialog(const std::string& fileName, const std::string& filter,
+                                                      bool multiSelect, bool) {
+    QWidget* owner = QApplication::activeWindow();
+    if (!multiSelect)
+        return QFileDialog::getOpenFileName(owner, QString(), Q(fileName), QtFilter(filter)).toStdString();
+    std::string result;
+    for (const QString& path : QFileDialog::getOpenFileNames(owner, QString(), Q(fileName), QtFilter(filter)))
+        result += path.toStdString() + "|";
+    return result;
+}
+
+std::string TQtEnvironmentServices::ExecuteSaveDialog(const std::string& fileName, const std::string& filter) {
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), Q(fileName), QtFilter(filter))
+        .toStdString();
+}
+
+bool TQtEnvironmentServices::ExecuteColorDialog(std::int32_t& color) {
+    const QColor chosen = QColorDialog::getColor(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF),
+                                                 QApplication::activeWindow());
+    if (!chosen.isValid()) return false;
+    color = chosen.red() | chosen.green() << 8 | chosen.blue() << 16;
+    return true;
+}
+
+std::string TQtEnvironmentServices::BrowseForFolder(const std::string& title) {
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title)).toStdString();
+}
+
+void TQtEnvironmentServices::ShowMemoryMonitor() {
+    auto* monitor = new TformMemoryMonitor;
+    monitor->show();
+}
+
+void TQtEnvironmentServices::SetProgressWindow(bool on) {
+    if (!on) return Status_.reset();
+    if (!Status_) Status_ = std::make_unique<TformStatus>();
+    Status_->show();
+}
+
+void TQtEnvironmentServices::SetStatusProgress(int position) {
+    if (Status_) Status_->SetPosition(position);
+}
+
+int TQtEnvironmentServices::GetStatusProgress() {
+    return Status_ ? Status_->Position() : 0;
+}
+
+void TQtEnvironmentServices::SetStatusProgressMax(int maximum) {
+    if (Status_) Status_->SetMaximum(maximum);
+}
+
+void TQtEnvironmentServices::SetStatusLine(const std::string& text) {
+    if (Status_) Status_->SetStatusText(text);
 }
 
 void TQtEnvironmentServices::Beep() {

@@ -15,6 +15,7 @@
 #include "environment/layers_dialog.h"
 #include "environment/main_window.h"
 #include "environment/model_tree_window.h"
+#include "environment/monitor_windows.h"
 #include "environment/report_printer.h"
 #include "environment/run_control_window.h"
 #include "environment/table_editor.h"
@@ -73,6 +74,33 @@ public:
     void FocusTarget(TWindowHandle window) override;
     void SetSystemWindowShown(TSystemWindow window, bool shown) override;
 
+    // The dialogs of the dialog built-ins.
+    int ShowMessageBox(const std::string& text, int type) override;
+    bool InputQuery(const std::string& caption, const std::string& prompt, std::string& text) override;
+    std::string ExecuteOpenDialog(const std::string& fileName, const std::string& filter, bool multiSelect,
+                                  bool picture) override;
+    std::string ExecuteSaveDialog(const std::string& fileName, const std::string& filter) override;
+    bool ExecuteColorDialog(std::int32_t& color) override;
+    std::string BrowseForFolder(const std::string& title) override;
+
+    // The monitor windows.
+    TformWatches& Watches() { return *Watches_; }
+    TformApplicationVariables& ApplicationVariables() { return *ApplicationVariables_; }
+    bool ApplicationVariablesVisible() const override { return ApplicationVariables_->isVisible(); }
+    void RefreshVariables() override { ApplicationVariables_->RefreshVariables(); }
+    bool WatchesVisible() const override { return Watches_->isVisible(); }
+    void RefreshWatches() override { Watches_->RefreshWatches(); }
+    void AddWatch(const std::string& expression) override { Watches_->AddWatch(expression); }
+    void ShowMemoryMonitor() override;
+    // The status window: made on demand, freed when switched off.
+    void SetProgressWindow(bool on) override;
+    bool ProgressWindowExists() const override { return Status_ != nullptr; }
+    TformStatus* StatusWindow() { return Status_.get(); }
+    void SetStatusProgress(int position) override;
+    int GetStatusProgress() override;
+    void SetStatusProgressMax(int maximum) override;
+    void SetStatusLine(const std::string& text) override;
+
 private:
     // Runs the close script; false when it wrote an error line.
     bool RunCloseScript(const std::string& script);
@@ -84,6 +112,9 @@ private:
     std::unique_ptr<TformAtomEditor> ModelTree_ = std::make_unique<TformAtomEditor>();
     std::unique_ptr<TformClock> Clock_ = std::make_unique<TformClock>();
     std::unique_ptr<TLayerForm> Layers_ = std::make_unique<TLayerForm>();
+    std::unique_ptr<TformWatches> Watches_ = std::make_unique<TformWatches>();
+    std::unique_ptr<TformApplicationVariables> ApplicationVariables_ = std::make_unique<TformApplicationVariables>();
+    std::unique_ptr<TformStatus> Status_;
     // The window of a print-target handle among the windows this program made; nullptr for any other.
     QWidget* TargetWindow(TWindowHandle window);
     // The hosts come before the data, so that the windows outlive the data they show.
