@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "environment/fit_window.h"
 #include "kernel/application.h"
 #include "kernel/callin.h"
 #include "kernel/program_folder.h"
@@ -332,6 +333,10 @@ std::string TQtEnvironmentServices::BrowseForFolder(const std::string& title) {
 void TQtEnvironmentServices::ShowMemoryMonitor() {
     auto* monitor = new TformMemoryMonitor;
     monitor->show();
+}
+
+void TQtEnvironmentServices::ShowDistributionFit(const TDistributionFit& fit) {
+    new TformFit(fit);
 }
 
 void TQtEnvironmentServices::SetProgressWindow(bool on) {

@@ -92,6 +92,8 @@ public:
     void RefreshWatches() override { Watches_->RefreshWatches(); }
     void AddWatch(const std::string& expression) override { Watches_->AddWatch(expression); }
     void ShowMemoryMonitor() override;
+    // A new fitting window, freed when closed.
+    void ShowDistributionFit(const TDistributionFit& fit) override;
     // The status window: made on demand, freed when switched off.
     void SetProgressWindow(bool on) override;
     bool ProgressWindowExists() const override { return Status_ != nullptr; }

@@ -10,24 +10,12 @@
 #include <vector>
 
 #include "environment/layers_dialog.h"
-#include "environment/qt_environment_services.h"
+#include "tests/environment/answering_environment.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 
 namespace kq {
 namespace {
-
-// Boxes are noted and questions answered without showing anything.
-class AnsweringEnvironment : public TQtEnvironmentServices {
-public:
-    void ShowInformation(const std::string& text) override { Shown.push_back(text); }
-    TAnswer AskWarning(const std::string& text, TQuestionButtons) override {
-        Shown.push_back(text);
-        return Answer;
-    }
-    std::vector<std::string> Shown;
-    TAnswer Answer = TAnswer::Yes;
-};
 
 class LayersDialogTest : public ::testing::Test {
 protected:

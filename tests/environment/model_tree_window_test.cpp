@@ -17,6 +17,7 @@
 #include "kernel/clock_display.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/view_services.h"
+#include "tests/environment/answering_environment.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {
@@ -26,6 +27,9 @@ class ModelTreeWindowTest : public WindowScriptTest {
 protected:
     void SetUp() override {
         WindowScriptTest::SetUp();
+        auto answering = std::make_unique<AnsweringEnvironment>();
+        Answering = answering.get();
+        InstallEnvironmentServices(std::move(answering));
         Run("CreateModel");
         Model = gSimulator->Handler.ModelAtom;
         ASSERT_NE(Model, nullptr);
@@ -53,6 +57,7 @@ protected:
         item->setText(text);
     }
 
+    AnsweringEnvironment* Answering = nullptr;
     TAtom* Model = nullptr;
     TAtom* Queue = nullptr;
     TAtom* Server = nullptr;
@@ -164,6 +169,12 @@ TEST_F(ModelTreeWindowTest, TreeCommandsDuplicateDaughterAndRefuseCuttingTheRoot
     Editor().EditTreeOperation(TTreeOperation::Cut);
     EXPECT_EQ(Model->Content, before);
     EXPECT_TRUE(Model->Alive);
+    EXPECT_EQ(Answering->Shown.back(), GetLangText(1701));
+    // Delete asks first; OK removes the atom.
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    Editor().EditTreeOperation(TTreeOperation::Delete);
+    EXPECT_EQ(Answering->Shown.back(), GetLangText(1703));
+    EXPECT_EQ(Model->Content, before - 1);
     EXPECT_TRUE(Editor().FindAtom("Server", false, false));
     EXPECT_EQ(Run("TreeAtom"), AtomHandle(Server));
 }
