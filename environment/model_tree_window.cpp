@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "environment/interact_window.h"
 #include "kernel/atom.h"
 #include "kernel/atom_tree.h"
 #include "kernel/general_routines.h"
@@ -120,7 +121,9 @@ TSimulator& Simulator() {
 
 } // namespace
 
-TformAtomEditor::TformAtomEditor() {
+TformAtomEditor::~TformAtomEditor() = default;
+
+TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()) {
     setWindowTitle(QStringLiteral("Treeview"));
     resize(765, 563);
     auto* layout = new QVBoxLayout(this);
@@ -192,7 +195,7 @@ void TformAtomEditor::BuildMenus(QMenuBar& bar) {
     mmAtomEditor_ = view->addAction(QStringLiteral("&Editor"), QKeySequence(Qt::Key_F9), this,
                                     [this] { SetEditorShown(!pnRight_->isVisible()); });
     mmAtomEditor_->setCheckable(true);
-    mmAtomInfo_ = view->addAction(QStringLiteral("&Atom Info"));
+    mmAtomInfo_ = view->addAction(QStringLiteral("&Atom Info"), this, [this] { ShowAtomInfo(); });
     mmAtomInfo_->setCheckable(true);
     mmSummaryVEG_ = view->addAction(QStringLiteral("&VEG"));
     mmSummaryVEG_->setCheckable(true);
@@ -485,6 +488,11 @@ void TformAtomEditor::SetEditorShown(bool shown) {
     mmUndo_->setEnabled(shown);
     resize(shown ? WidthWith_ : WidthWithout_, height());
     if (shown) pcAtomSettings_->setCurrentIndex(0);
+    ShowAtomInfo();
+}
+
+void TformAtomEditor::ShowAtomInfo() {
+    AtomInfo_->setVisible(isVisible() && mmAtomInfo_->isChecked() && !pnRight_->isVisible());
 }
 
 void TformAtomEditor::AddNodes(QTreeWidgetItem* parentItem, TAtom* atom, int position) {
@@ -521,6 +529,7 @@ void TformAtomEditor::RebuildTree(const std::string& rootText, TAtom*) {
     tvAtoms_->setCurrentItem(item != nullptr ? item : tvAtoms_->topLevelItem(0));
     OnSelectionChanged();
     show();
+    ShowAtomInfo();
 }
 
 void TformAtomEditor::RefreshTree() {
@@ -569,9 +578,11 @@ void TformAtomEditor::Undo() {
 void TformAtomEditor::ShowAtom(TAtom& atom) {
     LoadAtomPages(atom, Simulator().Time, Pages_);
     ShowPages();
+    AtomInfo_->ShowAtom(atom);
 }
 
 void TformAtomEditor::closeEvent(QCloseEvent* event) {
+    AtomInfo_->close();
     ApplyAndShow(nullptr, PendingRef_);
     QWidget::closeEvent(event);
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "kernel/atom_editor_pages.h"
 #include "kernel/atom_handles.h"
@@ -30,12 +31,15 @@ class QTreeWidgetItem;
 
 namespace kq {
 
+class TformAtomInfo;
+
 // The tree commands of the Edit menu.
 enum class TTreeOperation { Cut, Copy, Paste, Delete, Duplicate, Daughter, InsertNew };
 
 class TformAtomEditor : public QWidget, public AtomEditor {
 public:
     TformAtomEditor();
+    ~TformAtomEditor() override;
 
     // AtomEditor.
     std::int32_t SelectedAtom() const override;
@@ -74,6 +78,7 @@ public:
     QPushButton& LayerButton() { return *btnLayer_; }
     QCheckBox& DrawFlagBox(int bit);
     QStatusBar& StatusBar() { return *sbMain_; }
+    TformAtomInfo& AtomInfo() { return *AtomInfo_; }
     // Chooses the layer for the Layer field; by default the modal layers dialog.
     std::function<std::int32_t()> ChooseLayer;
 
@@ -107,6 +112,8 @@ private:
     void Undo();
     void RunClickCode();
     void ShowLayerText();
+    // The atom information window shows while the editor is hidden and "Atom Info" is checked.
+    void ShowAtomInfo();
 
     TAtomIDRef RootRef_, CurrentRef_, PendingRef_;
     std::string ClickCode_;
@@ -149,6 +156,7 @@ private:
     QLineEdit *edInMin_ = nullptr, *edInMax_ = nullptr, *edOutMin_ = nullptr, *edOutMax_ = nullptr;
     QTableWidget *sgChannelsIn_ = nullptr, *sgChannelsOut_ = nullptr;
     QPlainTextEdit* infoEditor_ = nullptr;
+    std::unique_ptr<TformAtomInfo> AtomInfo_;
 };
 
 } // namespace kq

@@ -6,6 +6,8 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPainter>
 
 #include <algorithm>
@@ -169,6 +171,7 @@ QWidget* TQtEnvironmentServices::SystemWindow(TSystemWindow window) {
     case TSystemWindow::Watches: return Watches_.get();
     case TSystemWindow::ApplicationVariables: return ApplicationVariables_.get();
     case TSystemWindow::Progress: return Status_.get();
+    case TSystemWindow::Interact: return Interact_.get();
     default: return nullptr;
     }
 }
@@ -324,6 +327,34 @@ bool TQtEnvironmentServices::ExecuteColorDialog(std::int32_t& color) {
     if (!chosen.isValid()) return false;
     color = chosen.red() | chosen.green() << 8 | chosen.blue() << 16;
     return true;
+}
+
+bool TQtEnvironmentServices::ExecutePrintDialog() {
+    if (!Printer_) Printer_ = std::make_unique<QPrinter>();
+    QPrintDialog dialog(Printer_.get(), QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TQtEnvironmentServices::PrintWindow(TWindowHandle window) {
+    QWidget* widget = TargetWindow(window);
+    if (widget == nullptr || !Printer_) return false;
+    const QPixmap picture = widget->grab();
+    QPainter painter;
+    if (!painter.begin(Printer_.get())) return false;
+    const QRect page = painter.viewport();
+    const QSize fitted = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawPixmap(QRect(page.topLeft(), fitted), picture);
+    return painter.end();
+}
+
+void TQtEnvironmentServices::PrinterSetup() {
+    if (!Printer_) Printer_ = std::make_unique<QPrinter>();
+    QPageSetupDialog dialog(Printer_.get(), QApplication::activeWindow());
+    dialog.exec();
+}
+
+void TQtEnvironmentServices::ShowHelp(const std::string&, const std::string& topic) {
+    Help_->ShowTopic(topic);
 }
 
 std::string TQtEnvironmentServices::BrowseForFolder(const std::string& title) {

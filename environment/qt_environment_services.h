@@ -3,6 +3,7 @@
 // and report windows, message boxes and popup menus are Qt windows. What has no window of its own yet keeps its headless behaviour.
 
 #include <QPixmap>
+#include <QPrinter>
 #include <QSplashScreen>
 
 #include <chrono>
@@ -12,6 +13,8 @@
 #include "environment/chart_window.h"
 #include "environment/clock_window.h"
 #include "environment/gantt_window.h"
+#include "environment/help_window.h"
+#include "environment/interact_window.h"
 #include "environment/layers_dialog.h"
 #include "environment/main_window.h"
 #include "environment/model_tree_window.h"
@@ -81,6 +84,14 @@ public:
                                   bool picture) override;
     std::string ExecuteSaveDialog(const std::string& fileName, const std::string& filter) override;
     bool ExecuteColorDialog(std::int32_t& color) override;
+    // The print dialog and the printer it chose; the window printed as its picture, fitted to the page.
+    bool ExecutePrintDialog() override;
+    bool PrintWindow(TWindowHandle window) override;
+    void PrinterSetup() override;
+    // Help from the catalogue's syntax and help texts; the help file named is not read.
+    void ShowHelp(const std::string& helpFile, const std::string& topic) override;
+    TformInteract& Interact() { return *Interact_; }
+    THelpWindow& Help() { return *Help_; }
     std::string BrowseForFolder(const std::string& title) override;
 
     // The monitor windows.
@@ -117,6 +128,9 @@ private:
     std::unique_ptr<TformWatches> Watches_ = std::make_unique<TformWatches>();
     std::unique_ptr<TformApplicationVariables> ApplicationVariables_ = std::make_unique<TformApplicationVariables>();
     std::unique_ptr<TformStatus> Status_;
+    std::unique_ptr<TformInteract> Interact_ = std::make_unique<TformInteract>();
+    std::unique_ptr<THelpWindow> Help_ = std::make_unique<THelpWindow>();
+    std::unique_ptr<QPrinter> Printer_;
     // The window of a print-target handle among the windows this program made; nullptr for any other.
     QWidget* TargetWindow(TWindowHandle window);
     // The hosts come before the data, so that the windows outlive the data they show.

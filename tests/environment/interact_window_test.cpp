@@ -8,6 +8,7 @@
 #include <QTextCursor>
 
 #include "environment/fit_window.h"
+#include "environment/help_window.h"
 #include "environment/interact_window.h"
 #include "tests/environment/answering_environment.h"
 #include "tests/environment/window_script_fixture.h"
@@ -100,6 +101,28 @@ TEST_F(InteractWindowTest, TheFittingWindowShowsTheRankingAndTheBestFit) {
     window.SetDecimals(0);
     EXPECT_FALSE(window.SyntaxField().text().contains('.')) << window.SyntaxField().text().toStdString();
     window.close();
+}
+
+} // namespace
+} // namespace kq
+
+namespace kq {
+namespace {
+
+TEST_F(InteractWindowTest, SystemWindowBuiltinsReachTheQtWindows) {
+    Run("DisplayInteractiveLanguage");
+    EXPECT_TRUE(Env().Interact().isVisible());
+    EXPECT_EQ(Run("WindowVisible(InteractiveLanguage)"), 1);
+    Run("Size(InteractiveLanguage, 400, 300)");
+    EXPECT_EQ(Run("WindowWidth(InteractiveLanguage)"), 400);
+    Run("Close(InteractiveLanguage)");
+    EXPECT_FALSE(Env().Interact().isVisible());
+    EXPECT_EQ(Run("Close(Application)"), 1);
+    Run("Help([x], [Msg])");
+    EXPECT_TRUE(Env().Help().isVisible());
+    EXPECT_TRUE(Env().Help().toPlainText().contains("Msg"));
+    EXPECT_TRUE(HelpPage("INDEX").contains("href=\"Confirm\""));
+    Env().Help().hide();
 }
 
 } // namespace
