@@ -26,6 +26,8 @@
 #include "kernel/general_routines.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
+#include "kernel/model_writer.h"
+#include "kernel/paths.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/simulator.h"
@@ -124,6 +126,9 @@ TSimulator& Simulator() {
 TformAtomEditor::~TformAtomEditor() = default;
 
 TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()) {
+    QPixmap root(16, 16);
+    root.fill(Qt::darkBlue);
+    TreeIcons_ = {QIcon(), QIcon(), QIcon(root)};
     setWindowTitle(QStringLiteral("Treeview"));
     resize(765, 563);
     auto* layout = new QVBoxLayout(this);
@@ -217,6 +222,8 @@ QWidget* TformAtomEditor::BuildAtomPage() {
     edID_ = NewField(true);
     edMother_ = NewField(true);
     edTreeIcon_ = NewField();
+    auto* setIcon = new QPushButton(QStringLiteral("Set"));
+    connect(setIcon, &QPushButton::clicked, this, [this] { SetTreeIcon(); });
     rbNoFile_ = new QRadioButton(QStringLiteral("&No File Attached"));
     rbFile_ = new QRadioButton(QStringLiteral("F&ile Attached"));
     edFileName_ = NewField();
@@ -235,6 +242,7 @@ QWidget* TformAtomEditor::BuildAtomPage() {
         grid->addWidget(field, row++, 1);
     }
     grid->addWidget(btnLayer_, row - 1, 2);
+    grid->addWidget(setIcon, 3, 2);
     grid->setRowStretch(row, 1);
     return page;
 }
@@ -467,8 +475,29 @@ bool TformAtomEditor::SelectAtomNode(TAtom* atom) {
     return true;
 }
 
-int TformAtomEditor::AddTreeIcon(const std::string&) {
-    return -1;
+// A ".ICO" file is an icon, any other a bitmap; shown 16 by 16.
+int TformAtomEditor::AddTreeIcon(const std::string& fileName) {
+    const QPixmap picture(Q(fileName));
+    if (picture.isNull()) return -1;
+    TreeIcons_.emplace_back(picture.scaled(16, 16));
+    return static_cast<int>(TreeIcons_.size()) - 1;
+}
+
+void TformAtomEditor::SetTreeIcon() {
+    TAtom* atom = ShownAtom();
+    if (atom == nullptr || atom->Parent == nullptr) return;
+    const std::string text = S(edTreeIcon_->text());
+    if (text.empty()) {
+        atom->TreeIcon = 0;
+        return RefreshTree();
+    }
+    std::string fileName = text;
+    if (TreeIconIsExpression(text)) gInterpreter->ExecuteCommand(text, fileName);
+    const int index = AddTreeIcon(ResolvePath(fileName));
+    if (index < 0) return;
+    atom->TreeIcon = index;
+    SetRareText(*atom, &TAtomRare::TreeIconSource, text);
+    RefreshTree();
 }
 
 void TformAtomEditor::ShowTree(const std::string& caption, const std::string& rootText, TAtom* root,
@@ -499,6 +528,10 @@ void TformAtomEditor::AddNodes(QTreeWidgetItem* parentItem, TAtom* atom, int pos
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::number(position) + " " + Q(ShortenText(atom->Name)));
     item->setData(0, Qt::UserRole, atom->ID);
+    const TAtomHandler& handler = Simulator().Handler;
+    const bool root = atom == handler.MainRoot || atom == handler.LibraryRoot || atom == handler.ModelAtom;
+    const int image = root ? 2 : atom->TreeIcon;
+    if (image > 0 && image < static_cast<int>(TreeIcons_.size())) item->setIcon(0, TreeIcons_[static_cast<std::size_t>(image)]);
     if (parentItem != nullptr)
         parentItem->addChild(item);
     else

@@ -4,11 +4,13 @@
 // window closes and by Apply. The tree offers cut, copy, paste, delete, duplicate, daughter and
 // new-atom commands, find and search again.
 
+#include <QIcon>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "kernel/atom_editor_pages.h"
 #include "kernel/atom_handles.h"
@@ -59,6 +61,8 @@ public:
     bool FindAtom(const QString& text, bool wholeWord, bool matchCase);
     bool SearchAgain();
     void SetEditorShown(bool shown);
+    // The Set button of the tree icon: a file, or script whose text names the file.
+    void SetTreeIcon();
 
     // The pages and controls, for the windows and tests that work with them.
     TAtomPages& Pages() { return Pages_; }
@@ -75,6 +79,7 @@ public:
     QLineEdit& ChannelsInField() { return *edChannelsIn_; }
     QLineEdit& ChannelsOutField() { return *edChannelsOut_; }
     QLineEdit& LayerField() { return *edLayer_; }
+    QLineEdit& TreeIconField() { return *edTreeIcon_; }
     QPushButton& LayerButton() { return *btnLayer_; }
     QCheckBox& DrawFlagBox(int bit);
     QStatusBar& StatusBar() { return *sbMain_; }
@@ -157,6 +162,8 @@ private:
     QTableWidget *sgChannelsIn_ = nullptr, *sgChannelsOut_ = nullptr;
     QPlainTextEdit* infoEditor_ = nullptr;
     std::unique_ptr<TformAtomInfo> AtomInfo_;
+    // The tree's images: 0 and 1 blank, 2 the roots, then the loaded tree icons.
+    std::vector<QIcon> TreeIcons_;
 };
 
 } // namespace kq

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QIcon>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -217,6 +218,18 @@ TAtom* TQtEnvironmentServices::SelectAtom(TAtom* root, TAtom* preselected, int& 
 
 TWindowHandle TQtEnvironmentServices::SystemWindowHandle(TSystemWindow window) {
     return reinterpret_cast<TWindowHandle>(SystemWindow(window));
+}
+
+TWindowHandle TQtEnvironmentServices::GraphWindowHandle(int graph) {
+    auto* form = dynamic_cast<TChartForm*>(Charts_.FormOfGraph(graph));
+    return form != nullptr ? reinterpret_cast<TWindowHandle>(static_cast<QWidget*>(ChartHost_.WindowOf(*form))) : 0;
+}
+
+bool TQtEnvironmentServices::SetApplicationIcon(const std::string& fileName) {
+    const QIcon icon(Q(fileName));
+    if (icon.isNull() || icon.availableSizes().isEmpty()) return false;
+    QApplication::setWindowIcon(icon);
+    return true;
 }
 
 // Handles are compared with the windows that exist; a handle is never followed as an address.

@@ -71,6 +71,9 @@ public:
                       bool withChannels) override;
     // The system windows that exist here, as print targets and for the window commands.
     TWindowHandle SystemWindowHandle(TSystemWindow window) override;
+    TWindowHandle GraphWindowHandle(int graph) override;
+    // The application's icon from a picture file.
+    bool SetApplicationIcon(const std::string& fileName) override;
     std::optional<TWindowPlacement> TargetPlacement(TWindowHandle window) override;
     void PlaceTarget(TWindowHandle window, const TWindowPlacement& placement) override;
     void CloseTarget(TWindowHandle window) override;

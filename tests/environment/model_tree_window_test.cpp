@@ -15,6 +15,7 @@
 #include "kernel/atom_channels.h"
 #include "kernel/atom_handles.h"
 #include "kernel/clock_display.h"
+#include "kernel/picture_conversion.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/view_services.h"
 #include "tests/environment/answering_environment.h"
@@ -236,6 +237,36 @@ TEST_F(ModelTreeWindowTest, TheSelectorGivesItsChoiceAndChannelLine) {
     selector.Ok();
     EXPECT_EQ(selector.Result(choice), Queue);
     EXPECT_EQ(choice, 1);
+}
+
+} // namespace
+} // namespace kq
+
+namespace kq {
+namespace {
+
+// A file name is loaded as it stands; script runs only when the text is an expression that names
+// no file.
+TEST_F(ModelTreeWindowTest, TreeIconsComeFromAFileOrFromAnExpression) {
+    const std::string icon = (Folder / "icon.bmp").string();
+    ASSERT_TRUE(WriteBitmapFile(icon, TRgbPicture{4, 4, std::vector<std::uint8_t>(48, 90)}));
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    Editor().TreeIconField().setText(QString::fromStdString(icon));
+    Editor().SetTreeIcon();
+    EXPECT_GT(Queue->TreeIcon, 2);
+    EXPECT_FALSE(Editor().Tree().topLevelItem(0)->child(0)->icon(0).isNull());
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    Editor().TreeIconField().setText(QString::fromStdString("Concat([" + Folder.string() + "], [/icon.bmp])"));
+    Editor().SetTreeIcon();
+    EXPECT_GT(Server->TreeIcon, 2);
+    EXPECT_EQ(Server->Rare().TreeIconSource, "Concat([" + Folder.string() + "], [/icon.bmp])");
+    // A text that is neither a file nor a whole expression is not run.
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    Editor().TreeIconField().setText("SetAtt(1, 5, c); x");
+    Server->TreeIcon = 0;
+    Editor().SetTreeIcon();
+    EXPECT_EQ(Server->TreeIcon, 0);
 }
 
 } // namespace
