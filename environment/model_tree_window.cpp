@@ -1,8 +1,10 @@
 #include "environment/model_tree_window.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,6 +30,8 @@
 #include "kernel/lang_texts.h"
 #include "kernel/model_writer.h"
 #include "kernel/paths.h"
+#include "kernel/preferences_routines.h"
+#include "kernel/program_folder.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/simulator.h"
@@ -191,6 +195,11 @@ void TformAtomEditor::BuildMenus(QMenuBar& bar) {
     treeAction("Cu&t", TTreeOperation::Cut);
     treeAction("&Copy", TTreeOperation::Copy);
     treeAction("&Paste", TTreeOperation::Paste);
+    edit->addAction(QStringLiteral("&Find Atom..."), QKeySequence(Qt::CTRL | Qt::Key_F), this, [this] {
+        std::string text = S(FindText_);
+        if (Environment().InputQuery("Find Atom", "Text to find:", text) && !text.empty())
+            FindAtom(Q(text), FindWhole_, FindCase_);
+    });
     edit->addAction(QStringLiteral("&Search Again"), QKeySequence(Qt::Key_F3), this, [this] { SearchAgain(); });
     treeAction("&Delete", TTreeOperation::Delete);
     treeAction("Create D&uplicate", TTreeOperation::Duplicate, QKeySequence(Qt::Key_F6));
@@ -204,6 +213,24 @@ void TformAtomEditor::BuildMenus(QMenuBar& bar) {
     mmAtomInfo_->setCheckable(true);
     mmSummaryVEG_ = view->addAction(QStringLiteral("&VEG"));
     mmSummaryVEG_->setCheckable(true);
+    view->addAction(QStringLiteral("Atom Help"), this, [this] { ShowAtomHelp(); });
+    // The keys of the tree itself.
+    const std::pair<QKeySequence, TTreeOperation> keys[] = {{QKeySequence(Qt::Key_Delete), TTreeOperation::Delete},
+                                                            {QKeySequence(Qt::CTRL | Qt::Key_C), TTreeOperation::Copy},
+                                                            {QKeySequence(Qt::CTRL | Qt::Key_V), TTreeOperation::Paste},
+                                                            {QKeySequence(Qt::CTRL | Qt::Key_X), TTreeOperation::Cut}};
+    for (const auto& [key, operation] : keys) {
+        auto* action = new QAction(tvAtoms_);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, [this, operation = operation] { EditTreeOperation(operation); });
+        tvAtoms_->addAction(action);
+    }
+    auto* help = new QAction(tvAtoms_);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WidgetShortcut);
+    connect(help, &QAction::triggered, this, [this] { ShowAtomHelp(); });
+    tvAtoms_->addAction(help);
     QMenu* tree = bar.addMenu(QStringLiteral("&Tree"));
     tree->addAction(QStringLiteral("&Refresh"), QKeySequence(Qt::Key_F5), this, [this] {
         if (Environment().SaveAtomBeforeRefresh()) ApplyAtomEditor();
@@ -440,8 +467,24 @@ QWidget* TformAtomEditor::BuildChannelsPage() {
         grid->setHorizontalHeaderLabels({"", Lang(kTextChannelHeaders), Lang(kTextChannelHeaders + 1)});
     layout->addWidget(new QLabel(QStringLiteral("Input Channels")), 4, 0);
     layout->addWidget(sgChannelsIn_, 5, 0, 1, 3);
-    layout->addWidget(new QLabel(QStringLiteral("Output Channels")), 6, 0);
-    layout->addWidget(sgChannelsOut_, 7, 0, 1, 3);
+    layout->addWidget(new QLabel(QStringLiteral("Output Channels")), 7, 0);
+    layout->addWidget(sgChannelsOut_, 8, 0, 1, 3);
+    // The category lists: selecting a cell shows its row's category; a choice goes into every
+    // selected row.
+    const std::pair<QTableWidget*, int> grids[] = {{sgChannelsIn_, 6}, {sgChannelsOut_, 9}};
+    for (const auto& [grid, row] : grids) {
+        auto* categories = new QComboBox;
+        for (const std::string& name : ChannelCategoryNames())
+            categories->addItem(Q(name));
+        layout->addWidget(categories, row, 0);
+        connect(grid, &QTableWidget::cellClicked, categories, [categories, grid = grid](int r, int) {
+            categories->setCurrentIndex(AtomCategoryIndex(S(CellText(*grid, r, 1))));
+        });
+        connect(categories, &QComboBox::activated, grid, [categories, grid = grid] {
+            for (const QTableWidgetItem* item : grid->selectedItems())
+                if (item->row() >= 1) SetCellText(*grid, item->row(), 1, categories->currentText());
+        });
+    }
     return page;
 }
 
@@ -518,6 +561,26 @@ void TformAtomEditor::SetEditorShown(bool shown) {
     resize(shown ? WidthWith_ : WidthWithout_, height());
     if (shown) pcAtomSettings_->setCurrentIndex(0);
     ShowAtomInfo();
+}
+
+std::string AtomHelpKeywordOfNode(const std::string& nodeText) {
+    const std::size_t blank = nodeText.find(' ');
+    std::string name = blank == std::string::npos ? std::string() : nodeText.substr(blank + 1);
+    name = S(Q(name).trimmed());
+    if (name.size() >= 3) {
+        for (std::size_t i = 0; i + 2 < name.size(); ++i)
+            if (name[i] == '-' && name[i + 2] == '-') {
+                name.erase(i, 2);
+                break;
+            }
+    }
+    return name;
+}
+
+void TformAtomEditor::ShowAtomHelp() {
+    const QTreeWidgetItem* item = tvAtoms_->currentItem();
+    const std::string topic = item != nullptr ? AtomHelpKeywordOfNode(S(item->text(0))) : std::string();
+    Environment().ShowHelp(ProgramFolder() + "Help/KQ HELP.HLP", topic.empty() ? "INDEX" : topic);
 }
 
 void TformAtomEditor::ShowAtomInfo() {

@@ -38,6 +38,10 @@ class TformAtomInfo;
 // The tree commands of the Edit menu.
 enum class TTreeOperation { Cut, Copy, Paste, Delete, Duplicate, Daughter, InsertNew };
 
+// The help keyword of a node text "<position> <name>": the name, trimmed, with a dash, one
+// character and a second dash shortened to the second dash.
+std::string AtomHelpKeywordOfNode(const std::string& nodeText);
+
 class TformAtomEditor : public QWidget, public AtomEditor {
 public:
     TformAtomEditor();
@@ -63,6 +67,8 @@ public:
     void SetEditorShown(bool shown);
     // The Set button of the tree icon: a file, or script whose text names the file.
     void SetTreeIcon();
+    // Help on the selected atom: the keyword is its name; without a selection the help index.
+    void ShowAtomHelp();
 
     // The pages and controls, for the windows and tests that work with them.
     TAtomPages& Pages() { return Pages_; }

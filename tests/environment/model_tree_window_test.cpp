@@ -271,3 +271,33 @@ TEST_F(ModelTreeWindowTest, TreeIconsComeFromAFileOrFromAnExpression) {
 
 } // namespace
 } // namespace kq
+
+namespace kq {
+namespace {
+
+TEST(AtomHelpKeywordOfNodeTest, TheNameAfterThePositionWithItsClassPartShortened) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"3 T023-x-Conveyor", "T023-Conveyor"},
+        {"0  Model ", "Model"},
+        {"12 Queue", "Queue"},
+        {"7", ""},
+    };
+    for (const auto& [node, keyword] : cases)
+        EXPECT_EQ(AtomHelpKeywordOfNode(node), keyword) << node;
+}
+
+TEST_F(ModelTreeWindowTest, FindAndHelpWorkOnTheSelectedNode) {
+    ShowModelTree();
+    Answering->Typed = "Serv";
+    EXPECT_TRUE(Editor().FindAtom("Serv", false, false));
+    EXPECT_EQ(Run("TreeAtom"), AtomHandle(Server));
+    EXPECT_FALSE(Editor().FindAtom("serv", false, true));
+    EXPECT_EQ(Answering->Shown.back(), GetLangText(1726));
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    Editor().ShowAtomHelp();
+    EXPECT_TRUE(Env().Help().isVisible());
+    Env().Help().hide();
+}
+
+} // namespace
+} // namespace kq
