@@ -389,6 +389,25 @@ void TQtEnvironmentServices::SetProgressWindow(bool on) {
     Status_->show();
 }
 
+void TQtEnvironmentServices::ShowStatusForm(bool saveState) {
+    StatusExisted_ = Status_ != nullptr;
+    if (StatusExisted_ && saveState) Status_->SaveState();
+    if (!Status_) Status_ = std::make_unique<TformStatus>();
+    Status_->show();
+    Status_->raise();
+    Status_->activateWindow();
+    QApplication::processEvents();
+}
+
+void TQtEnvironmentServices::HideStatusForm(bool restoreState) {
+    if (!Status_) return;
+    if (!StatusExisted_) return Status_.reset();
+    if (restoreState)
+        Status_->RestoreState();
+    else
+        Status_->hide();
+}
+
 void TQtEnvironmentServices::SetStatusProgress(int position) {
     if (Status_) Status_->SetPosition(position);
 }

@@ -111,6 +111,8 @@ public:
     // The status window: made on demand, freed when switched off.
     void SetProgressWindow(bool on) override;
     bool ProgressWindowExists() const override { return Status_ != nullptr; }
+    void ShowStatusForm(bool saveState) override;
+    void HideStatusForm(bool restoreState) override;
     TformStatus* StatusWindow() { return Status_.get(); }
     void SetStatusProgress(int position) override;
     int GetStatusProgress() override;
@@ -131,6 +133,7 @@ private:
     std::unique_ptr<TformWatches> Watches_ = std::make_unique<TformWatches>();
     std::unique_ptr<TformApplicationVariables> ApplicationVariables_ = std::make_unique<TformApplicationVariables>();
     std::unique_ptr<TformStatus> Status_;
+    bool StatusExisted_ = false;
     std::unique_ptr<TformInteract> Interact_ = std::make_unique<TformInteract>();
     std::unique_ptr<THelpWindow> Help_ = std::make_unique<THelpWindow>();
     std::unique_ptr<QPrinter> Printer_;

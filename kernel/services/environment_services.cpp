@@ -114,6 +114,10 @@ void EnvironmentServices::SetSystemWindowShown(TSystemWindow, bool) {}
 
 void EnvironmentServices::SetProgressWindow(bool) {}
 
+void EnvironmentServices::ShowStatusForm(bool) {}
+
+void EnvironmentServices::HideStatusForm(bool) {}
+
 bool EnvironmentServices::ProgressWindowExists() const {
     return false;
 }

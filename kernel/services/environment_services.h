@@ -574,6 +574,11 @@ public:
     virtual void SetSystemWindowShown(TSystemWindow window, bool shown);
     // The progress window: made when absent and shown, or freed.
     virtual void SetProgressWindow(bool on);
+    // Around a long task: ShowStatusForm shows the status window (made when absent; with SaveState an
+    // existing one keeps its state for the matching hide); HideStatusForm puts a saved state back
+    // (RestoreState) or hides the window, and frees a window that the show made. One level of nesting.
+    virtual void ShowStatusForm(bool saveState);
+    virtual void HideStatusForm(bool restoreState);
     virtual bool ProgressWindowExists() const;
     // The application's icon from a picture file; false when it could not be loaded.
     virtual bool SetApplicationIcon(const std::string& fileName);

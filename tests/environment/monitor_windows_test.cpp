@@ -70,6 +70,27 @@ TEST_F(MonitorWindowsTest, TheProgressWindowFollowsTheBuiltinsAndRestoresItsStat
     EXPECT_EQ(Env().GetStatusProgress(), 0);
 }
 
+TEST_F(MonitorWindowsTest, TheStatusWindowAroundATaskIsMadeAndFreedOrPutBack) {
+    Env().ShowStatusForm(true);
+    ASSERT_NE(Env().StatusWindow(), nullptr);
+    Env().HideStatusForm(true);
+    EXPECT_EQ(Env().StatusWindow(), nullptr) << "the show made it, so the hide frees it";
+    Run("ProgressBar(1, 10, 4, [Reading])");
+    Env().ShowStatusForm(true);
+    Env().SetStatusLine("Importing");
+    Env().SetStatusProgress(9);
+    Env().HideStatusForm(true);
+    TformStatus* status = Env().StatusWindow();
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->StatusLabel().text(), "Reading");
+    EXPECT_EQ(status->Bar().value(), 4);
+    Env().ShowStatusForm(false);
+    Env().HideStatusForm(false);
+    EXPECT_FALSE(status->isVisible());
+    Run("ProgressBar(0)");
+}
+
 TEST_F(MonitorWindowsTest, TheMemoryMonitorShowsTheHeapFigures) {
     TformMemoryMonitor monitor;
     EXPECT_GT(monitor.AllocatedField().text().toLongLong(), 0);
