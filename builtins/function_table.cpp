@@ -30,6 +30,7 @@
 #include "builtins/save_statements.h"
 #include "builtins/script_execution.h"
 #include "builtins/status.h"
+#include "builtins/system_windows.h"
 #include "builtins/stochastic.h"
 #include "builtins/tables.h"
 #include "builtins/templates.h"
@@ -133,6 +134,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterObsoleteVisualBuiltins,
         RegisterEditDialogBuiltins,
         RegisterModelViewBuiltins,
+        RegisterSystemWindowBuiltins,
     };
     return registrations;
 }

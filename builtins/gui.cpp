@@ -28,6 +28,14 @@ long double GuiError(int, TScriptNode* node, std::string& text) {
     return counter;
 }
 
+// The older single GUI command; a failed command raises the error count.
+long double Gui(int, TScriptNode* node, std::string& text) {
+    long double result = 0;
+    if (!GuiBuilder().Inspector().GuiCommand(ParamCount(node), node, text, result))
+        ++GuiBuilder().Inspector().ErrorCount();
+    return result;
+}
+
 template <std::string TGuiHelpTexts::*Field> long double HelpText(int, TScriptNode*, std::string& text) {
     text = GuiBuilder().HelpTexts().*Field;
     return 0;
@@ -49,6 +57,7 @@ const TFunctionTableRow kGuiRows[] = {
     {867, GuiGetBuiltin},
     {868, GuiHideBuiltin},
     {869, GuiInstanceBuiltin},
+    {883, Gui},
     {870, GuiInstancesBuiltin},
     {871, GuiListBuiltin},
     {872, GuiMoveBuiltin},

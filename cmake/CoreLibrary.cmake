@@ -24,7 +24,8 @@ add_library(kqcore STATIC ${KQ_CORE_SOURCES})
 add_dependencies(kqcore kqcore_include_check)
 target_include_directories(kqcore PUBLIC ${PROJECT_SOURCE_DIR})
 find_package(ZLIB REQUIRED)
-target_link_libraries(kqcore PUBLIC ZLIB::ZLIB kqwindows1252)
+find_package(JPEG REQUIRED)
+target_link_libraries(kqcore PUBLIC ZLIB::ZLIB JPEG::JPEG kqwindows1252)
 
 # The language catalogues lie beside the programs in the build tree; that folder is compiled in
 # as the fallback for programs that run from elsewhere in the build tree.

@@ -1,13 +1,20 @@
 #include "environment/qt_environment_services.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QIcon>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPainter>
 
+#include <algorithm>
 #include <thread>
 
+#include "environment/fit_window.h"
 #include "kernel/application.h"
 #include "kernel/callin.h"
 #include "kernel/preferences.h"
@@ -164,6 +171,13 @@ QWidget* TQtEnvironmentServices::SystemWindow(TSystemWindow window) {
     case TSystemWindow::Table: return TableEdit_.get();
     case TSystemWindow::TextEditor: return TextEditor_.get();
     case TSystemWindow::Options: return Options_.get();
+    case TSystemWindow::ModelTree: return ModelTree_.get();
+    case TSystemWindow::Clock: return Clock_.get();
+    case TSystemWindow::Layers: return Layers_.get();
+    case TSystemWindow::Watches: return Watches_.get();
+    case TSystemWindow::ApplicationVariables: return ApplicationVariables_.get();
+    case TSystemWindow::Progress: return Status_.get();
+    case TSystemWindow::Interact: return Interact_.get();
     default: return nullptr;
     }
 }
@@ -179,7 +193,8 @@ std::optional<TWindowPlacement> TQtEnvironmentServices::WindowPlacement(TSystemW
     placement.Height = bounds.height();
     placement.State = widget->isMaximized() ? kWindowMaximized : widget->isMinimized() ? kWindowMinimized : kWindowNormal;
     placement.Visible = widget->isVisible();
-    placement.Resizable = window != TSystemWindow::RunControl && window != TSystemWindow::Options;
+    placement.Resizable = window != TSystemWindow::RunControl && window != TSystemWindow::Options &&
+                          window != TSystemWindow::Clock;
     return placement;
 }
 
@@ -238,6 +253,220 @@ void TQtEnvironmentServices::ShowOptionsDialog() {
 void TQtEnvironmentServices::ShowAboutBox() {
     QMessageBox::about(QApplication::activeWindow(), Q(ApplicationTitle()),
                        Q(std::string(kApplicationTitle) + "\n" + GetProgramFileVersion()));
+}
+
+TAtom* TQtEnvironmentServices::SelectAtom(TAtom* root, TAtom* preselected, int& choice,
+                                          const std::string& infoText, bool withChannels) {
+    TformSelectAtom selector;
+    return selector.SelectAtom(root, preselected, withChannels ? 1 : 0, infoText, choice);
+}
+
+TWindowHandle TQtEnvironmentServices::SystemWindowHandle(TSystemWindow window) {
+    return reinterpret_cast<TWindowHandle>(SystemWindow(window));
+}
+
+TWindowHandle TQtEnvironmentServices::GraphWindowHandle(int graph) {
+    auto* form = dynamic_cast<TChartForm*>(Charts_.FormOfGraph(graph));
+    return form != nullptr ? reinterpret_cast<TWindowHandle>(static_cast<QWidget*>(ChartHost_.WindowOf(*form))) : 0;
+}
+
+bool TQtEnvironmentServices::SetApplicationIcon(const std::string& fileName) {
+    const QIcon icon(Q(fileName));
+    if (icon.isNull() || icon.availableSizes().isEmpty()) return false;
+    QApplication::setWindowIcon(icon);
+    return true;
+}
+
+// Handles are compared with the windows that exist; a handle is never followed as an address.
+QWidget* TQtEnvironmentServices::TargetWindow(TWindowHandle window) {
+    if (window == 0) return nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (reinterpret_cast<TWindowHandle>(widget) == window) return widget;
+    return nullptr;
+}
+
+std::optional<TWindowPlacement> TQtEnvironmentServices::TargetPlacement(TWindowHandle window) {
+    const QWidget* widget = TargetWindow(window);
+    if (widget == nullptr) return std::nullopt;
+    TWindowPlacement placement;
+    const QRect bounds = widget->frameGeometry();
+    placement.Left = bounds.left();
+    placement.Top = bounds.top();
+    placement.Width = bounds.width();
+    placement.Height = bounds.height();
+    placement.State = widget->isMaximized() ? kWindowMaximized : widget->isMinimized() ? kWindowMinimized : kWindowNormal;
+    placement.Visible = widget->isVisible();
+    return placement;
+}
+
+void TQtEnvironmentServices::PlaceTarget(TWindowHandle window, const TWindowPlacement& placement) {
+    QWidget* widget = TargetWindow(window);
+    if (widget == nullptr) return;
+    if (placement.State == kWindowMaximized) return widget->showMaximized();
+    if (placement.State == kWindowMinimized) return widget->showMinimized();
+    if (widget->isMaximized() || widget->isMinimized()) widget->showNormal();
+    widget->move(placement.Left, placement.Top);
+    widget->resize(placement.Width - (widget->frameGeometry().width() - widget->width()),
+                   placement.Height - (widget->frameGeometry().height() - widget->height()));
+}
+
+void TQtEnvironmentServices::CloseTarget(TWindowHandle window) {
+    QWidget* widget = TargetWindow(window);
+    if (widget != nullptr && widget != Main_.get() && widget->isVisible()) widget->close();
+}
+
+void TQtEnvironmentServices::FocusTarget(TWindowHandle window) {
+    if (QWidget* widget = TargetWindow(window)) {
+        widget->show();
+        widget->raise();
+        widget->activateWindow();
+    }
+}
+
+void TQtEnvironmentServices::SetSystemWindowShown(TSystemWindow window, bool shown) {
+    QWidget* widget = SystemWindow(window);
+    if (widget == nullptr) return HeadlessEnvironmentServices::SetSystemWindowShown(window, shown);
+    if (!shown) return widget->hide();
+    widget->showNormal();
+    widget->raise();
+    widget->activateWindow();
+}
+
+// Message types: 0 plain, 1 information, 2 warning, 3 error.
+int TQtEnvironmentServices::ShowMessageBox(const std::string& text, int type) {
+    static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Information, QMessageBox::Warning,
+                                              QMessageBox::Critical};
+    QMessageBox box(icons[std::clamp(type, 0, 3)], Q(ApplicationTitle()), Q(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+    return 1;
+}
+
+bool TQtEnvironmentServices::InputQuery(const std::string& caption, const std::string& prompt, std::string& text) {
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(QApplication::activeWindow(), Q(caption), Q(prompt), QLineEdit::Normal, Q(text), &ok);
+    if (ok) text = answer.toStdString();
+    return ok;
+}
+
+namespace {
+
+// "Text files|*.txt|All|*.*" as Qt writes filters: "Text files (*.txt);;All (*.*)".
+QString QtFilter(const std::string& filter) {
+    const QStringList parts = Q(filter).split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    return filters.join(";;");
+}
+
+} // namespace
+
+std::string TQtEnvironmentServices::ExecuteOpenDialog(const std::string& fileName, const std::string& filter,
+                                                      bool multiSelect, bool) {
+    QWidget* owner = QApplication::activeWindow();
+    if (!multiSelect)
+        return QFileDialog::getOpenFileName(owner, QString(), Q(fileName), QtFilter(filter)).toStdString();
+    std::string result;
+    for (const QString& path : QFileDialog::getOpenFileNames(owner, QString(), Q(fileName), QtFilter(filter)))
+        result += path.toStdString() + "|";
+    return result;
+}
+
+std::string TQtEnvironmentServices::ExecuteSaveDialog(const std::string& fileName, const std::string& filter) {
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), Q(fileName), QtFilter(filter))
+        .toStdString();
+}
+
+bool TQtEnvironmentServices::ExecuteColorDialog(std::int32_t& color) {
+    const QColor chosen = QColorDialog::getColor(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF),
+                                                 QApplication::activeWindow());
+    if (!chosen.isValid()) return false;
+    color = chosen.red() | chosen.green() << 8 | chosen.blue() << 16;
+    return true;
+}
+
+bool TQtEnvironmentServices::ExecutePrintDialog() {
+    if (!Printer_) Printer_ = std::make_unique<QPrinter>();
+    QPrintDialog dialog(Printer_.get(), QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TQtEnvironmentServices::PrintWindow(TWindowHandle window) {
+    QWidget* widget = TargetWindow(window);
+    if (widget == nullptr || !Printer_) return false;
+    const QPixmap picture = widget->grab();
+    QPainter painter;
+    if (!painter.begin(Printer_.get())) return false;
+    const QRect page = painter.viewport();
+    const QSize fitted = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawPixmap(QRect(page.topLeft(), fitted), picture);
+    return painter.end();
+}
+
+void TQtEnvironmentServices::PrinterSetup() {
+    if (!Printer_) Printer_ = std::make_unique<QPrinter>();
+    QPageSetupDialog dialog(Printer_.get(), QApplication::activeWindow());
+    dialog.exec();
+}
+
+void TQtEnvironmentServices::ShowHelp(const std::string&, const std::string& topic) {
+    Help_->ShowTopic(topic);
+}
+
+std::string TQtEnvironmentServices::BrowseForFolder(const std::string& title) {
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title)).toStdString();
+}
+
+void TQtEnvironmentServices::ShowMemoryMonitor() {
+    auto* monitor = new TformMemoryMonitor;
+    monitor->show();
+}
+
+void TQtEnvironmentServices::ShowDistributionFit(const TDistributionFit& fit) {
+    new TformFit(fit);
+}
+
+void TQtEnvironmentServices::SetProgressWindow(bool on) {
+    if (!on) return Status_.reset();
+    if (!Status_) Status_ = std::make_unique<TformStatus>();
+    Status_->show();
+}
+
+void TQtEnvironmentServices::ShowStatusForm(bool saveState) {
+    StatusExisted_ = Status_ != nullptr;
+    if (StatusExisted_ && saveState) Status_->SaveState();
+    if (!Status_) Status_ = std::make_unique<TformStatus>();
+    Status_->show();
+    Status_->raise();
+    Status_->activateWindow();
+    QApplication::processEvents();
+}
+
+void TQtEnvironmentServices::HideStatusForm(bool restoreState) {
+    if (!Status_) return;
+    if (!StatusExisted_) return Status_.reset();
+    if (restoreState)
+        Status_->RestoreState();
+    else
+        Status_->hide();
+}
+
+void TQtEnvironmentServices::SetStatusProgress(int position) {
+    if (Status_) Status_->SetPosition(position);
+}
+
+int TQtEnvironmentServices::GetStatusProgress() {
+    return Status_ ? Status_->Position() : 0;
+}
+
+void TQtEnvironmentServices::SetStatusProgressMax(int maximum) {
+    if (Status_) Status_->SetMaximum(maximum);
+}
+
+void TQtEnvironmentServices::SetStatusLine(const std::string& text) {
+    if (Status_) Status_->SetStatusText(text);
 }
 
 void TQtEnvironmentServices::Beep() {

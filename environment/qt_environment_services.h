@@ -1,19 +1,27 @@
 #pragma once
 // The modelling environment with a display: the main window, the trace windows, the chart, Gantt
-// and report windows, message boxes and popup menus are Qt windows. What has no window of its own yet keeps its headless behaviour.
-// The text editor, the picture, presentation and media windows, the about box and the options dialog
-// are Qt windows too.
+// and report windows, the model tree, monitors, console and dialogs, the text editor, the picture,
+// presentation and media windows, the about box and the options dialog are Qt windows. What has no
+// window of its own yet keeps its headless behaviour.
 
 #include <QPixmap>
+#include <QPrinter>
 #include <QSplashScreen>
 
 #include <chrono>
 #include <memory>
 
+#include "environment/atom_selector.h"
 #include "environment/chart_window.h"
+#include "environment/clock_window.h"
 #include "environment/gantt_window.h"
+#include "environment/help_window.h"
+#include "environment/interact_window.h"
+#include "environment/layers_dialog.h"
 #include "environment/main_window.h"
 #include "environment/media_player.h"
+#include "environment/model_tree_window.h"
+#include "environment/monitor_windows.h"
 #include "environment/options_dialog.h"
 #include "environment/picture_window.h"
 #include "environment/presentation_window.h"
@@ -38,6 +46,9 @@ public:
     TformMain& Main() override { return *Main_; }
     TformRun& RunWindow() { return *RunWindow_; }
     TformTableEdit& TableEdit() override { return *TableEdit_; }
+    TformAtomEditor& ModelTree() override { return *ModelTree_; }
+    TformClock& Clock() override { return *Clock_; }
+    TLayerForm& Layers() override { return *Layers_; }
     ChartRegistry& Charts() override { return Charts_; }
     GanttChart& Gantt() override { return Gantt_; }
     ReportSupport& Reports() override { return Reports_; }
@@ -64,6 +75,57 @@ public:
     void CloseWindow(TSystemWindow window) override;
     void FocusWindow(TSystemWindow window) override;
     void Beep() override;
+    TAtom* SelectAtom(TAtom* root, TAtom* preselected, int& choice, const std::string& infoText,
+                      bool withChannels) override;
+    // The system windows that exist here, as print targets and for the window commands.
+    TWindowHandle SystemWindowHandle(TSystemWindow window) override;
+    TWindowHandle GraphWindowHandle(int graph) override;
+    // The application's icon from a picture file.
+    bool SetApplicationIcon(const std::string& fileName) override;
+    std::optional<TWindowPlacement> TargetPlacement(TWindowHandle window) override;
+    void PlaceTarget(TWindowHandle window, const TWindowPlacement& placement) override;
+    void CloseTarget(TWindowHandle window) override;
+    void FocusTarget(TWindowHandle window) override;
+    void SetSystemWindowShown(TSystemWindow window, bool shown) override;
+
+    // The dialogs of the dialog built-ins.
+    int ShowMessageBox(const std::string& text, int type) override;
+    bool InputQuery(const std::string& caption, const std::string& prompt, std::string& text) override;
+    std::string ExecuteOpenDialog(const std::string& fileName, const std::string& filter, bool multiSelect,
+                                  bool picture) override;
+    std::string ExecuteSaveDialog(const std::string& fileName, const std::string& filter) override;
+    bool ExecuteColorDialog(std::int32_t& color) override;
+    // The print dialog and the printer it chose; the window printed as its picture, fitted to the page.
+    bool ExecutePrintDialog() override;
+    bool PrintWindow(TWindowHandle window) override;
+    void PrinterSetup() override;
+    // Help from the catalogue's syntax and help texts; the help file named is not read.
+    void ShowHelp(const std::string& helpFile, const std::string& topic) override;
+    TformInteract& Interact() { return *Interact_; }
+    THelpWindow& Help() { return *Help_; }
+    std::string BrowseForFolder(const std::string& title) override;
+
+    // The monitor windows.
+    TformWatches& Watches() { return *Watches_; }
+    TformApplicationVariables& ApplicationVariables() { return *ApplicationVariables_; }
+    bool ApplicationVariablesVisible() const override { return ApplicationVariables_->isVisible(); }
+    void RefreshVariables() override { ApplicationVariables_->RefreshVariables(); }
+    bool WatchesVisible() const override { return Watches_->isVisible(); }
+    void RefreshWatches() override { Watches_->RefreshWatches(); }
+    void AddWatch(const std::string& expression) override { Watches_->AddWatch(expression); }
+    void ShowMemoryMonitor() override;
+    // A new fitting window, freed when closed.
+    void ShowDistributionFit(const TDistributionFit& fit) override;
+    // The status window: made on demand, freed when switched off.
+    void SetProgressWindow(bool on) override;
+    bool ProgressWindowExists() const override { return Status_ != nullptr; }
+    void ShowStatusForm(bool saveState) override;
+    void HideStatusForm(bool restoreState) override;
+    TformStatus* StatusWindow() { return Status_.get(); }
+    void SetStatusProgress(int position) override;
+    int GetStatusProgress() override;
+    void SetStatusProgressMax(int maximum) override;
+    void SetStatusLine(const std::string& text) override;
 
     void ShowAboutBox() override;
     void ShowPictureWindow(const std::string& fileName) override { PictureWindow_.ShowPictureWindow(fileName); }
@@ -85,6 +147,18 @@ private:
     std::unique_ptr<TformMain> Main_;
     std::unique_ptr<TformRun> RunWindow_;
     std::unique_ptr<TformTableEdit> TableEdit_ = std::make_unique<TformTableEdit>();
+    std::unique_ptr<TformAtomEditor> ModelTree_ = std::make_unique<TformAtomEditor>();
+    std::unique_ptr<TformClock> Clock_ = std::make_unique<TformClock>();
+    std::unique_ptr<TLayerForm> Layers_ = std::make_unique<TLayerForm>();
+    std::unique_ptr<TformWatches> Watches_ = std::make_unique<TformWatches>();
+    std::unique_ptr<TformApplicationVariables> ApplicationVariables_ = std::make_unique<TformApplicationVariables>();
+    std::unique_ptr<TformStatus> Status_;
+    bool StatusExisted_ = false;
+    std::unique_ptr<TformInteract> Interact_ = std::make_unique<TformInteract>();
+    std::unique_ptr<THelpWindow> Help_ = std::make_unique<THelpWindow>();
+    std::unique_ptr<QPrinter> Printer_;
+    // The window of a print-target handle among the windows this program made; nullptr for any other.
+    QWidget* TargetWindow(TWindowHandle window);
     // The hosts come before the data, so that the windows outlive the data they show.
     TQtChartHost ChartHost_;
     TCharts Charts_{ChartHost_};

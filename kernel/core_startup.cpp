@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "builtins/function_table.h"
+#include "kernel/atom_clipboard.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/preferences.h"
@@ -17,6 +18,7 @@ namespace {
 
 std::unique_ptr<TInterpreter> gCoreInterpreter;
 std::unique_ptr<TSimulator> gCoreSimulator;
+std::unique_ptr<TAtomsClipboard> gCoreAtomsClipboard;
 
 // The defaults, then what the user stored; a work folder given at start wins over the stored one.
 void LoadPreferencesWithWorkFolder(const std::string& workFolder) {
@@ -46,11 +48,15 @@ void InitializeCore(const std::string& workFolder) {
     gCoreSimulator = std::make_unique<TSimulator>(*gCoreInterpreter);
     gSimulator = gCoreSimulator.get();
     gSimulator->Reset(true);
+    gCoreAtomsClipboard = std::make_unique<TAtomsClipboard>(*gSimulator);
+    gAtomsClipboard = gCoreAtomsClipboard.get();
     RegisterPreferenceItems();
     LoadSyntaxHelp(*gCoreInterpreter);
 }
 
 void FinalizeCore() {
+    gAtomsClipboard = nullptr;
+    gCoreAtomsClipboard.reset();
     gSimulator = nullptr;
     gCoreSimulator.reset();
     gRandomGenerators.reset();

@@ -198,6 +198,16 @@ bool IsWholeExpression(const std::string& text) {
            text.find_first_of("{}") == std::string::npos;
 }
 
+} // namespace
+
+bool TreeIconIsExpression(const std::string& source) {
+    std::error_code missing;
+    return !source.empty() && !std::filesystem::is_regular_file(ResolvePath(source), missing) &&
+           IsWholeExpression(source);
+}
+
+namespace {
+
 // --- Atom block ---
 
 void WriteResources(TStatementOut& out, const TAtom& atom) {
@@ -234,10 +244,7 @@ void WriteResources(TStatementOut& out, const TAtom& atom) {
 
 void WriteTreeIcon(TStatementOut& out, const TAtom& atom) {
     const std::string& source = atom.Rare().TreeIconSource;
-    std::error_code missing;
-    const bool asText = source.empty() || std::filesystem::is_regular_file(ResolvePath(source), missing) ||
-                        !IsWholeExpression(source);
-    out.EmitCall("SetTreeIcon", SaveArgs(asText ? SaveText(source) : SaveSource(source)));
+    out.EmitCall("SetTreeIcon", SaveArgs(TreeIconIsExpression(source) ? SaveSource(source) : SaveText(source)));
 }
 
 void WriteLayer(TStatementOut& out, const TAtom& atom) {

@@ -38,6 +38,10 @@ TSaveArg SaveNumber(long double value);
 TSaveArg SaveInteger(std::int64_t value);
 TSaveArg SaveCardinal(std::uint32_t value);
 TSaveArg SaveBoolean(bool value);
+// A tree-icon text is script when it names no file and is one whole expression; otherwise it is a
+// file name.
+bool TreeIconIsExpression(const std::string& source);
+
 TSaveArg SaveText(std::string text);
 TSaveArg SaveSource(std::string text);
 TSaveArg SaveCall(std::string name, std::vector<TSaveArg> params = {}, std::string separator = ",");

@@ -80,4 +80,54 @@ bool EnvironmentServices::InputQuery(const std::string&, const std::string&, std
     return false;
 }
 
+std::string EnvironmentServices::ExecuteOpenDialog(const std::string&, const std::string&, bool, bool) {
+    return {};
+}
+
+std::string EnvironmentServices::ExecuteSaveDialog(const std::string&, const std::string&) {
+    return {};
+}
+
+bool EnvironmentServices::ExecuteColorDialog(std::int32_t&) {
+    return false;
+}
+
+void EnvironmentServices::PrinterSetup() {}
+
+bool EnvironmentServices::ExecutePrintDialog() {
+    return false;
+}
+
+bool EnvironmentServices::PrintWindow(TWindowHandle) {
+    return false;
+}
+
+void EnvironmentServices::ShowHelp(const std::string&, const std::string&) {}
+
+TWindowHandle EnvironmentServices::SystemWindowHandle(TSystemWindow) {
+    return 0;
+}
+
+TWindowHandle EnvironmentServices::GraphWindowHandle(int) {
+    return 0;
+}
+
+void EnvironmentServices::SetSystemWindowShown(TSystemWindow, bool) {}
+
+void EnvironmentServices::SetProgressWindow(bool) {}
+
+void EnvironmentServices::ShowStatusForm(bool) {}
+
+void EnvironmentServices::HideStatusForm(bool) {}
+
+bool EnvironmentServices::ProgressWindowExists() const {
+    return false;
+}
+
+bool EnvironmentServices::SetApplicationIcon(const std::string&) {
+    return false;
+}
+
+void EnvironmentServices::CloseInfoWindows() {}
+
 } // namespace kq

@@ -37,6 +37,8 @@ public:
     // The numbering switch (on at creation) and the line counter: each line is written as
     // "<counter> <text>" while numbering is on.
     virtual void TraceNumbers(bool on) = 0;
+    // The number that the next line of the message tracer gets.
+    virtual void SetNextLineNumber(int) {}
 };
 
 // The script-built bar of menus and speed bars (gFloatingBar). Items are found by caption,
@@ -401,6 +403,8 @@ public:
                           bool editorChecked, bool atomInfoChecked, bool vegChecked) = 0;
     virtual void RebuildTree(const std::string& rootText, TAtom* root) = 0;
     virtual void SelectFont() = 0;
+    // Rebuilds from the stored root and click code, keeping the selection (the built-in TreeRefresh).
+    virtual void RefreshTree() {}
 };
 
 // The clock window (gFormClock).
@@ -429,7 +433,7 @@ public:
 // The windows that the system-window built-ins make the print target.
 enum class TSystemWindow {
     Main, Interact, Database, ModelTree, Clock, RunControl, Options, TextEditor, Edit, Table, Debugger,
-    ApplicationVariables, Watches, EditFieldsOverview, Progress
+    ApplicationVariables, Watches, EditFieldsOverview, Progress, Tracer, ErrorTracer, FunctionOverview, Layers
 };
 
 // Window states of TWindowPlacement.
@@ -549,6 +553,40 @@ public:
     virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& text);
     // The folder dialog with the heading Title; the chosen folder's path, empty when cancelled.
     virtual std::string BrowseForFolder(const std::string& title) = 0;
+
+    // The standard dialogs of the dialog built-ins. These defaults are the answers without a display:
+    // cancelled. The open dialog (with a picture preview when Picture) gives the chosen file's path;
+    // with MultiSelect every chosen path, each followed by "|". Empty when cancelled.
+    virtual std::string ExecuteOpenDialog(const std::string& fileName, const std::string& filter, bool multiSelect,
+                                          bool picture);
+    virtual std::string ExecuteSaveDialog(const std::string& fileName, const std::string& filter);
+    // The colour dialog preset with Color (0x00BBGGRR); true with the chosen colour in Color.
+    virtual bool ExecuteColorDialog(std::int32_t& color);
+    virtual void PrinterSetup();
+    // The print dialog; true when confirmed.
+    virtual bool ExecutePrintDialog();
+    // The window printed as a form image on the printer chosen last; false when nothing was printed.
+    virtual bool PrintWindow(TWindowHandle window);
+    // Help: the topic "INDEX" opens the index of the help, any other topic is shown by its name.
+    virtual void ShowHelp(const std::string& helpFile, const std::string& topic);
+
+    // The system windows of the window built-ins. A window's handle makes it the print target; 0 when
+    // there is no such window. Shown: shows (and focuses) or hides it, making it first when needed.
+    virtual TWindowHandle SystemWindowHandle(TSystemWindow window);
+    virtual TWindowHandle GraphWindowHandle(int graph);
+    virtual void SetSystemWindowShown(TSystemWindow window, bool shown);
+    // The progress window: made when absent and shown, or freed.
+    virtual void SetProgressWindow(bool on);
+    // Around a long task: ShowStatusForm shows the status window (made when absent; with SaveState an
+    // existing one keeps its state for the matching hide); HideStatusForm puts a saved state back
+    // (RestoreState) or hides the window, and frees a window that the show made. One level of nesting.
+    virtual void ShowStatusForm(bool saveState);
+    virtual void HideStatusForm(bool restoreState);
+    virtual bool ProgressWindowExists() const;
+    // The application's icon from a picture file; false when it could not be loaded.
+    virtual bool SetApplicationIcon(const std::string& fileName);
+    // Closes and frees every presentation window.
+    virtual void CloseInfoWindows();
 
     // Small windows.
     virtual void ShowAboutBox() = 0;

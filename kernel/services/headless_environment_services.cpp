@@ -141,11 +141,12 @@ std::unique_ptr<PrintJob> HeadlessEnvironmentServices::NewPrintJob() {
     return nullptr;
 }
 
-TAtom* HeadlessEnvironmentServices::SelectAtom(TAtom*, TAtom*, int& choice, const std::string&,
+// Nobody can choose: the selector is cancelled, which keeps the preselected atom.
+TAtom* HeadlessEnvironmentServices::SelectAtom(TAtom*, TAtom* preselected, int& choice, const std::string&,
                                                  bool withChannels) {
     Reporter_.Report("The atom selector is");
     choice = withChannels ? -1 : 0;
-    return nullptr;
+    return preselected;
 }
 
 } // namespace kq

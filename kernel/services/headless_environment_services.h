@@ -259,6 +259,26 @@ public:
 
     bool ConfirmOkCancel(const std::string&) override { return false; } // cancelled
     std::string BrowseForFolder(const std::string&) override { return {}; } // cancelled
+    // The standard dialogs are cancelled, each saying once that it is not available.
+    std::string ExecuteOpenDialog(const std::string&, const std::string&, bool, bool) override {
+        return Cancelled("The file dialog is");
+    }
+    std::string ExecuteSaveDialog(const std::string&, const std::string&) override {
+        return Cancelled("The file dialog is");
+    }
+    bool ExecuteColorDialog(std::int32_t&) override {
+        Reporter_.Report("The colour dialog is");
+        return false;
+    }
+    void PrinterSetup() override { Reporter_.Report("The printer set-up is"); }
+    bool ExecutePrintDialog() override {
+        Reporter_.Report("Printing is");
+        return false;
+    }
+    void ShowHelp(const std::string&, const std::string&) override { Reporter_.Report("The help window is"); }
+    void SetSystemWindowShown(TSystemWindow, bool shown) override {
+        if (shown) Reporter_.Report("The system windows are");
+    }
     void ShowAboutBox() override { Reporter_.Report("The about box is"); }
     void ShowMemoryMonitor() override { Reporter_.Report("The memory monitor is"); }
     void ShowPictureWindow(const std::string&) override { Reporter_.Report("The picture window is"); }
@@ -293,6 +313,10 @@ public:
     void TranslateForms() override;
 
 private:
+    std::string Cancelled(const std::string& facility) {
+        Reporter_.Report(facility);
+        return {};
+    }
     TUnavailableReporter Reporter_;
     HeadlessTraceWindows Trace_;
     HeadlessMainWindow Main_{Reporter_};

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "kernel/picture_conversion.h"
+#include "kernel/text_routines.h"
+
 namespace kq {
 
 int THeadlessDrawText::FindFont(const std::string& face, int height, bool bold) {
@@ -70,6 +73,15 @@ bool HeadlessViewServices::InitSoundSystem(TWindowHandle window) {
 }
 
 void HeadlessViewServices::DoneSoundSystem() { SoundSystem_.reset(); }
+
+// The source's extension decides the direction: a JPEG becomes a bitmap, anything else is read as a
+// bitmap and becomes a JPEG.
+bool HeadlessViewServices::ConvertImageFile(const std::string& source, const std::string& target, int quality) {
+    std::string extension = source.size() >= 4 ? source.substr(source.size() - 4) : "";
+    LowerCaseAsciiInPlace(extension);
+    if (extension == ".jpg") return ConvertJpegToBitmap(source, target, quality) == 1;
+    return ConvertBitmapToJpeg(source, target) == 1;
+}
 
 void HeadlessViewServices::DisplayResourceManager(bool show) {
     if (show)

@@ -125,10 +125,8 @@ public:
     std::int32_t DisplayIconBrowser() override { return Dialog("The Resource Manager is"); }
     void DisplayResourceManager(bool show) override;
     void CreateResourceWindows() override {}
-    bool ConvertImageFile(const std::string&, const std::string&, int) override {
-        Reporter_.Report("Image conversion is");
-        return false;
-    }
+    // JPEG and bitmap pictures convert without a display.
+    bool ConvertImageFile(const std::string& source, const std::string& target, int quality) override;
 
     void RunAtomChangeTrigger(TAtom* atom, TAtom* involved, int trigger, int eventCode) override;
 

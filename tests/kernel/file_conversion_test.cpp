@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/lang_texts.h"
+#include "kernel/picture_conversion.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
@@ -118,14 +119,21 @@ TEST_F(FileConversionTest, ExistingTargetNeedsOverwriteOrConfirmation) {
     EXPECT_TRUE(Env->Asked.empty());
 }
 
-TEST_F(FileConversionTest, HeadlessImageConversionSaysSoAndStillNamesTheTarget) {
+// Without a display the pictures are still converted, and nothing is said about it.
+TEST_F(FileConversionTest, HeadlessImageConversionConvertsThePicture) {
     auto views = InstallViewServices(nullptr);
     std::vector<std::string> lines;
     TraceSink sink = SetTraceSink([&](const std::string& text, bool) { lines.push_back(text); });
-    EXPECT_EQ(Convert(MakeFile("h.jpg"), ""), PathOf("h.bmp"));
+    TRgbPicture picture{8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 200)};
+    ASSERT_TRUE(WriteBitmapFile(PathOf("h.bmp"), picture));
+    EXPECT_EQ(Convert(PathOf("h.bmp"), ""), PathOf("h.jpg"));
+    EXPECT_EQ(Convert(PathOf("h.jpg"), PathOf("back.bmp")), PathOf("back.bmp"));
     SetTraceSink(sink);
     InstallViewServices(std::move(views));
-    EXPECT_EQ(lines, std::vector<std::string>{"Image conversion is not available without a display."});
+    EXPECT_TRUE(lines.empty());
+    TRgbPicture back;
+    ASSERT_TRUE(ReadBitmapFile(PathOf("back.bmp"), back));
+    EXPECT_EQ(back.Width, 8);
 }
 
 } // namespace

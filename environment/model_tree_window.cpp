@@ -1,0 +1,942 @@
+#include "environment/model_tree_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "environment/interact_window.h"
+#include "kernel/atom.h"
+#include "kernel/atom_tree.h"
+#include "kernel/general_routines.h"
+#include "kernel/interpreter.h"
+#include "kernel/lang_texts.h"
+#include "kernel/model_writer.h"
+#include "kernel/paths.h"
+#include "kernel/preferences_routines.h"
+#include "kernel/program_folder.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/services/view_services.h"
+#include "kernel/simulator.h"
+
+namespace kq {
+
+namespace {
+
+enum : int {
+    kTextCodeHeader = 1666,
+    kTextTriggerHeader = 1667,
+    kTextFirstTrigger = 1668,
+    kTextAttributeHeaders = 1683,
+    kTextDimensionRows = 1686,
+    kTextRotationColumns = 1690,
+    kTextRotationRows = 1692,
+    kTextChannelHeaders = 1694,
+    kTextTakeInherited = 1696,
+    kTextNoInherited = 1697,
+    kTextAtomId = 1698,
+    kTextCaption = 1699,
+    kTextFewerAttributes = 1700,
+    kTextCannotCutRoot = 1701,
+    kTextCannotDeleteRoot = 1702,
+    kTextConfirmDelete = 1703,
+    kTextNoMotherAttribute = 1705,
+    kTextNotFound = 1726,
+    kTextEndReached = 1727,
+    kTextStartAgain = 1728,
+    kTextNotDestroyed = 5502,
+    kTextDuplicate = 5503,
+    kTextNewAtom = 5504,
+    kTextDaughter = 5505,
+    kTextNoAtom = 5506,
+};
+
+constexpr int kWarningBox = 2;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString Lang(int number) {
+    return Q(GetLangText(number));
+}
+
+std::string S(const QString& text) {
+    return text.toStdString();
+}
+
+// The draw-flag check boxes by bit; bit 9 has none.
+struct TFlagBox {
+    int Bit;
+    const char* Caption;
+    bool On3DPage;
+};
+constexpr TFlagBox kFlagBoxes[] = {
+    {0, "&Icon", false},           {1, "2D &Outline", false},       {2, "Na&me", false},
+    {3, "3D O&utline", true},      {4, "&3D Draw", true},           {5, "&2D Draw", false},
+    {6, "Icon &Contour", false},   {7, "&Fill Outline", false},     {8, "Ove&rrule", false},
+    {10, "Content&s", false},      {11, "&Hide Channels", false},   {12, "Hi&de 3D Contents", true},
+    {13, "&2D Rotate", false},     {14, "Disable Clipping", false}, {15, "3D &Model", true},
+    {16, "Scale icon", false},     {17, "Enable Clipping", true},   {18, "&Scale 3D model", true},
+};
+
+QTableWidget* NewGrid(int rows, int cols) {
+    auto* grid = new QTableWidget(rows, cols);
+    grid->verticalHeader()->setVisible(false);
+    grid->verticalHeader()->setDefaultSectionSize(17);
+    return grid;
+}
+
+QString CellText(const QTableWidget& grid, int row, int col) {
+    const QTableWidgetItem* item = grid.item(row, col);
+    return item != nullptr ? item->text() : QString();
+}
+
+void SetCellText(QTableWidget& grid, int row, int col, const QString& text, bool editable = true) {
+    auto* item = new QTableWidgetItem(text);
+    if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    grid.setItem(row, col, item);
+}
+
+QLineEdit* NewField(bool readOnly = false) {
+    auto* field = new QLineEdit;
+    field->setReadOnly(readOnly);
+    return field;
+}
+
+TSimulator& Simulator() {
+    return *gSimulator;
+}
+
+} // namespace
+
+TformAtomEditor::~TformAtomEditor() = default;
+
+TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()) {
+    QPixmap root(16, 16);
+    root.fill(Qt::darkBlue);
+    TreeIcons_ = {QIcon(), QIcon(), QIcon(root)};
+    setWindowTitle(QStringLiteral("Treeview"));
+    resize(765, 563);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QMenuBar;
+    layout->setMenuBar(bar);
+    auto* splitter = new QSplitter;
+    layout->addWidget(splitter);
+    auto* left = new QWidget;
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    tvAtoms_ = new QTreeWidget;
+    tvAtoms_->setHeaderHidden(true);
+    tvAtoms_->setFont(QFont(QStringLiteral("Arial"), 8));
+    tvAtoms_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    leftLayout->addWidget(tvAtoms_);
+    sbMain_ = new QStatusBar;
+    leftLayout->addWidget(sbMain_);
+    splitter->addWidget(left);
+    pnRight_ = new QWidget;
+    auto* right = new QVBoxLayout(pnRight_);
+    pcAtomSettings_ = new QTabWidget;
+    pcAtomSettings_->addTab(BuildAtomPage(), QStringLiteral("Atom"));
+    pcAtomSettings_->addTab(BuildEventsPage(), QStringLiteral("Events"));
+    pcAtomSettings_->addTab(BuildAttributesPage(), QStringLiteral("Attributes"));
+    pcAtomSettings_->addTab(BuildTablePage(), QStringLiteral("Table"));
+    pcAtomSettings_->addTab(Build2DPage(), QStringLiteral("2D"));
+    pcAtomSettings_->addTab(Build3DPage(), QStringLiteral("3D"));
+    pcAtomSettings_->addTab(BuildSpatialPage(), QStringLiteral("Spatial"));
+    pcAtomSettings_->addTab(BuildSoundsPage(), QStringLiteral("Sounds"));
+    pcAtomSettings_->addTab(BuildChannelsPage(), QStringLiteral("Channels"));
+    infoEditor_ = new QPlainTextEdit;
+    pcAtomSettings_->addTab(infoEditor_, QStringLiteral("Information"));
+    right->addWidget(pcAtomSettings_);
+    auto* apply = new QPushButton(QStringLiteral("&Apply"));
+    connect(apply, &QPushButton::clicked, this, [this] { ApplyAtomEditor(); });
+    right->addWidget(apply, 0, Qt::AlignRight);
+    splitter->addWidget(pnRight_);
+    pnRight_->hide();
+    BuildMenus(*bar);
+    connect(tvAtoms_, &QTreeWidget::currentItemChanged, this, [this] { OnSelectionChanged(); });
+    connect(tvAtoms_, &QTreeWidget::itemDoubleClicked, this, [this] { RunClickCode(); });
+    connect(tvAtoms_, &QTreeWidget::itemClicked, this, [this] {
+        if (TAtom* atom = ShownAtom()) sbMain_->showMessage(Lang(kTextAtomId) + " " + QString::number(atom->ID));
+    });
+    auto expanded = [this](QTreeWidgetItem* item, bool on) {
+        if (TAtom* atom = NodeAtom(item)) atom->TreeExpanded = on;
+    };
+    connect(tvAtoms_, &QTreeWidget::itemExpanded, this, [expanded](QTreeWidgetItem* item) { expanded(item, true); });
+    connect(tvAtoms_, &QTreeWidget::itemCollapsed, this, [expanded](QTreeWidgetItem* item) { expanded(item, false); });
+    ChooseLayer = [] { return Environment().Layers().ShowModal(); };
+}
+
+void TformAtomEditor::BuildMenus(QMenuBar& bar) {
+    QMenu* edit = bar.addMenu(QStringLiteral("&Edit"));
+    mmUndo_ = edit->addAction(QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), this, [this] { Undo(); });
+    auto treeAction = [this, edit](const char* caption, TTreeOperation operation, QKeySequence key = {}) {
+        edit->addAction(QString::fromUtf8(caption), key, this, [this, operation] { EditTreeOperation(operation); });
+    };
+    treeAction("Cu&t", TTreeOperation::Cut);
+    treeAction("&Copy", TTreeOperation::Copy);
+    treeAction("&Paste", TTreeOperation::Paste);
+    edit->addAction(QStringLiteral("&Find Atom..."), QKeySequence(Qt::CTRL | Qt::Key_F), this, [this] {
+        std::string text = S(FindText_);
+        if (Environment().InputQuery("Find Atom", "Text to find:", text) && !text.empty())
+            FindAtom(Q(text), FindWhole_, FindCase_);
+    });
+    edit->addAction(QStringLiteral("&Search Again"), QKeySequence(Qt::Key_F3), this, [this] { SearchAgain(); });
+    treeAction("&Delete", TTreeOperation::Delete);
+    treeAction("Create D&uplicate", TTreeOperation::Duplicate, QKeySequence(Qt::Key_F6));
+    treeAction("Create D&aughter", TTreeOperation::Daughter);
+    treeAction("&Insert New Atom", TTreeOperation::InsertNew);
+    QMenu* view = bar.addMenu(QStringLiteral("&View"));
+    mmAtomEditor_ = view->addAction(QStringLiteral("&Editor"), QKeySequence(Qt::Key_F9), this,
+                                    [this] { SetEditorShown(!pnRight_->isVisible()); });
+    mmAtomEditor_->setCheckable(true);
+    mmAtomInfo_ = view->addAction(QStringLiteral("&Atom Info"), this, [this] { ShowAtomInfo(); });
+    mmAtomInfo_->setCheckable(true);
+    mmSummaryVEG_ = view->addAction(QStringLiteral("&VEG"));
+    mmSummaryVEG_->setCheckable(true);
+    view->addAction(QStringLiteral("Atom Help"), this, [this] { ShowAtomHelp(); });
+    // The keys of the tree itself.
+    const std::pair<QKeySequence, TTreeOperation> keys[] = {{QKeySequence(Qt::Key_Delete), TTreeOperation::Delete},
+                                                            {QKeySequence(Qt::CTRL | Qt::Key_C), TTreeOperation::Copy},
+                                                            {QKeySequence(Qt::CTRL | Qt::Key_V), TTreeOperation::Paste},
+                                                            {QKeySequence(Qt::CTRL | Qt::Key_X), TTreeOperation::Cut}};
+    for (const auto& [key, operation] : keys) {
+        auto* action = new QAction(tvAtoms_);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, [this, operation = operation] { EditTreeOperation(operation); });
+        tvAtoms_->addAction(action);
+    }
+    auto* help = new QAction(tvAtoms_);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WidgetShortcut);
+    connect(help, &QAction::triggered, this, [this] { ShowAtomHelp(); });
+    tvAtoms_->addAction(help);
+    QMenu* tree = bar.addMenu(QStringLiteral("&Tree"));
+    tree->addAction(QStringLiteral("&Refresh"), QKeySequence(Qt::Key_F5), this, [this] {
+        if (Environment().SaveAtomBeforeRefresh()) ApplyAtomEditor();
+        RefreshTree();
+    });
+    tree->addAction(QStringLiteral("&Collapse"), QKeySequence(Qt::CTRL | Qt::Key_F9), tvAtoms_,
+                    &QTreeWidget::collapseAll);
+    tree->addAction(QStringLiteral("E&xpand"), QKeySequence(Qt::CTRL | Qt::Key_F10), tvAtoms_,
+                    &QTreeWidget::expandAll);
+}
+
+QWidget* TformAtomEditor::BuildAtomPage() {
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    edName_ = NewField();
+    edID_ = NewField(true);
+    edMother_ = NewField(true);
+    edTreeIcon_ = NewField();
+    auto* setIcon = new QPushButton(QStringLiteral("Set"));
+    connect(setIcon, &QPushButton::clicked, this, [this] { SetTreeIcon(); });
+    rbNoFile_ = new QRadioButton(QStringLiteral("&No File Attached"));
+    rbFile_ = new QRadioButton(QStringLiteral("F&ile Attached"));
+    edFileName_ = NewField();
+    edVersion_ = NewField();
+    edLayer_ = NewField(true);
+    btnLayer_ = new QPushButton(QStringLiteral("Cha&nge..."));
+    connect(btnLayer_, &QPushButton::clicked, this, [this] { ChangeLayer(); });
+    const std::pair<const char*, QWidget*> rows[] = {
+        {"Name:", edName_},     {"ID:", edID_},       {"Mother:", edMother_},   {"Tree icon:", edTreeIcon_},
+        {"", rbNoFile_},        {"", rbFile_},        {"File:", edFileName_},   {"Version:", edVersion_},
+        {"Layer:", edLayer_},
+    };
+    int row = 0;
+    for (const auto& [caption, field] : rows) {
+        grid->addWidget(new QLabel(QString::fromUtf8(caption)), row, 0);
+        grid->addWidget(field, row++, 1);
+    }
+    grid->addWidget(btnLayer_, row - 1, 2);
+    grid->addWidget(setIcon, 3, 2);
+    grid->setRowStretch(row, 1);
+    return page;
+}
+
+QWidget* TformAtomEditor::BuildEventsPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    sgEvents_ = NewGrid(kEditorSlotCount + 1, 3);
+    sgEvents_->horizontalHeader()->setVisible(false);
+    sgEvents_->setColumnWidth(0, 60);
+    sgEvents_->setColumnWidth(1, 15);
+    sgEvents_->setColumnWidth(2, 600);
+    sgEvents_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(sgEvents_);
+    codeEditor_ = new QPlainTextEdit;
+    layout->addWidget(codeEditor_);
+    connect(sgEvents_, &QTableWidget::cellClicked, this, [this](int row, int) {
+        if (row >= 1) SelectSlot(row);
+    });
+    connect(sgEvents_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        if (row < 1) return;
+        TEditorSlot& slot = Pages_.Slots[static_cast<std::size_t>(row - 1)];
+        if (!slot.HasInherited) {
+            Environment().ShowInformation(GetLangText(kTextNoInherited));
+            return;
+        }
+        if (!Environment().ConfirmOkCancel(GetLangText(kTextTakeInherited))) return;
+        slot.Lines = slot.InheritedText;
+        slot.Modified = true;
+        SelectSlot(row);
+    });
+    connect(codeEditor_, &QPlainTextEdit::textChanged, this, [this] {
+        if (Loading_) return;
+        TEditorSlot& slot = Pages_.Slots[static_cast<std::size_t>(Pages_.CurrentSlot - 1)];
+        slot.Lines = S(codeEditor_->toPlainText());
+        slot.Modified = true;
+        SetCellText(*sgEvents_, Pages_.CurrentSlot, 2, Q(CodePreview(slot.Lines)), false);
+    });
+    return page;
+}
+
+QWidget* TformAtomEditor::BuildAttributesPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Attrib&utes:")));
+    edAttributes_ = NewField();
+    top->addWidget(edAttributes_);
+    layout->addLayout(top);
+    sgAttributes_ = NewGrid(1, 5);
+    sgAttributes_->horizontalHeader()->setVisible(false);
+    layout->addWidget(sgAttributes_);
+    connect(edAttributes_, &QLineEdit::editingFinished, this, [this] { ApplyAttributeCount(); });
+    connect(sgAttributes_, &QTableWidget::cellClicked, this, [this](int row, int col) {
+        if (row < 1 || (col != 3 && col != 4)) return;
+        const QString mark = CellText(*sgAttributes_, row, col);
+        if (col == 4) return SetCellText(*sgAttributes_, row, 4, mark == "Y" ? "" : "Y", false);
+        if (mark == "x") return Environment().ShowInformation(GetLangText(kTextNoMotherAttribute));
+        SetCellText(*sgAttributes_, row, 3, mark == "Y" ? "" : "Y", false);
+        SetCellText(*sgAttributes_, row, 2, mark == "Y" ? "0" : "");
+    });
+    return page;
+}
+
+QWidget* TformAtomEditor::BuildTablePage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("&Columns:")));
+    edTableColumn_ = NewField();
+    top->addWidget(edTableColumn_);
+    top->addWidget(new QLabel(QStringLiteral("&Rows:")));
+    edTableRow_ = NewField();
+    top->addWidget(edTableRow_);
+    layout->addLayout(top);
+    sgTable_ = NewGrid(2, 2);
+    layout->addWidget(sgTable_);
+    connect(edTableColumn_, &QLineEdit::editingFinished, this, [this] { ApplyTableSize(); });
+    connect(edTableRow_, &QLineEdit::editingFinished, this, [this] { ApplyTableSize(); });
+    connect(sgTable_, &QTableWidget::cellChanged, this, [this](int row, int col) {
+        if (!Loading_) Pages_.EditCell(row, col, S(CellText(*sgTable_, row, col)));
+    });
+    return page;
+}
+
+QWidget* TformAtomEditor::Build2DPage() {
+    auto* page = new QWidget;
+    auto* layout = new QGridLayout(page);
+    lbIcon_ = new QLabel;
+    layout->addWidget(lbIcon_, 0, 0);
+    btnColor_ = new QPushButton(QStringLiteral("Layout Color:"));
+    connect(btnColor_, &QPushButton::clicked, this, [this] {
+        const QColor chosen = QColorDialog::getColor(
+            QColor::fromRgbF(Pages_.Color.R, Pages_.Color.G, Pages_.Color.B), this);
+        if (!chosen.isValid()) return;
+        Pages_.Color = {static_cast<float>(chosen.redF()), static_cast<float>(chosen.greenF()),
+                        static_cast<float>(chosen.blueF())};
+    });
+    layout->addWidget(btnColor_, 0, 1);
+    int row = 1;
+    for (const TFlagBox& box : kFlagBoxes) {
+        auto* check = new QCheckBox(QString::fromUtf8(box.Caption));
+        DrawFlagBoxes_[static_cast<std::size_t>(box.Bit)] = check;
+        if (box.On3DPage) continue;
+        layout->addWidget(check, row / 2 + 1, row % 2);
+        ++row;
+    }
+    chkDontRotateIcon_ = new QCheckBox(QStringLiteral("Disable Icon &Rotation"));
+    layout->addWidget(chkDontRotateIcon_, row / 2 + 2, 0);
+    return page;
+}
+
+QWidget* TformAtomEditor::Build3DPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    for (const TFlagBox& box : kFlagBoxes)
+        if (box.On3DPage) layout->addWidget(DrawFlagBoxes_[static_cast<std::size_t>(box.Bit)]);
+    tv3DResources_ = new QTreeWidget;
+    tv3DResources_->setHeaderHidden(true);
+    layout->addWidget(tv3DResources_);
+    auto* remove = new QPushButton(QStringLiteral("&Remove"));
+    connect(remove, &QPushButton::clicked, this, [this] {
+        RResourceIDs* lists[] = {&Pages_.Models3D, &Pages_.Materials, &Pages_.Textures};
+        for (int group = 0; group < 3; ++group)
+            for (int i = tv3DResources_->topLevelItem(group)->childCount() - 1; i >= 0; --i)
+                if (tv3DResources_->topLevelItem(group)->child(i)->isSelected())
+                    lists[group]->erase(lists[group]->begin() + i);
+        ShowPages();
+    });
+    layout->addWidget(remove);
+    return page;
+}
+
+QWidget* TformAtomEditor::BuildSpatialPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    sgDimensions_ = NewGrid(4, 3);
+    sgDimensions_->setHorizontalHeaderLabels({"X", "Y", "Z"});
+    sgDimensions_->verticalHeader()->setVisible(true);
+    sgDimensions_->setVerticalHeaderLabels(
+        {Lang(kTextDimensionRows), Lang(kTextDimensionRows + 1), Lang(kTextDimensionRows + 2), Lang(kTextDimensionRows + 3)});
+    layout->addWidget(sgDimensions_);
+    sgRotations_ = NewGrid(2, 2);
+    sgRotations_->setHorizontalHeaderLabels({Lang(kTextRotationColumns), Lang(kTextRotationColumns + 1)});
+    sgRotations_->verticalHeader()->setVisible(true);
+    sgRotations_->setVerticalHeaderLabels({Lang(kTextRotationRows), Lang(kTextRotationRows + 1)});
+    layout->addWidget(sgRotations_);
+    chkLockPosition_ = new QCheckBox(QStringLiteral("&Lock Position"));
+    chkLockSize_ = new QCheckBox(QStringLiteral("Lock &Size"));
+    layout->addWidget(chkLockPosition_);
+    layout->addWidget(chkLockSize_);
+    return page;
+}
+
+QWidget* TformAtomEditor::BuildSoundsPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    SoundList_ = NewGrid(0, 2);
+    SoundList_->setHorizontalHeaderLabels({"ID", "Sound Name"});
+    SoundList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(SoundList_);
+    auto* remove = new QPushButton(QStringLiteral("&Remove"));
+    connect(remove, &QPushButton::clicked, this, [this] {
+        const int row = SoundList_->currentRow();
+        if (row < 0 || row >= static_cast<int>(Pages_.Sounds.size())) return;
+        Pages_.Sounds.erase(Pages_.Sounds.begin() + row);
+        ShowPages();
+    });
+    layout->addWidget(remove);
+    return page;
+}
+
+QWidget* TformAtomEditor::BuildChannelsPage() {
+    auto* page = new QWidget;
+    auto* layout = new QGridLayout(page);
+    edChannelsIn_ = NewField();
+    edChannelsOut_ = NewField();
+    edInMin_ = NewField();
+    edInMax_ = NewField();
+    edOutMin_ = NewField();
+    edOutMax_ = NewField();
+    const std::pair<const char*, QLineEdit*> fields[] = {{"&In:", edChannelsIn_}, {"Min", edInMin_},
+                                                         {"Max", edInMax_},       {"&Out:", edChannelsOut_},
+                                                         {"Min", edOutMin_},      {"Max", edOutMax_}};
+    for (int i = 0; i < 6; ++i) {
+        layout->addWidget(new QLabel(QString::fromUtf8(fields[i].first)), i / 3 * 2, i % 3);
+        layout->addWidget(fields[i].second, i / 3 * 2 + 1, i % 3);
+    }
+    for (QLineEdit* count : {edChannelsIn_, edChannelsOut_})
+        connect(count, &QLineEdit::editingFinished, this,
+                [count] { count->setText(Q(TAtomPages::ChannelCountText(S(count->text())))); });
+    sgChannelsIn_ = NewGrid(0, 3);
+    sgChannelsOut_ = NewGrid(0, 3);
+    for (QTableWidget* grid : {sgChannelsIn_, sgChannelsOut_})
+        grid->setHorizontalHeaderLabels({"", Lang(kTextChannelHeaders), Lang(kTextChannelHeaders + 1)});
+    layout->addWidget(new QLabel(QStringLiteral("Input Channels")), 4, 0);
+    layout->addWidget(sgChannelsIn_, 5, 0, 1, 3);
+    layout->addWidget(new QLabel(QStringLiteral("Output Channels")), 7, 0);
+    layout->addWidget(sgChannelsOut_, 8, 0, 1, 3);
+    // The category lists: selecting a cell shows its row's category; a choice goes into every
+    // selected row.
+    const std::pair<QTableWidget*, int> grids[] = {{sgChannelsIn_, 6}, {sgChannelsOut_, 9}};
+    for (const auto& [grid, row] : grids) {
+        auto* categories = new QComboBox;
+        for (const std::string& name : ChannelCategoryNames())
+            categories->addItem(Q(name));
+        layout->addWidget(categories, row, 0);
+        connect(grid, &QTableWidget::cellClicked, categories, [categories, grid = grid](int r, int) {
+            categories->setCurrentIndex(AtomCategoryIndex(S(CellText(*grid, r, 1))));
+        });
+        connect(categories, &QComboBox::activated, grid, [categories, grid = grid] {
+            for (const QTableWidgetItem* item : grid->selectedItems())
+                if (item->row() >= 1) SetCellText(*grid, item->row(), 1, categories->currentText());
+        });
+    }
+    return page;
+}
+
+// --- Tree ---
+
+std::int32_t TformAtomEditor::SelectedAtom() const {
+    const QTreeWidgetItem* item = tvAtoms_->currentItem();
+    return item != nullptr ? item->data(0, Qt::UserRole).toInt() : 1;
+}
+
+TAtom* TformAtomEditor::NodeAtom(const QTreeWidgetItem* item) const {
+    if (item == nullptr || gSimulator == nullptr) return nullptr;
+    return FindAtomByID(Simulator().Handler.MainRoot, item->data(0, Qt::UserRole).toInt());
+}
+
+TAtom* TformAtomEditor::ShownAtom() const {
+    return ResolveAtomRef(PendingRef_);
+}
+
+QTreeWidgetItem* TformAtomEditor::NodeOf(std::int32_t id) const {
+    for (QTreeWidgetItemIterator it(tvAtoms_); *it != nullptr; ++it)
+        if ((*it)->data(0, Qt::UserRole).toInt() == id) return *it;
+    return nullptr;
+}
+
+bool TformAtomEditor::SelectAtomNode(TAtom* atom) {
+    QTreeWidgetItem* item = atom != nullptr ? NodeOf(atom->ID) : nullptr;
+    if (item == nullptr) return false;
+    tvAtoms_->setCurrentItem(item);
+    tvAtoms_->scrollToItem(item);
+    return true;
+}
+
+// A ".ICO" file is an icon, any other a bitmap; shown 16 by 16.
+int TformAtomEditor::AddTreeIcon(const std::string& fileName) {
+    const QPixmap picture(Q(fileName));
+    if (picture.isNull()) return -1;
+    TreeIcons_.emplace_back(picture.scaled(16, 16));
+    return static_cast<int>(TreeIcons_.size()) - 1;
+}
+
+void TformAtomEditor::SetTreeIcon() {
+    TAtom* atom = ShownAtom();
+    if (atom == nullptr || atom->Parent == nullptr) return;
+    const std::string text = S(edTreeIcon_->text());
+    if (text.empty()) {
+        atom->TreeIcon = 0;
+        return RefreshTree();
+    }
+    std::string fileName = text;
+    if (TreeIconIsExpression(text)) gInterpreter->ExecuteCommand(text, fileName);
+    const int index = AddTreeIcon(ResolvePath(fileName));
+    if (index < 0) return;
+    atom->TreeIcon = index;
+    SetRareText(*atom, &TAtomRare::TreeIconSource, text);
+    RefreshTree();
+}
+
+void TformAtomEditor::ShowTree(const std::string& caption, const std::string& rootText, TAtom* root,
+                               bool editorChecked, bool atomInfoChecked, bool vegChecked) {
+    MakeAtomRef(root, RootRef_);
+    setWindowTitle(caption.empty() ? Lang(kTextCaption) : Q(caption));
+    mmAtomInfo_->setChecked(atomInfoChecked);
+    mmSummaryVEG_->setChecked(vegChecked);
+    SetEditorShown(editorChecked);
+    RebuildTree(rootText, root);
+}
+
+void TformAtomEditor::SetEditorShown(bool shown) {
+    (pnRight_->isVisible() ? WidthWith_ : WidthWithout_) = width();
+    mmAtomEditor_->setChecked(shown);
+    pnRight_->setVisible(shown);
+    mmUndo_->setEnabled(shown);
+    resize(shown ? WidthWith_ : WidthWithout_, height());
+    if (shown) pcAtomSettings_->setCurrentIndex(0);
+    ShowAtomInfo();
+}
+
+std::string AtomHelpKeywordOfNode(const std::string& nodeText) {
+    const std::size_t blank = nodeText.find(' ');
+    std::string name = blank == std::string::npos ? std::string() : nodeText.substr(blank + 1);
+    name = S(Q(name).trimmed());
+    if (name.size() >= 3) {
+        for (std::size_t i = 0; i + 2 < name.size(); ++i)
+            if (name[i] == '-' && name[i + 2] == '-') {
+                name.erase(i, 2);
+                break;
+            }
+    }
+    return name;
+}
+
+void TformAtomEditor::ShowAtomHelp() {
+    const QTreeWidgetItem* item = tvAtoms_->currentItem();
+    const std::string topic = item != nullptr ? AtomHelpKeywordOfNode(S(item->text(0))) : std::string();
+    Environment().ShowHelp(ProgramFolder() + "Help/KQ HELP.HLP", topic.empty() ? "INDEX" : topic);
+}
+
+void TformAtomEditor::ShowAtomInfo() {
+    AtomInfo_->setVisible(isVisible() && mmAtomInfo_->isChecked() && !pnRight_->isVisible());
+}
+
+void TformAtomEditor::AddNodes(QTreeWidgetItem* parentItem, TAtom* atom, int position) {
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, QString::number(position) + " " + Q(ShortenText(atom->Name)));
+    item->setData(0, Qt::UserRole, atom->ID);
+    const TAtomHandler& handler = Simulator().Handler;
+    const bool root = atom == handler.MainRoot || atom == handler.LibraryRoot || atom == handler.ModelAtom;
+    const int image = root ? 2 : atom->TreeIcon;
+    if (image > 0 && image < static_cast<int>(TreeIcons_.size())) item->setIcon(0, TreeIcons_[static_cast<std::size_t>(image)]);
+    if (parentItem != nullptr)
+        parentItem->addChild(item);
+    else
+        tvAtoms_->addTopLevelItem(item);
+    int index = 1;
+    for (TAtom* child = atom->FirstChild; child != nullptr; child = child->NextSibling)
+        AddNodes(item, child, index++);
+    if (atom->TreeExpanded) item->setExpanded(true);
+}
+
+void TformAtomEditor::RebuildTree(const std::string& rootText, TAtom*) {
+    TAtom* root = gSimulator != nullptr ? FindAtomByID(Simulator().Handler.MainRoot, RootRef_.ID) : nullptr;
+    if (root == nullptr && gSimulator != nullptr && RootRef_.ID == Simulator().Handler.MainRoot->ID)
+        root = Simulator().Handler.MainRoot;
+    if (root == nullptr) {
+        hide();
+        return;
+    }
+    const std::int32_t remembered = ResolveAtomRef(CurrentRef_) != nullptr ? CurrentRef_.ID : 0;
+    TreeReady_ = false;
+    tvAtoms_->clear();
+    ClickCode_ = rootText;
+    PendingRef_ = CurrentRef_ = TAtomIDRef{};
+    AddNodes(nullptr, root, 0);
+    tvAtoms_->topLevelItem(0)->setExpanded(true);
+    TreeReady_ = true;
+    QTreeWidgetItem* item = remembered != 0 ? NodeOf(remembered) : nullptr;
+    tvAtoms_->setCurrentItem(item != nullptr ? item : tvAtoms_->topLevelItem(0));
+    OnSelectionChanged();
+    show();
+    ShowAtomInfo();
+}
+
+void TformAtomEditor::RefreshTree() {
+    RebuildTree(ClickCode_, ResolveAtomRef(RootRef_));
+}
+
+void TformAtomEditor::SelectFont() {
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, tvAtoms_->font(), this);
+    if (ok) tvAtoms_->setFont(font);
+}
+
+void TformAtomEditor::OnSelectionChanged() {
+    if (!TreeReady_) return;
+    ApplyAndShow(tvAtoms_->currentItem(), PendingRef_);
+}
+
+// --- Apply and show ---
+
+void TformAtomEditor::ApplyAndShow(QTreeWidgetItem* node, const TAtomIDRef& target) {
+    TAtom* atom = ResolveAtomRef(target);
+    if (pnRight_->isVisible() && atom != nullptr && (!Environment().DontSaveAtomOnChange() || ApplyRequested_)) {
+        ReadPages();
+        ApplyAtomPages(Simulator(), *gInterpreter, *atom, Pages_);
+    }
+    if (node == nullptr) return;
+    TAtom* shown = NodeAtom(node);
+    if (shown == nullptr) return RefreshTree();
+    MakeAtomRef(shown, CurrentRef_);
+    PendingRef_ = CurrentRef_;
+    ShowAtom(*shown);
+}
+
+void TformAtomEditor::ApplyAtomEditor() {
+    ApplyRequested_ = true;
+    ApplyAndShow(tvAtoms_->currentItem(), PendingRef_);
+    ApplyRequested_ = false;
+    Environment().DoubleClicked() = false;
+    RefreshTree();
+}
+
+void TformAtomEditor::Undo() {
+    if (TAtom* atom = ShownAtom()) ShowAtom(*atom);
+}
+
+void TformAtomEditor::ShowAtom(TAtom& atom) {
+    LoadAtomPages(atom, Simulator().Time, Pages_);
+    ShowPages();
+    AtomInfo_->ShowAtom(atom);
+}
+
+void TformAtomEditor::closeEvent(QCloseEvent* event) {
+    AtomInfo_->close();
+    ApplyAndShow(nullptr, PendingRef_);
+    QWidget::closeEvent(event);
+}
+
+void TformAtomEditor::SelectSlot(int slot) {
+    Pages_.CurrentSlot = slot;
+    Loading_ = true;
+    codeEditor_->setPlainText(Q(Pages_.Slots[static_cast<std::size_t>(slot - 1)].Lines));
+    Loading_ = false;
+    sgEvents_->setCurrentCell(slot, 2);
+}
+
+void TformAtomEditor::ShowLayerText() {
+    const TLayer* layer = Views().Layers().FindLayer(Pages_.Layer);
+    edLayer_->setText("ID: " + QString::number(Pages_.Layer) + " " + (layer != nullptr ? Q(layer->Name) : QString()));
+}
+
+void TformAtomEditor::ChangeLayer() {
+    const std::int32_t layer = ChooseLayer ? ChooseLayer() : 0;
+    if (layer == 0) return;
+    Pages_.Layer = layer;
+    ShowLayerText();
+}
+
+void TformAtomEditor::ApplyAttributeCount() {
+    bool ok = false;
+    const int count = std::max(0, qRound(edAttributes_->text().toDouble(&ok)));
+    ReadPages();
+    const int present = static_cast<int>(Pages_.Attributes.size());
+    if (!ok || count == present) return ShowPages();
+    if (count < present &&
+        Environment().AskWarning(GetLangText(kTextFewerAttributes), TQuestionButtons::YesNo) != TAnswer::Yes)
+        return ShowPages();
+    Pages_.SetAttributeCount(count);
+    ShowPages();
+}
+
+void TformAtomEditor::ApplyTableSize() {
+    ReadPages();
+    Pages_.SetTableSize(S(edTableRow_->text()), S(edTableColumn_->text()));
+    ShowPages();
+}
+
+void TformAtomEditor::RunClickCode() {
+    Environment().DoubleClicked() = true;
+    std::string result;
+    gInterpreter->ExecuteUserEvent(ClickCode_, result);
+}
+
+QCheckBox& TformAtomEditor::DrawFlagBox(int bit) {
+    return *DrawFlagBoxes_[static_cast<std::size_t>(bit)];
+}
+
+// --- Pages and controls ---
+
+void TformAtomEditor::ReadPages() {
+    TAtomPages& p = Pages_;
+    p.Name = S(edName_->text());
+    p.TreeIconSource = S(edTreeIcon_->text());
+    p.HasAttachedFile = rbFile_->isChecked();
+    p.AttachedFileName = S(edFileName_->text());
+    p.Version = S(edVersion_->text());
+    p.Attributes.clear();
+    for (int row = 1; row < sgAttributes_->rowCount(); ++row)
+        p.Attributes.push_back({S(CellText(*sgAttributes_, row, 1)), S(CellText(*sgAttributes_, row, 2)),
+                                S(CellText(*sgAttributes_, row, 3)), S(CellText(*sgAttributes_, row, 4))});
+    p.DrawFlags = 0;
+    for (const TFlagBox& box : kFlagBoxes)
+        if (DrawFlagBox(box.Bit).isChecked()) p.DrawFlags |= 1u << box.Bit;
+    p.NoIconRotation = chkDontRotateIcon_->isChecked();
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col)
+            p.Dimensions[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = S(CellText(*sgDimensions_, row, col));
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 2; ++col)
+            p.Rotations[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = S(CellText(*sgRotations_, row, col));
+    p.LockPosition = chkLockPosition_->isChecked();
+    p.LockSize = chkLockSize_->isChecked();
+    p.ChannelsIn = TAtomPages::ChannelCountText(S(edChannelsIn_->text()));
+    p.ChannelsOut = TAtomPages::ChannelCountText(S(edChannelsOut_->text()));
+    p.InMin = S(edInMin_->text());
+    p.InMax = S(edInMax_->text());
+    p.OutMin = S(edOutMin_->text());
+    p.OutMax = S(edOutMax_->text());
+    for (auto [grid, rows] : {std::pair{sgChannelsIn_, &p.Inputs}, std::pair{sgChannelsOut_, &p.Outputs}})
+        for (int row = 0; row < static_cast<int>(rows->size()) && row + 1 < grid->rowCount(); ++row)
+            (*rows)[static_cast<std::size_t>(row)] = {S(CellText(*grid, row + 1, 1)), S(CellText(*grid, row + 1, 2))};
+    p.Info = S(infoEditor_->toPlainText());
+}
+
+void TformAtomEditor::ShowPages() {
+    Loading_ = true;
+    const TAtomPages& p = Pages_;
+    edName_->setText(Q(p.Name));
+    edID_->setText(QString::number(p.ID));
+    edMother_->setText(Q(p.MotherName));
+    edTreeIcon_->setText(Q(p.TreeIconSource));
+    (p.HasAttachedFile ? rbFile_ : rbNoFile_)->setChecked(true);
+    edFileName_->setText(Q(p.AttachedFileName));
+    edVersion_->setText(Q(p.Version));
+    ShowLayerText();
+    SetCellText(*sgEvents_, 0, 0, Lang(kTextTriggerHeader), false);
+    SetCellText(*sgEvents_, 0, 2, Lang(kTextCodeHeader), false);
+    for (int slot = 1; slot <= kEditorSlotCount; ++slot) {
+        const TEditorSlot& edited = p.Slots[static_cast<std::size_t>(slot - 1)];
+        SetCellText(*sgEvents_, slot, 0, Lang(kTextFirstTrigger + slot - 1), false);
+        SetCellText(*sgEvents_, slot, 1, edited.HasInherited ? "o" : "", false);
+        SetCellText(*sgEvents_, slot, 2, Q(CodePreview(edited.Lines)), false);
+    }
+    codeEditor_->setPlainText(Q(p.Slots[static_cast<std::size_t>(p.CurrentSlot - 1)].Lines));
+    edAttributes_->setText(QString::number(p.Attributes.size()));
+    sgAttributes_->setRowCount(static_cast<int>(p.Attributes.size()) + 1);
+    for (int col = 0; col < 3; ++col)
+        SetCellText(*sgAttributes_, 0, col, Lang(kTextAttributeHeaders + col), false);
+    SetCellText(*sgAttributes_, 0, 3, "<", false);
+    SetCellText(*sgAttributes_, 0, 4, ">", false);
+    for (int row = 1; row <= static_cast<int>(p.Attributes.size()); ++row) {
+        const TEditorAttributeRow& attribute = p.Attributes[static_cast<std::size_t>(row - 1)];
+        SetCellText(*sgAttributes_, row, 0, QString::number(row), false);
+        SetCellText(*sgAttributes_, row, 1, Q(attribute.Name));
+        SetCellText(*sgAttributes_, row, 2, Q(attribute.Value));
+        SetCellText(*sgAttributes_, row, 3, Q(attribute.InheritedMark), false);
+        SetCellText(*sgAttributes_, row, 4, Q(attribute.SharedMark), false);
+    }
+    sgAttributes_->setVisible(!p.Attributes.empty());
+    edTableRow_->setText(QString::number(p.TableRows));
+    edTableColumn_->setText(QString::number(p.TableCols));
+    sgTable_->setVisible(p.TableRows > 0 && p.TableCols > 0);
+    sgTable_->setRowCount(static_cast<int>(p.Cells.size()));
+    sgTable_->setColumnCount(p.Cells.empty() ? 0 : static_cast<int>(p.Cells[0].size()));
+    for (int row = 0; row < static_cast<int>(p.Cells.size()); ++row)
+        for (int col = 0; col < static_cast<int>(p.Cells[static_cast<std::size_t>(row)].size()); ++col)
+            SetCellText(*sgTable_, row, col, Q(p.Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]));
+    lbIcon_->setText("Icon " + QString::number(p.Icon));
+    for (const TFlagBox& box : kFlagBoxes)
+        DrawFlagBox(box.Bit).setChecked((p.DrawFlags >> box.Bit) & 1u);
+    chkDontRotateIcon_->setChecked(p.NoIconRotation);
+    tv3DResources_->clear();
+    const std::pair<const char*, const RResourceIDs*> groups[] = {
+        {"3D Models", &p.Models3D}, {"Materials", &p.Materials}, {"Textures", &p.Textures}};
+    for (const auto& [caption, ids] : groups) {
+        auto* group = new QTreeWidgetItem(tv3DResources_, {QString::fromUtf8(caption)});
+        for (std::size_t i = 0; i < ids->size(); ++i)
+            new QTreeWidgetItem(group, {QString::number(i + 1) + ". " + QString::number((*ids)[i])});
+        group->setExpanded(true);
+    }
+    SoundList_->setRowCount(static_cast<int>(p.Sounds.size()));
+    for (int row = 0; row < static_cast<int>(p.Sounds.size()); ++row)
+        SetCellText(*SoundList_, row, 0, QString::number(p.Sounds[static_cast<std::size_t>(row)]), false);
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col)
+            SetCellText(*sgDimensions_, row, col, Q(p.Dimensions[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]));
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 2; ++col)
+            SetCellText(*sgRotations_, row, col, Q(p.Rotations[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]));
+    chkLockPosition_->setChecked(p.LockPosition);
+    chkLockSize_->setChecked(p.LockSize);
+    edChannelsIn_->setText(Q(p.ChannelsIn));
+    edChannelsOut_->setText(Q(p.ChannelsOut));
+    edInMin_->setText(Q(p.InMin));
+    edInMax_->setText(Q(p.InMax));
+    edOutMin_->setText(Q(p.OutMin));
+    edOutMax_->setText(Q(p.OutMax));
+    for (auto [grid, rows] : {std::pair{sgChannelsIn_, &p.Inputs}, std::pair{sgChannelsOut_, &p.Outputs}}) {
+        grid->setVisible(!rows->empty());
+        grid->setRowCount(std::max(2, static_cast<int>(rows->size()) + 1));
+        for (int row = 1; row <= static_cast<int>(rows->size()); ++row) {
+            const TEditorChannelRow& channel = (*rows)[static_cast<std::size_t>(row - 1)];
+            SetCellText(*grid, row, 0, QString::number(row), false);
+            SetCellText(*grid, row, 1, Q(channel.Category));
+            SetCellText(*grid, row, 2, Q(channel.Name));
+        }
+    }
+    infoEditor_->setPlainText(Q(p.Info));
+    Loading_ = false;
+}
+
+// --- Tree commands ---
+
+void TformAtomEditor::EditTreeOperation(TTreeOperation operation) {
+    TAtom* atom = NodeAtom(tvAtoms_->currentItem());
+    EnvironmentServices& environment = Environment();
+    const bool needsContainer = operation != TTreeOperation::Paste && operation != TTreeOperation::InsertNew;
+    if (atom == nullptr || (needsContainer && atom->Parent == nullptr))
+        return (void)environment.ShowMessageBox(GetLangText(kTextNoAtom), kWarningBox);
+    const bool isRoot = atom->ID == RootRef_.ID;
+    if (isRoot && operation == TTreeOperation::Cut)
+        return (void)environment.ShowMessageBox(GetLangText(kTextCannotCutRoot), kWarningBox);
+    if (isRoot && operation == TTreeOperation::Delete)
+        return (void)environment.ShowMessageBox(GetLangText(kTextCannotDeleteRoot), kWarningBox);
+    if (operation == TTreeOperation::Delete && !environment.ConfirmOkCancel(GetLangText(kTextConfirmDelete))) return;
+    TSimulator& simulator = Simulator();
+    TAtom* above = nullptr;
+    switch (operation) {
+    case TTreeOperation::Cut:
+    case TTreeOperation::Delete:
+        above = atom->PrevSibling != nullptr ? atom->PrevSibling : atom->Parent;
+        if (simulator.CutAtom(atom, operation == TTreeOperation::Cut) == atom)
+            environment.ShowMessageBox(GetLangText(kTextNotDestroyed), kWarningBox);
+        CurrentRef_ = TAtomIDRef{};
+        PendingRef_ = TAtomIDRef{};
+        break;
+    case TTreeOperation::Copy:
+        simulator.CopyToClipboard(atom);
+        return;
+    case TTreeOperation::Paste:
+        simulator.PasteFromClipboard(atom);
+        break;
+    case TTreeOperation::Duplicate: {
+        Vector3d location = atom->Location;
+        location.X += atom->Size.X;
+        simulator.CreateAtom(atom, atom->Parent, GetLangText(kTextDuplicate) + " " + atom->Name, true, location, true,
+                             nullptr, true);
+        break;
+    }
+    case TTreeOperation::Daughter:
+        simulator.CreateAtom(atom, atom->Parent, GetLangText(kTextDaughter) + " " + atom->Name, false, {}, true,
+                             nullptr, true);
+        break;
+    case TTreeOperation::InsertNew:
+        simulator.CreateAtom(nullptr, atom, GetLangText(kTextNewAtom), false, {}, true, nullptr, true);
+        break;
+    }
+    if (above != nullptr) MakeAtomRef(above, CurrentRef_);
+    RefreshTree();
+}
+
+bool TformAtomEditor::FindAtom(const QString& text, bool wholeWord, bool matchCase) {
+    FindText_ = text;
+    FindWhole_ = wholeWord;
+    FindCase_ = matchCase;
+    FoundIndex_ = -1;
+    if (SearchAgain()) return true;
+    Environment().ShowMessageBox(GetLangText(kTextNotFound), kWarningBox);
+    return false;
+}
+
+bool TformAtomEditor::SearchAgain() {
+    if (FindText_.isEmpty()) return false;
+    const Qt::CaseSensitivity sensitivity = FindCase_ ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    std::vector<QTreeWidgetItem*> nodes;
+    for (QTreeWidgetItemIterator it(tvAtoms_); *it != nullptr; ++it)
+        nodes.push_back(*it);
+    for (int index = FoundIndex_ + 1; index < static_cast<int>(nodes.size()); ++index) {
+        const QString node = nodes[static_cast<std::size_t>(index)]->text(0);
+        const bool hit = FindWhole_ ? node.compare(FindText_, sensitivity) == 0 : node.contains(FindText_, sensitivity);
+        if (!hit) continue;
+        FoundIndex_ = index;
+        tvAtoms_->setCurrentItem(nodes[static_cast<std::size_t>(index)]);
+        tvAtoms_->scrollToItem(nodes[static_cast<std::size_t>(index)]);
+        return true;
+    }
+    if (FoundIndex_ < 0) return false;
+    const TAnswer again = Environment().AskWarning(GetLangText(kTextEndReached) + "\n" + GetLangText(kTextStartAgain),
+                                                   TQuestionButtons::YesNo);
+    if (again != TAnswer::Yes) return false;
+    FoundIndex_ = 0;
+    return SearchAgain();
+}
+
+} // namespace kq

@@ -1,0 +1,175 @@
+#pragma once
+// The model tree window: a sub-tree of atoms beside the editor pages of the selected atom. Edits
+// stay in the pages (TAtomPages) until they are applied: when another atom is selected, when the
+// window closes and by Apply. The tree offers cut, copy, paste, delete, duplicate, daughter and
+// new-atom commands, find and search again.
+
+#include <QIcon>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kernel/atom_editor_pages.h"
+#include "kernel/atom_handles.h"
+#include "kernel/services/environment_services.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTabWidget;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kq {
+
+class TformAtomInfo;
+
+// The tree commands of the Edit menu.
+enum class TTreeOperation { Cut, Copy, Paste, Delete, Duplicate, Daughter, InsertNew };
+
+// The help keyword of a node text "<position> <name>": the name, trimmed, with a dash, one
+// character and a second dash shortened to the second dash.
+std::string AtomHelpKeywordOfNode(const std::string& nodeText);
+
+class TformAtomEditor : public QWidget, public AtomEditor {
+public:
+    TformAtomEditor();
+    ~TformAtomEditor() override;
+
+    // AtomEditor.
+    std::int32_t SelectedAtom() const override;
+    bool SelectAtomNode(TAtom* atom) override;
+    int AddTreeIcon(const std::string& fileName) override;
+    void ShowTree(const std::string& caption, const std::string& rootText, TAtom* root, bool editorChecked,
+                  bool atomInfoChecked, bool vegChecked) override;
+    void RebuildTree(const std::string& rootText, TAtom* root) override;
+    void SelectFont() override;
+    void RefreshTree() override;
+
+    // The explicit apply: the pages go into the atom they belong to, then the tree is rebuilt.
+    void ApplyAtomEditor();
+    void EditTreeOperation(TTreeOperation operation);
+    // Find from the first node (whole node text or a part of it, case as asked); Search Again from
+    // the last hit. False when nothing matched.
+    bool FindAtom(const QString& text, bool wholeWord, bool matchCase);
+    bool SearchAgain();
+    void SetEditorShown(bool shown);
+    // The Set button of the tree icon: a file, or script whose text names the file.
+    void SetTreeIcon();
+    // Help on the selected atom: the keyword is its name; without a selection the help index.
+    void ShowAtomHelp();
+
+    // The pages and controls, for the windows and tests that work with them.
+    TAtomPages& Pages() { return Pages_; }
+    QTreeWidget& Tree() { return *tvAtoms_; }
+    QTabWidget& PageControl() { return *pcAtomSettings_; }
+    QLineEdit& NameField() { return *edName_; }
+    QPlainTextEdit& CodeEditor() { return *codeEditor_; }
+    QTableWidget& EventGrid() { return *sgEvents_; }
+    QLineEdit& AttributeCountField() { return *edAttributes_; }
+    QTableWidget& AttributeGrid() { return *sgAttributes_; }
+    QLineEdit& TableColumnField() { return *edTableColumn_; }
+    QLineEdit& TableRowField() { return *edTableRow_; }
+    QTableWidget& TableGrid() { return *sgTable_; }
+    QLineEdit& ChannelsInField() { return *edChannelsIn_; }
+    QLineEdit& ChannelsOutField() { return *edChannelsOut_; }
+    QLineEdit& LayerField() { return *edLayer_; }
+    QLineEdit& TreeIconField() { return *edTreeIcon_; }
+    QPushButton& LayerButton() { return *btnLayer_; }
+    QCheckBox& DrawFlagBox(int bit);
+    QStatusBar& StatusBar() { return *sbMain_; }
+    TformAtomInfo& AtomInfo() { return *AtomInfo_; }
+    // Chooses the layer for the Layer field; by default the modal layers dialog.
+    std::function<std::int32_t()> ChooseLayer;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus(QMenuBar& bar);
+    QWidget* BuildAtomPage();
+    QWidget* BuildEventsPage();
+    QWidget* BuildAttributesPage();
+    QWidget* BuildTablePage();
+    QWidget* Build2DPage();
+    QWidget* Build3DPage();
+    QWidget* BuildSpatialPage();
+    QWidget* BuildSoundsPage();
+    QWidget* BuildChannelsPage();
+    void AddNodes(QTreeWidgetItem* parentItem, TAtom* atom, int position);
+    QTreeWidgetItem* NodeOf(std::int32_t id) const;
+    TAtom* NodeAtom(const QTreeWidgetItem* item) const;
+    TAtom* ShownAtom() const;
+    void OnSelectionChanged();
+    void ApplyAndShow(QTreeWidgetItem* node, const TAtomIDRef& target);
+    void ShowAtom(TAtom& atom);
+    void ReadPages();
+    void ShowPages();
+    void SelectSlot(int slot);
+    void ApplyAttributeCount();
+    void ApplyTableSize();
+    void ChangeLayer();
+    void Undo();
+    void RunClickCode();
+    void ShowLayerText();
+    // The atom information window shows while the editor is hidden and "Atom Info" is checked.
+    void ShowAtomInfo();
+
+    TAtomIDRef RootRef_, CurrentRef_, PendingRef_;
+    std::string ClickCode_;
+    bool TreeReady_ = false;
+    bool ApplyRequested_ = false;
+    bool Loading_ = false;
+    TAtomPages Pages_;
+    QString FindText_;
+    bool FindWhole_ = false, FindCase_ = false;
+    int FoundIndex_ = -1;
+    int WidthWithout_ = 190, WidthWith_ = 745;
+
+    QTreeWidget* tvAtoms_ = nullptr;
+    QStatusBar* sbMain_ = nullptr;
+    QWidget* pnRight_ = nullptr;
+    QTabWidget* pcAtomSettings_ = nullptr;
+    QAction* mmAtomEditor_ = nullptr;
+    QAction* mmAtomInfo_ = nullptr;
+    QAction* mmSummaryVEG_ = nullptr;
+    QAction* mmUndo_ = nullptr;
+    QLineEdit *edName_ = nullptr, *edID_ = nullptr, *edMother_ = nullptr, *edTreeIcon_ = nullptr;
+    QRadioButton *rbNoFile_ = nullptr, *rbFile_ = nullptr;
+    QLineEdit *edFileName_ = nullptr, *edVersion_ = nullptr, *edLayer_ = nullptr;
+    QPushButton* btnLayer_ = nullptr;
+    QTableWidget* sgEvents_ = nullptr;
+    QPlainTextEdit* codeEditor_ = nullptr;
+    QLineEdit* edAttributes_ = nullptr;
+    QTableWidget* sgAttributes_ = nullptr;
+    QLineEdit *edTableColumn_ = nullptr, *edTableRow_ = nullptr;
+    QTableWidget* sgTable_ = nullptr;
+    QLabel* lbIcon_ = nullptr;
+    QPushButton* btnColor_ = nullptr;
+    std::array<QCheckBox*, 19> DrawFlagBoxes_{};
+    QCheckBox* chkDontRotateIcon_ = nullptr;
+    QTreeWidget* tv3DResources_ = nullptr;
+    QTableWidget *sgDimensions_ = nullptr, *sgRotations_ = nullptr;
+    QCheckBox *chkLockPosition_ = nullptr, *chkLockSize_ = nullptr;
+    QTableWidget* SoundList_ = nullptr;
+    QLineEdit *edChannelsIn_ = nullptr, *edChannelsOut_ = nullptr;
+    QLineEdit *edInMin_ = nullptr, *edInMax_ = nullptr, *edOutMin_ = nullptr, *edOutMax_ = nullptr;
+    QTableWidget *sgChannelsIn_ = nullptr, *sgChannelsOut_ = nullptr;
+    QPlainTextEdit* infoEditor_ = nullptr;
+    std::unique_ptr<TformAtomInfo> AtomInfo_;
+    // The tree's images: 0 and 1 blank, 2 the roots, then the loaded tree icons.
+    std::vector<QIcon> TreeIcons_;
+};
+
+} // namespace kq

@@ -1,0 +1,40 @@
+#pragma once
+// The Qt environment with its boxes answered without showing anything: information and message
+// boxes are noted, questions get Answer and confirmations Confirmed.
+
+#include <string>
+#include <vector>
+
+#include "environment/qt_environment_services.h"
+
+namespace kq {
+
+class AnsweringQtEnvironment : public TQtEnvironmentServices {
+public:
+    void ShowInformation(const std::string& text) override { Shown.push_back(text); }
+    int ShowMessageBox(const std::string& text, int) override {
+        Shown.push_back(text);
+        return 1;
+    }
+    TAnswer AskWarning(const std::string& text, TQuestionButtons) override {
+        Shown.push_back(text);
+        return Answer;
+    }
+    bool ConfirmOkCancel(const std::string& text) override {
+        Shown.push_back(text);
+        return Confirmed;
+    }
+    bool InputQuery(const std::string&, const std::string& prompt, std::string& text) override {
+        Shown.push_back(prompt);
+        if (Typed.empty()) return false;
+        text = Typed;
+        return true;
+    }
+
+    std::vector<std::string> Shown;
+    TAnswer Answer = TAnswer::Yes;
+    bool Confirmed = true;
+    std::string Typed;
+};
+
+} // namespace kq

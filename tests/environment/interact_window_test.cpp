@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextCursor>
+
+#include "environment/fit_window.h"
+#include "environment/help_window.h"
+#include "environment/interact_window.h"
+#include "tests/environment/answering_qt_environment.h"
+#include "tests/environment/window_script_fixture.h"
+
+namespace kq {
+namespace {
+
+class InteractWindowTest : public WindowScriptTest {
+protected:
+    void SetUp() override {
+        WindowScriptTest::SetUp();
+        auto answering = std::make_unique<AnsweringQtEnvironment>();
+        Answering = answering.get();
+        InstallEnvironmentServices(std::move(answering));
+    }
+    AnsweringQtEnvironment* Answering = nullptr;
+};
+
+TEST_F(InteractWindowTest, APageOrItsSelectionRunsAndShowsBothResults) {
+    TformInteract console;
+    console.Editor(0).setPlainText("5+5");
+    console.ExecutePage();
+    EXPECT_EQ(console.ValueField().text(), "10");
+    console.Editor(0).setPlainText("Concat([a], [b]); 7 * 3");
+    QTextCursor cursor = console.Editor(0).textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(16, QTextCursor::KeepAnchor);
+    console.Editor(0).setTextCursor(cursor);
+    console.ExecutePage();
+    EXPECT_EQ(console.TextField().text(), "ab");
+    // Each page keeps its own results.
+    console.NewPage();
+    EXPECT_EQ(console.Pages().tabText(1), "2");
+    EXPECT_EQ(console.ValueField().text(), "");
+    console.Pages().setCurrentIndex(0);
+    EXPECT_EQ(console.TextField().text(), "ab");
+}
+
+TEST_F(InteractWindowTest, PagesAreClosedAfterAskingButNeverTheLast) {
+    TformInteract console;
+    console.NewPage();
+    Answering->Answer = TAnswer::No;
+    console.DeletePage();
+    EXPECT_EQ(console.Pages().count(), 2);
+    Answering->Answer = TAnswer::Yes;
+    console.DeletePage();
+    EXPECT_EQ(console.Pages().count(), 1);
+    console.DeletePage();
+    EXPECT_EQ(console.Pages().count(), 1);
+    Answering->Typed = "Tries";
+    console.EditCaption();
+    EXPECT_EQ(console.Pages().tabText(0), "Tries");
+}
+
+TEST(AtomHelpKeywordTest, NamesOfTheLibraryFormOpenTheirKeyword) {
+    const struct {
+        const char* Name;
+        const char* Keyword;
+    } cases[] = {
+        {"T023-Conveyor", "T023-Conveyor"},
+        {"T023-x-Conveyor", "T023-Conveyor"},
+        {"Conveyor", nullptr},
+        {"T02-Conveyor", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> keyword = AtomHelpKeyword(c.Name);
+        if (c.Keyword == nullptr)
+            EXPECT_FALSE(keyword.has_value()) << c.Name;
+        else
+            EXPECT_EQ(keyword.value_or(""), c.Keyword) << c.Name;
+    }
+}
+
+TEST_F(InteractWindowTest, TheFittingWindowShowsTheRankingAndTheBestFit) {
+    TDistributionFit fit;
+    fit.SetSampleCount(100);
+    for (int i = 0; i < 100; ++i)
+        fit.Samples[static_cast<std::size_t>(i)] = 10 + (i % 10) - 4.5;
+    ASSERT_TRUE(fit.Execute(false));
+    TformFit window(fit);
+    EXPECT_EQ(window.SyntaxField().text().toStdString(), fit.Syntax());
+    ASSERT_NE(window.Ranking().item(1, 1), nullptr);
+    EXPECT_FALSE(window.BestFitField().text().isEmpty());
+    // The bars are drawn in teal on the panel colour.
+    const QImage picture = window.Picture().pixmap().toImage();
+    bool teal = false;
+    for (int x = 60; x < picture.width() - 60 && !teal; ++x)
+        teal = picture.pixelColor(x, picture.height() - 62) == QColor(0, 128, 128);
+    EXPECT_TRUE(teal);
+    window.SetDecimals(0);
+    EXPECT_FALSE(window.SyntaxField().text().contains('.')) << window.SyntaxField().text().toStdString();
+    window.close();
+}
+
+} // namespace
+} // namespace kq
+
+namespace kq {
+namespace {
+
+TEST_F(InteractWindowTest, SystemWindowBuiltinsReachTheQtWindows) {
+    Run("DisplayInteractiveLanguage");
+    EXPECT_TRUE(Env().Interact().isVisible());
+    EXPECT_EQ(Run("WindowVisible(InteractiveLanguage)"), 1);
+    Run("Size(InteractiveLanguage, 400, 300)");
+    EXPECT_EQ(Run("WindowWidth(InteractiveLanguage)"), 400);
+    Run("Close(InteractiveLanguage)");
+    EXPECT_FALSE(Env().Interact().isVisible());
+    EXPECT_EQ(Run("Close(Application)"), 1);
+    Run("Help([x], [Msg])");
+    EXPECT_TRUE(Env().Help().isVisible());
+    EXPECT_TRUE(Env().Help().toPlainText().contains("Msg"));
+    EXPECT_TRUE(HelpPage("INDEX").contains("href=\"Confirm\""));
+    Env().Help().hide();
+}
+
+} // namespace
+} // namespace kq

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "environment/layers_dialog.h"
+#include "tests/environment/answering_qt_environment.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/services/view_services.h"
+
+namespace kq {
+namespace {
+
+class LayersDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto environment = std::make_unique<AnsweringQtEnvironment>();
+        Env = environment.get();
+        saved_ = InstallEnvironmentServices(std::move(environment));
+        Table().Clear();
+        Table().RegisterLayer("Main", kLayerVisible | kLayerSystem, 1);
+    }
+    void TearDown() override { InstallEnvironmentServices(std::move(saved_)); }
+    static TLayerTable& Table() { return Views().Layers(); }
+
+    AnsweringQtEnvironment* Env = nullptr;
+
+private:
+    std::unique_ptr<EnvironmentServices> saved_;
+};
+
+TEST_F(LayersDialogTest, OneRowPerLayerWithItsIdSwitchesAndName) {
+    TLayerForm form;
+    form.RefreshLayers();
+    ASSERT_EQ(form.Rows().size(), 1u);
+    const TLayerFrame& row = form.Rows()[0];
+    EXPECT_EQ(row.lbID->text(), "ID: 1");
+    EXPECT_EQ(row.edLayerName->text(), "(Main)");
+    EXPECT_EQ(row.Visibility->text(), "visible");
+    EXPECT_EQ(row.Lock->text(), "unlocked");
+    EXPECT_EQ(row.Panel->frameShadow(), QFrame::Sunken) << "the current layer is drawn lowered";
+}
+
+TEST_F(LayersDialogTest, AddRemoveAndCurrentLayer) {
+    TLayerForm form;
+    form.RefreshLayers();
+    form.AddLayer();
+    form.AddLayer();
+    ASSERT_NE(Table().FindLayerByName("NewLayer1"), nullptr);
+    ASSERT_NE(Table().FindLayerByName("NewLayer2"), nullptr);
+    EXPECT_EQ(Table().FindLayerByName("NewLayer1")->Id, 2);
+    EXPECT_EQ(Table().FindLayerByName("NewLayer2")->Id, 3);
+    // The selected new layer becomes current, then is removed: layer 1 is current again.
+    form.SetCurrentLayer();
+    EXPECT_EQ(Table().CurrentLayer, 3);
+    form.RemoveLayer();
+    EXPECT_EQ(Table().FindLayer(3), nullptr);
+    EXPECT_EQ(Table().CurrentLayer, 1);
+    // Main cannot go.
+    form.SelectRow(0);
+    form.RemoveLayer();
+    EXPECT_NE(Table().FindLayer(1), nullptr);
+    EXPECT_EQ(Env->Shown.back(), "Cannot remove system leyer.");
+}
+
+TEST_F(LayersDialogTest, SwitchesChangeTheFlagsAtOnceAndTheChooserNeedsARow) {
+    TLayerForm form;
+    form.RefreshLayers();
+    form.Rows()[0].Visibility->click();
+    EXPECT_EQ(Table().FindLayer(1)->Flags & kLayerVisible, 0);
+    form.Rows()[0].Lock->click();
+    EXPECT_NE(Table().FindLayer(1)->Flags & kLayerLocked, 0);
+    form.Confirm();
+    EXPECT_EQ(Env->Shown.back(), "You have not selected a layer.");
+    EXPECT_EQ(form.result(), 0);
+    form.RemoveLayer();
+    EXPECT_EQ(Env->Shown.back(), "You must select a layer first!");
+}
+
+} // namespace
+} // namespace kq
