@@ -282,6 +282,7 @@ public:
     std::string FunctionOwner(int id) const;
     const std::vector<TConstant>& Constants() const { return fConstants; }
     std::vector<std::string>& Categories() { return fCategories; }
+    const std::vector<std::string>& Categories() const { return fCategories; }
     int CategoryIndex(std::string_view name) const; // case-insensitive; -1 when unknown
     int BuiltinCategories = 0;
 
