@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernel/interpreter.h"
+#include "kernel/preferences.h"
 
 namespace kq {
 
@@ -17,6 +18,16 @@ bool IsCodeLineBreak(char c) {
 }
 
 } // namespace
+
+std::int32_t SlotColor(const TEditorSettings& settings, TColorSlot slot) {
+    static constexpr std::int32_t TEditorSettings::*kColors[kColorSlotCount] = {
+        &TEditorSettings::BackgroundColor, &TEditorSettings::SelectionColor1, &TEditorSettings::WhitespaceColor1,
+        &TEditorSettings::CommentColor1,   &TEditorSettings::StringColor1,    &TEditorSettings::ScriptColor1,
+        &TEditorSettings::NumberColor1,    &TEditorSettings::ConstantColor1,  &TEditorSettings::BracketColor1,
+        &TEditorSettings::SymbolColor1,
+    };
+    return slot < kColorSlotCount ? settings.*kColors[slot] : 0;
+}
 
 bool IsScriptDelimiter(char c) {
     return kDelimiters.find(c) != std::string_view::npos;

@@ -12,6 +12,7 @@
 namespace kq {
 
 class TInterpreter;
+struct TEditorSettings;
 
 // Colour slots of the editor settings, in the order of the "Editor" appearance items.
 enum TColorSlot : std::uint8_t {
@@ -27,6 +28,9 @@ enum TColorSlot : std::uint8_t {
     kSlotSymbol = 9, // a single punctuation character
     kColorSlotCount = 10,
 };
+
+// The text colour (0x00BBGGRR) of a slot; the background colour for slot 0.
+std::int32_t SlotColor(const TEditorSettings& settings, TColorSlot slot);
 
 bool IsScriptDelimiter(char c);
 bool IsScriptPunctuation(char c);
