@@ -50,6 +50,11 @@ TQtEnvironmentServices::~TQtEnvironmentServices() {
     SetTraceSink(PreviousSink_);
 }
 
+TDebuggerForm& TQtEnvironmentServices::Debugger() {
+    if (!Debugger_) Debugger_ = std::make_unique<TDebuggerForm>();
+    return *Debugger_;
+}
+
 bool TQtEnvironmentServices::RunCloseScript(const std::string& script) {
     const int errorsBefore = Trace_.ErrorLineCount();
     std::string ignored;

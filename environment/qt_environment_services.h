@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "environment/chart_window.h"
+#include "environment/debugger_window.h"
 #include "environment/gantt_window.h"
 #include "environment/main_window.h"
 #include "environment/report_printer.h"
@@ -34,6 +35,8 @@ public:
     ChartRegistry& Charts() override { return Charts_; }
     GanttChart& Gantt() override { return Gantt_; }
     ReportSupport& Reports() override { return Reports_; }
+    // The debugger window, made on first use.
+    TDebuggerForm& Debugger() override;
     // The Gantt chart takes its titles from the language texts loaded by now.
     void CreateWindows() override { Gantt_.ResetAll(); }
 
@@ -71,6 +74,7 @@ private:
     TQtGanttHost GanttHost_;
     TGanttChart Gantt_{GanttHost_};
     TQtReportSupport Reports_;
+    std::unique_ptr<TDebuggerForm> Debugger_;
     void ShowSplash(const QPixmap& picture);
     // The window of a system window that has one here; nullptr otherwise.
     QWidget* SystemWindow(TSystemWindow window);

@@ -188,9 +188,11 @@ void TInterpreter::BreakAtNode(PScriptNode node) {
     DebuggerForm& form = Form();
     form.ShowStatement(info->SourceText, node);
     form.RefreshAtoms();
+    // The statement is shown again after each command that leaves the run held (the immediate pane
+    // may have run code meanwhile), never after the one that lets it go on.
     while (!ContinueFlag && !Terminating()) {
         form.WaitForCommand();
-        form.ShowStatement(info->SourceText, node);
+        if (!ContinueFlag) form.ShowStatement(info->SourceText, node);
     }
     if (AbortFlag) DoPendingAbort();
 }
