@@ -140,8 +140,8 @@ void TDebuggerForm::BuildToolBar(QWidget* bar) {
     btnSwitch->setText("Debug");
     btnSwitch->setToolTip("Debugmode");
     const auto button = [&](const char* caption) {
-        auto* b = new QPushButton(caption, bar);
-        b->setAutoDefault(false);
+        auto* b = new QToolButton(bar);
+        b->setText(caption);
         row->addWidget(b);
         return b;
     };
@@ -156,17 +156,17 @@ void TDebuggerForm::BuildToolBar(QWidget* bar) {
     edtInfo->setReadOnly(true);
     edtInfo->setToolTip("Script information");
     row->addWidget(edtInfo, 1);
-    for (QPushButton* b : {btnRun, btnStop, btnResetExecution, btnStepIn, btnStepOver})
+    for (QToolButton* b : {btnRun, btnStop, btnResetExecution, btnStepIn, btnStepOver})
         b->setEnabled(false);
     connect(btnSwitch, &QToolButton::clicked, this, [this](bool on) {
         if (Interpreter_ != nullptr) Interpreter_->SetDebugMode(on);
     });
-    connect(btnRun, &QPushButton::clicked, this, [this] { RunClick(); });
-    connect(btnStop, &QPushButton::clicked, this, [this] { StopClick(); });
-    connect(btnResetExecution, &QPushButton::clicked, this, [this] { CancelClick(); });
-    connect(btnStepIn, &QPushButton::clicked, this, [this] { StepInClick(); });
-    connect(btnStepOver, &QPushButton::clicked, this, [this] { StepOverClick(); });
-    connect(btnUpdate, &QPushButton::clicked, this, [this] { UpdateClick(); });
+    connect(btnRun, &QToolButton::clicked, this, [this] { RunClick(); });
+    connect(btnStop, &QToolButton::clicked, this, [this] { StopClick(); });
+    connect(btnResetExecution, &QToolButton::clicked, this, [this] { CancelClick(); });
+    connect(btnStepIn, &QToolButton::clicked, this, [this] { StepInClick(); });
+    connect(btnStepOver, &QToolButton::clicked, this, [this] { StepOverClick(); });
+    connect(btnUpdate, &QToolButton::clicked, this, [this] { UpdateClick(); });
 }
 
 QWidget* TDebuggerForm::BuildOptionsPage() {
@@ -226,7 +226,9 @@ QWidget* TDebuggerForm::BuildPerformancePage() {
     btnReset->setAutoDefault(false);
     switches->addWidget(cbProcessorTime);
     switches->addWidget(cbCountCommands);
-    switches->addWidget(new QLabel("Update &frequency:", page));
+    auto* frequency = new QLabel("Update &frequency:", page);
+    frequency->setBuddy(cbUpdateFrequency);
+    switches->addWidget(frequency);
     switches->addWidget(cbUpdateFrequency);
     switches->addWidget(btnReset);
     layout->addLayout(switches);
@@ -350,7 +352,7 @@ void TDebuggerForm::SetDebugMode(bool on) {
     cbUserEvents->setChecked(StopOnInterruption_);
     if (on == btnRun->isEnabled()) return;
     btnSwitch->setChecked(on);
-    for (QPushButton* b : {btnRun, btnStop, btnResetExecution})
+    for (QToolButton* b : {btnRun, btnStop, btnResetExecution})
         b->setEnabled(on);
     if (on) {
         if (StatementText) ShowText(*StatementText);

@@ -80,7 +80,7 @@ public:
     std::string ContextLine() const { return edtInfo->text().toStdString(); }
 
     QToolButton* btnSwitch;
-    QPushButton *btnRun, *btnStop, *btnResetExecution, *btnStepIn, *btnStepOver, *btnUpdate;
+    QToolButton *btnRun, *btnStop, *btnResetExecution, *btnStepIn, *btnStepOver, *btnUpdate;
     QLineEdit* edtInfo;
     TScriptEditor* Statement;
     QTabWidget* Pages;

@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "environment/script_overview.h"
 #include "kernel/application.h"
 #include "kernel/callin.h"
 #include "kernel/program_folder.h"
@@ -53,6 +54,14 @@ TQtEnvironmentServices::~TQtEnvironmentServices() {
 TDebuggerForm& TQtEnvironmentServices::Debugger() {
     if (!Debugger_) Debugger_ = std::make_unique<TDebuggerForm>();
     return *Debugger_;
+}
+
+void TQtEnvironmentServices::LoadWordList() {
+    ScriptOverview().LoadWordList();
+}
+
+std::string TQtEnvironmentServices::SelectedFunctionName() const {
+    return ScriptOverview().SelectedWord();
 }
 
 bool TQtEnvironmentServices::RunCloseScript(const std::string& script) {

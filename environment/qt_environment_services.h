@@ -37,6 +37,9 @@ public:
     ReportSupport& Reports() override { return Reports_; }
     // The debugger window, made on first use.
     TDebuggerForm& Debugger() override;
+    // The script word overview.
+    void LoadWordList() override;
+    std::string SelectedFunctionName() const override;
     // The Gantt chart takes its titles from the language texts loaded by now.
     void CreateWindows() override { Gantt_.ResetAll(); }
 

@@ -1000,7 +1000,7 @@ TScriptEditor::TScriptEditor(QWidget* parent, int kind, bool coloured)
     layout->addWidget(Status_);
     Status_->setSizeGripEnabled(false);
     Position_->setFixedWidth(kPositionPanelWidth);
-    Mode_->setFixedWidth(kModePanelWidth);
+    Mode_->setMinimumWidth(kModePanelWidth);
     Status_->addWidget(Position_);
     Status_->addWidget(Mode_);
     Status_->addWidget(new QLabel(Status_), 1);

@@ -42,7 +42,7 @@ TformQ7ScriptOverview::TformQ7ScriptOverview(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Categories);
     layout->addWidget(Creators);
-    layout->addWidget(Words, 1);
+    layout->addWidget(Words, 3);
     auto* fields = new QFormLayout;
     fields->addRow(Q(GetLangText(4304)), Word);
     fields->addRow(Q(GetLangText(4308)), Syntax);
@@ -51,7 +51,7 @@ TformQ7ScriptOverview::TformQ7ScriptOverview(QWidget* owner)
     fields->addRow(Q(GetLangText(4306)), Creator);
     fields->addRow(Update);
     layout->addLayout(fields);
-    layout->addWidget(Description);
+    layout->addWidget(Description, 1);
     connect(Words, &QListWidget::currentRowChanged, this, [this] { ShowWord(); });
     connect(Categories, &QComboBox::currentIndexChanged, this, [this] {
         if (Loaded_) FilterWords(Prefix_);
