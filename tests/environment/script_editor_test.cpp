@@ -315,6 +315,28 @@ TEST_F(ScriptEditorTest, StatusBarShowsLineAndColumn) {
     EXPECT_EQ(ScriptEditors().back(), &Editor());
 }
 
+TEST_F(ScriptEditorTest, HandlerErrorsGoToTheErrorTracer) {
+    Editor().OnUserChange = [] { throw std::runtime_error("broken handler"); };
+    Type(Editor(), "x");
+    EXPECT_EQ(Text(), "x"); // the edit stands
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors.front().find("broken handler"), std::string::npos);
+}
+
+TEST_F(ScriptEditorTest, NewSettingsRecolourAndKeepTheText) {
+    Editor().SetScriptText("Max(1, 2)");
+    TEditorSettings settings = gPreferences.Editor;
+    settings.BackgroundColor = 0x0000FF; // red in 0x00BBGGRR
+    settings.NumberColor1 = 0x00FF00;
+    settings.Tabsize = 2;
+    Editor().ApplySettings(settings);
+    EXPECT_EQ(Editor().palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(Editor().SlotQColor(kSlotNumber), QColor(0, 255, 0));
+    EXPECT_EQ(Editor().IndentText, "  ");
+    EXPECT_EQ(Text(), "Max(1, 2)");
+}
+
 TEST_F(ScriptEditorTest, OverviewListsAndStepsWords) {
     TformQ7ScriptOverview& overview = ScriptOverview();
     overview.LoadWordList();
