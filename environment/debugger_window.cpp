@@ -12,6 +12,7 @@
 #include <array>
 
 #include "environment/chart_colors.h"
+#include "environment/form_placement.h"
 #include "kernel/atom.h"
 #include "kernel/atom_handles.h"
 #include "kernel/interpreter.h"
@@ -27,6 +28,8 @@ namespace kq {
 namespace {
 
 constexpr int kMaxAtomNameShown = 244;
+constexpr int kMinStatementHeight = 48, kMinPagesHeight = 120;
+constexpr const char* kFormName = "DebuggerForm";
 constexpr std::array<const char*, 15> kTriggerNames = {
     "onEvent", "onEntry",   "onEntered", "onExit",   "onExited",   "onCreation", "onDestruction", "onReset",
     "onUser",  "onOcReady", "onIcReady", "on2DDraw", "on3DDraw",  "onMessage",  "onInit",
@@ -91,7 +94,7 @@ void FillShape(QFrame* shape, std::int32_t brush, std::int32_t pen) {
 } // namespace
 
 TDebuggerForm::TDebuggerForm() : QWidget(nullptr, Qt::Window) {
-    setObjectName("DebuggerForm");
+    setObjectName(kFormName);
     setWindowTitle(Lang(9089));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -105,6 +108,11 @@ TDebuggerForm::TDebuggerForm() : QWidget(nullptr, Qt::Window) {
     splitter->addWidget(Statement);
     splitter->addWidget(Pages);
     splitter->setChildrenCollapsible(false);
+    // The page control keeps its height while the window is resized; the statement pane takes the rest.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    Statement->setMinimumHeight(kMinStatementHeight);
+    Pages->setMinimumHeight(kMinPagesHeight);
     layout->addWidget(splitter, 1);
     BuildPages();
     ApplyViewBoxes();
@@ -128,9 +136,12 @@ TDebuggerForm::TDebuggerForm() : QWidget(nullptr, Qt::Window) {
     RecolourPerformanceBar();
     UpdateProfilerMode();
     resize(520, 460);
+    RestoreFormPlacement(*this, kFormName);
 }
 
-TDebuggerForm::~TDebuggerForm() = default;
+TDebuggerForm::~TDebuggerForm() {
+    SaveFormPlacement(*this, kFormName);
+}
 
 void TDebuggerForm::BuildToolBar(QWidget* bar) {
     auto* row = new QHBoxLayout(bar);

@@ -1,11 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
-
 #include "../kernel/interpreter_fixture.h"
 #include "environment/edit_code_dialog.h"
 #include "kernel/preferences.h"
@@ -18,14 +12,7 @@ protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         SetDefaultPreferences(gPreferences);
-        config_ = std::filesystem::temp_directory_path() / ("kq_edit_code_" + std::to_string(getpid()));
-        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
     }
-    void TearDown() override {
-        std::filesystem::remove_all(config_);
-        InterpreterTest::TearDown();
-    }
-    std::filesystem::path config_;
 };
 
 TEST_F(EditCodeDialogTest, OkGivesTheEditedCodeWithoutATrailingBreak) {
