@@ -337,6 +337,33 @@ TEST_F(ScriptEditorTest, NewSettingsRecolourAndKeepTheText) {
     EXPECT_EQ(Text(), "Max(1, 2)");
 }
 
+TEST_F(ScriptEditorTest, SyntaxCheckReportsItsVerdict) {
+    Editor().SetScriptText("Max(1, 2)");
+    Press(Editor(), Qt::Key_F10);
+    EXPECT_TRUE(TakeErrors().empty());
+    Editor().SetScriptText("Max(1, 2");
+    Press(Editor(), Qt::Key_F10);
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), GetLangText(3905));
+}
+
+TEST_F(ScriptEditorTest, CtrlDeleteRemovesTheRestOfTheWord) {
+    Start("alpha beta", 0, 2);
+    Press(Editor(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "al beta");
+    Press(Editor(), Qt::Key_Delete, Qt::ControlModifier); // a blank: nothing
+    EXPECT_EQ(Text(), "al beta");
+}
+
+TEST_F(ScriptEditorTest, PrintingWithoutAPrinterIsReported) {
+    Editor().SetScriptText("Max(1, 2)");
+    Editor().Print();
+    const std::vector<std::string> errors = TakeErrors();
+    if (errors.empty()) GTEST_SKIP() << "a printer is installed";
+    EXPECT_EQ(errors.front().rfind("Could not print: ", 0), 0u);
+}
+
 TEST_F(ScriptEditorTest, OverviewListsAndStepsWords) {
     TformQ7ScriptOverview& overview = ScriptOverview();
     overview.LoadWordList();
@@ -353,6 +380,10 @@ TEST_F(ScriptEditorTest, OverviewListsAndStepsWords) {
     Start("createatomcopy", 0, 3);
     Editor().OverviewCommand(3920);
     EXPECT_EQ(overview.SelectedWord(), "CreateAtomCopy");
+    Start("", 0, 0);
+    Press(Editor(), Qt::Key_F8); // inserts the example of the word shown
+    EXPECT_EQ(Text(), overview.ExampleText());
+    EXPECT_FALSE(Text().empty());
     delete &overview;
 }
 
