@@ -148,6 +148,7 @@ TformCodeCompletion::TformCodeCompletion(TQ7ScriptEditor& editor)
     ListBox1->setFrameShape(QFrame::NoFrame);
     ListBox1->setBackgroundRole(QPalette::Window);
     ListBox1->installEventFilter(this);
+    ListBox1->viewport()->installEventFilter(this); // mouse presses arrive at the list's viewport
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] {
         Editor_.AcceptCompletion();
         Editor_.HideCompletion();
@@ -155,7 +156,7 @@ TformCodeCompletion::TformCodeCompletion(TQ7ScriptEditor& editor)
 }
 
 bool TformCodeCompletion::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease) Editor_.setFocus();
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) Editor_.setFocus();
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Alt) {
