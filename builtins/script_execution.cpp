@@ -213,6 +213,18 @@ std::vector<TSyntaxTreeItem> BuildSyntaxTrees(TInterpreter& interpreter, const s
     return trees;
 }
 
+bool CheckScriptSyntax(TInterpreter& interpreter, const std::string& text) {
+    std::vector<std::string> statements;
+    SplitStatements(statements, StripControlChars(text), "");
+    bool compiles = true;
+    for (const std::string& statement : statements) {
+        PScriptNode tree = CompileWithoutUnwrapping(interpreter, statement);
+        compiles = compiles && tree != nullptr;
+        FreeExprNode(tree);
+    }
+    return compiles;
+}
+
 void RegisterScriptExecutionBuiltins(TFunctionTable& table) {
     ApplyRoutineRows(table, kScriptExecutionRoutines);
     ApplyTargetRows(kScriptExecutionTargets);

@@ -18,4 +18,7 @@ void RegisterScriptExecutionBuiltins(TFunctionTable& table);
 // shown in its protected form.
 std::vector<TSyntaxTreeItem> BuildSyntaxTrees(TInterpreter& interpreter, const std::string& text);
 
+// True when every statement of Text compiles (the syntax window's check without the tree).
+bool CheckScriptSyntax(TInterpreter& interpreter, const std::string& text);
+
 } // namespace kq

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "environment/fit_window.h"
+#include "environment/script_overview.h"
 #include "kernel/application.h"
 #include "kernel/callin.h"
 #include "kernel/preferences.h"
@@ -58,6 +59,19 @@ TQtEnvironmentServices::TQtEnvironmentServices()
 TQtEnvironmentServices::~TQtEnvironmentServices() {
     Run().SetNumberInput(nullptr);
     SetTraceSink(PreviousSink_);
+}
+
+TDebuggerForm& TQtEnvironmentServices::Debugger() {
+    if (!Debugger_) Debugger_ = std::make_unique<TDebuggerForm>();
+    return *Debugger_;
+}
+
+void TQtEnvironmentServices::LoadWordList() {
+    ScriptOverview().LoadWordList();
+}
+
+std::string TQtEnvironmentServices::SelectedFunctionName() const {
+    return ScriptOverview().SelectedWord();
 }
 
 bool TQtEnvironmentServices::RunCloseScript(const std::string& script) {

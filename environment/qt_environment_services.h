@@ -14,6 +14,7 @@
 #include "environment/atom_selector.h"
 #include "environment/chart_window.h"
 #include "environment/clock_window.h"
+#include "environment/debugger_window.h"
 #include "environment/gantt_window.h"
 #include "environment/help_window.h"
 #include "environment/interact_window.h"
@@ -52,6 +53,11 @@ public:
     ChartRegistry& Charts() override { return Charts_; }
     GanttChart& Gantt() override { return Gantt_; }
     ReportSupport& Reports() override { return Reports_; }
+    // The debugger window, made on first use.
+    TDebuggerForm& Debugger() override;
+    // The script word overview.
+    void LoadWordList() override;
+    std::string SelectedFunctionName() const override;
     // The Gantt chart takes its titles from the language texts loaded by now, and so do the text
     // editor and the options dialog, which also needs the settings read.
     void CreateWindows() override;
@@ -170,6 +176,7 @@ private:
     TPresentations Presentations_{MediaPlayer_};
     std::unique_ptr<TformTextEditor> TextEditor_;
     std::unique_ptr<TformOptions> Options_;
+    std::unique_ptr<TDebuggerForm> Debugger_;
     void ShowSplash(const QPixmap& picture);
     // The window of a system window that has one here; nullptr otherwise.
     QWidget* SystemWindow(TSystemWindow window);

@@ -8,6 +8,7 @@
 #include "kernel/break_watch.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
+#include "kernel/restore_on_exit.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
@@ -188,9 +189,14 @@ void TInterpreter::BreakAtNode(PScriptNode node) {
     DebuggerForm& form = Form();
     form.ShowStatement(info->SourceText, node);
     form.RefreshAtoms();
-    while (!ContinueFlag && !Terminating()) {
-        form.WaitForCommand();
-        form.ShowStatement(info->SourceText, node);
+    // The statement is shown again after each command that leaves the run held (the immediate pane
+    // may have run code meanwhile), never after the one that lets it go on.
+    {
+        const TRestoreOnExit<int> held(HeldRuns, HeldRuns + 1);
+        while (!ContinueFlag && !Terminating()) {
+            form.WaitForCommand();
+            if (!ContinueFlag) form.ShowStatement(info->SourceText, node);
+        }
     }
     if (AbortFlag) DoPendingAbort();
 }
@@ -206,6 +212,7 @@ long double TInterpreter::AfterBreakNode(PScriptNode node, long double value, co
         Environment().ProcessMessages();
         if (!ContinueFlag && DebugMode() > kDebugRun) {
             form.ShowNode(node);
+            const TRestoreOnExit<int> held(HeldRuns, HeldRuns + 1);
             while (!ContinueFlag && !Terminating())
                 form.WaitForCommand();
         }

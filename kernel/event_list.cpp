@@ -382,6 +382,11 @@ void TEventHandler::ListEvents() const {
     if (Taken_ != nullptr) AddTraceLine(EventLine(*Taken_), false);
 }
 
+std::vector<const TEventRec*> TEventHandler::PendingEvents() const {
+    const std::vector<TEventRec*> events = Ordered();
+    return {events.begin(), events.end()};
+}
+
 void TEventHandler::ForgetAtom(const TAtom& atom) {
     RemoveEventsOfAtom(&atom, 0);
     for (TEventRec* record : {Taken_, Executing_}) {

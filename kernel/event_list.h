@@ -113,6 +113,8 @@ public:
 
     // Writes one line per pending event to the message trace, the last event first.
     void ListEvents() const;
+    // The pending events in firing order, the executing one left out.
+    std::vector<const TEventRec*> PendingEvents() const;
 
     // Called when Atom is disposed: its pending events go and the executing event forgets it.
     void ForgetAtom(const TAtom& atom);

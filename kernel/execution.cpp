@@ -241,6 +241,10 @@ long double TInterpreter::ExecuteFile(const std::string& fileName, const std::st
 }
 
 long double TInterpreter::ExecuteModelFile(const std::string& fileName, const std::string& sectionName) {
+    if (RunHeld()) {
+        ReportError(GetLangText(9091));
+        return 0;
+    }
     gModelUpgradeChoice = 0;
     gNoModelUpgrade = false;
     return ExecuteFile(fileName, sectionName);

@@ -282,6 +282,7 @@ public:
     std::string FunctionOwner(int id) const;
     const std::vector<TConstant>& Constants() const { return fConstants; }
     std::vector<std::string>& Categories() { return fCategories; }
+    const std::vector<std::string>& Categories() const { return fCategories; }
     int CategoryIndex(std::string_view name) const; // case-insensitive; -1 when unknown
     int BuiltinCategories = 0;
 
@@ -338,6 +339,10 @@ public:
     bool ContinueFlag = false;        // set when the user lets a held run go on
     bool AbortFlag = false;           // the debugger's Reset: carried out after the current stop
     std::int32_t AbortCode = 0;
+    // Above 0 while the debugger holds a run: resetting the model or loading another would free atoms
+    // under the held code, so both are refused meanwhile.
+    int HeldRuns = 0;
+    bool RunHeld() const { return HeldRuns > 0; }
     std::uint8_t StopMask = 0; // kinds of code that stop: kCodeSimulation | kCodeAnimation | kCodeUserEvents
     TProfilerMeasurement* ProfilerChain = nullptr; // the innermost running measurement
 

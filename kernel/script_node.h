@@ -25,12 +25,22 @@ enum : std::uint8_t {
     kNodeDebugRecord = 0x80,      // the debugger has attached its display record to this root
 };
 
+// Where one node of a statement stands in the statement's text: its start, the length of its
+// function name (of its whole text when it is no call) and of its whole text with its parameters.
+struct TDisplayRecord {
+    const TScriptNode* Node = nullptr;
+    int Start = 0;
+    int NameLength = 0;
+    int TextLength = 0;
+};
+
 // The debugger's display record of a root node: the statement's source text and the text span
-// of the node shown.
+// of the node shown, with one record per node of the tree in the order of the text.
 struct TDebugNodeInfo {
     std::string SourceText;
     int SpanStart = 0;
     int SpanLength = 0;
+    std::vector<TDisplayRecord> Records;
 };
 
 struct TScriptNode {

@@ -246,6 +246,10 @@ void TSimulator::StopRun() {
 }
 
 void TSimulator::RunCommand(int command) {
+    if ((command == 1 || command == 4) && Interpreter_.RunHeld()) {
+        Interpreter_.ReportError(GetLangText(9090));
+        return;
+    }
     switch (command) {
     case 1:
         Running = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kernel/script_variable.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
 #else
@@ -16,14 +18,19 @@ int TWordProfileList::WordOf(const TScriptNode& node) {
     if (node.Flags & kNodeText)
         return kTextWord;
     if (node.Flags & kNodeVariable)
-        return kVariableWord;
+        return node.Variable != nullptr ? kFirstVariableWord + static_cast<int>(node.Variable->Kind) : kNoWord;
     return node.FunctionId;
 }
 
-void TWordProfileList::CountWord(const TScriptNode& node) { ++Counts_[WordOf(node)].Calls; }
+void TWordProfileList::CountWord(const TScriptNode& node) {
+    const int word = WordOf(node);
+    if (word != kNoWord) ++Counts_[word].Calls;
+}
 
 void AddWordTicks(std::uint64_t ticks, const TScriptNode& node, TWordProfileList& list) {
-    TWordProfileList::TWordCount& count = list.Counts_[TWordProfileList::WordOf(node)];
+    const int word = TWordProfileList::WordOf(node);
+    if (word == TWordProfileList::kNoWord) return;
+    TWordProfileList::TWordCount& count = list.Counts_[word];
     count.Ticks += ticks;
     ++count.Calls;
 }

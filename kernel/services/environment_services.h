@@ -111,14 +111,17 @@ public:
         std::uint64_t Calls = 0;
         std::uint64_t Ticks = 0;
     };
-    // Words of number constants, text constants and variables.
+    // Words of number constants, text constants and variables (kind - 7: -7 value .. -3 named
+    // constant); a variable reference without a variable is no word.
     static constexpr int kNumberWord = -1;
     static constexpr int kTextWord = -2;
-    static constexpr int kVariableWord = -3;
+    static constexpr int kFirstVariableWord = -7;
+    static constexpr int kNoWord = -8;
     static int WordOf(const TScriptNode& node);
 
     void CountWord(const TScriptNode& node);
     const std::map<int, TWordCount>& Counts() const { return Counts_; }
+    void ClearCounts() { Counts_.clear(); }
 
 private:
     friend void AddWordTicks(std::uint64_t ticks, const TScriptNode& node, TWordProfileList& list);

@@ -8,6 +8,7 @@
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
+#include "kernel/statement_text.h"
 
 namespace kq {
 
@@ -95,14 +96,7 @@ void HeadlessLayerDialog::SetShown(bool shown) {
 }
 
 TDebugNodeInfo* HeadlessEnvironmentServices::GetDebugNodeInfo(TScriptNode* node) {
-    if (!node || !(node->Flags & (kNodeLinked | kNodeDebugRecord)))
-        return nullptr;
-    while (node->Parent)
-        node = node->Parent;
-    if (!node->DebugInfo)
-        node->DebugInfo = std::make_unique<TDebugNodeInfo>();
-    node->Flags |= kNodeLinked | kNodeDebugRecord;
-    return node->DebugInfo.get();
+    return AttachDebugNodeInfo(node, gInterpreter);
 }
 
 void HeadlessEnvironmentServices::ShowInformation(const std::string& text) {

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+#include "environment/debugger_window.h"
+#include "kernel/profiler_display.h"
+#include "kernel/services/headless_environment_services.h"
+#include "kernel/services/service_registry.h"
+#include "tests/kernel/simulator_fixture.h"
+
+namespace kq {
+namespace {
+
+// The debugger window as the environment's debugger; questions answered from a list.
+class TDebuggerEnvironment : public HeadlessEnvironmentServices {
+public:
+    DebuggerForm& Debugger() override { return Form; }
+    TAnswer AskWarning(const std::string& text, TQuestionButtons) override {
+        Questions.push_back(text);
+        if (Answers.empty()) return TAnswer::NotShown;
+        const TAnswer answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    TDebuggerForm Form;
+    std::deque<TAnswer> Answers;
+    std::vector<std::string> Questions;
+};
+
+class DebuggerWindowTest : public SimulatorTest {
+protected:
+    void SetUp() override {
+        SimulatorTest::SetUp();
+        SetDefaultPreferences(gPreferences);
+        auto environment = std::make_unique<TDebuggerEnvironment>();
+        env = environment.get();
+        previous_ = InstallEnvironmentServices(std::move(environment));
+    }
+    void TearDown() override {
+        interpreter.SetDebugMode(false);
+        InstallEnvironmentServices(std::move(previous_));
+        SimulatorTest::TearDown();
+    }
+    TDebuggerForm& Form() { return env->Form; }
+
+    // Each wait of the held run takes the next step, posted to the window's event loop as a user's
+    // click would be.
+    void Script(std::vector<std::function<void()>> steps) {
+        steps_ = std::deque<std::function<void()>>(steps.begin(), steps.end());
+        PostNext();
+    }
+
+    TDebuggerEnvironment* env = nullptr;
+
+private:
+    void PostNext() {
+        if (steps_.empty()) return;
+        QTimer::singleShot(0, &context_, [this] {
+            auto step = std::move(steps_.front());
+            steps_.pop_front();
+            step();
+            PostNext();
+        });
+    }
+    QObject context_; // a step still posted when the test ends is dropped with it
+    std::deque<std::function<void()>> steps_;
+    std::unique_ptr<EnvironmentServices> previous_;
+};
+
+TEST_F(DebuggerWindowTest, StopsInTriggerCodeStepsReadsTheAtomsAndCancels) {
+    TAtom* atom = Make(Model, "Atom");
+    interpreter.CompileExpression("Do(EnterDebugger(1), Max(1, 2), Trace(1))", atom,
+                                  atom->EditTrigger(TAtomTrigger::OnEvent));
+    std::vector<std::string> selected;
+    std::string currentAtom, context;
+    bool stepEnabled = false;
+    env->Answers = {TAnswer::Yes};
+    Script({
+        [&] {
+            selected.push_back(Form().SelectedStatementPart());
+            stepEnabled = Form().btnStepIn->isEnabled();
+            currentAtom = Form().lvEnvironment->topLevelItem(1)->text(2).toStdString();
+            context = Form().ContextLine();
+            Form().StepInClick();
+        },
+        [&] {
+            selected.push_back(Form().SelectedStatementPart());
+            Form().StepOverClick();
+        },
+        [&] {
+            selected.push_back(Form().SelectedStatementPart());
+            Form().StepOverClick();
+        },
+        [&] {
+            selected.push_back(Form().SelectedStatementPart());
+            Form().CancelClick();
+        },
+    });
+    Sim->EventList.AddEvent(atom, 7, 1, 0, nullptr);
+    Sim->Run(FarDeadline(), 5);
+    // The function name of the call about to run, its parameters stepped into and over, then the
+    // call's whole text after it ran.
+    EXPECT_EQ(selected, (std::vector<std::string>{"Max", "1", "2", "Max(1,2)"}));
+    EXPECT_TRUE(stepEnabled);
+    EXPECT_EQ(currentAtom, "Atom");
+    EXPECT_EQ(context.rfind("onEvent(7), Atom=Atom (ID=", 0), 0u) << context;
+    EXPECT_EQ(env->Questions, std::vector<std::string>{GetLangText(9087)});
+    EXPECT_TRUE(Firings.empty()); // cancelled before Trace ran
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_FALSE(Form().StatementText);
+    EXPECT_EQ(Form().windowTitle().toStdString(), GetLangText(9088));
+}
+
+TEST_F(DebuggerWindowTest, CancelAnsweredNoGoesOnWaiting) {
+    TAtom* atom = Make(Model, "Atom");
+    interpreter.CompileExpression("Do(EnterDebugger(1), Trace(1))", atom, atom->EditTrigger(TAtomTrigger::OnEvent));
+    env->Answers = {TAnswer::No};
+    Script({[&] { Form().CancelClick(); }, [&] { Form().RunClick(); }});
+    Sim->EventList.AddEvent(atom, 7, 1, 0, nullptr);
+    Sim->Run(FarDeadline(), 5);
+    EXPECT_EQ(Firings.size(), 1u); // Run let the code finish
+    EXPECT_EQ(env->Questions.size(), 1u);
+}
+
+TEST_F(DebuggerWindowTest, CancelWithoutAStatementAsksNothing) {
+    Form().AttachInterpreter(&interpreter);
+    Form().CancelClick();
+    EXPECT_TRUE(env->Questions.empty());
+}
+
+TEST_F(DebuggerWindowTest, AttachesOnlyOnce) {
+    TInterpreter other;
+    Form().AttachInterpreter(&interpreter);
+    Form().AttachInterpreter(&other);
+    Form().cbAnimation->setChecked(true);
+    EXPECT_EQ(interpreter.StopMask, kCodeSimulation | kCodeAnimation);
+    EXPECT_EQ(other.StopMask, 0);
+}
+
+TEST_F(DebuggerWindowTest, ImmediatePaneExecutesItsText) {
+    Form().AttachInterpreter(&interpreter);
+    Form().Immediate->Editor().SetScriptText("Max(3, 8)");
+    Form().ExecuteClick();
+    EXPECT_EQ(Form().edtImmediateValue->text(), "8");
+}
+
+TEST_F(DebuggerWindowTest, EventsListOmitsNothingPendingAndSorts) {
+    TAtom* a = Make(Model, "Beta");
+    TAtom* b = Make(Model, "alpha");
+    Sim->EventList.AddEvent(a, 3, 5, 0, nullptr);
+    Sim->EventList.AddEvent(b, 4, 2, 1, a);
+    Form().RefreshEvents();
+    ASSERT_EQ(Form().lvEvents->topLevelItemCount(), 2);
+    EXPECT_EQ(Form().lvEvents->topLevelItem(0)->text(0), "2");
+    EXPECT_EQ(Form().lvEvents->topLevelItem(0)->text(5), QString::number(a->ID));
+    EXPECT_EQ(Form().lvEvents->topLevelItem(1)->text(5).toStdString(), GetLangText(2609));
+    Form().lvEvents->sortByColumn(4, Qt::AscendingOrder);
+    EXPECT_EQ(Form().lvEvents->topLevelItem(0)->text(4), "alpha");
+}
+
+TEST_F(DebuggerWindowTest, ProfilerSwitchesAndReset) {
+    Form().cbCountCommands->setChecked(true);
+    EXPECT_EQ(Form().ProfilerOptions() & kProfileWordTime, 0);
+    Form().cbProcessorTime->setChecked(true); // nothing measured yet: word timing starts
+    EXPECT_TRUE(Form().ProfilerOptions() & kProfileWordTime);
+    TScriptNode number;
+    number.Flags = kNodeNumber;
+    AddWordTicks(4, number, Form().WordProfiler());
+    Form().RefreshWordList();
+    ASSERT_EQ(Form().lvWords->topLevelItemCount(), 1);
+    EXPECT_EQ(Form().lvWords->topLevelItem(0)->text(2), "100");
+    Form().cbProcessorTime->setChecked(false);
+    EXPECT_TRUE(Form().ProfilerOptions() & kProfileWordTime); // on until Reset
+    Form().ResetProfiler();
+    EXPECT_EQ(Form().ProfilerOptions(), kProfileCount);
+    EXPECT_EQ(Form().lvWords->topLevelItemCount(), 0);
+    EXPECT_EQ(Form().PerformanceRatio, -1);
+    Form().cbProcessorTime->setChecked(true); // counts exist no more: timing may start again
+    EXPECT_TRUE(Form().ProfilerOptions() & kProfileWordTime);
+}
+
+} // namespace
+} // namespace kq

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "../kernel/interpreter_fixture.h"
+#include "environment/edit_code_dialog.h"
+#include "kernel/preferences.h"
+
+namespace kq {
+namespace {
+
+class EditCodeDialogTest : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        SetDefaultPreferences(gPreferences);
+    }
+};
+
+TEST_F(EditCodeDialogTest, OkGivesTheEditedCodeWithoutATrailingBreak) {
+    std::string shown, result;
+    const bool accepted = EditScriptCode("Code", "\rMax(1, 2);\rMin(3, 4)", result, [&](TformScriptEditor& dialog) {
+        shown = dialog.Panel().Editor().PlainText();
+        EXPECT_EQ(dialog.windowTitle(), "Code");
+        dialog.cmdOkClick();
+        return dialog.result();
+    });
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(shown, "Max(1, 2);\nMin(3, 4)"); // exactly one leading line break dropped
+    EXPECT_EQ(result, "Max(1, 2);\rMin(3, 4)");
+}
+
+TEST_F(EditCodeDialogTest, CancelGivesBackTheCodeUntouched) {
+    std::string result;
+    EXPECT_FALSE(EditScriptCode("Code", "\r\rabc", result, [](TformScriptEditor& dialog) {
+        dialog.Panel().Editor().SetScriptText("changed");
+        dialog.cmdCancelClick();
+        return dialog.result();
+    }));
+    EXPECT_EQ(result, "\r\rabc");
+}
+
+TEST_F(EditCodeDialogTest, ExceptionGivesBackTheCodeUntouched) {
+    std::string result;
+    EXPECT_FALSE(EditScriptCode("Code", "\rabc", result, [](TformScriptEditor&) -> int {
+        throw std::runtime_error("failed");
+    }));
+    EXPECT_EQ(result, "\rabc");
+    EXPECT_FALSE(TakeErrors().empty());
+}
+
+TEST_F(EditCodeDialogTest, CodeThatDoesNotCompileKeepsTheDialogOpen) {
+    std::string result;
+    int shownResult = -1;
+    EXPECT_FALSE(EditScriptCode("Code", "1", result, [&](TformScriptEditor& dialog) {
+        dialog.Panel().Editor().SetScriptText("NoSuchFunction(1");
+        dialog.setResult(QDialog::Rejected);
+        dialog.cmdOkClick();
+        shownResult = dialog.result();
+        return QDialog::Rejected;
+    }));
+    EXPECT_EQ(shownResult, QDialog::Rejected);
+    EXPECT_EQ(result, "1");
+}
+
+} // namespace
+} // namespace kq

@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QTextBlock>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "../kernel/interpreter_fixture.h"
+#include "environment/script_editor.h"
+#include "environment/script_overview.h"
+#include "kernel/preferences.h"
+
+namespace kq {
+namespace {
+
+void Press(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(&widget, &event);
+}
+
+void Type(QWidget& widget, const QString& text) {
+    for (const QChar c : text)
+        Press(widget, c.unicode() >= 'a' && c.unicode() <= 'z' ? Qt::Key_A + (c.unicode() - 'a') : c.unicode(),
+              Qt::NoModifier, QString(c));
+}
+
+class ScriptEditorTest : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        SetDefaultPreferences(gPreferences);
+        gPreferences.Editor.Tabsize = 4;
+        gPreferences.Editor.CodecompletionDelay = 0;
+        panel = std::make_unique<TScriptEditor>(nullptr, 1, true);
+        panel->resize(400, 300);
+        panel->show();
+    }
+    void TearDown() override {
+        panel.reset();
+        InterpreterTest::TearDown();
+    }
+    TQ7ScriptEditor& Editor() { return panel->Editor(); }
+    // Sets the text and puts the caret at (Line, Column).
+    void Start(const std::string& text, int line, int column) {
+        Editor().SetScriptText(text);
+        QTextCursor cursor(Editor().document()->findBlockByNumber(line));
+        cursor.setPosition(cursor.position() + column);
+        Editor().setTextCursor(cursor);
+    }
+    void Select(int from, int to) {
+        QTextCursor cursor = Editor().textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        Editor().setTextCursor(cursor);
+    }
+    std::string Text() { return Editor().PlainText(); }
+    std::filesystem::path TempFolder() {
+        auto folder = std::filesystem::temp_directory_path() / ("kq_script_editor_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+
+    std::unique_ptr<TScriptEditor> panel;
+};
+
+TEST_F(ScriptEditorTest, EnterIndents) {
+    struct Case {
+        const char* text;
+        int line, column;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"  foo(", 0, 6, "  foo(\n      "},  // after "(": one step more
+        {"  foo", 0, 5, "  foo\n  "},        // the indentation of the line
+        {"  foo", 0, 0, "\n  foo"},          // column 0: a plain line break
+        {"  a\n\nb", 1, 0, "  a\n\n\nb"},    // a blank line, column 0
+    };
+    for (const Case& c : cases) {
+        Start(c.text, c.line, c.column);
+        Press(Editor(), Qt::Key_Return);
+        EXPECT_EQ(Text(), c.result) << c.text;
+    }
+}
+
+TEST_F(ScriptEditorTest, TabIndentsAndShiftTabUnindentsBlocks) {
+    Start("a\n  b\nc", 0, 0);
+    Select(0, 6); // ends at the start of "c": that line is left alone
+    Press(Editor(), Qt::Key_Tab);
+    EXPECT_EQ(Text(), "    a\n      b\nc");
+    Select(0, 3);
+    Press(Editor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Text(), "a\n      b\nc");
+    Start("x", 0, 1);
+    Press(Editor(), Qt::Key_Tab);
+    EXPECT_EQ(Text(), "x    ");
+    Press(Editor(), Qt::Key_Backtab, Qt::ShiftModifier); // without a selection: nothing
+    EXPECT_EQ(Text(), "x    ");
+}
+
+TEST_F(ScriptEditorTest, BackspaceUnindentsToTheOuterLevel) {
+    Start("a\n    b\n        ", 2, 8);
+    Press(Editor(), Qt::Key_Backspace);
+    EXPECT_EQ(Text(), "a\n    b\n    ");
+    Start("    x", 0, 4); // the first line: the control's own Backspace
+    Press(Editor(), Qt::Key_Backspace);
+    EXPECT_EQ(Text(), "   x");
+}
+
+TEST_F(ScriptEditorTest, BackspaceSelectsTheBracketBlock) {
+    Start("f(a,b)", 0, 6);
+    Press(Editor(), Qt::Key_Backspace);
+    EXPECT_EQ(Editor().textCursor().selectedText(), "(a,b)");
+    Press(Editor(), Qt::Key_Backspace);
+    EXPECT_EQ(Text(), "f");
+}
+
+TEST_F(ScriptEditorTest, AutoBrackets) {
+    Start("", 0, 0);
+    Type(Editor(), "(");
+    EXPECT_EQ(Text(), "()");
+    EXPECT_EQ(Editor().textCursor().position(), 1);
+    Type(Editor(), ")"); // insert mode: a second ")"
+    EXPECT_EQ(Text(), "())");
+    Start("", 0, 0);
+    Press(Editor(), Qt::Key_Insert);
+    EXPECT_TRUE(Editor().Overwrite);
+    EXPECT_EQ(panel->ModePanel().text().toStdString(), GetLangText(9835));
+    Type(Editor(), "[");
+    Type(Editor(), "]"); // overwrite mode: moves past the "]"
+    EXPECT_EQ(Text(), "[]");
+    EXPECT_EQ(Editor().textCursor().position(), 2);
+}
+
+TEST_F(ScriptEditorTest, PlainEditorsHaveNoAutoBrackets) {
+    TScriptEditor plain(nullptr, 1, false);
+    Type(plain.Editor(), "(");
+    EXPECT_EQ(plain.Editor().PlainText(), "(");
+}
+
+TEST_F(ScriptEditorTest, SaveConvertsLeadingSpacesAndLoadTurnsTabsBack) {
+    gPreferences.Editor.ConvertSpacesToTabs = true;
+    Editor().ApplySettings(gPreferences.Editor);
+    Editor().SetScriptText("    a\n   b\n");
+    const auto file = TempFolder() / "save.txt";
+    std::string error;
+    ASSERT_TRUE(Editor().SaveToFile(file.string(), error)) << error;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream saved;
+    saved << in.rdbuf();
+    EXPECT_EQ(saved.str(), "\ta\r\n   b\r\n\r\n");
+    Editor().SetScriptText("");
+    ASSERT_TRUE(Editor().LoadFromFile(file.string(), error));
+    EXPECT_EQ(Text(), "    a\n   b\n");
+    std::filesystem::remove_all(TempFolder());
+}
+
+TEST_F(ScriptEditorTest, FailedSaveAndLoadAreReportedAndKeepTheText) {
+    Editor().SetScriptText("keep");
+    Editor().document()->setModified(true);
+    std::string error;
+    EXPECT_FALSE(Editor().SaveToFile((TempFolder() / "missing" / "x.txt").string(), error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(Editor().document()->isModified());
+    EXPECT_FALSE(Editor().LoadFromFile((TempFolder() / "none.txt").string(), error));
+    EXPECT_EQ(Text(), "keep");
+    std::filesystem::remove_all(TempFolder());
+}
+
+TEST_F(ScriptEditorTest, ReplaceAllAndFind) {
+    const struct {
+        const char* text;
+        const char* search;
+        const char* replacement;
+        const char* result;
+    } cases[] = {{"aa", "a", "b", "bb"}, {"a a", "a", "aa", "aa aa"}};
+    for (const auto& c : cases) {
+        Editor().SetScriptText(c.text);
+        Editor().StartSearch();
+        Editor().ReplaceAll(c.search, c.replacement, false);
+        EXPECT_EQ(Text(), c.result);
+    }
+    QApplication::clipboard()->setText("clip");
+    Editor().SetScriptText("x Foo foo");
+    Editor().StartSearch();
+    EXPECT_TRUE(Editor().FindNext("foo", true));
+    EXPECT_EQ(Editor().textCursor().selectionStart(), 6);
+    Editor().ReplaceFound("foo", "bar");
+    EXPECT_EQ(Text(), "x Foo bar");
+    EXPECT_FALSE(Editor().FindNext("foo", true));
+    EXPECT_EQ(QApplication::clipboard()->text(), "clip"); // replacing leaves the clipboard alone
+}
+
+TEST_F(ScriptEditorTest, PasteConvertsTabsAndSplitsLongLines) {
+    QApplication::clipboard()->setText(QString(5000, 'x'));
+    Editor().SetScriptText("");
+    Editor().PasteFromClipboard();
+    const std::vector<std::string> lines = Editor().Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].size(), 2048u);
+    EXPECT_EQ(lines[2].size(), 904u);
+    QApplication::clipboard()->setText("\ta\r\nb");
+    Editor().SetScriptText("");
+    Editor().PasteFromClipboard();
+    EXPECT_EQ(Text(), "    a\nb");
+    Select(0, 7);
+    Editor().CopyToClipboard();
+    EXPECT_EQ(QApplication::clipboard()->text(), "    a\r\nb");
+}
+
+TEST_F(ScriptEditorTest, UndoTakesBackOneEdit) {
+    Start("x", 0, 1);
+    Press(Editor(), Qt::Key_Tab);
+    Editor().UndoEdit();
+    EXPECT_EQ(Text(), "x");
+    Editor().RedoEdit();
+    EXPECT_EQ(Text(), "x    ");
+}
+
+TEST_F(ScriptEditorTest, CharactersAreColouredByTheirClass) {
+    Editor().SetScriptText("CreateAtom(3, [t{x}], y) {c[}");
+    const std::pair<int, TColorSlot> cases[] = {
+        {0, kSlotScript}, {10, kSlotSymbol}, {11, kSlotNumber}, {14, kSlotString}, {16, kSlotString},
+        {22, kSlotWhitespace}, {25, kSlotComment}, {27, kSlotComment},
+    };
+    Start(Editor().PlainText(), 0, 0);
+    for (const auto& [position, slot] : cases)
+        EXPECT_EQ(Editor().SlotAtPosition(position), slot) << position;
+    Select(25, 27); // a selected character in a comment takes the selection colour
+    EXPECT_EQ(Editor().SlotAtPosition(25), kSlotSelection);
+}
+
+TEST_F(ScriptEditorTest, BracketPairFollowsTheCaret) {
+    Start("f(g(x), [)])", 0, 2);
+    const auto pair = Editor().CaretBrackets();
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(pair->Open, 1);
+    EXPECT_EQ(pair->Close, 11);
+    EXPECT_EQ(Editor().SlotAtPosition(11), kSlotBrackets);
+    EXPECT_EQ(Editor().extraSelections().size(), 2);
+    Start("f(x)", 0, 0);
+    EXPECT_FALSE(Editor().CaretBrackets());
+}
+
+TEST_F(ScriptEditorTest, HighlighterCarriesCommentsOverLines) {
+    Editor().SetScriptText("a {start\nCreateAtom\nend} 7");
+    const QTextBlock second = Editor().document()->findBlockByNumber(1);
+    const auto formats = second.layout()->formats();
+    ASSERT_FALSE(formats.isEmpty());
+    EXPECT_EQ(formats.front().format.foreground().color(), Editor().SlotQColor(kSlotComment));
+    EXPECT_EQ(Editor().SlotAtPosition(Editor().document()->findBlockByNumber(2).position() + 5), kSlotNumber);
+}
+
+TEST_F(ScriptEditorTest, CompletionOffersWordsAfterTheMinimum) {
+    Start("", 0, 0);
+    Type(Editor(), "cr");
+    EXPECT_FALSE(Editor().CompletionShown());
+    Type(Editor(), "e");
+    ASSERT_TRUE(Editor().CompletionShown());
+    const QStringList entries = Editor().CompletionEntries();
+    EXPECT_TRUE(entries.contains("CreateAtom"));
+    for (const QString& entry : entries)
+        EXPECT_TRUE(entry.startsWith("cre", Qt::CaseInsensitive)) << entry.toStdString();
+    Editor().AcceptCompletion();
+    EXPECT_EQ(Text(), entries.front().toStdString());
+    EXPECT_FALSE(Editor().CompletionShown());
+}
+
+TEST_F(ScriptEditorTest, CompletionIsQuietInCommentsAndForACompleteWord) {
+    Start("{", 0, 1);
+    Type(Editor(), "cre");
+    EXPECT_FALSE(Editor().CompletionShown());
+    Start("", 0, 0);
+    Type(Editor(), "createatomcopy");
+    EXPECT_FALSE(Editor().CompletionShown());
+}
+
+TEST_F(ScriptEditorTest, CompletionKeysMoveInTheList) {
+    Start("", 0, 0);
+    QApplication::setActiveWindow(panel.get());
+    Editor().setFocus();
+    Editor().CompletionTimerTick(); // takes the editor's place on the screen
+    Type(Editor(), "cre");
+    Editor().CompletionTimerTick();
+    ASSERT_TRUE(Editor().CompletionVisible());
+    Press(Editor(), Qt::Key_Down);
+    EXPECT_EQ(Editor().CompletionRow(), 1);
+    Press(Editor(), Qt::Key_End);
+    EXPECT_EQ(Editor().CompletionRow(), Editor().CompletionEntries().size() - 1);
+    Press(Editor(), Qt::Key_Escape);
+    EXPECT_FALSE(Editor().CompletionShown());
+}
+
+TEST_F(ScriptEditorTest, CtrlTabSwitchesPages) {
+    QTabWidget tabs;
+    auto* first = new TScriptEditor(nullptr);
+    tabs.addTab(first, "one");
+    tabs.addTab(new QWidget, "two");
+    tabs.addTab(new QWidget, "three");
+    tabs.setTabVisible(1, false);
+    Press(first->Editor(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs.currentIndex(), 2);
+    Press(Editor(), Qt::Key_Tab, Qt::ControlModifier); // on no tab sheet: nothing
+}
+
+TEST_F(ScriptEditorTest, StatusBarShowsLineAndColumn) {
+    Start("ab\ncd", 1, 1);
+    EXPECT_EQ(panel->PositionPanel().text().toStdString(),
+              GetLangText(9710) + " 2, " + GetLangText(9711) + " 2");
+    EXPECT_EQ(ScriptEditors().back(), &Editor());
+}
+
+TEST_F(ScriptEditorTest, HandlerErrorsGoToTheErrorTracer) {
+    Editor().OnUserChange = [] { throw std::runtime_error("broken handler"); };
+    Type(Editor(), "x");
+    EXPECT_EQ(Text(), "x"); // the edit stands
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors.front().find("broken handler"), std::string::npos);
+}
+
+TEST_F(ScriptEditorTest, NewSettingsRecolourAndKeepTheText) {
+    Editor().SetScriptText("Max(1, 2)");
+    TEditorSettings settings = gPreferences.Editor;
+    settings.BackgroundColor = 0x0000FF; // red in 0x00BBGGRR
+    settings.NumberColor1 = 0x00FF00;
+    settings.Tabsize = 2;
+    Editor().ApplySettings(settings);
+    EXPECT_EQ(Editor().palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(Editor().SlotQColor(kSlotNumber), QColor(0, 255, 0));
+    EXPECT_EQ(Editor().IndentText, "  ");
+    EXPECT_EQ(Text(), "Max(1, 2)");
+}
+
+TEST_F(ScriptEditorTest, SyntaxCheckReportsItsVerdict) {
+    Editor().SetScriptText("Max(1, 2)");
+    Press(Editor(), Qt::Key_F10);
+    EXPECT_TRUE(TakeErrors().empty());
+    Editor().SetScriptText("Max(1, 2");
+    Press(Editor(), Qt::Key_F10);
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), GetLangText(3905));
+}
+
+TEST_F(ScriptEditorTest, CtrlDeleteRemovesTheRestOfTheWord) {
+    Start("alpha beta", 0, 2);
+    Press(Editor(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "al beta");
+    Press(Editor(), Qt::Key_Delete, Qt::ControlModifier); // a blank: nothing
+    EXPECT_EQ(Text(), "al beta");
+}
+
+TEST_F(ScriptEditorTest, PrintingWithoutAPrinterIsReported) {
+    Editor().SetScriptText("Max(1, 2)");
+    Editor().Print();
+    const std::vector<std::string> errors = TakeErrors();
+    if (errors.empty()) GTEST_SKIP() << "a printer is installed";
+    EXPECT_EQ(errors.front().rfind("Could not print: ", 0), 0u);
+}
+
+TEST_F(ScriptEditorTest, OverviewListsAndStepsWords) {
+    TformQ7ScriptOverview& overview = ScriptOverview();
+    overview.LoadWordList();
+    EXPECT_GT(overview.Words->count(), 100);
+    overview.FilterWords("CreateAtomCop");
+    ASSERT_EQ(overview.Words->count(), 1);
+    EXPECT_EQ(overview.Syntax->text(), "CreateAtomCopy(e1{,e2,e3,e4})");
+    overview.FilterWords("CreateA");
+    overview.StepWord(1);
+    const int first = overview.Words->currentRow();
+    overview.StepWord(-1);
+    EXPECT_EQ(overview.Words->currentRow(), overview.Words->count() - 1);
+    EXPECT_EQ(first, 0);
+    Start("createatomcopy", 0, 3);
+    Editor().OverviewCommand(3920);
+    EXPECT_EQ(overview.SelectedWord(), "CreateAtomCopy");
+    Start("", 0, 0);
+    Press(Editor(), Qt::Key_F8); // inserts the example of the word shown
+    EXPECT_EQ(Text(), overview.ExampleText());
+    EXPECT_FALSE(Text().empty());
+    delete &overview;
+}
+
+} // namespace
+} // namespace kq
