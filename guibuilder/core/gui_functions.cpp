@@ -532,7 +532,7 @@ long double TFormInspector::SetValue(TInstance& instance, int control, const TPr
     if (property.Access == 1) {
         TLiveControl& live = instance.Control(control);
         if (paramCount == 2) {
-            live.SetValue(property.Id, TVariant::OfText(TextParam(node, 2)));
+            SetProperty(live, property, TVariant::OfText(TextParam(node, 2)));
             return 1;
         }
         const std::int32_t item = IntParam(node, 2, text);
@@ -540,7 +540,7 @@ long double TFormInspector::SetValue(TInstance& instance, int control, const TPr
         if (paramCount != 3 || item < 1 || item > static_cast<std::int32_t>(lines.size()))
             return Fail(resultText);
         lines[static_cast<std::size_t>(item - 1)] = TextParam(node, 3);
-        live.SetValue(property.Id, TVariant::OfText(JoinLines(lines)));
+        SetProperty(live, property, TVariant::OfText(JoinLines(lines)));
         return 1;
     }
     if (paramCount != 2) return Fail(resultText);

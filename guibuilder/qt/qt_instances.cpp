@@ -2,6 +2,8 @@
 
 #include "guibuilder/qt/qt_edit_dialog.h"
 #include "guibuilder/qt/qt_edit_fields_overview.h"
+#include "guibuilder/qt/qt_control_adapters.h"
+#include "guibuilder/qt/qt_text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -35,30 +37,13 @@ namespace kq::gui {
 
 namespace {
 
-QString ToQt(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string FromQt(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
 // Colours reach scripts and files as 0x00BBGGRR; system colours (high bit set) keep Qt's own.
 void ApplyColour(QWidget& widget, std::int32_t colour) {
     if (colour < 0) return;
-    const auto value = static_cast<std::uint32_t>(colour);
     QPalette palette = widget.palette();
-    palette.setColor(widget.backgroundRole(),
-                     QColor(static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF),
-                            static_cast<int>(value >> 16 & 0xFF)));
+    palette.setColor(widget.backgroundRole(), ColourOf(colour));
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
-}
-
-QStringList ItemLines(const std::string& text) {
-    QStringList lines = ToQt(text).split(QRegularExpression("\r\n|\r|\n"));
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
-    return lines;
 }
 
 class TQtInstanceWindow;
@@ -78,11 +63,14 @@ private:
 // Shows one control model in its widget (or timer) and turns the widget's signals into events.
 class TQtControlView : public TControlView {
 public:
-    TQtControlView(TLiveControl& control, QWidget* widget, QTimer* timer)
-        : Control_(control), Widget_(widget), Timer_(timer) {}
+    TQtControlView(TLiveControl& control, QWidget* widget, QTimer* timer, TAdapterHost host)
+        : Control_(control), Widget_(widget), Timer_(timer), Adapter_(AdapterOfKind(control.Kind.Kind)),
+          Host_(std::move(host)) {}
     void PropertyChanged(int propertyId, const TVariant& value) override;
     QWidget* Widget() const { return Widget_; }
     const TLiveControl* Control() const { return &Control_; }
+    const TControlAdapter* Adapter() const { return Adapter_; }
+    const TAdapterHost& Host() const { return Host_; }
     // How the form's own Visible shows or hides its window.
     std::function<void(bool)> ShowForm;
 
@@ -93,6 +81,8 @@ private:
     TLiveControl& Control_;
     QWidget* Widget_;
     QTimer* Timer_;
+    const TControlAdapter* Adapter_;
+    TAdapterHost Host_;
 };
 
 // Key, mouse, focus and size events of the widgets, as the events of their controls: the
@@ -208,6 +198,7 @@ public:
 private:
     QWidget* MakeWidget(TLiveControl& control, QWidget* parent, QTimer*& timer);
     void Connect(TLiveControl& control, QWidget* widget, QTimer* timer);
+    TAdapterHost HostOf(TLiveControl& control);
     void ApplyPosition();
     void OrderTabs();
     void Raise(int control, int eventKind) { Instance_.Inspector.RunHook(Instance_, control, eventKind); }
@@ -282,9 +273,17 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
         }
         return;
     }
+    if (Widget_ == nullptr) return;
     QWidget& widget = *Widget_;
+    if (Adapter_ != nullptr && Adapter_->Show(widget, Control_, propertyId, value)) return;
     const QString text = ToQt(value.Text);
     switch (propertyId) {
+    case kPropAlign:
+        if (Control_.Index != 0) KeepAligned(widget, value.Int);
+        return;
+    case 99: // PopupMenu
+        AttachPopupMenu(widget, Host_, value.Int);
+        return;
     case kPropLeft:
     case kPropTop:
     case kPropWidth:
@@ -361,7 +360,8 @@ TQtInstanceWindow::TQtInstanceWindow(TInstance& instance)
             control.Parent != nullptr ? widgets[static_cast<std::size_t>(control.Parent->Index)] : Form_;
         QWidget* widget = i == 0 ? Form_.data() : MakeWidget(control, parent, timer);
         widgets[static_cast<std::size_t>(i)] = widget != nullptr ? widget : parent;
-        Views_.push_back(std::make_unique<TQtControlView>(control, widget, timer));
+        if (widget != nullptr) widget->setProperty("kqControl", i);
+        Views_.push_back(std::make_unique<TQtControlView>(control, widget, timer, HostOf(control)));
         if (i == 0) Views_.back()->ShowForm = [this](bool visible) { visible ? ShowNonModal() : Hide(); };
         control.View = Views_.back().get();
         for (const TPropertyInfo* property : control.Kind.Properties)
@@ -409,7 +409,23 @@ TQtInstanceWindow::~TQtInstanceWindow() {
     }
 }
 
+TAdapterHost TQtInstanceWindow::HostOf(TLiveControl& control) {
+    const int index = control.Index;
+    TAdapterHost host;
+    host.Control = &control;
+    host.Guard = Guard_.get();
+    host.Raise = [this, index](int eventKind, std::vector<std::int32_t>* params) {
+        return Instance_.Inspector.RunHook(Instance_, index, eventKind, params);
+    };
+    host.WidgetOf = [this](int other) {
+        return other >= 0 && other < static_cast<int>(Views_.size()) ? Views_[static_cast<std::size_t>(other)]->Widget()
+                                                                     : nullptr;
+    };
+    return host;
+}
+
 QWidget* TQtInstanceWindow::MakeWidget(TLiveControl& control, QWidget* parent, QTimer*& timer) {
+    if (const TControlAdapter* adapter = AdapterOfKind(control.Kind.Kind)) return adapter->Create(parent);
     switch (control.Kind.Kind) {
     case kKindButton:
         return new QPushButton(parent);
@@ -427,7 +443,7 @@ QWidget* TQtInstanceWindow::MakeWidget(TLiveControl& control, QWidget* parent, Q
     case kKindTimer:
         timer = new QTimer(Form_);
         return nullptr;
-    default: { // panels, and the visualisation panels until their views come
+    default: { // the visualisation panels until their views come
         auto* frame = new QFrame(parent);
         frame->setFrameShape(QFrame::Panel);
         return frame;
@@ -438,6 +454,10 @@ QWidget* TQtInstanceWindow::MakeWidget(TLiveControl& control, QWidget* parent, Q
 void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* timer) {
     const int index = control.Index;
     QObject* guard = Guard_.get();
+    if (const TControlAdapter* adapter = AdapterOfKind(control.Kind.Kind)) {
+        adapter->Connect(*widget, Views_[static_cast<std::size_t>(index)]->Host());
+        return;
+    }
     if (timer != nullptr) {
         QObject::connect(timer, &QTimer::timeout, guard, [this, &control, timer, index] {
             // The timer stops before its code runs; the code may start it again.
@@ -450,14 +470,18 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
     if (auto* check = qobject_cast<QCheckBox*>(widget)) {
         QObject::connect(check, &QCheckBox::clicked, guard, [this, &control, index](bool checked) {
             control.StoreFromView(kPropChecked, TVariant::Of(checked ? 1 : 0));
-            Raise(index, kEventClick);
+            Raise(index, kEventChange);
         });
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
         QObject::connect(button, &QPushButton::clicked, guard, [this, &control, index] {
             const std::int32_t handle = Instance_.Handle;
             Raise(index, kEventClick);
-            // A button with a modal result closes a modal form with it, after its code ran.
-            if (Instance_.Inspector.InstanceFromHandle(handle) != &Instance_) return;
+            // Apply and a modal result follow the Click code only while the instance lives.
+            if (Instance_.Inspector.InstanceFromHandle(handle) != &Instance_ || Instance_.Destroying) return;
+            if (const std::int32_t apply = control.IntValue(kPropApply); apply != 0) {
+                Instance_.RaiseEvent(0, kEventApply, {apply});
+                if (Instance_.Inspector.InstanceFromHandle(handle) != &Instance_ || Instance_.Destroying) return;
+            }
             const std::int32_t result = control.IntValue(42);
             if (result != 0 && ModalLoop_ != nullptr) SetModalResult(result);
         });
@@ -476,7 +500,7 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         QObject::connect(list, &QListWidget::currentRowChanged, guard, [this, &control, index](int row) {
             control.StoreFromView(kPropItemIndex, TVariant::Of(row + 1));
-            Raise(index, kEventClick);
+            Raise(index, kEventChange);
         });
     }
 }
