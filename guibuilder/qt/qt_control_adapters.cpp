@@ -662,7 +662,11 @@ public:
 // stand between "~".
 class TSmartEditAdapter : public TControlAdapter {
 public:
-    QWidget* Create(QWidget* parent) const override { return new QComboBox(parent); }
+    QWidget* Create(QWidget* parent) const override {
+        auto* combo = new QComboBox(parent);
+        combo->resize(185, 24);
+        return combo;
+    }
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
         if (id != kPropLines) return false;
         auto& combo = static_cast<QComboBox&>(widget);
@@ -785,12 +789,11 @@ public:
     }
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
         auto& tree = static_cast<QTreeWidget&>(widget);
-        TTreeModel& model = host.Control->Items().Tree;
-        const TInstance& instance = host.Control->Instance;
-        if (const TOnEventInfo* change = instance.FindBinding(host.Control->Index, kEventNodeChange))
-            model.ChangeCode = change->EffectiveCode();
         QObject::connect(&tree, &QTreeWidget::currentItemChanged, host.Guard, [host](QTreeWidgetItem* item) {
-            RunCodes(host, host.Control->Items().Tree.Select(NodeOf(item)));
+            TTreeModel& model = host.Control->Items().Tree;
+            const TOnEventInfo* change = host.Control->Instance.FindBinding(host.Control->Index, kEventNodeChange);
+            model.ChangeCode = change != nullptr ? change->EffectiveCode() : std::string();
+            RunCodes(host, model.Select(NodeOf(item)));
         });
         tree.installEventFilter(new TDeleteKey(tree, host));
     }
@@ -918,10 +921,11 @@ private:
 
 void KeepAligned(QWidget& widget, int align) {
     if (widget.parentWidget() == nullptr) return;
-    auto* keeper = widget.findChild<TAlignKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* keeper = dynamic_cast<TAlignKeeper*>(widget.findChild<QObject*>("kqAlign", Qt::FindDirectChildrenOnly));
     if (keeper == nullptr) {
         if (align == 0) return;
         keeper = new TAlignKeeper(widget);
+        keeper->setObjectName("kqAlign");
     }
     keeper->Align = align;
     keeper->Place();

@@ -219,8 +219,12 @@ void TEditForm::closeEvent(QCloseEvent* event) {
 
 void TQtControlView::ApplyGeometry() {
     if (Widget_ == nullptr) return;
+    // A kind without Width or Height (the smart edit) keeps the size its widget has.
+    auto side = [this](int propertyId, int own) {
+        return Control_.Kind.IndexOfProperty(propertyId) >= 0 ? Control_.IntValue(propertyId) : own;
+    };
     const QRect geometry(Control_.IntValue(kPropLeft), Control_.IntValue(kPropTop),
-                         Control_.IntValue(kPropWidth), Control_.IntValue(kPropHeight));
+                         side(kPropWidth, Widget_->width()), side(kPropHeight, Widget_->height()));
     if (Control_.Index == 0)
         Widget_->resize(geometry.size()), Widget_->move(geometry.topLeft());
     else
@@ -475,12 +479,16 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
         QObject::connect(button, &QPushButton::clicked, guard, [this, &control, index] {
             const std::int32_t handle = Instance_.Handle;
+            // Apply and a modal result follow the Click code only while the instance lives on.
+            auto livesOn = [this, handle] {
+                return Instance_.Inspector.InstanceFromHandle(handle) == &Instance_ && !Instance_.Destroying &&
+                       (Instance_.Flags & kInstanceDeferred) == 0;
+            };
             Raise(index, kEventClick);
-            // Apply and a modal result follow the Click code only while the instance lives.
-            if (Instance_.Inspector.InstanceFromHandle(handle) != &Instance_ || Instance_.Destroying) return;
+            if (!livesOn()) return;
             if (const std::int32_t apply = control.IntValue(kPropApply); apply != 0) {
                 Instance_.RaiseEvent(0, kEventApply, {apply});
-                if (Instance_.Inspector.InstanceFromHandle(handle) != &Instance_ || Instance_.Destroying) return;
+                if (!livesOn()) return;
             }
             const std::int32_t result = control.IntValue(42);
             if (result != 0 && ModalLoop_ != nullptr) SetModalResult(result);

@@ -17,8 +17,9 @@ inline std::string UndefaultedValues(const TControlClassInfo& info, const std::s
             extra.find(" " + property.Name + " =") != std::string::npos)
             continue;
         const bool isText = (property.Type->Flags & kTypeObject) == kTypeText;
+        const std::string caption = property.Id == kPropCaption ? info.Name : "";
         text += ", " + property.Name + " = " +
-                (isText ? std::string("str('')") : property.Type->ValueToText(nullptr, TVariant::Of(0)));
+                (isText ? "str('" + caption + "')" : property.Type->ValueToText(nullptr, TVariant::Of(0)));
     }
     return text;
 }
@@ -42,7 +43,11 @@ inline std::string EveryKindForm() {
             extra = ", Width = 115, Height = 100, Controls(\r\n" +
                     EveryKindControl(kKindSinglePage, 0, ", Caption = str('One')") + ",\r\n" +
                     EveryKindControl(kKindSinglePage, 0, ", Caption = str('Two')") + ")";
-        if (kind == kKindStatusBar) extra = ", Width = 760";
+        if (kind == kKindStatusBar)
+            extra = ", Width = 760, StatusPanels = str(#1'objectstart'#1'text:Ready'#1'width:120'#1'bevel:1'#1"
+                    "'alignment:0'#1'objectend')";
+        if (kind == kKindRadioGroup || kind == kKindTabs || kind == kKindListBox)
+            extra = ", Items = str('First'#13#10'Second')";
         if (kind == kKindTrackbar) extra = ", Max = 10, TrackPosition = 3";
         if (kind == kKindProgressbar) extra = ", Max = 10, Progress = 6";
         const TControlClassInfo& info = *Vocabulary().Kind(kind);
