@@ -18,6 +18,8 @@ TLiveItems& TLiveControl::Items() {
     if (Items_ == nullptr) {
         Items_ = std::make_unique<TLiveItems>();
         if (Kind.Kind == kKindTable) Items_->Grid.SetSize(5, 5);
+        if (Kind.Kind == kKindVisualization2D || Kind.Kind == kKindVisualization3D)
+            Items_->View = std::make_unique<TViewPanel>(*this);
     }
     return *Items_;
 }

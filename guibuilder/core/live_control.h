@@ -10,6 +10,7 @@
 #include "guibuilder/core/menu_model.h"
 #include "guibuilder/core/status_panels.h"
 #include "guibuilder/core/tree_model.h"
+#include "guibuilder/core/view_panel.h"
 #include "kernel/services/environment_services.h"
 
 namespace kq::gui {
@@ -28,6 +29,7 @@ struct TLiveItems {
     TTreeModel Tree;
     std::vector<TStatusPanel> Panels;
     TStringGrid Grid;
+    std::unique_ptr<TViewPanel> View; // the engine of a 2D or 3D view panel
 };
 
 class TLiveControl {

@@ -19,8 +19,25 @@ bool IsMenu(const TLiveControl& control) {
     return IsKind(control, {kKindMainMenu, kKindPopupMenu});
 }
 
+bool IsViewPanel(const TLiveControl& control) {
+    return IsKind(control, {kKindVisualization2D, kKindVisualization3D});
+}
+
+// Stores the value; a view panel hands it on to its open engine.
 void Store(TLiveControl& control, int propertyId, const TVariant& value) {
     control.SetValue(propertyId, value);
+    if (IsViewPanel(control)) control.Items().View->Forward(propertyId);
+}
+
+// A view panel's value as its open engine has it now (kept as the panel's value), else the stored.
+TVariant GetLive(const TLiveControl& control, int propertyId) {
+    std::string text;
+    std::int32_t number = 0;
+    if (!IsViewPanel(control) || !control.Items().View->LiveValue(propertyId, text, number))
+        return control.Value(propertyId);
+    const TVariant value = text.empty() ? TVariant::Of(number) : TVariant::OfText(text);
+    if (propertyId != 81 && propertyId != 82) const_cast<TLiveControl&>(control).StoreFromView(propertyId, value);
+    return value;
 }
 
 // A property that only the listed kinds have: others read Empty and ignore writes.
@@ -165,31 +182,38 @@ const TPropertyAccess kAccess[] = {
     {60, GetOnly<k2D, k3D>, SetOnly<k2D, k3D>},
     {62, GetOnly<kKindScriptEdit, kKindSyntaxComboBox>, SetOnly<kKindScriptEdit, kKindSyntaxComboBox>},
     {kPropBackgroundColor, GetOnly<k2D, k3D>, SetOnly<k2D, k3D>},
+    {63, nullptr, Store},
+    {64, nullptr, Store},
+    {69, nullptr, Store},
+    {70, nullptr, Store},
+    {83, nullptr, Store},
+    {84, nullptr, Store},
+    {88, nullptr, Store},
     {66, GetOnly<k2D, k3D>, SetOnly<k2D>},
     {67, GetOnly<k2D, k3D, kKindCodeEditor>, SetOnly<k2D, k3D, kKindCodeEditor>},
-    {68, nullptr, SetNumberText},
-    {71, nullptr, SetNumberText},
+    {68, GetLive, SetNumberText},
+    {71, GetLive, SetNumberText},
     {72, nullptr, SetNumberText},
     {73, nullptr, SetNumberText},
-    {74, nullptr, SetNumberText},
-    {75, nullptr, SetNumberText},
+    {74, GetLive, SetNumberText},
+    {75, GetLive, SetNumberText},
     {76, nullptr, SetNumberText},
     {77, nullptr, SetNumberText},
     {78, nullptr, SetNumberText},
     {79, nullptr, SetNumberText},
-    {81, nullptr, Ignore},
-    {82, nullptr, Ignore},
+    {81, GetLive, Ignore},
+    {82, GetLive, Ignore},
     {89, GetItemCode, SetItemCode},
     {91, GetMenuItems, SetMenuItems},
     {92, GetTreeItems, SetTreeItems},
     {95, GetPanels, SetPanels},
     {98, GetOnly<kKindPopupMenu>, SetOnly<kKindPopupMenu>},
     {100, GetMenuItems, SetMenuItems},
-    {102, nullptr, SetNumberText},
-    {103, nullptr, SetNumberText},
-    {104, nullptr, SetNumberText},
-    {105, nullptr, SetVertexText},
-    {106, nullptr, SetVertexText},
+    {102, GetLive, SetNumberText},
+    {103, GetLive, SetNumberText},
+    {104, GetLive, SetNumberText},
+    {105, GetLive, SetVertexText},
+    {106, GetLive, SetVertexText},
     {112, GetItemCode, SetItemCode},
     {113, nullptr, SetActiveCell},
     {114, nullptr, SetActiveCell},

@@ -17,11 +17,13 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -30,6 +32,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "guibuilder/core/form_inspector.h"
 #include "guibuilder/core/instance.h"
 #include "guibuilder/core/item_records.h"
 #include "guibuilder/qt/qt_text.h"
@@ -874,6 +877,68 @@ public:
     void Connect(QWidget&, const TAdapterHost&) const override {}
 };
 
+// --- view panels ---
+
+// The window a view engine draws in; white with a caption while no engine shows.
+class TViewHost : public QFrame {
+public:
+    explicit TViewHost(QWidget* parent) : QFrame(parent) {
+        setAttribute(Qt::WA_NativeWindow);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QString Caption;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QFrame::paintEvent(event);
+        if (Caption.isEmpty()) return;
+        QPainter painter(this);
+        painter.fillRect(contentsRect(), Qt::white);
+        painter.setPen(Qt::black);
+        painter.drawText(contentsRect(), Qt::AlignCenter, Caption);
+    }
+};
+
+// Opens the panel's engine once the instance is complete, from the event loop.
+class TViewPanelAdapter : public TControlAdapter {
+public:
+    explicit TViewPanelAdapter(const char* closedCaption) : ClosedCaption_(closedCaption) {}
+    QWidget* Create(QWidget* parent) const override { return new TViewHost(parent); }
+    bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
+        if (id != kPropBackgroundColor) return false;
+        QPalette palette = widget.palette();
+        palette.setColor(QPalette::Window, ColourOf(value.Int));
+        widget.setPalette(palette);
+        widget.setAutoFillBackground(true);
+        return true;
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        auto& view = static_cast<TViewHost&>(widget);
+        TViewPanel& panel = *host.Control->Items().View;
+        TFormInspector& inspector = host.Control->Instance.Inspector;
+        panel.Post = [&inspector](std::function<void()> task) { inspector.Post(std::move(task)); };
+        QPointer<TViewHost> guarded(&view);
+        const QString caption = ClosedCaption_;
+        panel.Closed = [guarded, caption] {
+            if (guarded == nullptr) return;
+            guarded->Caption = caption;
+            guarded->update();
+        };
+        QTimer::singleShot(0, host.Guard, [guarded, &panel] {
+            if (guarded == nullptr) return;
+            try {
+                panel.Open(static_cast<TWindowHandle>(guarded->winId()));
+            } catch (const std::exception& error) {
+                guarded->Caption = QString::fromUtf8(error.what());
+                guarded->update();
+            }
+        });
+    }
+
+private:
+    const char* ClosedCaption_;
+};
+
 // --- alignment ---
 
 class TAlignKeeper : public QObject {
@@ -967,6 +1032,8 @@ const TControlAdapter* AdapterOfKind(int kind) {
         {kKindPopupMenu, std::make_shared<TMenuAdapter<QMenu>>()},
         {kKindTrackbar, std::make_shared<TTrackbarAdapter>()},
         {kKindProgressbar, std::make_shared<TProgressbarAdapter>()},
+        {kKindVisualization2D, std::make_shared<TViewPanelAdapter>("2D engine closed.")},
+        {kKindVisualization3D, std::make_shared<TViewPanelAdapter>("3D engine closed.")},
     };
     const auto found = adapters.find(kind);
     return found != adapters.end() ? found->second.get() : nullptr;

@@ -447,11 +447,8 @@ QWidget* TQtInstanceWindow::MakeWidget(TLiveControl& control, QWidget* parent, Q
     case kKindTimer:
         timer = new QTimer(Form_);
         return nullptr;
-    default: { // the visualisation panels until their views come
-        auto* frame = new QFrame(parent);
-        frame->setFrameShape(QFrame::Panel);
-        return frame;
-    }
+    default: // every other kind has its adapter
+        return nullptr;
     }
 }
 
