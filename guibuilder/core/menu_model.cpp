@@ -84,9 +84,13 @@ TMenuItemData* TMenuModel::Find(const std::string& name) const {
 }
 
 TMenuItemData& TMenuModel::Add(const std::string& name, const std::string& parentName) {
-    auto item = std::make_unique<TMenuItemData>();
-    item->ItemName = name;
-    return Attach(Find(parentName), std::move(item));
+    TMenuItemData& item = Append(Find(parentName));
+    item.ItemName = name;
+    return item;
+}
+
+TMenuItemData& TMenuModel::Append(TMenuItemData* parent) {
+    return Attach(parent, std::make_unique<TMenuItemData>());
 }
 
 bool TMenuModel::Remove(const std::string& name) {

@@ -46,6 +46,8 @@ public:
     TMenuItemData* Find(const std::string& name) const;
     // A new empty item named Name under the item named ParentName, or at the top level.
     TMenuItemData& Add(const std::string& name, const std::string& parentName);
+    // A new empty item as last sub-item of Parent, or as last top-level item.
+    TMenuItemData& Append(TMenuItemData* parent);
     // Removes the named item and its sub-items; false when there is none.
     bool Remove(const std::string& name);
     // Property (lower case) of the named item; Value and ValueText the script's value.

@@ -102,7 +102,7 @@ TColourChooser& ColourChooser() {
     static TColourChooser chooser = [](std::int32_t& colour) {
         const QColor chosen = QColorDialog::getColor(Qt::white);
         if (!chosen.isValid()) return false;
-        colour = chosen.red() | chosen.green() << 8 | chosen.blue() << 16;
+        colour = ColourValue(chosen);
         return true;
     };
     return chooser;

@@ -4,6 +4,7 @@
 #include "guibuilder/qt/qt_edit_fields_overview.h"
 #include "guibuilder/qt/qt_control_adapters.h"
 #include "guibuilder/qt/qt_text.h"
+#include "guibuilder/qt/qt_value_editors.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -605,6 +606,7 @@ QWidget* InstanceWidget(TInstance& instance) {
 void InstallQtGuiBuilder() {
     auto services = std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>());
     AttachQtEditWindow(services->Edit());
+    InstallQtPropertyEditors();
     services->ShowOverviewWindow = [](const EditFields& fields) { EditFieldsOverviewWindow().ShowFields(fields); };
     InstallGuiBuilderServices(std::move(services));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Texts between the core (UTF-8 bytes, lines joined by line breaks) and Qt.
 
+#include <QColor>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,10 @@ inline QColor ColourOf(std::int32_t colour) {
     const auto value = static_cast<std::uint32_t>(colour);
     return QColor(static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF),
                   static_cast<int>(value >> 16 & 0xFF));
+}
+
+inline std::int32_t ColourValue(const QColor& colour) {
+    return colour.red() | colour.green() << 8 | colour.blue() << 16;
 }
 
 } // namespace kq::gui
