@@ -23,6 +23,8 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -35,7 +37,9 @@
 #include "guibuilder/core/form_inspector.h"
 #include "guibuilder/core/instance.h"
 #include "guibuilder/core/item_records.h"
+#include "guibuilder/core/smart_template.h"
 #include "guibuilder/qt/qt_text.h"
+#include "guibuilder/qt/qt_value_editors.h"
 
 namespace kq::gui {
 
@@ -586,7 +590,30 @@ public:
                              host.Control->StoreFromView(kCode, TVariant::OfText(FromQt(text)));
                              host.Raise(kEventChange, nullptr);
                          });
+        widget.installEventFilter(new TCodeEditorOpener(static_cast<QLineEdit&>(widget), host));
     }
+
+private:
+    // With the marker shown, a click or a key in the field opens the script-code editor.
+    class TCodeEditorOpener : public QObject {
+    public:
+        TCodeEditorOpener(QLineEdit& edit, TAdapterHost host) : QObject(&edit), Edit_(edit), Host_(std::move(host)) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress) return false;
+            if (Host_.Control->IntValue(kContainsScript) == 0) return false;
+            const std::string before = Host_.Control->Value(kCode).Text;
+            const std::optional<std::string> code = EditScriptCode("Edit Q7 Script", before);
+            if (code && *code != before) {
+                Host_.Control->SetValue(kCode, TVariant::OfText(*code));
+                Host_.Raise(kEventChange, nullptr);
+            }
+            return true;
+        }
+
+    private:
+        QLineEdit& Edit_;
+        TAdapterHost Host_;
+    };
 };
 
 // A drop-down of code items: each entry is a piece of code, the chosen one the result code.
@@ -661,24 +688,108 @@ public:
     }
 };
 
-// A template pick list: each line of Lines is a name, "|" and a template whose parameter parts
-// stand between "~".
+// A template pick list over a text whose parameter parts (in their own colour) are the only
+// editable ones; the value (String) is the chosen template's comment and the code made from it.
+class TSmartEdit : public QFrame {
+public:
+    explicit TSmartEdit(QWidget* parent) : QFrame(parent) {
+        resize(185, 24);
+        Picks = new QComboBox(this);
+        Text = new QTextEdit(this);
+        Text->hide();
+        Text->installEventFilter(this);
+        Picks->installEventFilter(this);
+        QObject::connect(Picks, &QComboBox::activated, this, [this](int index) { Load(index); });
+        QObject::connect(Text, &QTextEdit::cursorPositionChanged, this, [this] {
+            Text->setReadOnly(Text->textCursor().charFormat().foreground().color() != ParameterColour());
+        });
+        QObject::connect(Text, &QTextEdit::textChanged, this, [this] { StoreValue(); });
+    }
+    // The entries: the value's own first, then the lines.
+    void Rebuild(const TLiveControl& control) {
+        Entries.clear();
+        if (const std::string value = control.Value(kSmartString).Text; !value.empty()) {
+            std::string code;
+            Entries.push_back(ParseSmartValue(value, code));
+        }
+        for (const QString& line : ItemLines(control.Value(kPropLines).Text))
+            Entries.push_back(SplitSmartEntry(FromQt(line)));
+        const QSignalBlocker blocker(Picks);
+        Picks->clear();
+        for (const TSmartEntry& entry : Entries)
+            Picks->addItem(ToQt(entry.Template).remove('~').left(255));
+        if (!Entries.empty()) Load(0);
+    }
+    void Load(int index) {
+        Selected = index;
+        const QSignalBlocker blocker(Text);
+        Text->clear();
+        QTextCursor cursor(Text->document());
+        for (const TTemplateRun& run : TemplateRuns(Entries[static_cast<std::size_t>(index)].Template + "  ")) {
+            QTextCharFormat format;
+            format.setForeground(run.Parameter ? ParameterColour() : palette().color(QPalette::Text));
+            cursor.insertText(ToQt(run.Text), format);
+        }
+        StoreValue();
+    }
+    // The runs of the text as its colours show them.
+    std::vector<TTemplateRun> Runs() const {
+        std::vector<TTemplateRun> runs;
+        for (QTextBlock block = Text->document()->begin(); block.isValid(); block = block.next()) {
+            if (block != Text->document()->begin()) runs.push_back({"\r\n", false});
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                runs.push_back({FromQt(it.fragment().text()),
+                                it.fragment().charFormat().foreground().color() == ParameterColour()});
+        }
+        return runs;
+    }
+    static QColor ParameterColour() { return ColourOf(15890462); }
+
+    QComboBox* Picks;
+    QTextEdit* Text;
+    std::vector<TSmartEntry> Entries;
+    int Selected = -1;
+    TLiveControl* Control = nullptr;
+    static constexpr int kSmartString = 87;
+
+protected:
+    // Entering shows the text below the pick list; leaving folds it away.
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && Text->isHidden()) {
+            resize(width(), 80);
+            Text->setGeometry(0, 24, width(), 56);
+            Text->show();
+            raise();
+        } else if (event->type() == QEvent::FocusOut && !Picks->hasFocus() && !Text->hasFocus()) {
+            Text->hide();
+            resize(width(), 24);
+        }
+        return false;
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        Picks->setGeometry(0, 0, width(), 24);
+    }
+
+private:
+    void StoreValue() {
+        if (Control == nullptr || Selected < 0) return;
+        Control->StoreFromView(kSmartString, TVariant::OfText(SmartValueText(
+                                                   Entries[static_cast<std::size_t>(Selected)].Name, Runs())));
+    }
+};
+
 class TSmartEditAdapter : public TControlAdapter {
 public:
-    QWidget* Create(QWidget* parent) const override {
-        auto* combo = new QComboBox(parent);
-        combo->resize(185, 24);
-        return combo;
-    }
-    bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
-        if (id != kPropLines) return false;
-        auto& combo = static_cast<QComboBox&>(widget);
-        combo.clear();
-        for (const QString& line : ItemLines(value.Text))
-            combo.addItem(line.section('|', 1).remove('~').left(255));
+    QWidget* Create(QWidget* parent) const override { return new TSmartEdit(parent); }
+    bool Show(QWidget& widget, TLiveControl& control, int id, const TVariant&) const override {
+        if (id != kPropLines && id != TSmartEdit::kSmartString) return false;
+        static_cast<TSmartEdit&>(widget).Rebuild(control);
         return true;
     }
-    void Connect(QWidget&, const TAdapterHost&) const override {}
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        static_cast<TSmartEdit&>(widget).Control = host.Control;
+    }
 };
 
 class TIconAdapter : public TControlAdapter {

@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <fstream>
 
 #include "guibuilder/qt/qt_control_adapters.h"
+#include "guibuilder/qt/qt_value_editors.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/qt_gui_fixture.h"
 
@@ -93,7 +95,7 @@ TEST_F(QtAdapterTest, EveryKindGetsItsWidget) {
         {"SinglePage1", "QWidget"},      {"StaticText1", "QLabel"},        {"Table1", "QTableWidget"},
         {"Tabs1", "QFrame"},             {"Colorpicker1", "QFrame"},       {"ScriptEdit1", "QLineEdit"},
         {"SyntaxComboBox1", "QComboBox"}, {"Icon1", "QComboBox"},          {"CodeEditor1", "QFrame"},
-        {"SmartEdit1", "QComboBox"},     {"MainMenu1", "QMenuBar"},        {"TreeView1", "QTreeWidget"},
+        {"SmartEdit1", "QFrame"},     {"MainMenu1", "QMenuBar"},        {"TreeView1", "QTreeWidget"},
         {"StatusBar1", "QFrame"},        {"PopupMenu1", "QMenu"},          {"Trackbar1", "QSlider"},
         {"Progressbar1", "QProgressBar"},
     };
@@ -226,6 +228,44 @@ TEST_F(QtAdapterTest, ButtonApplyReachesEveryControlAfterClick) {
     Run("GuiStore([form], 0)");
     Widget<QPushButton>("Button1")->click();
     EXPECT_EQ(Run("GuiStore([form])").Number, 0);
+}
+
+TEST_F(QtAdapterTest, CodeFieldsMakeCode) {
+    // A smart edit's template: the edited parameter goes into the code.
+    Run("GuiControl([SmartEdit1], GuiSet([Lines], [Wait(~1)|wait ~5~ seconds]))");
+    auto* smart = Widget<QFrame>("SmartEdit1");
+    QTextEdit* text = smart->findChild<QTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText().toStdString(), "wait 5 seconds  ");
+    QTextCursor cursor(text->document());
+    cursor.setPosition(5);
+    cursor.setPosition(6, QTextCursor::KeepAnchor);
+    cursor.insertText("12");
+    EXPECT_EQ(Get("SmartEdit1", "String"), "{.Wait(~1)|wait ~12~ seconds .}Wait(12)");
+    // A value set by script comes first and keeps its template.
+    Run("GuiControl([SmartEdit1], GuiSet([String], [x := 1]))");
+    EXPECT_EQ(smart->findChild<QComboBox*>()->count(), 2);
+    EXPECT_EQ(Get("SmartEdit1", "String"), "{.~1|~x := 1~ .}x := 1");
+
+    // A script field opens the code editor on a key while its marker shows.
+    int opened = 0;
+    SetScriptCodeEditor([&opened](const std::string&, const std::string& code) {
+        ++opened;
+        return std::optional<std::string>(code + "!");
+    });
+    Code("ScriptEdit1", "Change", "GuiStore({edited}, 1)");
+    auto* edit = Widget<QLineEdit>("ScriptEdit1");
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(edit, &key);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(Get("ScriptEdit1", "Code"), "!");
+    EXPECT_EQ(edit->text().toStdString(), "!");
+    EXPECT_EQ(Stored("edited"), 1);
+    Run("GuiControl([ScriptEdit1], GuiSet([ContainsQ7S], [False]))");
+    QApplication::sendEvent(edit, &key);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(edit->text().toStdString(), "!a");
+    SetScriptCodeEditor(nullptr);
 }
 
 TEST_F(QtAdapterTest, PopupMenuOpensOnRightClick) {
