@@ -619,7 +619,7 @@ private:
 // A drop-down of code items: each entry is a piece of code, the chosen one the result code.
 class TSyntaxComboAdapter : public TControlAdapter {
 public:
-    QWidget* Create(QWidget* parent) const override { return new QComboBox(parent); }
+    QWidget* Create(QWidget* parent) const override { return new TDropDownCombo(parent); }
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
         auto& combo = static_cast<QComboBox&>(widget);
         const QSignalBlocker blocker(&combo);
@@ -638,7 +638,8 @@ public:
         return true;
     }
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
-        auto& combo = static_cast<QComboBox&>(widget);
+        auto& combo = static_cast<TDropDownCombo&>(widget);
+        combo.DroppedDown = [host] { host.Raise(kEventDropDown, nullptr); };
         QObject::connect(&combo, &QComboBox::activated, host.Guard, [host, &combo](int index) {
             host.Control->StoreFromView(kPropItemIndex, TVariant::Of(index + 1));
             host.Control->StoreFromView(kResultCode, TVariant::OfText(FromQt(combo.itemText(index))));

@@ -8,6 +8,8 @@
 
 #include "guibuilder/core/live_control.h"
 
+#include <QComboBox>
+
 class QObject;
 class QWidget;
 
@@ -30,6 +32,19 @@ public:
     // Shows property Id; false leaves it to the handling every widget shares.
     virtual bool Show(QWidget& widget, TLiveControl& control, int propertyId, const TVariant& value) const = 0;
     virtual void Connect(QWidget& widget, const TAdapterHost& host) const = 0;
+};
+
+// A combo box that says when its list drops down (the DropDown event).
+class TDropDownCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> DroppedDown;
+
+protected:
+    void showPopup() override {
+        if (DroppedDown) DroppedDown();
+        QComboBox::showPopup();
+    }
 };
 
 // The adapter of a kind; nil for the kinds the instance window handles itself.

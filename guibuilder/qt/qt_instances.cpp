@@ -437,7 +437,7 @@ QWidget* TQtInstanceWindow::MakeWidget(TLiveControl& control, QWidget* parent, Q
     case kKindCheckBox:
         return new QCheckBox(parent);
     case kKindComboBox:
-        return new QComboBox(parent);
+        return new TDropDownCombo(parent);
     case kKindEdit:
         return new QLineEdit(parent);
     case kKindLabel:
@@ -496,7 +496,8 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
             control.StoreFromView(kPropText, TVariant::OfText(FromQt(text)));
             Raise(index, kEventChange);
         });
-    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    } else if (auto* combo = dynamic_cast<TDropDownCombo*>(widget)) {
+        combo->DroppedDown = [this, index] { Raise(index, kEventDropDown); };
         QObject::connect(combo, &QComboBox::currentIndexChanged, guard,
                          [this, &control, combo, index](int row) {
                              control.StoreFromView(kPropItemIndex, TVariant::Of(row + 1));

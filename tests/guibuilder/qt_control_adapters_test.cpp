@@ -24,7 +24,10 @@
 
 #include "guibuilder/qt/qt_control_adapters.h"
 #include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/core/view_panel.h"
+#include "kernel/services/headless_view_services.h"
 #include "tests/guibuilder/every_kind_form.h"
+#include "tests/kernel/recording_draw_engine.h"
 #include "tests/guibuilder/qt_gui_fixture.h"
 
 namespace kq::gui {
@@ -133,6 +136,17 @@ TEST_F(QtAdapterTest, ClicksOnChoosingControlsRaiseChange) {
     // A script's index checks the button.
     Run("GuiControl([RadioGroup1], GuiSet([ItemIndex], 1))");
     EXPECT_TRUE(choices[0]->isChecked());
+}
+
+TEST_F(QtAdapterTest, DroppingDownAListRaisesDropDown) {
+    Code("ComboBox1", "DropDown", "GuiStore({combo}, 1)");
+    Code("SyntaxComboBox1", "DropDown", "GuiStore({syntax}, 1)");
+    Widget<QComboBox>("ComboBox1")->showPopup();
+    Widget<QComboBox>("SyntaxComboBox1")->showPopup();
+    EXPECT_EQ(Stored("combo"), 1);
+    EXPECT_EQ(Stored("syntax"), 1);
+    Widget<QComboBox>("ComboBox1")->hidePopup();
+    Widget<QComboBox>("SyntaxComboBox1")->hidePopup();
 }
 
 TEST_F(QtAdapterTest, ValueControlsReportTheirValues) {
@@ -266,6 +280,34 @@ TEST_F(QtAdapterTest, CodeFieldsMakeCode) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(edit->text().toStdString(), "!a");
     SetScriptCodeEditor(nullptr);
+}
+
+TEST_F(QtAdapterTest, ViewPanelsOpenTheirEngineFromTheEventLoopAndShowWhenItCloses) {
+    HeadlessViewServices views;
+    views.Registry().RegisterEngineClass(TEngineKind::TwoD, [](std::int32_t key, TAtom* atom) {
+        return new TRecordingEngine(TEngineKind::TwoD, key, atom);
+    });
+    TWindowHandle window = 0;
+    TViewPanelEngines& engines = ViewPanelEngines();
+    engines.Registry = &views.Registry();
+    engines.Open2D = [&window](TDrawEngineBase& engine, const TView2DOpenRecord& record) {
+        window = record.Window;
+        static_cast<TRecordingEngine&>(engine).Open();
+    };
+    QApplication::processEvents();
+    QWidget* host = Widget<QWidget>("Visualization2D1");
+    EXPECT_EQ(window, static_cast<TWindowHandle>(host->winId()));
+    const std::int32_t key = static_cast<std::int32_t>(GetNumber("Visualization2D1", "EngineID"));
+    ASSERT_GT(key, 0);
+    auto* engine = static_cast<TRecordingEngine*>(views.Registry().FindDrawEngine(key, TEngineKind::TwoD));
+    std::unique_ptr<TRecordingEngine> owned(engine); // a closed engine frees itself
+    engine->Close();
+    QApplication::processEvents();
+    EXPECT_EQ(GetNumber("Visualization2D1", "EngineID"), 0);
+    const QImage shot = host->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(3, 3), QColor(Qt::white));
+    Run("GuiDestroyAll");
+    ViewPanelEngines() = {};
 }
 
 TEST_F(QtAdapterTest, PopupMenuOpensOnRightClick) {
