@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSizeGrip>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
@@ -958,35 +959,62 @@ private:
     }
 };
 
-class TStatusBarAdapter : public TControlAdapter {
+// A status bar: its panels side by side, a size grip at the right; it raises Resize.
+class TStatusBar : public QFrame {
 public:
-    QWidget* Create(QWidget* parent) const override {
-        auto* bar = new QFrame(parent);
-        auto* layout = new QHBoxLayout(bar);
+    explicit TStatusBar(QWidget* parent) : QFrame(parent) {
+        auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(1, 1, 1, 1);
         layout->setSpacing(2);
         layout->addStretch();
-        return bar;
+        Grip = new QSizeGrip(this);
+        layout->addWidget(Grip, 0, Qt::AlignBottom | Qt::AlignRight);
     }
-    bool Show(QWidget& widget, TLiveControl& control, int id, const TVariant&) const override {
-        if (id != kStatusPanels) return id == kSizeGrip;
-        auto* layout = static_cast<QHBoxLayout*>(widget.layout());
-        while (layout->count() > 1)
-            delete layout->takeAt(0)->widget();
+    void ShowPanels(const std::vector<TStatusPanel>& panels) {
+        auto* row = static_cast<QHBoxLayout*>(layout());
+        while (row->count() > 2) { // the stretch and the grip stay
+            QLayoutItem* item = row->takeAt(0);
+            delete item->widget();
+            delete item;
+        }
         int at = 0;
-        for (const TStatusPanel& panel : control.Items().Panels) {
-            auto* label = new QLabel(ToQt(panel.Text), &widget);
+        for (const TStatusPanel& panel : panels) {
+            auto* label = new QLabel(ToQt(panel.Text), this);
             label->setFixedWidth(std::max(0, panel.Width));
             label->setFrameShape(panel.Bevel == 0 ? QFrame::NoFrame : QFrame::Panel);
             label->setFrameShadow(panel.Bevel == 2 ? QFrame::Raised : QFrame::Sunken);
             label->setAlignment(Qt::AlignVCenter | (panel.Alignment == 1   ? Qt::AlignRight
                                                     : panel.Alignment == 2 ? Qt::AlignHCenter
                                                                            : Qt::AlignLeft));
-            layout->insertWidget(at++, label);
+            row->insertWidget(at++, label);
         }
+    }
+    QSizeGrip* Grip;
+    TAdapterHost Host;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        if (Host.Raise) Host.Raise(kEventResize, nullptr);
+    }
+};
+
+class TStatusBarAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override { return new TStatusBar(parent); }
+    bool Show(QWidget& widget, TLiveControl& control, int id, const TVariant& value) const override {
+        auto& bar = static_cast<TStatusBar&>(widget);
+        if (id == kStatusPanels)
+            bar.ShowPanels(control.Items().Panels);
+        else if (id == kSizeGrip)
+            bar.Grip->setVisible(value.Int != 0);
+        else
+            return false;
         return true;
     }
-    void Connect(QWidget&, const TAdapterHost&) const override {}
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        static_cast<TStatusBar&>(widget).Host = host;
+    }
 };
 
 // --- view panels ---

@@ -113,8 +113,12 @@ TEST_F(QtAdapterTest, EveryKindGetsItsWidget) {
     EXPECT_EQ(Widget<QProgressBar>("Progressbar1")->value(), 6);
     EXPECT_EQ(Widget<QTableWidget>("Table1")->columnCount(), 5);
     Run("GuiShow([all])");
-    // The status bar keeps to the bottom of the form.
+    // The status bar keeps to the bottom of the form, and says when its size changes.
     QWidget* status = Widget<QWidget>("StatusBar1");
+    Code("StatusBar1", "Resize", "GuiStore({resized}, 1)");
+    form->resize(form->width() + 10, form->height());
+    EXPECT_EQ(Stored("resized"), 1);
+    EXPECT_EQ(status->findChildren<QLabel*>().size(), 1);
     EXPECT_EQ(status->geometry().bottom(), form->height() - 1);
     EXPECT_EQ(status->width(), form->width());
     if (const char* shot = std::getenv("KQ_GUI_EVERY_KIND_SCREENSHOT")) form->grab().save(shot);
