@@ -102,6 +102,15 @@ TTreeNodeData& TTreeModel::Add(TTreeNodeData* parent, const std::string& name, c
     return *owner.Children.back();
 }
 
+TTreeNodeData& TTreeModel::AddNode(const std::string& name, const std::string& caption,
+                                   const std::string& deleteCode, const std::string& selectCode,
+                                   const std::string& deselectCode, const std::string& parentName,
+                                   std::string& message) {
+    TTreeNodeData* parent = parentName.empty() ? nullptr : Find(parentName);
+    message = parentName.empty() || parent != nullptr ? "" : "Could not find node '" + parentName + "'";
+    return Add(parent, name, caption, deleteCode, selectCode, deselectCode);
+}
+
 std::vector<std::string> TTreeModel::Remove(TTreeNodeData& node) {
     std::vector<std::string> codes;
     CollectDeleteCodes(node, codes);

@@ -28,6 +28,11 @@ public:
     TTreeNodeData& Add(TTreeNodeData* parent, const std::string& name, const std::string& caption,
                        const std::string& deleteCode, const std::string& selectCode,
                        const std::string& deselectCode);
+    // A node under the first node named ParentName exactly (empty: at the top level); a name that
+    // names no node puts it at the top level and says so in Message.
+    TTreeNodeData& AddNode(const std::string& name, const std::string& caption, const std::string& deleteCode,
+                           const std::string& selectCode, const std::string& deselectCode,
+                           const std::string& parentName, std::string& message);
     // Removes the node with its children; the delete codes of the removed nodes, in order.
     std::vector<std::string> Remove(TTreeNodeData& node);
     TItemAnswer NodeProperty(const std::string& name, const std::string& property, bool set, std::int32_t value,

@@ -174,6 +174,18 @@ TEST(TreeModel, SelectionRunsDeselectThenChangeWithSelectCode) {
     EXPECT_EQ(tree.Selected(), nullptr);
 }
 
+TEST(TreeModel, AddNodeFindsItsParentByName) {
+    TTreeModel tree;
+    std::string message;
+    tree.AddNode("a", "A", "", "", "", "", message);
+    EXPECT_EQ(message, "");
+    tree.AddNode("b", "B", "", "", "", "a", message);
+    EXPECT_EQ(tree.Find("b")->Parent, tree.Find("a"));
+    tree.AddNode("c", "C", "", "", "", "nobody", message);
+    EXPECT_EQ(message, "Could not find node 'nobody'");
+    EXPECT_EQ(tree.TopNodes().size(), 2u);
+}
+
 TEST(TreeModel, NodeProperties) {
     TTreeModel tree;
     TTreeNodeData& a = tree.Add(nullptr, "a", "A", "", "", "");
