@@ -77,6 +77,7 @@ public:
 
 private:
     void ApplyGeometry();
+    void ApplyConstraints();
     void ShowPicture(QLabel& label, int propertyId, const TVariant& value);
     void ApplyBorder();
     TLiveControl& Control_;
@@ -232,6 +233,16 @@ void TQtControlView::ApplyGeometry() {
         Widget_->setGeometry(geometry);
 }
 
+// Size limits; a form's are of its client area, which is its widget here.
+void TQtControlView::ApplyConstraints() {
+    auto limit = [this](int propertyId, int none) {
+        const std::int32_t value = Control_.IntValue(propertyId);
+        return value > 0 ? value : none;
+    };
+    Widget_->setMaximumSize(limit(39, QWIDGETSIZE_MAX), limit(38, QWIDGETSIZE_MAX));
+    Widget_->setMinimumSize(limit(41, 0), limit(40, 0));
+}
+
 // The form's border style (None, Single, Sizeable, Dialog, ToolWindow, SizeToolWin) and its border
 // icons (SystemMenu, Minimize, Maximize) as window flags.
 void TQtControlView::ApplyBorder() {
@@ -289,6 +300,12 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     case 99: // PopupMenu
         AttachPopupMenu(widget, Host_, value.Int);
         return;
+    case 38: // MaxHeight, MaxWidth, MinHeight, MinWidth; 0 is no limit
+    case 39:
+    case 40:
+    case 41:
+        ApplyConstraints();
+        return;
     case kPropLeft:
     case kPropTop:
     case kPropWidth:
@@ -325,14 +342,19 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
         if (propertyId == kPropCaption) button->setText(text);
         if (propertyId == kPropChecked) button->setChecked(value.Int != 0);
+        if (auto* push = qobject_cast<QPushButton*>(button); push != nullptr && propertyId == 19) // Default
+            push->setDefault(value.Int != 0);
     } else if (auto* label = qobject_cast<QLabel*>(&widget)) {
         if (propertyId == kPropCaption) label->setText(text);
+        if (propertyId == 59) label->setWordWrap(value.Int != 0);
+        if (propertyId == 24) label->setBuddy(value.Int > 0 && Host_.WidgetOf ? Host_.WidgetOf(value.Int - 1) : nullptr);
         if (Control_.Kind.Kind == kKindImage) ShowPicture(*label, propertyId, value);
     } else if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
         if (propertyId == kPropText && edit->text() != text) edit->setText(text);
         if (propertyId == 48) edit->setReadOnly(value.Int != 0);
     } else if (auto* combo = qobject_cast<QComboBox*>(&widget)) {
         const QSignalBlocker blocker(combo);
+        if (propertyId == 94) combo->setEditable(value.Int == 0); // Style: Dropdown 0, DropDownList 2
         if (propertyId == kPropItems) {
             combo->clear();
             combo->addItems(ItemLines(value.Text));
@@ -375,6 +397,10 @@ TQtInstanceWindow::TQtInstanceWindow(TInstance& instance)
         Connect(control, widget, timer);
         if (widget != nullptr) Hooks_->Watch(widget, i);
     }
+    // A focus control may come after its label.
+    for (const auto& view : Views_)
+        if (view->Control()->Kind.IndexOfProperty(24) >= 0)
+            view->PropertyChanged(24, view->Control()->Value(24));
     OrderTabs();
 }
 

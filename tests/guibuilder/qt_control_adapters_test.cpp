@@ -112,6 +112,18 @@ TEST_F(QtAdapterTest, EveryKindGetsItsWidget) {
     EXPECT_EQ(Widget<QSlider>("Trackbar1")->value(), 3);
     EXPECT_EQ(Widget<QProgressBar>("Progressbar1")->value(), 6);
     EXPECT_EQ(Widget<QTableWidget>("Table1")->columnCount(), 5);
+    // Properties every widget shows: limits, default button, label focus control, combo style.
+    Run("GuiControl([Memo1], GuiSet([MaxWidth], 90))");
+    EXPECT_EQ(Widget<QWidget>("Memo1")->maximumWidth(), 90);
+    Run("GuiControl([Memo1], GuiSet([MaxWidth], 0))");
+    EXPECT_EQ(Widget<QWidget>("Memo1")->maximumWidth(), QWIDGETSIZE_MAX);
+    Run("GuiControl([Button1], GuiSet([Default], [True]))");
+    EXPECT_TRUE(Widget<QPushButton>("Button1")->isDefault());
+    Run("GuiControl([Label1], GuiSet([FocusControl], [Edit1]))");
+    EXPECT_EQ(Widget<QLabel>("Label1")->buddy(), Widget<QWidget>("Edit1"));
+    EXPECT_TRUE(Widget<QComboBox>("ComboBox1")->isEditable());
+    Run("GuiControl([ComboBox1], GuiSet([Style], [DropDownList]))");
+    EXPECT_FALSE(Widget<QComboBox>("ComboBox1")->isEditable());
     Run("GuiShow([all])");
     // The status bar keeps to the bottom of the form, and says when its size changes.
     QWidget* status = Widget<QWidget>("StatusBar1");
