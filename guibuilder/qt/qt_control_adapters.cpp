@@ -1079,61 +1079,113 @@ private:
     const char* ClosedCaption_;
 };
 
-// --- alignment ---
+// --- alignment and anchors ---
 
-class TAlignKeeper : public QObject {
+// Places the children of one parent when it resizes: aligned children stack along its sides in
+// the order Top, Bottom, Left, Right, then Client fills what is left (each side in child order);
+// the others keep their distance to the sides their anchors name.
+class TPlacement : public QObject {
 public:
-    TAlignKeeper(QWidget& widget) : QObject(&widget), Widget_(widget) {
-        Widget_.parentWidget()->installEventFilter(this);
+    explicit TPlacement(QWidget& parent) : QObject(&parent), Parent_(parent), Size_(parent.size()) {
+        setObjectName("kqPlacement");
+        parent.installEventFilter(this);
     }
-    int Align = 0;
-    void Place() {
-        const QWidget& parent = *Widget_.parentWidget();
-        const QRect area = parent.contentsRect();
-        const QRect now = Widget_.geometry();
-        switch (Align) {
-        case 1:
-            Widget_.setGeometry(area.left(), area.top(), area.width(), now.height());
-            break;
-        case 2:
-            Widget_.setGeometry(area.left(), area.bottom() + 1 - now.height(), area.width(), now.height());
-            break;
-        case 3:
-            Widget_.setGeometry(area.left(), area.top(), now.width(), area.height());
-            break;
-        case 4:
-            Widget_.setGeometry(area.right() + 1 - now.width(), area.top(), now.width(), area.height());
-            break;
-        case 5:
-            Widget_.setGeometry(area);
-            break;
-        default:
-            break;
+    void Arrange() {
+        QRect area = Parent_.contentsRect();
+        for (int align = 1; align <= 5; ++align) {
+            QList<QWidget*> side;
+            for (QWidget* child : Parent_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->property("kqAlign").toInt() == align) side.push_back(child);
+            // Along one side, the control nearest to it stays nearest.
+            std::stable_sort(side.begin(), side.end(), [align](const QWidget* a, const QWidget* b) {
+                const QRect x = a->geometry(), y = b->geometry();
+                switch (align) {
+                case 1:
+                    return x.top() < y.top();
+                case 2:
+                    return x.bottom() > y.bottom();
+                case 3:
+                    return x.left() < y.left();
+                case 4:
+                    return x.right() > y.right();
+                default:
+                    return false;
+                }
+            });
+            for (QWidget* child : side)
+                Place(*child, align, area);
         }
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize) Place();
+        if (event->type() != QEvent::Resize) return false;
+        const QSize size = Parent_.size();
+        const int dw = size.width() - Size_.width(), dh = size.height() - Size_.height();
+        Size_ = size;
+        for (QWidget* child : Parent_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->property("kqAlign").toInt() == 0 && child->property("kqAnchors").isValid())
+                Follow(*child, child->property("kqAnchors").toInt(), dw, dh);
+        Arrange();
         return false;
     }
 
 private:
-    QWidget& Widget_;
+    static void Place(QWidget& child, int align, QRect& area) {
+        const QSize own = child.size();
+        switch (align) {
+        case 1:
+            child.setGeometry(area.left(), area.top(), area.width(), own.height());
+            area.setTop(area.top() + own.height());
+            break;
+        case 2:
+            child.setGeometry(area.left(), area.bottom() + 1 - own.height(), area.width(), own.height());
+            area.setBottom(area.bottom() - own.height());
+            break;
+        case 3:
+            child.setGeometry(area.left(), area.top(), own.width(), area.height());
+            area.setLeft(area.left() + own.width());
+            break;
+        case 4:
+            child.setGeometry(area.right() + 1 - own.width(), area.top(), own.width(), area.height());
+            area.setRight(area.right() - own.width());
+            break;
+        default:
+            child.setGeometry(area);
+            break;
+        }
+    }
+    // Anchor bits: 0 Left, 1 Top, 2 Right, 3 Bottom.
+    static void Follow(QWidget& child, int anchors, int dw, int dh) {
+        QRect geometry = child.geometry();
+        if ((anchors & 4) != 0) {
+            if ((anchors & 1) != 0)
+                geometry.setWidth(std::max(0, geometry.width() + dw));
+            else
+                geometry.translate(dw, 0);
+        }
+        if ((anchors & 8) != 0) {
+            if ((anchors & 2) != 0)
+                geometry.setHeight(std::max(0, geometry.height() + dh));
+            else
+                geometry.translate(0, dh);
+        }
+        child.setGeometry(geometry);
+    }
+    QWidget& Parent_;
+    QSize Size_;
 };
 
 } // namespace
 
-void KeepAligned(QWidget& widget, int align) {
-    if (widget.parentWidget() == nullptr) return;
-    auto* keeper = dynamic_cast<TAlignKeeper*>(widget.findChild<QObject*>("kqAlign", Qt::FindDirectChildrenOnly));
-    if (keeper == nullptr) {
-        if (align == 0) return;
-        keeper = new TAlignKeeper(widget);
-        keeper->setObjectName("kqAlign");
-    }
-    keeper->Align = align;
-    keeper->Place();
+void KeepPlaced(QWidget& widget, int align, int anchors) {
+    QWidget* parent = widget.parentWidget();
+    if (parent == nullptr) return;
+    widget.setProperty("kqAlign", align);
+    widget.setProperty("kqAnchors", anchors);
+    auto* placement = dynamic_cast<TPlacement*>(parent->findChild<QObject*>("kqPlacement", Qt::FindDirectChildrenOnly));
+    if (placement == nullptr) placement = new TPlacement(*parent);
+    if (align != 0) placement->Arrange();
 }
 
 void AttachPopupMenu(QWidget& widget, const TAdapterHost& host, std::int32_t reference) {

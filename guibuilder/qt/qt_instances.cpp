@@ -295,7 +295,8 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     const QString text = ToQt(value.Text);
     switch (propertyId) {
     case kPropAlign:
-        if (Control_.Index != 0) KeepAligned(widget, value.Int);
+    case kPropAnchors:
+        if (Control_.Index != 0) KeepPlaced(widget, Control_.IntValue(kPropAlign), Control_.IntValue(kPropAnchors));
         return;
     case 99: // PopupMenu
         AttachPopupMenu(widget, Host_, value.Int);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -73,6 +74,13 @@ protected:
     long double GetNumber(const std::string& control, const std::string& property) {
         return Run("GuiControl([" + control + "], GuiGet([" + property + "]))").Number;
     }
+    // A shown window hears of its new size later, from the platform: the event is sent here.
+    void Resize(int width, int height) {
+        const QSize old = form->size();
+        form->resize(width, height);
+        QResizeEvent resized(form->size(), old);
+        QApplication::sendEvent(form, &resized);
+    }
     static void Click(QWidget& widget) {
         const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
         QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
@@ -112,6 +120,18 @@ TEST_F(QtAdapterTest, EveryKindGetsItsWidget) {
     EXPECT_EQ(Widget<QSlider>("Trackbar1")->value(), 3);
     EXPECT_EQ(Widget<QProgressBar>("Progressbar1")->value(), 6);
     EXPECT_EQ(Widget<QTableWidget>("Table1")->columnCount(), 5);
+    // Anchored to the right, a control keeps its distance to the right side; to both sides, it
+    // stretches. Aligned controls stack along their side.
+    Run("GuiControl([Button1], GuiSet([Anchors], [(Top,Right)]))");
+    Run("GuiControl([Edit1], GuiSet([Anchors], [(Left,Top,Right)]))");
+    Run("GuiControl([ListBox1], GuiSet([Align], [Bottom]))");
+    const QRect button = Widget<QWidget>("Button1")->geometry();
+    const QRect edit = Widget<QWidget>("Edit1")->geometry();
+    Resize(form->width() + 40, form->height() + 20);
+    EXPECT_EQ(Widget<QWidget>("Button1")->geometry(), button.translated(40, 0));
+    EXPECT_EQ(Widget<QWidget>("Edit1")->width(), edit.width() + 40);
+    EXPECT_EQ(Widget<QWidget>("StatusBar1")->geometry().bottom(), form->height() - 1);
+    EXPECT_EQ(Widget<QWidget>("ListBox1")->geometry().bottom(), Widget<QWidget>("StatusBar1")->geometry().top() - 1);
     // Properties every widget shows: limits, default button, label focus control, combo style.
     Run("GuiControl([Memo1], GuiSet([MaxWidth], 90))");
     EXPECT_EQ(Widget<QWidget>("Memo1")->maximumWidth(), 90);
@@ -128,7 +148,7 @@ TEST_F(QtAdapterTest, EveryKindGetsItsWidget) {
     // The status bar keeps to the bottom of the form, and says when its size changes.
     QWidget* status = Widget<QWidget>("StatusBar1");
     Code("StatusBar1", "Resize", "GuiStore({resized}, 1)");
-    form->resize(form->width() + 10, form->height());
+    Resize(form->width() + 10, form->height());
     EXPECT_EQ(Stored("resized"), 1);
     EXPECT_EQ(status->findChildren<QLabel*>().size(), 1);
     EXPECT_EQ(status->geometry().bottom(), form->height() - 1);
