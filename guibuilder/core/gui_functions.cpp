@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "guibuilder/core/item_records.h"
 #include "guibuilder/core/form_inspector.h"
 #include "kernel/atom_handler.h"
 #include "kernel/atom_references.h"
@@ -36,30 +37,6 @@ bool IsLiteral(TScriptNode* node, int index) {
 
 std::string ControlName(TInstance& instance, int control) {
     return control >= 0 && control <= instance.ControlCount() ? instance.Entry(control).Name : std::string();
-}
-
-// Splits a list text into its lines (CR LF, CR or LF).
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            line += text[i];
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
 }
 
 // The context and control records pushed for one evaluation and popped after it.

@@ -34,4 +34,8 @@ private:
 std::vector<std::string> ReadCodeItems(const std::string& text);
 std::string WriteCodeItems(const std::vector<std::string>& codes);
 
+// The lines of a list text (CR LF, CR or LF end a line); and the text of lines, each ended by CR LF.
+std::vector<std::string> Lines(const std::string& text);
+std::string JoinLines(const std::vector<std::string>& lines);
+
 } // namespace kq::gui

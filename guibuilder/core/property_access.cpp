@@ -1,8 +1,10 @@
 #include "guibuilder/core/property_access.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "guibuilder/core/instance.h"
+#include "guibuilder/core/item_records.h"
 #include "guibuilder/core/live_control.h"
 #include "guibuilder/core/prop_values.h"
 #include "kernel/number_text.h"
@@ -77,8 +79,26 @@ void SetGroupIndex(TLiveControl& control, int propertyId, const TVariant& value)
     if (control.Kind.Kind == kKindRadioGroup) control.StoreFromView(kPropApply, TVariant::Of(value.Int));
 }
 
-void SetLines(TLiveControl& control, int propertyId, const TVariant& value) {
+// A sorted list keeps its lines in order, letter case ignored.
+TVariant SortedLines(const TLiveControl& control, const TVariant& value) {
+    if (!IsKind(control, {kKindComboBox, kKindListBox}) || control.IntValue(51) == 0) return value;
+    std::vector<std::string> lines = Lines(value.Text);
+    std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+        });
+    });
+    return TVariant::OfText(JoinLines(lines));
+}
+
+void SetSorted(TLiveControl& control, int propertyId, const TVariant& value) {
+    if (!IsKind(control, {kKindComboBox, kKindListBox})) return;
     Store(control, propertyId, value);
+    if (value.Int != 0) Store(control, kPropItems, SortedLines(control, control.Value(kPropItems)));
+}
+
+void SetLines(TLiveControl& control, int propertyId, const TVariant& value) {
+    Store(control, propertyId, SortedLines(control, value));
     if (control.Kind.Kind != kKindRadioGroup) return;
     const std::int32_t tag = control.IntValue(kPropApply);
     control.StoreFromView(kPropApply, TVariant::Of(0));
@@ -178,7 +198,7 @@ const TPropertyAccess kAccess[] = {
     {kPropItems, nullptr, SetLines},
     {kPropLines, nullptr, SetLines},
     {45, nullptr, SetPageIndex},
-    {51, GetSorted, SetOnly<kKindComboBox, kKindListBox>},
+    {51, GetSorted, SetSorted},
     {60, GetOnly<k2D, k3D>, SetOnly<k2D, k3D>},
     {62, GetOnly<kKindScriptEdit, kKindSyntaxComboBox>, SetOnly<kKindScriptEdit, kKindSyntaxComboBox>},
     {kPropBackgroundColor, GetOnly<k2D, k3D>, SetOnly<k2D, k3D>},

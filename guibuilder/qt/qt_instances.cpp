@@ -157,6 +157,8 @@ bool TQtEventHooks::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::MouseButtonRelease:
         Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseUp);
+        // A picture has no click signal of its own.
+        if (Instance_.Control(control).Kind.Kind == kKindImage) Run(control, kEventClick, {}, ran);
         break;
     case QEvent::MouseMove:
         Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseMove);

@@ -85,6 +85,14 @@ TEST_F(PropertyAccessTest, RadioGroupIndexWrittenBeforeItsItemsSelectsOnceTheyCo
     EXPECT_EQ(Run("GuiControl([RadioGroup1], GuiGet([ItemIndex]))").Number, 0);
 }
 
+TEST_F(PropertyAccessTest, SortedListsKeepTheirLinesInOrder) {
+    Run("GuiControl([ListBox1], GuiSet([Items], Concat([b], Char(13), Char(10), [C], Char(13), Char(10), [a])))");
+    Run("GuiControl([ListBox1], GuiSet([Sorted], [True]))");
+    EXPECT_EQ(Run("GuiControl([ListBox1], GuiGet([Items]))").Text, "a\r\nb\r\nC\r\n");
+    Run("GuiControl([ListBox1], GuiSet([Items], 2, [0]))"); // one line changed: still in order
+    EXPECT_EQ(Run("GuiControl([ListBox1], GuiGet([Items]))").Text, "0\r\na\r\nC\r\n");
+}
+
 TEST_F(PropertyAccessTest, VertexComponentsOutOfRangeBecomeZero) {
     Run("GuiControl([Visualization3D1], GuiSet([CameraPosition], " + Script("1.5|1e60|x") + "))");
     EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([CameraPosition]))").Text,

@@ -161,6 +161,9 @@ TEST_F(QtAdapterTest, ClicksOnChoosingControlsRaiseChange) {
     Code("RadioButton1", "Change", "GuiStore({radio}, 1)");
     Code("RadioGroup1", "Change", "GuiStore({group}, GuiControl({RadioGroup1}, GuiGet({ItemIndex})))");
     Run("GuiControl([RadioGroup1], GuiSet([Items], Concat([a], Char(13), Char(10), [b])))");
+    Code("Image1", "Click", "GuiStore({picture}, 1)");
+    Click(*Widget<QWidget>("Image1"));
+    EXPECT_EQ(Stored("picture"), 1);
     Widget<QCheckBox>("CheckBox1")->click();
     EXPECT_EQ(Stored("check"), 1);
     Widget<QRadioButton>("RadioButton1")->click();
