@@ -81,6 +81,7 @@ enum : int {
     kProgress = 110,
     kActiveColumn = 113,
     kActiveRow = 114,
+    kCells = 115,
     kResultCode = 125,
     kSelected = 126,
 };
@@ -410,6 +411,9 @@ public:
             grid.SetSize(std::max(1, control.IntValue(kRowCount)), std::max(1, control.IntValue(kColCount)));
             Fill(table, control);
             return true;
+        case kCells: // changed by script through the grid
+            Fill(table, control);
+            return true;
         case kFixedCols:
         case kFixedRows:
             grid.FixedCols = control.IntValue(kFixedCols);
@@ -463,6 +467,8 @@ private:
         table.setRowCount(grid.RowCount());
         table.setColumnCount(grid.ColCount());
         const QColor fixed = table.palette().color(QPalette::Button);
+        for (int column = 0; column < grid.ColCount(); ++column)
+            table.setColumnWidth(column, grid.ColWidths[static_cast<std::size_t>(column)]);
         for (int row = 0; row < grid.RowCount(); ++row)
             for (int column = 0; column < grid.ColCount(); ++column) {
                 auto* item = new QTableWidgetItem(ToQt(const_cast<TStringGrid&>(grid).Cell(column, row)));

@@ -25,6 +25,8 @@
 
 #include "guibuilder/qt/qt_control_adapters.h"
 #include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/core/grid_access.h"
+#include "guibuilder/core/instance.h"
 #include "guibuilder/core/view_panel.h"
 #include "kernel/services/headless_view_services.h"
 #include "tests/guibuilder/every_kind_form.h"
@@ -221,6 +223,15 @@ TEST_F(QtAdapterTest, SelectCellCodeCanRefuseTheCell) {
     table->setCurrentCell(4, 1);
     EXPECT_EQ(Stored("row"), 4);
     EXPECT_EQ(GetNumber("Table1", "ActiveRow"), 4);
+    // Cells a script writes show; cells the user types reach the grid.
+    TInstance& instance = *inspector->Current();
+    TLiveControl* control = nullptr;
+    for (int i = 1; i <= instance.ControlCount(); ++i)
+        if (instance.Entry(i).Name == "Table1") control = &instance.Control(i);
+    ASSERT_TRUE(SetCellText(*control, 1, 2, "seen"));
+    EXPECT_EQ(table->item(1, 2)->text().toStdString(), "seen");
+    table->item(3, 3)->setText("typed");
+    EXPECT_EQ(CellText(*control, 3, 3), "typed");
 }
 
 TEST_F(QtAdapterTest, ColourPickerChangesOnlyOnANewColour) {
