@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "guibuilder/core/item_records.h"
 #include "guibuilder/core/form_inspector.h"
+#include "guibuilder/core/item_records.h"
 #include "kernel/atom_handler.h"
 #include "kernel/atom_references.h"
 #include "kernel/interpreter.h"

@@ -25,7 +25,8 @@ TLiveItems& TLiveControl::Items() {
 }
 
 void TLiveControl::ItemsChanged(int propertyId) {
-    if (View != nullptr) View->PropertyChanged(propertyId, GetProperty(*this, *Vocabulary().Property(propertyId)));
+    if (View != nullptr)
+        View->PropertyChanged(propertyId, GetProperty(*this, *Vocabulary().Property(propertyId)));
 }
 
 TVariant GetProperty(const TLiveControl& control, const TPropertyInfo& property) {

@@ -38,7 +38,8 @@ TVariant GetLive(const TLiveControl& control, int propertyId) {
     if (!IsViewPanel(control) || !control.Items().View->LiveValue(propertyId, text, number))
         return control.Value(propertyId);
     const TVariant value = text.empty() ? TVariant::Of(number) : TVariant::OfText(text);
-    if (propertyId != 81 && propertyId != 82) const_cast<TLiveControl&>(control).StoreFromView(propertyId, value);
+    if (propertyId != 81 && propertyId != 82)
+        const_cast<TLiveControl&>(control).StoreFromView(propertyId, value);
     return value;
 }
 
@@ -185,7 +186,8 @@ void SetNumberText(TLiveControl& control, int propertyId, const TVariant& value)
 void SetVertexText(TLiveControl& control, int propertyId, const TVariant& value) {
     const PropVertex3D vertex(value.Text);
     Store(control, propertyId,
-          TVariant::OfText(vertex.XText() + kVertexSeparator + vertex.YText() + kVertexSeparator + vertex.ZText()));
+          TVariant::OfText(vertex.XText() + kVertexSeparator + vertex.YText() + kVertexSeparator +
+                           vertex.ZText()));
 }
 
 constexpr int k2D = kKindVisualization2D, k3D = kKindVisualization3D;

@@ -79,7 +79,8 @@ bool EditProperty(const TPropertyInfo& property, const std::vector<TLiveControl*
         if (!value) return false;
         for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
             const int position = (*it)->Kind.IndexOfProperty(property.Id);
-            if (position >= 0) SetProperty(**it, *(*it)->Kind.Properties[static_cast<std::size_t>(position)], *value);
+            if (position >= 0)
+                SetProperty(**it, *(*it)->Kind.Properties[static_cast<std::size_t>(position)], *value);
         }
         return true;
     } catch (const std::exception&) {

@@ -16,14 +16,14 @@ namespace kq::gui {
 // nothing when the user cancelled. The program puts its dialogs here.
 struct TPropertyEditors {
     using TTextEditor = std::function<std::optional<std::string>(const std::string& text)>;
-    TTextEditor List;        // lines
-    TTextEditor MainMenu;    // menu items text of a main menu
-    TTextEditor PopupMenu;   // menu items text of a popup menu
-    TTextEditor TreeItems;   // nodes text
-    TTextEditor Vertex;      // vertex text
-    TTextEditor ScriptCode;  // a piece of script
-    TTextEditor CodeItems;   // code-items text
-    TTextEditor ImageFile;   // an image file name
+    TTextEditor List;       // lines
+    TTextEditor MainMenu;   // menu items text of a main menu
+    TTextEditor PopupMenu;  // menu items text of a popup menu
+    TTextEditor TreeItems;  // nodes text
+    TTextEditor Vertex;     // vertex text
+    TTextEditor ScriptCode; // a piece of script
+    TTextEditor CodeItems;  // code-items text
+    TTextEditor ImageFile;  // an image file name
     std::function<std::optional<std::string>(const std::string& text, TLiveControl& statusBar)> StatusPanels;
     std::function<std::optional<std::int32_t>(std::int32_t colour)> Colour;
 };

@@ -34,8 +34,8 @@ void NamedNumber(const char* const (&names)[N], std::int32_t& field, bool set, c
 std::vector<TStatusPanel> LoadPanelsFromString(const std::string& text) {
     std::vector<TStatusPanel> panels;
     for (const std::string& record : SplitRecords(text))
-        panels.push_back({RecordField(record, "text"), NumberField(record, "width"), NumberField(record, "bevel"),
-                          NumberField(record, "alignment")});
+        panels.push_back({RecordField(record, "text"), NumberField(record, "width"),
+                          NumberField(record, "bevel"), NumberField(record, "alignment")});
     return panels;
 }
 

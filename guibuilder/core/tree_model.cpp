@@ -160,7 +160,8 @@ std::vector<std::string> TTreeModel::Select(TTreeNodeData* node) {
     if (Selected_ != nullptr && !Selected_->DeselectCode.empty()) codes.push_back(Selected_->DeselectCode);
     Selected_ = node;
     std::string change = ChangeCode;
-    if (node != nullptr && !node->SelectCode.empty()) change = "do(" + ChangeCode + "," + node->SelectCode + ")";
+    if (node != nullptr && !node->SelectCode.empty())
+        change = "do(" + ChangeCode + "," + node->SelectCode + ")";
     if (!change.empty()) codes.push_back(change);
     return codes;
 }

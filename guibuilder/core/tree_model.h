@@ -35,8 +35,8 @@ public:
                            const std::string& parentName, std::string& message);
     // Removes the node with its children; the delete codes of the removed nodes, in order.
     std::vector<std::string> Remove(TTreeNodeData& node);
-    TItemAnswer NodeProperty(const std::string& name, const std::string& property, bool set, std::int32_t value,
-                             const std::string& valueText);
+    TItemAnswer NodeProperty(const std::string& name, const std::string& property, bool set,
+                             std::int32_t value, const std::string& valueText);
     // Selects Node (nil: none); the codes to run in order: the old node's deselect code, then the
     // change code joined with the new node's select code.
     std::vector<std::string> Select(TTreeNodeData* node);

@@ -91,8 +91,12 @@ TView2DOpenRecord Make2DOpenRecord(const TLiveControl& control, TWindowHandle wi
     record.ShowChannels = Flag(control, kShowChannels);
     record.Channels = control.IntValue(kChannels);
     const std::string click = EventCode(control, kEventAtomClick);
-    record.EventCodes = {EventCode(control, kEventAtomDrop), click, click, EventCode(control, kEventRefresh),
-                         EventCode(control, kEventViewpointChange), EventCode(control, kEventRightClick)};
+    record.EventCodes = {EventCode(control, kEventAtomDrop),
+                         click,
+                         click,
+                         EventCode(control, kEventRefresh),
+                         EventCode(control, kEventViewpointChange),
+                         EventCode(control, kEventRightClick)};
     record.SnapToGrid = Flag(control, kSnapToGrid);
     record.ViewOnly = Flag(control, kViewOnly);
     return record;
@@ -116,16 +120,18 @@ TView3DOpenRecord Make3DOpenRecord(const TLiveControl& control, TWindowHandle wi
 TViewPanel::~TViewPanel() {
     if (Engine_ == nullptr) return;
     Engine_->RemoveCloseCallback(&TViewPanel::EngineClosed);
-    if (TDrawEngineRegistry* registry = ViewPanelEngines().Registry) registry->DestroyDrawEngine(Engine_->WindowKey());
+    if (TDrawEngineRegistry* registry = ViewPanelEngines().Registry)
+        registry->DestroyDrawEngine(Engine_->WindowKey());
 }
 
 void TViewPanel::Open(TWindowHandle window) {
     const TViewPanelEngines& engines = ViewPanelEngines();
     const bool is3D = Control_.Kind.Kind == kKindVisualization3D;
-    if (Engine_ != nullptr || engines.Registry == nullptr || !(is3D ? bool(engines.Open3D) : bool(engines.Open2D)))
+    if (Engine_ != nullptr || engines.Registry == nullptr ||
+        !(is3D ? bool(engines.Open3D) : bool(engines.Open2D)))
         return;
-    TDrawEngineBase* engine =
-        engines.Registry->CreateDrawEngine(is3D ? TEngineKind::ThreeD : TEngineKind::TwoD, DisplayAtomOf(Control_));
+    TDrawEngineBase* engine = engines.Registry->CreateDrawEngine(
+        is3D ? TEngineKind::ThreeD : TEngineKind::TwoD, DisplayAtomOf(Control_));
     try {
         if (is3D)
             engines.Open3D(*engine, Make3DOpenRecord(Control_, window));
@@ -145,7 +151,8 @@ void TViewPanel::EngineClosed(void* data, std::int32_t windowKey) {
     if (panel->Engine_ == nullptr || panel->Engine_->WindowKey() != windowKey) return;
     panel->Engine_ = nullptr;
     auto finish = [closed = panel->Closed, windowKey] {
-        if (TDrawEngineRegistry* registry = ViewPanelEngines().Registry) registry->DestroyDrawEngine(windowKey);
+        if (TDrawEngineRegistry* registry = ViewPanelEngines().Registry)
+            registry->DestroyDrawEngine(windowKey);
         if (closed) closed();
     };
     if (panel->Post)

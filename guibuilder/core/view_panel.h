@@ -47,7 +47,7 @@ struct TViewPanelEngines {
     TDrawEngineRegistry* Registry = nullptr;
     std::function<void(TDrawEngineBase& engine, const TView2DOpenRecord& record)> Open2D;
     std::function<void(TDrawEngineBase& engine, const TView3DOpenRecord& record)> Open3D;
-    std::function<TAtom*()> ModelAtom;      // the display atom when the panel names none
+    std::function<TAtom*()> ModelAtom;       // the display atom when the panel names none
     std::function<bool()> BackgroundVisible; // whether the 2D background picture shows
 };
 TViewPanelEngines& ViewPanelEngines();

@@ -24,10 +24,10 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -139,7 +139,8 @@ public:
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
         auto& memo = static_cast<QPlainTextEdit&>(widget);
         QObject::connect(&memo, &QPlainTextEdit::textChanged, host.Guard, [host, &memo] {
-            host.Control->StoreFromView(kPropLines, TVariant::OfText(JoinLines(memo.toPlainText().split('\n'))));
+            host.Control->StoreFromView(kPropLines,
+                                        TVariant::OfText(JoinLines(memo.toPlainText().split('\n'))));
             host.Raise(kEventChange, nullptr);
         });
     }
@@ -384,10 +385,11 @@ public:
         return true;
     }
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
-        QObject::connect(widget.findChild<QTabBar*>("tabs"), &QTabBar::currentChanged, host.Guard, [host](int index) {
-            host.Control->StoreFromView(kPropItemIndex, TVariant::Of(index + 1));
-            host.Raise(kEventChange, nullptr);
-        });
+        QObject::connect(widget.findChild<QTabBar*>("tabs"), &QTabBar::currentChanged, host.Guard,
+                         [host](int index) {
+                             host.Control->StoreFromView(kPropItemIndex, TVariant::Of(index + 1));
+                             host.Raise(kEventChange, nullptr);
+                         });
     }
 };
 
@@ -451,7 +453,8 @@ public:
         QObject::connect(&table, &QTableWidget::currentCellChanged, host.Guard,
                          [host, &table](int row, int column, int oldRow, int oldColumn) {
                              std::vector<std::int32_t> params{row, column, 1};
-                             if (host.Raise(kEventSelectCell, &params) && params.size() > 2 && params[2] == 0) {
+                             if (host.Raise(kEventSelectCell, &params) && params.size() > 2 &&
+                                 params[2] == 0) {
                                  const QSignalBlocker blocker(&table);
                                  table.setCurrentCell(oldRow, oldColumn);
                                  return;
@@ -533,10 +536,11 @@ public:
         return true;
     }
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
-        QObject::connect(&static_cast<QSlider&>(widget), &QSlider::valueChanged, host.Guard, [host](int value) {
-            host.Control->StoreFromView(kTrackPosition, TVariant::Of(value));
-            host.Raise(kEventChange, nullptr);
-        });
+        QObject::connect(&static_cast<QSlider&>(widget), &QSlider::valueChanged, host.Guard,
+                         [host](int value) {
+                             host.Control->StoreFromView(kTrackPosition, TVariant::Of(value));
+                             host.Raise(kEventChange, nullptr);
+                         });
     }
 };
 
@@ -604,7 +608,8 @@ private:
     // With the marker shown, a click or a key in the field opens the script-code editor.
     class TCodeEditorOpener : public QObject {
     public:
-        TCodeEditorOpener(QLineEdit& edit, TAdapterHost host) : QObject(&edit), Edit_(edit), Host_(std::move(host)) {}
+        TCodeEditorOpener(QLineEdit& edit, TAdapterHost host)
+            : QObject(&edit), Edit_(edit), Host_(std::move(host)) {}
         bool eventFilter(QObject*, QEvent* event) override {
             if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress) return false;
             if (Host_.Control->IntValue(kContainsScript) == 0) return false;
@@ -671,7 +676,8 @@ public:
         layout->addWidget(status);
         QObject::connect(editor, &QPlainTextEdit::cursorPositionChanged, status, [editor, status] {
             const QTextCursor cursor = editor->textCursor();
-            status->setText(QString("%1: %2").arg(cursor.blockNumber() + 1).arg(cursor.positionInBlock() + 1));
+            status->setText(
+                QString("%1: %2").arg(cursor.blockNumber() + 1).arg(cursor.positionInBlock() + 1));
         });
         return frame;
     }
@@ -733,7 +739,8 @@ public:
         const QSignalBlocker blocker(Text);
         Text->clear();
         QTextCursor cursor(Text->document());
-        for (const TTemplateRun& run : TemplateRuns(Entries[static_cast<std::size_t>(index)].Template + "  ")) {
+        for (const TTemplateRun& run :
+             TemplateRuns(Entries[static_cast<std::size_t>(index)].Template + "  ")) {
             QTextCharFormat format;
             format.setForeground(run.Parameter ? ParameterColour() : palette().color(QPalette::Text));
             cursor.insertText(ToQt(run.Text), format);
@@ -783,7 +790,7 @@ private:
     void StoreValue() {
         if (Control == nullptr || Selected < 0) return;
         Control->StoreFromView(kSmartString, TVariant::OfText(SmartValueText(
-                                                   Entries[static_cast<std::size_t>(Selected)].Name, Runs())));
+                                                 Entries[static_cast<std::size_t>(Selected)].Name, Runs())));
     }
 };
 
@@ -815,10 +822,11 @@ public:
         return true;
     }
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
-        QObject::connect(&static_cast<QComboBox&>(widget), &QComboBox::activated, host.Guard, [host](int index) {
-            host.Control->StoreFromView(85, TVariant::Of(index));
-            host.Raise(kEventChange, nullptr);
-        });
+        QObject::connect(&static_cast<QComboBox&>(widget), &QComboBox::activated, host.Guard,
+                         [host](int index) {
+                             host.Control->StoreFromView(85, TVariant::Of(index));
+                             host.Raise(kEventChange, nullptr);
+                         });
     }
 };
 
@@ -913,7 +921,8 @@ public:
         auto& tree = static_cast<QTreeWidget&>(widget);
         QObject::connect(&tree, &QTreeWidget::currentItemChanged, host.Guard, [host](QTreeWidgetItem* item) {
             TTreeModel& model = host.Control->Items().Tree;
-            const TOnEventInfo* change = host.Control->Instance.FindBinding(host.Control->Index, kEventNodeChange);
+            const TOnEventInfo* change =
+                host.Control->Instance.FindBinding(host.Control->Index, kEventNodeChange);
             model.ChangeCode = change != nullptr ? change->EffectiveCode() : std::string();
             RunCodes(host, model.Select(NodeOf(item)));
         });
@@ -924,7 +933,8 @@ private:
     // The Delete key deletes the selected node, running the delete codes.
     class TDeleteKey : public QObject {
     public:
-        TDeleteKey(QTreeWidget& tree, TAdapterHost host) : QObject(&tree), Tree_(tree), Host_(std::move(host)) {}
+        TDeleteKey(QTreeWidget& tree, TAdapterHost host)
+            : QObject(&tree), Tree_(tree), Host_(std::move(host)) {}
         bool eventFilter(QObject*, QEvent* event) override {
             if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete)
                 return false;
@@ -948,7 +958,8 @@ private:
         }
     }
     static TTreeNodeData* NodeOf(QTreeWidgetItem* item) {
-        return item != nullptr ? static_cast<TTreeNodeData*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+        return item != nullptr ? static_cast<TTreeNodeData*>(item->data(0, Qt::UserRole).value<void*>())
+                               : nullptr;
     }
     static QTreeWidgetItem* ItemOf(QTreeWidget& tree, const TTreeNodeData* node) {
         for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it)
@@ -1189,7 +1200,8 @@ void KeepPlaced(QWidget& widget, int align, int anchors) {
     if (parent == nullptr) return;
     widget.setProperty("kqAlign", align);
     widget.setProperty("kqAnchors", anchors);
-    auto* placement = dynamic_cast<TPlacement*>(parent->findChild<QObject*>("kqPlacement", Qt::FindDirectChildrenOnly));
+    auto* placement =
+        dynamic_cast<TPlacement*>(parent->findChild<QObject*>("kqPlacement", Qt::FindDirectChildrenOnly));
     if (placement == nullptr) placement = new TPlacement(*parent);
     if (align != 0) placement->Arrange();
 }
@@ -1198,9 +1210,11 @@ void AttachPopupMenu(QWidget& widget, const TAdapterHost& host, std::int32_t ref
     widget.setContextMenuPolicy(reference > 0 ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
     QObject::disconnect(&widget, &QWidget::customContextMenuRequested, nullptr, nullptr);
     if (reference <= 0) return;
-    QObject::connect(&widget, &QWidget::customContextMenuRequested, host.Guard, [host, &widget, reference](QPoint at) {
-        if (auto* menu = qobject_cast<QMenu*>(host.WidgetOf(reference - 1))) menu->popup(widget.mapToGlobal(at));
-    });
+    QObject::connect(&widget, &QWidget::customContextMenuRequested, host.Guard,
+                     [host, &widget, reference](QPoint at) {
+                         if (auto* menu = qobject_cast<QMenu*>(host.WidgetOf(reference - 1)))
+                             menu->popup(widget.mapToGlobal(at));
+                     });
 }
 
 void SetColourChooser(TColourChooser chooser) {

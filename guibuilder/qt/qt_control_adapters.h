@@ -30,7 +30,8 @@ public:
     virtual ~TControlAdapter() = default;
     virtual QWidget* Create(QWidget* parent) const = 0;
     // Shows property Id; false leaves it to the handling every widget shares.
-    virtual bool Show(QWidget& widget, TLiveControl& control, int propertyId, const TVariant& value) const = 0;
+    virtual bool Show(QWidget& widget, TLiveControl& control, int propertyId,
+                      const TVariant& value) const = 0;
     virtual void Connect(QWidget& widget, const TAdapterHost& host) const = 0;
 };
 

@@ -1,8 +1,8 @@
 #include "guibuilder/qt/qt_instances.h"
 
+#include "guibuilder/qt/qt_control_adapters.h"
 #include "guibuilder/qt/qt_edit_dialog.h"
 #include "guibuilder/qt/qt_edit_fields_overview.h"
-#include "guibuilder/qt/qt_control_adapters.h"
 #include "guibuilder/qt/qt_text.h"
 #include "guibuilder/qt/qt_value_editors.h"
 
@@ -298,7 +298,8 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     switch (propertyId) {
     case kPropAlign:
     case kPropAnchors:
-        if (Control_.Index != 0) KeepPlaced(widget, Control_.IntValue(kPropAlign), Control_.IntValue(kPropAnchors));
+        if (Control_.Index != 0)
+            KeepPlaced(widget, Control_.IntValue(kPropAlign), Control_.IntValue(kPropAnchors));
         return;
     case 99: // PopupMenu
         AttachPopupMenu(widget, Host_, value.Int);
@@ -350,7 +351,8 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     } else if (auto* label = qobject_cast<QLabel*>(&widget)) {
         if (propertyId == kPropCaption) label->setText(text);
         if (propertyId == 59) label->setWordWrap(value.Int != 0);
-        if (propertyId == 24) label->setBuddy(value.Int > 0 && Host_.WidgetOf ? Host_.WidgetOf(value.Int - 1) : nullptr);
+        if (propertyId == 24)
+            label->setBuddy(value.Int > 0 && Host_.WidgetOf ? Host_.WidgetOf(value.Int - 1) : nullptr);
         if (Control_.Kind.Kind == kKindImage) ShowPicture(*label, propertyId, value);
     } else if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
         if (propertyId == kPropText && edit->text() != text) edit->setText(text);
@@ -452,8 +454,9 @@ TAdapterHost TQtInstanceWindow::HostOf(TLiveControl& control) {
         return Instance_.Inspector.RunHook(Instance_, index, eventKind, params);
     };
     host.WidgetOf = [this](int other) {
-        return other >= 0 && other < static_cast<int>(Views_.size()) ? Views_[static_cast<std::size_t>(other)]->Widget()
-                                                                     : nullptr;
+        return other >= 0 && other < static_cast<int>(Views_.size())
+                   ? Views_[static_cast<std::size_t>(other)]->Widget()
+                   : nullptr;
     };
     return host;
 }
@@ -508,8 +511,8 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
             const std::int32_t handle = Instance_.Handle;
             // Apply and a modal result follow the Click code only while the instance lives on.
             auto livesOn = [this, handle] {
-                return Instance_.Inspector.InstanceFromHandle(handle) == &Instance_ && !Instance_.Destroying &&
-                       (Instance_.Flags & kInstanceDeferred) == 0;
+                return Instance_.Inspector.InstanceFromHandle(handle) == &Instance_ &&
+                       !Instance_.Destroying && (Instance_.Flags & kInstanceDeferred) == 0;
             };
             Raise(index, kEventClick);
             if (!livesOn()) return;
@@ -637,7 +640,9 @@ void InstallQtGuiBuilder() {
     auto services = std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>());
     AttachQtEditWindow(services->Edit());
     InstallQtPropertyEditors();
-    services->ShowOverviewWindow = [](const EditFields& fields) { EditFieldsOverviewWindow().ShowFields(fields); };
+    services->ShowOverviewWindow = [](const EditFields& fields) {
+        EditFieldsOverviewWindow().ShowFields(fields);
+    };
     InstallGuiBuilderServices(std::move(services));
 }
 

@@ -27,7 +27,17 @@ namespace kq::gui {
 namespace {
 
 // Item data kept in the roles of a tree widget item.
-enum TRole : int { kName = Qt::UserRole, kCode, kShortcut, kChecked, kEnabled, kVisible, kDeselect, kSelect, kDelete };
+enum TRole : int {
+    kName = Qt::UserRole,
+    kCode,
+    kShortcut,
+    kChecked,
+    kEnabled,
+    kVisible,
+    kDeselect,
+    kSelect,
+    kDelete
+};
 
 std::string Role(const QTreeWidgetItem* item, int role) {
     return FromQt(item->data(0, role).toString());
@@ -79,7 +89,8 @@ template <class Visit> void EachItem(QTreeWidget& tree, QTreeWidgetItem* parent,
     }
 }
 
-void AddMenuItems(QTreeWidget& tree, QTreeWidgetItem* parent, const std::vector<std::unique_ptr<TMenuItemData>>& items,
+void AddMenuItems(QTreeWidget& tree, QTreeWidgetItem* parent,
+                  const std::vector<std::unique_ptr<TMenuItemData>>& items,
                   const std::function<QTreeWidgetItem*()>& make) {
     for (const auto& data : items) {
         QTreeWidgetItem* item = make();
@@ -204,7 +215,8 @@ void TMenuDesigner::Select(QTreeWidgetItem* item) {
 void TMenuDesigner::Fill() {
     QTreeWidgetItem* item = Tree->currentItem();
     Filling_ = true;
-    for (QWidget* field : std::initializer_list<QWidget*>{Caption, Name, Script, Shortcut, Checked, Enabled, Visible})
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{Caption, Name, Script, Shortcut, Checked, Enabled, Visible})
         field->setEnabled(item != nullptr);
     Caption->setText(item != nullptr ? item->text(0) : QString());
     Name->setText(item != nullptr ? item->data(0, kName).toString() : QString());
@@ -346,11 +358,12 @@ TTreeEditor::TTreeEditor(const std::string& nodesText, QWidget* parent) : QDialo
 
 std::string TTreeEditor::NodesText() const {
     TTreeModel model;
-    std::function<void(QTreeWidgetItem*, TTreeNodeData*)> write = [&](QTreeWidgetItem* parent, TTreeNodeData* into) {
+    std::function<void(QTreeWidgetItem*, TTreeNodeData*)> write = [&](QTreeWidgetItem* parent,
+                                                                      TTreeNodeData* into) {
         for (int i = 0; i < ChildCount(*Tree, parent); ++i) {
             QTreeWidgetItem* item = parent != nullptr ? parent->child(i) : Tree->topLevelItem(i);
-            TTreeNodeData& node = model.Add(into, Role(item, kName), FromQt(item->text(0)), Role(item, kDelete),
-                                            Role(item, kSelect), Role(item, kDeselect));
+            TTreeNodeData& node = model.Add(into, Role(item, kName), FromQt(item->text(0)),
+                                            Role(item, kDelete), Role(item, kSelect), Role(item, kDeselect));
             write(item, &node);
         }
     };

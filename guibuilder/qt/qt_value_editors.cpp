@@ -42,8 +42,7 @@ TScriptCodeEditor& ScriptCodeEditor() {
     return editor;
 }
 
-template <class Dialog, class Result>
-std::optional<std::string> RunModal(Dialog& dialog, Result result) {
+template <class Dialog, class Result> std::optional<std::string> RunModal(Dialog& dialog, Result result) {
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return result(dialog);
 }
@@ -92,10 +91,8 @@ TCodeItemsEditor::TCodeItemsEditor(const std::string& codeItemsText, QWidget* pa
         CodeList->addItem(ToQt(code));
     auto* buttons = new QVBoxLayout;
     const std::pair<const char*, std::function<void()>> actions[] = {
-        {"Add", [this] { AddItem(); }},
-        {"Delete", [this] { DeleteItem(); }},
-        {"Move Up", [this] { MoveItem(-1); }},
-        {"Move Down", [this] { MoveItem(1); }},
+        {"Add", [this] { AddItem(); }},        {"Delete", [this] { DeleteItem(); }},
+        {"Move Up", [this] { MoveItem(-1); }}, {"Move Down", [this] { MoveItem(1); }},
         {"Edit", [this] { EditItem(); }},
     };
     for (const auto& [caption, action] : actions) {
@@ -206,8 +203,9 @@ void InstallQtPropertyEditors() {
     };
     editors.ImageFile = [](const std::string& text) -> std::optional<std::string> {
         const QFileInfo current(ToQt(text));
-        const QString chosen = QFileDialog::getOpenFileName(nullptr, QString(), current.absoluteFilePath(),
-                                                            "Pictures (*.bmp *.jpg *.jpeg *.png *.ico *.wmf *.emf)");
+        const QString chosen =
+            QFileDialog::getOpenFileName(nullptr, QString(), current.absoluteFilePath(),
+                                         "Pictures (*.bmp *.jpg *.jpeg *.png *.ico *.wmf *.emf)");
         if (chosen.isEmpty()) return std::nullopt;
         return FromQt(chosen);
     };

@@ -44,7 +44,8 @@ public:
 };
 
 // The script-code editor: the edited code, nothing when cancelled. Tests put their answer here.
-using TScriptCodeEditor = std::function<std::optional<std::string>(const std::string& caption, const std::string& code)>;
+using TScriptCodeEditor =
+    std::function<std::optional<std::string>(const std::string& caption, const std::string& code)>;
 void SetScriptCodeEditor(TScriptCodeEditor editor);
 std::optional<std::string> EditScriptCode(const std::string& caption, const std::string& code);
 

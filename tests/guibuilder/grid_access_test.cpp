@@ -11,18 +11,12 @@ namespace kq::gui {
 namespace {
 
 // The table of the form with every kind: 5 columns and 5 rows.
-class GridAccessTest : public GuiScriptTest {
+class GridAccessTest : public EveryKindTest<GuiScriptTest> {
 protected:
     void SetUp() override {
-        GuiScriptTest::SetUp();
-        std::ofstream(sandbox->PathOf("all.gui"), std::ios::binary) << EveryKindForm();
-        ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("all.gui") + ")").Number, 1);
-        ASSERT_NE(Run("GuiCreate([All], [all])").Number, 0);
-        TInstance& instance = *inspector->Current();
-        for (int i = 1; i <= instance.ControlCount(); ++i) {
-            if (instance.Entry(i).Name == "Table1") table = &instance.Control(i);
-            if (instance.Entry(i).Name == "Memo1") memo = &instance.Control(i);
-        }
+        EveryKindTest::SetUp();
+        table = Control("Table1");
+        memo = Control("Memo1");
     }
     TLiveControl* table = nullptr;
     TLiveControl* memo = nullptr;
@@ -37,9 +31,7 @@ TEST_F(GridAccessTest, AddingColumnsAndRows) {
     } cases[] = {
         {TGridLine::Column, 2, 7, true},   // the cells of column 5 come back
         {TGridLine::Column, -7, 7, false}, // nothing would be left: nothing changes
-        {TGridLine::Column, -6, 1, false},
-        {TGridLine::Row, 0, 5, false},
-        {TGridLine::Row, 1, 6, true},
+        {TGridLine::Column, -6, 1, false}, {TGridLine::Row, 0, 5, false}, {TGridLine::Row, 1, 6, true},
     };
     for (const auto& c : cases) {
         const auto cells = AddGridLines(*table, c.Line, c.Add);
@@ -53,9 +45,7 @@ TEST_F(GridAccessTest, AddingColumnsAndRows) {
 TEST_F(GridAccessTest, CellsInsideTheGridOnly) {
     EXPECT_TRUE(SetCellText(*table, 4, 4, "corner"));
     EXPECT_EQ(CellText(*table, 4, 4), "corner");
-    const struct {
-        int Row, Column;
-    } outside[] = {{5, 0}, {0, 5}, {-1, 0}, {0, -1}};
+    const struct { int Row, Column; } outside[] = {{5, 0}, {0, 5}, {-1, 0}, {0, -1}};
     for (const auto& c : outside) {
         EXPECT_FALSE(CellText(*table, c.Row, c.Column).has_value()) << c.Row << "," << c.Column;
         EXPECT_FALSE(SetCellText(*table, c.Row, c.Column, "x"));

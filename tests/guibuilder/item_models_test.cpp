@@ -22,9 +22,9 @@ TEST(ItemRecords, SplitsRecordsAndReadsFields) {
     } cases[] = {
         {"", {}},
         {Sep("|objectstart|level:0|objectend|objectstart|level:1|name:b|objectend"), {"0", "1"}},
-        {Sep("|objectstart|level:0|objectend"), {"0"}},             // no final separator
-        {Sep("|objectstart|level:0|name:x"), {}},                   // no end marker: skipped
-        {Sep("|garbage|objectstart|level:2|objectend|"), {"2"}},    // leading junk
+        {Sep("|objectstart|level:0|objectend"), {"0"}},          // no final separator
+        {Sep("|objectstart|level:0|name:x"), {}},                // no end marker: skipped
+        {Sep("|garbage|objectstart|level:2|objectend|"), {"2"}}, // leading junk
     };
     for (const auto& c : cases) {
         std::vector<std::string> levels;
@@ -44,13 +44,14 @@ TEST(ItemRecords, CodeItemsSkipEmptyCodes) {
     EXPECT_EQ(ReadCodeItems(text), (std::vector<std::string>{"a := 1", "b"}));
 }
 
-const std::string kMenu = Sep("|objectstart|level:0|name:File|caption:&File|enabled:true|visible:true|objectend"
-                              "|objectstart|level:0.0|name:Open|caption:Open|code:x := 1|shortcut:Ctrl+O|"
-                              "checked:true|enabled:true|visible:true|objectend"
-                              "|objectstart|level:0.0.0|name:Deep|objectend"
-                              "|objectstart|level:1|name:Help|enabled:true|visible:true|objectend"
-                              "|objectstart|level:10|name:Ten|enabled:true|visible:true|objectend"
-                              "|objectstart|level:10.0|name:TenSub|enabled:true|visible:true|objectend");
+const std::string kMenu =
+    Sep("|objectstart|level:0|name:File|caption:&File|enabled:true|visible:true|objectend"
+        "|objectstart|level:0.0|name:Open|caption:Open|code:x := 1|shortcut:Ctrl+O|"
+        "checked:true|enabled:true|visible:true|objectend"
+        "|objectstart|level:0.0.0|name:Deep|objectend"
+        "|objectstart|level:1|name:Help|enabled:true|visible:true|objectend"
+        "|objectstart|level:10|name:Ten|enabled:true|visible:true|objectend"
+        "|objectstart|level:10.0|name:TenSub|enabled:true|visible:true|objectend");
 
 TEST(MenuModel, TextRoundTripKeepsTreeAndFlags) {
     TMenuModel menu;
@@ -107,13 +108,10 @@ TEST(MenuModel, ItemPropertiesByName) {
         long double Number;
         const char* Text;
     } cases[] = {
-        {"checked", false, 7, "7", 1, "7"},
-        {"enabled", true, 0, "0", 0, "0"},
+        {"checked", false, 7, "7", 1, "7"},      {"enabled", true, 0, "0", 0, "0"},
         {"enabled", false, 5, "5", 5, "5"}, // off: the evaluated value comes back
-        {"caption", false, 0, "", 0, "Open"},
-        {"shortcut", true, 0, "Ctrl+P", 0, "Ctrl+P"},
-        {"shortcut", false, 0, "", 0, "Ctrl+P"},
-        {"children", false, 0, "", 1, ""},
+        {"caption", false, 0, "", 0, "Open"},    {"shortcut", true, 0, "Ctrl+P", 0, "Ctrl+P"},
+        {"shortcut", false, 0, "", 0, "Ctrl+P"}, {"children", false, 0, "", 1, ""},
     };
     for (const auto& c : cases) {
         const TItemAnswer answer = menu.ItemProperty("open", c.Property, c.Set, c.Value, c.ValueText);
@@ -122,7 +120,8 @@ TEST(MenuModel, ItemPropertiesByName) {
         EXPECT_EQ(answer.Text, c.Text) << c.Property;
     }
     EXPECT_EQ(menu.ItemProperty("nope", "caption", false, 0, "").Message, "Menu item 'nope' not found");
-    EXPECT_NE(menu.ItemProperty("open", "colour", false, 0, "").Message.find("'colour' : "), std::string::npos);
+    EXPECT_NE(menu.ItemProperty("open", "colour", false, 0, "").Message.find("'colour' : "),
+              std::string::npos);
 }
 
 TEST(MenuModel, ClickKeepsTheItemsCode) {
@@ -204,8 +203,8 @@ TEST(TreeModel, NodeProperties) {
 TEST(StatusPanels, TextRoundTripAndProperties) {
     std::vector<TStatusPanel> panels = {{"Ready", 80, 1, 0}, {"", 50, 2, 2}};
     const std::string text = ExportPanelsToString(panels);
-    EXPECT_EQ(text.substr(0, 60), Sep("|objectstart|text:Ready|width:80|bevel:1|alignment:0|objectend|objectst")
-                                      .substr(0, 60));
+    EXPECT_EQ(text.substr(0, 60),
+              Sep("|objectstart|text:Ready|width:80|bevel:1|alignment:0|objectend|objectst").substr(0, 60));
     std::vector<TStatusPanel> read = LoadPanelsFromString(text);
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[1].Alignment, 2);

@@ -25,14 +25,8 @@ std::string Script(const std::string& text) {
 }
 
 // Properties of a windowless instance of the form with every kind, through the Gui functions.
-class PropertyAccessTest : public GuiScriptTest {
+class PropertyAccessTest : public EveryKindTest<GuiScriptTest> {
 protected:
-    void SetUp() override {
-        GuiScriptTest::SetUp();
-        std::ofstream(sandbox->PathOf("all.gui"), std::ios::binary) << EveryKindForm();
-        ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("all.gui") + ")").Number, 1);
-        ASSERT_NE(Run("GuiCreate([All], [all])").Number, 0);
-    }
     // Sets Property of Control to Value (script text) and reads it back as text.
     std::string SetGet(const std::string& control, const std::string& property, const std::string& value) {
         Run("GuiControl([" + control + "], GuiSet([" + property + "], " + value + "))");
@@ -78,7 +72,8 @@ TEST_F(PropertyAccessTest, SettersKeepValuesInRange) {
 
 TEST_F(PropertyAccessTest, RadioGroupIndexWrittenBeforeItsItemsSelectsOnceTheyCome) {
     EXPECT_EQ(SetGet("RadioGroup1", "ItemIndex", "2"), "2");
-    EXPECT_EQ(SetGet("RadioGroup1", "Items", "[a" + std::string("\r\n") + "b" + "\r\n" + "c]").substr(0, 1), "a");
+    EXPECT_EQ(SetGet("RadioGroup1", "Items", "[a" + std::string("\r\n") + "b" + "\r\n" + "c]").substr(0, 1),
+              "a");
     EXPECT_EQ(Run("GuiControl([RadioGroup1], GuiGet([ItemIndex]))").Number, 2);
     // A second change of the items without a new index selects nothing.
     Run("GuiControl([RadioGroup1], GuiSet([Items], [x]))");
@@ -86,7 +81,8 @@ TEST_F(PropertyAccessTest, RadioGroupIndexWrittenBeforeItsItemsSelectsOnceTheyCo
 }
 
 TEST_F(PropertyAccessTest, SortedListsKeepTheirLinesInOrder) {
-    Run("GuiControl([ListBox1], GuiSet([Items], Concat([b], Char(13), Char(10), [C], Char(13), Char(10), [a])))");
+    Run("GuiControl([ListBox1], GuiSet([Items], Concat([b], Char(13), Char(10), [C], Char(13), Char(10), "
+        "[a])))");
     Run("GuiControl([ListBox1], GuiSet([Sorted], [True]))");
     EXPECT_EQ(Run("GuiControl([ListBox1], GuiGet([Items]))").Text, "a\r\nb\r\nC\r\n");
     Run("GuiControl([ListBox1], GuiSet([Items], 2, [0]))"); // one line changed: still in order
@@ -95,8 +91,7 @@ TEST_F(PropertyAccessTest, SortedListsKeepTheirLinesInOrder) {
 
 TEST_F(PropertyAccessTest, VertexComponentsOutOfRangeBecomeZero) {
     Run("GuiControl([Visualization3D1], GuiSet([CameraPosition], " + Script("1.5|1e60|x") + "))");
-    EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([CameraPosition]))").Text,
-              Sep("1.5|0|0"));
+    EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([CameraPosition]))").Text, Sep("1.5|0|0"));
 }
 
 TEST_F(PropertyAccessTest, ItemTextsGoThroughTheirModels) {

@@ -10,23 +10,11 @@
 namespace kq::gui {
 namespace {
 
-class PropertyEditingTest : public GuiScriptTest {
+class PropertyEditingTest : public EveryKindTest<GuiScriptTest> {
 protected:
-    void SetUp() override {
-        GuiScriptTest::SetUp();
-        std::ofstream(sandbox->PathOf("all.gui"), std::ios::binary) << EveryKindForm();
-        ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("all.gui") + ")").Number, 1);
-        ASSERT_NE(Run("GuiCreate([All], [all])").Number, 0);
-    }
     void TearDown() override {
         PropertyEditors() = {};
         GuiScriptTest::TearDown();
-    }
-    TLiveControl* Control(const std::string& name) {
-        TInstance& instance = *inspector->Current();
-        for (int i = 1; i <= instance.ControlCount(); ++i)
-            if (instance.Entry(i).Name == name) return &instance.Control(i);
-        return nullptr;
     }
 };
 
@@ -51,11 +39,14 @@ TEST_F(PropertyEditingTest, CancelledEditorsChangeNothing) {
     const struct {
         int PropertyId;
         const char* Control;
-    } cases[] = {{kPropColor, "Colorpicker1"}, {89, "ScriptEdit1"}, {105, "Visualization3D1"}, {95, "StatusBar1"}};
+    } cases[] = {
+        {kPropColor, "Colorpicker1"}, {89, "ScriptEdit1"}, {105, "Visualization3D1"}, {95, "StatusBar1"}};
     PropertyEditors().Colour = [](std::int32_t) { return std::optional<std::int32_t>(); };
     PropertyEditors().ScriptCode = [](const std::string&) { return std::optional<std::string>(); };
     PropertyEditors().Vertex = [](const std::string&) { return std::optional<std::string>(); };
-    PropertyEditors().StatusPanels = [](const std::string&, TLiveControl&) { return std::optional<std::string>(); };
+    PropertyEditors().StatusPanels = [](const std::string&, TLiveControl&) {
+        return std::optional<std::string>();
+    };
     for (const auto& c : cases) {
         TLiveControl* control = Control(c.Control);
         const TPropertyInfo& property = *Vocabulary().Property(c.PropertyId);
@@ -67,20 +58,26 @@ TEST_F(PropertyEditingTest, CancelledEditorsChangeNothing) {
 
 TEST_F(PropertyEditingTest, ConfirmedColourAndVertexEditsGoThroughTheSetters) {
     PropertyEditors().Colour = [](std::int32_t) { return std::optional<std::int32_t>(0x00FF00); };
-    PropertyEditors().Vertex = [](const std::string&) { return std::optional<std::string>("1\x01x\x01" "3"); };
+    PropertyEditors().Vertex = [](const std::string&) {
+        return std::optional<std::string>("1\x01x\x01"
+                                          "3");
+    };
     EXPECT_TRUE(EditProperty(*Vocabulary().Property(kPropColor), {Control("Colorpicker1")}));
     EXPECT_EQ(Control("Colorpicker1")->IntValue(kPropColor), 0x00FF00);
     EXPECT_TRUE(EditProperty(*Vocabulary().Property(105), {Control("Visualization3D1")}));
-    EXPECT_EQ(Control("Visualization3D1")->Value(105).Text, "1\x01" "0\x01" "3");
+    EXPECT_EQ(Control("Visualization3D1")->Value(105).Text, "1\x01"
+                                                            "0\x01"
+                                                            "3");
 }
 
 TEST(PropertyEditorTypes, DisplayTextsByType) {
     const struct {
         int TypeId;
         const char* Text;
-    } cases[] = {{3, "(List)"},        {20, "(Color)"},    {22, "(Q7 Script)"}, {24, "(Menu Items)"},
-                 {26, "(Menu Items)"}, {27, "(Nodes)"},    {28, "(List)"},      {31, "(Panels)"},
-                 {33, "(Vertex3D)"},   {4, ""},            {1, ""}};
+    } cases[] = {
+        {3, "(List)"},   {20, "(Color)"}, {22, "(Q7 Script)"}, {24, "(Menu Items)"}, {26, "(Menu Items)"},
+        {27, "(Nodes)"}, {28, "(List)"},  {31, "(Panels)"},    {33, "(Vertex3D)"},   {4, ""},
+        {1, ""}};
     for (const auto& c : cases)
         EXPECT_EQ(EditorDisplayText(c.TypeId), c.Text) << c.TypeId;
     EXPECT_TRUE(HasEditor(4));

@@ -7,11 +7,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QResizeEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
@@ -23,32 +23,29 @@
 
 #include <fstream>
 
-#include "guibuilder/qt/qt_control_adapters.h"
-#include "guibuilder/qt/qt_value_editors.h"
 #include "guibuilder/core/grid_access.h"
 #include "guibuilder/core/instance.h"
 #include "guibuilder/core/view_panel.h"
+#include "guibuilder/qt/qt_control_adapters.h"
+#include "guibuilder/qt/qt_value_editors.h"
 #include "kernel/services/headless_view_services.h"
 #include "tests/guibuilder/every_kind_form.h"
-#include "tests/kernel/recording_draw_engine.h"
 #include "tests/guibuilder/qt_gui_fixture.h"
+#include "tests/kernel/recording_draw_engine.h"
 
 namespace kq::gui {
 namespace {
 
 // The form with one control of every kind, shown by Qt on the off-screen platform.
-class QtAdapterTest : public QtGuiTest {
+class QtAdapterTest : public EveryKindTest<QtGuiTest> {
 protected:
     void SetUp() override {
-        QtGuiTest::SetUp();
-        std::ofstream(sandbox->PathOf("all.gui"), std::ios::binary) << EveryKindForm();
-        ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("all.gui") + ")").Number, 1);
-        ASSERT_NE(Run("GuiCreate([All], [all])").Number, 0);
+        EveryKindTest::SetUp();
         form = InstanceWidget(*inspector->Current());
     }
     void TearDown() override {
         SetColourChooser(nullptr);
-        QtGuiTest::TearDown();
+        EveryKindTest::TearDown();
     }
     // The widget of a control, by its name.
     template <class T> T* Widget(const std::string& name) {
@@ -66,7 +63,10 @@ protected:
     static std::string Text(const std::string& text) {
         std::string script = "Concat([], ["; // Concat joins two texts at least
         for (char c : text)
-            script += c == '{' ? "], Char(91), [" : c == '}' ? "], Char(93), [" : c == '|' ? "], Char(1), [" : std::string(1, c);
+            script += c == '{'   ? "], Char(91), ["
+                      : c == '}' ? "], Char(93), ["
+                      : c == '|' ? "], Char(1), ["
+                                 : std::string(1, c);
         return script + "])";
     }
     long double Stored(const std::string& name) { return Run("GuiStore([" + name + "])").Number; }
@@ -85,8 +85,8 @@ protected:
     }
     static void Click(QWidget& widget) {
         const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
-        QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton,
                             Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&widget, &press);
@@ -101,15 +101,33 @@ TEST_F(QtAdapterTest, EveryKindGetsItsWidget) {
         const char* Name;
         const char* Class;
     } cases[] = {
-        {"Button1", "QPushButton"},      {"CheckBox1", "QCheckBox"},       {"ComboBox1", "QComboBox"},
-        {"Edit1", "QLineEdit"},          {"Image1", "QLabel"},             {"Label1", "QLabel"},
-        {"ListBox1", "QListWidget"},     {"Memo1", "QPlainTextEdit"},      {"MultiPage1", "QTabWidget"},
-        {"Panel1", "QFrame"},            {"RadioButton1", "QRadioButton"}, {"RadioGroup1", "QGroupBox"},
-        {"SinglePage1", "QWidget"},      {"StaticText1", "QLabel"},        {"Table1", "QTableWidget"},
-        {"Tabs1", "QFrame"},             {"Colorpicker1", "QFrame"},       {"ScriptEdit1", "QLineEdit"},
-        {"SyntaxComboBox1", "QComboBox"}, {"Icon1", "QComboBox"},          {"CodeEditor1", "QFrame"},
-        {"SmartEdit1", "QFrame"},     {"MainMenu1", "QMenuBar"},        {"TreeView1", "QTreeWidget"},
-        {"StatusBar1", "QFrame"},        {"PopupMenu1", "QMenu"},          {"Trackbar1", "QSlider"},
+        {"Button1", "QPushButton"},
+        {"CheckBox1", "QCheckBox"},
+        {"ComboBox1", "QComboBox"},
+        {"Edit1", "QLineEdit"},
+        {"Image1", "QLabel"},
+        {"Label1", "QLabel"},
+        {"ListBox1", "QListWidget"},
+        {"Memo1", "QPlainTextEdit"},
+        {"MultiPage1", "QTabWidget"},
+        {"Panel1", "QFrame"},
+        {"RadioButton1", "QRadioButton"},
+        {"RadioGroup1", "QGroupBox"},
+        {"SinglePage1", "QWidget"},
+        {"StaticText1", "QLabel"},
+        {"Table1", "QTableWidget"},
+        {"Tabs1", "QFrame"},
+        {"Colorpicker1", "QFrame"},
+        {"ScriptEdit1", "QLineEdit"},
+        {"SyntaxComboBox1", "QComboBox"},
+        {"Icon1", "QComboBox"},
+        {"CodeEditor1", "QFrame"},
+        {"SmartEdit1", "QFrame"},
+        {"MainMenu1", "QMenuBar"},
+        {"TreeView1", "QTreeWidget"},
+        {"StatusBar1", "QFrame"},
+        {"PopupMenu1", "QMenu"},
+        {"Trackbar1", "QSlider"},
         {"Progressbar1", "QProgressBar"},
     };
     for (const auto& c : cases) {
@@ -133,7 +151,8 @@ TEST_F(QtAdapterTest, EveryKindGetsItsWidget) {
     EXPECT_EQ(Widget<QWidget>("Button1")->geometry(), button.translated(40, 0));
     EXPECT_EQ(Widget<QWidget>("Edit1")->width(), edit.width() + 40);
     EXPECT_EQ(Widget<QWidget>("StatusBar1")->geometry().bottom(), form->height() - 1);
-    EXPECT_EQ(Widget<QWidget>("ListBox1")->geometry().bottom(), Widget<QWidget>("StatusBar1")->geometry().top() - 1);
+    EXPECT_EQ(Widget<QWidget>("ListBox1")->geometry().bottom(),
+              Widget<QWidget>("StatusBar1")->geometry().top() - 1);
     // Properties every widget shows: limits, default button, label focus control, combo style.
     Run("GuiControl([Memo1], GuiSet([MaxWidth], 90))");
     EXPECT_EQ(Widget<QWidget>("Memo1")->maximumWidth(), 90);
@@ -224,10 +243,7 @@ TEST_F(QtAdapterTest, SelectCellCodeCanRefuseTheCell) {
     EXPECT_EQ(Stored("row"), 4);
     EXPECT_EQ(GetNumber("Table1", "ActiveRow"), 4);
     // Cells a script writes show; cells the user types reach the grid.
-    TInstance& instance = *inspector->Current();
-    TLiveControl* control = nullptr;
-    for (int i = 1; i <= instance.ControlCount(); ++i)
-        if (instance.Entry(i).Name == "Table1") control = &instance.Control(i);
+    TLiveControl* control = Control("Table1");
     ASSERT_TRUE(SetCellText(*control, 1, 2, "seen"));
     EXPECT_EQ(table->item(1, 2)->text().toStdString(), "seen");
     table->item(3, 3)->setText("typed");

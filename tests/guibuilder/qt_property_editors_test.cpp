@@ -30,7 +30,8 @@ std::string Sep(std::string text) {
 
 TEST_F(QtPropertyEditors, MenuDesignerEditsItems) {
     TMenuDesigner empty("", false);
-    EXPECT_EQ(empty.ItemsText(), Sep("|objectstart|level:0|name:Item0|caption:Item0|enabled:true|visible:true|objectend"));
+    EXPECT_EQ(empty.ItemsText(),
+              Sep("|objectstart|level:0|name:Item0|caption:Item0|enabled:true|visible:true|objectend"));
 
     TMenuModel menu;
     menu.Add("File", "");

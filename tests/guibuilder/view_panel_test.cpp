@@ -15,14 +15,13 @@ namespace {
 
 using TFakeEngine = TRecordingEngine;
 
-class ViewPanelTest : public GuiScriptTest {
+class ViewPanelTest : public EveryKindTest<GuiScriptTest> {
 protected:
     void SetUp() override {
-        GuiScriptTest::SetUp();
+        EveryKindTest::SetUp();
         for (TEngineKind kind : {TEngineKind::TwoD, TEngineKind::ThreeD})
-            views.Registry().RegisterEngineClass(kind, [kind](std::int32_t key, TAtom* atom) {
-                return new TFakeEngine(kind, key, atom);
-            });
+            views.Registry().RegisterEngineClass(
+                kind, [kind](std::int32_t key, TAtom* atom) { return new TFakeEngine(kind, key, atom); });
         TViewPanelEngines& engines = ViewPanelEngines();
         engines.Registry = &views.Registry();
         engines.Open2D = [this](TDrawEngineBase& engine, const TView2DOpenRecord& record) {
@@ -34,21 +33,13 @@ protected:
             opened3D = record;
             static_cast<TFakeEngine&>(engine).Open();
         };
-        std::ofstream(sandbox->PathOf("all.gui"), std::ios::binary) << EveryKindForm();
-        ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("all.gui") + ")").Number, 1);
-        ASSERT_NE(Run("GuiCreate([All], [all])").Number, 0);
     }
     void TearDown() override {
         Run("GuiDestroyAll");
         ViewPanelEngines() = {};
         GuiScriptTest::TearDown();
     }
-    TLiveControl& Panel(const std::string& name) {
-        TInstance& instance = *inspector->Current();
-        for (int i = 1; i <= instance.ControlCount(); ++i)
-            if (instance.Entry(i).Name == name) return instance.Control(i);
-        throw std::logic_error(name);
-    }
+    TLiveControl& Panel(const std::string& name) { return *Control(name); }
     TFakeEngine& EngineOf(const std::string& name) {
         return static_cast<TFakeEngine&>(*Panel(name).Items().View->Engine());
     }
