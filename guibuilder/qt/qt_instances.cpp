@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QWidget>
 
@@ -235,6 +236,15 @@ void TQtControlView::ApplyGeometry() {
         Widget_->setGeometry(geometry);
 }
 
+// A Cancel button is clicked by the Escape key anywhere in its form.
+void SetCancel(QAbstractButton& button, bool cancel) {
+    delete button.findChild<QShortcut*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!cancel) return;
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &button);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, &button, &QAbstractButton::click);
+}
+
 // Size limits; a form's are of its client area, which is its widget here.
 void TQtControlView::ApplyConstraints() {
     auto limit = [this](int propertyId, int none) {
@@ -348,6 +358,7 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
         if (propertyId == kPropChecked) button->setChecked(value.Int != 0);
         if (auto* push = qobject_cast<QPushButton*>(button); push != nullptr && propertyId == 19) // Default
             push->setDefault(value.Int != 0);
+        if (propertyId == 14) SetCancel(*button, value.Int != 0);
     } else if (auto* label = qobject_cast<QLabel*>(&widget)) {
         if (propertyId == kPropCaption) label->setText(text);
         if (propertyId == 59) label->setWordWrap(value.Int != 0);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
@@ -160,6 +161,15 @@ TEST_F(QtAdapterTest, EveryKindGetsItsWidget) {
     EXPECT_EQ(Widget<QWidget>("Memo1")->maximumWidth(), QWIDGETSIZE_MAX);
     Run("GuiControl([Button1], GuiSet([Default], [True]))");
     EXPECT_TRUE(Widget<QPushButton>("Button1")->isDefault());
+    Run("GuiControl([Button1], GuiSet([Cancel], [True]))");
+    Code("Button1", "Click", "GuiStore({escaped}, 1)");
+    QShortcut* escape = Widget<QPushButton>("Button1")->findChild<QShortcut*>();
+    ASSERT_NE(escape, nullptr);
+    EXPECT_EQ(escape->key(), QKeySequence(Qt::Key_Escape));
+    emit escape->activated();
+    EXPECT_EQ(Stored("escaped"), 1);
+    Run("GuiControl([Button1], GuiSet([Cancel], [False]))");
+    EXPECT_EQ(Widget<QPushButton>("Button1")->findChild<QShortcut*>(), nullptr);
     Run("GuiControl([Label1], GuiSet([FocusControl], [Edit1]))");
     EXPECT_EQ(Widget<QLabel>("Label1")->buddy(), Widget<QWidget>("Edit1"));
     EXPECT_TRUE(Widget<QComboBox>("ComboBox1")->isEditable());
