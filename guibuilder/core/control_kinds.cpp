@@ -5,6 +5,7 @@
 
 #include "guibuilder/core/live_control.h"
 #include "guibuilder/core/prop_values.h"
+#include "guibuilder/core/property_access.h"
 
 namespace kq::gui {
 
@@ -1014,6 +1015,10 @@ void TGuiVocabulary::RegisterProperties() {
         property->Help = row.HelpQuoted != nullptr ? row.HelpQuoted : "";
         property->Access = row.Access;
         Properties_[static_cast<std::size_t>(row.Id)] = std::move(property);
+    }
+    for (const TPropertyAccess& access : PropertyAccessTable()) {
+        Properties_[static_cast<std::size_t>(access.Id)]->Getter = access.Getter;
+        Properties_[static_cast<std::size_t>(access.Id)]->Setter = access.Setter;
     }
     Properties_[kPropInstanceOptions]->Getter = GetInstanceOptions;
     Properties_[kPropInstanceOptions]->Setter = SetInstanceOptions;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "guibuilder/core/form_inspector.h"
+#include "guibuilder/core/item_records.h"
 #include "kernel/atom_handler.h"
 #include "kernel/atom_references.h"
 #include "kernel/interpreter.h"
@@ -36,30 +37,6 @@ bool IsLiteral(TScriptNode* node, int index) {
 
 std::string ControlName(TInstance& instance, int control) {
     return control >= 0 && control <= instance.ControlCount() ? instance.Entry(control).Name : std::string();
-}
-
-// Splits a list text into its lines (CR LF, CR or LF).
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            line += text[i];
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
 }
 
 // The context and control records pushed for one evaluation and popped after it.
@@ -532,7 +509,7 @@ long double TFormInspector::SetValue(TInstance& instance, int control, const TPr
     if (property.Access == 1) {
         TLiveControl& live = instance.Control(control);
         if (paramCount == 2) {
-            live.SetValue(property.Id, TVariant::OfText(TextParam(node, 2)));
+            SetProperty(live, property, TVariant::OfText(TextParam(node, 2)));
             return 1;
         }
         const std::int32_t item = IntParam(node, 2, text);
@@ -540,7 +517,7 @@ long double TFormInspector::SetValue(TInstance& instance, int control, const TPr
         if (paramCount != 3 || item < 1 || item > static_cast<std::int32_t>(lines.size()))
             return Fail(resultText);
         lines[static_cast<std::size_t>(item - 1)] = TextParam(node, 3);
-        live.SetValue(property.Id, TVariant::OfText(JoinLines(lines)));
+        SetProperty(live, property, TVariant::OfText(JoinLines(lines)));
         return 1;
     }
     if (paramCount != 2) return Fail(resultText);

@@ -14,6 +14,21 @@ void TLiveControl::SetValue(int propertyId, const TVariant& value) {
     if (View != nullptr) View->PropertyChanged(propertyId, value);
 }
 
+TLiveItems& TLiveControl::Items() {
+    if (Items_ == nullptr) {
+        Items_ = std::make_unique<TLiveItems>();
+        if (Kind.Kind == kKindTable) Items_->Grid.SetSize(5, 5);
+        if (Kind.Kind == kKindVisualization2D || Kind.Kind == kKindVisualization3D)
+            Items_->View = std::make_unique<TViewPanel>(*this);
+    }
+    return *Items_;
+}
+
+void TLiveControl::ItemsChanged(int propertyId) {
+    if (View != nullptr)
+        View->PropertyChanged(propertyId, GetProperty(*this, *Vocabulary().Property(propertyId)));
+}
+
 TVariant GetProperty(const TLiveControl& control, const TPropertyInfo& property) {
     if (property.Getter != nullptr) return property.Getter(control, property.Id);
     return control.Value(property.Id);

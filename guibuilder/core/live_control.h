@@ -4,8 +4,14 @@
 // the model alone answers the Gui functions.
 
 #include <map>
+#include <memory>
 
 #include "guibuilder/core/control_kinds.h"
+#include "guibuilder/core/menu_model.h"
+#include "guibuilder/core/status_panels.h"
+#include "guibuilder/core/tree_model.h"
+#include "guibuilder/core/view_panel.h"
+#include "kernel/services/environment_services.h"
 
 namespace kq::gui {
 
@@ -15,6 +21,15 @@ class TControlView {
 public:
     virtual ~TControlView() = default;
     virtual void PropertyChanged(int propertyId, const TVariant& value) = 0;
+};
+
+// The items a menu, tree view, status bar or table holds beside its property values.
+struct TLiveItems {
+    TMenuModel Menu;
+    TTreeModel Tree;
+    std::vector<TStatusPanel> Panels;
+    TStringGrid Grid;
+    std::unique_ptr<TViewPanel> View; // the engine of a 2D or 3D view panel
 };
 
 class TLiveControl {
@@ -28,6 +43,11 @@ public:
     // A change the view made (the user typed, checked, chose): stored without telling the view.
     void StoreFromView(int propertyId, const TVariant& value) { Values_[propertyId] = value; }
     std::int32_t IntValue(int propertyId) const { return Value(propertyId).Int; }
+    // The item models, made on first use.
+    TLiveItems& Items();
+    const TLiveItems& Items() const { return const_cast<TLiveControl*>(this)->Items(); }
+    // Tells the view that the items behind property Id changed (a script edited one item).
+    void ItemsChanged(int propertyId);
 
     TInstance& Instance;
     const int Index; // 0 the form, i the control of AllControls position i - 1
@@ -37,6 +57,7 @@ public:
 
 private:
     std::map<int, TVariant> Values_;
+    std::unique_ptr<TLiveItems> Items_;
 };
 
 // A property of a live control through its getter and setter.

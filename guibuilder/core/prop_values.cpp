@@ -29,9 +29,13 @@ std::string TakeComponent(std::string& rest) {
     return component;
 }
 
-// A component text that is not a number as a whole becomes "0".
+// A component text that is not a number as a whole, or lies outside the single range, becomes
+// "0", so a definition holding one still reads to its end.
 std::string CheckedComponent(const std::string& text, float& value) {
-    if (ReadSingle(text, value)) return text;
+    try {
+        if (ReadSingle(text, value)) return text;
+    } catch (const EConvertError&) {
+    }
     value = 0;
     return "0";
 }

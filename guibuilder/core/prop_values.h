@@ -41,7 +41,7 @@ struct TVector3 {
 class PropVertex3D {
 public:
     explicit PropVertex3D(const std::string& text) { SetText(text); }
-    void SetText(const std::string& text); // throws EConvertError for a component out of range
+    void SetText(const std::string& text); // a component that is no single number reads 0
     void SetVector(float x, float y, float z);
     const std::string& Text() const { return Text_; }
     TVector3 Vector() const { return Vector_; }

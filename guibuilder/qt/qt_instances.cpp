@@ -1,7 +1,10 @@
 #include "guibuilder/qt/qt_instances.h"
 
+#include "guibuilder/qt/qt_control_adapters.h"
 #include "guibuilder/qt/qt_edit_dialog.h"
 #include "guibuilder/qt/qt_edit_fields_overview.h"
+#include "guibuilder/qt/qt_text.h"
+#include "guibuilder/qt/qt_value_editors.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -19,6 +22,7 @@
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,30 +39,13 @@ namespace kq::gui {
 
 namespace {
 
-QString ToQt(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string FromQt(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
 // Colours reach scripts and files as 0x00BBGGRR; system colours (high bit set) keep Qt's own.
 void ApplyColour(QWidget& widget, std::int32_t colour) {
     if (colour < 0) return;
-    const auto value = static_cast<std::uint32_t>(colour);
     QPalette palette = widget.palette();
-    palette.setColor(widget.backgroundRole(),
-                     QColor(static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF),
-                            static_cast<int>(value >> 16 & 0xFF)));
+    palette.setColor(widget.backgroundRole(), ColourOf(colour));
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
-}
-
-QStringList ItemLines(const std::string& text) {
-    QStringList lines = ToQt(text).split(QRegularExpression("\r\n|\r|\n"));
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
-    return lines;
 }
 
 class TQtInstanceWindow;
@@ -78,21 +65,27 @@ private:
 // Shows one control model in its widget (or timer) and turns the widget's signals into events.
 class TQtControlView : public TControlView {
 public:
-    TQtControlView(TLiveControl& control, QWidget* widget, QTimer* timer)
-        : Control_(control), Widget_(widget), Timer_(timer) {}
+    TQtControlView(TLiveControl& control, QWidget* widget, QTimer* timer, TAdapterHost host)
+        : Control_(control), Widget_(widget), Timer_(timer), Adapter_(AdapterOfKind(control.Kind.Kind)),
+          Host_(std::move(host)) {}
     void PropertyChanged(int propertyId, const TVariant& value) override;
     QWidget* Widget() const { return Widget_; }
     const TLiveControl* Control() const { return &Control_; }
+    const TControlAdapter* Adapter() const { return Adapter_; }
+    const TAdapterHost& Host() const { return Host_; }
     // How the form's own Visible shows or hides its window.
     std::function<void(bool)> ShowForm;
 
 private:
     void ApplyGeometry();
+    void ApplyConstraints();
     void ShowPicture(QLabel& label, int propertyId, const TVariant& value);
     void ApplyBorder();
     TLiveControl& Control_;
     QWidget* Widget_;
     QTimer* Timer_;
+    const TControlAdapter* Adapter_;
+    TAdapterHost Host_;
 };
 
 // Key, mouse, focus and size events of the widgets, as the events of their controls: the
@@ -165,6 +158,8 @@ bool TQtEventHooks::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::MouseButtonRelease:
         Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseUp);
+        // A picture has no click signal of its own.
+        if (Instance_.Control(control).Kind.Kind == kKindImage) Run(control, kEventClick, {}, ran);
         break;
     case QEvent::MouseMove:
         Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseMove);
@@ -208,6 +203,7 @@ public:
 private:
     QWidget* MakeWidget(TLiveControl& control, QWidget* parent, QTimer*& timer);
     void Connect(TLiveControl& control, QWidget* widget, QTimer* timer);
+    TAdapterHost HostOf(TLiveControl& control);
     void ApplyPosition();
     void OrderTabs();
     void Raise(int control, int eventKind) { Instance_.Inspector.RunHook(Instance_, control, eventKind); }
@@ -228,12 +224,35 @@ void TEditForm::closeEvent(QCloseEvent* event) {
 
 void TQtControlView::ApplyGeometry() {
     if (Widget_ == nullptr) return;
+    // A kind without Width or Height (the smart edit) keeps the size its widget has.
+    auto side = [this](int propertyId, int own) {
+        return Control_.Kind.IndexOfProperty(propertyId) >= 0 ? Control_.IntValue(propertyId) : own;
+    };
     const QRect geometry(Control_.IntValue(kPropLeft), Control_.IntValue(kPropTop),
-                         Control_.IntValue(kPropWidth), Control_.IntValue(kPropHeight));
+                         side(kPropWidth, Widget_->width()), side(kPropHeight, Widget_->height()));
     if (Control_.Index == 0)
         Widget_->resize(geometry.size()), Widget_->move(geometry.topLeft());
     else
         Widget_->setGeometry(geometry);
+}
+
+// A Cancel button is clicked by the Escape key anywhere in its form.
+void SetCancel(QAbstractButton& button, bool cancel) {
+    delete button.findChild<QShortcut*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!cancel) return;
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &button);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, &button, &QAbstractButton::click);
+}
+
+// Size limits; a form's are of its client area, which is its widget here.
+void TQtControlView::ApplyConstraints() {
+    auto limit = [this](int propertyId, int none) {
+        const std::int32_t value = Control_.IntValue(propertyId);
+        return value > 0 ? value : none;
+    };
+    Widget_->setMaximumSize(limit(39, QWIDGETSIZE_MAX), limit(38, QWIDGETSIZE_MAX));
+    Widget_->setMinimumSize(limit(41, 0), limit(40, 0));
 }
 
 // The form's border style (None, Single, Sizeable, Dialog, ToolWindow, SizeToolWin) and its border
@@ -282,9 +301,25 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
         }
         return;
     }
+    if (Widget_ == nullptr) return;
     QWidget& widget = *Widget_;
+    if (Adapter_ != nullptr && Adapter_->Show(widget, Control_, propertyId, value)) return;
     const QString text = ToQt(value.Text);
     switch (propertyId) {
+    case kPropAlign:
+    case kPropAnchors:
+        if (Control_.Index != 0)
+            KeepPlaced(widget, Control_.IntValue(kPropAlign), Control_.IntValue(kPropAnchors));
+        return;
+    case 99: // PopupMenu
+        AttachPopupMenu(widget, Host_, value.Int);
+        return;
+    case 38: // MaxHeight, MaxWidth, MinHeight, MinWidth; 0 is no limit
+    case 39:
+    case 40:
+    case 41:
+        ApplyConstraints();
+        return;
     case kPropLeft:
     case kPropTop:
     case kPropWidth:
@@ -321,14 +356,21 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
         if (propertyId == kPropCaption) button->setText(text);
         if (propertyId == kPropChecked) button->setChecked(value.Int != 0);
+        if (auto* push = qobject_cast<QPushButton*>(button); push != nullptr && propertyId == 19) // Default
+            push->setDefault(value.Int != 0);
+        if (propertyId == 14) SetCancel(*button, value.Int != 0);
     } else if (auto* label = qobject_cast<QLabel*>(&widget)) {
         if (propertyId == kPropCaption) label->setText(text);
+        if (propertyId == 59) label->setWordWrap(value.Int != 0);
+        if (propertyId == 24)
+            label->setBuddy(value.Int > 0 && Host_.WidgetOf ? Host_.WidgetOf(value.Int - 1) : nullptr);
         if (Control_.Kind.Kind == kKindImage) ShowPicture(*label, propertyId, value);
     } else if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
         if (propertyId == kPropText && edit->text() != text) edit->setText(text);
         if (propertyId == 48) edit->setReadOnly(value.Int != 0);
     } else if (auto* combo = qobject_cast<QComboBox*>(&widget)) {
         const QSignalBlocker blocker(combo);
+        if (propertyId == 94) combo->setEditable(value.Int == 0); // Style: Dropdown 0, DropDownList 2
         if (propertyId == kPropItems) {
             combo->clear();
             combo->addItems(ItemLines(value.Text));
@@ -361,7 +403,8 @@ TQtInstanceWindow::TQtInstanceWindow(TInstance& instance)
             control.Parent != nullptr ? widgets[static_cast<std::size_t>(control.Parent->Index)] : Form_;
         QWidget* widget = i == 0 ? Form_.data() : MakeWidget(control, parent, timer);
         widgets[static_cast<std::size_t>(i)] = widget != nullptr ? widget : parent;
-        Views_.push_back(std::make_unique<TQtControlView>(control, widget, timer));
+        if (widget != nullptr) widget->setProperty("kqControl", i);
+        Views_.push_back(std::make_unique<TQtControlView>(control, widget, timer, HostOf(control)));
         if (i == 0) Views_.back()->ShowForm = [this](bool visible) { visible ? ShowNonModal() : Hide(); };
         control.View = Views_.back().get();
         for (const TPropertyInfo* property : control.Kind.Properties)
@@ -370,6 +413,10 @@ TQtInstanceWindow::TQtInstanceWindow(TInstance& instance)
         Connect(control, widget, timer);
         if (widget != nullptr) Hooks_->Watch(widget, i);
     }
+    // A focus control may come after its label.
+    for (const auto& view : Views_)
+        if (view->Control()->Kind.IndexOfProperty(24) >= 0)
+            view->PropertyChanged(24, view->Control()->Value(24));
     OrderTabs();
 }
 
@@ -409,14 +456,31 @@ TQtInstanceWindow::~TQtInstanceWindow() {
     }
 }
 
+TAdapterHost TQtInstanceWindow::HostOf(TLiveControl& control) {
+    const int index = control.Index;
+    TAdapterHost host;
+    host.Control = &control;
+    host.Guard = Guard_.get();
+    host.Raise = [this, index](int eventKind, std::vector<std::int32_t>* params) {
+        return Instance_.Inspector.RunHook(Instance_, index, eventKind, params);
+    };
+    host.WidgetOf = [this](int other) {
+        return other >= 0 && other < static_cast<int>(Views_.size())
+                   ? Views_[static_cast<std::size_t>(other)]->Widget()
+                   : nullptr;
+    };
+    return host;
+}
+
 QWidget* TQtInstanceWindow::MakeWidget(TLiveControl& control, QWidget* parent, QTimer*& timer) {
+    if (const TControlAdapter* adapter = AdapterOfKind(control.Kind.Kind)) return adapter->Create(parent);
     switch (control.Kind.Kind) {
     case kKindButton:
         return new QPushButton(parent);
     case kKindCheckBox:
         return new QCheckBox(parent);
     case kKindComboBox:
-        return new QComboBox(parent);
+        return new TDropDownCombo(parent);
     case kKindEdit:
         return new QLineEdit(parent);
     case kKindLabel:
@@ -427,17 +491,18 @@ QWidget* TQtInstanceWindow::MakeWidget(TLiveControl& control, QWidget* parent, Q
     case kKindTimer:
         timer = new QTimer(Form_);
         return nullptr;
-    default: { // panels, and the visualisation panels until their views come
-        auto* frame = new QFrame(parent);
-        frame->setFrameShape(QFrame::Panel);
-        return frame;
-    }
+    default: // every other kind has its adapter
+        return nullptr;
     }
 }
 
 void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* timer) {
     const int index = control.Index;
     QObject* guard = Guard_.get();
+    if (const TControlAdapter* adapter = AdapterOfKind(control.Kind.Kind)) {
+        adapter->Connect(*widget, Views_[static_cast<std::size_t>(index)]->Host());
+        return;
+    }
     if (timer != nullptr) {
         QObject::connect(timer, &QTimer::timeout, guard, [this, &control, timer, index] {
             // The timer stops before its code runs; the code may start it again.
@@ -450,14 +515,22 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
     if (auto* check = qobject_cast<QCheckBox*>(widget)) {
         QObject::connect(check, &QCheckBox::clicked, guard, [this, &control, index](bool checked) {
             control.StoreFromView(kPropChecked, TVariant::Of(checked ? 1 : 0));
-            Raise(index, kEventClick);
+            Raise(index, kEventChange);
         });
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
         QObject::connect(button, &QPushButton::clicked, guard, [this, &control, index] {
             const std::int32_t handle = Instance_.Handle;
+            // Apply and a modal result follow the Click code only while the instance lives on.
+            auto livesOn = [this, handle] {
+                return Instance_.Inspector.InstanceFromHandle(handle) == &Instance_ &&
+                       !Instance_.Destroying && (Instance_.Flags & kInstanceDeferred) == 0;
+            };
             Raise(index, kEventClick);
-            // A button with a modal result closes a modal form with it, after its code ran.
-            if (Instance_.Inspector.InstanceFromHandle(handle) != &Instance_) return;
+            if (!livesOn()) return;
+            if (const std::int32_t apply = control.IntValue(kPropApply); apply != 0) {
+                Instance_.RaiseEvent(0, kEventApply, {apply});
+                if (!livesOn()) return;
+            }
             const std::int32_t result = control.IntValue(42);
             if (result != 0 && ModalLoop_ != nullptr) SetModalResult(result);
         });
@@ -466,7 +539,8 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
             control.StoreFromView(kPropText, TVariant::OfText(FromQt(text)));
             Raise(index, kEventChange);
         });
-    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    } else if (auto* combo = dynamic_cast<TDropDownCombo*>(widget)) {
+        combo->DroppedDown = [this, index] { Raise(index, kEventDropDown); };
         QObject::connect(combo, &QComboBox::currentIndexChanged, guard,
                          [this, &control, combo, index](int row) {
                              control.StoreFromView(kPropItemIndex, TVariant::Of(row + 1));
@@ -476,7 +550,7 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         QObject::connect(list, &QListWidget::currentRowChanged, guard, [this, &control, index](int row) {
             control.StoreFromView(kPropItemIndex, TVariant::Of(row + 1));
-            Raise(index, kEventClick);
+            Raise(index, kEventChange);
         });
     }
 }
@@ -576,7 +650,10 @@ QWidget* InstanceWidget(TInstance& instance) {
 void InstallQtGuiBuilder() {
     auto services = std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>());
     AttachQtEditWindow(services->Edit());
-    services->ShowOverviewWindow = [](const EditFields& fields) { EditFieldsOverviewWindow().ShowFields(fields); };
+    InstallQtPropertyEditors();
+    services->ShowOverviewWindow = [](const EditFields& fields) {
+        EditFieldsOverviewWindow().ShowFields(fields);
+    };
     InstallGuiBuilderServices(std::move(services));
 }
 

@@ -42,6 +42,7 @@ TEST(PropVertex3D, ParsesComponents) {
         {Vertex("1", "x", "3"), {1, 0, 3}, "1", "0", "3"},
         {Vertex("1", "2", Vertex("3", "4", "").c_str()).substr(0, 7), {1, 2, 0}, "1", "2", "0"},
         {std::string("4") + kVertexSeparator + "-1.5", {4, 0, -1.5f}, "4", "0", "-1.5"},
+        {Vertex("1", "1e40", "0"), {1, 0, 0}, "1", "0", "0"}, // out of the single range
     };
     for (const auto& c : cases) {
         PropVertex3D vertex(c.Text);
@@ -51,7 +52,6 @@ TEST(PropVertex3D, ParsesComponents) {
         EXPECT_EQ(vertex.Vector().Z, c.Vector.Z) << c.Text;
         EXPECT_EQ(vertex.XText() + "," + vertex.YText() + "," + vertex.ZText(), c.X + "," + c.Y + "," + c.Z);
     }
-    EXPECT_THROW(PropVertex3D(Vertex("1", "1e40", "0")), EConvertError);
 }
 
 TEST(PropVertex3D, SetVectorMakesTheTexts) {

@@ -18,19 +18,13 @@
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/guibuilder/offscreen_application.h"
+#include "tests/guibuilder/qt_gui_fixture.h"
 
 namespace kq::gui {
 namespace {
 
-class QtInstanceTest : public GuiScriptTest {
+class QtInstanceTest : public QtGuiTest {
 protected:
-    void SetUp() override {
-        OffscreenApplication();
-        GuiScriptTest::SetUp();
-        auto services = std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>());
-        inspector = &services->Inspector();
-        InstallGuiBuilderServices(std::move(services));
-    }
     template <class T> T* Child(const char* className, int index = 0) {
         QWidget* form = InstanceWidget(*inspector->Current());
         const QList<T*> children = form->findChildren<T*>();

@@ -3,39 +3,11 @@
 
 #include "kernel/services/draw_engine_registry.h"
 #include "kernel/services/headless_view_services.h"
+#include "tests/kernel/recording_draw_engine.h"
 
 using namespace kq;
 
 namespace {
-
-// An engine that records its closing; it closes on destruction only when it was opened.
-class TRecordingEngine : public TDrawEngineBase {
-public:
-    using TDrawEngineBase::TDrawEngineBase;
-    ~TRecordingEngine() override {
-        if (IsOpen()) CloseBase();
-    }
-    void Open() { MarkOpen(); }
-    int SetLayout(const std::string& text) { return StoreStatusBarLayout(k2DStatusCodes, text); }
-
-    TWindowHandle WindowHandle() const override { return 0; }
-    IScreen* Screen() const override { return nullptr; }
-    IScreen2D* Screen2D() const override { return nullptr; }
-    IScreen3D* Screen3D() const override { return nullptr; }
-    void DrawAtom(TAtom*) override {}
-    void DrawOverlays() override {}
-    void DrawScene() override {}
-    void EnterFullScreen(int, int, int, int) override {}
-    void LeaveFullScreen() override {}
-    void FocusWindow() override {}
-    void Freeze(const std::string&) override {}
-    void Unfreeze() override {}
-    float GetViewX() const override { return 0; }
-    float GetViewY() const override { return 0; }
-    void SetViewX(float) override {}
-    void SetViewY(float) override {}
-    void Paint() override {}
-};
 
 class DrawEngineRegistry : public ::testing::Test {
 protected:

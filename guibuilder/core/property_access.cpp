@@ -1,0 +1,252 @@
+#include "guibuilder/core/property_access.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "guibuilder/core/instance.h"
+#include "guibuilder/core/item_records.h"
+#include "guibuilder/core/live_control.h"
+#include "guibuilder/core/prop_values.h"
+#include "kernel/number_text.h"
+
+namespace kq::gui {
+
+namespace {
+
+bool IsKind(const TLiveControl& control, std::initializer_list<int> kinds) {
+    return std::find(kinds.begin(), kinds.end(), control.Kind.Kind) != kinds.end();
+}
+
+bool IsMenu(const TLiveControl& control) {
+    return IsKind(control, {kKindMainMenu, kKindPopupMenu});
+}
+
+bool IsViewPanel(const TLiveControl& control) {
+    return IsKind(control, {kKindVisualization2D, kKindVisualization3D});
+}
+
+// Stores the value; a view panel hands it on to its open engine.
+void Store(TLiveControl& control, int propertyId, const TVariant& value) {
+    control.SetValue(propertyId, value);
+    if (IsViewPanel(control)) control.Items().View->Forward(propertyId);
+}
+
+// A view panel's value as its open engine has it now (kept as the panel's value), else the stored.
+TVariant GetLive(const TLiveControl& control, int propertyId) {
+    std::string text;
+    std::int32_t number = 0;
+    if (!IsViewPanel(control) || !control.Items().View->LiveValue(propertyId, text, number))
+        return control.Value(propertyId);
+    const TVariant value = text.empty() ? TVariant::Of(number) : TVariant::OfText(text);
+    if (propertyId != 81 && propertyId != 82)
+        const_cast<TLiveControl&>(control).StoreFromView(propertyId, value);
+    return value;
+}
+
+// A property that only the listed kinds have: others read Empty and ignore writes.
+template <int... Kinds> TVariant GetOnly(const TLiveControl& control, int propertyId) {
+    if (IsKind(control, {Kinds...})) return control.Value(propertyId);
+    return propertyId == 125 ? TVariant::OfText("") : TVariant::Of(0);
+}
+template <int... Kinds> void SetOnly(TLiveControl& control, int propertyId, const TVariant& value) {
+    if (IsKind(control, {Kinds...})) Store(control, propertyId, value);
+}
+
+void Ignore(TLiveControl&, int, const TVariant&) {}
+
+void SetBevelWidth(TLiveControl& control, int propertyId, const TVariant& value) {
+    Store(control, propertyId, TVariant::Of(std::max(1, value.Int)));
+}
+
+// FixedCols and FixedRows stay below the column and row counts.
+void SetFixed(TLiveControl& control, int propertyId, const TVariant& value) {
+    const TVariant count = control.Value(propertyId == 25 ? 18 : 49);
+    const int most = count.Assigned() ? std::max(0, count.Int - 1) : value.Int; // not yet sized
+    Store(control, propertyId, TVariant::Of(std::clamp(value.Int, 0, std::max(0, most))));
+}
+
+// A sheet's 1-based place among its page control's pages.
+void SetPageIndex(TLiveControl& control, int propertyId, const TVariant& value) {
+    if (control.Parent == nullptr || control.Parent->Kind.Kind != kKindMultiPage) return;
+    int pages = 0;
+    for (const auto& sibling : control.Instance.Controls)
+        if (sibling->Parent == control.Parent) ++pages;
+    Store(control, propertyId, TVariant::Of(value.Int <= 0 ? 1 : std::min(value.Int, pages)));
+}
+
+// A radio group keeps the index written last as its tag, so items that come later select it.
+void SetGroupIndex(TLiveControl& control, int propertyId, const TVariant& value) {
+    Store(control, propertyId, value);
+    if (control.Kind.Kind == kKindRadioGroup) control.StoreFromView(kPropApply, TVariant::Of(value.Int));
+}
+
+// A sorted list keeps its lines in order, letter case ignored.
+TVariant SortedLines(const TLiveControl& control, const TVariant& value) {
+    if (!IsKind(control, {kKindComboBox, kKindListBox}) || control.IntValue(51) == 0) return value;
+    std::vector<std::string> lines = Lines(value.Text);
+    std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+        });
+    });
+    return TVariant::OfText(JoinLines(lines));
+}
+
+void SetSorted(TLiveControl& control, int propertyId, const TVariant& value) {
+    if (!IsKind(control, {kKindComboBox, kKindListBox})) return;
+    Store(control, propertyId, value);
+    if (value.Int != 0) Store(control, kPropItems, SortedLines(control, control.Value(kPropItems)));
+}
+
+void SetLines(TLiveControl& control, int propertyId, const TVariant& value) {
+    Store(control, propertyId, SortedLines(control, value));
+    if (control.Kind.Kind != kKindRadioGroup) return;
+    const std::int32_t tag = control.IntValue(kPropApply);
+    control.StoreFromView(kPropApply, TVariant::Of(0));
+    Store(control, 34, TVariant::Of(tag));
+}
+
+TVariant GetSorted(const TLiveControl& control, int propertyId) {
+    return IsKind(control, {kKindComboBox, kKindListBox}) ? control.Value(propertyId) : TVariant::Of(0);
+}
+
+TVariant GetMenuItems(const TLiveControl& control, int) {
+    return TVariant::OfText(IsMenu(control) ? control.Items().Menu.ItemsText() : std::string());
+}
+void SetMenuItems(TLiveControl& control, int propertyId, const TVariant& value) {
+    if (!IsMenu(control)) return;
+    control.Items().Menu.SetItemsText(value.Text);
+    control.ItemsChanged(propertyId);
+}
+
+TVariant GetTreeItems(const TLiveControl& control, int) {
+    return TVariant::OfText(control.Kind.Kind == kKindTreeView ? control.Items().Tree.NodesText() : "");
+}
+void SetTreeItems(TLiveControl& control, int propertyId, const TVariant& value) {
+    if (control.Kind.Kind != kKindTreeView) return;
+    control.Items().Tree.SetNodesText(value.Text);
+    control.ItemsChanged(propertyId);
+}
+
+TVariant GetSelectedNode(const TLiveControl& control, int) {
+    if (control.Kind.Kind != kKindTreeView) return TVariant::OfText("");
+    const TTreeNodeData* node = control.Items().Tree.Selected();
+    return TVariant::OfText(node != nullptr ? node->NodeName : "");
+}
+void SetSelectedNode(TLiveControl& control, int propertyId, const TVariant& value) {
+    if (control.Kind.Kind != kKindTreeView || control.Parent == nullptr) return;
+    if (TTreeNodeData* node = control.Items().Tree.Find(value.Text)) {
+        control.Items().Tree.Select(node);
+        control.ItemsChanged(propertyId);
+    }
+}
+
+TVariant GetPanels(const TLiveControl& control, int) {
+    return TVariant::OfText(control.Kind.Kind == kKindStatusBar ? ExportPanelsToString(control.Items().Panels)
+                                                                : "");
+}
+void SetPanels(TLiveControl& control, int propertyId, const TVariant& value) {
+    if (control.Kind.Kind != kKindStatusBar) return;
+    control.Items().Panels = LoadPanelsFromString(value.Text);
+    control.ItemsChanged(propertyId);
+}
+
+// The code a menu item or tree node is about to run.
+TVariant GetItemCode(const TLiveControl& control, int propertyId) {
+    if (IsMenu(control)) return TVariant::OfText(control.Items().Menu.ClickedCode);
+    if (control.Kind.Kind == kKindTreeView) return TVariant::OfText(control.Items().Tree.PendingCode);
+    return propertyId == 89 ? control.Value(propertyId) : TVariant::OfText("");
+}
+void SetItemCode(TLiveControl& control, int propertyId, const TVariant& value) {
+    if (IsMenu(control))
+        control.Items().Menu.ClickedCode = value.Text;
+    else if (control.Kind.Kind == kKindTreeView)
+        control.Items().Tree.PendingCode = value.Text;
+    else if (propertyId == 89)
+        Store(control, propertyId, value);
+}
+
+// The current cell of a table, 0-based, written only inside the grid.
+void SetActiveCell(TLiveControl& control, int propertyId, const TVariant& value) {
+    if (control.Kind.Kind != kKindTable) return;
+    const int count = control.IntValue(propertyId == 113 ? 18 : 49);
+    if (value.Int >= 0 && value.Int < count) Store(control, propertyId, value);
+}
+
+// Number texts of the view panels: a text that is not a number keeps the old one; Scale and
+// GridSize must be above 0.
+void SetNumberText(TLiveControl& control, int propertyId, const TVariant& value) {
+    long double number = 0;
+    if (!ReadNumber(value.Text, number)) return;
+    if ((propertyId == 71 || propertyId == 68) && number <= 0) return;
+    Store(control, propertyId, TVariant::OfText(value.Text));
+}
+
+// Vertex texts: a component that is no single number becomes 0.
+void SetVertexText(TLiveControl& control, int propertyId, const TVariant& value) {
+    const PropVertex3D vertex(value.Text);
+    Store(control, propertyId,
+          TVariant::OfText(vertex.XText() + kVertexSeparator + vertex.YText() + kVertexSeparator +
+                           vertex.ZText()));
+}
+
+constexpr int k2D = kKindVisualization2D, k3D = kKindVisualization3D;
+
+const TPropertyAccess kAccess[] = {
+    {8, nullptr, SetBevelWidth},
+    {25, nullptr, SetFixed},
+    {26, nullptr, SetFixed},
+    {34, nullptr, SetGroupIndex},
+    {kPropItems, nullptr, SetLines},
+    {kPropLines, nullptr, SetLines},
+    {45, nullptr, SetPageIndex},
+    {51, GetSorted, SetSorted},
+    {60, GetOnly<k2D, k3D>, SetOnly<k2D, k3D>},
+    {62, GetOnly<kKindScriptEdit, kKindSyntaxComboBox>, SetOnly<kKindScriptEdit, kKindSyntaxComboBox>},
+    {kPropBackgroundColor, GetOnly<k2D, k3D>, SetOnly<k2D, k3D>},
+    {63, nullptr, Store},
+    {64, nullptr, Store},
+    {69, nullptr, Store},
+    {70, nullptr, Store},
+    {83, nullptr, Store},
+    {84, nullptr, Store},
+    {88, nullptr, Store},
+    {66, GetOnly<k2D, k3D>, SetOnly<k2D>},
+    {67, GetOnly<k2D, k3D, kKindCodeEditor>, SetOnly<k2D, k3D, kKindCodeEditor>},
+    {68, GetLive, SetNumberText},
+    {71, GetLive, SetNumberText},
+    {72, nullptr, SetNumberText},
+    {73, nullptr, SetNumberText},
+    {74, GetLive, SetNumberText},
+    {75, GetLive, SetNumberText},
+    {76, nullptr, SetNumberText},
+    {77, nullptr, SetNumberText},
+    {78, nullptr, SetNumberText},
+    {79, nullptr, SetNumberText},
+    {81, GetLive, Ignore},
+    {82, GetLive, Ignore},
+    {89, GetItemCode, SetItemCode},
+    {91, GetMenuItems, SetMenuItems},
+    {92, GetTreeItems, SetTreeItems},
+    {95, GetPanels, SetPanels},
+    {98, GetOnly<kKindPopupMenu>, SetOnly<kKindPopupMenu>},
+    {100, GetMenuItems, SetMenuItems},
+    {102, GetLive, SetNumberText},
+    {103, GetLive, SetNumberText},
+    {104, GetLive, SetNumberText},
+    {105, GetLive, SetVertexText},
+    {106, GetLive, SetVertexText},
+    {112, GetItemCode, SetItemCode},
+    {113, nullptr, SetActiveCell},
+    {114, nullptr, SetActiveCell},
+    {125, GetOnly<kKindSyntaxComboBox>, SetOnly<kKindSyntaxComboBox>},
+    {126, GetSelectedNode, SetSelectedNode},
+};
+
+} // namespace
+
+std::span<const TPropertyAccess> PropertyAccessTable() {
+    return kAccess;
+}
+
+} // namespace kq::gui

@@ -1,0 +1,91 @@
+#include "guibuilder/core/property_editing.h"
+
+#include <exception>
+
+namespace kq::gui {
+
+namespace {
+
+struct TEditorRow {
+    int TypeId;
+    const char* DisplayText;
+    TPropertyEditors::TTextEditor TPropertyEditors::*Editor; // none: a type with its own editor
+};
+
+// The editable types by number.
+const TEditorRow kEditorRows[] = {
+    {3, "(List)", &TPropertyEditors::List},
+    {4, "", &TPropertyEditors::ImageFile},
+    {20, "(Color)", nullptr},
+    {22, "(Q7 Script)", &TPropertyEditors::ScriptCode},
+    {24, "(Menu Items)", &TPropertyEditors::MainMenu},
+    {26, "(Menu Items)", &TPropertyEditors::PopupMenu},
+    {27, "(Nodes)", &TPropertyEditors::TreeItems},
+    {28, "(List)", &TPropertyEditors::CodeItems},
+    {31, "(Panels)", nullptr},
+    {33, "(Vertex3D)", &TPropertyEditors::Vertex},
+};
+
+const TEditorRow* RowOf(int typeId) {
+    for (const TEditorRow& row : kEditorRows)
+        if (row.TypeId == typeId) return &row;
+    return nullptr;
+}
+
+// The new value from the editor of the type; nothing when cancelled or when there is no editor.
+std::optional<TVariant> RunEditor(const TPropertyInfo& property, TLiveControl& first) {
+    const TPropertyEditors& editors = PropertyEditors();
+    const TVariant value = GetProperty(first, property);
+    const int typeId = property.Type->Id;
+    if (typeId == 20) {
+        if (!editors.Colour) return std::nullopt;
+        const std::optional<std::int32_t> colour = editors.Colour(value.Int);
+        return colour ? std::optional<TVariant>(TVariant::Of(*colour)) : std::nullopt;
+    }
+    std::optional<std::string> text;
+    if (typeId == 31) {
+        if (editors.StatusPanels) text = editors.StatusPanels(value.Text, first);
+    } else if (const TEditorRow* row = RowOf(typeId); row != nullptr && row->Editor != nullptr) {
+        const TPropertyEditors::TTextEditor& editor = editors.*(row->Editor);
+        if (editor) text = editor(value.Text);
+    }
+    if (!text) return std::nullopt;
+    // The list editor's memo ends every line, the last one included.
+    if (typeId == 3 && text->size() >= 2 && text->compare(text->size() - 2, 2, "\r\n") == 0)
+        text->resize(text->size() - 2);
+    return TVariant::OfText(*text);
+}
+
+} // namespace
+
+TPropertyEditors& PropertyEditors() {
+    static TPropertyEditors editors;
+    return editors;
+}
+
+std::string EditorDisplayText(int typeId) {
+    const TEditorRow* row = RowOf(typeId);
+    return row != nullptr ? row->DisplayText : "";
+}
+
+bool HasEditor(int typeId) {
+    return RowOf(typeId) != nullptr;
+}
+
+bool EditProperty(const TPropertyInfo& property, const std::vector<TLiveControl*>& selection) {
+    if (selection.empty()) return false;
+    try {
+        const std::optional<TVariant> value = RunEditor(property, *selection.front());
+        if (!value) return false;
+        for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
+            const int position = (*it)->Kind.IndexOfProperty(property.Id);
+            if (position >= 0)
+                SetProperty(**it, *(*it)->Kind.Properties[static_cast<std::size_t>(position)], *value);
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace kq::gui

@@ -1,0 +1,248 @@
+#include "guibuilder/core/view_panel.h"
+
+#include "guibuilder/core/instance.h"
+#include "guibuilder/core/live_control.h"
+#include "guibuilder/core/prop_values.h"
+#include "kernel/atom_handles.h"
+#include "kernel/number_text.h"
+
+namespace kq::gui {
+
+namespace {
+
+// Property ids of the panels.
+enum : int {
+    kDisplayAtom = 60,
+    kShowGrid = 63,
+    kGridColor = 64,
+    kShowChannels = 66,
+    kShowStatusbar = 67,
+    kGridSize = 68,
+    kStatusbarFormat = 69,
+    kChannels = 70,
+    kScale = 71,
+    kWorldX = 74,
+    kWorldY = 75,
+    kViewOnly = 80,
+    kEngine2D = 81,
+    kEngine3D = 82,
+    kSnapToGrid = 84,
+    kSelectionMode = 88,
+    kCameraMode = 101,
+    kFieldOfView = 102,
+    kNearPlane = 103,
+    kFarPlane = 104,
+    kCameraPosition = 105,
+    kCameraRotation = 106,
+};
+
+float Number(const TLiveControl& control, int propertyId) {
+    long double value = 0;
+    ReadNumber(control.Value(propertyId).Text, value);
+    return static_cast<float>(value);
+}
+
+bool Flag(const TLiveControl& control, int propertyId) {
+    return control.IntValue(propertyId) != 0;
+}
+
+Vector3f Vertex(const TLiveControl& control, int propertyId) {
+    const TVector3 vector = PropVertex3D(control.Value(propertyId).Text).Vector();
+    return {vector.X, vector.Y, vector.Z};
+}
+
+std::string EventCode(const TLiveControl& control, int eventKind) {
+    const TOnEventInfo* binding = control.Instance.FindBinding(control.Index, eventKind);
+    return binding != nullptr ? binding->EffectiveCode() : std::string();
+}
+
+TAtom* DisplayAtomOf(const TLiveControl& control) {
+    const std::int32_t handle = control.IntValue(kDisplayAtom);
+    TAtom* atom = handle > 0 ? AtomFromHandle(static_cast<std::uint32_t>(handle)) : nullptr;
+    if (atom == nullptr && ViewPanelEngines().ModelAtom) atom = ViewPanelEngines().ModelAtom();
+    return atom;
+}
+
+ICamera* CameraOf(TDrawEngineBase* engine) {
+    IScreen3D* screen = engine != nullptr ? engine->Screen3D() : nullptr;
+    return screen != nullptr ? screen->CurrentCamera() : nullptr;
+}
+
+} // namespace
+
+TViewPanelEngines& ViewPanelEngines() {
+    static TViewPanelEngines engines;
+    return engines;
+}
+
+TView2DOpenRecord Make2DOpenRecord(const TLiveControl& control, TWindowHandle window) {
+    TView2DOpenRecord record;
+    record.Window = window;
+    record.BackgroundColor = control.IntValue(kPropBackgroundColor);
+    record.BackgroundVisible = ViewPanelEngines().BackgroundVisible && ViewPanelEngines().BackgroundVisible();
+    record.ShowGrid = Flag(control, kShowGrid);
+    record.GridSize = Number(control, kGridSize);
+    record.WorldX = Number(control, kWorldX);
+    record.WorldY = Number(control, kWorldY);
+    record.Scale = Number(control, kScale);
+    record.GridColor = control.IntValue(kGridColor);
+    record.ShowStatusbar = Flag(control, kShowStatusbar);
+    record.StatusbarFormat = control.Value(kStatusbarFormat).Text;
+    record.ShowChannels = Flag(control, kShowChannels);
+    record.Channels = control.IntValue(kChannels);
+    const std::string click = EventCode(control, kEventAtomClick);
+    record.EventCodes = {EventCode(control, kEventAtomDrop),
+                         click,
+                         click,
+                         EventCode(control, kEventRefresh),
+                         EventCode(control, kEventViewpointChange),
+                         EventCode(control, kEventRightClick)};
+    record.SnapToGrid = Flag(control, kSnapToGrid);
+    record.ViewOnly = Flag(control, kViewOnly);
+    return record;
+}
+
+TView3DOpenRecord Make3DOpenRecord(const TLiveControl& control, TWindowHandle window) {
+    TView3DOpenRecord record;
+    record.Window = window;
+    record.BackgroundColor = control.IntValue(kPropBackgroundColor);
+    record.CameraPosition = Vertex(control, kCameraPosition);
+    record.CameraRotation = Vertex(control, kCameraRotation);
+    record.CameraMode = control.IntValue(kCameraMode);
+    record.NearPlane = Number(control, kNearPlane);
+    record.FarPlane = Number(control, kFarPlane);
+    record.FieldOfView = Number(control, kFieldOfView);
+    record.ShowStatusbar = Flag(control, kShowStatusbar);
+    record.StatusbarFormat = control.Value(kStatusbarFormat).Text;
+    return record;
+}
+
+TViewPanel::~TViewPanel() {
+    if (Engine_ == nullptr) return;
+    Engine_->RemoveCloseCallback(&TViewPanel::EngineClosed);
+    if (TDrawEngineRegistry* registry = ViewPanelEngines().Registry)
+        registry->DestroyDrawEngine(Engine_->WindowKey());
+}
+
+void TViewPanel::Open(TWindowHandle window) {
+    const TViewPanelEngines& engines = ViewPanelEngines();
+    const bool is3D = Control_.Kind.Kind == kKindVisualization3D;
+    if (Engine_ != nullptr || engines.Registry == nullptr ||
+        !(is3D ? bool(engines.Open3D) : bool(engines.Open2D)))
+        return;
+    TDrawEngineBase* engine = engines.Registry->CreateDrawEngine(
+        is3D ? TEngineKind::ThreeD : TEngineKind::TwoD, DisplayAtomOf(Control_));
+    try {
+        if (is3D)
+            engines.Open3D(*engine, Make3DOpenRecord(Control_, window));
+        else
+            engines.Open2D(*engine, Make2DOpenRecord(Control_, window));
+    } catch (...) {
+        engines.Registry->DestroyDrawEngine(engine->WindowKey());
+        throw;
+    }
+    Engine_ = engine;
+    Engine_->AddCloseCallback(&TViewPanel::EngineClosed, this);
+}
+
+// The engine calling this is still at work: it is let go here and freed from the event loop.
+void TViewPanel::EngineClosed(void* data, std::int32_t windowKey) {
+    auto* panel = static_cast<TViewPanel*>(data);
+    if (panel->Engine_ == nullptr || panel->Engine_->WindowKey() != windowKey) return;
+    panel->Engine_ = nullptr;
+    auto finish = [closed = panel->Closed, windowKey] {
+        if (TDrawEngineRegistry* registry = ViewPanelEngines().Registry)
+            registry->DestroyDrawEngine(windowKey);
+        if (closed) closed();
+    };
+    if (panel->Post)
+        panel->Post(finish);
+    else
+        finish();
+}
+
+void TViewPanel::Forward(int propertyId) {
+    if (Engine_ == nullptr) return;
+    const TLiveControl& c = Control_;
+    auto* engine2D = dynamic_cast<T2DEngine*>(static_cast<IDrawEngine*>(Engine_));
+    switch (propertyId) {
+    case kPropBackgroundColor:
+        Engine_->SetBackgroundColor(ColorToVector3f(c.IntValue(propertyId)));
+        return;
+    case kDisplayAtom:
+        Engine_->SetDisplayAtom(DisplayAtomOf(c));
+        return;
+    case kWorldX:
+        Engine_->SetViewX(Number(c, propertyId));
+        return;
+    case kWorldY:
+        Engine_->SetViewY(Number(c, propertyId));
+        return;
+    default:
+        break;
+    }
+    if (engine2D != nullptr) {
+        if (propertyId == kShowGrid) engine2D->GridVisible() = Flag(c, propertyId);
+        if (propertyId == kSnapToGrid) engine2D->SnapToGrid() = Flag(c, propertyId);
+        if (propertyId == kShowChannels) engine2D->ChannelsVisible() = Flag(c, propertyId);
+        if (propertyId == kScale) engine2D->SetScale(Number(c, propertyId));
+        if (propertyId == kGridSize) engine2D->SetGridSize(Number(c, propertyId));
+        if (propertyId == kSelectionMode) engine2D->SetSelectionMode(c.IntValue(propertyId));
+    }
+    if (ICamera* camera = CameraOf(Engine_)) {
+        if (propertyId == kFieldOfView) camera->SetFieldOfView(Number(c, propertyId));
+        if (propertyId == kNearPlane) camera->SetNearPlane(Number(c, propertyId));
+        if (propertyId == kFarPlane) camera->SetFarPlane(Number(c, propertyId));
+        if (propertyId == kCameraPosition) camera->SetPosition(Vertex(c, propertyId));
+        if (propertyId == kCameraRotation) {
+            const Vector3f rotation = Vertex(c, propertyId);
+            camera->SetYaw(rotation.X);
+            camera->SetPitch(rotation.Y);
+            camera->SetRoll(rotation.Z);
+        }
+    }
+}
+
+bool TViewPanel::LiveValue(int propertyId, std::string& text, std::int32_t& number) const {
+    if (propertyId == kEngine2D || propertyId == kEngine3D) {
+        number = Engine_ != nullptr ? Engine_->WindowKey() : 0;
+        return true;
+    }
+    if (Engine_ == nullptr) return false;
+    auto* engine2D = dynamic_cast<T2DEngine*>(static_cast<IDrawEngine*>(Engine_));
+    const ICamera* camera = CameraOf(Engine_);
+    auto numberText = [&text](float value) {
+        text = SingleText(value);
+        return true;
+    };
+    auto vertexText = [&text](const Vector3f& value) {
+        PropVertex3D vertex("");
+        vertex.SetVector(value.X, value.Y, value.Z);
+        text = vertex.Text();
+        return true;
+    };
+    switch (propertyId) {
+    case kWorldX:
+        return numberText(Engine_->GetViewX());
+    case kWorldY:
+        return numberText(Engine_->GetViewY());
+    case kScale:
+        return engine2D != nullptr && numberText(engine2D->GetScale());
+    case kGridSize:
+        return engine2D != nullptr && numberText(engine2D->GridSize());
+    case kFieldOfView:
+        return camera != nullptr && numberText(camera->FieldOfView());
+    case kNearPlane:
+        return camera != nullptr && numberText(camera->NearPlane());
+    case kFarPlane:
+        return camera != nullptr && numberText(camera->FarPlane());
+    case kCameraPosition:
+        return camera != nullptr && vertexText(camera->Position());
+    case kCameraRotation:
+        return camera != nullptr && vertexText({camera->Yaw(), camera->Pitch(), camera->Roll()});
+    default:
+        return false;
+    }
+}
+
+} // namespace kq::gui

@@ -1,0 +1,1254 @@
+#include "guibuilder/qt/qt_control_adapters.h"
+
+#include <QButtonGroup>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSizeGrip>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <map>
+#include <memory>
+#include <type_traits>
+
+#include "guibuilder/core/form_inspector.h"
+#include "guibuilder/core/instance.h"
+#include "guibuilder/core/item_records.h"
+#include "guibuilder/core/smart_template.h"
+#include "guibuilder/qt/qt_text.h"
+#include "guibuilder/qt/qt_value_editors.h"
+
+namespace kq::gui {
+
+namespace {
+
+// Property ids shown by the adapters.
+enum : int {
+    kActivePage = 2,
+    kBevelInner = 6,
+    kBevelOuter = 7,
+    kBevelWidth = 8,
+    kStaticBorder = 12,
+    kBorderWidth = 13,
+    kColCount = 18,
+    kDefaultHeight = 20,
+    kDefaultWidth = 21,
+    kFixedCols = 25,
+    kFixedRows = 26,
+    kGroupIndex = 34,
+    kOptions = 44,
+    kPageIndex = 45,
+    kReadOnly = 48,
+    kRowCount = 49,
+    kWordWrap = 59,
+    kContainsScript = 62,
+    kShowStatusbar = 67,
+    kCode = 89,
+    kMainMenuItems = 91,
+    kTreeItems = 92,
+    kCodeItems = 93,
+    kStatusPanels = 95,
+    kSizeGrip = 96,
+    kPopupMenu = 99,
+    kPopupMenuItems = 100,
+    kMin = 107,
+    kMax = 108,
+    kTrackPosition = 109,
+    kProgress = 110,
+    kActiveColumn = 113,
+    kActiveRow = 114,
+    kCells = 115,
+    kResultCode = 125,
+    kSelected = 126,
+};
+
+// Event kinds of the item hooks of menus and trees.
+constexpr int kEventMenuItemHook = 27;
+constexpr int kEventTreeNodeHook = 28;
+
+const char* const kLineBreak = "\r\n";
+
+std::string JoinLines(const QStringList& lines) {
+    std::string text;
+    for (const QString& line : lines)
+        text += FromQt(line) + kLineBreak;
+    return text;
+}
+
+void SetFrameBevel(QFrame& frame, int bevel) {
+    frame.setFrameShape(bevel == 0 ? QFrame::NoFrame : QFrame::Panel);
+    frame.setFrameShadow(bevel == 1 ? QFrame::Sunken : QFrame::Raised);
+}
+
+TColourChooser& ColourChooser() {
+    static TColourChooser chooser = [](std::int32_t& colour) {
+        const QColor chosen = QColorDialog::getColor(Qt::white);
+        if (!chosen.isValid()) return false;
+        colour = ColourValue(chosen);
+        return true;
+    };
+    return chooser;
+}
+
+// --- plain controls ---
+
+class TMemoAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override { return new QPlainTextEdit(parent); }
+    bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
+        auto& memo = static_cast<QPlainTextEdit&>(widget);
+        if (id == kPropLines) {
+            const QString text = ItemLines(value.Text).join('\n');
+            if (memo.toPlainText() != text) {
+                const QSignalBlocker blocker(&memo);
+                memo.setPlainText(text);
+            }
+        } else if (id == kReadOnly) {
+            memo.setReadOnly(value.Int != 0);
+        } else if (id == kWordWrap) {
+            memo.setLineWrapMode(value.Int != 0 ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        auto& memo = static_cast<QPlainTextEdit&>(widget);
+        QObject::connect(&memo, &QPlainTextEdit::textChanged, host.Guard, [host, &memo] {
+            host.Control->StoreFromView(kPropLines,
+                                        TVariant::OfText(JoinLines(memo.toPlainText().split('\n'))));
+            host.Raise(kEventChange, nullptr);
+        });
+    }
+};
+
+class TRadioButtonAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override { return new QRadioButton(parent); }
+    bool Show(QWidget&, TLiveControl&, int, const TVariant&) const override { return false; }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        auto& button = static_cast<QRadioButton&>(widget);
+        QObject::connect(&button, &QRadioButton::toggled, host.Guard, [host](bool checked) {
+            host.Control->StoreFromView(kPropChecked, TVariant::Of(checked ? 1 : 0));
+        });
+        QObject::connect(&button, &QRadioButton::clicked, host.Guard,
+                         [host] { host.Raise(kEventChange, nullptr); });
+    }
+};
+
+// A group box of radio buttons in ColCount columns; ItemIndex is 1-based, 0 none.
+class TRadioGroupAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override {
+        auto* box = new QGroupBox(parent);
+        new QGridLayout(box);
+        new QButtonGroup(box);
+        return box;
+    }
+    bool Show(QWidget& widget, TLiveControl& control, int id, const TVariant& value) const override {
+        auto& box = static_cast<QGroupBox&>(widget);
+        if (id == kPropCaption) {
+            box.setTitle(ToQt(value.Text));
+        } else if (id == kPropItems || id == kColCount) {
+            Rebuild(box, control);
+        } else if (id == kGroupIndex) {
+            Check(box, value.Int);
+        } else if (id == kBorderWidth) {
+            box.layout()->setContentsMargins(value.Int + 4, value.Int + 4, value.Int + 4, value.Int + 4);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        QButtonGroup* group = widget.findChild<QButtonGroup*>();
+        QObject::connect(group, &QButtonGroup::idClicked, host.Guard, [host](int id) {
+            host.Control->StoreFromView(kGroupIndex, TVariant::Of(id + 1));
+            host.Raise(kEventChange, nullptr);
+        });
+    }
+
+private:
+    static void Rebuild(QGroupBox& box, TLiveControl& control) {
+        QButtonGroup* group = box.findChild<QButtonGroup*>();
+        auto* grid = static_cast<QGridLayout*>(box.layout());
+        for (QAbstractButton* button : group->buttons()) {
+            group->removeButton(button);
+            delete button;
+        }
+        const QStringList lines = ItemLines(control.Value(kPropItems).Text);
+        const int columns = std::max(1, control.IntValue(kColCount));
+        const int rows = (static_cast<int>(lines.size()) + columns - 1) / columns;
+        for (int i = 0; i < lines.size(); ++i) {
+            auto* button = new QRadioButton(lines[i], &box);
+            group->addButton(button, i);
+            grid->addWidget(button, i % std::max(1, rows), i / std::max(1, rows));
+        }
+        Check(box, control.IntValue(kGroupIndex));
+    }
+    static void Check(QGroupBox& box, int index) {
+        QButtonGroup* group = box.findChild<QButtonGroup*>();
+        group->setExclusive(false);
+        for (QAbstractButton* button : group->buttons())
+            button->setChecked(group->id(button) == index - 1);
+        group->setExclusive(true);
+    }
+};
+
+class TStaticTextAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override { return new QLabel(parent); }
+    bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
+        if (id != kStaticBorder) return false;
+        auto& label = static_cast<QLabel&>(widget);
+        label.setFrameShape(value.Int == 0 ? QFrame::NoFrame : value.Int == 1 ? QFrame::Box : QFrame::Panel);
+        label.setFrameShadow(value.Int == 2 ? QFrame::Sunken : QFrame::Plain);
+        return true;
+    }
+    void Connect(QWidget&, const TAdapterHost&) const override {}
+};
+
+// The panel of a form: its caption centred, its own Paint and Resize events.
+class TRunPanel : public QFrame {
+public:
+    TRunPanel(QWidget* parent) : QFrame(parent) {}
+    QString Caption;
+    TAdapterHost Host;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QFrame::paintEvent(event);
+        if (!Caption.isEmpty()) {
+            QPainter painter(this);
+            painter.drawText(contentsRect(), Qt::AlignCenter, Caption);
+        }
+        if (Host.Raise) Host.Raise(kEventPaint, nullptr);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        if (Host.Raise) Host.Raise(kEventResize, nullptr);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QFrame::mouseReleaseEvent(event);
+        if (Host.Raise && rect().contains(event->position().toPoint())) Host.Raise(kEventClick, nullptr);
+    }
+};
+
+class TPanelAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override { return new TRunPanel(parent); }
+    bool Show(QWidget& widget, TLiveControl& control, int id, const TVariant& value) const override {
+        auto& panel = static_cast<TRunPanel&>(widget);
+        switch (id) {
+        case kPropCaption:
+            panel.Caption = ToQt(value.Text);
+            panel.update();
+            return true;
+        case kBevelOuter:
+            SetFrameBevel(panel, value.Int);
+            return true;
+        case kBevelInner:
+            panel.setMidLineWidth(value.Int != 0 ? control.IntValue(kBevelWidth) : 0);
+            return true;
+        case kBevelWidth:
+            panel.setLineWidth(value.Int);
+            return true;
+        case kBorderWidth:
+            panel.setContentsMargins(value.Int, value.Int, value.Int, value.Int);
+            return true;
+        default:
+            return false;
+        }
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        static_cast<TRunPanel&>(widget).Host = host;
+    }
+};
+
+// --- pages and tabs ---
+
+class TMultiPageAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override { return new QTabWidget(parent); }
+    bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
+        if (id != kActivePage) return false;
+        const QSignalBlocker blocker(&widget);
+        static_cast<QTabWidget&>(widget).setCurrentIndex(value.Int - 1);
+        return true;
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        QObject::connect(&static_cast<QTabWidget&>(widget), &QTabWidget::currentChanged, host.Guard,
+                         [host](int index) {
+                             host.Control->StoreFromView(kActivePage, TVariant::Of(index + 1));
+                             host.Raise(kEventChange, nullptr);
+                         });
+    }
+};
+
+// A sheet is a page of its page control; its caption is the tab's text.
+class TSinglePageAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override {
+        auto* page = new QWidget(parent);
+        if (auto* pages = qobject_cast<QTabWidget*>(parent)) {
+            const QSignalBlocker blocker(pages);
+            pages->addTab(page, QString());
+        }
+        return page;
+    }
+    bool Show(QWidget& widget, TLiveControl& control, int id, const TVariant& value) const override {
+        QTabWidget* pages = PagesOf(widget);
+        if (pages == nullptr) return id == kPropVisible;
+        const int index = pages->indexOf(&widget);
+        if (id == kPropCaption) {
+            pages->setTabText(index, ToQt(value.Text));
+        } else if (id == kPropVisible) {
+            pages->setTabVisible(index, value.Int != 0);
+        } else if (id == kPageIndex) {
+            const QSignalBlocker blocker(pages);
+            pages->tabBar()->moveTab(index, value.Int - 1);
+            StorePlaces(*pages, control);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    void Connect(QWidget&, const TAdapterHost&) const override {}
+
+private:
+    static QTabWidget* PagesOf(QWidget& page) {
+        QWidget* stack = page.parentWidget();
+        return stack != nullptr ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+    }
+    // Moving one sheet renumbers its siblings.
+    static void StorePlaces(QTabWidget& pages, TLiveControl& control) {
+        for (const auto& sibling : control.Instance.Controls)
+            if (sibling->Parent == control.Parent && sibling->View != nullptr)
+                for (int i = 0; i < pages.count(); ++i)
+                    if (pages.widget(i)->property("kqControl").toInt() == sibling->Index)
+                        sibling->StoreFromView(kPageIndex, TVariant::Of(i + 1));
+    }
+};
+
+// A tab control: tabs along the top of a container whose children stand below them.
+class TTabsAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override {
+        auto* container = new QFrame(parent);
+        container->setFrameShape(QFrame::StyledPanel);
+        auto* tabs = new QTabBar(container);
+        tabs->setObjectName("tabs");
+        tabs->setExpanding(false);
+        return container;
+    }
+    bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
+        auto* tabs = widget.findChild<QTabBar*>("tabs");
+        const QSignalBlocker blocker(tabs);
+        if (id == kPropItems) {
+            while (tabs->count() > 0)
+                tabs->removeTab(0);
+            for (const QString& line : ItemLines(value.Text))
+                tabs->addTab(line);
+            tabs->setCurrentIndex(-1);
+        } else if (id == kPropItemIndex) {
+            tabs->setCurrentIndex(value.Int - 1);
+        } else if (id == kPropWidth) {
+            tabs->resize(value.Int, tabs->sizeHint().height());
+            return false;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        QObject::connect(widget.findChild<QTabBar*>("tabs"), &QTabBar::currentChanged, host.Guard,
+                         [host](int index) {
+                             host.Control->StoreFromView(kPropItemIndex, TVariant::Of(index + 1));
+                             host.Raise(kEventChange, nullptr);
+                         });
+    }
+};
+
+// --- tables ---
+
+class TTableAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override {
+        auto* table = new QTableWidget(parent);
+        table->horizontalHeader()->hide();
+        table->verticalHeader()->hide();
+        return table;
+    }
+    bool Show(QWidget& widget, TLiveControl& control, int id, const TVariant& value) const override {
+        auto& table = static_cast<QTableWidget&>(widget);
+        const QSignalBlocker blocker(&table);
+        TStringGrid& grid = control.Items().Grid;
+        switch (id) {
+        case kColCount:
+        case kRowCount:
+            grid.SetSize(std::max(1, control.IntValue(kRowCount)), std::max(1, control.IntValue(kColCount)));
+            Fill(table, control);
+            return true;
+        case kCells: // changed by script through the grid
+            Fill(table, control);
+            return true;
+        case kFixedCols:
+        case kFixedRows:
+            grid.FixedCols = control.IntValue(kFixedCols);
+            grid.FixedRows = control.IntValue(kFixedRows);
+            Fill(table, control);
+            return true;
+        case kDefaultWidth:
+            table.horizontalHeader()->setDefaultSectionSize(value.Int);
+            return true;
+        case kDefaultHeight:
+            table.verticalHeader()->setMinimumSectionSize(std::min(value.Int, 15));
+            table.verticalHeader()->setDefaultSectionSize(value.Int);
+            return true;
+        case kOptions: // FixedVertLine 0, FixedHorzLine 1, VertLine 2, HorzLine 3, ..., Editing 6
+            table.setShowGrid((value.Int & 0x0C) != 0);
+            table.setEditTriggers((value.Int & 0x40) != 0 ? QAbstractItemView::AllEditTriggers
+                                                          : QAbstractItemView::NoEditTriggers);
+            return true;
+        case kActiveColumn:
+        case kActiveRow:
+            table.setCurrentCell(control.IntValue(kActiveRow), control.IntValue(kActiveColumn));
+            return true;
+        default:
+            return false;
+        }
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        auto& table = static_cast<QTableWidget&>(widget);
+        QObject::connect(&table, &QTableWidget::cellChanged, host.Guard, [host, &table](int row, int column) {
+            TStringGrid& grid = host.Control->Items().Grid;
+            if (row < grid.RowCount() && column < grid.ColCount())
+                grid.Cell(column, row) = FromQt(table.item(row, column)->text());
+        });
+        // SelectCell: the code may refuse the cell by setting CanSelect to 0.
+        QObject::connect(&table, &QTableWidget::currentCellChanged, host.Guard,
+                         [host, &table](int row, int column, int oldRow, int oldColumn) {
+                             std::vector<std::int32_t> params{row, column, 1};
+                             if (host.Raise(kEventSelectCell, &params) && params.size() > 2 &&
+                                 params[2] == 0) {
+                                 const QSignalBlocker blocker(&table);
+                                 table.setCurrentCell(oldRow, oldColumn);
+                                 return;
+                             }
+                             host.Control->StoreFromView(kActiveColumn, TVariant::Of(column));
+                             host.Control->StoreFromView(kActiveRow, TVariant::Of(row));
+                         });
+    }
+
+private:
+    static void Fill(QTableWidget& table, TLiveControl& control) {
+        const TStringGrid& grid = control.Items().Grid;
+        table.setRowCount(grid.RowCount());
+        table.setColumnCount(grid.ColCount());
+        const QColor fixed = table.palette().color(QPalette::Button);
+        for (int column = 0; column < grid.ColCount(); ++column)
+            table.setColumnWidth(column, grid.ColWidths[static_cast<std::size_t>(column)]);
+        for (int row = 0; row < grid.RowCount(); ++row)
+            for (int column = 0; column < grid.ColCount(); ++column) {
+                auto* item = new QTableWidgetItem(ToQt(const_cast<TStringGrid&>(grid).Cell(column, row)));
+                if (row < grid.FixedRows || column < grid.FixedCols) {
+                    item->setFlags(Qt::ItemIsEnabled);
+                    item->setBackground(fixed);
+                }
+                table.setItem(row, column, item);
+            }
+    }
+};
+
+// --- pickers and bars ---
+
+class TColourPicker : public QFrame {
+public:
+    explicit TColourPicker(QWidget* parent) : QFrame(parent) {
+        setFrameShape(QFrame::Panel);
+        setFrameShadow(QFrame::Sunken);
+        setAutoFillBackground(true);
+    }
+    TAdapterHost Host;
+
+protected:
+    // The user picks a colour; Change runs only when it differs from the one before.
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QFrame::mouseReleaseEvent(event);
+        if (Host.Control == nullptr) return;
+        const std::int32_t before = Host.Control->IntValue(kPropColor);
+        std::int32_t chosen = before;
+        if (!ColourChooser()(chosen) || chosen == before) return;
+        Host.Control->SetValue(kPropColor, TVariant::Of(chosen));
+        Host.Raise(kEventChange, nullptr);
+    }
+};
+
+class TColourPickerAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override { return new TColourPicker(parent); }
+    bool Show(QWidget&, TLiveControl&, int, const TVariant&) const override { return false; }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        static_cast<TColourPicker&>(widget).Host = host;
+    }
+};
+
+class TTrackbarAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override { return new QSlider(Qt::Horizontal, parent); }
+    bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
+        auto& slider = static_cast<QSlider&>(widget);
+        const QSignalBlocker blocker(&slider);
+        if (id == kMin)
+            slider.setMinimum(value.Int);
+        else if (id == kMax)
+            slider.setMaximum(value.Int);
+        else if (id == kTrackPosition)
+            slider.setValue(value.Int);
+        else if (id == kPropActive)
+            slider.setEnabled(value.Int != 0);
+        else
+            return false;
+        return true;
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        QObject::connect(&static_cast<QSlider&>(widget), &QSlider::valueChanged, host.Guard,
+                         [host](int value) {
+                             host.Control->StoreFromView(kTrackPosition, TVariant::Of(value));
+                             host.Raise(kEventChange, nullptr);
+                         });
+    }
+};
+
+class TProgressbarAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override { return new QProgressBar(parent); }
+    bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
+        auto& bar = static_cast<QProgressBar&>(widget);
+        if (id == kMin)
+            bar.setMinimum(value.Int);
+        else if (id == kMax)
+            bar.setMaximum(value.Int);
+        else if (id == kProgress)
+            bar.setValue(value.Int);
+        else if (id == kPropActive)
+            bar.setEnabled(value.Int != 0);
+        else
+            return false;
+        return true;
+    }
+    void Connect(QWidget&, const TAdapterHost&) const override {}
+};
+
+// --- code-carrying fields ---
+
+// A one-line code field; its marker says the text is script code.
+class TScriptEditAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override {
+        auto* edit = new QLineEdit(parent);
+        auto* marker = new QLabel("Q7S", edit);
+        marker->setObjectName("marker");
+        QFont font = marker->font();
+        font.setBold(true);
+        font.setItalic(true);
+        font.setPointSize(6);
+        marker->setFont(font);
+        marker->setGeometry(3, 2, 25, 16);
+        return edit;
+    }
+    bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
+        auto& edit = static_cast<QLineEdit&>(widget);
+        if (id == kCode) {
+            if (edit.text() != ToQt(value.Text)) edit.setText(ToQt(value.Text));
+        } else if (id == kContainsScript) {
+            widget.findChild<QLabel*>("marker")->setVisible(value.Int != 0);
+            edit.setTextMargins(value.Int != 0 ? 25 : 0, 0, 0, 0);
+        } else if (id == kPropActive) {
+            edit.setEnabled(value.Int != 0);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        QObject::connect(&static_cast<QLineEdit&>(widget), &QLineEdit::textEdited, host.Guard,
+                         [host](const QString& text) {
+                             host.Control->StoreFromView(kCode, TVariant::OfText(FromQt(text)));
+                             host.Raise(kEventChange, nullptr);
+                         });
+        widget.installEventFilter(new TCodeEditorOpener(static_cast<QLineEdit&>(widget), host));
+    }
+
+private:
+    // With the marker shown, a click or a key in the field opens the script-code editor.
+    class TCodeEditorOpener : public QObject {
+    public:
+        TCodeEditorOpener(QLineEdit& edit, TAdapterHost host)
+            : QObject(&edit), Edit_(edit), Host_(std::move(host)) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress) return false;
+            if (Host_.Control->IntValue(kContainsScript) == 0) return false;
+            const std::string before = Host_.Control->Value(kCode).Text;
+            const std::optional<std::string> code = EditScriptCode("Edit Q7 Script", before);
+            if (code && *code != before) {
+                Host_.Control->SetValue(kCode, TVariant::OfText(*code));
+                Host_.Raise(kEventChange, nullptr);
+            }
+            return true;
+        }
+
+    private:
+        QLineEdit& Edit_;
+        TAdapterHost Host_;
+    };
+};
+
+// A drop-down of code items: each entry is a piece of code, the chosen one the result code.
+class TSyntaxComboAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override { return new TDropDownCombo(parent); }
+    bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
+        auto& combo = static_cast<QComboBox&>(widget);
+        const QSignalBlocker blocker(&combo);
+        if (id == kCodeItems) {
+            combo.clear();
+            for (const std::string& code : ReadCodeItems(value.Text))
+                combo.addItem(ToQt(code));
+            combo.setCurrentIndex(-1);
+        } else if (id == kPropItemIndex) {
+            combo.setCurrentIndex(value.Int - 1);
+        } else if (id == kResultCode) {
+            combo.setCurrentIndex(combo.findText(ToQt(value.Text)));
+        } else {
+            return false;
+        }
+        return true;
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        auto& combo = static_cast<TDropDownCombo&>(widget);
+        combo.DroppedDown = [host] { host.Raise(kEventDropDown, nullptr); };
+        QObject::connect(&combo, &QComboBox::activated, host.Guard, [host, &combo](int index) {
+            host.Control->StoreFromView(kPropItemIndex, TVariant::Of(index + 1));
+            host.Control->StoreFromView(kResultCode, TVariant::OfText(FromQt(combo.itemText(index))));
+            host.Raise(kEventChange, nullptr);
+        });
+    }
+};
+
+// A script editor: the whole text is its Code, with a status line of the caret's place.
+class TCodeEditorAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override {
+        auto* frame = new QFrame(parent);
+        auto* layout = new QVBoxLayout(frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* editor = new QPlainTextEdit(frame);
+        editor->setFont(QFont("Courier New"));
+        auto* status = new QLabel(frame);
+        status->setObjectName("status");
+        layout->addWidget(editor);
+        layout->addWidget(status);
+        QObject::connect(editor, &QPlainTextEdit::cursorPositionChanged, status, [editor, status] {
+            const QTextCursor cursor = editor->textCursor();
+            status->setText(
+                QString("%1: %2").arg(cursor.blockNumber() + 1).arg(cursor.positionInBlock() + 1));
+        });
+        return frame;
+    }
+    bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
+        auto* editor = widget.findChild<QPlainTextEdit*>();
+        if (id == kCode) {
+            if (editor->toPlainText() != ToQt(value.Text)) editor->setPlainText(ToQt(value.Text));
+        } else if (id == kReadOnly) {
+            editor->setReadOnly(value.Int != 0);
+        } else if (id == kShowStatusbar) {
+            widget.findChild<QLabel*>("status")->setVisible(value.Int != 0);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        auto* editor = widget.findChild<QPlainTextEdit*>();
+        QObject::connect(editor, &QPlainTextEdit::textChanged, host.Guard, [host, editor] {
+            host.Control->StoreFromView(kCode, TVariant::OfText(FromQt(editor->toPlainText())));
+        });
+    }
+};
+
+// A template pick list over a text whose parameter parts (in their own colour) are the only
+// editable ones; the value (String) is the chosen template's comment and the code made from it.
+class TSmartEdit : public QFrame {
+public:
+    explicit TSmartEdit(QWidget* parent) : QFrame(parent) {
+        resize(185, 24);
+        Picks = new QComboBox(this);
+        Text = new QTextEdit(this);
+        Text->hide();
+        Text->installEventFilter(this);
+        Picks->installEventFilter(this);
+        QObject::connect(Picks, &QComboBox::activated, this, [this](int index) { Load(index); });
+        QObject::connect(Text, &QTextEdit::cursorPositionChanged, this, [this] {
+            Text->setReadOnly(Text->textCursor().charFormat().foreground().color() != ParameterColour());
+        });
+        QObject::connect(Text, &QTextEdit::textChanged, this, [this] { StoreValue(); });
+    }
+    // The entries: the value's own first, then the lines.
+    void Rebuild(const TLiveControl& control) {
+        Entries.clear();
+        if (const std::string value = control.Value(kSmartString).Text; !value.empty()) {
+            std::string code;
+            Entries.push_back(ParseSmartValue(value, code));
+        }
+        for (const QString& line : ItemLines(control.Value(kPropLines).Text))
+            Entries.push_back(SplitSmartEntry(FromQt(line)));
+        const QSignalBlocker blocker(Picks);
+        Picks->clear();
+        for (const TSmartEntry& entry : Entries)
+            Picks->addItem(ToQt(entry.Template).remove('~').left(255));
+        if (!Entries.empty()) Load(0);
+    }
+    void Load(int index) {
+        Selected = index;
+        const QSignalBlocker blocker(Text);
+        Text->clear();
+        QTextCursor cursor(Text->document());
+        for (const TTemplateRun& run :
+             TemplateRuns(Entries[static_cast<std::size_t>(index)].Template + "  ")) {
+            QTextCharFormat format;
+            format.setForeground(run.Parameter ? ParameterColour() : palette().color(QPalette::Text));
+            cursor.insertText(ToQt(run.Text), format);
+        }
+        StoreValue();
+    }
+    // The runs of the text as its colours show them.
+    std::vector<TTemplateRun> Runs() const {
+        std::vector<TTemplateRun> runs;
+        for (QTextBlock block = Text->document()->begin(); block.isValid(); block = block.next()) {
+            if (block != Text->document()->begin()) runs.push_back({"\r\n", false});
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                runs.push_back({FromQt(it.fragment().text()),
+                                it.fragment().charFormat().foreground().color() == ParameterColour()});
+        }
+        return runs;
+    }
+    static QColor ParameterColour() { return ColourOf(15890462); }
+
+    QComboBox* Picks;
+    QTextEdit* Text;
+    std::vector<TSmartEntry> Entries;
+    int Selected = -1;
+    TLiveControl* Control = nullptr;
+    static constexpr int kSmartString = 87;
+
+protected:
+    // Entering shows the text below the pick list; leaving folds it away.
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && Text->isHidden()) {
+            resize(width(), 80);
+            Text->setGeometry(0, 24, width(), 56);
+            Text->show();
+            raise();
+        } else if (event->type() == QEvent::FocusOut && !Picks->hasFocus() && !Text->hasFocus()) {
+            Text->hide();
+            resize(width(), 24);
+        }
+        return false;
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        Picks->setGeometry(0, 0, width(), 24);
+    }
+
+private:
+    void StoreValue() {
+        if (Control == nullptr || Selected < 0) return;
+        Control->StoreFromView(kSmartString, TVariant::OfText(SmartValueText(
+                                                 Entries[static_cast<std::size_t>(Selected)].Name, Runs())));
+    }
+};
+
+class TSmartEditAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override { return new TSmartEdit(parent); }
+    bool Show(QWidget& widget, TLiveControl& control, int id, const TVariant&) const override {
+        if (id != kPropLines && id != TSmartEdit::kSmartString) return false;
+        static_cast<TSmartEdit&>(widget).Rebuild(control);
+        return true;
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        static_cast<TSmartEdit&>(widget).Control = host.Control;
+    }
+};
+
+class TIconAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override {
+        auto* combo = new QComboBox(parent);
+        for (int i = 0; i < 64; ++i)
+            combo->addItem(QString::number(i));
+        return combo;
+    }
+    bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
+        if (id != 85) return false;
+        const QSignalBlocker blocker(&widget);
+        static_cast<QComboBox&>(widget).setCurrentIndex(value.Int);
+        return true;
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        QObject::connect(&static_cast<QComboBox&>(widget), &QComboBox::activated, host.Guard,
+                         [host](int index) {
+                             host.Control->StoreFromView(85, TVariant::Of(index));
+                             host.Raise(kEventChange, nullptr);
+                         });
+    }
+};
+
+// --- menus, trees, status bars ---
+
+void AddMenuItems(QWidget& menu, const std::vector<std::unique_ptr<TMenuItemData>>& items,
+                  const TAdapterHost& host) {
+    for (const auto& item : items) {
+        QAction* action = nullptr;
+        if (!item->Children.empty()) {
+            auto* sub = new QMenu(ToQt(item->Caption), &menu);
+            AddMenuItems(*sub, item->Children, host);
+            action = sub->menuAction();
+        } else {
+            action = new QAction(ToQt(item->Caption), &menu);
+            const TMenuItemData* data = item.get();
+            QObject::connect(action, &QAction::triggered, host.Guard, [host, data] {
+                if (host.Control->Items().Menu.Click(*data)) host.Raise(kEventMenuItemHook, nullptr);
+            });
+        }
+        action->setObjectName(ToQt(item->ItemName));
+        action->setShortcut(QKeySequence(ToQt(item->ShortcutText)));
+        action->setCheckable(item->Checked);
+        action->setChecked(item->Checked);
+        action->setEnabled(item->Enabled);
+        action->setVisible(item->Visible);
+        menu.addAction(action);
+    }
+}
+
+// A widget that keeps the host of its control (menus rebuild their items through it).
+template <class Base> class THosted : public Base {
+public:
+    using Base::Base;
+    TAdapterHost Host;
+};
+
+// Main and popup menus are rebuilt from their items whenever these change.
+template <class Menu> class TMenuAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override {
+        if constexpr (std::is_same_v<Menu, QMenu>) {
+            return new THosted<QMenu>(parent);
+        } else {
+            auto* bar = new THosted<QMenuBar>(parent->window());
+            bar->setGeometry(0, 0, parent->window()->width(), bar->sizeHint().height());
+            return bar;
+        }
+    }
+    bool Show(QWidget& widget, TLiveControl&, int id, const TVariant&) const override {
+        if (id != kMainMenuItems && id != kPopupMenuItems) return false;
+        Rebuild(static_cast<THosted<Menu>&>(widget));
+        return true;
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        static_cast<THosted<Menu>&>(widget).Host = host;
+        Rebuild(static_cast<THosted<Menu>&>(widget));
+    }
+
+private:
+    static void Rebuild(THosted<Menu>& menu) {
+        if (menu.Host.Control == nullptr) return;
+        menu.clear();
+        qDeleteAll(menu.template findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+        AddMenuItems(menu, menu.Host.Control->Items().Menu.TopItems(), menu.Host);
+    }
+};
+
+class TTreeAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override {
+        auto* tree = new QTreeWidget(parent);
+        tree->setHeaderHidden(true);
+        return tree;
+    }
+    bool Show(QWidget& widget, TLiveControl& control, int id, const TVariant&) const override {
+        auto& tree = static_cast<QTreeWidget&>(widget);
+        const QSignalBlocker blocker(&tree);
+        if (id == kTreeItems) {
+            tree.clear();
+            AddNodes(tree.invisibleRootItem(), control.Items().Tree.TopNodes());
+        } else if (id == kSelected) {
+            tree.setCurrentItem(ItemOf(tree, control.Items().Tree.Selected()));
+        } else if (id == 97) {
+            tree.setMouseTracking(true);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        auto& tree = static_cast<QTreeWidget&>(widget);
+        QObject::connect(&tree, &QTreeWidget::currentItemChanged, host.Guard, [host](QTreeWidgetItem* item) {
+            TTreeModel& model = host.Control->Items().Tree;
+            const TOnEventInfo* change =
+                host.Control->Instance.FindBinding(host.Control->Index, kEventNodeChange);
+            model.ChangeCode = change != nullptr ? change->EffectiveCode() : std::string();
+            RunCodes(host, model.Select(NodeOf(item)));
+        });
+        tree.installEventFilter(new TDeleteKey(tree, host));
+    }
+
+private:
+    // The Delete key deletes the selected node, running the delete codes.
+    class TDeleteKey : public QObject {
+    public:
+        TDeleteKey(QTreeWidget& tree, TAdapterHost host)
+            : QObject(&tree), Tree_(tree), Host_(std::move(host)) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete)
+                return false;
+            TTreeModel& model = Host_.Control->Items().Tree;
+            TTreeNodeData* node = model.Selected();
+            if (node == nullptr) return false;
+            const QSignalBlocker blocker(&Tree_);
+            delete Tree_.currentItem();
+            RunCodes(Host_, model.Remove(*node));
+            return true;
+        }
+
+    private:
+        QTreeWidget& Tree_;
+        TAdapterHost Host_;
+    };
+    static void RunCodes(const TAdapterHost& host, const std::vector<std::string>& codes) {
+        for (const std::string& code : codes) {
+            host.Control->Items().Tree.PendingCode = code;
+            host.Raise(kEventTreeNodeHook, nullptr);
+        }
+    }
+    static TTreeNodeData* NodeOf(QTreeWidgetItem* item) {
+        return item != nullptr ? static_cast<TTreeNodeData*>(item->data(0, Qt::UserRole).value<void*>())
+                               : nullptr;
+    }
+    static QTreeWidgetItem* ItemOf(QTreeWidget& tree, const TTreeNodeData* node) {
+        for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it)
+            if (NodeOf(*it) == node) return *it;
+        return nullptr;
+    }
+    static void AddNodes(QTreeWidgetItem* parent, const std::vector<std::unique_ptr<TTreeNodeData>>& nodes) {
+        for (const auto& node : nodes) {
+            auto* item = new QTreeWidgetItem(parent, {ToQt(node->NodeText)});
+            item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(node.get()));
+            AddNodes(item, node->Children);
+            item->setExpanded(node->Expanded);
+        }
+    }
+};
+
+// A status bar: its panels side by side, a size grip at the right; it raises Resize.
+class TStatusBar : public QFrame {
+public:
+    explicit TStatusBar(QWidget* parent) : QFrame(parent) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(1, 1, 1, 1);
+        layout->setSpacing(2);
+        layout->addStretch();
+        Grip = new QSizeGrip(this);
+        layout->addWidget(Grip, 0, Qt::AlignBottom | Qt::AlignRight);
+    }
+    void ShowPanels(const std::vector<TStatusPanel>& panels) {
+        auto* row = static_cast<QHBoxLayout*>(layout());
+        while (row->count() > 2) { // the stretch and the grip stay
+            QLayoutItem* item = row->takeAt(0);
+            delete item->widget();
+            delete item;
+        }
+        int at = 0;
+        for (const TStatusPanel& panel : panels) {
+            auto* label = new QLabel(ToQt(panel.Text), this);
+            label->setFixedWidth(std::max(0, panel.Width));
+            label->setFrameShape(panel.Bevel == 0 ? QFrame::NoFrame : QFrame::Panel);
+            label->setFrameShadow(panel.Bevel == 2 ? QFrame::Raised : QFrame::Sunken);
+            label->setAlignment(Qt::AlignVCenter | (panel.Alignment == 1   ? Qt::AlignRight
+                                                    : panel.Alignment == 2 ? Qt::AlignHCenter
+                                                                           : Qt::AlignLeft));
+            row->insertWidget(at++, label);
+        }
+    }
+    QSizeGrip* Grip;
+    TAdapterHost Host;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        if (Host.Raise) Host.Raise(kEventResize, nullptr);
+    }
+};
+
+class TStatusBarAdapter : public TControlAdapter {
+public:
+    QWidget* Create(QWidget* parent) const override { return new TStatusBar(parent); }
+    bool Show(QWidget& widget, TLiveControl& control, int id, const TVariant& value) const override {
+        auto& bar = static_cast<TStatusBar&>(widget);
+        if (id == kStatusPanels)
+            bar.ShowPanels(control.Items().Panels);
+        else if (id == kSizeGrip)
+            bar.Grip->setVisible(value.Int != 0);
+        else
+            return false;
+        return true;
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        static_cast<TStatusBar&>(widget).Host = host;
+    }
+};
+
+// --- view panels ---
+
+// The window a view engine draws in; white with a caption while no engine shows.
+class TViewHost : public QFrame {
+public:
+    explicit TViewHost(QWidget* parent) : QFrame(parent) {
+        setAttribute(Qt::WA_NativeWindow);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QString Caption;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QFrame::paintEvent(event);
+        if (Caption.isEmpty()) return;
+        QPainter painter(this);
+        painter.fillRect(contentsRect(), Qt::white);
+        painter.setPen(Qt::black);
+        painter.drawText(contentsRect(), Qt::AlignCenter, Caption);
+    }
+};
+
+// Opens the panel's engine once the instance is complete, from the event loop.
+class TViewPanelAdapter : public TControlAdapter {
+public:
+    explicit TViewPanelAdapter(const char* closedCaption) : ClosedCaption_(closedCaption) {}
+    QWidget* Create(QWidget* parent) const override { return new TViewHost(parent); }
+    bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
+        if (id != kPropBackgroundColor) return false;
+        QPalette palette = widget.palette();
+        palette.setColor(QPalette::Window, ColourOf(value.Int));
+        widget.setPalette(palette);
+        widget.setAutoFillBackground(true);
+        return true;
+    }
+    void Connect(QWidget& widget, const TAdapterHost& host) const override {
+        auto& view = static_cast<TViewHost&>(widget);
+        TViewPanel& panel = *host.Control->Items().View;
+        TFormInspector& inspector = host.Control->Instance.Inspector;
+        panel.Post = [&inspector](std::function<void()> task) { inspector.Post(std::move(task)); };
+        QPointer<TViewHost> guarded(&view);
+        const QString caption = ClosedCaption_;
+        panel.Closed = [guarded, caption] {
+            if (guarded == nullptr) return;
+            guarded->Caption = caption;
+            guarded->update();
+        };
+        QTimer::singleShot(0, host.Guard, [guarded, &panel] {
+            if (guarded == nullptr) return;
+            try {
+                panel.Open(static_cast<TWindowHandle>(guarded->winId()));
+            } catch (const std::exception& error) {
+                guarded->Caption = QString::fromUtf8(error.what());
+                guarded->update();
+            }
+        });
+    }
+
+private:
+    const char* ClosedCaption_;
+};
+
+// --- alignment and anchors ---
+
+// Places the children of one parent when it resizes: aligned children stack along its sides in
+// the order Top, Bottom, Left, Right, then Client fills what is left (each side in child order);
+// the others keep their distance to the sides their anchors name.
+class TPlacement : public QObject {
+public:
+    explicit TPlacement(QWidget& parent) : QObject(&parent), Parent_(parent), Size_(parent.size()) {
+        setObjectName("kqPlacement");
+        parent.installEventFilter(this);
+    }
+    void Arrange() {
+        QRect area = Parent_.contentsRect();
+        for (int align = 1; align <= 5; ++align) {
+            QList<QWidget*> side;
+            for (QWidget* child : Parent_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->property("kqAlign").toInt() == align) side.push_back(child);
+            // Along one side, the control nearest to it stays nearest.
+            std::stable_sort(side.begin(), side.end(), [align](const QWidget* a, const QWidget* b) {
+                const QRect x = a->geometry(), y = b->geometry();
+                switch (align) {
+                case 1:
+                    return x.top() < y.top();
+                case 2:
+                    return x.bottom() > y.bottom();
+                case 3:
+                    return x.left() < y.left();
+                case 4:
+                    return x.right() > y.right();
+                default:
+                    return false;
+                }
+            });
+            for (QWidget* child : side)
+                Place(*child, align, area);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Resize) return false;
+        const QSize size = Parent_.size();
+        const int dw = size.width() - Size_.width(), dh = size.height() - Size_.height();
+        Size_ = size;
+        for (QWidget* child : Parent_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->property("kqAlign").toInt() == 0 && child->property("kqAnchors").isValid())
+                Follow(*child, child->property("kqAnchors").toInt(), dw, dh);
+        Arrange();
+        return false;
+    }
+
+private:
+    static void Place(QWidget& child, int align, QRect& area) {
+        const QSize own = child.size();
+        switch (align) {
+        case 1:
+            child.setGeometry(area.left(), area.top(), area.width(), own.height());
+            area.setTop(area.top() + own.height());
+            break;
+        case 2:
+            child.setGeometry(area.left(), area.bottom() + 1 - own.height(), area.width(), own.height());
+            area.setBottom(area.bottom() - own.height());
+            break;
+        case 3:
+            child.setGeometry(area.left(), area.top(), own.width(), area.height());
+            area.setLeft(area.left() + own.width());
+            break;
+        case 4:
+            child.setGeometry(area.right() + 1 - own.width(), area.top(), own.width(), area.height());
+            area.setRight(area.right() - own.width());
+            break;
+        default:
+            child.setGeometry(area);
+            break;
+        }
+    }
+    // Anchor bits: 0 Left, 1 Top, 2 Right, 3 Bottom.
+    static void Follow(QWidget& child, int anchors, int dw, int dh) {
+        QRect geometry = child.geometry();
+        if ((anchors & 4) != 0) {
+            if ((anchors & 1) != 0)
+                geometry.setWidth(std::max(0, geometry.width() + dw));
+            else
+                geometry.translate(dw, 0);
+        }
+        if ((anchors & 8) != 0) {
+            if ((anchors & 2) != 0)
+                geometry.setHeight(std::max(0, geometry.height() + dh));
+            else
+                geometry.translate(0, dh);
+        }
+        child.setGeometry(geometry);
+    }
+    QWidget& Parent_;
+    QSize Size_;
+};
+
+} // namespace
+
+void KeepPlaced(QWidget& widget, int align, int anchors) {
+    QWidget* parent = widget.parentWidget();
+    if (parent == nullptr) return;
+    widget.setProperty("kqAlign", align);
+    widget.setProperty("kqAnchors", anchors);
+    auto* placement =
+        dynamic_cast<TPlacement*>(parent->findChild<QObject*>("kqPlacement", Qt::FindDirectChildrenOnly));
+    if (placement == nullptr) placement = new TPlacement(*parent);
+    if (align != 0) placement->Arrange();
+}
+
+void AttachPopupMenu(QWidget& widget, const TAdapterHost& host, std::int32_t reference) {
+    widget.setContextMenuPolicy(reference > 0 ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+    QObject::disconnect(&widget, &QWidget::customContextMenuRequested, nullptr, nullptr);
+    if (reference <= 0) return;
+    QObject::connect(&widget, &QWidget::customContextMenuRequested, host.Guard,
+                     [host, &widget, reference](QPoint at) {
+                         if (auto* menu = qobject_cast<QMenu*>(host.WidgetOf(reference - 1)))
+                             menu->popup(widget.mapToGlobal(at));
+                     });
+}
+
+void SetColourChooser(TColourChooser chooser) {
+    ColourChooser() = std::move(chooser);
+}
+
+const TControlAdapter* AdapterOfKind(int kind) {
+    static const std::map<int, std::shared_ptr<TControlAdapter>> adapters = {
+        {kKindMemo, std::make_shared<TMemoAdapter>()},
+        {kKindMultiPage, std::make_shared<TMultiPageAdapter>()},
+        {kKindPanel, std::make_shared<TPanelAdapter>()},
+        {kKindRadioButton, std::make_shared<TRadioButtonAdapter>()},
+        {kKindRadioGroup, std::make_shared<TRadioGroupAdapter>()},
+        {kKindSinglePage, std::make_shared<TSinglePageAdapter>()},
+        {kKindStaticText, std::make_shared<TStaticTextAdapter>()},
+        {kKindTable, std::make_shared<TTableAdapter>()},
+        {kKindTabs, std::make_shared<TTabsAdapter>()},
+        {kKindColorPicker, std::make_shared<TColourPickerAdapter>()},
+        {kKindScriptEdit, std::make_shared<TScriptEditAdapter>()},
+        {kKindSyntaxComboBox, std::make_shared<TSyntaxComboAdapter>()},
+        {kKindIcon, std::make_shared<TIconAdapter>()},
+        {kKindCodeEditor, std::make_shared<TCodeEditorAdapter>()},
+        {kKindSmartEdit, std::make_shared<TSmartEditAdapter>()},
+        {kKindMainMenu, std::make_shared<TMenuAdapter<QMenuBar>>()},
+        {kKindTreeView, std::make_shared<TTreeAdapter>()},
+        {kKindStatusBar, std::make_shared<TStatusBarAdapter>()},
+        {kKindPopupMenu, std::make_shared<TMenuAdapter<QMenu>>()},
+        {kKindTrackbar, std::make_shared<TTrackbarAdapter>()},
+        {kKindProgressbar, std::make_shared<TProgressbarAdapter>()},
+        {kKindVisualization2D, std::make_shared<TViewPanelAdapter>("2D engine closed.")},
+        {kKindVisualization3D, std::make_shared<TViewPanelAdapter>("3D engine closed.")},
+    };
+    const auto found = adapters.find(kind);
+    return found != adapters.end() ? found->second.get() : nullptr;
+}
+
+} // namespace kq::gui

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "guibuilder/core/grid_access.h"
+#include "guibuilder/core/instance.h"
+#include "tests/guibuilder/every_kind_form.h"
+#include "tests/guibuilder/gui_script_fixture.h"
+
+namespace kq::gui {
+namespace {
+
+// The table of the form with every kind: 5 columns and 5 rows.
+class GridAccessTest : public EveryKindTest<GuiScriptTest> {
+protected:
+    void SetUp() override {
+        EveryKindTest::SetUp();
+        table = Control("Table1");
+        memo = Control("Memo1");
+    }
+    TLiveControl* table = nullptr;
+    TLiveControl* memo = nullptr;
+};
+
+TEST_F(GridAccessTest, AddingColumnsAndRows) {
+    const struct {
+        TGridLine Line;
+        int Add;
+        int Count;
+        bool Cells;
+    } cases[] = {
+        {TGridLine::Column, 2, 7, true},   // the cells of column 5 come back
+        {TGridLine::Column, -7, 7, false}, // nothing would be left: nothing changes
+        {TGridLine::Column, -6, 1, false}, {TGridLine::Row, 0, 5, false}, {TGridLine::Row, 1, 6, true},
+    };
+    for (const auto& c : cases) {
+        const auto cells = AddGridLines(*table, c.Line, c.Add);
+        EXPECT_EQ(GridLineCount(*table, c.Line), c.Count) << c.Add;
+        EXPECT_EQ(cells.has_value(), c.Cells) << c.Add;
+    }
+    EXPECT_EQ(Run("GuiControl([Table1], GuiGet([ColCount]))").Number, 1);
+    EXPECT_FALSE(AddGridLines(*memo, TGridLine::Row, 1).has_value());
+}
+
+TEST_F(GridAccessTest, CellsInsideTheGridOnly) {
+    EXPECT_TRUE(SetCellText(*table, 4, 4, "corner"));
+    EXPECT_EQ(CellText(*table, 4, 4), "corner");
+    const struct { int Row, Column; } outside[] = {{5, 0}, {0, 5}, {-1, 0}, {0, -1}};
+    for (const auto& c : outside) {
+        EXPECT_FALSE(CellText(*table, c.Row, c.Column).has_value()) << c.Row << "," << c.Column;
+        EXPECT_FALSE(SetCellText(*table, c.Row, c.Column, "x"));
+        EXPECT_FALSE(SelectCell(*table, c.Row, c.Column));
+    }
+    EXPECT_TRUE(SelectCell(*table, 2, 3));
+    EXPECT_EQ(Run("GuiControl([Table1], GuiGet([ActiveColumn]))").Number, 3);
+    ClearCells(*table);
+    EXPECT_EQ(CellText(*table, 4, 4), "");
+    EXPECT_FALSE(CellText(*memo, 0, 0).has_value());
+}
+
+TEST_F(GridAccessTest, MovingRowsAndColumns) {
+    for (int row = 0; row < 5; ++row)
+        SetCellText(*table, row, 1, std::to_string(row));
+    EXPECT_TRUE(MoveGridLine(*table, TGridLine::Row, 3, 1));
+    EXPECT_EQ(GridLineCells(*table, TGridLine::Column, 1),
+              (std::vector<std::string>{"0", "3", "1", "2", "4"}));
+    EXPECT_FALSE(MoveGridLine(*table, TGridLine::Column, 0, 2)); // the fixed column stays
+    EXPECT_FALSE(MoveGridLine(*table, TGridLine::Row, 1, 5));
+    EXPECT_TRUE(SetColumnWidth(*table, 2, 90));
+    EXPECT_EQ(ColumnWidth(*table, 2), 90);
+    EXPECT_FALSE(ColumnWidth(*table, 5).has_value());
+}
+
+} // namespace
+} // namespace kq::gui

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "kernel/number_text.h"
+#include "tests/guibuilder/every_kind_form.h"
+#include "tests/guibuilder/gui_script_fixture.h"
+
+namespace kq::gui {
+namespace {
+
+// A text with "|" standing for the separator character.
+std::string Sep(std::string text) {
+    for (char& c : text)
+        if (c == '|') c = '\x01';
+    return text;
+}
+
+// Script that makes the text with "|" standing for the separator character.
+std::string Script(const std::string& text) {
+    std::string script = "Concat([";
+    for (char c : text)
+        script += c == '|' ? std::string("], Char(1), [") : std::string(1, c);
+    return script + "])";
+}
+
+// Properties of a windowless instance of the form with every kind, through the Gui functions.
+class PropertyAccessTest : public EveryKindTest<GuiScriptTest> {
+protected:
+    // Sets Property of Control to Value (script text) and reads it back as text.
+    std::string SetGet(const std::string& control, const std::string& property, const std::string& value) {
+        Run("GuiControl([" + control + "], GuiSet([" + property + "], " + value + "))");
+        const TResult result = Run("GuiControl([" + control + "], GuiGet([" + property + "]))");
+        return result.Text.empty() ? FormatShortest(result.Number) : result.Text;
+    }
+};
+
+TEST_F(PropertyAccessTest, SettersKeepValuesInRange) {
+    const struct {
+        const char* Control;
+        const char* Property;
+        const char* Value;
+        const char* Expected;
+    } cases[] = {
+        {"Panel1", "BevelWidth", "0", "1"},
+        {"Panel1", "BevelWidth", "-3", "1"},
+        {"Panel1", "BevelWidth", "4", "4"},
+        {"Table1", "FixedCols", "10", "4"},
+        {"Table1", "FixedCols", "-3", "0"},
+        {"Table1", "FixedRows", "10", "4"},
+        {"SinglePage2", "PageIndex", "0", "1"},
+        {"SinglePage2", "PageIndex", "9", "2"},
+        {"Table1", "ActiveColumn", "3", "3"},
+        {"Table1", "ActiveColumn", "5", "3"}, // the column count itself is refused
+        {"Table1", "ActiveRow", "-1", "0"},
+        {"ComboBox1", "Sorted", "1", "True"},
+        {"SyntaxComboBox1", "Sorted", "1", "False"},
+        {"Visualization2D1", "EngineID", "7", "0"},
+        {"Visualization2D1", "Scale", "[0]", "15"},
+        {"Visualization2D1", "Scale", "[-2]", "15"},
+        {"Visualization2D1", "Scale", "[2.5]", "2.5"},
+        {"Visualization2D1", "MaxScale", "[abc]", "100"},
+        {"Visualization3D1", "FOV", "[wide]", "67.5"},
+        {"Visualization3D1", "ShowChannels", "1", "False"},
+        {"Visualization2D1", "ShowChannels", "1", "True"},
+        {"Edit1", "BackgroundColor", "255", "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetGet(c.Control, c.Property, c.Value), c.Expected)
+            << c.Control << "." << c.Property << " = " << c.Value;
+}
+
+TEST_F(PropertyAccessTest, RadioGroupIndexWrittenBeforeItsItemsSelectsOnceTheyCome) {
+    EXPECT_EQ(SetGet("RadioGroup1", "ItemIndex", "2"), "2");
+    EXPECT_EQ(SetGet("RadioGroup1", "Items", "[a" + std::string("\r\n") + "b" + "\r\n" + "c]").substr(0, 1),
+              "a");
+    EXPECT_EQ(Run("GuiControl([RadioGroup1], GuiGet([ItemIndex]))").Number, 2);
+    // A second change of the items without a new index selects nothing.
+    Run("GuiControl([RadioGroup1], GuiSet([Items], [x]))");
+    EXPECT_EQ(Run("GuiControl([RadioGroup1], GuiGet([ItemIndex]))").Number, 0);
+}
+
+TEST_F(PropertyAccessTest, SortedListsKeepTheirLinesInOrder) {
+    Run("GuiControl([ListBox1], GuiSet([Items], Concat([b], Char(13), Char(10), [C], Char(13), Char(10), "
+        "[a])))");
+    Run("GuiControl([ListBox1], GuiSet([Sorted], [True]))");
+    EXPECT_EQ(Run("GuiControl([ListBox1], GuiGet([Items]))").Text, "a\r\nb\r\nC\r\n");
+    Run("GuiControl([ListBox1], GuiSet([Items], 2, [0]))"); // one line changed: still in order
+    EXPECT_EQ(Run("GuiControl([ListBox1], GuiGet([Items]))").Text, "0\r\na\r\nC\r\n");
+}
+
+TEST_F(PropertyAccessTest, VertexComponentsOutOfRangeBecomeZero) {
+    Run("GuiControl([Visualization3D1], GuiSet([CameraPosition], " + Script("1.5|1e60|x") + "))");
+    EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([CameraPosition]))").Text, Sep("1.5|0|0"));
+}
+
+TEST_F(PropertyAccessTest, ItemTextsGoThroughTheirModels) {
+    const std::string menu = Script("|objectstart|level:0|name:File|code:x|enabled:true|objectend");
+    Run("GuiControl([MainMenu1], GuiSet([MainMenuItems], " + menu + "))");
+    EXPECT_EQ(Run("GuiControl([MainMenu1], GuiGet([MainMenuItems]))").Text,
+              Sep("|objectstart|level:0|name:File|code:x|enabled:true|objectend"));
+    // A popup menu keeps its own items; the Code of a menu is the code of the item clicked last.
+    EXPECT_EQ(Run("GuiControl([PopupMenu1], GuiGet([PopupMenuItems]))").Text, "");
+    EXPECT_EQ(Run("GuiControl([MainMenu1], GuiGet([Code]))").Text, "");
+    const std::string tree = Script("|objectstart|level:0|name:n|txt:N|objectend");
+    Run("GuiControl([TreeView1], GuiSet([TreeItems], " + tree + "))");
+    EXPECT_EQ(Run("GuiControl([TreeView1], GuiGet([Selected]))").Text, "");
+    Run("GuiControl([TreeView1], GuiSet([Selected], [n]))");
+    EXPECT_EQ(Run("GuiControl([TreeView1], GuiGet([Selected]))").Text, "n");
+    const std::string panels = Script("|objectstart|text:a|width:9|objectend");
+    Run("GuiControl([StatusBar1], GuiSet([StatusPanels], " + panels + "))");
+    EXPECT_EQ(Run("GuiControl([StatusBar1], GuiGet([StatusPanels]))").Text,
+              Sep("|objectstart|text:a|width:9|bevel:0|alignment:0|objectend"));
+}
+
+} // namespace
+} // namespace kq::gui

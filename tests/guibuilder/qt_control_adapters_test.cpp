@@ -1,0 +1,402 @@
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QShortcut>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "guibuilder/core/grid_access.h"
+#include "guibuilder/core/instance.h"
+#include "guibuilder/core/view_panel.h"
+#include "guibuilder/qt/qt_control_adapters.h"
+#include "guibuilder/qt/qt_value_editors.h"
+#include "kernel/services/headless_view_services.h"
+#include "tests/guibuilder/every_kind_form.h"
+#include "tests/guibuilder/qt_gui_fixture.h"
+#include "tests/kernel/recording_draw_engine.h"
+
+namespace kq::gui {
+namespace {
+
+// The form with one control of every kind, shown by Qt on the off-screen platform.
+class QtAdapterTest : public EveryKindTest<QtGuiTest> {
+protected:
+    void SetUp() override {
+        EveryKindTest::SetUp();
+        form = InstanceWidget(*inspector->Current());
+    }
+    void TearDown() override {
+        SetColourChooser(nullptr);
+        EveryKindTest::TearDown();
+    }
+    // The widget of a control, by its name.
+    template <class T> T* Widget(const std::string& name) {
+        TInstance& instance = *inspector->Current();
+        for (int i = 1; i <= instance.ControlCount(); ++i)
+            if (instance.Entry(i).Name == name)
+                for (QWidget* widget : form->window()->findChildren<QWidget*>())
+                    if (widget->property("kqControl").toInt() == i) return dynamic_cast<T*>(widget);
+        return nullptr;
+    }
+    void Code(const std::string& control, const std::string& event, const std::string& code) {
+        Run("GuiControl([" + control + "], GuiEvent([" + event + "], " + Text(code) + "))");
+    }
+    // Script that makes Text, "{" and "}" standing for brackets and "|" for the separator.
+    static std::string Text(const std::string& text) {
+        std::string script = "Concat([], ["; // Concat joins two texts at least
+        for (char c : text)
+            script += c == '{'   ? "], Char(91), ["
+                      : c == '}' ? "], Char(93), ["
+                      : c == '|' ? "], Char(1), ["
+                                 : std::string(1, c);
+        return script + "])";
+    }
+    long double Stored(const std::string& name) { return Run("GuiStore([" + name + "])").Number; }
+    std::string Get(const std::string& control, const std::string& property) {
+        return Run("GuiControl([" + control + "], GuiGet([" + property + "]))").Text;
+    }
+    long double GetNumber(const std::string& control, const std::string& property) {
+        return Run("GuiControl([" + control + "], GuiGet([" + property + "]))").Number;
+    }
+    // A shown window hears of its new size later, from the platform: the event is sent here.
+    void Resize(int width, int height) {
+        const QSize old = form->size();
+        form->resize(width, height);
+        QResizeEvent resized(form->size(), old);
+        QApplication::sendEvent(form, &resized);
+    }
+    static void Click(QWidget& widget) {
+        const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &press);
+        QApplication::sendEvent(&widget, &release);
+    }
+
+    QWidget* form = nullptr;
+};
+
+TEST_F(QtAdapterTest, EveryKindGetsItsWidget) {
+    const struct {
+        const char* Name;
+        const char* Class;
+    } cases[] = {
+        {"Button1", "QPushButton"},
+        {"CheckBox1", "QCheckBox"},
+        {"ComboBox1", "QComboBox"},
+        {"Edit1", "QLineEdit"},
+        {"Image1", "QLabel"},
+        {"Label1", "QLabel"},
+        {"ListBox1", "QListWidget"},
+        {"Memo1", "QPlainTextEdit"},
+        {"MultiPage1", "QTabWidget"},
+        {"Panel1", "QFrame"},
+        {"RadioButton1", "QRadioButton"},
+        {"RadioGroup1", "QGroupBox"},
+        {"SinglePage1", "QWidget"},
+        {"StaticText1", "QLabel"},
+        {"Table1", "QTableWidget"},
+        {"Tabs1", "QFrame"},
+        {"Colorpicker1", "QFrame"},
+        {"ScriptEdit1", "QLineEdit"},
+        {"SyntaxComboBox1", "QComboBox"},
+        {"Icon1", "QComboBox"},
+        {"CodeEditor1", "QFrame"},
+        {"SmartEdit1", "QFrame"},
+        {"MainMenu1", "QMenuBar"},
+        {"TreeView1", "QTreeWidget"},
+        {"StatusBar1", "QFrame"},
+        {"PopupMenu1", "QMenu"},
+        {"Trackbar1", "QSlider"},
+        {"Progressbar1", "QProgressBar"},
+    };
+    for (const auto& c : cases) {
+        QWidget* widget = Widget<QWidget>(c.Name);
+        ASSERT_NE(widget, nullptr) << c.Name;
+        EXPECT_TRUE(widget->inherits(c.Class)) << c.Name << " is " << widget->metaObject()->className();
+    }
+    EXPECT_EQ(Widget<QTabWidget>("MultiPage1")->count(), 2);
+    EXPECT_EQ(Widget<QTabWidget>("MultiPage1")->tabText(1), "Two");
+    EXPECT_EQ(Widget<QSlider>("Trackbar1")->value(), 3);
+    EXPECT_EQ(Widget<QProgressBar>("Progressbar1")->value(), 6);
+    EXPECT_EQ(Widget<QTableWidget>("Table1")->columnCount(), 5);
+    // Anchored to the right, a control keeps its distance to the right side; to both sides, it
+    // stretches. Aligned controls stack along their side.
+    Run("GuiControl([Button1], GuiSet([Anchors], [(Top,Right)]))");
+    Run("GuiControl([Edit1], GuiSet([Anchors], [(Left,Top,Right)]))");
+    Run("GuiControl([ListBox1], GuiSet([Align], [Bottom]))");
+    const QRect button = Widget<QWidget>("Button1")->geometry();
+    const QRect edit = Widget<QWidget>("Edit1")->geometry();
+    Resize(form->width() + 40, form->height() + 20);
+    EXPECT_EQ(Widget<QWidget>("Button1")->geometry(), button.translated(40, 0));
+    EXPECT_EQ(Widget<QWidget>("Edit1")->width(), edit.width() + 40);
+    EXPECT_EQ(Widget<QWidget>("StatusBar1")->geometry().bottom(), form->height() - 1);
+    EXPECT_EQ(Widget<QWidget>("ListBox1")->geometry().bottom(),
+              Widget<QWidget>("StatusBar1")->geometry().top() - 1);
+    // Properties every widget shows: limits, default button, label focus control, combo style.
+    Run("GuiControl([Memo1], GuiSet([MaxWidth], 90))");
+    EXPECT_EQ(Widget<QWidget>("Memo1")->maximumWidth(), 90);
+    Run("GuiControl([Memo1], GuiSet([MaxWidth], 0))");
+    EXPECT_EQ(Widget<QWidget>("Memo1")->maximumWidth(), QWIDGETSIZE_MAX);
+    Run("GuiControl([Button1], GuiSet([Default], [True]))");
+    EXPECT_TRUE(Widget<QPushButton>("Button1")->isDefault());
+    Run("GuiControl([Button1], GuiSet([Cancel], [True]))");
+    Code("Button1", "Click", "GuiStore({escaped}, 1)");
+    QShortcut* escape = Widget<QPushButton>("Button1")->findChild<QShortcut*>();
+    ASSERT_NE(escape, nullptr);
+    EXPECT_EQ(escape->key(), QKeySequence(Qt::Key_Escape));
+    emit escape->activated();
+    EXPECT_EQ(Stored("escaped"), 1);
+    Run("GuiControl([Button1], GuiSet([Cancel], [False]))");
+    EXPECT_EQ(Widget<QPushButton>("Button1")->findChild<QShortcut*>(), nullptr);
+    Run("GuiControl([Label1], GuiSet([FocusControl], [Edit1]))");
+    EXPECT_EQ(Widget<QLabel>("Label1")->buddy(), Widget<QWidget>("Edit1"));
+    EXPECT_TRUE(Widget<QComboBox>("ComboBox1")->isEditable());
+    Run("GuiControl([ComboBox1], GuiSet([Style], [DropDownList]))");
+    EXPECT_FALSE(Widget<QComboBox>("ComboBox1")->isEditable());
+    Run("GuiShow([all])");
+    // The status bar keeps to the bottom of the form, and says when its size changes.
+    QWidget* status = Widget<QWidget>("StatusBar1");
+    Code("StatusBar1", "Resize", "GuiStore({resized}, 1)");
+    Resize(form->width() + 10, form->height());
+    EXPECT_EQ(Stored("resized"), 1);
+    EXPECT_EQ(status->findChildren<QLabel*>().size(), 1);
+    EXPECT_EQ(status->geometry().bottom(), form->height() - 1);
+    EXPECT_EQ(status->width(), form->width());
+    if (const char* shot = std::getenv("KQ_GUI_EVERY_KIND_SCREENSHOT")) form->grab().save(shot);
+}
+
+TEST_F(QtAdapterTest, ClicksOnChoosingControlsRaiseChange) {
+    Code("CheckBox1", "Change", "GuiStore({check}, GuiControl({CheckBox1}, GuiGet({Checked})))");
+    Code("RadioButton1", "Change", "GuiStore({radio}, 1)");
+    Code("RadioGroup1", "Change", "GuiStore({group}, GuiControl({RadioGroup1}, GuiGet({ItemIndex})))");
+    Run("GuiControl([RadioGroup1], GuiSet([Items], Concat([a], Char(13), Char(10), [b])))");
+    Code("Image1", "Click", "GuiStore({picture}, 1)");
+    Click(*Widget<QWidget>("Image1"));
+    EXPECT_EQ(Stored("picture"), 1);
+    Widget<QCheckBox>("CheckBox1")->click();
+    EXPECT_EQ(Stored("check"), 1);
+    Widget<QRadioButton>("RadioButton1")->click();
+    EXPECT_EQ(Stored("radio"), 1);
+    QList<QRadioButton*> choices = Widget<QGroupBox>("RadioGroup1")->findChildren<QRadioButton*>();
+    ASSERT_EQ(choices.size(), 2);
+    choices[1]->click();
+    EXPECT_EQ(Stored("group"), 2);
+    // A script's index checks the button.
+    Run("GuiControl([RadioGroup1], GuiSet([ItemIndex], 1))");
+    EXPECT_TRUE(choices[0]->isChecked());
+}
+
+TEST_F(QtAdapterTest, DroppingDownAListRaisesDropDown) {
+    Code("ComboBox1", "DropDown", "GuiStore({combo}, 1)");
+    Code("SyntaxComboBox1", "DropDown", "GuiStore({syntax}, 1)");
+    Widget<QComboBox>("ComboBox1")->showPopup();
+    Widget<QComboBox>("SyntaxComboBox1")->showPopup();
+    EXPECT_EQ(Stored("combo"), 1);
+    EXPECT_EQ(Stored("syntax"), 1);
+    Widget<QComboBox>("ComboBox1")->hidePopup();
+    Widget<QComboBox>("SyntaxComboBox1")->hidePopup();
+}
+
+TEST_F(QtAdapterTest, ValueControlsReportTheirValues) {
+    Code("Trackbar1", "Change", "GuiStore({track}, GuiControl({Trackbar1}, GuiGet({TrackPosition})))");
+    Widget<QSlider>("Trackbar1")->setValue(7);
+    EXPECT_EQ(Stored("track"), 7);
+    Run("GuiControl([Progressbar1], GuiSet([Progress], 9))");
+    EXPECT_EQ(Widget<QProgressBar>("Progressbar1")->value(), 9);
+    Code("Memo1", "Change", "GuiStore({memo}, 1)");
+    Widget<QPlainTextEdit>("Memo1")->setPlainText("one\ntwo");
+    EXPECT_EQ(Stored("memo"), 1);
+    EXPECT_EQ(Get("Memo1", "Lines"), "one\r\ntwo\r\n");
+    Run("GuiControl([Tabs1], GuiSet([Items], Concat([x], Char(13), Char(10), [y])))");
+    auto* tabs = Widget<QWidget>("Tabs1")->findChild<QTabBar*>();
+    ASSERT_EQ(tabs->count(), 2);
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(GetNumber("Tabs1", "ItemIndex"), 2);
+    Widget<QTabWidget>("MultiPage1")->setCurrentIndex(1);
+    EXPECT_EQ(GetNumber("MultiPage1", "ActivePage"), 2);
+    Run("GuiControl([SinglePage2], GuiSet([PageIndex], 1))");
+    EXPECT_EQ(Widget<QTabWidget>("MultiPage1")->tabText(0), "Two");
+    EXPECT_EQ(GetNumber("SinglePage1", "PageIndex"), 2);
+}
+
+TEST_F(QtAdapterTest, SelectCellCodeCanRefuseTheCell) {
+    auto* table = Widget<QTableWidget>("Table1");
+    table->setCurrentCell(2, 2);
+    Code("Table1", "SelectCell", "GuiParameters(3, 0)");
+    table->setCurrentCell(3, 3);
+    EXPECT_EQ(table->currentRow(), 2);
+    EXPECT_EQ(GetNumber("Table1", "ActiveColumn"), 2);
+    Code("Table1", "SelectCell", "GuiStore({row}, GuiParameters(1))");
+    table->setCurrentCell(4, 1);
+    EXPECT_EQ(Stored("row"), 4);
+    EXPECT_EQ(GetNumber("Table1", "ActiveRow"), 4);
+    // Cells a script writes show; cells the user types reach the grid.
+    TLiveControl* control = Control("Table1");
+    ASSERT_TRUE(SetCellText(*control, 1, 2, "seen"));
+    EXPECT_EQ(table->item(1, 2)->text().toStdString(), "seen");
+    table->item(3, 3)->setText("typed");
+    EXPECT_EQ(CellText(*control, 3, 3), "typed");
+}
+
+TEST_F(QtAdapterTest, ColourPickerChangesOnlyOnANewColour) {
+    Code("Colorpicker1", "Change", "GuiStore({picked}, GuiStore({picked}) + 1)");
+    std::int32_t answer = 16777215;
+    bool confirm = true;
+    SetColourChooser([&](std::int32_t& colour) {
+        colour = answer;
+        return confirm;
+    });
+    auto* picker = Widget<QWidget>("Colorpicker1");
+    Click(*picker); // the same white
+    EXPECT_EQ(Stored("picked"), 0);
+    answer = 0x0000FF;
+    confirm = false; // cancelled
+    Click(*picker);
+    EXPECT_EQ(GetNumber("Colorpicker1", "Color"), 16777215);
+    confirm = true;
+    Click(*picker);
+    EXPECT_EQ(Stored("picked"), 1);
+    EXPECT_EQ(GetNumber("Colorpicker1", "Color"), 0x0000FF);
+    EXPECT_EQ(picker->palette().color(picker->backgroundRole()), QColor(255, 0, 0));
+}
+
+TEST_F(QtAdapterTest, MenuItemsAndTreeNodesRunTheirCode) {
+    Run("GuiControl([MainMenu1], GuiSet([MainMenuItems], " +
+        Text("|objectstart|level:0|caption:File|enabled:true|visible:true|objectend|objectstart|level:0.0|"
+             "name:Go|caption:Go|code:GuiStore({menu}, 5)|enabled:true|visible:true|objectend") +
+        "))");
+    auto* bar = Widget<QMenuBar>("MainMenu1");
+    ASSERT_EQ(bar->actions().size(), 1);
+    QAction* go = bar->actions()[0]->menu()->actions().at(0);
+    EXPECT_EQ(go->text(), "Go");
+    go->trigger();
+    EXPECT_EQ(Stored("menu"), 5);
+
+    Code("TreeView1", "NodeChange", "GuiStore({changed}, 1)");
+    Run("GuiControl([TreeView1], GuiSet([TreeItems], " +
+        Text("|objectstart|level:0|name:n|txt:Node|selectcode:GuiStore({picked}, 3)|objectend") + "))");
+    auto* tree = Widget<QTreeWidget>("TreeView1");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    EXPECT_EQ(Get("TreeView1", "Selected"), "n");
+    EXPECT_EQ(Stored("picked"), 3);
+    EXPECT_EQ(Stored("changed"), 1);
+}
+
+TEST_F(QtAdapterTest, ButtonApplyReachesEveryControlAfterClick) {
+    Run("GuiControl([Button1], GuiSet([Apply], 3))");
+    Code("Button1", "Click", "GuiStore({order}, 1)");
+    Code("CheckBox1", "Apply", "GuiStore({check}, GuiStore({order}) * 10 + GuiParameters(1))");
+    Code("All", "Apply", "GuiStore({form}, GuiParameters(1))");
+    Widget<QPushButton>("Button1")->click();
+    EXPECT_EQ(Stored("check"), 13);
+    EXPECT_EQ(Stored("form"), 3);
+    // No Apply when the Click code destroyed the instance.
+    Code("Button1", "Click", "GuiDestroy");
+    Run("GuiStore([form], 0)");
+    Widget<QPushButton>("Button1")->click();
+    EXPECT_EQ(Run("GuiStore([form])").Number, 0);
+}
+
+TEST_F(QtAdapterTest, CodeFieldsMakeCode) {
+    // A smart edit's template: the edited parameter goes into the code.
+    Run("GuiControl([SmartEdit1], GuiSet([Lines], [Wait(~1)|wait ~5~ seconds]))");
+    auto* smart = Widget<QFrame>("SmartEdit1");
+    QTextEdit* text = smart->findChild<QTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText().toStdString(), "wait 5 seconds  ");
+    QTextCursor cursor(text->document());
+    cursor.setPosition(5);
+    cursor.setPosition(6, QTextCursor::KeepAnchor);
+    cursor.insertText("12");
+    EXPECT_EQ(Get("SmartEdit1", "String"), "{.Wait(~1)|wait ~12~ seconds .}Wait(12)");
+    // A value set by script comes first and keeps its template.
+    Run("GuiControl([SmartEdit1], GuiSet([String], [x := 1]))");
+    EXPECT_EQ(smart->findChild<QComboBox*>()->count(), 2);
+    EXPECT_EQ(Get("SmartEdit1", "String"), "{.~1|~x := 1~ .}x := 1");
+
+    // A script field opens the code editor on a key while its marker shows.
+    int opened = 0;
+    SetScriptCodeEditor([&opened](const std::string&, const std::string& code) {
+        ++opened;
+        return std::optional<std::string>(code + "!");
+    });
+    Code("ScriptEdit1", "Change", "GuiStore({edited}, 1)");
+    auto* edit = Widget<QLineEdit>("ScriptEdit1");
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(edit, &key);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(Get("ScriptEdit1", "Code"), "!");
+    EXPECT_EQ(edit->text().toStdString(), "!");
+    EXPECT_EQ(Stored("edited"), 1);
+    Run("GuiControl([ScriptEdit1], GuiSet([ContainsQ7S], [False]))");
+    QApplication::sendEvent(edit, &key);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(edit->text().toStdString(), "!a");
+    SetScriptCodeEditor(nullptr);
+}
+
+TEST_F(QtAdapterTest, ViewPanelsOpenTheirEngineFromTheEventLoopAndShowWhenItCloses) {
+    HeadlessViewServices views;
+    views.Registry().RegisterEngineClass(TEngineKind::TwoD, [](std::int32_t key, TAtom* atom) {
+        return new TRecordingEngine(TEngineKind::TwoD, key, atom);
+    });
+    TWindowHandle window = 0;
+    TViewPanelEngines& engines = ViewPanelEngines();
+    engines.Registry = &views.Registry();
+    engines.Open2D = [&window](TDrawEngineBase& engine, const TView2DOpenRecord& record) {
+        window = record.Window;
+        static_cast<TRecordingEngine&>(engine).Open();
+    };
+    QApplication::processEvents();
+    QWidget* host = Widget<QWidget>("Visualization2D1");
+    EXPECT_EQ(window, static_cast<TWindowHandle>(host->winId()));
+    const std::int32_t key = static_cast<std::int32_t>(GetNumber("Visualization2D1", "EngineID"));
+    ASSERT_GT(key, 0);
+    auto* engine = static_cast<TRecordingEngine*>(views.Registry().FindDrawEngine(key, TEngineKind::TwoD));
+    std::unique_ptr<TRecordingEngine> owned(engine); // a closed engine frees itself
+    engine->Close();
+    QApplication::processEvents();
+    EXPECT_EQ(GetNumber("Visualization2D1", "EngineID"), 0);
+    const QImage shot = host->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(3, 3), QColor(Qt::white));
+    Run("GuiDestroyAll");
+    ViewPanelEngines() = {};
+}
+
+TEST_F(QtAdapterTest, PopupMenuOpensOnRightClick) {
+    Run("GuiControl([Panel1], GuiSet([PopupMenu], [PopupMenu1]))");
+    Run("GuiControl([PopupMenu1], GuiSet([PopupMenuItems], Concat(Char(1), [objectstart], Char(1), "
+        "[level:0], Char(1), [caption:Hi], Char(1), [enabled:true], Char(1), [visible:true], Char(1), "
+        "[objectend])))");
+    auto* panel = Widget<QWidget>("Panel1");
+    EXPECT_EQ(panel->contextMenuPolicy(), Qt::CustomContextMenu);
+    emit panel->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_TRUE(Widget<QMenu>("PopupMenu1")->isVisible());
+    Widget<QMenu>("PopupMenu1")->hide();
+}
+
+} // namespace
+} // namespace kq::gui

@@ -1,0 +1,21 @@
+#pragma once
+// The script fixture with the GUI builder's Qt instances, on the off-screen platform.
+
+#include "guibuilder/qt/qt_instances.h"
+#include "tests/guibuilder/gui_script_fixture.h"
+#include "tests/guibuilder/offscreen_application.h"
+
+namespace kq::gui {
+
+class QtGuiTest : public GuiScriptTest {
+protected:
+    void SetUp() override {
+        OffscreenApplication();
+        GuiScriptTest::SetUp();
+        auto services = std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>());
+        inspector = &services->Inspector();
+        InstallGuiBuilderServices(std::move(services));
+    }
+};
+
+} // namespace kq::gui

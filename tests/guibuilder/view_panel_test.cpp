@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "guibuilder/core/instance.h"
+#include "guibuilder/core/view_panel.h"
+#include "kernel/services/headless_view_services.h"
+#include "tests/guibuilder/every_kind_form.h"
+#include "tests/guibuilder/gui_script_fixture.h"
+#include "tests/kernel/recording_draw_engine.h"
+
+namespace kq::gui {
+namespace {
+
+using TFakeEngine = TRecordingEngine;
+
+class ViewPanelTest : public EveryKindTest<GuiScriptTest> {
+protected:
+    void SetUp() override {
+        EveryKindTest::SetUp();
+        for (TEngineKind kind : {TEngineKind::TwoD, TEngineKind::ThreeD})
+            views.Registry().RegisterEngineClass(
+                kind, [kind](std::int32_t key, TAtom* atom) { return new TFakeEngine(kind, key, atom); });
+        TViewPanelEngines& engines = ViewPanelEngines();
+        engines.Registry = &views.Registry();
+        engines.Open2D = [this](TDrawEngineBase& engine, const TView2DOpenRecord& record) {
+            if (failOpen) throw std::runtime_error("no display");
+            opened2D = record;
+            static_cast<TFakeEngine&>(engine).Open();
+        };
+        engines.Open3D = [this](TDrawEngineBase& engine, const TView3DOpenRecord& record) {
+            opened3D = record;
+            static_cast<TFakeEngine&>(engine).Open();
+        };
+    }
+    void TearDown() override {
+        Run("GuiDestroyAll");
+        ViewPanelEngines() = {};
+        GuiScriptTest::TearDown();
+    }
+    TLiveControl& Panel(const std::string& name) { return *Control(name); }
+    TFakeEngine& EngineOf(const std::string& name) {
+        return static_cast<TFakeEngine&>(*Panel(name).Items().View->Engine());
+    }
+
+    HeadlessViewServices views;
+    TView2DOpenRecord opened2D;
+    TView3DOpenRecord opened3D;
+    bool failOpen = false;
+};
+
+TEST_F(ViewPanelTest, OpeningRecordsCarryThePanelsProperties) {
+    Run("GuiControl([Visualization2D1], GuiSet([Scale], [2.5]))");
+    Run("GuiControl([Visualization2D1], GuiEvent([AtomClick], [x := 1]))");
+    Panel("Visualization2D1").Items().View->Open(77);
+    EXPECT_EQ(opened2D.Window, 77u);
+    EXPECT_EQ(opened2D.Scale, 2.5f);
+    EXPECT_EQ(opened2D.GridSize, 1.0f);
+    EXPECT_EQ(opened2D.GridColor, 12632256);
+    EXPECT_TRUE(opened2D.ShowGrid);
+    EXPECT_EQ(opened2D.EventCodes[1], "x := 1");
+    EXPECT_EQ(opened2D.EventCodes[2], "x := 1");
+    EXPECT_EQ(opened2D.EventCodes[0], "");
+    Panel("Visualization3D1").Items().View->Open(78);
+    EXPECT_EQ(opened3D.FieldOfView, 67.5f);
+    EXPECT_EQ(opened3D.CameraPosition.Y, -5.0f);
+    EXPECT_EQ(opened3D.CameraRotation.Y, 270.0f);
+    EXPECT_EQ(opened3D.FarPlane, 65535.0f);
+    EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([EngineID]))").Number,
+              EngineOf("Visualization3D1").WindowKey());
+}
+
+TEST_F(ViewPanelTest, OpenEnginesGetLaterChangesAndGiveLiveValues) {
+    Panel("Visualization2D1").Items().View->Open(1);
+    Run("GuiControl([Visualization2D1], GuiSet([WorldX], [4.5]))");
+    EXPECT_EQ(EngineOf("Visualization2D1").ViewX, 4.5f);
+    EngineOf("Visualization2D1").ViewX = 8;
+    EXPECT_EQ(Run("GuiControl([Visualization2D1], GuiGet([WorldX]))").Text, "8");
+    Run("GuiControl([Visualization2D1], GuiSet([BackgroundColor], 255))");
+    EXPECT_EQ(EngineOf("Visualization2D1").BackgroundColor().X, 1.0f);
+    EXPECT_EQ(EngineOf("Visualization2D1").BackgroundColor().Z, 0.0f);
+}
+
+TEST_F(ViewPanelTest, AClosingEngineIsFreedLaterAndThePanelShowsIt) {
+    std::vector<std::function<void()>> posted;
+    TViewPanel& panel = *Panel("Visualization2D1").Items().View;
+    panel.Post = [&posted](std::function<void()> task) { posted.push_back(std::move(task)); };
+    bool closed = false;
+    panel.Closed = [&closed] { closed = true; };
+    panel.Open(1);
+    const std::int32_t key = panel.Engine()->WindowKey();
+    // The registry lets go of an engine that closes by itself; the engine frees itself after.
+    std::unique_ptr<TFakeEngine> engine(&EngineOf("Visualization2D1"));
+    engine->Close(); // the engine is still running its own code here
+    EXPECT_EQ(panel.Engine(), nullptr);
+    EXPECT_FALSE(closed);
+    ASSERT_EQ(posted.size(), 1u);
+    posted[0]();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(views.Registry().FindDrawEngine(key, TEngineKind::Any), nullptr);
+    EXPECT_EQ(Run("GuiControl([Visualization2D1], GuiGet([EngineID]))").Number, 0);
+}
+
+TEST_F(ViewPanelTest, AFailingOpenLeavesNoEngine) {
+    failOpen = true;
+    TViewPanel& panel = *Panel("Visualization2D1").Items().View;
+    EXPECT_THROW(panel.Open(1), std::runtime_error);
+    EXPECT_EQ(panel.Engine(), nullptr);
+    EXPECT_TRUE(std::all_of(views.DrawEngines().begin(), views.DrawEngines().end(),
+                            [](const IDrawEngine* engine) { return engine == nullptr; }));
+}
+
+TEST_F(ViewPanelTest, DestroyingTheInstanceDestroysItsEngines) {
+    Panel("Visualization2D1").Items().View->Open(1);
+    Panel("Visualization3D1").Items().View->Open(2);
+    Run("GuiDestroyAll");
+    EXPECT_TRUE(std::all_of(views.DrawEngines().begin(), views.DrawEngines().end(),
+                            [](const IDrawEngine* engine) { return engine == nullptr; }));
+}
+
+} // namespace
+} // namespace kq::gui
