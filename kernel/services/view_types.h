@@ -180,6 +180,9 @@ private:
 struct TWindowFont {
     std::int32_t FontId = 0;
     std::int32_t WindowKey = 0;
+    std::string FaceName;
+    double Size = 0;  // the requested text height
+    bool Bold = false;
 };
 
 // The globals of the views that built-ins read or set.
