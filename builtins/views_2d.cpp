@@ -15,6 +15,7 @@
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "kernel/text_slots.h"
 
 namespace kq {
 
@@ -305,21 +306,6 @@ template <bool ThreeD> long double SetBackgroundColor(int, TScriptNode* node, st
 
 // --- Display2D ---
 
-// Text constants of a script built here that the texts of the caller replace after compiling, so
-// that no outside text becomes script text.
-const std::string kSlotMarker = "kqDisplay2DSlot8c41e5_";
-
-void FillSlots(TScriptNode* node, const std::vector<std::string>& values) {
-    if (node == nullptr) return;
-    if ((node->Flags & kNodeText) != 0 && node->Text.rfind(kSlotMarker, 0) == 0) {
-        const std::size_t slot = std::strtoul(node->Text.c_str() + kSlotMarker.size(), nullptr, 10);
-        if (slot < values.size()) node->Text = values[slot];
-    }
-    for (TScriptNode* param : node->Params) FillSlots(param, values);
-}
-
-std::string Slot(int index) { return "[" + kSlotMarker + std::to_string(index) + "]"; }
-
 long double Display2D(int, TScriptNode* node, std::string& text) {
     const int count = Params(node);
     TAtom* atom = LastAtom();
@@ -338,14 +324,14 @@ long double Display2D(int, TScriptNode* node, std::string& text) {
     std::vector<std::string> values;
     if (!p4.empty() && p4.substr(0, 48) != "msg([You cannot create atoms in the 'Model View'") {
         values = {p2, p3, p4, title, p8};
-        script = "CreateModelLayout(" + atomNumber + ", " + Slot(0) + ", " + Slot(1) + ", " + Slot(2) + ", " +
-                 Slot(3) + numbers + Slot(4) + ")";
+        script = "CreateModelLayout(" + atomNumber + ", " + TextSlot(0) + ", " + TextSlot(1) + ", " + TextSlot(2) + ", " +
+                 TextSlot(3) + numbers + TextSlot(4) + ")";
     } else {
         values = {p2, p3, textAt(5), p8};
-        script = "CreateModelView(" + atomNumber + ", " + Slot(0) + ", " + Slot(1) + ", " + Slot(2) + numbers +
-                 Slot(3) + ")";
+        script = "CreateModelView(" + atomNumber + ", " + TextSlot(0) + ", " + TextSlot(1) + ", " + TextSlot(2) + numbers +
+                 TextSlot(3) + ")";
     }
-    return gInterpreter->ExecuteText(script, text, [&values](PScriptNode tree) { FillSlots(tree, values); });
+    return gInterpreter->ExecuteText(script, text, [&values](PScriptNode tree) { FillTextSlots(tree, values); });
 }
 
 const TFunctionTableRow kView2DRoutines[] = {

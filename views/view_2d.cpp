@@ -158,7 +158,12 @@ void T2DViewEngine::Open(const R2DInfo& info) {
         ViewOnly_ = info.ViewOnly;
         SetGridSize(info.GridSize);
         Window_ = new T2DViewWindow(*this);
-        if (Host_) Container_ = T2DViewWindow::Embed(Window_, Host_);
+        if (Host_) {
+            Container_ = T2DViewWindow::Embed(Window_, Host_);
+            Embedded_ = true;
+            Container_->winId(); // the inner window needs its platform window before its context
+            Window_->create();
+        }
         Screen_ = static_cast<glScreen2D*>(Views().AnimClassFactory().CreateScreen2D());
         TScreen2DSettings settings;
         settings.Width = Host_ ? 1 : info.OffscreenWidth;
@@ -222,9 +227,12 @@ void T2DViewEngine::Close() {
         FreeExprNode(code.Code);
     BackgroundShown_ = BackgroundPending_ = false;
     DragMode_ = TDragMode::None;
-    delete Container_; // takes the inner window with it
-    if (!Container_.isNull() || Host_.isNull()) delete Window_;
+    if (Embedded_)
+        delete Container_; // takes the inner window with it (a destroyed host took both)
+    else
+        delete Window_;
     Window_ = nullptr;
+    Embedded_ = false;
     --gOpen2DEngines;
     Counted_ = false;
     if (TookFonts_) ReleaseSharedText();

@@ -210,6 +210,7 @@ private:
     bool SnapOn() const;
     void SelectInRubberBand(bool toggle);
     void FinishConnection();
+    void ConnectByChoice(TAtom& atom, int channel, bool input);
     void UpdateStatusBar();
     bool LayerLocked(const TAtom* atom);
 
@@ -251,6 +252,7 @@ private:
     bool TookFonts_ = false;
     bool Counted_ = false;
     bool ButtonDown_ = false;
+    bool Embedded_ = false; // the inner window belongs to the container in the host
 };
 
 // Enters the 2D view engine in a registry (the class its CreateDrawEngine makes for 2D views).

@@ -6,9 +6,13 @@
 
 #include "kernel/atom_channels.h"
 #include "kernel/atom_handler.h"
+#include "kernel/atom_references.h"
+#include "kernel/interpreter.h"
+#include "kernel/lang_texts.h"
 #include "kernel/preferences.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/simulator.h"
+#include "kernel/text_slots.h"
 #include "views/view_2d.h"
 #include "views/view_2d_window.h"
 
@@ -297,11 +301,35 @@ void T2DViewEngine::DoubleClick(int x, int y, std::uint32_t) {
     float mx = 0, my = 0;
     PixelToModel(x, y, mx, my);
     const THit hit = HitTest(mx, my, ShowChannels_ ? kHitButtons | kHitConnectors : 0);
+    if (hit.Kind == THit::Connector && hit.Side != kConnectorCentral) {
+        ConnectByChoice(*hit.Atom, hit.Channel, hit.Side == kConnectorInput);
+        return;
+    }
     if (hit.Kind == THit::Connector || hit.Kind == THit::Button || hit.Atom == nullptr) return;
     SelectAtom(hit.Atom);
     RunEventCode(kCodeDoubleClick);
     if (ViewOnly_) ClearSelection();
     Paint();
+}
+
+// The atom selector lets the user pick the atom and channel that the clicked connector connects to.
+void T2DViewEngine::ConnectByChoice(TAtom& atom, int channel, bool input) {
+    if (gInterpreter == nullptr) return;
+    const std::string n = std::to_string(channel);
+    const std::string p = std::to_string(static_cast<long long>(AtomValue(&atom)));
+    const std::string script =
+        input ? "do(set(v,selectatom(model,baseclass," + TextSlot(0) + ",1)),if(<>(v,-1),do(sets,connect(" + n +
+                    ",vtp(" + p + "),v,s))))"
+              : "do(set(v,selectatom(model,baseclass," + TextSlot(0) + ",2)),if(<>(v,-1),do(sets,connect(v,s," + n +
+                    ",vtp(" + p + ")))))";
+    const std::vector<std::string> values = {GetLangText(1100)};
+    Views().Engines().SetActive2DEngine(AsEngine());
+    const std::uint8_t saved = gInterpreter->CodeKind;
+    gInterpreter->CodeKind = kCodeAnimation;
+    std::string result;
+    gInterpreter->ExecuteText(script, result, [&values](PScriptNode tree) { FillTextSlots(tree, values); });
+    gInterpreter->CodeKind = saved;
+    MarkChanged();
 }
 
 void T2DViewEngine::SelectInRubberBand(bool toggle) {

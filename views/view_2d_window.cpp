@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstring>
 
 #include "kernel/atom_handler.h"
 #include "kernel/atom_tree.h"
@@ -177,9 +178,12 @@ void T2DViewWindow::focusOutEvent(QFocusEvent*) { Engine_.SetFocused(false); }
 
 void T2DViewWindow::UpdateCursor() { setCursor(CursorOf(Engine_.DragMode())); }
 
+// The screen's pictures hold their rows bottom up in blue, green, red order, as OpenGL reads them.
 void WriteCaption(TBitmap& bitmap, const std::string& caption, const Vector3f& color, const Vector3f& background) {
     if (bitmap.Width <= 0 || bitmap.Height <= 0) return;
-    QImage image(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Width * 3, QImage::Format_RGB888);
+    const qsizetype rowBytes = static_cast<qsizetype>(bitmap.Pixels.size() / static_cast<std::size_t>(bitmap.Height));
+    QImage image = QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, rowBytes, QImage::Format_BGR888)
+                       .mirrored(false, true);
     QPainter painter(&image);
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(8);
@@ -188,8 +192,11 @@ void WriteCaption(TBitmap& bitmap, const std::string& caption, const Vector3f& c
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(qcolor(background));
     painter.setPen(qcolor(color));
-    const QString text = QString::fromStdString(caption);
-    painter.drawText(QPoint(3, 3 + painter.fontMetrics().ascent()), text);
+    painter.drawText(QPoint(3, 3 + painter.fontMetrics().ascent()), QString::fromStdString(caption));
+    painter.end();
+    const QImage written = image.mirrored(false, true);
+    for (int y = 0; y < bitmap.Height; ++y)
+        std::memcpy(bitmap.Pixels.data() + y * rowBytes, written.constScanLine(y), static_cast<std::size_t>(bitmap.Width) * 3);
 }
 
 // --- Host, status bar ---

@@ -87,8 +87,8 @@ TEST_F(DrawEngineRegistry, DestroyingClearsGlobalsAndFontsOfTheWindow) {
     Registry().SelectActive3DEngine(1); // a 2D view is no 3D view
     Views.Engines().SetCurrent2DEngine(view);
     const int font = Views.TextureFonts()->AddFont("Sans", 12, false);
-    Views.Globals().WindowFonts[0] = {font, 1};
-    Views.Globals().WindowFonts[1] = {font, 2}; // another window's font stays
+    Views.Globals().WindowFonts[0] = {font, 1, "Sans", 12, false};
+    Views.Globals().WindowFonts[1] = {font, 2, "Sans", 12, false}; // another window's font stays
     gClosedKeys.clear();
     view->AddCloseCallback(&RecordClose, nullptr);
 

@@ -11,6 +11,8 @@
 
 #include "kernel/atom_channels.h"
 #include "kernel/atom_handles.h"
+#include "builtins/builtin_support.h"
+#include "kernel/lang_texts.h"
 #include "kernel/preferences.h"
 #include "tests/views/view_2d_fixture.h"
 #include "views/atom_drag.h"
@@ -196,6 +198,30 @@ TEST_F(GL2DInputTest, DraggingFromAnOutputToAnInputConnectsThem) {
     const QPointF central((10 + g.H) * 10, 100);
     Drag(input, central);
     EXPECT_EQ(InputAtom(B, 1), nullptr);
+}
+
+// The atom selector of a double click on a connector; it records its caption and picks nothing.
+std::string gSelectorCaption;
+long double RecordingSelector(int, TScriptNode* node, std::string& text) {
+    gSelectorCaption = Text(node, 3, text);
+    text.clear();
+    return -1;
+}
+
+TEST_F(GL2DInputTest, DoubleClickOnAConnectorAsksForThePeerWithTheCaptionAsAValue) {
+    constexpr int kSelectAtomId = 513;
+    interpreter.FunctionTable[kSelectAtomId] = RecordingSelector;
+    Info.ShowChannels = true;
+    SetChannelRanges(*B, 0, 1, 0, 1);
+    SetChannelCount(*B, 1, 0);
+    OpenView();
+    Engine->Paint();
+    const TChannelGeometry g = ChannelGeometry(0.1f, 0.1f);
+    const QPointF input((10 + g.InputColumn + 0.5f * g.C) * 10, (10 + g.FirstRow) * 10);
+    gSelectorCaption.clear();
+    Mouse(QEvent::MouseButtonDblClick, input, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(gSelectorCaption, GetLangText(1100));
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 TEST_F(GL2DInputTest, PlusButtonAddsAnOutput) {
