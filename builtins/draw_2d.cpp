@@ -307,6 +307,8 @@ long double IconPicture(TScriptNode* node, std::string& text, bool rotating) {
     const bool suspended = rotating && view->AxisAlignedMatrix();
     if (suspended) view->ResumeIconRotation();
     const Vertex2d position{x, y};
+    // The pictures move the matrix to their place; the draw code's own matrix stays as it was.
+    screen.PushMatrix();
     if (IVectorImage* image = icon->VectorImage) {
         if (IsDxf(*icon))
             image->DrawSizedRotated(float(x), float(y), size, size, angle);
@@ -334,6 +336,7 @@ long double IconPicture(TScriptNode* node, std::string& text, bool rotating) {
             sprite->DrawAtPointScaled(position, true, size, size);
         }
     }
+    screen.PopMatrix();
     if (suspended) view->SuspendIconRotation();
     return 0;
 }
@@ -354,6 +357,7 @@ long double DrawIcon(int, TScriptNode* node, std::string& text) {
     const R2DIcon* icon = Views().Icons2D().Get(id);
     if (icon == nullptr) return 0;
     IScreen2D& screen = *engine->Screen2D();
+    screen.PushMatrix();
     if (IVectorImage* image = icon->VectorImage) {
         image->DrawSizedRotated(float(x), float(y), scaleX, scaleY, angle);
     } else if (ISprite* sprite = icon->Sprite) {
@@ -364,6 +368,7 @@ long double DrawIcon(int, TScriptNode* node, std::string& text) {
         else
             sprite->DrawAtPoint({x, y}, true, scaleX, scaleY, angle);
     }
+    screen.PopMatrix();
     return 0;
 }
 

@@ -538,7 +538,9 @@ void T2DViewEngine::DrawIcon(TAtom& atom, std::uint32_t flags) {
                 Screen_->SetSceneProjection();
                 Screen_->LoadMatrix(RotationSuspended_ ? WithoutRotation_ : WithRotation_);
             } else {
+                Screen_->PushMatrix();
                 sprite->DrawAtPoint({0, 0}, contour, 1, 1, 0);
+                Screen_->PopMatrix();
             }
         } else {
             Screen_->PushMatrix();
@@ -547,6 +549,7 @@ void T2DViewEngine::DrawIcon(TAtom& atom, std::uint32_t flags) {
             Screen_->PopMatrix();
         }
     } else if (IVectorImage* image = icon->VectorImage) {
+        Screen_->PushMatrix();
         if (!scaled) {
             image->DrawAtPoint({0, 0});
         } else {
@@ -555,6 +558,7 @@ void T2DViewEngine::DrawIcon(TAtom& atom, std::uint32_t flags) {
             if (unitWidth > 0 && unitHeight > 0)
                 image->DrawAtPointRotated({0, 0}, float(atom.Size.X) / unitWidth, float(atom.Size.Y) / unitHeight, 0);
         }
+        Screen_->PopMatrix();
     }
 }
 
@@ -632,11 +636,14 @@ void T2DViewEngine::DrawBackground() {
     }
     sx *= float(Background_.X);
     sy *= float(Background_.Y);
+    // The pictures move the matrix to their place: each is drawn inside a push and pop.
     auto draw = [&](float px, float py, float scaleX, float scaleY) {
+        Screen_->PushMatrix();
         if (icon->Sprite)
             icon->Sprite->DrawAtPointScaled({px, py}, false, scaleX, scaleY);
         else
             icon->VectorImage->DrawSizedScaled(px, py, scaleX, scaleY);
+        Screen_->PopMatrix();
     };
     switch (Background_.Mode) {
     case 1: draw(view.ViewLeft + (view.ViewWidth - iconW * sx) / 2, view.ViewTop + (view.ViewHeight - iconH * sy) / 2, sx, sy); break;

@@ -204,6 +204,7 @@ private:
     void LeftDown(std::uint32_t state);
     void RightDown(std::uint32_t state);
     void ZoomStep(float step, float x, float y);
+    void ScrollToEdge(int x, int y, int& dx, int& dy);
     void MoveSelection(float dx, float dy);
     void ResizeCurrent(float dx, float dy);
     void SnapAtom(TAtom& atom);

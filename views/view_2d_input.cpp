@@ -218,9 +218,11 @@ void T2DViewEngine::RightDown(std::uint32_t state) {
 void T2DViewEngine::MouseMove(int x, int y, std::uint32_t state) {
     if (!IsOpen() || Frozen_) return;
     Views().Engines().SetActive2DEngine(AsEngine());
-    const int dx = x - MouseX_, dy = y - MouseY_;
+    int dx = x - MouseX_, dy = y - MouseY_;
     DragDistanceX_ += dx;
     DragDistanceY_ += dy;
+    if (gPreferences.PanAndDrag && DragMode_ >= TDragMode::Move && DragMode_ <= TDragMode::Connect)
+        ScrollToEdge(x, y, dx, dy);
     float mx = 0, my = 0;
     PixelToModel(x, y, mx, my);
     TViewGlobals& globals = Views().Globals();
@@ -256,9 +258,24 @@ void T2DViewEngine::MouseMove(int x, int y, std::uint32_t state) {
     if (DragMode_ != TDragMode::None) Paint();
 }
 
+// A point outside the view scrolls it so that the point lies on its edge; what is dragged follows,
+// and the window's drag timer repeats the move while the button is held.
+void T2DViewEngine::ScrollToEdge(int x, int y, int& dx, int& dy) {
+    const int right = Screen_->Width - 1, bottom = Screen_->Height - 1;
+    const int overX = x < 0 ? x : x > right ? x - right : 0;
+    const int overY = y < 0 ? y : y > bottom ? y - bottom : 0;
+    if (overX == 0 && overY == 0) return;
+    Screen_->Pan(static_cast<std::int16_t>(overX), static_cast<std::int16_t>(overY));
+    dx += overX;
+    dy += overY;
+    MarkChanged();
+    if (Window_) Window_->StartDragTimer(std::max(gPreferences.PanAndDragSpeed, 1));
+}
+
 void T2DViewEngine::MouseUp(int x, int y, std::uint32_t state) {
     if (!IsOpen() || !ButtonDown_) return;
     ButtonDown_ = false;
+    if (Window_) Window_->StopDragTimer();
     PixelToModel(x, y, ConnectX2_, ConnectY2_);
     const bool moved = DragDistanceX_ != 0 || DragDistanceY_ != 0;
     switch (DragMode_) {

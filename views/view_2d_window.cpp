@@ -96,7 +96,17 @@ std::string Fixed2(double value) { return FormatFixed(value, 2); }
 T2DViewWindow::T2DViewWindow(T2DViewEngine& engine) : Engine_(engine) {
     setSurfaceType(QSurface::OpenGLSurface);
     setTitle(QStringLiteral("inner2DClientWindow"));
+    QObject::connect(&DragTimer_, &QTimer::timeout, this, [this] {
+        const QPoint p = mapFromGlobal(QCursor::pos());
+        Engine_.MouseMove(p.x(), p.y(), kLeftButton);
+    });
 }
+
+void T2DViewWindow::StartDragTimer(int interval) {
+    if (!DragTimer_.isActive()) DragTimer_.start(interval);
+}
+
+void T2DViewWindow::StopDragTimer() { DragTimer_.stop(); }
 
 QWidget* T2DViewWindow::Embed(T2DViewWindow* window, QWidget* host) {
     QWidget* container = QWidget::createWindowContainer(window, host);

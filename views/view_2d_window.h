@@ -3,6 +3,7 @@
 // window container) above the status bar, turns Qt's mouse, wheel, key and focus events into the
 // engine's input routines, takes atoms dropped from this process and shows the drag mode's cursor.
 
+#include <QTimer>
 #include <QWindow>
 
 #include <string>
@@ -20,6 +21,10 @@ public:
     explicit T2DViewWindow(T2DViewEngine& engine);
     // Puts Window into Host in a container that follows the host's size; the container owns it.
     static QWidget* Embed(T2DViewWindow* window, QWidget* host);
+    // While a drag scrolls the view: the cursor's position is sent again as a move every Interval ms.
+    void StartDragTimer(int interval);
+    void StopDragTimer();
+    bool DragTimerActive() const { return DragTimer_.isActive(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -36,6 +41,7 @@ protected:
 private:
     void UpdateCursor();
     T2DViewEngine& Engine_;
+    QTimer DragTimer_;
 };
 
 // Writes Caption at pixel (3, 3) of Bitmap in "Arial" 8 point in Color on Background.

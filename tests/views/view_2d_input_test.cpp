@@ -117,6 +117,19 @@ TEST_F(GL2DInputTest, MovedAtomSnapsToTheGridUnlessSnappingIsOffEverywhere) {
     Services->Globals().GlobalGridSnap = 0;
 }
 
+TEST_F(GL2DInputTest, DraggingPastTheEdgeScrollsTheViewWhenPanAndDragIsOn) {
+    gPreferences.PanAndDrag = true;
+    gPreferences.PanAndDragSpeed = 50;
+    OpenView();
+    Press({30, 30});
+    MoveTo({249, 30});
+    EXPECT_FLOAT_EQ(Engine->GetViewX(), 5);
+    EXPECT_TRUE(Engine->InnerWindow()->DragTimerActive());
+    EXPECT_NEAR(Location(A).X, 28.9, 1e-4) << "the atom stays under the cursor as the view scrolls";
+    Release({249, 30});
+    EXPECT_FALSE(Engine->InnerWindow()->DragTimerActive());
+}
+
 TEST_F(GL2DInputTest, LockedAtomsDoNotMove) {
     A->LockPosition = true;
     OpenView();

@@ -166,6 +166,42 @@ TEST_F(GL2DViewTest, BackgroundMustNameAnIcon) {
     }
 }
 
+TEST_F(GL2DViewTest, BackgroundPictureIsPlacedByItsMode) {
+    TBitmap picture;
+    picture.Width = picture.Height = 4;
+    picture.Pixels.assign(4 * 4 * 3, 0);
+    for (std::size_t i = 0; i < picture.Pixels.size(); i += 3)
+        picture.Pixels[i + 2] = 255; // blue in the sprite's byte order
+    ISprite* sprite = Services->AnimClassFactory().CreateSprite(".bmp");
+    sprite->LoadFromBitmap(picture);
+    const std::int32_t icon = Services->Icons2D().AddIcon("blue.bmp", "blue", {}, sprite);
+    sprite->Release();
+    struct Case {
+        std::uint8_t Mode;
+        int InX, InY, OutX, OutY;
+    };
+    // Mode 0 at (5, 5) units, 2 units wide; mode 2 over the whole view. The display atom's outline
+    // drawn after it stays at the origin.
+    const Case cases[] = {{0, 60, 60, 40, 40}, {2, 5, 195, -1, -1}};
+    OpenView();
+    for (const Case& c : cases) {
+        TBackground2D background;
+        background.IconId = icon;
+        background.Mode = c.Mode;
+        background.X = background.Y = 1;
+        background.Left = background.Top = 5;
+        background.Width = background.Height = 2;
+        Engine->SetBackground(background);
+        Engine->BackgroundVisible() = true;
+        Engine->Paint();
+        EXPECT_NE(At(c.InX, c.InY), kWhite) << int(c.Mode);
+        EXPECT_NE(At(5, 5), (std::array<int, 3>{0, 0, 0}));
+        if (c.OutX >= 0) {
+            EXPECT_EQ(At(c.OutX, c.OutY), kWhite) << int(c.Mode);
+        }
+    }
+}
+
 TEST_F(GL2DViewTest, FreezeShowsTheLastPictureUntilUnfrozen) {
     TAtom* box = Box("box", 5, 5, 6, 6, {1, 0, 0});
     OpenView();
