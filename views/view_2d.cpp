@@ -201,6 +201,8 @@ void T2DViewEngine::Open(const R2DInfo& info) {
         UpdateFontMetrics();
         if (Container_) Container_->show();
         Views().Engines().SetActive2DEngine(AsEngine());
+        const TPreferences& p = gPreferences;
+        if (p.StartFullscreen) EnterFullScreen(p.FullscreenX, p.FullscreenY, p.FullscreenColorDepth, p.FullscreenFreq);
     } catch (...) {
         Close();
         throw;
@@ -574,7 +576,7 @@ void T2DViewEngine::DrawName(TAtom& atom, std::uint32_t flags) {
 
 void T2DViewEngine::RunDrawCode(TAtom& atom, std::uint32_t flags) {
     if (flags & kDraw2DRotate)
-        Screen_->LoadMatrix(WithRotation_);
+        ResumeIconRotation();
     else
         SuspendIconRotation();
     if (gInterpreter == nullptr || gSimulator == nullptr) return;

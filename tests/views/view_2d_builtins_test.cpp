@@ -53,6 +53,25 @@ TEST_F(GL2DBuiltinsTest, PushLeftOpenByOneAtomDoesNotShiftTheNext) {
     EXPECT_EQ(At(55, 55), kRed);
 }
 
+TEST_F(GL2DBuiltinsTest, DrawCodeTurnsWithTheAtomOnlyWith2DRotate) {
+    struct Case {
+        bool Rotate;
+        int InX, InY;
+    };
+    // A bar 4 units long at (5, 5) of an atom turned by 90 degrees: along X without 2D Rotate,
+    // downwards with it.
+    const Case cases[] = {{false, 85, 55}, {true, 45, 85}};
+    OpenView();
+    for (const Case& c : cases) {
+        TAtom* atom = Drawing("DrawRectangle(0, 0, 4, 1, 255, 255)");
+        atom->RotationAs = 90;
+        if (c.Rotate) atom->DrawFlags |= kDraw2DRotate;
+        Engine->Paint();
+        EXPECT_EQ(At(c.InX, c.InY), kRed) << c.Rotate;
+        Sim->DestroyAtom(atom, false);
+    }
+}
+
 TEST_F(GL2DBuiltinsTest, DrawingBuiltinsDoNothingOutsideADraw) {
     EXPECT_EQ(Run("diScale"), 1);
     EXPECT_EQ(Run("DrawRectangle(1, 1, 3, 3, 255, 255)"), 0);
