@@ -199,6 +199,7 @@ void T2DViewEngine::Open(const R2DInfo& info) {
         MarkOpen();
         Resize();
         UpdateFontMetrics();
+        UpdateStatusBar();
         if (Container_) Container_->show();
         Views().Engines().SetActive2DEngine(AsEngine());
         const TPreferences& p = gPreferences;

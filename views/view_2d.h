@@ -162,6 +162,11 @@ public:
     void Drop(TAtom* atom, int x, int y);
     void Resize();
     void SetFocused(bool focused);
+    // The cursor was put elsewhere by the program: the next move counts from there.
+    void CursorMovedTo(int x, int y) {
+        MouseX_ = x;
+        MouseY_ = y;
+    }
 
     TDragMode DragMode() const { return DragMode_; }
     TAtom* CurrentAtom() const { return CurrentAtom_; }

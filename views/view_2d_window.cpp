@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QWheelEvent>
 #include <QWidget>
@@ -154,8 +155,29 @@ void T2DViewWindow::mousePressEvent(QMouseEvent* event) {
 
 void T2DViewWindow::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
+    const QPoint global = event->globalPosition().toPoint();
     Engine_.MouseMove(p.x(), p.y(), StateOf(event->modifiers(), event->buttons()));
+    if (Engine_.DragMode() == TDragMode::Pan || Engine_.DragMode() == TDragMode::Zoom) WrapCursor(global);
+    LastGlobal_ = global;
     UpdateCursor();
+}
+
+// In pan and zoom drags a cursor that comes within 10 pixels of a screen edge while moving towards
+// it goes over to the opposite edge, so that the drag can go on.
+void T2DViewWindow::WrapCursor(const QPoint& global) {
+    if (screen() == nullptr) return;
+    constexpr int kMargin = 10;
+    const QRect area = screen()->geometry();
+    QPoint wrapped = global;
+    if (global.x() <= area.left() + kMargin && global.x() < LastGlobal_.x()) wrapped.setX(area.right() - kMargin - 1);
+    if (global.x() >= area.right() - kMargin && global.x() > LastGlobal_.x()) wrapped.setX(area.left() + kMargin + 1);
+    if (global.y() <= area.top() + kMargin && global.y() < LastGlobal_.y()) wrapped.setY(area.bottom() - kMargin - 1);
+    if (global.y() >= area.bottom() - kMargin && global.y() > LastGlobal_.y()) wrapped.setY(area.top() + kMargin + 1);
+    if (wrapped == global) return;
+    QCursor::setPos(screen(), wrapped);
+    const QPoint local = mapFromGlobal(wrapped);
+    Engine_.CursorMovedTo(local.x(), local.y());
+    LastGlobal_ = wrapped;
 }
 
 void T2DViewWindow::mouseReleaseEvent(QMouseEvent* event) {

@@ -40,7 +40,9 @@ protected:
 
 private:
     void UpdateCursor();
+    void WrapCursor(const QPoint& global);
     T2DViewEngine& Engine_;
+    QPoint LastGlobal_;
     QTimer DragTimer_;
 };
 

@@ -64,6 +64,8 @@ TEST_F(GL2DWindowTest, ProductionLineIsShownWithIconsNamesAndChannels) {
     host.show();
     Info.Host = &host;
     Info.ShowChannels = true;
+    Info.ShowStatusBar = true;
+    Info.StatusBarLayout = "Scale %sc|%an";
     OpenView();
     Engine->SetChannelLineType(kLineStraight);
     for (int i = 0; i < 5; ++i)
@@ -72,6 +74,8 @@ TEST_F(GL2DWindowTest, ProductionLineIsShownWithIconsNamesAndChannels) {
     QImage picture = Picture();
     if (const QByteArray keep = qgetenv("KQ_VIEW_PICTURE"); !keep.isEmpty()) picture.save(QString::fromLocal8Bit(keep));
     ASSERT_EQ(picture.width(), 300);
+    EXPECT_LT(picture.height(), 200) << "the status bar takes the bottom of the host";
+    EXPECT_EQ(Engine->StatusTexts().front(), "Scale 10.00");
     auto at = [&](int x, int y) { return picture.pixelColor(x, y); };
     // The icons are drawn 1:1 from the atoms' places; the channel boxes cover their tops.
     EXPECT_EQ(at(30, 75), QColor(Qt::red)) << "the source's icon";
