@@ -158,6 +158,7 @@ void T2DViewEngine::Open(const R2DInfo& info) {
         ViewOnly_ = info.ViewOnly;
         SetGridSize(info.GridSize);
         Window_ = new T2DViewWindow(*this);
+        WindowGuard_ = Window_;
         if (Host_) {
             Container_ = T2DViewWindow::Embed(Window_, Host_);
             Embedded_ = true;
@@ -230,10 +231,8 @@ void T2DViewEngine::Close() {
         FreeExprNode(code.Code);
     BackgroundShown_ = BackgroundPending_ = false;
     DragMode_ = TDragMode::None;
-    if (Embedded_)
-        delete Container_; // takes the inner window with it (a destroyed host took both)
-    else
-        delete Window_;
+    delete Container_; // takes the inner window with it (a destroyed host took both)
+    delete WindowGuard_.data();
     Window_ = nullptr;
     Embedded_ = false;
     --gOpen2DEngines;

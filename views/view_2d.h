@@ -21,6 +21,7 @@
 #include "views/view_2d_channels.h"
 
 class QWidget;
+class QWindow;
 class QStatusBar;
 
 namespace kq {
@@ -210,6 +211,7 @@ private:
     void RightDown(std::uint32_t state);
     void ZoomStep(float step, float x, float y);
     void ScrollToEdge(int x, int y, int& dx, int& dy);
+    void ReopenScreen();
     void MoveSelection(float dx, float dy);
     void ResizeCurrent(float dx, float dy);
     void SnapAtom(TAtom& atom);
@@ -223,6 +225,7 @@ private:
     glScreen2D* Screen_ = nullptr;
     ISprite* FrozenPicture_ = nullptr;
     T2DViewWindow* Window_ = nullptr;
+    QPointer<QWindow> WindowGuard_; // null once the window went with its host
     QPointer<QWidget> Host_;
     QPointer<QWidget> Container_;
     QPointer<QStatusBar> StatusBar_;

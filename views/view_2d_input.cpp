@@ -1,6 +1,8 @@
 // The 2D view's input: hit tests over atoms, handles and channel zones, the drag modes of the mouse,
 // the wheel, the keys and drops.
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 
@@ -519,20 +521,43 @@ void T2DViewEngine::Drop(TAtom*, int x, int y) {
     Paint();
 }
 
-// A display mode of its own is not taken: full screen shows the view in a frameless window over the
-// whole screen, which leaves the display's mode alone.
+// The display keeps its mode: full screen shows the inner window on its own over the whole screen,
+// and the host's top-level window is minimised meanwhile.
 void T2DViewEngine::EnterFullScreen(int, int, int, int) {
     if (FullScreen_ || !Window_) return;
     FullScreen_ = true;
+    Window_->setParent(nullptr); // out of the container first: the container deletes what it holds
+    if (Embedded_) {
+        delete Container_;
+        if (Host_) Host_->window()->showMinimized();
+    }
     Window_->showFullScreen();
-    Resize();
+    ReopenScreen();
+    ShowStatusBar(StatusBarShown_);
 }
 
 void T2DViewEngine::LeaveFullScreen() {
     if (!FullScreen_ || !Window_) return;
     FullScreen_ = false;
-    Window_->showNormal();
+    if (Embedded_ && Host_) {
+        Host_->window()->showNormal();
+        Container_ = T2DViewWindow::Embed(Window_, Host_);
+        Container_->show();
+        Host_->window()->raise();
+    } else {
+        Window_->showNormal();
+    }
+    ReopenScreen();
+    ShowStatusBar(StatusBarShown_);
+}
+
+// The inner window changed its parent: the screen makes its context on it again.
+void T2DViewEngine::ReopenScreen() {
+    if (!IsOpen() || Screen_->Offscreen()) return;
+    Window_->create();
+    Screen_->Open(reinterpret_cast<TWindowHandle>(static_cast<QWindow*>(Window_)));
     Resize();
+    MarkChanged();
 }
 
 } // namespace kq

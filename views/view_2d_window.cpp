@@ -234,7 +234,7 @@ void WriteCaption(TBitmap& bitmap, const std::string& caption, const Vector3f& c
 // --- Host, status bar ---
 
 void T2DViewEngine::Resize() {
-    if (Container_ && Host_) {
+    if (Container_ && Host_ && !FullScreen_) {
         int height = Host_->height();
         if (StatusBar_) {
             StatusBar_->setGeometry(0, Host_->height() - StatusBar_->sizeHint().height(), Host_->width(),
@@ -242,13 +242,13 @@ void T2DViewEngine::Resize() {
             height -= StatusBar_->height();
         }
         Container_->setGeometry(0, 0, Host_->width(), std::max(height, 1));
-        if (IsOpen() && Window_) {
-            const qreal ratio = Window_->devicePixelRatio();
-            Screen_->SetSize(static_cast<std::uint16_t>(std::max(1, int(Window_->width() * ratio))),
-                             static_cast<std::uint16_t>(std::max(1, int(Window_->height() * ratio))));
-            UpdateFontMetrics();
-            if (Window_->isExposed()) Paint();
-        }
+    }
+    if (IsOpen() && Window_ && !Screen_->Offscreen()) {
+        const qreal ratio = Window_->devicePixelRatio();
+        Screen_->SetSize(static_cast<std::uint16_t>(std::max(1, int(Window_->width() * ratio))),
+                         static_cast<std::uint16_t>(std::max(1, int(Window_->height() * ratio))));
+        UpdateFontMetrics();
+        if (Window_->isExposed()) Paint();
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "kernel/atom_channels.h"
 #include "tests/views/view_2d_fixture.h"
+#include "views/view_2d_window.h"
 
 namespace kq::test {
 namespace {
@@ -97,6 +98,15 @@ TEST_F(GL2DWindowTest, ProductionLineIsShownWithIconsNamesAndChannels) {
         for (int x = 140; x < 200; ++x)
             dark += at(x, y).lightness() < 100 && at(x, y) != QColor(Qt::red);
     EXPECT_GT(dark, 10) << "the server's name";
+    // Full screen takes the inner window out of the host and gives it back.
+    Engine->EnterFullScreen(0, 0, 32, 0);
+    EXPECT_TRUE(Engine->FullScreen());
+    EXPECT_EQ(Engine->InnerWindow()->parent(), nullptr);
+    Engine->KeyDown(0x1B, 1, 0); // Escape
+    EXPECT_FALSE(Engine->FullScreen());
+    EXPECT_NE(Engine->InnerWindow()->parent(), nullptr);
+    Engine->Paint();
+    EXPECT_EQ(Picture().pixelColor(90, 75), QColor(Qt::blue));
     Services->Registry().DestroyDrawEngine(Engine->WindowKey());
     Engine = nullptr;
 }
