@@ -12,6 +12,7 @@
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/preferences.h"
+#include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/simulator.h"
 #include "kernel/text_slots.h"
@@ -325,8 +326,16 @@ void T2DViewEngine::DoubleClick(int x, int y, std::uint32_t) {
         return;
     }
     if (hit.Kind == THit::Connector || hit.Kind == THit::Button || hit.Atom == nullptr) return;
+    bool& doubleClicked = Environment().DoubleClicked();
+    doubleClicked = true;
     SelectAtom(hit.Atom);
-    RunEventCode(kCodeDoubleClick);
+    try {
+        RunEventCode(kCodeDoubleClick);
+    } catch (...) {
+        doubleClicked = false;
+        throw;
+    }
+    doubleClicked = false;
     if (ViewOnly_) ClearSelection();
     Paint();
 }

@@ -14,6 +14,7 @@
 #include "builtins/builtin_support.h"
 #include "kernel/lang_texts.h"
 #include "kernel/preferences.h"
+#include "kernel/services/environment_services.h"
 #include "tests/views/view_2d_fixture.h"
 #include "views/atom_drag.h"
 #include "views/view_2d_window.h"
@@ -274,8 +275,12 @@ TEST_F(GL2DInputTest, SpaceFreezesAndIgnoresTheMouseUntilPressedAgain) {
 TEST_F(GL2DInputTest, EventCodesRunOnDoubleClickRightClickAndDrop) {
     Info.EventCodes = {"Trace(1)", "Trace(2)", "Trace(3)", "", "", "Trace(6)"};
     std::vector<int> runs;
+    bool doubleClickedInCode = false;
     for (int mark : {1, 2, 3, 6})
-        OnMark(mark, [&runs, mark] { runs.push_back(mark); });
+        OnMark(mark, [&runs, &doubleClickedInCode, mark] {
+            runs.push_back(mark);
+            if (mark == 2) doubleClickedInCode = Environment().DoubleClicked();
+        });
     OpenView();
     Mouse(QEvent::MouseButtonDblClick, {30, 30}, Qt::LeftButton, Qt::LeftButton);
     Press({110, 110}, {}, Qt::RightButton);
@@ -287,6 +292,8 @@ TEST_F(GL2DInputTest, EventCodesRunOnDoubleClickRightClickAndDrop) {
     Send(drop);
     delete data;
     EXPECT_EQ(runs, (std::vector<int>{2, 3, 6, 1}));
+    EXPECT_TRUE(doubleClickedInCode) << "the double-click flag is set while its code runs";
+    EXPECT_FALSE(Environment().DoubleClicked());
     EXPECT_FLOAT_EQ(float(Services->Globals().DropX), 12.3f);
     EXPECT_FLOAT_EQ(float(Services->Globals().DropY), 7.7f);
 }
