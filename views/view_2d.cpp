@@ -27,6 +27,7 @@ namespace {
 constexpr std::uint32_t kBoundingBoxItem = 20;
 constexpr std::uint32_t kChannelInfoItem = 22;
 constexpr std::uint32_t kDisplayAtomFlags = 0x482; // 2D outline, fill outline, contents
+constexpr std::int32_t kDefaultOverrideFlags = 1154;  // what an override shows until a script sets it
 
 int gOpen2DEngines = 0;
 IDrawText* gShared2DText = nullptr;
@@ -127,6 +128,7 @@ void TAffine2D::Apply(double x, double y, double& rx, double& ry) const {
 T2DViewEngine::T2DViewEngine(std::int32_t windowKey, TAtom* displayAtom)
     : TDrawEngineBase(TEngineKind::TwoD, windowKey, displayAtom) {
     Selection_.reserve(8);
+    OverrideDrawFlags() = kDefaultOverrideFlags;
 }
 
 T2DViewEngine::~T2DViewEngine() {
@@ -444,7 +446,10 @@ void T2DViewEngine::DrawScene() {
     if (TAtom* display = TDrawEngineBase::DisplayAtom()) DrawAtom(display);
     const Vector3f overlay = OverlayColor(BackgroundColor());
     if (ShowChannels_ && !Channels_.Atoms.empty()) T2DChannelPainter(*Screen_, Channels_, overlay).DrawChannels();
-    if (ChannelInfoAtom_) T2DChannelPainter(*Screen_, Channels_, overlay).DrawChannelInfo(*ChannelInfoAtom_, gShared2DText);
+    // An atom that this frame did not meet (inside a container drawn without contents) shows no box.
+    if (ChannelInfoAtom_ && std::any_of(Channels_.Atoms.begin(), Channels_.Atoms.end(),
+                                        [this](const TChannelAtom& e) { return e.Atom == ChannelInfoAtom_; }))
+        T2DChannelPainter(*Screen_, Channels_, overlay).DrawChannelInfo(*ChannelInfoAtom_, gShared2DText);
 }
 
 std::uint32_t T2DViewEngine::FlagsOf(const TAtom& atom) const {

@@ -238,6 +238,22 @@ TEST_F(GL2DInputTest, DoubleClickOnAConnectorAsksForThePeerWithTheCaptionAsAValu
     EXPECT_TRUE(TakeErrors().empty());
 }
 
+TEST_F(GL2DInputTest, ChannelInformationShowsWhileTheButtonIsHeldAndNeverRaises) {
+    Info.ShowChannels = true;
+    SetChannelRanges(*A, 0, 1, 0, 1);
+    SetChannelCount(*A, 1, 1);
+    OpenView();
+    Engine->Paint();
+    const TChannelGeometry g = ChannelGeometry(0.1f, 0.1f);
+    const QPointF output((2 + g.OutputColumn + 0.5f * g.C) * 10, (2 + g.FirstRow) * 10);
+    Press(output, {}, Qt::RightButton);
+    EXPECT_EQ(Engine->DragMode(), TDragMode::ChannelInfo);
+    Sim->MoveAtomDirect(A, Model, B); // B is drawn without its contents: A is met no more
+    EXPECT_NO_THROW(Engine->Paint());
+    Release(output, {}, Qt::RightButton);
+    EXPECT_EQ(Engine->DragMode(), TDragMode::None);
+}
+
 TEST_F(GL2DInputTest, PlusButtonAddsAnOutput) {
     Info.ShowChannels = true;
     SetChannelRanges(*A, 0, 2, 0, 2);
