@@ -420,7 +420,9 @@ void T2DViewEngine::SelectAtom(TAtom* atom) {
 
 // --- Drawing ---
 
+// A window that is not on the screen (hidden, minimised, not yet shown) is not painted.
 void T2DViewEngine::Paint() {
+    if (Window_ && Screen_ && !Screen_->Offscreen() && !Window_->isExposed()) return;
     DrawScene();
     DrawOverlays();
 }
