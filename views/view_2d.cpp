@@ -269,7 +269,10 @@ void T2DViewEngine::ForgetAtom(TAtom& atom) {
     if (&atom == TDrawEngineBase::DisplayAtom()) {
         Unwatch(&atom);
         TDrawEngineBase::SetDisplayAtom(nullptr);
-        if (auto* views = dynamic_cast<HeadlessViewServices*>(&Views())) views->Registry().DestroyDrawEngine(WindowKey());
+        if (Painting_)
+            DestroyPending_ = true; // the frame ends first
+        else
+            DestroySelf();
     }
 }
 
@@ -420,11 +423,24 @@ void T2DViewEngine::SelectAtom(TAtom* atom) {
 
 // --- Drawing ---
 
-// A window that is not on the screen (hidden, minimised, not yet shown) is not painted.
+// A window that is not on the screen (hidden, minimised, not yet shown) is not painted. A view whose
+// display atom went during the frame goes when the frame is done.
 void T2DViewEngine::Paint() {
     if (Window_ && Screen_ && !Screen_->Offscreen() && !Window_->isExposed()) return;
-    DrawScene();
-    DrawOverlays();
+    Painting_ = true;
+    try {
+        DrawScene();
+        DrawOverlays();
+    } catch (...) {
+        Painting_ = false;
+        throw;
+    }
+    Painting_ = false;
+    if (DestroyPending_) DestroySelf();
+}
+
+void T2DViewEngine::DestroySelf() {
+    if (auto* views = dynamic_cast<HeadlessViewServices*>(&Views())) views->Registry().DestroyDrawEngine(WindowKey());
 }
 
 void T2DViewEngine::DrawScene() {
@@ -461,6 +477,8 @@ std::uint32_t T2DViewEngine::FlagsOf(const TAtom& atom) const {
 }
 
 void T2DViewEngine::DrawAtom(TAtom* atomPointer) {
+    // Draw code may destroy the atom (or its container): its memory stays until it is drawn.
+    const TAtomRunGuard keep(atomPointer);
     TAtom& atom = *atomPointer;
     const bool display = &atom == TDrawEngineBase::DisplayAtom();
     const std::uint32_t flags = FlagsOf(atom);
@@ -511,8 +529,15 @@ void T2DViewEngine::DrawAtom(TAtom* atomPointer) {
     }
     if (flags & kDrawContents) {
         Screen_->Translate(float(atom.Translation.X), float(atom.Translation.Y), 0);
-        for (TAtom* child = atom.FirstChild; child != nullptr; child = child->NextSibling)
+        // The next child is held while one is drawn: a next child that its draw code destroyed or moved
+        // away ends the contents of this frame.
+        for (TAtom* child = atom.FirstChild; child != nullptr;) {
+            TAtom* next = child->NextSibling;
+            const TAtomRunGuard keepNext(next);
             DrawAtom(child);
+            if (next != nullptr && (!next->Alive || next->Parent != &atom)) break;
+            child = next;
+        }
     }
     Screen_->PopMatrix();
 }

@@ -201,6 +201,7 @@ private:
     void Unwatch(TAtom* atom);
     static void AtomDestroyed(void* engine, TAtom& atom);
     void ForgetAtom(TAtom& atom);
+    void DestroySelf(); // through the registry, which deletes this engine
     void MarkChanged() { ViewChanged_ = true; }
 
     // The map from an atom's own coordinates to the model coordinates of the view.
@@ -261,6 +262,8 @@ private:
     bool TookFonts_ = false;
     bool Counted_ = false;
     bool ButtonDown_ = false;
+    bool Painting_ = false;
+    bool DestroyPending_ = false;
     bool Embedded_ = false; // the inner window belongs to the container in the host
 };
 

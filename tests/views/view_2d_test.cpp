@@ -123,6 +123,25 @@ TEST_F(GL2DViewTest, DrawCodeRunsInAnimationModeAndItsOpenPushesAreUndone) {
     EXPECT_EQ(At(55, 55), kRed) << "the matrix stack is balanced again";
 }
 
+TEST_F(GL2DViewTest, DrawCodeMayDestroyItsAtomOrTheViewsDisplayAtom) {
+    TAtom* sub = Box("sub", 0, 0, 1, 1, {});
+    sub->DrawFlags |= kDrawContents;
+    TAtom* doomed = Box("doomed", 1, 1, 1, 1, {1, 0, 0});
+    TAtom* killer = Box("killer", 2, 2, 1, 1, {1, 0, 0});
+    Sim->MoveAtomDirect(doomed, Model, sub);
+    Sim->MoveAtomDirect(killer, Model, sub);
+    for (TAtom* atom : {doomed, killer}) atom->DrawFlags |= kDraw2DCode;
+    interpreter.CompileExpression("DestroyAtom(c)", doomed, doomed->EditTrigger(TAtomTrigger::On2DDraw));
+    BindAtomVariable(interpreter, "subAtom", sub);
+    interpreter.CompileExpression("DestroyAtom(subAtom)", killer, killer->EditTrigger(TAtomTrigger::On2DDraw));
+    Engine = static_cast<T2DViewEngine*>(Services->Registry().CreateDrawEngine(TEngineKind::TwoD, sub));
+    Engine->Open(Info);
+    const std::int32_t key = Engine->WindowKey();
+    Engine->Paint();
+    EXPECT_EQ(Services->FindDrawEngine(key, TEngineKind::TwoD), nullptr) << "the view went after its frame";
+    Engine = nullptr;
+}
+
 TEST_F(GL2DViewTest, SelectionKeepsToTheDisplayAtomsChildrenUnlessAnyDepth) {
     TAtom* a = Box("a", 0, 0, 1, 1, {});
     TAtom* b = Box("b", 0, 0, 1, 1, {});
