@@ -17,6 +17,7 @@
 #include <string>
 
 #include "importers/cadimport_window/cad_import_window_services.h"
+#include "importers/dxf_gl/gl_dxf_drawing.h"
 #include "environment/qt_environment_services.h"
 #include "kernel/application.h"
 #include "kernel/program_folder.h"
@@ -27,6 +28,8 @@
 #include "platform/openal_sound.h"
 #include "platform/picture_previews.h"
 #include "platform/qsettings_store.h"
+#include "views/gl_view_services.h"
+#include "views/ogl_globals.h"
 
 namespace {
 
@@ -55,6 +58,28 @@ public:
     ~TEnvironmentChoice() { kq::InstallEnvironmentServices(nullptr); }
     TEnvironmentChoice(const TEnvironmentChoice&) = delete;
     TEnvironmentChoice& operator=(const TEnvironmentChoice&) = delete;
+};
+
+// With a display the views draw with OpenGL (and their drawing objects hold real textures); they go
+// while Qt still runs, after the application, and OpenGL with them.
+class TViewChoice {
+public:
+    explicit TViewChoice(bool hasDisplay) : Installed_(hasDisplay) {
+        if (!hasDisplay) return;
+        auto views = std::make_unique<kq::TGLViewServices>();
+        kq::dxfgl::RegisterDxfDrawingClasses(views->ClassFactory());
+        kq::InstallViewServices(std::move(views));
+    }
+    ~TViewChoice() {
+        if (!Installed_) return;
+        kq::InstallViewServices(nullptr);
+        kq::DoneOpenGL();
+    }
+    TViewChoice(const TViewChoice&) = delete;
+    TViewChoice& operator=(const TViewChoice&) = delete;
+
+private:
+    bool Installed_;
 };
 
 // Notes when Qt itself is asked to quit (by the session, or by the terminate hook).
@@ -93,6 +118,7 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
     struct TGuiBuilderReset {
         ~TGuiBuilderReset() { kq::InstallGuiBuilderServices(nullptr); }
     } guiBuilderReset;
+    TViewChoice views(hasDisplay);
     TEnvironmentChoice environment;
     kq::TKQApplication application;
     kq::SetTerminateHook([] { QCoreApplication::quit(); });

@@ -1,20 +1,30 @@
 // Times one frame of 10,000 icons with names on the 2D screen (a 32 x 32 sprite and a text each,
 // drawn through glSprite::DrawAtPoint and glTextureFonts::DrawText) against a bare OpenGL loop that
-// draws the same textured quads and the same glyph quads from the same textures on the same context.
-// Prints "name value" lines: milliseconds per frame (mean over N frames, argument 1, default 10).
+// draws the same textured quads and the same glyph quads from the same textures on the same context,
+// and one frame of the 2D view of a model of 10,000 atoms with the same icon and their names.
+// Prints "name value" lines: milliseconds per frame (mean over N frames, argument 1, default 10)
+// and the 2D view's frames per second.
 #include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "kernel/atom.h"
+#include "kernel/atom_handler.h"
+#include "kernel/atom_tree.h"
+#include "kernel/services/service_registry.h"
 #include "views/anim_globals.h"
+#include "views/gl_view_services.h"
 #include "views/offscreen_buffer.h"
 #include "views/ogl_globals.h"
 #include "views/screen_2d.h"
 #include "views/sprite.h"
 #include "views/texture_fonts.h"
+#include "views/view_2d.h"
 
 namespace {
 
@@ -45,6 +55,43 @@ struct TIcon {
     float X, Y;
     std::string Name;
 };
+
+// The 2D view of a model of 10,000 atoms (icon and name each, on a 100 x 100 grid as above).
+double ViewMilliseconds(int frames, kq::glPBuffer& buffer) {
+    auto services = std::make_unique<kq::TGLViewServices>();
+    kq::TGLViewServices& views = *services;
+    auto previous = kq::InstallViewServices(std::move(services));
+    views.Layers().RegisterLayer("Default", kq::kLayerVisible, 1);
+    views.SetTextureFonts(views.AnimClassFactory().CreateDrawText());
+    QTemporaryDir folder;
+    QImage picture(32, 32, QImage::Format_RGB888);
+    picture.fill(Qt::darkCyan);
+    const QString file = folder.filePath(QStringLiteral("icon.bmp"));
+    picture.save(file);
+    const std::int32_t icon = views.Icons2D().AddIcon(file.toStdString(), "icon", {});
+    kq::TAtomHandler atoms; // disposes the model's tree when the run ends
+    kq::TAtom* model = kq::NewAtomRecord();
+    model->Name = "Model";
+    atoms.MainRoot = model;
+    for (int i = 0; i < kIcons; ++i) {
+        kq::TAtom* atom = kq::NewAtomRecord();
+        atom->Name = "Atom" + std::to_string(i);
+        atom->Location = {float(i % 100) * 10, float(i / 100) * 7.5f, 0};
+        atom->Icon = icon;
+        atom->DrawFlags = kq::kDrawIcon | kq::kDrawName;
+        kq::AppendChild(*model, *atom);
+    }
+    auto* view = static_cast<kq::T2DViewEngine*>(views.Registry().CreateDrawEngine(kq::TEngineKind::TwoD, model));
+    kq::R2DInfo info;
+    info.OffscreenContext = buffer.Context;
+    info.OffscreenWidth = kWidth;
+    info.OffscreenHeight = kHeight;
+    view->Open(info);
+    const double ms = MeanMilliseconds(frames, [&] { view->Paint(); });
+    views.Registry().DestroyDrawEngine(view->WindowKey());
+    kq::InstallViewServices(std::move(previous));
+    return ms;
+}
 
 } // namespace
 
@@ -128,6 +175,9 @@ int main(int argc, char** argv) {
         std::printf("bare-gl-icons-ms %.2f\n", bareMs);
         std::printf("ratio %.2f\n", screenMs / bareMs);
     }
+    const double viewMs = ViewMilliseconds(frames, buffer);
+    std::printf("view2d-atoms-ms %.2f\n", viewMs);
+    std::printf("view2d-fps %.1f\n", 1000 / viewMs);
     buffer.ReleaseBuffer();
     kq::DoneOpenGL();
     return 0;

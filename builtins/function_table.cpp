@@ -51,7 +51,9 @@
 #include "builtins/graphs.h"
 #include "builtins/reports.h"
 #include "builtins/resource_lookups.h"
+#include "builtins/draw_2d.h"
 #include "builtins/draw_3d.h"
+#include "builtins/views_2d.h"
 #include "builtins/cameras_3d.h"
 #include "builtins/lights_3d.h"
 #include "builtins/obsolete_visuals.h"
@@ -129,6 +131,8 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterFunctionRegistrationBuiltins,
         RegisterMenuBuiltins,
         Register3DDrawingBuiltins,
+        Register2DDrawingBuiltins,
+        Register2DViewBuiltins,
         RegisterViewCameraBuiltins,
         RegisterLightBuiltins,
         RegisterObsoleteVisualBuiltins,

@@ -116,6 +116,7 @@ public:
     // The text object all 2D screens share (font 1: "Arial", 13); nil while no screen is initialised.
     static IDrawText* SharedFonts();
     bool PixelProjection() const { return PixelProjection_; }
+    bool Offscreen() const { return Context_ == nullptr; }
     bool ShowFPS() const { return ShowFPS_; }
     std::uint32_t LastFPS() const { return LastFPS_; }
     // The read-out text of EndScene.

@@ -40,10 +40,10 @@ TBitmap THeadlessAnimClassFactory::CreatePreviewBitmap(const std::string& fileNa
 void HeadlessViewServices::CreateResourceLists() {
     Models_.reset();
     Materials_.reset();
-    Icons_ = std::make_unique<TIconList>(Factory_);
-    Textures_ = std::make_unique<TTextureList>(Factory_);
-    Materials_ = std::make_unique<TMaterialList>(Factory_, *Textures_);
-    Models_ = std::make_unique<TModelList>(Factory_);
+    Icons_ = std::make_unique<TIconList>(*Factory_);
+    Textures_ = std::make_unique<TTextureList>(*Factory_);
+    Materials_ = std::make_unique<TMaterialList>(*Factory_, *Textures_);
+    Models_ = std::make_unique<TModelList>(*Factory_);
     Sounds_ = std::make_unique<TSoundList>(SoundSystem_);
 }
 

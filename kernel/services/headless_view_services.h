@@ -81,6 +81,7 @@ private:
 
 class HeadlessViewServices : public ViewServices {
 public:
+    HeadlessViewServices() : Factory_(std::make_unique<THeadlessAnimClassFactory>(Reporter_)) {}
     // Runs the trigger of an event binding; the simulator installs it (FireImmediateEvent).
     using TTriggerRunner = std::function<void(TAtom* atom, TAtom* involved, int trigger, int eventCode)>;
     void SetTriggerRunner(TTriggerRunner runner) { TriggerRunner_ = std::move(runner); }
@@ -111,7 +112,7 @@ public:
     // No screen, no cursor: (0, 0).
     void GetCursorPos(std::int32_t& x, std::int32_t& y) override { x = y = 0; }
 
-    IAnimClassFactory& AnimClassFactory() override { return Factory_; }
+    IAnimClassFactory& AnimClassFactory() override { return *Factory_; }
     IDrawText* TextureFonts() override { return TextureFonts_.get(); }
     void SetTextureFonts(IDrawText* fonts) override { TextureFonts_.reset(fonts); }
 
@@ -130,6 +131,10 @@ public:
 
     void RunAtomChangeTrigger(TAtom* atom, TAtom* involved, int trigger, int eventCode) override;
 
+protected:
+    // The views with a display keep this data and these answers and bring their own class factory.
+    explicit HeadlessViewServices(std::unique_ptr<IAnimClassFactory> factory) : Factory_(std::move(factory)) {}
+
 private:
     std::int32_t Dialog(const std::string& name);
 
@@ -137,12 +142,12 @@ private:
     TLayerTable Layers_;
     TEngineGlobals Engines_;
     TViewGlobals Globals_;
-    THeadlessAnimClassFactory Factory_{Reporter_};
+    std::unique_ptr<IAnimClassFactory> Factory_;
     std::unique_ptr<TLibrarySoundSystem> SoundSystem_;
-    std::unique_ptr<TIconList> Icons_ = std::make_unique<TIconList>(Factory_);
-    std::unique_ptr<TTextureList> Textures_ = std::make_unique<TTextureList>(Factory_);
-    std::unique_ptr<TMaterialList> Materials_ = std::make_unique<TMaterialList>(Factory_, *Textures_);
-    std::unique_ptr<TModelList> Models_ = std::make_unique<TModelList>(Factory_);
+    std::unique_ptr<TIconList> Icons_ = std::make_unique<TIconList>(*Factory_);
+    std::unique_ptr<TTextureList> Textures_ = std::make_unique<TTextureList>(*Factory_);
+    std::unique_ptr<TMaterialList> Materials_ = std::make_unique<TMaterialList>(*Factory_, *Textures_);
+    std::unique_ptr<TModelList> Models_ = std::make_unique<TModelList>(*Factory_);
     std::unique_ptr<TSoundList> Sounds_ = std::make_unique<TSoundList>(SoundSystem_);
     std::vector<IDrawEngine*> DrawEngines_;
     std::unique_ptr<IDrawText> TextureFonts_;

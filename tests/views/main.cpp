@@ -1,6 +1,6 @@
 // The views' tests run inside a Qt application (offscreen unless the environment names a
 // platform); OpenGL is shut down before the application ends.
-#include <QGuiApplication>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include "views/ogl_globals.h"
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     const int result = RUN_ALL_TESTS();
     kq::DoneOpenGL();
     return result;

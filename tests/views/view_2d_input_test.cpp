@@ -1,0 +1,342 @@
+// The 2D view's input, driven by synthetic Qt events sent to its inner window: selecting, moving,
+// zooming, rubber bands, connecting channels, keys, drops and the status bar.
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include "kernel/atom_channels.h"
+#include "kernel/atom_handles.h"
+#include "builtins/builtin_support.h"
+#include "kernel/lang_texts.h"
+#include "kernel/preferences.h"
+#include "kernel/services/environment_services.h"
+#include "tests/views/view_2d_fixture.h"
+#include "views/atom_drag.h"
+#include "views/view_2d_window.h"
+
+namespace kq::test {
+namespace {
+
+class GL2DInputTest : public View2DTest {
+protected:
+    void SetUp() override {
+        View2DTest::SetUp();
+        SavedPreferences_ = gPreferences;
+        gPreferences.Zoomspeed = 25;
+        gPreferences.MousewheelSpeed = 50;
+        A = Box("a", 2, 2, 3, 3, {1, 0, 0});
+        B = Box("b", 10, 10, 3, 3, {0, 0, 1});
+    }
+    void TearDown() override {
+        gPreferences = SavedPreferences_;
+        View2DTest::TearDown();
+    }
+
+    void Send(QEvent& event) { QCoreApplication::sendEvent(Engine->InnerWindow(), &event); }
+    void Mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = {}) {
+        QMouseEvent event(type, at, at, button, buttons, modifiers);
+        Send(event);
+    }
+    void Press(QPointF at, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton) {
+        Mouse(QEvent::MouseButtonPress, at, button, button, modifiers);
+    }
+    void MoveTo(QPointF at, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButtons buttons = Qt::LeftButton) {
+        Mouse(QEvent::MouseMove, at, Qt::NoButton, buttons, modifiers);
+    }
+    void Release(QPointF at, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton) {
+        Mouse(QEvent::MouseButtonRelease, at, button, Qt::NoButton, modifiers);
+    }
+    void Drag(QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = {}) {
+        Press(from, modifiers);
+        MoveTo((from + to) / 2, modifiers);
+        MoveTo(to, modifiers);
+        Release(to, modifiers);
+    }
+    void Key(int key, Qt::KeyboardModifiers modifiers = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        Send(event);
+    }
+    Vector3d Location(const TAtom* atom) { return TAtomHandler::LocationAt(*atom, 0); }
+
+    TAtom* A = nullptr;
+    TAtom* B = nullptr;
+
+private:
+    TPreferences SavedPreferences_;
+};
+
+TEST_F(GL2DInputTest, ClicksSelectAndShiftAddsControlRemoves) {
+    OpenView();
+    Press({30, 30});
+    Release({30, 30});
+    EXPECT_EQ(Engine->Selection(), (std::vector<TAtom*>{A}));
+    Press({110, 110}, Qt::ShiftModifier);
+    Release({110, 110}, Qt::ShiftModifier);
+    EXPECT_EQ(Engine->Selection(), (std::vector<TAtom*>{A, B}));
+    Press({30, 30}, Qt::ControlModifier);
+    Release({30, 30}, Qt::ControlModifier);
+    EXPECT_EQ(Engine->Selection(), (std::vector<TAtom*>{B}));
+    Press({180, 180});
+    Release({180, 180});
+    EXPECT_TRUE(Engine->Selection().empty()) << "a click on empty space clears the selection";
+}
+
+TEST_F(GL2DInputTest, DraggingAnAtomMovesItInTheModel) {
+    OpenView();
+    Drag({30, 30}, {60, 50});
+    EXPECT_DOUBLE_EQ(Location(A).X, 5);
+    EXPECT_DOUBLE_EQ(Location(A).Y, 4);
+    EXPECT_EQ(Engine->DragMode(), TDragMode::None);
+    Engine->Paint();
+    EXPECT_EQ(At(65, 55), kRed) << "drawn at its new place";
+}
+
+TEST_F(GL2DInputTest, MovedAtomSnapsToTheGridUnlessSnappingIsOffEverywhere) {
+    struct Case {
+        int GlobalSnap;
+        bool ViewSnap;
+        double X;
+    };
+    const Case cases[] = {{0, true, 4}, {1, false, 4}, {2, true, 4.4}, {0, false, 4.4}};
+    for (const Case& c : cases) {
+        TAtomHandler::SetLocation(*A, 2, 2, 0, 0);
+        Info.SnapToGrid = c.ViewSnap;
+        Info.GridSize = 2;
+        OpenView();
+        Services->Globals().GlobalGridSnap = c.GlobalSnap;
+        Drag({30, 30}, {54, 30});
+        EXPECT_NEAR(Location(A).X, c.X, 1e-6) << c.GlobalSnap << " " << c.ViewSnap;
+        Services->Registry().DestroyDrawEngine(Engine->WindowKey());
+        Engine = nullptr;
+    }
+    Services->Globals().GlobalGridSnap = 0;
+}
+
+TEST_F(GL2DInputTest, DraggingPastTheEdgeScrollsTheViewWhenPanAndDragIsOn) {
+    gPreferences.PanAndDrag = true;
+    gPreferences.PanAndDragSpeed = 50;
+    OpenView();
+    Press({30, 30});
+    MoveTo({249, 30});
+    EXPECT_FLOAT_EQ(Engine->GetViewX(), 5);
+    EXPECT_TRUE(Engine->InnerWindow()->DragTimerActive());
+    EXPECT_NEAR(Location(A).X, 28.9, 1e-4) << "the atom stays under the cursor as the view scrolls";
+    Release({249, 30});
+    EXPECT_FALSE(Engine->InnerWindow()->DragTimerActive());
+}
+
+TEST_F(GL2DInputTest, LockedAtomsDoNotMove) {
+    A->LockPosition = true;
+    OpenView();
+    Press({30, 30});
+    EXPECT_EQ(Engine->DragMode(), TDragMode::NotAllowed);
+    MoveTo({60, 60});
+    Release({60, 60});
+    EXPECT_DOUBLE_EQ(Location(A).X, 2);
+}
+
+TEST_F(GL2DInputTest, DraggingTheBottomRightHandleResizes) {
+    OpenView();
+    Engine->SelectAtom(A);
+    Engine->Paint();
+    Drag({50, 50}, {70, 60});
+    EXPECT_DOUBLE_EQ(A->Size.X, 5);
+    EXPECT_DOUBLE_EQ(A->Size.Y, 4);
+    EXPECT_DOUBLE_EQ(Location(A).X, 2);
+}
+
+TEST_F(GL2DInputTest, WheelZoomsAboutTheCentreOfTheView) {
+    OpenView();
+    const float before = Engine->GetScale();
+    QWheelEvent wheel({100, 100}, {100, 100}, {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    Send(wheel);
+    EXPECT_GT(Engine->GetScale(), before);
+    const TView2D& view = Engine->GLScreen()->View();
+    EXPECT_NEAR(view.ViewLeft + view.ViewWidth / 2, 10, 1e-4);
+    EXPECT_NEAR(view.ViewTop + view.ViewHeight / 2, 10, 1e-4);
+}
+
+TEST_F(GL2DInputTest, MiddleButtonDragZoomsAtTheCursor) {
+    OpenView();
+    Mouse(QEvent::MouseButtonPress, {40, 40}, Qt::MiddleButton, Qt::MiddleButton);
+    EXPECT_EQ(Engine->DragMode(), TDragMode::Zoom);
+    Mouse(QEvent::MouseMove, {40, 20}, Qt::NoButton, Qt::MiddleButton);
+    Mouse(QEvent::MouseButtonRelease, {40, 20}, Qt::MiddleButton, Qt::NoButton);
+    EXPECT_GT(Engine->GetScale(), 10);
+    float x = 0, y = 0;
+    Engine->PixelToModel(40, 40, x, y);
+    EXPECT_NEAR(x, 4, 0.5) << "the point under the cursor stays nearly where it was";
+}
+
+TEST_F(GL2DInputTest, PanDragMovesTheViewWithTheMouse) {
+    OpenView();
+    Drag({150, 150}, {170, 140});
+    EXPECT_FLOAT_EQ(Engine->GetViewX(), -2);
+    EXPECT_FLOAT_EQ(Engine->GetViewY(), 1);
+}
+
+TEST_F(GL2DInputTest, RubberBandSelectsTheAtomsItTouches) {
+    TAtom* far = Box("far", 16, 16, 2, 2, {});
+    OpenView();
+    Drag({5, 5}, {120, 120}, Qt::ShiftModifier);
+    EXPECT_EQ(Engine->Selection(), (std::vector<TAtom*>{A, B}));
+    Drag({5, 5}, {40, 40}, Qt::ControlModifier);
+    EXPECT_EQ(Engine->Selection(), (std::vector<TAtom*>{B})) << "Ctrl toggles the atoms under the band";
+    (void)far;
+}
+
+TEST_F(GL2DInputTest, DraggingFromAnOutputToAnInputConnectsThem) {
+    Info.ShowChannels = true;
+    for (TAtom* atom : {A, B}) {
+        SetChannelRanges(*atom, 0, 1, 0, 1);
+        SetChannelCount(*atom, 1, 1);
+    }
+    OpenView();
+    Engine->Paint();
+    const TChannelGeometry g = ChannelGeometry(0.1f, 0.1f);
+    const QPointF output((2 + g.OutputColumn + 0.5f * g.C) * 10, (2 + g.FirstRow) * 10);
+    const QPointF input((10 + g.InputColumn + 0.5f * g.C) * 10, (10 + g.FirstRow) * 10);
+    Press(output);
+    EXPECT_EQ(Engine->DragMode(), TDragMode::Connect);
+    MoveTo(input);
+    Release(input);
+    EXPECT_EQ(OutputAtom(A, 1), B);
+    EXPECT_EQ(InputAtom(B, 1), A);
+    // Dragging from the input back onto the central connector of the same atom disconnects it.
+    const QPointF central((10 + g.H) * 10, 100);
+    Drag(input, central);
+    EXPECT_EQ(InputAtom(B, 1), nullptr);
+}
+
+// The atom selector of a double click on a connector; it records its caption and picks nothing.
+std::string gSelectorCaption;
+long double RecordingSelector(int, TScriptNode* node, std::string& text) {
+    gSelectorCaption = Text(node, 3, text);
+    text.clear();
+    return -1;
+}
+
+TEST_F(GL2DInputTest, DoubleClickOnAConnectorAsksForThePeerWithTheCaptionAsAValue) {
+    constexpr int kSelectAtomId = 513;
+    interpreter.FunctionTable[kSelectAtomId] = RecordingSelector;
+    Info.ShowChannels = true;
+    SetChannelRanges(*B, 0, 1, 0, 1);
+    SetChannelCount(*B, 1, 0);
+    OpenView();
+    Engine->Paint();
+    const TChannelGeometry g = ChannelGeometry(0.1f, 0.1f);
+    const QPointF input((10 + g.InputColumn + 0.5f * g.C) * 10, (10 + g.FirstRow) * 10);
+    gSelectorCaption.clear();
+    Mouse(QEvent::MouseButtonDblClick, input, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(gSelectorCaption, GetLangText(1100));
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(GL2DInputTest, ChannelInformationShowsWhileTheButtonIsHeldAndNeverRaises) {
+    Info.ShowChannels = true;
+    SetChannelRanges(*A, 0, 1, 0, 1);
+    SetChannelCount(*A, 1, 1);
+    OpenView();
+    Engine->Paint();
+    const TChannelGeometry g = ChannelGeometry(0.1f, 0.1f);
+    const QPointF output((2 + g.OutputColumn + 0.5f * g.C) * 10, (2 + g.FirstRow) * 10);
+    Press(output, {}, Qt::RightButton);
+    EXPECT_EQ(Engine->DragMode(), TDragMode::ChannelInfo);
+    Sim->MoveAtomDirect(A, Model, B); // B is drawn without its contents: A is met no more
+    EXPECT_NO_THROW(Engine->Paint());
+    Release(output, {}, Qt::RightButton);
+    EXPECT_EQ(Engine->DragMode(), TDragMode::None);
+}
+
+TEST_F(GL2DInputTest, PlusButtonAddsAnOutput) {
+    Info.ShowChannels = true;
+    SetChannelRanges(*A, 0, 2, 0, 2);
+    OpenView();
+    Engine->Paint();
+    const TChannelGeometry g = ChannelGeometry(0.1f, 0.1f);
+    const QPointF plus((2 + g.H + g.PX) * 10, (2 + g.C + g.PY / 2) * 10);
+    Press(plus);
+    Release(plus);
+    EXPECT_EQ(A->OutputChannels, 1);
+}
+
+TEST_F(GL2DInputTest, ArrowKeysPanWithoutSelectionAndMoveTheSelection) {
+    OpenView();
+    Key(Qt::Key_Left);
+    EXPECT_FLOAT_EQ(Engine->GetViewX(), 0.5f);
+    Engine->SelectAtom(A);
+    Key(Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(Location(A).Y, 2.5);
+    const float scale = Engine->GetScale();
+    Key(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_GT(Engine->GetScale(), scale);
+}
+
+TEST_F(GL2DInputTest, SpaceFreezesAndIgnoresTheMouseUntilPressedAgain) {
+    OpenView();
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(Engine->Frozen());
+    Drag({30, 30}, {60, 60});
+    EXPECT_DOUBLE_EQ(Location(A).X, 2);
+    Key(Qt::Key_Space);
+    EXPECT_FALSE(Engine->Frozen());
+}
+
+TEST_F(GL2DInputTest, EventCodesRunOnDoubleClickRightClickAndDrop) {
+    Info.EventCodes = {"Trace(1)", "Trace(2)", "Trace(3)", "", "", "Trace(6)"};
+    std::vector<int> runs;
+    bool doubleClickedInCode = false;
+    for (int mark : {1, 2, 3, 6})
+        OnMark(mark, [&runs, &doubleClickedInCode, mark] {
+            runs.push_back(mark);
+            if (mark == 2) doubleClickedInCode = Environment().DoubleClicked();
+        });
+    OpenView();
+    Mouse(QEvent::MouseButtonDblClick, {30, 30}, Qt::LeftButton, Qt::LeftButton);
+    Press({110, 110}, {}, Qt::RightButton);
+    Release({110, 110}, {}, Qt::RightButton);
+    Press({180, 180}, {}, Qt::RightButton);
+    Release({180, 180}, {}, Qt::RightButton);
+    QMimeData* data = MakeDragData(kDragAtom, AtomHandle(B));
+    QDropEvent drop({123, 77}, Qt::CopyAction, data, Qt::LeftButton, {});
+    Send(drop);
+    delete data;
+    EXPECT_EQ(runs, (std::vector<int>{2, 3, 6, 1}));
+    EXPECT_TRUE(doubleClickedInCode) << "the double-click flag is set while its code runs";
+    EXPECT_FALSE(Environment().DoubleClicked());
+    EXPECT_FLOAT_EQ(float(Services->Globals().DropX), 12.3f);
+    EXPECT_FLOAT_EQ(float(Services->Globals().DropY), 7.7f);
+}
+
+TEST_F(GL2DInputTest, DropsOfOtherDataAreRefused) {
+    QMimeData text;
+    text.setText(QStringLiteral("atom"));
+    EXPECT_EQ(DroppedAtom(&text), nullptr);
+    QMimeData stale;
+    stale.setData(kAtomMimeType, QByteArray("\x00\x01", 2));
+    EXPECT_EQ(DroppedAtom(&stale), nullptr);
+    std::unique_ptr<QMimeData> unknown(MakeDragData(kDragAtom, 0x7FFFFFF0u));
+    EXPECT_EQ(DroppedAtom(unknown.get()), nullptr);
+    std::unique_ptr<QMimeData> ours(MakeDragData(kDragAtom, AtomHandle(A)));
+    EXPECT_EQ(DroppedAtom(ours.get()), A);
+}
+
+TEST_F(GL2DInputTest, StatusBarShowsTheMouseAndTheCurrentAtom) {
+    Info.ShowStatusBar = true;
+    Info.StatusBarLayout = "x %mx|%wx, %wy|%an at %ax";
+    OpenView();
+    MoveTo({25, 35}, {}, Qt::NoButton);
+    EXPECT_EQ(Engine->StatusTexts(), (std::vector<std::string>{"x 25", "2.50, 3.50", ""}));
+    Press({30, 30});
+    Release({30, 30});
+    EXPECT_EQ(Engine->StatusTexts()[2], "a at 2.00");
+}
+
+} // namespace
+} // namespace kq::test

@@ -1,0 +1,115 @@
+// A 2D view hosted in a plain widget window on a real display (the run under xvfb-run): a small
+// production line with icons, names and channel lines is drawn, and its picture is read back.
+
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "kernel/atom_channels.h"
+#include "tests/views/view_2d_fixture.h"
+#include "views/view_2d_window.h"
+
+namespace kq::test {
+namespace {
+
+class GL2DWindowTest : public View2DTest {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs a display";
+        View2DTest::SetUp();
+    }
+
+    // A square icon of one colour, Side pixels wide.
+    std::int32_t Icon(const std::string& name, Qt::GlobalColor colour, int side) {
+        QImage picture(side, side, QImage::Format_RGB888);
+        picture.fill(colour);
+        const QString file = Folder.filePath(QString::fromStdString(name + ".bmp"));
+        picture.save(file);
+        return Services->Icons2D().AddIcon(file.toStdString(), name, {});
+    }
+    TAtom* Station(const std::string& name, double x, std::int32_t icon) {
+        TAtom* atom = Box(name, x, 4, 2, 2, {0, 0, 0});
+        atom->DrawFlags = kDrawIcon | kDrawName;
+        atom->Icon = icon;
+        SetChannelRanges(*atom, 0, 1, 0, 1);
+        SetChannelCount(*atom, 1, 1);
+        return atom;
+    }
+
+    // The screen's picture of the last frame: its rows are bottom up, blue, green, red.
+    QImage Picture() {
+        Engine->DrawScene();
+        const std::unique_ptr<TBitmap> bitmap = Engine->GLScreen()->GetBitmap();
+        return QImage(bitmap->Pixels.data(), bitmap->Width, bitmap->Height, bitmap->Width * 3, QImage::Format_BGR888)
+            .mirrored(false, true);
+    }
+
+    QTemporaryDir Folder;
+};
+
+TEST_F(GL2DWindowTest, ProductionLineIsShownWithIconsNamesAndChannels) {
+    Services->AnimClassFactory().Initialize();
+    const std::int32_t red = Icon("red", Qt::red, 40), blue = Icon("blue", Qt::blue, 40);
+    TAtom* source = Station("Source", 2, red);
+    TAtom* queue = Station("Queue", 8, blue);
+    TAtom* server = Station("Server", 14, red);
+    TAtom* sink = Station("Sink", 20, blue);
+    ConnectChannels(source, 1, queue, 1);
+    ConnectChannels(queue, 1, server, 1);
+    ConnectChannels(server, 1, sink, 1);
+    QWidget host;
+    host.resize(300, 200);
+    host.show();
+    Info.Host = &host;
+    Info.ShowChannels = true;
+    Info.ShowStatusBar = true;
+    Info.StatusBarLayout = "Scale %sc|%an";
+    OpenView();
+    Engine->SetChannelLineType(kLineStraight);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    Engine->Paint();
+    QImage picture = Picture();
+    if (const QByteArray keep = qgetenv("KQ_VIEW_PICTURE"); !keep.isEmpty()) picture.save(QString::fromLocal8Bit(keep));
+    ASSERT_EQ(picture.width(), 300);
+    EXPECT_LT(picture.height(), 200) << "the status bar takes the bottom of the host";
+    EXPECT_EQ(Engine->StatusTexts().front(), "Scale 10.00");
+    auto at = [&](int x, int y) { return picture.pixelColor(x, y); };
+    // The icons are drawn 1:1 from the atoms' places; the channel boxes cover their tops.
+    EXPECT_EQ(at(30, 75), QColor(Qt::red)) << "the source's icon";
+    EXPECT_EQ(at(90, 75), QColor(Qt::blue)) << "the queue's icon";
+    EXPECT_EQ(at(30, 85), QColor(Qt::white)) << "below the icon";
+    // The channel line from the queue's output to the server's input runs above the icons.
+    const TChannelGeometry g = ChannelGeometry(0.1f, 0.1f);
+    const int lineY = int((4 + g.FirstRow) * 10);
+    const int lineX = int(((8 + g.OutputColumn) + (14 + g.InputColumn)) / 2 * 10);
+    bool line = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        line = line || at(lineX, lineY + dy) != QColor(Qt::white);
+    EXPECT_TRUE(line);
+    Engine->ChannelsVisible() = false;
+    Engine->Paint();
+    picture = Picture();
+    int dark = 0;
+    for (int y = 40; y < 60; ++y)
+        for (int x = 140; x < 200; ++x)
+            dark += at(x, y).lightness() < 100 && at(x, y) != QColor(Qt::red);
+    EXPECT_GT(dark, 10) << "the server's name";
+    // Full screen takes the inner window out of the host and gives it back.
+    Engine->EnterFullScreen(0, 0, 32, 0);
+    EXPECT_TRUE(Engine->FullScreen());
+    EXPECT_EQ(Engine->InnerWindow()->parent(), nullptr);
+    Engine->KeyDown(0x1B, 1, 0); // Escape
+    EXPECT_FALSE(Engine->FullScreen());
+    EXPECT_NE(Engine->InnerWindow()->parent(), nullptr);
+    Engine->Paint();
+    EXPECT_EQ(Picture().pixelColor(90, 75), QColor(Qt::blue));
+    Services->Registry().DestroyDrawEngine(Engine->WindowKey());
+    Engine = nullptr;
+}
+
+} // namespace
+} // namespace kq::test

@@ -1,0 +1,24 @@
+#pragma once
+// The view services of a run with a display: the same layer table, globals, resource lists and
+// dialog answers as the windowless run, but with the OpenGL class factory, so that icons, textures,
+// materials and models hold real drawing objects, and with the 2D view engine entered in the
+// registry. A 3D view enters its engine class through Registry() the same way (Register3DEngine).
+
+#include "kernel/services/headless_view_services.h"
+#include "views/class_factory.h"
+
+namespace kq {
+
+class TGLViewServices : public HeadlessViewServices {
+public:
+    // Enters the 2D and 3D scene classes in the factory and the 2D engine in the registry.
+    TGLViewServices();
+    // Where further drawing classes (drawings, 3D models) are entered.
+    glAnimClassFactory& ClassFactory() { return *ClassFactory_; }
+
+private:
+    explicit TGLViewServices(std::unique_ptr<glAnimClassFactory> factory);
+    glAnimClassFactory* ClassFactory_;
+};
+
+} // namespace kq
