@@ -4,10 +4,14 @@
   gString(65535) holds the name of the model file opened or saved last. }
 
 RegisterFunction([CreateModelLayout], [Various], 0, 10,
-  [Trace([The 2D view is not available yet.])],
+  [Do(GuiRegister(Concat(PDir, [ModelView2D.gui]), 1),
+      GuiCreate([ModelView2D], [], 0, vtp(p(1))),
+      GuiControl([View]),
+      GuiSet([DisplayAtom], p(1)),
+      GuiShow)],
   [Opens the 2D view of the model; Display2D calls it.], [CreateModelLayout(atom, ...)], 0, [Engine]);
 RegisterFunction([CreateModelView], [Various], 0, 10,
-  [Trace([The 2D view is not available yet.])],
+  [CreateModelLayout(p(1))],
   [Opens a 2D view of an atom; Display2D calls it.], [CreateModelView(atom, ...)], 0, [Engine]);
 RegisterFunction([Create3DModelView], [Various], 0, 7,
   [Do(GuiRegister(Concat(PDir, [ModelView3D.gui]), 1),

@@ -18,12 +18,14 @@
 
 #include "importers/cadimport_window/cad_import_window_services.h"
 #include "importers/dxf_gl/gl_dxf_drawing.h"
+#include "importers/model_gl/model_classes.h"
 #include "environment/qt_environment_services.h"
 #include "kernel/application.h"
 #include "kernel/program_folder.h"
 #include "kernel/resource_lists.h"
 #include "guibuilder/core/guibuilder_core_services.h"
 #include "guibuilder/qt/qt_instances.h"
+#include "guibuilder/qt/qt_view_panels.h"
 #include "kernel/services/service_registry.h"
 #include "platform/openal_sound.h"
 #include "platform/picture_previews.h"
@@ -60,18 +62,21 @@ public:
     TEnvironmentChoice& operator=(const TEnvironmentChoice&) = delete;
 };
 
-// With a display the views draw with OpenGL (and their drawing objects hold real textures); they go
-// while Qt still runs, after the application, and OpenGL with them.
+// With a display the views draw with OpenGL (their drawing objects hold real textures) and the view
+// panels of forms open them; they go while Qt still runs, after the application, and OpenGL with them.
 class TViewChoice {
 public:
     explicit TViewChoice(bool hasDisplay) : Installed_(hasDisplay) {
         if (!hasDisplay) return;
         auto views = std::make_unique<kq::TGLViewServices>();
         kq::dxfgl::RegisterDxfDrawingClasses(views->ClassFactory());
+        kq::RegisterModelClasses(views->ClassFactory());
+        kq::WireViewPanels(views->Registry());
         kq::InstallViewServices(std::move(views));
     }
     ~TViewChoice() {
         if (!Installed_) return;
+        kq::UnwireViewPanels();
         kq::InstallViewServices(nullptr);
         kq::DoneOpenGL();
     }

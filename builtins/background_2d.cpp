@@ -22,20 +22,17 @@ std::uint8_t ClampedByte(std::int32_t value, std::int32_t highest) {
     return static_cast<std::uint8_t>(std::clamp(value, 0, highest));
 }
 
-// Show2DBackground and Hide2DBackground: the flag and every open 2D view follow Visible.
-template <bool Visible> long double ShowBackground(int, TScriptNode*, std::string&) {
-    Views().Globals().Background2DVisible = Visible;
-    ForEach2DView([](T2DEngine& view) { view.BackgroundVisible() = Visible; });
-    return 0;
-}
-
 // Set2DBackground(icon [, mode, scale x, scale y, in pixels, x, y, width, height]): icon 0 hides the
 // background; an icon of the icon list becomes the background of every 2D view and is shown.
 long double Set2DBackground(int, TScriptNode* node, std::string& result) {
     const std::int32_t icon = Int(node, 1, result);
     result.clear();
     TViewGlobals& globals = Views().Globals();
-    if (icon == 0) return ShowBackground<false>(0, node, result);
+    if (icon == 0) {
+        ForEach2DView([](T2DEngine& view) { view.BackgroundVisible() = false; });
+        globals.Background2DVisible = false;
+        return 0;
+    }
     if (!Views().Icons2D().Exists(icon)) return 0;
     TBackground2D background;
     background.IconId = icon;
@@ -59,8 +56,6 @@ long double Set2DBackground(int, TScriptNode* node, std::string& result) {
 
 const TFunctionTableRow kBackground2DRoutines[] = {
     {1220, Set2DBackground},
-    {1221, ShowBackground<true>},
-    {1222, ShowBackground<false>},
 };
 
 } // namespace

@@ -187,7 +187,11 @@ void ApplyRoutineRows(TFunctionTable& table, std::span<const TFunctionTableRow> 
     for (const TFunctionTableRow& row : rows) {
         if (row.Id < 1 || row.Id > kBuiltinCount || IsReservedId(row.Id) || row.Routine == nullptr)
             throw std::logic_error("function table row for id " + std::to_string(row.Id) + " is invalid");
-        table[static_cast<std::size_t>(row.Id)] = row.Routine;
+        TBuiltinFunction& routine = table[static_cast<std::size_t>(row.Id)];
+        // Two families building one id would leave it to the order of registration.
+        if (routine != UnbuiltRoutine)
+            throw std::logic_error("function table row for id " + std::to_string(row.Id) + " is given twice");
+        routine = row.Routine;
     }
 }
 

@@ -36,11 +36,6 @@ long double Gui(int, TScriptNode* node, std::string& text) {
     return result;
 }
 
-template <std::string TGuiHelpTexts::*Field> long double HelpText(int, TScriptNode*, std::string& text) {
-    text = GuiBuilder().HelpTexts().*Field;
-    return 0;
-}
-
 const TFunctionTableRow kGuiRows[] = {
     {840, GuiInspectorBuiltin},
     {841, GuiError},
@@ -82,9 +77,6 @@ const TFunctionTableRow kGuiRows[] = {
     {1247, GuiCreateMenuItemBuiltin},
     {1273, GuiDestroyMenuItemBuiltin},
     {1274, GuiSubMenuItemNameBuiltin},
-    {1000, HelpText<&TGuiHelpTexts::InstanceName>},
-    {1001, HelpText<&TGuiHelpTexts::ControlName>},
-    {1002, HelpText<&TGuiHelpTexts::ControlType>},
 };
 
 } // namespace

@@ -135,12 +135,6 @@ long double VrSoundChange(int, TScriptNode* node, std::string& result) {
     return 1;
 }
 
-long double VrUseSound(int, TScriptNode*, std::string& result) {
-    result.clear();
-    const TSoundSystem* sounds = Views().SoundSystem();
-    return sounds != nullptr && sounds->Enabled() ? 1 : 0;
-}
-
 const TFunctionTableRow kResourceLookupRoutines[] = {
     {143, ByName<T2DIcons, &ViewServices::Icons2D>},
     {538, IconExists},
@@ -152,7 +146,6 @@ const TFunctionTableRow kResourceLookupRoutines[] = {
     {694, VrSoundStart},
     {695, VrSoundStop},
     {696, VrSoundChange},
-    {713, VrUseSound},
     {1052, ResourceDialog<ShowIconForm>},
     {1132, ResourceDialog<ShowTextureForm>},
     {1163, ByName<TMaterials, &ViewServices::Materials>},

@@ -153,56 +153,8 @@ long double Background2DVisible(int, TScriptNode*, std::string&) {
     return Views().Globals().Background2DVisible ? 1 : 0;
 }
 
-// --- Options of a 2D view: p1 the new value, p2 the window key of a 2D view (else the active one) ---
-
-T2DEngine* OptionView(TScriptNode* node, std::string& text) {
-    if (node->ParamCount >= 2) return As2D(Views().FindDrawEngine(Int(node, 2, text), TEngineKind::TwoD));
-    return As2D(EngineGlobals().Active2D);
-}
-
-// ChannelsVisible, GridVisible, SnapToGrid: with p1 the flag := p1 > 0. The flag without p1; with
-// p1 the flag as set (Report) or p1 itself; 0 without a view.
-template <bool& (T2DEngine::*Option)(), bool Report>
-long double ViewOption(int, TScriptNode* node, std::string& text) {
-    T2DEngine* view = OptionView(node, text);
-    if (view == nullptr) return 0;
-    if (node->ParamCount == 0) return (view->*Option)() ? 1 : 0;
-    const long double value = Num(node, 1, text);
-    text.clear();
-    (view->*Option)() = On(value);
-    if (!Report) return value;
-    return (view->*Option)() ? 1 : 0;
-}
-
-// With p1 the mode (0 direct contents, 1 any depth; clamped) is set and returned; without, the mode.
-long double SelectionMode(int, TScriptNode* node, std::string& text) {
-    T2DEngine* view = OptionView(node, text);
-    if (view == nullptr) return 0;
-    if (node->ParamCount == 0) return view->AnyDepthSelection() ? 1 : 0;
-    const int mode = static_cast<int>(std::clamp<std::int64_t>(RoundToInt(Num(node, 1, text)), 0, 1));
-    text.clear();
-    view->SetSelectionMode(mode);
-    return mode;
-}
-
-// With p1 above 0 the grid size := p1; p1 is returned. Without p1 the grid size.
-long double GridSize(int, TScriptNode* node, std::string& text) {
-    T2DEngine* view = OptionView(node, text);
-    if (view == nullptr) return 0;
-    if (node->ParamCount == 0) return view->GridSize();
-    const long double size = Num(node, 1, text);
-    text.clear();
-    if (size > 0) view->SetGridSize(Single(size));
-    return size;
-}
-
 const TFunctionTableRow kViewReaders[] = {
     {713, SoundEnabled},
-    {1050, ViewOption<&T2DEngine::ChannelsVisible, false>},
-    {1051, SelectionMode},
-    {1053, ViewOption<&T2DEngine::GridVisible, false>},
-    {1054, GridSize},
-    {1058, ViewOption<&T2DEngine::SnapToGrid, true>},
     {1266, Background2DVisible},
 };
 

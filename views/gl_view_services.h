@@ -1,8 +1,8 @@
 #pragma once
 // The view services of a run with a display: the same layer table, globals, resource lists and
 // dialog answers as the windowless run, but with the OpenGL class factory, so that icons, textures,
-// materials and models hold real drawing objects, and with the 2D view engine entered in the
-// registry. A 3D view enters its engine class through Registry() the same way (Register3DEngine).
+// materials and models hold real drawing objects, with the 2D and 3D view engines entered in the
+// registry and the mouse read from the desktop.
 
 #include "kernel/services/headless_view_services.h"
 #include "views/class_factory.h"
@@ -11,8 +11,9 @@ namespace kq {
 
 class TGLViewServices : public HeadlessViewServices {
 public:
-    // Enters the 2D and 3D scene classes in the factory and the 2D engine in the registry.
+    // Enters the 2D and 3D scene classes in the factory and the 2D and 3D engines in the registry.
     TGLViewServices();
+    void GetCursorPos(std::int32_t& x, std::int32_t& y) override;
     // Where further drawing classes (drawings, 3D models) are entered.
     glAnimClassFactory& ClassFactory() { return *ClassFactory_; }
 

@@ -1084,7 +1084,7 @@ public:
         QTimer::singleShot(0, host.Guard, [guarded, &panel] {
             if (guarded == nullptr) return;
             try {
-                panel.Open(static_cast<TWindowHandle>(guarded->winId()));
+                panel.Open(reinterpret_cast<TWindowHandle>(guarded.data()));
             } catch (const std::exception& error) {
                 guarded->Caption = QString::fromUtf8(error.what());
                 guarded->update();

@@ -72,6 +72,7 @@ TEST_F(FunctionTableTest, UnbuiltFunctionReportsItsName) {
 }
 
 TEST_F(FunctionTableTest, RowsFillTheTableAndLeaveTheUnbuiltList) {
+    interpreter.FunctionTable[154] = UnbuiltRoutine;
     const TFunctionTableRow rows[] = {{154, Seven}};
     ApplyRoutineRows(interpreter.FunctionTable, rows);
     EXPECT_EQ(Entry(154), Seven);
@@ -89,6 +90,9 @@ TEST_F(FunctionTableTest, RowsOutsideTheBuiltinsAreRefused) {
     }
     const TFunctionTableRow empty[] = {{5, nullptr}};
     EXPECT_THROW(ApplyRoutineRows(interpreter.FunctionTable, empty), std::logic_error);
+    // An id that another family built already.
+    const TFunctionTableRow twice[] = {{154, Seven}};
+    EXPECT_THROW(ApplyRoutineRows(interpreter.FunctionTable, twice), std::logic_error);
 }
 
 TEST_F(FunctionTableTest, UserFunctionRunsItsBodyNotTableEntry1288) {

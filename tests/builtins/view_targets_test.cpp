@@ -206,7 +206,8 @@ namespace kq {
 namespace {
 
 // The option built-ins of a 2D view: with a value they set it (p2 names the view, else the active
-// one) and give the value or the setting; without one they give the setting; 0 without a view.
+// one) and give the value, whether a view took it or not (SnapToGrid gives the setting, 0 without a
+// view); without a value they give the active view's setting, 0 without one.
 TEST_F(ViewTargetsTest, OptionBuiltinsOfA2DView) {
     const auto active = [this](TEngineGlobals& g) { g.Active2D = &View2D; };
     const auto none = [](TEngineGlobals&) {};
@@ -219,17 +220,18 @@ TEST_F(ViewTargetsTest, OptionBuiltinsOfA2DView) {
         {"SelectionMode(5)", active, 1, {"2D SetSelectionMode 1"}},
         {"SelectionMode(-3)", active, 0, {"2D SetSelectionMode 0"}},
         {"SelectionMode(1, 1)", none, 1, {"2D SetSelectionMode 1"}},
-        {"SelectionMode(1, 2)", active, 0, {}}, // key 2 is a 3D view
+        {"SelectionMode(1, 2)", active, 1, {}}, // key 2 is a 3D view
         {"SelectionMode", none, 0, {}},
         {"GridSize(2.5)", active, 2.5L, {"2D SetGridSize 2.5"}},
         {"GridSize(0)", active, 0, {}},
         {"GridSize(-1, 1)", none, -1, {}},
         {"GridSize", active, 1, {}},
-        {"GridSize(3)", none, 0, {}},
+        {"GridSize(3)", none, 3, {}},
         {"GridVisible(0.5)", active, 0.5L, {}},
         {"SnapToGrid(0.5)", active, 1, {}},
         {"ChannelsVisible(7, 1)", none, 7, {}},
-        {"ChannelsVisible(7, 9)", active, 0, {}},
+        {"ChannelsVisible(7, 9)", active, 7, {}},
+        {"SnapToGrid(1, 9)", active, 0, {}},
     };
     for (const auto& c : cases) {
         Engines() = TEngineGlobals{};

@@ -372,7 +372,7 @@ TEST_F(QtAdapterTest, ViewPanelsOpenTheirEngineFromTheEventLoopAndShowWhenItClos
     };
     QApplication::processEvents();
     QWidget* host = Widget<QWidget>("Visualization2D1");
-    EXPECT_EQ(window, static_cast<TWindowHandle>(host->winId()));
+    EXPECT_EQ(window, reinterpret_cast<TWindowHandle>(host));
     const std::int32_t key = static_cast<std::int32_t>(GetNumber("Visualization2D1", "EngineID"));
     ASSERT_GT(key, 0);
     auto* engine = static_cast<TRecordingEngine*>(views.Registry().FindDrawEngine(key, TEngineKind::TwoD));

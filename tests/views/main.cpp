@@ -12,6 +12,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.s
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A desktop theme plugin starts a GLib worker thread that the leak checker's thread tracer
+    // crashes on at exit; the views need no desktop theme.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME"))
+        qputenv("QT_QPA_PLATFORMTHEME", "none");
     testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     const int result = RUN_ALL_TESTS();

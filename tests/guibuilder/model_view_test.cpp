@@ -9,7 +9,7 @@ namespace kq::gui {
 namespace {
 
 // The program's application script beside the program, with the GUI builder of a windowless run.
-class ModelView3DTest : public ModelTreeScriptTest {
+class ModelViewTest : public ModelTreeScriptTest {
 protected:
     void SetUp() override {
         ModelTreeScriptTest::SetUp();
@@ -27,16 +27,20 @@ private:
     std::unique_ptr<GuiBuilderServices> previous_;
 };
 
-TEST_F(ModelView3DTest, Display3DOpensTheModelViewFormOnTheAtom) {
-    Run("Display3D(" + Ref(Queue) + ")");
-    EXPECT_TRUE(TakeErrors().empty());
-    EXPECT_EQ(Run("GuiInstances").Number, 1);
-    EXPECT_EQ(Queue->Rare().GuiControls.size(), 1u);
-    Run("GuiControl([View])");
-    EXPECT_EQ(Run("GuiGet([DisplayAtom])").Number, Handle(Queue));
-    // A second view of another atom is a second window.
-    Run("Display3D(" + Ref(Sink) + ")");
-    EXPECT_EQ(Run("GuiInstances").Number, 2);
+TEST_F(ModelViewTest, DisplayOpensTheModelViewFormOnTheAtom) {
+    for (const char* display : {"Display2D", "Display3D"}) {
+        Run("GuiDestroyAll");
+        Queue->EditRare().GuiControls.clear();
+        Run(std::string(display) + "(" + Ref(Queue) + ")");
+        EXPECT_TRUE(TakeErrors().empty()) << display;
+        EXPECT_EQ(Run("GuiInstances").Number, 1) << display;
+        EXPECT_EQ(Queue->Rare().GuiControls.size(), 1u) << display;
+        Run("GuiControl([View])");
+        EXPECT_EQ(Run("GuiGet([DisplayAtom])").Number, Handle(Queue)) << display;
+        // A second view of another atom is a second window.
+        Run(std::string(display) + "(" + Ref(Sink) + ")");
+        EXPECT_EQ(Run("GuiInstances").Number, 2) << display;
+    }
 }
 
 } // namespace
