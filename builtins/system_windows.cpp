@@ -160,6 +160,12 @@ template <TSystemWindow Window> long double ShowWindow(int, TScriptNode*, std::s
     return 0;
 }
 
+// The options dialog starts from the preferences each time it is shown.
+long double DisplaySettings(int, TScriptNode*, std::string&) {
+    Environment().ShowOptionsDialog();
+    return 0;
+}
+
 // 1 shows the window, anything else hides it.
 template <TSystemWindow Window> long double ShowOrHideWindow(int, TScriptNode* node, std::string& text) {
     const bool shown = Int(node, 1, text) == 1;
@@ -195,9 +201,9 @@ long double DisplayEditor(int, TScriptNode* node, std::string&) {
 long double DisplayEditorFile(int, TScriptNode* node, std::string& text) {
     std::string fileName;
     Text(node, 1, fileName);
-    const bool plain = Int(node, 2, text) == 1;
+    const bool rich = Int(node, 2, text) == 1;
     text.clear();
-    Environment().AddTextEditorPage(fileName, plain);
+    Environment().AddTextEditorPage(fileName, rich);
     return 0;
 }
 
@@ -369,7 +375,7 @@ const TFunctionTableRow kSystemWindowRows[] = {
     {26, ShowWindow<TSystemWindow::Interact>},
     {41, DisplayMemoryMonitor},
     {121, DisplayRunControl},
-    {258, ShowWindow<TSystemWindow::Options>},
+    {258, DisplaySettings},
     {269, DisplayEditor},
     {270, DisplayEditorFile},
     {292, DisplayGraph},

@@ -138,7 +138,8 @@ public:
     void ClosePictureWindow() override { PictureWindow_.ClosePictureWindow(); }
     void PlayMediaFile(const std::string& fileName) override { MediaPlayer_.PlayFile(fileName); }
     void ShowPresentation(const TPresentation& presentation) override { Presentations_.Show(presentation); }
-    void ClosePresentations() override { Presentations_.CloseAll(); }
+    // Frees every presentation window.
+    void CloseInfoWindows() override { Presentations_.CloseAll(); }
     void ShowTextEditor(const std::string& fileName, const std::string& filter) override;
     void AddTextEditorPage(const std::string& fileName, bool rich) override;
     TformTextEditor& TextEditor();

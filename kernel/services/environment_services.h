@@ -603,8 +603,6 @@ public:
     virtual void ShowApplicationSplash() = 0;
     virtual void CloseSplash() = 0;
     virtual void ShowPresentation(const TPresentation& presentation) = 0;
-    // Frees every presentation window (CloseInfoWindows); nothing where there are none.
-    virtual void ClosePresentations() {}
     // Shows the options dialog, not modally (DisplaySettings).
     virtual void ShowOptionsDialog();
     virtual void PlayMediaFile(const std::string& fileName) = 0;
