@@ -7,6 +7,7 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
+#include "kernel/atom_clipboard.h"
 #include "kernel/atom_handler.h"
 #include "kernel/atom_references.h"
 #include "kernel/interpreter.h"
@@ -132,6 +133,20 @@ long double SelectionMode(int, TScriptNode* node, std::string& text) {
     text.clear();
     if (T2DEngine* view = ViewAt(node, 2, text, Engines().Active2D)) view->SetSelectionMode(mode);
     return mode;
+}
+
+long double SelectionToClipboard(int, TScriptNode*, std::string&) {
+    T2DEngine* view = As2D(Engines().Active2D);
+    if (view == nullptr || view->Selection().empty() || gAtomsClipboard == nullptr) return 0;
+    gAtomsClipboard->CopyAtoms(view->DisplayAtom(), view->Selection());
+    return 0;
+}
+
+// A class or container that has gone since the copy is raised to the calling script.
+long double ClipboardToSelection(int, TScriptNode*, std::string&) {
+    T2DEngine* view = As2D(Engines().Active2D);
+    if (view != nullptr && gAtomsClipboard != nullptr) gAtomsClipboard->PasteAtoms(view->DisplayAtom());
+    return 0;
 }
 
 // --- Grid and display settings of a 2D view ---
@@ -353,6 +368,8 @@ const TFunctionTableRow kView2DRoutines[] = {
     {1065, NoSelectedAtoms},
     {1066, SelectedAtoms},
     {1051, SelectionMode},
+    {1070, SelectionToClipboard},
+    {1071, ClipboardToSelection},
     {1053, ViewFlag<&T2DEngine::GridVisible>},
     {1054, GridSize},
     {1058, SnapToGridFlag},

@@ -34,6 +34,7 @@
 #include "kernel/code_completion.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
+#include "kernel/preferences_changes.h"
 #include "kernel/program_folder.h"
 #include "kernel/restore_on_exit.h"
 #include "kernel/script_editing.h"
@@ -176,6 +177,8 @@ TQ7ScriptEditor::TQ7ScriptEditor(QWidget* panel, int kind, bool coloured)
     : QPlainTextEdit(panel), Kind(kind), Coloured(coloured), Settings(gPreferences.Editor),
       Highlighter_(new TScriptHighlighter(*this)), Completion_(new TformCodeCompletion(*this)) {
     ScriptEditors().push_back(this);
+    PreferencesObserver_ =
+        gPreferencesObservers.AddObserver([this](const TPreferences& prefs) { ApplySettings(prefs.Editor); });
     Completion_->hide();
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setTabChangesFocus(false);
@@ -200,6 +203,7 @@ TQ7ScriptEditor::TQ7ScriptEditor(QWidget* panel, int kind, bool coloured)
 TQ7ScriptEditor::~TQ7ScriptEditor() {
     Timer_.stop();
     Completion_->hide();
+    gPreferencesObservers.RemoveObserver(PreferencesObserver_);
     auto& editors = ScriptEditors();
     editors.erase(std::remove(editors.begin(), editors.end(), this), editors.end());
 }

@@ -169,6 +169,7 @@ private:
     QRect EditorRect_;
     std::string FindText_, ReplaceText_;
     bool MatchCase_ = false;
+    int PreferencesObserver_ = 0; // the editor takes the editor settings of confirmed preferences
 };
 
 // The live script editors; new settings of the options dialog go to every one.

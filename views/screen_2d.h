@@ -118,6 +118,9 @@ public:
     bool PixelProjection() const { return PixelProjection_; }
     bool Offscreen() const { return Context_ == nullptr; }
     bool ShowFPS() const { return ShowFPS_; }
+    void SetShowFPS(bool on) { ShowFPS_ = on; }
+    bool AntiAlias() const { return AntiAlias_; }
+    void SetAntiAlias(bool on) { AntiAlias_ = on; }
     std::uint32_t LastFPS() const { return LastFPS_; }
     // The read-out text of EndScene.
     std::string FPSText() const { return " FPS: " + std::to_string(LastFPS_); }

@@ -14,6 +14,7 @@
 #include "kernel/atom_tree.h"
 #include "kernel/interpreter.h"
 #include "kernel/preferences.h"
+#include "kernel/preferences_changes.h"
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/simulator.h"
@@ -31,6 +32,7 @@ constexpr std::int32_t kDefaultOverrideFlags = 1154;  // what an override shows 
 
 int gOpen2DEngines = 0;
 IDrawText* gShared2DText = nullptr;
+int gSharedTextObserver = 0; // replaces font 1 of the shared text when the preferences change
 
 double Now() { return gSimulator != nullptr ? gSimulator->Time : 0; }
 
@@ -53,13 +55,22 @@ void TakeSharedText(IAnimClassFactory& factory) {
     gShared2DText = factory.CreateDrawText();
     gShared2DText->AddFont(info.Font.Name.empty() ? "Arial" : info.Font.Name,
                            info.Font.Size != 0 ? info.Font.Size : 8, (info.Font.Style & kFontBold) != 0);
+    gSharedTextObserver = gPreferencesObservers.AddObserver([](const TPreferences& prefs) {
+        if (prefs.ChannelInfoFontName.empty() || prefs.ChannelInfoFontSize == 0) return;
+        SetDefaultTextureFont(prefs.ChannelInfoFontName, prefs.ChannelInfoFontSize,
+                              (prefs.ChannelInfoFontStyle & kFontBold) != 0,
+                              (prefs.ChannelInfoFontStyle & kFontItalic) != 0);
+    });
 }
 
 void ReleaseSharedText() {
     if (gShared2DText == nullptr) return;
     const bool last = gShared2DText->RefCount == 1;
     gShared2DText->Release();
-    if (last) gShared2DText = nullptr;
+    if (!last) return;
+    gShared2DText = nullptr;
+    gPreferencesObservers.RemoveObserver(gSharedTextObserver);
+    gSharedTextObserver = 0;
 }
 
 bool HasRotationOrScale(const Matrix4d& m) {
@@ -198,6 +209,8 @@ void T2DViewEngine::Open(const R2DInfo& info) {
             BackgroundShown_ = true;
         }
         Watch(TDrawEngineBase::DisplayAtom());
+        PreferencesObserver_ =
+            gPreferencesObservers.AddObserver([this](const TPreferences& prefs) { ApplyPreferences(prefs); });
         MarkChanged();
         MarkOpen();
         Resize();
@@ -215,6 +228,8 @@ void T2DViewEngine::Open(const R2DInfo& info) {
 
 void T2DViewEngine::Close() {
     if (!Counted_) return;
+    gPreferencesObservers.RemoveObserver(PreferencesObserver_);
+    PreferencesObserver_ = 0;
     const bool wasOpen = IsOpen();
     if (Frozen_) Unfreeze();
     if (FullScreen_) LeaveFullScreen();
@@ -340,6 +355,16 @@ void T2DViewEngine::SetGridSize(float size) {
 
 void T2DViewEngine::SetArcQuality(int percent) {
     if (IsOpen()) Screen_->SetArcQuality(percent / 100.0f);
+}
+
+void T2DViewEngine::ApplyPreferences(const TPreferences& prefs) {
+    GridColor_ = prefs.GridColor;
+    if (Screen_) {
+        Screen_->SetShowFPS(prefs.ShowFPS);
+        Screen_->SetAntiAlias(prefs.AntiAlias);
+    }
+    UpdateFontMetrics();
+    MarkChanged();
 }
 
 void T2DViewEngine::UpdateFontMetrics() {

@@ -27,6 +27,7 @@ class QStatusBar;
 namespace kq {
 
 class T2DViewWindow;
+struct TPreferences;
 
 // The settings a host opens a 2D view with.
 struct R2DInfo {
@@ -142,6 +143,9 @@ public:
     void SetEventCode(int slot, const std::string& text);
     void RunEventCode(int slot);
     void SetArcQuality(int percent);
+    // Changed preferences an open view takes: grid colour, frame-rate display, anti-aliasing and
+    // the channel geometry of the appearance settings.
+    void ApplyPreferences(const TPreferences& prefs);
     // Recomputes the channel geometry from the appearance settings and the scale.
     void UpdateFontMetrics();
     void SetChannelLineType(std::uint8_t type) { Channels_.LineType = type; }
@@ -261,6 +265,7 @@ private:
     bool FocusFrameOption_ = false;
     bool TookFonts_ = false;
     bool Counted_ = false;
+    int PreferencesObserver_ = 0; // while open, the view hears of confirmed preferences
     bool ButtonDown_ = false;
     bool Painting_ = false;
     bool DestroyPending_ = false;

@@ -8,13 +8,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
 #include "../kernel/interpreter_fixture.h"
 #include "environment/script_editor.h"
 #include "environment/script_overview.h"
+#include "kernel/appearance_schemes.h"
 #include "kernel/preferences.h"
+#include "kernel/preferences_changes.h"
 
 namespace kq {
 namespace {
@@ -335,6 +338,25 @@ TEST_F(ScriptEditorTest, NewSettingsRecolourAndKeepTheText) {
     EXPECT_EQ(Editor().SlotQColor(kSlotNumber), QColor(0, 255, 0));
     EXPECT_EQ(Editor().IndentText, "  ");
     EXPECT_EQ(Text(), "Max(1, 2)");
+}
+
+TEST_F(ScriptEditorTest, ConfirmedPreferencesReachEveryOpenEditorUntilItCloses) {
+    const TAppScheme savedScheme = gAppScheme;
+    auto second = std::make_unique<TScriptEditor>(nullptr, 1, true);
+    Editor().SetScriptText("Max(1, 2)");
+    TPreferences prefs = gPreferences;
+    prefs.Editor.Tabsize = 2;
+    ApplyChangedPreferences(prefs, DefaultAppScheme());
+    EXPECT_EQ(Editor().IndentText, "  ");
+    EXPECT_EQ(second->Editor().IndentText, "  ");
+    EXPECT_EQ(Text(), "Max(1, 2)");
+    const std::size_t listening = gPreferencesObservers.Count();
+    second.reset();
+    EXPECT_EQ(gPreferencesObservers.Count(), listening - 1);
+    prefs.Editor.Tabsize = 3;
+    ApplyChangedPreferences(prefs, DefaultAppScheme()); // the closed editor is not reached
+    EXPECT_EQ(Editor().IndentText, "   ");
+    gAppScheme = savedScheme;
 }
 
 TEST_F(ScriptEditorTest, SyntaxCheckReportsItsVerdict) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "kernel/atom_clipboard.h"
 #include "kernel/atom_references.h"
 #include "tests/views/view_2d_fixture.h"
 
@@ -138,6 +141,63 @@ TEST_F(GL2DBuiltinsTest, SelectionBuiltinsWorkOnTheActiveView) {
     EXPECT_EQ(Run("SelectionMode(5)"), 1);
     EXPECT_TRUE(Engine->AnyDepthSelection());
     EXPECT_EQ(Run("SelectionMode(-3)"), 0);
+}
+
+// The selection goes into the atom clipboard and comes back inside the active view's display atom.
+class GL2DClipboardBuiltinsTest : public GL2DBuiltinsTest {
+protected:
+    void SetUp() override {
+        GL2DBuiltinsTest::SetUp();
+        Board = std::make_unique<TAtomsClipboard>(*Sim);
+        gAtomsClipboard = Board.get();
+    }
+    void TearDown() override {
+        gAtomsClipboard = nullptr;
+        Board.reset();
+        GL2DBuiltinsTest::TearDown();
+    }
+    std::unique_ptr<TAtomsClipboard> Board;
+};
+
+TEST_F(GL2DClipboardBuiltinsTest, TheSelectionIsCopiedAndPastedIntoTheDisplayAtom) {
+    TAtom* a = Box("a", 0, 0, 1, 1, {});
+    TAtom* b = Box("b", 0, 0, 1, 1, {});
+    BindAtomVariable(interpreter, "atomA", a);
+    BindAtomVariable(interpreter, "atomB", b);
+    EXPECT_EQ(Run("SelectionToClipboard"), 0) << "no view";
+    EXPECT_EQ(Run("ClipboardToSelection"), 0) << "no view";
+    EXPECT_TRUE(Board->Copies().empty());
+    OpenView();
+    Run("SelectionToClipboard");
+    EXPECT_TRUE(Board->Copies().empty()) << "nothing selected";
+    Run("SelectAtoms(atomA, atomB)");
+    EXPECT_EQ(Run("SelectionToClipboard"), 0);
+    ASSERT_EQ(Board->Copies().size(), 2u);
+    Run("DeselectAtoms");
+    Run("SelectionToClipboard");
+    EXPECT_EQ(Board->Copies().size(), 2u) << "an empty selection keeps the clipboard";
+    EXPECT_EQ(Run("ClipboardToSelection"), 0);
+    ASSERT_EQ(Model->Content, 4);
+    EXPECT_EQ(Model->LastChild->Name, "b");
+    EXPECT_NE(Model->LastChild, b);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(GL2DClipboardBuiltinsTest, APasteWhoseContainerIsGoneIsTheScriptsError) {
+    TAtom* box = Box("box", 0, 0, 1, 1, {});
+    TAtom* inner = Make(box, "inner");
+    BindAtomVariable(interpreter, "inner", inner);
+    OpenView();
+    Run("Do(SelectionMode(1), SelectAtoms(inner), SelectionToClipboard)");
+    ASSERT_EQ(Board->Copies().size(), 1u);
+    ASSERT_TRUE(Sim->DestroyAtom(box, false));
+    Run("ClipboardToSelection");
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Could not load from clipboard. The parent of atom 'inner' does not exist anymore."),
+              std::string::npos)
+        << errors[0];
+    EXPECT_EQ(Model->Content, 0);
 }
 
 TEST_F(GL2DBuiltinsTest, GridSnapAndOverrideSettings) {
