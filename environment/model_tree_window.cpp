@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -176,7 +177,7 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     });
     right->addWidget(pcAtomSettings_);
     auto* apply = new QPushButton(QStringLiteral("&Apply"));
-    connect(apply, &QPushButton::clicked, this, [this] { ApplyAtomEditor(); });
+    connect(apply, &QPushButton::clicked, this, [this] { cmdApplyClick(); });
     right->addWidget(apply, 0, Qt::AlignRight);
     splitter->addWidget(pnRight_);
     pnRight_->hide();
@@ -677,6 +678,21 @@ void TformAtomEditor::ApplyAtomEditor() {
     ApplyRequested_ = false;
     Environment().DoubleClicked() = false;
     RefreshTree();
+}
+
+// Applying reloads the code editor; the caret and selection stay where the modeller had them.
+void TformAtomEditor::cmdApplyClick() {
+    const QTextCursor kept = CodeEditor().textCursor();
+    const int anchor = kept.anchor(), position = kept.position();
+    ApplyAtomEditor();
+    QWidget* page = pcAtomSettings_->currentWidget();
+    if (page != tsEvents_ && page != tsEditor_) return;
+    const int last = CodeEditor().document()->characterCount() - 1;
+    QTextCursor restored(CodeEditor().document());
+    restored.setPosition(std::min(anchor, last));
+    restored.setPosition(std::min(position, last), QTextCursor::KeepAnchor);
+    CodeEditor().setTextCursor(restored);
+    CodeEditor().setFocus();
 }
 
 void TformAtomEditor::Undo() {

@@ -59,6 +59,8 @@ public:
 
     // The explicit apply: the pages go into the atom they belong to, then the tree is rebuilt.
     void ApplyAtomEditor();
+    // The Apply button: ApplyAtomEditor, keeping the code editor's caret and selection.
+    void cmdApplyClick();
     void EditTreeOperation(TTreeOperation operation);
     // Find from the first node (whole node text or a part of it, case as asked); Search Again from
     // the last hit. False when nothing matched.

@@ -142,6 +142,14 @@ TEST_F(ModelTreeWindowTest, TheCodeEditorIsAColouredScriptEditorOnTheEventsAndEd
     pages.setCurrentIndex(events);
     EXPECT_EQ(pageOfCode(), pages.widget(events));
     EXPECT_EQ(Queue->Trigger(9).Text, "x(7) {note}") << "moving the editor changes no code";
+
+    QTextCursor selection = editor.CodeEditor().textCursor();
+    selection.setPosition(2);
+    selection.setPosition(4, QTextCursor::KeepAnchor);
+    editor.CodeEditor().setTextCursor(selection);
+    editor.cmdApplyClick();
+    EXPECT_EQ(editor.CodeEditor().textCursor().selectionStart(), 2) << "Apply keeps the caret and selection";
+    EXPECT_EQ(editor.CodeEditor().textCursor().selectionEnd(), 4);
 }
 
 TEST_F(ModelTreeWindowTest, DoubleClickingAnAttributeValueEditsItAsCode) {
