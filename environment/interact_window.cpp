@@ -12,8 +12,10 @@
 #include <QVBoxLayout>
 
 #include "environment/form_placement.h"
+#include "environment/script_editor.h"
 #include "kernel/atom.h"
 #include "kernel/interpreter.h"
+#include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
 #include "kernel/program_folder.h"
 #include "kernel/services/environment_services.h"
@@ -25,6 +27,7 @@ namespace {
 
 const char* const kLastValue = "LastValue";
 const char* const kLastText = "LastText";
+constexpr int kTextExecute = 2904;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -75,20 +78,23 @@ TformInteract::~TformInteract() {
     SaveFormPlacement(*this, "formInteract");
 }
 
-QPlainTextEdit& TformInteract::Editor(int page) {
-    return *static_cast<QPlainTextEdit*>(PageControl1_->widget(page));
+TQ7ScriptEditor& TformInteract::Editor(int page) {
+    return static_cast<TScriptEditor*>(PageControl1_->widget(page))->Editor();
 }
 
+// A page is a script editor whose context menu ends with Execute (F5).
 void TformInteract::NewPage() {
-    auto* editor = new QPlainTextEdit;
-    auto* run = new QAction(QStringLiteral("Execute"), editor);
+    auto* page = new TScriptEditor(nullptr, 1, true);
+    TQ7ScriptEditor& editor = page->Editor();
+    editor.ContextMenu()->addSeparator();
+    QAction* run = editor.ContextMenu()->addAction(Q(GetLangText(kTextExecute)));
     run->setShortcut(QKeySequence(Qt::Key_F5));
     run->setShortcutContext(Qt::WidgetShortcut);
-    editor->addAction(run);
+    editor.addAction(run);
     connect(run, &QAction::triggered, this, [this] { ExecutePage(); });
-    PageControl1_->addTab(editor, QString::number(++PageCounter_));
-    PageControl1_->setCurrentWidget(editor);
-    editor->setFocus();
+    PageControl1_->addTab(page, QString::number(++PageCounter_));
+    PageControl1_->setCurrentWidget(page);
+    page->SetFocus();
 }
 
 void TformInteract::DeletePage() {
@@ -109,10 +115,11 @@ void TformInteract::EditCaption() {
 }
 
 void TformInteract::ExecutePage() {
-    QPlainTextEdit* page = static_cast<QPlainTextEdit*>(PageControl1_->currentWidget());
+    QWidget* page = PageControl1_->currentWidget();
     if (page == nullptr || gInterpreter == nullptr) return;
-    const QString selected = page->textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n');
-    const std::string text = (selected.isEmpty() ? page->toPlainText() : selected).toStdString();
+    const TQ7ScriptEditor& editor = Editor(PageControl1_->currentIndex());
+    const QString selected = editor.textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n');
+    const std::string text = (selected.isEmpty() ? editor.toPlainText() : selected).toStdString();
     std::string result;
     const long double value = gInterpreter->ExecuteUserEvent(text, result);
     page->setProperty(kLastValue, Q(FormatShortest(value)));

@@ -15,6 +15,7 @@ class QTabWidget;
 namespace kq {
 
 struct TAtom;
+class TQ7ScriptEditor;
 
 class TformInteract : public QWidget {
 public:
@@ -28,7 +29,7 @@ public:
     void DeletePage();
     void EditCaption();
     QTabWidget& Pages() { return *PageControl1_; }
-    QPlainTextEdit& Editor(int page);
+    TQ7ScriptEditor& Editor(int page);
     QLineEdit& ValueField() { return *edValue_; }
     QLineEdit& TextField() { return *edInput_; }
 

@@ -12,12 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -57,6 +57,7 @@ enum : int {
     kTextCannotCutRoot = 1701,
     kTextCannotDeleteRoot = 1702,
     kTextConfirmDelete = 1703,
+    kTextAttributeCode = 1704,
     kTextNoMotherAttribute = 1705,
     kTextNotFound = 1726,
     kTextEndReached = 1727,
@@ -157,6 +158,9 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     pcAtomSettings_ = new QTabWidget;
     pcAtomSettings_->addTab(BuildAtomPage(), QStringLiteral("Atom"));
     pcAtomSettings_->addTab(BuildEventsPage(), QStringLiteral("Events"));
+    tsEditor_ = new QWidget;
+    new QVBoxLayout(tsEditor_);
+    pcAtomSettings_->addTab(tsEditor_, QStringLiteral("Editor"));
     pcAtomSettings_->addTab(BuildAttributesPage(), QStringLiteral("Attributes"));
     pcAtomSettings_->addTab(BuildTablePage(), QStringLiteral("Table"));
     pcAtomSettings_->addTab(Build2DPage(), QStringLiteral("2D"));
@@ -164,11 +168,16 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     pcAtomSettings_->addTab(BuildSpatialPage(), QStringLiteral("Spatial"));
     pcAtomSettings_->addTab(BuildSoundsPage(), QStringLiteral("Sounds"));
     pcAtomSettings_->addTab(BuildChannelsPage(), QStringLiteral("Channels"));
-    infoEditor_ = new QPlainTextEdit;
+    infoEditor_ = new TScriptEditor(nullptr, 1, false);
     pcAtomSettings_->addTab(infoEditor_, QStringLiteral("Information"));
+    // The code editor goes with the page that shows it: under the event grid or alone on a page.
+    connect(pcAtomSettings_, &QTabWidget::currentChanged, this, [this] {
+        QWidget* page = pcAtomSettings_->currentWidget();
+        if (page == tsEvents_ || page == tsEditor_) page->layout()->addWidget(codeEditor_);
+    });
     right->addWidget(pcAtomSettings_);
     auto* apply = new QPushButton(QStringLiteral("&Apply"));
-    connect(apply, &QPushButton::clicked, this, [this] { ApplyAtomEditor(); });
+    connect(apply, &QPushButton::clicked, this, [this] { cmdApplyClick(); });
     right->addWidget(apply, 0, Qt::AlignRight);
     splitter->addWidget(pnRight_);
     pnRight_->hide();
@@ -276,6 +285,7 @@ QWidget* TformAtomEditor::BuildAtomPage() {
 
 QWidget* TformAtomEditor::BuildEventsPage() {
     auto* page = new QWidget;
+    tsEvents_ = page;
     auto* layout = new QVBoxLayout(page);
     sgEvents_ = NewGrid(kEditorSlotCount + 1, 3);
     sgEvents_->horizontalHeader()->setVisible(false);
@@ -284,7 +294,7 @@ QWidget* TformAtomEditor::BuildEventsPage() {
     sgEvents_->setColumnWidth(2, 600);
     sgEvents_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(sgEvents_);
-    codeEditor_ = new QPlainTextEdit;
+    codeEditor_ = new TScriptEditor(nullptr, 1, true);
     layout->addWidget(codeEditor_);
     connect(sgEvents_, &QTableWidget::cellClicked, this, [this](int row, int) {
         if (row >= 1) SelectSlot(row);
@@ -301,10 +311,10 @@ QWidget* TformAtomEditor::BuildEventsPage() {
         slot.Modified = true;
         SelectSlot(row);
     });
-    connect(codeEditor_, &QPlainTextEdit::textChanged, this, [this] {
+    connect(&CodeEditor(), &QPlainTextEdit::textChanged, this, [this] {
         if (Loading_) return;
         TEditorSlot& slot = Pages_.Slots[static_cast<std::size_t>(Pages_.CurrentSlot - 1)];
-        slot.Lines = S(codeEditor_->toPlainText());
+        slot.Lines = CodeEditor().PlainText();
         slot.Modified = true;
         SetCellText(*sgEvents_, Pages_.CurrentSlot, 2, Q(CodePreview(slot.Lines)), false);
     });
@@ -330,6 +340,9 @@ QWidget* TformAtomEditor::BuildAttributesPage() {
         if (mark == "x") return Environment().ShowInformation(GetLangText(kTextNoMotherAttribute));
         SetCellText(*sgAttributes_, row, 3, mark == "Y" ? "" : "Y", false);
         SetCellText(*sgAttributes_, row, 2, mark == "Y" ? "0" : "");
+    });
+    connect(sgAttributes_, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
+        if (row >= 1 && col == 2) EditAttributeValue(row);
     });
     return page;
 }
@@ -667,6 +680,21 @@ void TformAtomEditor::ApplyAtomEditor() {
     RefreshTree();
 }
 
+// Applying reloads the code editor; the caret and selection stay where the modeller had them.
+void TformAtomEditor::cmdApplyClick() {
+    const QTextCursor kept = CodeEditor().textCursor();
+    const int anchor = kept.anchor(), position = kept.position();
+    ApplyAtomEditor();
+    QWidget* page = pcAtomSettings_->currentWidget();
+    if (page != tsEvents_ && page != tsEditor_) return;
+    const int last = CodeEditor().document()->characterCount() - 1;
+    QTextCursor restored(CodeEditor().document());
+    restored.setPosition(std::min(anchor, last));
+    restored.setPosition(std::min(position, last), QTextCursor::KeepAnchor);
+    CodeEditor().setTextCursor(restored);
+    CodeEditor().setFocus();
+}
+
 void TformAtomEditor::Undo() {
     if (TAtom* atom = ShownAtom()) ShowAtom(*atom);
 }
@@ -683,10 +711,19 @@ void TformAtomEditor::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+// The value as code without its leading "="; OK stores it back as an expression.
+void TformAtomEditor::EditAttributeValue(int row) {
+    QString value = CellText(*sgAttributes_, row, 2);
+    if (value.startsWith('=')) value.remove(0, 1);
+    std::string code;
+    if (EditScriptCode(GetLangText(kTextAttributeCode), S(value), code, RunCodeDialog))
+        SetCellText(*sgAttributes_, row, 2, "=" + Q(code));
+}
+
 void TformAtomEditor::SelectSlot(int slot) {
     Pages_.CurrentSlot = slot;
     Loading_ = true;
-    codeEditor_->setPlainText(Q(Pages_.Slots[static_cast<std::size_t>(slot - 1)].Lines));
+    CodeEditor().SetScriptText(Pages_.Slots[static_cast<std::size_t>(slot - 1)].Lines);
     Loading_ = false;
     sgEvents_->setCurrentCell(slot, 2);
 }
@@ -766,7 +803,7 @@ void TformAtomEditor::ReadPages() {
     for (auto [grid, rows] : {std::pair{sgChannelsIn_, &p.Inputs}, std::pair{sgChannelsOut_, &p.Outputs}})
         for (int row = 0; row < static_cast<int>(rows->size()) && row + 1 < grid->rowCount(); ++row)
             (*rows)[static_cast<std::size_t>(row)] = {S(CellText(*grid, row + 1, 1)), S(CellText(*grid, row + 1, 2))};
-    p.Info = S(infoEditor_->toPlainText());
+    p.Info = InfoEditor().PlainText();
 }
 
 void TformAtomEditor::ShowPages() {
@@ -788,7 +825,7 @@ void TformAtomEditor::ShowPages() {
         SetCellText(*sgEvents_, slot, 1, edited.HasInherited ? "o" : "", false);
         SetCellText(*sgEvents_, slot, 2, Q(CodePreview(edited.Lines)), false);
     }
-    codeEditor_->setPlainText(Q(p.Slots[static_cast<std::size_t>(p.CurrentSlot - 1)].Lines));
+    CodeEditor().SetScriptText(p.Slots[static_cast<std::size_t>(p.CurrentSlot - 1)].Lines);
     edAttributes_->setText(QString::number(p.Attributes.size()));
     sgAttributes_->setRowCount(static_cast<int>(p.Attributes.size()) + 1);
     for (int col = 0; col < 3; ++col)
@@ -852,7 +889,7 @@ void TformAtomEditor::ShowPages() {
             SetCellText(*grid, row, 2, Q(channel.Name));
         }
     }
-    infoEditor_->setPlainText(Q(p.Info));
+    InfoEditor().setPlainText(Q(p.Info));
     Loading_ = false;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "environment/edit_code_dialog.h"
 #include "kernel/atom_editor_pages.h"
 #include "kernel/atom_handles.h"
 #include "kernel/services/environment_services.h"
@@ -22,7 +23,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
@@ -59,6 +59,8 @@ public:
 
     // The explicit apply: the pages go into the atom they belong to, then the tree is rebuilt.
     void ApplyAtomEditor();
+    // The Apply button: ApplyAtomEditor, keeping the code editor's caret and selection.
+    void cmdApplyClick();
     void EditTreeOperation(TTreeOperation operation);
     // Find from the first node (whole node text or a part of it, case as asked); Search Again from
     // the last hit. False when nothing matched.
@@ -75,7 +77,8 @@ public:
     QTreeWidget& Tree() { return *tvAtoms_; }
     QTabWidget& PageControl() { return *pcAtomSettings_; }
     QLineEdit& NameField() { return *edName_; }
-    QPlainTextEdit& CodeEditor() { return *codeEditor_; }
+    TQ7ScriptEditor& CodeEditor() { return codeEditor_->Editor(); }
+    TQ7ScriptEditor& InfoEditor() { return infoEditor_->Editor(); }
     QTableWidget& EventGrid() { return *sgEvents_; }
     QLineEdit& AttributeCountField() { return *edAttributes_; }
     QTableWidget& AttributeGrid() { return *sgAttributes_; }
@@ -92,6 +95,8 @@ public:
     TformAtomInfo& AtomInfo() { return *AtomInfo_; }
     // Chooses the layer for the Layer field; by default the modal layers dialog.
     std::function<std::int32_t()> ChooseLayer;
+    // Runs the edit-code dialog of an attribute value; by default modally.
+    TDialogRunner RunCodeDialog;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -117,6 +122,7 @@ private:
     void ReadPages();
     void ShowPages();
     void SelectSlot(int slot);
+    void EditAttributeValue(int row);
     void ApplyAttributeCount();
     void ApplyTableSize();
     void ChangeLayer();
@@ -150,7 +156,8 @@ private:
     QLineEdit *edFileName_ = nullptr, *edVersion_ = nullptr, *edLayer_ = nullptr;
     QPushButton* btnLayer_ = nullptr;
     QTableWidget* sgEvents_ = nullptr;
-    QPlainTextEdit* codeEditor_ = nullptr;
+    TScriptEditor* codeEditor_ = nullptr;
+    QWidget *tsEvents_ = nullptr, *tsEditor_ = nullptr;
     QLineEdit* edAttributes_ = nullptr;
     QTableWidget* sgAttributes_ = nullptr;
     QLineEdit *edTableColumn_ = nullptr, *edTableRow_ = nullptr;
@@ -166,7 +173,7 @@ private:
     QLineEdit *edChannelsIn_ = nullptr, *edChannelsOut_ = nullptr;
     QLineEdit *edInMin_ = nullptr, *edInMax_ = nullptr, *edOutMin_ = nullptr, *edOutMax_ = nullptr;
     QTableWidget *sgChannelsIn_ = nullptr, *sgChannelsOut_ = nullptr;
-    QPlainTextEdit* infoEditor_ = nullptr;
+    TScriptEditor* infoEditor_ = nullptr;
     std::unique_ptr<TformAtomInfo> AtomInfo_;
     // The tree's images: 0 and 1 blank, 2 the roots, then the loaded tree icons.
     std::vector<QIcon> TreeIcons_;

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -24,6 +23,7 @@
 #include <stdexcept>
 
 #include "environment/chart_colors.h"
+#include "environment/script_editor.h"
 #include "kernel/control_key_list.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
@@ -557,13 +557,12 @@ QWidget* TformOptions::MakeAppearancesPage() {
     }
     body->addLayout(form, 1);
     layout->addLayout(body);
-    Preview_ = new QPlainTextEdit;
-    Preview_->setReadOnly(true);
-    Preview_->setContextMenuPolicy(Qt::NoContextMenu);
-    QStringList lines;
+    Preview_ = new TScriptEditor(nullptr, 1, true);
+    Preview_->Editor().setContextMenuPolicy(Qt::NoContextMenu);
+    std::string sample;
     for (const char* line : kPreviewLines)
-        lines << line;
-    Preview_->setPlainText(lines.join('\n'));
+        sample += std::string(sample.empty() ? "" : "\r") + line;
+    Preview_->Editor().SetScriptText(sample);
     layout->addWidget(Preview_, 1);
     return Column(layout);
 }
@@ -855,13 +854,7 @@ void TformOptions::ChangeFont() {
 void TformOptions::UpdatePreview() {
     TPreferences preview = Prefs_;
     ApplyAppearanceScheme(WorkingScheme_, preview);
-    const TEditorSettings& editor = preview.Editor;
-    QFont font(Q(editor.FontName), editor.FontSize > 0 ? editor.FontSize : 10);
-    font.setBold(editor.FontStyle & kFontBold);
-    font.setItalic(editor.FontStyle & kFontItalic);
-    Preview_->setFont(font);
-    Preview_->setStyleSheet(QString("background: %1; color: %2;")
-                                .arg(ToQColor(editor.BackgroundColor).name(), ToQColor(editor.ScriptColor1).name()));
+    Preview_->Editor().ApplySettings(preview.Editor);
 }
 
 void TformOptions::cmdSchemeSaveClick() {

@@ -20,7 +20,6 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -32,6 +31,7 @@ class QTreeWidgetItem;
 namespace kq {
 
 class SettingsServices;
+class TScriptEditor;
 
 // The modes of the screens the display has; without a display, the fixed list.
 TScreenModes ScreenModesOfDisplay();
@@ -74,6 +74,7 @@ public:
     void SelectPage(const QString& path);
     QWidget* CurrentPage() const;
     QTreeWidget* Tree() const { return tvOptions_; }
+    TScriptEditor& Preview() const { return *Preview_; }
     QLineEdit* Field(const std::string& name) const;
     QComboBox* KeyBox(bool primary, int action) const;
     const TAppScheme& WorkingScheme() const { return WorkingScheme_; }
@@ -156,7 +157,7 @@ private:
     std::array<QLineEdit*, 3> Sizes_{};
     std::array<QLabel*, 3> SizeLabels_{};
     std::array<QLabel*, 3> UnitLabels_{};
-    QPlainTextEdit* Preview_ = nullptr;
+    TScriptEditor* Preview_ = nullptr;
 };
 
 } // namespace kq

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -10,6 +11,7 @@
 #include "environment/fit_window.h"
 #include "environment/help_window.h"
 #include "environment/interact_window.h"
+#include "environment/script_editor.h"
 #include "tests/environment/answering_qt_environment.h"
 #include "tests/environment/window_script_fixture.h"
 
@@ -45,6 +47,25 @@ TEST_F(InteractWindowTest, APageOrItsSelectionRunsAndShowsBothResults) {
     EXPECT_EQ(console.ValueField().text(), "");
     console.Pages().setCurrentIndex(0);
     EXPECT_EQ(console.TextField().text(), "ab");
+}
+
+// Each page is a coloured script editor whose context menu ends with Execute on F5.
+TEST_F(InteractWindowTest, APageIsAScriptEditorThatExecutesFromItsMenu) {
+    TformInteract console;
+    console.NewPage();
+    TQ7ScriptEditor& editor = console.Editor(1);
+    editor.SetScriptText("6 * 7 {answer}");
+    EXPECT_EQ(editor.SlotAtPosition(0), kSlotNumber);
+    EXPECT_EQ(editor.SlotAtPosition(7), kSlotComment);
+    const QList<QAction*> items = editor.ContextMenu()->actions();
+    ASSERT_GE(items.size(), 2);
+    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+    QAction* run = items.back();
+    EXPECT_EQ(run->text(), "E&xecute");
+    EXPECT_EQ(run->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_TRUE(editor.actions().contains(run)) << "F5 reaches the page's editor";
+    run->trigger();
+    EXPECT_EQ(console.ValueField().text(), "42");
 }
 
 TEST_F(InteractWindowTest, PagesAreClosedAfterAskingButNeverTheLast) {

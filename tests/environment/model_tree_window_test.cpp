@@ -119,6 +119,66 @@ TEST_F(ModelTreeWindowTest, EditsAreAppliedWhenTheSelectionMovesOn) {
     EXPECT_EQ(editor.AttributeGrid().item(1, 2)->text(), "=10 * 2");
 }
 
+// The code editor colours the slot's code and moves to the page that shows it; the information
+// text is edited without the code features.
+TEST_F(ModelTreeWindowTest, TheCodeEditorIsAColouredScriptEditorOnTheEventsAndEditorPages) {
+    Queue->EditTrigger(9).Text = "x(7) {note}";
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    TformAtomEditor& editor = Editor();
+    editor.EventGrid().cellClicked(9, 0);
+    EXPECT_EQ(editor.CodeEditor().PlainText(), "x(7) {note}");
+    EXPECT_EQ(editor.CodeEditor().SlotAtPosition(2), kSlotNumber);
+    EXPECT_EQ(editor.CodeEditor().SlotAtPosition(6), kSlotComment);
+    EXPECT_TRUE(editor.CodeEditor().Coloured);
+    EXPECT_FALSE(editor.InfoEditor().Coloured);
+
+    QTabWidget& pages = editor.PageControl();
+    const auto pageOfCode = [&] { return editor.CodeEditor().parentWidget()->parentWidget(); };
+    const int events = 1, editorPage = 2;
+    ASSERT_EQ(pages.tabText(editorPage), "Editor");
+    pages.setCurrentIndex(editorPage);
+    EXPECT_EQ(pageOfCode(), pages.widget(editorPage));
+    pages.setCurrentIndex(events);
+    EXPECT_EQ(pageOfCode(), pages.widget(events));
+    EXPECT_EQ(Queue->Trigger(9).Text, "x(7) {note}") << "moving the editor changes no code";
+
+    QTextCursor selection = editor.CodeEditor().textCursor();
+    selection.setPosition(2);
+    selection.setPosition(4, QTextCursor::KeepAnchor);
+    editor.CodeEditor().setTextCursor(selection);
+    editor.cmdApplyClick();
+    EXPECT_EQ(editor.CodeEditor().textCursor().selectionStart(), 2) << "Apply keeps the caret and selection";
+    EXPECT_EQ(editor.CodeEditor().textCursor().selectionEnd(), 4);
+}
+
+TEST_F(ModelTreeWindowTest, DoubleClickingAnAttributeValueEditsItAsCode) {
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    TformAtomEditor& editor = Editor();
+    editor.AttributeCountField().setText("1");
+    editor.AttributeCountField().editingFinished();
+    SetCell(editor.AttributeGrid(), 1, 2, "=10 * 2");
+    struct TCase {
+        bool Ok;
+        const char* After;
+    };
+    for (const TCase& c : {TCase{false, "=10 * 2"}, TCase{true, "=Max(3, 4)"}}) {
+        std::string shown, title;
+        editor.RunCodeDialog = [&](TformScriptEditor& dialog) {
+            shown = dialog.Panel().Editor().PlainText();
+            title = dialog.windowTitle().toStdString();
+            dialog.Panel().Editor().SetScriptText("Max(3, 4)");
+            c.Ok ? dialog.cmdOkClick() : dialog.cmdCancelClick();
+            return dialog.result();
+        };
+        editor.AttributeGrid().cellDoubleClicked(1, 2);
+        EXPECT_EQ(shown, "10 * 2");
+        EXPECT_EQ(title, GetLangText(1704));
+        EXPECT_EQ(editor.AttributeGrid().item(1, 2)->text(), c.After);
+    }
+}
+
 TEST_F(ModelTreeWindowTest, WithoutSavingOnChangeOnlyApplyKeepsTheEdits) {
     Run("DontSaveAtomOnChange(1)");
     ShowModelTree();

@@ -3,9 +3,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTreeWidget>
 
 #include "environment/options_dialog.h"
+#include "environment/script_editor.h"
 #include "kernel/preferences_changes.h"
 #include "kernel/preferences_store.h"
 #include "platform/qsettings_store.h"
@@ -166,6 +169,22 @@ TEST_F(OptionsDialogTest, SchemesAreNeverSavedUnderAnotherName) {
     EXPECT_EQ(LoadAppearanceScheme(*Store, "Night")[0].Color1, 0x102030);
     EXPECT_NE(LoadAppearanceScheme(*Store, "Default")[0].Color1, 0x102030);
     EXPECT_NE(Dialog->WorkingScheme()[0].Color1, 0x102030);
+}
+
+TEST_F(OptionsDialogTest, ThePreviewColoursTheSampleWithTheWorkingScheme) {
+    TQ7ScriptEditor& preview = Dialog->Preview().Editor();
+    const QTextBlock comment = preview.document()->findBlockByNumber(3);
+    ASSERT_EQ(comment.text(), "   { This is a comment }");
+    EXPECT_EQ(preview.SlotAtPosition(comment.position() + 5), kSlotComment);
+    EXPECT_EQ(preview.contextMenuPolicy(), Qt::NoContextMenu);
+
+    Dialog->AppearanceItems()->setCurrentItem(
+        Dialog->AppearanceItems()->findItems("Editor -> Comment", Qt::MatchExactly).front());
+    Dialog->SetItemColor(0, 0x00FF00);
+    const auto formats = preview.document()->findBlockByNumber(3).layout()->formats();
+    ASSERT_FALSE(formats.isEmpty());
+    EXPECT_EQ(formats.back().format.foreground().color(), QColor(0, 255, 0));
+    EXPECT_NE(Prefs.Editor.CommentColor1, 0x00FF00); // the program keeps its colour until OK
 }
 
 TEST_F(OptionsDialogTest, SizesThatAreNoNumbersAreRefused) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "environment/script_editor.h"
 #include "environment/text_editor_window.h"
 #include "kernel/rich_text.h"
 #include "tests/environment/answering_environment.h"
@@ -27,11 +28,16 @@ protected:
     teditpag* TypedPage(const std::string& name, bool rich = false) {
         Editor->AddPage(Path(name), rich);
         QWidget* widget = Editor->FPage->Editor().Widget();
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
-            plain->insertPlainText("typed");
-        else
+        if (rich)
             qobject_cast<QTextEdit*>(widget)->insertPlainText("typed");
+        else
+            ScriptEdit().insertPlainText("typed");
         return Editor->FPage;
+    }
+
+    // The script editor of the current page.
+    TQ7ScriptEditor& ScriptEdit() {
+        return *static_cast<TQ7ScriptEditor*>(Editor->FPage->Editor().Widget()->findChild<QPlainTextEdit*>());
     }
 
     static std::string FileText(const std::string& fileName) {
@@ -113,10 +119,20 @@ TEST_F(TextEditorWindowTest, AScriptPageWritesBackTheEncodingAndLineEndsItRead) 
     const std::string fileName = Path("model.txt");
     std::ofstream(fileName, std::ios::binary) << "Trace([caf\xE9])\r\nStop\r\n";
     Editor->AddPage(fileName, false);
-    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(Editor->FPage->Editor().Widget())->toPlainText(),
+    EXPECT_EQ(ScriptEdit().toPlainText(),
               QString::fromUtf8("Trace([caf\xC3\xA9])\nStop\n"));
     EXPECT_TRUE(Editor->DoSaveFile());
     EXPECT_EQ(FileText(fileName), "Trace([caf\xE9])\r\nStop\r\n");
+}
+
+TEST_F(TextEditorWindowTest, AScriptPageColoursTheCodeItLoaded) {
+    const std::string fileName = Path("coloured.txt");
+    std::ofstream(fileName, std::ios::binary) << "x(7, [t]) {note}\r\n";
+    Editor->AddPage(fileName, false);
+    const std::pair<int, TColorSlot> cases[] = {{2, kSlotNumber}, {6, kSlotString}, {10, kSlotComment}};
+    for (const auto& [position, slot] : cases)
+        EXPECT_EQ(ScriptEdit().SlotAtPosition(position), slot) << position;
+    EXPECT_FALSE(Editor->FPage->Editor().Modified());
 }
 
 TEST_F(TextEditorWindowTest, APagePrintsWithItsFileNameAsTitle) {
