@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -30,7 +31,9 @@
 #include "environment/chart_colors.h"
 #include "environment/chart_window.h"
 #include "environment/script_overview.h"
+#include "environment/text_page_editor.h"
 #include "kernel/atom_handles.h"
+#include "kernel/windows1252.h"
 #include "kernel/code_completion.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
@@ -814,14 +817,12 @@ void TQ7ScriptEditor::ShowFindDialog(bool withReplace) {
 
 bool TQ7ScriptEditor::SaveToFile(const std::string& fileName, std::string& error) {
     std::vector<std::string> lines = Lines();
-    if (Settings.ConvertSpacesToTabs)
-        for (std::string& line : lines)
-            line = LeadingSpacesToTabs(line, Settings.Tabsize);
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines)
-        file << line << "\r\n";
-    file.flush();
-    if (!file) {
+    std::string text;
+    for (std::string& line : lines)
+        text += (Settings.ConvertSpacesToTabs ? LeadingSpacesToTabs(line, Settings.Tabsize) : line) + "\r\n";
+    try {
+        WritePageFile(fileName, Cp1252File_ ? Utf8ToCp1252(text) : text);
+    } catch (const ETextPageFile&) {
         error = "Could not write " + fileName;
         return false;
     }
@@ -830,21 +831,20 @@ bool TQ7ScriptEditor::SaveToFile(const std::string& fileName, std::string& error
 }
 
 bool TQ7ScriptEditor::LoadFromFile(const std::string& fileName, std::string& error) {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) {
+    std::string bytes;
+    try {
+        bytes = ReadPageFile(fileName);
+    } catch (const ETextPageFile&) {
         error = "Could not read " + fileName;
         return false;
     }
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(TabsToIndent(line, IndentText));
-    }
-    if (file.bad()) {
-        error = "Could not read " + fileName;
-        return false;
-    }
-    SetScriptText(JoinLines(lines, "\n"));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    Cp1252File_ = utf8.hasError();
+    if (Cp1252File_) text = QString::fromStdString(Cp1252ToUtf8(bytes));
+    text.replace("\r\n", "\n").replace('\r', '\n');
+    if (text.endsWith('\n')) text.chop(1); // the last line's end, which saving writes again
+    SetScriptText(text.toStdString());
     return true;
 }
 

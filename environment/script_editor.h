@@ -80,7 +80,8 @@ public:
     std::string PlainText() const; // lines separated by '\n'
     void ApplySettings(const TEditorSettings& settings);
     // False, with the reason in Error, when the file could not be written or read; a failed save
-    // keeps the modified mark, a failed load keeps the text.
+    // keeps the modified mark and the old file, a failed load keeps the text. A file that is not
+    // UTF-8 is read as Windows-1252 and written back so; lines are written with CR LF.
     bool SaveToFile(const std::string& fileName, std::string& error);
     bool LoadFromFile(const std::string& fileName, std::string& error);
     // Replaces the selection with Text as one undoable edit; the clipboard is not touched.
@@ -170,6 +171,7 @@ private:
     std::string FindText_, ReplaceText_;
     bool MatchCase_ = false;
     int PreferencesObserver_ = 0; // the editor takes the editor settings of confirmed preferences
+    bool Cp1252File_ = false;     // the file loaded last was Windows-1252
 };
 
 // The live script editors; new settings of the options dialog go to every one.

@@ -163,6 +163,31 @@ TEST_F(ScriptEditorTest, SaveConvertsLeadingSpacesAndLoadTurnsTabsBack) {
     std::filesystem::remove_all(TempFolder());
 }
 
+// A file keeps its encoding through a load and a save.
+TEST_F(ScriptEditorTest, FilesAreWrittenBackInTheEncodingTheyWereReadIn) {
+    const struct {
+        const char* Bytes;
+        const char* Text;
+    } cases[] = {
+        {"Trace([caf\xE9])\r\n", "Trace([caf\xC3\xA9])"},     // Windows-1252
+        {"Trace([caf\xC3\xA9])\r\n", "Trace([caf\xC3\xA9])"}, // UTF-8
+    };
+    const auto file = TempFolder() / "encoded.txt";
+    std::filesystem::create_directories(TempFolder());
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary) << c.Bytes;
+        std::string error;
+        ASSERT_TRUE(Editor().LoadFromFile(file.string(), error)) << error;
+        EXPECT_EQ(Text(), c.Text);
+        ASSERT_TRUE(Editor().SaveToFile(file.string(), error)) << error;
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream saved;
+        saved << in.rdbuf();
+        EXPECT_EQ(saved.str(), c.Bytes);
+    }
+    std::filesystem::remove_all(TempFolder());
+}
+
 TEST_F(ScriptEditorTest, FailedSaveAndLoadAreReportedAndKeepTheText) {
     Editor().SetScriptText("keep");
     Editor().document()->setModified(true);

@@ -120,7 +120,7 @@ TEST_F(TextEditorWindowTest, AScriptPageWritesBackTheEncodingAndLineEndsItRead) 
     std::ofstream(fileName, std::ios::binary) << "Trace([caf\xE9])\r\nStop\r\n";
     Editor->AddPage(fileName, false);
     EXPECT_EQ(ScriptEdit().toPlainText(),
-              QString::fromUtf8("Trace([caf\xC3\xA9])\nStop\n"));
+              QString::fromUtf8("Trace([caf\xC3\xA9])\nStop"));
     EXPECT_TRUE(Editor->DoSaveFile());
     EXPECT_EQ(FileText(fileName), "Trace([caf\xE9])\r\nStop\r\n");
 }

@@ -1,21 +1,7 @@
 // The 3D view's tests run inside a Qt widget application on the offscreen platform unless the
 // environment names another; OpenGL is shut down before the application ends.
-#include <QApplication>
-#include <gtest/gtest.h>
-
-#include "views/ogl_globals.h"
-
-// Mesa's software driver keeps parts of compiled display lists until the process ends; the leak
-// check would report them as ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\n";
-}
+#include "tests/gl_test_main.h"
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    testing::InitGoogleTest(&argc, argv);
-    QApplication application(argc, argv);
-    const int result = RUN_ALL_TESTS();
-    kq::DoneOpenGL();
-    return result;
+    return kq::test::RunGLTests(argc, argv);
 }
