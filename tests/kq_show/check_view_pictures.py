@@ -59,6 +59,7 @@ def is_white(colour):
 
 
 failures = []
+SKIPPED = 77 # the exit code CTest takes as a skip (SKIP_RETURN_CODE)
 
 
 def expect(condition, message):
@@ -89,13 +90,20 @@ def check_2d(folder):
 
 def check_3d(folder):
     picture = Picture(os.path.join(folder, "view3d.bmp"))
-    expect(picture.width >= 200 and picture.height >= 200, "picture too small: %dx%d" % (picture.width, picture.height))
+    expect(picture.width >= 600 and picture.height >= 440, "picture too small: %dx%d" % (picture.width, picture.height))
     background = picture.at(2, 2)
-    # Each model stands in its own half of the view: something other than the background there.
-    halves = ((0, picture.width // 2), (picture.width // 2, picture.width))
-    for side, (left, right) in zip(("left", "right"), halves):
-        drawn = picture.count(left, picture.height // 4, right, picture.height * 3 // 4, lambda c: not near(c, background, 8))
-        expect(drawn >= 200, "nothing drawn in the %s half (%d pixels)" % (side, drawn))
+    drawn = lambda c: not near(c, background, 8)
+    # From the default camera the rock (3DS) stands left of the centre, the figure (VRML) right of
+    # it and lower; the bottom right stays empty.
+    rock = picture.count(200, 130, 300, 210, drawn)
+    expect(rock >= 4000, "the rock is not at its place (%d of 8000 pixels drawn)" % rock)
+    figure = picture.count(340, 200, 390, 270, drawn)
+    expect(figure >= 1000, "the figure is not at its place (%d of 3500 pixels drawn)" % figure)
+    empty = picture.count(420, 300, 600, 440, drawn)
+    expect(empty == 0, "%d pixels drawn where nothing stands" % empty)
+    # Lit faces: the rock shows many shades, not one flat colour.
+    shades = {picture.at(x, y) for y in range(130, 210, 4) for x in range(200, 300, 4)}
+    expect(len(shades) >= 10, "the rock shows only %d shades" % len(shades))
 
 
 def main():
@@ -117,7 +125,7 @@ def main():
         expect("Error" not in result.stdout, "kq reported errors")
         if mode == "3d" and "3D models missing" in result.stdout:
             print("the 3D models of assimp-testmodels are not installed")
-            return 77
+            return SKIPPED
         (check_2d if mode == "2d" else check_3d)(folder)
     finally:
         # KQ_SHOW_KEEP names a folder that receives the run's files, to look at the pictures.
