@@ -386,6 +386,34 @@ TEST_F(QtAdapterTest, ViewPanelsOpenTheirEngineFromTheEventLoopAndShowWhenItClos
     ViewPanelEngines() = {};
 }
 
+// A script that shows a form and goes on to work with its views finds them open at once.
+TEST_F(QtAdapterTest, ViewPanelsOpenTheirEngineAsTheFormIsShown) {
+    HeadlessViewServices views;
+    views.Registry().RegisterEngineClass(TEngineKind::TwoD, [](std::int32_t key, TAtom* atom) {
+        return new TRecordingEngine(TEngineKind::TwoD, key, atom);
+    });
+    int opened = 0;
+    TViewPanelEngines& engines = ViewPanelEngines();
+    engines.Registry = &views.Registry();
+    engines.Open2D = [&opened](TDrawEngineBase& engine, const TView2DOpenRecord&) {
+        ++opened;
+        static_cast<TRecordingEngine&>(engine).Open();
+    };
+    ASSERT_FALSE(form->isVisible());
+    Run("GuiShow");
+    EXPECT_EQ(opened, 1);
+    const std::int32_t key = static_cast<std::int32_t>(GetNumber("Visualization2D1", "EngineID"));
+    ASSERT_GT(key, 0);
+    std::unique_ptr<TRecordingEngine> owned(
+        static_cast<TRecordingEngine*>(views.Registry().FindDrawEngine(key, TEngineKind::TwoD)));
+    QApplication::processEvents();
+    EXPECT_EQ(opened, 1) << "the event loop does not open it again";
+    owned->Close();
+    QApplication::processEvents();
+    Run("GuiDestroyAll");
+    ViewPanelEngines() = {};
+}
+
 TEST_F(QtAdapterTest, PopupMenuOpensOnRightClick) {
     Run("GuiControl([Panel1], GuiSet([PopupMenu], [PopupMenu1]))");
     Run("GuiControl([PopupMenu1], GuiSet([PopupMenuItems], Concat(Char(1), [objectstart], Char(1), "

@@ -68,6 +68,7 @@ TEST_F(GL2DWindowTest, ProductionLineIsShownWithIconsNamesAndChannels) {
     Info.ShowStatusBar = true;
     Info.StatusBarLayout = "Scale %sc|%an";
     OpenView();
+    EXPECT_EQ(Engine->GLScreen()->Width, 300) << "the screen takes the host's width as the view opens";
     Engine->SetChannelLineType(kLineStraight);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
