@@ -30,6 +30,7 @@
 #include "guibuilder/qt/qt_control_adapters.h"
 #include "guibuilder/qt/qt_value_editors.h"
 #include "kernel/services/headless_view_services.h"
+#include "kernel/services/service_registry.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/qt_gui_fixture.h"
 #include "tests/kernel/recording_draw_engine.h"
@@ -412,6 +413,22 @@ TEST_F(QtAdapterTest, ViewPanelsOpenTheirEngineAsTheFormIsShown) {
     QApplication::processEvents();
     Run("GuiDestroyAll");
     ViewPanelEngines() = {};
+}
+
+// Built-ins reach a form's window by the number scripts know the form by.
+TEST_F(QtAdapterTest, AFormsNumberGivesItsTopLevelWindow) {
+    const std::int32_t handle = inspector->Current()->Handle;
+    const struct {
+        std::int32_t Reference;
+        TWindowHandle Window;
+    } cases[] = {
+        {handle, reinterpret_cast<TWindowHandle>(form->window())},
+        {0, 0},
+        {handle + 1, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GuiBuilder().FormWindow(c.Reference), c.Window) << c.Reference;
+    Run("GuiDestroyAll");
+    EXPECT_EQ(GuiBuilder().FormWindow(handle), 0u) << "a destroyed form has no window";
 }
 
 TEST_F(QtAdapterTest, PopupMenuOpensOnRightClick) {
