@@ -23,6 +23,7 @@
 #include "builtins/model_file_statements.h"
 #include "builtins/modeler.h"
 #include "builtins/model_views.h"
+#include "builtins/view_pictures.h"
 #include "builtins/position.h"
 #include "builtins/process.h"
 #include "builtins/resource_targets.h"
@@ -139,6 +140,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterEditDialogBuiltins,
         RegisterModelViewBuiltins,
         RegisterSystemWindowBuiltins,
+        RegisterViewPictureBuiltins,
     };
     return registrations;
 }

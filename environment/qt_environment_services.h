@@ -104,6 +104,7 @@ public:
     // The print dialog and the printer it chose; the window printed as its picture, fitted to the page.
     bool ExecutePrintDialog() override;
     bool PrintWindow(TWindowHandle window) override;
+    std::unique_ptr<TBitmap> WindowImage(TWindowHandle window) override;
     void PrinterSetup() override;
     // Help from the catalogue's syntax and help texts; the help file named is not read.
     void ShowHelp(const std::string& helpFile, const std::string& topic) override;

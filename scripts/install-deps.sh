@@ -10,7 +10,7 @@ packages=(
   libqt6opengl6-dev libgl-dev libegl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libfreetype-dev libfontconfig-dev fonts-liberation2 xvfb xauth
   openscad-testing-data assimp-testmodels
-  qt6-charts-dev poppler-utils
+  qt6-charts-dev poppler-utils python3
   libopenal-dev qt6-multimedia-dev
   xdotool
   clang libclang-rt-14-dev

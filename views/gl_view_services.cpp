@@ -1,5 +1,9 @@
 #include "views/gl_view_services.h"
 
+#include <QApplication>
+#include <QWidget>
+#include <QWindow>
+
 #include "views/classes_2d.h"
 #include "views/desktop.h"
 #include "views/scene_classes.h"
@@ -21,6 +25,23 @@ TGLViewServices::TGLViewServices(std::unique_ptr<glAnimClassFactory> factory)
 
 void TGLViewServices::GetCursorPos(std::int32_t& x, std::int32_t& y) {
     DesktopCursorPos(x, y);
+}
+
+// A view's window handle is its inner Qt widget (3D) or its inner Qt window embedded in a widget
+// (2D). Handles are only compared with the live widgets and windows, never followed blindly.
+TWindowHandle TGLViewServices::GetTopLevelWindow(TWindowHandle window) {
+    if (window == 0) return 0;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (reinterpret_cast<TWindowHandle>(widget) == window) return reinterpret_cast<TWindowHandle>(widget->window());
+    for (QWindow* inner : QGuiApplication::allWindows()) {
+        if (reinterpret_cast<TWindowHandle>(inner) != window) continue;
+        QWindow* top = inner;
+        while (top->parent() != nullptr) top = top->parent();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->windowHandle() == top) return reinterpret_cast<TWindowHandle>(widget);
+        return reinterpret_cast<TWindowHandle>(top);
+    }
+    return window;
 }
 
 } // namespace kq

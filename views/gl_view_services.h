@@ -14,6 +14,7 @@ public:
     // Enters the 2D and 3D scene classes in the factory and the 2D and 3D engines in the registry.
     TGLViewServices();
     void GetCursorPos(std::int32_t& x, std::int32_t& y) override;
+    TWindowHandle GetTopLevelWindow(TWindowHandle window) override;
     // Where further drawing classes (drawings, 3D models) are entered.
     glAnimClassFactory& ClassFactory() { return *ClassFactory_; }
 

@@ -235,9 +235,25 @@ void glScreen2D::EndScene() {
     if (DoubleBuffered_ && Context_) Context_->SwapBuffers();
 }
 
+// The picture handed to the core: rows top down, R G B, no row padding (CopyToBitmap keeps the
+// layout OpenGL reads: rows bottom up, B G R, rows padded to 4 bytes).
 std::unique_ptr<TBitmap> glScreen2D::GetBitmap() {
+    TBitmap read;
+    CopyToBitmap(read);
     auto bitmap = std::make_unique<TBitmap>();
-    CopyToBitmap(*bitmap);
+    bitmap->Width = read.Width;
+    bitmap->Height = read.Height;
+    const std::size_t rowBytes = static_cast<std::size_t>(read.Width * 3 + 3) / 4 * 4;
+    bitmap->Pixels.resize(static_cast<std::size_t>(read.Width) * read.Height * 3);
+    for (int y = 0; y < read.Height; ++y) {
+        const std::uint8_t* source = read.Pixels.data() + static_cast<std::size_t>(read.Height - 1 - y) * rowBytes;
+        std::uint8_t* target = bitmap->Pixels.data() + static_cast<std::size_t>(y) * read.Width * 3;
+        for (int x = 0; x < read.Width; ++x) {
+            target[x * 3] = source[x * 3 + 2];
+            target[x * 3 + 1] = source[x * 3 + 1];
+            target[x * 3 + 2] = source[x * 3];
+        }
+    }
     return bitmap;
 }
 

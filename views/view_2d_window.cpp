@@ -242,6 +242,9 @@ void T2DViewEngine::Resize() {
             height -= StatusBar_->height();
         }
         Container_->setGeometry(0, 0, Host_->width(), std::max(height, 1));
+        // The container passes its size on to the window only from the event loop; the screen
+        // takes it now, so that a script drawing the view before then draws at the right size.
+        if (Window_) Window_->resize(Container_->size());
     }
     if (IsOpen() && Window_ && !Screen_->Offscreen()) {
         const qreal ratio = Window_->devicePixelRatio();

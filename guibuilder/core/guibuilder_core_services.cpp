@@ -66,6 +66,11 @@ void TGuiBuilderCoreServices::SetVisualization2DDefaults(const TPreferences& pre
     SetVisualization2DBackgroundColor(Vector3fToColor(preferences.BackgroundColor2D));
 }
 
+TWindowHandle TGuiBuilderCoreServices::FormWindow(std::int32_t reference) {
+    const TInstance* instance = Inspector_.InstanceFromHandle(reference);
+    return instance != nullptr && instance->Window != nullptr ? instance->Window->Handle() : 0;
+}
+
 void TGuiBuilderCoreServices::SetVisualization3DDefaults(const TPreferences& preferences) {
     SetDefault(kKindVisualization3D, kShowStatusbar, preferences.ShowStatusBar3D ? 1 : 0);
     SetDefault(kKindVisualization3D, kCameraMode, preferences.TargetCamera ? 1 : 0);

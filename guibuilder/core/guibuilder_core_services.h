@@ -20,6 +20,7 @@ public:
     // Copy the user's 2D and 3D view preferences into the defaults of the two view kinds.
     void SetVisualization2DDefaults(const TPreferences& preferences) override;
     void SetVisualization3DDefaults(const TPreferences& preferences) override;
+    TWindowHandle FormWindow(std::int32_t reference) override;
 
 private:
     TFormInspector Inspector_;

@@ -65,6 +65,8 @@ public:
     virtual void BringToFront() = 0;
     virtual int ModalResult() const = 0;
     virtual void SetModalResult(int result) = 0;
+    // The top-level window on the screen; 0 without a display.
+    virtual TWindowHandle Handle() const { return 0; }
 };
 
 class TInstance : public kq::TInstance {

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSizeGrip>
 #include <QSlider>
 #include <QTabBar>
@@ -31,6 +32,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <type_traits>
@@ -1044,8 +1046,22 @@ public:
         setFocusPolicy(Qt::StrongFocus);
     }
     QString Caption;
+    // Runs once, when the host is first shown or from the event loop, whichever comes first.
+    std::function<void()> Opening;
+
+    void OpenOnce() {
+        if (!Opening) return;
+        const std::function<void()> open = std::move(Opening);
+        Opening = nullptr;
+        open();
+    }
 
 protected:
+    // Showing the form opens its views at once, so that the script that showed it finds them open.
+    void showEvent(QShowEvent* event) override {
+        QFrame::showEvent(event);
+        OpenOnce();
+    }
     void paintEvent(QPaintEvent* event) override {
         QFrame::paintEvent(event);
         if (Caption.isEmpty()) return;
@@ -1081,14 +1097,16 @@ public:
             guarded->Caption = caption;
             guarded->update();
         };
-        QTimer::singleShot(0, host.Guard, [guarded, &panel] {
-            if (guarded == nullptr) return;
+        view.Opening = [guarded, &panel] {
             try {
                 panel.Open(reinterpret_cast<TWindowHandle>(guarded.data()));
             } catch (const std::exception& error) {
                 guarded->Caption = QString::fromUtf8(error.what());
                 guarded->update();
             }
+        };
+        QTimer::singleShot(0, host.Guard, [guarded] {
+            if (guarded != nullptr) guarded->OpenOnce();
         });
     }
 

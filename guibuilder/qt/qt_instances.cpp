@@ -197,6 +197,9 @@ public:
     void BringToFront() override;
     int ModalResult() const override { return ModalResult_; }
     void SetModalResult(int result) override;
+    TWindowHandle Handle() const override {
+        return Form_ != nullptr ? reinterpret_cast<TWindowHandle>(Form_->window()) : 0;
+    }
     void Closed();
     QWidget* Form() const { return Form_; }
 

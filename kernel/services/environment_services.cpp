@@ -109,6 +109,10 @@ bool EnvironmentServices::PrintWindow(TWindowHandle) {
     return false;
 }
 
+std::unique_ptr<TBitmap> EnvironmentServices::WindowImage(TWindowHandle) {
+    return nullptr;
+}
+
 void EnvironmentServices::ShowHelp(const std::string&, const std::string&) {}
 
 TWindowHandle EnvironmentServices::SystemWindowHandle(TSystemWindow) {

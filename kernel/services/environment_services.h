@@ -570,6 +570,8 @@ public:
     virtual bool ExecutePrintDialog();
     // The window printed as a form image on the printer chosen last; false when nothing was printed.
     virtual bool PrintWindow(TWindowHandle window);
+    // The window's client image as a picture; none when there is no such window.
+    virtual std::unique_ptr<TBitmap> WindowImage(TWindowHandle window);
     // Help: the topic "INDEX" opens the index of the help, any other topic is shown by its name.
     virtual void ShowHelp(const std::string& helpFile, const std::string& topic);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/script_node.h"
+#include "kernel/services/view_types.h"
 
 namespace kq {
 
@@ -169,6 +170,8 @@ public:
     virtual void SetVisualization3DBackgroundColor(std::int32_t color) = 0;
     virtual void SetVisualization2DDefaults(const TPreferences& preferences) = 0;
     virtual void SetVisualization3DDefaults(const TPreferences& preferences) = 0;
+    // The top-level window of the form instance that scripts name by Reference; 0 when none.
+    virtual TWindowHandle FormWindow(std::int32_t reference) = 0;
 };
 
 } // namespace kq

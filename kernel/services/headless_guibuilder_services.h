@@ -122,6 +122,7 @@ public:
     // The visualisation controls that would take these defaults do not exist without a display.
     void SetVisualization2DDefaults(const TPreferences&) override {}
     void SetVisualization3DDefaults(const TPreferences&) override {}
+    TWindowHandle FormWindow(std::int32_t) override { return 0; }
 
     std::int32_t Background2D = 0;
     std::int32_t Background3D = 0;

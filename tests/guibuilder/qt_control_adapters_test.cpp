@@ -30,6 +30,7 @@
 #include "guibuilder/qt/qt_control_adapters.h"
 #include "guibuilder/qt/qt_value_editors.h"
 #include "kernel/services/headless_view_services.h"
+#include "kernel/services/service_registry.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/qt_gui_fixture.h"
 #include "tests/kernel/recording_draw_engine.h"
@@ -384,6 +385,50 @@ TEST_F(QtAdapterTest, ViewPanelsOpenTheirEngineFromTheEventLoopAndShowWhenItClos
     EXPECT_EQ(shot.pixelColor(3, 3), QColor(Qt::white));
     Run("GuiDestroyAll");
     ViewPanelEngines() = {};
+}
+
+// A script that shows a form and goes on to work with its views finds them open at once.
+TEST_F(QtAdapterTest, ViewPanelsOpenTheirEngineAsTheFormIsShown) {
+    HeadlessViewServices views;
+    views.Registry().RegisterEngineClass(TEngineKind::TwoD, [](std::int32_t key, TAtom* atom) {
+        return new TRecordingEngine(TEngineKind::TwoD, key, atom);
+    });
+    int opened = 0;
+    TViewPanelEngines& engines = ViewPanelEngines();
+    engines.Registry = &views.Registry();
+    engines.Open2D = [&opened](TDrawEngineBase& engine, const TView2DOpenRecord&) {
+        ++opened;
+        static_cast<TRecordingEngine&>(engine).Open();
+    };
+    ASSERT_FALSE(form->isVisible());
+    Run("GuiShow");
+    EXPECT_EQ(opened, 1);
+    const std::int32_t key = static_cast<std::int32_t>(GetNumber("Visualization2D1", "EngineID"));
+    ASSERT_GT(key, 0);
+    std::unique_ptr<TRecordingEngine> owned(
+        static_cast<TRecordingEngine*>(views.Registry().FindDrawEngine(key, TEngineKind::TwoD)));
+    QApplication::processEvents();
+    EXPECT_EQ(opened, 1) << "the event loop does not open it again";
+    owned->Close();
+    QApplication::processEvents();
+    Run("GuiDestroyAll");
+    ViewPanelEngines() = {};
+}
+
+// Built-ins reach a form's window by the number scripts know the form by.
+TEST_F(QtAdapterTest, AFormsNumberGivesItsTopLevelWindow) {
+    const std::int32_t handle = inspector->Current()->Handle;
+    const struct {
+        std::int32_t Reference;
+        TWindowHandle Window;
+    } cases[] = {
+        {handle, reinterpret_cast<TWindowHandle>(form->window())},
+        {0, 0},
+        {handle + 1, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GuiBuilder().FormWindow(c.Reference), c.Window) << c.Reference;
+    Run("GuiDestroyAll");
+    EXPECT_EQ(GuiBuilder().FormWindow(handle), 0u) << "a destroyed form has no window";
 }
 
 TEST_F(QtAdapterTest, PopupMenuOpensOnRightClick) {

@@ -116,18 +116,30 @@ TEST_F(GLScreen2D, FilledArrowAndRoundedRectangle) {
     EXPECT_EQ(At(11, 31), kWhitePixel); // the rounded corner leaves its tip
 }
 
-TEST_F(GLScreen2D, CopyToBitmapReadsThePicture) {
+// CopyToBitmap keeps the layout OpenGL reads (rows from the bottom, blue first, rows padded to 4
+// bytes); GetBitmap hands the core a picture with rows from the top, red first.
+TEST_F(GLScreen2D, CopyToBitmapReadsThePictureAndGetBitmapTurnsItForTheCore) {
     glScreen2D& screen = Begin();
     screen.FillRectangle(kBlue, 0, 0, 8, 8); // top left
     glFinish();
+    TBitmap read;
+    screen.CopyToBitmap(read);
+    ASSERT_EQ(read.Width, kSize);
+    const std::size_t paddedRow = (kSize * 3 + 3) / 4 * 4;
+    const std::uint8_t* readTopLeft = read.Pixels.data() + paddedRow * (kSize - 1);
+    EXPECT_EQ(readTopLeft[0], 255); // blue first
+    EXPECT_EQ(readTopLeft[2], 0);
+    EXPECT_EQ(read.Pixels[0], 255); // bottom left is white
+    EXPECT_EQ(read.Pixels[2], 255);
+
     const std::unique_ptr<TBitmap> bitmap = screen.GetBitmap();
     ASSERT_EQ(bitmap->Width, kSize);
-    const std::size_t rowBytes = kSize * 3;
-    const std::uint8_t* topLeft = bitmap->Pixels.data() + rowBytes * (kSize - 1); // rows from the bottom
-    EXPECT_EQ(topLeft[0], 255);                                                   // blue first
-    EXPECT_EQ(topLeft[2], 0);
-    EXPECT_EQ(bitmap->Pixels[0], 255); // bottom left is white
+    ASSERT_EQ(bitmap->Pixels.size(), std::size_t(kSize) * kSize * 3);
+    EXPECT_EQ(bitmap->Pixels[0], 0); // top left: red 0, blue 255
     EXPECT_EQ(bitmap->Pixels[2], 255);
+    const std::uint8_t* bottomLeft = bitmap->Pixels.data() + std::size_t(kSize) * 3 * (kSize - 1);
+    EXPECT_EQ(bottomLeft[0], 255); // white
+    EXPECT_EQ(bottomLeft[2], 255);
 }
 
 TEST_F(GLScreen2D, BadArcQualityLeavesNoScreenActive) {

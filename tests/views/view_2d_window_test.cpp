@@ -39,12 +39,12 @@ protected:
         return atom;
     }
 
-    // The screen's picture of the last frame: its rows are bottom up, blue, green, red.
+    // The screen's picture of the last frame: its rows are top down, red, green, blue.
     QImage Picture() {
         Engine->DrawScene();
         const std::unique_ptr<TBitmap> bitmap = Engine->GLScreen()->GetBitmap();
-        return QImage(bitmap->Pixels.data(), bitmap->Width, bitmap->Height, bitmap->Width * 3, QImage::Format_BGR888)
-            .mirrored(false, true);
+        return QImage(bitmap->Pixels.data(), bitmap->Width, bitmap->Height, bitmap->Width * 3, QImage::Format_RGB888)
+            .copy();
     }
 
     QTemporaryDir Folder;
@@ -68,6 +68,7 @@ TEST_F(GL2DWindowTest, ProductionLineIsShownWithIconsNamesAndChannels) {
     Info.ShowStatusBar = true;
     Info.StatusBarLayout = "Scale %sc|%an";
     OpenView();
+    EXPECT_EQ(Engine->GLScreen()->Width, 300) << "the screen takes the host's width as the view opens";
     Engine->SetChannelLineType(kLineStraight);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();

@@ -1,0 +1,93 @@
+#include "builtins/view_pictures.h"
+
+#include <memory>
+#include <string>
+
+#include "builtins/builtin_support.h"
+#include "kernel/picture_conversion.h"
+#include "kernel/services/environment_services.h"
+#include "kernel/services/guibuilder_services.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/services/view_services.h"
+
+namespace kq {
+
+namespace {
+
+enum class TOverlays { BeforePicture, AfterPicture };
+
+// Keeps the current-engine globals of the script while a view draws for a picture.
+class TCurrentEnginesKept {
+public:
+    explicit TCurrentEnginesKept(TEngineGlobals& engines) : Engines_(engines) { Engines_.PushCurrentEngines(); }
+    ~TCurrentEnginesKept() { Engines_.PopCurrentEngines(); }
+    TCurrentEnginesKept(const TCurrentEnginesKept&) = delete;
+    TCurrentEnginesKept& operator=(const TCurrentEnginesKept&) = delete;
+
+private:
+    TEngineGlobals& Engines_;
+};
+
+// The last active view when Window is the top-level window that holds it.
+IDrawEngine* ViewHeldBy(TWindowHandle window) {
+    IDrawEngine* view = Views().Engines().LastActive;
+    if (view == nullptr || view->Screen() == nullptr) return nullptr;
+    return Views().GetTopLevelWindow(view->WindowHandle()) == window ? view : nullptr;
+}
+
+// The view's scene freshly drawn; its overlays are drawn before or after the picture is taken.
+std::unique_ptr<TBitmap> ViewPicture(IDrawEngine& view, TOverlays overlays) {
+    TCurrentEnginesKept kept(Views().Engines());
+    view.DrawScene();
+    view.Screen()->Flush();
+    if (overlays == TOverlays::BeforePicture) view.DrawOverlays();
+    std::unique_ptr<TBitmap> picture = view.Screen()->GetBitmap();
+    if (overlays == TOverlays::AfterPicture) view.DrawOverlays();
+    return picture;
+}
+
+bool WritePicture(const std::string& fileName, TBitmap& bitmap) {
+    TRgbPicture picture{bitmap.Width, bitmap.Height, std::move(bitmap.Pixels)};
+    return WriteBitmapFile(fileName, picture);
+}
+
+// Saves the form with the reference number Form to FileName; nothing for the number 0.
+long double SavePicture(TScriptNode* node, std::int32_t form, const std::string& fileName, TOverlays overlays) {
+    if (form == 0) return 0;
+    const TWindowHandle window = GuiBuilder().FormWindow(form);
+    if (window == 0) return ReportBuiltinError(node, "There is no window with the reference number " + std::to_string(form) + ".");
+    IDrawEngine* view = ViewHeldBy(window);
+    std::unique_ptr<TBitmap> picture = view != nullptr ? ViewPicture(*view, overlays) : Environment().WindowImage(window);
+    if (picture == nullptr) return ReportBuiltinError(node, "The window " + std::to_string(form) + " gave no picture.");
+    if (!WritePicture(fileName, *picture)) return ReportBuiltinError(node, "Could not write the picture to '" + fileName + "'.");
+    return 0;
+}
+
+// Window, file name.
+long double SaveAsBitmap(int, TScriptNode* node, std::string& text) {
+    const std::int32_t form = Int(node, 1, text);
+    const std::string fileName = Text(node, 2, text);
+    text.clear();
+    return SavePicture(node, form, fileName, TOverlays::BeforePicture);
+}
+
+// File name, window: the older form, whose picture of a view leaves out the overlays.
+long double SaveAsBmp(int, TScriptNode* node, std::string& text) {
+    const std::string fileName = Text(node, 1, text);
+    const std::int32_t form = Int(node, 2, text);
+    text.clear();
+    return SavePicture(node, form, fileName, TOverlays::AfterPicture);
+}
+
+const TFunctionTableRow kViewPictureRoutines[] = {
+    {895, SaveAsBitmap},
+    {728, SaveAsBmp},
+};
+
+} // namespace
+
+void RegisterViewPictureBuiltins(TFunctionTable& table) {
+    ApplyRoutineRows(table, kViewPictureRoutines);
+}
+
+} // namespace kq

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/picture_conversion.h"
+#include "kernel/services/headless_environment_services.h"
+#include "kernel/services/headless_guibuilder_services.h"
+#include "kernel/services/service_registry.h"
+#include "tests/builtins/file_sandbox.h"
+#include "tests/builtins/recording_views.h"
+#include "tests/builtins/script_test_fixture.h"
+
+namespace kq {
+namespace {
+
+using testing::TViewLog;
+
+// Window handles: the view's inner window 11 sits in the form window 10; form 20 holds no view.
+constexpr TWindowHandle kViewInner = 11, kViewForm = 10, kOtherForm = 20;
+
+// A picture of Width x 1 pixels, each of the colour (Red, 0, 0).
+std::unique_ptr<TBitmap> Strip(int width, std::uint8_t red) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->Width = width;
+    bitmap->Height = 1;
+    for (int x = 0; x < width; ++x) bitmap->Pixels.insert(bitmap->Pixels.end(), {red, 0, 0});
+    return bitmap;
+}
+
+class TPictureScreen : public IScreen, public testing::TLogged {
+public:
+    using TLogged::TLogged;
+    void Flush() override { Write("Flush"); }
+    std::unique_ptr<TBitmap> GetBitmap() override {
+        Write("GetBitmap");
+        return Strip(2, 200);
+    }
+    void SetPixelProjection() override {}
+    void SetSceneProjection() override {}
+    void SetBackgroundColor(const Vector3f&) override {}
+    void PushMatrix() override {}
+    void Translate(float, float, float) override {}
+    void Rotate(float, float, float, float) override {}
+    void Scale(float, float, float) override {}
+    void PopMatrix() override {}
+    void MakeCurrent() override {}
+    void SetCurrent(bool) override {}
+};
+
+// Drawing makes the view the current 2D engine, as a real view does while it draws.
+class TPictureView : public testing::TRecording2DView {
+public:
+    TPictureView(TViewLog& log, TPictureScreen& screen, TEngineGlobals*& engines)
+        : TRecording2DView("view", log, 3), Screen_(screen), Engines_(engines) {}
+    TWindowHandle WindowHandle() const override { return kViewInner; }
+    IScreen* Screen() const override { return &Screen_; }
+    void DrawScene() override {
+        Write("DrawScene");
+        Engines_->SetCurrent2DEngine(this);
+    }
+    void DrawOverlays() override { Write("DrawOverlays"); }
+
+private:
+    TPictureScreen& Screen_;
+    TEngineGlobals*& Engines_;
+};
+
+class TFormViews : public testing::TRecordingViewServices {
+public:
+    TWindowHandle GetTopLevelWindow(TWindowHandle window) override { return window == kViewInner ? kViewForm : window; }
+};
+
+// Forms 5 and 6 have the windows 10 and 20; every other reference names no form.
+class TFormGuiBuilder : public HeadlessGuiBuilderServices {
+public:
+    TWindowHandle FormWindow(std::int32_t reference) override {
+        return reference == 5 ? kViewForm : reference == 6 ? kOtherForm : 0;
+    }
+};
+
+class TImageEnvironment : public HeadlessEnvironmentServices {
+public:
+    explicit TImageEnvironment(TViewLog& log) : Log_(log) {}
+    std::unique_ptr<TBitmap> WindowImage(TWindowHandle window) override {
+        Log_.push_back("image " + std::to_string(window));
+        return Strip(3, 50);
+    }
+
+private:
+    TViewLog& Log_;
+};
+
+class ViewPicturesTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        auto views = std::make_unique<TFormViews>();
+        Engines = &views->Engines();
+        Engines->LastActive = &View;
+        PreviousViews_ = InstallViewServices(std::move(views));
+        PreviousGui_ = InstallGuiBuilderServices(std::make_unique<TFormGuiBuilder>());
+        PreviousEnvironment_ = InstallEnvironmentServices(std::make_unique<TImageEnvironment>(Log));
+    }
+    void TearDown() override {
+        InstallEnvironmentServices(std::move(PreviousEnvironment_));
+        InstallGuiBuilderServices(std::move(PreviousGui_));
+        InstallViewServices(std::move(PreviousViews_));
+        ScriptTest::TearDown();
+    }
+
+    TViewLog Log;
+    TEngineGlobals* Engines = nullptr;
+    TPictureScreen Screen{"screen", Log};
+    TPictureView View{Log, Screen, Engines};
+    TFileSandbox Files{"kq_view_pictures_"};
+
+private:
+    std::unique_ptr<ViewServices> PreviousViews_;
+    std::unique_ptr<GuiBuilderServices> PreviousGui_;
+    std::unique_ptr<EnvironmentServices> PreviousEnvironment_;
+};
+
+TEST_F(ViewPicturesTest, PicturesComeFromTheViewOfTheFormOrFromTheFormImage) {
+    const std::string file = Files.Q("shot.bmp");
+    const struct {
+        const char* Name;
+        std::string Script;
+        bool ViewOpen;
+        TViewLog Calls;
+        int Width; // of the file written; 0 when none
+        std::uint8_t Red;
+    } cases[] = {
+        {"the view's form, overlays in the picture", "SaveAsBitmap(5, " + file + ")", true,
+         {"view DrawScene", "screen Flush", "view DrawOverlays", "screen GetBitmap"}, 2, 200},
+        {"the older form leaves the overlays out", "SaveAsBmp(" + file + ", 5)", true,
+         {"view DrawScene", "screen Flush", "screen GetBitmap", "view DrawOverlays"}, 2, 200},
+        {"a form without the view", "SaveAsBitmap(6, " + file + ")", true, {"image 20"}, 3, 50},
+        {"the view's form with no active view", "SaveAsBitmap(5, " + file + ")", false, {"image 10"}, 3, 50},
+        {"window 0", "SaveAsBitmap(0, " + file + ")", true, {}, 0, 0},
+        {"the older form without a window", "SaveAsBmp(" + file + ")", true, {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(Files.PathOf("shot.bmp"));
+        Log.clear();
+        Engines->LastActive = c.ViewOpen ? &View : nullptr;
+        Engines->Current2D = nullptr;
+        EXPECT_EQ(Run(c.Script).Number, 0) << c.Name;
+        EXPECT_TRUE(TakeErrors().empty()) << c.Name;
+        EXPECT_EQ(Log, c.Calls) << c.Name;
+        EXPECT_EQ(Engines->Current2D, nullptr) << c.Name << ": the script's current view is restored";
+        TRgbPicture picture;
+        ASSERT_EQ(ReadBitmapFile(Files.PathOf("shot.bmp"), picture), c.Width != 0) << c.Name;
+        if (c.Width == 0) continue;
+        EXPECT_EQ(picture.Width, c.Width) << c.Name;
+        EXPECT_EQ(picture.Height, 1) << c.Name;
+        EXPECT_EQ(picture.Pixels[0], c.Red) << c.Name;
+    }
+}
+
+TEST_F(ViewPicturesTest, AnUnknownWindowOrAnUnwritableFileIsReported) {
+    const struct {
+        const char* Name;
+        std::string Script;
+        const char* Message; // the start of the line reported, which then names the call
+        const char* Call;
+    } cases[] = {
+        {"no form with that number", "SaveAsBitmap(7, " + Files.Q("shot.bmp") + ")",
+         "There is no window with the reference number 7.", "SaveAsBitmap(7,"},
+        {"a folder that does not exist", "SaveAsBitmap(5, " + Files.Q("missing/shot.bmp") + ")",
+         "Could not write the picture to ", "SaveAsBitmap(5,"},
+        {"the older form into a missing folder", "SaveAsBmp(" + Files.Q("missing/shot.bmp") + ", 6)",
+         "Could not write the picture to ", "SaveAsBmp(["},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.Script).Number, 0) << c.Name;
+        const std::vector<std::string> errors = TakeErrors();
+        ASSERT_EQ(errors.size(), 1u) << c.Name;
+        EXPECT_EQ(errors[0].rfind(c.Message, 0), 0u) << c.Name << ": " << errors[0];
+        EXPECT_NE(errors[0].find(c.Call), std::string::npos) << c.Name << ": " << errors[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(Files.PathOf("shot.bmp")));
+}
+
+} // namespace
+} // namespace kq
