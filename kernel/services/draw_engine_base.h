@@ -106,7 +106,7 @@ private:
     bool Open_ = false;
     Vector3f BackgroundColor_{1, 1, 1};
     bool OverrideDisplay_ = false;
-    std::int32_t OverrideDrawFlags_;
+    std::int32_t OverrideDrawFlags_ = 0;
     int PushedMatrices_ = 0;
     std::string StatusBarLayout_;
     std::vector<TStatusPanel> ParsedLayout_;
