@@ -59,29 +59,29 @@ template <class Draw> long double InPushedMatrix(IScreen3D& screen, Draw draw) {
     return 0;
 }
 
-// The same after moving to the parameters 1-3.
-template <class Draw> long double AtCentre(IScreen3D& screen, TScriptNode* node, std::string& text, Draw draw) {
+// The same on the drawing 3D screen after moving to the parameters 1-3; nothing (0) outside a frame.
+template <class Draw> long double AtCentre(TScriptNode* node, std::string& text, Draw draw) {
+    IScreen3D* screen = DrawingScreen();
+    if (!screen) return 0;
     const Vector3f centre = V(node, 1, text);
-    return InPushedMatrix(screen, [&] {
-        screen.Translate(centre.X, centre.Y, centre.Z);
-        draw();
+    return InPushedMatrix(*screen, [&] {
+        screen->Translate(centre.X, centre.Y, centre.Z);
+        draw(*screen);
     });
 }
 
 // --- Newer solids ---
 
 long double DrawCube(int, TScriptNode* node, std::string& text) {
-    IScreen3D* screen = DrawingScreen();
-    if (!screen) return 0;
-    return AtCentre(*screen, node, text, [&] { screen->DrawBox(F(node, 4, text), F(node, 5, text), F(node, 6, text)); });
+    return AtCentre(node, text, [&](IScreen3D& screen) {
+        screen.DrawBox(F(node, 4, text), F(node, 5, text), F(node, 6, text));
+    });
 }
 
 long double DrawPlane(int, TScriptNode* node, std::string& text) {
-    IScreen3D* screen = DrawingScreen();
-    if (!screen) return 0;
-    return AtCentre(*screen, node, text, [&] {
+    return AtCentre(node, text, [&](IScreen3D& screen) {
         const Vector3f a = V(node, 4, text), b = V(node, 7, text);
-        screen->DrawPlane(a, b, nullptr);
+        screen.DrawPlane(a, b, nullptr);
     });
 }
 
@@ -102,47 +102,39 @@ std::uint8_t Axis(TScriptNode* node, int index, std::string& text) {
 }
 
 long double DrawCone(int, TScriptNode* node, std::string& text) {
-    IScreen3D* screen = DrawingScreen();
-    if (!screen) return 0;
-    return AtCentre(*screen, node, text, [&] {
+    return AtCentre(node, text, [&](IScreen3D& screen) {
         const float height = F(node, 4, text), r1 = F(node, 5, text), r2 = F(node, 6, text);
         const float sweep = Radians(FOr(node, 7, 360, text));
         const std::uint8_t axis = Axis(node, 8, text), mode = Mode(node, 9, text);
-        screen->DrawCone(mode, axis, height, r1, r1, r2, r2, sweep);
+        screen.DrawCone(mode, axis, height, r1, r1, r2, r2, sweep);
     });
 }
 
 long double DrawEllipseCone(int, TScriptNode* node, std::string& text) {
-    IScreen3D* screen = DrawingScreen();
-    if (!screen) return 0;
-    return AtCentre(*screen, node, text, [&] {
+    return AtCentre(node, text, [&](IScreen3D& screen) {
         const float height = F(node, 4, text), r1x = F(node, 5, text), r1y = F(node, 6, text);
         const float r2x = F(node, 7, text), r2y = F(node, 8, text);
         const float sweep = Radians(FOr(node, 9, 360, text));
         const std::uint8_t axis = Axis(node, 10, text), mode = Mode(node, 11, text);
-        screen->DrawCone(mode, axis, height, r1x, r1y, r2x, r2y, sweep);
+        screen.DrawCone(mode, axis, height, r1x, r1y, r2x, r2y, sweep);
     });
 }
 
 long double DrawCylinder(int, TScriptNode* node, std::string& text) {
-    IScreen3D* screen = DrawingScreen();
-    if (!screen) return 0;
-    return AtCentre(*screen, node, text, [&] {
+    return AtCentre(node, text, [&](IScreen3D& screen) {
         const float height = F(node, 4, text), rx = F(node, 5, text), ry = F(node, 6, text);
         const float sweep = Radians(FOr(node, 7, 360, text));
         const std::uint8_t axis = Axis(node, 8, text), mode = Mode(node, 9, text);
-        screen->DrawCylinder(mode, axis, height, rx, ry, sweep);
+        screen.DrawCylinder(mode, axis, height, rx, ry, sweep);
     });
 }
 
 long double DrawSphere(int, TScriptNode* node, std::string& text) {
-    IScreen3D* screen = DrawingScreen();
-    if (!screen) return 0;
-    return AtCentre(*screen, node, text, [&] {
+    return AtCentre(node, text, [&](IScreen3D& screen) {
         const Vector3f radii = V(node, 4, text);
         const float latitude = Radians(FOr(node, 7, 180, text));
         const float longitude = Radians(FOr(node, 8, 360, text));
-        screen->DrawSphere(radii.X, radii.Y, radii.Z, longitude, latitude);
+        screen.DrawSphere(radii.X, radii.Y, radii.Z, longitude, latitude);
     });
 }
 
