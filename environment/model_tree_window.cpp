@@ -1,17 +1,23 @@
 #include "environment/model_tree_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -22,8 +28,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "environment/interact_window.h"
 #include "kernel/atom.h"
+#include "kernel/atom_summary.h"
 #include "kernel/atom_tree.h"
 #include "kernel/general_routines.h"
 #include "kernel/interpreter.h"
@@ -35,6 +44,8 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/simulator.h"
+#include "platform/window_translation.h"
+#include "views/atom_drag.h"
 
 namespace kq {
 
@@ -59,6 +70,7 @@ enum : int {
     kTextConfirmDelete = 1703,
     kTextAttributeCode = 1704,
     kTextNoMotherAttribute = 1705,
+    kTextPictureFilter = 1714,
     kTextNotFound = 1726,
     kTextEndReached = 1727,
     kTextStartAgain = 1728,
@@ -70,6 +82,53 @@ enum : int {
 };
 
 constexpr int kWarningBox = 2;
+
+// The numbers of the window's own texts: the form's caption, the first menu item, tab page, button
+// and draw-flag box, the first label tag.
+enum : int {
+    kHcForm = 1502,
+    kHcFirstMenu = 1503,
+    kHcFirstPage = 1530,
+    kHcFirstButton = 1541,
+    kHcFirstFlagBox = 1561,
+    kTagFirstLabel = 1580,
+};
+
+template <class T>
+T* Numbered(T* object, int helpContext) {
+    SetHelpContext(*object, helpContext);
+    return object;
+}
+
+QLabel* TaggedLabel(const char* caption, int tag) {
+    auto* label = new QLabel(QString::fromUtf8(caption));
+    SetTag(*label, tag);
+    return label;
+}
+
+// An action of Owner's own, run by Key while Owner has the focus.
+QAction* KeyAction(QWidget& owner, const QKeySequence& key, const QString& caption = {}) {
+    auto* action = new QAction(caption, &owner);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    owner.addAction(action);
+    return action;
+}
+
+QPushButton* NumberedButton(const char* caption, int helpContext) {
+    return Numbered(new QPushButton(QString::fromUtf8(caption)), helpContext);
+}
+
+// "&Add", "&Remove" and "Cha&nge...", numbered from First, down column 1 of Layout from Row.
+std::array<QPushButton*, 3> AddRemoveChangeButtons(QGridLayout& layout, int row, int first) {
+    std::array<QPushButton*, 3> buttons{};
+    const char* captions[] = {"&Add", "&Remove", "Cha&nge..."};
+    for (int i = 0; i < 3; ++i) {
+        buttons[static_cast<std::size_t>(i)] = NumberedButton(captions[i], first + i);
+        layout.addWidget(buttons[static_cast<std::size_t>(i)], row + i, 1);
+    }
+    return buttons;
+}
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -126,6 +185,78 @@ TSimulator& Simulator() {
     return *gSimulator;
 }
 
+// The find dialog: the text, whole word and match case; "&Find Next" accepts.
+bool ExecuteFindDialog(QWidget* parent, TFindOptions& options) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Find"));
+    auto* layout = new QGridLayout(&dialog);
+    auto* text = new QLineEdit(options.Text);
+    auto* whole = new QCheckBox(QStringLiteral("Match &whole word only"));
+    auto* matchCase = new QCheckBox(QStringLiteral("Match &case"));
+    whole->setChecked(options.WholeWord);
+    matchCase->setChecked(options.MatchCase);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(QStringLiteral("&Find Next"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(new QLabel(QStringLiteral("Fi&nd what:")), 0, 0);
+    layout->addWidget(text, 0, 1);
+    layout->addWidget(whole, 1, 0, 1, 2);
+    layout->addWidget(matchCase, 2, 0, 1, 2);
+    layout->addWidget(buttons, 3, 0, 1, 2);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    options = {text->text(), whole->isChecked(), matchCase->isChecked()};
+    return true;
+}
+
+// The three groups of the 3D resource tree, in their order.
+struct T3DGroup {
+    const char* Caption;
+    ResourceKind Kind;
+    std::int32_t Page;
+    RResourceIDs TAtomPages::*List;
+};
+constexpr T3DGroup k3DGroups[] = {
+    {"3D Models", ResourceKind::Models3D, kPageModels3D, &TAtomPages::Models3D},
+    {"Materials", ResourceKind::Materials, kPageMaterials, &TAtomPages::Materials},
+    {"Textures", ResourceKind::Textures, kPageTextures, &TAtomPages::Textures},
+};
+
+QPixmap PictureOf(const TBitmap& bitmap) {
+    if (bitmap.Width <= 0 || bitmap.Height <= 0) return {};
+    return QPixmap::fromImage(QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Width * 3,
+                                     QImage::Format_RGB888)
+                                  .copy());
+}
+
+// A resource's stored preview, else its picture file; null when it has neither.
+QPixmap ResourcePicture(const TBitmap& preview, const std::string& fileName) {
+    const QPixmap stored = PictureOf(preview);
+    return stored.isNull() && !fileName.empty() ? QPixmap(Q(ResolvePath(fileName))) : stored;
+}
+
+// The preview of a 3D resource: a texture's picture, a model's or material's stored preview.
+QPixmap Preview3DOf(ResourceKind kind, std::int32_t id) {
+    if (kind == ResourceKind::Textures) {
+        const RTexture* texture = Views().Textures().Get(id);
+        return texture != nullptr ? ResourcePicture(texture->Preview, texture->FileName) : QPixmap();
+    }
+    if (kind == ResourceKind::Models3D) {
+        const R3DModel* model = Views().Models3D().Get(id);
+        return model != nullptr ? PictureOf(model->Preview) : QPixmap();
+    }
+    const RMaterial* material = Views().Materials().Get(id);
+    return material != nullptr ? PictureOf(material->Preview) : QPixmap();
+}
+
+// Frees the entries at Indexes (set to 0) and packs the list.
+void RemoveEntries(RResourceIDs& ids, const std::vector<int>& indexes) {
+    for (int index : indexes)
+        if (index >= 0 && index < static_cast<int>(ids.size())) ids[static_cast<std::size_t>(index)] = 0;
+    std::erase_if(ids, [](std::int32_t id) { return id < 1; });
+}
+
 } // namespace
 
 TformAtomEditor::~TformAtomEditor() = default;
@@ -135,6 +266,7 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     root.fill(Qt::darkBlue);
     TreeIcons_ = {QIcon(), QIcon(), QIcon(root)};
     setWindowTitle(QStringLiteral("Treeview"));
+    SetHelpContext(*this, kHcForm);
     resize(765, 563);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -152,31 +284,40 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     leftLayout->addWidget(tvAtoms_);
     sbMain_ = new QStatusBar;
     leftLayout->addWidget(sbMain_);
+    pnSummaryVEG_ = new QFrame;
+    pnSummaryVEG_->setFrameShape(QFrame::Panel);
+    pnSummaryVEG_->setFrameShadow(QFrame::Sunken);
+    pnSummaryVEG_->setFixedHeight(98);
+    pnSummaryVEG_->setStyleSheet(QStringLiteral("background: white"));
+    imgVEG_ = new QLabel;
+    imgVEG_->setMinimumSize(1, 1);
+    imgVEG_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    imgVEG_->installEventFilter(this);
+    (new QVBoxLayout(pnSummaryVEG_))->setContentsMargins(1, 1, 1, 1);
+    pnSummaryVEG_->layout()->addWidget(imgVEG_);
+    pnSummaryVEG_->hide();
+    leftLayout->addWidget(pnSummaryVEG_);
     splitter->addWidget(left);
     pnRight_ = new QWidget;
     auto* right = new QVBoxLayout(pnRight_);
     pcAtomSettings_ = new QTabWidget;
-    pcAtomSettings_->addTab(BuildAtomPage(), QStringLiteral("Atom"));
-    pcAtomSettings_->addTab(BuildEventsPage(), QStringLiteral("Events"));
     tsEditor_ = new QWidget;
     new QVBoxLayout(tsEditor_);
-    pcAtomSettings_->addTab(tsEditor_, QStringLiteral("Editor"));
-    pcAtomSettings_->addTab(BuildAttributesPage(), QStringLiteral("Attributes"));
-    pcAtomSettings_->addTab(BuildTablePage(), QStringLiteral("Table"));
-    pcAtomSettings_->addTab(Build2DPage(), QStringLiteral("2D"));
-    pcAtomSettings_->addTab(Build3DPage(), QStringLiteral("3D"));
-    pcAtomSettings_->addTab(BuildSpatialPage(), QStringLiteral("Spatial"));
-    pcAtomSettings_->addTab(BuildSoundsPage(), QStringLiteral("Sounds"));
-    pcAtomSettings_->addTab(BuildChannelsPage(), QStringLiteral("Channels"));
     infoEditor_ = new TScriptEditor(nullptr, 1, false);
-    pcAtomSettings_->addTab(infoEditor_, QStringLiteral("Information"));
+    const std::pair<QWidget*, const char*> pages[] = {
+        {BuildAtomPage(), "Atom"},       {BuildEventsPage(), "Events"}, {tsEditor_, "Editor"},
+        {BuildAttributesPage(), "Attributes"}, {BuildTablePage(), "Table"}, {Build2DPage(), "2D"},
+        {Build3DPage(), "3D"},           {BuildSpatialPage(), "Spatial"}, {BuildSoundsPage(), "Sounds"},
+        {BuildChannelsPage(), "Channels"}, {infoEditor_, "Information"}};
+    for (const auto& [page, caption] : pages)
+        pcAtomSettings_->addTab(Numbered(page, kHcFirstPage + pcAtomSettings_->count()), QString::fromUtf8(caption));
     // The code editor goes with the page that shows it: under the event grid or alone on a page.
     connect(pcAtomSettings_, &QTabWidget::currentChanged, this, [this] {
         QWidget* page = pcAtomSettings_->currentWidget();
         if (page == tsEvents_ || page == tsEditor_) page->layout()->addWidget(codeEditor_);
     });
     right->addWidget(pcAtomSettings_);
-    auto* apply = new QPushButton(QStringLiteral("&Apply"));
+    auto* apply = NumberedButton("&Apply", kHcFirstButton);
     connect(apply, &QPushButton::clicked, this, [this] { cmdApplyClick(); });
     right->addWidget(apply, 0, Qt::AlignRight);
     splitter->addWidget(pnRight_);
@@ -192,63 +333,69 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     };
     connect(tvAtoms_, &QTreeWidget::itemExpanded, this, [expanded](QTreeWidgetItem* item) { expanded(item, true); });
     connect(tvAtoms_, &QTreeWidget::itemCollapsed, this, [expanded](QTreeWidgetItem* item) { expanded(item, false); });
+    tvAtoms_->viewport()->installEventFilter(this);
     ChooseLayer = [] { return Environment().Layers().ShowModal(); };
+    RunFindDialog = [this](TFindOptions& options) { return ExecuteFindDialog(this, options); };
+    StartDrag = StartAtomDrag;
+    SetResourceChooser({});
+    TranslateForm(this);
 }
 
 void TformAtomEditor::BuildMenus(QMenuBar& bar) {
-    QMenu* edit = bar.addMenu(QStringLiteral("&Edit"));
-    mmUndo_ = edit->addAction(QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), this, [this] { Undo(); });
-    auto treeAction = [this, edit](const char* caption, TTreeOperation operation, QKeySequence key = {}) {
-        edit->addAction(QString::fromUtf8(caption), key, this, [this, operation] { EditTreeOperation(operation); });
+    int number = kHcFirstMenu;
+    auto menu = [&bar, &number](const char* caption) {
+        QMenu* added = bar.addMenu(QString::fromUtf8(caption));
+        SetHelpContext(*added->menuAction(), number++);
+        return added;
     };
-    treeAction("Cu&t", TTreeOperation::Cut);
-    treeAction("&Copy", TTreeOperation::Copy);
-    treeAction("&Paste", TTreeOperation::Paste);
-    edit->addAction(QStringLiteral("&Find Atom..."), QKeySequence(Qt::CTRL | Qt::Key_F), this, [this] {
-        std::string text = S(FindText_);
-        if (Environment().InputQuery("Find Atom", "Text to find:", text) && !text.empty())
-            FindAtom(Q(text), FindWhole_, FindCase_);
-    });
-    edit->addAction(QStringLiteral("&Search Again"), QKeySequence(Qt::Key_F3), this, [this] { SearchAgain(); });
-    treeAction("&Delete", TTreeOperation::Delete);
-    treeAction("Create D&uplicate", TTreeOperation::Duplicate, QKeySequence(Qt::Key_F6));
-    treeAction("Create D&aughter", TTreeOperation::Daughter);
-    treeAction("&Insert New Atom", TTreeOperation::InsertNew);
-    QMenu* view = bar.addMenu(QStringLiteral("&View"));
-    mmAtomEditor_ = view->addAction(QStringLiteral("&Editor"), QKeySequence(Qt::Key_F9), this,
-                                    [this] { SetEditorShown(!pnRight_->isVisible()); });
+    auto item = [this, &number](QMenu* in, const char* caption, QKeySequence key, auto action) {
+        return Numbered(in->addAction(QString::fromUtf8(caption), key, this, action), number++);
+    };
+    QMenu* edit = menu("&Edit");
+    mmUndo_ = item(edit, "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { Undo(); });
+    auto treeItem = [this, edit, &item](const char* caption, TTreeOperation operation, QKeySequence key = {}) {
+        item(edit, caption, key, [this, operation] { EditTreeOperation(operation); });
+    };
+    treeItem("Cu&t", TTreeOperation::Cut);
+    treeItem("&Copy", TTreeOperation::Copy);
+    treeItem("&Paste", TTreeOperation::Paste);
+    item(edit, "&Find Atom...", QKeySequence(Qt::CTRL | Qt::Key_F), [this] { ShowFindDialog(); });
+    item(edit, "&Search Again", QKeySequence(Qt::Key_F3), [this] { SearchAgain(); });
+    treeItem("&Delete", TTreeOperation::Delete);
+    treeItem("Create D&uplicate", TTreeOperation::Duplicate, QKeySequence(Qt::Key_F6));
+    treeItem("Create D&aughter", TTreeOperation::Daughter);
+    treeItem("&Insert New Atom", TTreeOperation::InsertNew);
+    QMenu* view = menu("&View");
+    mmAtomEditor_ = item(view, "&Editor", QKeySequence(Qt::Key_F9), [this] { SetEditorShown(!pnRight_->isVisible()); });
     mmAtomEditor_->setCheckable(true);
-    mmAtomInfo_ = view->addAction(QStringLiteral("&Atom Info"), this, [this] { ShowAtomInfo(); });
+    mmAtomInfo_ = item(view, "&Atom Info", QKeySequence(), [this] { ShowAtomInfo(); });
     mmAtomInfo_->setCheckable(true);
-    mmSummaryVEG_ = view->addAction(QStringLiteral("&VEG"));
+    mmSummaryVEG_ = item(view, "&VEG", QKeySequence(), [this] { SetSummaryShown(mmSummaryVEG_->isChecked()); });
     mmSummaryVEG_->setCheckable(true);
-    view->addAction(QStringLiteral("Atom Help"), this, [this] { ShowAtomHelp(); });
+    item(view, "Atom Help", QKeySequence(), [this] { ShowAtomHelp(); });
     // The keys of the tree itself.
     const std::pair<QKeySequence, TTreeOperation> keys[] = {{QKeySequence(Qt::Key_Delete), TTreeOperation::Delete},
                                                             {QKeySequence(Qt::CTRL | Qt::Key_C), TTreeOperation::Copy},
                                                             {QKeySequence(Qt::CTRL | Qt::Key_V), TTreeOperation::Paste},
                                                             {QKeySequence(Qt::CTRL | Qt::Key_X), TTreeOperation::Cut}};
-    for (const auto& [key, operation] : keys) {
-        auto* action = new QAction(tvAtoms_);
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WidgetShortcut);
-        connect(action, &QAction::triggered, this, [this, operation = operation] { EditTreeOperation(operation); });
-        tvAtoms_->addAction(action);
-    }
-    auto* help = new QAction(tvAtoms_);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    help->setShortcutContext(Qt::WidgetShortcut);
-    connect(help, &QAction::triggered, this, [this] { ShowAtomHelp(); });
-    tvAtoms_->addAction(help);
-    QMenu* tree = bar.addMenu(QStringLiteral("&Tree"));
-    tree->addAction(QStringLiteral("&Refresh"), QKeySequence(Qt::Key_F5), this, [this] {
+    for (const auto& [key, operation] : keys)
+        connect(KeyAction(*tvAtoms_, key), &QAction::triggered, this,
+                [this, operation = operation] { EditTreeOperation(operation); });
+    connect(KeyAction(*tvAtoms_, QKeySequence(Qt::Key_F1)), &QAction::triggered, this, [this] { ShowAtomHelp(); });
+    QMenu* tree = menu("&Tree");
+    item(tree, "&Refresh", QKeySequence(Qt::Key_F5), [this] {
         if (Environment().SaveAtomBeforeRefresh()) ApplyAtomEditor();
         RefreshTree();
     });
-    tree->addAction(QStringLiteral("&Collapse"), QKeySequence(Qt::CTRL | Qt::Key_F9), tvAtoms_,
-                    &QTreeWidget::collapseAll);
-    tree->addAction(QStringLiteral("E&xpand"), QKeySequence(Qt::CTRL | Qt::Key_F10), tvAtoms_,
-                    &QTreeWidget::expandAll);
+    item(tree, "&Collapse", QKeySequence(Qt::CTRL | Qt::Key_F9), [this] { tvAtoms_->collapseAll(); });
+    item(tree, "E&xpand", QKeySequence(Qt::CTRL | Qt::Key_F10), [this] { tvAtoms_->expandAll(); });
+    mmVEG_ = menu("VE&G");
+    mmVEGAutoscale_ = item(mmVEG_, "&Autoscale", QKeySequence(Qt::CTRL | Qt::Key_A),
+                           [this] { SetSummaryAutoscale(mmVEGAutoscale_->isChecked()); });
+    mmVEGAutoscale_->setCheckable(true);
+    item(mmVEG_, "Zoom &In", QKeySequence(Qt::CTRL | Qt::Key_I), [this] { ZoomSummary(2); });
+    item(mmVEG_, "Zoom &Out", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { ZoomSummary(0.5); });
+    mmVEG_->menuAction()->setVisible(false);
 }
 
 QWidget* TformAtomEditor::BuildAtomPage() {
@@ -258,27 +405,33 @@ QWidget* TformAtomEditor::BuildAtomPage() {
     edID_ = NewField(true);
     edMother_ = NewField(true);
     edTreeIcon_ = NewField();
-    auto* setIcon = new QPushButton(QStringLiteral("Set"));
+    auto* setIcon = NumberedButton("Set", kHcFirstButton + 1);
     connect(setIcon, &QPushButton::clicked, this, [this] { SetTreeIcon(); });
-    rbNoFile_ = new QRadioButton(QStringLiteral("&No File Attached"));
-    rbFile_ = new QRadioButton(QStringLiteral("F&ile Attached"));
+    cmdIconBrowse_ = NumberedButton("&Browse..", kHcFirstButton + 2);
+    connect(cmdIconBrowse_, &QPushButton::clicked, this, [this] { BrowseTreeIcon(); });
+    rbNoFile_ = Numbered(new QRadioButton(QStringLiteral("&No File Attached")), kHcFirstButton + 3);
+    rbFile_ = Numbered(new QRadioButton(QStringLiteral("F&ile Attached")), kHcFirstButton + 4);
     edFileName_ = NewField();
+    btnBrowse_ = NumberedButton("&Browse..", kHcFirstButton + 5);
+    connect(btnBrowse_, &QPushButton::clicked, this, [this] { BrowseAttachedFile(); });
     edVersion_ = NewField();
     edLayer_ = NewField(true);
-    btnLayer_ = new QPushButton(QStringLiteral("Cha&nge..."));
+    btnLayer_ = NumberedButton("Cha&nge...", kHcFirstButton + 6);
     connect(btnLayer_, &QPushButton::clicked, this, [this] { ChangeLayer(); });
-    const std::pair<const char*, QWidget*> rows[] = {
-        {"Name:", edName_},     {"ID:", edID_},       {"Mother:", edMother_},   {"Tree icon:", edTreeIcon_},
-        {"", rbNoFile_},        {"", rbFile_},        {"File:", edFileName_},   {"Version:", edVersion_},
-        {"Layer:", edLayer_},
+    const std::tuple<const char*, QWidget*, QPushButton*> rows[] = {
+        {"Name:", edName_, nullptr},       {"ID:", edID_, nullptr},
+        {"Mother:", edMother_, nullptr},   {"Tree icon:", edTreeIcon_, setIcon},
+        {"", nullptr, cmdIconBrowse_},     {"", rbNoFile_, nullptr},
+        {"", rbFile_, nullptr},            {"File:", edFileName_, btnBrowse_},
+        {"Version:", edVersion_, nullptr}, {"Layer:", edLayer_, btnLayer_},
     };
-    int row = 0;
-    for (const auto& [caption, field] : rows) {
-        grid->addWidget(new QLabel(QString::fromUtf8(caption)), row, 0);
-        grid->addWidget(field, row++, 1);
+    int row = 0, tag = kTagFirstLabel;
+    for (const auto& [caption, field, button] : rows) {
+        if (*caption != 0) grid->addWidget(TaggedLabel(caption, tag++), row, 0);
+        if (field != nullptr) grid->addWidget(field, row, 1);
+        if (button != nullptr) grid->addWidget(button, row, 2);
+        ++row;
     }
-    grid->addWidget(btnLayer_, row - 1, 2);
-    grid->addWidget(setIcon, 3, 2);
     grid->setRowStretch(row, 1);
     return page;
 }
@@ -325,7 +478,7 @@ QWidget* TformAtomEditor::BuildAttributesPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Attrib&utes:")));
+    top->addWidget(TaggedLabel("Attrib&utes:", kTagFirstLabel + 7));
     edAttributes_ = NewField();
     top->addWidget(edAttributes_);
     layout->addLayout(top);
@@ -351,10 +504,10 @@ QWidget* TformAtomEditor::BuildTablePage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("&Columns:")));
+    top->addWidget(TaggedLabel("&Columns:", kTagFirstLabel + 8));
     edTableColumn_ = NewField();
     top->addWidget(edTableColumn_);
-    top->addWidget(new QLabel(QStringLiteral("&Rows:")));
+    top->addWidget(TaggedLabel("&Rows:", kTagFirstLabel + 9));
     edTableRow_ = NewField();
     top->addWidget(edTableRow_);
     layout->addLayout(top);
@@ -372,8 +525,16 @@ QWidget* TformAtomEditor::Build2DPage() {
     auto* page = new QWidget;
     auto* layout = new QGridLayout(page);
     lbIcon_ = new QLabel;
+    lbIcon_->setFixedSize(64, 64);
+    lbIcon_->setFrameShape(QFrame::Panel);
+    lbIcon_->setFrameShadow(QFrame::Sunken);
+    lbIcon_->setAlignment(Qt::AlignCenter);
+    lbIcon_->installEventFilter(this);
     layout->addWidget(lbIcon_, 0, 0);
-    btnColor_ = new QPushButton(QStringLiteral("Layout Color:"));
+    cmdIconChange_ = NumberedButton("Cha&nge...", kHcFirstButton + 7);
+    connect(cmdIconChange_, &QPushButton::clicked, this, [this] { ChangeIcon(); });
+    layout->addWidget(cmdIconChange_, 1, 0);
+    btnColor_ = NumberedButton("Layout Color:", kHcFirstButton + 8);
     connect(btnColor_, &QPushButton::clicked, this, [this] {
         const QColor chosen = QColorDialog::getColor(
             QColor::fromRgbF(Pages_.Color.R, Pages_.Color.G, Pages_.Color.B), this);
@@ -382,37 +543,51 @@ QWidget* TformAtomEditor::Build2DPage() {
                         static_cast<float>(chosen.blueF())};
     });
     layout->addWidget(btnColor_, 0, 1);
-    int row = 1;
+    int row = 2, number = kHcFirstFlagBox;
     for (const TFlagBox& box : kFlagBoxes) {
-        auto* check = new QCheckBox(QString::fromUtf8(box.Caption));
+        auto* check = Numbered(new QCheckBox(QString::fromUtf8(box.Caption)), number++);
         DrawFlagBoxes_[static_cast<std::size_t>(box.Bit)] = check;
         if (box.On3DPage) continue;
         layout->addWidget(check, row / 2 + 1, row % 2);
         ++row;
     }
-    chkDontRotateIcon_ = new QCheckBox(QStringLiteral("Disable Icon &Rotation"));
+    chkDontRotateIcon_ = Numbered(new QCheckBox(QStringLiteral("Disable Icon &Rotation")), kHcFirstButton + 19);
     layout->addWidget(chkDontRotateIcon_, row / 2 + 2, 0);
     return page;
 }
 
 QWidget* TformAtomEditor::Build3DPage() {
     auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QGridLayout(page);
+    int row = 0;
     for (const TFlagBox& box : kFlagBoxes)
-        if (box.On3DPage) layout->addWidget(DrawFlagBoxes_[static_cast<std::size_t>(box.Bit)]);
+        if (box.On3DPage) layout->addWidget(DrawFlagBoxes_[static_cast<std::size_t>(box.Bit)], row++, 0, 1, 2);
     tv3DResources_ = new QTreeWidget;
     tv3DResources_->setHeaderHidden(true);
-    layout->addWidget(tv3DResources_);
-    auto* remove = new QPushButton(QStringLiteral("&Remove"));
-    connect(remove, &QPushButton::clicked, this, [this] {
-        RResourceIDs* lists[] = {&Pages_.Models3D, &Pages_.Materials, &Pages_.Textures};
-        for (int group = 0; group < 3; ++group)
-            for (int i = tv3DResources_->topLevelItem(group)->childCount() - 1; i >= 0; --i)
-                if (tv3DResources_->topLevelItem(group)->child(i)->isSelected())
-                    lists[group]->erase(lists[group]->begin() + i);
-        ShowPages();
-    });
-    layout->addWidget(remove);
+    tv3DResources_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tv3DResources_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(tv3DResources_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { Preview3DEntry(item); });
+    layout->addWidget(tv3DResources_, row, 0, 4, 1);
+    std::tie(cmdAdd3DResource_, cmdRemove3DResource_, cmd3DChange_) =
+        std::tuple_cat(AddRemoveChangeButtons(*layout, row, kHcFirstButton + 9));
+    row += 3;
+    connect(cmdAdd3DResource_, &QPushButton::clicked, this, [this] { Add3DResources(); });
+    connect(cmdRemove3DResource_, &QPushButton::clicked, this, [this] { Remove3DResources(); });
+    connect(cmd3DChange_, &QPushButton::clicked, this, [this] { Change3DResource(); });
+    // The popup menu of the list: its items are the list's own key actions.
+    QAction* add = Numbered(KeyAction(*tv3DResources_, QKeySequence(Qt::Key_Insert), QStringLiteral("A&dd")),
+                            kHcFirstButton + 12);
+    connect(add, &QAction::triggered, this, [this] { Add3DResources(); });
+    QAction* remove = Numbered(KeyAction(*tv3DResources_, QKeySequence(Qt::Key_Delete), QStringLiteral("R&emove")),
+                               kHcFirstButton + 13);
+    connect(remove, &QAction::triggered, this, [this] { Remove3DResources(); });
+    imgPreview3D_ = new QLabel;
+    imgPreview3D_->setFixedSize(100, 100);
+    imgPreview3D_->setFrameShape(QFrame::Panel);
+    imgPreview3D_->setFrameShadow(QFrame::Sunken);
+    imgPreview3D_->setAlignment(Qt::AlignCenter);
+    imgPreview3D_->installEventFilter(this);
+    layout->addWidget(imgPreview3D_, row, 1);
     return page;
 }
 
@@ -430,8 +605,8 @@ QWidget* TformAtomEditor::BuildSpatialPage() {
     sgRotations_->verticalHeader()->setVisible(true);
     sgRotations_->setVerticalHeaderLabels({Lang(kTextRotationRows), Lang(kTextRotationRows + 1)});
     layout->addWidget(sgRotations_);
-    chkLockPosition_ = new QCheckBox(QStringLiteral("&Lock Position"));
-    chkLockSize_ = new QCheckBox(QStringLiteral("Lock &Size"));
+    chkLockPosition_ = Numbered(new QCheckBox(QStringLiteral("&Lock Position")), kHcFirstButton + 14);
+    chkLockSize_ = Numbered(new QCheckBox(QStringLiteral("Lock &Size")), kHcFirstButton + 15);
     layout->addWidget(chkLockPosition_);
     layout->addWidget(chkLockSize_);
     return page;
@@ -439,19 +614,23 @@ QWidget* TformAtomEditor::BuildSpatialPage() {
 
 QWidget* TformAtomEditor::BuildSoundsPage() {
     auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QGridLayout(page);
     SoundList_ = NewGrid(0, 2);
     SoundList_->setHorizontalHeaderLabels({"ID", "Sound Name"});
     SoundList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(SoundList_);
-    auto* remove = new QPushButton(QStringLiteral("&Remove"));
-    connect(remove, &QPushButton::clicked, this, [this] {
-        const int row = SoundList_->currentRow();
-        if (row < 0 || row >= static_cast<int>(Pages_.Sounds.size())) return;
-        Pages_.Sounds.erase(Pages_.Sounds.begin() + row);
-        ShowPages();
+    SoundList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SoundList_->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(SoundList_, 0, 0, 4, 1);
+    std::tie(cmdAddSound_, cmdRemoveSound_, cmdChangeSound_) =
+        std::tuple_cat(AddRemoveChangeButtons(*layout, 0, kHcFirstButton + 16));
+    connect(cmdAddSound_, &QPushButton::clicked, this, [this] { AddSounds(); });
+    connect(cmdRemoveSound_, &QPushButton::clicked, this, [this] { RemoveSounds(); });
+    connect(cmdChangeSound_, &QPushButton::clicked, this, [this] { ChangeSound(); });
+    connect(SoundList_, &QTableWidget::itemSelectionChanged, this, [this] {
+        const bool selected = !SoundList_->selectedItems().isEmpty();
+        cmdRemoveSound_->setEnabled(selected);
+        cmdChangeSound_->setEnabled(selected && Chooser_ != nullptr);
     });
-    layout->addWidget(remove);
     return page;
 }
 
@@ -464,12 +643,13 @@ QWidget* TformAtomEditor::BuildChannelsPage() {
     edInMax_ = NewField();
     edOutMin_ = NewField();
     edOutMax_ = NewField();
-    const std::pair<const char*, QLineEdit*> fields[] = {{"&In:", edChannelsIn_}, {"Min", edInMin_},
-                                                         {"Max", edInMax_},       {"&Out:", edChannelsOut_},
-                                                         {"Min", edOutMin_},      {"Max", edOutMax_}};
+    const std::tuple<const char*, int, QLineEdit*> fields[] = {
+        {"&In:", 10, edChannelsIn_},   {"Min", 11, edInMin_},  {"Max", 12, edInMax_},
+        {"&Out:", 13, edChannelsOut_}, {"Min", 11, edOutMin_}, {"Max", 12, edOutMax_}};
     for (int i = 0; i < 6; ++i) {
-        layout->addWidget(new QLabel(QString::fromUtf8(fields[i].first)), i / 3 * 2, i % 3);
-        layout->addWidget(fields[i].second, i / 3 * 2 + 1, i % 3);
+        const auto& [caption, tag, field] = fields[i];
+        layout->addWidget(TaggedLabel(caption, kTagFirstLabel + tag), i / 3 * 2, i % 3);
+        layout->addWidget(field, i / 3 * 2 + 1, i % 3);
     }
     for (QLineEdit* count : {edChannelsIn_, edChannelsOut_})
         connect(count, &QLineEdit::editingFinished, this,
@@ -478,9 +658,9 @@ QWidget* TformAtomEditor::BuildChannelsPage() {
     sgChannelsOut_ = NewGrid(0, 3);
     for (QTableWidget* grid : {sgChannelsIn_, sgChannelsOut_})
         grid->setHorizontalHeaderLabels({"", Lang(kTextChannelHeaders), Lang(kTextChannelHeaders + 1)});
-    layout->addWidget(new QLabel(QStringLiteral("Input Channels")), 4, 0);
+    layout->addWidget(TaggedLabel("Input Channels", kTagFirstLabel + 14), 4, 0);
     layout->addWidget(sgChannelsIn_, 5, 0, 1, 3);
-    layout->addWidget(new QLabel(QStringLiteral("Output Channels")), 7, 0);
+    layout->addWidget(TaggedLabel("Output Channels", kTagFirstLabel + 15), 7, 0);
     layout->addWidget(sgChannelsOut_, 8, 0, 1, 3);
     // The category lists: selecting a cell shows its row's category; a choice goes into every
     // selected row.
@@ -561,7 +741,7 @@ void TformAtomEditor::ShowTree(const std::string& caption, const std::string& ro
     MakeAtomRef(root, RootRef_);
     setWindowTitle(caption.empty() ? Lang(kTextCaption) : Q(caption));
     mmAtomInfo_->setChecked(atomInfoChecked);
-    mmSummaryVEG_->setChecked(vegChecked);
+    SetSummaryShown(vegChecked);
     SetEditorShown(editorChecked);
     RebuildTree(rootText, root);
 }
@@ -628,6 +808,7 @@ void TformAtomEditor::RebuildTree(const std::string& rootText, TAtom*) {
     }
     const std::int32_t remembered = ResolveAtomRef(CurrentRef_) != nullptr ? CurrentRef_.ID : 0;
     TreeReady_ = false;
+    VegScale_ = 10.0;
     tvAtoms_->clear();
     ClickCode_ = rootText;
     PendingRef_ = CurrentRef_ = TAtomIDRef{};
@@ -639,6 +820,7 @@ void TformAtomEditor::RebuildTree(const std::string& rootText, TAtom*) {
     OnSelectionChanged();
     show();
     ShowAtomInfo();
+    DrawAtomSummary();
 }
 
 void TformAtomEditor::RefreshTree() {
@@ -661,6 +843,7 @@ void TformAtomEditor::OnSelectionChanged() {
 void TformAtomEditor::ApplyAndShow(QTreeWidgetItem* node, const TAtomIDRef& target) {
     TAtom* atom = ResolveAtomRef(target);
     if (pnRight_->isVisible() && atom != nullptr && (!Environment().DontSaveAtomOnChange() || ApplyRequested_)) {
+        if (RefuseWhileDebugging()) return;
         ReadPages();
         ApplyAtomPages(Simulator(), *gInterpreter, *atom, Pages_);
     }
@@ -703,6 +886,13 @@ void TformAtomEditor::ShowAtom(TAtom& atom) {
     LoadAtomPages(atom, Simulator().Time, Pages_);
     ShowPages();
     AtomInfo_->ShowAtom(atom);
+    DrawAtomSummary();
+}
+
+bool TformAtomEditor::RefuseWhileDebugging() const {
+    if (gInterpreter == nullptr || !gInterpreter->DebugModeOn() || !gInterpreter->RunHeld()) return false;
+    Environment().ShowMessageBox("Can not apply while debugging. Stop debugging first!", kWarningBox);
+    return true;
 }
 
 void TformAtomEditor::closeEvent(QCloseEvent* event) {
@@ -849,22 +1039,12 @@ void TformAtomEditor::ShowPages() {
     for (int row = 0; row < static_cast<int>(p.Cells.size()); ++row)
         for (int col = 0; col < static_cast<int>(p.Cells[static_cast<std::size_t>(row)].size()); ++col)
             SetCellText(*sgTable_, row, col, Q(p.Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]));
-    lbIcon_->setText("Icon " + QString::number(p.Icon));
+    ShowIcon();
     for (const TFlagBox& box : kFlagBoxes)
         DrawFlagBox(box.Bit).setChecked((p.DrawFlags >> box.Bit) & 1u);
     chkDontRotateIcon_->setChecked(p.NoIconRotation);
-    tv3DResources_->clear();
-    const std::pair<const char*, const RResourceIDs*> groups[] = {
-        {"3D Models", &p.Models3D}, {"Materials", &p.Materials}, {"Textures", &p.Textures}};
-    for (const auto& [caption, ids] : groups) {
-        auto* group = new QTreeWidgetItem(tv3DResources_, {QString::fromUtf8(caption)});
-        for (std::size_t i = 0; i < ids->size(); ++i)
-            new QTreeWidgetItem(group, {QString::number(i + 1) + ". " + QString::number((*ids)[i])});
-        group->setExpanded(true);
-    }
-    SoundList_->setRowCount(static_cast<int>(p.Sounds.size()));
-    for (int row = 0; row < static_cast<int>(p.Sounds.size()); ++row)
-        SetCellText(*SoundList_, row, 0, QString::number(p.Sounds[static_cast<std::size_t>(row)]), false);
+    Show3DResources();
+    ShowSounds();
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 3; ++col)
             SetCellText(*sgDimensions_, row, col, Q(p.Dimensions[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]));
@@ -974,6 +1154,228 @@ bool TformAtomEditor::SearchAgain() {
     if (again != TAnswer::Yes) return false;
     FoundIndex_ = 0;
     return SearchAgain();
+}
+
+// --- Resources ---
+
+void TformAtomEditor::SetResourceChooser(TResourceChooser chooser) {
+    Chooser_ = std::move(chooser);
+    const bool on = Chooser_ != nullptr;
+    for (QPushButton* button : {cmdIconChange_, cmdAdd3DResource_, cmd3DChange_, cmdAddSound_})
+        button->setEnabled(on);
+    tv3DResources_->actions().front()->setEnabled(on);
+    cmdChangeSound_->setEnabled(on && !SoundList_->selectedItems().isEmpty());
+}
+
+std::vector<TResourceChoice> TformAtomEditor::Choose(std::int32_t pages, bool several, std::int32_t current) const {
+    return Chooser_ ? Chooser_(pages, several, current) : std::vector<TResourceChoice>{};
+}
+
+void TformAtomEditor::ChangeIcon() {
+    for (const TResourceChoice& choice : Choose(kPageIcons2D, false, Pages_.Icon))
+        if (choice.Kind == ResourceKind::Icons2D) {
+            Pages_.Icon = choice.Id;
+            return ShowIcon();
+        }
+}
+
+void TformAtomEditor::ShowIcon() {
+    const R2DIcon* icon = Views().Icons2D().Get(Pages_.Icon);
+    const QPixmap picture = icon != nullptr ? ResourcePicture(icon->Preview, icon->FileName) : QPixmap();
+    if (!picture.isNull())
+        lbIcon_->setPixmap(picture.scaled(lbIcon_->size() - QSize(4, 4), Qt::KeepAspectRatio));
+    else
+        lbIcon_->setText(icon != nullptr ? Q(icon->Name) : QString());
+    lbIcon_->setToolTip(icon != nullptr ? Q(icon->Name) : QString());
+}
+
+void TformAtomEditor::Show3DResources() {
+    tv3DResources_->clear();
+    for (const T3DGroup& group : k3DGroups) {
+        auto* node = new QTreeWidgetItem(tv3DResources_, {QString::fromUtf8(group.Caption)});
+        const RResourceIDs& ids = Pages_.*group.List;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            auto* entry = new QTreeWidgetItem(node, {QString::number(i + 1) + ". " + Q(ResourceName(group.Kind, ids[i]))});
+            entry->setData(0, Qt::UserRole, static_cast<int>(i));
+        }
+        node->setExpanded(true);
+    }
+    imgPreview3D_->clear();
+}
+
+void TformAtomEditor::Preview3DEntry(QTreeWidgetItem* item) {
+    if (item == nullptr || item->parent() == nullptr) return;
+    const T3DGroup& group = k3DGroups[tv3DResources_->indexOfTopLevelItem(item->parent())];
+    const RResourceIDs& ids = Pages_.*group.List;
+    const int index = item->data(0, Qt::UserRole).toInt();
+    if (index >= static_cast<int>(ids.size())) return;
+    const QPixmap picture = Preview3DOf(group.Kind, ids[static_cast<std::size_t>(index)]);
+    if (picture.isNull()) return imgPreview3D_->clear();
+    imgPreview3D_->setPixmap(picture.scaled(imgPreview3D_->size() - QSize(4, 4), Qt::KeepAspectRatio));
+}
+
+void TformAtomEditor::Add3DResources() {
+    for (const TResourceChoice& choice :
+         Choose(kPageMaterials | kPageModels3D | kPageTextures, true, 0))
+        for (const T3DGroup& group : k3DGroups) {
+            RResourceIDs& ids = Pages_.*group.List;
+            if (group.Kind == choice.Kind && std::find(ids.begin(), ids.end(), choice.Id) == ids.end())
+                ids.push_back(choice.Id);
+        }
+    Show3DResources();
+}
+
+void TformAtomEditor::Change3DResource() {
+    QTreeWidgetItem* item = tv3DResources_->currentItem();
+    if (item == nullptr || item->parent() == nullptr) return;
+    const T3DGroup& group = k3DGroups[tv3DResources_->indexOfTopLevelItem(item->parent())];
+    RResourceIDs& ids = Pages_.*group.List;
+    const auto index = static_cast<std::size_t>(item->data(0, Qt::UserRole).toInt());
+    if (index >= ids.size()) return;
+    for (const TResourceChoice& choice : Choose(group.Page, false, ids[index]))
+        if (choice.Kind == group.Kind && std::find(ids.begin(), ids.end(), choice.Id) == ids.end()) {
+            ids[index] = choice.Id;
+            break;
+        }
+    Show3DResources();
+}
+
+void TformAtomEditor::Remove3DResources() {
+    for (int group = 0; group < 3; ++group) {
+        const QTreeWidgetItem* node = tv3DResources_->topLevelItem(group);
+        std::vector<int> selected;
+        for (int i = 0; i < node->childCount(); ++i)
+            if (node->child(i)->isSelected()) selected.push_back(node->child(i)->data(0, Qt::UserRole).toInt());
+        RemoveEntries(Pages_.*k3DGroups[group].List, selected);
+    }
+    Show3DResources();
+}
+
+// Sounds the sound list does not know are not shown; each row keeps its entry's index.
+void TformAtomEditor::ShowSounds() {
+    SoundList_->setRowCount(0);
+    for (std::size_t i = 0; i < Pages_.Sounds.size(); ++i) {
+        const std::int32_t id = Pages_.Sounds[i];
+        if (!Views().Sounds().Exists(id)) continue;
+        const int row = SoundList_->rowCount();
+        SoundList_->insertRow(row);
+        SetCellText(*SoundList_, row, 0, QString::number(id), false);
+        SetCellText(*SoundList_, row, 1, Q(ResourceName(ResourceKind::Sounds, id)), false);
+        SoundList_->item(row, 0)->setData(Qt::UserRole, static_cast<int>(i));
+    }
+    SoundList_->clearSelection();
+    cmdRemoveSound_->setEnabled(false);
+    cmdChangeSound_->setEnabled(false);
+}
+
+void TformAtomEditor::AddSounds() {
+    for (const TResourceChoice& choice : Choose(kPageSounds, true, 0))
+        if (choice.Kind == ResourceKind::Sounds) Pages_.Sounds.push_back(choice.Id);
+    ShowSounds();
+}
+
+void TformAtomEditor::ChangeSound() {
+    const int row = SoundList_->currentRow();
+    if (row < 0) return;
+    const auto index = static_cast<std::size_t>(SoundList_->item(row, 0)->data(Qt::UserRole).toInt());
+    for (const TResourceChoice& choice : Choose(kPageSounds, false, Pages_.Sounds[index]))
+        if (choice.Kind == ResourceKind::Sounds) {
+            Pages_.Sounds[index] = choice.Id;
+            break;
+        }
+    ShowSounds();
+}
+
+void TformAtomEditor::RemoveSounds() {
+    std::vector<int> selected;
+    for (const QTableWidgetItem* item : SoundList_->selectedItems())
+        if (item->column() == 0) selected.push_back(item->data(Qt::UserRole).toInt());
+    RemoveEntries(Pages_.Sounds, selected);
+    ShowSounds();
+}
+
+// --- Browse, find, drag and the summary drawing ---
+
+void TformAtomEditor::BrowseTreeIcon() {
+    const std::string chosen =
+        Environment().ExecuteOpenDialog(S(edTreeIcon_->text()), GetLangText(kTextPictureFilter), false, true);
+    if (!chosen.empty()) edTreeIcon_->setText(Q(chosen));
+}
+
+void TformAtomEditor::BrowseAttachedFile() {
+    const std::string chosen = Environment().ExecuteOpenDialog(S(edFileName_->text()), "", false, false);
+    if (!chosen.empty()) edFileName_->setText(Q(chosen));
+}
+
+void TformAtomEditor::ShowFindDialog() {
+    TFindOptions options{FindText_, FindWhole_, FindCase_};
+    if (RunFindDialog && RunFindDialog(options) && !options.Text.isEmpty())
+        FindAtom(options.Text, options.WholeWord, options.MatchCase);
+}
+
+bool TformAtomEditor::eventFilter(QObject* watched, QEvent* event) {
+    const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove;
+    if (watched == tvAtoms_->viewport() && mouse) {
+        const auto& press = static_cast<const QMouseEvent&>(*event);
+        if (event->type() == QEvent::MouseButtonPress && press.button() == Qt::LeftButton) {
+            DragStart_ = press.position().toPoint();
+        } else if (event->type() == QEvent::MouseMove && (press.buttons() & Qt::LeftButton) &&
+                   (press.position().toPoint() - DragStart_).manhattanLength() >= QApplication::startDragDistance()) {
+            if (TAtom* atom = ShownAtom(); atom != nullptr && StartDrag) {
+                StartDrag(tvAtoms_, AtomHandle(atom));
+                return true;
+            }
+        }
+    } else if ((watched == lbIcon_ || watched == imgPreview3D_) && event->type() == QEvent::MouseButtonDblClick) {
+        ChangeIcon();
+        return true;
+    } else if (watched == imgVEG_ && event->type() == QEvent::Resize) {
+        DrawAtomSummary();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TformAtomEditor::SetSummaryShown(bool shown) {
+    mmSummaryVEG_->setChecked(shown);
+    pnSummaryVEG_->setVisible(shown);
+    mmVEG_->menuAction()->setVisible(shown);
+    DrawAtomSummary();
+}
+
+void TformAtomEditor::ZoomSummary(double factor) {
+    VegScale_ *= factor;
+    DrawAtomSummary();
+}
+
+void TformAtomEditor::SetSummaryAutoscale(bool on) {
+    VegAutoscale_ = on;
+    mmVEGAutoscale_->setChecked(on);
+    DrawAtomSummary();
+}
+
+// The atom red with a black outline, its contents over it in a pale green (drawn the other way round
+// the atom would hide the contents that lie on it), on white, the centre of the picture as origin.
+void TformAtomEditor::DrawAtomSummary() {
+    if (!mmSummaryVEG_->isChecked() || gSimulator == nullptr) return;
+    QPixmap picture(imgVEG_->size().expandedTo(QSize(1, 1)));
+    picture.fill(Qt::white);
+    if (const TAtom* atom = ShownAtom()) {
+        const TAtomSummary summary =
+            AtomSummaryLayout(*atom, Simulator().Time, AtomSummaryScale(*atom, VegScale_, VegAutoscale_));
+        QPainter painter(&picture);
+        const QPoint origin(picture.width() / 2, picture.height() / 2);
+        auto draw = [&painter, origin](const TSummaryRect& r) {
+            painter.drawRoundedRect(QRect(origin.x() + r.Left, origin.y() + r.Top, r.Width, r.Height), 3, 3);
+        };
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::red);
+        draw(summary.Atom);
+        const QColor content(199, 210, 193);
+        painter.setPen(content);
+        painter.setBrush(content);
+        for (const TSummaryRect& rect : summary.Contents) draw(rect);
+    }
+    imgVEG_->setPixmap(picture);
 }
 
 } // namespace kq

@@ -16,11 +16,15 @@
 #include "kernel/atom_editor_pages.h"
 #include "kernel/atom_handles.h"
 #include "kernel/services/environment_services.h"
+#include "kernel/resource_manager.h"
+#include "kernel/services/view_services.h"
 
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QMenuBar;
 class QPushButton;
@@ -34,6 +38,23 @@ class QTreeWidgetItem;
 namespace kq {
 
 class TformAtomInfo;
+
+struct TResourceChoice {
+    ResourceKind Kind;
+    std::int32_t Id;
+};
+
+// The resource manager as the atom editor asks it: the pages offered (kPageIcons2D ...), whether
+// several entries may be chosen and the id shown now; the chosen entries, none when cancelled.
+using TResourceChooser =
+    std::function<std::vector<TResourceChoice>(std::int32_t pages, bool several, std::int32_t current)>;
+
+// The find dialog's text and options.
+struct TFindOptions {
+    QString Text;
+    bool WholeWord = false;
+    bool MatchCase = false;
+};
 
 // The tree commands of the Edit menu.
 enum class TTreeOperation { Cut, Copy, Paste, Delete, Duplicate, Daughter, InsertNew };
@@ -71,6 +92,30 @@ public:
     void SetTreeIcon();
     // Help on the selected atom: the keyword is its name; without a selection the help index.
     void ShowAtomHelp();
+    // The buttons that choose icons, 3D resources and sounds work only with a chooser.
+    void SetResourceChooser(TResourceChooser chooser);
+    // The icon of the 2D page: one 2D icon from the resource manager.
+    void ChangeIcon();
+    // The 3D resources: Add appends the chosen models, materials and textures not yet listed;
+    // Change replaces the current entry by one of its kind; Remove drops the selected entries.
+    void Add3DResources();
+    void Change3DResource();
+    void Remove3DResources();
+    // The sounds: Add appends the chosen sounds, Change replaces the selected one, Remove drops the
+    // selected ones.
+    void AddSounds();
+    void ChangeSound();
+    void RemoveSounds();
+    // The Browse buttons of the tree icon (a picture file) and of the attached file.
+    void BrowseTreeIcon();
+    void BrowseAttachedFile();
+    // The find dialog, started with the last text and options.
+    void ShowFindDialog();
+    // The summary drawing below the tree and its menu.
+    void SetSummaryShown(bool shown);
+    void ZoomSummary(double factor);
+    void SetSummaryAutoscale(bool on);
+    double VegScale() const { return VegScale_; }
 
     // The pages and controls, for the windows and tests that work with them.
     TAtomPages& Pages() { return Pages_; }
@@ -91,15 +136,34 @@ public:
     QLineEdit& TreeIconField() { return *edTreeIcon_; }
     QPushButton& LayerButton() { return *btnLayer_; }
     QCheckBox& DrawFlagBox(int bit);
+    QLineEdit& FileNameField() { return *edFileName_; }
+    QLabel& IconImage() { return *lbIcon_; }
+    QPushButton& IconChangeButton() { return *cmdIconChange_; }
+    QTreeWidget& Resources3D() { return *tv3DResources_; }
+    QLabel& Preview3D() { return *imgPreview3D_; }
+    QPushButton& Add3DButton() { return *cmdAdd3DResource_; }
+    QPushButton& Change3DButton() { return *cmd3DChange_; }
+    QTableWidget& SoundList() { return *SoundList_; }
+    QPushButton& AddSoundButton() { return *cmdAddSound_; }
+    QPushButton& ChangeSoundButton() { return *cmdChangeSound_; }
+    QPushButton& RemoveSoundButton() { return *cmdRemoveSound_; }
+    QFrame& SummaryPanel() { return *pnSummaryVEG_; }
+    QLabel& SummaryImage() { return *imgVEG_; }
     QStatusBar& StatusBar() { return *sbMain_; }
     TformAtomInfo& AtomInfo() { return *AtomInfo_; }
     // Chooses the layer for the Layer field; by default the modal layers dialog.
     std::function<std::int32_t()> ChooseLayer;
     // Runs the edit-code dialog of an attribute value; by default modally.
     TDialogRunner RunCodeDialog;
+    // Shows the find dialog with Options; true with the text and options to find. By default modally.
+    std::function<bool(TFindOptions& options)> RunFindDialog;
+    // Starts dragging the atom with Handle from the tree; by default Qt's drag loop.
+    std::function<bool(QObject* source, std::uint32_t handle)> StartDrag;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Moving the pressed mouse on the tree drags the shown atom.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus(QMenuBar& bar);
@@ -131,6 +195,14 @@ private:
     void ShowLayerText();
     // The atom information window shows while the editor is hidden and "Atom Info" is checked.
     void ShowAtomInfo();
+    void ShowIcon();
+    void Show3DResources();
+    void ShowSounds();
+    void Preview3DEntry(QTreeWidgetItem* item);
+    void DrawAtomSummary();
+    std::vector<TResourceChoice> Choose(std::int32_t pages, bool several, std::int32_t current) const;
+    // The debugger holds a run: applying would change atoms under the held code.
+    bool RefuseWhileDebugging() const;
 
     TAtomIDRef RootRef_, CurrentRef_, PendingRef_;
     std::string ClickCode_;
@@ -142,6 +214,10 @@ private:
     bool FindWhole_ = false, FindCase_ = false;
     int FoundIndex_ = -1;
     int WidthWithout_ = 190, WidthWith_ = 745;
+    double VegScale_ = 10.0;
+    bool VegAutoscale_ = false;
+    QPoint DragStart_;
+    TResourceChooser Chooser_;
 
     QTreeWidget* tvAtoms_ = nullptr;
     QStatusBar* sbMain_ = nullptr;
@@ -163,6 +239,15 @@ private:
     QLineEdit *edTableColumn_ = nullptr, *edTableRow_ = nullptr;
     QTableWidget* sgTable_ = nullptr;
     QLabel* lbIcon_ = nullptr;
+    QPushButton* cmdIconChange_ = nullptr;
+    QLabel* imgPreview3D_ = nullptr;
+    QPushButton *cmdAdd3DResource_ = nullptr, *cmdRemove3DResource_ = nullptr, *cmd3DChange_ = nullptr;
+    QPushButton *cmdAddSound_ = nullptr, *cmdRemoveSound_ = nullptr, *cmdChangeSound_ = nullptr;
+    QPushButton *cmdIconBrowse_ = nullptr, *btnBrowse_ = nullptr;
+    QFrame* pnSummaryVEG_ = nullptr;
+    QLabel* imgVEG_ = nullptr;
+    QMenu* mmVEG_ = nullptr;
+    QAction* mmVEGAutoscale_ = nullptr;
     QPushButton* btnColor_ = nullptr;
     std::array<QCheckBox*, 19> DrawFlagBoxes_{};
     QCheckBox* chkDontRotateIcon_ = nullptr;

@@ -22,6 +22,8 @@
 #include "kernel/program_folder.h"
 #include "kernel/program_version.h"
 #include "kernel/services/service_registry.h"
+#include "platform/file_filter.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -230,6 +232,12 @@ void TQtEnvironmentServices::SetApplicationTitle(const std::string& title) {
     QApplication::setApplicationDisplayName(Q(title));
 }
 
+void TQtEnvironmentServices::TranslateForms() {
+    HeadlessEnvironmentServices::TranslateForms();
+    QApplication::setApplicationDisplayName(Q(ApplicationTitle()));
+    for (QWidget* window : QApplication::topLevelWidgets()) TranslateForm(window);
+}
+
 void TQtEnvironmentServices::CreateWindows() {
     Gantt_.ResetAll();
     TextEditor();
@@ -364,32 +372,19 @@ bool TQtEnvironmentServices::InputQuery(const std::string& caption, const std::s
     return ok;
 }
 
-namespace {
-
-// "Text files|*.txt|All|*.*" as Qt writes filters: "Text files (*.txt);;All (*.*)".
-QString QtFilter(const std::string& filter) {
-    const QStringList parts = Q(filter).split('|');
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
-    return filters.join(";;");
-}
-
-} // namespace
-
 std::string TQtEnvironmentServices::ExecuteOpenDialog(const std::string& fileName, const std::string& filter,
                                                       bool multiSelect, bool) {
     QWidget* owner = QApplication::activeWindow();
     if (!multiSelect)
-        return QFileDialog::getOpenFileName(owner, QString(), Q(fileName), QtFilter(filter)).toStdString();
+        return QFileDialog::getOpenFileName(owner, QString(), Q(fileName), QtFileFilter(filter)).toStdString();
     std::string result;
-    for (const QString& path : QFileDialog::getOpenFileNames(owner, QString(), Q(fileName), QtFilter(filter)))
+    for (const QString& path : QFileDialog::getOpenFileNames(owner, QString(), Q(fileName), QtFileFilter(filter)))
         result += path.toStdString() + "|";
     return result;
 }
 
 std::string TQtEnvironmentServices::ExecuteSaveDialog(const std::string& fileName, const std::string& filter) {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), Q(fileName), QtFilter(filter))
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), Q(fileName), QtFileFilter(filter))
         .toStdString();
 }
 

@@ -76,6 +76,8 @@ public:
     int ShowPopupMenu(int x, int y, const std::string& items) override;
     int PopupMenuResult() const override { return PopupMenuResult_; }
     void SetApplicationTitle(const std::string& title) override;
+    // The application's title and every window the program has made, shown or hidden.
+    void TranslateForms() override;
     // The main window, the run control and the table editor as print targets.
     std::optional<TWindowPlacement> WindowPlacement(TSystemWindow window) override;
     void CloseWindow(TSystemWindow window) override;

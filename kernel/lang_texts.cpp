@@ -87,6 +87,8 @@ std::string GetLangText(int id) {
 
 bool HasLangText(int id) { return Catalogue().count(id) != 0; }
 
+bool LanguageModuleLoaded() { return !Catalogue().empty(); }
+
 std::string TranslateText(int id, const std::string& defaultText) {
     if (defaultText.empty()) return "";
     auto it = Catalogue().find(id);

@@ -32,6 +32,8 @@ std::string LangTextWith(int id, std::initializer_list<std::string> args);
 
 // True when the catalogue holds text Id.
 bool HasLangText(int id);
+// True while a catalogue with at least one text is loaded.
+bool LanguageModuleLoaded();
 
 // The text with number Id, or Default when the catalogue lacks it; an empty Default gives "".
 std::string TranslateText(int id, const std::string& defaultText);

@@ -24,6 +24,8 @@
 #include <filesystem>
 
 #include "kernel/lang_texts.h"
+#include "platform/file_filter.h"
+#include "platform/window_translation.h"
 
 namespace kq::cadimport {
 
@@ -41,10 +43,26 @@ QTreeWidget* MakeList(const std::vector<int>& captions, QWidget* parent) {
     return list;
 }
 
-// "Name (*.ext)|*.ext" as a Qt file filter.
-QString QtFilter(const std::string& filter) {
-    const std::size_t bar = filter.find('|');
-    return Q(bar == std::string::npos ? filter : filter.substr(0, bar));
+template <class T>
+T* Numbered(T* object, int helpContext) {
+    SetHelpContext(*object, helpContext);
+    return object;
+}
+
+QLabel* TaggedLabel(const QString& caption, int tag, QWidget* parent) {
+    auto* label = new QLabel(caption, parent);
+    SetTag(*label, tag);
+    return label;
+}
+
+// "&OK" and "&Cancel" of the wizard's small dialogs.
+QDialogButtonBox* OkCancelButtons(QDialog& dialog) {
+    auto* buttons = new QDialogButtonBox(&dialog);
+    Numbered(buttons->addButton("&OK", QDialogButtonBox::AcceptRole), 8520);
+    Numbered(buttons->addButton("&Cancel", QDialogButtonBox::RejectRole), 8521);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
 }
 
 } // namespace
@@ -52,6 +70,7 @@ QString QtFilter(const std::string& filter) {
 TCadImpWizard::TCadImpWizard(TWizardPrompts& prompts, const std::string& programFolder, QWidget* parent)
     : QDialog(parent), Model_(prompts, programFolder), ProgramFolder_(programFolder) {
     setWindowTitle("CAD Import Wizard");
+    SetHelpContext(*this, 8500);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     auto* strip = new QLabel(this);
     strip->setFixedWidth(120);
@@ -61,9 +80,10 @@ TCadImpWizard::TCadImpWizard(TWizardPrompts& prompts, const std::string& program
     Pages_->addWidget(MakeFilePage());
     Pages_->addWidget(MakeRoutinesPage());
     Pages_->addWidget(MakeSettingsPage());
-    Back_ = new QPushButton("<< &Back", this);
+    Back_ = Numbered(new QPushButton("<< &Back", this), 8501);
+    // The caption of Next comes from the page shown (language texts 226 and 212).
     Next_ = new QPushButton("&Next >>", this);
-    auto* cancel = new QPushButton("&Cancel", this);
+    auto* cancel = Numbered(new QPushButton("&Cancel", this), 8503);
     connect(Back_, &QPushButton::clicked, this, [this] { BackPressed(); });
     connect(Next_, &QPushButton::clicked, this, [this] { NextPressed(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
@@ -82,6 +102,7 @@ TCadImpWizard::TCadImpWizard(TWizardPrompts& prompts, const std::string& program
     layout->addWidget(line);
     layout->addLayout(buttons);
     resize(640, 440);
+    TranslateForm(this);
     ShowModel();
 }
 
@@ -89,7 +110,7 @@ QWidget* TCadImpWizard::MakeWelcomePage() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     for (int text = 8528; text <= 8535; ++text) {
-        auto* label = new QLabel(Q(GetLangText(text)), page);
+        auto* label = TaggedLabel(Q(GetLangText(text)), text, page);
         label->setWordWrap(true);
         if (text == 8528) label->setStyleSheet("font-weight: bold; font-size: 14pt;");
         layout->addWidget(label);
@@ -102,17 +123,17 @@ QWidget* TCadImpWizard::MakeFilePage() {
     auto* page = new QWidget(this);
     auto* layout = new QGridLayout(page);
     FileEdit_ = new QLineEdit(page);
-    auto* browse = new QPushButton("B&rowse...", page);
+    auto* browse = Numbered(new QPushButton("B&rowse...", page), 8504);
     connect(browse, &QPushButton::clicked, this, [this] {
         const std::string folder = (std::filesystem::path(ProgramFolder_) / "Media" / "CAD").string();
-        const QString chosen = QFileDialog::getOpenFileName(this, QString(), Q(folder), QtFilter(GetLangText(8542)));
+        const QString chosen = QFileDialog::getOpenFileName(this, QString(), Q(folder), QtFileFilter(GetLangText(8542)));
         if (!chosen.isEmpty()) FileEdit_->setText(chosen);
     });
     ScriptList_ = MakeList({8536, 8537}, page);
-    layout->addWidget(new QLabel("Select a DXF file: ", page), 0, 0);
+    layout->addWidget(TaggedLabel("Select a DXF file: ", 8513, page), 0, 0);
     layout->addWidget(FileEdit_, 1, 0);
     layout->addWidget(browse, 1, 1);
-    layout->addWidget(new QLabel("Select CAD Import Script", page), 2, 0);
+    layout->addWidget(TaggedLabel("Select CAD Import Script", 8514, page), 2, 0);
     layout->addWidget(ScriptList_, 3, 0, 1, 2);
     return page;
 }
@@ -125,15 +146,17 @@ QWidget* TCadImpWizard::MakeRoutinesPage() {
     ElementList_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ElementList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
-        connect(menu.addAction("Assign Routine"), &QAction::triggered, this, [this] { AssignRoutine(); });
-        connect(menu.addAction("Unassign Routine"), &QAction::triggered, this, [this] { UnassignRoutine(); });
+        connect(Numbered(menu.addAction("Assign Routine"), 8507), &QAction::triggered, this, [this] { AssignRoutine(); });
+        connect(Numbered(menu.addAction("Unassign Routine"), 8508), &QAction::triggered, this,
+                [this] { UnassignRoutine(); });
+        TranslateForm(&menu);
         menu.exec(ElementList_->viewport()->mapToGlobal(at));
     });
-    auto* assign = new QPushButton("Assign Routine", page);
-    auto* unassign = new QPushButton("Un-assign Routine", page);
+    auto* assign = Numbered(new QPushButton("Assign Routine", page), 8505);
+    auto* unassign = Numbered(new QPushButton("Un-assign Routine", page), 8506);
     connect(assign, &QPushButton::clicked, this, [this] { AssignRoutine(); });
     connect(unassign, &QPushButton::clicked, this, [this] { UnassignRoutine(); });
-    layout->addWidget(new QLabel("CAD Elements", page), 0, 0);
+    layout->addWidget(TaggedLabel("CAD Elements", 8515, page), 0, 0);
     layout->addWidget(ElementList_, 1, 0, 1, 3);
     layout->addWidget(assign, 2, 1);
     layout->addWidget(unassign, 2, 2);
@@ -152,24 +175,24 @@ QWidget* TCadImpWizard::MakeSettingsPage() {
         Model_.ChangeUnit(unit);
         ShowModel();
     });
-    grid->addWidget(new QLabel("Square model size", group), 0, 0);
+    grid->addWidget(TaggedLabel("Square model size", 8516, group), 0, 0);
     grid->addWidget(SizeEdit_, 0, 1);
     grid->addWidget(UnitList_, 0, 2);
-    grid->addWidget(new QLabel("Begin point", group), 1, 0);
+    grid->addWidget(TaggedLabel("Begin point", 8517, group), 1, 0);
     const char* axes[3] = {"X", "Y", "Z"};
     for (int i = 0; i < 3; ++i) {
         BeginEdits_[i] = new QLineEdit("0", group);
         grid->addWidget(new QLabel(axes[i], group), 2 + i, 0, Qt::AlignRight);
         grid->addWidget(BeginEdits_[i], 2 + i, 1);
     }
-    BackgroundBox_ = new QCheckBox("Use image as background", group);
+    BackgroundBox_ = Numbered(new QCheckBox("Use image as background", group), 8509);
     IconEdit_ = new QLineEdit(group);
-    TransparentBox_ = new QCheckBox("Transparent", group);
-    InvertBox_ = new QCheckBox("Invert black && white", group);
+    TransparentBox_ = Numbered(new QCheckBox("Transparent", group), 8510);
+    InvertBox_ = Numbered(new QCheckBox("Invert black && white", group), 8511);
     TransparentBox_->setChecked(true);
     InvertBox_->setChecked(true);
     grid->addWidget(BackgroundBox_, 5, 0, 1, 2);
-    grid->addWidget(new QLabel("Icon Name", group), 6, 0);
+    grid->addWidget(TaggedLabel("Icon Name", 8518, group), 6, 0);
     grid->addWidget(IconEdit_, 6, 1);
     grid->addWidget(TransparentBox_, 7, 0);
     grid->addWidget(InvertBox_, 7, 1);
@@ -180,7 +203,7 @@ QWidget* TCadImpWizard::MakeSettingsPage() {
             widget->setEnabled(on);
     });
     BackgroundBox_->toggled(false);
-    auto* previewGroup = new QGroupBox("Image preview", page);
+    auto* previewGroup = Numbered(new QGroupBox("Image preview", page), 8512);
     Preview_ = new QLabel(previewGroup);
     Preview_->setFixedSize(200, 200);
     (new QVBoxLayout(previewGroup))->addWidget(Preview_);
@@ -286,36 +309,30 @@ bool TQtWizardPrompts::AskYesNo(const std::string& text) {
 int TQtWizardPrompts::ChooseUnit(const std::string& viewWidth, const std::vector<std::string>& units, int preselected) {
     QDialog dialog(Parent_);
     dialog.setWindowTitle("Specify a unit type");
+    SetHelpContext(dialog, 8522);
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(Q(GetLangText(8804)), &dialog));
-    layout->addWidget(new QLabel(Q(GetLangText(8805)), &dialog));
+    layout->addWidget(TaggedLabel(Q(GetLangText(8804)), 8804, &dialog));
+    layout->addWidget(TaggedLabel(Q(GetLangText(8805)), 8805, &dialog));
     layout->addWidget(new QLabel(Q(viewWidth), &dialog));
     auto* list = new QListWidget(&dialog);
     for (const std::string& unit : units) list->addItem(Q(unit));
     list->setCurrentRow(preselected);
     layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
-    buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(OkCancelButtons(dialog));
+    TranslateForm(&dialog);
     return dialog.exec() == QDialog::Accepted ? list->currentRow() : -1;
 }
 
 int TQtWizardPrompts::ChooseRoutine(const std::vector<std::pair<std::string, std::string>>& routines) {
     QDialog dialog(Parent_);
     dialog.setWindowTitle("CAD Conversion routines");
+    SetHelpContext(dialog, 8519);
     auto* layout = new QVBoxLayout(&dialog);
     QTreeWidget* list = MakeList({8704, 8705}, &dialog);
     for (const auto& [pattern, description] : routines) list->addTopLevelItem(new QTreeWidgetItem({Q(pattern), Q(description)}));
     layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
-    buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(OkCancelButtons(dialog));
+    TranslateForm(&dialog);
     if (dialog.exec() != QDialog::Accepted) return -1;
     const QList<QTreeWidgetItem*> selected = list->selectedItems();
     return selected.isEmpty() ? kNoRoutineSelected : list->indexOfTopLevelItem(selected[0]);

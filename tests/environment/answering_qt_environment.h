@@ -1,6 +1,6 @@
 #pragma once
 // The Qt environment with its boxes answered without showing anything: information and message
-// boxes are noted, questions get Answer and confirmations Confirmed.
+// boxes are noted, questions get Answer and confirmations Confirmed; the open dialog gives Chosen.
 
 #include <string>
 #include <vector>
@@ -31,6 +31,18 @@ public:
         return true;
     }
 
+    std::string ExecuteOpenDialog(const std::string& fileName, const std::string& filter, bool,
+                                  bool picture) override {
+        OpenDialogs.push_back({fileName, filter, picture});
+        return Chosen;
+    }
+
+    struct TOpenDialog {
+        std::string FileName, Filter;
+        bool Picture;
+    };
+    std::vector<TOpenDialog> OpenDialogs;
+    std::string Chosen;
     std::vector<std::string> Shown;
     TAnswer Answer = TAnswer::Yes;
     bool Confirmed = true;

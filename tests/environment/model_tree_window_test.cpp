@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <fstream>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
@@ -18,7 +23,9 @@
 #include "kernel/picture_conversion.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/view_services.h"
+#include "kernel/sound_system.h"
 #include "tests/environment/answering_qt_environment.h"
+#include "tests/kernel/wave_builder.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {
@@ -357,6 +364,299 @@ TEST_F(ModelTreeWindowTest, FindAndHelpWorkOnTheSelectedNode) {
     Editor().ShowAtomHelp();
     EXPECT_TRUE(Env().Help().isVisible());
     Env().Help().hide();
+}
+
+} // namespace
+} // namespace kq
+
+namespace kq {
+namespace {
+
+// The resource manager stands in as a chooser that answers from a list and notes what it was asked.
+class AtomEditorResourcesTest : public ModelTreeWindowTest {
+protected:
+    void SetUp() override {
+        ModelTreeWindowTest::SetUp();
+        ShowModelTree();
+        ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+        Editor().SetResourceChooser([this](std::int32_t pages, bool several, std::int32_t current) {
+            Asked.push_back({pages, several, current});
+            return Answers;
+        });
+    }
+    void TearDown() override {
+        Editor().SetResourceChooser({});
+        ModelTreeWindowTest::TearDown();
+    }
+    std::string Picture(const std::string& name, std::uint8_t shade) {
+        const std::string file = (Folder / name).string();
+        EXPECT_TRUE(WriteBitmapFile(file, TRgbPicture{8, 8, std::vector<std::uint8_t>(192, shade)}));
+        return file;
+    }
+    QStringList Entries(int group) {
+        QStringList texts;
+        const QTreeWidgetItem* node = Editor().Resources3D().topLevelItem(group);
+        for (int i = 0; i < node->childCount(); ++i) texts << node->child(i)->text(0);
+        return texts;
+    }
+    // Applies by moving to another atom and back.
+    void ApplyAndReturn() {
+        ASSERT_TRUE(Editor().SelectAtomNode(Server));
+        ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    }
+
+    struct TAsked {
+        std::int32_t Pages;
+        bool Several;
+        std::int32_t Current;
+    };
+    std::vector<TAsked> Asked;
+    std::vector<TResourceChoice> Answers;
+};
+
+TEST_F(AtomEditorResourcesTest, WithoutAChooserTheChoosingButtonsAreDisabled) {
+    EXPECT_TRUE(Editor().IconChangeButton().isEnabled());
+    Editor().SetResourceChooser({});
+    for (QPushButton* button : {&Editor().IconChangeButton(), &Editor().Add3DButton(), &Editor().Change3DButton(),
+                                &Editor().AddSoundButton(), &Editor().ChangeSoundButton()})
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    Editor().ChangeIcon();
+    EXPECT_TRUE(Asked.empty());
+}
+
+TEST_F(AtomEditorResourcesTest, TheIconIsChosenShownAndApplied) {
+    Views().Icons2D().AddIcon(Picture("grey.bmp", 90), "Grey", {});
+    const std::int32_t icon = Views().Icons2D().AddIcon(Picture("blue.bmp", 200), "Blue", {});
+    ASSERT_NE(icon, Queue->Icon);
+    Answers = {{ResourceKind::Icons2D, icon}};
+    Editor().IconChangeButton().click();
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0].Pages, kPageIcons2D);
+    EXPECT_FALSE(Asked[0].Several);
+    EXPECT_EQ(Asked[0].Current, 1);
+    EXPECT_FALSE(Editor().IconImage().pixmap().isNull());
+    EXPECT_NE(Queue->Icon, icon) << "the icon waits for the apply";
+    ApplyAndReturn();
+    EXPECT_EQ(Queue->Icon, icon);
+    // Double-clicking the picture asks again; a cancelled choice keeps the icon.
+    Answers.clear();
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&Editor().IconImage(), &click);
+    ASSERT_EQ(Asked.size(), 2u);
+    EXPECT_EQ(Asked[1].Current, icon);
+    EXPECT_EQ(Editor().Pages().Icon, icon);
+}
+
+TEST_F(AtomEditorResourcesTest, ThreeDResourcesAreAddedPreviewedChangedAndRemoved) {
+    const std::int32_t steel = Views().Materials().AddMaterial("steel", TMaterialSettings{});
+    const std::int32_t brass = Views().Materials().AddMaterial("brass", TMaterialSettings{});
+    const std::int32_t wood = Views().Textures().AddTexture(Picture("wood.bmp", 120), "wood", 8, 8, 255, 255);
+    Answers = {{ResourceKind::Materials, steel}, {ResourceKind::Textures, wood}, {ResourceKind::Materials, steel}};
+    Editor().Add3DButton().click();
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0].Pages, kPageMaterials | kPageModels3D | kPageTextures);
+    EXPECT_TRUE(Asked[0].Several);
+    EXPECT_EQ(Entries(1), QStringList{"1. steel"}) << "a material already listed is not added twice";
+    EXPECT_EQ(Entries(2), QStringList{"1. wood"});
+    // A texture entry shows its picture.
+    QTreeWidgetItem* texture = Editor().Resources3D().topLevelItem(2)->child(0);
+    Editor().Resources3D().itemClicked(texture, 0);
+    EXPECT_FALSE(Editor().Preview3D().pixmap().isNull());
+    // Change puts a material of the entry's kind in its place.
+    Editor().Resources3D().setCurrentItem(Editor().Resources3D().topLevelItem(1)->child(0));
+    Answers = {{ResourceKind::Materials, brass}};
+    Editor().Change3DButton().click();
+    EXPECT_EQ(Asked.back().Pages, kPageMaterials);
+    EXPECT_FALSE(Asked.back().Several);
+    EXPECT_EQ(Asked.back().Current, steel);
+    EXPECT_EQ(Entries(1), QStringList{"1. brass"});
+    ApplyAndReturn();
+    EXPECT_EQ(Queue->Materials, RResourceIDs{brass});
+    EXPECT_EQ(Entries(2), QStringList{"1. wood"});
+    // Remove takes the selected texture out.
+    Editor().Resources3D().topLevelItem(2)->child(0)->setSelected(true);
+    Editor().Remove3DResources();
+    EXPECT_TRUE(Entries(2).isEmpty());
+    EXPECT_EQ(Entries(1), QStringList{"1. brass"});
+    ApplyAndReturn();
+    EXPECT_TRUE(Editor().Pages().Textures.empty());
+}
+
+TEST_F(AtomEditorResourcesTest, SoundsAreAddedChangedAndRemovedAndUnknownOnesNotShown) {
+    ASSERT_TRUE(Views().InitSoundSystem(0));
+    testing::WriteWaveFile((Folder / "bell.wav").string(), 50);
+    testing::WriteWaveFile((Folder / "horn.wav").string(), 50);
+    const std::int32_t bell = Views().Sounds().AddSound((Folder / "bell.wav").string(), "Bell", false);
+    const std::int32_t horn = Views().Sounds().AddSound((Folder / "horn.wav").string(), "Horn", false);
+    Answers = {{ResourceKind::Sounds, bell}, {ResourceKind::Sounds, 999}, {ResourceKind::Sounds, horn}};
+    Editor().AddSoundButton().click();
+    EXPECT_EQ(Asked.back().Pages, kPageSounds);
+    EXPECT_TRUE(Asked.back().Several);
+    QTableWidget& list = Editor().SoundList();
+    ASSERT_EQ(list.rowCount(), 2) << "the unknown sound 999 is not shown";
+    EXPECT_EQ(list.item(1, 1)->text(), "Horn");
+    EXPECT_FALSE(Editor().RemoveSoundButton().isEnabled());
+    EXPECT_FALSE(Editor().ChangeSoundButton().isEnabled());
+    list.selectRow(1);
+    EXPECT_TRUE(Editor().RemoveSoundButton().isEnabled());
+    EXPECT_TRUE(Editor().ChangeSoundButton().isEnabled());
+    Answers = {{ResourceKind::Sounds, bell}};
+    Editor().ChangeSoundButton().click();
+    EXPECT_EQ(Asked.back().Current, horn);
+    EXPECT_EQ(Editor().Pages().Sounds, (RResourceIDs{bell, 999, bell}));
+    list.selectRow(0);
+    Editor().RemoveSoundButton().click();
+    EXPECT_EQ(Editor().Pages().Sounds, (RResourceIDs{999, bell}));
+    Views().DoneSoundSystem();
+}
+
+TEST_F(ModelTreeWindowTest, BrowseButtonsFillTheirFieldsFromTheFileDialog) {
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    Editor().TreeIconField().setText("old.bmp");
+    Answering->Chosen = "/pictures/new.ico";
+    Editor().BrowseTreeIcon();
+    EXPECT_EQ(Editor().TreeIconField().text(), "/pictures/new.ico");
+    ASSERT_EQ(Answering->OpenDialogs.size(), 1u);
+    EXPECT_EQ(Answering->OpenDialogs[0].FileName, "old.bmp");
+    EXPECT_EQ(Answering->OpenDialogs[0].Filter, GetLangText(1714));
+    EXPECT_TRUE(Answering->OpenDialogs[0].Picture);
+    Answering->Chosen = "/data/orders.txt";
+    Editor().BrowseAttachedFile();
+    EXPECT_EQ(Editor().FileNameField().text(), "/data/orders.txt");
+    EXPECT_FALSE(Answering->OpenDialogs[1].Picture);
+    // Cancelling keeps the text.
+    Answering->Chosen.clear();
+    Editor().BrowseAttachedFile();
+    EXPECT_EQ(Editor().FileNameField().text(), "/data/orders.txt");
+}
+
+TEST_F(ModelTreeWindowTest, NothingIsAppliedWhileTheDebuggerHoldsARun) {
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    Editor().NameField().setText("Buffer");
+    interpreter.DebugState = kDebugRun;
+    interpreter.HeldRuns = 1;
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    EXPECT_EQ(Answering->Shown.back(), "Can not apply while debugging. Stop debugging first!");
+    EXPECT_EQ(Queue->Name, "Queue");
+    EXPECT_EQ(Editor().NameField().text(), "Buffer") << "the edits stay in the pages";
+    interpreter.HeldRuns = 0;
+    Editor().ApplyAtomEditor();
+    interpreter.DebugState = 0;
+    EXPECT_EQ(Queue->Name, "Buffer");
+}
+
+TEST_F(ModelTreeWindowTest, TheFindDialogsOptionsDecideWhatMatches) {
+    ShowModelTree();
+    struct TCase {
+        TFindOptions Options;
+        TAtom* Found; // nullptr: no match
+    };
+    const TCase cases[] = {
+        {{"queue", false, false}, Queue},   {{"queue", false, true}, nullptr},
+        {{"Queue", true, false}, nullptr},  {{"1 queue", true, false}, Queue},
+        {{"1 queue", true, true}, nullptr}, {{"2 Server", true, true}, Server},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(Editor().SelectAtomNode(Model));
+        TFindOptions asked;
+        Editor().RunFindDialog = [&asked, &c](TFindOptions& options) {
+            asked = options;
+            options = c.Options;
+            return true;
+        };
+        Editor().ShowFindDialog();
+        const std::string what = c.Options.Text.toStdString() + (c.Options.WholeWord ? " whole" : "") +
+                                 (c.Options.MatchCase ? " case" : "");
+        EXPECT_EQ(Run("TreeAtom"), AtomHandle(c.Found != nullptr ? c.Found : Model)) << what;
+        // The dialog starts with the last text and options.
+        Editor().ShowFindDialog();
+        EXPECT_EQ(asked.Text, c.Options.Text) << what;
+        EXPECT_EQ(asked.WholeWord, c.Options.WholeWord) << what;
+        EXPECT_EQ(asked.MatchCase, c.Options.MatchCase) << what;
+    }
+}
+
+TEST_F(ModelTreeWindowTest, DraggingOnTheTreeOffersTheShownAtom) {
+    ShowModelTree();
+    std::uint32_t dragged = 0;
+    Editor().StartDrag = [&dragged](QObject*, std::uint32_t handle) {
+        dragged = handle;
+        return true;
+    };
+    QTreeWidget& tree = Editor().Tree();
+    const QPoint at = tree.visualItemRect(tree.topLevelItem(0)->child(1)).center();
+    auto send = [&tree](QEvent::Type type, QPoint point, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, point, tree.viewport()->mapToGlobal(point), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPoint(1, 0), Qt::LeftButton);
+    EXPECT_EQ(dragged, 0u) << "a move shorter than the drag distance is no drag";
+    send(QEvent::MouseMove, at + QPoint(QApplication::startDragDistance() + 2, 0), Qt::LeftButton);
+    EXPECT_EQ(dragged, AtomHandle(Server));
+    send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+// Pixels of the summary drawing: white ground, the shown atom red in the middle, its contents pale
+// green around it; Zoom In doubles the scale and a rebuild sets it back.
+TEST_F(ModelTreeWindowTest, TheSummaryDrawingShowsTheAtomAndItsContents) {
+    Queue->Location = {50, 40, 0};
+    Queue->Size = {4, 2, 1};
+    TAtom* product = Make(Queue, "Product");
+    product->Location = {0, 0, 0};
+    product->Size = {1, 1, 1};
+    Run("DisplayTreeView(Model, [Tree], [], 1, 0, 1)");
+    ASSERT_TRUE(Editor().SummaryPanel().isVisible());
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    const QImage image = Editor().SummaryImage().pixmap().toImage();
+    ASSERT_FALSE(image.isNull());
+    const QPoint centre(image.width() / 2, image.height() / 2);
+    EXPECT_EQ(image.pixelColor(centre + QPoint(5, 5)), QColor(Qt::red));
+    // The product sits in the queue's corner, 20 by 10 pixels up and left of the centre, over the
+    // queue, although the queue stands far from its container's origin.
+    EXPECT_EQ(image.pixelColor(centre + QPoint(-15, -5)), QColor(199, 210, 193));
+    EXPECT_EQ(image.pixelColor(QPoint(2, 2)), QColor(Qt::white));
+    Editor().ZoomSummary(2);
+    EXPECT_DOUBLE_EQ(Editor().VegScale(), 20);
+    Editor().RefreshTree();
+    EXPECT_DOUBLE_EQ(Editor().VegScale(), 10);
+    Editor().SetSummaryShown(false);
+    EXPECT_FALSE(Editor().SummaryPanel().isVisible());
+}
+
+// A test catalogue translates the open window when the forms are translated, and a window made
+// afterwards translates itself.
+TEST_F(ModelTreeWindowTest, TheWindowIsTranslatedFromTheLoadedTexts) {
+    ShowModelTree();
+    const std::string catalogue = (Folder / "test.lang").string();
+    std::ofstream(catalogue) << "100\tKV6\n1502\tBaumansicht\n1503\t&Bearbeiten\n1504\t&Rückgängig\n"
+                                "1530\tAtom-Seite\n1541\t&Anwenden\n1580\tName des Atoms:\n";
+    ASSERT_TRUE(LoadLanguageCatalogue(catalogue));
+    Env().TranslateForms();
+    LoadLanguageModule(kDefaultLanguage);
+    TformAtomEditor& editor = Editor();
+    EXPECT_EQ(editor.windowTitle(), "Baumansicht");
+    EXPECT_EQ(editor.PageControl().tabText(0), "Atom-Seite");
+    EXPECT_EQ(Env().ApplicationTitle(), "KV6");
+    QMenu* edit = editor.findChild<QMenuBar*>()->actions().front()->menu();
+    EXPECT_EQ(edit->title(), "&Bearbeiten");
+    EXPECT_EQ(edit->actions().front()->text(), "&Rückgängig");
+    QStringList buttons, labels;
+    for (const QPushButton* button : editor.findChildren<QPushButton*>()) buttons << button->text();
+    for (const QLabel* label : editor.findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(buttons.contains("&Anwenden"));
+    EXPECT_TRUE(labels.contains("Name des Atoms:"));
+    EXPECT_TRUE(labels.contains("Version:")) << "texts the catalogue lacks stay";
+
+    ASSERT_TRUE(LoadLanguageCatalogue(catalogue));
+    TformAtomEditor made;
+    LoadLanguageModule(kDefaultLanguage);
+    EXPECT_EQ(made.windowTitle(), "Baumansicht");
+    EXPECT_EQ(made.PageControl().tabText(0), "Atom-Seite");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 
+#include "kernel/lang_texts.h"
 #include "tests/importers/dxf_test_support.h"
 #include "tests/kernel/interpreter_fixture.h"
 
@@ -99,6 +100,25 @@ TEST_F(WizardWindowTest, BackgroundChoicesAreEnabledWithTheBox) {
     }
     box->setChecked(true);
     for (QCheckBox* check : window.findChildren<QCheckBox*>()) EXPECT_TRUE(check->isEnabled());
+}
+
+// Made while a test catalogue is loaded, the wizard takes its captions from it; what the catalogue
+// lacks keeps its English text.
+TEST_F(WizardWindowTest, TheWizardIsTranslatedWhenItIsMade) {
+    folder.Write("test.lang", "8500\tCAD-Import-Assistent\n8501\t<< &Zurück\n8509\tBild als Hintergrund\n"
+                              "8512\tBildvorschau\n8513\tZeichnung wählen:\n8529\tWillkommen!\n");
+    ASSERT_TRUE(LoadLanguageCatalogue((folder.Path / "test.lang").string()));
+    TCadImpWizard window(prompts, folder.Path.string());
+    LoadLanguageModule(kDefaultLanguage);
+    EXPECT_EQ(window.windowTitle(), "CAD-Import-Assistent");
+    EXPECT_EQ(window.BackButton()->text(), "<< &Zurück");
+    EXPECT_EQ(window.BackgroundBox()->text(), "Bild als Hintergrund");
+    EXPECT_EQ(window.Preview()->parentWidget()->property("title").toString(), "Bildvorschau");
+    QStringList labels;
+    for (const QLabel* label : window.findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains("Zeichnung wählen:"));
+    EXPECT_TRUE(labels.contains("Willkommen!"));
+    EXPECT_TRUE(labels.contains("Select CAD Import Script"));
 }
 
 } // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// Windows translated with the language texts. Where a window is built, each widget and menu action
+// may be given the numbers of its texts: its help context (caption or text from that number, hint
+// from the next) and its tag (the caption of a label, the hint of a tool button). Translating takes
+// each text from the loaded catalogue, keeping the present text where the catalogue lacks one.
+
+class QObject;
+
+namespace kq {
+
+void SetHelpContext(QObject& object, int number);
+void SetTag(QObject& object, int number);
+// 0 when none was given.
+int HelpContext(const QObject& object);
+int Tag(const QObject& object);
+
+// One widget or action, by its kind:
+// - a menu action that is not a separator: text from its help context, status hint from the next;
+// - a label: text from its tag; a tool button: hint from its tag;
+// - a file dialog: title from its help context, filter from the next;
+// - any other widget but a single-line edit: its caption, title or text (a window its title, a tab
+//   page its tab's text) from its help context when it has one, its hint from the next when it has one.
+void TranslateComponent(QObject& component);
+
+// Nothing when no texts are loaded or Form is null; otherwise Form and, depth first, every widget
+// and action it holds. Windows call it when they are made.
+void TranslateForm(QObject* form);
+
+} // namespace kq
