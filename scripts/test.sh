@@ -5,6 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+# The sanitizer runtimes of GCC 12 and clang 14 can take a block of dynamic thread-local storage (the
+# OpenGL driver's) for the header of an old glibc and crash the leak check's thread tracer. Their
+# interception of __tls_get_addr serves only that guess.
+export ASAN_OPTIONS="intercept_tls_get_addr=0"
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON
 cmake --build "$build" --parallel "$(nproc)"
