@@ -105,6 +105,9 @@ public:
     const Record* Get(std::int32_t id) const override {
         return id >= 1 && id <= Capacity() ? Slots_[static_cast<std::size_t>(id) - 1].get() : nullptr;
     }
+    Record* Modify(std::int32_t id) override {
+        return id >= 1 && id <= Capacity() ? Slots_[static_cast<std::size_t>(id) - 1].get() : nullptr;
+    }
     std::string GetName(std::int32_t id) const override {
         const Record* record = Get(id);
         return record != nullptr ? record->Name : "";

@@ -248,6 +248,11 @@ const RSound* TSoundList::Get(std::int32_t id) const {
     return sound != nullptr ? &sound->Record : nullptr;
 }
 
+RSound* TSoundList::Modify(std::int32_t id) {
+    TLoadedSound* sound = Find(id);
+    return sound != nullptr ? &sound->Record : nullptr;
+}
+
 std::string TSoundList::GetName(std::int32_t id) const {
     const RSound* sound = Get(id);
     return sound != nullptr ? sound->Name : "";
@@ -290,6 +295,21 @@ std::int32_t TSoundList::AddSound(const std::string& fileName, const std::string
     if (sound == nullptr) throw MMException("Cannot load sound " + fileName);
     sound->Record.Name = name;
     return sound->Id();
+}
+
+void TSoundList::ChangeSound(std::int32_t id, const std::string& fileName, const std::string& name) {
+    TLoadedSound* sound = Find(id);
+    if (sound == nullptr) throw MMException("Invalid resource index.");
+    if (fileName != sound->Record.FileName) {
+        const std::string previous = sound->Record.FileName;
+        sound->Record.FileName = fileName;
+        if (!sound->LoadWave()) {
+            sound->Record.FileName = previous;
+            sound->LoadWave();
+            throw MMException("Cannot load sound " + fileName);
+        }
+    }
+    sound->Record.Name = name;
 }
 
 } // namespace kq

@@ -121,6 +121,7 @@ public:
     std::int32_t Next() override;
     bool Exists(std::int32_t id) const override { return Find(id) != nullptr; }
     const RSound* Get(std::int32_t id) const override;
+    RSound* Modify(std::int32_t id) override;
     std::string GetName(std::int32_t id) const override;
     std::string GetFileName(std::int32_t id) const override;
     std::int32_t IndexOfName(const std::string& name) const override; // -1 when none
@@ -128,6 +129,7 @@ public:
     std::int32_t Count() const override;
     // Raises MMException "Cannot load sound %s".
     std::int32_t AddSound(const std::string& fileName, const std::string& name, bool flag) override;
+    void ChangeSound(std::int32_t id, const std::string& fileName, const std::string& name) override;
 
 private:
     TLoadedSound* Find(std::int32_t id) const;

@@ -694,6 +694,8 @@ public:
     virtual std::int32_t Next() = 0;
     virtual bool Exists(std::int32_t id) const = 0;
     virtual const Record* Get(std::int32_t id) const = 0;
+    // The entry for an editor to change in place; nil for an unknown id.
+    virtual Record* Modify(std::int32_t id) = 0;
     virtual std::string GetName(std::int32_t id) const = 0;     // empty for an unknown id
     virtual std::string GetFileName(std::int32_t id) const = 0; // empty for an unknown id
     virtual std::int32_t IndexOfName(const std::string& name) const = 0;
@@ -755,6 +757,9 @@ class TSounds : public IMMResource<RSound> {
 public:
     // Raises MMException "Cannot load sound %s".
     virtual std::int32_t AddSound(const std::string& fileName, const std::string& name, bool flag) = 0;
+    // Reloads the sound from FileName when it differs from the sound's file, then takes the name over.
+    // Raises MMException "Cannot load sound %s" and keeps the sound as it was when the file does not load.
+    virtual void ChangeSound(std::int32_t id, const std::string& fileName, const std::string& name) = 0;
 };
 
 class TSound {

@@ -65,6 +65,33 @@ TEST_F(SoundSystemTest, SoundIdsCountUpAndAreNeverReused) {
     EXPECT_TRUE(lines.empty());
 }
 
+TEST_F(SoundSystemTest, AChangedSoundReloadsOnlyForANewFileAndKeepsItsSampleOnFailure) {
+    std::unique_ptr<TLibrarySoundSystem> system =
+        std::make_unique<TLibrarySoundSystem>(SilentSoundLibrary(), 0);
+    TSoundList sounds(system);
+    const std::int32_t id = sounds.AddSound(Path("bell.wav"), "Bell", false);
+    const auto* sound = static_cast<const TLoadedSound*>(system->FindSoundById(id));
+    const TSoundHandle first = sound->Sample();
+    sounds.ChangeSound(id, Path("bell.wav"), "Chime");
+    EXPECT_EQ(sound->Sample(), first); // same file: only the name changes
+    EXPECT_EQ(sounds.GetName(id), "Chime");
+
+    sounds.ChangeSound(id, Path("horn.WAV"), "Horn");
+    EXPECT_EQ(sounds.GetFileName(id), Path("horn.WAV"));
+    EXPECT_EQ(sound->Wave.Frames, 30);
+
+    std::ofstream(Path("broken.wav")) << "RIFF";
+    EXPECT_THROW(sounds.ChangeSound(id, Path("broken.wav"), "Broken"), MMException);
+    EXPECT_EQ(sounds.GetName(id), "Horn");
+    EXPECT_EQ(sounds.GetFileName(id), Path("horn.WAV"));
+    EXPECT_EQ(sound->Wave.Frames, 30);
+    EXPECT_NE(sound->Sample(), 0u);
+    EXPECT_THROW(sounds.ChangeSound(id + 1, Path("bell.wav"), "None"), MMException);
+    sounds.Modify(id)->Name = "Renamed";
+    EXPECT_EQ(sounds.GetName(id), "Renamed");
+    EXPECT_EQ(sounds.Modify(id + 1), nullptr);
+}
+
 TEST_F(SoundSystemTest, FilesThatAreNoPcmWavesDoNotLoad) {
     std::unique_ptr<TLibrarySoundSystem> system =
         std::make_unique<TLibrarySoundSystem>(SilentSoundLibrary(), 0);
