@@ -237,7 +237,7 @@ public:
 private:
     void CreateBackgroundAtom(const TCadImportSettings& settings) {
         Environment().SetStatusLine(GetLangText(8566));
-        Execute({"do(  createatom(BaseClass,model,[BackgroundAtom],1),  setsetting(sauser,1,a),  setloc(" +
+        Execute({"do(  createatom(BaseClass,model,[BackgroundAtom],1),  setsetting(saUser,1,a),  setloc(" +
                  Real(Frame_.Bx) + "," + Real(Frame_.By) + "," + Real(Frame_.Bz) + "),  setsize(0, 0,0),  set(icon, " +
                  std::to_string(DrawingIcon(settings)) + "),  set(on2ddraw, [dibmp(0,0,icon(c),1,0)]))"});
     }
