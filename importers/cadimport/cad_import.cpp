@@ -244,6 +244,8 @@ private:
 
     // The drawing as the background's icon, named as the settings say and as large as the square
     // model size, its black and white inverted when asked; 0 without a name or when it cannot be added.
+    // The Transparent choice (Switch1) changes nothing: the icon is a vector picture that draws only
+    // the drawing's entities, so it is always transparent, and its record keeps no other flag.
     std::int32_t DrawingIcon(const TCadImportSettings& settings) {
         if (settings.Name.empty()) return 0;
         std::string fileName;
