@@ -133,8 +133,7 @@ long double CreateLight(int, TScriptNode* node, std::string& text) {
     }
     *empty = light;
     const auto index = static_cast<std::size_t>(empty - globals.Lights.begin());
-    globals.LightsEnabled.resize(globals.Lights.size());
-    globals.LightsEnabled[index] = false;
+    light->SetEnabled(false);
     ++globals.LightCount;
     ForEach3DScreen([light](IScreen3D& screen) { screen.AddLight(light, -1); });
     return static_cast<long double>(index) + 1;
@@ -182,14 +181,15 @@ long double LightPosition(int, TScriptNode* node, std::string& text) {
 long double SetLightEnabled(int, TScriptNode* node, std::string& text) {
     const bool on = Num(node, 1, text) > 0;
     const std::int32_t index = Int(node, 2, text);
-    if (LightAt(index)) Globals().LightsEnabled[static_cast<std::size_t>(index) - 1] = on;
+    if (ILight* light = LightAt(index)) light->SetEnabled(on);
     return 0;
 }
 
 long double LightEnabled(int, TScriptNode* node, std::string& text) {
     const std::int32_t index = Int(node, 1, text);
-    if (!LightAt(index)) return -1;
-    return Globals().LightsEnabled[static_cast<std::size_t>(index) - 1] ? 1 : 0;
+    const ILight* light = LightAt(index);
+    if (!light) return -1;
+    return light->Enabled() ? 1 : 0;
 }
 
 long double SetLightMode(int, TScriptNode* node, std::string& text) {

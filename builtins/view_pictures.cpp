@@ -57,6 +57,9 @@ long double SavePicture(TScriptNode* node, std::int32_t form, const std::string&
     const TWindowHandle window = GuiBuilder().FormWindow(form);
     if (window == 0) return ReportBuiltinError(node, "There is no window with the reference number " + std::to_string(form) + ".");
     IDrawEngine* view = ViewHeldBy(window);
+    // A 3D view has no overlays: the end of its scene draws the transparent faces collected in the
+    // frame, which belong in every picture of it.
+    if (view != nullptr && view->Screen3D() != nullptr) overlays = TOverlays::BeforePicture;
     std::unique_ptr<TBitmap> picture = view != nullptr ? ViewPicture(*view, overlays) : Environment().WindowImage(window);
     if (picture == nullptr) return ReportBuiltinError(node, "The window " + std::to_string(form) + " gave no picture.");
     if (!WritePicture(fileName, *picture)) return ReportBuiltinError(node, "Could not write the picture to '" + fileName + "'.");
@@ -71,7 +74,7 @@ long double SaveAsBitmap(int, TScriptNode* node, std::string& text) {
     return SavePicture(node, form, fileName, TOverlays::BeforePicture);
 }
 
-// File name, window: the older form, whose picture of a view leaves out the overlays.
+// File name, window: the older form, whose picture of a 2D view leaves out the overlays.
 long double SaveAsBmp(int, TScriptNode* node, std::string& text) {
     const std::string fileName = Text(node, 1, text);
     const std::int32_t form = Int(node, 2, text);

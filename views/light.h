@@ -33,7 +33,7 @@ public:
     Color4f Diffuse() const override { return Diffuse_; }
     Color4f Specular() const override { return Specular_; }
     bool Enabled() const override { return Enabled_; }
-    void SetEnabled(bool on) {
+    void SetEnabled(bool on) override {
         Enabled_ = on;
         this->ParametersApplied = false;
     }

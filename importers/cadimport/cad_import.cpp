@@ -237,13 +237,15 @@ public:
 private:
     void CreateBackgroundAtom(const TCadImportSettings& settings) {
         Environment().SetStatusLine(GetLangText(8566));
-        Execute({"do(  createatom(BaseClass,model,[BackgroundAtom],1),  setsetting(sauser,1,a),  setloc(" +
+        Execute({"do(  createatom(BaseClass,model,[BackgroundAtom],1),  setsetting(saUser,1,a),  setloc(" +
                  Real(Frame_.Bx) + "," + Real(Frame_.By) + "," + Real(Frame_.Bz) + "),  setsize(0, 0,0),  set(icon, " +
                  std::to_string(DrawingIcon(settings)) + "),  set(on2ddraw, [dibmp(0,0,icon(c),1,0)]))"});
     }
 
     // The drawing as the background's icon, named as the settings say and as large as the square
     // model size, its black and white inverted when asked; 0 without a name or when it cannot be added.
+    // The Transparent choice (Switch1) changes nothing: the icon is a vector picture that draws only
+    // the drawing's entities, so it is always transparent, and its record keeps no other flag.
     std::int32_t DrawingIcon(const TCadImportSettings& settings) {
         if (settings.Name.empty()) return 0;
         std::string fileName;

@@ -188,6 +188,8 @@ public:
     virtual Color4f Diffuse() const = 0;
     virtual Color4f Specular() const = 0;
     virtual bool Enabled() const = 0;
+    // A light that is not enabled stays dark while it is switched on.
+    virtual void SetEnabled(bool) { AbstractOperation("ILight.SetEnabled"); }
     virtual void Assign(const ILight& other) = 0;
     // Sends colours and the kind's parameters to its OpenGL light.
     virtual void ApplyParameters() { AbstractOperation("ILight.ApplyParameters"); }

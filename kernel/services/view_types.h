@@ -189,7 +189,6 @@ struct TWindowFont {
 struct TViewGlobals {
     std::vector<ICamera*> Cameras;
     std::vector<ILight*> Lights;
-    std::vector<bool> LightsEnabled; // beside Lights: the enabled flag of each script light
     int LightCount = 0;
     double MaxFlySpeed = 0;
     std::int32_t CurrentMaterial = 0;

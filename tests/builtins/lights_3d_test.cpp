@@ -19,7 +19,8 @@ public:
     Color4f Ambient() const override { return Ambient_; }
     Color4f Diffuse() const override { return Diffuse_; }
     Color4f Specular() const override { return Specular_; }
-    bool Enabled() const override { return true; }
+    bool Enabled() const override { return Enabled_; }
+    void SetEnabled(bool on) override { Enabled_ = on; }
     void Assign(const ILight& other) override {
         Ambient_ = other.Ambient();
         Diffuse_ = other.Diffuse();
@@ -33,6 +34,7 @@ public:
 
 private:
     Color4f Ambient_{0, 0, 0, 1}, Diffuse_{0, 0, 0, 1}, Specular_{0, 0, 0, 1};
+    bool Enabled_ = true;
 };
 
 class TKeptOmni : public TKeptLightOf<IOmniLight> {
@@ -164,9 +166,13 @@ TEST_F(LightsTest, ScriptLightsReachEveryViewAndReuseEntries) {
     Value("DestroyLight(1)");
     EXPECT_EQ(Screen.Slots[0], nullptr);
     EXPECT_EQ(Value("CreateLight(0)"), 1);
+    // The flag is the light's own, the one the views read when they switch their lights on.
+    const ILight& light = *services_->Globals().Lights[0];
     EXPECT_EQ(Value("LightEnabled(1)"), 0);
+    EXPECT_FALSE(light.Enabled());
     Value("SetLightEnabled(1, 1)");
     EXPECT_EQ(Value("LightEnabled(1)"), 1);
+    EXPECT_TRUE(light.Enabled());
     EXPECT_EQ(Value("LightEnabled(7)"), -1);
     Run("CreateLight(-1)");
     EXPECT_EQ(TakeErrors().size(), 1u);

@@ -62,6 +62,9 @@ public:
         Engines_->SetCurrent2DEngine(this);
     }
     void DrawOverlays() override { Write("DrawOverlays"); }
+    // Set: the view stands for a 3D view.
+    IScreen3D* Screen3D() const override { return Screen3D_; }
+    IScreen3D* Screen3D_ = nullptr;
 
 private:
     TPictureScreen& Screen_;
@@ -129,23 +132,29 @@ TEST_F(ViewPicturesTest, PicturesComeFromTheViewOfTheFormOrFromTheFormImage) {
         const char* Name;
         std::string Script;
         bool ViewOpen;
+        bool ThreeD;
         TViewLog Calls;
         int Width; // of the file written; 0 when none
         std::uint8_t Red;
     } cases[] = {
-        {"the view's form, overlays in the picture", "SaveAsBitmap(5, " + file + ")", true,
+        {"the view's form, overlays in the picture", "SaveAsBitmap(5, " + file + ")", true, false,
          {"view DrawScene", "screen Flush", "view DrawOverlays", "screen GetBitmap"}, 2, 200},
-        {"the older form leaves the overlays out", "SaveAsBmp(" + file + ", 5)", true,
+        {"the older form leaves the overlays out", "SaveAsBmp(" + file + ", 5)", true, false,
          {"view DrawScene", "screen Flush", "screen GetBitmap", "view DrawOverlays"}, 2, 200},
-        {"a form without the view", "SaveAsBitmap(6, " + file + ")", true, {"image 20"}, 3, 50},
-        {"the view's form with no active view", "SaveAsBitmap(5, " + file + ")", false, {"image 10"}, 3, 50},
-        {"window 0", "SaveAsBitmap(0, " + file + ")", true, {}, 0, 0},
-        {"the older form without a window", "SaveAsBmp(" + file + ")", true, {}, 0, 0},
+        // The end of a 3D scene draws its transparent faces, so it comes before the picture.
+        {"the older form on a 3D view ends the scene first", "SaveAsBmp(" + file + ", 5)", true, true,
+         {"view DrawScene", "screen Flush", "view DrawOverlays", "screen GetBitmap"}, 2, 200},
+        {"a form without the view", "SaveAsBitmap(6, " + file + ")", true, false, {"image 20"}, 3, 50},
+        {"the view's form with no active view", "SaveAsBitmap(5, " + file + ")", false, false, {"image 10"}, 3, 50},
+        {"window 0", "SaveAsBitmap(0, " + file + ")", true, false, {}, 0, 0},
+        {"the older form without a window", "SaveAsBmp(" + file + ")", true, false, {}, 0, 0},
     };
+    testing::TRecordingScreen3D screen3D{"screen 3D", Log};
     for (const auto& c : cases) {
         std::filesystem::remove(Files.PathOf("shot.bmp"));
         Log.clear();
         Engines->LastActive = c.ViewOpen ? &View : nullptr;
+        View.Screen3D_ = c.ThreeD ? &screen3D : nullptr;
         Engines->Current2D = nullptr;
         EXPECT_EQ(Run(c.Script).Number, 0) << c.Name;
         EXPECT_TRUE(TakeErrors().empty()) << c.Name;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <variant>
 
 #include "importers/cadimport/library_loader.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "builtins/function_table.h"
+#include "kernel/simulator.h"
 #include "tests/importers/dxf_test_support.h"
 #include "tests/kernel/interpreter_fixture.h"
 
@@ -181,8 +184,20 @@ TEST_F(CadImportRun, DerivedScaleComesFromTheUnits) {
     EXPECT_EQ(lines, std::vector<std::string>{"2.5 4"});
 }
 
-// Without views the icon keeps its natural size; its name, file and inversion are the settings'.
+// Without views the icon keeps its natural size; its name, file and inversion are the settings'. The
+// background atom is made from the script's BaseClass in its model at the begin point and draws the
+// icon with its 2D draw code.
 TEST_F(CadImportRun, TheBackgroundGetsTheDrawingAsItsNamedIcon) {
+    InitFunctionTable(interpreter);
+    TSimulator simulator(interpreter);
+    gSimulator = &simulator;
+    const std::unique_ptr<TSimulator*, void (*)(TSimulator**)> unset(&gSimulator, [](TSimulator** s) { *s = nullptr; });
+    const auto make = [&](TAtom* container, const std::string& name) {
+        return simulator.CreateAtom(nullptr, container, name, false, {}, false, nullptr, false);
+    };
+    TAtom* model = make(simulator.Handler.MainRoot, "Model");
+    BindAtomVariable(interpreter, "model", model);
+    BindAtomVariable(interpreter, "BaseClass", make(simulator.Handler.MainRoot, "Base"));
     const std::string drawing = folder.Write("d.dxf", dxf::test::Drawing({}, dxf::test::Extents("100", "100")));
     TDxfDrawing dxf = TDxfDrawing::Create(*DllObject());
     ASSERT_TRUE(dxf);
@@ -192,14 +207,23 @@ TEST_F(CadImportRun, TheBackgroundGetsTheDrawingAsItsNamedIcon) {
     auto saved = InstallViewServices(nullptr);
     TCadImportSettings settings;
     settings.Flag = true;
+    settings.Value1 = 2, settings.Value2 = 3;
     for (const auto& [name, invert] : {std::pair{"Plan", true}, std::pair{"Other", false}}) {
         settings.Name = name;
         settings.Switch2 = invert;
         EXPECT_TRUE(ExecuteImport(dxf.Get(), script, script.BuildConversions(dxf.Get()), settings));
+        EXPECT_TRUE(TakeErrors().empty()) << name;
         const std::int32_t id = Views().Icons2D().IndexOfName(name);
         ASSERT_NE(id, 0) << name;
         EXPECT_EQ(Views().Icons2D().GetFileName(id), drawing);
         EXPECT_EQ(std::get<TVectorInfo>(Views().Icons2D().Get(id)->ExtraInfo).Flag, invert ? 1 : 0);
+        const TAtom* background = model->LastChild;
+        ASSERT_NE(background, nullptr) << name;
+        EXPECT_EQ(background->Name, "BackgroundAtom");
+        EXPECT_EQ(background->Icon, id);
+        EXPECT_NE(background->DrawFlags & kDraw2DCode, 0u);
+        EXPECT_EQ(background->Location.X, 2);
+        EXPECT_EQ(background->Location.Y, 3);
     }
     InstallViewServices(std::move(saved));
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Runs kq on a script that saves pictures of its views, then checks pixels of the pictures.
 
-usage: check_view_pictures.py KQ SCRIPT 2d|3d
+usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad
 
-The script's text names its folder as @FOLDER@: a fresh folder of this run that holds the icons
-written here and receives the pictures. Runs inside xvfb-run.
+The script's text names its folder as @FOLDER@: a fresh folder of this run that holds the icons,
+the 3D model and the CAD drawing with its import script written here, and receives the pictures.
+Runs inside xvfb-run.
 """
+import math
 import os
 import shutil
 import struct
@@ -48,6 +50,51 @@ class Picture:
 
     def count(self, left, top, right, bottom, test):
         return sum(1 for y in range(top, bottom) for x in range(left, right) if test(self.at(x, y)))
+
+
+# A grey block of one unit, a 3D model file of the scene.
+BLOCK_MODEL = """#VRML V2.0 utf8
+Shape {
+  appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 } }
+  geometry Box { size 1 1 1 }
+}
+"""
+
+
+def dxf_text(pairs):
+    return "".join("%s\r\n%s\r\n" % pair for pair in pairs)
+
+
+def floor_plan():
+    """A plan 100 m square: walls on its edges (layer WALLS, red), a machine block (a blue square
+    10 m wide about its base point) inserted three times, and a white line on layer 0."""
+    pairs = [("0", "SECTION"), ("2", "HEADER"), ("9", "$EXTMIN"), ("10", "0"), ("20", "0"), ("30", "0"),
+             ("9", "$EXTMAX"), ("10", "100"), ("20", "100"), ("30", "0"), ("9", "$INSUNITS"), ("70", "6"),
+             ("0", "ENDSEC"), ("0", "SECTION"), ("2", "TABLES"), ("0", "TABLE"), ("2", "LAYER")]
+    for name, colour in (("0", "7"), ("WALLS", "1"), ("MACHINES", "5")):
+        pairs += [("0", "LAYER"), ("2", name), ("70", "0"), ("62", colour), ("6", "CONTINUOUS")]
+    pairs += [("0", "ENDTAB"), ("0", "ENDSEC"), ("0", "SECTION"), ("2", "BLOCKS"),
+              ("0", "BLOCK"), ("2", "MACHINE"), ("70", "0"), ("10", "0"), ("20", "0"), ("30", "0"),
+              ("0", "LWPOLYLINE"), ("8", "0"), ("62", "5"), ("90", "4"), ("70", "1"),
+              ("10", "-5"), ("20", "-5"), ("10", "5"), ("20", "-5"), ("10", "5"), ("20", "5"), ("10", "-5"), ("20", "5"),
+              ("0", "ENDBLK"), ("0", "ENDSEC"), ("0", "SECTION"), ("2", "ENTITIES")]
+    for x1, y1, x2, y2 in ((0, 0, 100, 0), (100, 0, 100, 100), (100, 100, 0, 100), (0, 100, 0, 0)):
+        pairs += [("0", "LINE"), ("8", "WALLS"), ("10", str(x1)), ("20", str(y1)), ("11", str(x2)), ("21", str(y2))]
+    for x, y in MACHINES:
+        pairs += [("0", "INSERT"), ("8", "MACHINES"), ("2", "MACHINE"), ("10", str(x)), ("20", str(y)), ("30", "0")]
+    pairs += [("0", "LINE"), ("8", "0"), ("62", "7"), ("10", "40"), ("20", "50"), ("11", "60"), ("21", "50"),
+              ("0", "ENDSEC"), ("0", "EOF")]
+    return dxf_text(pairs)
+
+
+MACHINES = ((20, 70), (50, 70), (80, 30))  # insertion points in the plan, in metres
+
+# One atom per machine, at the insertion point of its block in the model.
+IMPORT_SCRIPT = """{Floor plan: every machine becomes an atom}\r
+{{block:MACHINE}}\r
+{the machines}\r
+Do(machine := CreateAtom(MachineClass, model, [Machine]), SetLoc(<block insert pos x>, <block insert pos y>, 0, machine), Set(Icon(machine), machineIcon), SetSetting(saIcon, 1, machine))\r
+"""
 
 
 def near(colour, wanted, tolerance=40):
@@ -106,12 +153,70 @@ def check_3d(folder):
     expect(len(shades) >= 10, "the rock shows only %d shades" % len(shades))
 
 
+def lightness(colour):
+    return (max(colour) + min(colour)) / 2
+
+
+def check_scene(folder):
+    picture = Picture(os.path.join(folder, "scene3d.bmp"))
+    expect(picture.width >= 600 and picture.height >= 440, "picture too small: %dx%d" % (picture.width, picture.height))
+    # The target camera stands at (0, -10, 0) and looks at the origin with a vertical field of 45
+    # degrees; the view is mirrored, so the world's X axis runs from right to left.
+    focal = picture.height / 2 / math.tan(math.radians(22.5))
+
+    def at(x, y, z):
+        depth = y + 10
+        return picture.at(round(picture.width / 2 - x / depth * focal), round(picture.height / 2 - z / depth * focal))
+
+    for name, lit, unlit in (("box", (-3.5, -1, 0), (3.5, -1, 0)), ("3D model", (-3.5, -1, 1.9), (3.5, -1, 1.9))):
+        bright, dark = at(*lit), at(*unlit)
+        expect(lightness(bright) > lightness(dark) + 40, "the spot does not light the %s: %s beside %s" % (name, bright, dark))
+        expect(not is_white(dark), "the unlit %s is missing" % name)
+    blended = at(0, -4, 0)
+    expect(blended[0] > 60 and blended[2] > 60 and blended[1] < 60, "the glass is not blended over the red box: %s" % (blended,))
+    glass = at(0.8, -4, 0.8)
+    expect(glass[2] > 200 and glass[0] < 220 and glass[0] > 60, "the glass is not blended over the background: %s" % (glass,))
+    ball = at(0, -0.6, 2.2)
+    expect(not is_white(ball), "the ball of the draw code is missing: %s" % (ball,))
+
+
+def check_cad(folder):
+    picture = Picture(os.path.join(folder, "plan.bmp"))
+    expect(picture.width >= 340 and picture.height >= 340, "picture too small: %dx%d" % (picture.width, picture.height))
+    # The model is 20 units square; the view shows 15 pixels a unit from (30, 30), and model Y
+    # grows downwards like the plan's rows.
+    pixel = lambda metres: 30 + round(metres / 100 * 20 * 15)
+
+    def around(x, y, test):
+        return any(test(picture.at(x + dx, y + dy)) for dy in range(-2, 3) for dx in range(-2, 3))
+
+    red = lambda c: c[0] > 150 and c[1] < 100 and c[2] < 100
+    for x, y, wall in ((0, 50, "left"), (100, 50, "right"), (50, 0, "top"), (50, 100, "bottom")):
+        expect(around(pixel(x), pixel(y), red), "no %s wall at (%d, %d)" % (wall, pixel(x), pixel(y)))
+    blue = lambda c: c[2] > 150 and c[0] < 100 and c[1] < 100
+    for x, y in MACHINES:
+        left, top = pixel(x), pixel(100 - y)
+        # The machine's atom shows its green icon from its place; the block's square stands round it.
+        expect(near(picture.at(left + 16, top + 16), ICONS["green"]), "no machine icon at (%d, %d)" % (left, top))
+        expect(around(pixel(x - 5), top - 8, blue), "no machine square left of (%d, %d)" % (left, top))
+    # Black and white are inverted: the white line of the plan shows black on the white view.
+    black = lambda c: max(c) < 80
+    expect(around(pixel(50), pixel(50), black), "the plan's white line is not drawn black")
+    # The plan draws only its lines: a line of the view's grid (every 15 pixels) shows through it as
+    # beside it.
+    inside, beside = picture.at(149, 127), picture.at(149, 412)
+    expect(not is_white(beside) and inside == beside, "the grid does not show through the plan: %s, %s" % (inside, beside))
+
+
 def main():
     program, script, mode = sys.argv[1], sys.argv[2], sys.argv[3]
     folder = tempfile.mkdtemp(prefix="kq_show_")
     try:
         for name, colour in ICONS.items():
             write_bitmap(os.path.join(folder, name + ".bmp"), colour)
+        for name, text in (("block.wrl", BLOCK_MODEL), ("plan.dxf", floor_plan()), ("plan.cis", IMPORT_SCRIPT)):
+            with open(os.path.join(folder, name), "w", encoding="utf-8", newline="") as file:
+                file.write(text)
         with open(script, encoding="utf-8") as file:
             text = file.read().replace("@FOLDER@", folder)
         run_script = os.path.join(folder, "run.app")
@@ -126,7 +231,7 @@ def main():
         if mode == "3d" and "3D models missing" in result.stdout:
             print("the 3D models of assimp-testmodels are not installed")
             return SKIPPED
-        (check_2d if mode == "2d" else check_3d)(folder)
+        {"2d": check_2d, "3d": check_3d, "scene": check_scene, "cad": check_cad}[mode](folder)
     finally:
         # KQ_SHOW_KEEP names a folder that receives the run's files, to look at the pictures.
         keep = os.environ.get("KQ_SHOW_KEEP")

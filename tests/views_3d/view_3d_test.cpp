@@ -551,5 +551,18 @@ TEST_F(GL3DViewScene, SpotLitBoxIsBrighterAndGlassIsBlendedLast) {
     EXPECT_EQ(Services->Engines().Current3D, nullptr);
 }
 
+// A script light switched off lights nothing, and lights again once switched on.
+TEST_F(GL3DViewScene, SpotSwitchedOffByScriptLeavesTheBoxDark) {
+    Open(true);
+    const auto lightness = [this] {
+        View->Paint();
+        return At(View->InnerWindow()->Picture(), {-3.5f, -1, 0}).lightness();
+    };
+    Run("SetLightEnabled(0, gData(1))");
+    const int off = lightness();
+    Run("SetLightEnabled(1, gData(1))");
+    EXPECT_GT(lightness(), off + 40);
+}
+
 } // namespace
 } // namespace kq
