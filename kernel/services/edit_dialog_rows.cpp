@@ -94,6 +94,25 @@ void PutValue(TScriptNode* node, const TEditRowValue& value) {
     for (TScriptNode* param : node->Params) PutValue(param, value);
 }
 
+// Makes the code run while it lives undebuggable; other changes of the debug state made meanwhile
+// (debugging switched on or off) stay.
+class TUndebuggable {
+public:
+    TUndebuggable(TInterpreter& interpreter, bool on)
+        : Interpreter_(interpreter), Added_(on && (interpreter.DebugState & kDebugNotDebuggable) == 0) {
+        if (Added_) Interpreter_.DebugState |= kDebugNotDebuggable;
+    }
+    ~TUndebuggable() {
+        if (Added_) Interpreter_.DebugState &= static_cast<std::uint8_t>(~kDebugNotDebuggable);
+    }
+    TUndebuggable(const TUndebuggable&) = delete;
+    TUndebuggable& operator=(const TUndebuggable&) = delete;
+
+private:
+    TInterpreter& Interpreter_;
+    bool Added_;
+};
+
 } // namespace
 
 std::vector<std::string> SplitEditList(const std::string& listText) {
@@ -132,6 +151,7 @@ std::optional<TEditRowValue> CollectRowValue(const TEditFieldEntry& row, const T
     case kFieldText:
     case kFieldPassword:
         if (!LengthInBounds(text, row)) reason = LengthMessage(row);
+        value.Secret = definition.Type == kFieldPassword;
         break;
     case kFieldListBox: {
         const std::vector<std::string> entries = SplitEditList(definition.ListText);
@@ -194,6 +214,7 @@ void RunRowWriteCode(const std::string& writeCode, const TEditRowValue& value, T
     EditFields& fields = GuiBuilder().Fields();
     fields.ContextInteger() = contextInteger;
     fields.ContextText() = contextText;
+    const TUndebuggable hidden(*gInterpreter, value.Secret);
     std::string ignored;
     gInterpreter->ExecuteUserEvent(code, ignored, [&value](PScriptNode node) { PutValue(node, value); });
 }

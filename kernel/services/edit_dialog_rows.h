@@ -32,6 +32,7 @@ struct TEditRowValue {
     bool IsText = false;
     long double Number = 0;
     std::string Text;
+    bool Secret = false; // a password: its write code runs where the debugger cannot show it
 };
 
 // Reads the entered value of Row (Value for numbers, ValueText for texts) and checks it as its
@@ -40,7 +41,8 @@ std::optional<TEditRowValue> CollectRowValue(const TEditFieldEntry& row, const T
                                              std::string& message);
 
 // Runs WriteCode as user-event code with every "&" standing for Value, with c and a set to Atom
-// and the current field context set to the row's.
+// and the current field context set to the row's. A secret value's code is not debuggable, so
+// the debugger never stops in it nor shows the value.
 void RunRowWriteCode(const std::string& writeCode, const TEditRowValue& value, TAtom* atom, int contextInteger,
                      const std::string& contextText);
 

@@ -12,6 +12,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "tests/builtins/atom_script_fixture.h"
+#include "tests/kernel/scripted_debugger.h"
 
 namespace kq {
 namespace {
@@ -236,6 +237,27 @@ TEST_F(EditDialogTest, ListEditFieldsWritesOneLinePerDefinition) {
     Run("ListEditFields");
     SetTraceSink(previous);
     EXPECT_EQ(lines, std::vector<std::string>({"a,A,range,r,0.5,1E02,6,2"}));
+}
+
+// Debugging user events: the debugger stops in a row's write code and shows the value there, but
+// a password's write code runs where the debugger never stops and never shows it.
+TEST_F(EditDialogTest, TheDebuggerNeverShowsAPasswordsWriteCode) {
+    Run("Dim([stored], 1, [])");
+    kq::testing::TScriptedDebugger debugger;
+    for (const bool secret : {false, true}) {
+        debugger.Form().Shown.clear();
+        interpreter.SetDebugMode(true);
+        interpreter.CodeKind = kCodeUserEvents;
+        interpreter.EnterDebugger();
+        interpreter.CodeKind = 0;
+        RunRowWriteCode("stored := &", {true, 0, "s3cr3t pw", secret}, nullptr, 0, "");
+        interpreter.SetDebugMode(false);
+        EXPECT_EQ(Run("stored").Text, "s3cr3t pw");
+        std::string shown;
+        for (const std::string& entry : debugger.Form().Shown) shown += entry + "\n";
+        EXPECT_EQ(shown.find("s3cr3t") != std::string::npos, !secret) << shown;
+        EXPECT_EQ(interpreter.DebugState & kDebugNotDebuggable, 0) << "the debug state is given back";
+    }
 }
 
 TEST(EditListTest, SplitsAtEverySlash) {
