@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "kernel/atom_handler.h"
+#include "kernel/atom_handles.h"
 #include "kernel/atom_tree.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
+#include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/simulator_guards.h"
 
@@ -219,15 +221,15 @@ void RunRowWriteCode(const std::string& writeCode, const TEditRowValue& value, T
     gInterpreter->ExecuteUserEvent(code, ignored, [&value](PScriptNode node) { PutValue(node, value); });
 }
 
-std::optional<std::string> ApplyEditRows(const std::vector<TEditFieldEntry>& rows, const EditFields& fields,
-                                         TAtom* atom, bool wizardMode, const std::string& finishCode) {
+std::optional<TEditRefusal> ApplyEditRows(const std::vector<TEditFieldEntry>& rows, const EditFields& fields,
+                                          TAtom* atom, bool wizardMode, const std::string& finishCode) {
     const std::vector<TEfi>& definitions = fields.Definitions();
     std::vector<TEditRowValue> values;
     for (const TEditFieldEntry& row : rows) {
         const TEfi& definition = definitions.at(static_cast<std::size_t>(row.DefinitionIndex - 1));
         std::string message;
         std::optional<TEditRowValue> value = CollectRowValue(row, definition, message);
-        if (!value) return message;
+        if (!value) return TEditRefusal{message, static_cast<int>(values.size()) + 1};
         values.push_back(*value);
     }
     if (gInterpreter == nullptr) return std::nullopt;
@@ -241,6 +243,8 @@ std::optional<std::string> ApplyEditRows(const std::vector<TEditFieldEntry>& row
         RunRowWriteCode(definition.WriteCode, values[i], atom, rows[i].ContextInteger, rows[i].ContextText);
     }
     if (wizardMode && !finishCode.empty()) RunRowWriteCode(finishCode, {}, atom, 0, "");
+    AtomEditor& tree = Environment().ModelTree();
+    if (atom != nullptr && static_cast<std::int32_t>(AtomHandle(atom)) == tree.SelectedAtom()) tree.RefreshTree();
     return std::nullopt;
 }
 

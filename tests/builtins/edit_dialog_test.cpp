@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "kernel/atom_handles.h"
 #include "kernel/number_text.h"
+#include "kernel/services/headless_environment_services.h"
 #include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/headless_guibuilder_services.h"
 #include "kernel/services/service_registry.h"
@@ -237,6 +239,45 @@ TEST_F(EditDialogTest, ListEditFieldsWritesOneLinePerDefinition) {
     Run("ListEditFields");
     SetTraceSink(previous);
     EXPECT_EQ(lines, std::vector<std::string>({"a,A,range,r,0.5,1E02,6,2"}));
+}
+
+// The model tree window with an atom selected; it counts its refreshes.
+class TRecordingTree : public AtomEditor {
+public:
+    std::int32_t SelectedAtom() const override { return Selected; }
+    bool SelectAtomNode(TAtom*) override { return false; }
+    int AddTreeIcon(const std::string&) override { return -1; }
+    void ShowTree(const std::string&, const std::string&, TAtom*, bool, bool, bool) override {}
+    void RebuildTree(const std::string&, TAtom*) override {}
+    void SelectFont() override {}
+    void RefreshTree() override { ++Refreshes; }
+    std::int32_t Selected = 0;
+    int Refreshes = 0;
+};
+
+class TTreeEnvironment : public HeadlessEnvironmentServices {
+public:
+    AtomEditor& ModelTree() override { return Tree; }
+    TRecordingTree Tree;
+};
+
+TEST_F(EditDialogTest, ApplyingRebuildsTheModelTreeWhenItShowsTheDialogsAtom) {
+    auto environment = std::make_unique<TTreeEnvironment>();
+    TRecordingTree& tree = environment->Tree;
+    auto previous = InstallEnvironmentServices(std::move(environment));
+    RegisterCases({kOneOfEachType[1]});
+    Dialog().Answer = [](std::vector<TEditFieldEntry>& rows) {
+        rows[0].ValueText = "typed";
+        return true;
+    };
+    tree.Selected = static_cast<std::int32_t>(AtomHandle(Model));
+    Run("Edit(Ef([f2]))");
+    EXPECT_EQ(tree.Refreshes, 1);
+    tree.Selected = 0;
+    Run("Edit(Ef([f2]))");
+    EXPECT_EQ(tree.Refreshes, 1) << "another atom is shown";
+    EXPECT_EQ(Variable(2), "typed");
+    InstallEnvironmentServices(std::move(previous));
 }
 
 // Debugging user events: the debugger stops in a row's write code and shows the value there, but

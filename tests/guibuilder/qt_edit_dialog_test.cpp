@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/services/edit_dialog_rows.h"
+#include "kernel/services/headless_environment_services.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/guibuilder/offscreen_application.h"
 
@@ -63,7 +64,7 @@ TEST_F(QtEditWindowTest, OkHandsTheWidgetsValuesToTheWriteCode) {
     Run("RegisterEditField([l], [List], [0], [l := &], FieldListBox(3, [a/b/c]))");
     Open({"t", "m", "c", "l"}, false);
     qobject_cast<QLineEdit*>(window->RowControl(0))->setText("x]y");
-    qobject_cast<QPlainTextEdit*>(window->RowControl(1))->setPlainText("one]\ntwo");
+    window->RowControl(1)->findChild<QPlainTextEdit*>()->setPlainText("one]\ntwo");
     qobject_cast<QCheckBox*>(window->RowControl(2))->setChecked(true);
     qobject_cast<QComboBox*>(window->RowControl(3))->setCurrentIndex(2);
     window->grab().save(QString::fromStdString(sandbox->PathOf("edit.png")));
@@ -97,6 +98,40 @@ TEST_F(QtEditWindowTest, WizardShowsOnePageAtATime) {
     EXPECT_TRUE(window->RowControl(1)->isVisible());
     EXPECT_EQ(window->PageTitle(), "p2");
     window->grab().save(QString::fromStdString(sandbox->PathOf("wizard.png")));
+}
+
+// The colour dialog of a run with a display, answered with a chosen colour.
+class ChoosingEnvironment : public HeadlessEnvironmentServices {
+public:
+    bool ExecuteColorDialog(std::int32_t& colour) override {
+        Offered = colour;
+        colour = 0x0000FF;
+        return true;
+    }
+    std::int32_t Offered = -1;
+};
+
+TEST_F(QtEditWindowTest, AColourComesFromTheColourDialogAndARefusalShowsItsPage) {
+    auto environment = std::make_unique<ChoosingEnvironment>();
+    ChoosingEnvironment& chooser = *environment;
+    auto previous = InstallEnvironmentServices(std::move(environment));
+    Run("Dim([c], 0, -1)");
+    Run("Dim([v], 0, -1)");
+    Run("RegisterEditField([c], [Colour], [0], [c := &], FieldColor)");
+    Run("RegisterEditField([v], [Value], [0], [v := &], FieldValue(0, 10, 0))");
+    Open({"c", "v"}, true);
+    qobject_cast<QPushButton*>(window->RowControl(0))->click();
+    EXPECT_EQ(chooser.Offered, 0);
+    qobject_cast<QLineEdit*>(window->RowControl(1))->setText("99");
+    window->ShowPage(1);
+    window->Accept(true);
+    EXPECT_TRUE(window->RowControl(1)->isVisible()) << "the refused row's page is shown";
+    EXPECT_FALSE(window->RowControl(0)->isVisible());
+    qobject_cast<QLineEdit*>(window->RowControl(1))->setText("5");
+    window->Accept(true);
+    EXPECT_EQ(Run("c").Number, 255);
+    EXPECT_EQ(Run("v").Number, 5);
+    InstallEnvironmentServices(std::move(previous));
 }
 
 TEST_F(QtEditWindowTest, OverviewListsTheFieldsByNameWithTheTopOneShown) {
