@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/form_placement.h"
 #include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/headless_environment_services.h"
 #include "tests/guibuilder/gui_script_fixture.h"
@@ -146,6 +147,11 @@ TEST_F(QtEditWindowTest, OverviewListsTheFieldsByNameWithTheTopOneShown) {
     EXPECT_EQ(overview.Shown(0), "Speed");
     EXPECT_EQ(overview.Shown(4), "1E02");
     overview.grab().save(QString::fromStdString(sandbox->PathOf("overview.png")));
+    overview.move(40, 50);
+    overview.hide();
+    const std::optional<TWindowPlacement> kept = ReadFormPlacement(Settings(), "formEditFields");
+    ASSERT_TRUE(kept.has_value()) << "the placement is kept when the window goes";
+    EXPECT_EQ(kept->Width, overview.width());
 }
 
 } // namespace
