@@ -11,12 +11,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QStyle>
 #include <QToolTip>
 
 #include "environment/edit_code_dialog.h"
 #include "environment/script_editor.h"
+#include "guibuilder/qt/qt_icon_box.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
 #include "kernel/services/edit_dialog_layout.h"
@@ -69,7 +69,7 @@ TQtEditWindow::TQtEditWindow(HeadlessEditDialog& dialog) : Dialog_(dialog) {
     for (const auto& page : dialog.WizardPages) FirstFields_.push_back(page.FirstField);
     for (std::size_t i = 0; i < dialog.Fields.size(); ++i)
         AddRow(i, DefinitionOf(dialog, dialog.Fields[i]).Type);
-    const TEditLayout layout = LayOutEditRows(dialog.Fields, Types_, dialog.Style, FirstFields_, [](int) { return 0; });
+    const TEditLayout layout = LayOutEditRows(dialog.Fields, Types_, dialog.Style, FirstFields_, IconPictureHeight);
     for (std::size_t i = 0; i < layout.Rows.size(); ++i) {
         const TEditRowPlace& place = layout.Rows[i];
         if (place.Caption) Captions_[i]->setGeometry(place.Caption->Left, place.Caption->Top, place.Caption->Width,
@@ -186,10 +186,9 @@ void TQtEditWindow::AddRow(std::size_t index, int type) {
         break;
     }
     case kFieldIcon: {
-        auto* number = new QSpinBox;
-        number->setRange(0, 1 << 30);
-        number->setValue(static_cast<int>(RoundToInt(row.Value)));
-        control = number;
+        auto* box = new TImageInScroll;
+        box->ShowIcon(static_cast<int>(RoundToInt(row.Value)));
+        control = box;
         break;
     }
     case kFieldButton: {
@@ -237,7 +236,7 @@ std::vector<TEditFieldEntry> TQtEditWindow::EnteredRows() const {
         TEditFieldEntry& row = rows[i];
         if (auto* box = qobject_cast<QCheckBox*>(control)) row.Value = box->isChecked() ? 1 : 0;
         if (auto* bar = qobject_cast<QScrollBar*>(control)) row.Value = bar->value();
-        if (auto* number = qobject_cast<QSpinBox*>(control)) row.Value = number->value();
+        if (auto* box = dynamic_cast<TImageInScroll*>(control)) row.Value = box->Icon();
         if (auto* box = qobject_cast<QComboBox*>(control)) row.ValueText = FromQt(box->currentText());
         if (auto* editor = dynamic_cast<TScriptEditor*>(control)) row.ValueText = FromQt(editor->Editor().toPlainText());
         if (auto* panel = qobject_cast<QPushButton*>(control); panel && panel->property(kColourProperty).isValid())

@@ -1,8 +1,10 @@
 #include "guibuilder/qt/qt_edit_dialog.h"
 #include "guibuilder/qt/qt_edit_fields_overview.h"
+#include "guibuilder/qt/qt_icon_box.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +17,7 @@
 #include "kernel/form_placement.h"
 #include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/headless_environment_services.h"
+#include "kernel/services/view_services.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/guibuilder/offscreen_application.h"
 
@@ -38,7 +41,7 @@ protected:
     }
 
     // Opens the dialog with one row per registered field name.
-    void Open(const std::vector<std::string>& names, bool wizard) {
+    void Open(const std::vector<std::string>& names, bool wizard, double value = 0) {
         dialog->ResetFields();
         dialog->SetEditStyle({"Editor", 100, 150, 40, 0, 400, 0});
         for (const std::string& name : names) {
@@ -46,6 +49,7 @@ protected:
             TEditFieldEntry entry;
             entry.DefinitionIndex = GuiBuilder().Fields().IndexOfField(name);
             entry.ValueText = "start";
+            entry.Value = value;
             dialog->AddField(entry);
         }
         dialog->BuildAndShow();
@@ -133,6 +137,41 @@ TEST_F(QtEditWindowTest, AColourComesFromTheColourDialogAndARefusalShowsItsPage)
     EXPECT_EQ(Run("c").Number, 255);
     EXPECT_EQ(Run("v").Number, 5);
     InstallEnvironmentServices(std::move(previous));
+}
+
+TEST_F(QtEditWindowTest, TheIconBoxShowsTheIconAndTakesTheOnePicked) {
+    std::vector<std::int32_t> icons;
+    for (const int height : {30, 10}) {
+        const std::string file = sandbox->PathOf("icon" + std::to_string(height) + ".png");
+        QImage picture(16, height, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+        icons.push_back(Views().Icons2D().AddIcon(file, "icon" + std::to_string(height), {}));
+        ASSERT_GT(icons.back(), 0);
+        EXPECT_EQ(IconPictureHeight(icons.back()), height);
+    }
+    Run("Dim([i], 0, -1)");
+    Run("RegisterEditField([i], [Icon], [0], [i := &], FieldIcon)");
+    int offered = -1;
+    TImageInScroll::Chooser() = [&offered, &icons](int current) {
+        offered = current;
+        return std::optional<int>(icons[1]);
+    };
+    Open({"i"}, false, icons[0]);
+    auto* box = dynamic_cast<TImageInScroll*>(window->RowControl(0));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->height(), 34) << "the picture's height and 4";
+    bool changed = false;
+    box->OnIconChange = [&changed] { changed = true; };
+    box->ShowIcon(icons[1] + 100); // no such icon: the number stays
+    EXPECT_EQ(box->Icon(), icons[0]);
+    box->PickIcon();
+    EXPECT_EQ(offered, icons[0]);
+    EXPECT_TRUE(changed);
+    window->Accept(true);
+    TImageInScroll::Chooser() = {};
+    EXPECT_EQ(Run("i").Number, icons[1]);
+    for (const std::int32_t added : icons) Views().Icons2D().Delete(added);
 }
 
 TEST_F(QtEditWindowTest, OverviewListsTheFieldsByNameWithTheTopOneShown) {
