@@ -287,13 +287,25 @@ void TQtEditWindow::ShowPage(int page) {
     setWindowTitle(ToQt(view.Caption));
 }
 
-void AttachQtEditWindow(HeadlessEditDialog& dialog) {
+namespace {
+
+QPointer<TQtEditWindow>& EditWindow() {
     static QPointer<TQtEditWindow> window;
+    return window;
+}
+
+} // namespace
+
+void AttachQtEditWindow(HeadlessEditDialog& dialog) {
     dialog.ShowWindow = [](HeadlessEditDialog& shown) {
-        if (window) window->close();
-        window = new TQtEditWindow(shown);
-        window->show();
+        if (EditWindow()) EditWindow()->close();
+        EditWindow() = new TQtEditWindow(shown);
+        EditWindow()->show();
     };
+}
+
+TQtEditWindow* OpenEditWindow() {
+    return EditWindow().data();
 }
 
 } // namespace kq::gui

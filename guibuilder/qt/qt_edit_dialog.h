@@ -43,5 +43,7 @@ private:
 
 // Makes the dialog show this window where a display exists.
 void AttachQtEditWindow(HeadlessEditDialog& dialog);
+// The Edit window shown now; nullptr when it is closed.
+TQtEditWindow* OpenEditWindow();
 
 } // namespace kq::gui
