@@ -160,11 +160,12 @@ void TQtEditWindow::AddRow(std::size_t index, int type) {
     }
     case kFieldMemo:
     case kFieldSyntax: {
-        // A memo is a plain script editor; a syntax row a coloured one, marked when its code is inherited.
+        // A memo is a plain script editor; a syntax row a coloured one, marked (when its field asks
+        // for it) as the tool-tip colour when the code shown is inherited.
         auto* editor = new TScriptEditor(nullptr, type == kFieldSyntax ? 1 : 2, type == kFieldSyntax);
         editor->SetShowStatusBar(false);
         editor->Editor().setPlainText(EditorText(row.ValueText));
-        if (type == kFieldSyntax && definition.Flag != 0) {
+        if (type == kFieldSyntax && definition.Flag != 0 && row.Inherited) {
             QPalette marked = editor->Editor().palette();
             marked.setColor(QPalette::Base, QToolTip::palette().color(QPalette::ToolTipBase));
             editor->Editor().setPalette(marked);

@@ -1,4 +1,5 @@
 #include "builtins/edit_dialog.h"
+#include "builtins/triggers.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,17 @@ TEST_F(EditDialogTest, EfTakesDefaultsClampsDecimalsAndReportsUnknownNames) {
     const std::vector<std::string> reported = TakeErrors();
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_NE(reported[0].find("EditField \"nofield\" not found"), std::string::npos);
+}
+
+TEST_F(EditDialogTest, ARowNotesWhetherItsReadCodeFoundInheritedTriggerCode) {
+    Run("RegisterEditField([code], [Code], [0], [0], FieldSyntax(1))");
+    Dialog().Answer = [](std::vector<TEditFieldEntry>&) { return false; };
+    for (const bool inherited : {true, false}) {
+        gTriggerLookup.Found = inherited;
+        Run("Edit(Ef([code]))");
+        ASSERT_EQ(Dialog().Fields.size(), 1u);
+        EXPECT_EQ(Dialog().Fields[0].Inherited, inherited);
+    }
 }
 
 TEST_F(EditDialogTest, WizardPagesStartAtTheNextRowAndTheFinishCodeRunsLast) {
