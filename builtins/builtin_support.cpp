@@ -28,8 +28,8 @@ const std::string& ValueText(TScriptNode* node, int index, std::string& text) {
 
 namespace {
 
-constexpr int kTextTextTooLong = 3713;
-constexpr int kTextCountOutOfRange = 3714;
+constexpr int kTextTextTooLong = 3783;
+constexpr int kTextCountOutOfRange = 3784;
 
 } // namespace
 

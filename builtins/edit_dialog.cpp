@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "builtins/builtin_support.h"
+#include "builtins/triggers.h"
 #include "kernel/atom_references.h"
 #include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/guibuilder_services.h"
@@ -114,6 +115,7 @@ long double Ef(int paramCount, TScriptNode* node, std::string& text) {
     const long double value = gInterpreter->ExecuteCommand(readCode, readText);
     entry.Value = static_cast<double>(value);
     entry.ValueText = readText;
+    entry.Inherited = gTriggerLookup.Found;
     dialog.AddField(entry);
     text.clear();
     return value;

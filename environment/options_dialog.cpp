@@ -51,6 +51,11 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// A label's caption: the language text numbered as the label's tag.
+QString Label(int id) {
+    return Q(GetLangText(id));
+}
+
 std::string S(const QString& text) {
     return text.toStdString();
 }
@@ -171,7 +176,7 @@ TformOptions::TformOptions(TPreferences& prefs, TAppScheme& scheme, SettingsServ
                            std::function<TScreenModes()> modes)
     : Prefs_(prefs), Scheme_(scheme), Settings_(settings), ModeSource_(std::move(modes)), WorkingScheme_(scheme),
       tvOptions_(new QTreeWidget), pcOptions_(new QStackedWidget) {
-    setWindowTitle("Options");
+    setWindowTitle(Label(3702));
     tvOptions_->setHeaderHidden(true);
     tvOptions_->setFixedWidth(170);
     AddPage("General", MakeGeneralPage());
@@ -282,10 +287,10 @@ QWidget* TformOptions::MakeGeneralPage() {
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(folder, 1);
     folderRow->addWidget(browse);
-    form->addRow("Work folder:", folderRow);
-    form->addRow("Col&umn Reference:",
+    form->addRow(Label(3706), folderRow);
+    form->addRow(Label(3707),
                  NewField("Column reference", "Depending on the language of Excel (example: English: C, German: S, Dutch: K)"));
-    form->addRow("Row Re&ference:",
+    form->addRow(Label(3708),
                  NewField("Row reference", "Depending on the language of Excel (example: English: R, German: Z, Dutch: R)"));
     return Column(form);
 }
@@ -305,25 +310,25 @@ QWidget* TformOptions::MakeTracerPage() {
 
 QWidget* TformOptions::MakeInternetPage() {
     auto* form = new QFormLayout;
-    form->addRow("Mail out host:", NewField("Mail out host", "Example: smtp.example.com"));
-    form->addRow("Mail out port:", NewField("Mail out port", "default port value is normally 25"));
-    form->addRow("Mail in host:", NewField("Mail in host", "Example: pop.example.com"));
-    form->addRow("Mail in port:", NewField("Mail in port", "default port value is normally 110"));
-    form->addRow("Socket out host:", NewField("Socket out host", "Example: host.example.com"));
+    form->addRow(Label(3750), NewField("Mail out host", "Example: smtp.example.com"));
+    form->addRow(Label(3751), NewField("Mail out port", "default port value is normally 25"));
+    form->addRow(Label(3752), NewField("Mail in host", "Example: pop.example.com"));
+    form->addRow(Label(3753), NewField("Mail in port", "default port value is normally 110"));
+    form->addRow(Label(3754), NewField("Socket out host", "Example: host.example.com"));
     const QString socketHint = "default sending port value is 7122 (listening socket in KQ always uses 7122)";
-    form->addRow("Socket out port:", NewField("Socket out port", socketHint));
-    form->addRow("Socket in port:", NewField("Socket in port", socketHint));
-    form->addRow("User:", NewField("User"));
+    form->addRow(Label(3755), NewField("Socket out port", socketHint));
+    form->addRow(Label(3756), NewField("Socket in port", socketHint));
+    form->addRow(Label(3757), NewField("User"));
     QLineEdit* password = NewField("Password");
     password->setEchoMode(QLineEdit::Password);
-    form->addRow("Password:", password);
-    form->addRow("E-mail address:", NewField("E-mail address"));
+    form->addRow(Label(3758), password);
+    form->addRow(Label(3759), NewField("E-mail address"));
     return Column(form);
 }
 
 QWidget* TformOptions::MakeScriptPage() {
     auto* form = new QFormLayout;
-    form->addRow("Maximum Message &Nesting:",
+    form->addRow(Label(3760),
                  NewField("Message nesting", "Limits the number of nested messages to avoid endless loops"));
     return Column(form);
 }
@@ -332,27 +337,27 @@ QWidget* TformOptions::MakeEditorPage() {
     auto* form = new QFormLayout;
     TabStops_ = new QSpinBox;
     TabStops_->setRange(1, kMaxTabStops);
-    form->addRow("Tab &Stops:", TabStops_);
+    form->addRow(Label(3761), TabStops_);
     UndoLimit_ = new QSpinBox;
     UndoLimit_->setRange(0, kMaxUndoLimit);
     UndoLimit_->setSuffix(" Steps");
-    form->addRow("&Undo Limit:", UndoLimit_);
+    form->addRow(Label(3762), UndoLimit_);
     for (const char* check : {"A&uto Indent", "Convert Spaces To &Tabs", "Auto &Brackets", "Backspace On ')' Selects Block"})
         form->addRow(Checks_[check] = new QCheckBox(check));
     auto* completion = new QGroupBox(" Code Completion ");
     auto* inner = new QFormLayout(completion);
     CharacterMinimum_ = new QSpinBox;
     CharacterMinimum_->setRange(1, kMaxCompletionMinimum);
-    inner->addRow("Character &Minimum:", CharacterMinimum_);
+    inner->addRow(Label(3763), CharacterMinimum_);
     Delay_ = new QSlider(Qt::Horizontal);
     Delay_->setRange(0, kMaxCompletionDelay);
     Delay_->setTickInterval(kCompletionTick);
     Delay_->setTickPosition(QSlider::TicksBelow);
     auto* delayRow = new QHBoxLayout;
-    delayRow->addWidget(new QLabel("0 sec"));
+    delayRow->addWidget(new QLabel(Label(3765)));
     delayRow->addWidget(Delay_, 1);
-    delayRow->addWidget(new QLabel("1.5 sec"));
-    auto* delayLabel = new QLabel("&Delay:");
+    delayRow->addWidget(new QLabel(Label(3766)));
+    auto* delayLabel = new QLabel(Label(3764));
     delayLabel->setBuddy(Delay_);
     inner->addRow(delayLabel, delayRow);
     inner->addRow(Checks_["&Enable In Strings/Comments"] = new QCheckBox("&Enable In Strings/Comments"));
@@ -362,10 +367,10 @@ QWidget* TformOptions::MakeEditorPage() {
 
 // The placement of a view's window: "2D Window width" and the like.
 void TformOptions::AddWindowFields(QFormLayout* form, const std::string& kind) {
-    form->addRow("Width (pixels):", NewField(kind + " Window width"));
-    form->addRow("Height (pixels):", NewField(kind + " Window height"));
-    form->addRow("X offset (pixels):", NewField(kind + " Window X offset"));
-    form->addRow("Y offset (pixels):", NewField(kind + " Window Y offset"));
+    form->addRow(Label(3716), NewField(kind + " Window width"));
+    form->addRow(Label(3717), NewField(kind + " Window height"));
+    form->addRow(Label(3718), NewField(kind + " Window X offset"));
+    form->addRow(Label(3719), NewField(kind + " Window Y offset"));
 }
 
 // The texture filters of a view kind: the lists "2D Mag" and "2D Min" and the like.
@@ -376,16 +381,16 @@ void TformOptions::AddFilterLists(QFormLayout* form, const std::string& kind) {
             box->addItem(filter);
         Lists_[name] = box;
     }
-    form->addRow("Defa&ult Magnification Filter:", Lists_[kind + " Mag"]);
-    form->addRow("Default M&inification Filter:", Lists_[kind + " Min"]);
+    form->addRow(Label(3731), Lists_[kind + " Mag"]);
+    form->addRow(Label(3732), Lists_[kind + " Min"]);
 }
 
 QWidget* TformOptions::MakeWindow2DPage() {
     auto* form = new QFormLayout;
     AddWindowFields(form, "2D");
-    form->addRow("View X (m):", NewField("2D View X"));
-    form->addRow("View Y (m):", NewField("2D View Y"));
-    form->addRow("Scale (m):", NewField("2D Scale"));
+    form->addRow(Label(3720), NewField("2D View X"));
+    form->addRow(Label(3721), NewField("2D View Y"));
+    form->addRow(Label(3722), NewField("2D Scale"));
     for (const char* check : {"&Show Statusbar", "Start &Fullscreen", "Snap to G&rid", "Show &Grid"})
         form->addRow(Checks_[std::string("2D ") + check] = new QCheckBox(check));
     return Column(form);
@@ -393,11 +398,11 @@ QWidget* TformOptions::MakeWindow2DPage() {
 
 QWidget* TformOptions::MakePerformance2DPage() {
     auto* form = new QFormLayout;
-    form->addRow("Per &Font: (KB)", NewField("Font video memory usage"));
-    form->addRow("Per &Metafile: (KB)", NewField("Metafile video memory usage"));
-    form->addRow("Arc &Quality: (%)", NewField("2D Arc Quality"));
+    form->addRow(Label(3728), NewField("Font video memory usage"));
+    form->addRow(Label(3729), NewField("Metafile video memory usage"));
+    form->addRow(Label(3730), NewField("2D Arc Quality"));
     AddFilterLists(form, "2D");
-    form->addRow("Maximum Frame &Rate:", NewField("2D Max FPS"));
+    form->addRow(Label(3733), NewField("2D Max FPS"));
     form->addRow(Checks_["Sho&w Frame Rate"] = new QCheckBox("Sho&w Frame Rate"));
     form->addRow(Checks_["Anti-aliassing"] = new QCheckBox("Anti-aliassing"));
     return Column(form);
@@ -405,22 +410,22 @@ QWidget* TformOptions::MakePerformance2DPage() {
 
 QWidget* TformOptions::MakeUsage2DPage() {
     auto* form = new QFormLayout;
-    form->addRow("&Zoom Speed: (%)", NewField("2D Zoomspeed"));
-    form->addRow("&Mousewheel Speed: (%)", NewField("2D Mousewheel speed"));
+    form->addRow(Label(3723), NewField("2D Zoomspeed"));
+    form->addRow(Label(3724), NewField("2D Mousewheel speed"));
     form->addRow(Checks_["&Enable Pan And Drag"] = new QCheckBox("&Enable Pan And Drag"));
     PanAndDragSpeed_ = new QSpinBox;
     PanAndDragSpeed_->setRange(0, kMaxPanSpeed);
     PanAndDragSpeed_->setSuffix(" ms");
-    form->addRow("&Pan And Drag Speed:", PanAndDragSpeed_);
-    form->addRow("Selection Rectangle Transparency (%):", NewField("Selection rectangle transparency"));
-    form->addRow(new QLabel("(100% = no transparency)"));
+    form->addRow(Label(3725), PanAndDragSpeed_);
+    form->addRow(Label(3726), NewField("Selection rectangle transparency"));
+    form->addRow(new QLabel(Label(3727)));
     return Column(form);
 }
 
 QWidget* TformOptions::MakeFullscreenPage(TFullscreenLists& lists) {
     auto* row = new QHBoxLayout;
-    const std::pair<const char*, QListWidget**> columns[] = {
-        {"Resolution", &lists.Resolution}, {"Color depth", &lists.ColorDepth}, {"Refresh frequenty", &lists.Frequency}};
+    const std::pair<QString, QListWidget**> columns[] = {
+        {Label(3734), &lists.Resolution}, {Label(3735), &lists.ColorDepth}, {Label(3736), &lists.Frequency}};
     for (const auto& [caption, list] : columns) {
         auto* column = new QVBoxLayout;
         column->addWidget(new QLabel(caption));
@@ -447,11 +452,11 @@ QWidget* TformOptions::MakeWindow3DPage() {
         position->addWidget(NewField(std::string("Camera ") + axis + " position"));
         rotation->addWidget(NewField(std::string("Camera ") + axis + " rotation"));
     }
-    form->addRow("Camera position X, Y, Z:", position);
-    form->addRow("Camera rotation X, Y, Z:", rotation);
-    form->addRow("Field of View: (degrees)", NewField("Camera Field Of View"));
-    form->addRow("Near plane: (m)", NewField("Camera near plane"));
-    form->addRow("Far plane: (m)", NewField("Camera far plane"));
+    form->addRow(Label(3737), position);
+    form->addRow(Label(3738), rotation);
+    form->addRow(Label(3739), NewField("Camera Field Of View"));
+    form->addRow(Label(3740), NewField("Camera near plane"));
+    form->addRow(Label(3741), NewField("Camera far plane"));
     form->addRow(Checks_["Target camera"] = new QCheckBox("Target camera"));
     return Column(form);
 }
@@ -460,17 +465,17 @@ QWidget* TformOptions::MakePerformance3DPage() {
     auto* form = new QFormLayout;
     AddFilterLists(form, "3D");
     form->addRow(Checks_["Enable fog"] = new QCheckBox("Enable fog"));
-    form->addRow("Fog distance: (m)", NewField("Fog distance"));
+    form->addRow(Label(3749), NewField("Fog distance"));
     return Column(form);
 }
 
 QWidget* TformOptions::MakeUsage3DPage() {
     auto* form = new QFormLayout;
-    form->addRow("Start fly speed (%):", NewField("3D Fly start speed"));
-    form->addRow("Fly acceleration (%):", NewField("3D Fly acceleration"));
-    form->addRow("Rotation speed (%):", NewField("3D Rotate speed"));
-    form->addRow("Move speed (%):", NewField("3D Move speed"));
-    form->addRow("Keyboard speed (%):", NewField("3D Keyboard speed"));
+    form->addRow(Label(3742), NewField("3D Fly start speed"));
+    form->addRow(Label(3743), NewField("3D Fly acceleration"));
+    form->addRow(Label(3744), NewField("3D Rotate speed"));
+    form->addRow(Label(3745), NewField("3D Move speed"));
+    form->addRow(Label(3746), NewField("3D Keyboard speed"));
     form->addRow(Checks_["Invert mouse"] = new QCheckBox("Invert mouse"));
     return Column(form);
 }
@@ -478,8 +483,8 @@ QWidget* TformOptions::MakeUsage3DPage() {
 QWidget* TformOptions::MakeControls3DPage() {
     auto* group = new QGroupBox("Keyboard controls");
     auto* grid = new QGridLayout(group);
-    grid->addWidget(new QLabel("Primary control"), 0, 1);
-    grid->addWidget(new QLabel("Secondary control"), 0, 2);
+    grid->addWidget(new QLabel(Label(3747)), 0, 1);
+    grid->addWidget(new QLabel(Label(3748)), 0, 2);
     for (int action = 0; action < kControls3DCount; ++action) {
         grid->addWidget(new QLabel(gControl3DNames[action]), action + 1, 0);
         for (const bool primary : {true, false}) {
@@ -499,12 +504,12 @@ QWidget* TformOptions::MakeControls3DPage() {
 
 QWidget* TformOptions::MakeAppearancesPage() {
     auto* layout = new QVBoxLayout;
-    layout->addWidget(new QLabel("Visual Appearances"));
+    layout->addWidget(new QLabel(Label(3709)));
     auto* schemeRow = new QHBoxLayout;
     cbSchemes_ = new QComboBox;
     auto* newScheme = new QPushButton("&New");
     auto* saveScheme = new QPushButton("&Save");
-    schemeRow->addWidget(new QLabel("Sc&heme:"));
+    schemeRow->addWidget(new QLabel(Label(3710)));
     schemeRow->addWidget(cbSchemes_, 1);
     schemeRow->addWidget(newScheme);
     schemeRow->addWidget(saveScheme);
@@ -531,7 +536,7 @@ QWidget* TformOptions::MakeAppearancesPage() {
             const QColor chosen = QColorDialog::getColor(ToQColor(which == 0 ? setting->Color1 : setting->Color2), this);
             if (chosen.isValid()) SetItemColor(which, FromQColor(chosen));
         });
-        form->addRow(which == 0 ? "Color 1:" : "Color 2:", Colors_[which]);
+        form->addRow(Label(which == 0 ? 3711 : 3712), Colors_[which]);
     }
     FontName_ = new QLineEdit;
     FontSize_ = new QLineEdit;
@@ -540,9 +545,9 @@ QWidget* TformOptions::MakeAppearancesPage() {
         field->setReadOnly(true);
     FontChange_ = new QPushButton("Change");
     connect(FontChange_, &QPushButton::clicked, this, [this] { ChangeFont(); });
-    form->addRow("Font:", FontName_);
-    form->addRow("Size:", FontSize_);
-    form->addRow("Style:", FontStyle_);
+    form->addRow(Label(3713), FontName_);
+    form->addRow(Label(3714), FontSize_);
+    form->addRow(Label(3715), FontStyle_);
     form->addRow(FontChange_);
     for (int which = 0; which < 3; ++which) {
         Sizes_[which] = new QLineEdit;

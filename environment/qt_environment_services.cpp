@@ -1,5 +1,7 @@
 #include "environment/qt_environment_services.h"
 
+#include <map>
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -180,6 +182,19 @@ void TQtEnvironmentServices::CloseSplash() {
     Splash_.reset();
 }
 
+namespace {
+
+std::map<TSystemWindow, std::function<QWidget*()>>& SystemWindowSources() {
+    static std::map<TSystemWindow, std::function<QWidget*()>> sources;
+    return sources;
+}
+
+} // namespace
+
+void SetSystemWindowSource(TSystemWindow window, std::function<QWidget*()> source) {
+    SystemWindowSources()[window] = std::move(source);
+}
+
 QWidget* TQtEnvironmentServices::SystemWindow(TSystemWindow window) {
     switch (window) {
     case TSystemWindow::Main: return Main_.get();
@@ -194,7 +209,10 @@ QWidget* TQtEnvironmentServices::SystemWindow(TSystemWindow window) {
     case TSystemWindow::ApplicationVariables: return ApplicationVariables_.get();
     case TSystemWindow::Progress: return Status_.get();
     case TSystemWindow::Interact: return Interact_.get();
-    default: return nullptr;
+    default: {
+        const auto source = SystemWindowSources().find(window);
+        return source != SystemWindowSources().end() && source->second ? source->second() : nullptr;
+    }
     }
 }
 

@@ -320,7 +320,7 @@ inline int LanguageCatalogueEntry(const std::uint8_t* data, std::size_t size) {
     std::string name;
     const int fd = MemoryFile(data, size, name);
     if (LoadLanguageCatalogue(name)) {
-        for (int id : {1, 3009, 3710, 30001, 40001})
+        for (int id : {1, 3009, 3780, 30001, 40001})
             GetLangText(id);
     }
     close(fd);

@@ -13,7 +13,7 @@ namespace kq {
 
 namespace {
 
-constexpr int kTextTableSizeRefused = 3712;
+constexpr int kTextTableSizeRefused = 3782;
 
 void NumberEmptyHeader(TMatrix& table, std::int32_t col, std::int32_t row, std::int32_t number) {
     if (table.GetCell(col, row).empty()) table.SetCell(col, row, std::to_string(number));

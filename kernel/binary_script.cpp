@@ -16,8 +16,8 @@ namespace kq {
 namespace {
 
 enum : int {
-    kTextNestingRefused = 3701,
-    kTextNestingLevels = 3702,
+    kTextNestingRefused = 3785,
+    kTextNestingLevels = 3786,
 };
 
 // Frees a compiled tree when it goes out of scope.

@@ -23,7 +23,7 @@ namespace kq {
 
 namespace {
 
-constexpr int kTextNestedTooDeeply = 3710;
+constexpr int kTextNestedTooDeeply = 3780;
 
 // Sets a byte for the lifetime of the guard and puts the old value back, also on exceptions.
 class TByteOverride {

@@ -20,7 +20,7 @@ namespace kq {
 
 namespace {
 
-constexpr int kTextScriptNesting = 3711;
+constexpr int kTextScriptNesting = 3781;
 
 // The low 32 bits of the number rounded as EvalParamAsInteger rounds.
 std::int32_t LowInteger(long double value) {

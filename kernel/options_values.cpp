@@ -3,7 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
+#include "kernel/program_folder.h"
+#include "kernel/text_routines.h"
 
 namespace kq {
 
@@ -209,11 +212,17 @@ TCheckedNumbers CheckNumbers(const TOptionsValues& v) {
     return n;
 }
 
+std::string WorkFolderLabel(const std::string& folder) {
+    constexpr int kProgramWorkFolderText = 3768;
+    return SameTextAscii(folder, ProgramFolder() + "work/") ? GetLangText(kProgramWorkFolderText) : folder;
+}
+
 void AssignGeneral(const TOptionsValues& v, TPreferences& prefs) {
     long double nesting = 0;
     if (ReadNumber(Trimmed(v.MessageNesting), nesting) && std::fabs(nesting) <= kNoMaximum)
         prefs.MessageNesting = static_cast<std::int32_t>(RoundToInt(nesting));
     prefs.WorkDirectory = v.WorkFolder;
+    prefs.WorkDirectoryLabel = WorkFolderLabel(v.WorkFolder);
     prefs.ColumnReference = v.ColumnReference;
     prefs.RowReference = v.RowReference;
     prefs.MailOutHost = v.MailOutHost;

@@ -69,6 +69,8 @@ struct TPreferences {
     std::int32_t TextBytes = kDefaultTextBytes;
     bool AutoUpdate = false;
     std::string WorkDirectory; // ends with "/"
+    // How the work folder reads in the environment: a language text for the program's own "work/".
+    std::string WorkDirectoryLabel;
     std::string ColumnReference;
     std::string RowReference;
     std::string MailInHost;

@@ -1,5 +1,6 @@
 #include "guibuilder/qt/qt_edit_dialog.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -10,12 +11,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSpinBox>
+#include <QStyle>
+#include <QToolTip>
 
+#include "environment/edit_code_dialog.h"
+#include "environment/script_editor.h"
+#include "guibuilder/qt/qt_icon_box.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
 #include "kernel/services/edit_dialog_layout.h"
 #include "kernel/services/edit_dialog_rows.h"
+#include "kernel/services/environment_services.h"
+#include "kernel/services/service_registry.h"
 
 namespace kq::gui {
 
@@ -32,6 +39,15 @@ QString EditorText(const std::string& text) {
     shown.replace("\r\n", "\n");
     shown.replace('\r', '\n');
     return shown;
+}
+
+// A colour row's panel keeps its colour (0x00BBGGRR) in this property and shows it as its face.
+constexpr const char* kColourProperty = "kqColour";
+
+void ShowColour(QPushButton& panel) {
+    const int colour = panel.property(kColourProperty).toInt();
+    const QColor shown(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    panel.setStyleSheet(QString("background-color: %1; border: 1px solid gray;").arg(shown.name()));
 }
 
 const TEfi& DefinitionOf(const HeadlessEditDialog& dialog, const TEditFieldEntry& row) {
@@ -53,7 +69,7 @@ TQtEditWindow::TQtEditWindow(HeadlessEditDialog& dialog) : Dialog_(dialog) {
     for (const auto& page : dialog.WizardPages) FirstFields_.push_back(page.FirstField);
     for (std::size_t i = 0; i < dialog.Fields.size(); ++i)
         AddRow(i, DefinitionOf(dialog, dialog.Fields[i]).Type);
-    const TEditLayout layout = LayOutEditRows(dialog.Fields, Types_, dialog.Style, FirstFields_, [](int) { return 0; });
+    const TEditLayout layout = LayOutEditRows(dialog.Fields, Types_, dialog.Style, FirstFields_, IconPictureHeight);
     for (std::size_t i = 0; i < layout.Rows.size(); ++i) {
         const TEditRowPlace& place = layout.Rows[i];
         if (place.Caption) Captions_[i]->setGeometry(place.Caption->Left, place.Caption->Top, place.Caption->Width,
@@ -84,16 +100,18 @@ TQtEditWindow::TQtEditWindow(HeadlessEditDialog& dialog) : Dialog_(dialog) {
     WizardButtons_->setVisible(!FirstFields_.empty());
     if (!FirstFields_.empty()) {
         constexpr int kSidePanelWidth = 120;
-        WizardTitle_ = new QLabel(this);
+        const int left = width() - kSidePanelWidth, panelWidth = kSidePanelWidth - 10;
+        WizardTitle_ = new QLineEdit(this);
         QFont bold = WizardTitle_->font();
         bold.setBold(true);
         WizardTitle_->setFont(bold);
-        WizardTitle_->setGeometry(width() - kSidePanelWidth, 10, kSidePanelWidth - 10, 20);
-        WizardText_ = new QLabel(this);
-        WizardText_->setWordWrap(true);
-        WizardText_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        WizardText_->setGeometry(width() - kSidePanelWidth, 35, kSidePanelWidth - 10,
-                                 height() - kButtonPanelHeight - 40);
+        WizardTitle_->setReadOnly(true);
+        WizardTitle_->setFrame(false);
+        WizardTitle_->setGeometry(left, 10, panelWidth, 20);
+        WizardText_ = new QPlainTextEdit(this);
+        WizardText_->setReadOnly(true);
+        WizardPicture_ = new QLabel(this);
+        WizardPicture_->setAlignment(Qt::AlignCenter);
         ShowPage(1);
     }
 }
@@ -108,6 +126,7 @@ void TQtEditWindow::AddRow(std::size_t index, int type) {
     Types_.push_back(type);
     auto* caption = new QLabel(ToQt(row.Caption), this);
     caption->setToolTip(ToQt(row.Hint));
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignTop); // a memo below its caption leaves it its first line
     caption->setVisible(type != kFieldButton);
     QWidget* control = nullptr;
     switch (type) {
@@ -140,15 +159,37 @@ void TQtEditWindow::AddRow(std::size_t index, int type) {
         break;
     }
     case kFieldMemo:
-    case kFieldSyntax:
-        control = new QPlainTextEdit(EditorText(row.ValueText));
+    case kFieldSyntax: {
+        // A memo is a plain script editor; a syntax row a coloured one, marked (when its field asks
+        // for it) as the tool-tip colour when the code shown is inherited.
+        auto* editor = new TScriptEditor(nullptr, type == kFieldSyntax ? 1 : 2, type == kFieldSyntax);
+        editor->SetShowStatusBar(false);
+        editor->Editor().setPlainText(EditorText(row.ValueText));
+        if (type == kFieldSyntax && definition.Flag != 0 && row.Inherited) {
+            QPalette marked = editor->Editor().palette();
+            marked.setColor(QPalette::Base, QToolTip::palette().color(QPalette::ToolTipBase));
+            editor->Editor().setPalette(marked);
+        }
+        control = editor;
         break;
-    case kFieldIcon:
+    }
     case kFieldColor: {
-        auto* number = new QSpinBox;
-        number->setRange(0, type == kFieldColor ? 0xFFFFFF : 1 << 30);
-        number->setValue(static_cast<int>(RoundToInt(row.Value)));
-        control = number;
+        auto* panel = new QPushButton;
+        panel->setProperty(kColourProperty, static_cast<int>(RoundToInt(row.Value)));
+        ShowColour(*panel);
+        connect(panel, &QPushButton::clicked, panel, [panel] {
+            std::int32_t colour = panel->property(kColourProperty).toInt();
+            if (!Environment().ExecuteColorDialog(colour)) return;
+            panel->setProperty(kColourProperty, colour);
+            ShowColour(*panel);
+        });
+        control = panel;
+        break;
+    }
+    case kFieldIcon: {
+        auto* box = new TImageInScroll;
+        box->ShowIcon(static_cast<int>(RoundToInt(row.Value)));
+        control = box;
         break;
     }
     case kFieldButton: {
@@ -170,6 +211,15 @@ void TQtEditWindow::AddRow(std::size_t index, int type) {
     default: { // text, script and password edits
         auto* edit = new QLineEdit(ToQt(row.ValueText));
         if (type == kFieldPassword) edit->setEchoMode(QLineEdit::Password);
+        if (type == kFieldScript) {
+            // The script button edits the text in the edit-code dialog.
+            QAction* button = edit->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                              QLineEdit::TrailingPosition);
+            connect(button, &QAction::triggered, edit, [edit, caption = row.Caption] {
+                std::string edited;
+                if (EditScriptCode(caption, FromQt(edit->text()), edited)) edit->setText(ToQt(edited));
+            });
+        }
         control = edit;
         break;
     }
@@ -187,9 +237,11 @@ std::vector<TEditFieldEntry> TQtEditWindow::EnteredRows() const {
         TEditFieldEntry& row = rows[i];
         if (auto* box = qobject_cast<QCheckBox*>(control)) row.Value = box->isChecked() ? 1 : 0;
         if (auto* bar = qobject_cast<QScrollBar*>(control)) row.Value = bar->value();
-        if (auto* number = qobject_cast<QSpinBox*>(control)) row.Value = number->value();
+        if (auto* box = dynamic_cast<TImageInScroll*>(control)) row.Value = box->Icon();
         if (auto* box = qobject_cast<QComboBox*>(control)) row.ValueText = FromQt(box->currentText());
-        if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) row.ValueText = FromQt(memo->toPlainText());
+        if (auto* editor = dynamic_cast<TScriptEditor*>(control)) row.ValueText = FromQt(editor->Editor().toPlainText());
+        if (auto* panel = qobject_cast<QPushButton*>(control); panel && panel->property(kColourProperty).isValid())
+            row.Value = panel->property(kColourProperty).toInt();
         if (auto* edit = qobject_cast<QLineEdit*>(control)) row.ValueText = FromQt(edit->text());
     }
     return rows;
@@ -201,6 +253,7 @@ void TQtEditWindow::Accept(bool closeAfter) {
         if (closeAfter) close();
         return;
     }
+    if (!FirstFields_.empty()) ShowPage(PageOfRow(FirstFields_, Dialog_.RefusedRow));
     auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(), ToQt(refusal), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
@@ -222,17 +275,38 @@ void TQtEditWindow::ShowPage(int page) {
     buttons[3]->setEnabled(view.FinishEnabled);
     const auto& shown = Dialog_.WizardPages[static_cast<std::size_t>(view.CurrentPage - 1)];
     WizardTitle_->setText(ToQt(shown.Caption));
-    WizardText_->setText(ToQt(shown.Text));
+    WizardText_->setPlainText(ToQt(shown.Text));
+    // The memo takes the side panel down to the picture, centred at the bottom when the page has one.
+    const QPixmap picture(ToQt(shown.PictureFile));
+    const int left = WizardTitle_->x(), panelWidth = WizardTitle_->width();
+    const int bottom = height() - kButtonPanelHeight - 5;
+    const int pictureHeight = picture.isNull() ? 0 : std::min(picture.height(), (bottom - 35) / 2);
+    WizardText_->setGeometry(left, 35, panelWidth, std::max(20, bottom - 35 - pictureHeight - 5));
+    WizardPicture_->setGeometry(left, bottom - pictureHeight, panelWidth, pictureHeight);
+    WizardPicture_->setPixmap(picture);
+    WizardPicture_->setVisible(!picture.isNull());
     setWindowTitle(ToQt(view.Caption));
 }
 
-void AttachQtEditWindow(HeadlessEditDialog& dialog) {
+namespace {
+
+QPointer<TQtEditWindow>& EditWindow() {
     static QPointer<TQtEditWindow> window;
+    return window;
+}
+
+} // namespace
+
+void AttachQtEditWindow(HeadlessEditDialog& dialog) {
     dialog.ShowWindow = [](HeadlessEditDialog& shown) {
-        if (window) window->close();
-        window = new TQtEditWindow(shown);
-        window->show();
+        if (EditWindow()) EditWindow()->close();
+        EditWindow() = new TQtEditWindow(shown);
+        EditWindow()->show();
     };
+}
+
+TQtEditWindow* OpenEditWindow() {
+    return EditWindow().data();
 }
 
 } // namespace kq::gui

@@ -4,6 +4,8 @@
 // and hands the values as entered to the dialog's model, which checks and applies them.
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <vector>
@@ -32,13 +34,16 @@ private:
     std::vector<int> FirstFields_;
     QWidget* NormalButtons_ = nullptr;
     QWidget* WizardButtons_ = nullptr;
-    QLabel* WizardTitle_ = nullptr; // the side panel of a wizard: page caption and text
-    QLabel* WizardText_ = nullptr;
+    QLineEdit* WizardTitle_ = nullptr; // the side panel of a wizard: page caption, text and picture
+    QPlainTextEdit* WizardText_ = nullptr;
+    QLabel* WizardPicture_ = nullptr;
     int CurrentPage_ = 0;
     bool FinishEnabled_ = false;
 };
 
 // Makes the dialog show this window where a display exists.
 void AttachQtEditWindow(HeadlessEditDialog& dialog);
+// The Edit window shown now; nullptr when it is closed.
+TQtEditWindow* OpenEditWindow();
 
 } // namespace kq::gui

@@ -6,11 +6,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "environment/form_placement.h"
 #include "kernel/services/edit_fields_overview.h"
 
 namespace kq::gui {
 
 namespace {
+
+constexpr const char* kFormName = "formEditFields";
 
 QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -37,6 +40,12 @@ TQtEditFieldsOverview::TQtEditFieldsOverview() {
     column->addWidget(Info_);
     connect(List_, &QTreeWidget::currentItemChanged, this, [this] { ShowDetails(); });
     resize(360, 420);
+    RestoreFormPlacement(*this, kFormName);
+}
+
+void TQtEditFieldsOverview::hideEvent(QHideEvent* event) {
+    SaveFormPlacement(*this, kFormName);
+    QWidget::hideEvent(event);
 }
 
 void TQtEditFieldsOverview::ShowFields(const EditFields& fields) {

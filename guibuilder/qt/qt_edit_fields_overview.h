@@ -22,6 +22,10 @@ public:
     QTreeWidget* List() const { return List_; }
     QString Shown(int edit) const; // the text of detail edit 0..6
 
+protected:
+    // The window keeps its placement in the settings: restored when made, saved when it goes.
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void ShowDetails();
     std::vector<TEfi> Definitions_;

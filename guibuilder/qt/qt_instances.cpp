@@ -1,5 +1,6 @@
 #include "guibuilder/qt/qt_instances.h"
 
+#include "environment/qt_environment_services.h"
 #include "guibuilder/qt/qt_control_adapters.h"
 #include "guibuilder/qt/qt_edit_dialog.h"
 #include "guibuilder/qt/qt_edit_fields_overview.h"
@@ -657,6 +658,9 @@ void InstallQtGuiBuilder() {
     services->ShowOverviewWindow = [](const EditFields& fields) {
         EditFieldsOverviewWindow().ShowFields(fields);
     };
+    SetSystemWindowSource(TSystemWindow::Edit, [] { return static_cast<QWidget*>(OpenEditWindow()); });
+    SetSystemWindowSource(TSystemWindow::EditFieldsOverview,
+                          [] { return static_cast<QWidget*>(&EditFieldsOverviewWindow()); });
     InstallGuiBuilderServices(std::move(services));
 }
 

@@ -15,6 +15,7 @@
 #include "guibuilder/core/item_records.h"
 #include "guibuilder/core/prop_values.h"
 #include "guibuilder/core/property_editing.h"
+#include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_item_editors.h"
 #include "guibuilder/qt/qt_text.h"
 #include "kernel/lang_texts.h"
@@ -43,7 +44,7 @@ TScriptCodeEditor& ScriptCodeEditor() {
 }
 
 template <class Dialog, class Result> std::optional<std::string> RunModal(Dialog& dialog, Result result) {
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (gui::RunModal(dialog) != QDialog::Accepted) return std::nullopt;
     return result(dialog);
 }
 
@@ -179,15 +180,9 @@ std::optional<std::string> EditCodeItems(const std::string& text) {
 
 void InstallQtPropertyEditors() {
     TPropertyEditors& editors = PropertyEditors();
-    // The list editor ends every line, so one final line break is dropped from its result.
-    editors.List = [](const std::string& text) -> std::optional<std::string> {
-        TTextEditor editor("List", text);
-        return RunModal(editor, [](TTextEditor& done) {
-            std::string lines = done.Text();
-            for (std::size_t at = 0; (at = lines.find('\n', at)) != std::string::npos; at += 2)
-                lines.insert(at, "\r");
-            return lines + "\r\n";
-        });
+    editors.List = [](const std::string& text) {
+        TListEditorForm form;
+        return EditStringList(form, text);
     };
     editors.MainMenu = [](const std::string& text) { return EditMenuItems(text, false); };
     editors.PopupMenu = [](const std::string& text) { return EditMenuItems(text, true); };

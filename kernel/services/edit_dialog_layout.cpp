@@ -79,4 +79,11 @@ TWizardView ShowWizardPage(int n, const std::vector<int>& firstFields, const std
     return view;
 }
 
+int PageOfRow(const std::vector<int>& firstFields, int row) {
+    int page = 1;
+    for (std::size_t i = 0; i < firstFields.size(); ++i)
+        if (firstFields[i] <= row) page = static_cast<int>(i) + 1;
+    return page;
+}
+
 } // namespace kq

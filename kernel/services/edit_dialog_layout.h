@@ -45,4 +45,8 @@ struct TWizardView {
 TWizardView ShowWizardPage(int n, const std::vector<int>& firstFields, const std::string& caption,
                            bool finishEnabled);
 
+// The wizard page that holds Row (1-based): the last page whose first row is not above it; 1 for
+// rows before the first page.
+int PageOfRow(const std::vector<int>& firstFields, int row);
+
 } // namespace kq

@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "kernel/atom_handler.h"
+#include "kernel/atom_handles.h"
 #include "kernel/atom_tree.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
+#include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/simulator_guards.h"
 
@@ -94,6 +96,25 @@ void PutValue(TScriptNode* node, const TEditRowValue& value) {
     for (TScriptNode* param : node->Params) PutValue(param, value);
 }
 
+// Makes the code run while it lives undebuggable; other changes of the debug state made meanwhile
+// (debugging switched on or off) stay.
+class TUndebuggable {
+public:
+    TUndebuggable(TInterpreter& interpreter, bool on)
+        : Interpreter_(interpreter), Added_(on && (interpreter.DebugState & kDebugNotDebuggable) == 0) {
+        if (Added_) Interpreter_.DebugState |= kDebugNotDebuggable;
+    }
+    ~TUndebuggable() {
+        if (Added_) Interpreter_.DebugState &= static_cast<std::uint8_t>(~kDebugNotDebuggable);
+    }
+    TUndebuggable(const TUndebuggable&) = delete;
+    TUndebuggable& operator=(const TUndebuggable&) = delete;
+
+private:
+    TInterpreter& Interpreter_;
+    bool Added_;
+};
+
 } // namespace
 
 std::vector<std::string> SplitEditList(const std::string& listText) {
@@ -132,6 +153,7 @@ std::optional<TEditRowValue> CollectRowValue(const TEditFieldEntry& row, const T
     case kFieldText:
     case kFieldPassword:
         if (!LengthInBounds(text, row)) reason = LengthMessage(row);
+        value.Secret = definition.Type == kFieldPassword;
         break;
     case kFieldListBox: {
         const std::vector<std::string> entries = SplitEditList(definition.ListText);
@@ -194,19 +216,20 @@ void RunRowWriteCode(const std::string& writeCode, const TEditRowValue& value, T
     EditFields& fields = GuiBuilder().Fields();
     fields.ContextInteger() = contextInteger;
     fields.ContextText() = contextText;
+    const TUndebuggable hidden(*gInterpreter, value.Secret);
     std::string ignored;
     gInterpreter->ExecuteUserEvent(code, ignored, [&value](PScriptNode node) { PutValue(node, value); });
 }
 
-std::optional<std::string> ApplyEditRows(const std::vector<TEditFieldEntry>& rows, const EditFields& fields,
-                                         TAtom* atom, bool wizardMode, const std::string& finishCode) {
+std::optional<TEditRefusal> ApplyEditRows(const std::vector<TEditFieldEntry>& rows, const EditFields& fields,
+                                          TAtom* atom, bool wizardMode, const std::string& finishCode) {
     const std::vector<TEfi>& definitions = fields.Definitions();
     std::vector<TEditRowValue> values;
     for (const TEditFieldEntry& row : rows) {
         const TEfi& definition = definitions.at(static_cast<std::size_t>(row.DefinitionIndex - 1));
         std::string message;
         std::optional<TEditRowValue> value = CollectRowValue(row, definition, message);
-        if (!value) return message;
+        if (!value) return TEditRefusal{message, static_cast<int>(values.size()) + 1};
         values.push_back(*value);
     }
     if (gInterpreter == nullptr) return std::nullopt;
@@ -220,6 +243,8 @@ std::optional<std::string> ApplyEditRows(const std::vector<TEditFieldEntry>& row
         RunRowWriteCode(definition.WriteCode, values[i], atom, rows[i].ContextInteger, rows[i].ContextText);
     }
     if (wizardMode && !finishCode.empty()) RunRowWriteCode(finishCode, {}, atom, 0, "");
+    AtomEditor& tree = Environment().ModelTree();
+    if (atom != nullptr && static_cast<std::int32_t>(AtomHandle(atom)) == tree.SelectedAtom()) tree.RefreshTree();
     return std::nullopt;
 }
 

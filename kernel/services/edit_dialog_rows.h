@@ -32,6 +32,7 @@ struct TEditRowValue {
     bool IsText = false;
     long double Number = 0;
     std::string Text;
+    bool Secret = false; // a password: its write code runs where the debugger cannot show it
 };
 
 // Reads the entered value of Row (Value for numbers, ValueText for texts) and checks it as its
@@ -40,14 +41,22 @@ std::optional<TEditRowValue> CollectRowValue(const TEditFieldEntry& row, const T
                                              std::string& message);
 
 // Runs WriteCode as user-event code with every "&" standing for Value, with c and a set to Atom
-// and the current field context set to the row's.
+// and the current field context set to the row's. A secret value's code is not debuggable, so
+// the debugger never stops in it nor shows the value.
 void RunRowWriteCode(const std::string& writeCode, const TEditRowValue& value, TAtom* atom, int contextInteger,
                      const std::string& contextText);
 
-// The Edit dialog's apply step: checks every row (stopping at the first refusal, whose message is
-// returned) and, when all pass, runs the write code of each row that is neither a button nor a
-// label, then in wizard mode the finish code. Atom is forgotten when it left the model tree.
-std::optional<std::string> ApplyEditRows(const std::vector<TEditFieldEntry>& rows, const EditFields& fields,
-                                         TAtom* atom, bool wizardMode, const std::string& finishCode);
+// A refused value: the message box's text and the 1-based row it is about.
+struct TEditRefusal {
+    std::string Message;
+    int Row = 0;
+};
+
+// The Edit dialog's apply step: checks every row (stopping at the first refusal) and, when all
+// pass, runs the write code of each row that is neither a button nor a label, then in wizard mode
+// the finish code. Atom is forgotten when it left the model tree; when it is the atom selected in
+// the model tree window, the tree is rebuilt afterwards.
+std::optional<TEditRefusal> ApplyEditRows(const std::vector<TEditFieldEntry>& rows, const EditFields& fields,
+                                          TAtom* atom, bool wizardMode, const std::string& finishCode);
 
 } // namespace kq

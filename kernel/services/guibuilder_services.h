@@ -125,6 +125,7 @@ struct TEditFieldEntry {
     std::string Caption, Hint;
     double Minimum = 0, Maximum = 0;
     int Decimals = 0; // clamped to 0..10
+    bool Inherited = false; // the read code found inherited trigger code: a syntax row may mark it
 };
 
 struct TEditStyle {

@@ -44,6 +44,7 @@ void HeadlessEditDialog::ResetFields() {
     WizardPages.clear();
     FinishScript_.clear();
     Refusal.clear();
+    RefusedRow = 0;
 }
 
 void HeadlessEditDialog::BuildAndShow() {
@@ -62,7 +63,10 @@ void HeadlessEditDialog::BuildAndShow() {
 }
 
 std::string HeadlessEditDialog::ApplyRows(const std::vector<TEditFieldEntry>& rows) {
-    Refusal = ApplyEditRows(rows, *Definitions_, Atom_, !WizardPages.empty(), FinishScript_).value_or("");
+    const std::optional<TEditRefusal> refusal =
+        ApplyEditRows(rows, *Definitions_, Atom_, !WizardPages.empty(), FinishScript_);
+    Refusal = refusal ? refusal->Message : "";
+    RefusedRow = refusal ? refusal->Row : 0;
     return Refusal;
 }
 
@@ -87,7 +91,8 @@ void HeadlessEditDialog::SetEditStyle(const TEditStyle& style) {
     Style.FieldWidth = std::max(style.FieldWidth, 20);
     Style.MaxHeight = std::min(style.MaxHeight, 1000);
     Style.MinHeight = std::min(style.MinHeight, Style.MaxHeight);
-    Style.MemoHeight = std::max(std::min(style.MemoHeight, Style.MaxHeight - 70), 20);
+    // The memo height is cut by the maximum height as given, before that is capped.
+    Style.MemoHeight = std::max(std::min(style.MemoHeight, style.MaxHeight - 70), 20);
 }
 
 void HeadlessGuiBuilderServices::ShowEditFieldsOverview() {

@@ -75,6 +75,7 @@ public:
     const EditFields& Definitions() const { return *Definitions_; }
     // The refusal of the last OK that did not pass the checks; empty when the values were applied.
     std::string Refusal;
+    int RefusedRow = 0; // the row it is about, 1-based
     void SetDefinitions(const EditFields& definitions) { Definitions_ = &definitions; }
 
 private:

@@ -1,4 +1,5 @@
 #include "builtins/edit_dialog.h"
+#include "builtins/triggers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "kernel/atom_handles.h"
 #include "kernel/number_text.h"
+#include "kernel/services/headless_environment_services.h"
 #include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/headless_guibuilder_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "tests/builtins/atom_script_fixture.h"
+#include "tests/kernel/scripted_debugger.h"
 
 namespace kq {
 namespace {
@@ -191,6 +195,17 @@ TEST_F(EditDialogTest, EfTakesDefaultsClampsDecimalsAndReportsUnknownNames) {
     EXPECT_NE(reported[0].find("EditField \"nofield\" not found"), std::string::npos);
 }
 
+TEST_F(EditDialogTest, ARowNotesWhetherItsReadCodeFoundInheritedTriggerCode) {
+    Run("RegisterEditField([code], [Code], [0], [0], FieldSyntax(1))");
+    Dialog().Answer = [](std::vector<TEditFieldEntry>&) { return false; };
+    for (const bool inherited : {true, false}) {
+        gTriggerLookup.Found = inherited;
+        Run("Edit(Ef([code]))");
+        ASSERT_EQ(Dialog().Fields.size(), 1u);
+        EXPECT_EQ(Dialog().Fields[0].Inherited, inherited);
+    }
+}
+
 TEST_F(EditDialogTest, WizardPagesStartAtTheNextRowAndTheFinishCodeRunsLast) {
     RegisterCases({kOneOfEachType[1]});
     Run("Dim([order], 1, [])");
@@ -236,6 +251,66 @@ TEST_F(EditDialogTest, ListEditFieldsWritesOneLinePerDefinition) {
     Run("ListEditFields");
     SetTraceSink(previous);
     EXPECT_EQ(lines, std::vector<std::string>({"a,A,range,r,0.5,1E02,6,2"}));
+}
+
+// The model tree window with an atom selected; it counts its refreshes.
+class TRecordingTree : public AtomEditor {
+public:
+    std::int32_t SelectedAtom() const override { return Selected; }
+    bool SelectAtomNode(TAtom*) override { return false; }
+    int AddTreeIcon(const std::string&) override { return -1; }
+    void ShowTree(const std::string&, const std::string&, TAtom*, bool, bool, bool) override {}
+    void RebuildTree(const std::string&, TAtom*) override {}
+    void SelectFont() override {}
+    void RefreshTree() override { ++Refreshes; }
+    std::int32_t Selected = 0;
+    int Refreshes = 0;
+};
+
+class TTreeEnvironment : public HeadlessEnvironmentServices {
+public:
+    AtomEditor& ModelTree() override { return Tree; }
+    TRecordingTree Tree;
+};
+
+TEST_F(EditDialogTest, ApplyingRebuildsTheModelTreeWhenItShowsTheDialogsAtom) {
+    auto environment = std::make_unique<TTreeEnvironment>();
+    TRecordingTree& tree = environment->Tree;
+    auto previous = InstallEnvironmentServices(std::move(environment));
+    RegisterCases({kOneOfEachType[1]});
+    Dialog().Answer = [](std::vector<TEditFieldEntry>& rows) {
+        rows[0].ValueText = "typed";
+        return true;
+    };
+    tree.Selected = static_cast<std::int32_t>(AtomHandle(Model));
+    Run("Edit(Ef([f2]))");
+    EXPECT_EQ(tree.Refreshes, 1);
+    tree.Selected = 0;
+    Run("Edit(Ef([f2]))");
+    EXPECT_EQ(tree.Refreshes, 1) << "another atom is shown";
+    EXPECT_EQ(Variable(2), "typed");
+    InstallEnvironmentServices(std::move(previous));
+}
+
+// Debugging user events: the debugger stops in a row's write code and shows the value there, but
+// a password's write code runs where the debugger never stops and never shows it.
+TEST_F(EditDialogTest, TheDebuggerNeverShowsAPasswordsWriteCode) {
+    Run("Dim([stored], 1, [])");
+    kq::testing::TScriptedDebugger debugger;
+    for (const bool secret : {false, true}) {
+        debugger.Form().Shown.clear();
+        interpreter.SetDebugMode(true);
+        interpreter.CodeKind = kCodeUserEvents;
+        interpreter.EnterDebugger();
+        interpreter.CodeKind = 0;
+        RunRowWriteCode("stored := &", {true, 0, "s3cr3t pw", secret}, nullptr, 0, "");
+        interpreter.SetDebugMode(false);
+        EXPECT_EQ(Run("stored").Text, "s3cr3t pw");
+        std::string shown;
+        for (const std::string& entry : debugger.Form().Shown) shown += entry + "\n";
+        EXPECT_EQ(shown.find("s3cr3t") != std::string::npos, !secret) << shown;
+        EXPECT_EQ(interpreter.DebugState & kDebugNotDebuggable, 0) << "the debug state is given back";
+    }
 }
 
 TEST(EditListTest, SplitsAtEverySlash) {

@@ -51,7 +51,7 @@ TEST_F(ScriptLimitsTest, StatementsNestedBeyondTheLimitAreRefusedWithoutHarm) {
     };
     for (const DeepCase& c : cases) {
         EXPECT_EQ(interpreter.CompileText(c.Text), nullptr) << c.What;
-        EXPECT_TRUE(ReportedWith(3710)) << c.What;
+        EXPECT_TRUE(ReportedWith(3780)) << c.What;
         EXPECT_EQ(interpreter.NestingDepth, 0) << c.What;
         EXPECT_EQ(Run("1+2").Number, 3) << "the interpreter goes on after " << c.What;
     }
@@ -71,7 +71,7 @@ TEST_F(ScriptLimitsTest, TheLimitIsTheOptionScriptNesting) {
     gPreferences.ScriptNesting = 10;
     EXPECT_EQ(Run(NestedCalls("Abs", 8)).Number, 1);
     EXPECT_EQ(interpreter.CompileText(NestedCalls("Abs", 12)), nullptr);
-    EXPECT_TRUE(ReportedWith(3710));
+    EXPECT_TRUE(ReportedWith(3780));
     gPreferences.ScriptNesting = saved;
 }
 
@@ -82,7 +82,7 @@ TEST_F(ScriptLimitsTest, RunawayScriptRecursionEndsTheScriptAndLeavesTheInterpre
     };
     for (const char* script : recursions) {
         interpreter.ExecuteTextSection(script, "");
-        EXPECT_TRUE(ReportedWith(3711)) << script;
+        EXPECT_TRUE(ReportedWith(3781)) << script;
         EXPECT_EQ(interpreter.NestingDepth, 0) << script;
         EXPECT_GT(Run("v").Number, 10) << script;
         EXPECT_EQ(Run("1+2").Number, 3) << script;
@@ -103,22 +103,22 @@ TEST_F(ScriptLimitsTest, CountsAndTextSizesFromScriptsAreCheckedBeforeTheyAreUse
     const LimitCase cases[] = {
         {"Repeat(3, Count)", 3, "", 0},
         {"Repeat(-2147483649, Inc(v))", 0, "", 0},
-        {"Repeat(2147483648, Inc(v))", 0, "", 3714},
-        {"Repeat(4294967299, Inc(v))", 0, "", 3714},
-        {"MatrixRepeat(2147483648, 1, Inc(v))", 0, "", 3714},
-        {"MatrixRepeat(1, 2147483648, Inc(v))", 0, "", 3714},
+        {"Repeat(2147483648, Inc(v))", 0, "", 3784},
+        {"Repeat(4294967299, Inc(v))", 0, "", 3784},
+        {"MatrixRepeat(2147483648, 1, Inc(v))", 0, "", 3784},
+        {"MatrixRepeat(1, 2147483648, Inc(v))", 0, "", 3784},
         {"MatrixRepeat(2, 3, mcX * 10 + mcY)", 23, "", 0},
-        {"Sum(2147483648, 1)", 0, "", 3714},
+        {"Sum(2147483648, 1)", 0, "", 3784},
         {"Sum(-2147483649, 1)", 0, "", 0},
         {"Sum(4, Count)", 10, "", 0},
-        {"ProcessTable(2147483648, [x])", 0, "", 3714},
-        {"ProcessTable(100, [0123456789])", 0, "", 3713},
-        {"String(1, 0, 2147483647)", 0, "", 3713},
-        {"String(1, 0, -2147483649)", 0, "", 3713},
-        {"String(1, 2147483648, 0)", 0, "", 3713},
+        {"ProcessTable(2147483648, [x])", 0, "", 3784},
+        {"ProcessTable(100, [0123456789])", 0, "", 3783},
+        {"String(1, 0, 2147483647)", 0, "", 3783},
+        {"String(1, 0, -2147483649)", 0, "", 3783},
+        {"String(1, 2147483648, 0)", 0, "", 3783},
         {"String(2.5, 5, 1)", 0, "  2.5", 0},
         {"Concat(s, s, s, s, s, s, s, s, s, s)", 100, "", 0},
-        {"Concat(s, s, s, s, s, s, s, s, s, s, s)", 0, "", 3713},
+        {"Concat(s, s, s, s, s, s, s, s, s, s, s)", 0, "", 3783},
         {"SetClockFrequency(2147483648)", 0, "", 0},
         {"SetClockFrequency(-2147483649)", 0, "", 0},
         {"v", 0, "", 0},

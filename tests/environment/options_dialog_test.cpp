@@ -1,4 +1,6 @@
 #include <QCheckBox>
+#include <QFile>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -9,6 +11,7 @@
 
 #include "environment/options_dialog.h"
 #include "environment/script_editor.h"
+#include "kernel/lang_texts.h"
 #include "kernel/preferences_changes.h"
 #include "kernel/preferences_store.h"
 #include "platform/qsettings_store.h"
@@ -225,6 +228,33 @@ TEST_F(OptionsDialogTest, ThePasswordIsMaskedAndTheWorkFolderEndsWithASlash) {
     Env->Folder = "/home/modeller/models";
     Dialog->cmdBrowseWorkDirectoryClick();
     EXPECT_EQ(Dialog->Field("Work folder")->text(), "/home/modeller/models/");
+}
+
+// The captions of the dialog and its labels are the catalogue's texts of their tags.
+TEST_F(OptionsDialogTest, TheLabelsFollowTheCatalogue) {
+    const std::pair<int, QString> texts[] = {
+        {3702, "Einstellungen"}, {3706, "Arbeitsordner:"}, {3711, "Farbe 1:"}, {3734, "Aufloesung"},
+        {3747, "Erste Taste"},   {3758, "Kennwort:"},      {3760, "Hoechste &Verschachtelung:"},
+        {3766, "1,5 s"},
+    };
+    const QString catalogue = QDir(Folder.path()).filePath("kq9.lang");
+    QFile file(catalogue);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (const auto& [id, text] : texts) file.write(QString("%1\t%2\n").arg(id).arg(text).toUtf8());
+    file.close();
+    ASSERT_TRUE(LoadLanguageCatalogue(catalogue.toStdString()));
+    TformOptions translated(Prefs, Scheme, *Store, [] { return TScreenModes(); });
+    ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
+
+    EXPECT_EQ(translated.windowTitle(), "Einstellungen");
+    QStringList shown;
+    for (const QLabel* label : translated.findChildren<QLabel*>()) shown << label->text();
+    for (const auto& [id, text] : texts) {
+        if (id == 3702) continue; // the caption
+        EXPECT_TRUE(shown.contains(text)) << id;
+    }
+    EXPECT_TRUE(shown.contains("[text 3707]")) << "a text the catalogue lacks shows its number";
+    EXPECT_EQ(Dialog->windowTitle(), QString::fromStdString(GetLangText(3702)));
 }
 
 } // namespace

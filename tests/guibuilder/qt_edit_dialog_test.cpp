@@ -1,8 +1,10 @@
 #include "guibuilder/qt/qt_edit_dialog.h"
 #include "guibuilder/qt/qt_edit_fields_overview.h"
+#include "guibuilder/qt/qt_icon_box.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/form_placement.h"
 #include "kernel/services/edit_dialog_rows.h"
+#include "kernel/services/headless_environment_services.h"
+#include "kernel/services/view_services.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/guibuilder/offscreen_application.h"
 
@@ -36,7 +41,7 @@ protected:
     }
 
     // Opens the dialog with one row per registered field name.
-    void Open(const std::vector<std::string>& names, bool wizard) {
+    void Open(const std::vector<std::string>& names, bool wizard, double value = 0) {
         dialog->ResetFields();
         dialog->SetEditStyle({"Editor", 100, 150, 40, 0, 400, 0});
         for (const std::string& name : names) {
@@ -44,6 +49,7 @@ protected:
             TEditFieldEntry entry;
             entry.DefinitionIndex = GuiBuilder().Fields().IndexOfField(name);
             entry.ValueText = "start";
+            entry.Value = value;
             dialog->AddField(entry);
         }
         dialog->BuildAndShow();
@@ -63,7 +69,7 @@ TEST_F(QtEditWindowTest, OkHandsTheWidgetsValuesToTheWriteCode) {
     Run("RegisterEditField([l], [List], [0], [l := &], FieldListBox(3, [a/b/c]))");
     Open({"t", "m", "c", "l"}, false);
     qobject_cast<QLineEdit*>(window->RowControl(0))->setText("x]y");
-    qobject_cast<QPlainTextEdit*>(window->RowControl(1))->setPlainText("one]\ntwo");
+    window->RowControl(1)->findChild<QPlainTextEdit*>()->setPlainText("one]\ntwo");
     qobject_cast<QCheckBox*>(window->RowControl(2))->setChecked(true);
     qobject_cast<QComboBox*>(window->RowControl(3))->setCurrentIndex(2);
     window->grab().save(QString::fromStdString(sandbox->PathOf("edit.png")));
@@ -99,6 +105,75 @@ TEST_F(QtEditWindowTest, WizardShowsOnePageAtATime) {
     window->grab().save(QString::fromStdString(sandbox->PathOf("wizard.png")));
 }
 
+// The colour dialog of a run with a display, answered with a chosen colour.
+class ChoosingEnvironment : public HeadlessEnvironmentServices {
+public:
+    bool ExecuteColorDialog(std::int32_t& colour) override {
+        Offered = colour;
+        colour = 0x0000FF;
+        return true;
+    }
+    std::int32_t Offered = -1;
+};
+
+TEST_F(QtEditWindowTest, AColourComesFromTheColourDialogAndARefusalShowsItsPage) {
+    auto environment = std::make_unique<ChoosingEnvironment>();
+    ChoosingEnvironment& chooser = *environment;
+    auto previous = InstallEnvironmentServices(std::move(environment));
+    Run("Dim([c], 0, -1)");
+    Run("Dim([v], 0, -1)");
+    Run("RegisterEditField([c], [Colour], [0], [c := &], FieldColor)");
+    Run("RegisterEditField([v], [Value], [0], [v := &], FieldValue(0, 10, 0))");
+    Open({"c", "v"}, true);
+    qobject_cast<QPushButton*>(window->RowControl(0))->click();
+    EXPECT_EQ(chooser.Offered, 0);
+    qobject_cast<QLineEdit*>(window->RowControl(1))->setText("99");
+    window->ShowPage(1);
+    window->Accept(true);
+    EXPECT_TRUE(window->RowControl(1)->isVisible()) << "the refused row's page is shown";
+    EXPECT_FALSE(window->RowControl(0)->isVisible());
+    qobject_cast<QLineEdit*>(window->RowControl(1))->setText("5");
+    window->Accept(true);
+    EXPECT_EQ(Run("c").Number, 255);
+    EXPECT_EQ(Run("v").Number, 5);
+    InstallEnvironmentServices(std::move(previous));
+}
+
+TEST_F(QtEditWindowTest, TheIconBoxShowsTheIconAndTakesTheOnePicked) {
+    std::vector<std::int32_t> icons;
+    for (const int height : {30, 10}) {
+        const std::string file = sandbox->PathOf("icon" + std::to_string(height) + ".png");
+        QImage picture(16, height, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+        icons.push_back(Views().Icons2D().AddIcon(file, "icon" + std::to_string(height), {}));
+        ASSERT_GT(icons.back(), 0);
+        EXPECT_EQ(IconPictureHeight(icons.back()), height);
+    }
+    Run("Dim([i], 0, -1)");
+    Run("RegisterEditField([i], [Icon], [0], [i := &], FieldIcon)");
+    int offered = -1;
+    TImageInScroll::Chooser() = [&offered, &icons](int current) {
+        offered = current;
+        return std::optional<int>(icons[1]);
+    };
+    Open({"i"}, false, icons[0]);
+    auto* box = dynamic_cast<TImageInScroll*>(window->RowControl(0));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->height(), 34) << "the picture's height and 4";
+    bool changed = false;
+    box->OnIconChange = [&changed] { changed = true; };
+    box->ShowIcon(icons[1] + 100); // no such icon: the number stays
+    EXPECT_EQ(box->Icon(), icons[0]);
+    box->PickIcon();
+    EXPECT_EQ(offered, icons[0]);
+    EXPECT_TRUE(changed);
+    window->Accept(true);
+    TImageInScroll::Chooser() = {};
+    EXPECT_EQ(Run("i").Number, icons[1]);
+    for (const std::int32_t added : icons) Views().Icons2D().Delete(added);
+}
+
 TEST_F(QtEditWindowTest, OverviewListsTheFieldsByNameWithTheTopOneShown) {
     Run("RegisterEditField([speed], [Speed], [r], [w], FieldValue(0, 100, 2), [per second])");
     Run("RegisterEditField([colour], [Colour], [r], [w], FieldColor)");
@@ -111,6 +186,11 @@ TEST_F(QtEditWindowTest, OverviewListsTheFieldsByNameWithTheTopOneShown) {
     EXPECT_EQ(overview.Shown(0), "Speed");
     EXPECT_EQ(overview.Shown(4), "1E02");
     overview.grab().save(QString::fromStdString(sandbox->PathOf("overview.png")));
+    overview.move(40, 50);
+    overview.hide();
+    const std::optional<TWindowPlacement> kept = ReadFormPlacement(Settings(), "formEditFields");
+    ASSERT_TRUE(kept.has_value()) << "the placement is kept when the window goes";
+    EXPECT_EQ(kept->Width, overview.width());
 }
 
 } // namespace

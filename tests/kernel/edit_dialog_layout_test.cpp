@@ -93,5 +93,11 @@ TEST(EditDialogLayoutTest, WizardPagesEnableTheirButtonsAndShowTheirRows) {
               "Setup  " + GetLangText(5703) + " 2 " + GetLangText(5704) + " 3");
 }
 
+TEST(EditDialogLayoutTest, ARefusedRowIsOnTheLastPageStartingAtOrBeforeIt) {
+    const std::vector<int> pages = {2, 4, 7};
+    const std::pair<int, int> rowToPage[] = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {6, 2}, {7, 3}, {250, 3}};
+    for (const auto& [row, page] : rowToPage) EXPECT_EQ(PageOfRow(pages, row), page) << row;
+}
+
 } // namespace
 } // namespace kq

@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "kernel/lang_texts.h"
 #include "kernel/options_values.h"
+#include "kernel/program_folder.h"
 
 namespace kq {
 namespace {
@@ -110,6 +112,24 @@ TEST_F(OptionsValuesTest, MessageNestingThatIsNoNumberKeepsTheLimit) {
     Values.MessageNesting = "12.6";
     ApplyOptionsValues(Values, Prefs);
     EXPECT_EQ(Prefs.MessageNesting, 13);
+}
+
+TEST_F(OptionsValuesTest, TheProgramsOwnWorkFolderIsNamedByItsLanguageText) {
+    const struct {
+        std::string Folder;
+        std::string Label;
+    } cases[] = {
+        {ProgramFolder() + "work/", GetLangText(3768)},
+        {ProgramFolder() + "WORK/", GetLangText(3768)},
+        {ProgramFolder() + "work/models/", ProgramFolder() + "work/models/"},
+        {"/home/modeller/", "/home/modeller/"},
+    };
+    for (const auto& c : cases) {
+        Values.WorkFolder = c.Folder;
+        ApplyOptionsValues(Values, Prefs);
+        EXPECT_EQ(Prefs.WorkDirectory, c.Folder);
+        EXPECT_EQ(Prefs.WorkDirectoryLabel, c.Label) << c.Folder;
+    }
 }
 
 } // namespace

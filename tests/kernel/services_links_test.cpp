@@ -87,6 +87,10 @@ TEST_F(HeadlessLinksAndForms, EditFieldDefinitions) {
     EXPECT_EQ(gui.Edit().Style.MaxHeight, 1000);
     EXPECT_EQ(gui.Edit().Style.MinHeight, 1000);
     EXPECT_EQ(gui.Edit().Style.MemoHeight, 500);
+    gui.Edit().SetEditStyle({"", 100, 150, 1500, 0, 2000, 0});
+    EXPECT_EQ(gui.Edit().Style.MemoHeight, 1500) << "cut by the maximum height as given, 2000 - 70";
+    gui.Edit().SetEditStyle({"", 100, 150, 600, 0, 400, 0});
+    EXPECT_EQ(gui.Edit().Style.MemoHeight, 330);
     gui.Edit().AddWizardPage("p", "t", "/no/such/picture.bmp");
     EXPECT_EQ(gui.Edit().WizardPages[0].PictureFile, "");
 }

@@ -673,7 +673,7 @@ TEST_F(SimulatorTest, ATriggerThatFiresItselfIsEndedByTheNestingLimit) {
     interpreter.ExecuteCommand("ExecOnUser(c)", text);
     const std::vector<std::string> errors = TakeErrors();
     ASSERT_FALSE(errors.empty());
-    EXPECT_NE(errors.back().find(GetLangText(3711)), std::string::npos) << errors.back();
+    EXPECT_NE(errors.back().find(GetLangText(3781)), std::string::npos) << errors.back();
     EXPECT_EQ(interpreter.NestingDepth, 0);
     EXPECT_EQ(interpreter.ExecuteCommand("1+2", text), 3) << "the interpreter goes on";
 }
