@@ -1,0 +1,392 @@
+#include "guibuilder/qt/qt_form_designer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <cmath>
+
+#include "guibuilder/core/form_inspector.h"
+#include "guibuilder/core/prop_values.h"
+#include "guibuilder/qt/qt_instances.h"
+#include "guibuilder/qt/qt_text.h"
+#include "platform/key_codes.h"
+
+namespace kq::gui {
+
+namespace {
+
+constexpr int kPropShowGrid = 63;
+constexpr int kPropGridColor = 64;
+constexpr int kPropShowStatusbar = 67;
+constexpr int kPropGridSize = 68;
+constexpr int kPropScale = 71;
+constexpr int kStatusbarHeight = 24;
+
+QRect ToQRect(const TDesignRect& r) {
+    return {r.Left, r.Top, r.Width, r.Height};
+}
+
+unsigned ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton) {
+    unsigned shift = 0;
+    if (modifiers.testFlag(Qt::ShiftModifier)) shift |= kDesignShift;
+    if (modifiers.testFlag(Qt::ControlModifier)) shift |= kDesignCtrl;
+    if (buttons.testFlag(Qt::LeftButton)) shift |= kDesignLeft;
+    if (buttons.testFlag(Qt::RightButton)) shift |= kDesignRight;
+    if (buttons.testFlag(Qt::MiddleButton)) shift |= kDesignMiddle;
+    return shift;
+}
+
+void SetIfStored(TFormInfo& form, TControlInfo& entry, int propertyId, const TVariant& value) {
+    const int position = entry.Kind->IndexOfProperty(propertyId);
+    if (position >= 0 && entry.Kind->Properties[static_cast<std::size_t>(position)]->Stored())
+        SetStoredValue(&form, entry, position, value);
+}
+
+// The view panels show as plain panels of their bounds: no engine opens while a form is designed.
+void ReplaceViewPanel(TFormInfo& copy, TControlInfo& entry) {
+    const TControlClassInfo& panel = *Vocabulary().Kind(kKindPanel);
+    std::vector<std::pair<int, TVariant>> kept;
+    for (int id : {kPropLeft, kPropTop, kPropWidth, kPropHeight, kPropAlign, kPropAnchors}) {
+        const int position = entry.Kind->IndexOfProperty(id);
+        if (position >= 0) kept.emplace_back(id, StoredValue(&copy, entry, position));
+    }
+    entry.Kind = &panel;
+    entry.Events.assign(panel.Events.size(), {});
+    entry.Values = NewControlValues(copy, panel);
+    for (const auto& [id, value] : kept)
+        SetIfStored(copy, entry, id, value);
+}
+
+// A copy of the definition whose instance shows the form as designed: no event code, every
+// control visible, the form itself not shown on its own.
+TFormInfo* PreviewCopy(const TFormInfo& form) {
+    TFormInfo* copy = CopyFormInfo(form);
+    copy->Source = nullptr;
+    auto prepare = [&](TControlInfo& entry) {
+        CompleteValues(*copy, entry);
+        entry.Events.assign(entry.Events.size(), {});
+        const int kind = entry.Kind->Kind;
+        if (kind == kKindVisualization2D || kind == kKindVisualization3D) ReplaceViewPanel(*copy, entry);
+        SetIfStored(*copy, entry, kPropVisible, TVariant::Of(&entry == copy ? 0 : 1));
+    };
+    prepare(*copy);
+    for (void* entry : copy->AllControls.Items)
+        prepare(*static_cast<TControlInfo*>(entry));
+    return copy;
+}
+
+float NumberOf(const TVirtualControl& control, int propertyId, float otherwise) {
+    try {
+        return PropSingle(control.Value(propertyId).Text).Value();
+    } catch (const EConvertError&) {
+        return otherwise;
+    }
+}
+
+} // namespace
+
+// The transparent surface over the form's widgets.
+class TDesignSurface : public QWidget {
+public:
+    explicit TDesignSurface(TQtFormDesigner& owner) : QWidget(&owner), Owner_(owner) {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent*) override;
+    bool focusNextPrevChild(bool) override { return false; } // Tab walks the controls
+
+private:
+    TFormEditor& Editor() { return Owner_.Editor(); }
+    static TDesignPoint At(const QMouseEvent& event) {
+        const QPoint p = event.position().toPoint();
+        return {p.x(), p.y()};
+    }
+    void PaintGrid(QPainter& painter);
+    void PaintPlaceholder(QPainter& painter, const TVirtualControl& control);
+    void PaintViewPanel(QPainter& painter, const TVirtualControl& control);
+    void PaintMarks(QPainter& painter);
+    void PaintOperation(QPainter& painter);
+
+    TQtFormDesigner& Owner_;
+};
+
+void TDesignSurface::PaintGrid(QPainter& painter) {
+    // Dots every 8 pixels on the form's own background, not over its controls.
+    const TVirtualForm& form = Editor().Form();
+    QRegion background(rect());
+    for (void* child : form.Entry.Children.Items) {
+        const TVirtualControl& control = form.Of(*static_cast<TControlInfo*>(child));
+        if (!control.Entry.Kind->NonVisual) background -= ToQRect(form.FormBounds(control));
+    }
+    painter.save();
+    painter.setClipRegion(background);
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (int y = 0; y < height(); y += kGridStep)
+        for (int x = 0; x < width(); x += kGridStep)
+            painter.drawPoint(x, y);
+    painter.restore();
+}
+
+void TDesignSurface::PaintPlaceholder(QPainter& painter, const TVirtualControl& control) {
+    const QRect r = ToQRect(Editor().Form().FormBounds(control));
+    painter.fillRect(r, palette().color(QPalette::Button));
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+    painter.drawLine(r.topRight(), r.bottomRight());
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(r, Qt::AlignCenter, ToQt(control.Entry.Kind->Name.substr(0, 2)));
+}
+
+// The design-time pictures of the view panels: the 2D panel's background and grid with its
+// caption, the 3D panel's caption centred above the place of its status bar.
+void TDesignSurface::PaintViewPanel(QPainter& painter, const TVirtualControl& control) {
+    QRect r = ToQRect(Editor().Form().FormBounds(control));
+    const bool statusbar = control.IntValue(kPropShowStatusbar) != 0;
+    if (statusbar) r.setHeight(std::max(0, r.height() - kStatusbarHeight));
+    const std::int32_t colour = control.IntValue(kPropBackgroundColor);
+    const QColor background = colour >= 0 ? ColourOf(colour) : palette().color(QPalette::Base);
+    painter.save();
+    painter.setClipRect(r);
+    painter.fillRect(r, background);
+    const bool twoD = control.Entry.Kind->Kind == kKindVisualization2D;
+    if (twoD && control.IntValue(kPropShowGrid) != 0) {
+        const float spacing = NumberOf(control, kPropGridSize, 0) * NumberOf(control, kPropScale, 1);
+        const int step = static_cast<int>(std::lround(spacing));
+        if (step >= 1) {
+            painter.setPen(ColourOf(control.IntValue(kPropGridColor)));
+            for (int x = static_cast<int>(std::lround(spacing * 0.5)); x < r.width(); x += step)
+                painter.drawLine(r.left() + x, r.top(), r.left() + x, r.bottom());
+            for (int y = static_cast<int>(std::lround(spacing * 0.5)); y < r.height(); y += step)
+                painter.drawLine(r.left(), r.top() + y, r.right(), r.top() + y);
+        }
+    }
+    painter.setPen(QColor(255 - background.red(), 255 - background.green(), 255 - background.blue()));
+    painter.setFont(QFont("Arial", 10));
+    painter.drawText(r, Qt::AlignCenter, twoD ? "Visualization 2D" : "Visualization 3D");
+    painter.restore();
+}
+
+void TDesignSurface::PaintMarks(QPainter& painter) {
+    if (Editor().MarksMode() == kMarksGrabbers && Editor().GrabbersShown()) {
+        for (const TDesignRect& grabber : Editor().Grabbers())
+            painter.fillRect(ToQRect(grabber), Qt::black);
+    }
+    if (Editor().MarksMode() != kMarksSelection) return;
+    for (const TVirtualControl* control : Editor().Selection()) {
+        const QRect r = ToQRect(Editor().Form().FormBounds(*control));
+        for (const QPoint corner : {r.topLeft(), QPoint(r.right() - kMarkSize + 1, r.top()),
+                                    QPoint(r.left(), r.bottom() - kMarkSize + 1),
+                                    QPoint(r.right() - kMarkSize + 1, r.bottom() - kMarkSize + 1)})
+            painter.fillRect(QRect(corner, QSize(kMarkSize, kMarkSize)), palette().color(QPalette::Highlight));
+    }
+}
+
+void TDesignSurface::PaintOperation(QPainter& painter) {
+    // Outlines and the band invert what lies under them.
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Difference);
+    painter.setPen(QPen(Qt::white, 2));
+    for (const TDesignRect& outline : Editor().Outlines())
+        if (outline.Width >= 0) painter.drawRect(ToQRect(outline).adjusted(1, 1, -1, -1));
+    if (Editor().Operation() == kOperationBand) {
+        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        painter.drawRect(ToQRect(Editor().Band()));
+    }
+    painter.restore();
+    if (!Editor().HintShown()) return;
+    const QString text = ToQt(Editor().HintText());
+    const QPoint at(Editor().HintPlace().X, Editor().HintPlace().Y);
+    const QRect box = painter.fontMetrics().boundingRect(text).adjusted(-3, -2, 3, 2).translated(at);
+    painter.fillRect(box, palette().color(QPalette::ToolTipBase));
+    painter.setPen(palette().color(QPalette::ToolTipText));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
+void TDesignSurface::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintGrid(painter);
+    const TVirtualForm& form = Editor().Form();
+    for (void* entry : form.Form.AllControls.Items) {
+        const TVirtualControl& control = form.Of(*static_cast<TControlInfo*>(entry));
+        const int kind = control.Entry.Kind->Kind;
+        if (control.Entry.Kind->NonVisual) PaintPlaceholder(painter, control);
+        if (kind == kKindVisualization2D || kind == kKindVisualization3D) PaintViewPanel(painter, control);
+    }
+    PaintMarks(painter);
+    PaintOperation(painter);
+}
+
+void TDesignSurface::mousePressEvent(QMouseEvent* event) {
+    setFocus();
+    if (event->button() == Qt::LeftButton)
+        Editor().MouseDown(At(*event), ShiftOf(event->modifiers(), event->buttons()), false,
+                           static_cast<std::uint32_t>(event->timestamp()));
+    else if (event->button() == Qt::RightButton)
+        Editor().RightDown(At(*event));
+    update();
+}
+
+void TDesignSurface::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        Editor().MouseDown(At(*event), ShiftOf(event->modifiers(), event->buttons()), true,
+                           static_cast<std::uint32_t>(event->timestamp()));
+    update();
+}
+
+void TDesignSurface::mouseMoveEvent(QMouseEvent* event) {
+    if (Editor().Operation() == 0 && Editor().MarksMode() != kMarksOutlines) return;
+    Editor().MouseMove(At(*event), ShiftOf(event->modifiers(), event->buttons()));
+    update();
+}
+
+void TDesignSurface::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) Editor().MouseUp(At(*event), ShiftOf(event->modifiers()));
+    if (event->button() == Qt::RightButton) Editor().RightUp(At(*event));
+    update();
+}
+
+void TDesignSurface::keyPressEvent(QKeyEvent* event) {
+    const unsigned shift = ShiftOf(event->modifiers());
+    const bool acted = Editor().KeyDown(VirtualKeyOfQtKey(event->key()), shift);
+    if (!acted && !event->text().isEmpty()) Editor().Character(event->text().at(0).unicode(), shift);
+    update();
+}
+
+void TDesignSurface::focusOutEvent(QFocusEvent*) {
+    if (Editor().Operation() != 0) Editor().CancelOperation();
+    update();
+}
+
+// --- TQtFormDesigner ---
+
+TQtFormDesigner::TQtFormDesigner(TFormInfo& form, QWidget* parent)
+    : QWidget(parent), Editor_(std::make_unique<TFormEditor>(form)),
+      Preview_(std::make_unique<TFormInspector>(std::make_unique<TQtInstanceFactory>())) {
+    setWindowTitle(ToQt(form.Name));
+    Surface_ = new TDesignSurface(*this);
+    InstallObserver();
+    Rebuild();
+}
+
+TQtFormDesigner::~TQtFormDesigner() {
+    DestroyPreview();
+    Editor_.reset();
+}
+
+QWidget* TQtFormDesigner::Surface() const {
+    return Surface_;
+}
+
+void TQtFormDesigner::InstallObserver() {
+    TDesignerObserver& own = Editor_->Observer;
+    own.SelectionChanged = [this](const std::vector<TControlInfo*>& selection) {
+        if (Observer.SelectionChanged) Observer.SelectionChanged(selection);
+    };
+    own.PropertiesChanged = [this](const std::vector<int>& ids) {
+        if (Observer.PropertiesChanged) Observer.PropertiesChanged(ids);
+    };
+    own.DefinitionChanged = [this] {
+        Rebuild();
+        if (Observer.DefinitionChanged) Observer.DefinitionChanged();
+    };
+    own.EditEventCode = [this](TControlInfo& entry, int eventKind) {
+        if (Observer.EditEventCode) Observer.EditEventCode(entry, eventKind);
+    };
+    own.ShowVerbMenu = [this](TDesignPoint point) { ShowVerbMenu(point); };
+    own.StartEditing = [this](int character) {
+        if (Observer.StartEditing) Observer.StartEditing(character);
+    };
+    own.TestForm = [this] {
+        if (Observer.TestForm) Observer.TestForm();
+    };
+    own.ShowInspector = [this] {
+        if (Observer.ShowInspector) Observer.ShowInspector();
+    };
+    own.SetClipboardText = [](const std::string& text) { QApplication::clipboard()->setText(ToQt(text)); };
+    own.ClipboardText = [] { return FromQt(QApplication::clipboard()->text()); };
+}
+
+void TQtFormDesigner::DestroyPreview() {
+    if (Instance_ == nullptr) return;
+    if (FormWidget_ != nullptr) FormWidget_->hide();
+    Preview_->DestroyInstance(Instance_);
+    Instance_ = nullptr;
+    FormWidget_ = nullptr;
+}
+
+void TQtFormDesigner::Rebuild() {
+    if (Rebuilding_) return;
+    Rebuilding_ = true;
+    DestroyPreview();
+    Instance_ = Preview_->CreateInstance(PreviewCopy(Editor_->Form().Form), nullptr, nullptr, 0);
+    FormWidget_ = InstanceWidget(*Instance_);
+    if (FormWidget_ != nullptr) {
+        FormWidget_->setParent(this, Qt::Widget);
+        FormWidget_->move(0, 0);
+        FormWidget_->show();
+    }
+    const TDesignRect bounds = Editor_->Form().Bounds();
+    resize(bounds.Width, bounds.Height);
+    Surface_->setGeometry(rect());
+    Surface_->raise();
+    Surface_->update();
+    Rebuilding_ = false;
+}
+
+void TQtFormDesigner::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Surface_->setGeometry(rect());
+    if (FormWidget_ != nullptr) FormWidget_->resize(size());
+    if (Rebuilding_) return;
+    // The modeller sized the design window: the form takes its size.
+    TVirtualForm& form = Editor_->Form();
+    const TDesignRect bounds = form.Bounds();
+    if (bounds.Width == width() && bounds.Height == height()) return;
+    form.SetBounds({0, 0, width(), height()});
+    if (Editor_->Primary() != nullptr && Editor_->Primary()->IsForm())
+        Editor_->NotifyPropertyChanged({kPropWidth, kPropHeight});
+}
+
+void TQtFormDesigner::ShowVerbMenu(TDesignPoint point) {
+    delete VerbMenu_;
+    VerbMenu_ = new QMenu(this);
+    for (const TVerbItem& item : Verbs_.PrepareMenu(*Editor_, ShownCategories)) {
+        if (!item.Visible) continue;
+        if (item.Separator) {
+            VerbMenu_->addSeparator();
+            continue;
+        }
+        QAction* action = VerbMenu_->addAction(ToQt(item.Caption));
+        action->setEnabled(item.Enabled);
+        action->setCheckable(Verbs_.Verb(item.Id).Rule.Kind == kRuleToggle);
+        action->setChecked(item.Checked);
+        action->setData(item.Id);
+    }
+    Editor_->MenuOpen = true;
+    connect(VerbMenu_, &QMenu::triggered, this, [this](QAction* action) {
+        Verbs_.Run(action->data().toInt(), *Editor_);
+        Surface_->update();
+    });
+    connect(VerbMenu_, &QMenu::aboutToHide, this, [this] { Editor_->MenuOpen = false; });
+    VerbMenu_->popup(Surface_->mapToGlobal(QPoint(point.X, point.Y)));
+}
+
+} // namespace kq::gui
