@@ -1,7 +1,9 @@
 #include "guibuilder/core/designer_verbs.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "guibuilder/core/property_editing.h"
 #include "kernel/lang_texts.h"
 
 namespace kq::gui {
@@ -91,8 +93,23 @@ void Toggle(TDesignerVerbs& verbs, TFormEditor& editor, const TDesignerVerb& ver
     editor.NotifyDefinitionChanged();
 }
 
+// The property's editor on the primary control's value; what it gives goes to every selected
+// control that has the property, the last first.
 void OpenPropertyDialog(TDesignerVerbs& verbs, TFormEditor& editor, const TDesignerVerb& verb) {
-    if (verbs.Dialogs.EditProperty) verbs.Dialogs.EditProperty(editor, verb.Rule.Items.front());
+    const int id = verb.Rule.Items.front();
+    if (verbs.Dialogs.EditProperty) {
+        verbs.Dialogs.EditProperty(editor, id);
+        return;
+    }
+    TVirtualControl* primary = Primary(editor);
+    if (primary == nullptr || !primary->Has(id)) return;
+    const std::optional<TVariant> value = RunPropertyEditor(*Vocabulary().Property(id), primary->Value(id), nullptr);
+    if (!value) return;
+    const std::vector<TVirtualControl*> selection = editor.Selection();
+    for (auto at = selection.rbegin(); at != selection.rend(); ++at)
+        if ((*at)->Has(id)) (*at)->SetValue(id, *value);
+    editor.NotifyPropertyChanged({id});
+    editor.NotifyDefinitionChanged();
 }
 
 void AlignToGrid(TDesignerVerbs&, TFormEditor& editor, const TDesignerVerb&) {

@@ -62,7 +62,8 @@ struct TVerbItem {
 
 // The dialogs verbs open, answered by the window around the designer.
 struct TVerbDialogs {
-    // The dialog of a list-, picture- or colour-valued property for the selection.
+    // The dialog of a list-, picture- or colour-valued property for the selection; when empty,
+    // the property editors of the GUI builder run on the definition.
     std::function<void(TFormEditor& editor, int propertyId)> EditProperty;
     // The order dialog on a container: 0 child order, 1 tab order, 2 page order.
     std::function<void(TFormEditor& editor, TControlInfo& container, int mode)> EditOrder;

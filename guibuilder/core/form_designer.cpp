@@ -162,7 +162,22 @@ void TFormEditor::Remark(std::uint8_t bits) {
         mode = kMarksNone;
     else if (Selection_.size() == 1)
         mode = Primary()->IsForm() ? kMarksNone : kMarksGrabbers;
+    ShowPagesOf(Primary());
     SetState(static_cast<std::uint8_t>(mode | bits));
+}
+
+void TFormEditor::ShowPagesOf(TVirtualControl* control) {
+    // A page control shows the page that holds the selected control.
+    bool changed = false;
+    for (TVirtualControl* at = control; at != nullptr && !at->IsForm(); at = at->ParentControl()) {
+        if (at->Entry.Kind->Kind != kKindSinglePage || at->Entry.Parent == nullptr) continue;
+        TVirtualControl& pages = Form().Of(*at->Entry.Parent);
+        const int index = PtrListIndexOf(pages.Entry.Children, &at->Entry);
+        if (ActivePageOf(pages.Entry) == index) continue;
+        pages.SetValue(kPropActivePage, TVariant::Of(index));
+        changed = true;
+    }
+    if (changed) NotifyDefinitionChanged();
 }
 
 void TFormEditor::SetState(std::uint8_t state) {

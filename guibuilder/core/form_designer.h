@@ -199,6 +199,7 @@ private:
     void ShowHint(const std::string& text, TDesignPoint at);
     void HideHint();
     void SelectionChanged();
+    void ShowPagesOf(TVirtualControl* control);
     void EndBand();
     void TakeOutlines();
     TDesignPoint SelectionOrigin() const;

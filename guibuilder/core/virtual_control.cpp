@@ -67,6 +67,14 @@ void CompleteValues(const TFormInfo& form, TControlInfo& entry) {
     }
 }
 
+bool ReleaseDesignedForm(TFormInfo*& form) {
+    if (form == nullptr || form->Designer != nullptr || (form->Flags & kFormRegistered) != 0 || form->RefCount > 0)
+        return false;
+    FreeFormInfo(form);
+    form = nullptr;
+    return true;
+}
+
 bool BelongsTo(const TFormInfo& form, const TControlInfo* entry) {
     return entry == &form || PtrListIndexOf(form.AllControls, entry) >= 0;
 }

@@ -132,6 +132,11 @@ private:
     std::vector<TReference> References_;
 };
 
+// After the design window of Form closed (its virtual form gone): an unregistered definition that
+// no instance holds is freed and Form set to none; true then. A registered class keeps the
+// edited definition; one that instances hold is freed by the last of them.
+bool ReleaseDesignedForm(TFormInfo*& form);
+
 // The position of the page a page control shows; -1 when it has none.
 int ActivePageOf(const TControlInfo& pages);
 

@@ -251,7 +251,16 @@ void TDesignSurface::mouseDoubleClickEvent(QMouseEvent* event) {
     update();
 }
 
+// The sizing cursor of each grabber, by index.
+Qt::CursorShape GrabberCursor(int grabber) {
+    static constexpr Qt::CursorShape kCursors[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+                                                    Qt::SizeHorCursor,   Qt::SizeHorCursor, Qt::SizeBDiagCursor,
+                                                    Qt::SizeVerCursor,   Qt::SizeFDiagCursor};
+    return grabber >= 0 ? kCursors[grabber] : Qt::ArrowCursor;
+}
+
 void TDesignSurface::mouseMoveEvent(QMouseEvent* event) {
+    if (Editor().Operation() == 0) setCursor(GrabberCursor(Editor().GrabberAt(At(*event))));
     if (Editor().Operation() == 0 && Editor().MarksMode() != kMarksOutlines) return;
     Editor().MouseMove(At(*event), ShiftOf(event->modifiers(), event->buttons()));
     update();
@@ -349,6 +358,18 @@ void TQtFormDesigner::Rebuild() {
     Surface_->raise();
     Surface_->update();
     Rebuilding_ = false;
+}
+
+void TQtFormDesigner::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange) return;
+    // The active design window's form is the one the inspector shows; leaving it ends a drag.
+    if (isActiveWindow()) {
+        if (Observer.SelectionChanged) Observer.SelectionChanged(Editor_->SelectedEntries());
+    } else if (Editor_->Operation() != 0) {
+        Editor_->CancelOperation();
+        Surface_->update();
+    }
 }
 
 void TQtFormDesigner::resizeEvent(QResizeEvent* event) {

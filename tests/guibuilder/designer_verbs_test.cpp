@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "guibuilder/core/designer_verbs.h"
+#include "guibuilder/core/property_editing.h"
 #include "kernel/lang_texts.h"
 
 namespace kq::gui {
@@ -197,6 +198,41 @@ TEST_F(VerbsTest, AnOrderDialogsChoiceIsApplied) {
     ApplyChildOrder(editor->Form(), *form, {&a.Entry, &b.Entry}, 1);
     EXPECT_EQ(a.IntValue(kPropTabOrder), 0);
     EXPECT_EQ(b.IntValue(kPropTabOrder), 1);
+}
+
+TEST_F(VerbsTest, PropertyDialogsRunTheEditorsOnTheDefinition) {
+    TVirtualControl& a = Add(kKindListBox);
+    TVirtualControl& b = Add(kKindListBox);
+    const TPropertyEditors saved = PropertyEditors();
+    std::string given;
+    PropertyEditors().List = [&](const std::string& text) -> std::optional<std::string> {
+        given = text;
+        return std::string("north\r\nsouth\r\n");
+    };
+    PropertyEditors().Colour = [](std::int32_t) -> std::optional<std::int32_t> { return std::nullopt; };
+    a.SetValue(kPropItems, TVariant::OfText("east"));
+    editor->SelectControls({&a, &b});
+    verbs.Run(15, *editor);
+    EXPECT_EQ(given, "east");
+    EXPECT_EQ(a.Value(kPropItems).Text, "north\r\nsouth");
+    EXPECT_EQ(b.Value(kPropItems).Text, "north\r\nsouth");
+    const std::int32_t colour = b.IntValue(kPropColor);
+    verbs.Run(32, *editor); // cancelled: nothing changes
+    EXPECT_EQ(b.IntValue(kPropColor), colour);
+    PropertyEditors() = saved;
+}
+
+TEST_F(VerbsTest, SelectingAControlOnAPageShowsThatPage) {
+    TVirtualControl& pages = Add(kKindMultiPage);
+    verbs.Run(0, *editor);
+    TVirtualControl& first = *editor->Primary();
+    verbs.Run(0, *editor);
+    EXPECT_EQ(ActivePageOf(pages.Entry), 1);
+    TVirtualControl& button = Add(kKindButton, &first);
+    EXPECT_EQ(ActivePageOf(pages.Entry), 0);
+    editor->KeyDown(kVkEscape, 0); // the page
+    editor->KeyDown(kVkTab, 0);    // the next control in the flat list: the button
+    EXPECT_EQ(editor->Primary(), &button);
 }
 
 } // namespace

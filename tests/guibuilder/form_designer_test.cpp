@@ -408,6 +408,21 @@ TEST_F(SampleDesignerTest, HitTestFindsTheDeepestControl) {
     EXPECT_EQ(editor->Form().ToForm(Named("Hint"), {1, 2}), (TDesignPoint{111, 112}));
 }
 
+TEST(DesignedFormTest, ClosingTheDesignOfAnUnregisteredUnusedClassFreesIt) {
+    TFormInfo* form = NewFormDefinition();
+    auto editor = std::make_unique<TFormEditor>(*form);
+    EXPECT_FALSE(ReleaseDesignedForm(form)); // still open
+    editor.reset();
+    form->Flags |= kFormRegistered; // a registered class keeps its edited definition
+    EXPECT_FALSE(ReleaseDesignedForm(form));
+    form->Flags = 0;
+    form->RefCount = 1; // an instance holds it
+    EXPECT_FALSE(ReleaseDesignedForm(form));
+    form->RefCount = 0;
+    EXPECT_TRUE(ReleaseDesignedForm(form));
+    EXPECT_EQ(form, nullptr);
+}
+
 TEST_F(GuiScriptTest, AFormDesignedWithTheDesignerIsSavedReloadedAndRuns) {
     TFormInfo* form = NewFormDefinition();
     {
