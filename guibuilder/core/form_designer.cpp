@@ -141,6 +141,23 @@ void TFormEditor::SelectionChanged() {
     if (Observer.SelectionChanged) Observer.SelectionChanged(SelectedEntries());
 }
 
+void TFormEditor::SetSelectionValue(int propertyId, const TVariant& value) {
+    if (Primary() == nullptr) return;
+    if (propertyId == kPropName) {
+        Primary()->SetUniqueName(value.Text);
+    } else {
+        for (auto at = Selection_.rbegin(); at != Selection_.rend(); ++at) {
+            if (!(*at)->Has(propertyId)) continue;
+            (*at)->SetValue(propertyId, value);
+            if ((*at)->IsForm() && propertyId == kPropInstanceOptions)
+                SetInstanceOptionFlags(Form().Form, value.Int);
+        }
+    }
+    if (MarksMode() == kMarksGrabbers) PlaceGrabbers(Primary());
+    NotifyPropertyChanged({propertyId});
+    NotifyDefinitionChanged();
+}
+
 void TFormEditor::NotifyPropertyChanged(const std::vector<int>& propertyIds) {
     if (Observer.PropertiesChanged) Observer.PropertiesChanged(propertyIds);
 }

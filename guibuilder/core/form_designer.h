@@ -182,6 +182,10 @@ public:
     // Places a new control of Kind at Point of Control (client coordinates), as a palette click.
     TVirtualControl* PlaceNewControl(const TControlClassInfo& kind, TVirtualControl& control, TDesignPoint point);
 
+    // A value the inspector gives: written into every selected control that has the property, the
+    // last first (a name renames the primary control only, kept unique); the views rebuild.
+    void SetSelectionValue(int propertyId, const TVariant& value);
+
     // Tells the observer that values of the selection changed.
     void NotifyPropertyChanged(const std::vector<int>& propertyIds);
     void NotifyDefinitionChanged();

@@ -5,7 +5,10 @@
 // model and paints the grid, the placeholders of components without a window, the design-time
 // pictures of the view panels, the selection marks, grabbers, outlines, rubber band and hint.
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -19,6 +22,11 @@ namespace kq::gui {
 class TFormInspector;
 class TInstance;
 class TDesignSurface;
+
+// The order dialog of the designer ("Tab order"): Names in their current order, reordered by the
+// modeller; false when cancelled. Tests put their own answer here instead of a modal dialog.
+using TOrderChooser = std::function<bool(std::vector<std::string>& names)>;
+void SetOrderChooser(TOrderChooser chooser);
 
 class TQtFormDesigner : public QWidget {
 public:
@@ -49,6 +57,7 @@ protected:
 
 private:
     void InstallObserver();
+    void EditOrder(TControlInfo& container, int mode);
     void ShowVerbMenu(TDesignPoint point);
     void DestroyPreview();
 

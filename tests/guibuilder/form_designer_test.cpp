@@ -399,6 +399,24 @@ TEST_F(SampleDesignerTest, RenamingKeepsNamesUnique) {
     EXPECT_EQ(FindControl(Form(), "Price")->Name, "Price");
 }
 
+TEST_F(SampleDesignerTest, InspectorValuesGoToTheWholeSelection) {
+    std::vector<int> refreshed;
+    int rebuilt = 0;
+    editor->Observer.PropertiesChanged = [&](const std::vector<int>& ids) { refreshed = ids; };
+    editor->Observer.DefinitionChanged = [&] { ++rebuilt; };
+    editor->SelectControls({&Named("Ok"), &Named("Amount")});
+    editor->SetSelectionValue(kPropTop, TVariant::Of(40));
+    EXPECT_EQ(Named("Ok").IntValue(kPropTop), 40);
+    EXPECT_EQ(Named("Amount").IntValue(kPropTop), 40);
+    EXPECT_EQ(refreshed, std::vector<int>{kPropTop});
+    EXPECT_EQ(rebuilt, 1);
+    editor->SetSelectionValue(kPropName, TVariant::OfText("amount")); // the primary only, unique
+    EXPECT_EQ(Named("amount2").GetName(), "amount2");
+    editor->Select(editor->Form(), true);
+    editor->SetSelectionValue(kPropInstanceOptions, TVariant::Of(2));
+    EXPECT_EQ(InstanceOptionOfFlags(Form()), 2);
+}
+
 TEST_F(SampleDesignerTest, HitTestFindsTheDeepestControl) {
     Named("Box").SetBounds({100, 100, 80, 40});
     Named("Hint").SetBounds({10, 10, 30, 13});

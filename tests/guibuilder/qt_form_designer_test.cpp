@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <algorithm>
 #include <memory>
 
 #include "guibuilder/qt/qt_form_designer.h"
@@ -89,6 +91,18 @@ TEST_F(QtDesignerTest, PlacedControlsAreLiveWidgetsUnderTheGrabbers) {
     EXPECT_EQ(form->AllControls.Count(), 0);
 }
 
+TEST_F(QtDesignerTest, CopyAndPasteUseTheClipboard) {
+    Place(kKindButton, {16, 16});
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().left(16), "KQControl(Button");
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Buttons().size(), 2);
+    EXPECT_NE(FindControl(*form, "Button12"), nullptr); // the pasted name made unique
+    QApplication::clipboard()->setText("no controls here");
+    Key(Qt::Key_V, Qt::ControlModifier); // reported, never thrown through Qt
+    EXPECT_EQ(Buttons().size(), 2);
+}
+
 TEST_F(QtDesignerTest, ABandSelectsAndShowsSelectionMarks) {
     Place(kKindButton, {16, 16});
     Place(kKindButton, {16, 64});
@@ -120,6 +134,27 @@ TEST_F(QtDesignerTest, TheRightButtonOpensTheVerbs) {
     EXPECT_EQ(top->text(), "Button1");
     menu->hide();
     EXPECT_FALSE(designer->Editor().MenuOpen);
+}
+
+TEST_F(QtDesignerTest, TheOrderDialogReordersTheChildren) {
+    Place(kKindEdit, {16, 16});
+    Place(kKindEdit, {16, 64});
+    std::vector<std::string> shown;
+    SetOrderChooser([&](std::vector<std::string>& names) {
+        shown = names;
+        std::reverse(names.begin(), names.end());
+        return true;
+    });
+    designer->Verbs().Run(29, designer->Editor()); // child order of the form
+    EXPECT_EQ(shown, (std::vector<std::string>{"Edit1", "Edit2"}));
+    EXPECT_EQ(PtrAt<TControlInfo>(form->AllControls, 0)->Name, "Edit2");
+    designer->Verbs().Run(30, designer->Editor()); // tab order
+    EXPECT_EQ(designer->Editor().Form().Of(*FindControl(*form, "Edit1")).IntValue(kPropTabOrder), 0);
+    EXPECT_EQ(designer->Editor().Form().Of(*FindControl(*form, "Edit2")).IntValue(kPropTabOrder), 1);
+    SetOrderChooser([](std::vector<std::string>&) { return false; }); // cancelled: nothing changes
+    designer->Verbs().Run(29, designer->Editor());
+    EXPECT_EQ(PtrAt<TControlInfo>(form->AllControls, 0)->Name, "Edit2");
+    SetOrderChooser(nullptr);
 }
 
 TEST_F(QtDesignerTest, ComponentsAndViewPanelsHaveTheirDesignTimePictures) {
