@@ -56,7 +56,7 @@ bool HasPages(const TFormEditor& editor) {
 }
 
 void ShowPage(TFormEditor& editor, TVirtualControl& pages, int index) {
-    pages.SetValue(kPropActivePage, TVariant::Of(index));
+    SetActivePage(pages, index);
     editor.Select(editor.Form().Of(*PtrAt<TControlInfo>(pages.Entry.Children, index)), true);
     editor.NotifyDefinitionChanged();
 }
@@ -169,7 +169,7 @@ void MovePage(TFormEditor& editor, int verbId) {
     if (target < 0 || target >= count || target == index) return;
     MoveInSiblings(editor.Form(), page->Entry, target);
     RestackChildren(editor.Form(), pages);
-    editor.Form().Of(pages).SetValue(kPropActivePage, TVariant::Of(target));
+    SetActivePage(editor.Form().Of(pages), target);
     if (page->Selected) editor.NotifyPropertyChanged({kPropPageIndex});
     editor.NotifyDefinitionChanged();
 }
@@ -393,7 +393,7 @@ int MoveInSiblings(TVirtualForm& form, TControlInfo& entry, int position) {
 void RestackChildren(TVirtualForm& form, TControlInfo& container) {
     if (container.Kind->Kind != kKindMultiPage) return;
     for (std::int32_t i = 0; i < container.Children.Count(); ++i)
-        form.Of(*PtrAt<TControlInfo>(container.Children, i)).SetValue(kPropPageIndex, TVariant::Of(i));
+        form.Of(*PtrAt<TControlInfo>(container.Children, i)).SetValue(kPropPageIndex, TVariant::Of(i + 1));
 }
 
 void ApplyChildOrder(TVirtualForm& form, TControlInfo& container, const std::vector<TControlInfo*>& order,

@@ -95,8 +95,8 @@ private:
 // then windowless controls, then windowed ones), its subtree following it in AllControls. The
 // position it ends at; -1 when it has no parent.
 int MoveInSiblings(TVirtualForm& form, TControlInfo& entry, int position);
-// Applies the child order to the container: a page control's pages take their positions as page
-// indexes; other containers show their children stacked in child order (the views rebuild).
+// Applies the child order to the container: a page control's pages take their positions (from 1)
+// as page indexes; other containers show their children stacked in child order (the views rebuild).
 void RestackChildren(TVirtualForm& form, TControlInfo& container);
 // The order an order dialog chose: Order lists Container's children (mode 0 and 2) or its
 // tab-stop children (mode 1) in their new order.

@@ -191,7 +191,7 @@ void TFormEditor::ShowPagesOf(TVirtualControl* control) {
         TVirtualControl& pages = Form().Of(*at->Entry.Parent);
         const int index = PtrListIndexOf(pages.Entry.Children, &at->Entry);
         if (ActivePageOf(pages.Entry) == index) continue;
-        pages.SetValue(kPropActivePage, TVariant::Of(index));
+        SetActivePage(pages, index);
         changed = true;
     }
     if (changed) NotifyDefinitionChanged();
@@ -295,7 +295,27 @@ void TFormEditor::MouseDown(TDesignPoint point, unsigned shift, bool doubleClick
         if ((shift & (kDesignShift | kDesignCtrl | kDesignRight)) == 0) StartSize(point, grabber);
         return;
     }
-    MouseDownOn(Form().ControlAt(point), point, shift, doubleClick, time);
+    TVirtualControl& target = Form().ControlAt(point);
+    if (target.Entry.Kind->Kind == kKindMultiPage && ClickOnTab(target, point, shift)) return;
+    MouseDownOn(target, point, shift, doubleClick, time);
+}
+
+// A tab of the selected page control shows its page; Shift on the tabs of an unselected one
+// adds it to the selection. False when the click goes on as an ordinary one.
+bool TFormEditor::ClickOnTab(TVirtualControl& pages, TDesignPoint point, unsigned shift) {
+    const int tab = TabAt ? TabAt(pages.Entry, Form().FromForm(pages, point)) : -1;
+    if (tab < 0 || PaletteKind >= 0) return false;
+    if (pages.Selected) {
+        if (tab == ActivePageOf(pages.Entry)) return false;
+        SetActivePage(pages, tab);
+        if ((shift & kDesignShift) != 0) SelectionChanged();
+        NotifyPropertyChanged({kPropActivePage});
+        NotifyDefinitionChanged();
+        return true;
+    }
+    if ((shift & kDesignShift) == 0) return false;
+    Select(pages, false);
+    return true;
 }
 
 void TFormEditor::MouseDownOn(TVirtualControl& control, TDesignPoint point, unsigned shift, bool doubleClick,

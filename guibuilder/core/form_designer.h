@@ -112,6 +112,9 @@ public:
     int DoubleClickDistance = 4;
     // Set while the verb menu is open: mouse moves are ignored.
     bool MenuOpen = false;
+    // The tab of a page control under a point in its client coordinates, -1 for none; the design
+    // window knows where the tabs are drawn.
+    std::function<int(const TControlInfo& pages, TDesignPoint local)> TabAt;
 
     // --- selection ---
     const std::vector<TVirtualControl*>& Selection() const { return Selection_; }
@@ -191,6 +194,7 @@ public:
     void NotifyDefinitionChanged();
 
 private:
+    bool ClickOnTab(TVirtualControl& pages, TDesignPoint point, unsigned shift);
     void MouseDownOn(TVirtualControl& control, TDesignPoint point, unsigned shift, bool doubleClick,
                      std::uint32_t time);
     void StartMove(TDesignPoint point);

@@ -41,8 +41,12 @@ std::size_t StoredValuesHeld(const TFormInfo& form, const TControlInfo& entry) {
 int ActivePageOf(const TControlInfo& pages) {
     const int count = pages.Children.Count();
     if (count == 0) return -1;
-    const int active = StoredValue(nullptr, pages, StoredPosition(pages, kPropActivePage)).Int;
+    const int active = StoredValue(nullptr, pages, StoredPosition(pages, kPropActivePage)).Int - 1;
     return active >= 0 && active < count ? active : 0;
+}
+
+void SetActivePage(TVirtualControl& pages, int index) {
+    pages.SetValue(kPropActivePage, TVariant::Of(index + 1));
 }
 
 std::string NewControlValues(const TFormInfo& form, const TControlClassInfo& kind) {

@@ -137,8 +137,10 @@ private:
 // edited definition; one that instances hold is freed by the last of them.
 bool ReleaseDesignedForm(TFormInfo*& form);
 
-// The position of the page a page control shows; -1 when it has none.
+// The position of the page a page control shows; -1 when it has none. ActivePage and PageIndex
+// count from 1, as scripts and the page control's widget count them.
 int ActivePageOf(const TControlInfo& pages);
+void SetActivePage(TVirtualControl& pages, int index);
 
 // Whether Entry is still part of Form.
 bool BelongsTo(const TFormInfo& form, const TControlInfo* entry);

@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -389,6 +391,7 @@ void TQtFormDesigner::InstallObserver() {
         if (Observer.ShowInspector) Observer.ShowInspector();
     };
     Verbs_.Dialogs.EditOrder = [this](TFormEditor&, TControlInfo& container, int mode) { EditOrder(container, mode); };
+    Editor_->TabAt = [this](const TControlInfo& pages, TDesignPoint local) { return TabAt(pages, local); };
     own.SetClipboardText = [](const std::string& text) { QApplication::clipboard()->setText(ToQt(text)); };
     own.ClipboardText = [] { return FromQt(QApplication::clipboard()->text()); };
 }
@@ -419,6 +422,17 @@ void TQtFormDesigner::EditOrder(TControlInfo& container, int mode) {
     }
     ApplyChildOrder(form, container, order, mode);
     Editor_->NotifyDefinitionChanged();
+}
+
+int TQtFormDesigner::TabAt(const TControlInfo& pages, TDesignPoint local) const {
+    if (FormWidget_ == nullptr) return -1;
+    const int index = PtrListIndexOf(Editor_->Form().Form.AllControls, &pages) + 1;
+    for (auto* widget : FormWidget_->findChildren<QTabWidget*>()) {
+        if (widget->property("kqControl").toInt() != index) continue;
+        const QPoint at = widget->tabBar()->mapFrom(widget, QPoint(local.X, local.Y));
+        return widget->tabBar()->tabAt(at);
+    }
+    return -1;
 }
 
 void TQtFormDesigner::DestroyPreview() {

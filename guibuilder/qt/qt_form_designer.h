@@ -58,6 +58,7 @@ protected:
 private:
     void InstallObserver();
     void EditOrder(TControlInfo& container, int mode);
+    int TabAt(const TControlInfo& pages, TDesignPoint local) const;
     void ShowVerbMenu(TDesignPoint point);
     void DestroyPreview();
 

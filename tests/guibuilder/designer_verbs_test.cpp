@@ -111,7 +111,7 @@ TEST_F(VerbsTest, PagesAreAddedWalkedAndReordered) {
 
     verbs.Run(26, *editor); // move left
     EXPECT_EQ(ChildNames(pages.Entry), (std::vector<std::string>{"SinglePage1", "SinglePage3", "SinglePage2"}));
-    EXPECT_EQ(editor->Primary()->IntValue(45), 1); // its page index
+    EXPECT_EQ(editor->Primary()->IntValue(45), 2); // its page index, counted from 1
     verbs.Run(27, *editor);
     verbs.Run(27, *editor); // on the last page: nothing
     EXPECT_EQ(ChildNames(pages.Entry), (std::vector<std::string>{"SinglePage1", "SinglePage2", "SinglePage3"}));
@@ -230,6 +230,18 @@ TEST_F(VerbsTest, SelectingAControlOnAPageShowsThatPage) {
     EXPECT_EQ(ActivePageOf(pages.Entry), 1);
     TVirtualControl& button = Add(kKindButton, &first);
     EXPECT_EQ(ActivePageOf(pages.Entry), 0);
+    // A click on a tab of the selected page control shows that page; on an unselected one it
+    // selects as any click.
+    editor->Select(pages, true);
+    editor->TabAt = [](const TControlInfo&, TDesignPoint local) { return local.Y < 24 ? local.X / 50 : -1; };
+    pages.SetBounds({0, 0, 200, 100});
+    editor->MouseDown({60, 10}, kDesignLeft, false, 100000);
+    EXPECT_EQ(ActivePageOf(pages.Entry), 1);
+    EXPECT_EQ(editor->Operation(), 0);
+    editor->MouseDown({10, 10}, kDesignLeft | kDesignShift, false, 200000);
+    EXPECT_EQ(ActivePageOf(pages.Entry), 0);
+    editor->MouseUp({10, 10}, 0);
+    editor->Select(button, true);
     editor->KeyDown(kVkEscape, 0); // the page
     editor->KeyDown(kVkTab, 0);    // the next control in the flat list: the button
     EXPECT_EQ(editor->Primary(), &button);

@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <memory>
@@ -134,6 +136,22 @@ TEST_F(QtDesignerTest, TheRightButtonOpensTheVerbs) {
     EXPECT_EQ(top->text(), "Button1");
     menu->hide();
     EXPECT_FALSE(designer->Editor().MenuOpen);
+}
+
+TEST_F(QtDesignerTest, TheTabsOfASelectedPageControlSwitchPages) {
+    Place(kKindMultiPage, {8, 8});
+    designer->Verbs().Run(0, designer->Editor());
+    designer->Verbs().Run(0, designer->Editor());
+    auto* pages = designer->FormWidget()->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    designer->Editor().Select(designer->Editor().Form().Of(*FindControl(*form, "MultiPage1")), true);
+    const QRect firstTab = pages->tabBar()->tabRect(0);
+    const QPoint at = pages->tabBar()->mapTo(designer->FormWidget(), firstTab.center());
+    Click(at);
+    pages = designer->FormWidget()->findChild<QTabWidget*>();
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(ActivePageOf(*FindControl(*form, "MultiPage1")), 0);
 }
 
 TEST_F(QtDesignerTest, TheOrderDialogReordersTheChildren) {
