@@ -162,6 +162,31 @@ TEST_F(DesignerTest, AnOutlineDraggedPastItsOppositeSideTurnsOver) {
     EXPECT_EQ(button.Bounds(), (TDesignRect{16, 57, 75, 23}));
 }
 
+TEST_F(DesignerTest, EachGrabberDraggedAcrossContinuesAsItsMirror) {
+    TVirtualControl& button = Place(kKindButton, {16, 16});
+    const struct {
+        TDesignPoint Grabber;
+        TDesignPoint By;
+        int Continues;
+    } cases[] = {
+        {{80, 80}, {64, 64}, 7},   {{100, 80}, {0, 64}, 6},  {{120, 80}, {-64, 64}, 5},
+        {{80, 100}, {64, 0}, 4},   {{120, 100}, {-64, 0}, 3}, {{80, 120}, {64, -64}, 2},
+        {{100, 120}, {0, -64}, 1}, {{120, 120}, {-64, -64}, 0},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        button.SetBounds({80, 80, 40, 40});
+        editor->Select(button, true);
+        Down(cases[i].Grabber, kDesignLeft);
+        ASSERT_EQ(editor->GrabberIndex(), static_cast<int>(i));
+        editor->MouseMove({cases[i].Grabber.X + cases[i].By.X, cases[i].Grabber.Y + cases[i].By.Y}, kDesignLeft);
+        EXPECT_EQ(editor->GrabberIndex(), cases[i].Continues) << "grabber " << i;
+        editor->MouseUp({0, 0}, 0);
+        const TDesignRect r = button.Bounds();
+        EXPECT_EQ(r.Width, cases[i].By.X == 0 ? 40 : 24) << "grabber " << i;
+        EXPECT_EQ(r.Height, cases[i].By.Y == 0 ? 40 : 24) << "grabber " << i;
+    }
+}
+
 TEST_F(DesignerTest, SeveralOutlinesStopAtWidthZero) {
     TVirtualControl& a = Place(kKindButton, {16, 16});
     TVirtualControl& b = Place(kKindButton, {16, 80});
