@@ -271,6 +271,19 @@ void TFormEditor::ShowHint(const std::string& text, TDesignPoint at) {
 
 void TFormEditor::HideHint() {
     HintShown_ = false;
+    HintControl_ = nullptr;
+}
+
+bool TFormEditor::ShowControlHint(TDesignPoint point) {
+    if (MenuOpen) return false;
+    const TVirtualControl& control = Form().ControlAt(point);
+    if (Operation() != 0 || control.IsForm() || &control == HintControl_) {
+        HideHint();
+        return false;
+    }
+    ShowHint(control.GetName() + ": " + control.Entry.Kind->Name, point);
+    HintControl_ = &control;
+    return true;
 }
 
 TDesignPoint TFormEditor::SelectionOrigin() const {

@@ -155,6 +155,13 @@ public:
     const std::string& HintText() const { return HintText_; }
     TDesignPoint HintPlace() const { return HintPlace_; }
 
+    // The control hint while the pointer rests: the name and kind of the control under Point,
+    // 16 pixels below it. True when a hint for another control shows; false when the hint went
+    // (over the form, over the control whose hint was up, during an operation) or the verb menu
+    // is open.
+    bool ShowControlHint(TDesignPoint point);
+    void HideHint();
+
     // --- mouse, in form coordinates ---
     void MouseDown(TDesignPoint point, unsigned shift, bool doubleClick = false, std::uint32_t time = 0);
     void MouseMove(TDesignPoint point, unsigned shift);
@@ -205,7 +212,6 @@ private:
     void MoveOutline(TVirtualControl& control, int dx, int dy, int dh, int dw);
     void MoveOutlines(int dx, int dy, int dh, int dw);
     void ShowHint(const std::string& text, TDesignPoint at);
-    void HideHint();
     void SelectionChanged();
     void ShowPagesOf(TVirtualControl* control);
     void EndBand();
@@ -230,6 +236,7 @@ private:
     bool HintShown_ = false;
     std::string HintText_;
     TDesignPoint HintPlace_;
+    const void* HintControl_ = nullptr; // the control whose hint is up (compared, never used)
     std::string Clipboard_; // used when the observer has no clipboard
 };
 

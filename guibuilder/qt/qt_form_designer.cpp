@@ -15,6 +15,7 @@
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -154,6 +155,8 @@ public:
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_NoSystemBackground);
+        HintTimer_.setSingleShot(true);
+        connect(&HintTimer_, &QTimer::timeout, this, [this] { HintTimerTimer(); });
     }
 
 protected:
@@ -177,9 +180,36 @@ private:
     void PaintViewPanel(QPainter& painter, const TVirtualControl& control);
     void PaintMarks(QPainter& painter);
     void PaintOperation(QPainter& painter);
+    void RestingHint(TDesignPoint at);
+    void HintTimerTimer();
 
     TQtFormDesigner& Owner_;
+    QTimer HintTimer_;
+    TDesignPoint Pointer_;
 };
+
+// Over a control the hint follows at once when one is up, else after 500 ms; over the form it goes.
+void TDesignSurface::RestingHint(TDesignPoint at) {
+    Pointer_ = at;
+    if (Editor().Form().ControlAt(at).IsForm()) {
+        HintTimer_.stop();
+        Editor().HideHint();
+        update();
+    } else if (Editor().HintShown()) {
+        HintTimerTimer();
+    } else if (!HintTimer_.isActive()) {
+        HintTimer_.start(500);
+    }
+}
+
+// A hint stays 2 seconds while the pointer rests on its control.
+void TDesignSurface::HintTimerTimer() {
+    if (Editor().ShowControlHint(Pointer_))
+        HintTimer_.start(2000);
+    else
+        HintTimer_.stop();
+    update();
+}
 
 void TDesignSurface::PaintGrid(QPainter& painter) {
     // Dots every 8 pixels on the form's own background, not over its controls.
@@ -318,7 +348,11 @@ Qt::CursorShape GrabberCursor(int grabber) {
 
 void TDesignSurface::mouseMoveEvent(QMouseEvent* event) {
     if (Editor().Operation() == 0) setCursor(GrabberCursor(Editor().GrabberAt(At(*event))));
-    if (Editor().Operation() == 0 && Editor().MarksMode() != kMarksOutlines) return;
+    if (Editor().Operation() == 0 && Editor().MarksMode() != kMarksOutlines) {
+        if (event->buttons() == Qt::NoButton) RestingHint(At(*event));
+        return;
+    }
+    HintTimer_.stop();
     Editor().MouseMove(At(*event), ShiftOf(event->modifiers(), event->buttons()));
     update();
 }

@@ -122,6 +122,19 @@ TEST_F(DesignerTest, AMoveShowsTheSelectionOriginAfterTheFirstStep) {
     EXPECT_EQ(button.Bounds().Left, 32);
 }
 
+TEST_F(DesignerTest, AControlHintNamesTheControlUnderThePointer) {
+    Place(kKindButton, {16, 16});
+    editor->Select(editor->Form(), true);
+    EXPECT_TRUE(editor->ShowControlHint({30, 30}));
+    EXPECT_EQ(editor->HintText(), "Button1: Button");
+    EXPECT_EQ(editor->HintPlace(), (TDesignPoint{30, 46}));
+    EXPECT_FALSE(editor->ShowControlHint({40, 30})); // still the same control: the hint goes
+    EXPECT_FALSE(editor->HintShown());
+    EXPECT_TRUE(editor->ShowControlHint({40, 30}));
+    EXPECT_FALSE(editor->ShowControlHint({200, 200})); // the form
+    EXPECT_FALSE(editor->HintShown());
+}
+
 TEST_F(DesignerTest, EachGrabberSizesItsSides) {
     TVirtualControl& button = Place(kKindButton, {16, 16}); // 16, 16, 75 x 25
     const struct {
