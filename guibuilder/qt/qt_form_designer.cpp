@@ -300,7 +300,8 @@ void TDesignSurface::PaintOperation(QPainter& painter) {
     if (!Editor().HintShown()) return;
     const QString text = ToQt(Editor().HintText());
     const QPoint at(Editor().HintPlace().X, Editor().HintPlace().Y);
-    const QRect box = painter.fontMetrics().boundingRect(text).adjusted(-3, -2, 3, 2).translated(at);
+    QRect box = painter.fontMetrics().boundingRect(text).adjusted(-3, -2, 3, 2).translated(at);
+    box.moveLeft(std::max(0, std::min(box.left(), width() - box.width()))); // kept on the window
     painter.fillRect(box, palette().color(QPalette::ToolTipBase));
     painter.setPen(palette().color(QPalette::ToolTipText));
     painter.drawRect(box.adjusted(0, 0, -1, -1));
