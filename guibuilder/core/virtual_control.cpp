@@ -117,6 +117,8 @@ void TVirtualControl::SetValue(int propertyId, const TVariant& value) {
 TDesignRect TVirtualControl::Bounds() const {
     if (Entry.Kind->NonVisual) return {Placeholder.X, Placeholder.Y, kPlaceholderSize, kPlaceholderSize};
     if (Entry.Kind->Kind == kKindSinglePage && Entry.Parent != nullptr) {
+        TDesignRect area;
+        if (OwnerForm.PageArea && OwnerForm.PageArea(Entry, area)) return area;
         const TDesignRect pages = OwnerForm.Of(*Entry.Parent).Bounds();
         return {0, kTabRowHeight, pages.Width, std::max(0, pages.Height - kTabRowHeight)};
     }

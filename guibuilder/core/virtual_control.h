@@ -5,6 +5,7 @@
 // what only the designer needs: the selected flag, the outline of a running move or size, and the
 // place of a placeholder for a component that has no place of its own (timers, menus).
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -101,6 +102,9 @@ public:
     TDesignRect FormBounds(const TVirtualControl& control) const;
 
     TFormInfo& Form;
+    // Where a page lies in its page control (the design window knows the size of the tabs); false
+    // leaves the page below a row of tabs of the usual height.
+    std::function<bool(const TControlInfo& page, TDesignRect& area)> PageArea;
 
 private:
     void Adopt(TControlInfo& entry, int& placeholders);

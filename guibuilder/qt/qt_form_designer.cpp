@@ -427,6 +427,7 @@ void TQtFormDesigner::InstallObserver() {
     };
     Verbs_.Dialogs.EditOrder = [this](TFormEditor&, TControlInfo& container, int mode) { EditOrder(container, mode); };
     Editor_->TabAt = [this](const TControlInfo& pages, TDesignPoint local) { return TabAt(pages, local); };
+    Editor_->Form().PageArea = [this](const TControlInfo& page, TDesignRect& area) { return PageArea(page, area); };
     own.SetClipboardText = [](const std::string& text) { QApplication::clipboard()->setText(ToQt(text)); };
     own.ClipboardText = [] { return FromQt(QApplication::clipboard()->text()); };
 }
@@ -460,14 +461,26 @@ void TQtFormDesigner::EditOrder(TControlInfo& container, int mode) {
 }
 
 int TQtFormDesigner::TabAt(const TControlInfo& pages, TDesignPoint local) const {
-    if (FormWidget_ == nullptr) return -1;
-    const int index = PtrListIndexOf(Editor_->Form().Form.AllControls, &pages) + 1;
-    for (auto* widget : FormWidget_->findChildren<QTabWidget*>()) {
-        if (widget->property("kqControl").toInt() != index) continue;
-        const QPoint at = widget->tabBar()->mapFrom(widget, QPoint(local.X, local.Y));
-        return widget->tabBar()->tabAt(at);
-    }
-    return -1;
+    auto* widget = qobject_cast<QTabWidget*>(WidgetOf(pages));
+    if (widget == nullptr) return -1;
+    return widget->tabBar()->tabAt(widget->tabBar()->mapFrom(widget, QPoint(local.X, local.Y)));
+}
+
+QWidget* TQtFormDesigner::WidgetOf(const TControlInfo& entry) const {
+    if (FormWidget_ == nullptr) return nullptr;
+    const int index = PtrListIndexOf(Editor_->Form().Form.AllControls, &entry) + 1;
+    for (auto* widget : FormWidget_->findChildren<QWidget*>())
+        if (widget->property("kqControl").toInt() == index) return widget;
+    return nullptr;
+}
+
+bool TQtFormDesigner::PageArea(const TControlInfo& page, TDesignRect& area) const {
+    QWidget* widget = WidgetOf(page);
+    QWidget* pages = page.Parent != nullptr ? WidgetOf(*page.Parent) : nullptr;
+    if (widget == nullptr || pages == nullptr) return false;
+    const QPoint at = widget->mapTo(pages, QPoint(0, 0));
+    area = {at.x(), at.y(), widget->width(), widget->height()};
+    return true;
 }
 
 void TQtFormDesigner::DestroyPreview() {

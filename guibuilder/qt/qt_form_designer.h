@@ -59,6 +59,9 @@ private:
     void InstallObserver();
     void EditOrder(TControlInfo& container, int mode);
     int TabAt(const TControlInfo& pages, TDesignPoint local) const;
+    bool PageArea(const TControlInfo& page, TDesignRect& area) const;
+    // The preview's widget of a control entry; null when it has none.
+    QWidget* WidgetOf(const TControlInfo& entry) const;
     void ShowVerbMenu(TDesignPoint point);
     void DestroyPreview();
 

@@ -152,6 +152,11 @@ TEST_F(QtDesignerTest, TheTabsOfASelectedPageControlSwitchPages) {
     pages = designer->FormWidget()->findChild<QTabWidget*>();
     EXPECT_EQ(pages->currentIndex(), 0);
     EXPECT_EQ(ActivePageOf(*FindControl(*form, "MultiPage1")), 0);
+    // A control on a page: its grabbers stand where its widget is.
+    Place(kKindButton, pages->mapTo(designer->FormWidget(), pages->currentWidget()->geometry().center()));
+    ASSERT_EQ(Buttons().size(), 1);
+    const QPoint corner = Buttons()[0]->mapTo(designer->FormWidget(), QPoint(0, 0));
+    EXPECT_EQ(designer->Editor().Grabbers()[0], (TDesignRect{corner.x() - 3, corner.y() - 3, 6, 6}));
 }
 
 TEST_F(QtDesignerTest, TheOrderDialogReordersTheChildren) {
