@@ -236,6 +236,13 @@ bool PackDefaults(const TFormInfo* form, const TControlClassInfo& kind, std::str
     return true;
 }
 
+int CountDescendants(const TControlInfo& entry) {
+    int count = 0;
+    for (void* child : entry.Children.Items)
+        count += 1 + CountDescendants(*static_cast<const TControlInfo*>(child));
+    return count;
+}
+
 TControlInfo* FindControl(const TFormInfo& form, const std::string& name) {
     for (void* entry : form.AllControls.Items)
         if (SameTextAscii(static_cast<TControlInfo*>(entry)->Name, name))

@@ -104,6 +104,9 @@ void SetStoredValue(const TFormInfo* form, TControlInfo& entry, int position, co
 // Packs the defaults of every stored property (false when one has none).
 bool PackDefaults(const TFormInfo* form, const TControlClassInfo& kind, std::string& bytes);
 
+// The number of entries below Entry, at every level.
+int CountDescendants(const TControlInfo& entry);
+
 // The control with the given name among AllControls, or none.
 TControlInfo* FindControl(const TFormInfo& form, const std::string& name);
 

@@ -60,6 +60,7 @@ struct TPendingLink {
     int Position; // property position, or event slot
     std::string Name;
     TControlInfo* Target = nullptr;
+    int Position2 = -1; // the linked event's slot of an event link
 };
 
 class TTextReader {
@@ -69,6 +70,36 @@ public:
     int Read() {
         try {
             return ReadFile();
+        } catch (const EReadFailed&) {
+            Discard();
+            Result_.ErrorLine = Tokens_.Line();
+            return 0;
+        }
+    }
+
+    // Paste mode: the controls are read into a holder form and moved into Target's form when
+    // everything read; 1 on success, 0 with the form unchanged.
+    int ReadPaste(TFormInfo& form, TControlInfo& target, std::vector<TControlInfo*>& pasted) {
+        try {
+            PasteForm_ = &form;
+            PasteTarget_ = &target;
+            Form_ = NewFormDefinition();
+            Tokens_.Next();
+            for (;;) {
+                ReadControl(Form_);
+                if (Tokens_.Next() == TTokenKind::End) {
+                    ReadStreamBlocks();
+                    break;
+                }
+                Expect(Tokens_.Is(','));
+                Tokens_.Next();
+                if (IsControlKeyword()) continue;
+                ReadStreamBlocks(true);
+                Expect(Tokens_.Kind() == TTokenKind::End);
+                break;
+            }
+            FinishPaste(pasted);
+            return 1;
         } catch (const EReadFailed&) {
             Discard();
             Result_.ErrorLine = Tokens_.Line();
@@ -127,11 +158,14 @@ private:
     }
 
     // The blocks of the streams the form just read referenced, each after a ","; the token after
-    // them is current. Nothing when the form referenced none.
-    void ReadStreamBlocks() {
+    // them is current. Nothing when the form referenced none. CommaTaken: the first "," is read.
+    void ReadStreamBlocks(bool commaTaken = false) {
         for (std::int32_t n = 1; n <= StreamCount_; ++n) {
-            Expect(Tokens_.Is(','));
-            Expect(Tokens_.Next() == TTokenKind::Identifier && Tokens_.IsIdentifier("Stream"));
+            if (n > 1 || !commaTaken) {
+                Expect(Tokens_.Is(','));
+                Tokens_.Next();
+            }
+            Expect(Tokens_.Kind() == TTokenKind::Identifier && Tokens_.IsIdentifier("Stream"));
             Expect(Tokens_.Next() == TTokenKind::Punctuation && Tokens_.Is('('));
             Tokens_.Next();
             Expect(Count() == n);
@@ -182,7 +216,10 @@ private:
             MakeUniqueName(*Form_, "", nullptr);
             entry = Form_;
         } else {
-            Expect(parent->Kind->AcceptsChild(kind->Kind) && kind->PlaceableIn(parent->Kind->Kind));
+            if (PasteTarget_ != nullptr && parent == Form_)
+                TakePasteKind(*kind);
+            else
+                Expect(parent->Kind->AcceptsChild(kind->Kind) && kind->PlaceableIn(parent->Kind->Kind));
             entry = NewControlDefinition(*kind);
             MakeUniqueName(*entry, "", nullptr);
             SetEntryParent(entry, parent);
@@ -346,6 +383,78 @@ private:
                            TVariant::Of(ReferenceIndexOf(*Form_, link.Target->Name)));
     }
 
+    // The first of the paste target and its parents that takes every control read at top level.
+    void TakePasteKind(const TControlClassInfo& kind) {
+        Expect(kind.Kind != kKindForm);
+        PasteKinds_.push_back(kind.Kind);
+        PasteParent_ = nullptr;
+        for (TControlInfo* at = PasteTarget_; at != nullptr && PasteParent_ == nullptr; at = at->Parent) {
+            const bool takesAll = std::all_of(PasteKinds_.begin(), PasteKinds_.end(), [&](int child) {
+                return at->Kind->AcceptsChild(child) && Vocabulary().Kind(child)->PlaceableIn(at->Kind->Kind);
+            });
+            if (takesAll) PasteParent_ = at;
+        }
+        Expect(PasteParent_ != nullptr);
+    }
+
+    // A referenced name among the entries read (not the top-level holder of the reference itself),
+    // then among the controls of the form pasted into.
+    TControlInfo* FindPasteEntry(const TControlInfo* holder, const std::string& name) const {
+        for (void* item : Form_->AllControls.Items) {
+            auto* entry = static_cast<TControlInfo*>(item);
+            if (!(entry == holder && holder->Parent == Form_) && SameTextAscii(entry->Name, name)) return entry;
+        }
+        return FindControl(*PasteForm_, name);
+    }
+
+    void FinishPaste(std::vector<TControlInfo*>& pasted) {
+        for (void* top : Form_->Children.Items)
+            TakeNames(*static_cast<TControlInfo*>(top), false);
+        for (TPendingLink& link : Links_) {
+            link.Target = FindPasteEntry(link.Holder, link.Name);
+            Expect(link.Target != nullptr);
+            const auto* type = static_cast<const TObjectType*>(
+                link.Holder->Kind->Properties[static_cast<std::size_t>(link.Position)]->Type);
+            Expect(type->Accepts(link.Target->Kind->Kind));
+        }
+        for (TPendingLink& link : EventLinks_) {
+            const std::size_t split = link.Name.rfind('_');
+            Expect(split != std::string::npos);
+            const std::string controlName = link.Name.substr(0, split);
+            link.Target = SameTextAscii(controlName, PasteForm_->Name) ? PasteForm_
+                                                                      : FindPasteEntry(nullptr, controlName);
+            Expect(link.Target != nullptr);
+            link.Position2 = link.Target->Kind->IndexOfEventName(link.Name.substr(split + 1));
+            Expect(link.Position2 >= 0);
+        }
+        // Everything is checked: the entries move into the form, after the paste parent's subtree.
+        TPtrListRec& all = PasteForm_->AllControls;
+        std::int32_t position = PasteParent_ == PasteForm_
+                                    ? all.Count()
+                                    : PtrListIndexOf(all, PasteParent_) + 1 + CountDescendants(*PasteParent_);
+        for (void* entry : Form_->AllControls.Items)
+            PtrListInsert(all, entry, position++);
+        for (void* top : std::vector<void*>(Form_->Children.Items)) {
+            auto* entry = static_cast<TControlInfo*>(top);
+            SetEntryParent(entry, PasteParent_);
+            pasted.push_back(entry);
+        }
+        for (const TPendingLink& link : EventLinks_) {
+            TEventCodeInfo& code = link.Holder->Events[static_cast<std::size_t>(link.Position)];
+            code.LinkControl = link.Target;
+            code.LinkEvent = link.Position2;
+        }
+        SortFormChildren(*PasteForm_);
+        for (const TPendingLink& link : Links_) {
+            const std::int32_t index =
+                link.Target == PasteForm_ ? 1 : PtrListIndexOf(all, link.Target) + 2;
+            SetStoredValue(PasteForm_, *link.Holder, link.Position, TVariant::Of(index));
+        }
+        Form_->AllControls.Items.clear();
+        FreeFormInfo(Form_);
+        Form_ = nullptr;
+    }
+
     void Discard() {
         FreeFormInfo(Form_);
         Form_ = nullptr;
@@ -363,6 +472,10 @@ private:
     std::vector<TPendingLink> EventLinks_;
     std::int32_t StreamCount_ = 0;
     std::vector<std::pair<std::int32_t, TControlInfo*>> StreamRefs_;
+    TFormInfo* PasteForm_ = nullptr;
+    TControlInfo* PasteTarget_ = nullptr;
+    TControlInfo* PasteParent_ = nullptr;
+    std::vector<int> PasteKinds_;
 };
 
 } // namespace
@@ -542,6 +655,12 @@ bool ParsePropertyValue(TGuiTokenizer& tokens, const TPropertyInfo& property, co
     if (tokens.Kind() != TTokenKind::Number && tokens.Kind() != TTokenKind::Identifier) return false;
     parsed.Rejected = !type.TextToValue(form, tokens.Token(), error, parsed.Value);
     return true;
+}
+
+int ReadPasteText(std::string_view text, TFormInfo& form, TControlInfo& target,
+                  std::vector<TControlInfo*>& pasted) {
+    TReadResult result;
+    return TTextReader(text, result).ReadPaste(form, target, pasted);
 }
 
 int ReadDefinitionText(std::string_view text, TReadResult& result) {

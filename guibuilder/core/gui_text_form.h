@@ -45,6 +45,12 @@ struct TReadResult {
 // failure (nothing read is kept). The forms belong to the caller.
 int ReadDefinitionText(std::string_view text, TReadResult& result);
 
+// Paste mode: the controls of Text (written as a copy of a selection, with their stream blocks)
+// join Form under Target, or under the first of its parents that takes them all, right after that
+// parent's controls; Pasted receives the top-level entries. 1 on success; 0 leaves Form unchanged.
+int ReadPasteText(std::string_view text, TFormInfo& form, TControlInfo& target,
+                  std::vector<TControlInfo*>& pasted);
+
 // One value of a property after "=": the value or, for an object reference, the name it refers
 // to. Rejected when the type refused the text. False on a syntax error.
 struct TParsedValue {

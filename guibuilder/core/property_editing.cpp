@@ -32,10 +32,11 @@ const TEditorRow* RowOf(int typeId) {
     return nullptr;
 }
 
-// The new value from the editor of the type; nothing when cancelled or when there is no editor.
-std::optional<TVariant> RunEditor(const TPropertyInfo& property, TLiveControl& first) {
+} // namespace
+
+std::optional<TVariant> RunPropertyEditor(const TPropertyInfo& property, const TVariant& value,
+                                          TLiveControl* first) {
     const TPropertyEditors& editors = PropertyEditors();
-    const TVariant value = GetProperty(first, property);
     const int typeId = property.Type->Id;
     if (typeId == 20) {
         if (!editors.Colour) return std::nullopt;
@@ -44,7 +45,7 @@ std::optional<TVariant> RunEditor(const TPropertyInfo& property, TLiveControl& f
     }
     std::optional<std::string> text;
     if (typeId == 31) {
-        if (editors.StatusPanels) text = editors.StatusPanels(value.Text, first);
+        if (editors.StatusPanels && first != nullptr) text = editors.StatusPanels(value.Text, *first);
     } else if (const TEditorRow* row = RowOf(typeId); row != nullptr && row->Editor != nullptr) {
         const TPropertyEditors::TTextEditor& editor = editors.*(row->Editor);
         if (editor) text = editor(value.Text);
@@ -55,8 +56,6 @@ std::optional<TVariant> RunEditor(const TPropertyInfo& property, TLiveControl& f
         text->resize(text->size() - 2);
     return TVariant::OfText(*text);
 }
-
-} // namespace
 
 TPropertyEditors& PropertyEditors() {
     static TPropertyEditors editors;
@@ -75,7 +74,8 @@ bool HasEditor(int typeId) {
 bool EditProperty(const TPropertyInfo& property, const std::vector<TLiveControl*>& selection) {
     if (selection.empty()) return false;
     try {
-        const std::optional<TVariant> value = RunEditor(property, *selection.front());
+        TLiveControl& first = *selection.front();
+        const std::optional<TVariant> value = RunPropertyEditor(property, GetProperty(first, property), &first);
         if (!value) return false;
         for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
             const int position = (*it)->Kind.IndexOfProperty(property.Id);

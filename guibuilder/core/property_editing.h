@@ -34,6 +34,12 @@ std::string EditorDisplayText(int typeId);
 // Whether a type has an editor.
 bool HasEditor(int typeId);
 
+// The new value from the editor of Property's type, given its current Value; nothing when
+// cancelled or when the type has no editor. First: the live control the status panels editor
+// needs (none elsewhere, as in the designer).
+std::optional<TVariant> RunPropertyEditor(const TPropertyInfo& property, const TVariant& value,
+                                          TLiveControl* first);
+
 // Runs the editor of Property's type on Selection; true when a new value was written. Errors
 // inside the editor or the setters leave everything as it was.
 bool EditProperty(const TPropertyInfo& property, const std::vector<TLiveControl*>& selection);

@@ -417,10 +417,13 @@ TQtInstanceWindow::TQtInstanceWindow(TInstance& instance)
         Connect(control, widget, timer);
         if (widget != nullptr) Hooks_->Watch(widget, i);
     }
-    // A focus control may come after its label.
-    for (const auto& view : Views_)
+    // A focus control may come after its label; a page control's active page after the control.
+    for (const auto& view : Views_) {
         if (view->Control()->Kind.IndexOfProperty(24) >= 0)
             view->PropertyChanged(24, view->Control()->Value(24));
+        if (view->Control()->Kind.Kind == kKindMultiPage)
+            view->PropertyChanged(kPropActivePage, view->Control()->Value(kPropActivePage));
+    }
     OrderTabs();
 }
 

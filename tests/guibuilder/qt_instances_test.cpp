@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,20 @@ TEST_F(QtInstanceTest, WidgetsShowTheModelAndRaiseEvents) {
     EXPECT_EQ(Run("GuiGet([BorderStyle])").Text, "None");
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
+TEST_F(QtInstanceTest, APageControlOpensOnItsActivePage) {
+    const std::string text = "KQControl(EditForm: Name = str('Paged'), Caption = str(''), ShowHint = False,\r\n"
+                             "  Visible = False, Controls(KQControl(MultiPage: Name = str('Pages'), Left = 0,\r\n"
+                             "    Top = 0, ActivePage = 2, Controls(\r\n"
+                             "      KQControl(SinglePage: Name = str('One'), Caption = str('One')),\r\n"
+                             "      KQControl(SinglePage: Name = str('Two'), Caption = str('Two'))))))";
+    std::ofstream(sandbox->PathOf("paged.gui"), std::ios::binary) << text;
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("paged.gui") + ")").Number, 1);
+    ASSERT_NE(Run("GuiCreate([Paged], [p])").Number, 0);
+    auto* pages = InstanceWidget(*inspector->Current())->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->currentIndex(), 1);
 }
 
 TEST_F(QtInstanceTest, DestroyingFromAClickIsSafe) {

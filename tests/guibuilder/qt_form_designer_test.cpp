@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <memory>
+
+#include "guibuilder/qt/qt_form_designer.h"
+#include "tests/guibuilder/offscreen_application.h"
+
+namespace kq::gui {
+namespace {
+
+// A new form in its design window, driven by mouse and key events sent to the design surface.
+class QtDesignerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OffscreenApplication();
+        form = NewFormDefinition();
+        MakeUniqueName(*form, "", nullptr);
+        designer = std::make_unique<TQtFormDesigner>(*form);
+        designer->show();
+    }
+    void TearDown() override {
+        designer.reset();
+        QApplication::processEvents();
+        FreeFormInfo(form);
+    }
+    void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMouseEvent event(type, QPointF(at), designer->Surface()->mapToGlobal(QPointF(at)), button, held, modifiers);
+        event.setTimestamp(clock += 1000);
+        QApplication::sendEvent(designer->Surface(), &event);
+    }
+    void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        Mouse(QEvent::MouseButtonPress, at, button, button);
+        Mouse(QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+    }
+    void Drag(QPoint from, QPoint to) {
+        Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        Mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(designer->Surface(), &event);
+    }
+    void Place(int kind, QPoint at) {
+        designer->Editor().PaletteKind = kind;
+        Click(at);
+    }
+    QImage Picture() { return designer->grab().toImage(); }
+    QList<QPushButton*> Buttons() { return designer->FormWidget()->findChildren<QPushButton*>(); }
+
+    TFormInfo* form = nullptr;
+    std::unique_ptr<TQtFormDesigner> designer;
+    unsigned long clock = 0;
+};
+
+TEST_F(QtDesignerTest, TheDesignWindowShowsTheFormAndTakesItsSize) {
+    EXPECT_EQ(designer->size(), QSize(240, 320));
+    EXPECT_EQ(designer->Surface()->geometry(), designer->rect());
+    designer->resize(300, 200); // the modeller sizes the window: the form follows
+    EXPECT_EQ(designer->Editor().Form().IntValue(kPropWidth), 300);
+    EXPECT_EQ(designer->Editor().Form().IntValue(kPropHeight), 200);
+}
+
+TEST_F(QtDesignerTest, PlacedControlsAreLiveWidgetsUnderTheGrabbers) {
+    Place(kKindButton, {20, 20});
+    ASSERT_EQ(Buttons().size(), 1);
+    EXPECT_EQ(Buttons()[0]->geometry(), QRect(16, 16, 75, 25));
+    const QImage picture = Picture();
+    EXPECT_EQ(picture.pixelColor(14, 14), QColor(Qt::black)); // the top-left grabber
+    EXPECT_EQ(picture.pixelColor(91, 41), QColor(Qt::black)); // the bottom-right one
+    EXPECT_NE(picture.pixelColor(50, 28), QColor(Qt::black));
+
+    Drag({40, 30}, {45, 30}); // 5 pixels: one grid step
+    ASSERT_EQ(Buttons().size(), 1);
+    EXPECT_EQ(Buttons()[0]->x(), 24);
+    Drag({40, 30}, {44, 30}); // 4 pixels: none
+    EXPECT_EQ(Buttons()[0]->x(), 24);
+    Key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Buttons()[0]->x(), 32);
+    Key(Qt::Key_Delete);
+    EXPECT_TRUE(Buttons().isEmpty());
+    EXPECT_EQ(form->AllControls.Count(), 0);
+}
+
+TEST_F(QtDesignerTest, CopyAndPasteUseTheClipboard) {
+    Place(kKindButton, {16, 16});
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().left(16), "KQControl(Button");
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Buttons().size(), 2);
+    EXPECT_NE(FindControl(*form, "Button12"), nullptr); // the pasted name made unique
+    QApplication::clipboard()->setText("no controls here");
+    Key(Qt::Key_V, Qt::ControlModifier); // reported, never thrown through Qt
+    EXPECT_EQ(Buttons().size(), 2);
+}
+
+TEST_F(QtDesignerTest, ABandSelectsAndShowsSelectionMarks) {
+    Place(kKindButton, {16, 16});
+    Place(kKindButton, {16, 64});
+    Drag({8, 8}, {120, 120});
+    EXPECT_EQ(designer->Editor().Selection().size(), 2u);
+    const QImage picture = Picture();
+    const QColor mark = designer->Surface()->palette().color(QPalette::Highlight);
+    EXPECT_EQ(picture.pixelColor(17, 17), mark);   // a corner of the first
+    EXPECT_EQ(picture.pixelColor(89, 87), mark);   // the far corner of the second
+    EXPECT_NE(picture.pixelColor(14, 14), QColor(Qt::black)); // no grabbers
+}
+
+TEST_F(QtDesignerTest, TheRightButtonOpensTheVerbs) {
+    Place(kKindButton, {16, 16});
+    Place(kKindButton, {16, 24}); // overlapping the first, on top of it
+    Click({20, 20}, Qt::RightButton);
+    QMenu* menu = designer->VerbMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(designer->Editor().MenuOpen);
+    QAction* toFront = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->data().toInt() == 19) toFront = action;
+    ASSERT_NE(toFront, nullptr);
+    toFront->trigger();
+    EXPECT_EQ(PtrAt<TControlInfo>(form->AllControls, 1)->Name, "Button1");
+    // The rebuilt form stacks its widgets in child order.
+    auto* top = qobject_cast<QPushButton*>(designer->FormWidget()->childAt(20, 30));
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->text(), "Button1");
+    menu->hide();
+    EXPECT_FALSE(designer->Editor().MenuOpen);
+}
+
+TEST_F(QtDesignerTest, TheTabsOfASelectedPageControlSwitchPages) {
+    Place(kKindMultiPage, {8, 8});
+    designer->Verbs().Run(0, designer->Editor());
+    designer->Verbs().Run(0, designer->Editor());
+    auto* pages = designer->FormWidget()->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    designer->Editor().Select(designer->Editor().Form().Of(*FindControl(*form, "MultiPage1")), true);
+    const QRect firstTab = pages->tabBar()->tabRect(0);
+    const QPoint at = pages->tabBar()->mapTo(designer->FormWidget(), firstTab.center());
+    Click(at);
+    pages = designer->FormWidget()->findChild<QTabWidget*>();
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(ActivePageOf(*FindControl(*form, "MultiPage1")), 0);
+    // A control on a page: its grabbers stand where its widget is.
+    Place(kKindButton, pages->mapTo(designer->FormWidget(), pages->currentWidget()->geometry().center()));
+    ASSERT_EQ(Buttons().size(), 1);
+    const QPoint corner = Buttons()[0]->mapTo(designer->FormWidget(), QPoint(0, 0));
+    EXPECT_EQ(designer->Editor().Grabbers()[0], (TDesignRect{corner.x() - 3, corner.y() - 3, 6, 6}));
+}
+
+TEST_F(QtDesignerTest, TheOrderDialogReordersTheChildren) {
+    Place(kKindEdit, {16, 16});
+    Place(kKindEdit, {16, 64});
+    std::vector<std::string> shown;
+    SetOrderChooser([&](std::vector<std::string>& names) {
+        shown = names;
+        std::reverse(names.begin(), names.end());
+        return true;
+    });
+    designer->Verbs().Run(29, designer->Editor()); // child order of the form
+    EXPECT_EQ(shown, (std::vector<std::string>{"Edit1", "Edit2"}));
+    EXPECT_EQ(PtrAt<TControlInfo>(form->AllControls, 0)->Name, "Edit2");
+    designer->Verbs().Run(30, designer->Editor()); // tab order
+    EXPECT_EQ(designer->Editor().Form().Of(*FindControl(*form, "Edit1")).IntValue(kPropTabOrder), 0);
+    EXPECT_EQ(designer->Editor().Form().Of(*FindControl(*form, "Edit2")).IntValue(kPropTabOrder), 1);
+    SetOrderChooser([](std::vector<std::string>&) { return false; }); // cancelled: nothing changes
+    designer->Verbs().Run(29, designer->Editor());
+    EXPECT_EQ(PtrAt<TControlInfo>(form->AllControls, 0)->Name, "Edit2");
+    SetOrderChooser(nullptr);
+}
+
+TEST_F(QtDesignerTest, ComponentsAndViewPanelsHaveTheirDesignTimePictures) {
+    Place(kKindTimer, {100, 200});
+    Place(kKindVisualization2D, {8, 8});
+    designer->Editor().Select(designer->Editor().Form(), true);
+    designer->Surface()->update();
+    const QImage picture = Picture();
+    const TVirtualControl& timer = designer->Editor().Form().Of(*FindControl(*form, "Timer1"));
+    const TDesignRect place = designer->Editor().Form().FormBounds(timer);
+    EXPECT_EQ(place.Width, kPlaceholderSize);
+    EXPECT_EQ(picture.pixelColor(place.Left + 3, place.Top + 3),
+              designer->Surface()->palette().color(QPalette::Button));
+    const TVirtualControl& view = designer->Editor().Form().Of(*FindControl(*form, "Visualization2D1"));
+    const TDesignRect panel = designer->Editor().Form().FormBounds(view);
+    const std::int32_t background = view.IntValue(kPropBackgroundColor);
+    EXPECT_EQ(picture.pixelColor(panel.Left + 1, panel.Top + 1).rgb() & 0xFFFFFF,
+              static_cast<QRgb>((background & 0xFF) << 16 | (background & 0xFF00) | (background >> 16 & 0xFF)));
+}
+
+} // namespace
+} // namespace kq::gui
