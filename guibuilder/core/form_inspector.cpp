@@ -264,6 +264,33 @@ TInstance* TFormInspector::CreateInstance(TFormInfo* definition, TInstance* owne
     return new TInstance(*this, owner, atom, flags, definition);
 }
 
+TInstance* TFormInspector::InstantiateFormClass(TFormInfo* definition) {
+    if (definition == nullptr) return nullptr;
+    if (definition->Designer == nullptr) return CreateInstance(definition, nullptr, nullptr, 0);
+    return CreateInstance(CopyFormInfo(*definition), nullptr, nullptr, 0);
+}
+
+TInstance* TFormInspector::TestInstance(TFormInfo* definition) {
+    TInstance* instance = InstantiateFormClass(definition);
+    if (instance == nullptr) return nullptr;
+    instance->Definition->Flags |= kFormTestClass;
+    instance->Flags |= kInstanceDestroyOnHide;
+    return instance;
+}
+
+std::vector<std::string> TFormInspector::ListInstancesOf(const TFormInfo* definition) const {
+    std::vector<std::string> lines;
+    for (const TInstance* instance : Instances_) {
+        const TFormInfo* own = instance->Definition;
+        if (own != definition && own->Source != definition) continue;
+        if ((own->Flags & kFormTestClass) != 0)
+            lines.push_back(GetLangText(6757));
+        else
+            lines.push_back(instance->Name.empty() ? GetLangText(6758) : instance->Name);
+    }
+    return lines;
+}
+
 TInstance* TFormInspector::FindInstance(const std::string& name) const {
     for (TInstance* instance : Instances_)
         if (SameTextAscii(instance->Name, name)) return instance;

@@ -435,6 +435,17 @@ bool TInspectorGrid::Cycle() {
     return ValidateAndApply(next);
 }
 
+bool TInspectorGrid::EditWithDialog() {
+    TValueItem* row = CurrentPropertyRow();
+    if (row == nullptr || (row->EditKind != TEditKind::Dialog && row->EditKind != TEditKind::DialogText))
+        return false;
+    const std::optional<TVariant> value = EditValue(*row->Property, row->Value);
+    if (!value) return false;
+    row->Value = *value;
+    Apply();
+    return true;
+}
+
 // --- events ---
 
 std::string TInspectorGrid::EventCode(int index) const {

@@ -114,6 +114,8 @@ public:
     bool ValidateAndApply(const std::string& text) { return Validate(text) && (Apply(), true); }
     // The next entry of the list after the current one, wrapping, becomes the value.
     bool Cycle();
+    // Runs the dialog of the current row's type; true when a new value was applied.
+    bool EditWithDialog();
     const std::string& PendingError() const { return PendingError_; }
     void ClearPendingError() { PendingError_.clear(); }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "guibuilder/core/inspector_grid.h"
+#include "guibuilder/core/property_editing.h"
 #include "kernel/lang_texts.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 
@@ -151,6 +152,30 @@ TEST_F(InspectorGridTest, SetRowExpandsAndAnElementChangesOnlyItsBit) {
     EXPECT_FALSE(grid.PropertyRow(set + 2)->Mixed);
     EXPECT_EQ(grid.ToggleExpanded(set), -4);
     EXPECT_EQ(grid.RowCount(), rows);
+}
+
+TEST_F(InspectorGridTest, DialogRowsTakeTheEditorsValue) {
+    TReadForms picker{"KQControl(EditForm:\r\n  Name = str('F'), Caption = str(''), ShowHint = False, Visible = False, Controls(\r\n"
+                      "    KQControl(Colorpicker: Name = str('Pick'), Left = 0, Top = 0)))"};
+    ASSERT_EQ(picker.Count, 1);
+    TFormInfo& form = picker.Form();
+    TControlInfo& pick = *FindControl(form, "Pick");
+    auto colour = [&] { return StoredValue(&form, pick, pick.Kind->IndexOfProperty(kPropColor)).Int; };
+    selection.Select(&form, {1});
+    grid.Rebuild();
+    grid.ViewAll();
+    SelectProperty(kPropColor);
+    EXPECT_EQ(grid.CurrentPropertyRow()->EditKind, TEditKind::Dialog);
+    EXPECT_EQ(grid.CurrentPropertyRow()->Text, "(Color)");
+    EXPECT_TRUE(grid.ReadOnly());
+    const auto saved = PropertyEditors().Colour;
+    PropertyEditors().Colour = [](std::int32_t) -> std::optional<std::int32_t> { return 0x00FF00; };
+    EXPECT_TRUE(grid.EditWithDialog());
+    EXPECT_EQ(colour(), 0x00FF00);
+    PropertyEditors().Colour = [](std::int32_t) -> std::optional<std::int32_t> { return std::nullopt; };
+    EXPECT_FALSE(grid.EditWithDialog()); // cancelled: nothing changes
+    EXPECT_EQ(colour(), 0x00FF00);
+    PropertyEditors().Colour = saved;
 }
 
 TEST_F(InspectorGridTest, PasswordRowIsMasked) {
