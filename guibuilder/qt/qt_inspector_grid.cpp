@@ -251,7 +251,9 @@ bool TInspectorGridWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TInspectorGridWidget::resizeEvent(QResizeEvent*) {
-    Model.SetSplit(Model.Split);
+    Model.Width = width();
+    // Sizes before the window is laid out are not the modeller's: they keep the split.
+    if (isVisible()) Model.SetSplit(Model.Split);
     Reload();
 }
 
