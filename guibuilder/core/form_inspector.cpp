@@ -72,6 +72,7 @@ TFormInspector::TFormInspector(std::unique_ptr<TInstanceWindowFactory> windows)
     : Windows_(std::move(windows)) {}
 
 TFormInspector::~TFormInspector() {
+    ShowWindow = nullptr; // the window goes before the classes it shows
     Deferred_.clear();
     while (!Instances_.empty())
         FreeInstance(Instances_.back());

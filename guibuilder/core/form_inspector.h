@@ -121,6 +121,8 @@ public:
     std::vector<TLibraryRecord*> Libraries;
     std::vector<TStackRecord*> Stack; // GuiStack, the top last
     bool InspectorVisible = false;
+    // Shows or hides the Form Inspector window, where the program has one.
+    std::function<void(bool visible)> ShowWindow;
 
     // --- kq::FormInspector ---
 #define KQ_DECLARE_GUI_OPERATION(Name)                                                                       \

@@ -420,7 +420,9 @@ void TInspectorGrid::Apply() {
         WriteValue(*it, *row->Property, set);
     }
     ReadRow(target);
-    if (Selection_.ValuesChanged) Selection_.ValuesChanged({row->Property->Id});
+    const int id = row->Property->Id;
+    if (Applied) Applied(id);
+    if (Selection_.ValuesChanged) Selection_.ValuesChanged({id});
 }
 
 bool TInspectorGrid::Cycle() {

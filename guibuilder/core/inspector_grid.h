@@ -5,6 +5,7 @@
 // designed, converted through the property types' texts; rows are filtered by category.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,8 @@ public:
     bool Cycle();
     // Runs the dialog of the current row's type; true when a new value was applied.
     bool EditWithDialog();
+    // Called after Apply with the property written (the window refreshes its control list).
+    std::function<void(int propertyId)> Applied;
     const std::string& PendingError() const { return PendingError_; }
     void ClearPendingError() { PendingError_.clear(); }
 

@@ -109,6 +109,7 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     Grid->RowChanged = [this] { DescriptionPanel->setText(ToQt(GridModel.CurrentDescription())); };
     Grid->GridMenu = [this](int row, QPoint point) { ShowGridMenu(row, point); };
     Selection.SelectionChanged = [this] { SelectionChanged(); };
+    GridModel.Applied = [this](int propertyId) { ValueApplied(propertyId); };
     resize(kWindowWidth, kWindowHeight);
     SelectionChanged();
 }
@@ -273,7 +274,31 @@ void TFormInspectorWindow::ShowGridMenu(int row, QPoint point) {
     GridPopup->popup(point);
 }
 
+void TFormInspectorWindow::EditEventCode(int eventKind) {
+    if (!Tabs->isTabEnabled(1)) return;
+    UpdateTabs(1);
+    const int row = GridModel.IndexOfEventKind(eventKind);
+    if (row < 0) return;
+    Grid->SelectRow(row);
+    Grid->PressButton();
+}
+
 // --- selection ---
+
+void TFormInspectorWindow::ValueApplied(int propertyId) {
+    if (propertyId != kPropName) return;
+    // A registered form keeps a name unique among the registered classes.
+    TFormInfo* form = CurrentEditor();
+    if ((form->Flags & kFormRegistered) != 0 && Selection.Controls().front() == 0) {
+        TPtrListRec others;
+        for (TFormInfo* other : Registry_.FormClasses)
+            PtrListAdd(others, other);
+        MakeUniqueName(*form, form->Name, &others);
+        GridModel.RefreshProperties({kPropName});
+        Grid->RefreshEdit();
+    }
+    FillControlCombo();
+}
 
 void TFormInspectorWindow::SelectionChanged() {
     const std::vector<int>& controls = Selection.Controls();
@@ -504,6 +529,16 @@ bool TFormInspectorWindow::event(QEvent* event) {
         }
     }
     return QMainWindow::event(event);
+}
+
+void TFormInspectorWindow::showEvent(QShowEvent* event) {
+    Registry_.InspectorVisible = true;
+    QMainWindow::showEvent(event);
+}
+
+void TFormInspectorWindow::hideEvent(QHideEvent* event) {
+    Registry_.InspectorVisible = false;
+    QMainWindow::hideEvent(event);
 }
 
 void TFormInspectorWindow::changeEvent(QEvent* event) {

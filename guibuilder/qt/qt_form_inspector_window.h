@@ -73,6 +73,8 @@ public:
     void SwitchPage();
     void ShowGridMenu(int row, QPoint point);
     void ShowHideStatusBar();
+    // Opens the code editor on an event of the one selected control (the designer's double click).
+    void EditEventCode(int eventKind);
     void UpdateStatusBar();
 
     TInspectorGrid GridModel{Selection};
@@ -95,6 +97,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void BuildMenus();
@@ -106,6 +110,7 @@ private:
     void SaveTo(const std::string& fileName);
     bool Unlock(TFormInfo& form);
     void ForgetEditor(TFormInfo* form);
+    void ValueApplied(int propertyId);
 
     TFormInspector& Registry_;
     std::vector<TFormInfo*> Editors_;

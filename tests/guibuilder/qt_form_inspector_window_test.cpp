@@ -17,8 +17,11 @@
 #include "guibuilder/core/windowless_instances.h"
 #include "guibuilder/qt/qt_form_inspector_window.h"
 #include "guibuilder/qt/qt_inspector_grid.h"
+#include "guibuilder/qt/qt_instances.h"
+#include "guibuilder/qt/qt_value_editors.h"
 #include "tests/environment/answering_environment.h"
 #include "tests/guibuilder/gui_form_fixture.h"
+#include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/guibuilder/offscreen_application.h"
 
 namespace kq::gui {
@@ -230,6 +233,38 @@ TEST_F(FormInspectorWindowTest, AllEditFormsAsksForThePasswordOfAProtectedClass)
     EXPECT_NE(second->Flags & kFormUnlocked, 0);
 }
 
+TEST_F(FormInspectorWindowTest, RenamingThroughTheGridKeepsNamesUniqueAndTheListCurrent) {
+    window->LoadFile(Write("two.gui", kTwoForms), kClashAsk);
+    TFormInfo* form = window->CurrentEditor();
+    window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropName));
+    ASSERT_TRUE(window->GridModel.ValidateAndApply("second"));
+    EXPECT_EQ(form->Name, "second2");
+    EXPECT_EQ(window->ControlCombo->currentText(), "second2: Form");
+    const int ok = static_cast<int>(PtrListIndexOf(form->AllControls, FindControl(*form, "Ok"))) + 1;
+    window->Selection.Select(form, {ok});
+    window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropName));
+    ASSERT_TRUE(window->GridModel.ValidateAndApply("Accept"));
+    EXPECT_EQ(window->ControlCombo->currentText(), "Accept: Button");
+}
+
+TEST_F(FormInspectorWindowTest, DesignerDoubleClickEditsEventCode) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    TFormInfo* form = window->CurrentEditor();
+    TControlInfo& ok = *FindControl(*form, "Ok");
+    window->Selection.Select(form, {static_cast<int>(PtrListIndexOf(form->AllControls, &ok)) + 1});
+    std::string caption;
+    SetScriptCodeEditor([&](const std::string& title, const std::string& code) -> std::optional<std::string> {
+        caption = title;
+        return code + "\r\nx := 1";
+    });
+    window->EditEventCode(kEventClick);
+    SetScriptCodeEditor(nullptr);
+    EXPECT_EQ(caption, "Ok_Click()");
+    EXPECT_EQ(window->Tabs->currentIndex(), 1);
+    EXPECT_EQ(ok.Events[static_cast<std::size_t>(ok.Kind->IndexOfEvent(kEventClick))].Code,
+              "GuiSet([Caption], [pressed])\r\nx := 1");
+}
+
 TEST_F(FormInspectorWindowTest, PaletteListsTheKindsByNameWithThePointerDown) {
     const QList<QAbstractButton*> buttons = window->Palette->buttons();
     int kinds = 0;
@@ -283,6 +318,45 @@ TEST_F(FormInspectorWindowTest, TypingTrCompletesToTrueAndBackspaceDoesNotComple
     Type(edit, Qt::Key_Return);
     EXPECT_EQ(window->GridModel.PendingError(), "'Tr' is not a valid value.");
     ASSERT_EQ(env->Errors.size(), 1u);
+}
+
+} // namespace
+} // namespace kq::gui
+
+namespace kq::gui {
+namespace {
+
+class GuiInspectorScriptTest : public GuiScriptTest {
+protected:
+    void SetUp() override {
+        OffscreenApplication();
+        GuiScriptTest::SetUp();
+        previous_ = InstallGuiBuilderServices(nullptr);
+        InstallQtGuiBuilder();
+    }
+    void TearDown() override {
+        InstallGuiBuilderServices(std::move(previous_));
+        GuiScriptTest::TearDown();
+    }
+    static QWidget* InspectorWindow() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == "FormInspector") return widget;
+        return nullptr;
+    }
+
+private:
+    std::unique_ptr<GuiBuilderServices> previous_;
+};
+
+TEST_F(GuiInspectorScriptTest, ScriptShowsAndHidesTheWindow) {
+    EXPECT_EQ(Run("GuiInspector").Number, 0);
+    EXPECT_EQ(InspectorWindow(), nullptr);
+    Run("GuiInspector(1)");
+    ASSERT_NE(InspectorWindow(), nullptr);
+    EXPECT_TRUE(InspectorWindow()->isVisible());
+    EXPECT_EQ(InspectorWindow()->windowTitle(), "Form Inspector");
+    InspectorWindow()->hide(); // the modeller closes it
+    EXPECT_EQ(Run("GuiInspector").Number, 0);
 }
 
 } // namespace
