@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
@@ -55,6 +57,21 @@ std::string KindName(const TControlInfo& entry) {
     return entry.Kind->Name == "EditForm" ? "Form" : entry.Kind->Name;
 }
 
+// The status bar's description, scrolled left by Offset pixels but never further than its end.
+class TScrollingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    int Offset = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const int textWidth = fontMetrics().horizontalAdvance(text());
+        const int shift = std::min(Offset, std::max(0, textWidth - width() + 2));
+        painter.drawText(rect().adjusted(1 - shift, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+};
+
 std::optional<std::string> ChooseFromList(const std::vector<std::string>& names) {
     QStringList items;
     for (const std::string& name : names)
@@ -95,7 +112,7 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     setCentralWidget(central);
     SelectionPanel = new QLabel(this);
     SelectionPanel->setFixedWidth(kSelectionPanelWidth);
-    DescriptionPanel = new QLabel(this);
+    DescriptionPanel = new TScrollingLabel(this);
     statusBar()->addWidget(SelectionPanel);
     statusBar()->addWidget(DescriptionPanel, 1);
     StatusBarTimer = new QTimer(this);
@@ -207,7 +224,32 @@ void TFormInspectorWindow::SwitchPage() {
     if (Tabs->isTabEnabled(other)) UpdateTabs(other);
 }
 
+int TFormInspectorWindow::NextStatusOffset(int textWidth, int freeWidth, int offset) {
+    return textWidth > freeWidth + offset ? offset + freeWidth - 8 : 0;
+}
+
+void TFormInspectorWindow::ResetStatus() {
+    StatusScrollOffset_ = 0;
+    static_cast<TScrollingLabel*>(DescriptionPanel)->Offset = 0;
+    DescriptionPanel->update();
+    ShowingHiddenText_ = false;
+    SelectionPanel->setText(ToQt(SelectionText_));
+}
+
 void TFormInspectorWindow::UpdateStatusBar() {
+    const QRect area(statusBar()->mapToGlobal(QPoint(0, 0)), size());
+    if (!isActiveWindow() || !area.contains(QCursor::pos())) {
+        StatusBarTimer->stop();
+        return ResetStatus();
+    }
+    const int freeWidth = statusBar()->width() - kSelectionPanelWidth - statusBar()->height() - 4;
+    const int textWidth = DescriptionPanel->fontMetrics().horizontalAdvance(DescriptionPanel->text());
+    const int offset = NextStatusOffset(textWidth, freeWidth, StatusScrollOffset_);
+    if (offset != StatusScrollOffset_) {
+        StatusScrollOffset_ = offset;
+        static_cast<TScrollingLabel*>(DescriptionPanel)->Offset = offset;
+        DescriptionPanel->update();
+    }
     ShowingHiddenText_ = !ShowingHiddenText_;
     SelectionPanel->setText(ToQt(ShowingHiddenText_ ? GridModel.HiddenRowsText() : SelectionText_));
 }
@@ -306,8 +348,7 @@ void TFormInspectorWindow::SelectionChanged() {
     else if (controls.size() > 1) SelectionText_ = std::to_string(controls.size()) + " " + GetLangText(6768);
     else SelectionText_ = GetLangText(controls.front() == 0 ? 6766 : 6767);
     FillControlCombo();
-    ShowingHiddenText_ = false;
-    SelectionPanel->setText(ToQt(SelectionText_));
+    ResetStatus();
     GridModel.Rebuild();
     UpdateTabs(-1);
 }
@@ -543,8 +584,12 @@ void TFormInspectorWindow::hideEvent(QHideEvent* event) {
 
 void TFormInspectorWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
-        if (isActiveWindow() && statusBar()->isVisible()) StatusBarTimer->start();
-        else StatusBarTimer->stop();
+        if (isActiveWindow() && statusBar()->isVisible()) {
+            StatusBarTimer->start();
+        } else {
+            StatusBarTimer->stop();
+            ResetStatus();
+        }
         Grid->ActivationChanged(isActiveWindow());
     }
     QMainWindow::changeEvent(event);

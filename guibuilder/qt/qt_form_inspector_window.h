@@ -76,6 +76,9 @@ public:
     // Opens the code editor on an event of the one selected control (the designer's double click).
     void EditEventCode(int eventKind);
     void UpdateStatusBar();
+    // The next scroll offset of the status bar's description: it moves on by the free width less
+    // 8 pixels while the text's end is not shown, then starts again at 0.
+    static int NextStatusOffset(int textWidth, int freeWidth, int offset);
 
     TInspectorGrid GridModel{Selection};
     TInspectorGridWidget* Grid;
@@ -111,11 +114,13 @@ private:
     bool Unlock(TFormInfo& form);
     void ForgetEditor(TFormInfo* form);
     void ValueApplied(int propertyId);
+    void ResetStatus();
 
     TFormInspector& Registry_;
     std::vector<TFormInfo*> Editors_;
     std::string SelectionText_;
     bool ShowingHiddenText_ = false;
+    int StatusScrollOffset_ = 0;
     bool FillingCombo_ = false;
 };
 

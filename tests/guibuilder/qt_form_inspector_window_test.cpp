@@ -265,6 +265,16 @@ TEST_F(FormInspectorWindowTest, DesignerDoubleClickEditsEventCode) {
               "GuiSet([Caption], [pressed])\r\nx := 1");
 }
 
+TEST(FormInspectorStatusBar, DescriptionScrollsInStepsOfTheFreeWidthLessEight) {
+    struct TCase {
+        int TextWidth, FreeWidth, Offset, Next;
+    } const cases[] = {
+        {500, 100, 0, 92}, {500, 100, 92, 184}, {500, 100, 368, 460}, {500, 100, 460, 0}, {80, 100, 0, 0},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TFormInspectorWindow::NextStatusOffset(c.TextWidth, c.FreeWidth, c.Offset), c.Next) << c.Offset;
+}
+
 TEST_F(FormInspectorWindowTest, PaletteListsTheKindsByNameWithThePointerDown) {
     const QList<QAbstractButton*> buttons = window->Palette->buttons();
     int kinds = 0;
