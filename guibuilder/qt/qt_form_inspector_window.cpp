@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -314,6 +315,19 @@ void TFormInspectorWindow::ShowGridMenu(int row, QPoint point) {
     bar->setChecked(statusBar()->isVisible());
     GridPopup->addAction("Hide", this, &QWidget::hide);
     GridPopup->popup(point);
+}
+
+void TFormInspectorWindow::PropertiesChanged(const std::vector<int>& propertyIds) {
+    GridModel.RefreshProperties(propertyIds);
+    Grid->RefreshEdit();
+    Grid->update();
+}
+
+void TFormInspectorWindow::ShowControlHint(int control, QPoint globalPoint) {
+    TFormInfo* form = CurrentEditor();
+    if (form == nullptr || control <= 0 || control > form->AllControls.Count()) return QToolTip::hideText();
+    const auto& entry = *static_cast<const TControlInfo*>(form->AllControls.Items[static_cast<std::size_t>(control - 1)]);
+    QToolTip::showText(globalPoint + QPoint(0, 16), ToQt(entry.Name + ": " + KindName(entry)));
 }
 
 void TFormInspectorWindow::EditEventCode(int eventKind) {

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "guibuilder/qt/qt_text.h"
 #include "guibuilder/qt/qt_value_editors.h"
@@ -116,9 +117,11 @@ void TInspectorGridWidget::ActivationChanged(bool active) {
     }
     DropDown->hide();
     if (!Commit()) {
+        // Shown once; the inspector comes back with the old text.
         const std::string error = Model.PendingError();
         Model.ClearPendingError();
         Environment().ShowError(error);
+        window()->activateWindow();
         RefreshEdit();
         return;
     }
@@ -289,8 +292,33 @@ void TInspectorGridWidget::mouseMoveEvent(QMouseEvent* event) {
         update();
         return;
     }
-    const bool onSplit = Model.HitTest(point.x(), point.y()).Part == TGridHit::TPart::Split;
-    setCursor(onSplit ? Qt::SplitHCursor : Qt::ArrowCursor);
+    const TGridHit hit = Model.HitTest(point.x(), point.y());
+    setCursor(hit.Part == TGridHit::TPart::Split ? Qt::SplitHCursor : Qt::ArrowCursor);
+    const QString text = CellText(hit);
+    if (text.isEmpty()) return QToolTip::hideText();
+    const int top = (hit.Row - Model.TopRow) * Model.RowHeight;
+    const int left = hit.Part == TGridHit::TPart::Name ? 16 : Model.Split + 2;
+    QToolTip::showText(mapToGlobal(QPoint(left, top)), text, this);
+}
+
+QString TInspectorGridWidget::CellText(const TGridHit& hit) const {
+    // The whole text of a cell that does not fit its column; the current value has its edit.
+    const bool name = hit.Part == TGridHit::TPart::Name;
+    if (!name && (hit.Part != TGridHit::TPart::Value || hit.Row == Model.CurrentRow())) return {};
+    QString text;
+    int room = 0;
+    if (Model.AttributesPage()) {
+        const TValueItem* row = Model.PropertyRow(hit.Row);
+        if (row == nullptr || (!name && row->Mixed)) return {};
+        text = ToQt(name ? row->Caption : row->Text);
+        room = name ? Model.Split - 16 - row->Indent : width() - Model.Split - 2;
+    } else {
+        const TEventItem* row = Model.EventRow(hit.Row);
+        if (row == nullptr) return {};
+        text = ToQt(name ? "On" + row->Name : (Model.EventCode(hit.Row).empty() ? "" : Model.EventCaption(hit.Row)));
+        room = name ? Model.Split - 16 : width() - Model.Split - 2;
+    }
+    return fontMetrics().horizontalAdvance(text) > room ? text : QString();
 }
 
 void TInspectorGridWidget::mouseReleaseEvent(QMouseEvent* event) {

@@ -58,6 +58,7 @@ private:
     void ChooseEntry();
     void EditEventCode();
     void PaintRow(QPainter& painter, int index, int top);
+    QString CellText(const TGridHit& hit) const;
     bool KeyboardEditing_ = false;
     bool Splitting_ = false;
 };

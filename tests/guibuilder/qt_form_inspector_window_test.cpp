@@ -247,6 +247,31 @@ TEST_F(FormInspectorWindowTest, RenamingThroughTheGridKeepsNamesUniqueAndTheList
     EXPECT_EQ(window->ControlCombo->currentText(), "Accept: Button");
 }
 
+TEST_F(FormInspectorWindowTest, InvalidValueIsReportedOnceWhenTheInspectorIsLeft) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropLeft));
+    QLineEdit* edit = window->Grid->Edit;
+    const QString old = edit->text();
+    edit->setText("abc");
+    edit->setModified(true);
+    window->Grid->ActivationChanged(false);
+    EXPECT_EQ(env->Errors, std::vector<std::string>{"'abc' is not a valid value."});
+    EXPECT_EQ(edit->text(), old);
+    window->Grid->ActivationChanged(false); // nothing pending any more
+    EXPECT_EQ(env->Errors.size(), 1u);
+}
+
+TEST_F(FormInspectorWindowTest, MovedControlsShowTheirNewValues) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    TFormInfo* form = window->CurrentEditor();
+    TControlInfo& ok = *FindControl(*form, "Ok");
+    window->Selection.Select(form, {static_cast<int>(PtrListIndexOf(form->AllControls, &ok)) + 1});
+    window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropLeft));
+    SetStoredValue(form, ok, ok.Kind->IndexOfProperty(kPropLeft), TVariant::Of(40)); // the designer's drag
+    window->PropertiesChanged({kPropLeft, kPropTop});
+    EXPECT_EQ(window->Grid->Edit->text(), "40");
+}
+
 TEST_F(FormInspectorWindowTest, DesignerDoubleClickEditsEventCode) {
     window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
     TFormInfo* form = window->CurrentEditor();
