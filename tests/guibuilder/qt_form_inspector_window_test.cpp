@@ -272,6 +272,42 @@ TEST_F(FormInspectorWindowTest, MovedControlsShowTheirNewValues) {
     EXPECT_EQ(window->Grid->Edit->text(), "40");
 }
 
+QAction* FindAction(QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text) return action;
+        if (action->menu() != nullptr)
+            if (QAction* inner = FindAction(*action->menu(), text)) return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(FormInspectorWindowTest, GridMenuExpandsSetsAndFiltersCategories) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    TFormInfo* form = window->CurrentEditor();
+    window->Selection.Select(form, {static_cast<int>(PtrListIndexOf(form->AllControls, FindControl(*form, "Ok"))) + 1});
+    window->GridModel.ViewAll();
+    const int anchors = window->GridModel.IndexOfProperty(kPropAnchors);
+    window->ShowGridMenu(anchors, QPoint(10, 10));
+    QMenu& menu = *window->GridPopup;
+    ASSERT_NE(FindAction(menu, "Expand"), nullptr);
+    EXPECT_TRUE(FindAction(menu, "Expand")->isEnabled());
+    EXPECT_TRUE(FindAction(menu, "Collapse")->isChecked());
+    EXPECT_FALSE(FindAction(menu, "All")->isEnabled()); // every category is shown
+    EXPECT_TRUE(FindAction(menu, "Behaviour")->isEnabled());
+    FindAction(menu, "Expand")->trigger();
+    EXPECT_TRUE(window->GridModel.PropertyRow(anchors)->Expanded);
+    menu.hide();
+    window->ShowGridMenu(window->GridModel.IndexOfProperty(kPropLeft), QPoint(10, 10));
+    EXPECT_FALSE(FindAction(menu, "Expand")->isEnabled());
+    FindAction(menu, "None")->trigger();
+    EXPECT_EQ(window->GridModel.RowCount(), 1); // the Name row stays
+    menu.hide();
+    window->ShowGridMenu(-1, QPoint(10, 10));
+    FindAction(menu, "Position")->trigger();
+    EXPECT_EQ(window->GridModel.PropertyCategories, 1u << 7);
+    menu.hide();
+}
+
 TEST_F(FormInspectorWindowTest, DesignerDoubleClickEditsEventCode) {
     window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
     TFormInfo* form = window->CurrentEditor();
