@@ -103,7 +103,7 @@ void OpenPropertyDialog(TDesignerVerbs& verbs, TFormEditor& editor, const TDesig
     }
     TVirtualControl* primary = Primary(editor);
     if (primary == nullptr || !primary->Has(id)) return;
-    const std::optional<TVariant> value = RunPropertyEditor(*Vocabulary().Property(id), primary->Value(id), nullptr);
+    const std::optional<TVariant> value = EditValue(*Vocabulary().Property(id), primary->Value(id));
     if (!value) return;
     const std::vector<TVirtualControl*> selection = editor.Selection();
     for (auto at = selection.rbegin(); at != selection.rend(); ++at)

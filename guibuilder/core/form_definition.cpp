@@ -228,12 +228,19 @@ void SetStoredValue(const TFormInfo* form, TControlInfo& entry, int position, co
 }
 
 bool PackDefaults(const TFormInfo* form, const TControlClassInfo& kind, std::string& bytes) {
+    bool complete = true;
     for (std::size_t i = 0; i < kind.Properties.size(); ++i) {
-        if (!kind.Properties[i]->Stored()) continue;
-        if (!kind.Defaults[i].Assigned()) return false;
-        kind.Properties[i]->Type->WriteBinaryValue(form, kind.Defaults[i], bytes);
+        const TPropertyInfo& property = *kind.Properties[i];
+        if (!property.Stored()) continue;
+        TVariant value = kind.Defaults[i];
+        if (!value.Assigned()) {
+            // Every stored property needs its bytes, or the values after it could not be found.
+            complete = false;
+            value = property.Type->IsText() && !property.Type->IsObjectReference() ? TVariant::OfText({}) : TVariant::Of(0);
+        }
+        property.Type->WriteBinaryValue(form, value, bytes);
     }
-    return true;
+    return complete;
 }
 
 int CountDescendants(const TControlInfo& entry) {

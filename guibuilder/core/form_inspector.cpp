@@ -72,6 +72,7 @@ TFormInspector::TFormInspector(std::unique_ptr<TInstanceWindowFactory> windows)
     : Windows_(std::move(windows)) {}
 
 TFormInspector::~TFormInspector() {
+    ShowWindow = nullptr; // the window goes before the classes it shows
     Deferred_.clear();
     while (!Instances_.empty())
         FreeInstance(Instances_.back());
@@ -262,6 +263,33 @@ TInstance* TFormInspector::CreateInstance(TFormInfo* definition, TInstance* owne
                                           std::uint8_t flags) {
     if (definition == nullptr) return nullptr;
     return new TInstance(*this, owner, atom, flags, definition);
+}
+
+TInstance* TFormInspector::InstantiateFormClass(TFormInfo* definition) {
+    if (definition == nullptr) return nullptr;
+    if (definition->Designer == nullptr) return CreateInstance(definition, nullptr, nullptr, 0);
+    return CreateInstance(CopyFormInfo(*definition), nullptr, nullptr, 0);
+}
+
+TInstance* TFormInspector::TestInstance(TFormInfo* definition) {
+    TInstance* instance = InstantiateFormClass(definition);
+    if (instance == nullptr) return nullptr;
+    instance->Definition->Flags |= kFormTestClass;
+    instance->Flags |= kInstanceDestroyOnHide;
+    return instance;
+}
+
+std::vector<std::string> TFormInspector::ListInstancesOf(const TFormInfo* definition) const {
+    std::vector<std::string> lines;
+    for (const TInstance* instance : Instances_) {
+        const TFormInfo* own = instance->Definition;
+        if (own != definition && own->Source != definition) continue;
+        if ((own->Flags & kFormTestClass) != 0)
+            lines.push_back(GetLangText(6757));
+        else
+            lines.push_back(instance->Name.empty() ? GetLangText(6758) : instance->Name);
+    }
+    return lines;
 }
 
 TInstance* TFormInspector::FindInstance(const std::string& name) const {

@@ -178,6 +178,7 @@ long double TFormInspector::GuiInspector(int paramCount, TScriptNode* node, std:
     if (paramCount == 0) return InspectorVisible ? 1 : 0;
     std::string text;
     InspectorVisible = Interp().EvalParamAsNumber(node, 1, text) != 0;
+    if (ShowWindow) ShowWindow(InspectorVisible);
     return 0;
 }
 

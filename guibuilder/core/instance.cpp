@@ -136,23 +136,29 @@ void TInstance::BindEvents() {
 
 void TInstance::RunInitEvents() {
     for (int i = 0; i <= ControlCount(); ++i) {
-        const TControlInfo& entry = Entry(i);
-        const int slot = entry.Kind->IndexOfEvent(kEventInit);
-        if (slot < 0 || entry.Events[static_cast<std::size_t>(slot)].Code.empty()) continue;
-        TOnEventInfo init;
-        init.Code = entry.Events[static_cast<std::size_t>(slot)].Code;
-        init.EventKind = kEventInit;
-        init.Control = i;
-        // Init runs while the instance is still closed to other events.
-        const std::uint8_t saved = Flags;
-        Flags &= static_cast<std::uint8_t>(~kInstanceNotReady);
-        if (Inspector.BeginEvent(init, *this, i)) {
-            Flags = saved;
-            Inspector.RunEventCode();
-            Inspector.EndEvent();
-        }
-        Flags = saved;
+        RunInitEvent(i);
+        if (const TControlClassInfo& kind = Control(i).Kind; !kind.NonVisual && !kind.Windowless)
+            Control(i).Initialized();
     }
+}
+
+void TInstance::RunInitEvent(int i) {
+    const TControlInfo& entry = Entry(i);
+    const int slot = entry.Kind->IndexOfEvent(kEventInit);
+    if (slot < 0 || entry.Events[static_cast<std::size_t>(slot)].Code.empty()) return;
+    TOnEventInfo init;
+    init.Code = entry.Events[static_cast<std::size_t>(slot)].Code;
+    init.EventKind = kEventInit;
+    init.Control = i;
+    // Init runs while the instance is still closed to other events.
+    const std::uint8_t saved = Flags;
+    Flags &= static_cast<std::uint8_t>(~kInstanceNotReady);
+    if (Inspector.BeginEvent(init, *this, i)) {
+        Flags = saved;
+        Inspector.RunEventCode();
+        Inspector.EndEvent();
+    }
+    Flags = saved;
 }
 
 int TInstance::Show(bool modal, std::string& name) {

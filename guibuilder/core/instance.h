@@ -127,6 +127,7 @@ private:
     void ApplyValues(int index);
     void BindEvents();
     void RunInitEvents();
+    void RunInitEvent(int index);
     TGuiAtomControl AtomLink_;
 };
 

@@ -1,5 +1,8 @@
 #include "guibuilder/core/live_control.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "guibuilder/core/instance.h"
 
 namespace kq::gui {
@@ -22,6 +25,16 @@ TLiveItems& TLiveControl::Items() {
             Items_->View = std::make_unique<TViewPanel>(*this);
     }
     return *Items_;
+}
+
+void TLiveControl::Initialized() {
+    // Item types: main-menu and popup-menu items, tree nodes, status panels; and a table's cells.
+    constexpr int kItemTypes[] = {24, 26, 27, 31};
+    constexpr int kCells = 115;
+    for (const TPropertyInfo* property : Kind.Properties)
+        if (property->Id == kCells || std::find(std::begin(kItemTypes), std::end(kItemTypes), property->Type->Id) !=
+                                          std::end(kItemTypes))
+            ItemsChanged(property->Id);
 }
 
 void TLiveControl::ItemsChanged(int propertyId) {

@@ -48,6 +48,9 @@ public:
     const TLiveItems& Items() const { return const_cast<TLiveControl*>(this)->Items(); }
     // Tells the view that the items behind property Id changed (a script edited one item).
     void ItemsChanged(int propertyId);
+    // Message 1026, sent to a windowed control once its Init code has run: a control that holds
+    // items (menus, tree views, status bars, tables) shows them as Init left them.
+    void Initialized();
 
     TInstance& Instance;
     const int Index; // 0 the form, i the control of AllControls position i - 1

@@ -34,29 +34,6 @@ const TEditorRow* RowOf(int typeId) {
 
 } // namespace
 
-std::optional<TVariant> RunPropertyEditor(const TPropertyInfo& property, const TVariant& value,
-                                          TLiveControl* first) {
-    const TPropertyEditors& editors = PropertyEditors();
-    const int typeId = property.Type->Id;
-    if (typeId == 20) {
-        if (!editors.Colour) return std::nullopt;
-        const std::optional<std::int32_t> colour = editors.Colour(value.Int);
-        return colour ? std::optional<TVariant>(TVariant::Of(*colour)) : std::nullopt;
-    }
-    std::optional<std::string> text;
-    if (typeId == 31) {
-        if (editors.StatusPanels && first != nullptr) text = editors.StatusPanels(value.Text, *first);
-    } else if (const TEditorRow* row = RowOf(typeId); row != nullptr && row->Editor != nullptr) {
-        const TPropertyEditors::TTextEditor& editor = editors.*(row->Editor);
-        if (editor) text = editor(value.Text);
-    }
-    if (!text) return std::nullopt;
-    // The list editor's memo ends every line, the last one included.
-    if (typeId == 3 && text->size() >= 2 && text->compare(text->size() - 2, 2, "\r\n") == 0)
-        text->resize(text->size() - 2);
-    return TVariant::OfText(*text);
-}
-
 TPropertyEditors& PropertyEditors() {
     static TPropertyEditors editors;
     return editors;
@@ -71,11 +48,33 @@ bool HasEditor(int typeId) {
     return RowOf(typeId) != nullptr;
 }
 
+std::optional<TVariant> EditValue(const TPropertyInfo& property, const TVariant& value, TLiveControl* statusBar) {
+    const TPropertyEditors& editors = PropertyEditors();
+    const int typeId = property.Type->Id;
+    if (typeId == 20) {
+        if (!editors.Colour) return std::nullopt;
+        const std::optional<std::int32_t> colour = editors.Colour(value.Int);
+        return colour ? std::optional<TVariant>(TVariant::Of(*colour)) : std::nullopt;
+    }
+    std::optional<std::string> text;
+    if (typeId == 31) {
+        if (editors.StatusPanels && statusBar != nullptr) text = editors.StatusPanels(value.Text, *statusBar);
+    } else if (const TEditorRow* row = RowOf(typeId); row != nullptr && row->Editor != nullptr) {
+        const TPropertyEditors::TTextEditor& editor = editors.*(row->Editor);
+        if (editor) text = editor(value.Text);
+    }
+    if (!text) return std::nullopt;
+    // The list editor's memo ends every line, the last one included.
+    if (typeId == 3 && text->size() >= 2 && text->compare(text->size() - 2, 2, "\r\n") == 0)
+        text->resize(text->size() - 2);
+    return TVariant::OfText(*text);
+}
+
 bool EditProperty(const TPropertyInfo& property, const std::vector<TLiveControl*>& selection) {
     if (selection.empty()) return false;
     try {
         TLiveControl& first = *selection.front();
-        const std::optional<TVariant> value = RunPropertyEditor(property, GetProperty(first, property), &first);
+        const std::optional<TVariant> value = EditValue(property, GetProperty(first, property), &first);
         if (!value) return false;
         for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
             const int position = (*it)->Kind.IndexOfProperty(property.Id);

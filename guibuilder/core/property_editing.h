@@ -34,11 +34,10 @@ std::string EditorDisplayText(int typeId);
 // Whether a type has an editor.
 bool HasEditor(int typeId);
 
-// The new value from the editor of Property's type, given its current Value; nothing when
-// cancelled or when the type has no editor. First: the live control the status panels editor
-// needs (none elsewhere, as in the designer).
-std::optional<TVariant> RunPropertyEditor(const TPropertyInfo& property, const TVariant& value,
-                                          TLiveControl* first);
+// Runs the editor of Property's type on Value; the new value, nothing when cancelled or when the
+// type has no editor. The status-panels editor needs the status bar it edits.
+std::optional<TVariant> EditValue(const TPropertyInfo& property, const TVariant& value,
+                                  TLiveControl* statusBar = nullptr);
 
 // Runs the editor of Property's type on Selection; true when a new value was written. Errors
 // inside the editor or the setters leave everything as it was.

@@ -4,6 +4,7 @@
 #include "guibuilder/qt/qt_control_adapters.h"
 #include "guibuilder/qt/qt_edit_dialog.h"
 #include "guibuilder/qt/qt_edit_fields_overview.h"
+#include "guibuilder/qt/qt_form_inspector_window.h"
 #include "guibuilder/qt/qt_text.h"
 #include "guibuilder/qt/qt_value_editors.h"
 
@@ -664,6 +665,12 @@ void InstallQtGuiBuilder() {
     SetSystemWindowSource(TSystemWindow::Edit, [] { return static_cast<QWidget*>(OpenEditWindow()); });
     SetSystemWindowSource(TSystemWindow::EditFieldsOverview,
                           [] { return static_cast<QWidget*>(&EditFieldsOverviewWindow()); });
+    TFormInspector& inspector = services->Inspector();
+    auto window = std::make_shared<std::unique_ptr<TFormInspectorWindow>>();
+    inspector.ShowWindow = [&inspector, window](bool visible) {
+        if (!*window) *window = std::make_unique<TFormInspectorWindow>(inspector);
+        (*window)->setVisible(visible);
+    };
     InstallGuiBuilderServices(std::move(services));
 }
 

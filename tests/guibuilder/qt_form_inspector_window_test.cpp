@@ -1,0 +1,434 @@
+// The Form Inspector window on the off-screen platform: loading definition files in each clash
+// mode, the File and Editor menus, the palette, the pages, and typing into the grid's edit.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QLineEdit>
+#include <QTabBar>
+
+#include <fstream>
+
+#include "guibuilder/core/windowless_instances.h"
+#include "guibuilder/qt/qt_form_inspector_window.h"
+#include "guibuilder/qt/qt_inspector_grid.h"
+#include "guibuilder/qt/qt_instances.h"
+#include "guibuilder/qt/qt_value_editors.h"
+#include "tests/environment/answering_environment.h"
+#include "tests/guibuilder/gui_form_fixture.h"
+#include "tests/guibuilder/gui_script_fixture.h"
+#include "tests/guibuilder/offscreen_application.h"
+
+namespace kq::gui {
+namespace {
+
+class FileDialogEnvironment : public AnsweringEnvironment {
+public:
+    std::string ExecuteOpenDialog(const std::string&, const std::string& filter, bool, bool) override {
+        Filters.push_back(filter);
+        return OpenName;
+    }
+    std::string ExecuteSaveDialog(const std::string&, const std::string& filter) override {
+        Filters.push_back(filter);
+        return SaveName;
+    }
+    std::string OpenName, SaveName;
+    std::vector<std::string> Filters;
+};
+
+// Two classes in one file, Form1 and Second.
+const std::string kTwoForms = "GUILibrary(" + kSampleForm + ",\r\n" +
+                              "KQControl(EditForm:\r\n  Name = str('Second'), Caption = str('two'), ShowHint = False, Visible = False))";
+
+class FormInspectorWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        OffscreenApplication();
+        ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
+        ASSERT_TRUE(folder.isValid());
+        auto environment = std::make_unique<FileDialogEnvironment>();
+        env = environment.get();
+        previous_ = InstallEnvironmentServices(std::move(environment));
+        window = std::make_unique<TFormInspectorWindow>(registry);
+    }
+    void TearDown() override {
+        window.reset();
+        InstallEnvironmentServices(std::move(previous_));
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = folder.path().toStdString() + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::vector<std::string> ClassNames() const {
+        std::vector<std::string> names;
+        for (const TFormInfo* form : registry.FormClasses)
+            names.push_back(form->Name);
+        return names;
+    }
+    void Type(QWidget* widget, int key, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(widget, &press);
+    }
+
+    QTemporaryDir folder;
+    FileDialogEnvironment* env = nullptr;
+    TFormInspector registry{std::make_unique<TWindowlessInstanceFactory>()};
+    std::unique_ptr<TFormInspectorWindow> window;
+
+private:
+    std::unique_ptr<EnvironmentServices> previous_;
+};
+
+TEST_F(FormInspectorWindowTest, LoadingInEachClashMode) {
+    const std::string file = Write("two.gui", kTwoForms);
+    ASSERT_EQ(window->LoadFile(file, kClashAsk), 1);
+    ASSERT_EQ(ClassNames(), (std::vector<std::string>{"Form1", "Second"}));
+    EXPECT_TRUE(env->Questions.empty());
+    TFormInfo* first = registry.FormClasses[0];
+    EXPECT_EQ(window->CurrentEditor(), first);
+
+    struct TCase {
+        const char* Name;
+        int Mode;
+        std::deque<TAnswer> Answers;
+        std::vector<std::string> Classes;
+        std::size_t Questions;
+    } const cases[] = {
+        {"replace", kClashReplace, {}, {"Form1", "Second"}, 0},
+        {"rename", kClashRename, {}, {"Form1", "Second", "Form12", "Second2"}, 0},
+        {"ask yes", kClashAsk, {TAnswer::Yes}, {"Form1", "Second"}, 1},
+        {"ask no", kClashAsk, {TAnswer::No}, {"Form1", "Second", "Form12", "Second2"}, 1},
+        // Cancel drops the first class and asks again for the second.
+        {"ask cancel", kClashAsk, {TAnswer::Cancel, TAnswer::Cancel}, {"Form1", "Second"}, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        while (registry.FormClasses.size() > 2)
+            registry.UnregisterFormClass(registry.FormClasses.back());
+        env->Questions.clear();
+        env->Answers = c.Answers;
+        first = registry.FormClasses[0];
+        const int position = window->LoadFile(file, c.Mode);
+        EXPECT_EQ(ClassNames(), c.Classes);
+        EXPECT_EQ(env->Questions.size(), c.Questions);
+        if (c.Questions > 0) {
+            EXPECT_EQ(env->Questions.front(),
+                      "A form class named 'Form1' is already registered. Replace it (Yes) or load it under a new "
+                      "name (No)?");
+        }
+        const bool replaced = c.Mode == kClashReplace || (c.Answers.size() == 1 && c.Answers.front() == TAnswer::Yes);
+        EXPECT_EQ(registry.FormClasses[0] != first, replaced);
+        EXPECT_EQ(position == 0, c.Answers.size() == 2);
+    }
+}
+
+TEST_F(FormInspectorWindowTest, ANamedLibraryLoadsOnce) {
+    const std::string file = Write("tools.gui", "GUILibrary('Tools', " + kSampleForm + ")");
+    EXPECT_EQ(window->LoadFile(file, kClashRename), 1);
+    EXPECT_EQ(window->LoadFile(file, kClashRename), 0);
+    EXPECT_EQ(ClassNames(), std::vector<std::string>{"Form1"});
+    ASSERT_EQ(env->Questions.size(), 1u);
+    EXPECT_EQ(env->Questions.front(), "A GUI library named 'Tools' is already loaded.\nThe library was not loaded.");
+}
+
+TEST_F(FormInspectorWindowTest, OpenMenuLoadsTheChosenFileIntoAnEditor) {
+    env->OpenName = Write("one.gui", kSampleForm);
+    window->OpenEditForm();
+    EXPECT_EQ(env->Filters.front(),
+              "Korvantile Velastro GUI File (*.gui)|*.gui|Text file (*.txt)|*.TXT|Any file (*.*)|*.*");
+    ASSERT_NE(window->CurrentEditor(), nullptr);
+    EXPECT_EQ(window->CurrentEditor()->Name, "Form1");
+    EXPECT_EQ(window->Selection.Controls(), std::vector<int>{0});
+    EXPECT_EQ(window->ControlCombo->count(), 6); // the form and its five controls
+    EXPECT_EQ(window->ControlCombo->currentText(), "Form1: Form");
+    EXPECT_EQ(window->SelectionPanel->text(), "Form selected");
+
+    env->OpenName = Write("broken.gui", "KQControl(EditForm:\r\n  Name = ");
+    window->OpenEditForm();
+    ASSERT_EQ(env->Informations.size(), 1u);
+    EXPECT_EQ(env->Informations.front().rfind("The GUI file could not be read.", 0), 0u);
+}
+
+TEST_F(FormInspectorWindowTest, FileMenuCreatesSavesAndClosesEditors) {
+    window->SaveEditForm();
+    EXPECT_EQ(env->Errors, std::vector<std::string>{"There is no form active."});
+    window->ValidateMenus();
+    EXPECT_FALSE(window->SaveAction->isEnabled());
+    EXPECT_FALSE(window->TestAction->isEnabled());
+    EXPECT_EQ(window->TestAction->text(), "Test form");
+
+    window->NewEditor();
+    TFormInfo* form = window->CurrentEditor();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(registry.FormClasses, std::vector<TFormInfo*>{form});
+    window->ValidateMenus();
+    EXPECT_TRUE(window->SaveAction->isEnabled());
+    EXPECT_EQ(window->TestAction->text().toStdString(), "Test " + form->Name);
+    EXPECT_FALSE(window->RegisterAction->isEnabled());
+    EXPECT_TRUE(window->UnregisterAction->isEnabled());
+    EXPECT_EQ(window->OpenEditorsMenu->actions().size(), 1);
+
+    env->SaveName = folder.path().toStdString() + "/saved.gui";
+    window->SaveEditForm(); // no file name yet: Save as
+    EXPECT_EQ(form->FileName, env->SaveName);
+    const std::string saved = env->SaveName;
+    TReadForms reread{[&] {
+        std::ifstream in(saved, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }()};
+    ASSERT_EQ(reread.Count, 1);
+    EXPECT_EQ(reread.Form().Name, form->Name);
+
+    window->UnregisterEditForm();
+    window->ValidateMenus();
+    EXPECT_TRUE(window->RegisterAction->isEnabled());
+    EXPECT_TRUE(registry.FormClasses.empty());
+    window->RegisterEditForm();
+    EXPECT_EQ(registry.FormClasses.size(), 1u);
+    window->CloseEditor();
+    EXPECT_EQ(window->CurrentEditor(), nullptr);
+    EXPECT_EQ(window->SelectionPanel->text(), "Nothing selected");
+    EXPECT_EQ(form->Designer, nullptr);
+}
+
+TEST_F(FormInspectorWindowTest, TestItemMakesATestInstanceOfACopy) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    TFormInfo* form = window->CurrentEditor();
+    ASSERT_NE(form, nullptr);
+    window->TestEditForm();
+    ASSERT_EQ(registry.Instances().size(), 1u);
+    TInstance& instance = *registry.Instances().front();
+    EXPECT_NE(instance.Definition, form);
+    EXPECT_EQ(instance.Definition->Source, form);
+    EXPECT_TRUE(instance.Window->Visible());
+    EXPECT_EQ(registry.ListInstancesOf(form), std::vector<std::string>{"(test instance)"});
+    registry.HideInstance(&instance); // closing a test window destroys it
+    EXPECT_TRUE(registry.Instances().empty());
+}
+
+TEST_F(FormInspectorWindowTest, AllEditFormsAsksForThePasswordOfAProtectedClass) {
+    window->LoadFile(Write("two.gui", kTwoForms), kClashAsk);
+    TFormInfo* second = registry.FindFormClass("Second");
+    second->Flags |= kFormProtected;
+    second->Password = "letmein1";
+    std::vector<std::string> offered;
+    window->ChooseForm = [&](const std::vector<std::string>& names) {
+        offered = names;
+        return std::optional<std::string>("Second");
+    };
+    window->AskFormPassword = [] { return std::string("wrong"); };
+    window->AllEditForms();
+    EXPECT_EQ(offered, (std::vector<std::string>{"Form1", "Second"}));
+    EXPECT_EQ(env->Errors, std::vector<std::string>{"The password is not correct."});
+    EXPECT_EQ(window->CurrentEditor(), registry.FindFormClass("Form1"));
+    window->AskFormPassword = [] { return std::string("letmein1"); };
+    window->AllEditForms();
+    EXPECT_EQ(window->CurrentEditor(), second);
+    EXPECT_NE(second->Flags & kFormUnlocked, 0);
+}
+
+TEST_F(FormInspectorWindowTest, RenamingThroughTheGridKeepsNamesUniqueAndTheListCurrent) {
+    window->LoadFile(Write("two.gui", kTwoForms), kClashAsk);
+    TFormInfo* form = window->CurrentEditor();
+    window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropName));
+    ASSERT_TRUE(window->GridModel.ValidateAndApply("second"));
+    EXPECT_EQ(form->Name, "second2");
+    EXPECT_EQ(window->ControlCombo->currentText(), "second2: Form");
+    const int ok = static_cast<int>(PtrListIndexOf(form->AllControls, FindControl(*form, "Ok"))) + 1;
+    window->Selection.Select(form, {ok});
+    window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropName));
+    ASSERT_TRUE(window->GridModel.ValidateAndApply("Accept"));
+    EXPECT_EQ(window->ControlCombo->currentText(), "Accept: Button");
+}
+
+TEST_F(FormInspectorWindowTest, InvalidValueIsReportedOnceWhenTheInspectorIsLeft) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropLeft));
+    QLineEdit* edit = window->Grid->Edit;
+    const QString old = edit->text();
+    edit->setText("abc");
+    edit->setModified(true);
+    window->Grid->ActivationChanged(false);
+    EXPECT_EQ(env->Errors, std::vector<std::string>{"'abc' is not a valid value."});
+    EXPECT_EQ(edit->text(), old);
+    window->Grid->ActivationChanged(false); // nothing pending any more
+    EXPECT_EQ(env->Errors.size(), 1u);
+}
+
+TEST_F(FormInspectorWindowTest, MovedControlsShowTheirNewValues) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    TFormInfo* form = window->CurrentEditor();
+    TControlInfo& ok = *FindControl(*form, "Ok");
+    window->Selection.Select(form, {static_cast<int>(PtrListIndexOf(form->AllControls, &ok)) + 1});
+    window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropLeft));
+    SetStoredValue(form, ok, ok.Kind->IndexOfProperty(kPropLeft), TVariant::Of(40)); // the designer's drag
+    window->PropertiesChanged({kPropLeft, kPropTop});
+    EXPECT_EQ(window->Grid->Edit->text(), "40");
+}
+
+QAction* FindAction(QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text) return action;
+        if (action->menu() != nullptr)
+            if (QAction* inner = FindAction(*action->menu(), text)) return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(FormInspectorWindowTest, GridMenuExpandsSetsAndFiltersCategories) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    TFormInfo* form = window->CurrentEditor();
+    window->Selection.Select(form, {static_cast<int>(PtrListIndexOf(form->AllControls, FindControl(*form, "Ok"))) + 1});
+    window->GridModel.ViewAll();
+    const int anchors = window->GridModel.IndexOfProperty(kPropAnchors);
+    window->ShowGridMenu(anchors, QPoint(10, 10));
+    QMenu& menu = *window->GridPopup;
+    ASSERT_NE(FindAction(menu, "Expand"), nullptr);
+    EXPECT_TRUE(FindAction(menu, "Expand")->isEnabled());
+    EXPECT_TRUE(FindAction(menu, "Collapse")->isChecked());
+    EXPECT_FALSE(FindAction(menu, "All")->isEnabled()); // every category is shown
+    EXPECT_TRUE(FindAction(menu, "Behaviour")->isEnabled());
+    FindAction(menu, "Expand")->trigger();
+    EXPECT_TRUE(window->GridModel.PropertyRow(anchors)->Expanded);
+    menu.hide();
+    window->ShowGridMenu(window->GridModel.IndexOfProperty(kPropLeft), QPoint(10, 10));
+    EXPECT_FALSE(FindAction(menu, "Expand")->isEnabled());
+    FindAction(menu, "None")->trigger();
+    EXPECT_EQ(window->GridModel.RowCount(), 1); // the Name row stays
+    menu.hide();
+    window->ShowGridMenu(-1, QPoint(10, 10));
+    FindAction(menu, "Position")->trigger();
+    EXPECT_EQ(window->GridModel.PropertyCategories, 1u << 7);
+    menu.hide();
+}
+
+TEST_F(FormInspectorWindowTest, DesignerDoubleClickEditsEventCode) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    TFormInfo* form = window->CurrentEditor();
+    TControlInfo& ok = *FindControl(*form, "Ok");
+    window->Selection.Select(form, {static_cast<int>(PtrListIndexOf(form->AllControls, &ok)) + 1});
+    std::string caption;
+    SetScriptCodeEditor([&](const std::string& title, const std::string& code) -> std::optional<std::string> {
+        caption = title;
+        return code + "\r\nx := 1";
+    });
+    window->EditEventCode(kEventClick);
+    SetScriptCodeEditor(nullptr);
+    EXPECT_EQ(caption, "Ok_Click()");
+    EXPECT_EQ(window->Tabs->currentIndex(), 1);
+    EXPECT_EQ(ok.Events[static_cast<std::size_t>(ok.Kind->IndexOfEvent(kEventClick))].Code,
+              "GuiSet([Caption], [pressed])\r\nx := 1");
+}
+
+TEST(FormInspectorStatusBar, DescriptionScrollsInStepsOfTheFreeWidthLessEight) {
+    struct TCase {
+        int TextWidth, FreeWidth, Offset, Next;
+    } const cases[] = {
+        {500, 100, 0, 92}, {500, 100, 92, 184}, {500, 100, 368, 460}, {500, 100, 460, 0}, {80, 100, 0, 0},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TFormInspectorWindow::NextStatusOffset(c.TextWidth, c.FreeWidth, c.Offset), c.Next) << c.Offset;
+}
+
+TEST_F(FormInspectorWindowTest, PaletteListsTheKindsByNameWithThePointerDown) {
+    const QList<QAbstractButton*> buttons = window->Palette->buttons();
+    int kinds = 0;
+    for (int number = 1; number < kControlKindSlots; ++number)
+        kinds += Vocabulary().Kind(number)->ImageIndex >= 0 ? 1 : 0;
+    ASSERT_EQ(buttons.size(), kinds + 1);
+    EXPECT_EQ(window->PaletteKind(), -1);
+    QStringList hints;
+    for (int i = 1; i < buttons.size(); ++i)
+        hints << buttons[i]->toolTip();
+    QStringList sorted = hints;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(hints, sorted);
+    window->Palette->button(kKindButton)->click();
+    EXPECT_EQ(window->PaletteKind(), kKindButton);
+    window->ResetPalette();
+    EXPECT_EQ(window->PaletteKind(), -1);
+}
+
+TEST_F(FormInspectorWindowTest, MixedSelectionHasNoBehaviourPage) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    TFormInfo* form = window->CurrentEditor();
+    EXPECT_TRUE(window->Tabs->isTabEnabled(1));
+    window->Selection.Select(form, {1, 2});
+    EXPECT_FALSE(window->Tabs->isTabEnabled(1));
+    EXPECT_EQ(window->SelectionPanel->text(), "2 controls selected");
+    window->SwitchPage(); // Ctrl+Tab does nothing
+    EXPECT_EQ(window->Tabs->currentIndex(), 0);
+    EXPECT_EQ(window->ControlCombo->currentIndex(), -1);
+    window->Selection.Select(form, {0});
+    window->SwitchPage();
+    EXPECT_EQ(window->Tabs->currentIndex(), 1);
+    EXPECT_FALSE(window->GridModel.AttributesPage());
+}
+
+TEST_F(FormInspectorWindowTest, TypingTrCompletesToTrueAndBackspaceDoesNotCompleteAgain) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    window->show();
+    TFormInfo* form = window->CurrentEditor();
+    window->Selection.Select(form, {static_cast<int>(PtrListIndexOf(form->AllControls, FindControl(*form, "Ok"))) + 1});
+    window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropEnabled));
+    QLineEdit* edit = window->Grid->Edit;
+    edit->selectAll();
+    Type(edit, Qt::Key_T, "t");
+    Type(edit, Qt::Key_R, "r");
+    EXPECT_EQ(edit->text(), "True");
+    EXPECT_EQ(edit->selectedText(), "ue");
+    Type(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), "Tr");
+    Type(edit, Qt::Key_Return);
+    EXPECT_EQ(window->GridModel.PendingError(), "'Tr' is not a valid value.");
+    ASSERT_EQ(env->Errors.size(), 1u);
+}
+
+} // namespace
+} // namespace kq::gui
+
+namespace kq::gui {
+namespace {
+
+class GuiInspectorScriptTest : public GuiScriptTest {
+protected:
+    void SetUp() override {
+        OffscreenApplication();
+        GuiScriptTest::SetUp();
+        previous_ = InstallGuiBuilderServices(nullptr);
+        InstallQtGuiBuilder();
+    }
+    void TearDown() override {
+        InstallGuiBuilderServices(std::move(previous_));
+        GuiScriptTest::TearDown();
+    }
+    static QWidget* InspectorWindow() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == "FormInspector") return widget;
+        return nullptr;
+    }
+
+private:
+    std::unique_ptr<GuiBuilderServices> previous_;
+};
+
+TEST_F(GuiInspectorScriptTest, ScriptShowsAndHidesTheWindow) {
+    EXPECT_EQ(Run("GuiInspector").Number, 0);
+    EXPECT_EQ(InspectorWindow(), nullptr);
+    Run("GuiInspector(1)");
+    ASSERT_NE(InspectorWindow(), nullptr);
+    EXPECT_TRUE(InspectorWindow()->isVisible());
+    EXPECT_EQ(InspectorWindow()->windowTitle(), "Form Inspector");
+    InspectorWindow()->hide(); // the modeller closes it
+    EXPECT_EQ(Run("GuiInspector").Number, 0);
+}
+
+} // namespace
+} // namespace kq::gui
