@@ -13,6 +13,10 @@ int ParamCount(TScriptNode* node) {
     return static_cast<int>(node->Params.size());
 }
 
+FormInspector& Inspector() {
+    return GuiBuilder().Inspector();
+}
+
 #define KQ_FORWARD_GUI_OPERATION(Name)                                                                       \
     long double Name##Builtin(int, TScriptNode* node, std::string& text) {                                   \
         return GuiBuilder().Inspector().Name(ParamCount(node), node, text);                                  \
@@ -21,7 +25,7 @@ KQ_GUI_INSPECTOR_OPERATIONS(KQ_FORWARD_GUI_OPERATION)
 #undef KQ_FORWARD_GUI_OPERATION
 
 long double GuiError(int, TScriptNode* node, std::string& text) {
-    int& counter = GuiBuilder().Inspector().ErrorCount();
+    int& counter = Inspector().ErrorCount();
     if (ParamCount(node) == 0) return counter;
     counter = Int(node, 1, text);
     text.clear();
@@ -34,6 +38,66 @@ long double Gui(int, TScriptNode* node, std::string& text) {
     if (!GuiBuilder().Inspector().GuiCommand(ParamCount(node), node, text, result))
         ++GuiBuilder().Inspector().ErrorCount();
     return result;
+}
+
+long double GuiDeleteTreeNode(int, TScriptNode* node, std::string& text) {
+    const std::string name = Text(node, 1, text);
+    text.clear();
+    return Inspector().GuiDeleteTreeNode(name);
+}
+
+long double GuiTableDeleteRow(int, TScriptNode* node, std::string& text) {
+    const std::int32_t row = Int(node, 1, text);
+    text.clear();
+    return Inspector().GuiTableDeleteRow(row);
+}
+
+long double GuiTableInsertRow(int, TScriptNode* node, std::string& text) {
+    const std::int32_t row = Int(node, 1, text);
+    text.clear();
+    return Inspector().GuiTableInsertRow(row);
+}
+
+long double GuiTableSortByColumn(int, TScriptNode* node, std::string& text) {
+    const std::int32_t column = Int(node, 1, text);
+    const bool ascending = Int(node, 2, text) == 1;
+    const bool keepFixedRows = Int(node, 3, text) == 1;
+    text.clear();
+    Inspector().GuiTableSortByColumn(column, ascending, keepFixedRows);
+    return 1;
+}
+
+long double GuiStatusPanelAdd(int, TScriptNode* node, std::string& text) {
+    const std::int32_t index = ParamCount(node) >= 1 ? Int(node, 1, text) : 0;
+    text.clear();
+    Inspector().GuiStatusPanelAdd(index);
+    return 0;
+}
+
+long double GuiStatusPanelDelete(int, TScriptNode* node, std::string& text) {
+    const std::int32_t index = Int(node, 1, text);
+    text.clear();
+    return Inspector().GuiStatusPanelDelete(index);
+}
+
+long double GuiSaveTableToFile(int, TScriptNode* node, std::string& text) {
+    const std::string fileName = Text(node, 1, text);
+    text.clear();
+    return Inspector().GuiSaveTableToFile(fileName);
+}
+
+long double GuiLoadTableFromFile(int, TScriptNode* node, std::string& text) {
+    const std::string fileName = Text(node, 1, text);
+    text.clear();
+    return Inspector().GuiLoadTableFromFile(fileName);
+}
+
+long double GuiSaveTableToFileExcel(int, TScriptNode* node, std::string& text) {
+    const std::string fileName = Text(node, 1, text);
+    const std::int32_t fromRow = ParamCount(node) >= 2 ? Int(node, 2, text) : -1;
+    const std::int32_t toRow = ParamCount(node) >= 3 ? Int(node, 3, text) : -1;
+    text.clear();
+    return Inspector().GuiSaveTableToFileExcel(fileName, fromRow, toRow);
 }
 
 const TFunctionTableRow kGuiRows[] = {
@@ -73,7 +137,16 @@ const TFunctionTableRow kGuiRows[] = {
     {1062, GuiMenuItemBuiltin},
     {1073, GuiCreateTreeNodeBuiltin},
     {1075, GuiTreeNodeBuiltin},
+    {1074, GuiDeleteTreeNode},
+    {1076, GuiTableDeleteRow},
+    {1077, GuiTableInsertRow},
+    {1078, GuiTableSortByColumn},
     {1082, GuiStatusPanelBuiltin},
+    {1084, GuiStatusPanelAdd},
+    {1085, GuiStatusPanelDelete},
+    {1091, GuiSaveTableToFile},
+    {1092, GuiLoadTableFromFile},
+    {1094, GuiSaveTableToFileExcel},
     {1247, GuiCreateMenuItemBuiltin},
     {1273, GuiDestroyMenuItemBuiltin},
     {1274, GuiSubMenuItemNameBuiltin},

@@ -508,11 +508,6 @@ int TFormInspector::ApplyDefinitionText(const std::string& text, TInstance& inst
     return count;
 }
 
-int TFormInspector::Unavailable() {
-    ++ErrorCount_;
-    return 0;
-}
-
 long double TFormInspector::Fail(std::string& resultText) {
     resultText.clear();
     ++ErrorCount_;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,33 +121,15 @@ public:
     KQ_GUI_INSPECTOR_OPERATIONS(KQ_DECLARE_GUI_OPERATION)
 #undef KQ_DECLARE_GUI_OPERATION
     bool GuiCommand(int paramCount, TScriptNode* node, std::string& resultText, long double& result) override;
-    int GuiDeleteTreeNode(const std::string&) override {
-        return Unavailable();
-    }
-    int GuiLoadTableFromFile(const std::string&) override {
-        return Unavailable();
-    }
-    int GuiSaveTableToFile(const std::string&) override {
-        return Unavailable();
-    }
-    int GuiSaveTableToFileExcel(const std::string&, int, int) override {
-        return Unavailable();
-    }
-    void GuiStatusPanelAdd(int) override {
-        Unavailable();
-    }
-    int GuiStatusPanelDelete(int) override {
-        return Unavailable();
-    }
-    int GuiTableDeleteRow(int) override {
-        return Unavailable();
-    }
-    int GuiTableInsertRow(int) override {
-        return Unavailable();
-    }
-    void GuiTableSortByColumn(int, bool, bool) override {
-        Unavailable();
-    }
+    int GuiDeleteTreeNode(const std::string& name) override;
+    int GuiLoadTableFromFile(const std::string& fileName) override;
+    int GuiSaveTableToFile(const std::string& fileName) override;
+    int GuiSaveTableToFileExcel(const std::string& fileName, int fromRow, int toRow) override;
+    void GuiStatusPanelAdd(int index) override;
+    int GuiStatusPanelDelete(int index) override;
+    int GuiTableDeleteRow(int row) override;
+    int GuiTableInsertRow(int row) override;
+    void GuiTableSortByColumn(int column, bool ascending, bool keepFixedRows) override;
     void SetEventErrorProc(std::function<void(const std::string&)> proc) override {
         EventErrorProc_ = std::move(proc);
     }
@@ -160,7 +143,8 @@ public:
 private:
     friend class TInstance;
     long double Fail(std::string& resultText);
-    int Unavailable();
+    // The current control of the current instance when it is of one of Kinds; nil otherwise.
+    TLiveControl* CurrentControlOfKind(std::initializer_list<int> kinds);
     void ReportEventError(const std::string& text);
     void FreeInstance(TInstance* instance);
     void ProcessDeferred();

@@ -13,6 +13,9 @@ namespace kq::gui {
 
 class TLiveControl;
 
+// The grid's size goes back into the table's properties, and its view shows the cells again.
+void GridChanged(TLiveControl& control);
+
 // The string grid of a table; nil for a control of another kind.
 TStringGrid* GridOf(TLiveControl& control);
 

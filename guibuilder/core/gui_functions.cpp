@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "guibuilder/core/form_inspector.h"
+#include "guibuilder/core/gui_arguments.h"
 #include "guibuilder/core/item_records.h"
 #include "kernel/atom_handler.h"
 #include "kernel/atom_references.h"
@@ -18,16 +19,6 @@ namespace {
 
 TInterpreter& Interp() {
     return *gInterpreter;
-}
-
-std::int32_t IntParam(TScriptNode* node, int index, std::string& text) {
-    return Interp().EvalParamAsInteger(node, index, text);
-}
-
-std::string TextParam(TScriptNode* node, int index) {
-    std::string text;
-    Interp().EvalParamAsText(node, index, text);
-    return text;
 }
 
 bool IsLiteral(TScriptNode* node, int index) {
@@ -787,13 +778,6 @@ KQ_GUI_NOT_BUILT(GuiDelete)
 KQ_GUI_NOT_BUILT(GuiList)
 KQ_GUI_NOT_BUILT(GuiMove)
 KQ_GUI_NOT_BUILT(GuiPaint)
-KQ_GUI_NOT_BUILT(GuiMenuItem)
-KQ_GUI_NOT_BUILT(GuiCreateMenuItem)
-KQ_GUI_NOT_BUILT(GuiDestroyMenuItem)
-KQ_GUI_NOT_BUILT(GuiSubMenuItemName)
-KQ_GUI_NOT_BUILT(GuiCreateTreeNode)
-KQ_GUI_NOT_BUILT(GuiTreeNode)
-KQ_GUI_NOT_BUILT(GuiStatusPanel)
 #undef KQ_GUI_NOT_BUILT
 
 bool TFormInspector::GuiCommand(int, TScriptNode*, std::string& resultText, long double& result) {
