@@ -773,11 +773,8 @@ long double TFormInspector::GuiStore(int paramCount, TScriptNode* node, std::str
         return Fail(resultText);                                                                             \
     }
 KQ_GUI_NOT_BUILT(GuiAdd)
-KQ_GUI_NOT_BUILT(GuiBounds)
 KQ_GUI_NOT_BUILT(GuiDelete)
-KQ_GUI_NOT_BUILT(GuiList)
 KQ_GUI_NOT_BUILT(GuiMove)
-KQ_GUI_NOT_BUILT(GuiPaint)
 #undef KQ_GUI_NOT_BUILT
 
 bool TFormInspector::GuiCommand(int, TScriptNode*, std::string& resultText, long double& result) {

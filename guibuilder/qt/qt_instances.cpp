@@ -1,5 +1,6 @@
 #include "guibuilder/qt/qt_instances.h"
 
+#include "guibuilder/qt/qt_canvas.h"
 #include "guibuilder/qt/qt_control_adapters.h"
 #include "guibuilder/qt/qt_edit_dialog.h"
 #include "guibuilder/qt/qt_edit_fields_overview.h"
@@ -69,6 +70,15 @@ public:
         : Control_(control), Widget_(widget), Timer_(timer), Adapter_(AdapterOfKind(control.Kind.Kind)),
           Host_(std::move(host)) {}
     void PropertyChanged(int propertyId, const TVariant& value) override;
+    std::unique_ptr<TGuiCanvas> OpenCanvas() override {
+        return Adapter_ != nullptr && Widget_ != nullptr ? Adapter_->OpenCanvas(*Widget_) : nullptr;
+    }
+    void CopyCanvasFrom(TControlView& source) override {
+        QWidget* shown = static_cast<TQtControlView&>(source).Widget();
+        std::unique_ptr<TGuiCanvas> canvas = OpenCanvas();
+        if (shown != nullptr && canvas != nullptr)
+            static_cast<TQtCanvas&>(*canvas).DrawImage(shown->grab().toImage());
+    }
     QWidget* Widget() const { return Widget_; }
     const TLiveControl* Control() const { return &Control_; }
     const TControlAdapter* Adapter() const { return Adapter_; }
