@@ -766,16 +766,6 @@ long double TFormInspector::GuiStore(int paramCount, TScriptNode* node, std::str
     return WriteStoredItem(*instance, paramCount, node, resultText);
 }
 
-// --- functions of the later parts of the GUI builder ---
-
-#define KQ_GUI_NOT_BUILT(Name)                                                                               \
-    long double TFormInspector::Name(int, TScriptNode*, std::string& resultText) {                           \
-        return Fail(resultText);                                                                             \
-    }
-KQ_GUI_NOT_BUILT(GuiAdd)
-KQ_GUI_NOT_BUILT(GuiDelete)
-KQ_GUI_NOT_BUILT(GuiMove)
-#undef KQ_GUI_NOT_BUILT
 
 bool TFormInspector::GuiCommand(int, TScriptNode*, std::string& resultText, long double& result) {
     resultText.clear();

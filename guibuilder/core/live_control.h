@@ -55,7 +55,7 @@ public:
     void ItemsChanged(int propertyId);
 
     TInstance& Instance;
-    const int Index; // 0 the form, i the control of AllControls position i - 1
+    int Index; // 0 the form, i the control of AllControls position i - 1
     const TControlClassInfo& Kind;
     TLiveControl* Parent = nullptr;
     TControlView* View = nullptr;

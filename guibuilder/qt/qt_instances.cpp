@@ -212,8 +212,10 @@ public:
     }
     void Closed();
     QWidget* Form() const { return Form_; }
+    void ControlsChanged() override;
 
 private:
+    void BuildControls();
     QWidget* MakeWidget(TLiveControl& control, QWidget* parent, QTimer*& timer);
     void Connect(TLiveControl& control, QWidget* widget, QTimer* timer);
     TAdapterHost HostOf(TLiveControl& control);
@@ -407,6 +409,28 @@ TQtInstanceWindow::TQtInstanceWindow(TInstance& instance)
       Hooks_(std::make_unique<TQtEventHooks>(instance)) {
     Form_ = new TEditForm(*this);
     Form_->setAttribute(Qt::WA_DeleteOnClose, false);
+    BuildControls();
+}
+
+// The widgets go once the event that changed the controls is done with them.
+void TQtInstanceWindow::ControlsChanged() {
+    Guard_ = std::make_unique<QObject>();
+    Hooks_ = std::make_unique<TQtEventHooks>(Instance_);
+    for (QWidget* widget : Form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        widget->hide();
+        widget->setProperty("kqControl", QVariant());
+        widget->deleteLater();
+    }
+    for (QTimer* timer : Form_->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    Views_.clear();
+    BuildControls();
+}
+
+void TQtInstanceWindow::BuildControls() {
+    TInstance& instance = Instance_;
     std::vector<QWidget*> widgets(static_cast<std::size_t>(instance.ControlCount()) + 1, nullptr);
     widgets[0] = Form_;
     for (int i = 0; i <= instance.ControlCount(); ++i) {
