@@ -142,12 +142,15 @@ public:
 
 private:
     friend class TInstance;
+    friend struct TGuiCommand;
     long double Fail(std::string& resultText);
     // Control structure shared by the Gui functions and the GUI command: -1 when refused.
     bool KindsFit(const TInstance& instance, int parent, const TControlClassInfo& kind) const;
     int AddControlTo(TInstance& instance, int parent, const std::string& kindName, const std::string& name,
                      bool followCells);
     int MoveControlTo(TInstance& instance, int control, int parent, bool followCells);
+    // Evaluates argument Index with Control's canvas as the drawing target; false without a canvas.
+    bool PaintOn(TLiveControl& control, TScriptNode* node, int index, long double& result, std::string& text);
     // The current control of the current instance when it is of one of Kinds; nil otherwise.
     TLiveControl* CurrentControlOfKind(std::initializer_list<int> kinds);
     void ReportEventError(const std::string& text);

@@ -766,11 +766,4 @@ long double TFormInspector::GuiStore(int paramCount, TScriptNode* node, std::str
     return WriteStoredItem(*instance, paramCount, node, resultText);
 }
 
-
-bool TFormInspector::GuiCommand(int, TScriptNode*, std::string& resultText, long double& result) {
-    resultText.clear();
-    result = 0;
-    return false;
-}
-
 } // namespace kq::gui

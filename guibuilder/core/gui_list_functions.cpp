@@ -412,6 +412,15 @@ private:
 
 } // namespace
 
+bool TFormInspector::PaintOn(TLiveControl& control, TScriptNode* node, int index, long double& result,
+                             std::string& text) {
+    std::unique_ptr<TGuiCanvas> canvas = OpenCanvas(control);
+    if (canvas == nullptr) return false;
+    TDrawTarget target(*canvas);
+    result = gInterpreter->EvalParamAsNumber(node, index, text);
+    return true;
+}
+
 long double TFormInspector::GuiPaint(int paramCount, TScriptNode* node, std::string& resultText) {
     resultText.clear();
     TInstance* instance = Current();
@@ -420,10 +429,9 @@ long double TFormInspector::GuiPaint(int paramCount, TScriptNode* node, std::str
     if (index < 0 || index > instance->ControlCount()) return Fail(resultText);
     THold hold(*this, *instance);
     if (paramCount == 1) {
-        std::unique_ptr<TGuiCanvas> canvas = OpenCanvas(instance->Control(index));
-        if (canvas == nullptr) return Fail(resultText);
-        TDrawTarget target(*canvas);
-        return gInterpreter->EvalParamAsNumber(node, 1, resultText);
+        long double result = 0;
+        if (!PaintOn(instance->Control(index), node, 1, result, resultText)) return Fail(resultText);
+        return result;
     }
     TInstance* source = nullptr;
     if (!EvalInstanceParam(node, 1, source) || source == nullptr) return Fail(resultText);
