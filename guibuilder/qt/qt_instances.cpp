@@ -305,6 +305,8 @@ void TQtControlView::ShowPicture(QLabel& label, int propertyId, const TVariant& 
     label.setPixmap(picture);
 }
 
+constexpr int kShowHint = 50;
+
 void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     if (Timer_ != nullptr) {
         if (propertyId == kPropInterval) Timer_->setInterval(value.Int);
@@ -355,8 +357,15 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
         widget.setEnabled(value.Int != 0);
         return;
 
-    case 29: // Hint
-        widget.setToolTip(text);
+    case 29: // Hint: shown only while the form's ShowHint is on
+        widget.setToolTip(Control_.Instance.Control(0).IntValue(kShowHint) != 0 ? text : QString());
+        return;
+    case kShowHint:
+        if (Control_.Index != 0) return;
+        for (int i = 0; i <= Control_.Instance.ControlCount(); ++i) {
+            TLiveControl& control = Control_.Instance.Control(i);
+            if (control.View != nullptr) control.View->PropertyChanged(29, control.Value(29));
+        }
         return;
     case kPropColor:
         ApplyColour(widget, value.Int);
@@ -425,6 +434,8 @@ void TQtInstanceWindow::ControlsChanged() {
         timer->stop();
         timer->deleteLater();
     }
+    for (const auto& control : Instance_.Controls)
+        control->View = nullptr;
     Views_.clear();
     BuildControls();
 }

@@ -38,5 +38,17 @@ TEST_F(QtStructureTest, TheWindowFollowsAddedAndDeletedControls) {
     EXPECT_EQ(Run("GuiError").Number, 1); // the failed lookup of Ok
 }
 
+TEST_F(QtStructureTest, HintsShowWhileTheFormsShowHintIsOn) {
+    CreateOrders(); // ShowHint False
+    Run("GuiControl([Ok], GuiSet([Hint], [Press me]))");
+    QPushButton* ok = InstanceWidget(*inspector->Current())->findChild<QPushButton*>();
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->toolTip(), "");
+    Run("GuiControl(0, GuiSet([ShowHint], [True]))");
+    EXPECT_EQ(ok->toolTip(), "Press me");
+    Run("GuiControl(0, GuiSet([ShowHint], [False]))");
+    EXPECT_EQ(ok->toolTip(), "");
+}
+
 } // namespace
 } // namespace kq::gui
