@@ -173,6 +173,11 @@ private:
     long double ReadStoredItem(TInstance& instance, TScriptNode* node, std::string& resultText);
     long double WriteStoredItem(TInstance& instance, int paramCount, TScriptNode* node,
                                 std::string& resultText);
+    // GuiGet and GuiSet on the properties of access kinds 2 and above; false when refused.
+    bool GetIndexed(TInstance& instance, int control, const TPropertyInfo& property, int paramCount,
+                    TScriptNode* node, long double& result, std::string& text);
+    bool SetIndexed(TInstance& instance, int control, const TPropertyInfo& property, int paramCount,
+                    TScriptNode* node);
     bool SetPropertyFromText(TInstance& instance, int control, const TPropertyInfo& property,
                              const std::string& text);
     bool SetPropertyFromIndex(TInstance& instance, int control, const TPropertyInfo& property,

@@ -97,6 +97,16 @@ bool MoveGridLine(TLiveControl& control, TGridLine line, int from, int to) {
     return true;
 }
 
+bool SetGridLineCells(TLiveControl& control, TGridLine line, int index, const std::vector<std::string>& cells) {
+    TStringGrid* grid = GridOf(control);
+    if (grid == nullptr || index < 0 || index >= CountOf(*grid, line)) return false;
+    const int length = CountOf(*grid, line == TGridLine::Column ? TGridLine::Row : TGridLine::Column);
+    for (int i = 0; i < length; ++i)
+        CellAt(*grid, line, index, i) = i < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(i)] : "";
+    GridChanged(control);
+    return true;
+}
+
 std::optional<std::string> CellText(TLiveControl& control, int row, int column) {
     TStringGrid* grid = GridOf(control);
     if (grid == nullptr || !Inside(*grid, row, column)) return std::nullopt;

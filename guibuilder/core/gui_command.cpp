@@ -736,15 +736,9 @@ bool TGuiCommand::List() {
             Answer(1, JoinLines(*cells));
             return true;
         }
-        const std::vector<std::string> written = is("Set") && N > 6 ? Lines(Str(7)) : std::vector<std::string>{};
         if (is("Set") && N <= 6) return false;
-        for (std::size_t i = 0; i < cells->size(); ++i) {
-            const std::string cell = i < written.size() ? written[i] : std::string();
-            const int at = static_cast<int>(i);
-            line == TGridLine::Column ? SetCellText(live, at, first, cell) : SetCellText(live, first, at, cell);
-        }
         Result = 1;
-        return true;
+        return SetGridLineCells(live, line, first, is("Set") ? Lines(Str(7)) : std::vector<std::string>{});
     }
     // Access kind 4: the cells of a table.
     if (is("Get") || is("Set") || (is("Clear") && N > 5)) {

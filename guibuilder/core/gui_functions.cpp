@@ -414,6 +414,11 @@ long double TFormInspector::GuiGet(int paramCount, TScriptNode* node, std::strin
     const TPropertyInfo* property = EvalPropertyParam(node, 1, instance, control);
     if (property == nullptr) return Fail(resultText);
     THold hold(*this, *instance);
+    if (property->Access >= 2) {
+        long double result = 0;
+        if (!GetIndexed(*instance, control, *property, paramCount, node, result, resultText)) return Fail(resultText);
+        return result;
+    }
     const TPropertyTypeInfo& type = *property->Type;
     TVariant value = GetProperty(instance->Control(control), *property);
     if (property->Access == 1) {
@@ -546,6 +551,7 @@ long double TFormInspector::GuiSet(int paramCount, TScriptNode* node, std::strin
     const TPropertyInfo* property = EvalPropertyParam(node, 1, instance, control);
     if (property == nullptr || property->ReadOnly) return Fail(resultText);
     THold hold(*this, *instance);
+    if (property->Access >= 2) return SetIndexed(*instance, control, *property, paramCount, node) ? 1 : Fail(resultText);
     const long double result = SetValue(*instance, control, *property, paramCount, node, resultText);
     resultText.clear();
     return result;

@@ -99,20 +99,6 @@ bool TextListOption(const std::string& option, TListCall& call) {
 
 // --- kind 3: a list of text lists (the columns or rows of a table) ---
 
-bool SetLineCells(TLiveControl& control, TGridLine line, int index, const std::vector<std::string>& cells) {
-    const std::optional<std::vector<std::string>> present = GridLineCells(control, line, index);
-    if (!present) return false;
-    for (std::size_t i = 0; i < present->size(); ++i) {
-        const std::string text = i < cells.size() ? cells[i] : std::string();
-        const int at = static_cast<int>(i);
-        if (line == TGridLine::Column)
-            SetCellText(control, at, index, text);
-        else
-            SetCellText(control, index, at, text);
-    }
-    return true;
-}
-
 bool MoveGridBlock(TLiveControl& control, TGridLine line, int from, int length, int to) {
     for (int i = 0; i < length; ++i) {
         const bool moved = to > from ? MoveGridLine(control, line, from, to + length - 1)
@@ -129,13 +115,13 @@ bool SubListOption(const std::string& option, TListCall& call) {
     const int n = call.Count;
     if (SameTextAscii(option, "Clear")) {
         const std::int32_t k = n == 3 ? call.Int(3) : 0;
-        return n == 3 && k >= 1 && SetLineCells(control, line, k - 1, {});
+        return n == 3 && k >= 1 && SetGridLineCells(control, line, k - 1, {});
     }
     if (SameTextAscii(option, "Add")) {
         if (n > 3) return false;
         const std::string text = n == 3 ? call.Str(3) : std::string();
         if (!AddGridLines(control, line, 1)) return false;
-        return n < 3 || SetLineCells(control, line, count, Lines(text));
+        return n < 3 || SetGridLineCells(control, line, count, Lines(text));
     }
     if (SameTextAscii(option, "Insert")) {
         if (n > 4) return false;
@@ -147,7 +133,7 @@ bool SubListOption(const std::string& option, TListCall& call) {
             at = std::max(0, position - 1);
             if (!MoveGridLine(control, line, count, at)) return false;
         }
-        return n < 4 || SetLineCells(control, line, at, Lines(text));
+        return n < 4 || SetGridLineCells(control, line, at, Lines(text));
     }
     if (SameTextAscii(option, "Delete")) {
         const std::int32_t k = n == 3 ? call.Int(3) : 0;

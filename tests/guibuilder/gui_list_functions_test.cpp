@@ -28,6 +28,14 @@ protected:
             EXPECT_EQ(result.Text, step.Text) << step.Script;
         }
     }
+    // Each script fails and counts one error.
+    void ExpectFailures(std::initializer_list<const char*> scripts) {
+        for (const char* script : scripts) {
+            Run("GuiError(0)");
+            EXPECT_EQ(Run(script).Number, 0) << script;
+            EXPECT_EQ(Run("GuiError").Number, 1) << script;
+        }
+    }
 };
 
 TEST_F(GuiListTest, TextListOptions) {
@@ -50,16 +58,9 @@ TEST_F(GuiListTest, TextListOptions) {
                  {"GuiList([Items], [Count])", 0, ""},
                  {"GuiError", 0, ""},
     });
-    const char* failures[] = {
-        "GuiList([Items], [Index], [missing])", "GuiList([Items], [Delete], 1)",
-        "GuiList([Items], [Clear], 1)",          "GuiList([Items], [Sort])",
-        "GuiList([Caption], [Count])",           "GuiList([Items], [Move], 1, 2)",
-    };
-    for (const char* script : failures) {
-        Run("GuiError(0)");
-        EXPECT_EQ(Run(script).Number, 0) << script;
-        EXPECT_EQ(Run("GuiError").Number, 1) << script;
-    }
+    ExpectFailures({"GuiList([Items], [Index], [missing])", "GuiList([Items], [Delete], 1)",
+                    "GuiList([Items], [Clear], 1)", "GuiList([Items], [Sort])", "GuiList([Caption], [Count])",
+                    "GuiList([Items], [Move], 1, 2)"});
 }
 
 TEST_F(GuiListTest, ColumnsAndRowsOfATable) {
@@ -113,6 +114,29 @@ TEST_F(GuiListTest, CellsOfATable) {
     EXPECT_EQ(grid.Cell(1, 2), ""); // flushed
     EXPECT_EQ(grid.FixedRows, 2);
     EXPECT_EQ(grid.FixedCols, 1);
+}
+
+TEST_F(GuiListTest, IndexedPropertiesThroughGetAndSet) {
+    Run("GuiControl([Table1])");
+    RunSteps({
+        {"GuiSet([ColWidths], 1, 80)", 1, ""},
+        {"GuiGet([ColWidths], 1)", 80, ""},
+        {"GuiSet([Cells], 2, 1, [x])", 1, ""},
+        {"GuiGet([Cells], 2, 1)", 0, "x"},
+        {"GuiGet([Rows], 1, 3)", 3, "x"},
+        {"GuiSet([Columns], 4, [a\r\nb])", 1, ""}, // one line a cell
+        {"GuiSet([Rows], 2, 5, [y])", 1, ""},
+        {"GuiGet([Cells], 4, 2)", 0, "y"},
+        {"GuiGet([Parent])", 0, "All"},
+        {"GuiGet([Class])", 0, "Table"},
+        {"GuiControl(0, GuiGet([Parent]))", -1, ""},
+        {"GuiControl(0, GuiGet([Controls]))", 32, ""},
+        {"GuiControl(0, GuiGet([Controls], 1))", 1, "Timer1"}, // non-visual controls first
+        {"GuiControl([MultiPage1], GuiGet([Children], 2))", 2, "SinglePage2"},
+        {"GuiError", 0, ""},
+    });
+    ExpectFailures({"GuiGet([ColWidths], 9)", "GuiSet([ColWidths], -1, 5)", "GuiGet([Cells], 9, 0)",
+                    "GuiSet([Cells], 0, 9, [x])", "GuiGet([Rows], 2, 9)", "GuiSet([Children], 1)"});
 }
 
 TEST_F(GuiListTest, BoundsSetTheFirstValuesOrTheMaskedOnes) {
