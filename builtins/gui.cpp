@@ -1,6 +1,7 @@
 #include "builtins/gui.h"
 
 #include "builtins/builtin_support.h"
+#include "kernel/atom_references.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
 
@@ -100,6 +101,21 @@ long double GuiSaveTableToFileExcel(int, TScriptNode* node, std::string& text) {
     return Inspector().GuiSaveTableToFileExcel(fileName, fromRow, toRow);
 }
 
+// The number of instances linked to an atom (the last referenced one without argument), or with
+// a position (1-based) that instance's handle and name.
+long double AtomGuis(int, TScriptNode* node, std::string& text) {
+    TAtom* atom = LastAtom();
+    if (ParamCount(node) >= 1 && !AtomParameter(node, 1, atom)) atom = nullptr;
+    const std::int32_t position = ParamCount(node) >= 2 ? Int(node, 2, text) : 0;
+    text.clear();
+    if (atom == nullptr) return 0;
+    const auto linked = Inspector().InstancesOfAtom(atom);
+    if (ParamCount(node) < 2) return static_cast<long double>(linked.size());
+    if (position < 1 || position > static_cast<std::int32_t>(linked.size())) return 0;
+    text = linked[static_cast<std::size_t>(position - 1)].second;
+    return linked[static_cast<std::size_t>(position - 1)].first;
+}
+
 const TFunctionTableRow kGuiRows[] = {
     {840, GuiInspectorBuiltin},
     {841, GuiError},
@@ -133,6 +149,7 @@ const TFunctionTableRow kGuiRows[] = {
     {890, GuiOwnerBuiltin},
     {891, GuiStackBuiltin},
     {893, GuiAtomBuiltin},
+    {894, AtomGuis},
     {906, GuiStoreBuiltin},
     {1062, GuiMenuItemBuiltin},
     {1073, GuiCreateTreeNodeBuiltin},

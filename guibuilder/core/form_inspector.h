@@ -139,6 +139,7 @@ public:
     kq::TInstance* CurrentInstance() override {
         return Current();
     }
+    std::vector<std::pair<std::int32_t, std::string>> InstancesOfAtom(const TAtom* atom) override;
 
 private:
     friend class TInstance;

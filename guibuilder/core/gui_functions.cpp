@@ -335,6 +335,15 @@ long double TFormInspector::GuiAtom(int paramCount, TScriptNode* node, std::stri
     return 0;
 }
 
+std::vector<std::pair<std::int32_t, std::string>> TFormInspector::InstancesOfAtom(const TAtom* atom) {
+    std::vector<std::pair<std::int32_t, std::string>> linked;
+    if (atom == nullptr) return linked;
+    for (const TGuiAtomControl* link : atom->Rare().GuiControls)
+        for (const TInstance* instance : Instances_)
+            if (instance->LinkedBy(link)) linked.emplace_back(instance->Handle, instance->Name);
+    return linked;
+}
+
 // --- form classes ---
 
 long double TFormInspector::GuiRegister(int paramCount, TScriptNode* node, std::string& resultText) {

@@ -116,6 +116,7 @@ public:
     void ReleaseOwnedInstances();
     void LinkAtom(TAtom* atom);
     TAtom* LinkedAtom() const { return AtomLink_.Atom; }
+    bool LinkedBy(const TGuiAtomControl* link) const { return link == &AtomLink_; }
 
     int FindStoredItem(const std::string& name) const; // 0-based, -1 when none
     void TrimStoredItems();
