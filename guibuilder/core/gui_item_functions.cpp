@@ -231,7 +231,13 @@ int TFormInspector::GuiTableDeleteRow(int row) {
 int TFormInspector::GuiTableInsertRow(int row) {
     TLiveControl* control = CurrentControlOfKind({kKindTable});
     if (control == nullptr) return 0;
-    InsertRow(control->Items().Grid, std::max(0, row));
+    TStringGrid& grid = control->Items().Grid;
+    const int at = std::max(0, row);
+    InsertRow(grid, at);
+    // The grid copies the row down; the inserted one starts empty.
+    if (at < grid.RowCount() - 1)
+        for (int column = 0; column < grid.ColCount(); ++column)
+            grid.Cell(column, at).clear();
     GridChanged(*control);
     return 1;
 }

@@ -179,6 +179,7 @@ TEST_F(GuiItemFunctionsTest, TableRowsAreInsertedSortedAndDeleted) {
     EXPECT_EQ(Run("GuiTableInsertRow(-3)").Number, 1); // before row 0
     EXPECT_EQ(grid.RowCount(), 6);
     EXPECT_EQ(grid.Cell(1, 1), "head");
+    EXPECT_EQ(grid.Cell(1, 0), ""); // the inserted row is empty
     EXPECT_EQ(Run("GuiGet([RowCount])").Number, 6);
     EXPECT_EQ(Run("GuiTableDeleteRow(-5)").Number, 1);
     EXPECT_EQ(grid.Cell(1, 0), "head");
