@@ -3,7 +3,6 @@
 // table. A current control of another kind makes them do nothing and answer 0, without an error.
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 #include "guibuilder/core/form_inspector.h"
@@ -13,6 +12,7 @@
 #include "kernel/paths.h"
 #include "kernel/services/trace.h"
 #include "kernel/string_grid.h"
+#include "kernel/text_routines.h"
 
 namespace kq::gui {
 
@@ -22,8 +22,7 @@ constexpr int kMainMenuItems = 91, kTreeItems = 92, kStatusPanels = 95, kPopupMe
 constexpr int kNewPanelWidth = 50;
 
 std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    LowerCaseAsciiInPlace(text);
     return text;
 }
 
@@ -121,7 +120,7 @@ long double TFormInspector::GuiStatusPanel(int paramCount, TScriptNode* node, st
     resultText.clear();
     std::string text;
     const std::int32_t index = IntParam(node, 1, text);
-    const std::string word = TextParam(node, 2);
+    const std::string word = LowerAscii(TextParam(node, 2));
     const TItemValue value = ItemValue(node, paramCount);
     TLiveControl* control = CurrentControlOfKind({kKindStatusBar});
     if (control == nullptr) return 0;
@@ -172,7 +171,7 @@ long double TFormInspector::GuiCreateTreeNode(int paramCount, TScriptNode* node,
 long double TFormInspector::GuiTreeNode(int paramCount, TScriptNode* node, std::string& resultText) {
     resultText.clear();
     const std::string name = TextParam(node, 1);
-    const std::string word = TextParam(node, 2);
+    const std::string word = LowerAscii(TextParam(node, 2));
     const TItemValue value = ItemValue(node, paramCount);
     TLiveControl* control = CurrentControlOfKind({kKindTreeView});
     if (control == nullptr) return 0;
