@@ -927,6 +927,9 @@ private:
         menu.clear();
         qDeleteAll(menu.template findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
         AddMenuItems(menu, menu.Host.Control->Items().Menu.TopItems(), menu.Host);
+        // The bar takes the height its items need.
+        if constexpr (std::is_same_v<Menu, QMenuBar>)
+            menu.setGeometry(0, 0, menu.window()->width(), menu.sizeHint().height());
     }
 };
 
