@@ -106,6 +106,28 @@ TEST_F(GuiCommandTest, InstancesPropertiesAndEvents) {
     ExpectFailures({"GUI([Create], [Nothing])", "GUI([GetProperty], [gone], [Ok], [Left])", "GUI([Destroy], 99)"}, 2);
 }
 
+TEST_F(GuiCommandTest, ShowHideApplyAndUpdate) {
+    const auto shown = Run("GUI([Show], [Orders])"); // a new, unnamed instance of the class
+    EXPECT_NE(shown.Number, 0);
+    EXPECT_EQ(shown.Text, "Orders");
+    const std::string handle = std::to_string(static_cast<long long>(shown.Number));
+    RunSteps({
+        {"GUI([SetEvent], " + handle + ", 0, [Apply], [GuiStore([info], GUI([Parameters], 0, 1))])", 1,
+         "GuiStore([info], GUI([Parameters], 0, 1))"},
+        {"GUI([Apply], " + handle + ", 7)", 0, ""},
+        {"GuiInstance(" + handle + ", GuiStore([info]))", 7, "Apply"}, // the parameter's name
+        {"GUI([SetEvent], " + handle + ", [Amount], [Update], [GuiStore([updated], 1)])", 1,
+         "GuiStore([updated], 1)"},
+        {"GUI([Update], " + handle + ")", 0, ""},
+        {"GuiInstance(" + handle + ", GuiStore([updated]))", 1, ""},
+        {"GUI([DestroyHidden])", 0, ""},
+        {"GUI([Hide], " + handle + ")", 1, ""},
+        {"GUI([DestroyHidden])", 1, ""},
+        {"GUI([Instances])", 0, ""},
+    });
+    EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
 TEST_F(GuiCommandTest, ControlsAreAddedListedAndRemoved) {
     Run("GUI([Create], [Form1], [f])");
     RunSteps({

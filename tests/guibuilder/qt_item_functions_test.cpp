@@ -51,7 +51,7 @@ TEST_F(QtItemFunctionsTest, TheWidgetsFollowItemsChangedByScript) {
     ASSERT_NE(table->item(2, 1), nullptr);
     EXPECT_EQ(table->item(2, 1)->text(), "cell"); // moved down by the inserted row
     EXPECT_TRUE(table->item(1, 1) == nullptr || table->item(1, 1)->text().isEmpty());
-    QCoreApplication::processEvents(); // widgets added to a shown layout show from the event loop
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // labels added to a shown layout show
     if (const char* shot = std::getenv("KQ_GUI_SCREENSHOT")) form->grab().save(shot);
 
     Run("GuiControl([MainMenu1], GuiDestroyMenuItem([File]))");
