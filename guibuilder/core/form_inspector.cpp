@@ -373,11 +373,14 @@ int TFormInspector::SetInstanceEventCode(TInstance& instance, int control, const
             binding->Code = code;
             binding->Linked = nullptr;
         }
-        return 1;
+    } else {
+        const TEventInfo* kind = Vocabulary().Event(eventKind);
+        if (code.empty() || kind == nullptr || !kind->HasHook) return 0;
+        instance.AddBinding(control, code, eventKind, nullptr);
     }
-    const TEventInfo* kind = Vocabulary().Event(eventKind);
-    if (code.empty() || kind == nullptr || !kind->HasHook) return 0;
-    instance.AddBinding(control, code, eventKind, nullptr);
+    // An open 2D view runs the panel's event codes itself.
+    TLiveControl& live = instance.Control(control);
+    if (live.Kind.Kind == kKindVisualization2D) live.Items().View->Forward(kViewEventCodes);
     return 1;
 }
 
@@ -534,11 +537,6 @@ int TFormInspector::ApplyDefinitionText(const std::string& text, TInstance& inst
         if (!tokens.Is(',')) return count + 1;
     }
     return count;
-}
-
-int TFormInspector::Unavailable() {
-    ++ErrorCount_;
-    return 0;
 }
 
 long double TFormInspector::Fail(std::string& resultText) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,33 +131,15 @@ public:
     KQ_GUI_INSPECTOR_OPERATIONS(KQ_DECLARE_GUI_OPERATION)
 #undef KQ_DECLARE_GUI_OPERATION
     bool GuiCommand(int paramCount, TScriptNode* node, std::string& resultText, long double& result) override;
-    int GuiDeleteTreeNode(const std::string&) override {
-        return Unavailable();
-    }
-    int GuiLoadTableFromFile(const std::string&) override {
-        return Unavailable();
-    }
-    int GuiSaveTableToFile(const std::string&) override {
-        return Unavailable();
-    }
-    int GuiSaveTableToFileExcel(const std::string&, int, int) override {
-        return Unavailable();
-    }
-    void GuiStatusPanelAdd(int) override {
-        Unavailable();
-    }
-    int GuiStatusPanelDelete(int) override {
-        return Unavailable();
-    }
-    int GuiTableDeleteRow(int) override {
-        return Unavailable();
-    }
-    int GuiTableInsertRow(int) override {
-        return Unavailable();
-    }
-    void GuiTableSortByColumn(int, bool, bool) override {
-        Unavailable();
-    }
+    int GuiDeleteTreeNode(const std::string& name) override;
+    int GuiLoadTableFromFile(const std::string& fileName) override;
+    int GuiSaveTableToFile(const std::string& fileName) override;
+    int GuiSaveTableToFileExcel(const std::string& fileName, int fromRow, int toRow) override;
+    void GuiStatusPanelAdd(int index) override;
+    int GuiStatusPanelDelete(int index) override;
+    int GuiTableDeleteRow(int row) override;
+    int GuiTableInsertRow(int row) override;
+    void GuiTableSortByColumn(int column, bool ascending, bool keepFixedRows) override;
     void SetEventErrorProc(std::function<void(const std::string&)> proc) override {
         EventErrorProc_ = std::move(proc);
     }
@@ -166,11 +149,21 @@ public:
     kq::TInstance* CurrentInstance() override {
         return Current();
     }
+    std::vector<std::pair<std::int32_t, std::string>> InstancesOfAtom(const TAtom* atom) override;
 
 private:
     friend class TInstance;
+    friend struct TGuiCommand;
     long double Fail(std::string& resultText);
-    int Unavailable();
+    // Control structure shared by the Gui functions and the GUI command: -1 when refused.
+    bool KindsFit(const TInstance& instance, int parent, const TControlClassInfo& kind) const;
+    int AddControlTo(TInstance& instance, int parent, const std::string& kindName, const std::string& name,
+                     bool followCells);
+    int MoveControlTo(TInstance& instance, int control, int parent, bool followCells);
+    // Evaluates argument Index with Control's canvas as the drawing target; false without a canvas.
+    bool PaintOn(TLiveControl& control, TScriptNode* node, int index, long double& result, std::string& text);
+    // The current control of the current instance when it is of one of Kinds; nil otherwise.
+    TLiveControl* CurrentControlOfKind(std::initializer_list<int> kinds);
     void ReportEventError(const std::string& text);
     void FreeInstance(TInstance* instance);
     void ProcessDeferred();
@@ -191,6 +184,11 @@ private:
     long double ReadStoredItem(TInstance& instance, TScriptNode* node, std::string& resultText);
     long double WriteStoredItem(TInstance& instance, int paramCount, TScriptNode* node,
                                 std::string& resultText);
+    // GuiGet and GuiSet on the properties of access kinds 2 and above; false when refused.
+    bool GetIndexed(TInstance& instance, int control, const TPropertyInfo& property, int paramCount,
+                    TScriptNode* node, long double& result, std::string& text);
+    bool SetIndexed(TInstance& instance, int control, const TPropertyInfo& property, int paramCount,
+                    TScriptNode* node);
     bool SetPropertyFromText(TInstance& instance, int control, const TPropertyInfo& property,
                              const std::string& text);
     bool SetPropertyFromIndex(TInstance& instance, int control, const TPropertyInfo& property,

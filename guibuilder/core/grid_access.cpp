@@ -14,14 +14,6 @@ bool Inside(const TStringGrid& grid, int row, int column) {
     return row >= 0 && row < grid.RowCount() && column >= 0 && column < grid.ColCount();
 }
 
-// The grid's size goes back into the control's properties, and the view shows the cells again.
-void Changed(TLiveControl& control) {
-    const TStringGrid& grid = control.Items().Grid;
-    control.StoreFromView(kColCount, TVariant::Of(grid.ColCount()));
-    control.StoreFromView(kRowCount, TVariant::Of(grid.RowCount()));
-    control.ItemsChanged(kCells);
-}
-
 int CountOf(const TStringGrid& grid, TGridLine line) {
     return line == TGridLine::Column ? grid.ColCount() : grid.RowCount();
 }
@@ -31,6 +23,13 @@ std::string& CellAt(TStringGrid& grid, TGridLine line, int index, int position) 
 }
 
 } // namespace
+
+void GridChanged(TLiveControl& control) {
+    const TStringGrid& grid = control.Items().Grid;
+    control.StoreFromView(kColCount, TVariant::Of(grid.ColCount()));
+    control.StoreFromView(kRowCount, TVariant::Of(grid.RowCount()));
+    control.ItemsChanged(kCells);
+}
 
 TStringGrid* GridOf(TLiveControl& control) {
     return control.Kind.Kind == kKindTable ? &control.Items().Grid : nullptr;
@@ -46,7 +45,7 @@ bool SetColumnWidth(TLiveControl& control, int index, int width) {
     TStringGrid* grid = GridOf(control);
     if (grid == nullptr || index < 0 || index >= grid->ColCount()) return false;
     grid->ColWidths[static_cast<std::size_t>(index)] = width;
-    Changed(control);
+    GridChanged(control);
     return true;
 }
 
@@ -74,7 +73,7 @@ std::optional<std::vector<std::string>> AddGridLines(TLiveControl& control, TGri
         grid->SetSize(grid->RowCount(), before + count);
     else
         grid->SetSize(before + count, grid->ColCount());
-    Changed(control);
+    GridChanged(control);
     if (count <= 0) return std::nullopt;
     return GridLineCells(control, line, before);
 }
@@ -94,7 +93,17 @@ bool MoveGridLine(TLiveControl& control, TGridLine line, int from, int to) {
         for (int j = 0; j < count; ++j)
             CellAt(*grid, line, j, i) = cells[static_cast<std::size_t>(j)];
     }
-    Changed(control);
+    GridChanged(control);
+    return true;
+}
+
+bool SetGridLineCells(TLiveControl& control, TGridLine line, int index, const std::vector<std::string>& cells) {
+    TStringGrid* grid = GridOf(control);
+    if (grid == nullptr || index < 0 || index >= CountOf(*grid, line)) return false;
+    const int length = CountOf(*grid, line == TGridLine::Column ? TGridLine::Row : TGridLine::Column);
+    for (int i = 0; i < length; ++i)
+        CellAt(*grid, line, index, i) = i < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(i)] : "";
+    GridChanged(control);
     return true;
 }
 
@@ -108,7 +117,7 @@ bool SetCellText(TLiveControl& control, int row, int column, const std::string& 
     TStringGrid* grid = GridOf(control);
     if (grid == nullptr || !Inside(*grid, row, column)) return false;
     grid->Cell(column, row) = text;
-    Changed(control);
+    GridChanged(control);
     return true;
 }
 
@@ -118,7 +127,7 @@ void ClearCells(TLiveControl& control) {
     for (int row = 0; row < grid->RowCount(); ++row)
         for (int column = 0; column < grid->ColCount(); ++column)
             grid->Cell(column, row).clear();
-    Changed(control);
+    GridChanged(control);
 }
 
 bool SelectCell(TLiveControl& control, int row, int column) {

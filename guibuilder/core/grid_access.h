@@ -13,6 +13,9 @@ namespace kq::gui {
 
 class TLiveControl;
 
+// The grid's size goes back into the table's properties, and its view shows the cells again.
+void GridChanged(TLiveControl& control);
+
 // The string grid of a table; nil for a control of another kind.
 TStringGrid* GridOf(TLiveControl& control);
 
@@ -27,6 +30,8 @@ std::optional<std::vector<std::string>> GridLineCells(TLiveControl& control, TGr
 int GridLineCount(TLiveControl& control, TGridLine line);
 std::optional<std::vector<std::string>> AddGridLines(TLiveControl& control, TGridLine line, int count);
 bool MoveGridLine(TLiveControl& control, TGridLine line, int from, int to);
+// Writes the cells of one column (row) from Cells, emptying those past its end.
+bool SetGridLineCells(TLiveControl& control, TGridLine line, int index, const std::vector<std::string>& cells);
 
 // Cells: a cell inside the grid is read, written or made current.
 std::optional<std::string> CellText(TLiveControl& control, int row, int column);

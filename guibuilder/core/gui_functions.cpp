@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "guibuilder/core/form_inspector.h"
+#include "guibuilder/core/gui_arguments.h"
 #include "guibuilder/core/item_records.h"
 #include "kernel/atom_handler.h"
 #include "kernel/atom_references.h"
@@ -18,16 +19,6 @@ namespace {
 
 TInterpreter& Interp() {
     return *gInterpreter;
-}
-
-std::int32_t IntParam(TScriptNode* node, int index, std::string& text) {
-    return Interp().EvalParamAsInteger(node, index, text);
-}
-
-std::string TextParam(TScriptNode* node, int index) {
-    std::string text;
-    Interp().EvalParamAsText(node, index, text);
-    return text;
 }
 
 bool IsLiteral(TScriptNode* node, int index) {
@@ -345,6 +336,15 @@ long double TFormInspector::GuiAtom(int paramCount, TScriptNode* node, std::stri
     return 0;
 }
 
+std::vector<std::pair<std::int32_t, std::string>> TFormInspector::InstancesOfAtom(const TAtom* atom) {
+    std::vector<std::pair<std::int32_t, std::string>> linked;
+    if (atom == nullptr) return linked;
+    for (const TGuiAtomControl* link : atom->Rare().GuiControls)
+        for (const TInstance* instance : Instances_)
+            if (instance->LinkedBy(link)) linked.emplace_back(instance->Handle, instance->Name);
+    return linked;
+}
+
 // --- form classes ---
 
 long double TFormInspector::GuiRegister(int paramCount, TScriptNode* node, std::string& resultText) {
@@ -424,6 +424,11 @@ long double TFormInspector::GuiGet(int paramCount, TScriptNode* node, std::strin
     const TPropertyInfo* property = EvalPropertyParam(node, 1, instance, control);
     if (property == nullptr) return Fail(resultText);
     THold hold(*this, *instance);
+    if (property->Access >= 2) {
+        long double result = 0;
+        if (!GetIndexed(*instance, control, *property, paramCount, node, result, resultText)) return Fail(resultText);
+        return result;
+    }
     const TPropertyTypeInfo& type = *property->Type;
     TVariant value = GetProperty(instance->Control(control), *property);
     if (property->Access == 1) {
@@ -556,6 +561,7 @@ long double TFormInspector::GuiSet(int paramCount, TScriptNode* node, std::strin
     const TPropertyInfo* property = EvalPropertyParam(node, 1, instance, control);
     if (property == nullptr || property->ReadOnly) return Fail(resultText);
     THold hold(*this, *instance);
+    if (property->Access >= 2) return SetIndexed(*instance, control, *property, paramCount, node) ? 1 : Fail(resultText);
     const long double result = SetValue(*instance, control, *property, paramCount, node, resultText);
     resultText.clear();
     return result;
@@ -774,33 +780,6 @@ long double TFormInspector::GuiStore(int paramCount, TScriptNode* node, std::str
     THold hold(*this, *instance); // the arguments and stored code may destroy it
     if (paramCount == 1) return ReadStoredItem(*instance, node, resultText);
     return WriteStoredItem(*instance, paramCount, node, resultText);
-}
-
-// --- functions of the later parts of the GUI builder ---
-
-#define KQ_GUI_NOT_BUILT(Name)                                                                               \
-    long double TFormInspector::Name(int, TScriptNode*, std::string& resultText) {                           \
-        return Fail(resultText);                                                                             \
-    }
-KQ_GUI_NOT_BUILT(GuiAdd)
-KQ_GUI_NOT_BUILT(GuiBounds)
-KQ_GUI_NOT_BUILT(GuiDelete)
-KQ_GUI_NOT_BUILT(GuiList)
-KQ_GUI_NOT_BUILT(GuiMove)
-KQ_GUI_NOT_BUILT(GuiPaint)
-KQ_GUI_NOT_BUILT(GuiMenuItem)
-KQ_GUI_NOT_BUILT(GuiCreateMenuItem)
-KQ_GUI_NOT_BUILT(GuiDestroyMenuItem)
-KQ_GUI_NOT_BUILT(GuiSubMenuItemName)
-KQ_GUI_NOT_BUILT(GuiCreateTreeNode)
-KQ_GUI_NOT_BUILT(GuiTreeNode)
-KQ_GUI_NOT_BUILT(GuiStatusPanel)
-#undef KQ_GUI_NOT_BUILT
-
-bool TFormInspector::GuiCommand(int, TScriptNode*, std::string& resultText, long double& result) {
-    resultText.clear();
-    result = 0;
-    return false;
 }
 
 } // namespace kq::gui

@@ -134,6 +134,18 @@ void TInstance::BindEvents() {
     }
 }
 
+// The bindings a new control gets without code of its own, as BindEvents gives them.
+void TInstance::BindNewControl(int index) {
+    const TControlClassInfo& kind = *Entry(index).Kind;
+    const bool itemKind = kind.Kind == kKindMainMenu || kind.Kind == kKindTreeView || kind.Kind == kKindPopupMenu;
+    for (const TEventInfo* event : kind.Events) {
+        if (itemKind)
+            AddBinding(index, kItemCode, event->Index, nullptr);
+        else if (kind.Kind == kKindButton && event->Index == kEventClick)
+            AddBinding(index, "", event->Index, nullptr);
+    }
+}
+
 void TInstance::RunInitEvents() {
     for (int i = 0; i <= ControlCount(); ++i) {
         RunInitEvent(i);

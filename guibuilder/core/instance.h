@@ -67,6 +67,8 @@ public:
     virtual void SetModalResult(int result) = 0;
     // The top-level window on the screen; 0 without a display.
     virtual TWindowHandle Handle() const { return 0; }
+    // Controls were added, removed or moved: the window shows the instance's controls anew.
+    virtual void ControlsChanged() {}
 };
 
 class TInstance : public kq::TInstance {
@@ -98,10 +100,23 @@ public:
     TOnEventInfo* AddBinding(int control, const std::string& code, int eventKind, TOnEventInfo* linked);
     void RemoveBinding(TOnEventInfo* binding);
     bool UnshareDefinition();
+
+    // Changes to the controls of the running instance. Each takes a private copy of a shared
+    // definition first; with FollowCells the current-control records follow the controls.
+    // The number of controls below Index in the definition's tree (all controls for the form).
+    int Descendants(int index) const;
+    // A new control of Kind named after Name (made unique) as last child of control Parent, with
+    // its kind's defaults and hidden; its index.
+    int AddControl(const TControlClassInfo& kind, int parent, const std::string& name, bool followCells);
+    // Removes control Index with its descendants (Itself), or only its descendants; their number.
+    int DeleteControls(int index, bool itself, bool followCells);
+    // Puts control Index with its descendants after the last descendant of control Parent; its new index.
+    int MoveControl(int index, int parent, bool followCells);
     void SetOwnerInstance(TInstance* owner);
     void ReleaseOwnedInstances();
     void LinkAtom(TAtom* atom);
     TAtom* LinkedAtom() const { return AtomLink_.Atom; }
+    bool LinkedBy(const TGuiAtomControl* link) const { return link == &AtomLink_; }
 
     int FindStoredItem(const std::string& name) const; // 0-based, -1 when none
     void TrimStoredItems();
@@ -110,6 +125,8 @@ public:
     std::int32_t Handle = 0;
     TFormInfo* Definition = nullptr;
     std::vector<std::unique_ptr<TLiveControl>> Controls;
+    // Removed controls, kept while code that raised an event on them may still hold them.
+    std::vector<std::unique_ptr<TLiveControl>> RetiredControls;
     std::vector<std::unique_ptr<TOnEventInfo>> Bindings;
     std::vector<int> ControlStack{0}; // the current-control records, the current one last
     int BusyCount = 0;
@@ -126,6 +143,9 @@ private:
     void CreateControls();
     void ApplyValues(int index);
     void BindEvents();
+    void BindNewControl(int index);
+    // Index I becomes Map[I] (-1: removed) in everything that names controls by index.
+    void ApplyIndexMap(const std::vector<int>& map, bool followCells);
     void RunInitEvents();
     void RunInitEvent(int index);
     TGuiAtomControl AtomLink_;

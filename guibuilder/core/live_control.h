@@ -11,6 +11,7 @@
 #include "guibuilder/core/status_panels.h"
 #include "guibuilder/core/tree_model.h"
 #include "guibuilder/core/view_panel.h"
+#include "kernel/preferences_drawing.h"
 #include "kernel/services/environment_services.h"
 
 namespace kq::gui {
@@ -21,6 +22,10 @@ class TControlView {
 public:
     virtual ~TControlView() = default;
     virtual void PropertyChanged(int propertyId, const TVariant& value) = 0;
+    // The surface the drawing built-ins paint on while the canvas lives; nil for a view without one.
+    virtual std::unique_ptr<TGuiCanvas> OpenCanvas() { return nullptr; }
+    // Copies what Source shows onto this view's canvas.
+    virtual void CopyCanvasFrom(TControlView&) {}
 };
 
 // The items a menu, tree view, status bar or table holds beside its property values.
@@ -53,7 +58,7 @@ public:
     void Initialized();
 
     TInstance& Instance;
-    const int Index; // 0 the form, i the control of AllControls position i - 1
+    int Index; // 0 the form, i the control of AllControls position i - 1
     const TControlClassInfo& Kind;
     TLiveControl* Parent = nullptr;
     TControlView* View = nullptr;

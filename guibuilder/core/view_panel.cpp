@@ -14,12 +14,8 @@ namespace {
 enum : int {
     kDisplayAtom = 60,
     kShowGrid = 63,
-    kGridColor = 64,
     kShowChannels = 66,
-    kShowStatusbar = 67,
     kGridSize = 68,
-    kStatusbarFormat = 69,
-    kChannels = 70,
     kScale = 71,
     kWorldX = 74,
     kWorldY = 75,
@@ -85,11 +81,11 @@ TView2DOpenRecord Make2DOpenRecord(const TLiveControl& control, TWindowHandle wi
     record.WorldX = Number(control, kWorldX);
     record.WorldY = Number(control, kWorldY);
     record.Scale = Number(control, kScale);
-    record.GridColor = control.IntValue(kGridColor);
-    record.ShowStatusbar = Flag(control, kShowStatusbar);
-    record.StatusbarFormat = control.Value(kStatusbarFormat).Text;
+    record.GridColor = control.IntValue(kViewGridColor);
+    record.ShowStatusbar = Flag(control, kViewShowStatusbar);
+    record.StatusbarFormat = control.Value(kViewStatusbarFormat).Text;
     record.ShowChannels = Flag(control, kShowChannels);
-    record.Channels = control.IntValue(kChannels);
+    record.Channels = control.IntValue(kViewChannels);
     const std::string click = EventCode(control, kEventAtomClick);
     record.EventCodes = {EventCode(control, kEventAtomDrop),
                          click,
@@ -112,8 +108,8 @@ TView3DOpenRecord Make3DOpenRecord(const TLiveControl& control, TWindowHandle wi
     record.NearPlane = Number(control, kNearPlane);
     record.FarPlane = Number(control, kFarPlane);
     record.FieldOfView = Number(control, kFieldOfView);
-    record.ShowStatusbar = Flag(control, kShowStatusbar);
-    record.StatusbarFormat = control.Value(kStatusbarFormat).Text;
+    record.ShowStatusbar = Flag(control, kViewShowStatusbar);
+    record.StatusbarFormat = control.Value(kViewStatusbarFormat).Text;
     return record;
 }
 
@@ -164,6 +160,22 @@ void TViewPanel::EngineClosed(void* data, std::int32_t windowKey) {
 void TViewPanel::Forward(int propertyId) {
     if (Engine_ == nullptr) return;
     const TLiveControl& c = Control_;
+    const TViewPanelEngines& engines = ViewPanelEngines();
+    const bool is2D = c.Kind.Kind == kKindVisualization2D;
+    switch (propertyId) {
+    case kViewGridColor:
+    case kViewChannels:
+    case kViewEventCodes:
+    case kViewShowStatusbar:
+    case kViewStatusbarFormat:
+        if (is2D && engines.Forward2D) engines.Forward2D(*Engine_, Make2DOpenRecord(c, 0), propertyId);
+        // The 3D view keeps no grid, channel mode or event codes.
+        if (!is2D && engines.Forward3D && (propertyId == kViewShowStatusbar || propertyId == kViewStatusbarFormat))
+            engines.Forward3D(*Engine_, Make3DOpenRecord(c, 0), propertyId);
+        return;
+    default:
+        break;
+    }
     auto* engine2D = dynamic_cast<T2DEngine*>(static_cast<IDrawEngine*>(Engine_));
     switch (propertyId) {
     case kPropBackgroundColor:

@@ -42,11 +42,24 @@ struct TView3DOpenRecord {
     std::string StatusbarFormat;
 };
 
+// The changes to an open engine that only the program's views apply: property ids, and the event
+// codes of a 2D panel.
+enum TViewForward : int {
+    kViewGridColor = 64,
+    kViewShowStatusbar = 67,
+    kViewStatusbarFormat = 69,
+    kViewChannels = 70,
+    kViewEventCodes = -1,
+};
+
 // How panels reach the view engines; the program wires these when its views start.
 struct TViewPanelEngines {
     TDrawEngineRegistry* Registry = nullptr;
     std::function<void(TDrawEngineBase& engine, const TView2DOpenRecord& record)> Open2D;
     std::function<void(TDrawEngineBase& engine, const TView3DOpenRecord& record)> Open3D;
+    // Hand one change (a TViewForward) to an open engine; the record holds the panel's values now.
+    std::function<void(TDrawEngineBase& engine, const TView2DOpenRecord& record, int change)> Forward2D;
+    std::function<void(TDrawEngineBase& engine, const TView3DOpenRecord& record, int change)> Forward3D;
     std::function<TAtom*()> ModelAtom;       // the display atom when the panel names none
     std::function<bool()> BackgroundVisible; // whether the 2D background picture shows
 };
@@ -67,7 +80,7 @@ public:
     // error goes on to the caller. Nothing when no engines are wired or one is open already.
     void Open(TWindowHandle window);
     TDrawEngineBase* Engine() const { return Engine_; }
-    // Hands a property change to the open engine.
+    // Hands a property change (or kViewEventCodes) to the open engine.
     void Forward(int propertyId);
     // The engine's live value of a property, or nothing when it has none.
     bool LiveValue(int propertyId, std::string& text, std::int32_t& number) const;

@@ -41,8 +41,10 @@
 #include "guibuilder/core/instance.h"
 #include "guibuilder/core/item_records.h"
 #include "guibuilder/core/smart_template.h"
+#include "guibuilder/qt/qt_canvas.h"
 #include "guibuilder/qt/qt_text.h"
 #include "guibuilder/qt/qt_value_editors.h"
+#include "kernel/services/service_registry.h"
 
 namespace kq::gui {
 
@@ -234,21 +236,45 @@ public:
     void Connect(QWidget&, const TAdapterHost&) const override {}
 };
 
-// The panel of a form: its caption centred, its own Paint and Resize events.
+// The panel of a form: its caption centred, what scripts drew on it, its own Paint and Resize
+// events. The Paint code draws on the panel itself; GuiPaint draws on a picture the panel keeps.
 class TRunPanel : public QFrame {
 public:
     TRunPanel(QWidget* parent) : QFrame(parent) {}
     QString Caption;
     TAdapterHost Host;
+    QImage Drawing; // transparent where nothing was drawn
+
+    // The drawing, sized to the panel, with what it held kept.
+    QImage& SizedDrawing() {
+        if (Drawing.size() != size()) {
+            QImage sized(size(), QImage::Format_ARGB32_Premultiplied);
+            sized.fill(Qt::transparent);
+            QPainter(&sized).drawImage(0, 0, Drawing);
+            Drawing = sized;
+        }
+        return Drawing;
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         QFrame::paintEvent(event);
-        if (!Caption.isEmpty()) {
+        {
             QPainter painter(this);
-            painter.drawText(contentsRect(), Qt::AlignCenter, Caption);
+            if (!Caption.isEmpty()) painter.drawText(contentsRect(), Qt::AlignCenter, Caption);
+            if (!Drawing.isNull()) painter.drawImage(0, 0, Drawing);
         }
-        if (Host.Raise) Host.Raise(kEventPaint, nullptr);
+        if (!Host.Raise) return;
+        TQtCanvas canvas(*this);
+        TGuiDrawContext& context = GuiBuilder().DrawContext();
+        const TGuiDrawContext saved = context;
+        context = TGuiDrawContext{&canvas, 0, 0, 1.0};
+        struct TRestore {
+            TGuiDrawContext& Context;
+            TGuiDrawContext Saved;
+            ~TRestore() { Context = Saved; }
+        } restore{context, saved};
+        Host.Raise(kEventPaint, nullptr);
     }
     void resizeEvent(QResizeEvent* event) override {
         QFrame::resizeEvent(event);
@@ -288,6 +314,13 @@ public:
     }
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
         static_cast<TRunPanel&>(widget).Host = host;
+    }
+    std::unique_ptr<TGuiCanvas> OpenCanvas(QWidget& widget) const override {
+        auto& panel = static_cast<TRunPanel&>(widget);
+        QPointer<TRunPanel> shown(&panel);
+        return std::make_unique<TQtCanvas>(panel.SizedDrawing(), [shown] {
+            if (shown != nullptr) shown->update();
+        });
     }
 };
 
@@ -894,6 +927,9 @@ private:
         menu.clear();
         qDeleteAll(menu.template findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
         AddMenuItems(menu, menu.Host.Control->Items().Menu.TopItems(), menu.Host);
+        // The bar takes the height its items need.
+        if constexpr (std::is_same_v<Menu, QMenuBar>)
+            menu.setGeometry(0, 0, menu.window()->width(), menu.sizeHint().height());
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "guibuilder/core/live_control.h"
@@ -33,6 +34,8 @@ public:
     virtual bool Show(QWidget& widget, TLiveControl& control, int propertyId,
                       const TVariant& value) const = 0;
     virtual void Connect(QWidget& widget, const TAdapterHost& host) const = 0;
+    // The canvas the drawing built-ins paint on; nil for a kind without one.
+    virtual std::unique_ptr<TGuiCanvas> OpenCanvas(QWidget&) const { return nullptr; }
 };
 
 // A combo box that says when its list drops down (the DropDown event).

@@ -1,6 +1,7 @@
 #include "guibuilder/qt/qt_instances.h"
 
 #include "environment/qt_environment_services.h"
+#include "guibuilder/qt/qt_canvas.h"
 #include "guibuilder/qt/qt_control_adapters.h"
 #include "guibuilder/qt/qt_edit_dialog.h"
 #include "guibuilder/qt/qt_edit_fields_overview.h"
@@ -71,6 +72,15 @@ public:
         : Control_(control), Widget_(widget), Timer_(timer), Adapter_(AdapterOfKind(control.Kind.Kind)),
           Host_(std::move(host)) {}
     void PropertyChanged(int propertyId, const TVariant& value) override;
+    std::unique_ptr<TGuiCanvas> OpenCanvas() override {
+        return Adapter_ != nullptr && Widget_ != nullptr ? Adapter_->OpenCanvas(*Widget_) : nullptr;
+    }
+    void CopyCanvasFrom(TControlView& source) override {
+        QWidget* shown = static_cast<TQtControlView&>(source).Widget();
+        std::unique_ptr<TGuiCanvas> canvas = OpenCanvas();
+        if (shown != nullptr && canvas != nullptr)
+            static_cast<TQtCanvas&>(*canvas).DrawImage(shown->grab().toImage());
+    }
     QWidget* Widget() const { return Widget_; }
     const TLiveControl* Control() const { return &Control_; }
     const TControlAdapter* Adapter() const { return Adapter_; }
@@ -204,8 +214,10 @@ public:
     }
     void Closed();
     QWidget* Form() const { return Form_; }
+    void ControlsChanged() override;
 
 private:
+    void BuildControls();
     QWidget* MakeWidget(TLiveControl& control, QWidget* parent, QTimer*& timer);
     void Connect(TLiveControl& control, QWidget* widget, QTimer* timer);
     TAdapterHost HostOf(TLiveControl& control);
@@ -295,6 +307,8 @@ void TQtControlView::ShowPicture(QLabel& label, int propertyId, const TVariant& 
     label.setPixmap(picture);
 }
 
+constexpr int kShowHint = 50;
+
 void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     if (Timer_ != nullptr) {
         if (propertyId == kPropInterval) Timer_->setInterval(value.Int);
@@ -345,8 +359,15 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
         widget.setEnabled(value.Int != 0);
         return;
 
-    case 29: // Hint
-        widget.setToolTip(text);
+    case 29: // Hint: shown only while the form's ShowHint is on
+        widget.setToolTip(Control_.Instance.Control(0).IntValue(kShowHint) != 0 ? text : QString());
+        return;
+    case kShowHint:
+        if (Control_.Index != 0) return;
+        for (int i = 0; i <= Control_.Instance.ControlCount(); ++i) {
+            TLiveControl& control = Control_.Instance.Control(i);
+            if (control.View != nullptr) control.View->PropertyChanged(29, control.Value(29));
+        }
         return;
     case kPropColor:
         ApplyColour(widget, value.Int);
@@ -399,6 +420,30 @@ TQtInstanceWindow::TQtInstanceWindow(TInstance& instance)
       Hooks_(std::make_unique<TQtEventHooks>(instance)) {
     Form_ = new TEditForm(*this);
     Form_->setAttribute(Qt::WA_DeleteOnClose, false);
+    BuildControls();
+}
+
+// The widgets go once the event that changed the controls is done with them.
+void TQtInstanceWindow::ControlsChanged() {
+    Guard_ = std::make_unique<QObject>();
+    Hooks_ = std::make_unique<TQtEventHooks>(Instance_);
+    for (QWidget* widget : Form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        widget->hide();
+        widget->setProperty("kqControl", QVariant());
+        widget->deleteLater();
+    }
+    for (QTimer* timer : Form_->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    for (const auto& control : Instance_.Controls)
+        control->View = nullptr;
+    Views_.clear();
+    BuildControls();
+}
+
+void TQtInstanceWindow::BuildControls() {
+    TInstance& instance = Instance_;
     std::vector<QWidget*> widgets(static_cast<std::size_t>(instance.ControlCount()) + 1, nullptr);
     widgets[0] = Form_;
     for (int i = 0; i <= instance.ControlCount(); ++i) {

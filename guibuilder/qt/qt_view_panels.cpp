@@ -43,7 +43,40 @@ void Open2D(TDrawEngineBase& engine, const gui::TView2DOpenRecord& record) {
     info.EventCodes = record.EventCodes;
     info.SnapToGrid = record.SnapToGrid;
     info.ViewOnly = record.ViewOnly;
-    ViewOf<T2DViewEngine>(engine).Open(info);
+    T2DViewEngine& view = ViewOf<T2DViewEngine>(engine);
+    view.Open(info);
+    view.SetChannelLineType(static_cast<std::uint8_t>(record.Channels));
+}
+
+void Forward2D(TDrawEngineBase& engine, const gui::TView2DOpenRecord& record, int change) {
+    T2DViewEngine& view = ViewOf<T2DViewEngine>(engine);
+    switch (change) {
+    case gui::kViewGridColor:
+        view.SetGridColor(ColorToVector3f(record.GridColor));
+        break;
+    case gui::kViewShowStatusbar:
+        view.ShowStatusBar(record.ShowStatusbar);
+        break;
+    case gui::kViewStatusbarFormat:
+        view.SetStatusBarLayout(record.StatusbarFormat);
+        break;
+    case gui::kViewChannels:
+        view.SetChannelLineType(static_cast<std::uint8_t>(record.Channels));
+        break;
+    case gui::kViewEventCodes:
+        for (std::size_t slot = 0; slot < record.EventCodes.size(); ++slot)
+            view.SetEventCode(static_cast<int>(slot), record.EventCodes[slot]);
+        break;
+    default:
+        return;
+    }
+    view.Paint();
+}
+
+void Forward3D(TDrawEngineBase& engine, const gui::TView3DOpenRecord& record, int change) {
+    T3DView& view = ViewOf<T3DView>(engine);
+    if (change == gui::kViewShowStatusbar) view.ShowStatusBar(record.ShowStatusbar);
+    if (change == gui::kViewStatusbarFormat) view.SetStatusBarLayout(record.StatusbarFormat);
 }
 
 void Open3D(TDrawEngineBase& engine, const gui::TView3DOpenRecord& record) {
@@ -70,6 +103,8 @@ void WireViewPanels(TDrawEngineRegistry& registry) {
     engines.Registry = &registry;
     engines.Open2D = Open2D;
     engines.Open3D = Open3D;
+    engines.Forward2D = Forward2D;
+    engines.Forward3D = Forward3D;
     engines.ModelAtom = [] { return gSimulator != nullptr ? gSimulator->Handler.ModelAtom : nullptr; };
     engines.BackgroundVisible = [] { return Views().Globals().Background2DVisible; };
 }

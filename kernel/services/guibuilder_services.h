@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/script_node.h"
@@ -78,6 +79,8 @@ public:
     virtual void SetEventErrorProc(std::function<void(const std::string&)> proc) = 0;
     virtual int& ErrorCount() = 0;
     virtual TInstance* CurrentInstance() = 0;
+    // The handles and names of the instances linked to Atom, in the order they were linked.
+    virtual std::vector<std::pair<std::int32_t, std::string>> InstancesOfAtom(const TAtom*) { return {}; }
 };
 
 // One edit-field definition (TEfi).

@@ -34,6 +34,24 @@ private:
     std::unique_ptr<TFileSandbox> sandbox_;
 };
 
+TEST_F(GuiAtomTest, AtomGuisCountsAndNamesTheLinkedInstances) {
+    EXPECT_EQ(Run("AtomGuis(" + Ref(Source) + ")").Number, 0);
+    const auto none = Run("AtomGuis(" + Ref(Source) + ", 1)");
+    EXPECT_EQ(none.Number, 0);
+    EXPECT_EQ(none.Text, "");
+    const long double first = Run("GuiCreate([Watch], [w1], 0, " + Ref(Source) + ")").Number;
+    const long double second = Run("GuiCreate([Watch], [w2], 0, " + Ref(Source) + ")").Number;
+    EXPECT_EQ(Run("AtomGuis(" + Ref(Source) + ")").Number, 2);
+    const auto at2 = Run("AtomGuis(" + Ref(Source) + ", 2)");
+    EXPECT_EQ(at2.Number, second);
+    EXPECT_EQ(at2.Text, "w2");
+    EXPECT_EQ(Run("AtomGuis(" + Ref(Source) + ", 1)").Number, first);
+    EXPECT_EQ(Run("AtomGuis(" + Ref(Source) + ", 3)").Number, 0);
+    Run("GuiAtom");
+    EXPECT_EQ(Run("AtomGuis").Number, 2); // the last referenced atom
+    EXPECT_EQ(Run("AtomGuis(" + Ref(Sink) + ")").Number, 0);
+}
+
 TEST_F(GuiAtomTest, LinksFollowTheAtom) {
     Run("GuiCreate([Watch], [w], 0, " + Ref(Source) + ")");
     EXPECT_EQ(Source->Rare().GuiControls.size(), 1u);

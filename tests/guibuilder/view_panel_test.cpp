@@ -33,6 +33,14 @@ protected:
             opened3D = record;
             static_cast<TFakeEngine&>(engine).Open();
         };
+        engines.Forward2D = [this](TDrawEngineBase&, const TView2DOpenRecord& record, int change) {
+            forwarded.push_back(change);
+            opened2D = record;
+        };
+        engines.Forward3D = [this](TDrawEngineBase&, const TView3DOpenRecord& record, int change) {
+            forwarded.push_back(change);
+            opened3D = record;
+        };
     }
     void TearDown() override {
         Run("GuiDestroyAll");
@@ -48,6 +56,7 @@ protected:
     TView2DOpenRecord opened2D;
     TView3DOpenRecord opened3D;
     bool failOpen = false;
+    std::vector<int> forwarded; // the changes handed to the views
 };
 
 TEST_F(ViewPanelTest, OpeningRecordsCarryThePanelsProperties) {
@@ -80,6 +89,31 @@ TEST_F(ViewPanelTest, OpenEnginesGetLaterChangesAndGiveLiveValues) {
     Run("GuiControl([Visualization2D1], GuiSet([BackgroundColor], 255))");
     EXPECT_EQ(EngineOf("Visualization2D1").BackgroundColor().X, 1.0f);
     EXPECT_EQ(EngineOf("Visualization2D1").BackgroundColor().Z, 0.0f);
+}
+
+TEST_F(ViewPanelTest, TheViewsGetStatusBarGridChannelsAndEventCodeChanges) {
+    // Nothing goes to a view before it opens: the opening record carries the values.
+    Run("GuiControl([Visualization2D1], GuiSet([GridColor], 255))");
+    EXPECT_TRUE(forwarded.empty());
+    Panel("Visualization2D1").Items().View->Open(1);
+    Run("GuiControl([Visualization2D1], GuiSet([ShowStatusbar], [False]))");
+    EXPECT_FALSE(opened2D.ShowStatusbar);
+    Run("GuiControl([Visualization2D1], GuiSet([GridColor], 65280))");
+    EXPECT_EQ(opened2D.GridColor, 65280);
+    Run("GuiControl([Visualization2D1], GuiSet([Channels], [Direct]))");
+    EXPECT_EQ(opened2D.Channels, 2);
+    Run("GuiControl([Visualization2D1], GuiSet([StatusbarFormat], [%x]))");
+    EXPECT_EQ(opened2D.StatusbarFormat, "%x");
+    Run("GuiControl([Visualization2D1], GuiEvent([AtomDrop], [y := 2]))");
+    EXPECT_EQ(opened2D.EventCodes[0], "y := 2");
+    EXPECT_EQ(forwarded, (std::vector<int>{kViewShowStatusbar, kViewGridColor, kViewChannels,
+                                           kViewStatusbarFormat, kViewEventCodes}));
+    forwarded.clear();
+    Panel("Visualization3D1").Items().View->Open(2);
+    Run("GuiControl([Visualization3D1], GuiSet([Channels], [Direct]))"); // not forwarded
+    Run("GuiControl([Visualization3D1], GuiSet([ShowStatusbar], [False]))");
+    EXPECT_FALSE(opened3D.ShowStatusbar);
+    EXPECT_EQ(forwarded, std::vector<int>{kViewShowStatusbar});
 }
 
 TEST_F(ViewPanelTest, AClosingEngineIsFreedLaterAndThePanelShowsIt) {
