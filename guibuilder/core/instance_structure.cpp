@@ -11,13 +11,6 @@ namespace kq::gui {
 
 namespace {
 
-int CountDescendants(const TControlInfo& entry) {
-    int count = 0;
-    for (void* child : entry.Children.Items)
-        count += 1 + CountDescendants(*static_cast<const TControlInfo*>(child));
-    return count;
-}
-
 // Reorders Items (index 0 first) to Order, the old indexes in their new order.
 template <class T> void Reorder(std::vector<T>& items, const std::vector<int>& order) {
     std::vector<T> reordered;
