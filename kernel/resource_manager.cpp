@@ -183,6 +183,17 @@ TRemoval RemoveResources(ResourceKind kind, const std::vector<std::int32_t>& ids
     return removal;
 }
 
+void ChangeSound(std::int32_t id, const std::string& fileName, const std::string& name) {
+    TSoundSystem* system = Views().SoundSystem();
+    auto* sound = system != nullptr ? dynamic_cast<TLoadedSound*>(system->FindSoundById(id)) : nullptr;
+    if (sound == nullptr) return;
+    if (fileName != sound->Record.FileName) {
+        sound->Record.FileName = fileName;
+        sound->LoadWave();
+    }
+    sound->Record.Name = name;
+}
+
 TThumbnailPlace ThumbnailPlace(int width, int height) {
     if (width > kThumbnailSize || height > kThumbnailSize) return {true, 0, 0};
     return {false, (kThumbnailSize - width) / 2, (kThumbnailSize - height) / 2};

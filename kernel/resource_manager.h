@@ -56,6 +56,10 @@ struct TRemoval {
 // Deletes each entry that no atom of the model refers to; the others stay, with a message each.
 TRemoval RemoveResources(ResourceKind kind, const std::vector<std::int32_t>& ids);
 
+// The sound editor's changes to a sound: a different file name reloads it from that file; the name is
+// always taken over. Nothing for an id that names no sound.
+void ChangeSound(std::int32_t id, const std::string& fileName, const std::string& name);
+
 inline constexpr int kThumbnailSize = 50;
 // A picture larger than the thumbnail either way is stretched over it; a smaller one is centred.
 struct TThumbnailPlace {

@@ -98,6 +98,20 @@ TEST_F(ResourceManagerTest, ASoundIsDescribedByItsWave) {
     InstallViewServices(std::move(headless));
 }
 
+TEST_F(ResourceManagerTest, AChangedSoundTakesTheNameAndReloadsOnlyFromANewFile) {
+    std::unique_ptr<ViewServices> headless = InstallViewServices(std::make_unique<SoundViews>());
+    const std::int32_t id = Views().Sounds().AddSound(WaveFile("beep.wav"), "Beep", false);
+    ChangeSound(id, PathOf("beep.wav"), "Renamed");
+    EXPECT_EQ(Views().Sounds().GetName(id), "Renamed");
+    testing::WriteWaveFile(PathOf("long.wav"), 300);
+    ChangeSound(id, PathOf("long.wav"), "Long");
+    EXPECT_EQ(Views().Sounds().GetFileName(id), PathOf("long.wav"));
+    EXPECT_EQ(ResourceDescription(ResourceKind::Sounds, id)[3], "Number of samples: 300");
+    ChangeSound(id + 1, PathOf("long.wav"), "Nobody"); // no such sound: nothing happens
+    EXPECT_EQ(Views().Sounds().Count(), 1);
+    InstallViewServices(std::move(headless));
+}
+
 TEST(ResourceThumbnails, LargePicturesAreStretchedSmallOnesCentred) {
     const struct {
         int Width, Height;
