@@ -58,6 +58,8 @@ public:
         settings.Height = static_cast<std::uint16_t>(std::max(1, Surface_->height()));
         settings.BackgroundColor = 0xFFFFFF;
         settings.Scale = 15;
+        // A window surface shows what was drawn only after its buffers are swapped.
+        settings.DoubleBuffered = true;
         try {
             screen->Initialize(settings);
         } catch (...) {

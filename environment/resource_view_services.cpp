@@ -48,7 +48,6 @@ void TQtViewServices::ShowModalResourceManager() {
 void TQtViewServices::CreateResourceWindows() {
     if (!ResourceManager_.isNull()) return;
     ResourceManager_ = new TMMResourcesForm(MainWidget(), true, kAllResourcePages);
-    ResourceManager_->setWindowFlag(Qt::Tool, false);
 }
 
 } // namespace kq
