@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "environment/icon_texture_editor.h"
+#include "environment/resource_view_services.h"
+#include "tests/kernel/wave_builder.h"
 #include "tests/resource_windows/resource_windows_fixture.h"
 
 namespace kq::test {
@@ -166,6 +168,57 @@ TEST_F(ResourceManagerWindowTest, ChoosingGivesTheSelectedIdAndRefusesOkWithoutO
     ASSERT_EQ(chosen->size(), 3u);
     EXPECT_EQ((*chosen)[2].Kind, ResourceKind::Textures);
     EXPECT_EQ((*chosen)[2].Id, texture);
+}
+
+TEST_F(ResourceManagerWindowTest, SoundsAreAddedAndChangedFromTheSoundEditor) {
+    ASSERT_TRUE(ViewsUnderTest->InitSoundSystem(0));
+    const std::string beep = Picture("x.bmp", 1, 1) + ".beep.wav";
+    testing::WriteWaveFile(beep);
+    TMMResourcesForm form(nullptr, false, kPageSounds);
+    form.PrepareShow(false);
+    EXPECT_TRUE(form.Button(ResourceKind::Sounds, TButton::Edit)->isEnabled()) << "as on no other page";
+    EXPECT_FALSE(form.Button(ResourceKind::Sounds, TButton::Play)->isEnabled());
+    std::string typedFile = beep, typedName = "Beep";
+    form.Editors.EditSound = [&](QWidget*, std::int32_t, std::string& fileName, std::string& name) {
+        fileName = typedFile;
+        name = typedName;
+        return true;
+    };
+    form.Add(ResourceKind::Sounds);
+    QListWidget& list = form.List(ResourceKind::Sounds);
+    ASSERT_EQ(list.count(), 1);
+    const std::int32_t id = list.item(0)->data(Qt::UserRole).toInt();
+    EXPECT_EQ(Captions(list), QStringList{QString("[%1]\nBeep").arg(id)});
+    EXPECT_TRUE(list.item(0)->icon().isNull()) << "sounds have no thumbnail";
+
+    list.item(0)->setSelected(true);
+    EXPECT_TRUE(form.Button(ResourceKind::Sounds, TButton::Play)->isEnabled());
+    EXPECT_EQ(form.Description(ResourceKind::Sounds)->item(1)->text(), "Filetype: Microsoft Wave");
+    typedName = "Renamed";
+    form.Edit(ResourceKind::Sounds);
+    EXPECT_EQ(Views().Sounds().GetName(id), "Renamed");
+
+    // A file that does not load adds nothing and says nothing.
+    typedFile = beep + ".missing.wav";
+    Env->Shown.clear();
+    form.Add(ResourceKind::Sounds);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_TRUE(Env->Shown.empty());
+}
+
+TEST_F(ResourceManagerWindowTest, TheBuiltInShowsAndHidesTheOneModelessManager) {
+    TQtViewServices services;
+    services.CreateResourceWindows();
+    TMMResourcesForm* manager = services.ResourceManager();
+    ASSERT_NE(manager, nullptr);
+    services.DisplayResourceManager(true);
+    EXPECT_TRUE(manager->isVisible());
+    EXPECT_FALSE(manager->BottomPanel().isVisible()) << "no OK and Cancel without a choice";
+    EXPECT_EQ(manager->Tabs().count(), 5);
+    EXPECT_TRUE(manager->Tabs().tabBar()->isVisible());
+    services.DisplayResourceManager(false);
+    EXPECT_FALSE(manager->isVisible());
+    EXPECT_EQ(services.ResourceManager(), manager) << "the same window each time";
 }
 
 } // namespace
