@@ -69,11 +69,6 @@ public:
         Screen_ = screen;
     }
     IScreen2D* Screen() const { return Screen_; }
-    void SetBackgroundColor(std::int32_t color) {
-        if (Screen_ == nullptr) return;
-        Screen_->SetBackgroundColor(ColorToVector3f(color));
-        Paint_();
-    }
 
 private:
     class TSurface : public QWindow {
@@ -718,6 +713,18 @@ void TAddIconForm::OpenPreview() {
         return;
     }
     Preview_ = preview.release();
+    Repaint();
+}
+
+void TAddIconForm::SetZoomFactor(float zoom) {
+    ZoomFactor_ = zoom;
+    Repaint();
+}
+
+void TAddIconForm::SetPreviewBackground(std::int32_t color) {
+    IScreen2D* screen = Preview_ != nullptr ? Preview_->Screen() : nullptr;
+    if (screen == nullptr) return;
+    screen->SetBackgroundColor(ColorToVector3f(color));
     Repaint();
 }
 

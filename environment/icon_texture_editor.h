@@ -49,6 +49,11 @@ public:
     // The picture files the two "&Browse.." buttons take; a file dialog unless set.
     std::function<std::string(const std::string& filter, bool alphaMap)> ChooseFile;
 
+    // The preview window's zoom and background colour (0x00BBGGRR) changes: the picture is drawn
+    // again at the new zoom or on the new background.
+    void SetZoomFactor(float zoom);
+    void SetPreviewBackground(std::int32_t color);
+
     TAnimObject* DrawObject() const { return DrawObject_; }
     bool IsVector() const { return IsVector_; }
     bool DrawTransparent() const { return DrawTransparent_; }

@@ -322,8 +322,8 @@ void TMMResourcesForm::Edit(ResourceKind kind) {
     if (changed) FillList(page);
 }
 
-// A new sound is added from what the editor gives; a failing add leaves the list as it was, without a
-// message. An existing sound takes over the name and, when it changed, reloads from the new file.
+// A new sound is added from what the editor gives; an add that fails leaves the list as it was and
+// says why. An existing sound takes over the name and, when it changed, reloads from the new file.
 void TMMResourcesForm::EditSound(std::int32_t id) {
     if (!Editors.EditSound) return;
     TSounds& sounds = Views().Sounds();
@@ -333,7 +333,8 @@ void TMMResourcesForm::EditSound(std::int32_t id) {
     if (id == 0) {
         try {
             sounds.AddSound(fileName, name, false);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            Environment().ShowError(error.what());
             return;
         }
     } else {

@@ -198,12 +198,12 @@ TEST_F(ResourceManagerWindowTest, SoundsAreAddedAndChangedFromTheSoundEditor) {
     form.Edit(ResourceKind::Sounds);
     EXPECT_EQ(Views().Sounds().GetName(id), "Renamed");
 
-    // A file that does not load adds nothing and says nothing.
+    // A file that does not load adds nothing and says why.
     typedFile = beep + ".missing.wav";
     Env->Shown.clear();
     form.Add(ResourceKind::Sounds);
     EXPECT_EQ(list.count(), 1);
-    EXPECT_TRUE(Env->Shown.empty());
+    EXPECT_EQ(Env->Shown, std::vector<std::string>{"Cannot load sound " + typedFile});
 }
 
 TEST_F(ResourceManagerWindowTest, TheBuiltInShowsAndHidesTheOneModelessManager) {
