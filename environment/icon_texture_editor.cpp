@@ -37,7 +37,8 @@ namespace kq {
 // look: an OpenGL surface at 15 pixels per unit on a white background.
 class TIconPreview : public QWidget {
 public:
-    TIconPreview(QWidget* editor, std::function<void()> paint) : QWidget(editor, Qt::Tool), Paint_(std::move(paint)) {
+    TIconPreview(QWidget* editor, std::function<void()> paint)
+        : QWidget(editor, Qt::Tool), Paint_(std::move(paint)) {
         setWindowTitle(QStringLiteral("Preview"));
         Surface_ = new TSurface(*this);
         auto* layout = new QVBoxLayout(this);
@@ -81,7 +82,8 @@ private:
         }
         void resizeEvent(QResizeEvent*) override {
             if (Owner_.Screen_ == nullptr) return;
-            Owner_.Screen_->SetSize(static_cast<std::uint16_t>(width()), static_cast<std::uint16_t>(height()));
+            Owner_.Screen_->SetSize(static_cast<std::uint16_t>(width()),
+                                    static_cast<std::uint16_t>(height()));
             if (isExposed()) Owner_.Paint_();
         }
 
@@ -364,13 +366,15 @@ void TAddIconForm::PrepareEntry() {
         {
             const QSignalBlocker quietWidth(TextureWidth_), quietHeight(TextureHeight_);
             TextureWidth_->setCurrentIndex(TextureSizePosition(TextureEntry_->Width, TextureWidth_->count()));
-            TextureHeight_->setCurrentIndex(TextureSizePosition(TextureEntry_->Height, TextureHeight_->count()));
+            TextureHeight_->setCurrentIndex(
+                TextureSizePosition(TextureEntry_->Height, TextureHeight_->count()));
             const QSignalBlocker quietMag(Magnification_), quietMin(Minification_);
             Magnification_->setCurrentIndex(FilterPosition(TextureEntry_->MagFilter));
             Minification_->setCurrentIndex(FilterPosition(TextureEntry_->MinFilter));
         }
         DrawObject_ = factory.CreateTexture(FileExtension(TextureEntry_->FileName));
-        if (DrawObject_ == nullptr) throw std::runtime_error("Could not load filename '" + TextureEntry_->FileName + "'.");
+        if (DrawObject_ == nullptr)
+            throw std::runtime_error("Could not load filename '" + TextureEntry_->FileName + "'.");
         LoadTexture(ListValue(*TextureWidth_), ListValue(*TextureHeight_));
         ApplyFilters();
         return;
@@ -381,7 +385,8 @@ void TAddIconForm::PrepareEntry() {
     IsVector_ = row > 0 && k2DFileTypes[static_cast<std::size_t>(row) - 1].IsVector != 0;
     if (IsVector_) {
         IVectorImage* picture = factory.CreateVectorImage(FileExtension(Icon_->FileName));
-        if (picture == nullptr) throw std::runtime_error("Could not load filename '" + Icon_->FileName + "'.");
+        if (picture == nullptr)
+            throw std::runtime_error("Could not load filename '" + Icon_->FileName + "'.");
         DrawObject_ = picture;
         LoadFile();
         const TVectorInfo* stored = std::get_if<TVectorInfo>(&Icon_->ExtraInfo);
@@ -394,9 +399,11 @@ void TAddIconForm::PrepareEntry() {
         return;
     }
     DrawObject_ = factory.CreateSprite(FileExtension(Icon_->FileName));
-    if (DrawObject_ == nullptr) throw std::runtime_error("Could not load filename '" + Icon_->FileName + "'.");
+    if (DrawObject_ == nullptr)
+        throw std::runtime_error("Could not load filename '" + Icon_->FileName + "'.");
     LoadFile();
-    const TResourceExtraInfo loading = LoadingInfo(Icon_->ExtraInfo, k2DFileTypes[static_cast<std::size_t>(row) - 1]);
+    const TResourceExtraInfo loading =
+        LoadingInfo(Icon_->ExtraInfo, k2DFileTypes[static_cast<std::size_t>(row) - 1]);
     const TSpriteInfo info = std::get<TSpriteInfo>(loading);
     {
         const QSignalBlocker quietMag(Magnification_), quietMin(Minification_);
@@ -405,7 +412,9 @@ void TAddIconForm::PrepareEntry() {
     }
     ApplyFilters();
     switch (info.Mode) {
-    case 0: None_->setChecked(true); break;
+    case 0:
+        None_->setChecked(true);
+        break;
     case 1:
         SelectColor(info.Value);
         ByColor_->setChecked(true);
@@ -414,7 +423,8 @@ void TAddIconForm::PrepareEntry() {
         AlphaMap_->setText(Text(info.FileName));
         ByAlphaMap_->setChecked(true);
         break;
-    default: throw std::runtime_error("Unsupported transparency type.");
+    default:
+        throw std::runtime_error("Unsupported transparency type.");
     }
     ApplyTransparency();
 }
@@ -458,9 +468,12 @@ bool TAddIconForm::LoadPicture(const std::string& fileName) {
         FileName_->setText(Text(fileName));
         if (TextureMode) {
             CheckGraphicsInterface();
-            if (IsVector_) throw std::runtime_error("Cannot create texture of vector based image with extension " + extension);
+            if (IsVector_)
+                throw std::runtime_error("Cannot create texture of vector based image with extension " +
+                                         extension);
             DrawObject_ = factory.CreateTexture(extension);
-            if (DrawObject_ == nullptr) throw std::runtime_error("Could not load filename '" + fileName + "'.");
+            if (DrawObject_ == nullptr)
+                throw std::runtime_error("Could not load filename '" + fileName + "'.");
             LoadFile();
             const QSignalBlocker quietWidth(TextureWidth_), quietHeight(TextureHeight_);
             TextureWidth_->setCurrentIndex(TextureSizePosition(Texture()->Width, TextureWidth_->count()));
@@ -471,7 +484,8 @@ bool TAddIconForm::LoadPicture(const std::string& fileName) {
             if (picture == nullptr) throw std::runtime_error("Could not load filename '" + fileName + "'.");
             DrawObject_ = picture;
             LoadFile();
-            const QSignalBlocker quiet1(IconWidth_), quiet2(IconHeight_), quiet3(UnitWidth_), quiet4(UnitHeight_);
+            const QSignalBlocker quiet1(IconWidth_), quiet2(IconHeight_), quiet3(UnitWidth_),
+                quiet4(UnitHeight_);
             IconWidth_->setText(QString::number(picture->PixelWidth));
             IconHeight_->setText(QString::number(picture->PixelHeight));
             UnitWidth_->setText(Fixed3(picture->UnitWidth));
@@ -479,7 +493,8 @@ bool TAddIconForm::LoadPicture(const std::string& fileName) {
             picture->SetInvertBlackAndWhite(Invert_->isChecked());
         } else {
             DrawObject_ = factory.CreateSprite(extension);
-            if (DrawObject_ == nullptr) throw std::runtime_error("Cannot add 2D icon with extension '" + extension + "'.");
+            if (DrawObject_ == nullptr)
+                throw std::runtime_error("Cannot add 2D icon with extension '" + extension + "'.");
             LoadFile();
             ApplyFilters();
         }
@@ -511,7 +526,8 @@ void TAddIconForm::HideOptionGroups() {
 }
 
 void TAddIconForm::UpdateGroups() {
-    const TIconEditorGroups shown = IconEditorGroups(TextureMode, IsVector_, Editing, AddAsTexture_->isChecked());
+    const TIconEditorGroups shown =
+        IconEditorGroups(TextureMode, IsVector_, Editing, AddAsTexture_->isChecked());
     Groups_[0]->setVisible(shown.Transparency);
     Groups_[1]->setVisible(shown.Vector);
     Groups_[2]->setVisible(shown.ZoomTypes);
@@ -550,8 +566,8 @@ void TAddIconForm::ApplyTransparency() {
             DrawTransparent_ = false;
         } else if (ByColor_->isChecked()) {
             const auto color = static_cast<std::uint32_t>(SelectedColor());
-            sprite->SetTransparentColor(static_cast<std::int32_t>((color & 0xFF00FF00u) | (color & 0xFFu) << 16 |
-                                                                  (color >> 16 & 0xFFu)));
+            sprite->SetTransparentColor(static_cast<std::int32_t>(
+                (color & 0xFF00FF00u) | (color & 0xFFu) << 16 | (color >> 16 & 0xFFu)));
         } else if (!AlphaMap_->text().isEmpty()) {
             sprite->SetAlphaMap(Std(AlphaMap_->text()));
         }
@@ -579,8 +595,9 @@ void TAddIconForm::ApplyVectorEdits() {
     IVectorImage* picture = VectorImage();
     if (picture == nullptr) return;
     try {
-        const TVectorInfo edits{PixelEditValue(Std(IconWidth_->text())), PixelEditValue(Std(IconHeight_->text())),
-                                UnitEditValue(Std(UnitWidth_->text())), UnitEditValue(Std(UnitHeight_->text())), 0};
+        const TVectorInfo edits{
+            PixelEditValue(Std(IconWidth_->text())), PixelEditValue(Std(IconHeight_->text())),
+            UnitEditValue(Std(UnitWidth_->text())), UnitEditValue(Std(UnitHeight_->text())), 0};
         picture->SetPixelWidth(edits.I1 != 0 ? edits.I1 : Natural_.I1);
         picture->SetPixelHeight(edits.I2 != 0 ? edits.I2 : Natural_.I2);
         picture->SetUnitWidth(edits.F1 != 0 ? edits.F1 : Natural_.F1);
@@ -612,8 +629,9 @@ void TAddIconForm::TextureSizeChanged() {
 }
 
 void TAddIconForm::BrowsePicture() {
-    const std::string chosen = ChooseFile ? ChooseFile(Filter_, false)
-                                          : Std(QFileDialog::getOpenFileName(this, QString(), QString(), QtFilter(Filter_)));
+    const std::string chosen =
+        ChooseFile ? ChooseFile(Filter_, false)
+                   : Std(QFileDialog::getOpenFileName(this, QString(), QString(), QtFilter(Filter_)));
     if (!chosen.empty()) LoadPicture(chosen);
 }
 
@@ -631,9 +649,9 @@ void TAddIconForm::BrowseAlphaMap() {
 // type's defaults apply.
 TResourceExtraInfo TAddIconForm::ExtraInfo() {
     if (IsVector_) {
-        const std::optional<TVectorInfo> info = VectorInfoFromEdits(
-            {Std(IconWidth_->text()), Std(IconHeight_->text()), Std(UnitWidth_->text()), Std(UnitHeight_->text()),
-             Invert_->isChecked()});
+        const std::optional<TVectorInfo> info =
+            VectorInfoFromEdits({Std(IconWidth_->text()), Std(IconHeight_->text()), Std(UnitWidth_->text()),
+                                 Std(UnitHeight_->text()), Invert_->isChecked()});
         if (info) return *info;
         Environment().ShowError(kVectorSizeError);
         return {};
@@ -694,9 +712,14 @@ void TAddIconForm::showEvent(QShowEvent* event) {
 
 void TAddIconForm::accept() {
     switch (Confirm()) {
-    case TOutcome::StayOpen: return;
-    case TOutcome::Accepted: QDialog::accept(); return;
-    case TOutcome::Cancelled: QDialog::reject(); return;
+    case TOutcome::StayOpen:
+        return;
+    case TOutcome::Accepted:
+        QDialog::accept();
+        return;
+    case TOutcome::Cancelled:
+        QDialog::reject();
+        return;
     }
 }
 
@@ -759,18 +782,21 @@ void TAddIconForm::Repaint() {
             screen->PopMatrix();
         } else if (IVectorImage* picture = VectorImage()) {
             if (DrawInPixels_->isChecked())
-                picture->DrawScaled(
-                    screen->VisibleWidth() / 2 - screen->PixelsToUnitsX(picture->PixelWidth) * ZoomFactor_ / 2,
-                    screen->VisibleHeight() / 2 - screen->PixelsToUnitsY(picture->PixelHeight) * ZoomFactor_ / 2,
-                    ZoomFactor_, ZoomFactor_);
+                picture->DrawScaled(screen->VisibleWidth() / 2 -
+                                        screen->PixelsToUnitsX(picture->PixelWidth) * ZoomFactor_ / 2,
+                                    screen->VisibleHeight() / 2 -
+                                        screen->PixelsToUnitsY(picture->PixelHeight) * ZoomFactor_ / 2,
+                                    ZoomFactor_, ZoomFactor_);
             else
                 picture->DrawSizedScaled(screen->VisibleWidth() / 2 - picture->UnitWidth * ZoomFactor_ / 2,
                                          screen->VisibleHeight() / 2 - picture->UnitHeight * ZoomFactor_ / 2,
                                          ZoomFactor_, ZoomFactor_);
         } else if (ISprite* sprite = Sprite()) {
             screen->SetPixelProjection();
-            const auto x = screen->Width / 2 - static_cast<int>(std::nearbyint(sprite->Width * ZoomFactor_)) / 2;
-            const auto y = screen->Height / 2 - static_cast<int>(std::nearbyint(sprite->Height * ZoomFactor_)) / 2;
+            const auto x =
+                screen->Width / 2 - static_cast<int>(std::nearbyint(sprite->Width * ZoomFactor_)) / 2;
+            const auto y =
+                screen->Height / 2 - static_cast<int>(std::nearbyint(sprite->Height * ZoomFactor_)) / 2;
             sprite->DrawScaledRotated(x, y, ZoomFactor_, ZoomFactor_, 0, DrawTransparent_);
         }
         screen->EndScene();

@@ -1,9 +1,9 @@
 #include "environment/resource_manager_window.h"
 
 #include <QFont>
-#include <QImage>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
@@ -175,11 +175,16 @@ const TMMResourcesForm::TPage& TMMResourcesForm::PageOf(ResourceKind kind) const
 QPushButton* TMMResourcesForm::Button(ResourceKind kind, TButton button) const {
     const TPage& page = PageOf(kind);
     switch (button) {
-    case TButton::Add: return page.AddButton;
-    case TButton::Edit: return page.EditButton;
-    case TButton::Remove: return page.RemoveButton;
-    case TButton::Play: return page.PlayButton;
-    case TButton::Stop: return page.StopButton;
+    case TButton::Add:
+        return page.AddButton;
+    case TButton::Edit:
+        return page.EditButton;
+    case TButton::Remove:
+        return page.RemoveButton;
+    case TButton::Play:
+        return page.PlayButton;
+    case TButton::Stop:
+        return page.StopButton;
     }
     return nullptr;
 }
@@ -188,7 +193,8 @@ void TMMResourcesForm::PrepareShow(bool modal) {
     SelectedId = -1;
     for (int index = 0; index < Tabs_->count(); ++index)
         Tabs_->setTabVisible(index, false);
-    if (TPage& icons = PageOf(ResourceKind::Icons2D); icons.Description != nullptr) icons.Description->clear();
+    if (TPage& icons = PageOf(ResourceKind::Icons2D); icons.Description != nullptr)
+        icons.Description->clear();
     const bool multiSelect = MultiSelect || !modal;
     int shown = 0;
     int firstShown = -1;
@@ -302,7 +308,9 @@ void TMMResourcesForm::Add(ResourceKind kind) {
     case ResourceKind::Models3D:
         if (Editors.EditModel3D && Editors.EditModel3D(this, 0)) FillList(page);
         return;
-    case ResourceKind::Sounds: EditSound(0); return;
+    case ResourceKind::Sounds:
+        EditSound(0);
+        return;
     }
 }
 
@@ -313,11 +321,21 @@ void TMMResourcesForm::Edit(ResourceKind kind) {
     bool addedTexture = false;
     bool changed = false;
     switch (kind) {
-    case ResourceKind::Icons2D: changed = Editors.EditIcon && Editors.EditIcon(this, id, addedTexture); break;
-    case ResourceKind::Textures: changed = Editors.EditTexture && Editors.EditTexture(this, id); break;
-    case ResourceKind::Materials: changed = Editors.EditMaterial && Editors.EditMaterial(this, id); break;
-    case ResourceKind::Models3D: changed = Editors.EditModel3D && Editors.EditModel3D(this, id); break;
-    case ResourceKind::Sounds: EditSound(id); return;
+    case ResourceKind::Icons2D:
+        changed = Editors.EditIcon && Editors.EditIcon(this, id, addedTexture);
+        break;
+    case ResourceKind::Textures:
+        changed = Editors.EditTexture && Editors.EditTexture(this, id);
+        break;
+    case ResourceKind::Materials:
+        changed = Editors.EditMaterial && Editors.EditMaterial(this, id);
+        break;
+    case ResourceKind::Models3D:
+        changed = Editors.EditModel3D && Editors.EditModel3D(this, id);
+        break;
+    case ResourceKind::Sounds:
+        EditSound(id);
+        return;
     }
     if (changed) FillList(page);
 }
@@ -347,7 +365,8 @@ void TMMResourcesForm::Remove(ResourceKind kind) {
     TPage& page = PageOf(kind);
     const std::vector<std::int32_t> ids = SelectedIds(page);
     if (ids.empty()) return;
-    if (Environment().AskWarning(RemoveQuestion(kind, ids.size() > 1), TQuestionButtons::YesNo) != TAnswer::Yes)
+    if (Environment().AskWarning(RemoveQuestion(kind, ids.size() > 1), TQuestionButtons::YesNo) !=
+        TAnswer::Yes)
         return;
     const TRemoval removal = RemoveResources(kind, ids);
     for (const std::string& message : removal.Messages)

@@ -29,11 +29,11 @@ TEST(IconTextureEditing, CaptionsAndGroupsFollowTheModeAndPicture) {
         bool Zoom, Transparency, Vector, AsTexture, Texture;
     };
     const TCase cases[] = {
-        {false, false, false, false, true, true, false, true, false},  // new raster icon
-        {false, false, false, true, true, true, false, true, true},    // ... added as texture too
-        {false, false, true, true, true, true, false, false, true},    // raster icon being edited
-        {false, true, false, true, false, false, true, false, false},  // vector icon
-        {true, false, false, false, true, false, false, false, true},  // texture
+        {false, false, false, false, true, true, false, true, false}, // new raster icon
+        {false, false, false, true, true, true, false, true, true},   // ... added as texture too
+        {false, false, true, true, true, true, false, false, true},   // raster icon being edited
+        {false, true, false, true, false, false, true, false, false}, // vector icon
+        {true, false, false, false, true, false, false, false, true}, // texture
     };
     for (const TCase& c : cases) {
         const TIconEditorGroups g = IconEditorGroups(c.TextureMode, c.IsVector, c.Editing, c.AddAsTexture);
@@ -87,11 +87,14 @@ TEST(IconTextureEditing, VectorEditsAreBlankOrNumbers) {
     EXPECT_EQ(sized->I1, 120);
     EXPECT_EQ(sized->F1, 2.5f);
     EXPECT_EQ(sized->F2, 1.0f);
-    for (const TVectorEdits& bad : {TVectorEdits{"1.5", "", "", "", false}, TVectorEdits{"", "x", "", "", false},
-                                    TVectorEdits{"", "", "2m", "", false}})
-        EXPECT_FALSE(VectorInfoFromEdits(bad).has_value()) << bad.PixelWidth << bad.PixelHeight << bad.UnitWidth;
-    EXPECT_STREQ(kVectorSizeError, "The original width and height of a vector must be a numeric value. Use 0 or a "
-                                   "blank string for default.");
+    for (const TVectorEdits& bad :
+         {TVectorEdits{"1.5", "", "", "", false}, TVectorEdits{"", "x", "", "", false},
+          TVectorEdits{"", "", "2m", "", false}})
+        EXPECT_FALSE(VectorInfoFromEdits(bad).has_value())
+            << bad.PixelWidth << bad.PixelHeight << bad.UnitWidth;
+    EXPECT_STREQ(kVectorSizeError,
+                 "The original width and height of a vector must be a numeric value. Use 0 or a "
+                 "blank string for default.");
     EXPECT_EQ(PixelEditValue("abc"), 0) << "the natural size";
     EXPECT_EQ(UnitEditValue("1e1"), 10.0f);
 }

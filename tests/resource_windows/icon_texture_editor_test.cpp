@@ -50,17 +50,20 @@ private:
 TEST_F(IconTextureEditorTest, NewIconWithTextureEntersBothListsLinked) {
     const std::string file = Picture("wall.bmp", 30, 20);
     bool addedTexture = false;
-    const bool accepted = Run(0, false, [&](TAddIconForm& form) {
-        EXPECT_FALSE(form.Group(0).isVisibleTo(&form)) << "a new icon shows the file and name only";
-        ASSERT_TRUE(form.LoadPicture(file));
-        EXPECT_EQ(form.NameEdit().text(), "wall.bmp");
-        EXPECT_TRUE(form.Group(3).isVisibleTo(&form)) << "Icon as texture";
-        form.AddAsTextureBox().click();
-        EXPECT_TRUE(form.Group(4).isVisibleTo(&form)) << "Texture";
-        EXPECT_EQ(form.TextureWidthList().currentText(), "32");
-        EXPECT_EQ(form.TextureHeightList().currentText(), "16") << "20 is nearer to 16 than to 32";
-        form.NameEdit().setText("Wall");
-    }, &addedTexture);
+    const bool accepted = Run(
+        0, false,
+        [&](TAddIconForm& form) {
+            EXPECT_FALSE(form.Group(0).isVisibleTo(&form)) << "a new icon shows the file and name only";
+            ASSERT_TRUE(form.LoadPicture(file));
+            EXPECT_EQ(form.NameEdit().text(), "wall.bmp");
+            EXPECT_TRUE(form.Group(3).isVisibleTo(&form)) << "Icon as texture";
+            form.AddAsTextureBox().click();
+            EXPECT_TRUE(form.Group(4).isVisibleTo(&form)) << "Texture";
+            EXPECT_EQ(form.TextureWidthList().currentText(), "32");
+            EXPECT_EQ(form.TextureHeightList().currentText(), "16") << "20 is nearer to 16 than to 32";
+            form.NameEdit().setText("Wall");
+        },
+        &addedTexture);
     ASSERT_TRUE(accepted);
     EXPECT_TRUE(addedTexture);
     T2DIcons& icons = Views().Icons2D();

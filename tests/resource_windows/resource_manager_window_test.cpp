@@ -63,8 +63,7 @@ TEST_F(ResourceManagerWindowTest, IconAndTextureAddedThroughTheEditorsAppearOnTh
     EXPECT_EQ(description->item(2)->text(), "Width: 30");
 
     // A 30 x 20 picture sits unscaled in the middle of its white thumbnail.
-    const QImage thumbnail =
-        form.List(ResourceKind::Icons2D).item(0)->icon().pixmap(QSize(50, 50)).toImage();
+    const QImage thumbnail = form.List(ResourceKind::Icons2D).item(0)->icon().pixmap(QSize(50, 50)).toImage();
     EXPECT_EQ(thumbnail.pixelColor(10, 15), QColor(Qt::red));
     EXPECT_EQ(thumbnail.pixelColor(9, 15), QColor(Qt::white));
     EXPECT_EQ(thumbnail.pixelColor(39, 34), QColor(Qt::red));
@@ -114,8 +113,9 @@ TEST_F(ResourceManagerWindowTest, RemovingKeepsTheIconAnAtomStillUses) {
     list.selectAll();
     Env->Shown.clear();
     form.Remove(ResourceKind::Icons2D);
-    EXPECT_EQ(Env->Shown, (std::vector<std::string>{"Are you sure you want to delete these 2D icons?",
-                                                    "Resource 'Used' is still required by one or more atoms."}));
+    EXPECT_EQ(Env->Shown,
+              (std::vector<std::string>{"Are you sure you want to delete these 2D icons?",
+                                        "Resource 'Used' is still required by one or more atoms."}));
     EXPECT_EQ(Captions(list), QStringList{"[1]\nUsed"});
 
     Env->Answer = TAnswer::No;
