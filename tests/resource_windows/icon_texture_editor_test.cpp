@@ -134,6 +134,26 @@ TEST_F(IconTextureEditorTest, EditingAnIconKeepsItsDefaultFiltersAndTakesTheNewN
     EXPECT_EQ(info.Mode, 0);
 }
 
+TEST_F(IconTextureEditorTest, AKeyColourIsStoredAsChosenAndGivenToTheSpriteRedFirst) {
+    TAddIconForm form(nullptr, 0, false);
+    ASSERT_TRUE(form.Prepare());
+    ASSERT_TRUE(form.LoadPicture(Picture("key.bmp", 6, 6)));
+    EXPECT_FALSE(form.DrawTransparent());
+    EXPECT_FALSE(form.ColorBox().isEnabled()) << "only with \"by Color\"";
+    form.ByColorButton().click();
+    form.ColorBox().setCurrentIndex(form.ColorBox().findText("Red"));
+    EXPECT_TRUE(form.DrawTransparent());
+    auto* sprite = dynamic_cast<ISprite*>(form.DrawObject());
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->LoadMode, 1);
+    EXPECT_EQ(sprite->KeyColor, 0xFF0000) << "the sprite takes red in bits 16..23";
+    form.NameEdit().setText("Keyed");
+    ASSERT_EQ(form.Confirm(), TOutcome::Accepted);
+    const auto& info = std::get<TSpriteInfo>(Views().Icons2D().Get(form.NewIconId)->ExtraInfo);
+    EXPECT_EQ(info.Mode, 1);
+    EXPECT_EQ(info.Value, 0x0000FF) << "stored as the colour box gives it";
+}
+
 TEST_F(IconTextureEditorTest, RefusesWhatItCannotTakeWithItsMessage) {
     const std::string file = Picture("b.bmp", 4, 4);
     const std::int32_t taken = Views().Icons2D().AddIcon(Picture("c.bmp", 4, 4), "Taken", {});
