@@ -20,6 +20,7 @@
 #include "importers/dxf_gl/gl_dxf_drawing.h"
 #include "importers/model_gl/model_classes.h"
 #include "environment/qt_environment_services.h"
+#include "environment/resource_view_services.h"
 #include "kernel/application.h"
 #include "kernel/program_folder.h"
 #include "kernel/resource_lists.h"
@@ -68,7 +69,7 @@ class TViewChoice {
 public:
     explicit TViewChoice(bool hasDisplay) : Installed_(hasDisplay) {
         if (!hasDisplay) return;
-        auto views = std::make_unique<kq::TGLViewServices>();
+        auto views = std::make_unique<kq::TQtViewServices>();
         kq::dxfgl::RegisterDxfDrawingClasses(views->ClassFactory());
         kq::RegisterModelClasses(views->ClassFactory());
         kq::WireViewPanels(views->Registry());

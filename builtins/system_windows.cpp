@@ -259,7 +259,7 @@ long double DisplayResourceManager(int, TScriptNode* node, std::string& text) {
     const bool modal = Num(node, 2, text) > 0;
     text.clear();
     if (modal)
-        Views().DisplayIconBrowser();
+        Views().ShowModalResourceManager();
     else
         Views().DisplayResourceManager(show);
     return 0;
@@ -267,10 +267,10 @@ long double DisplayResourceManager(int, TScriptNode* node, std::string& text) {
 
 // Width, height: the chosen icon when confirmed, else 0.
 long double DisplayIconBrowser(int, TScriptNode* node, std::string& text) {
-    Num(node, 1, text);
-    Num(node, 2, text);
+    const std::int32_t width = Int(node, 1, text);
+    const std::int32_t height = Int(node, 2, text);
     text.clear();
-    return Views().DisplayIconBrowser();
+    return Views().DisplayIconBrowser(width, height);
 }
 
 long double TreeRefresh(int, TScriptNode*, std::string&) {

@@ -18,13 +18,16 @@
 
 #include "environment/color_box.h"
 #include "environment/dialog_buttons.h"
+#include "environment/resource_manager_window.h"
 #include "kernel/resource_editing.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 
 namespace kq {
 
-std::function<std::int32_t(QWidget* parent)> TMaterialEditor::ChooseTexture;
+std::function<std::int32_t(QWidget* parent)> TMaterialEditor::ChooseTexture = [](QWidget* parent) {
+    return ChooseResource(parent, kPageTextures, 0).value_or(0);
+};
 
 namespace {
 

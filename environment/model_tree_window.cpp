@@ -31,6 +31,7 @@
 #include <tuple>
 
 #include "environment/interact_window.h"
+#include "environment/resource_manager_window.h"
 #include "kernel/atom.h"
 #include "kernel/atom_summary.h"
 #include "kernel/atom_tree.h"
@@ -337,7 +338,7 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     ChooseLayer = [] { return Environment().Layers().ShowModal(); };
     RunFindDialog = [this](TFindOptions& options) { return ExecuteFindDialog(this, options); };
     StartDrag = StartAtomDrag;
-    SetResourceChooser({});
+    SetResourceChooser(ChooseInResourceManager);
     TranslateForm(this);
 }
 
@@ -1167,12 +1168,12 @@ void TformAtomEditor::SetResourceChooser(TResourceChooser chooser) {
     cmdChangeSound_->setEnabled(on && !SoundList_->selectedItems().isEmpty());
 }
 
-std::vector<TResourceChoice> TformAtomEditor::Choose(std::int32_t pages, bool several, std::int32_t current) const {
-    return Chooser_ ? Chooser_(pages, several, current) : std::vector<TResourceChoice>{};
+std::vector<TResourceSelection> TformAtomEditor::Choose(std::int32_t pages, bool several, std::int32_t current) const {
+    return Chooser_ ? Chooser_(pages, several, current) : std::vector<TResourceSelection>{};
 }
 
 void TformAtomEditor::ChangeIcon() {
-    for (const TResourceChoice& choice : Choose(kPageIcons2D, false, Pages_.Icon))
+    for (const TResourceSelection& choice : Choose(kPageIcons2D, false, Pages_.Icon))
         if (choice.Kind == ResourceKind::Icons2D) {
             Pages_.Icon = choice.Id;
             return ShowIcon();
@@ -1215,7 +1216,7 @@ void TformAtomEditor::Preview3DEntry(QTreeWidgetItem* item) {
 }
 
 void TformAtomEditor::Add3DResources() {
-    for (const TResourceChoice& choice :
+    for (const TResourceSelection& choice :
          Choose(kPageMaterials | kPageModels3D | kPageTextures, true, 0))
         for (const T3DGroup& group : k3DGroups) {
             RResourceIDs& ids = Pages_.*group.List;
@@ -1232,7 +1233,7 @@ void TformAtomEditor::Change3DResource() {
     RResourceIDs& ids = Pages_.*group.List;
     const auto index = static_cast<std::size_t>(item->data(0, Qt::UserRole).toInt());
     if (index >= ids.size()) return;
-    for (const TResourceChoice& choice : Choose(group.Page, false, ids[index]))
+    for (const TResourceSelection& choice : Choose(group.Page, false, ids[index]))
         if (choice.Kind == group.Kind && std::find(ids.begin(), ids.end(), choice.Id) == ids.end()) {
             ids[index] = choice.Id;
             break;
@@ -1269,7 +1270,7 @@ void TformAtomEditor::ShowSounds() {
 }
 
 void TformAtomEditor::AddSounds() {
-    for (const TResourceChoice& choice : Choose(kPageSounds, true, 0))
+    for (const TResourceSelection& choice : Choose(kPageSounds, true, 0))
         if (choice.Kind == ResourceKind::Sounds) Pages_.Sounds.push_back(choice.Id);
     ShowSounds();
 }
@@ -1278,7 +1279,7 @@ void TformAtomEditor::ChangeSound() {
     const int row = SoundList_->currentRow();
     if (row < 0) return;
     const auto index = static_cast<std::size_t>(SoundList_->item(row, 0)->data(Qt::UserRole).toInt());
-    for (const TResourceChoice& choice : Choose(kPageSounds, false, Pages_.Sounds[index]))
+    for (const TResourceSelection& choice : Choose(kPageSounds, false, Pages_.Sounds[index]))
         if (choice.Kind == ResourceKind::Sounds) {
             Pages_.Sounds[index] = choice.Id;
             break;

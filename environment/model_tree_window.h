@@ -39,15 +39,10 @@ namespace kq {
 
 class TformAtomInfo;
 
-struct TResourceChoice {
-    ResourceKind Kind;
-    std::int32_t Id;
-};
-
 // The resource manager as the atom editor asks it: the pages offered (kPageIcons2D ...), whether
 // several entries may be chosen and the id shown now; the chosen entries, none when cancelled.
 using TResourceChooser =
-    std::function<std::vector<TResourceChoice>(std::int32_t pages, bool several, std::int32_t current)>;
+    std::function<std::vector<TResourceSelection>(std::int32_t pages, bool several, std::int32_t current)>;
 
 // The find dialog's text and options.
 struct TFindOptions {
@@ -200,7 +195,7 @@ private:
     void ShowSounds();
     void Preview3DEntry(QTreeWidgetItem* item);
     void DrawAtomSummary();
-    std::vector<TResourceChoice> Choose(std::int32_t pages, bool several, std::int32_t current) const;
+    std::vector<TResourceSelection> Choose(std::int32_t pages, bool several, std::int32_t current) const;
     // The debugger holds a run: applying would change atoms under the held code.
     bool RefuseWhileDebugging() const;
 

@@ -72,8 +72,7 @@ bool ApplySoundEdit(const TformSoundEdit& editor, std::int32_t id) {
             sounds.AddSound(file, name, editor.ThreeD->isChecked());
         return true;
     } catch (const MMException& error) {
-        // A sound that does not load is left out of the list without a word; a change says why.
-        if (sounds.Exists(id)) Environment().ShowError(error.what());
+        Environment().ShowError(error.what());
         return false;
     }
 }

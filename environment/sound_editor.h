@@ -29,9 +29,9 @@ private:
     void FileNameChanged();
 };
 
-// What the resource manager does with the editor's values after OK: a new sound (Id 0) is added,
-// silently left out when it does not load; an existing one is reloaded when its file name changed
-// and takes the name. True when the sound list changed.
+// What the resource manager does with the editor's values after OK: a new sound (Id 0) is added; an
+// existing one is reloaded when its file name changed and takes the name. A sound that does not load
+// changes nothing and says why. True when the sound list changed.
 bool ApplySoundEdit(const TformSoundEdit& editor, std::int32_t id);
 
 // Opens the sound editor for a new sound (Id 0) or the sound Id; true when the sound list changed.

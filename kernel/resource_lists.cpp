@@ -92,24 +92,6 @@ int FilterOrDefault(int filter, std::int32_t preference) {
     return filter == 255 ? preference : filter;
 }
 
-TResourceExtraInfo DefaultExtraInfo(int kind) {
-    TResourceExtraInfo info = NewResourceExtraInfo(kind);
-    if (auto* sprite = std::get_if<TSpriteInfo>(&info)) {
-        sprite->Setting1 = 255;
-        sprite->Setting2 = 255;
-        sprite->Mode = 1;
-        sprite->Value = 0xFFFFFF;
-    }
-    return info;
-}
-
-// What an icon loads with: its own extra information, or the file type's default where it has none
-// or information of the other kind (which is kept, so that the model saves it back unchanged).
-TResourceExtraInfo LoadingInfo(const TResourceExtraInfo& stored, const R2DFileType& type) {
-    return ResourceExtraInfoKind(stored) == type.ExtraInfoKind ? stored
-                                                               : DefaultExtraInfo(type.ExtraInfoKind);
-}
-
 // The sprite takes the colour key with red in bits 16..23.
 std::int32_t SwapRedAndBlue(std::int32_t color) {
     const auto c = static_cast<std::uint32_t>(color);
@@ -144,6 +126,24 @@ Matrix4f Rotation(float degrees, int axis) {
 }
 
 } // namespace
+
+TResourceExtraInfo DefaultExtraInfo(int kind) {
+    TResourceExtraInfo info = NewResourceExtraInfo(kind);
+    if (auto* sprite = std::get_if<TSpriteInfo>(&info)) {
+        sprite->Setting1 = 255;
+        sprite->Setting2 = 255;
+        sprite->Mode = 1;
+        sprite->Value = 0xFFFFFF;
+    }
+    return info;
+}
+
+// What an icon loads with: its own extra information, or the file type's default where it has none
+// or information of the other kind (which is kept, so that the model saves it back unchanged).
+TResourceExtraInfo LoadingInfo(const TResourceExtraInfo& stored, const R2DFileType& type) {
+    return ResourceExtraInfoKind(stored) == type.ExtraInfoKind ? stored
+                                                               : DefaultExtraInfo(type.ExtraInfoKind);
+}
 
 std::string FileExtension(const std::string& fileName) {
     const std::size_t slash = fileName.find_last_of("/\\");
@@ -328,6 +328,19 @@ void TIconList::SetExtraInfo(std::int32_t id, TResourceExtraInfo extraInfo) {
     icon.ExtraInfo = std::move(extraInfo);
 }
 
+void TIconList::ChangeIcon(std::int32_t id, const std::string& name, TAnimObject* object,
+                           TResourceExtraInfo extraInfo) {
+    SetExtraInfo(id, std::move(extraInfo));
+    R2DIcon& icon = Entry(id);
+    icon.Name = name;
+    ISprite* sprite = Kept(dynamic_cast<ISprite*>(object));
+    IVectorImage* vector = Kept(dynamic_cast<IVectorImage*>(object));
+    ReleaseObject(icon.Sprite);
+    ReleaseObject(icon.VectorImage);
+    icon.Sprite = sprite;
+    icon.VectorImage = vector;
+}
+
 void TIconList::Load(R2DIcon& icon, const R2DFileType& type, TAnimObject* object) {
     icon.Preview = Factory_.CreatePreviewBitmap(icon.FileName);
     if (object != nullptr) {
@@ -411,6 +424,19 @@ std::int32_t TTextureList::AddTexture(const std::string& fileName, const std::st
     }
     guard.Keep();
     return id;
+}
+
+void TTextureList::ChangeTexture(std::int32_t id, int width, int height, std::uint8_t magFilter,
+                                 std::uint8_t minFilter, ITexture* object) {
+    if (Get(id) == nullptr) throw MMException("Invalid resource index.");
+    RTexture& texture = Entry(id);
+    texture.Width = width;
+    texture.Height = height;
+    texture.MagFilter = magFilter;
+    texture.MinFilter = minFilter;
+    ITexture* kept = Kept(object);
+    ReleaseObject(texture.Texture);
+    texture.Texture = kept;
 }
 
 void TTextureList::ReleaseObjects(RTexture& texture) {

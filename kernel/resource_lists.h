@@ -43,6 +43,13 @@ int Find3DFileType(const std::string& fileName);
 // The extension with its dot, as the file name has it ("" when none).
 std::string FileExtension(const std::string& fileName);
 
+// The extra information of an icon of a file type that has none of its own: a sprite keyed on
+// white with the preferences' filters (255), a vector picture at its natural size.
+TResourceExtraInfo DefaultExtraInfo(int kind);
+// What an icon loads with: its own extra information, or the file type's default where it has none
+// or information of the other kind.
+TResourceExtraInfo LoadingInfo(const TResourceExtraInfo& stored, const R2DFileType& type);
+
 // Identity, then translation, scale and the rotations about X, Y and Z multiplied on the right.
 Matrix4f BuildStandardTransformation(const TModelTransformation& t);
 bool SameStandardTransformation(const TModelTransformation& a, const TModelTransformation& b);
@@ -182,8 +189,10 @@ public:
     std::int32_t AddIcon(const std::string& fileName, const std::string& name, TResourceExtraInfo extraInfo,
                          TAnimObject* object = nullptr) override;
     void SetExtraInfo(std::int32_t id, TResourceExtraInfo extraInfo) override;
+    void ChangeIcon(std::int32_t id, const std::string& name, TAnimObject* object,
+                    TResourceExtraInfo extraInfo) override;
     // Stores the texture made from the icon (GetIconTexture).
-    void SetTextureId(std::int32_t id, std::int32_t textureId) { Entry(id).TextureId = textureId; }
+    void SetTextureId(std::int32_t id, std::int32_t textureId) override { Entry(id).TextureId = textureId; }
 
 private:
     void Load(R2DIcon& icon, const R2DFileType& row, TAnimObject* object);
@@ -199,6 +208,8 @@ public:
     ~TTextureList() override { Clear(); }
     std::int32_t AddTexture(const std::string& fileName, const std::string& name, int width, int height,
                             int magFilter, int minFilter, ITexture* texture = nullptr) override;
+    void ChangeTexture(std::int32_t id, int width, int height, std::uint8_t magFilter, std::uint8_t minFilter,
+                       ITexture* texture) override;
 
 private:
     void ReleaseObjects(RTexture& texture) override;

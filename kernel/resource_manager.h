@@ -34,6 +34,12 @@ struct TResourcePage {
 extern const std::array<TResourcePage, 5> kResourcePages;
 const TResourcePage& ResourcePageOf(ResourceKind kind);
 
+// One chosen entry of a resource list.
+struct TResourceSelection {
+    ResourceKind Kind = ResourceKind::Icons2D;
+    std::int32_t Id = 0;
+};
+
 struct TResourceItem {
     std::int32_t Id = 0;
     std::string Caption;              // "[" id "]", a line break, the name
@@ -55,6 +61,7 @@ struct TRemoval {
 };
 // Deletes each entry that no atom of the model refers to; the others stay, with a message each.
 TRemoval RemoveResources(ResourceKind kind, const std::vector<std::int32_t>& ids);
+
 
 inline constexpr int kThumbnailSize = 50;
 // A picture larger than the thumbnail either way is stretched over it; a smaller one is centred.

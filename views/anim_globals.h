@@ -39,6 +39,14 @@ void SetActiveScreen(IScreen* screen);
 void PushActiveScreen();
 // Makes the saved screen active again; with Restore a screen that was current is made current.
 void PopActiveScreen(bool restore);
+// Pushes the active screen for the life of the guard and restores it in every case.
+class TActiveScreenGuard {
+public:
+    TActiveScreenGuard() { PushActiveScreen(); }
+    ~TActiveScreenGuard() { PopActiveScreen(true); }
+    TActiveScreenGuard(const TActiveScreenGuard&) = delete;
+    TActiveScreenGuard& operator=(const TActiveScreenGuard&) = delete;
+};
 // A screen being destroyed: no longer active, and nil wherever the stack holds it.
 void ForgetScreen(IScreen* screen);
 std::size_t ActiveScreenDepth();

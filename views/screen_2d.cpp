@@ -21,15 +21,6 @@ void Vertices(const std::vector<Vertex2f>& points) {
         glVertex2f(p.X, p.Y);
 }
 
-// Saves the active screen for work done outside a frame and restores it in every case.
-class TActiveScreenGuard {
-public:
-    TActiveScreenGuard() { PushActiveScreen(); }
-    ~TActiveScreenGuard() { PopActiveScreen(true); }
-    TActiveScreenGuard(const TActiveScreenGuard&) = delete;
-    TActiveScreenGuard& operator=(const TActiveScreenGuard&) = delete;
-};
-
 std::unique_ptr<glTextureFonts> gScreenFonts;
 int gScreenFontUsers = 0;
 

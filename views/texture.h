@@ -52,7 +52,7 @@ public:
     void DeleteTextureObject();
 
     std::string FileName;
-    std::uint16_t Width = 0, Height = 0;
+    // The size of the uploaded texture is ITexture's Width and Height, which the resource lists read.
     std::uint8_t MagFilter = 1, MinFilter = 1;
     float Priority = -1;
     std::uint8_t TransparencyKind = 0; // 0 plain, 1 colour key, 2 alpha map

@@ -1,8 +1,10 @@
 #include "guibuilder/qt/qt_icon_box.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPixmap>
 
+#include "environment/resource_manager_window.h"
 #include "guibuilder/qt/qt_text.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
@@ -49,7 +51,9 @@ void TImageInScroll::PickIcon() {
 }
 
 TImageInScroll::TIconChooser& TImageInScroll::Chooser() {
-    static TIconChooser chooser;
+    static TIconChooser chooser = [](int current) -> std::optional<int> {
+        return ChooseResource(QApplication::activeWindow(), kPageIcons2D, current);
+    };
     return chooser;
 }
 

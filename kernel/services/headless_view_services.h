@@ -123,8 +123,9 @@ public:
     std::int32_t ShowAddIconForm(bool) override { return Dialog("The Load Icon dialog is"); }
     std::int32_t ShowMaterialEditor() override { return Dialog("The Material Editor is"); }
     std::int32_t ShowModel3DEditor() override { return Dialog("The 3D Model editor is"); }
-    std::int32_t DisplayIconBrowser() override { return Dialog("The Resource Manager is"); }
+    std::int32_t DisplayIconBrowser(int, int) override { return Dialog("The Resource Manager is"); }
     void DisplayResourceManager(bool show) override;
+    void ShowModalResourceManager() override { Dialog("The Resource Manager is"); }
     void CreateResourceWindows() override {}
     // JPEG and bitmap pictures convert without a display.
     bool ConvertImageFile(const std::string& source, const std::string& target, int quality) override;

@@ -714,6 +714,12 @@ public:
     // Replaces the extra information the icon is saved with; raises MMException "Invalid resource
     // index." for an id that names no entry.
     virtual void SetExtraInfo(std::int32_t id, TResourceExtraInfo extraInfo) = 0;
+    // The icon editor's changes: the name, the drawing object (a reference taken, the old one
+    // released) and the extra information; raises MMException "Invalid resource index." likewise.
+    virtual void ChangeIcon(std::int32_t id, const std::string& name, TAnimObject* object,
+                            TResourceExtraInfo extraInfo) = 0;
+    // The texture made from the icon.
+    virtual void SetTextureId(std::int32_t id, std::int32_t textureId) = 0;
 };
 
 class TTextures : public IMMResource<RTexture> {
@@ -721,6 +727,10 @@ public:
     // 255 as a filter takes the preferences' texture filter.
     virtual std::int32_t AddTexture(const std::string& fileName, const std::string& name, int width,
                                     int height, int magFilter, int minFilter, ITexture* texture = nullptr) = 0;
+    // The texture editor's changes: size, filter codes and the texture object (a reference taken,
+    // the old one released); raises MMException "Invalid resource index." for an unknown id.
+    virtual void ChangeTexture(std::int32_t id, int width, int height, std::uint8_t magFilter,
+                               std::uint8_t minFilter, ITexture* texture) = 0;
 };
 
 struct TMaterialSettings {
@@ -832,8 +842,12 @@ public:
     virtual std::int32_t ShowAddIconForm(bool textureMode) = 0;
     virtual std::int32_t ShowMaterialEditor() = 0;
     virtual std::int32_t ShowModel3DEditor() = 0;
-    virtual std::int32_t DisplayIconBrowser() = 0;
+    // A modal resource manager on the 2D icons, Width x Height pixels where both are positive.
+    virtual std::int32_t DisplayIconBrowser(int width, int height) = 0;
+    // Shows or hides the resource manager window.
     virtual void DisplayResourceManager(bool show) = 0;
+    // A modal resource manager on all pages.
+    virtual void ShowModalResourceManager() = 0;
     virtual void CreateResourceWindows() = 0; // resource manager and preview creator
 
     // Writes the JPEG or bitmap picture of Source to Target in the other of the two formats; Quality

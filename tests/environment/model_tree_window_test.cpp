@@ -411,7 +411,7 @@ protected:
         std::int32_t Current;
     };
     std::vector<TAsked> Asked;
-    std::vector<TResourceChoice> Answers;
+    std::vector<TResourceSelection> Answers;
 };
 
 TEST_F(AtomEditorResourcesTest, WithoutAChooserTheChoosingButtonsAreDisabled) {

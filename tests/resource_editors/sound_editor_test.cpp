@@ -40,13 +40,14 @@ TEST_F(GLSoundEditor, ABrowsedWaveFileIsAddedUnderItsName) {
     EXPECT_EQ(sounds.GetFileName(id), Env->Chosen);
 }
 
-TEST_F(GLSoundEditor, AFileThatDoesNotLoadIsLeftOutSilently) {
+TEST_F(GLSoundEditor, AFileThatDoesNotLoadIsLeftOutAndSaysWhy) {
     TformSoundEdit editor(nullptr, 0);
     editor.FileName->setText(QString::fromStdString(Folder.Write("noise.wav", "not a wave")));
     editor.Name->setText("Noise");
     EXPECT_FALSE(ApplySoundEdit(editor, 0));
     EXPECT_EQ(Views().Sounds().Count(), 0);
-    EXPECT_TRUE(Env->Errors.empty());
+    ASSERT_EQ(Env->Errors.size(), 1u);
+    EXPECT_EQ(Env->Errors[0].rfind("Cannot load sound ", 0), 0u);
 }
 
 TEST_F(GLSoundEditor, EditingRenamesAndReloadsOnlyForANewFile) {

@@ -51,7 +51,7 @@ TEST_F(GLViewServicesTest, RegistryMakesTwoDimensionalViewsAndDialogsAnswerAsWit
     TDrawEngineBase* engine = Services.Registry().CreateDrawEngine(TEngineKind::TwoD, nullptr);
     EXPECT_NE(T2DViewEngine::Of(engine), nullptr);
     EXPECT_EQ(Services.ShowMaterialEditor(), 0);
-    EXPECT_EQ(Services.DisplayIconBrowser(), 0);
+    EXPECT_EQ(Services.DisplayIconBrowser(200, 100), 0);
 }
 
 } // namespace

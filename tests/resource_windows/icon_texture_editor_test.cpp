@@ -1,0 +1,279 @@
+// The icon and texture editor: loading pictures into the model's lists, editing how they load, and
+// the messages with which it refuses what it cannot take.
+#include "environment/icon_texture_editor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include "kernel/icon_texture_editing.h"
+#include "kernel/preferences.h"
+#include "tests/resource_windows/resource_windows_fixture.h"
+#include "tests/views/metafile_bytes.h"
+
+namespace kq::test {
+namespace {
+
+using TOutcome = TAddIconForm::TOutcome;
+
+class IconTextureEditorTest : public ResourceWindowsTest {
+protected:
+    void SetUp() override {
+        ResourceWindowsTest::SetUp();
+        Saved_ = gPreferences;
+    }
+    void TearDown() override {
+        gPreferences = Saved_;
+        ResourceWindowsTest::TearDown();
+    }
+    // Runs the editor on Id with Steps between its show and OK; whether it closed with OK.
+    bool Run(std::int32_t id, bool textureMode, const std::function<void(TAddIconForm&)>& steps,
+             bool* addedTexture = nullptr) {
+        return EditIconOrTexture(nullptr, id, textureMode, addedTexture, [&](TAddIconForm& form) {
+            if (!form.Prepare()) return int(QDialog::Rejected);
+            steps(form);
+            form.accept();
+            return form.result();
+        });
+    }
+
+private:
+    TPreferences Saved_;
+};
+
+TEST_F(IconTextureEditorTest, NewIconWithTextureEntersBothListsLinked) {
+    const std::string file = Picture("wall.bmp", 30, 20);
+    bool addedTexture = false;
+    const bool accepted = Run(
+        0, false,
+        [&](TAddIconForm& form) {
+            EXPECT_FALSE(form.Group(0).isVisibleTo(&form)) << "a new icon shows the file and name only";
+            ASSERT_TRUE(form.LoadPicture(file));
+            EXPECT_EQ(form.NameEdit().text(), "wall.bmp");
+            EXPECT_TRUE(form.Group(3).isVisibleTo(&form)) << "Icon as texture";
+            form.AddAsTextureBox().click();
+            EXPECT_TRUE(form.Group(4).isVisibleTo(&form)) << "Texture";
+            EXPECT_EQ(form.TextureWidthList().currentText(), "32");
+            EXPECT_EQ(form.TextureHeightList().currentText(), "16") << "20 is nearer to 16 than to 32";
+            form.NameEdit().setText("Wall");
+        },
+        &addedTexture);
+    ASSERT_TRUE(accepted);
+    EXPECT_TRUE(addedTexture);
+    T2DIcons& icons = Views().Icons2D();
+    const std::int32_t iconId = icons.IndexOfName("Wall");
+    ASSERT_NE(iconId, 0);
+    const R2DIcon& icon = *icons.Get(iconId);
+    ASSERT_NE(icon.Sprite, nullptr);
+    EXPECT_EQ(icon.Sprite->Width, 30);
+    EXPECT_EQ(icon.FileName, file);
+    const RTexture* texture = Views().Textures().Get(icon.TextureId);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->Name, "Wall");
+    EXPECT_EQ(texture->MagFilter, 255) << "a stored \"Default\"";
+    ASSERT_TRUE(std::holds_alternative<TSpriteInfo>(icon.ExtraInfo));
+    EXPECT_EQ(std::get<TSpriteInfo>(icon.ExtraInfo).Setting1, 255);
+}
+
+TEST_F(IconTextureEditorTest, NewTextureAndItsEditResolveDefaultFromThe3DSettings) {
+    const std::string file = Picture("floor.png", 64, 16, Qt::blue);
+    std::int32_t id = AddIconOrTexture(nullptr, true, [&](TAddIconForm& form) {
+        form.Prepare();
+        EXPECT_EQ(form.windowTitle(), "Load Texture");
+        form.LoadPicture(file);
+        EXPECT_EQ(form.TextureWidthList().currentText(), "64");
+        EXPECT_EQ(form.TextureHeightList().currentText(), "16");
+        EXPECT_FALSE(form.Group(0).isVisibleTo(&form)) << "no transparency for textures";
+        form.accept();
+        return form.result();
+    });
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(Views().Icons2D().Count(), 0);
+    const RTexture& texture = *Views().Textures().Get(id);
+    EXPECT_EQ(texture.Name, "floor.png");
+    ASSERT_NE(texture.Texture, nullptr);
+    EXPECT_EQ(texture.Width, 64) << "the size of the loaded texture";
+    EXPECT_EQ(texture.Height, 16);
+
+    gPreferences.DefMagFilter = 0;
+    gPreferences.DefMagFilter3D = 1;
+    gPreferences.DefMinFilter3D = 0;
+    ASSERT_TRUE(Run(id, true, [](TAddIconForm& form) {
+        EXPECT_EQ(form.windowTitle(), "Edit Texture");
+        EXPECT_FALSE(form.BrowseButton().isEnabled());
+        form.TextureWidthList().setCurrentIndex(3);
+        form.MagnificationList().setCurrentIndex(0);
+        form.MinificationList().setCurrentIndex(0);
+    }));
+    EXPECT_EQ(texture.Width, 8);
+    EXPECT_EQ(texture.Height, 16);
+    EXPECT_EQ(texture.MagFilter, 1) << "Default resolved from the 3D settings";
+    EXPECT_EQ(texture.MinFilter, 0);
+}
+
+TEST_F(IconTextureEditorTest, EditingAnIconKeepsItsDefaultFiltersAndTakesTheNewName) {
+    const std::int32_t id = Views().Icons2D().AddIcon(Picture("a.bmp", 8, 8), "First", {});
+    ASSERT_TRUE(Run(id, false, [](TAddIconForm& form) {
+        EXPECT_EQ(form.windowTitle(), "Edit Icon");
+        EXPECT_EQ(form.MagnificationList().currentText(), "Default");
+        EXPECT_TRUE(form.ByColorButton().isChecked()) << "a bitmap keys white out by default";
+        form.NoneButton().click();
+        form.NameEdit().setText("Renamed");
+    }));
+    const R2DIcon& icon = *Views().Icons2D().Get(id);
+    EXPECT_EQ(icon.Name, "Renamed");
+    const auto& info = std::get<TSpriteInfo>(icon.ExtraInfo);
+    EXPECT_EQ(info.Setting1, 255);
+    EXPECT_EQ(info.Setting2, 255);
+    EXPECT_EQ(info.Mode, 0);
+}
+
+TEST_F(IconTextureEditorTest, AKeyColourIsStoredAsChosenAndGivenToTheSpriteRedFirst) {
+    TAddIconForm form(nullptr, 0, false);
+    ASSERT_TRUE(form.Prepare());
+    ASSERT_TRUE(form.LoadPicture(Picture("key.bmp", 6, 6)));
+    EXPECT_FALSE(form.DrawTransparent());
+    EXPECT_FALSE(form.ColorBox().isEnabled()) << "only with \"by Color\"";
+    form.ByColorButton().click();
+    form.ColorBox().setCurrentIndex(form.ColorBox().findText("Red"));
+    EXPECT_TRUE(form.DrawTransparent());
+    auto* sprite = dynamic_cast<ISprite*>(form.DrawObject());
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->LoadMode, 1);
+    EXPECT_EQ(sprite->KeyColor, 0xFF0000) << "the sprite takes red in bits 16..23";
+    form.NameEdit().setText("Keyed");
+    ASSERT_EQ(form.Confirm(), TOutcome::Accepted);
+    const auto& info = std::get<TSpriteInfo>(Views().Icons2D().Get(form.NewIconId)->ExtraInfo);
+    EXPECT_EQ(info.Mode, 1);
+    EXPECT_EQ(info.Value, 0x0000FF) << "stored as the colour box gives it";
+}
+
+TEST_F(IconTextureEditorTest, RefusesWhatItCannotTakeWithItsMessage) {
+    const std::string file = Picture("b.bmp", 4, 4);
+    const std::int32_t taken = Views().Icons2D().AddIcon(Picture("c.bmp", 4, 4), "Taken", {});
+    const std::int32_t other = Views().Icons2D().AddIcon(Picture("d.bmp", 4, 4), "Other", {});
+    struct TCase {
+        std::int32_t Id;
+        bool Load;
+        std::string Name;
+        std::string Message; // empty: accepted
+    };
+    const TCase cases[] = {
+        {0, false, "Nothing", "No image selected."},
+        {0, true, "x", "You must specify a name for this icon."},
+        {0, true, std::string(31, 'n'), "Icon name may not be longer than 30 characters."},
+        {0, true, "Taken", "An icon with that name already exists."},
+        {other, false, "Taken", "An icon with that name already exists."},
+        {other, false, "Other", ""},
+        {0, true, std::string(30, 'n'), ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Env->Shown.clear();
+        TAddIconForm form(nullptr, c.Id, false);
+        ASSERT_TRUE(form.Prepare());
+        if (c.Load) {
+            ASSERT_TRUE(form.LoadPicture(file));
+        }
+        form.NameEdit().setText(QString::fromStdString(c.Name));
+        const TOutcome outcome = form.Confirm();
+        if (c.Message.empty()) {
+            EXPECT_EQ(outcome, TOutcome::Accepted);
+            EXPECT_TRUE(Env->Shown.empty());
+        } else {
+            EXPECT_EQ(outcome, TOutcome::StayOpen);
+            EXPECT_EQ(Env->Shown, std::vector<std::string>{c.Message});
+        }
+    }
+    EXPECT_EQ(Views().Icons2D().GetName(taken), "Taken");
+}
+
+TEST_F(IconTextureEditorTest, VectorIconSizesAreNumbersOrBlank) {
+    const std::string file = Picture("v.bmp", 1, 1) + ".wmf";
+    {
+        QFile out(QString::fromStdString(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(PlaceableWmf({}, 200, 100));
+    }
+    TAddIconForm form(nullptr, 0, false);
+    ASSERT_TRUE(form.Prepare());
+    ASSERT_TRUE(form.LoadPicture(file));
+    EXPECT_TRUE(form.IsVector());
+    EXPECT_TRUE(form.Group(1).isVisibleTo(&form)) << "Vector ";
+    EXPECT_FALSE(form.Group(2).isVisibleTo(&form)) << "no zoom types for a vector picture";
+    auto* picture = dynamic_cast<IVectorImage*>(form.DrawObject());
+    ASSERT_NE(picture, nullptr);
+    const std::int32_t natural = picture->PixelWidth;
+    EXPECT_EQ(form.IconWidthEdit().text().toInt(), natural);
+    form.IconWidthEdit().setText("7");
+    EXPECT_EQ(picture->PixelWidth, 7);
+    form.IconWidthEdit().setText("0");
+    EXPECT_EQ(picture->PixelWidth, natural) << "0 draws at the natural width";
+    form.IconWidthEdit().setText("");
+    form.NameEdit().setText("Plan");
+    Env->Shown.clear();
+    ASSERT_EQ(form.Confirm(), TOutcome::Accepted);
+    EXPECT_TRUE(Env->Shown.empty());
+    const R2DIcon& icon = *Views().Icons2D().Get(form.NewIconId);
+    ASSERT_TRUE(std::holds_alternative<TVectorInfo>(icon.ExtraInfo));
+    EXPECT_EQ(std::get<TVectorInfo>(icon.ExtraInfo).I1, 0) << "a blank field stores 0";
+
+    TAddIconForm other(nullptr, 0, false);
+    ASSERT_TRUE(other.Prepare());
+    ASSERT_TRUE(other.LoadPicture(file));
+    other.UnitHeightEdit().setText("tall");
+    other.NameEdit().setText("Plan 2");
+    Env->Shown.clear();
+    ASSERT_EQ(other.Confirm(), TOutcome::Accepted);
+    EXPECT_EQ(Env->Shown, std::vector<std::string>{kVectorSizeError});
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(Views().Icons2D().Get(other.NewIconId)->ExtraInfo))
+        << "no information of its own: the file type's defaults apply";
+}
+
+TEST_F(IconTextureEditorTest, ConstructionAndShowFailuresSayWhy) {
+    Env->Shown.clear();
+    EXPECT_FALSE(EditIconOrTexture(nullptr, 42, false, nullptr, [](TAddIconForm&) { return 1; }));
+    EXPECT_EQ(Env->Shown, std::vector<std::string>{"Invalid icon index."});
+
+    const std::int32_t id = Views().Icons2D().AddIcon(Picture("e.bmp", 4, 4), "Odd", {});
+    Views().Icons2D().SetExtraInfo(id, TSpriteInfo{255, 255, 3, 0, ""});
+    Env->Shown.clear();
+    EXPECT_FALSE(TAddIconForm(nullptr, id, false).Prepare());
+    EXPECT_EQ(Env->Shown, std::vector<std::string>{"Unsupported transparency type."});
+
+    gPreferences.GraphicsApi = 1;
+    Env->Shown.clear();
+    EXPECT_FALSE(TAddIconForm(nullptr, 0, true).Prepare());
+    EXPECT_EQ(Env->Shown, std::vector<std::string>{"Unknown animation api selected."});
+}
+
+TEST_F(IconTextureEditorTest, AFileThatDoesNotLoadLeavesTheDialogEmpty) {
+    TAddIconForm form(nullptr, 0, false);
+    ASSERT_TRUE(form.Prepare());
+    Env->Shown.clear();
+    EXPECT_FALSE(form.LoadPicture(Picture("f.bmp", 4, 4) + ".missing.png"));
+    ASSERT_EQ(Env->Shown.size(), 1u);
+    EXPECT_EQ(form.DrawObject(), nullptr);
+    EXPECT_TRUE(form.FileNameEdit().text().isEmpty());
+    for (int group = 0; group < 6; ++group)
+        EXPECT_FALSE(form.Group(group).isVisibleTo(&form));
+}
+
+TEST_F(IconTextureEditorTest, TextureModeFiltersTakeRasterPicturesOnly) {
+    TAddIconForm form(nullptr, 0, true);
+    ASSERT_TRUE(form.Prepare());
+    for (const std::string& filter : {form.Filter(), form.AlphaMapFilter()}) {
+        EXPECT_EQ(filter.rfind("All raster images|", 0), 0u);
+        for (const char* vector : {".emf", ".wmf", ".dxf"})
+            EXPECT_EQ(filter.find(vector), std::string::npos) << vector;
+    }
+}
+
+} // namespace
+} // namespace kq::test
