@@ -861,6 +861,10 @@ void TformAtomEditor::ApplyAtomEditor() {
     ApplyAndShow(tvAtoms_->currentItem(), PendingRef_);
     ApplyRequested_ = false;
     Environment().DoubleClicked() = false;
+    // The mouse position the scripts read is left at the window's corner.
+    const QPoint corner = window()->frameGeometry().topLeft();
+    Views().Globals().MouseX = corner.x();
+    Views().Globals().MouseY = corner.y();
     RefreshTree();
 }
 

@@ -194,8 +194,12 @@ TEST_F(ModelTreeWindowTest, WithoutSavingOnChangeOnlyApplyKeepsTheEdits) {
     ASSERT_TRUE(Editor().SelectAtomNode(Server));
     EXPECT_EQ(Queue->Name, "Queue");
     Editor().NameField().setText("Kept");
+    Editor().window()->move(37, 23);
     Editor().ApplyAtomEditor();
     EXPECT_EQ(Server->Name, "Kept");
+    const QPoint corner = Editor().window()->frameGeometry().topLeft();
+    EXPECT_EQ(Run("MouseX"), corner.x()) << "Apply leaves the mouse position at the window's corner";
+    EXPECT_EQ(Run("MouseY"), corner.y());
     Run("DontSaveAtomOnChange(0)");
 }
 
