@@ -20,6 +20,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "environment/color_box.h"
+#include "environment/resource_previews.h"
 #include "kernel/icon_texture_editing.h"
 #include "kernel/number_text.h"
 #include "kernel/preferences.h"
@@ -32,68 +34,6 @@
 #include "views/screen_2d.h"
 
 namespace kq {
-
-// The window beside the editor in which its 2D screen shows the picture as the options make it
-// look: an OpenGL surface at 15 pixels per unit on a white background.
-class TIconPreview : public QWidget {
-public:
-    TIconPreview(QWidget* editor, std::function<void()> paint)
-        : QWidget(editor, Qt::Tool), Paint_(std::move(paint)) {
-        setWindowTitle(QStringLiteral("Preview"));
-        Surface_ = new TSurface(*this);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(QWidget::createWindowContainer(Surface_, this));
-    }
-    ~TIconPreview() override {
-        if (Screen_ != nullptr) Screen_->Release();
-    }
-    // Opens the 2D screen on the surface; raises with the reason when it cannot.
-    void OpenScreen() {
-        Surface_->create();
-        IScreen2D* screen = Views().AnimClassFactory().CreateScreen2D();
-        if (screen == nullptr) throw std::runtime_error("No 2D screen is available.");
-        TScreen2DSettings settings;
-        settings.Window = reinterpret_cast<TWindowHandle>(static_cast<QWindow*>(Surface_));
-        settings.Width = static_cast<std::uint16_t>(std::max(1, Surface_->width()));
-        settings.Height = static_cast<std::uint16_t>(std::max(1, Surface_->height()));
-        settings.BackgroundColor = 0xFFFFFF;
-        settings.Scale = 15;
-        // A window surface shows what was drawn only after its buffers are swapped.
-        settings.DoubleBuffered = true;
-        try {
-            screen->Initialize(settings);
-        } catch (...) {
-            screen->Release();
-            throw;
-        }
-        Screen_ = screen;
-    }
-    IScreen2D* Screen() const { return Screen_; }
-
-private:
-    class TSurface : public QWindow {
-    public:
-        explicit TSurface(TIconPreview& owner) : Owner_(owner) { setSurfaceType(QSurface::OpenGLSurface); }
-
-    protected:
-        void exposeEvent(QExposeEvent*) override {
-            if (isExposed()) Owner_.Paint_();
-        }
-        void resizeEvent(QResizeEvent*) override {
-            if (Owner_.Screen_ == nullptr) return;
-            Owner_.Screen_->SetSize(static_cast<std::uint16_t>(width()),
-                                    static_cast<std::uint16_t>(height()));
-            if (isExposed()) Owner_.Paint_();
-        }
-
-    private:
-        TIconPreview& Owner_;
-    };
-    std::function<void()> Paint_;
-    TSurface* Surface_ = nullptr;
-    IScreen2D* Screen_ = nullptr;
-};
 
 namespace {
 
@@ -213,9 +153,7 @@ void TAddIconForm::BuildControls() {
     None_->setChecked(true);
     ByColor_ = new QRadioButton(QStringLiteral("by Color"));
     ByAlphaMap_ = new QRadioButton(QStringLiteral("by Alpha map"));
-    Color_ = new QComboBox;
-    for (const TNamedColor& color : kColorBoxColors)
-        Color_->addItem(QString::fromLatin1(color.Name), color.Color);
+    Color_ = new TColorBox;
     AlphaMap_ = new QLineEdit;
     BrowseAlphaMap_ = new QPushButton(QStringLiteral("&Browse.."));
     auto* alphaRow = new QHBoxLayout;
@@ -296,14 +234,17 @@ void TAddIconForm::BuildControls() {
     connect(BrowseAlphaMap_, &QPushButton::clicked, this, [this] { BrowseAlphaMap(); });
     for (QRadioButton* button : {None_, ByColor_, ByAlphaMap_})
         connect(button, &QRadioButton::clicked, this, [this] { ApplyTransparency(); });
-    connect(Color_, &QComboBox::currentIndexChanged, this, [this] { ApplyTransparency(); });
+    Color_->OnChange = [this](std::int32_t) { ApplyTransparency(); };
     connect(Magnification_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilters(); });
     connect(Minification_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilters(); });
     for (QLineEdit* edit : {IconWidth_, IconHeight_, UnitWidth_, UnitHeight_})
         connect(edit, &QLineEdit::textChanged, this, [this] { ApplyVectorEdits(); });
     connect(Invert_, &QCheckBox::toggled, this, [this] { ApplyVectorEdits(); });
     connect(DrawInPixels_, &QCheckBox::clicked, this, [this] {
-        if (DrawInPixels_->isChecked()) ZoomFactor_ = 1;
+        if (DrawInPixels_->isChecked()) {
+            ZoomFactor_ = 1;
+            if (Preview_ != nullptr) Preview_->SetZoom(1);
+        }
         Repaint();
     });
     connect(AddAsTexture_, &QCheckBox::clicked, this, [this] { AddAsTextureClicked(); });
@@ -416,7 +357,7 @@ void TAddIconForm::PrepareEntry() {
         None_->setChecked(true);
         break;
     case 1:
-        SelectColor(info.Value);
+        Color_->Select(info.Value);
         ByColor_->setChecked(true);
         break;
     case 2:
@@ -537,20 +478,6 @@ void TAddIconForm::UpdateGroups() {
     adjustSize();
 }
 
-int TAddIconForm::SelectedColor() const {
-    return Color_->currentData().toInt();
-}
-
-void TAddIconForm::SelectColor(std::int32_t color) {
-    const QSignalBlocker quiet(Color_);
-    int index = Color_->findData(color);
-    if (index < 0) {
-        Color_->addItem(QStringLiteral("Custom"), color);
-        index = Color_->count() - 1;
-    }
-    Color_->setCurrentIndex(index);
-}
-
 // The transparency option of a raster icon, applied to its sprite: "None" loads the plain picture,
 // "by Color" keys the chosen colour out, "by Alpha map" takes the alpha of the map's picture.
 void TAddIconForm::ApplyTransparency() {
@@ -565,7 +492,7 @@ void TAddIconForm::ApplyTransparency() {
             sprite->LoadFromFile(Std(FileName_->text()));
             DrawTransparent_ = false;
         } else if (ByColor_->isChecked()) {
-            const auto color = static_cast<std::uint32_t>(SelectedColor());
+            const auto color = static_cast<std::uint32_t>(Color_->Selected());
             sprite->SetTransparentColor(static_cast<std::int32_t>(
                 (color & 0xFF00FF00u) | (color & 0xFFu) << 16 | (color >> 16 & 0xFFu)));
         } else if (!AlphaMap_->text().isEmpty()) {
@@ -658,7 +585,7 @@ TResourceExtraInfo TAddIconForm::ExtraInfo() {
     }
     const int transparency = ByColor_->isChecked() ? 1 : ByAlphaMap_->isChecked() ? 2 : 0;
     return SpriteInfoFromDialog(Magnification_->currentIndex(), Minification_->currentIndex(), transparency,
-                                SelectedColor(), Std(AlphaMap_->text()));
+                                Color_->Selected(), Std(AlphaMap_->text()));
 }
 
 TAddIconForm::TOutcome TAddIconForm::Confirm() {
@@ -723,19 +650,44 @@ void TAddIconForm::accept() {
     }
 }
 
-// The preview opens beside the shown dialog; a hidden dialog has nothing to put it beside.
+// The preview opens beside the shown dialog; a hidden dialog has nothing to put it beside. Its 2D
+// screen draws at 15 pixels per unit on a white background.
 void TAddIconForm::OpenPreview() {
     if (Preview_ != nullptr || !isVisible()) return;
-    auto preview = std::make_unique<TIconPreview>(this, [this] { Repaint(); });
-    preview->setGeometry(frameGeometry().right() + 1, y(), width(), height());
-    preview->show();
+    Preview_ = new TPreview2DForm(this, 0xFFFFFF, 1, 10);
+    Preview_->setGeometry(frameGeometry().right() + 1, y(), width(), height());
+    Preview_->show();
+    QWindow& canvas = *Preview_->Canvas();
     try {
-        preview->OpenScreen();
+        canvas.create();
+        IScreen2D* screen = Views().AnimClassFactory().CreateScreen2D();
+        if (screen == nullptr) throw std::runtime_error("No 2D screen is available.");
+        TScreen2DSettings settings;
+        settings.Window = reinterpret_cast<TWindowHandle>(&canvas);
+        settings.Width = static_cast<std::uint16_t>(std::max(1, canvas.width()));
+        settings.Height = static_cast<std::uint16_t>(std::max(1, canvas.height()));
+        settings.BackgroundColor = 0xFFFFFF;
+        settings.Scale = 15;
+        // A window surface shows what was drawn only after its buffers are swapped.
+        settings.DoubleBuffered = true;
+        try {
+            screen->Initialize(settings);
+        } catch (...) {
+            screen->Release();
+            throw;
+        }
+        Screen_ = screen;
     } catch (const std::exception& error) {
         Environment().ShowError(std::string("Could not create 2D preview window. ") + error.what());
+        ClosePreview();
         return;
     }
-    Preview_ = preview.release();
+    Preview_->OnPaint = [this] { Repaint(); };
+    Preview_->OnResize = [this](int width, int height) {
+        Screen_->SetSize(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+    };
+    Preview_->OnZoom = [this](float zoom) { SetZoomFactor(zoom); };
+    Preview_->OnBackgroundColor = [this](std::int32_t color) { SetPreviewBackground(color); };
     Repaint();
 }
 
@@ -745,13 +697,18 @@ void TAddIconForm::SetZoomFactor(float zoom) {
 }
 
 void TAddIconForm::SetPreviewBackground(std::int32_t color) {
-    IScreen2D* screen = Preview_ != nullptr ? Preview_->Screen() : nullptr;
-    if (screen == nullptr) return;
-    screen->SetBackgroundColor(ColorToVector3f(color));
+    if (Screen_ == nullptr) return;
+    Screen_->SetBackgroundColor(ColorToVector3f(color));
     Repaint();
 }
 
 void TAddIconForm::ClosePreview() {
+    if (Preview_ != nullptr) {
+        Preview_->OnPaint = nullptr;
+        Preview_->OnResize = nullptr;
+    }
+    if (Screen_ != nullptr) Screen_->Release();
+    Screen_ = nullptr;
     delete Preview_;
     Preview_ = nullptr;
 }
@@ -759,7 +716,7 @@ void TAddIconForm::ClosePreview() {
 // The picture as the options make it look: a texture tiles the window in copies of 256 pixels, a
 // vector picture and a raster icon sit in its middle; all at the zoom factor.
 void TAddIconForm::Repaint() {
-    IScreen2D* screen = Preview_ != nullptr ? Preview_->Screen() : nullptr;
+    IScreen2D* screen = Screen_;
     if (screen == nullptr || DrawObject_ == nullptr) return;
     try {
         TActiveScreenGuard guard;

@@ -21,7 +21,8 @@ class QRadioButton;
 
 namespace kq {
 
-class TIconPreview;
+class TColorBox;
+class TPreview2DForm;
 
 class TAddIconForm : public QDialog {
 public:
@@ -67,7 +68,7 @@ public:
     QRadioButton& NoneButton() const { return *None_; }
     QRadioButton& ByColorButton() const { return *ByColor_; }
     QRadioButton& ByAlphaMapButton() const { return *ByAlphaMap_; }
-    QComboBox& ColorBox() const { return *Color_; }
+    TColorBox& ColorBox() const { return *Color_; }
     QLineEdit& AlphaMapEdit() const { return *AlphaMap_; }
     QComboBox& MagnificationList() const { return *Magnification_; }
     QComboBox& MinificationList() const { return *Minification_; }
@@ -83,7 +84,10 @@ public:
     // The option groups, in the order "Transparency", "Vector ", "Zoom types", "Icon as texture",
     // "Texture", "Vector Miscellaneous".
     QGroupBox& Group(int index) const;
-    TIconPreview* Preview() const { return Preview_; }
+    // The preview window and its 2D screen, from the first picture shown until the dialog closes or
+    // a picture fails to load.
+    TPreview2DForm* Preview() const { return Preview_; }
+    IScreen2D* PreviewScreen() const { return Screen_; }
 
     // OK, the dialog closing as Confirm says.
     void accept() override;
@@ -110,8 +114,6 @@ private:
     void OpenPreview();
     void ClosePreview();
     void Repaint();
-    int SelectedColor() const;
-    void SelectColor(std::int32_t color);
     ISprite* Sprite() const;
     IVectorImage* VectorImage() const;
     ITexture* Texture() const;
@@ -126,12 +128,14 @@ private:
     float ZoomFactor_ = 1;
     TVectorInfo Natural_; // the sizes a vector picture loaded with: taken for 0 or an unreadable edit
     std::string Filter_, AlphaMapFilter_;
-    TIconPreview* Preview_ = nullptr;
+    TPreview2DForm* Preview_ = nullptr;
+    IScreen2D* Screen_ = nullptr;
 
     QLineEdit *FileName_ = nullptr, *Name_ = nullptr, *AlphaMap_ = nullptr;
     QPushButton *Browse_ = nullptr, *BrowseAlphaMap_ = nullptr;
     QRadioButton *None_ = nullptr, *ByColor_ = nullptr, *ByAlphaMap_ = nullptr;
-    QComboBox *Color_ = nullptr, *Magnification_ = nullptr, *Minification_ = nullptr;
+    TColorBox* Color_ = nullptr;
+    QComboBox *Magnification_ = nullptr, *Minification_ = nullptr;
     QComboBox *TextureWidth_ = nullptr, *TextureHeight_ = nullptr;
     QLineEdit *IconWidth_ = nullptr, *IconHeight_ = nullptr, *UnitWidth_ = nullptr, *UnitHeight_ = nullptr;
     QCheckBox *DrawInPixels_ = nullptr, *AddAsTexture_ = nullptr, *Invert_ = nullptr;

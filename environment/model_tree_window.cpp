@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 
 #include "environment/interact_window.h"
 #include "environment/resource_manager_window.h"
+#include "environment/resource_previews.h"
 #include "kernel/atom.h"
 #include "kernel/atom_summary.h"
 #include "kernel/atom_tree.h"
@@ -225,16 +227,25 @@ constexpr T3DGroup k3DGroups[] = {
 };
 
 QPixmap PictureOf(const TBitmap& bitmap) {
-    if (bitmap.Width <= 0 || bitmap.Height <= 0) return {};
-    return QPixmap::fromImage(QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Width * 3,
-                                     QImage::Format_RGB888)
-                                  .copy());
+    return QPixmap::fromImage(BitmapImage(bitmap));
 }
 
 // A resource's stored preview, else its picture file; null when it has neither.
 QPixmap ResourcePicture(const TBitmap& preview, const std::string& fileName) {
     const QPixmap stored = PictureOf(preview);
     return stored.isNull() && !fileName.empty() ? QPixmap(Q(ResolvePath(fileName))) : stored;
+}
+
+// Renders the preview of a model or material that has none yet, centred over Panel (where the
+// creator shows when it cannot render off screen).
+void MakeMissingPreview(ResourceKind kind, std::int32_t id, const QWidget& panel) {
+    if (gPreviewCreatorForm == nullptr) return;
+    const QPoint centre = panel.mapToGlobal(panel.rect().center());
+    gPreviewCreatorForm->move(centre - gPreviewCreatorForm->rect().center());
+    if (kind == ResourceKind::Models3D)
+        gPreviewCreatorForm->CreateModelPreview(id);
+    else
+        gPreviewCreatorForm->CreateMaterialPreview(id);
 }
 
 // The preview of a 3D resource: a texture's picture, a model's or material's stored preview.
@@ -531,6 +542,7 @@ QWidget* TformAtomEditor::Build2DPage() {
     lbIcon_->setFrameShadow(QFrame::Sunken);
     lbIcon_->setAlignment(Qt::AlignCenter);
     lbIcon_->installEventFilter(this);
+    lbIcon_->setAcceptDrops(true);
     layout->addWidget(lbIcon_, 0, 0);
     cmdIconChange_ = NumberedButton("Cha&nge...", kHcFirstButton + 7);
     connect(cmdIconChange_, &QPushButton::clicked, this, [this] { ChangeIcon(); });
@@ -588,6 +600,7 @@ QWidget* TformAtomEditor::Build3DPage() {
     imgPreview3D_->setFrameShadow(QFrame::Sunken);
     imgPreview3D_->setAlignment(Qt::AlignCenter);
     imgPreview3D_->installEventFilter(this);
+    imgPreview3D_->setAcceptDrops(true);
     layout->addWidget(imgPreview3D_, row, 1);
     return page;
 }
@@ -1184,6 +1197,21 @@ void TformAtomEditor::ChangeIcon() {
         }
 }
 
+// A 2D icon dragged from the resource manager onto the icon pictures becomes the atom's icon.
+bool TformAtomEditor::DropIcon(QEvent& event) {
+    const bool enter = event.type() == QEvent::DragEnter || event.type() == QEvent::DragMove;
+    if (!enter && event.type() != QEvent::Drop) return false;
+    auto& drop = static_cast<QDropEvent&>(event);
+    const std::optional<TResourceSelection> entry = DraggedResource(*drop.mimeData());
+    if (!entry || entry->Kind != ResourceKind::Icons2D || Views().Icons2D().Get(entry->Id) == nullptr) return false;
+    drop.acceptProposedAction();
+    if (event.type() == QEvent::Drop) {
+        Pages_.Icon = entry->Id;
+        ShowIcon();
+    }
+    return true;
+}
+
 void TformAtomEditor::ShowIcon() {
     const R2DIcon* icon = Views().Icons2D().Get(Pages_.Icon);
     const QPixmap picture = icon != nullptr ? ResourcePicture(icon->Preview, icon->FileName) : QPixmap();
@@ -1214,7 +1242,9 @@ void TformAtomEditor::Preview3DEntry(QTreeWidgetItem* item) {
     const RResourceIDs& ids = Pages_.*group.List;
     const int index = item->data(0, Qt::UserRole).toInt();
     if (index >= static_cast<int>(ids.size())) return;
-    const QPixmap picture = Preview3DOf(group.Kind, ids[static_cast<std::size_t>(index)]);
+    const std::int32_t id = ids[static_cast<std::size_t>(index)];
+    if (group.Kind != ResourceKind::Textures) MakeMissingPreview(group.Kind, id, *imgPreview3D_);
+    const QPixmap picture = Preview3DOf(group.Kind, id);
     if (picture.isNull()) return imgPreview3D_->clear();
     imgPreview3D_->setPixmap(picture.scaled(imgPreview3D_->size() - QSize(4, 4), Qt::KeepAspectRatio));
 }
@@ -1334,6 +1364,8 @@ bool TformAtomEditor::eventFilter(QObject* watched, QEvent* event) {
     } else if ((watched == lbIcon_ || watched == imgPreview3D_) && event->type() == QEvent::MouseButtonDblClick) {
         ChangeIcon();
         return true;
+    } else if (watched == lbIcon_ || watched == imgPreview3D_) {
+        if (DropIcon(*event)) return true;
     } else if (watched == imgVEG_ && event->type() == QEvent::Resize) {
         DrawAtomSummary();
     }

@@ -191,6 +191,7 @@ private:
     // The atom information window shows while the editor is hidden and "Atom Info" is checked.
     void ShowAtomInfo();
     void ShowIcon();
+    bool DropIcon(QEvent& event);
     void Show3DResources();
     void ShowSounds();
     void Preview3DEntry(QTreeWidgetItem* item);

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -27,6 +28,22 @@
 namespace kq {
 
 namespace {
+
+// A page's list: dragging an item carries its entry, for the atom editor's pictures to take.
+class TResourceList : public QListWidget {
+public:
+    explicit TResourceList(ResourceKind kind) : Kind_(kind) {}
+
+protected:
+    QStringList mimeTypes() const override { return {QString::fromLatin1(kResourceMimeType)}; }
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override {
+        if (items.isEmpty()) return nullptr;
+        return NewResourceMimeData({Kind_, items.front()->data(Qt::UserRole).toInt()});
+    }
+
+private:
+    ResourceKind Kind_;
+};
 
 constexpr int kFormWidth = 670, kFormHeight = 437;
 
@@ -93,8 +110,11 @@ TResourceEditors StartingEditors() {
     editors.EditMaterial = [](QWidget* parent, std::int32_t id) { return kq::EditMaterial(parent, id) != 0; };
     editors.EditModel3D = [](QWidget* parent, std::int32_t id) { return kq::EditModel3D(parent, id) != 0; };
     editors.EditSound = [](QWidget* parent, std::int32_t id) { return kq::EditSound(parent, id); };
-    editors.MakeMissingPreviews = [](ResourceKind kind, QWidget*) {
+    editors.MakeMissingPreviews = [](ResourceKind kind, QWidget* listView) {
         if (gPreviewCreatorForm == nullptr) return;
+        // Where the creator has to render in its window, that shows at the list's bottom-right corner.
+        const QPoint corner = listView->mapToGlobal(QPoint(listView->width(), listView->height()));
+        gPreviewCreatorForm->move(corner - QPoint(gPreviewCreatorForm->width(), gPreviewCreatorForm->height()));
         if (kind == ResourceKind::Materials)
             gPreviewCreatorForm->CreateMissingMaterialPreviews();
         else
@@ -104,6 +124,23 @@ TResourceEditors StartingEditors() {
 }
 
 } // namespace
+
+QMimeData* NewResourceMimeData(TResourceSelection entry) {
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(kResourceMimeType),
+                  QByteArray::number(static_cast<int>(entry.Kind)) + ' ' + QByteArray::number(entry.Id));
+    return data;
+}
+
+std::optional<TResourceSelection> DraggedResource(const QMimeData& data) {
+    const QList<QByteArray> parts = data.data(QString::fromLatin1(kResourceMimeType)).split(' ');
+    if (parts.size() != 2) return std::nullopt;
+    bool kindRead = false, idRead = false;
+    const int kind = parts[0].toInt(&kindRead);
+    const std::int32_t id = parts[1].toInt(&idRead);
+    if (!kindRead || !idRead || kind < 0 || kind > static_cast<int>(ResourceKind::Sounds)) return std::nullopt;
+    return TResourceSelection{static_cast<ResourceKind>(kind), id};
+}
 
 TResourceEditors& ResourceEditors() {
     static TResourceEditors editors = StartingEditors();
@@ -139,11 +176,13 @@ void TMMResourcesForm::BuildPage(TPage& page) {
     auto* sheetLayout = new QHBoxLayout(page.Sheet);
     auto* preview = new QGroupBox(QStringLiteral("Preview"));
     auto* previewLayout = new QVBoxLayout(preview);
-    page.List = new QListWidget;
+    page.List = new TResourceList(page.Info->Kind);
     page.List->setViewMode(QListView::IconMode);
     page.List->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
     page.List->setResizeMode(QListView::Adjust);
     page.List->setMovement(QListView::Static);
+    // The items stay in place but may be dragged out.
+    page.List->setDragDropMode(QAbstractItemView::DragOnly);
     page.List->setWordWrap(true);
     previewLayout->addWidget(page.List, 1);
     auto* buttons = new QHBoxLayout;

@@ -16,6 +16,7 @@
 #include "kernel/resource_manager.h"
 
 class QListWidget;
+class QMimeData;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -35,6 +36,13 @@ struct TResourceEditors {
     // corner of ListView while it renders.
     std::function<void(ResourceKind kind, QWidget* listView)> MakeMissingPreviews;
 };
+// The drag format of the manager's lists: "<kind> <id>" of the dragged entry, so that a drop knows
+// which list the id belongs to.
+inline constexpr const char* kResourceMimeType = "application/x-kq-resource";
+QMimeData* NewResourceMimeData(TResourceSelection entry);
+// The entry a drag carries; none when it carries no entry of ours.
+std::optional<TResourceSelection> DraggedResource(const QMimeData& data);
+
 // The program-wide editors every new manager starts with: the icon and texture editors from the
 // start, the others as their windows are wired in.
 TResourceEditors& ResourceEditors();

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <numbers>
@@ -464,9 +465,27 @@ std::optional<TBitmap> TPreviewForm3D::GetSnapshot() {
 
 // --- 2D preview window ---
 
+// The OpenGL surface the owner of the preview draws into.
+class TPreview2DForm::TCanvas : public QWindow {
+public:
+    explicit TCanvas(TPreview2DForm& form) : Form_(form) { setSurfaceType(QSurface::OpenGLSurface); }
+
+protected:
+    void exposeEvent(QExposeEvent*) override {
+        if (isExposed() && Form_.OnPaint) Form_.OnPaint();
+    }
+    void resizeEvent(QResizeEvent*) override {
+        if (Form_.OnResize) Form_.OnResize(width(), height());
+        if (isExposed() && Form_.OnPaint) Form_.OnPaint();
+    }
+
+private:
+    TPreview2DForm& Form_;
+};
+
 TPreview2DForm::TPreview2DForm(QWidget* owner, std::int32_t backgroundColor, float initialZoom, float maxZoom)
     : QWidget(owner, Qt::Tool), MaxZoom(maxZoom), tbZoom(new QSlider(Qt::Horizontal)),
-      lbZoomFactor(new QLabel("1.0x")), pnBgColor(new TColorBox), Canvas_(new QWidget) {
+      lbZoomFactor(new QLabel("1.0x")), pnBgColor(new TColorBox), Canvas_(new TCanvas(*this)) {
     setWindowTitle("Preview");
     resize(494, 281);
     auto* panel = new QWidget;
@@ -482,7 +501,7 @@ TPreview2DForm::TPreview2DForm(QWidget* owner, std::int32_t backgroundColor, flo
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panel);
-    layout->addWidget(Canvas_, 1);
+    layout->addWidget(QWidget::createWindowContainer(Canvas_, this), 1);
     pnBgColor->Select(backgroundColor);
     const float fraction = initialZoom != 0 ? initialZoom / MaxZoom : 0;
     tbZoom->setValue(static_cast<int>((tbZoom->maximum() - tbZoom->minimum()) * fraction + tbZoom->minimum()));

@@ -16,6 +16,7 @@
 
 class QLabel;
 class QSlider;
+class QWindow;
 
 namespace kq {
 
@@ -147,12 +148,13 @@ private:
     std::vector<QLabel*> Hints_;
 };
 
-// The tool window "Preview" of the icon and texture editor, which draws into Canvas itself.
+// The tool window "Preview" of the icon and texture editor, which draws into its OpenGL Canvas itself:
+// OnPaint runs when the canvas shows, OnResize (with the new size in pixels) when it changes size.
 class TPreview2DForm : public QWidget {
 public:
     TPreview2DForm(QWidget* owner, std::int32_t backgroundColor, float initialZoom, float maxZoom);
     void SetZoom(float zoom);
-    QWidget* Canvas() const { return Canvas_; }
+    QWindow* Canvas() const { return Canvas_; }
     QSlider* ZoomBar() const { return tbZoom; }
     QLabel* ZoomFactorLabel() const { return lbZoomFactor; }
     TColorBox* BackgroundBox() const { return pnBgColor; }
@@ -160,13 +162,16 @@ public:
     float MaxZoom;
     std::function<void(float zoom)> OnZoom;
     std::function<void(std::int32_t color)> OnBackgroundColor;
+    std::function<void()> OnPaint;
+    std::function<void(int width, int height)> OnResize;
 
 private:
+    class TCanvas;
     void ZoomChanged(int position);
     QSlider* tbZoom;
     QLabel* lbZoomFactor;
     TColorBox* pnBgColor;
-    QWidget* Canvas_;
+    QWindow* Canvas_;
 };
 
 } // namespace kq

@@ -3,7 +3,6 @@
 // dialogs, its caption, which option groups it shows, the codes of its filter lists, the sizes of
 // its texture lists, the checks of OK and the extra information it stores with an icon.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,16 +62,5 @@ float UnitEditValue(const std::string& text);
 // 2 by alpha map), the key colour as 0x00BBGGRR and the alpha-map file.
 TSpriteInfo SpriteInfoFromDialog(int magPosition, int minPosition, int transparency, std::int32_t colorKey,
                                  const std::string& alphaMapFile);
-
-} // namespace kq
-
-namespace kq {
-
-// The colours of a colour box: the standard and extended colours with their names, as 0x00BBGGRR.
-struct TNamedColor {
-    const char* Name;
-    std::int32_t Color;
-};
-extern const std::array<TNamedColor, 20> kColorBoxColors;
 
 } // namespace kq

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <QTreeWidget>
 
 #include "environment/atom_selector.h"
+#include "environment/resource_manager_window.h"
 #include "kernel/atom.h"
 #include "kernel/atom_channels.h"
 #include "kernel/atom_handles.h"
@@ -450,6 +452,32 @@ TEST_F(AtomEditorResourcesTest, TheIconIsChosenShownAndApplied) {
     ASSERT_EQ(Asked.size(), 2u);
     EXPECT_EQ(Asked[1].Current, icon);
     EXPECT_EQ(Editor().Pages().Icon, icon);
+}
+
+// A 2D icon dragged from the resource manager onto either picture becomes the icon; other entries
+// and unknown ids are refused.
+TEST_F(AtomEditorResourcesTest, AnIconDroppedOnThePicturesIsTaken) {
+    const std::int32_t dark = Views().Icons2D().AddIcon(Picture("dark.bmp", 40), "Dark", {});
+    const std::int32_t light = Views().Icons2D().AddIcon(Picture("light.bmp", 220), "Light", {});
+    const auto drop = [](QWidget& target, TResourceSelection entry) {
+        const std::unique_ptr<QMimeData> data(NewResourceMimeData(entry));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &dropped);
+        return dropped.isAccepted();
+    };
+    EXPECT_TRUE(drop(Editor().IconImage(), {ResourceKind::Icons2D, dark}));
+    EXPECT_EQ(Editor().Pages().Icon, dark);
+    EXPECT_TRUE(drop(Editor().Preview3D(), {ResourceKind::Icons2D, light}));
+    EXPECT_EQ(Editor().Pages().Icon, light);
+    EXPECT_EQ(Editor().IconImage().toolTip(), "Light");
+    EXPECT_FALSE(drop(Editor().IconImage(), {ResourceKind::Textures, dark}));
+    EXPECT_FALSE(drop(Editor().IconImage(), {ResourceKind::Icons2D, 99}));
+    EXPECT_EQ(Editor().Pages().Icon, light);
+    ApplyAndReturn();
+    EXPECT_EQ(Queue->Icon, light);
 }
 
 TEST_F(AtomEditorResourcesTest, ThreeDResourcesAreAddedPreviewedChangedAndRemoved) {

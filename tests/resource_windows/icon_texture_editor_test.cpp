@@ -6,12 +6,16 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
+#include "environment/color_box.h"
+#include "environment/resource_previews.h"
 #include "kernel/icon_texture_editing.h"
 #include "kernel/preferences.h"
 #include "tests/resource_windows/resource_windows_fixture.h"
@@ -141,7 +145,7 @@ TEST_F(IconTextureEditorTest, AKeyColourIsStoredAsChosenAndGivenToTheSpriteRedFi
     EXPECT_FALSE(form.DrawTransparent());
     EXPECT_FALSE(form.ColorBox().isEnabled()) << "only with \"by Color\"";
     form.ByColorButton().click();
-    form.ColorBox().setCurrentIndex(form.ColorBox().findText("Red"));
+    emit form.ColorBox().activated(form.ColorBox().findText("Red"));
     EXPECT_TRUE(form.DrawTransparent());
     auto* sprite = dynamic_cast<ISprite*>(form.DrawObject());
     ASSERT_NE(sprite, nullptr);
@@ -152,6 +156,29 @@ TEST_F(IconTextureEditorTest, AKeyColourIsStoredAsChosenAndGivenToTheSpriteRedFi
     const auto& info = std::get<TSpriteInfo>(Views().Icons2D().Get(form.NewIconId)->ExtraInfo);
     EXPECT_EQ(info.Mode, 1);
     EXPECT_EQ(info.Value, 0x0000FF) << "stored as the colour box gives it";
+}
+
+// The shown dialog opens the 2D preview window beside it; its zoom bar and background colour reach
+// the editor. The preview draws on a window surface, so this runs where there is a display.
+TEST_F(IconTextureEditorTest, ThePreviewWindowZoomsAndColoursThePicture) {
+    if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "runs under a virtual X server";
+    TAddIconForm form(nullptr, 0, false);
+    form.show();
+    ASSERT_TRUE(form.LoadPicture(Picture("shown.bmp", 4, 4, Qt::blue)));
+    TPreview2DForm* preview = form.Preview();
+    ASSERT_NE(preview, nullptr) << (Env->Shown.empty() ? "" : Env->Shown.back());
+    ASSERT_NE(form.PreviewScreen(), nullptr);
+    EXPECT_EQ(preview->ZoomBar()->value(), 10) << "zoom 1 of at most 10";
+    preview->ZoomBar()->setValue(50);
+    EXPECT_FLOAT_EQ(form.ZoomFactor(), 5);
+    emit preview->BackgroundBox()->activated(preview->BackgroundBox()->findText("Red"));
+    const Vector3f background = form.PreviewScreen()->BackgroundColor;
+    EXPECT_FLOAT_EQ(background.X, 1);
+    EXPECT_FLOAT_EQ(background.Z, 0);
+    form.DrawInPixelsBox().click();
+    EXPECT_EQ(preview->ZoomBar()->value(), 10) << "drawing in pixels goes back to zoom 1";
+    EXPECT_FLOAT_EQ(form.ZoomFactor(), 1);
+    form.close();
 }
 
 TEST_F(IconTextureEditorTest, RefusesWhatItCannotTakeWithItsMessage) {

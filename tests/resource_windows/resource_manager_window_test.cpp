@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "environment/icon_texture_editor.h"
+#include "environment/model_tree_window.h"
+#include "environment/resource_previews.h"
 #include "environment/resource_view_services.h"
 #include "environment/sound_editor.h"
 #include "tests/kernel/wave_builder.h"
@@ -222,6 +225,50 @@ TEST_F(ResourceManagerWindowTest, TheBuiltInShowsAndHidesTheOneModelessManager) 
     services.DisplayResourceManager(false);
     EXPECT_FALSE(manager->isVisible());
     EXPECT_EQ(services.ResourceManager(), manager) << "the same window each time";
+}
+
+// Dragging an item of a page carries its kind and id in our own format; other data carries none.
+TEST_F(ResourceManagerWindowTest, DraggingAnItemCarriesItsKindAndId) {
+    Icon("One");
+    const std::int32_t two = Icon("Two");
+    TMMResourcesForm form(nullptr, false, kPageIcons2D);
+    form.PrepareShow(false);
+    QListWidget& list = form.List(ResourceKind::Icons2D);
+    EXPECT_TRUE(list.dragEnabled());
+    const std::unique_ptr<QMimeData> data(list.model()->mimeData({list.model()->index(1, 0)}));
+    ASSERT_NE(data, nullptr);
+    const std::optional<TResourceSelection> entry = DraggedResource(*data);
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->Kind, ResourceKind::Icons2D);
+    EXPECT_EQ(entry->Id, two);
+
+    QMimeData text;
+    text.setText("0 2");
+    EXPECT_FALSE(DraggedResource(text).has_value());
+    for (const char* bad : {"", "9 1", "x 1", "0"}) {
+        QMimeData malformed;
+        malformed.setData(kResourceMimeType, bad);
+        EXPECT_FALSE(DraggedResource(malformed).has_value()) << bad;
+    }
+}
+
+// The atom editor shows a material or 3D model that has no preview yet through the preview creator,
+// which keeps the preview with the entry.
+TEST_F(ResourceManagerWindowTest, TheAtomEditorHasMissingPreviewsRendered) {
+    TPreviewCreatorForm creator;
+    const std::int32_t steel = Views().Materials().AddMaterial("steel", TMaterialSettings{});
+    TAtom* user = Make(Model, "User");
+    user->Materials = {steel};
+    TformAtomEditor editor;
+    editor.ShowTree("Tree", "", Model, true, false, false);
+    ASSERT_TRUE(editor.SelectAtomNode(user));
+    QTreeWidgetItem* entry = editor.Resources3D().topLevelItem(1)->child(0);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(Views().Materials().Get(steel)->Preview.Pixels.empty());
+    emit editor.Resources3D().itemClicked(entry, 0);
+    EXPECT_EQ(creator.LastKind(), 1) << "a material was rendered";
+    EXPECT_EQ(Views().Materials().Get(steel)->Preview.Width, 100);
+    EXPECT_FALSE(editor.Preview3D().pixmap().isNull());
 }
 
 } // namespace
