@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Runs kq on a script that saves pictures of its views, then checks pixels of the pictures.
 
-usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad
+usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad|panels
 
 The script's text names its folder as @FOLDER@: a fresh folder of this run that holds the icons,
-the 3D model and the CAD drawing with its import script written here, and receives the pictures.
+the 3D model, the CAD drawing with its import script and a form with two view panels written here,
+and receives the pictures.
 Runs inside xvfb-run.
 """
 import math
@@ -94,6 +95,18 @@ IMPORT_SCRIPT = """{Floor plan: every machine becomes an atom}\r
 {{block:MACHINE}}\r
 {the machines}\r
 Do(machine := CreateAtom(MachineClass, model, [Machine]), SetLoc(<block insert pos x>, <block insert pos y>, 0, machine), Set(Icon(machine), machineIcon), SetSetting(saIcon, 1, machine))\r
+"""
+
+
+# A form of two view panels side by side, the 2D one left, the 3D one right.
+TWO_VIEWS_FORM = """KQControl(EditForm:
+  Name = str('TwoViews'), Caption = str('Two views'), ShowHint = False, Visible = False,
+  Width = 800, Height = 400,
+  Controls(
+    KQControl(Visualization2D:
+      Name = str('View2D'), Left = 0, Top = 0, Width = 400, Height = 400, Align = Left),
+    KQControl(Visualization3D:
+      Name = str('View3D'), Left = 400, Top = 0, Width = 400, Height = 400, Align = Client)))
 """
 
 
@@ -208,13 +221,39 @@ def check_cad(folder):
     expect(not is_white(beside) and inside == beside, "the grid does not show through the plan: %s, %s" % (inside, beside))
 
 
+def check_panels(folder):
+    view2d = Picture(os.path.join(folder, "panel2d.bmp"))
+    view3d = Picture(os.path.join(folder, "panel3d.bmp"))
+    # Side by side the two panels share the form's 800 pixels; each picture is its own view's.
+    for name, picture in (("2D", view2d), ("3D", view3d)):
+        expect(picture.width == 400 and picture.height >= 300,
+               "the %s picture is %dx%d, not one panel" % (name, picture.width, picture.height))
+    # 2D: the atom stands at (6, 2); the view shows 15 pixels a unit from (30, 30), the icon 32
+    # pixels wide from the atom's place.
+    green = lambda c: near(c, ICONS["green"])
+    icon = view2d.count(120, 60, 152, 92, green)
+    expect(icon >= 1000, "the green icon is not at its place (%d of 1024 pixels green)" % icon)
+    outside = view2d.count(0, 0, view2d.width, view2d.height, green) - icon
+    expect(outside == 0, "%d green pixels outside the icon in the 2D picture" % outside)
+    red = lambda c: c[0] > 120 and c[1] < 60 and c[2] < 60
+    # 3D: from the default camera the red box stands below and right of the centre; the left of the
+    # picture stays empty (no 2D grid either: the picture is the 3D view's).
+    box = view3d.count(225, 240, 280, 315, red)
+    expect(box >= 4000, "the red box is not at its place (%d of 4125 pixels red)" % box)
+    empty = view3d.count(0, 0, 180, view3d.height, lambda c: not is_white(c))
+    expect(empty == 0, "%d pixels drawn left of the box in the 3D picture" % empty)
+    shades = {view3d.at(x, y) for y in range(210, 355, 3) for x in range(195, 325, 3) if red(view3d.at(x, y))}
+    expect(len(shades) >= 2, "the box shows one flat colour: its faces are not lit")
+
+
 def main():
     program, script, mode = sys.argv[1], sys.argv[2], sys.argv[3]
     folder = tempfile.mkdtemp(prefix="kq_show_")
     try:
         for name, colour in ICONS.items():
             write_bitmap(os.path.join(folder, name + ".bmp"), colour)
-        for name, text in (("block.wrl", BLOCK_MODEL), ("plan.dxf", floor_plan()), ("plan.cis", IMPORT_SCRIPT)):
+        for name, text in (("block.wrl", BLOCK_MODEL), ("plan.dxf", floor_plan()), ("plan.cis", IMPORT_SCRIPT),
+                           ("TwoViews.gui", TWO_VIEWS_FORM)):
             with open(os.path.join(folder, name), "w", encoding="utf-8", newline="") as file:
                 file.write(text)
         with open(script, encoding="utf-8") as file:
@@ -231,7 +270,7 @@ def main():
         if mode == "3d" and "3D models missing" in result.stdout:
             print("the 3D models of assimp-testmodels are not installed")
             return SKIPPED
-        {"2d": check_2d, "3d": check_3d, "scene": check_scene, "cad": check_cad}[mode](folder)
+        {"2d": check_2d, "3d": check_3d, "scene": check_scene, "cad": check_cad, "panels": check_panels}[mode](folder)
     finally:
         # KQ_SHOW_KEEP names a folder that receives the run's files, to look at the pictures.
         keep = os.environ.get("KQ_SHOW_KEEP")
