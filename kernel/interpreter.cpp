@@ -1,5 +1,6 @@
 #include "kernel/interpreter.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "builtins/function_table.h"
@@ -38,6 +39,7 @@ struct TFoldedEqual {
 struct TInterpreter::TVariableIndex {
     // Variables whose names fold alike, in definition order.
     std::unordered_map<std::string, std::vector<TScriptVariable*>, TFoldedHash, TFoldedEqual> ByName;
+    std::size_t LongestName = 0; // a longer text (a whole call, say) names no variable
     std::size_t Count = 0;
     const TScriptVariable* Last = nullptr;
 };
@@ -58,8 +60,10 @@ const TInterpreter::TVariableIndex& TInterpreter::CurrentVariableIndex() const {
     if (VariableIndex_ && VariableIndex_->Count == Variables.size() && VariableIndex_->Last == last)
         return *VariableIndex_;
     VariableIndex_ = std::make_unique<TVariableIndex>();
-    for (const auto& variable : Variables)
+    for (const auto& variable : Variables) {
         VariableIndex_->ByName[variable->Name].push_back(variable.get());
+        VariableIndex_->LongestName = std::max(VariableIndex_->LongestName, variable->Name.size());
+    }
     VariableIndex_->Count = Variables.size();
     VariableIndex_->Last = last;
     return *VariableIndex_;
@@ -67,6 +71,7 @@ const TInterpreter::TVariableIndex& TInterpreter::CurrentVariableIndex() const {
 
 TScriptVariable* TInterpreter::FindVariable(std::string_view name) const {
     const TVariableIndex& index = CurrentVariableIndex();
+    if (name.size() > index.LongestName) return nullptr;
     const auto found = index.ByName.find(name);
     if (found == index.ByName.end()) return nullptr;
     for (TScriptVariable* variable : found->second)
