@@ -44,6 +44,12 @@ struct TInterpreter::TVariableIndex {
     const TScriptVariable* Last = nullptr;
 };
 
+struct TInterpreter::TFunctionIndex {
+    // Function id by name, ASCII case ignored.
+    std::unordered_map<std::string, int, TFoldedHash, TFoldedEqual> IdByName;
+    std::uint32_t Edits = 0;
+};
+
 // The table is filled here so that no call node can ever hold an empty routine.
 TInterpreter::TInterpreter() {
     InitFunctionTable(*this);
@@ -77,6 +83,28 @@ TScriptVariable* TInterpreter::FindVariable(std::string_view name) const {
     for (TScriptVariable* variable : found->second)
         if (variable->Name == name) return variable;
     return nullptr;
+}
+
+const TInterpreter::TFunctionIndex& TInterpreter::CurrentFunctionIndex() const {
+    if (FunctionIndex_ && FunctionIndex_->Edits == fSortedNamesEdits) return *FunctionIndex_;
+    FunctionIndex_ = std::make_unique<TFunctionIndex>();
+    for (int i = 0; i < fSortedNames.Count(); ++i)
+        FunctionIndex_->IdByName.emplace(fSortedNames.Strings(i),
+                                         static_cast<int>(fSortedNames.Objects(i)) + 1);
+    FunctionIndex_->Edits = fSortedNamesEdits;
+    return *FunctionIndex_;
+}
+
+// An index already made takes the new name as the sorted list does: a name held already keeps its id.
+void TInterpreter::IndexAddedFunction(const std::string& name, int index) {
+    if (FunctionIndex_ && FunctionIndex_->Edits == fSortedNamesEdits)
+        FunctionIndex_->IdByName.emplace(name, index + 1);
+}
+
+int TInterpreter::FunctionId(std::string_view name) const {
+    const TFunctionIndex& index = CurrentFunctionIndex();
+    const auto found = index.IdByName.find(name);
+    return found == index.IdByName.end() ? 0 : found->second;
 }
 
 } // namespace kq
