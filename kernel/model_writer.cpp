@@ -106,8 +106,8 @@ public:
         else
             fFile.WriteText(StatementLine(call, textForm));
     }
-    void EmitCall(std::string name, std::vector<TSaveArg> params = {}, std::string separator = ",") {
-        Emit(SaveCall(std::move(name), std::move(params), std::move(separator)));
+    void EmitCall(std::string name, std::vector<TSaveArg> params = {}, const char* separator = ",") {
+        Emit(SaveCall(std::move(name), std::move(params), separator));
     }
     TKQScriptWriter& Writer() { return *fFile.Writer; }
 
@@ -618,10 +618,10 @@ TSaveArg SaveSource(std::string text) {
     return TextOfKind(TSaveArg::TKind::Source, std::move(text));
 }
 
-TSaveArg SaveCall(std::string name, std::vector<TSaveArg> params, std::string separator) {
+TSaveArg SaveCall(std::string name, std::vector<TSaveArg> params, const char* separator) {
     TSaveArg arg = TextOfKind(TSaveArg::TKind::Call, std::move(name));
     arg.Params = std::move(params);
-    arg.Separator = std::move(separator);
+    arg.Separator = separator;
     return arg;
 }
 
