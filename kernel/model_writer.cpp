@@ -87,6 +87,8 @@ std::string JoinConcat(std::vector<std::string> pieces) {
 
 // A statement's text form followed by ";": TextForm when given, else the call's.
 std::string StatementLine(const TSaveArg& call, const std::string& textForm);
+// The same as a line of Lines, written in place.
+void AppendStatementLine(const TSaveArg& call, const std::string& textForm, TTextLines& lines);
 
 // Writes statements through the file's mode: text lines or call tokens.
 class TStatementOut {
@@ -97,12 +99,14 @@ public:
     bool Binary() const { return fFile.Mode == kFileModeBinary; }
     // A line of the text form only (comments, empty lines).
     void Line(std::string text) {
-        if (!Binary()) fFile.Lines.push_back(std::move(text));
+        if (!Binary()) fFile.Lines.push_back(text);
     }
     // One statement; TextForm, when given, stands for it in the text form.
     void Emit(const TSaveArg& call, const std::string& textForm = {}) {
         if (Binary() && !fThroughText)
             WriteTokens(call);
+        else if (fFile.Mode == kFileModeText)
+            AppendStatementLine(call, textForm, fFile.Lines);
         else
             fFile.WriteText(StatementLine(call, textForm));
     }
@@ -179,7 +183,8 @@ TSaveArg MotherRef(const TAtom& atom) {
 void EmitAssignment(TStatementOut& out, const char* name, const TSaveArg& value) {
     // The binary form carries the assignment itself: a call of the reader with a parameter would
     // read another atom's value instead of setting this one's.
-    out.Emit(SaveCall(":=", SaveArgs(SaveCall(name), value)), std::string(name) + " := " + SaveArgText(value));
+    out.Emit(SaveCall(":=", SaveArgs(SaveCall(name), value)),
+             std::string(name) + " := " + SaveArgText(value));
 }
 
 std::string ExtensionOf(std::string_view name) {
@@ -432,8 +437,7 @@ void WriteTriggers(TStatementOut& out, TAtom& atom) {
     for (int slot = 1; slot < kOnInitSlot; ++slot) {
         const std::string& code = atom.Trigger(slot).Text;
         if (!code.empty())
-            out.EmitCall("Set", SaveArgs(SaveCall(kSavedTriggerNames[slot - 1]), SaveText(code)),
-                         ", ");
+            out.EmitCall("Set", SaveArgs(SaveCall(kSavedTriggerNames[slot - 1]), SaveText(code)), ", ");
     }
 }
 
@@ -680,11 +684,23 @@ void AppendArgText(const TSaveArg& arg, std::string& text) {
     text += ')';
 }
 
-std::string StatementLine(const TSaveArg& call, const std::string& textForm) {
-    std::string text = textForm;
-    if (textForm.empty()) AppendArgText(call, text);
+void AppendStatement(const TSaveArg& call, const std::string& textForm, std::string& text) {
+    if (textForm.empty())
+        AppendArgText(call, text);
+    else
+        text += textForm;
     text += ';';
+}
+
+std::string StatementLine(const TSaveArg& call, const std::string& textForm) {
+    std::string text;
+    AppendStatement(call, textForm, text);
     return text;
+}
+
+void AppendStatementLine(const TSaveArg& call, const std::string& textForm, TTextLines& lines) {
+    AppendStatement(call, textForm, lines.LineText());
+    lines.EndLine();
 }
 
 } // namespace
@@ -900,7 +916,7 @@ void TFile::SaveWait(const std::string& caller) {
 
 void TFile::SaveFinish(const std::string& caller) {
     if (Mode == kFileModeText) {
-        Lines.emplace_back("int007;");
+        Lines.push_back("int007;");
     } else if (Mode == kFileModeBinary && Writer) {
         Writer->WriteCall(gInterpreter->FunctionId("int007"), 0);
     } else {
