@@ -202,7 +202,7 @@ PScriptNode TInterpreter::CompileText(const std::string& text) {
         RefuseTooDeep();
         return nullptr;
     }
-    PScriptNode node = CompileNode(prepared);
+    PScriptNode node = CompileNode(std::move(prepared));
     if (CompileError) FreeExprNode(node);
     return node;
 }

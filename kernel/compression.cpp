@@ -28,7 +28,6 @@ namespace {
 constexpr std::size_t kWorkSize = 1048560;
 constexpr std::size_t kInputAreaSize = 16382;
 constexpr std::size_t kOutputAreaSize = kWorkSize - kInputAreaSize;
-constexpr std::string_view kLineEnd{"\r\n"};
 
 class TextDeflater {
 public:
@@ -44,7 +43,7 @@ public:
     TextDeflater(const TextDeflater&) = delete;
     TextDeflater& operator=(const TextDeflater&) = delete;
 
-    void AddLine(const std::string& line) {
+    void AddLine(std::string_view line) {
         // A line whose CR LF would not fit into an empty input area is deflated from its own memory.
         if (line.size() + kLineEnd.size() > kInputAreaSize) {
             DeflatePending();
@@ -191,12 +190,22 @@ std::string ReadUpTo(int fd, std::size_t size) {
 
 } // namespace
 
-void CompressStringListToFile(std::ostream& textFile, const std::vector<std::string>& lines) {
+namespace {
+template <class TLines> void CompressLinesToFile(std::ostream& textFile, const TLines& lines) {
     if (lines.empty()) return;
     TextDeflater deflater(textFile);
-    for (const std::string& line : lines)
+    for (const std::string_view line : lines)
         deflater.AddLine(line);
     deflater.Finish();
+}
+} // namespace
+
+void CompressStringListToFile(std::ostream& textFile, const std::vector<std::string>& lines) {
+    CompressLinesToFile(textFile, lines);
+}
+
+void CompressStringListToFile(std::ostream& textFile, const TTextLines& lines) {
+    CompressLinesToFile(textFile, lines);
 }
 
 std::string DecompressText(std::string_view source) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/text_lines.h"
+
 namespace kq {
 
 inline constexpr std::string_view kCompressedTextMarker{"KQ\x63\x01\x08\x08\x08\x08", 8};
@@ -44,6 +46,7 @@ bool HasCompressedTextMarker(std::string_view bytes);
 // Nothing is written when Lines is empty. Raises ECompressionError or, when the file cannot be
 // written, EKQCompression.
 void CompressStringListToFile(std::ostream& textFile, const std::vector<std::string>& lines);
+void CompressStringListToFile(std::ostream& textFile, const TTextLines& lines);
 
 // The text of Source, a whole file in the compressed text form (marker included).
 std::string DecompressText(std::string_view source);

@@ -1,5 +1,6 @@
 #include "kernel/interpreter.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "builtins/function_table.h"
@@ -38,8 +39,15 @@ struct TFoldedEqual {
 struct TInterpreter::TVariableIndex {
     // Variables whose names fold alike, in definition order.
     std::unordered_map<std::string, std::vector<TScriptVariable*>, TFoldedHash, TFoldedEqual> ByName;
+    std::size_t LongestName = 0; // a longer text (a whole call, say) names no variable
     std::size_t Count = 0;
     const TScriptVariable* Last = nullptr;
+};
+
+struct TInterpreter::TFunctionIndex {
+    // Function id by name, ASCII case ignored.
+    std::unordered_map<std::string, int, TFoldedHash, TFoldedEqual> IdByName;
+    std::uint32_t Edits = 0;
 };
 
 // The table is filled here so that no call node can ever hold an empty routine.
@@ -58,8 +66,10 @@ const TInterpreter::TVariableIndex& TInterpreter::CurrentVariableIndex() const {
     if (VariableIndex_ && VariableIndex_->Count == Variables.size() && VariableIndex_->Last == last)
         return *VariableIndex_;
     VariableIndex_ = std::make_unique<TVariableIndex>();
-    for (const auto& variable : Variables)
+    for (const auto& variable : Variables) {
         VariableIndex_->ByName[variable->Name].push_back(variable.get());
+        VariableIndex_->LongestName = std::max(VariableIndex_->LongestName, variable->Name.size());
+    }
     VariableIndex_->Count = Variables.size();
     VariableIndex_->Last = last;
     return *VariableIndex_;
@@ -67,11 +77,34 @@ const TInterpreter::TVariableIndex& TInterpreter::CurrentVariableIndex() const {
 
 TScriptVariable* TInterpreter::FindVariable(std::string_view name) const {
     const TVariableIndex& index = CurrentVariableIndex();
+    if (name.size() > index.LongestName) return nullptr;
     const auto found = index.ByName.find(name);
     if (found == index.ByName.end()) return nullptr;
     for (TScriptVariable* variable : found->second)
         if (variable->Name == name) return variable;
     return nullptr;
+}
+
+const TInterpreter::TFunctionIndex& TInterpreter::CurrentFunctionIndex() const {
+    if (FunctionIndex_ && FunctionIndex_->Edits == fSortedNamesEdits) return *FunctionIndex_;
+    FunctionIndex_ = std::make_unique<TFunctionIndex>();
+    for (int i = 0; i < fSortedNames.Count(); ++i)
+        FunctionIndex_->IdByName.emplace(fSortedNames.Strings(i),
+                                         static_cast<int>(fSortedNames.Objects(i)) + 1);
+    FunctionIndex_->Edits = fSortedNamesEdits;
+    return *FunctionIndex_;
+}
+
+// An index already made takes the new name as the sorted list does: a name held already keeps its id.
+void TInterpreter::IndexAddedFunction(const std::string& name, int index) {
+    if (FunctionIndex_ && FunctionIndex_->Edits == fSortedNamesEdits)
+        FunctionIndex_->IdByName.emplace(name, index + 1);
+}
+
+int TInterpreter::FunctionId(std::string_view name) const {
+    const TFunctionIndex& index = CurrentFunctionIndex();
+    const auto found = index.IdByName.find(name);
+    return found == index.IdByName.end() ? 0 : found->second;
 }
 
 } // namespace kq

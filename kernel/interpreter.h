@@ -361,6 +361,13 @@ private:
     struct TVariableIndex;
     mutable std::unique_ptr<TVariableIndex> VariableIndex_;
     const TVariableIndex& CurrentVariableIndex() const;
+    // The sorted function names hashed for FunctionId; made again after fSortedNames loses or
+    // renames an entry (fSortedNamesEdits counts those edits).
+    struct TFunctionIndex;
+    mutable std::unique_ptr<TFunctionIndex> FunctionIndex_;
+    std::uint32_t fSortedNamesEdits = 0;
+    const TFunctionIndex& CurrentFunctionIndex() const;
+    void IndexAddedFunction(const std::string& name, int index);
 
     long double Dispatch(PScriptNode node, std::string& text);
     [[gnu::cold]] void AnswerBreak(PScriptNode node);

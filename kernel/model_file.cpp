@@ -22,27 +22,16 @@ void ReportError(const std::string& text) {
     if (gInterpreter != nullptr) gInterpreter->ReportError(text);
 }
 
-void WriteLines(std::ostream& out, const std::vector<std::string>& lines, bool compressed) {
+void WriteLines(std::ostream& out, const TTextLines& lines, bool compressed) {
     if (compressed) {
         CompressStringListToFile(out, lines);
         return;
     }
-    // The lines go out in large blocks: a stream insertion per line costs more than the copy.
-    constexpr std::size_t kBlockBytes = 1 << 16;
-    std::string block;
-    block.reserve(kBlockBytes);
-    for (const std::string& line : lines) {
-        block += line;
-        block += kLineEnd;
-        if (block.size() < kBlockBytes) continue;
-        out.write(block.data(), static_cast<std::streamsize>(block.size()));
-        block.clear();
-    }
-    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    out.write(lines.Bytes().data(), static_cast<std::streamsize>(lines.Bytes().size()));
 }
 
 // Target with Lines appended: the whole new file is written beside it and renamed over it.
-void AppendLinesReplacing(const std::string& target, const std::vector<std::string>& lines, bool compressed) {
+void AppendLinesReplacing(const std::string& target, const TTextLines& lines, bool compressed) {
     const std::string temp = TempNameBeside(target);
     std::error_code error;
     const bool copied = !std::filesystem::exists(target, error) || CopyFileBuffered(target, temp);
@@ -94,7 +83,7 @@ void TFile::CloseInternal(bool keepLines) {
 }
 
 void TFile::AppendBufferedLines() {
-    const std::vector<std::string> lines = std::exchange(Lines, {});
+    const TTextLines lines = std::exchange(Lines, {});
     if (!lines.empty()) AppendLinesReplacing(ResolvePath(FileName), lines, Compressed);
 }
 
@@ -210,7 +199,7 @@ void TFile::RenameFile(const std::string& newName) {
 
 void TFile::WriteText(std::string text) {
     if (Mode == kFileModeText)
-        Lines.push_back(std::move(text));
+        Lines.push_back(text);
     else if (Mode == kFileModeBinary)
         Writer->WriteScriptText(text);
 }

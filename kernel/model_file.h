@@ -19,6 +19,7 @@
 
 #include "kernel/binary_script.h"
 #include "kernel/text_file.h"
+#include "kernel/text_lines.h"
 
 namespace kq {
 
@@ -109,7 +110,7 @@ public:
 
     std::uint8_t Mode = kFileModeNone;
     std::string FileName; // as the script gave it; the handle and the writer use its resolved path
-    std::vector<std::string> Lines;
+    TTextLines Lines;
     bool Compressed = false;
     bool Intermediate = false; // the model being written is saved in the middle of a run
     std::unique_ptr<TKQScriptWriter> Writer;

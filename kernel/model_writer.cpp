@@ -31,7 +31,7 @@ constexpr const char* kCrLf = "\r\n";
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
 // The names under which the trigger slots 1..15 are saved; 2 and 4 keep their older names.
-constexpr std::string_view kSavedTriggerNames[kTriggerCount] = {
+constexpr const char* kSavedTriggerNames[kTriggerCount] = {
     "onEvent", "onEntry",   "onEntered", "onExit",   "onExited", "onCreation", "onDestruction", "onReset",
     "onUser",  "onOcReady", "onIcReady", "on2DDraw", "on3DDraw", "onMessage",  "onInit"};
 
@@ -87,6 +87,8 @@ std::string JoinConcat(std::vector<std::string> pieces) {
 
 // A statement's text form followed by ";": TextForm when given, else the call's.
 std::string StatementLine(const TSaveArg& call, const std::string& textForm);
+// The same as a line of Lines, written in place.
+void AppendStatementLine(const TSaveArg& call, const std::string& textForm, TTextLines& lines);
 
 // Writes statements through the file's mode: text lines or call tokens.
 class TStatementOut {
@@ -97,17 +99,19 @@ public:
     bool Binary() const { return fFile.Mode == kFileModeBinary; }
     // A line of the text form only (comments, empty lines).
     void Line(std::string text) {
-        if (!Binary()) fFile.Lines.push_back(std::move(text));
+        if (!Binary()) fFile.Lines.push_back(text);
     }
     // One statement; TextForm, when given, stands for it in the text form.
     void Emit(const TSaveArg& call, const std::string& textForm = {}) {
         if (Binary() && !fThroughText)
             WriteTokens(call);
+        else if (fFile.Mode == kFileModeText)
+            AppendStatementLine(call, textForm, fFile.Lines);
         else
             fFile.WriteText(StatementLine(call, textForm));
     }
-    void EmitCall(std::string name, std::vector<TSaveArg> params = {}, std::string separator = ",") {
-        Emit(SaveCall(std::move(name), std::move(params), std::move(separator)));
+    void EmitCall(const char* name, std::vector<TSaveArg> params = {}, const char* separator = ",") {
+        Emit(SaveCall(name, std::move(params), separator));
     }
     TKQScriptWriter& Writer() { return *fFile.Writer; }
 
@@ -148,7 +152,7 @@ void TStatementOut::WriteTokens(const TSaveArg& arg) {
         break;
     }
     case TSaveArg::TKind::Call:
-        writer.WriteCall(gInterpreter->FunctionId(arg.Text), static_cast<int>(arg.Params.size()));
+        writer.WriteCall(gInterpreter->FunctionId(arg.Name), static_cast<int>(arg.Params.size()));
         for (const TSaveArg& param : arg.Params)
             WriteTokens(param);
         break;
@@ -176,10 +180,11 @@ TSaveArg MotherRef(const TAtom& atom) {
 }
 
 // "Name := value" for a settable reader, in both forms.
-void EmitAssignment(TStatementOut& out, const std::string& name, const TSaveArg& value) {
+void EmitAssignment(TStatementOut& out, const char* name, const TSaveArg& value) {
     // The binary form carries the assignment itself: a call of the reader with a parameter would
     // read another atom's value instead of setting this one's.
-    out.Emit(SaveCall(":=", SaveArgs(SaveCall(name), value)), name + " := " + SaveArgText(value));
+    out.Emit(SaveCall(":=", SaveArgs(SaveCall(name), value)),
+             std::string(name) + " := " + SaveArgText(value));
 }
 
 std::string ExtensionOf(std::string_view name) {
@@ -258,7 +263,7 @@ void WriteLayer(TStatementOut& out, const TAtom& atom) {
                                             ", ")));
 }
 
-void WriteTextSetting(TStatementOut& out, const std::string& reader, const std::string& text) {
+void WriteTextSetting(TStatementOut& out, const char* reader, const std::string& text) {
     if (!text.empty()) out.EmitCall("Set", SaveArgs(SaveCall(reader), SaveText(text)));
 }
 
@@ -294,12 +299,12 @@ void WriteChannels(TStatementOut& out, const TAtom& atom) {
     }
 }
 
-void WriteVector(TStatementOut& out, const std::string& name, const Vector3d& v) {
+void WriteVector(TStatementOut& out, const char* name, const Vector3d& v) {
     if (v.X != 0 || v.Y != 0 || v.Z != 0)
         out.EmitCall(name, SaveArgs(SaveNumber(v.X), SaveNumber(v.Y), SaveNumber(v.Z)), ", ");
 }
 
-void WriteRotation(TStatementOut& out, const std::string& reader, double radians) {
+void WriteRotation(TStatementOut& out, const char* reader, double radians) {
     if (radians != 0)
         out.EmitCall("Set", SaveArgs(SaveCall(reader), SaveNumber(radians * kDegreesPerRadian)), ", ");
 }
@@ -432,8 +437,7 @@ void WriteTriggers(TStatementOut& out, TAtom& atom) {
     for (int slot = 1; slot < kOnInitSlot; ++slot) {
         const std::string& code = atom.Trigger(slot).Text;
         if (!code.empty())
-            out.EmitCall("Set", SaveArgs(SaveCall(std::string(kSavedTriggerNames[slot - 1])), SaveText(code)),
-                         ", ");
+            out.EmitCall("Set", SaveArgs(SaveCall(kSavedTriggerNames[slot - 1]), SaveText(code)), ", ");
     }
 }
 
@@ -618,10 +622,12 @@ TSaveArg SaveSource(std::string text) {
     return TextOfKind(TSaveArg::TKind::Source, std::move(text));
 }
 
-TSaveArg SaveCall(std::string name, std::vector<TSaveArg> params, std::string separator) {
-    TSaveArg arg = TextOfKind(TSaveArg::TKind::Call, std::move(name));
+TSaveArg SaveCall(const char* name, std::vector<TSaveArg> params, const char* separator) {
+    TSaveArg arg;
+    arg.Kind = TSaveArg::TKind::Call;
+    arg.Name = name;
     arg.Params = std::move(params);
-    arg.Separator = std::move(separator);
+    arg.Separator = separator;
     return arg;
 }
 
@@ -663,7 +669,7 @@ void AppendArgText(const TSaveArg& arg, std::string& text) {
         break;
     }
     text += arg.Lead;
-    text += arg.Text;
+    text += arg.Name;
     if (arg.Params.empty()) return;
     text += '(';
     for (std::size_t i = 0; i < arg.Params.size(); ++i) {
@@ -678,11 +684,23 @@ void AppendArgText(const TSaveArg& arg, std::string& text) {
     text += ')';
 }
 
-std::string StatementLine(const TSaveArg& call, const std::string& textForm) {
-    std::string text = textForm;
-    if (textForm.empty()) AppendArgText(call, text);
+void AppendStatement(const TSaveArg& call, const std::string& textForm, std::string& text) {
+    if (textForm.empty())
+        AppendArgText(call, text);
+    else
+        text += textForm;
     text += ';';
+}
+
+std::string StatementLine(const TSaveArg& call, const std::string& textForm) {
+    std::string text;
+    AppendStatement(call, textForm, text);
     return text;
+}
+
+void AppendStatementLine(const TSaveArg& call, const std::string& textForm, TTextLines& lines) {
+    AppendStatement(call, textForm, lines.LineText());
+    lines.EndLine();
 }
 
 } // namespace
@@ -898,7 +916,7 @@ void TFile::SaveWait(const std::string& caller) {
 
 void TFile::SaveFinish(const std::string& caller) {
     if (Mode == kFileModeText) {
-        Lines.emplace_back("int007;");
+        Lines.push_back("int007;");
     } else if (Mode == kFileModeBinary && Writer) {
         Writer->WriteCall(gInterpreter->FunctionId("int007"), 0);
     } else {

@@ -21,11 +21,12 @@ struct TSaveArg {
     enum class TKind : std::uint8_t { Number, Integer, Cardinal, Boolean, Text, Source, Call };
     TKind Kind = TKind::Number;
     long double Number = 0;
-    std::string Text;             // Text: the value; Source: script text written as it stands; Call: the name
+    std::string Text;             // Text: the value; Source: script text written as it stands
+    const char* Name = "";        // Call: the name (always a literal)
     std::vector<TSaveArg> Params; // Call
-    std::string Separator = ",";  // Call, text form: between parameters
+    const char* Separator = ",";  // Call, text form: between parameters (always a literal)
     std::optional<std::string> Before; // text form: in place of the separator in front of this argument
-    std::string Lead;                  // Call, text form: before the name
+    const char* Lead = "";             // Call, text form: before the name (always a literal)
     std::string Close;                 // Call, text form: before the ")"
 
     TSaveArg& WithBefore(std::string text) {
@@ -44,7 +45,7 @@ bool TreeIconIsExpression(const std::string& source);
 
 TSaveArg SaveText(std::string text);
 TSaveArg SaveSource(std::string text);
-TSaveArg SaveCall(std::string name, std::vector<TSaveArg> params = {}, std::string separator = ",");
+TSaveArg SaveCall(const char* name, std::vector<TSaveArg> params = {}, const char* separator = ",");
 
 // The text form of an argument or statement (without ";").
 std::string SaveArgText(const TSaveArg& arg);

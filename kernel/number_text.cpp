@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace kq {
 
@@ -103,6 +104,17 @@ std::string FixedFromDigits(const SignificantDigits& digits, int decimals) {
     return decimals > 0 ? whole + "." + fraction : whole;
 }
 
+// Up to 18 plain digits: a whole number exact in a long double, read without the general parser
+// (model files hold many of them).
+bool ReadShortWholeNumber(std::string_view text, std::uint64_t& whole) {
+    if (text.empty() || text.size() > 18) return false;
+    for (const char ch : text) {
+        if (!IsDigit(ch)) return false;
+        whole = whole * 10 + static_cast<std::uint64_t>(ch - '0');
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReadValue(std::string_view text, long double& value) {
@@ -117,6 +129,10 @@ bool ReadNumber(std::string_view text, long double& value) {
     if (text.empty() || NumberShapeLength(text) != text.size()) return false;
     bool negative = text.front() == '-';
     if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
+    if (std::uint64_t whole = 0; ReadShortWholeNumber(text, whole)) {
+        value = negative ? -static_cast<long double>(whole) : static_cast<long double>(whole);
+        return true;
+    }
     long double parsed = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
     if (error == std::errc::result_out_of_range) {

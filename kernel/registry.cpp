@@ -89,12 +89,6 @@ std::string TInterpreter::FunctionName(int id) const {
     return id >= 1 && id <= FunctionCount() ? fFunctionNames.Strings(id - 1) : std::string();
 }
 
-int TInterpreter::FunctionId(std::string_view name) const {
-    int index = 0;
-    if (!fSortedNames.Find(name, index)) return 0;
-    return static_cast<int>(fSortedNames.Objects(index)) + 1;
-}
-
 bool TInterpreter::FunctionNameExists(const std::string& name) const {
     return !name.empty() && fFunctionNames.IndexOf(name) >= 0;
 }
@@ -124,7 +118,10 @@ int TInterpreter::SortedEntryOf(int index) const {
 void TInterpreter::AppendFunction(const std::string& name, const std::string& category,
                                   const std::string& owner, std::unique_ptr<TSyntax> record) {
     const int index = fFunctionNames.Add(name);
-    if (!name.empty()) fSortedNames.Add(name, index);
+    if (!name.empty()) {
+        fSortedNames.Add(name, index);
+        IndexAddedFunction(name, index);
+    }
     fFunctionCategories.push_back(category);
     fFunctionOwners.push_back(owner);
     fSyntax.push_back(std::move(record));
@@ -195,8 +192,10 @@ void TInterpreter::UnregisterFunction(const std::string& name) {
     }
     TSyntax& record = *fSyntax[index];
     if (record.Visible) {
-        if (const int sorted = SortedEntryOf(index); sorted >= 0)
+        if (const int sorted = SortedEntryOf(index); sorted >= 0) {
             fSortedNames.PutString(sorted, " " + fSortedNames.Strings(sorted));
+            ++fSortedNamesEdits;
+        }
     }
     fFunctionNames.PutString(index, " " + name);
     record.Visible = false;
@@ -205,7 +204,10 @@ void TInterpreter::UnregisterFunction(const std::string& name) {
 void TInterpreter::UnregisterUserFunctions() {
     if (static_cast<int>(fCategories.size()) > BuiltinCategories) fCategories.resize(BuiltinCategories);
     for (int index = FunctionCount() - 1; index >= kBuiltinCount; --index) {
-        if (const int sorted = SortedEntryOf(index); sorted >= 0) fSortedNames.Delete(sorted);
+        if (const int sorted = SortedEntryOf(index); sorted >= 0) {
+            fSortedNames.Delete(sorted);
+            ++fSortedNamesEdits;
+        }
         fFunctionNames.Delete(index);
         fFunctionCategories.pop_back();
         fFunctionOwners.pop_back();

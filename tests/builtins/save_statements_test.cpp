@@ -31,8 +31,8 @@ protected:
     // The lines written so far that begin with Prefix.
     std::vector<std::string> Written(const std::string& prefix) const {
         std::vector<std::string> lines;
-        std::copy_if(gFile->Lines.begin(), gFile->Lines.end(), std::back_inserter(lines),
-                     [&](const std::string& line) { return line.starts_with(prefix); });
+        for (const std::string_view line : gFile->Lines)
+            if (line.starts_with(prefix)) lines.emplace_back(line);
         return lines;
     }
 

@@ -46,8 +46,10 @@ protected:
         gFile->Lines.clear();
         write();
         std::string text;
-        for (const std::string& line : gFile->Lines)
-            text += line + "\n";
+        for (const std::string_view line : gFile->Lines) {
+            text += line;
+            text += "\n";
+        }
         gFile->Lines.clear();
         gFile->CloseFile();
         return text;

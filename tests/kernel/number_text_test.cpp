@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace kq {
@@ -19,6 +20,11 @@ TEST(NumberTextTest, ReadNumberAcceptsOnlyWholeDecimalNumbers) {
         {"", false, 0},           {"-", false, 0},    {".", false, 0},     {"1e", false, 0},
         {"a", false, 0},          {" 1", false, 0},   {"1 ", false, 0},    {"1,5", false, 0},
         {"--1", false, 0},        {"0x10", false, 0}, {"inf", false, 0},   {"1e5x", false, 0},
+        // Whole numbers on both sides of the 18 digits read without the general parser.
+        {"007", true, 7},         {"+12", true, 12},
+        {"999999999999999999", true, 999999999999999999.0L},
+        {"-123456789012345678", true, -123456789012345678.0L},
+        {"12345678901234567891", true, 12345678901234567891.0L},
     };
     for (const Case& c : cases) {
         long double value = -99;
@@ -27,6 +33,14 @@ TEST(NumberTextTest, ReadNumberAcceptsOnlyWholeDecimalNumbers) {
             EXPECT_EQ(value, c.value) << c.text;
         }
     }
+}
+
+TEST(NumberTextTest, ReadNumberKeepsTheSignOfZero) {
+    long double value = 0;
+    ASSERT_TRUE(ReadNumber("-0", value));
+    EXPECT_TRUE(std::signbit(value));
+    ASSERT_TRUE(ReadNumber("0", value));
+    EXPECT_FALSE(std::signbit(value));
 }
 
 TEST(NumberTextTest, ReadNumberOverflowAndUnderflow) {

@@ -228,6 +228,26 @@ TEST_F(RegistryTest, UnregisterUserFunctionsDropsThemWithTheirCategoriesAndReuse
     EXPECT_TRUE(TakeErrors().empty());
 }
 
+// Each name is looked up before every change too, so that the lookups after it see the change.
+TEST_F(RegistryTest, LookupsByNameFollowRegistrationsAndRemovals) {
+    EXPECT_EQ(interpreter.FunctionId("MyFn"), 0);
+    interpreter.RegisterFunction("MyFn", "Basic", "", "", "1", 0, 0, false, false, true, "");
+    EXPECT_EQ(interpreter.FunctionId("MYFN"), 1288);
+    interpreter.RegisterFunction("Other", "Basic", "", "", "2", 0, 0, false, false, true, "");
+    EXPECT_EQ(interpreter.FunctionId("other"), 1289);
+    interpreter.UnregisterFunction("MyFn");
+    EXPECT_EQ(interpreter.FunctionId("MyFn"), 0);
+    EXPECT_EQ(interpreter.FunctionId(" myfn"), 1288);
+    EXPECT_EQ(interpreter.FunctionId("Other"), 1289);
+    interpreter.UnregisterUserFunctions();
+    EXPECT_EQ(interpreter.FunctionId("Other"), 0);
+    EXPECT_EQ(interpreter.FunctionId(" MyFn"), 0);
+    EXPECT_EQ(interpreter.FunctionId("if"), 4);
+    interpreter.RegisterFunction("Other", "Basic", "", "", "3", 0, 0, false, false, true, "");
+    EXPECT_EQ(interpreter.FunctionId("Other"), 1288);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 TEST_F(RegistryTest, ConstantWithUnknownCategoryIsReportedAndStillAdded) {
     const TNamedConstantRow row{"MyConstant", 99, 7, 0, "my help", 0, "my syntax"};
     RegisterNamedConstant(interpreter, row);
