@@ -27,37 +27,22 @@
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/guibuilder/offscreen_application.h"
+#include "tests/guibuilder/qt_inspector_fixture.h"
 
 namespace kq::gui {
 namespace {
 
-class SaveDialogEnvironment : public AnsweringEnvironment {
-public:
-    std::string ExecuteSaveDialog(const std::string&, const std::string&) override { return SaveName; }
-    std::string SaveName;
-};
-
-class FormBuilderTest : public testing::Test {
+class FormBuilderTest : public InspectorFixture {
 protected:
     void SetUp() override {
-        OffscreenApplication();
-        ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
-        ASSERT_TRUE(folder.isValid());
-        auto environment = std::make_unique<SaveDialogEnvironment>();
-        env = environment.get();
-        previous_ = InstallEnvironmentServices(std::move(environment));
+        InspectorFixture::SetUp();
         builder = std::make_unique<TFormBuilder>(registry);
     }
     void TearDown() override {
         builder.reset();
         SetModalRunner({});
         QApplication::processEvents();
-        InstallEnvironmentServices(std::move(previous_));
-    }
-    std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = folder.path().toStdString() + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
+        InspectorFixture::TearDown();
     }
     TFormInspectorWindow& Window() { return builder->Inspector(); }
     TQtFormDesigner& Designer() {
@@ -86,13 +71,7 @@ protected:
         QApplication::sendEvent(Designer().Surface(), &event);
     }
 
-    QTemporaryDir folder;
-    SaveDialogEnvironment* env = nullptr;
-    TFormInspector registry{std::make_unique<TWindowlessInstanceFactory>()};
     std::unique_ptr<TFormBuilder> builder;
-
-private:
-    std::unique_ptr<EnvironmentServices> previous_;
 };
 
 TEST_F(FormBuilderTest, OpeningAClassShowsItsDesignWindowAndTheInspectorFollowsItsSelection) {
