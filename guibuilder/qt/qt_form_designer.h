@@ -23,11 +23,6 @@ class TFormInspector;
 class TInstance;
 class TDesignSurface;
 
-// The order dialog of the designer ("Tab order"): Names in their current order, reordered by the
-// modeller; false when cancelled. Tests put their own answer here instead of a modal dialog.
-using TOrderChooser = std::function<bool(std::vector<std::string>& names)>;
-void SetOrderChooser(TOrderChooser chooser);
-
 class TQtFormDesigner : public QWidget {
 public:
     // Designs Form, which must outlive the window.
