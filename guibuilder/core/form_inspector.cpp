@@ -75,6 +75,7 @@ TFormInspector::~TFormInspector() {
     // The windows (they share one owner) go before the classes they show.
     ShowWindow = nullptr;
     OpenDesigner = nullptr;
+    CloseDesigner = nullptr;
     Deferred_.clear();
     while (!Instances_.empty())
         FreeInstance(Instances_.back());

@@ -132,6 +132,8 @@ public:
     // the class's place when instances hold it); false when refused for a locked class or when the
     // program has no designer.
     std::function<bool(TFormInfo& form)> OpenDesigner;
+    // Closes the design window (and the editor) of a form class.
+    std::function<void(TFormInfo& form)> CloseDesigner;
 
     // --- kq::FormInspector ---
 #define KQ_DECLARE_GUI_OPERATION(Name)                                                                       \

@@ -460,8 +460,10 @@ struct TGuiCommand {
     bool UnregisterEvery() {
         if (N >= 2) Int(2);
         const std::vector<TFormInfo*> classes = Inspector.FormClasses;
-        for (TFormInfo* formClass : classes)
+        for (TFormInfo* formClass : classes) {
+            if (formClass->Designer != nullptr && Inspector.CloseDesigner) Inspector.CloseDesigner(*formClass);
             Inspector.UnregisterFormClass(formClass);
+        }
         Result = static_cast<long double>(classes.size());
         return true;
     }

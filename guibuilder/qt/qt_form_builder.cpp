@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "guibuilder/core/form_inspector.h"
 #include "guibuilder/qt/qt_inspector_grid.h"
 
@@ -78,6 +80,13 @@ bool TFormBuilder::EditFormClass(TFormInfo& form) {
     return Window_->EditFormClass(&form) != nullptr;
 }
 
+void TFormBuilder::CloseEditor(TFormInfo& form) {
+    const std::vector<TFormInfo*>& editors = Window_->Editors();
+    if (std::find(editors.begin(), editors.end(), &form) == editors.end()) return;
+    Window_->SetCurrentEditor(&form);
+    Window_->CloseEditor();
+}
+
 void TFormBuilder::ShowDesignWindow(TFormInfo& form) {
     TQtFormDesigner* designer = DesignerOf(form);
     if (designer == nullptr) {
@@ -130,10 +139,8 @@ void TFormBuilder::Wire(TFormInfo& form, TQtFormDesigner& designer) {
     };
     observer.ShowInspector = [this] { ShowInspector(); };
     designer.Editor().PaletteKind = Window_->PaletteKind();
-    designer.installEventFilter(new TCloseWatcher(&designer, [this, &form] {
-        Window_->SetCurrentEditor(&form);
-        Window_->CloseEditor();
-    }));
+    designer.ShownCategories = [this] { return Window_->GridModel.PropertyCategories; };
+    designer.installEventFilter(new TCloseWatcher(&designer, [this, &form] { CloseEditor(form); }));
 }
 
 void TFormBuilder::InspectorSelectionChanged() {

@@ -26,6 +26,8 @@ public:
     // Shows the design window of Form, opening an editor on it (a copy in the class's place when
     // instances hold it) when it has none; false for a locked class.
     bool EditFormClass(TFormInfo& form);
+    // Closes the editor of Form and with it its design window.
+    void CloseEditor(TFormInfo& form);
 
 private:
     void ShowDesignWindow(TFormInfo& form);

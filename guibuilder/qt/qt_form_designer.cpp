@@ -33,6 +33,7 @@ constexpr int kPropShowStatusbar = 67;
 constexpr int kPropGridSize = 68;
 constexpr int kPropScale = 71;
 constexpr int kStatusbarHeight = 24;
+constexpr std::uint16_t kAllCategories = 0x3FF;
 
 QRect ToQRect(const TDesignRect& r) {
     return {r.Left, r.Top, r.Width, r.Height};
@@ -481,7 +482,7 @@ void TQtFormDesigner::resizeEvent(QResizeEvent* event) {
 void TQtFormDesigner::ShowVerbMenu(TDesignPoint point) {
     delete VerbMenu_;
     VerbMenu_ = new QMenu(this);
-    for (const TVerbItem& item : Verbs_.PrepareMenu(*Editor_, ShownCategories)) {
+    for (const TVerbItem& item : Verbs_.PrepareMenu(*Editor_, ShownCategories ? ShownCategories() : kAllCategories)) {
         if (!item.Visible) continue;
         if (item.Separator) {
             VerbMenu_->addSeparator();

@@ -718,6 +718,7 @@ void InstallQtGuiBuilder() {
     };
     inspector.ShowWindow = [windows](bool visible) { windows().Inspector().setVisible(visible); };
     inspector.OpenDesigner = [windows](TFormInfo& form) { return windows().EditFormClass(form); };
+    inspector.CloseDesigner = [windows](TFormInfo& form) { windows().CloseEditor(form); };
     InstallGuiBuilderServices(std::move(services));
 }
 

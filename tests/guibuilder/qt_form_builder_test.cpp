@@ -255,6 +255,12 @@ TEST_F(DesignerScriptTest, GuiEditAndTheEditCommandOpenTheDesigner) {
     EXPECT_EQ(locked->Designer, nullptr);
     EXPECT_EQ(Run("GuiEdit([" + name + "], [secret12])").Number, 1);
     EXPECT_NE(locked->Designer, nullptr);
+
+    // Unregistering every class closes their design windows.
+    EXPECT_EQ(Run("GUI([UnregisterAll], 1)").Number, 3);
+    EXPECT_TRUE(inspector->FormClasses.empty());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(dynamic_cast<TQtFormDesigner*>(widget) != nullptr && widget->isVisible());
 }
 
 } // namespace
