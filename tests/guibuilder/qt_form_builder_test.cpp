@@ -163,6 +163,28 @@ TEST_F(FormBuilderTest, DesignerKeysAndDoubleClickReachTheInspector) {
               "GuiSet([Caption], [pressed])\r\nx := 2");
 }
 
+TEST_F(FormBuilderTest, DoubleClickOnAPlacedButtonEditsItsClickCode) {
+    Window().NewEditor();
+    TFormInfo* form = Window().CurrentEditor();
+    Window().Palette->button(kKindButton)->click();
+    Click({120, 200});
+    ASSERT_EQ(form->AllControls.Count(), 1);
+    const QPoint inside(130, 205);
+    std::string caption;
+    SetScriptCodeEditor([&](const std::string& title, const std::string&) -> std::optional<std::string> {
+        caption = title;
+        return std::string("y := 3");
+    });
+    QWidget* surface = Designer().Surface();
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(inside), surface->mapToGlobal(QPointF(inside)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &twice);
+    SetScriptCodeEditor(nullptr);
+    const auto& button = *static_cast<TControlInfo*>(form->AllControls.Items.front());
+    EXPECT_EQ(caption, button.Name + "_Click()");
+    EXPECT_EQ(button.Events[static_cast<std::size_t>(button.Kind->IndexOfEvent(kEventClick))].Code, "y := 3");
+}
+
 TEST_F(FormBuilderTest, ClosingTheDesignWindowClosesItsEditor) {
     TFormInfo* form = LoadSample();
     Designer().close();
