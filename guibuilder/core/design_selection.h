@@ -9,6 +9,7 @@
 namespace kq::gui {
 
 struct TFormInfo;
+struct TVariant;
 
 class TDesignSelection {
 public:
@@ -29,6 +30,9 @@ public:
     // Called after the inspector wrote values of these property ids (or event code, id -1) into
     // the selected controls; the designer sets it to show them.
     std::function<void(const std::vector<int>& propertyIds)> ValuesChanged;
+    // Set while a design window edits the form: a whole value of a property then goes into the
+    // selected controls through the designer, which keeps names unique and its views current.
+    std::function<void(int propertyId, const TVariant& value)> WriteValues;
 
 private:
     TFormInfo* Form_ = nullptr;

@@ -72,7 +72,10 @@ TFormInspector::TFormInspector(std::unique_ptr<TInstanceWindowFactory> windows)
     : Windows_(std::move(windows)) {}
 
 TFormInspector::~TFormInspector() {
-    ShowWindow = nullptr; // the window goes before the classes it shows
+    // The windows (they share one owner) go before the classes they show.
+    ShowWindow = nullptr;
+    OpenDesigner = nullptr;
+    CloseDesigner = nullptr;
     Deferred_.clear();
     while (!Instances_.empty())
         FreeInstance(Instances_.back());
@@ -130,6 +133,15 @@ int TFormInspector::UnregisterFormClass(TFormInfo* form) {
 void TFormInspector::UnlinkDefinition(const TFormInfo* form) {
     for (TInstance* instance : Instances_)
         if (instance->Definition->Source == form) instance->Definition->Source = nullptr;
+}
+
+bool TFormInspector::UnlockFormClass(TFormInfo& form, const std::string& password, bool ignoreCase) {
+    if ((form.Flags & kFormProtected) == 0 || (form.Flags & kFormUnlocked) != 0) return true;
+    if (password.empty() || !(ignoreCase ? SameTextAscii(password, form.Password) : password == form.Password))
+        return false;
+    for (TFormInfo* link = &form; link != nullptr; link = link->Source)
+        link->Flags |= kFormUnlocked;
+    return true;
 }
 
 TFormInfo* TFormInspector::NewFormClass(bool registered) {

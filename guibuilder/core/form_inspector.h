@@ -54,6 +54,10 @@ public:
     void RegisterFormClass(TFormInfo* form);
     int UnregisterFormClass(TFormInfo* form); // former position, -1 when not registered
     TFormInfo* NewFormClass(bool registered);
+    // Opens a protected class for editing when Password is its password (ASCII case ignored when
+    // IgnoreCase): the class and every definition it was copied from stay unlocked until the
+    // program ends. True when the class is not locked (any more).
+    static bool UnlockFormClass(TFormInfo& form, const std::string& password, bool ignoreCase);
     // Clears the Source link of every instance's definition that was copied from Form, which is
     // about to be freed.
     void UnlinkDefinition(const TFormInfo* form);
@@ -124,6 +128,12 @@ public:
     bool InspectorVisible = false;
     // Shows or hides the Form Inspector window, where the program has one.
     std::function<void(bool visible)> ShowWindow;
+    // Shows the design window of a form class, opening one when it has none (on a copy that takes
+    // the class's place when instances hold it); false when refused for a locked class or when the
+    // program has no designer.
+    std::function<bool(TFormInfo& form)> OpenDesigner;
+    // Closes the design window (and the editor) of a form class.
+    std::function<void(TFormInfo& form)> CloseDesigner;
 
     // --- kq::FormInspector ---
 #define KQ_DECLARE_GUI_OPERATION(Name)                                                                       \

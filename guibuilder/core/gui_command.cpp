@@ -127,7 +127,7 @@ struct TGuiCommand {
         if (!name.empty() && Inspector.FindInstance(name) != nullptr) return false;
         TFormInfo* formClass = value == 0 && text.empty() ? Inspector.NewFormClass(false) : ClassArg(2);
         if (formClass == nullptr) return false;
-        TInstance* instance = Inspector.CreateInstance(formClass, nullptr, nullptr, 0);
+        TInstance* instance = Inspector.InstantiateFormClass(formClass);
         instance->Name = name;
         Answer(instance->Handle, formClass->Name);
         return true;
@@ -370,6 +370,7 @@ struct TGuiCommand {
                 SetStoredValue(formClass, *formClass, 0, TVariant::OfText(formClass->Name));
             }
         }
+        if (Inspector.OpenDesigner) Inspector.OpenDesigner(*formClass);
         Answer(1, formClass->Name);
         return true;
     }
@@ -459,8 +460,10 @@ struct TGuiCommand {
     bool UnregisterEvery() {
         if (N >= 2) Int(2);
         const std::vector<TFormInfo*> classes = Inspector.FormClasses;
-        for (TFormInfo* formClass : classes)
+        for (TFormInfo* formClass : classes) {
+            if (formClass->Designer != nullptr && Inspector.CloseDesigner) Inspector.CloseDesigner(*formClass);
             Inspector.UnregisterFormClass(formClass);
+        }
         Result = static_cast<long double>(classes.size());
         return true;
     }

@@ -409,10 +409,21 @@ long double TFormInspector::GuiRegistry(int paramCount, TScriptNode* node, std::
     return 0;
 }
 
-// The form designer is not part of this program yet: no designer window can be shown.
-long double TFormInspector::GuiEdit(int, TScriptNode*, std::string& resultText) {
+// Refusals (no designer, a locked class without its password) give 0 and count no error.
+long double TFormInspector::GuiEdit(int paramCount, TScriptNode* node, std::string& resultText) {
     resultText.clear();
-    return 0;
+    TFormInfo* form = nullptr;
+    if (paramCount > 0) {
+        form = FindFormClass(TextParam(node, 1));
+    } else if (Current() != nullptr) {
+        TFormInfo* own = Current()->Definition;
+        if ((own->Flags & kFormRegistered) != 0 || own->Designer != nullptr) form = own;
+    }
+    if (form == nullptr) form = NewFormClass(true);
+    if (!OpenDesigner) return 0;
+    if (OpenDesigner(*form)) return 1;
+    if (paramCount != 2 || !UnlockFormClass(*form, TextParam(node, 2), true)) return 0;
+    return OpenDesigner(*form) ? 1 : 0;
 }
 
 // --- properties ---

@@ -406,7 +406,9 @@ void TInspectorGrid::Apply() {
     if (row == nullptr) return;
     const std::vector<int>& controls = Selection_.Controls();
     TValueItem& target = row->IsElement() ? *row->SetRow : *row;
-    for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+    const bool throughDesigner = !row->IsElement() && Selection_.WriteValues;
+    if (throughDesigner) Selection_.WriteValues(row->Property->Id, row->Value);
+    for (auto it = controls.rbegin(); !throughDesigner && it != controls.rend(); ++it) {
         if (!Has(*it, *row->Property)) continue;
         if (!row->IsElement()) {
             WriteValue(*it, *row->Property, row->Value);

@@ -2,12 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QHBoxLayout>
-#include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -22,6 +16,7 @@
 
 #include "guibuilder/core/form_inspector.h"
 #include "guibuilder/core/prop_values.h"
+#include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_instances.h"
 #include "guibuilder/qt/qt_text.h"
 #include "kernel/services/environment_services.h"
@@ -38,6 +33,7 @@ constexpr int kPropShowStatusbar = 67;
 constexpr int kPropGridSize = 68;
 constexpr int kPropScale = 71;
 constexpr int kStatusbarHeight = 24;
+constexpr std::uint16_t kAllCategories = 0x3FF;
 
 QRect ToQRect(const TDesignRect& r) {
     return {r.Left, r.Top, r.Width, r.Height};
@@ -100,53 +96,7 @@ float NumberOf(const TVirtualControl& control, int propertyId, float otherwise) 
     }
 }
 
-// The modal order dialog: a list with Up and Down, OK and Cancel.
-bool RunOrderDialog(std::vector<std::string>& names) {
-    QDialog dialog;
-    dialog.setWindowTitle("Tab order");
-    auto* list = new QListWidget(&dialog);
-    for (const std::string& name : names)
-        list->addItem(ToQt(name));
-    list->setCurrentRow(0);
-    auto move = [list](int by) {
-        const int row = list->currentRow();
-        if (row < 0 || row + by < 0 || row + by >= list->count()) return;
-        list->insertItem(row + by, list->takeItem(row));
-        list->setCurrentRow(row + by);
-    };
-    auto* up = new QPushButton("Up", &dialog);
-    auto* down = new QPushButton("Down", &dialog);
-    QObject::connect(up, &QPushButton::clicked, &dialog, [move] { move(-1); });
-    QObject::connect(down, &QPushButton::clicked, &dialog, [move] { move(1); });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* side = new QVBoxLayout;
-    side->addWidget(up);
-    side->addWidget(down);
-    side->addStretch();
-    auto* row = new QHBoxLayout;
-    row->addWidget(list);
-    row->addLayout(side);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addLayout(row);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    for (int i = 0; i < list->count(); ++i)
-        names[static_cast<std::size_t>(i)] = FromQt(list->item(i)->text());
-    return true;
-}
-
-TOrderChooser& OrderChooser() {
-    static TOrderChooser chooser = RunOrderDialog;
-    return chooser;
-}
-
 } // namespace
-
-void SetOrderChooser(TOrderChooser chooser) {
-    OrderChooser() = chooser ? std::move(chooser) : TOrderChooser(RunOrderDialog);
-}
 
 // The transparent surface over the form's widgets.
 class TDesignSurface : public QWidget {
@@ -435,28 +385,21 @@ void TQtFormDesigner::InstallObserver() {
 // Mode 0 the children in child order, 1 the children with a tab stop in tab order, 2 the pages.
 void TQtFormDesigner::EditOrder(TControlInfo& container, int mode) {
     TVirtualForm& form = Editor_->Form();
-    std::vector<TControlInfo*> listed;
-    for (void* child : container.Children.Items) {
-        auto* entry = static_cast<TControlInfo*>(child);
-        if (mode != 1 || entry->Kind->IndexOfProperty(kPropTabStop) >= 0) listed.push_back(entry);
-    }
-    if (mode == 1)
-        std::stable_sort(listed.begin(), listed.end(), [&](const TControlInfo* a, const TControlInfo* b) {
-            return form.Of(*a).IntValue(kPropTabOrder) < form.Of(*b).IntValue(kPropTabOrder);
-        });
-    std::vector<std::string> names;
-    for (const TControlInfo* entry : listed)
-        names.push_back(entry->Name);
-    const std::vector<std::string> before = names;
-    if (!OrderChooser()(names) || names == before || names.size() != before.size()) return;
-    std::vector<TControlInfo*> order;
-    for (const std::string& name : names) {
-        const auto found = std::find_if(listed.begin(), listed.end(),
-                                        [&](const TControlInfo* entry) { return entry->Name == name; });
-        if (found == listed.end()) return;
-        order.push_back(*found);
-    }
-    ApplyChildOrder(form, container, order, mode);
+    const std::vector<void*> before = container.Children.Items;
+    const TOrderAccess access{
+        [&form](const TControlInfo& child) { return form.Of(child).IntValue(kPropTabOrder); },
+        [&form](TControlInfo& child, int order) { form.Of(child).SetValue(kPropTabOrder, TVariant::Of(order)); },
+        // The dialog wrote its order into the child list; the children move there again by the
+        // designer's rules, which keep the list of all controls and the references in step.
+        [&form, &before, mode](TControlInfo& parent) {
+            std::vector<TControlInfo*> order;
+            for (void* child : parent.Children.Items)
+                order.push_back(static_cast<TControlInfo*>(child));
+            parent.Children.Items = before;
+            ApplyChildOrder(form, parent, order, mode);
+        }};
+    TOrderForm dialog(this);
+    gui::EditOrder(dialog, &container, mode, access);
     Editor_->NotifyDefinitionChanged();
 }
 
@@ -539,7 +482,7 @@ void TQtFormDesigner::resizeEvent(QResizeEvent* event) {
 void TQtFormDesigner::ShowVerbMenu(TDesignPoint point) {
     delete VerbMenu_;
     VerbMenu_ = new QMenu(this);
-    for (const TVerbItem& item : Verbs_.PrepareMenu(*Editor_, ShownCategories)) {
+    for (const TVerbItem& item : Verbs_.PrepareMenu(*Editor_, ShownCategories ? ShownCategories() : kAllCategories)) {
         if (!item.Visible) continue;
         if (item.Separator) {
             VerbMenu_->addSeparator();

@@ -23,11 +23,6 @@ class TFormInspector;
 class TInstance;
 class TDesignSurface;
 
-// The order dialog of the designer ("Tab order"): Names in their current order, reordered by the
-// modeller; false when cancelled. Tests put their own answer here instead of a modal dialog.
-using TOrderChooser = std::function<bool(std::vector<std::string>& names)>;
-void SetOrderChooser(TOrderChooser chooser);
-
 class TQtFormDesigner : public QWidget {
 public:
     // Designs Form, which must outlive the window.
@@ -40,8 +35,9 @@ public:
     // code to edit, typed characters, F5 and F11 (the Form Inspector's side). Set before use; the
     // clipboard and the verb menu are the window's own.
     TDesignerObserver Observer;
-    // The attribute categories the inspector's grid shows (verbs of hidden properties hide).
-    std::uint16_t ShownCategories = 0x3FF;
+    // The attribute categories the inspector's grid shows (verbs of hidden properties hide); all
+    // while it is empty.
+    std::function<std::uint16_t()> ShownCategories;
 
     QWidget* Surface() const;
     // The widget that shows the form's controls (under the surface).

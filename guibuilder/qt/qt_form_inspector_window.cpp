@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +25,7 @@
 #include <exception>
 #include <strings.h>
 
+#include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_inspector_grid.h"
 #include "guibuilder/qt/qt_text.h"
 #include "kernel/lang_texts.h"
@@ -73,24 +73,12 @@ protected:
     }
 };
 
-std::optional<std::string> ChooseFromList(const std::vector<std::string>& names) {
-    QStringList items;
-    for (const std::string& name : names)
-        items << ToQt(name);
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(nullptr, "All EditForms", "", items, 0, false, &ok);
-    return ok ? std::optional<std::string>(FromQt(chosen)) : std::nullopt;
-}
-
-std::string AskPassword() {
-    return FromQt(QInputDialog::getText(nullptr, "Password", "Password:", QLineEdit::Password));
-}
-
 } // namespace
 
 TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* parent)
-    : QMainWindow(parent, Qt::Tool), ChooseForm(ChooseFromList), AskFormPassword(AskPassword),
-      Registry_(registry) {
+    : QMainWindow(parent, Qt::Tool), Registry_(registry) {
+    ChooseForm = [this](const std::vector<std::string>&) { return ChooseInAllEditForms(); };
+    AskFormPassword = [this] { return AskPassword(this); };
     setObjectName("FormInspector");
     setWindowTitle("Form Inspector");
     auto* central = new QWidget(this);
@@ -493,13 +481,9 @@ bool TFormInspectorWindow::Unlock(TFormInfo& form) {
     if ((form.Flags & kFormProtected) == 0 || (form.Flags & kFormUnlocked) != 0) return true;
     const std::string password = AskFormPassword();
     if (password.empty()) return false;
-    if (password != form.Password) {
-        Environment().ShowError(GetLangText(6770));
-        return false;
-    }
-    for (TFormInfo* link = &form; link != nullptr; link = link->Source)
-        link->Flags |= kFormUnlocked;
-    return true;
+    if (TFormInspector::UnlockFormClass(form, password, false)) return true;
+    Environment().ShowError(GetLangText(6770));
+    return false;
 }
 
 void TFormInspectorWindow::AllEditForms() {
@@ -518,8 +502,13 @@ void TFormInspectorWindow::AllEditForms() {
     } else {
         form = Registry_.FindFormClass(*chosen);
     }
-    if (form == nullptr || !Unlock(*form)) return;
-    if (std::find(Editors_.begin(), Editors_.end(), form) == Editors_.end() && form->RefCount > 0) {
+    if (form != nullptr && Unlock(*form)) EditFormClass(form);
+}
+
+TFormInfo* TFormInspectorWindow::EditFormClass(TFormInfo* form) {
+    if (form == nullptr) form = Registry_.NewFormClass(true);
+    const bool locked = (form->Flags & kFormProtected) != 0 && (form->Flags & kFormUnlocked) == 0;
+    if (!locked && std::find(Editors_.begin(), Editors_.end(), form) == Editors_.end() && form->RefCount > 0) {
         // The running instances keep the old definition; the copy takes its place in the registry.
         TFormInfo* copy = CopyFormInfo(*form);
         copy->Source = nullptr;
@@ -531,7 +520,14 @@ void TFormInspectorWindow::AllEditForms() {
         }
         form = copy;
     }
-    OpenEditor(form);
+    return OpenEditor(form);
+}
+
+std::optional<std::string> TFormInspectorWindow::ChooseInAllEditForms() {
+    TAllEditForms dialog(Registry_, [this](const TFormInfo& form) { return Registry_.ListInstancesOf(&form); }, this);
+    const TFormInfo* chosen = ShowAllEditForms(dialog, AllFormClassEntries(Registry_, Editors_));
+    if (chosen == nullptr) return std::nullopt;
+    return chosen->Name + ((chosen->Flags & kFormRegistered) != 0 ? "" : "*");
 }
 
 void TFormInspectorWindow::ValidateMenus() {

@@ -61,6 +61,10 @@ public:
     // --- editors ---
     // Opens (or shows) an editor on a definition and makes it current; none for a locked class.
     TFormInfo* OpenEditor(TFormInfo* form);
+    // Opens Form's editor, or a new registered class's for none; a class with live instances is
+    // first replaced by a copy in its registry place, the instances keeping the old definition.
+    // None for a locked class.
+    TFormInfo* EditFormClass(TFormInfo* form);
     void SetCurrentEditor(TFormInfo* form);
     TFormInfo* CurrentEditor() const { return Selection.Form(); }
     const std::vector<TFormInfo*>& Editors() const { return Editors_; }
@@ -118,6 +122,7 @@ private:
     void SaveTo(const std::string& fileName);
     bool Unlock(TFormInfo& form);
     void ForgetEditor(TFormInfo* form);
+    std::optional<std::string> ChooseInAllEditForms();
     void ValueApplied(int propertyId);
     void ResetStatus();
 

@@ -5,7 +5,7 @@
 #include "guibuilder/qt/qt_control_adapters.h"
 #include "guibuilder/qt/qt_edit_dialog.h"
 #include "guibuilder/qt/qt_edit_fields_overview.h"
-#include "guibuilder/qt/qt_form_inspector_window.h"
+#include "guibuilder/qt/qt_form_builder.h"
 #include "guibuilder/qt/qt_text.h"
 #include "guibuilder/qt/qt_value_editors.h"
 
@@ -711,11 +711,14 @@ void InstallQtGuiBuilder() {
     SetSystemWindowSource(TSystemWindow::EditFieldsOverview,
                           [] { return static_cast<QWidget*>(&EditFieldsOverviewWindow()); });
     TFormInspector& inspector = services->Inspector();
-    auto window = std::make_shared<std::unique_ptr<TFormInspectorWindow>>();
-    inspector.ShowWindow = [&inspector, window](bool visible) {
-        if (!*window) *window = std::make_unique<TFormInspectorWindow>(inspector);
-        (*window)->setVisible(visible);
+    auto builder = std::make_shared<std::unique_ptr<TFormBuilder>>();
+    auto windows = [&inspector, builder]() -> TFormBuilder& {
+        if (!*builder) *builder = std::make_unique<TFormBuilder>(inspector);
+        return **builder;
     };
+    inspector.ShowWindow = [windows](bool visible) { windows().Inspector().setVisible(visible); };
+    inspector.OpenDesigner = [windows](TFormInfo& form) { return windows().EditFormClass(form); };
+    inspector.CloseDesigner = [windows](TFormInfo& form) { windows().CloseEditor(form); };
     InstallGuiBuilderServices(std::move(services));
 }
 

@@ -34,11 +34,18 @@ void AddOkCancel(QDialog& dialog, QBoxLayout& layout, const QString& ok = QStrin
 }
 
 TScriptCodeEditor& ScriptCodeEditor() {
+    // Caption is the event's call, "Control_Event(parameters)": the editor names the event.
     static TScriptCodeEditor editor = [](const std::string& caption, const std::string& code) {
-        TTextEditor dialog(ToQt(caption), code);
-        dialog.Memo->setFont(QFont("Courier New"));
-        if (dialog.exec() != QDialog::Accepted) return std::optional<std::string>();
-        return std::optional<std::string>(dialog.Text());
+        const std::size_t open = caption.find('(');
+        const std::size_t underscore = caption.rfind('_', open);
+        const std::string eventName = underscore == std::string::npos
+                                          ? caption.substr(0, open)
+                                          : caption.substr(underscore + 1, open - underscore - 1);
+        TCodeEditorForm dialog;
+        std::string edited = code;
+        EditEventCode(dialog, eventName, caption, edited);
+        if (dialog.ResultState != TCodeEditorForm::kConfirmed) return std::optional<std::string>();
+        return std::optional<std::string>(edited);
     };
     return editor;
 }
@@ -141,21 +148,6 @@ void TCodeItemsEditor::EditItem() {
     if (item == nullptr) return;
     if (const std::optional<std::string> code = EditScriptCode(GetLangText(5702), FromQt(item->text())))
         item->setText(ToQt(*code).trimmed());
-}
-
-// --- text ---
-
-TTextEditor::TTextEditor(const QString& caption, const std::string& text, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(caption);
-    resize(420, 300);
-    Memo = new QPlainTextEdit(ToQt(text), this);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Memo);
-    AddOkCancel(*this, *layout);
-}
-
-std::string TTextEditor::Text() const {
-    return FromQt(Memo->toPlainText());
 }
 
 // --- the modal editors ---

@@ -35,14 +35,6 @@ public:
     QListWidget* CodeList;
 };
 
-// A text edited in a multi-line field (lines of a list, or a piece of script).
-class TTextEditor : public QDialog {
-public:
-    TTextEditor(const QString& caption, const std::string& text, QWidget* parent = nullptr);
-    std::string Text() const;
-    QPlainTextEdit* Memo;
-};
-
 // The script-code editor: the edited code, nothing when cancelled. Tests put their answer here.
 using TScriptCodeEditor =
     std::function<std::optional<std::string>(const std::string& caption, const std::string& code)>;

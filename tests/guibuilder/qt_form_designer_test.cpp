@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_form_designer.h"
 #include "tests/guibuilder/offscreen_application.h"
 
@@ -162,22 +164,34 @@ TEST_F(QtDesignerTest, TheTabsOfASelectedPageControlSwitchPages) {
 TEST_F(QtDesignerTest, TheOrderDialogReordersTheChildren) {
     Place(kKindEdit, {16, 16});
     Place(kKindEdit, {16, 64});
+    // The order dialog answers: the second entry moves up, or the dialog is cancelled.
     std::vector<std::string> shown;
-    SetOrderChooser([&](std::vector<std::string>& names) {
-        shown = names;
-        std::reverse(names.begin(), names.end());
-        return true;
+    int answer = QDialog::Accepted;
+    SetModalRunner([&](QDialog& dialog) {
+        auto& order = dynamic_cast<TOrderForm&>(dialog);
+        shown.clear();
+        for (int i = 0; i < order.OrderList->count(); ++i)
+            shown.push_back(order.OrderList->item(i)->text().toStdString());
+        order.OrderList->setCurrentRow(1);
+        if (answer == QDialog::Accepted) order.UpClick();
+        return answer;
     });
     designer->Verbs().Run(29, designer->Editor()); // child order of the form
     EXPECT_EQ(shown, (std::vector<std::string>{"Edit1", "Edit2"}));
     EXPECT_EQ(PtrAt<TControlInfo>(form->AllControls, 0)->Name, "Edit2");
-    designer->Verbs().Run(30, designer->Editor()); // tab order
-    EXPECT_EQ(designer->Editor().Form().Of(*FindControl(*form, "Edit1")).IntValue(kPropTabOrder), 0);
-    EXPECT_EQ(designer->Editor().Form().Of(*FindControl(*form, "Edit2")).IntValue(kPropTabOrder), 1);
-    SetOrderChooser([](std::vector<std::string>&) { return false; }); // cancelled: nothing changes
+    // The tab order lists the controls in the slots of their tab orders.
+    TVirtualControl& edit1 = designer->Editor().Form().Of(*FindControl(*form, "Edit1"));
+    TVirtualControl& edit2 = designer->Editor().Form().Of(*FindControl(*form, "Edit2"));
+    edit1.SetValue(kPropTabOrder, TVariant::Of(0));
+    edit2.SetValue(kPropTabOrder, TVariant::Of(1));
+    designer->Verbs().Run(30, designer->Editor());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Edit1", "Edit2"}));
+    EXPECT_EQ(edit1.IntValue(kPropTabOrder), 1);
+    EXPECT_EQ(edit2.IntValue(kPropTabOrder), 0);
+    answer = QDialog::Rejected; // cancelled: nothing changes
     designer->Verbs().Run(29, designer->Editor());
     EXPECT_EQ(PtrAt<TControlInfo>(form->AllControls, 0)->Name, "Edit2");
-    SetOrderChooser(nullptr);
+    SetModalRunner({});
 }
 
 TEST_F(QtDesignerTest, ComponentsAndViewPanelsHaveTheirDesignTimePictures) {

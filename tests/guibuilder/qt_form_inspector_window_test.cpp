@@ -23,47 +23,24 @@
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/guibuilder/offscreen_application.h"
+#include "tests/guibuilder/qt_inspector_fixture.h"
 
 namespace kq::gui {
 namespace {
-
-class FileDialogEnvironment : public AnsweringEnvironment {
-public:
-    std::string ExecuteOpenDialog(const std::string&, const std::string& filter, bool, bool) override {
-        Filters.push_back(filter);
-        return OpenName;
-    }
-    std::string ExecuteSaveDialog(const std::string&, const std::string& filter) override {
-        Filters.push_back(filter);
-        return SaveName;
-    }
-    std::string OpenName, SaveName;
-    std::vector<std::string> Filters;
-};
 
 // Two classes in one file, Form1 and Second.
 const std::string kTwoForms = "GUILibrary(" + kSampleForm + ",\r\n" +
                               "KQControl(EditForm:\r\n  Name = str('Second'), Caption = str('two'), ShowHint = False, Visible = False))";
 
-class FormInspectorWindowTest : public testing::Test {
+class FormInspectorWindowTest : public InspectorFixture {
 protected:
     void SetUp() override {
-        OffscreenApplication();
-        ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
-        ASSERT_TRUE(folder.isValid());
-        auto environment = std::make_unique<FileDialogEnvironment>();
-        env = environment.get();
-        previous_ = InstallEnvironmentServices(std::move(environment));
+        InspectorFixture::SetUp();
         window = std::make_unique<TFormInspectorWindow>(registry);
     }
     void TearDown() override {
         window.reset();
-        InstallEnvironmentServices(std::move(previous_));
-    }
-    std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = folder.path().toStdString() + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
+        InspectorFixture::TearDown();
     }
     std::vector<std::string> ClassNames() const {
         std::vector<std::string> names;
@@ -76,13 +53,7 @@ protected:
         QApplication::sendEvent(widget, &press);
     }
 
-    QTemporaryDir folder;
-    FileDialogEnvironment* env = nullptr;
-    TFormInspector registry{std::make_unique<TWindowlessInstanceFactory>()};
     std::unique_ptr<TFormInspectorWindow> window;
-
-private:
-    std::unique_ptr<EnvironmentServices> previous_;
 };
 
 TEST_F(FormInspectorWindowTest, LoadingInEachClashMode) {

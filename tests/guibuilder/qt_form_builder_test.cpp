@@ -1,0 +1,289 @@
+// The Form Inspector and the design windows joined: opening a class opens its design window, the
+// two selections follow each other, grid edits reach the designed controls, the palette places
+// controls, the designer's keys and double clicks reach the inspector, a locked class asks for
+// its password, and the script functions open the designer.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <fstream>
+
+#include "guibuilder/core/windowless_instances.h"
+#include "guibuilder/qt/qt_builder_dialogs.h"
+#include "guibuilder/qt/qt_form_builder.h"
+#include "guibuilder/qt/qt_inspector_grid.h"
+#include "guibuilder/qt/qt_instances.h"
+#include "guibuilder/qt/qt_value_editors.h"
+#include "tests/environment/answering_environment.h"
+#include "tests/guibuilder/gui_form_fixture.h"
+#include "tests/guibuilder/gui_script_fixture.h"
+#include "tests/guibuilder/offscreen_application.h"
+#include "tests/guibuilder/qt_inspector_fixture.h"
+
+namespace kq::gui {
+namespace {
+
+class FormBuilderTest : public InspectorFixture {
+protected:
+    void SetUp() override {
+        InspectorFixture::SetUp();
+        builder = std::make_unique<TFormBuilder>(registry);
+    }
+    void TearDown() override {
+        builder.reset();
+        SetModalRunner({});
+        QApplication::processEvents();
+        InspectorFixture::TearDown();
+    }
+    TFormInspectorWindow& Window() { return builder->Inspector(); }
+    TQtFormDesigner& Designer() {
+        TQtFormDesigner* designer = builder->DesignerOf(*Window().CurrentEditor());
+        EXPECT_NE(designer, nullptr);
+        return *designer;
+    }
+    TFormInfo* LoadSample() {
+        Window().LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+        return Window().CurrentEditor();
+    }
+    int IndexOf(const TFormInfo& form, const std::string& name) {
+        return PtrListIndexOf(form.AllControls, FindControl(form, name)) + 1;
+    }
+    void Click(QPoint at) {
+        QWidget* surface = Designer().Surface();
+        for (auto [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
+                                     std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
+            QMouseEvent event(type, QPointF(at), surface->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              Qt::MouseButtons(buttons), Qt::NoModifier);
+            QApplication::sendEvent(surface, &event);
+        }
+    }
+    void Key(int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(Designer().Surface(), &event);
+    }
+
+    std::unique_ptr<TFormBuilder> builder;
+};
+
+TEST_F(FormBuilderTest, OpeningAClassShowsItsDesignWindowAndTheInspectorFollowsItsSelection) {
+    TFormInfo* form = LoadSample();
+    ASSERT_NE(form, nullptr);
+    TQtFormDesigner& designer = Designer();
+    EXPECT_TRUE(designer.isVisible());
+    EXPECT_EQ(form->Designer, static_cast<void*>(static_cast<TVirtualControl*>(&designer.Editor().Form())));
+
+    TFormEditor& editor = designer.Editor();
+    editor.Select(editor.Form().Of(*FindControl(*form, "Ok")), true);
+    EXPECT_EQ(Window().Selection.Controls(), std::vector<int>{IndexOf(*form, "Ok")});
+    EXPECT_EQ(Window().ControlCombo->currentText(), "Ok: Button");
+    EXPECT_GE(Window().GridModel.IndexOfProperty(kPropCaption), 0);
+
+    // The inspector's list selects in the designer too.
+    Window().ControlCombo->setCurrentIndex(Window().ControlCombo->findText("Amount: Edit"));
+    ASSERT_NE(editor.Primary(), nullptr);
+    EXPECT_EQ(editor.Primary()->Entry.Name, "Amount");
+    EXPECT_EQ(editor.Selection().size(), 1u);
+}
+
+TEST_F(FormBuilderTest, GridEditsGoThroughTheDesignerToTheDesignedControl) {
+    TFormInfo* form = LoadSample();
+    TFormEditor& editor = Designer().Editor();
+    editor.Select(editor.Form().Of(*FindControl(*form, "Ok")), true);
+    Window().Grid->SelectRow(Window().GridModel.IndexOfProperty(kPropLeft));
+    ASSERT_TRUE(Window().GridModel.ValidateAndApply("40"));
+    EXPECT_EQ(editor.Form().Of(*FindControl(*form, "Ok")).IntValue(kPropLeft), 40);
+    const QList<QPushButton*> buttons = Designer().FormWidget()->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->x(), 40);
+
+    // A name given in the grid stays unique within the form, as the designer keeps it.
+    Window().Grid->SelectRow(Window().GridModel.IndexOfProperty(kPropName));
+    ASSERT_TRUE(Window().GridModel.ValidateAndApply("Amount"));
+    EXPECT_NE(FindControl(*form, "Amount"), nullptr);
+    EXPECT_EQ(Window().Selection.Controls().size(), 1u);
+    EXPECT_NE(editor.Primary()->Entry.Name, "Amount");
+}
+
+TEST_F(FormBuilderTest, PaletteClickPlacesAControlThatIsSavedAndReloaded) {
+    TFormInfo* form = LoadSample();
+    const int before = form->AllControls.Count();
+    Window().Palette->button(kKindButton)->click();
+    EXPECT_EQ(Designer().Editor().PaletteKind, kKindButton);
+    Click({120, 200});
+    ASSERT_EQ(form->AllControls.Count(), before + 1);
+    EXPECT_EQ(Window().PaletteKind(), -1); // the pointer is down again
+    const auto* placed = static_cast<TControlInfo*>(form->AllControls.Items.back());
+    EXPECT_EQ(Window().Selection.Controls(), std::vector<int>{before + 1});
+    const std::string name = placed->Name;
+
+    env->SaveName = folder.path().toStdString() + "/designed.gui";
+    Window().SaveEditFormAs();
+    Window().CloseEditor();
+    EXPECT_EQ(builder->DesignerOf(*form), nullptr);
+    registry.UnregisterFormClass(registry.FindFormClass("Form1"));
+    ASSERT_GT(Window().LoadFile(env->SaveName, kClashReplace), 0);
+    TFormInfo* reloaded = Window().CurrentEditor();
+    ASSERT_NE(reloaded, nullptr);
+    const TControlInfo* again = FindControl(*reloaded, name);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Kind->Kind, kKindButton);
+    EXPECT_NE(builder->DesignerOf(*reloaded), nullptr);
+}
+
+TEST_F(FormBuilderTest, DesignerKeysAndDoubleClickReachTheInspector) {
+    TFormInfo* form = LoadSample();
+    Window().hide();
+    Key(Qt::Key_F11);
+    EXPECT_TRUE(Window().isVisible());
+    Key(Qt::Key_F5);
+    ASSERT_EQ(registry.Instances().size(), 1u);
+    EXPECT_EQ(registry.Instances().front()->Definition->Source, form);
+
+    TFormEditor& editor = Designer().Editor();
+    TControlInfo& ok = *FindControl(*form, "Ok");
+    std::string caption;
+    SetScriptCodeEditor([&](const std::string& title, const std::string& code) -> std::optional<std::string> {
+        caption = title;
+        return code + "\r\nx := 2";
+    });
+    editor.Select(editor.Form().Of(ok), true);
+    editor.Observer.EditEventCode(ok, kEventClick);
+    SetScriptCodeEditor(nullptr);
+    EXPECT_EQ(caption, "Ok_Click()");
+    EXPECT_EQ(ok.Events[static_cast<std::size_t>(ok.Kind->IndexOfEvent(kEventClick))].Code,
+              "GuiSet([Caption], [pressed])\r\nx := 2");
+}
+
+TEST_F(FormBuilderTest, DoubleClickOnAPlacedButtonEditsItsClickCode) {
+    Window().NewEditor();
+    TFormInfo* form = Window().CurrentEditor();
+    Window().Palette->button(kKindButton)->click();
+    Click({120, 200});
+    ASSERT_EQ(form->AllControls.Count(), 1);
+    const QPoint inside(130, 205);
+    std::string caption;
+    SetScriptCodeEditor([&](const std::string& title, const std::string&) -> std::optional<std::string> {
+        caption = title;
+        return std::string("y := 3");
+    });
+    QWidget* surface = Designer().Surface();
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(inside), surface->mapToGlobal(QPointF(inside)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &twice);
+    SetScriptCodeEditor(nullptr);
+    const auto& button = *static_cast<TControlInfo*>(form->AllControls.Items.front());
+    EXPECT_EQ(caption, button.Name + "_Click()");
+    EXPECT_EQ(button.Events[static_cast<std::size_t>(button.Kind->IndexOfEvent(kEventClick))].Code, "y := 3");
+}
+
+TEST_F(FormBuilderTest, ClosingTheDesignWindowClosesItsEditor) {
+    TFormInfo* form = LoadSample();
+    Designer().close();
+    QApplication::processEvents();
+    EXPECT_EQ(builder->DesignerOf(*form), nullptr);
+    EXPECT_EQ(Window().CurrentEditor(), nullptr);
+    EXPECT_EQ(form->Designer, nullptr);
+    EXPECT_EQ(registry.FindFormClass("Form1"), form); // registered: it stays
+}
+
+// Two protected classes: choosing one in All EditForms asks for its password and unlocks only it.
+TEST_F(FormBuilderTest, ALockedClassAsksForItsPasswordAndOnlyItOpens) {
+    const std::string two = "GUILibrary(" + kSampleForm + ",\r\n" +
+                            "KQControl(EditForm:\r\n  Name = str('Second'), Caption = str('two'), ShowHint = "
+                            "False, Visible = False))";
+    Window().LoadFile(Write("two.gui", two), kClashAsk);
+    Window().CloseEditor();
+    ASSERT_EQ(registry.FormClasses.size(), 2u);
+    for (TFormInfo* form : registry.FormClasses) {
+        form->Flags |= kFormProtected;
+        form->Password = "letmein1";
+    }
+    std::vector<std::string> asked;
+    SetModalRunner([&](QDialog& dialog) {
+        dialog.show();
+        if (auto* list = dynamic_cast<TAllEditForms*>(&dialog)) {
+            asked.push_back("list");
+            list->FormList->setCurrentRow(list->FormList->count() - 1); // Second
+        } else if (auto* password = dynamic_cast<TPasswordForm*>(&dialog)) {
+            asked.push_back("password");
+            password->PasswordEdit->setText("letmein1");
+            password->OKClick();
+        }
+        dialog.hide();
+        return int(QDialog::Accepted);
+    });
+    Window().AllEditForms();
+    EXPECT_EQ(asked, (std::vector<std::string>{"list", "password"}));
+    TFormInfo* second = registry.FindFormClass("Second");
+    EXPECT_EQ(Window().CurrentEditor(), second);
+    EXPECT_NE(builder->DesignerOf(*second), nullptr);
+    EXPECT_NE(second->Flags & kFormUnlocked, 0);
+    EXPECT_EQ(registry.FindFormClass("Form1")->Flags & kFormUnlocked, 0);
+    EXPECT_FALSE(builder->EditFormClass(*registry.FindFormClass("Form1")));
+}
+
+class DesignerScriptTest : public GuiScriptTest {
+protected:
+    void SetUp() override {
+        OffscreenApplication();
+        GuiScriptTest::SetUp();
+        previous_ = InstallGuiBuilderServices(nullptr);
+        InstallQtGuiBuilder();
+        inspector = dynamic_cast<TFormInspector*>(&GuiBuilder().Inspector());
+    }
+    void TearDown() override {
+        InstallGuiBuilderServices(std::move(previous_));
+        QApplication::processEvents();
+        GuiScriptTest::TearDown();
+    }
+
+private:
+    std::unique_ptr<GuiBuilderServices> previous_;
+};
+
+TEST_F(DesignerScriptTest, GuiEditAndTheEditCommandOpenTheDesigner) {
+    EXPECT_EQ(Run("GuiEdit([Planner])").Number, 1); // no such class: a new one is designed
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_EQ(inspector->FormClasses.size(), 1u);
+    EXPECT_NE(inspector->FormClasses.front()->Designer, nullptr);
+    EXPECT_GT(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 0);
+    EXPECT_EQ(Run("GUI([Edit], [Orders])").Text, "Orders");
+    TFormInfo* orders = inspector->FindFormClass("Orders");
+    ASSERT_NE(orders, nullptr);
+    EXPECT_NE(orders->Designer, nullptr);
+
+    // An instance made while the class is designed holds a copy.
+    const TResult created = Run("GUI([Create], [Orders], [first])");
+    ASSERT_NE(created.Number, 0);
+    EXPECT_EQ(inspector->InstanceFromHandle(static_cast<std::int32_t>(created.Number))->Definition->Source,
+              orders);
+
+    // A protected class opens with its password given to GuiEdit (ASCII case ignored).
+    TFormInfo* locked = inspector->NewFormClass(true);
+    locked->Flags |= kFormProtected;
+    locked->Password = "Secret12";
+    const std::string name = locked->Name;
+    EXPECT_EQ(Run("GuiEdit([" + name + "])").Number, 0);
+    EXPECT_EQ(Run("GuiEdit([" + name + "], [nope])").Number, 0);
+    EXPECT_EQ(locked->Designer, nullptr);
+    EXPECT_EQ(Run("GuiEdit([" + name + "], [secret12])").Number, 1);
+    EXPECT_NE(locked->Designer, nullptr);
+
+    // Unregistering every class closes their design windows.
+    EXPECT_EQ(Run("GUI([UnregisterAll], 1)").Number, 3);
+    EXPECT_TRUE(inspector->FormClasses.empty());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(dynamic_cast<TQtFormDesigner*>(widget) != nullptr && widget->isVisible());
+}
+
+} // namespace
+} // namespace kq::gui

@@ -1,0 +1,63 @@
+#pragma once
+// What the tests of the Form Inspector window share: the off-screen application with the
+// language texts, an environment that answers the file dialogs, a registry without windows of
+// its instances, and a temporary folder for definition files.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "guibuilder/core/form_inspector.h"
+#include "guibuilder/core/windowless_instances.h"
+#include "kernel/lang_texts.h"
+#include "kernel/services/service_registry.h"
+#include "tests/environment/answering_environment.h"
+#include "tests/guibuilder/offscreen_application.h"
+
+namespace kq::gui {
+
+class FileDialogEnvironment : public AnsweringEnvironment {
+public:
+    std::string ExecuteOpenDialog(const std::string&, const std::string& filter, bool, bool) override {
+        Filters.push_back(filter);
+        return OpenName;
+    }
+    std::string ExecuteSaveDialog(const std::string&, const std::string& filter) override {
+        Filters.push_back(filter);
+        return SaveName;
+    }
+    std::string OpenName, SaveName;
+    std::vector<std::string> Filters;
+};
+
+class InspectorFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        OffscreenApplication();
+        ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
+        ASSERT_TRUE(folder.isValid());
+        auto environment = std::make_unique<FileDialogEnvironment>();
+        env = environment.get();
+        previous_ = InstallEnvironmentServices(std::move(environment));
+    }
+    void TearDown() override { InstallEnvironmentServices(std::move(previous_)); }
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = folder.path().toStdString() + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    QTemporaryDir folder;
+    FileDialogEnvironment* env = nullptr;
+    TFormInspector registry{std::make_unique<TWindowlessInstanceFactory>()};
+
+private:
+    std::unique_ptr<EnvironmentServices> previous_;
+};
+
+} // namespace kq::gui
