@@ -42,6 +42,8 @@
 #include "guibuilder/core/item_records.h"
 #include "guibuilder/core/smart_template.h"
 #include "guibuilder/qt/qt_canvas.h"
+#include "guibuilder/qt/qt_shadow_edit.h"
+#include "guibuilder/qt/qt_smart_edit.h"
 #include "guibuilder/qt/qt_text.h"
 #include "guibuilder/qt/qt_value_editors.h"
 #include "kernel/services/service_registry.h"
@@ -604,25 +606,13 @@ public:
 // A one-line code field; its marker says the text is script code.
 class TScriptEditAdapter : public TControlAdapter {
 public:
-    QWidget* Create(QWidget* parent) const override {
-        auto* edit = new QLineEdit(parent);
-        auto* marker = new QLabel("Q7S", edit);
-        marker->setObjectName("marker");
-        QFont font = marker->font();
-        font.setBold(true);
-        font.setItalic(true);
-        font.setPointSize(6);
-        marker->setFont(font);
-        marker->setGeometry(3, 2, 25, 16);
-        return edit;
-    }
+    QWidget* Create(QWidget* parent) const override { return new TShadowEdit(parent); }
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
-        auto& edit = static_cast<QLineEdit&>(widget);
+        auto& edit = static_cast<TShadowEdit&>(widget);
         if (id == kCode) {
             if (edit.text() != ToQt(value.Text)) edit.setText(ToQt(value.Text));
         } else if (id == kContainsScript) {
-            widget.findChild<QLabel*>("marker")->setVisible(value.Int != 0);
-            edit.setTextMargins(value.Int != 0 ? 25 : 0, 0, 0, 0);
+            edit.SetScriptMarker(value.Int != 0);
         } else if (id == kPropActive) {
             edit.setEnabled(value.Int != 0);
         } else {
@@ -631,36 +621,16 @@ public:
         return true;
     }
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
-        QObject::connect(&static_cast<QLineEdit&>(widget), &QLineEdit::textEdited, host.Guard,
-                         [host](const QString& text) {
-                             host.Control->StoreFromView(kCode, TVariant::OfText(FromQt(text)));
-                             host.Raise(kEventChange, nullptr);
-                         });
-        widget.installEventFilter(new TCodeEditorOpener(static_cast<QLineEdit&>(widget), host));
+        auto& edit = static_cast<TShadowEdit&>(widget);
+        QObject::connect(&edit, &QLineEdit::textEdited, host.Guard, [host](const QString& text) {
+            host.Control->StoreFromView(kCode, TVariant::OfText(FromQt(text)));
+            host.Raise(kEventChange, nullptr);
+        });
+        edit.CodeChanged = [host, &edit] {
+            host.Control->StoreFromView(kCode, TVariant::OfText(FromQt(edit.text())));
+            host.Raise(kEventChange, nullptr);
+        };
     }
-
-private:
-    // With the marker shown, a click or a key in the field opens the script-code editor.
-    class TCodeEditorOpener : public QObject {
-    public:
-        TCodeEditorOpener(QLineEdit& edit, TAdapterHost host)
-            : QObject(&edit), Edit_(edit), Host_(std::move(host)) {}
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress) return false;
-            if (Host_.Control->IntValue(kContainsScript) == 0) return false;
-            const std::string before = Host_.Control->Value(kCode).Text;
-            const std::optional<std::string> code = EditScriptCode("Edit Q7 Script", before);
-            if (code && *code != before) {
-                Host_.Control->SetValue(kCode, TVariant::OfText(*code));
-                Host_.Raise(kEventChange, nullptr);
-            }
-            return true;
-        }
-
-    private:
-        QLineEdit& Edit_;
-        TAdapterHost Host_;
-    };
 };
 
 // A drop-down of code items: each entry is a piece of code, the chosen one the result code.
@@ -737,108 +707,21 @@ public:
     }
 };
 
-// A template pick list over a text whose parameter parts (in their own colour) are the only
-// editable ones; the value (String) is the chosen template's comment and the code made from it.
-class TSmartEdit : public QFrame {
-public:
-    explicit TSmartEdit(QWidget* parent) : QFrame(parent) {
-        resize(185, 24);
-        Picks = new QComboBox(this);
-        Text = new QTextEdit(this);
-        Text->hide();
-        Text->installEventFilter(this);
-        Picks->installEventFilter(this);
-        QObject::connect(Picks, &QComboBox::activated, this, [this](int index) { Load(index); });
-        QObject::connect(Text, &QTextEdit::cursorPositionChanged, this, [this] {
-            Text->setReadOnly(Text->textCursor().charFormat().foreground().color() != ParameterColour());
-        });
-        QObject::connect(Text, &QTextEdit::textChanged, this, [this] { StoreValue(); });
-    }
-    // The entries: the value's own first, then the lines.
-    void Rebuild(const TLiveControl& control) {
-        Entries.clear();
-        if (const std::string value = control.Value(kSmartString).Text; !value.empty()) {
-            std::string code;
-            Entries.push_back(ParseSmartValue(value, code));
-        }
-        for (const QString& line : ItemLines(control.Value(kPropLines).Text))
-            Entries.push_back(SplitSmartEntry(FromQt(line)));
-        const QSignalBlocker blocker(Picks);
-        Picks->clear();
-        for (const TSmartEntry& entry : Entries)
-            Picks->addItem(ToQt(entry.Template).remove('~').left(255));
-        if (!Entries.empty()) Load(0);
-    }
-    void Load(int index) {
-        Selected = index;
-        const QSignalBlocker blocker(Text);
-        Text->clear();
-        QTextCursor cursor(Text->document());
-        for (const TTemplateRun& run :
-             TemplateRuns(Entries[static_cast<std::size_t>(index)].Template + "  ")) {
-            QTextCharFormat format;
-            format.setForeground(run.Parameter ? ParameterColour() : palette().color(QPalette::Text));
-            cursor.insertText(ToQt(run.Text), format);
-        }
-        StoreValue();
-    }
-    // The runs of the text as its colours show them.
-    std::vector<TTemplateRun> Runs() const {
-        std::vector<TTemplateRun> runs;
-        for (QTextBlock block = Text->document()->begin(); block.isValid(); block = block.next()) {
-            if (block != Text->document()->begin()) runs.push_back({"\r\n", false});
-            for (auto it = block.begin(); !it.atEnd(); ++it)
-                runs.push_back({FromQt(it.fragment().text()),
-                                it.fragment().charFormat().foreground().color() == ParameterColour()});
-        }
-        return runs;
-    }
-    static QColor ParameterColour() { return ColourOf(15890462); }
-
-    QComboBox* Picks;
-    QTextEdit* Text;
-    std::vector<TSmartEntry> Entries;
-    int Selected = -1;
-    TLiveControl* Control = nullptr;
-    static constexpr int kSmartString = 87;
-
-protected:
-    // Entering shows the text below the pick list; leaving folds it away.
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn && Text->isHidden()) {
-            resize(width(), 80);
-            Text->setGeometry(0, 24, width(), 56);
-            Text->show();
-            raise();
-        } else if (event->type() == QEvent::FocusOut && !Picks->hasFocus() && !Text->hasFocus()) {
-            Text->hide();
-            resize(width(), 24);
-        }
-        return false;
-    }
-    void resizeEvent(QResizeEvent* event) override {
-        QFrame::resizeEvent(event);
-        Picks->setGeometry(0, 0, width(), 24);
-    }
-
-private:
-    void StoreValue() {
-        if (Control == nullptr || Selected < 0) return;
-        Control->StoreFromView(kSmartString, TVariant::OfText(SmartValueText(
-                                                 Entries[static_cast<std::size_t>(Selected)].Name, Runs())));
-    }
-};
-
+// The smart edit's String (87) is its value text; its Lines the template entries.
 class TSmartEditAdapter : public TControlAdapter {
 public:
+    static constexpr int kSmartString = 87;
     QWidget* Create(QWidget* parent) const override { return new TSmartEdit(parent); }
     bool Show(QWidget& widget, TLiveControl& control, int id, const TVariant&) const override {
-        if (id != kPropLines && id != TSmartEdit::kSmartString) return false;
-        static_cast<TSmartEdit&>(widget).Rebuild(control);
+        if (id != kPropLines && id != kSmartString) return false;
+        static_cast<TSmartEdit&>(widget).SetEntries(control.Value(kSmartString).Text,
+                                                    ItemLines(control.Value(kPropLines).Text));
         return true;
     }
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
-        static_cast<TSmartEdit&>(widget).Control = host.Control;
+        static_cast<TSmartEdit&>(widget).ValueChanged = [control = host.Control](const std::string& value) {
+            control->StoreFromView(kSmartString, TVariant::OfText(value));
+        };
     }
 };
 

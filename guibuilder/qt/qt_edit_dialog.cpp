@@ -1,6 +1,5 @@
 #include "guibuilder/qt/qt_edit_dialog.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -11,12 +10,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyle>
 #include <QToolTip>
 
-#include "environment/edit_code_dialog.h"
 #include "environment/script_editor.h"
 #include "guibuilder/qt/qt_icon_box.h"
+#include "guibuilder/qt/qt_shadow_edit.h"
+#include "guibuilder/qt/qt_smart_edit.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
 #include "kernel/services/edit_dialog_layout.h"
@@ -149,9 +148,17 @@ void TQtEditWindow::AddRow(std::size_t index, int type) {
         control = box;
         break;
     }
-    case kFieldListBoxEdit:
-    case kFieldListBoxSyntax:
     case kFieldSmartList: {
+        // The list's entries are the templates; the row's text is the value the edit starts from.
+        auto* edit = new TSmartEdit;
+        QStringList templates;
+        for (const std::string& entry : SplitEditList(definition.ListText)) templates.append(ToQt(entry));
+        edit->SetEntries(row.ValueText, templates);
+        control = edit;
+        break;
+    }
+    case kFieldListBoxEdit:
+    case kFieldListBoxSyntax: {
         QComboBox* box = ListBox(definition, true);
         if (type == kFieldListBoxEdit) box->insertItem(0, ToQt(row.ValueText));
         box->setCurrentText(ToQt(row.ValueText));
@@ -206,20 +213,11 @@ void TQtEditWindow::AddRow(std::size_t index, int type) {
         control = new QLabel(ToQt(row.ValueText));
         break;
     case kFieldValue:
-        control = new QLineEdit(ToQt(FormatFixed(row.Value, row.Decimals)));
-        break;
-    default: { // text, script and password edits
-        auto* edit = new QLineEdit(ToQt(row.ValueText));
+    default: { // value, text, script and password edits; only the script row carries code
+        auto* edit = new TShadowEdit;
+        edit->SetScriptMarker(type == kFieldScript);
+        edit->setText(ToQt(type == kFieldValue ? FormatFixed(row.Value, row.Decimals) : row.ValueText));
         if (type == kFieldPassword) edit->setEchoMode(QLineEdit::Password);
-        if (type == kFieldScript) {
-            // The script button edits the text in the edit-code dialog.
-            QAction* button = edit->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-                                              QLineEdit::TrailingPosition);
-            connect(button, &QAction::triggered, edit, [edit, caption = row.Caption] {
-                std::string edited;
-                if (EditScriptCode(caption, FromQt(edit->text()), edited)) edit->setText(ToQt(edited));
-            });
-        }
         control = edit;
         break;
     }
@@ -239,6 +237,7 @@ std::vector<TEditFieldEntry> TQtEditWindow::EnteredRows() const {
         if (auto* bar = qobject_cast<QScrollBar*>(control)) row.Value = bar->value();
         if (auto* box = dynamic_cast<TImageInScroll*>(control)) row.Value = box->Icon();
         if (auto* box = qobject_cast<QComboBox*>(control)) row.ValueText = FromQt(box->currentText());
+        if (auto* edit = dynamic_cast<TSmartEdit*>(control)) row.ValueText = edit->ValueText();
         if (auto* editor = dynamic_cast<TScriptEditor*>(control)) row.ValueText = FromQt(editor->Editor().toPlainText());
         if (auto* panel = qobject_cast<QPushButton*>(control); panel && panel->property(kColourProperty).isValid())
             row.Value = panel->property(kColourProperty).toInt();

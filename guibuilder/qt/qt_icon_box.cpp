@@ -1,6 +1,7 @@
 #include "guibuilder/qt/qt_icon_box.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
 #include <QPixmap>
 
@@ -12,6 +13,13 @@
 namespace kq::gui {
 
 namespace {
+
+// The existing 2D icon a drag from the resource manager carries; none for anything else.
+std::optional<int> DraggedIcon(const QDropEvent& event) {
+    const std::optional<TResourceSelection> entry = DraggedResource(*event.mimeData());
+    if (!entry || entry->Kind != ResourceKind::Icons2D || !Views().Icons2D().Exists(entry->Id)) return std::nullopt;
+    return entry->Id;
+}
 
 QPixmap IconPicture(int n) {
     return Views().Icons2D().Exists(n) ? QPixmap(ToQt(Views().Icons2D().GetFileName(n))) : QPixmap();
@@ -26,6 +34,7 @@ TImageInScroll::TImageInScroll(QWidget* parent) : QScrollArea(parent), Image_(ne
     Image_->setMinimumSize(1, 1);
     setWidget(Image_);
     setWidgetResizable(true);
+    viewport()->setAcceptDrops(true); // drops reach the box through its viewport
 }
 
 void TImageInScroll::ShowIcon(int n) {
@@ -43,10 +52,12 @@ void TImageInScroll::ShowIcon(int n) {
 
 void TImageInScroll::PickIcon() {
     if (!Chooser()) return;
-    const std::optional<int> chosen = Chooser()(Icon_);
-    if (!chosen) return;
+    if (const std::optional<int> chosen = Chooser()(Icon_)) TakeIcon(*chosen);
+}
+
+void TImageInScroll::TakeIcon(int n) {
     const int before = Icon_;
-    ShowIcon(*chosen);
+    ShowIcon(n);
     if (Icon_ != before && OnIconChange) OnIconChange();
 }
 
@@ -60,6 +71,21 @@ TImageInScroll::TIconChooser& TImageInScroll::Chooser() {
 void TImageInScroll::mouseDoubleClickEvent(QMouseEvent* event) {
     QScrollArea::mouseDoubleClickEvent(event);
     PickIcon();
+}
+
+void TImageInScroll::dragEnterEvent(QDragEnterEvent* event) {
+    if (DraggedIcon(*event)) event->acceptProposedAction();
+}
+
+void TImageInScroll::dragMoveEvent(QDragMoveEvent* event) {
+    if (DraggedIcon(*event)) event->acceptProposedAction();
+}
+
+void TImageInScroll::dropEvent(QDropEvent* event) {
+    const std::optional<int> icon = DraggedIcon(*event);
+    if (!icon) return;
+    event->acceptProposedAction();
+    TakeIcon(*icon);
 }
 
 int IconPictureHeight(int n) {

@@ -1,6 +1,7 @@
 #pragma once
 // The icon box (TImageInScroll): a white box showing one 2D icon of the model's icon list by its
-// number. A double-click lets the modeller pick another icon.
+// number. A double-click lets the modeller pick another icon; a 2D icon dragged from the resource
+// manager and dropped on the box becomes its icon.
 
 #include <QScrollArea>
 
@@ -19,6 +20,8 @@ public:
     int Icon() const { return Icon_; }
     // The double-click: the chooser picks an icon; another icon than before is shown and announced.
     void PickIcon();
+    // A drop of a 2D icon: shown and announced like a picked one.
+    void TakeIcon(int n);
     std::function<void()> OnIconChange;
 
     // The program's way to pick an icon (the resource manager, starting at Current); none when the
@@ -28,6 +31,9 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QLabel* Image_;

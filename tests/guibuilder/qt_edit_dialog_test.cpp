@@ -1,10 +1,15 @@
 #include "guibuilder/qt/qt_edit_dialog.h"
 #include "guibuilder/qt/qt_edit_fields_overview.h"
 #include "guibuilder/qt/qt_icon_box.h"
+#include "guibuilder/qt/qt_smart_edit.h"
+#include "guibuilder/qt/qt_value_editors.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "environment/resource_manager_window.h"
 #include "kernel/form_placement.h"
 #include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/headless_environment_services.h"
@@ -105,6 +111,46 @@ TEST_F(QtEditWindowTest, WizardShowsOnePageAtATime) {
     window->grab().save(QString::fromStdString(sandbox->PathOf("wizard.png")));
 }
 
+TEST_F(QtEditWindowTest, ASmartListRowHandsTheChosenTemplatesValueToTheWriteCode) {
+    Run("Dim([s], 1, [])");
+    Run("RegisterEditField([s], [Smart], [0], [s := &], FieldSmartList(1, [Abs(~1)|absolute of ~5~]))");
+    Open({"s"}, false);
+    auto* edit = dynamic_cast<TSmartEdit*>(window->RowControl(0));
+    ASSERT_NE(edit, nullptr);
+    // The row's own text comes first, then the list's templates.
+    ASSERT_EQ(edit->Picks->count(), 2);
+    EXPECT_EQ(edit->Picks->itemText(1), "absolute of 5");
+    edit->Load(1);
+    const std::string value = edit->ValueText();
+    EXPECT_EQ(value.rfind("{.Abs(~1)|", 0), 0u);
+    EXPECT_TRUE(value.ends_with(".}Abs(5)"));
+    window->Accept(true);
+    EXPECT_EQ(dialog->Refusal, "");
+    EXPECT_EQ(Run("s").Text, value);
+}
+
+TEST_F(QtEditWindowTest, OnlyTheScriptRowOpensTheCodeEditor) {
+    for (const char* variable : {"Dim([t], 1, [])", "Dim([s], 1, [])"}) Run(variable);
+    Run("RegisterEditField([t], [Text], [0], [t := &], FieldText(0, 20))");
+    Run("RegisterEditField([s], [Script], [0], [s := &], FieldScript(0, 0))");
+    Open({"t", "s"}, false);
+    int opened = 0;
+    SetScriptCodeEditor([&opened](const std::string&, const std::string&) {
+        ++opened;
+        return std::optional<std::string>("1 + 2");
+    });
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(window->RowControl(0), &key);
+    EXPECT_EQ(opened, 0);
+    QApplication::sendEvent(window->RowControl(1), &key);
+    EXPECT_EQ(opened, 1);
+    SetScriptCodeEditor(nullptr);
+    window->Accept(true);
+    EXPECT_EQ(dialog->Refusal, "");
+    EXPECT_EQ(Run("t").Text, "starta");
+    EXPECT_EQ(Run("s").Text, "1 + 2");
+}
+
 // The colour dialog of a run with a display, answered with a chosen colour.
 class ChoosingEnvironment : public HeadlessEnvironmentServices {
 public:
@@ -168,9 +214,22 @@ TEST_F(QtEditWindowTest, TheIconBoxShowsTheIconAndTakesTheOnePicked) {
     box->PickIcon();
     EXPECT_EQ(offered, icons[0]);
     EXPECT_TRUE(changed);
+    // A 2D icon dragged from the resource manager is taken on the drop; another kind is refused.
+    auto drop = [box](ResourceKind kind, std::int32_t id) {
+        std::unique_ptr<QMimeData> data(NewResourceMimeData({kind, id}));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box->viewport(), &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box->viewport(), &dropped);
+        return enter.isAccepted();
+    };
+    EXPECT_FALSE(drop(ResourceKind::Textures, icons[0]));
+    EXPECT_EQ(box->Icon(), icons[1]);
+    EXPECT_TRUE(drop(ResourceKind::Icons2D, icons[0]));
+    EXPECT_EQ(box->Icon(), icons[0]);
     window->Accept(true);
     TImageInScroll::Chooser() = {};
-    EXPECT_EQ(Run("i").Number, icons[1]);
+    EXPECT_EQ(Run("i").Number, icons[0]);
     for (const std::int32_t added : icons) Views().Icons2D().Delete(added);
 }
 

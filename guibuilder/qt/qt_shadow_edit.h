@@ -1,0 +1,30 @@
+#pragma once
+// A one-line field for a piece of script code. With its marker shown, a click into it or a key
+// opens the script-code editor instead of editing in place; without it, it is a plain edit. The
+// GUI builder's ScriptEdit control and the Edit dialog's text, value and script rows use it.
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <functional>
+
+namespace kq::gui {
+
+class TShadowEdit : public QLineEdit {
+public:
+    explicit TShadowEdit(QWidget* parent = nullptr);
+    void SetScriptMarker(bool show);
+    bool ScriptMarker() const { return !Marker_->isHidden(); }
+    // Told after the code editor changed the text.
+    std::function<void()> CodeChanged;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void OpenCodeEditor();
+    QLabel* Marker_;
+};
+
+} // namespace kq::gui
