@@ -501,15 +501,15 @@ TGridHit TInspectorGrid::HitTest(int x, int y) const {
     if (y <= 0 || y >= Height || x < 0 || x > Width) return hit;
     const int row = y / RowHeight + TopRow;
     const bool onRow = row < RowCount();
-    if (x >= Split && x <= Split + 1) return {TGridHit::TPart::Split, onRow ? row : kNoRow};
+    if (x >= Split && x <= Split + 1) return {TGridHit::TArea::Split, onRow ? row : kNoRow};
     if ((y + 1) % RowHeight == 0 || !onRow) return hit;
     hit.Row = row;
-    hit.Part = x >= Split ? TGridHit::TPart::Value : TGridHit::TPart::Name;
+    hit.Area = x >= Split ? TGridHit::TArea::Value : TGridHit::TArea::Name;
     const TValueItem* item = Attributes_ ? PropertyRow(row) : nullptr;
     const int top = (row - TopRow) * RowHeight;
     if (item != nullptr && !item->Elements.empty() && x >= item->Indent + 5 && x <= item->Indent + 14 &&
         y >= top + 4 && y <= top + 13)
-        hit.Part = TGridHit::TPart::ExpandBox;
+        hit.Area = TGridHit::TArea::ExpandBox;
     return hit;
 }
 

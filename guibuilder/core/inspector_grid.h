@@ -51,8 +51,8 @@ struct TEventItem {
 
 // What a point of the grid hits.
 struct TGridHit {
-    enum class TPart { Nothing, Split, Name, Value, ExpandBox };
-    TPart Part = TPart::Nothing;
+    enum class TArea { Nothing, Split, Name, Value, ExpandBox };
+    TArea Area = TArea::Nothing;
     int Row = -1;
 };
 

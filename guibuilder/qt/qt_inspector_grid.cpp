@@ -263,16 +263,16 @@ void TInspectorGridWidget::resizeEvent(QResizeEvent*) {
 void TInspectorGridWidget::mousePressEvent(QMouseEvent* event) {
     const TGridHit hit = Model.HitTest(event->position().toPoint().x(), event->position().toPoint().y());
     if (event->button() != Qt::LeftButton) return;
-    switch (hit.Part) {
-    case TGridHit::TPart::Split:
+    switch (hit.Area) {
+    case TGridHit::TArea::Split:
         Splitting_ = true;
         break;
-    case TGridHit::TPart::ExpandBox:
+    case TGridHit::TArea::ExpandBox:
         Model.ToggleExpanded(hit.Row);
         SelectRow(hit.Row);
         break;
-    case TGridHit::TPart::Name:
-    case TGridHit::TPart::Value:
+    case TGridHit::TArea::Name:
+    case TGridHit::TArea::Value:
         if (Model.CurrentRow() >= 0 && !Commit()) {
             RefreshEdit();
             break;
@@ -293,18 +293,18 @@ void TInspectorGridWidget::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const TGridHit hit = Model.HitTest(point.x(), point.y());
-    setCursor(hit.Part == TGridHit::TPart::Split ? Qt::SplitHCursor : Qt::ArrowCursor);
+    setCursor(hit.Area == TGridHit::TArea::Split ? Qt::SplitHCursor : Qt::ArrowCursor);
     const QString text = CellText(hit);
     if (text.isEmpty()) return QToolTip::hideText();
     const int top = (hit.Row - Model.TopRow) * Model.RowHeight;
-    const int left = hit.Part == TGridHit::TPart::Name ? 16 : Model.Split + 2;
+    const int left = hit.Area == TGridHit::TArea::Name ? 16 : Model.Split + 2;
     QToolTip::showText(mapToGlobal(QPoint(left, top)), text, this);
 }
 
 QString TInspectorGridWidget::CellText(const TGridHit& hit) const {
     // The whole text of a cell that does not fit its column; the current value has its edit.
-    const bool name = hit.Part == TGridHit::TPart::Name;
-    if (!name && (hit.Part != TGridHit::TPart::Value || hit.Row == Model.CurrentRow())) return {};
+    const bool name = hit.Area == TGridHit::TArea::Name;
+    if (!name && (hit.Area != TGridHit::TArea::Value || hit.Row == Model.CurrentRow())) return {};
     QString text;
     int room = 0;
     if (Model.AttributesPage()) {

@@ -269,13 +269,13 @@ TEST_F(InspectorGridTest, HitTestFindsSplitCellsAndExpandBoxes) {
     grid.TopRow = 0;
     const int set = grid.IndexOfProperty(kPropAnchors);
     const int y = set * grid.RowHeight;
-    using P = TGridHit::TPart;
-    EXPECT_EQ(grid.HitTest(10, 0).Part, P::Nothing);
-    EXPECT_EQ(grid.HitTest(81, 5).Part, P::Split);
-    EXPECT_EQ(grid.HitTest(40, 5).Part, P::Name);
-    EXPECT_EQ(grid.HitTest(120, 5).Part, P::Value);
-    EXPECT_EQ(grid.HitTest(40, grid.RowHeight - 1).Part, P::Nothing); // a row line
-    EXPECT_EQ(grid.HitTest(8, y + 6).Part, P::ExpandBox);
+    using P = TGridHit::TArea;
+    EXPECT_EQ(grid.HitTest(10, 0).Area, P::Nothing);
+    EXPECT_EQ(grid.HitTest(81, 5).Area, P::Split);
+    EXPECT_EQ(grid.HitTest(40, 5).Area, P::Name);
+    EXPECT_EQ(grid.HitTest(120, 5).Area, P::Value);
+    EXPECT_EQ(grid.HitTest(40, grid.RowHeight - 1).Area, P::Nothing); // a row line
+    EXPECT_EQ(grid.HitTest(8, y + 6).Area, P::ExpandBox);
     EXPECT_EQ(grid.HitTest(8, y + 6).Row, set);
 }
 
