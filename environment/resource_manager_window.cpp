@@ -51,23 +51,13 @@ QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// A preview picture (red, green, blue; rows from the top, packed) as Qt shows it; a null image
-// when the bitmap is empty or short.
-QImage PreviewImage(const TBitmap& bitmap) {
-    const auto rowBytes = static_cast<qsizetype>(bitmap.Width) * 3;
-    if (bitmap.Width <= 0 || bitmap.Height <= 0 ||
-        bitmap.Pixels.size() < static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(bitmap.Height))
-        return {};
-    return QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, rowBytes, QImage::Format_RGB888).copy();
-}
-
 // The 50 x 50 picture of an entry: its preview stretched when larger either way, centred on white
 // when smaller, or the words "No Preview Available" on white when it has none.
 QPixmap Thumbnail(const TBitmap* preview) {
     QPixmap pixmap(kThumbnailSize, kThumbnailSize);
     pixmap.fill(Qt::white);
     QPainter painter(&pixmap);
-    const QImage image = preview != nullptr ? PreviewImage(*preview) : QImage();
+    const QImage image = preview != nullptr ? BitmapImage(*preview) : QImage();
     if (image.isNull()) {
         QFont font(QStringLiteral("Arial"));
         font.setPointSize(8);

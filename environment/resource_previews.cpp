@@ -83,8 +83,11 @@ void ShowScreenError(const std::string& prefix, const std::exception& error) {
 } // namespace
 
 QImage BitmapImage(const TBitmap& bitmap) {
-    if (bitmap.Width <= 0 || bitmap.Height <= 0) return {};
-    return QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Width * 3, QImage::Format_RGB888).copy();
+    const auto rowBytes = static_cast<qsizetype>(bitmap.Width) * 3;
+    if (bitmap.Width <= 0 || bitmap.Height <= 0 ||
+        bitmap.Pixels.size() < static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(bitmap.Height))
+        return {};
+    return QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, rowBytes, QImage::Format_RGB888).copy();
 }
 
 // --- Preview creator ---

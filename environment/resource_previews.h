@@ -22,7 +22,7 @@ namespace kq {
 
 class TColorBox;
 
-// A copy of the picture as a Qt image.
+// A copy of the picture as a Qt image; none for an empty picture or one whose pixels fall short.
 QImage BitmapImage(const TBitmap& bitmap);
 
 // Renders the previews that entries of the material and 3D model lists lack. An entry that has a
