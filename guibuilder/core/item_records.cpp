@@ -58,6 +58,15 @@ std::string WriteCodeItems(const std::vector<std::string>& codes) {
     return text;
 }
 
+void TCodeListContainer::ReadCodeItems(std::string& text) {
+    Items = gui::ReadCodeItems(text);
+    text.clear();
+}
+
+void TCodeListContainer::WriteCodeItems(std::string& text) const {
+    text += gui::WriteCodeItems(Items);
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;

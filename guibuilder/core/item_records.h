@@ -30,9 +30,21 @@ private:
     std::string Text_;
 };
 
-// The code items of a code-items text, empty ones skipped; and back.
+// The code items of a code-items text, empty ones skipped; and back (one record per non-empty
+// code, nothing for an empty list).
 std::vector<std::string> ReadCodeItems(const std::string& text);
 std::string WriteCodeItems(const std::vector<std::string>& codes);
+
+// The code list of a shadow combo box and of the "Edit Codeitems" window.
+class TCodeListContainer {
+public:
+    // Replaces the list by the codes read from Text; the text is consumed.
+    void ReadCodeItems(std::string& text);
+    // Appends the records of all non-empty codes to Text.
+    void WriteCodeItems(std::string& text) const;
+    void AssignItems(const std::vector<std::string>& strings) { Items = strings; }
+    std::vector<std::string> Items;
+};
 
 // The lines of a list text (CR LF, CR or LF end a line); and the text of lines, each ended by CR LF.
 std::vector<std::string> Lines(const std::string& text);

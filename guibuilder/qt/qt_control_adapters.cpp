@@ -42,6 +42,7 @@
 #include "guibuilder/core/item_records.h"
 #include "guibuilder/core/smart_template.h"
 #include "guibuilder/qt/qt_canvas.h"
+#include "guibuilder/qt/qt_shadow_combo_box.h"
 #include "guibuilder/qt/qt_shadow_edit.h"
 #include "guibuilder/qt/qt_smart_edit.h"
 #include "guibuilder/qt/qt_text.h"
@@ -633,34 +634,37 @@ public:
     }
 };
 
-// A drop-down of code items: each entry is a piece of code, the chosen one the result code.
+// A drop-down of code items: each entry is a piece of code, the chosen one the result code. The
+// control's Change is the box's code change, its DropDown that of the inner combo (which, as the
+// box's focus proxy, also gives its focus and key events).
 class TSyntaxComboAdapter : public TControlAdapter {
 public:
-    QWidget* Create(QWidget* parent) const override { return new TDropDownCombo(parent); }
+    QWidget* Create(QWidget* parent) const override { return new TShadowComboBox(parent); }
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
-        auto& combo = static_cast<QComboBox&>(widget);
-        const QSignalBlocker blocker(&combo);
+        auto& box = static_cast<TShadowComboBox&>(widget);
+        const QSignalBlocker blocker(box.Combo);
         if (id == kCodeItems) {
-            combo.clear();
-            for (const std::string& code : ReadCodeItems(value.Text))
-                combo.addItem(ToQt(code));
-            combo.setCurrentIndex(-1);
+            box.SetCodeItems(value.Text);
+        } else if (id == kContainsScript) {
+            box.SetCodeMode(value.Int != 0);
         } else if (id == kPropItemIndex) {
-            combo.setCurrentIndex(value.Int - 1);
+            box.Combo->setCurrentIndex(value.Int - 1);
         } else if (id == kResultCode) {
-            combo.setCurrentIndex(combo.findText(ToQt(value.Text)));
+            if (box.GetResultCode() != value.Text) box.SetResultCode(value.Text);
         } else {
             return false;
         }
         return true;
     }
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
-        auto& combo = static_cast<TDropDownCombo&>(widget);
-        combo.DroppedDown = [host] { host.Raise(kEventDropDown, nullptr); };
-        QObject::connect(&combo, &QComboBox::activated, host.Guard, [host, &combo](int index) {
+        auto& box = static_cast<TShadowComboBox&>(widget);
+        box.DroppedDown = [host] { host.Raise(kEventDropDown, nullptr); };
+        box.OnCodeChange = [host] { host.Raise(kEventChange, nullptr); };
+        box.ResultCodeChanged = [host, &box] {
+            host.Control->StoreFromView(kResultCode, TVariant::OfText(box.GetResultCode()));
+        };
+        QObject::connect(box.Combo, &QComboBox::currentIndexChanged, host.Guard, [host](int index) {
             host.Control->StoreFromView(kPropItemIndex, TVariant::Of(index + 1));
-            host.Control->StoreFromView(kResultCode, TVariant::OfText(FromQt(combo.itemText(index))));
-            host.Raise(kEventChange, nullptr);
         });
     }
 };

@@ -1,7 +1,6 @@
 #include "guibuilder/qt/qt_edit_dialog.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,11 +13,11 @@
 
 #include "environment/script_editor.h"
 #include "guibuilder/qt/qt_icon_box.h"
+#include "guibuilder/qt/qt_shadow_combo_box.h"
 #include "guibuilder/qt/qt_shadow_edit.h"
 #include "guibuilder/qt/qt_smart_edit.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
-#include "kernel/services/edit_dialog_layout.h"
 #include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
@@ -53,28 +52,15 @@ const TEfi& DefinitionOf(const HeadlessEditDialog& dialog, const TEditFieldEntry
     return dialog.Definitions().Definitions().at(static_cast<std::size_t>(row.DefinitionIndex - 1));
 }
 
-QComboBox* ListBox(const TEfi& definition, bool editable) {
-    auto* box = new QComboBox;
-    box->setEditable(editable);
-    for (const std::string& entry : SplitEditList(definition.ListText)) box->addItem(ToQt(entry));
-    return box;
-}
-
 } // namespace
 
 TQtEditWindow::TQtEditWindow(HeadlessEditDialog& dialog) : Dialog_(dialog) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setAttribute(Qt::WA_DeleteOnClose);
     for (const auto& page : dialog.WizardPages) FirstFields_.push_back(page.FirstField);
-    for (std::size_t i = 0; i < dialog.Fields.size(); ++i)
-        AddRow(i, DefinitionOf(dialog, dialog.Fields[i]).Type);
+    for (const TEditFieldEntry& row : dialog.Fields) Types_.push_back(DefinitionOf(dialog, row).Type);
     const TEditLayout layout = LayOutEditRows(dialog.Fields, Types_, dialog.Style, FirstFields_, IconPictureHeight);
-    for (std::size_t i = 0; i < layout.Rows.size(); ++i) {
-        const TEditRowPlace& place = layout.Rows[i];
-        if (place.Caption) Captions_[i]->setGeometry(place.Caption->Left, place.Caption->Top, place.Caption->Width,
-                                                      place.Caption->Height);
-        Controls_[i]->setGeometry(place.Control.Left, place.Control.Top, place.Control.Width, place.Control.Height);
-    }
+    for (std::size_t i = 0; i < layout.Rows.size(); ++i) AddRow(i, layout.Rows[i]);
     setWindowTitle(ToQt(dialog.Style.Caption));
     resize(layout.Width, layout.Height);
 
@@ -119,10 +105,10 @@ QString TQtEditWindow::PageTitle() const {
     return WizardTitle_ != nullptr ? WizardTitle_->text() : QString();
 }
 
-void TQtEditWindow::AddRow(std::size_t index, int type) {
+void TQtEditWindow::AddRow(std::size_t index, const TEditRowPlace& place) {
     const TEditFieldEntry& row = Dialog_.Fields[index];
     const TEfi& definition = DefinitionOf(Dialog_, row);
-    Types_.push_back(type);
+    const int type = Types_[index];
     auto* caption = new QLabel(ToQt(row.Caption), this);
     caption->setToolTip(ToQt(row.Hint));
     caption->setAlignment(Qt::AlignLeft | Qt::AlignTop); // a memo below its caption leaves it its first line
@@ -142,9 +128,17 @@ void TQtEditWindow::AddRow(std::size_t index, int type) {
         control = bar;
         break;
     }
-    case kFieldListBox: {
-        QComboBox* box = ListBox(definition, false);
-        box->setCurrentIndex(std::max(0, std::min(static_cast<int>(RoundToInt(row.Value)), box->count()) - 1));
+    case kFieldListBox:
+    case kFieldListBoxEdit:
+    case kFieldListBoxSyntax: {
+        // A pick-only list chosen by number; a list with typing and one of code items start from
+        // the read text, put in front of the entries.
+        auto* box = new TShadowComboBox;
+        const bool picks = type == kFieldListBox;
+        const TEditRect& at = place.Control;
+        box->Setup(at.Left, at.Top, SplitEditList(definition.ListText), !picks, row.ValueText,
+                   static_cast<int>(RoundToInt(row.Value)), !picks, type == kFieldListBoxSyntax, row.Hint, this,
+                   static_cast<int>(index) + 1, at.Height, at.Width);
         control = box;
         break;
     }
@@ -155,14 +149,6 @@ void TQtEditWindow::AddRow(std::size_t index, int type) {
         for (const std::string& entry : SplitEditList(definition.ListText)) templates.append(ToQt(entry));
         edit->SetEntries(row.ValueText, templates);
         control = edit;
-        break;
-    }
-    case kFieldListBoxEdit:
-    case kFieldListBoxSyntax: {
-        QComboBox* box = ListBox(definition, true);
-        if (type == kFieldListBoxEdit) box->insertItem(0, ToQt(row.ValueText));
-        box->setCurrentText(ToQt(row.ValueText));
-        control = box;
         break;
     }
     case kFieldMemo:
@@ -224,6 +210,9 @@ void TQtEditWindow::AddRow(std::size_t index, int type) {
     }
     control->setParent(this);
     control->setToolTip(ToQt(row.Hint));
+    if (place.Caption) caption->setGeometry(place.Caption->Left, place.Caption->Top, place.Caption->Width,
+                                            place.Caption->Height);
+    control->setGeometry(place.Control.Left, place.Control.Top, place.Control.Width, place.Control.Height);
     Captions_.push_back(caption);
     Controls_.push_back(control);
 }
@@ -236,7 +225,8 @@ std::vector<TEditFieldEntry> TQtEditWindow::EnteredRows() const {
         if (auto* box = qobject_cast<QCheckBox*>(control)) row.Value = box->isChecked() ? 1 : 0;
         if (auto* bar = qobject_cast<QScrollBar*>(control)) row.Value = bar->value();
         if (auto* box = dynamic_cast<TImageInScroll*>(control)) row.Value = box->Icon();
-        if (auto* box = qobject_cast<QComboBox*>(control)) row.ValueText = FromQt(box->currentText());
+        if (auto* box = dynamic_cast<TShadowComboBox*>(control))
+            row.ValueText = box->CodeMode ? box->GetResultCode() : FromQt(box->Combo->currentText());
         if (auto* edit = dynamic_cast<TSmartEdit*>(control)) row.ValueText = edit->ValueText();
         if (auto* editor = dynamic_cast<TScriptEditor*>(control)) row.ValueText = FromQt(editor->Editor().toPlainText());
         if (auto* panel = qobject_cast<QPushButton*>(control); panel && panel->property(kColourProperty).isValid())
@@ -265,7 +255,10 @@ void TQtEditWindow::ShowPage(int page) {
     for (std::size_t i = 0; i < Controls_.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
         const bool shown = row >= view.FirstRow && row <= view.LastRow;
-        Controls_[i]->setVisible(shown);
+        if (auto* box = dynamic_cast<TShadowComboBox*>(Controls_[i]))
+            box->SetFieldVisible(shown);
+        else
+            Controls_[i]->setVisible(shown);
         Captions_[i]->setVisible(shown && Types_[i] != kFieldButton);
     }
     const QList<QPushButton*> buttons = WizardButtons_->findChildren<QPushButton*>();

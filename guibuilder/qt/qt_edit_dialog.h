@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "kernel/services/edit_dialog_layout.h"
 #include "kernel/services/headless_guibuilder_services.h"
 
 namespace kq::gui {
@@ -26,7 +27,7 @@ public:
     QString PageTitle() const;
 
 private:
-    void AddRow(std::size_t index, int type);
+    void AddRow(std::size_t index, const TEditRowPlace& place);
     HeadlessEditDialog& Dialog_;
     std::vector<int> Types_;
     std::vector<QWidget*> Captions_;

@@ -105,9 +105,13 @@ private:
 class TQtEventHooks : public QObject {
 public:
     explicit TQtEventHooks(TInstance& instance) : Instance_(instance) {}
+    // A widget whose focus goes to an inner widget (its focus proxy) gets the inner one's events too.
     void Watch(QWidget* widget, int control) {
-        Controls_[widget] = control;
-        widget->installEventFilter(this);
+        for (QWidget* watched : {widget, widget->focusProxy()}) {
+            if (watched == nullptr) continue;
+            Controls_[watched] = control;
+            watched->installEventFilter(this);
+        }
     }
 
 protected:

@@ -1,6 +1,7 @@
 #include "guibuilder/qt/qt_value_editors.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -91,60 +93,74 @@ std::string TVertexEditor::VertexText() const {
 
 // --- code items ---
 
-TCodeItemsEditor::TCodeItemsEditor(const std::string& codeItemsText, QWidget* parent) : QDialog(parent) {
+TformCodeList::TformCodeList(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Edit Codeitems");
     resize(312, 307);
-    CodeList = new QListWidget(this);
-    for (const std::string& code : ReadCodeItems(codeItemsText))
-        CodeList->addItem(ToQt(code));
-    auto* buttons = new QVBoxLayout;
-    const std::pair<const char*, std::function<void()>> actions[] = {
-        {"Add", [this] { AddItem(); }},        {"Delete", [this] { DeleteItem(); }},
-        {"Move Up", [this] { MoveItem(-1); }}, {"Move Down", [this] { MoveItem(1); }},
-        {"Edit", [this] { EditItem(); }},
+    CodeListBox = new QListWidget(this);
+    auto button = [this](const char* caption, std::function<void()> action) {
+        auto* made = new QPushButton(caption, this);
+        connect(made, &QPushButton::clicked, this, std::move(action));
+        return made;
     };
-    for (const auto& [caption, action] : actions) {
-        auto* button = new QPushButton(caption, this);
-        connect(button, &QPushButton::clicked, this, action);
-        buttons->addWidget(button);
-    }
-    buttons->addStretch();
+    Button3 = button("Add", [this] { AddItem(); });
+    Button4 = button("Delete", [this] { DeleteItem(); });
+    Button5 = button("Move Up", [this] { MoveItem(-1); });
+    Button6 = button("Move Down", [this] { MoveItem(1); });
+    Button7 = button("Edit", [this] { EditItem(); });
+    Button1 = button("Apply", [this] { accept(); });
+    Button2 = button("Cancel", [this] { reject(); });
+    Button1->setDefault(true);
+    auto* column = new QVBoxLayout;
+    for (QPushButton* side : {Button3, Button4, Button5, Button6, Button7}) column->addWidget(side);
+    column->addStretch();
     auto* row = new QHBoxLayout;
-    row->addWidget(CodeList);
-    row->addLayout(buttons);
+    row->addWidget(CodeListBox);
+    row->addLayout(column);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(Button1);
+    bottom->addWidget(Button2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
-    AddOkCancel(*this, *layout, "Apply");
+    layout->addLayout(bottom);
 }
 
-std::string TCodeItemsEditor::CodeItemsText() const {
-    std::vector<std::string> codes;
-    for (int i = 0; i < CodeList->count(); ++i)
-        codes.push_back(FromQt(CodeList->item(i)->text()));
-    return WriteCodeItems(codes);
+void TformCodeList::FormShow(std::string text) {
+    Codes.ReadCodeItems(text);
+    CodeListBox->clear();
+    for (const std::string& code : Codes.Items) CodeListBox->addItem(ToQt(code));
+}
+
+std::string TformCodeList::CodeItemsText() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < CodeListBox->count(); ++i) lines.push_back(FromQt(CodeListBox->item(i)->text()));
+    Codes.AssignItems(lines);
+    std::string text;
+    Codes.WriteCodeItems(text);
+    return text;
 }
 
 // A confirmed code that is not blank goes before the selected line, or at the end.
-void TCodeItemsEditor::AddItem() {
+void TformCodeList::AddItem() {
     const std::optional<std::string> code = EditScriptCode(GetLangText(5702), "");
-    if (!code || QString::fromStdString(*code).trimmed().isEmpty()) return;
-    const int row = CodeList->currentRow();
-    CodeList->insertItem(row >= 0 ? row : CodeList->count(), ToQt(*code));
+    if (!code || ToQt(*code).trimmed().isEmpty()) return;
+    const int row = CodeListBox->currentRow();
+    CodeListBox->insertItem(row >= 0 ? row : CodeListBox->count(), ToQt(*code));
 }
 
-void TCodeItemsEditor::DeleteItem() {
-    delete CodeList->takeItem(CodeList->currentRow());
+void TformCodeList::DeleteItem() {
+    delete CodeListBox->takeItem(CodeListBox->currentRow());
 }
 
-void TCodeItemsEditor::MoveItem(int by) {
-    const int row = CodeList->currentRow();
-    if (row < 0 || row + by < 0 || row + by >= CodeList->count()) return;
-    CodeList->insertItem(row + by, CodeList->takeItem(row));
-    CodeList->setCurrentRow(row + by);
+void TformCodeList::MoveItem(int by) {
+    const int row = CodeListBox->currentRow();
+    if (row < 0 || row + by < 0 || row + by >= CodeListBox->count()) return;
+    CodeListBox->insertItem(row + by, CodeListBox->takeItem(row));
+    CodeListBox->setCurrentRow(row + by);
 }
 
-void TCodeItemsEditor::EditItem() {
-    QListWidgetItem* item = CodeList->currentItem();
+void TformCodeList::EditItem() {
+    QListWidgetItem* item = CodeListBox->currentItem();
     if (item == nullptr) return;
     if (const std::optional<std::string> code = EditScriptCode(GetLangText(5702), FromQt(item->text())))
         item->setText(ToQt(*code).trimmed());
@@ -165,9 +181,28 @@ std::optional<std::string> EditVertex3D(const std::string& text) {
     return RunModal(editor, [](TVertexEditor& done) { return done.VertexText(); });
 }
 
+namespace {
+
+QPointer<TformCodeList>& CodeListWindow() {
+    static QPointer<TformCodeList> window;
+    return window;
+}
+
+void DeleteCodeListWindow() {
+    delete CodeListWindow().data();
+}
+
+} // namespace
+
 std::optional<std::string> EditCodeItems(const std::string& text) {
-    TCodeItemsEditor editor(text);
-    return RunModal(editor, [](TCodeItemsEditor& done) { return done.CodeItemsText(); });
+    if (!CodeListWindow()) {
+        CodeListWindow() = new TformCodeList;
+        qAddPostRoutine(DeleteCodeListWindow); // before the application goes
+    }
+    TformCodeList& window = *CodeListWindow();
+    window.FormShow(text);
+    if (gui::RunModal(window) != QDialog::Accepted) return std::nullopt;
+    return window.CodeItemsText();
 }
 
 void InstallQtPropertyEditors() {

@@ -8,9 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "guibuilder/core/item_records.h"
+
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace kq::gui {
 
@@ -23,16 +26,23 @@ public:
     QLineEdit *XEdit, *YEdit, *ZEdit;
 };
 
-// A list of code items edited one by one.
-class TCodeItemsEditor : public QDialog {
+// "Edit Codeitems": a list of code items edited one by one. Made once and reused; each use hands
+// it a code-items text.
+class TformCodeList : public QDialog {
 public:
-    explicit TCodeItemsEditor(const std::string& codeItemsText, QWidget* parent = nullptr);
-    std::string CodeItemsText() const;
+    explicit TformCodeList(QWidget* parent = nullptr);
+    // Reads Text into the container and fills the list box from it.
+    void FormShow(std::string text);
+    // Copies the list box lines into the container and gives its code-items text.
+    std::string CodeItemsText();
     void AddItem();
     void DeleteItem();
     void MoveItem(int by);
     void EditItem();
-    QListWidget* CodeList;
+    QListWidget* CodeListBox;
+    // Apply, Cancel, Add, Delete, Move Up, Move Down, Edit.
+    QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7;
+    TCodeListContainer Codes;
 };
 
 // The script-code editor: the edited code, nothing when cancelled. Tests put their answer here.
@@ -42,6 +52,7 @@ void SetScriptCodeEditor(TScriptCodeEditor editor);
 std::optional<std::string> EditScriptCode(const std::string& caption, const std::string& code);
 
 std::optional<std::string> EditVertex3D(const std::string& text);
+// The edited code-items text after "Apply"; nothing after "Cancel", so the text stays as it was.
 std::optional<std::string> EditCodeItems(const std::string& text);
 
 // Puts the Qt editors of every editable property type into the GUI builder.

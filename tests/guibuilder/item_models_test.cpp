@@ -44,6 +44,27 @@ TEST(ItemRecords, CodeItemsSkipEmptyCodes) {
     EXPECT_EQ(ReadCodeItems(text), (std::vector<std::string>{"a := 1", "b"}));
 }
 
+TEST(ItemRecords, CodeListContainerConsumesWhatItReadsAndAppendsWhatItWrites) {
+    TCodeListContainer container;
+    container.AssignItems({"a := 1", "", "b"});
+    std::string text = "kept";
+    container.WriteCodeItems(text);
+    EXPECT_EQ(text, "kept" + Sep("|objectstart|code:a := 1|objectend|objectstart|code:b|objectend"));
+
+    std::string read = text.substr(4);
+    container.ReadCodeItems(read);
+    EXPECT_EQ(read, "");
+    EXPECT_EQ(container.Items, (std::vector<std::string>{"a := 1", "b"}));
+
+    // An empty list writes nothing; a text without records leaves an empty list.
+    std::string nothing = Sep("|objectstart|code:|objectend");
+    container.ReadCodeItems(nothing);
+    EXPECT_TRUE(container.Items.empty());
+    std::string written;
+    container.WriteCodeItems(written);
+    EXPECT_EQ(written, "");
+}
+
 const std::string kMenu =
     Sep("|objectstart|level:0|name:File|caption:&File|enabled:true|visible:true|objectend"
         "|objectstart|level:0.0|name:Open|caption:Open|code:x := 1|shortcut:Ctrl+O|"

@@ -28,6 +28,7 @@
 #include "guibuilder/core/instance.h"
 #include "guibuilder/core/view_panel.h"
 #include "guibuilder/qt/qt_control_adapters.h"
+#include "guibuilder/qt/qt_shadow_combo_box.h"
 #include "guibuilder/qt/qt_value_editors.h"
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
@@ -121,7 +122,7 @@ TEST_F(QtAdapterTest, EveryKindGetsItsWidget) {
         {"Tabs1", "QFrame"},
         {"Colorpicker1", "QFrame"},
         {"ScriptEdit1", "QLineEdit"},
-        {"SyntaxComboBox1", "QComboBox"},
+        {"SyntaxComboBox1", "QFrame"},
         {"Icon1", "QComboBox"},
         {"CodeEditor1", "QFrame"},
         {"SmartEdit1", "QFrame"},
@@ -213,11 +214,11 @@ TEST_F(QtAdapterTest, DroppingDownAListRaisesDropDown) {
     Code("ComboBox1", "DropDown", "GuiStore({combo}, 1)");
     Code("SyntaxComboBox1", "DropDown", "GuiStore({syntax}, 1)");
     Widget<QComboBox>("ComboBox1")->showPopup();
-    Widget<QComboBox>("SyntaxComboBox1")->showPopup();
+    Widget<TShadowComboBox>("SyntaxComboBox1")->Combo->showPopup();
     EXPECT_EQ(Stored("combo"), 1);
     EXPECT_EQ(Stored("syntax"), 1);
     Widget<QComboBox>("ComboBox1")->hidePopup();
-    Widget<QComboBox>("SyntaxComboBox1")->hidePopup();
+    Widget<TShadowComboBox>("SyntaxComboBox1")->Combo->hidePopup();
 }
 
 TEST_F(QtAdapterTest, ValueControlsReportTheirValues) {

@@ -1,6 +1,7 @@
 #include "guibuilder/qt/qt_edit_dialog.h"
 #include "guibuilder/qt/qt_edit_fields_overview.h"
 #include "guibuilder/qt/qt_icon_box.h"
+#include "guibuilder/qt/qt_shadow_combo_box.h"
 #include "guibuilder/qt/qt_smart_edit.h"
 #include "guibuilder/qt/qt_value_editors.h"
 
@@ -77,7 +78,7 @@ TEST_F(QtEditWindowTest, OkHandsTheWidgetsValuesToTheWriteCode) {
     qobject_cast<QLineEdit*>(window->RowControl(0))->setText("x]y");
     window->RowControl(1)->findChild<QPlainTextEdit*>()->setPlainText("one]\ntwo");
     qobject_cast<QCheckBox*>(window->RowControl(2))->setChecked(true);
-    qobject_cast<QComboBox*>(window->RowControl(3))->setCurrentIndex(2);
+    dynamic_cast<TShadowComboBox*>(window->RowControl(3))->Combo->setCurrentIndex(2);
     window->grab().save(QString::fromStdString(sandbox->PathOf("edit.png")));
     window->Accept(true);
     EXPECT_EQ(dialog->Refusal, "");

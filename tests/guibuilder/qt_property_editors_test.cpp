@@ -128,16 +128,17 @@ TEST_F(QtPropertyEditors, VertexEditorChecksOnOk) {
 TEST_F(QtPropertyEditors, CodeItemsEditorAddsMovesAndSkipsBlankCode) {
     std::optional<std::string> answer = "b := 2";
     SetScriptCodeEditor([&answer](const std::string&, const std::string&) { return answer; });
-    TCodeItemsEditor editor(Sep("|objectstart|code:a := 1|objectend"));
+    TformCodeList editor;
+    editor.FormShow(Sep("|objectstart|code:a := 1|objectend"));
     editor.AddItem(); // no selection: at the end
     answer = "   ";
     editor.AddItem(); // blank: nothing
     answer = std::nullopt;
     editor.AddItem(); // cancelled: nothing
-    ASSERT_EQ(editor.CodeList->count(), 2);
-    editor.CodeList->setCurrentRow(1);
+    ASSERT_EQ(editor.CodeListBox->count(), 2);
+    editor.CodeListBox->setCurrentRow(1);
     editor.MoveItem(-1);
-    EXPECT_EQ(editor.CodeList->item(0)->text().toStdString(), "b := 2");
+    EXPECT_EQ(editor.CodeListBox->item(0)->text().toStdString(), "b := 2");
     answer = "  c  ";
     editor.EditItem();
     EXPECT_EQ(editor.CodeItemsText(), Sep("|objectstart|code:c|objectend|objectstart|code:a := 1|objectend"));
