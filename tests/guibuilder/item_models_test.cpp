@@ -4,17 +4,12 @@
 #include "guibuilder/core/menu_model.h"
 #include "guibuilder/core/status_panels.h"
 #include "guibuilder/core/tree_model.h"
+#include "tests/guibuilder/record_text.h"
 
 namespace kq::gui {
 namespace {
 
 // A record text with "|" standing for the separator character.
-std::string Sep(std::string text) {
-    for (char& c : text)
-        if (c == '|') c = kRecordSeparator;
-    return text;
-}
-
 TEST(ItemRecords, SplitsRecordsAndReadsFields) {
     const struct {
         std::string Text;

@@ -5,17 +5,12 @@
 #include "kernel/number_text.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_script_fixture.h"
+#include "tests/guibuilder/record_text.h"
 
 namespace kq::gui {
 namespace {
 
 // A text with "|" standing for the separator character.
-std::string Sep(std::string text) {
-    for (char& c : text)
-        if (c == '|') c = '\x01';
-    return text;
-}
-
 // Script that makes the text with "|" standing for the separator character.
 std::string Script(const std::string& text) {
     std::string script = "Concat([";

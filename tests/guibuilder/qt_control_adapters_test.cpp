@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -358,6 +359,51 @@ TEST_F(QtAdapterTest, CodeFieldsMakeCode) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(edit->text().toStdString(), "!a");
     SetScriptCodeEditor(nullptr);
+}
+
+TEST_F(QtAdapterTest, ASyntaxComboBoxGivesTheChosenCodeItem) {
+    auto* box = Widget<TShadowComboBox>("SyntaxComboBox1");
+    ASSERT_NE(box, nullptr);
+    Run("GuiControl([SyntaxComboBox1], GuiSet([CodeItems], " +
+        Text("|objectstart|code:a := 1|objectend|objectstart|code:b := 2|objectend") + "))");
+    ASSERT_EQ(box->Combo->count(), 2);
+    EXPECT_FALSE(box->Marker->isHidden());
+    Code("SyntaxComboBox1", "Change", "GuiStore({changed}, GuiStore({changed}) + 1)");
+    Code("SyntaxComboBox1", "Enter", "GuiStore({entered}, 1)");
+
+    // Chosen from the dropped list: the entry's code is the result and Change runs.
+    box->Combo->showPopup();
+    QAbstractItemView* list = box->Combo->view();
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    EXPECT_EQ(Stored("changed"), 1);
+    EXPECT_EQ(Get("SyntaxComboBox1", "ResultCode"), "b := 2");
+    EXPECT_EQ(GetNumber("SyntaxComboBox1", "ItemIndex"), 2);
+    // Chosen by keys: the entry's text with its blanks, and no Change.
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(box->Combo, &up);
+    EXPECT_EQ(Get("SyntaxComboBox1", "ResultCode"), "a := 1" + std::string(24, ' '));
+    EXPECT_EQ(Stored("changed"), 1);
+
+    // A result code set by script shows in the overlay; one edited there reaches the script.
+    Run("GuiControl([SyntaxComboBox1], GuiSet([ResultCode], [c := 3]))");
+    EXPECT_EQ(box->Overlay->text(), "c := 3");
+    SetScriptCodeEditor([](const std::string&, const std::string& code) {
+        return std::optional<std::string>(code + "!");
+    });
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(box->Overlay, &key);
+    SetScriptCodeEditor(nullptr);
+    EXPECT_EQ(Get("SyntaxComboBox1", "ResultCode"), "c := 3!");
+
+    // The inner combo's focus is the control's Enter; without code the marker goes.
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(box->Combo, &focus);
+    EXPECT_EQ(Stored("entered"), 1);
+    Run("GuiControl([SyntaxComboBox1], GuiSet([ContainsQ7S], [False]))");
+    EXPECT_TRUE(box->Marker->isHidden());
+    EXPECT_EQ(box->Overlay->textMargins().left(), 0);
 }
 
 TEST_F(QtAdapterTest, ViewPanelsOpenTheirEngineFromTheEventLoopAndShowWhenItCloses) {

@@ -48,14 +48,14 @@ protected:
     }
 
     // Opens the dialog with one row per registered field name.
-    void Open(const std::vector<std::string>& names, bool wizard, double value = 0) {
+    void Open(const std::vector<std::string>& names, bool wizard, double value = 0, const std::string& text = "start") {
         dialog->ResetFields();
         dialog->SetEditStyle({"Editor", 100, 150, 40, 0, 400, 0});
         for (const std::string& name : names) {
             if (wizard) dialog->AddWizardPage(name, "", "");
             TEditFieldEntry entry;
             entry.DefinitionIndex = GuiBuilder().Fields().IndexOfField(name);
-            entry.ValueText = "start";
+            entry.ValueText = text;
             entry.Value = value;
             dialog->AddField(entry);
         }
@@ -150,6 +150,61 @@ TEST_F(QtEditWindowTest, OnlyTheScriptRowOpensTheCodeEditor) {
     EXPECT_EQ(dialog->Refusal, "");
     EXPECT_EQ(Run("t").Text, "starta");
     EXPECT_EQ(Run("s").Text, "1 + 2");
+}
+
+TEST_F(QtEditWindowTest, CodeAndTypedListRowsHandTheirTextsToTheWriteCode) {
+    for (const char* variable : {"Dim([s], 1, [])", "Dim([e], 1, [])"}) Run(variable);
+    Run("RegisterEditField([s], [Code], [0], [s := &], FieldListBoxSyntax(2, [a := 1/b := 2]))");
+    Run("RegisterEditField([e], [Typed], [0], [e := &], FieldListBoxEdit(2, [one/two]))");
+    Open({"s", "e"}, false, 0, "x := 0");
+    auto* code = dynamic_cast<TShadowComboBox*>(window->RowControl(0));
+    auto* typed = dynamic_cast<TShadowComboBox*>(window->RowControl(1));
+    ASSERT_NE(code, nullptr);
+    ASSERT_NE(typed, nullptr);
+    // The read text is the first entry of both; the code row shows it in its overlay.
+    EXPECT_TRUE(code->CodeMode);
+    EXPECT_EQ(code->Tag, 1);
+    EXPECT_EQ(code->Combo->count(), 3);
+    EXPECT_EQ(code->Overlay->text(), "x := 0");
+    EXPECT_TRUE(code->Overlay->isVisible());
+    EXPECT_TRUE(code->Marker->isVisible());
+    EXPECT_TRUE(code->geometry().contains(code->mapToParent(code->Marker->geometry().bottomRight())));
+    EXPECT_FALSE(typed->CodeMode);
+    EXPECT_TRUE(typed->Combo->isEditable());
+    EXPECT_EQ(typed->Combo->currentText(), "x := 0");
+    EXPECT_FALSE(typed->Overlay->isVisible());
+    window->grab().save(QString::fromStdString(sandbox->PathOf("lists.png")));
+
+    // A code edited in the overlay and a typed text reach the write code as they are.
+    SetScriptCodeEditor([](const std::string&, const std::string&) {
+        return std::optional<std::string>("Concat([x], [y])");
+    });
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(code->Overlay, &key);
+    SetScriptCodeEditor(nullptr);
+    typed->Combo->lineEdit()->setText("free ] text");
+    window->Accept(true);
+    EXPECT_EQ(dialog->Refusal, "");
+    EXPECT_EQ(Run("s").Text, "Concat([x], [y])");
+    EXPECT_EQ(Run("e").Text, "free ] text");
+}
+
+TEST_F(QtEditWindowTest, AWizardPageShowsTheCodeRowsOverlayOnlyOnItsPage) {
+    Run("RegisterEditField([s], [Code], [0], [0], FieldListBoxSyntax(2, [a := 1/b := 2]))");
+    Run("RegisterEditField([l], [List], [0], [0], FieldListBox(2, [a/b]))");
+    Open({"s", "l"}, true, 2, "x := 0");
+    auto* code = dynamic_cast<TShadowComboBox*>(window->RowControl(0));
+    auto* list = dynamic_cast<TShadowComboBox*>(window->RowControl(1));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Combo->currentText(), "b");
+    EXPECT_FALSE(list->Combo->isEditable());
+    window->ShowPage(2);
+    EXPECT_FALSE(code->isVisible());
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_FALSE(list->Overlay->isVisible());
+    window->ShowPage(1);
+    EXPECT_TRUE(code->Overlay->isVisible());
+    EXPECT_TRUE(code->Marker->isVisible());
 }
 
 // The colour dialog of a run with a display, answered with a chosen colour.

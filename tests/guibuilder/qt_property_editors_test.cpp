@@ -11,6 +11,7 @@
 #include "guibuilder/qt/qt_item_editors.h"
 #include "guibuilder/qt/qt_value_editors.h"
 #include "tests/guibuilder/offscreen_application.h"
+#include "tests/guibuilder/record_text.h"
 
 namespace kq::gui {
 namespace {
@@ -21,12 +22,6 @@ protected:
     void SetUp() override { OffscreenApplication(); }
     void TearDown() override { SetScriptCodeEditor(nullptr); }
 };
-
-std::string Sep(std::string text) {
-    for (char& c : text)
-        if (c == '|') c = '\x01';
-    return text;
-}
 
 TEST_F(QtPropertyEditors, MenuDesignerEditsItems) {
     TMenuDesigner empty("", false);
