@@ -1,5 +1,6 @@
 #include "guibuilder/qt/qt_shadow_combo_box.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -33,7 +34,9 @@ TShadowComboBox::TShadowComboBox(QWidget* parent)
     Marker->setAutoFillBackground(true);
     QPalette colours = Marker->palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::Base));
-    colours.setColor(QPalette::WindowText, colours.color(QPalette::Button));
+    // The caption in the colour of button faces: a faint mark on the field (a little darker, as the
+    // faces of Qt's styles are almost white).
+    colours.setColor(QPalette::WindowText, colours.color(QPalette::Button).darker(125));
     Marker->setPalette(colours);
     QObject::connect(Combo, &QComboBox::activated, this, [this](int index) { ComboChange(index); });
     static_cast<TDropDownCombo*>(Combo)->DroppedDown = [this] {
@@ -176,10 +179,18 @@ void TShadowComboBox::PlaceOverlay() {
     Overlay->setGeometry(combo.left() + 2, combo.top() + 3, combo.width() - 20, combo.height() - 8);
     Overlay->setTextMargins(CodeMode ? kCodeMargin : 0, 0, 0, 0);
     Marker->setGeometry(Overlay->x() + 2, Overlay->y() + 2, kMarkerWidth, Overlay->height() - 6);
+    FitMarkerFont();
+}
+
+// The marker's caption in the largest narrow bold italic face that fits it (6 pixels at least).
+void TShadowComboBox::FitMarkerFont() {
     QFont font("Arial Narrow");
     font.setBold(true);
     font.setItalic(true);
-    font.setPixelSize(std::max(6, Marker->height()));
+    for (int size = std::max(6, Marker->height());; --size) {
+        font.setPixelSize(size);
+        if (size == 6 || QFontMetrics(font).horizontalAdvance(Marker->text()) <= kMarkerWidth) break;
+    }
     Marker->setFont(font);
 }
 
