@@ -39,7 +39,6 @@
 
 #include "guibuilder/core/form_inspector.h"
 #include "guibuilder/core/instance.h"
-#include "guibuilder/core/item_records.h"
 #include "guibuilder/core/smart_template.h"
 #include "guibuilder/qt/qt_canvas.h"
 #include "guibuilder/qt/qt_shadow_combo_box.h"
