@@ -6,6 +6,7 @@
 #include "guibuilder/qt/qt_edit_dialog.h"
 #include "guibuilder/qt/qt_edit_fields_overview.h"
 #include "guibuilder/qt/qt_form_builder.h"
+#include "guibuilder/qt/qt_shadow_combo_box.h"
 #include "guibuilder/qt/qt_text.h"
 #include "guibuilder/qt/qt_value_editors.h"
 
@@ -105,13 +106,11 @@ private:
 class TQtEventHooks : public QObject {
 public:
     explicit TQtEventHooks(TInstance& instance) : Instance_(instance) {}
-    // A widget whose focus goes to an inner widget (its focus proxy) gets the inner one's events too.
+    // A shadow combo box's focus, key and mouse events are those of its inner combo.
     void Watch(QWidget* widget, int control) {
-        for (QWidget* watched : {widget, widget->focusProxy()}) {
-            if (watched == nullptr) continue;
-            Controls_[watched] = control;
-            watched->installEventFilter(this);
-        }
+        if (auto* box = dynamic_cast<TShadowComboBox*>(widget)) widget = box->Combo;
+        Controls_[widget] = control;
+        widget->installEventFilter(this);
     }
 
 protected:

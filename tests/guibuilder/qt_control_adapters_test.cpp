@@ -397,10 +397,14 @@ TEST_F(QtAdapterTest, ASyntaxComboBoxGivesTheChosenCodeItem) {
     SetScriptCodeEditor(nullptr);
     EXPECT_EQ(Get("SyntaxComboBox1", "ResultCode"), "c := 3!");
 
-    // The inner combo's focus is the control's Enter; without code the marker goes.
+    // The inner combo's focus and keys are the control's, once each; without code the marker goes.
     QFocusEvent focus(QEvent::FocusIn);
     QApplication::sendEvent(box->Combo, &focus);
     EXPECT_EQ(Stored("entered"), 1);
+    Code("SyntaxComboBox1", "KeyDown", "GuiStore({keys}, GuiStore({keys}) + 1)");
+    QKeyEvent function(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QApplication::sendEvent(box->Combo, &function);
+    EXPECT_EQ(Stored("keys"), 1);
     Run("GuiControl([SyntaxComboBox1], GuiSet([ContainsQ7S], [False]))");
     EXPECT_TRUE(box->Marker->isHidden());
     EXPECT_EQ(box->Overlay->textMargins().left(), 0);
