@@ -2,10 +2,11 @@
 
 #include "guibuilder/qt/qt_text.h"
 #include "guibuilder/qt/qt_value_editors.h"
+#include "kernel/lang_texts.h"
 
 namespace kq::gui {
 
-TShadowEdit::TShadowEdit(QWidget* parent) : QLineEdit(parent), Marker_(new QLabel("Q7S", this)) {
+TShadowEdit::TShadowEdit(QWidget* parent) : QLineEdit(parent), Marker_(new QLabel(ToQt(GetLangText(4502)), this)) {
     Marker_->setObjectName("marker");
     QFont font = Marker_->font();
     font.setBold(true);
