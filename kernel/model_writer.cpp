@@ -15,6 +15,7 @@
 #include "kernel/builtin_routines.h"
 #include "kernel/event_list.h"
 #include "kernel/interpreter.h"
+#include "kernel/large_blocks.h"
 #include "kernel/model_file.h"
 #include "kernel/number_text.h"
 #include "kernel/paths.h"
@@ -709,6 +710,24 @@ std::string StatementText(const TScriptNode* node) {
 
 // --- Model ---
 
+// The atoms under Root in pre-order. Each of the three passes of a model save reads every atom's
+// record again, and a large model's records are not in the cache: with the list at hand the
+// record a few atoms ahead is fetched while the current one is written.
+std::vector<TAtom*> PreOrderUnder(TAtom& root) {
+    std::vector<TAtom*> atoms;
+    for (TAtom* q = root.FirstChild; q != nullptr; q = NextInPreOrder(&root, q))
+        atoms.push_back(q);
+    return atoms;
+}
+
+constexpr std::size_t kFetchAhead = 4;
+
+void FetchRecord(const TAtom& atom) {
+    const char* record = reinterpret_cast<const char*>(&atom);
+    for (std::size_t offset = 0; offset < sizeof(TAtom); offset += kCacheLine)
+        __builtin_prefetch(record + offset);
+}
+
 std::string BackgroundStatement(const TBackground2D& background) {
     TTextStatements out;
     const std::string_view next = ", \r\n  ";
@@ -898,10 +917,13 @@ void TFile::WriteModel(TAtom* atom, bool intermediate) {
     WriteText("int012;");
     if (atom->FirstChild != nullptr) {
         const TTreeWalkRootScope root(atom);
+        const std::vector<TAtom*> atoms = PreOrderUnder(*atom);
         for (void (TFile::*save)(TAtom*) :
              {&TFile::SaveAtom, &TFile::SaveAtomConnect, &TFile::SaveAtomEvents})
-            for (TAtom* q = atom->FirstChild; q != nullptr; q = NextInPreOrder(atom, q))
-                (this->*save)(q);
+            for (std::size_t i = 0; i < atoms.size(); ++i) {
+                if (i + kFetchAhead < atoms.size()) FetchRecord(*atoms[i + kFetchAhead]);
+                (this->*save)(atoms[i]);
+            }
     }
     SaveExperimentSettings();
 }

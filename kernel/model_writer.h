@@ -79,7 +79,7 @@ private:
 
     // Before the next argument: its Before text, or the separator after the first argument.
     void Open();
-    void Push(const TFrame& frame);
+    void Push(int count, std::string_view separator, std::string_view close, bool parens);
     // After an argument: closes every call whose last parameter it was.
     void Done();
     // The statement ended in the own text goes to the binary file.
@@ -106,9 +106,16 @@ inline void TTextStatements::Open() {
     }
 }
 
-inline void TTextStatements::Push(const TFrame& frame) {
+// The frame is filled in place: a frame built on the stack and copied stalls on its partly
+// written bytes.
+inline void TTextStatements::Push(int count, std::string_view separator, std::string_view close, bool parens) {
     if (fDepth == kMaxDepth) throw std::logic_error("saved statements nest too deep");
-    fFrames[fDepth++] = frame;
+    TFrame& frame = fFrames[fDepth++];
+    frame.Count = count;
+    frame.Written = 0;
+    frame.Separator = separator;
+    frame.Close = close;
+    frame.Parens = parens;
 }
 
 inline void TTextStatements::Done() {
@@ -130,14 +137,14 @@ inline void TTextStatements::Call(std::string_view name, int count, std::string_
     fOut->Append(name);
     if (count == 0) return Done();
     fOut->Append('(');
-    Push({count, 0, separator, close, true});
+    Push(count, separator, close, true);
 }
 
 inline void TTextStatements::Assign(std::string_view name) {
     Open();
     fOut->Append(name);
     fOut->Append(" := ");
-    Push({1, 0, {}, {}, false});
+    Push(1, {}, {}, false);
 }
 
 inline void TTextStatements::Integer(std::int64_t value) {
