@@ -711,8 +711,8 @@ std::string StatementText(const TScriptNode* node) {
 // --- Model ---
 
 // The atoms under Root in pre-order. Each of the three passes of a model save reads every atom's
-// record again, and a large model's records are not in the cache: with the list at hand the
-// record a few atoms ahead is fetched while the current one is written.
+// record again, and a large model's records are not in the cache: with the list at hand the part
+// of the record that a pass reads is fetched a few atoms ahead while the current one is written.
 std::vector<TAtom*> PreOrderUnder(TAtom& root) {
     std::vector<TAtom*> atoms;
     for (TAtom* q = root.FirstChild; q != nullptr; q = NextInPreOrder(&root, q))
@@ -727,6 +727,20 @@ void FetchRecord(const TAtom& atom) {
     for (std::size_t offset = 0; offset < sizeof(TAtom); offset += kCacheLine)
         __builtin_prefetch(record + offset);
 }
+
+void FetchChannels(const TAtom& atom) {
+    __builtin_prefetch(&atom.Channels);
+}
+
+void FetchPendingEvents(const TAtom& atom) {
+    __builtin_prefetch(&atom.PendingEvents);
+}
+
+// One pass over the atoms of a model save and what it reads of each record.
+struct TSavePass {
+    void (TFile::*Save)(TAtom*);
+    void (*Fetch)(const TAtom&);
+};
 
 std::string BackgroundStatement(const TBackground2D& background) {
     TTextStatements out;
@@ -918,11 +932,12 @@ void TFile::WriteModel(TAtom* atom, bool intermediate) {
     if (atom->FirstChild != nullptr) {
         const TTreeWalkRootScope root(atom);
         const std::vector<TAtom*> atoms = PreOrderUnder(*atom);
-        for (void (TFile::*save)(TAtom*) :
-             {&TFile::SaveAtom, &TFile::SaveAtomConnect, &TFile::SaveAtomEvents})
+        for (const TSavePass& pass : {TSavePass{&TFile::SaveAtom, FetchRecord},
+                                      TSavePass{&TFile::SaveAtomConnect, FetchChannels},
+                                      TSavePass{&TFile::SaveAtomEvents, FetchPendingEvents}})
             for (std::size_t i = 0; i < atoms.size(); ++i) {
-                if (i + kFetchAhead < atoms.size()) FetchRecord(*atoms[i + kFetchAhead]);
-                (this->*save)(atoms[i]);
+                if (i + kFetchAhead < atoms.size()) pass.Fetch(*atoms[i + kFetchAhead]);
+                (this->*pass.Save)(atoms[i]);
             }
     }
     SaveExperimentSettings();
