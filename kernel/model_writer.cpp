@@ -4,14 +4,18 @@
 #include <charconv>
 #include <filesystem>
 #include <numbers>
+#include <stdexcept>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "kernel/atom.h"
 #include "kernel/atom_tree.h"
+#include "kernel/binary_script.h"
 #include "kernel/builtin_routines.h"
 #include "kernel/event_list.h"
 #include "kernel/interpreter.h"
+#include "kernel/large_blocks.h"
 #include "kernel/model_file.h"
 #include "kernel/number_text.h"
 #include "kernel/paths.h"
@@ -21,13 +25,14 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/simulator.h"
+#include "kernel/text_lines.h"
 #include "kernel/text_routines.h"
 
 namespace kq {
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
+constexpr std::string_view kCrLf = "\r\n";
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
 // The names under which the trigger slots 1..15 are saved; 2 and 4 keep their older names.
@@ -55,14 +60,6 @@ bool NeedsCharCall(char ch) {
     return ch == '[' || ch == ']' || ch == '\n' || ch == '\t';
 }
 
-// The parameters of a call, moved in where they are temporaries (a braced list would copy each).
-template <class... TArgs> std::vector<TSaveArg> SaveArgs(TArgs&&... args) {
-    std::vector<TSaveArg> params;
-    params.reserve(sizeof...(args));
-    (params.push_back(std::forward<TArgs>(args)), ...);
-    return params;
-}
-
 // Pieces joined by Concat calls of at most kMaxCallParams parameters each.
 std::string JoinConcat(std::vector<std::string> pieces) {
     while (pieces.size() > 1) {
@@ -83,79 +80,70 @@ std::string JoinConcat(std::vector<std::string> pieces) {
     return pieces.front();
 }
 
-// --- Output ---
+void AppendAtomComment(std::string_view name, TTextBuffer& text) {
+    text.Append("{Atom: ");
+    char* at = text.Extend(name.size());
+    for (const char ch : name)
+        *at++ = ch == '{' ? '(' : ch == '}' ? ')' : ch;
+    text.Append('}');
+}
 
-// A statement's text form followed by ";": TextForm when given, else the call's.
-std::string StatementLine(const TSaveArg& call, const std::string& textForm);
-// The same as a line of Lines, written in place.
-void AppendStatementLine(const TSaveArg& call, const std::string& textForm, TTextLines& lines);
+// --- The binary form ---
 
-// Writes statements through the file's mode: text lines or call tokens.
-class TStatementOut {
+// The statements as call tokens and tagged values; the text form's layout has no place here.
+class TTokenStatements {
 public:
-    // ThroughText: every statement goes to the file as script text, which a binary file compiles.
-    explicit TStatementOut(TFile& file, bool throughText = false) : fFile(file), fThroughText(throughText) {}
+    explicit TTokenStatements(TKQScriptWriter& writer) : fWriter(writer) {}
 
-    bool Binary() const { return fFile.Mode == kFileModeBinary; }
-    // A line of the text form only (comments, empty lines).
-    void Line(std::string text) {
-        if (!Binary()) fFile.Lines.push_back(text);
+    static constexpr bool kBinary = true;
+
+    void Call(std::string_view name, int count, std::string_view = {}, std::string_view = {}, std::string_view = {}) {
+        fWriter.WriteCall(gInterpreter->FunctionId(name), count);
     }
-    // One statement; TextForm, when given, stands for it in the text form.
-    void Emit(const TSaveArg& call, const std::string& textForm = {}) {
-        if (Binary() && !fThroughText)
-            WriteTokens(call);
-        else if (fFile.Mode == kFileModeText)
-            AppendStatementLine(call, textForm, fFile.Lines);
+    // The assignment itself: a call of the reader with a parameter would read another atom's value
+    // instead of setting this one's.
+    void Assign(std::string_view name) {
+        Call(":=", 2);
+        Call(name, 0);
+    }
+    void Number(long double value) { fWriter.WriteTaggedFloat(static_cast<double>(value)); }
+    void Integer(std::int64_t value) { fWriter.WriteTaggedInt(static_cast<std::int32_t>(value)); }
+    void Cardinal(std::uint32_t value) { fWriter.WriteTaggedCardinal(value); }
+    void Boolean(bool value) { fWriter.WriteTaggedBoolean(value); }
+    void Text(std::string_view value) { fWriter.WriteTaggedString(value); }
+    // An expression stays an expression: its compiled tree; one that does not compile is carried as
+    // its text.
+    void Source(std::string_view text) {
+        PScriptNode node = gInterpreter->CompileText(std::string(text));
+        if (node != nullptr)
+            fWriter.WriteNode(node);
         else
-            fFile.WriteText(StatementLine(call, textForm));
+            fWriter.WriteTaggedString(text);
+        FreeExprNode(node);
     }
-    void EmitCall(const char* name, std::vector<TSaveArg> params = {}, const char* separator = ",") {
-        Emit(SaveCall(name, std::move(params), separator));
-    }
-    TKQScriptWriter& Writer() { return *fFile.Writer; }
+    void Before(std::string_view) {}
+    void End() {}
+    void EndInLine() {}
+    void EndLine() {}
+    void Line(std::string_view) {}
+    void AtomComment(std::string_view) {}
 
 private:
-    void WriteTokens(const TSaveArg& arg);
-
-    TFile& fFile;
-    bool fThroughText;
+    TKQScriptWriter& fWriter;
 };
 
-void TStatementOut::WriteTokens(const TSaveArg& arg) {
-    TKQScriptWriter& writer = Writer();
-    switch (arg.Kind) {
-    case TSaveArg::TKind::Number:
-        writer.WriteTaggedFloat(static_cast<double>(arg.Number));
-        break;
-    case TSaveArg::TKind::Integer:
-        writer.WriteTaggedInt(static_cast<std::int32_t>(arg.Number));
-        break;
-    case TSaveArg::TKind::Cardinal:
-        writer.WriteTaggedCardinal(static_cast<std::uint32_t>(arg.Number));
-        break;
-    case TSaveArg::TKind::Boolean:
-        writer.WriteTaggedBoolean(arg.Number != 0);
-        break;
-    case TSaveArg::TKind::Text:
-        writer.WriteTaggedString(arg.Text);
-        break;
-    case TSaveArg::TKind::Source: {
-        // An expression stays an expression: its compiled tree; one that does not compile is
-        // carried as its text.
-        PScriptNode node = gInterpreter->CompileText(arg.Text);
-        if (node != nullptr)
-            writer.WriteNode(node);
-        else
-            writer.WriteTaggedString(arg.Text);
-        FreeExprNode(node);
-        break;
-    }
-    case TSaveArg::TKind::Call:
-        writer.WriteCall(gInterpreter->FunctionId(arg.Name), static_cast<int>(arg.Params.size()));
-        for (const TSaveArg& param : arg.Params)
-            WriteTokens(param);
-        break;
+// Runs Write with the statement writer of the file's mode. ThroughText: a binary file receives
+// every statement as script text, which it compiles.
+template <class TWrite> void WriteStatements(TFile& file, TWrite write, bool throughText = false) {
+    if (file.Mode == kFileModeText) {
+        TTextStatements out(file.Lines);
+        write(out);
+    } else if (throughText) {
+        TTextStatements out(*file.Writer);
+        write(out);
+    } else {
+        TTokenStatements out(*file.Writer);
+        write(out);
     }
 }
 
@@ -165,26 +153,27 @@ double Now() {
     return gSimulator != nullptr ? gSimulator->Time : 0;
 }
 
-TSaveArg ColorArg(const Vector3f& color) {
-    return SaveInteger(Vector3fToColor(color));
-}
-
-TSaveArg AtomArg() {
-    return SaveCall("a");
+template <class TOut> void Color(TOut& out, const Vector3f& color) {
+    out.Integer(Vector3fToColor(color));
 }
 
 // "BaseClass", or the mother found by name in the library.
-TSaveArg MotherRef(const TAtom& atom) {
-    if (atom.Mother == nullptr) return SaveCall("BaseClass");
-    return SaveCall("AtomByName", SaveArgs(SaveText(atom.Mother->Name), SaveCall("Main")), ", ");
+template <class TOut> void MotherRef(TOut& out, const TAtom& atom) {
+    if (atom.Mother == nullptr) return out.Call("BaseClass", 0);
+    out.Call("AtomByName", 2, ", ");
+    out.Text(atom.Mother->Name);
+    out.Call("Main", 0);
 }
 
-// "Name := value" for a settable reader, in both forms.
-void EmitAssignment(TStatementOut& out, const char* name, const TSaveArg& value) {
-    // The binary form carries the assignment itself: a call of the reader with a parameter would
-    // read another atom's value instead of setting this one's.
-    out.Emit(SaveCall(":=", SaveArgs(SaveCall(name), value)),
-             std::string(name) + " := " + SaveArgText(value));
+// A file path: pdir with the rest of the path when it lies in the program folder, else the path.
+template <class TOut> void PathArg(TOut& out, std::string_view path) {
+    const std::string& folder = ProgramFolder();
+    if (path.size() >= folder.size() && SameTextAscii(path.substr(0, folder.size()), folder)) {
+        out.Call("pdir", 1);
+        out.Text(path.substr(folder.size()));
+        return;
+    }
+    out.Text(path);
 }
 
 std::string ExtensionOf(std::string_view name) {
@@ -211,105 +200,208 @@ bool TreeIconIsExpression(const std::string& source) {
            IsWholeExpression(source);
 }
 
+// --- The text form ---
+
+TTextStatements::TTextStatements(TTextLines& lines) : fOut(&lines.Text()), fLines(&lines) {}
+
+void TTextStatements::Number(long double value) {
+    Open();
+    constexpr std::size_t kRoom = 17;
+    char* at = fOut->Extend(kRoom);
+    if (const char* end = FormatWholeShortest(value, at)) {
+        fOut->GiveBack(kRoom - static_cast<std::size_t>(end - at));
+    } else {
+        fOut->GiveBack(kRoom);
+        fOut->Append(FormatShortest(value));
+    }
+    Done();
+}
+
+void TTextStatements::Text(std::string_view value) {
+    Open();
+    if (IsPlainLiteral(value)) {
+        fOut->Append('[');
+        fOut->Append(value);
+        fOut->Append(']');
+    } else {
+        fOut->Append(ScriptTextConstant(value));
+    }
+    Done();
+}
+
+void TTextStatements::Source(std::string_view text) {
+    Open();
+    fOut->Append(text);
+    Done();
+}
+
+void TTextStatements::FlushThrough() {
+    fThrough->WriteScriptText(fOwn.View());
+    fOwn.clear();
+}
+
+void TTextStatements::Line(std::string_view text) {
+    if (fLines != nullptr) fLines->push_back(text);
+}
+
+void TTextStatements::AtomComment(std::string_view name) {
+    if (fLines == nullptr) return;
+    AppendAtomComment(name, *fOut);
+    fLines->EndLine();
+}
+
 namespace {
 
 // --- Atom block ---
 
-void WriteResources(TStatementOut& out, const TAtom& atom) {
+template <class TOut> void AtomArgAfterBreak(TOut& out) {
+    out.Before("\r\n, ");
+    out.Call("a", 0);
+}
+
+template <class TOut> void WriteResources(TOut& out, const TAtom& atom) {
     ViewServices& views = Views();
     if (views.Icons2D().Exists(atom.Icon)) {
-        TSaveArg set = SaveCall("Set", SaveArgs(SaveCall("Icon", SaveArgs(AtomArg())),
-                                                IconCall(atom.Icon, "  ").WithBefore(", \r\n")));
-        set.Close = kCrLf;
-        out.Emit(set);
+        out.Call("Set", 2, ",", kCrLf);
+        out.Call("Icon", 1);
+        out.Call("a", 0);
+        out.Before(", \r\n");
+        IconCall(out, atom.Icon, "  ");
+        out.End();
     }
     for (const std::int32_t id : atom.Rare().Models3D)
-        if (id > 0 && views.Models3D().Exists(id))
-            out.EmitCall("AddModel3D",
-                         SaveArgs(Model3DCall(id, "  ").WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")));
+        if (id > 0 && views.Models3D().Exists(id)) {
+            out.Call("AddModel3D", 2);
+            out.Before(kCrLf);
+            Model3DCall(out, id, "  ");
+            AtomArgAfterBreak(out);
+            out.End();
+        }
     bool first = true;
     for (const std::int32_t id : atom.Materials) {
         if (id < 1 || !views.Materials().Exists(id)) continue;
-        TSaveArg call = first ? SaveCall("SetMaterial", SaveArgs(MaterialCall(id, "").WithBefore(kCrLf)))
-                              : SaveCall("AddMaterial", SaveArgs(MaterialCall(id, "").WithBefore(kCrLf),
-                                                                 AtomArg().WithBefore("\r\n, ")));
-        if (first) call.Close = kCrLf;
+        if (first)
+            out.Call("SetMaterial", 1, ",", kCrLf);
+        else
+            out.Call("AddMaterial", 2);
+        out.Before(kCrLf);
+        MaterialCall(out, id, "");
+        if (!first) AtomArgAfterBreak(out);
         first = false;
-        out.Emit(call);
+        out.End();
     }
     for (const std::int32_t id : atom.Rare().Textures)
-        if (id > 0 && views.Textures().Exists(id))
-            out.EmitCall("AddTexture",
-                         SaveArgs(TextureCall(id, "").WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")));
+        if (id > 0 && views.Textures().Exists(id)) {
+            out.Call("AddTexture", 2);
+            out.Before(kCrLf);
+            TextureCall(out, id, "");
+            AtomArgAfterBreak(out);
+            out.End();
+        }
     for (const std::int32_t id : atom.Rare().Sounds)
-        if (id > 0 && views.Sounds().Exists(id))
-            out.EmitCall("AddSound",
-                         SaveArgs(SoundCall(id).WithBefore(kCrLf), AtomArg().WithBefore("\r\n, ")));
+        if (id > 0 && views.Sounds().Exists(id)) {
+            out.Call("AddSound", 2);
+            out.Before(kCrLf);
+            SoundCall(out, id);
+            AtomArgAfterBreak(out);
+            out.End();
+        }
 }
 
-void WriteTreeIcon(TStatementOut& out, const TAtom& atom) {
+template <class TOut> void WriteTreeIcon(TOut& out, const TAtom& atom) {
     const std::string& source = atom.Rare().TreeIconSource;
-    out.EmitCall("SetTreeIcon", SaveArgs(TreeIconIsExpression(source) ? SaveSource(source) : SaveText(source)));
+    out.Call("SetTreeIcon", 1);
+    if (TreeIconIsExpression(source))
+        out.Source(source);
+    else
+        out.Text(source);
+    out.End();
 }
 
-void WriteLayer(TStatementOut& out, const TAtom& atom) {
+template <class TOut> void WriteLayer(TOut& out, const TAtom& atom) {
     if (atom.Layer <= 1) return;
     const TLayer* layer = Views().Layers().FindLayer(atom.Layer);
     if (layer == nullptr) return;
-    out.EmitCall("Layer", SaveArgs(SaveCall("AddLayer",
-                                            SaveArgs(SaveText(layer->Name),
-                                                     SaveInteger(LayerOptionsToInt(layer->Flags)),
-                                                     SaveInteger(layer->Id)),
-                                            ", ")));
+    out.Call("Layer", 1);
+    out.Call("AddLayer", 3, ", ");
+    out.Text(layer->Name);
+    out.Integer(LayerOptionsToInt(layer->Flags));
+    out.Integer(layer->Id);
+    out.End();
 }
 
-void WriteTextSetting(TStatementOut& out, const char* reader, const std::string& text) {
-    if (!text.empty()) out.EmitCall("Set", SaveArgs(SaveCall(reader), SaveText(text)));
+// "Set(Reader, value)": Value writes the value.
+template <class TOut, class TValue>
+void WriteSet(TOut& out, std::string_view reader, TValue value, std::string_view separator = ",") {
+    out.Call("Set", 2, separator);
+    out.Call(reader, 0);
+    value();
+    out.End();
+}
+
+template <class TOut> void WriteTextSetting(TOut& out, std::string_view reader, const std::string& text) {
+    if (!text.empty()) WriteSet(out, reader, [&] { out.Text(text); });
+}
+
+// A call of the given values, each written by Value (a member of the writer).
+template <auto Value, class TOut, class... TArgs>
+void WriteCall(TOut& out, std::string_view name, std::string_view separator, TArgs... args) {
+    out.Call(name, sizeof...(args), separator);
+    ((out.*Value)(args), ...);
+    out.End();
 }
 
 bool HasChannelContent(const qchan& channel) {
     return channel.InAtom != nullptr || channel.OutAtom != nullptr || channel.OutWaiting != 0;
 }
 
-void WriteChannels(TStatementOut& out, const TAtom& atom) {
+template <class TOut> void WriteChannelRecord(TOut& out, std::size_t k, const qchan& c) {
+    out.Call("int013", 8, ", ");
+    out.Integer(static_cast<std::int64_t>(k) + 1);
+    out.Before(",");
+    out.Integer(c.OutWaiting);
+    out.Boolean(c.InOpen);
+    out.Boolean(c.OutOpen);
+    out.Integer(c.InStyle);
+    out.Before(",");
+    out.Integer(c.OutStyle);
+    out.Text(c.InName);
+    out.Text(c.OutName);
+    out.End();
+}
+
+template <class TOut> void WriteChannels(TOut& out, const TAtom& atom) {
     if (atom.InputChannels > 0 || atom.OutputChannels > 0)
-        out.EmitCall("SetChannels",
-                     SaveArgs(SaveInteger(atom.InputChannels), SaveInteger(atom.OutputChannels)));
+        WriteCall<&TOut::Integer>(out, "SetChannels", ",", std::int64_t{atom.InputChannels},
+                        std::int64_t{atom.OutputChannels});
     if (atom.MinInputs != 0 || atom.MaxInputs != 0 || atom.MinOutputs != 0 || atom.MaxOutputs != 0)
-        out.EmitCall("SetChannelRanges",
-                     SaveArgs(SaveInteger(atom.MinInputs), SaveInteger(atom.MaxInputs),
-                              SaveInteger(atom.MinOutputs), SaveInteger(atom.MaxOutputs)));
+        WriteCall<&TOut::Integer>(out, "SetChannelRanges", ",", std::int64_t{atom.MinInputs},
+                        std::int64_t{atom.MaxInputs}, std::int64_t{atom.MinOutputs}, std::int64_t{atom.MaxOutputs});
     if (!atom.InputsOpen || !atom.OutputsOpen)
-        out.EmitCall("int019", SaveArgs(SaveBoolean(atom.InputsOpen), SaveBoolean(atom.OutputsOpen)));
-    out.EmitCall("int001", SaveArgs(SaveCardinal(static_cast<std::uint32_t>(atom.ID))));
-    if (atom.WaitingOutput > 0) out.EmitCall("int002", SaveArgs(SaveInteger(atom.WaitingOutput)));
+        WriteCall<&TOut::Boolean>(out, "int019", ",", bool{atom.InputsOpen}, bool{atom.OutputsOpen});
+    WriteCall<&TOut::Cardinal>(out, "int001", ",", static_cast<std::uint32_t>(atom.ID));
+    if (atom.WaitingOutput > 0)
+        WriteCall<&TOut::Integer>(out, "int002", ",", std::int64_t{atom.WaitingOutput});
     const bool anyRecord = std::any_of(atom.Channels.begin(), atom.Channels.end(), [](const qchan& c) {
         return HasChannelContent(c) || c.InStyle != 0 || c.OutStyle != 0 || !c.InName.empty() ||
                !c.OutName.empty();
     });
     if (!anyRecord) return;
-    for (std::size_t k = 0; k < atom.Channels.size(); ++k) {
-        const qchan& c = atom.Channels[k];
-        out.EmitCall(
-            "int013",
-            SaveArgs(SaveInteger(static_cast<std::int64_t>(k) + 1), SaveInteger(c.OutWaiting).WithBefore(","),
-                     SaveBoolean(c.InOpen), SaveBoolean(c.OutOpen), SaveInteger(c.InStyle),
-                     SaveInteger(c.OutStyle).WithBefore(","), SaveText(c.InName), SaveText(c.OutName)),
-            ", ");
-    }
+    for (std::size_t k = 0; k < atom.Channels.size(); ++k)
+        WriteChannelRecord(out, k, atom.Channels[k]);
 }
 
-void WriteVector(TStatementOut& out, const char* name, const Vector3d& v) {
+template <class TOut> void WriteVector(TOut& out, std::string_view name, const Vector3d& v) {
     if (v.X != 0 || v.Y != 0 || v.Z != 0)
-        out.EmitCall(name, SaveArgs(SaveNumber(v.X), SaveNumber(v.Y), SaveNumber(v.Z)), ", ");
+        WriteCall<&TOut::Number>(out, name, ", ", static_cast<long double>(v.X),
+                        static_cast<long double>(v.Y), static_cast<long double>(v.Z));
 }
 
-void WriteRotation(TStatementOut& out, const char* reader, double radians) {
-    if (radians != 0)
-        out.EmitCall("Set", SaveArgs(SaveCall(reader), SaveNumber(radians * kDegreesPerRadian)), ", ");
+template <class TOut> void WriteRotation(TOut& out, std::string_view reader, double radians) {
+    if (radians != 0) WriteSet(out, reader, [&] { out.Number(radians * kDegreesPerRadian); }, ", ");
 }
 
-void WritePlacement(TStatementOut& out, const TAtom& atom) {
+template <class TOut> void WritePlacement(TOut& out, const TAtom& atom) {
     WriteVector(out, "SetSpeed", atom.Speed);
     WriteVector(out, "SetSpeedChange", atom.SpeedChange);
     WriteVector(out, "SetLoc", atom.Location);
@@ -323,13 +415,18 @@ void WritePlacement(TStatementOut& out, const TAtom& atom) {
 
 // A name that is an expression stays one; any other name is a text. Only a stored expression whose
 // extension ends with ")" is written as script, so that a plain name never runs.
-void WriteAttachedFile(TStatementOut& out, const TAtom& atom) {
+template <class TOut> void WriteAttachedFile(TOut& out, const TAtom& atom) {
     if (!atom.HasAttachedFile) return;
     const std::string& name = atom.Rare().AttachedFileName;
     const std::string extension = ExtensionOf(name);
     const bool expression = atom.AttachedFileIsExpression && !extension.empty() && extension.back() == ')' &&
                             IsWholeExpression(name);
-    out.EmitCall("SetAttachedFileName", SaveArgs(expression ? SaveSource(name) : SaveText(name)));
+    out.Call("SetAttachedFileName", 1);
+    if (expression)
+        out.Source(name);
+    else
+        out.Text(name);
+    out.End();
 }
 
 enum class TAttributeKind { Number, Text, Expression };
@@ -341,19 +438,23 @@ TAttributeKind KindOf(const TAttribute& attribute) {
 
 // The attribute statements. An intermediate text save, and the experiment settings, refer to every
 // attribute by its number and leave out values that a fresh atom would have anyway.
-class TAttributeWriter {
+template <class TOut> class TAttributeWriter {
 public:
-    TAttributeWriter(TStatementOut& out, const TAtom& atom, bool intermediate, int motherCount)
+    TAttributeWriter(TOut& out, const TAtom& atom, bool intermediate, int motherCount)
         : fOut(out), fAtom(atom), fIntermediate(intermediate), fMotherCount(motherCount) {}
 
     // CreateAttributes for the attributes beyond the mother's, then the names.
     void WriteNames() {
         const int count = fAtom.AttributeCount();
         if (count > fMotherCount)
-            fOut.EmitCall("CreateAttributes", SaveArgs(SaveInteger(count - fMotherCount)));
+            WriteCall<&TOut::Integer>(fOut, "CreateAttributes", ",", std::int64_t{count - fMotherCount});
         for (int i = 1; i <= count; ++i)
-            if (fIntermediate || NameDiffersFromMother(i))
-                fOut.EmitCall("SetAttributeName", SaveArgs(Ref(i), SaveText(Record(i).Name)), ", ");
+            if (fIntermediate || NameDiffersFromMother(i)) {
+                fOut.Call("SetAttributeName", 2, ", ");
+                Ref(i);
+                fOut.Text(Record(i).Name);
+                fOut.End();
+            }
     }
 
     void WriteValues() {
@@ -363,31 +464,40 @@ public:
 
     // The marks of inherited and shared attributes: one line in the text form.
     void WriteMarks() {
-        std::string line;
+        bool any = false;
         for (int i = 1; i <= fAtom.AttributeCount(); ++i) {
             const TAttribute& record = Record(i);
             if (!record.Inherited && !record.Shared) continue;
-            const TSaveArg call = SaveCall(
-                "int020", SaveArgs(Ref(i), SaveBoolean(record.Inherited), SaveBoolean(record.Shared)), ", ");
-            if (fOut.Binary())
-                fOut.Emit(call);
-            else
-                line += SaveArgText(call) + ";";
+            fOut.Call("int020", 3, ", ");
+            Ref(i);
+            fOut.Boolean(record.Inherited);
+            fOut.Boolean(record.Shared);
+            fOut.EndInLine();
+            any = true;
         }
-        if (!line.empty()) fOut.Line(line);
+        if (any) fOut.EndLine();
     }
 
 private:
     const TAttribute& Record(int i) const { return *fAtom.Attributes[static_cast<std::size_t>(i - 1)]; }
     bool Own(int i) const { return i > fMotherCount; }
 
-    TSaveArg Ref(int i) const {
-        if (fIntermediate || !Own(i)) return SaveInteger(i);
-        return SaveCall("r", SaveArgs(SaveInteger(i - fMotherCount)));
+    void Ref(int i) {
+        if (fIntermediate || !Own(i)) return fOut.Integer(i);
+        fOut.Call("r", 1);
+        fOut.Integer(i - fMotherCount);
     }
 
     bool NameDiffersFromMother(int i) const {
         return Own(i) || fAtom.Mother->Attributes[static_cast<std::size_t>(i - 1)]->Name != Record(i).Name;
+    }
+
+    // "Name(Ref, value)"; Value writes the value.
+    template <class TValue> void WriteSetter(std::string_view name, int i, TValue value) {
+        fOut.Call(name, 2, ", ");
+        Ref(i);
+        value();
+        fOut.End();
     }
 
     void WriteValue(int i) {
@@ -395,78 +505,99 @@ private:
         const bool always = !fIntermediate && Own(i);
         switch (KindOf(record)) {
         case TAttributeKind::Number:
-            if (record.Value != 0 || always)
-                fOut.EmitCall("SetAtt", SaveArgs(Ref(i), SaveNumber(record.Value)), ", ");
+            if (record.Value != 0 || always) WriteSetter("SetAtt", i, [&] { fOut.Number(record.Value); });
             break;
         case TAttributeKind::Expression:
-            fOut.EmitCall("SetExprAtt", SaveArgs(Ref(i), SaveText(record.Expr.Text)), ", ");
+            WriteSetter("SetExprAtt", i, [&] { fOut.Text(record.Expr.Text); });
             break;
         case TAttributeKind::Text:
             if (!record.Expr.Text.empty() || always)
-                fOut.EmitCall("SetTextAtt", SaveArgs(Ref(i), SaveText(record.Expr.Text)), ", ");
+                WriteSetter("SetTextAtt", i, [&] { fOut.Text(record.Expr.Text); });
             break;
         }
     }
 
-    TStatementOut& fOut;
+    TOut& fOut;
     const TAtom& fAtom;
     bool fIntermediate;
     int fMotherCount;
 };
 
-void WriteTable(TStatementOut& out, const TAtom& atom) {
+template <class TOut> void WriteTable(TOut& out, const TAtom& atom) {
     if (!atom.Table) return;
     TStringGrid grid;
     atom.Table->ToGrid(grid);
-    out.EmitCall("SetTable", SaveArgs(SaveInteger(grid.RowCount() - 1), SaveInteger(grid.ColCount() - 1)),
-                 ", ");
+    WriteCall<&TOut::Integer>(out, "SetTable", ", ", std::int64_t{grid.RowCount() - 1},
+                    std::int64_t{grid.ColCount() - 1});
     for (int col = 0; col < grid.ColCount(); ++col) {
         std::string cells;
         for (int row = 0; row < grid.RowCount(); ++row) {
             const std::string& cell = grid.Cell(col, row);
-            cells += (cell.empty() ? std::string(" ") : cell) + kCrLf;
+            cells += cell.empty() ? std::string_view(" ") : std::string_view(cell);
+            cells += kCrLf;
         }
-        out.EmitCall("int015",
-                     SaveArgs(SaveInteger(col), SaveInteger(grid.ColWidths[static_cast<std::size_t>(col)]),
-                              SaveText(cells)),
-                     ", ");
+        out.Call("int015", 3, ", ");
+        out.Integer(col);
+        out.Integer(grid.ColWidths[static_cast<std::size_t>(col)]);
+        out.Text(cells);
+        out.End();
     }
 }
 
-void WriteTriggers(TStatementOut& out, TAtom& atom) {
+template <class TOut> void WriteTriggers(TOut& out, TAtom& atom) {
     for (int slot = 1; slot < kOnInitSlot; ++slot) {
         const std::string& code = atom.Trigger(slot).Text;
-        if (!code.empty())
-            out.EmitCall("Set", SaveArgs(SaveCall(kSavedTriggerNames[slot - 1]), SaveText(code)), ", ");
+        if (!code.empty()) WriteSet(out, kSavedTriggerNames[slot - 1], [&] { out.Text(code); }, ", ");
     }
 }
 
 // One "Up;" per level from Atom up to the container that receives the next atom.
-void WriteUpLines(TStatementOut& out, const TAtom& atom) {
+template <class TOut> void WriteUpLines(TOut& out, const TAtom& atom) {
     if (atom.FirstChild != nullptr) return;
     for (const TAtom* q = &atom; q->NextSibling == nullptr && q != gTreeWalkRoot && q->Parent != nullptr;
-         q = q->Parent)
-        out.EmitCall("Up");
+         q = q->Parent) {
+        out.Call("Up", 0);
+        out.End();
+    }
 }
 
-void WriteAtomBlock(TStatementOut& out, TAtom& atom, bool intermediate) {
-    const TSaveArg mother = MotherRef(atom);
+template <class TOut> void WriteCreation(TOut& out, const TAtom& atom) {
+    out.Call("sets", 0);
+    out.End();
+    if (atom.Mother != nullptr) {
+        out.Call("int010", 1);
+        MotherRef(out, atom);
+        out.End();
+    }
+    out.Call("CreateAtom", 4, ", ");
+    MotherRef(out, atom);
+    if (atom.PrevSibling == nullptr || &atom == gTreeWalkRoot) {
+        out.Call("s", 0);
+    } else {
+        out.Call("Up", 1);
+        out.Call("s", 0);
+    }
+    out.Text("");
+    out.Integer(1);
+    out.End();
+}
+
+template <class TOut> void WriteAtomBlock(TOut& out, TAtom& atom, bool intermediate) {
     out.Line("");
     out.Line("");
-    out.Line(AtomCommentLine(atom.Name));
+    out.AtomComment(atom.Name);
     out.Line("");
-    out.EmitCall("sets");
-    if (atom.Mother != nullptr) out.EmitCall("int010", SaveArgs(mother));
-    const bool intoS = atom.PrevSibling == nullptr || &atom == gTreeWalkRoot;
-    out.EmitCall("CreateAtom",
-                 SaveArgs(mother, intoS ? SaveCall("s") : SaveCall("Up", SaveArgs(SaveCall("s"))),
-                          SaveText(""), SaveInteger(1)),
-                 ", ");
+    WriteCreation(out, atom);
     WriteTextSetting(out, "onInit", atom.Trigger(kOnInitSlot).Text);
-    out.EmitCall("int023", SaveArgs(SaveText(atom.Name), ColorArg({atom.Color.R, atom.Color.G, atom.Color.B}),
-                                    SaveInteger(atom.DrawFlags)));
+    out.Call("int023", 3);
+    out.Text(atom.Name);
+    Color(out, {atom.Color.R, atom.Color.G, atom.Color.B});
+    out.Integer(atom.DrawFlags);
+    out.End();
     WriteResources(out, atom);
-    EmitAssignment(out, "Version", SaveNumber(atom.Version));
+    out.Assign("Version");
+    out.Number(atom.Version);
+    out.End();
     WriteTreeIcon(out, atom);
     WriteLayer(out, atom);
     WriteTextSetting(out, "Info", atom.Rare().Info);
@@ -474,27 +605,25 @@ void WriteAtomBlock(TStatementOut& out, TAtom& atom, bool intermediate) {
     WriteChannels(out, atom);
     WritePlacement(out, atom);
     WriteAttachedFile(out, atom);
-    out.EmitCall("LockPosition", SaveArgs(SaveBoolean(atom.LockPosition)));
-    out.EmitCall("LockSize", SaveArgs(SaveBoolean(atom.LockSize)));
-    out.EmitCall("DisableIconRotation", SaveArgs(SaveBoolean(atom.NoIconRotation)));
-    TAttributeWriter attributes(out, atom, intermediate && !out.Binary(),
-                                atom.Mother != nullptr ? atom.Mother->AttributeCount() : 0);
+    WriteCall<&TOut::Boolean>(out, "LockPosition", ",", bool{atom.LockPosition});
+    WriteCall<&TOut::Boolean>(out, "LockSize", ",", bool{atom.LockSize});
+    WriteCall<&TOut::Boolean>(out, "DisableIconRotation", ",", bool{atom.NoIconRotation});
+    TAttributeWriter<TOut> attributes(out, atom, intermediate && !TOut::kBinary,
+                                      atom.Mother != nullptr ? atom.Mother->AttributeCount() : 0);
     attributes.WriteNames();
     attributes.WriteValues();
-    out.EmitCall("int024");
+    out.Call("int024", 0);
+    out.End();
     attributes.WriteMarks();
     WriteTable(out, atom);
     WriteTriggers(out, atom);
-    out.EmitCall("SetStatus", SaveArgs(SaveInteger(atom.Status)));
-    out.EmitCall("int018");
+    WriteCall<&TOut::Integer>(out, "SetStatus", ",", std::int64_t{atom.Status});
+    out.Call("int018", 0);
+    out.End();
     WriteUpLines(out, atom);
 }
 
 // --- Connections and events ---
-
-TSaveArg IdArg(const TAtom& atom) {
-    return SaveCardinal(static_cast<std::uint32_t>(atom.ID));
-}
 
 // The listening mark of input InNo of Atom.
 bool InputListening(const TAtom& atom, int inNo) {
@@ -502,26 +631,40 @@ bool InputListening(const TAtom& atom, int inNo) {
            atom.Channels[static_cast<std::size_t>(inNo - 1)].Listening;
 }
 
-void WriteConnections(TStatementOut& out, const TAtom& atom) {
+// int014: output Out of Sender connected to input In of Receiver.
+template <class TOut>
+void WriteConnection(TOut& out, int outNo, const TAtom& sender, int inNo, const TAtom& receiver, bool listening) {
+    out.Call("int014", 5);
+    out.Integer(outNo);
+    out.Cardinal(static_cast<std::uint32_t>(sender.ID));
+    out.Integer(inNo);
+    out.Cardinal(static_cast<std::uint32_t>(receiver.ID));
+    out.Integer(listening ? 1 : 0);
+    out.End();
+}
+
+template <class TOut> void WriteConnections(TOut& out, const TAtom& atom) {
     if (std::none_of(atom.Channels.begin(), atom.Channels.end(), HasChannelContent)) return;
     for (int n = 1; n <= atom.ChannelRecords(); ++n) {
         const qchan& c = atom.Channels[static_cast<std::size_t>(n - 1)];
         if (const TAtom* r = c.OutAtom; r != nullptr && (r->ID > atom.ID || c.OutPeer == 0))
-            out.EmitCall("int014", SaveArgs(SaveInteger(n), IdArg(atom), SaveInteger(c.OutPeer), IdArg(*r),
-                                            SaveInteger(InputListening(*r, c.OutPeer) ? 1 : 0)));
+            WriteConnection(out, n, atom, c.OutPeer, *r, InputListening(*r, c.OutPeer));
         if (const TAtom* s = c.InAtom; s != nullptr && (s->ID > atom.ID || c.InPeer == 0))
-            out.EmitCall("int014", SaveArgs(SaveInteger(c.InPeer), IdArg(*s), SaveInteger(n), IdArg(atom),
-                                            SaveInteger(c.Listening ? 1 : 0)));
+            WriteConnection(out, c.InPeer, *s, n, atom, c.Listening);
     }
 }
 
-void WriteEvents(TStatementOut& out, const TAtom& atom) {
+template <class TOut> void WriteEvents(TOut& out, const TAtom& atom) {
     if (gSimulator == nullptr) return;
     for (const TEventRec* event : gSimulator->EventList.EventsOfAtom(&atom)) {
         const TAtom* involved = event->Involved.Get();
-        out.EmitCall("int006", SaveArgs(SaveNumber(event->Time - Now()), IdArg(atom),
-                                        SaveInteger(event->EventCode), SaveInteger(event->Priority),
-                                        involved != nullptr ? IdArg(*involved) : SaveCardinal(0)));
+        out.Call("int006", 5);
+        out.Number(event->Time - Now());
+        out.Cardinal(static_cast<std::uint32_t>(atom.ID));
+        out.Integer(event->EventCode);
+        out.Integer(event->Priority);
+        out.Cardinal(involved != nullptr ? static_cast<std::uint32_t>(involved->ID) : 0);
+        out.End();
     }
 }
 
@@ -536,15 +679,18 @@ std::int64_t StatisticsColumns(const TAtom& atom) {
 }
 
 // The experiment tables: int032 with the size, then int033 per cell of rows 1.. and columns 1..Cols.
-void WriteExperimentTable(TStatementOut& out, int table, const TMatrix& matrix, std::int64_t cols) {
+template <class TOut> void WriteExperimentTable(TOut& out, int table, const TMatrix& matrix, std::int64_t cols) {
     const int rows = matrix.RowCount() - 1;
-    out.EmitCall("int032", SaveArgs(SaveInteger(table), SaveInteger(rows), SaveInteger(cols)), ", ");
+    WriteCall<&TOut::Integer>(out, "int032", ", ", std::int64_t{table}, std::int64_t{rows}, cols);
     for (int row = 1; row <= rows; ++row)
-        for (int col = 1; col <= cols; ++col)
-            out.EmitCall("int033",
-                         SaveArgs(SaveInteger(table), SaveInteger(row), SaveInteger(col),
-                                  SaveText(matrix.GetCell(col, row))),
-                         ", ");
+        for (int col = 1; col <= cols; ++col) {
+            out.Call("int033", 4, ", ");
+            out.Integer(table);
+            out.Integer(row);
+            out.Integer(col);
+            out.Text(matrix.GetCell(col, row));
+            out.End();
+        }
 }
 
 // --- Wait statements ---
@@ -564,152 +710,56 @@ std::string StatementText(const TScriptNode* node) {
 
 // --- Model ---
 
-TSaveArg BackgroundStatement(const TBackground2D& background) {
-    const std::string next = ", \r\n  ";
-    TSaveArg call = SaveCall(
-        "Set2DBackground",
-        SaveArgs(IconCall(background.IconId, "    "), SaveInteger(background.Mode).WithBefore(next),
-                 SaveNumber(background.X).WithBefore(next), SaveNumber(background.Y).WithBefore(", "),
-                 SaveInteger(background.Flag).WithBefore(next), SaveNumber(background.Left).WithBefore(next),
-                 SaveNumber(background.Top).WithBefore(", "), SaveNumber(background.Width).WithBefore(next),
-                 SaveNumber(background.Height).WithBefore(", ")));
-    call.Close = kCrLf;
-    return call;
+// The atoms under Root in pre-order. Each of the three passes of a model save reads every atom's
+// record again, and a large model's records are not in the cache: with the list at hand the part
+// of the record that a pass reads is fetched a few atoms ahead while the current one is written.
+std::vector<TAtom*> PreOrderUnder(TAtom& root) {
+    std::vector<TAtom*> atoms;
+    for (TAtom* q = root.FirstChild; q != nullptr; q = NextInPreOrder(&root, q))
+        atoms.push_back(q);
+    return atoms;
+}
+
+constexpr std::size_t kFetchAhead = 4;
+
+void FetchRecord(const TAtom& atom) {
+    const char* record = reinterpret_cast<const char*>(&atom);
+    for (std::size_t offset = 0; offset < sizeof(TAtom); offset += kCacheLine)
+        __builtin_prefetch(record + offset);
+}
+
+void FetchChannels(const TAtom& atom) {
+    __builtin_prefetch(&atom.Channels);
+}
+
+void FetchPendingEvents(const TAtom& atom) {
+    __builtin_prefetch(&atom.PendingEvents);
+}
+
+// One pass over the atoms of a model save and what it reads of each record.
+struct TSavePass {
+    void (TFile::*Save)(TAtom*);
+    void (*Fetch)(const TAtom&);
+};
+
+std::string BackgroundStatement(const TBackground2D& background) {
+    TTextStatements out;
+    const std::string_view next = ", \r\n  ";
+    out.Call("Set2DBackground", 9, ",", kCrLf);
+    IconCall(out, background.IconId, "    ");
+    // Whole numbers (mode, flag) read the same written as numbers.
+    const std::pair<std::string_view, long double> values[] = {
+        {next, background.Mode}, {next, background.X},    {", ", background.Y},     {next, background.Flag},
+        {next, background.Left}, {", ", background.Top},  {next, background.Width}, {", ", background.Height}};
+    for (const auto& [before, value] : values) {
+        out.Before(before);
+        out.Number(value);
+    }
+    out.End();
+    return std::string(out.Written());
 }
 
 } // namespace
-
-// --- Arguments ---
-
-TSaveArg SaveNumber(long double value) {
-    TSaveArg arg;
-    arg.Number = value;
-    return arg;
-}
-
-namespace {
-TSaveArg NumberOfKind(TSaveArg::TKind kind, long double value) {
-    TSaveArg arg = SaveNumber(value);
-    arg.Kind = kind;
-    return arg;
-}
-
-TSaveArg TextOfKind(TSaveArg::TKind kind, std::string text) {
-    TSaveArg arg;
-    arg.Kind = kind;
-    arg.Text = std::move(text);
-    return arg;
-}
-} // namespace
-
-TSaveArg SaveInteger(std::int64_t value) {
-    return NumberOfKind(TSaveArg::TKind::Integer, static_cast<long double>(value));
-}
-
-TSaveArg SaveCardinal(std::uint32_t value) {
-    return NumberOfKind(TSaveArg::TKind::Cardinal, value);
-}
-
-TSaveArg SaveBoolean(bool value) {
-    return NumberOfKind(TSaveArg::TKind::Boolean, value ? 1 : 0);
-}
-
-TSaveArg SaveText(std::string text) {
-    return TextOfKind(TSaveArg::TKind::Text, std::move(text));
-}
-
-TSaveArg SaveSource(std::string text) {
-    return TextOfKind(TSaveArg::TKind::Source, std::move(text));
-}
-
-TSaveArg SaveCall(const char* name, std::vector<TSaveArg> params, const char* separator) {
-    TSaveArg arg;
-    arg.Kind = TSaveArg::TKind::Call;
-    arg.Name = name;
-    arg.Params = std::move(params);
-    arg.Separator = separator;
-    return arg;
-}
-
-namespace {
-
-void AppendInteger(std::int64_t value, std::string& text) {
-    char digits[24];
-    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
-void AppendTextConstant(std::string_view value, std::string& text) {
-    if (!IsPlainLiteral(value)) {
-        text += ScriptTextConstant(value);
-        return;
-    }
-    text += '[';
-    text += value;
-    text += ']';
-}
-
-// Appends the text form of Arg to Text: one string grows, no part is made on its own.
-void AppendArgText(const TSaveArg& arg, std::string& text) {
-    switch (arg.Kind) {
-    case TSaveArg::TKind::Number:
-        text += FormatShortest(arg.Number);
-        return;
-    case TSaveArg::TKind::Integer:
-    case TSaveArg::TKind::Cardinal:
-    case TSaveArg::TKind::Boolean:
-        AppendInteger(static_cast<std::int64_t>(arg.Number), text);
-        return;
-    case TSaveArg::TKind::Text:
-        AppendTextConstant(arg.Text, text);
-        return;
-    case TSaveArg::TKind::Source:
-        text += arg.Text;
-        return;
-    case TSaveArg::TKind::Call:
-        break;
-    }
-    text += arg.Lead;
-    text += arg.Name;
-    if (arg.Params.empty()) return;
-    text += '(';
-    for (std::size_t i = 0; i < arg.Params.size(); ++i) {
-        const TSaveArg& param = arg.Params[i];
-        if (param.Before)
-            text += *param.Before;
-        else if (i > 0)
-            text += arg.Separator;
-        AppendArgText(param, text);
-    }
-    text += arg.Close;
-    text += ')';
-}
-
-void AppendStatement(const TSaveArg& call, const std::string& textForm, std::string& text) {
-    if (textForm.empty())
-        AppendArgText(call, text);
-    else
-        text += textForm;
-    text += ';';
-}
-
-std::string StatementLine(const TSaveArg& call, const std::string& textForm) {
-    std::string text;
-    AppendStatement(call, textForm, text);
-    return text;
-}
-
-void AppendStatementLine(const TSaveArg& call, const std::string& textForm, TTextLines& lines) {
-    AppendStatement(call, textForm, lines.LineText());
-    lines.EndLine();
-}
-
-} // namespace
-
-std::string SaveArgText(const TSaveArg& arg) {
-    std::string text;
-    AppendArgText(arg, text);
-    return text;
-}
 
 // --- Texts ---
 
@@ -730,113 +780,139 @@ std::string ScriptTextConstant(std::string_view text) {
 }
 
 std::string AtomCommentLine(std::string_view name) {
-    std::string safe(name);
-    std::replace(safe.begin(), safe.end(), '{', '(');
-    std::replace(safe.begin(), safe.end(), '}', ')');
-    return "{Atom: " + safe + "}";
-}
-
-TSaveArg PathToScriptArg(std::string_view path) {
-    const std::string& folder = ProgramFolder();
-    if (path.size() >= folder.size() && SameTextAscii(path.substr(0, folder.size()), folder))
-        return SaveCall("pdir", SaveArgs(SaveText(std::string(path.substr(folder.size())))));
-    return SaveText(std::string(path));
+    TTextBuffer text;
+    AppendAtomComment(name, text);
+    return std::string(text.View());
 }
 
 // --- Resource calls ---
 
 namespace {
 
-// Values of a call whose text form puts Indent after each of its line breaks.
-struct TCallLines {
-    std::string Indent;
-    std::string Break() const { return kCrLf + Indent; }
-};
+// A line break followed by Indent.
+std::string LineBreak(std::string_view indent) {
+    std::string text(kCrLf);
+    text += indent;
+    return text;
+}
 
-TSaveArg IconKindValue(const TSpriteInfo& info) {
-    if (info.Mode == 1) return SaveInteger(info.Value);
-    if (info.Mode == 2) return PathToScriptArg(info.FileName);
-    return SaveInteger(0);
+template <class TOut> void IconKindValue(TOut& out, const TSpriteInfo& info) {
+    if (info.Mode == 1) return out.Integer(info.Value);
+    if (info.Mode == 2) return PathArg(out, info.FileName);
+    out.Integer(0);
 }
 
 } // namespace
 
-TSaveArg IconCall(std::int32_t id, const std::string& indent) {
+template <class TOut> void IconCall(TOut& out, std::int32_t id, std::string_view indent) {
     const R2DIcon* icon = Views().Icons2D().Get(id);
-    if (icon == nullptr) return SaveInteger(0);
-    const TCallLines lines{indent};
-    TSaveArg call =
-        SaveCall("RegisterIcon", SaveArgs(PathToScriptArg(icon->FileName), SaveText(icon->Name)), ", ");
-    call.Lead = " ";
-    std::vector<TSaveArg>& p = call.Params;
-    if (const auto* sprite = std::get_if<TSpriteInfo>(&icon->ExtraInfo)) {
-        p.push_back(SaveInteger(1).WithBefore(lines.Break() + ", "));
-        p.push_back(SaveInteger(sprite->Mode).WithBefore(", " + lines.Break()));
-        p.push_back(IconKindValue(*sprite).WithBefore(", " + lines.Break()));
-        p.push_back(SaveInteger(sprite->Setting1).WithBefore(lines.Break() + ", "));
-        p.push_back(SaveInteger(sprite->Setting2).WithBefore(lines.Break() + ", "));
-    } else if (const auto* vector = std::get_if<TVectorInfo>(&icon->ExtraInfo)) {
-        p.push_back(SaveInteger(2).WithBefore(lines.Break() + ", "));
-        p.push_back(SaveInteger(vector->I1).WithBefore(", " + lines.Break()));
-        p.push_back(SaveInteger(vector->I2).WithBefore(", " + lines.Break()));
-        p.push_back(SaveNumber(vector->F1).WithBefore(", " + lines.Break()));
-        p.push_back(SaveNumber(vector->F2).WithBefore(", " + lines.Break()));
-        p.push_back(SaveInteger(vector->Flag).WithBefore(", " + lines.Break()));
-    } else {
-        call.Close = lines.Break();
+    if (icon == nullptr) return out.Integer(0);
+    const std::string lineBreak = LineBreak(indent);
+    const std::string breakFirst = lineBreak + ", ";
+    const std::string commaFirst = ", " + lineBreak;
+    const auto* sprite = std::get_if<TSpriteInfo>(&icon->ExtraInfo);
+    const auto* vector = std::get_if<TVectorInfo>(&icon->ExtraInfo);
+    const int extra = sprite != nullptr ? 5 : vector != nullptr ? 6 : 0;
+    out.Call("RegisterIcon", 2 + extra, ", ", extra == 0 ? std::string_view(lineBreak) : std::string_view(), " ");
+    PathArg(out, icon->FileName);
+    out.Text(icon->Name);
+    if (sprite != nullptr) {
+        out.Before(breakFirst);
+        out.Integer(1);
+        out.Before(commaFirst);
+        out.Integer(sprite->Mode);
+        out.Before(commaFirst);
+        IconKindValue(out, *sprite);
+        out.Before(breakFirst);
+        out.Integer(sprite->Setting1);
+        out.Before(breakFirst);
+        out.Integer(sprite->Setting2);
+    } else if (vector != nullptr) {
+        out.Before(breakFirst);
+        out.Integer(2);
+        out.Before(commaFirst);
+        out.Integer(vector->I1);
+        out.Before(commaFirst);
+        out.Integer(vector->I2);
+        out.Before(commaFirst);
+        out.Number(vector->F1);
+        out.Before(commaFirst);
+        out.Number(vector->F2);
+        out.Before(commaFirst);
+        out.Integer(vector->Flag);
     }
-    return call;
 }
 
-TSaveArg Model3DCall(std::int32_t id, const std::string& indent) {
+template <class TOut> void Model3DCall(TOut& out, std::int32_t id, std::string_view indent) {
     const R3DModel* model = Views().Models3D().Get(id);
-    if (model == nullptr) return SaveInteger(0);
-    TSaveArg call =
-        SaveCall("RegisterModel3D", SaveArgs(PathToScriptArg(model->FileName), SaveText(model->Name)), ", ");
-    const std::string next = "," + TCallLines{indent}.Break();
+    if (model == nullptr) return out.Integer(0);
+    out.Call("RegisterModel3D", 11, ", ");
+    PathArg(out, model->FileName);
+    out.Text(model->Name);
+    const std::string next = "," + LineBreak(indent);
     const TModelTransformation& t = model->Transformation;
     for (const Vector3f& v : {t.Translation, t.Scale, t.Rotation}) {
-        call.Params.push_back(SaveNumber(v.X).WithBefore(next));
-        call.Params.push_back(SaveNumber(v.Y));
-        call.Params.push_back(SaveNumber(v.Z));
+        out.Before(next);
+        out.Number(v.X);
+        out.Number(v.Y);
+        out.Number(v.Z);
     }
-    return call;
 }
 
-TSaveArg MaterialCall(std::int32_t id, const std::string& indent) {
+template <class TOut> void MaterialCall(TOut& out, std::int32_t id, std::string_view indent) {
     const RMaterial* record = Views().Materials().Get(id);
-    if (record == nullptr) return SaveInteger(0);
+    if (record == nullptr) return out.Integer(0);
     // The list keeps the values the material was added with; its object is locked to them.
     const TMaterialSettings& s = record->Settings;
     const std::int32_t textureId = Views().Textures().Exists(s.TextureId) ? s.TextureId : 0;
-    const std::string next = ", " + TCallLines{indent}.Break();
-    return SaveCall("RegisterMaterial",
-                    SaveArgs(SaveText(record->Name), ColorArg(s.Diffuse),
-                             ColorArg(s.Ambient).WithBefore(next), ColorArg(s.Specular),
-                             ColorArg(s.Emission).WithBefore(next), SaveNumber(s.Shininess),
-                             SaveNumber(s.Transparency).WithBefore(next), SaveBoolean(s.TwoSided),
-                             SaveBoolean(s.WireFrame).WithBefore(next),
-                             SaveBoolean(s.Smooth).WithBefore(next), TextureCall(textureId, indent + " ")),
-                    ", ");
+    const std::string next = ", " + LineBreak(indent);
+    out.Call("RegisterMaterial", 11, ", ");
+    out.Text(record->Name);
+    Color(out, s.Diffuse);
+    out.Before(next);
+    Color(out, s.Ambient);
+    Color(out, s.Specular);
+    out.Before(next);
+    Color(out, s.Emission);
+    out.Number(s.Shininess);
+    out.Before(next);
+    out.Number(s.Transparency);
+    out.Boolean(s.TwoSided);
+    out.Before(next);
+    out.Boolean(s.WireFrame);
+    out.Before(next);
+    out.Boolean(s.Smooth);
+    TextureCall(out, textureId, std::string(indent) + " ");
 }
 
-TSaveArg TextureCall(std::int32_t id, const std::string& indent) {
+template <class TOut> void TextureCall(TOut& out, std::int32_t id, std::string_view indent) {
     const RTexture* texture = Views().Textures().Get(id);
-    if (texture == nullptr) return SaveInteger(0);
-    const std::string next = ", " + TCallLines{indent}.Break();
-    return SaveCall("RegisterTexture",
-                    SaveArgs(PathToScriptArg(texture->FileName), SaveText(texture->Name),
-                             SaveInteger(texture->Width).WithBefore(next), SaveInteger(texture->Height),
-                             SaveInteger(texture->MagFilter).WithBefore(next),
-                             SaveInteger(texture->MinFilter)),
-                    ", ");
+    if (texture == nullptr) return out.Integer(0);
+    const std::string next = ", " + LineBreak(indent);
+    out.Call("RegisterTexture", 6, ", ");
+    PathArg(out, texture->FileName);
+    out.Text(texture->Name);
+    out.Before(next);
+    out.Integer(texture->Width);
+    out.Integer(texture->Height);
+    out.Before(next);
+    out.Integer(texture->MagFilter);
+    out.Integer(texture->MinFilter);
 }
 
-TSaveArg SoundCall(std::int32_t id) {
+template <class TOut> void SoundCall(TOut& out, std::int32_t id) {
     const RSound* sound = Views().Sounds().Get(id);
-    if (sound == nullptr) return SaveInteger(0);
-    return SaveCall("RegisterVrSound", SaveArgs(PathToScriptArg(sound->FileName), SaveText(sound->Name)));
+    if (sound == nullptr) return out.Integer(0);
+    out.Call("RegisterVrSound", 2);
+    PathArg(out, sound->FileName);
+    out.Text(sound->Name);
 }
+
+template void IconCall(TTextStatements&, std::int32_t, std::string_view);
+template void Model3DCall(TTextStatements&, std::int32_t, std::string_view);
+template void MaterialCall(TTextStatements&, std::int32_t, std::string_view);
+template void TextureCall(TTextStatements&, std::int32_t, std::string_view);
+template void SoundCall(TTextStatements&, std::int32_t);
 
 // --- The saving members of TFile ---
 
@@ -850,15 +926,19 @@ void TFile::WriteModel(TAtom* atom, bool intermediate) {
     if (gNoModelUpgrade) WriteText("NoUpdateToKQ6;");
     if (intermediate) WriteText("Time := " + FormatShortest(Now()) + ";");
     const TViewGlobals& globals = Views().Globals();
-    if (globals.Background2DVisible) WriteText(SaveArgText(BackgroundStatement(globals.Background2D)) + ";");
+    if (globals.Background2DVisible) WriteText(BackgroundStatement(globals.Background2D));
     WriteText("int011;");
     WriteText("int012;");
     if (atom->FirstChild != nullptr) {
         const TTreeWalkRootScope root(atom);
-        for (void (TFile::*save)(TAtom*) :
-             {&TFile::SaveAtom, &TFile::SaveAtomConnect, &TFile::SaveAtomEvents})
-            for (TAtom* q = atom->FirstChild; q != nullptr; q = NextInPreOrder(atom, q))
-                (this->*save)(q);
+        const std::vector<TAtom*> atoms = PreOrderUnder(*atom);
+        for (const TSavePass& pass : {TSavePass{&TFile::SaveAtom, FetchRecord},
+                                      TSavePass{&TFile::SaveAtomConnect, FetchChannels},
+                                      TSavePass{&TFile::SaveAtomEvents, FetchPendingEvents}})
+            for (std::size_t i = 0; i < atoms.size(); ++i) {
+                if (i + kFetchAhead < atoms.size()) pass.Fetch(*atoms[i + kFetchAhead]);
+                (this->*pass.Save)(atoms[i]);
+            }
     }
     SaveExperimentSettings();
 }
@@ -869,35 +949,38 @@ void TFile::SaveAtom(TAtom* atom) {
         TAtomHandler::UpdateMotion(*atom, gSimulator->Time);
         UpdateContentIntegral(*atom, gSimulator->Time);
     }
-    TStatementOut out(*this);
-    WriteAtomBlock(out, *atom, Intermediate);
+    WriteStatements(*this, [&](auto& out) { WriteAtomBlock(out, *atom, Intermediate); });
 }
 
 void TFile::SaveAtomConnect(TAtom* atom) {
     if (Mode == kFileModeNone || atom == nullptr) return;
-    TStatementOut out(*this);
-    WriteConnections(out, *atom);
+    WriteStatements(*this, [&](auto& out) { WriteConnections(out, *atom); });
 }
 
 void TFile::SaveAtomEvents(TAtom* atom) {
     if (Mode == kFileModeNone || atom == nullptr) return;
-    TStatementOut out(*this);
-    WriteEvents(out, *atom);
+    WriteStatements(*this, [&](auto& out) { WriteEvents(out, *atom); });
 }
 
 void TFile::SaveExperimentSettings() {
     const TAtom* experiment = gExperimentAtom.Get();
     if (Mode == kFileModeNone || experiment == nullptr) return;
-    TStatementOut out(*this, true);
-    std::int64_t columns = StatisticsColumns(*experiment);
-    if (const TMatrix* table = experiment->Table.get()) {
-        columns = std::min<std::int64_t>(columns, table->ColCount() - 1);
-        WriteExperimentTable(out, 1, *table, columns);
-    }
-    if (const TAtom* first = experiment->FirstChild; first != nullptr && first->Table)
-        WriteExperimentTable(out, 2, *first->Table, first->Table->ColCount() - 1);
-    out.EmitCall("int034");
-    TAttributeWriter(out, *experiment, true, 0).WriteValues();
+    WriteStatements(
+        *this,
+        [&](auto& out) {
+            using TOut = std::remove_reference_t<decltype(out)>;
+            std::int64_t columns = StatisticsColumns(*experiment);
+            if (const TMatrix* table = experiment->Table.get()) {
+                columns = std::min<std::int64_t>(columns, table->ColCount() - 1);
+                WriteExperimentTable(out, 1, *table, columns);
+            }
+            if (const TAtom* first = experiment->FirstChild; first != nullptr && first->Table)
+                WriteExperimentTable(out, 2, *first->Table, first->Table->ColCount() - 1);
+            out.Call("int034", 0);
+            out.End();
+            TAttributeWriter<TOut>(out, *experiment, true, 0).WriteValues();
+        },
+        true);
 }
 
 void TFile::SaveWait(const std::string& caller) {

@@ -1,70 +1,191 @@
 #pragma once
 // The statements of saved model and atom files. The TFile members that write them (SaveAtom,
-// WriteModel, ...) are defined in model_writer.cpp; this header holds the pieces they are built
-// from, so that each statement is one call tree written either as script text (text mode) or as
-// call tokens and tagged values (binary mode).
+// WriteModel, ...) are defined in model_writer.cpp. Each statement is described once, as calls
+// and values handed to a statement writer as they are produced: TTextStatements appends the
+// script text straight to the file's text, the binary writer (in model_writer.cpp) writes the same
+// calls as call tokens and tagged values. No statement is built as a tree first.
 //
 // Texts are written so that any text loads back unchanged: a text whose brackets balance and that
 // holds no line feed or tab is one text constant "[...]"; any other text is a Concat of constants
 // and Char(n) calls for its brackets, line feeds and tabs, which the reader reads as they stand.
 
+#include <array>
+#include <charconv>
 #include <cstdint>
-#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "kernel/text_lines.h"
 
 namespace kq {
 
-// One argument of a saved statement, or the statement's call itself.
-struct TSaveArg {
-    enum class TKind : std::uint8_t { Number, Integer, Cardinal, Boolean, Text, Source, Call };
-    TKind Kind = TKind::Number;
-    long double Number = 0;
-    std::string Text;             // Text: the value; Source: script text written as it stands
-    const char* Name = "";        // Call: the name (always a literal)
-    std::vector<TSaveArg> Params; // Call
-    const char* Separator = ",";  // Call, text form: between parameters (always a literal)
-    std::optional<std::string> Before; // text form: in place of the separator in front of this argument
-    const char* Lead = "";             // Call, text form: before the name (always a literal)
-    std::string Close;                 // Call, text form: before the ")"
+class TKQScriptWriter;
 
-    TSaveArg& WithBefore(std::string text) {
-        Before = std::move(text);
-        return *this;
+// The script text of saved statements. A call's parameters are separated by its separator, unless
+// Before gives the text in front of the next argument; a call's Close stands before its ")".
+class TTextStatements {
+public:
+    // Statements kept in the writer's own text (Written), each followed by ";".
+    TTextStatements() = default;
+    // Each statement one line of Lines; Line writes a line of its own (comments, empty lines).
+    explicit TTextStatements(TTextLines& lines);
+    // Each statement compiled into the binary file as the script text stands.
+    explicit TTextStatements(TKQScriptWriter& writer) : fThrough(&writer) {}
+    TTextStatements(const TTextStatements&) = delete;
+    TTextStatements& operator=(const TTextStatements&) = delete;
+
+    static constexpr bool kBinary = false;
+
+    // A call of Count parameters; without parameters the name alone. Close must stay valid until
+    // the call's last parameter is written.
+    void Call(std::string_view name, int count, std::string_view separator = ",", std::string_view close = {},
+              std::string_view lead = {});
+    // "Name := " followed by the one value written next.
+    void Assign(std::string_view name);
+    void Number(long double value);
+    void Integer(std::int64_t value);
+    void Cardinal(std::uint32_t value) { Integer(value); }
+    void Boolean(bool value) { Integer(value ? 1 : 0); }
+    void Text(std::string_view value);
+    // Script text written as it stands.
+    void Source(std::string_view text);
+    // The text in place of the separator in front of the next argument (also the first).
+    void Before(std::string_view text) {
+        fBefore = text;
+        fHasBefore = true;
     }
+    // Ends the statement with ";" and its line.
+    void End();
+    // Ends the statement with ";"; the next statement follows on the same line until EndLine.
+    void EndInLine();
+    void EndLine();
+    void Line(std::string_view text);
+    // The comment line that heads an atom block (see AtomCommentLine).
+    void AtomComment(std::string_view name);
+
+    // The text written by a writer of its own text.
+    std::string_view Written() const { return fOwn.View(); }
+
+private:
+    struct TFrame {
+        int Count;
+        int Written;
+        std::string_view Separator;
+        std::string_view Close;
+        bool Parens;
+    };
+    static constexpr std::size_t kMaxDepth = 8;
+
+    // Before the next argument: its Before text, or the separator after the first argument.
+    void Open();
+    void Push(int count, std::string_view separator, std::string_view close, bool parens);
+    // After an argument: closes every call whose last parameter it was.
+    void Done();
+    // The statement ended in the own text goes to the binary file.
+    void FlushThrough();
+
+    TTextBuffer fOwn;
+    TTextBuffer* fOut = &fOwn;
+    TTextLines* fLines = nullptr;
+    TKQScriptWriter* fThrough = nullptr;
+    std::array<TFrame, kMaxDepth> fFrames{};
+    std::size_t fDepth = 0;
+    std::string_view fBefore;
+    bool fHasBefore = false;
 };
 
-TSaveArg SaveNumber(long double value);
-TSaveArg SaveInteger(std::int64_t value);
-TSaveArg SaveCardinal(std::uint32_t value);
-TSaveArg SaveBoolean(bool value);
+// The members run for every argument, inline.
+
+inline void TTextStatements::Open() {
+    if (fHasBefore) {
+        fOut->Append(fBefore);
+        fHasBefore = false;
+    } else if (fDepth > 0 && fFrames[fDepth - 1].Written > 0) {
+        fOut->Append(fFrames[fDepth - 1].Separator);
+    }
+}
+
+// The frame is filled in place: a frame built on the stack and copied stalls on its partly
+// written bytes.
+inline void TTextStatements::Push(int count, std::string_view separator, std::string_view close, bool parens) {
+    if (fDepth == kMaxDepth) throw std::logic_error("saved statements nest too deep");
+    TFrame& frame = fFrames[fDepth++];
+    frame.Count = count;
+    frame.Written = 0;
+    frame.Separator = separator;
+    frame.Close = close;
+    frame.Parens = parens;
+}
+
+inline void TTextStatements::Done() {
+    while (fDepth > 0) {
+        TFrame& frame = fFrames[fDepth - 1];
+        if (++frame.Written < frame.Count) return;
+        if (frame.Parens) {
+            fOut->Append(frame.Close);
+            fOut->Append(')');
+        }
+        --fDepth;
+    }
+}
+
+inline void TTextStatements::Call(std::string_view name, int count, std::string_view separator,
+                                  std::string_view close, std::string_view lead) {
+    Open();
+    fOut->Append(lead);
+    fOut->Append(name);
+    if (count == 0) return Done();
+    fOut->Append('(');
+    Push(count, separator, close, true);
+}
+
+inline void TTextStatements::Assign(std::string_view name) {
+    Open();
+    fOut->Append(name);
+    fOut->Append(" := ");
+    Push(1, {}, {}, false);
+}
+
+inline void TTextStatements::Integer(std::int64_t value) {
+    Open();
+    constexpr std::size_t kRoom = 20;
+    char* at = fOut->Extend(kRoom);
+    fOut->GiveBack(kRoom - static_cast<std::size_t>(std::to_chars(at, at + kRoom, value).ptr - at));
+    Done();
+}
+
+inline void TTextStatements::End() {
+    EndInLine();
+    EndLine();
+}
+
+inline void TTextStatements::EndInLine() {
+    fOut->Append(';');
+    if (fThrough != nullptr) FlushThrough();
+}
+
+inline void TTextStatements::EndLine() {
+    if (fLines != nullptr) fLines->EndLine();
+}
+
 // A tree-icon text is script when it names no file and is one whole expression; otherwise it is a
 // file name.
 bool TreeIconIsExpression(const std::string& source);
-
-TSaveArg SaveText(std::string text);
-TSaveArg SaveSource(std::string text);
-TSaveArg SaveCall(const char* name, std::vector<TSaveArg> params = {}, const char* separator = ",");
-
-// The text form of an argument or statement (without ";").
-std::string SaveArgText(const TSaveArg& arg);
 
 // A text as script text that yields exactly Text (see above).
 std::string ScriptTextConstant(std::string_view text);
 // The comment line that heads an atom block; braces of the name become parentheses, so that no
 // name ends the comment early or opens a section header.
 std::string AtomCommentLine(std::string_view name);
-// A file path: pdir with the rest of the path when it lies in the program folder, else the path.
-TSaveArg PathToScriptArg(std::string_view path);
 
 // The calls that register a resource when the file runs and yield its number; "0" for a number
 // that is not in its list. Indent follows every line break of the text form; the binary form carries
-// the same parameters.
-TSaveArg IconCall(std::int32_t id, const std::string& indent);
-TSaveArg Model3DCall(std::int32_t id, const std::string& indent);
-TSaveArg MaterialCall(std::int32_t id, const std::string& indent);
-TSaveArg TextureCall(std::int32_t id, const std::string& indent);
-TSaveArg SoundCall(std::int32_t id);
+// the same parameters. Out is TTextStatements or the binary statement writer.
+template <class TOut> void IconCall(TOut& out, std::int32_t id, std::string_view indent);
+template <class TOut> void Model3DCall(TOut& out, std::int32_t id, std::string_view indent);
+template <class TOut> void MaterialCall(TOut& out, std::int32_t id, std::string_view indent);
+template <class TOut> void TextureCall(TOut& out, std::int32_t id, std::string_view indent);
+template <class TOut> void SoundCall(TOut& out, std::int32_t id);
 
 } // namespace kq

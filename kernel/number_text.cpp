@@ -147,13 +147,18 @@ bool ReadNumber(std::string_view text, long double& value) {
     return true;
 }
 
+char* FormatWholeShortest(long double value, char* out) {
+    // A whole number below 10^15 is exact in 15 digits: its digits are the text. Model files hold
+    // many of them.
+    if (!(std::fabs(value) < 1e15L) || value != std::trunc(value)) return nullptr;
+    return std::to_chars(out, out + 17, static_cast<long long>(value)).ptr;
+}
+
 std::string FormatShortest(long double value) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-    if (value == 0) return "0";
-    // A whole number below 10^15 is exact in 15 digits: its digits are the text. Model files hold
-    // many of them.
-    if (std::fabs(value) < 1e15L && value == std::trunc(value)) return std::to_string(static_cast<long long>(value));
+    char whole[17];
+    if (const char* end = FormatWholeShortest(value, whole)) return std::string(whole, static_cast<std::size_t>(end - whole));
 
     SignificantDigits digits = RoundToSignificant(std::fabs(value), 15);
     int exponent = digits.Exponent;

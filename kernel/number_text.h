@@ -24,6 +24,9 @@ bool ReadValue(std::string_view text, long double& value);
 // point; fixed notation while the value has at most 15 digits before the point and is at least
 // 0.0001 in magnitude, otherwise digits, "E" and the exponent ("1.5E20", "1E-5").
 std::string FormatShortest(long double value);
+// FormatShortest's text of a whole number below 10^15 in magnitude, written at Out (room for 17
+// characters); its end, or nullptr (nothing written) for any other value.
+char* FormatWholeShortest(long double value, char* out);
 
 // Fixed notation with Decimals decimals (none when Decimals is negative) and at most 18 significant
 // digits; later digits are written as 0. No minus sign when every digit shown is 0.

@@ -3,15 +3,85 @@
 // receive them: one growing text of the lines, each followed by CR LF, and where each line ends.
 // A saved model has millions of lines; one text spares a heap block and a copy per line.
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <type_traits>
+#include <utility>
 
 #include "kernel/text_file.h"
 
 namespace kq {
+
+// A growing array of plain values (characters, offsets) written in place: room is made at its end
+// and filled there. It grows by realloc, which can move a large block by remapping its pages
+// instead of copying them, and has no checks or terminating zero of a std::string append.
+template <class T> class TGrowingArray {
+public:
+    TGrowingArray() = default;
+    TGrowingArray(TGrowingArray&& other) noexcept
+        : fData(std::exchange(other.fData, nullptr)), fSize(std::exchange(other.fSize, 0)),
+          fCapacity(std::exchange(other.fCapacity, 0)) {}
+    TGrowingArray& operator=(TGrowingArray&& other) noexcept {
+        if (this != &other) {
+            std::free(fData);
+            fData = std::exchange(other.fData, nullptr);
+            fSize = std::exchange(other.fSize, 0);
+            fCapacity = std::exchange(other.fCapacity, 0);
+        }
+        return *this;
+    }
+    TGrowingArray(const TGrowingArray&) = delete;
+    TGrowingArray& operator=(const TGrowingArray&) = delete;
+    ~TGrowingArray() { std::free(fData); }
+
+    // N more values at the end, to be written at the place returned.
+    T* Extend(std::size_t n) {
+        if (fCapacity - fSize < n) Grow(n);
+        T* at = fData + fSize;
+        fSize += n;
+        return at;
+    }
+    // Drops the last N values (room made by Extend and not used).
+    void GiveBack(std::size_t n) { fSize -= n; }
+    void push_back(T value) { *Extend(1) = value; }
+
+    std::size_t size() const { return fSize; }
+    bool empty() const { return fSize == 0; }
+    void clear() { fSize = 0; }
+    const T* data() const { return fData; }
+    const T& operator[](std::size_t index) const { return fData[index]; }
+
+private:
+    static_assert(std::is_trivially_copyable_v<T>);
+
+    // At least doubles the capacity.
+    void Grow(std::size_t n) {
+        const std::size_t capacity = std::max({fCapacity * 2, fSize + n, 4096 / sizeof(T)});
+        void* data = std::realloc(fData, capacity * sizeof(T));
+        if (data == nullptr) throw std::bad_alloc();
+        fData = static_cast<T*>(data);
+        fCapacity = capacity;
+    }
+
+    T* fData = nullptr;
+    std::size_t fSize = 0;
+    std::size_t fCapacity = 0;
+};
+
+class TTextBuffer : public TGrowingArray<char> {
+public:
+    void Append(std::string_view text) {
+        if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
+    }
+    void Append(char ch) { push_back(ch); }
+    std::string_view View() const { return empty() ? std::string_view() : std::string_view(data(), size()); }
+};
 
 class TTextLines {
 public:
@@ -43,14 +113,14 @@ public:
     };
 
     void push_back(std::string_view line) {
-        fText += line;
+        fText.Append(line);
         EndLine();
     }
-    // A line written in place: its text is appended to LineText, then EndLine closes it.
-    std::string& LineText() { return fText; }
+    // A line written in place: its text is appended to Text, then EndLine closes it.
+    TTextBuffer& Text() { return fText; }
     void EndLine() {
         fEnds.push_back(fText.size());
-        fText += kLineEnd;
+        fText.Append(kLineEnd);
     }
 
     bool empty() const { return fEnds.empty(); }
@@ -61,18 +131,18 @@ public:
     }
     std::string_view operator[](std::size_t index) const {
         const std::size_t start = index == 0 ? 0 : fEnds[index - 1] + kLineEnd.size();
-        return std::string_view(fText).substr(start, fEnds[index] - start);
+        return fText.View().substr(start, fEnds[index] - start);
     }
     std::string_view back() const { return (*this)[size() - 1]; }
     TIterator begin() const { return TIterator(*this, 0); }
     TIterator end() const { return TIterator(*this, size()); }
 
     // Every line with its CR LF: the bytes of the file.
-    std::string_view Bytes() const { return fText; }
+    std::string_view Bytes() const { return fText.View(); }
 
 private:
-    std::string fText;
-    std::vector<std::size_t> fEnds; // end of each line's text in fText, before its CR LF
+    TTextBuffer fText;
+    TGrowingArray<std::size_t> fEnds; // end of each line's text in fText, before its CR LF
 };
 
 } // namespace kq

@@ -55,6 +55,13 @@ protected:
         return text;
     }
 
+    // The text form of the call that Write writes.
+    template <typename TWrite> static std::string CallText(TWrite write) {
+        TTextStatements out;
+        write(out);
+        return std::string(out.Written());
+    }
+
     // The statements that Write produces in binary mode, read back and rendered as script text.
     template <typename TWrite> std::vector<std::string> BinaryOf(TWrite write) {
         gFile->StartFileSave(PathOf("out.bin"));
@@ -372,18 +379,18 @@ TEST_F(ModelWriterTest, ResourceCallTexts) {
     sprite.Setting1 = 3;
     sprite.Setting2 = 4;
     const std::int32_t icon = views.Icons2D().AddIcon("/data/pic.bmp", "Pic", sprite);
-    EXPECT_EQ(SaveArgText(IconCall(icon, "  ")), " RegisterIcon([/data/pic.bmp], [Pic]\r\n  , 1, \r\n  2, "
+    EXPECT_EQ(CallText([&](TTextStatements& out) { IconCall(out, icon, "  "); }), " RegisterIcon([/data/pic.bmp], [Pic]\r\n  , 1, \r\n  2, "
                                                  "\r\n  pdir([pics/mask.bmp])\r\n  , 3\r\n  , 4)");
-    EXPECT_EQ(SaveArgText(IconCall(icon + 1, "  ")), "0");
+    EXPECT_EQ(CallText([&](TTextStatements& out) { IconCall(out, icon + 1, "  "); }), "0");
     const std::int32_t plain = views.Icons2D().AddIcon("/data/b.bmp", "B", TResourceExtraInfo{});
-    EXPECT_EQ(SaveArgText(IconCall(plain, "    ")), " RegisterIcon([/data/b.bmp], [B]\r\n    )");
+    EXPECT_EQ(CallText([&](TTextStatements& out) { IconCall(out, plain, "    "); }), " RegisterIcon([/data/b.bmp], [B]\r\n    )");
     const std::int32_t texture = views.Textures().AddTexture("/t.bmp", "T", 64, 32, 1, 0);
-    EXPECT_EQ(SaveArgText(TextureCall(texture, " ")),
+    EXPECT_EQ(CallText([&](TTextStatements& out) { TextureCall(out, texture, " "); }),
               "RegisterTexture([/t.bmp], [T], \r\n 64, 32, \r\n 1, 0)");
     const std::int32_t model = views.Models3D().AddModel("/m.3ds", "M", TModelTransformation{});
-    EXPECT_EQ(SaveArgText(Model3DCall(model, "  ")),
+    EXPECT_EQ(CallText([&](TTextStatements& out) { Model3DCall(out, model, "  "); }),
               "RegisterModel3D([/m.3ds], [M],\r\n  0, 0, 0,\r\n  1, 1, 1,\r\n  0, 0, 0)");
-    EXPECT_EQ(SaveArgText(SoundCall(1)), "0");
+    EXPECT_EQ(CallText([&](TTextStatements& out) { SoundCall(out, 1); }), "0");
 
     TAtom* atom = Make(Model, "Shown");
     atom->Icon = icon;

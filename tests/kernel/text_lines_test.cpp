@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kq {
@@ -14,7 +15,7 @@ TEST(TextLinesTest, LinesKeepTheirOwnBreaksAndTheFileGetsEachWithCrLf) {
     EXPECT_TRUE(lines.empty());
     lines.push_back("sets;");
     lines.push_back("");
-    lines.LineText() += "Set(Icon(a), \r\n RegisterIcon([x]));";
+    lines.Text().Append("Set(Icon(a), \r\n RegisterIcon([x]));");
     lines.EndLine();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "sets;");
@@ -28,6 +29,24 @@ TEST(TextLinesTest, LinesKeepTheirOwnBreaksAndTheFileGetsEachWithCrLf) {
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(lines.Bytes(), "");
     EXPECT_EQ(lines.begin(), lines.end());
+}
+
+// Many lines outgrow the first block of text and of line ends; a move hands both over whole.
+TEST(TextLinesTest, ManyLinesGrowAndMoveWhole) {
+    TTextLines lines;
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string line = "int001(" + std::to_string(i) + ");";
+        lines.push_back(line);
+        expected += line + "\r\n";
+    }
+    TTextLines moved = std::exchange(lines, {});
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(lines.Bytes(), "");
+    ASSERT_EQ(moved.size(), 5000u);
+    EXPECT_EQ(moved[0], "int001(0);");
+    EXPECT_EQ(moved[4321], "int001(4321);");
+    EXPECT_EQ(moved.Bytes(), expected);
 }
 
 } // namespace
