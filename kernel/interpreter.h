@@ -149,6 +149,8 @@ public:
 
     // The function id of Head, or the id of the local access that Text is rewritten to.
     int Resolve(std::string& text, std::string& head);
+    // A bare name may stand for an attribute of the atom or a stored item of the form instance.
+    bool HasLocalNames() const { return Atom != nullptr || Instance != nullptr; }
 
 private:
     TInterpreter& fOwner;
@@ -289,6 +291,12 @@ public:
     // --- Compiler ---
     PScriptNode CompileText(const std::string& text);
     PScriptNode CompileNode(std::string text);
+    // The tree CompileNode builds for the prepared Text, built in one pass without intermediate
+    // texts when Text is plain: a number, a text literal without nested brackets, a variable, a
+    // name, a call Name(p1,...,pn) or Name:=value whose parameters are plain. Nullptr for anything
+    // else (operators, member shorthands, protected code, local names, compile errors), which
+    // CompileNode then takes as it is. Depth is the call level Text stands at.
+    PScriptNode CompilePlain(std::string_view text, std::int32_t depth = 0);
     void CompileExpression(const std::string& text, TAtom* atom, TExpression& expression);
     bool IsScriptExpression(const std::string& text);
     int ResolveName(std::string& text, std::string& head);
@@ -387,6 +395,13 @@ private:
     long double RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms);
     PScriptNode NewNode(std::uint8_t flags) const;
     PScriptNode CompileCall(std::string text);
+    // A call node of function Id without parameters; AddParam appends one.
+    PScriptNode NewCallNode(int id) const;
+    static void AddParam(PScriptNode node, PScriptNode param);
+    bool ArityFits(int id, int count) const; // also true for an id without a record
+    PScriptNode CompilePlainCall(std::string_view text, std::int32_t depth);
+    PScriptNode CompilePlainAssignment(std::string_view text, std::int32_t level);
+    bool AddPlainParams(PScriptNode node, std::string_view list, std::int32_t level);
     int SortedEntryOf(int index) const; // the sorted entry of function index Index, -1 when none
     void AppendFunction(const std::string& name, const std::string& category, const std::string& owner,
                         std::unique_ptr<TSyntax> record);
