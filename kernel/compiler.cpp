@@ -190,22 +190,26 @@ PScriptNode TInterpreter::CompileText(const std::string& text) {
     TByteOverride restoreDebugState(DebugState, DebugState);
     TRestoreOnExit<std::int32_t> depth(CompileDepth, 0);
     CompileError = false;
-    std::string prepared = text;
-    PrepareScriptText(prepared);
-    SourceText = prepared;
+    // Prepared straight into the source text, whose room serves statement after statement.
+    if (&text == &SourceText) {
+        const std::string copy = text;
+        PrepareScriptText(copy, SourceText);
+    } else {
+        PrepareScriptText(text, SourceText);
+    }
     if (gProgressBarForOpen) {
         EnvironmentServices& environment = Environment();
-        environment.SetStatusProgress(environment.GetStatusProgress() + static_cast<int>(prepared.size()));
+        environment.SetStatusProgress(environment.GetStatusProgress() + static_cast<int>(SourceText.size()));
     }
     if (IsDebugStatePositive(DebugState)) DebugState = 1;
     // A plain text nests its parentheses no deeper than its calls, which the fast compiler keeps
     // below the limit.
-    if (PScriptNode node = CompilePlain(prepared, CompileDepth)) return node;
-    if (ParenthesisDepth(prepared) > gPreferences.ScriptNesting) {
+    if (PScriptNode node = CompilePlain(SourceText, CompileDepth)) return node;
+    if (ParenthesisDepth(SourceText) > gPreferences.ScriptNesting) {
         RefuseTooDeep();
         return nullptr;
     }
-    PScriptNode node = CompileNode(std::move(prepared));
+    PScriptNode node = CompileNode(SourceText);
     if (CompileError) FreeExprNode(node);
     return node;
 }

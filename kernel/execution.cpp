@@ -222,14 +222,17 @@ long double TInterpreter::ExecuteImmediate(const std::string& text, std::string&
 }
 
 long double TInterpreter::ExecuteTextSection(const std::string& text, const std::string& sectionName) {
+    // Each statement of the section runs as soon as the scan reaches it (the text is the caller's
+    // and stays as it is), copied into one buffer that serves them all.
     TCompileList list(sectionName);
-    ScanStatements(text, std::bind_front(&TCompileList::OnSection, &list),
-                   std::bind_front(&TCompileList::OnStatement, &list));
+    std::string statement;
     long double result = 0;
-    for (int index = 0; index < list.Count(); ++index) {
+    ScanStatements(text, std::bind_front(&TCompileList::OnSection, &list), [&](std::string_view span) {
+        if (!list.Collecting() || span.empty()) return;
+        statement.assign(span);
         std::string ignored;
-        result = ExecuteCommand(list.Statement(index), ignored);
-    }
+        result = ExecuteCommand(statement, ignored);
+    });
     return result;
 }
 

@@ -235,6 +235,12 @@ void ScanStatements(std::string_view text, const TSectionCallback& onSection,
 
 void PrepareScriptText(std::string& text) {
     std::string out;
+    PrepareScriptText(text, out);
+    text = std::move(out);
+}
+
+void PrepareScriptText(std::string_view text, std::string& out) {
+    out.clear();
     out.reserve(text.size());
     bool noCloseBraceLeft = false; // once a search for "}" fails, every later one fails too
     std::size_t pos = 0;
@@ -263,7 +269,6 @@ void PrepareScriptText(std::string& text) {
         out.append(text, pos, end - pos);
         pos = end;
     }
-    text = std::move(out);
 }
 
 std::string RewriteOperators(std::string_view text, int nestingLimit) {

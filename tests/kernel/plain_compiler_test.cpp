@@ -234,6 +234,12 @@ TEST_F(PlainCompilerTest, CompileTextReportsAsBeforeForTextsTheFastCompilerLeave
     EXPECT_EQ(interpreter.SourceText, "SetSize(1,1,1)");
     EXPECT_EQ(tree->ParamCount, 3);
     FreeExprNode(tree);
+
+    // The source text, prepared in place, may be handed in again.
+    tree = interpreter.CompileText(interpreter.SourceText);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(interpreter.SourceText, "SetSize(1,1,1)");
+    FreeExprNode(tree);
 }
 
 } // namespace
