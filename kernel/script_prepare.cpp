@@ -15,13 +15,21 @@ bool IsIn(char ch, std::string_view set) {
     return set.find(ch) != npos;
 }
 
-bool IsBlank(char ch) {
+constexpr bool IsBlank(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
 }
 
-// A character that script preparation copies as it stands outside literals and comments.
+// A character that script preparation copies as it stands outside literals and comments; looked up
+// in a table, as every character of a script passes here.
+constexpr std::array<bool, 256> kCopied = [] {
+    std::array<bool, 256> copied{};
+    for (int ch = 0; ch < 256; ++ch)
+        copied[static_cast<std::size_t>(ch)] = !IsBlank(static_cast<char>(ch)) && ch != '[' && ch != '{' && ch != '}';
+    return copied;
+}();
+
 bool IsCopied(char ch) {
-    return !IsBlank(ch) && ch != '[' && ch != '{' && ch != '}';
+    return kCopied[static_cast<unsigned char>(ch)];
 }
 
 // The position of the character that closes the group opened at Open (Close at nesting level 0), or
