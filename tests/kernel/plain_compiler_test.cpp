@@ -94,6 +94,8 @@ TEST_F(PlainCompilerTest, PlainTextsGiveTheGeneralCompilersTreeAndTheRestIsLeftT
         {"Pi", "taken"},
         {"myfn(3)", "taken"},
         {"MYFN", "taken"},
+        {"DISABLEICONROTATION(0)", "taken"},
+        {"disableIconRotation(0)", "taken"},
         {"If(1,If(x,[a],-2),Concat([(],[)]))", "taken"},
         {"Do(x:=1,x:=[two],x:=AtomByName([a],Main),x:=-1.5e-7,x:=y)", "left"},
         {"Do(x:=1,x:=[two],x:=AtomByName([a],Main),x:=-1.5e-7)", "taken"},
