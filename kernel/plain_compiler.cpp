@@ -6,9 +6,9 @@
 // text to the general compiler as it is.
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
+#include "kernel/character_set.h"
 #include "kernel/interpreter.h"
 #include "kernel/number_text.h"
 #include "kernel/preferences.h"
@@ -19,25 +19,6 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 constexpr std::string_view kAssignment = ":=";
-
-// A few characters, each looked up in a table (a search of the few for every character of a text
-// would cost a library call each).
-class TCharacterSet {
-public:
-    constexpr explicit TCharacterSet(std::string_view characters) {
-        for (const char ch : characters)
-            fMembers[static_cast<unsigned char>(ch)] = true;
-    }
-    bool Contains(char ch) const { return fMembers[static_cast<unsigned char>(ch)]; }
-    bool AnyIn(std::string_view text) const {
-        for (const char ch : text)
-            if (Contains(ch)) return true;
-        return false;
-    }
-
-private:
-    std::array<bool, 256> fMembers{};
-};
 
 // Characters at which the operator rewrite splits a text, its arithmetic layer apart.
 constexpr TCharacterSet kComparisonCharacters(":=<>&|^%");
@@ -195,6 +176,7 @@ PScriptNode TInterpreter::CompilePlainAssignment(std::string_view text, std::int
     const int id = FunctionId(kAssignment);
     if (id == 0 || !ArityFits(id, 2)) return nullptr;
     TPlainTree node{NewCallNode(id)};
+    node.Node->Params.reserve(2);
     for (const std::string_view param : {target, value}) {
         PScriptNode child = CompilePlain(param, level);
         if (child == nullptr) return nullptr;

@@ -1,5 +1,6 @@
 #include "kernel/script_prepare.h"
 
+#include "kernel/character_set.h"
 #include "kernel/number_text.h"
 
 #include <array>
@@ -15,22 +16,10 @@ bool IsIn(char ch, std::string_view set) {
     return set.find(ch) != npos;
 }
 
-constexpr bool IsBlank(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
-}
-
-// A character that script preparation copies as it stands outside literals and comments; looked up
-// in a table, as every character of a script passes here.
-constexpr std::array<bool, 256> kCopied = [] {
-    std::array<bool, 256> copied{};
-    for (int ch = 0; ch < 256; ++ch)
-        copied[static_cast<std::size_t>(ch)] = !IsBlank(static_cast<char>(ch)) && ch != '[' && ch != '{' && ch != '}';
-    return copied;
-}();
-
-bool IsCopied(char ch) {
-    return kCopied[static_cast<unsigned char>(ch)];
-}
+// The characters that script preparation does not copy as they stand outside literals and comments.
+constexpr TCharacterSet kNotCopied(" \t\n\r[{}");
+// The characters at which the statement scan stops.
+constexpr TCharacterSet kScanStops(";[{");
 
 // The position of the character that closes the group opened at Open (Close at nesting level 0), or
 // npos when the group stays open. With SkipLiterals, text literals inside the group are passed over.
@@ -235,7 +224,7 @@ void ScanStatements(std::string_view text, const TSectionCallback& onSection,
         } else if (ch == '{') {
             pos = ScanBrace(text, pos, start, onSection);
         } else {
-            ++pos;
+            pos = kScanStops.FindIn(text, pos + 1);
         }
     }
     onStatement(text.substr(start));
@@ -267,9 +256,7 @@ void PrepareScriptText(std::string_view text, std::string& out) {
         }
         // A "{" with no "}" after it and a stray "}" are dropped alone, as blanks are; a run of other
         // characters is copied at once.
-        std::size_t end = pos;
-        while (end < text.size() && IsCopied(text[end]))
-            ++end;
+        const std::size_t end = kNotCopied.FindIn(text, pos);
         if (end == pos) {
             ++pos;
             continue;
