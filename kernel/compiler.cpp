@@ -204,7 +204,11 @@ PScriptNode TInterpreter::CompileText(const std::string& text) {
     if (IsDebugStatePositive(DebugState)) DebugState = 1;
     // A plain text nests its parentheses no deeper than its calls, which the fast compiler keeps
     // below the limit.
-    if (PScriptNode node = CompilePlain(SourceText, CompileDepth)) return node;
+    if (fStatementTrees != nullptr && !LocalSyntax.HasLocalNames()) {
+        if (PScriptNode node = TakeStatementTree()) return node;
+    } else if (PScriptNode node = CompilePlain(SourceText, CompileDepth)) {
+        return node;
+    }
     if (ParenthesisDepth(SourceText) > gPreferences.ScriptNesting) {
         RefuseTooDeep();
         return nullptr;

@@ -310,6 +310,9 @@ public:
 
     bool CompileError = false;
     std::string SourceText; // the prepared statement being compiled
+    // Counts the changes that may make a name resolve otherwise: a function registered, replaced or
+    // removed, a variable made or renamed by Dim. A tree kept for reuse is valid only while it stands.
+    std::uint64_t NameEdits = 0;
     // The call levels of the statement being compiled and of the running evaluation; beyond the
     // option Script Nesting the statement is refused or the running script ended, before the stack
     // runs out. Both limits together fit the stack.
@@ -399,6 +402,15 @@ private:
     PScriptNode NewCallNode(int id) const;
     static void AddParam(PScriptNode node, PScriptNode param);
     bool ArityFits(int id, int count) const; // also true for an id without a record
+    // The trees of the statements of the script text being run, kept for its repeated statements
+    // (execution.cpp); set only while a statement of that text is compiled.
+    class TStatementTrees;
+    TStatementTrees* fStatementTrees = nullptr;
+    // The plain tree of the prepared source text, kept or taken from those kept; nullptr when the
+    // text is not plain.
+    PScriptNode TakeStatementTree();
+    // Frees the tree of a statement that has run, unless it is kept for reuse.
+    void ReleaseStatementTree(PScriptNode& node);
     PScriptNode CompilePlainCall(std::string_view text, std::int32_t depth);
     PScriptNode CompilePlainAssignment(std::string_view text, std::int32_t level);
     bool AddPlainParams(PScriptNode node, std::string_view list, std::int32_t level);

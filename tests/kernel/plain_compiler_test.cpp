@@ -9,6 +9,8 @@
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
 #include "kernel/preferences.h"
+#include "kernel/simulator.h"
+#include "tests/kernel/core_startup_fixture.h"
 #include "tests/kernel/interpreter_fixture.h"
 
 namespace kq {
@@ -200,6 +202,33 @@ TEST_F(PlainCompilerTest, GeneratedStatementsTakenByTheFastCompilerGiveTheGenera
     TakeErrors();
 }
 
+// A script text runs its repeated statements from kept trees: each must still do what a tree compiled
+// afresh would, also after a variable was made or renamed (the fixture's "Pi" to "pI" and back)
+// under a name the statement uses.
+TEST_F(PlainCompilerTest, RepeatedStatementsOfATextFollowTheNamesAsTheyStandWhenTheyRun) {
+    interpreter.ExecuteTextSection("Dim([s], vbString, []);"
+                                   "Dim([pI], vbValue, 5);"
+                                   "Dim([a], vbValue, 0);"
+                                   "s := Concat(s, [x]); s := Concat(s, [x]); s := Concat(s, [x]);"
+                                   "a := Pi;"
+                                   "Dim([first], vbValue, a);"
+                                   "Dim([Pi], vbValue, 7);"
+                                   "a := Pi;"
+                                   "Dim([second], vbValue, a);"
+                                   "a := Now;"
+                                   "Dim([Now], vbValue, 9);"
+                                   "a := Now;",
+                                   "");
+    EXPECT_TRUE(TakeErrors().empty());
+    ASSERT_NE(interpreter.FindVariable("s"), nullptr);
+    EXPECT_EQ(interpreter.FindVariable("s")->Text, "xxx");
+    ASSERT_NE(interpreter.FindVariable("first"), nullptr);
+    EXPECT_NEAR(static_cast<double>(interpreter.FindVariable("first")->Number), 3.14159265, 1e-6);
+    ASSERT_NE(interpreter.FindVariable("second"), nullptr);
+    EXPECT_EQ(interpreter.FindVariable("second")->Number, 7);
+    EXPECT_EQ(interpreter.FindVariable("a")->Number, 9);
+}
+
 TEST_F(PlainCompilerTest, BareNamesAreLeftToTheGeneralCompilerWhileLocalNamesApply) {
     TAtomHandler handler;
     TAtom* queue = NewAtomRecord();
@@ -242,6 +271,15 @@ TEST_F(PlainCompilerTest, CompileTextReportsAsBeforeForTextsTheFastCompilerLeave
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(interpreter.SourceText, "SetSize(1,1,1)");
     FreeExprNode(tree);
+}
+
+// A statement that waits holds its tree: a repeated waiting statement gets a tree of its own.
+TEST_F(StartedCoreTest, AWaitingStatementKeepsItsOwnTreeWhenTheTextRepeatsIt) {
+    interpreter.ExecuteTextSection("WaitGlobal(0, Trace([w]));WaitGlobal(0, Trace([w]));", "");
+    const auto& waiting = gSimulator->EventList.WaitingList();
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_NE(waiting[0].Node, waiting[1].Node);
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 } // namespace
