@@ -18,6 +18,7 @@ bool IsIn(char ch, std::string_view set) {
 
 // The characters that script preparation does not copy as they stand outside literals and comments.
 constexpr TCharacterSet kNotCopied(" \t\n\r[{}");
+constexpr TCharacterSet kTabOrLineFeed("\t\n");
 // The characters at which the statement scan stops.
 constexpr TCharacterSet kScanStops(";[{");
 
@@ -73,7 +74,12 @@ std::size_t CopyLiteral(std::string_view text, std::size_t pos, std::string& out
         out.append(text.substr(pos));
         return text.size();
     }
-    for (char ch : text.substr(pos, close + 1 - pos)) {
+    const std::string_view literal = text.substr(pos, close + 1 - pos);
+    if (!kTabOrLineFeed.AnyIn(literal)) {
+        out.append(literal);
+        return close + 1;
+    }
+    for (char ch : literal) {
         if (ch == '\t') ch = ' ';
         if (ch != '\n') out += ch;
     }
