@@ -61,6 +61,7 @@ long double Dim(int, TScriptNode* node, std::string& text) {
         variable = created.get();
     }
     variable->Name = name;
+    ++gInterpreter->NameEdits;
     variable->Kind = static_cast<TVariableKind>(std::clamp(Int(node, 2, text), 0, 4));
     const long double value = gInterpreter->AssignVariable(*variable, node, 3, text);
     if (created) gInterpreter->Variables.push_back(std::move(created));

@@ -156,7 +156,7 @@ std::string ExtractCallHead(const std::string& text) {
 }
 
 int TLocalSyntax::Resolve(std::string& text, std::string& head) {
-    const bool bareName = !head.empty() && text == head && (Atom != nullptr || Instance != nullptr);
+    const bool bareName = !head.empty() && text == head && HasLocalNames();
     const int storedItem = bareName && Instance != nullptr ? Instance->IndexOfStoredItem(text) : 0;
     const int attribute =
         bareName && storedItem == 0 && Atom != nullptr ? AttributeIndexByName(*Atom, text) : 0;
@@ -190,19 +190,30 @@ PScriptNode TInterpreter::CompileText(const std::string& text) {
     TByteOverride restoreDebugState(DebugState, DebugState);
     TRestoreOnExit<std::int32_t> depth(CompileDepth, 0);
     CompileError = false;
-    std::string prepared = text;
-    PrepareScriptText(prepared);
-    SourceText = prepared;
+    // Prepared straight into the source text, whose room serves statement after statement.
+    if (&text == &SourceText) {
+        const std::string copy = text;
+        PrepareScriptText(copy, SourceText);
+    } else {
+        PrepareScriptText(text, SourceText);
+    }
     if (gProgressBarForOpen) {
         EnvironmentServices& environment = Environment();
-        environment.SetStatusProgress(environment.GetStatusProgress() + static_cast<int>(prepared.size()));
+        environment.SetStatusProgress(environment.GetStatusProgress() + static_cast<int>(SourceText.size()));
     }
     if (IsDebugStatePositive(DebugState)) DebugState = 1;
-    if (ParenthesisDepth(prepared) > gPreferences.ScriptNesting) {
+    // A plain text nests its parentheses no deeper than its calls, which the fast compiler keeps
+    // below the limit.
+    if (fStatementTrees != nullptr && !LocalSyntax.HasLocalNames()) {
+        if (PScriptNode node = TakeStatementTree()) return node;
+    } else if (PScriptNode node = CompilePlain(SourceText, CompileDepth)) {
+        return node;
+    }
+    if (ParenthesisDepth(SourceText) > gPreferences.ScriptNesting) {
         RefuseTooDeep();
         return nullptr;
     }
-    PScriptNode node = CompileNode(std::move(prepared));
+    PScriptNode node = CompileNode(SourceText);
     if (CompileError) FreeExprNode(node);
     return node;
 }
@@ -238,20 +249,27 @@ PScriptNode TInterpreter::CompileCall(std::string text) {
     }
     TUserExpression work;
     SplitParameters(std::move(text), work);
-    PScriptNode node = NewNode(0);
-    node->FunctionId = static_cast<std::uint16_t>(work.FunctionId);
+    PScriptNode node = NewCallNode(work.FunctionId);
     node->ParamCount = static_cast<std::uint8_t>(work.Params.size());
-    node->Routine = work.FunctionId < kFunctionTableSize ? FunctionTable[work.FunctionId] : nullptr;
-    if (const TSyntax* syntax = Syntax(work.FunctionId); syntax != nullptr && !syntax->BuiltIn)
-        node->Generation = syntax->Generation;
     CheckArity(work.FunctionId, static_cast<int>(work.Params.size()));
     node->Params.reserve(work.Params.size());
-    for (std::string& parameter : work.Params) {
-        PScriptNode child = CompileNode(std::move(parameter));
-        if (child->Flags & kNodeLinked) child->Parent = node;
-        node->Params.push_back(child);
-    }
+    for (std::string& parameter : work.Params)
+        AddParam(node, CompileNode(std::move(parameter)));
     return node;
+}
+
+PScriptNode TInterpreter::NewCallNode(int id) const {
+    PScriptNode node = NewNode(0);
+    node->FunctionId = static_cast<std::uint16_t>(id);
+    node->Routine = id < kFunctionTableSize ? FunctionTable[id] : nullptr;
+    if (const TSyntax* syntax = Syntax(id); syntax != nullptr && !syntax->BuiltIn)
+        node->Generation = syntax->Generation;
+    return node;
+}
+
+void TInterpreter::AddParam(PScriptNode node, PScriptNode param) {
+    if (param->Flags & kNodeLinked) param->Parent = node;
+    node->Params.push_back(param);
 }
 
 void TInterpreter::SplitParameters(std::string text, TUserExpression& work) {
@@ -302,10 +320,14 @@ void TInterpreter::RefuseTooDeep() {
     CompileError = true;
 }
 
-void TInterpreter::CheckArity(int id, int count) {
+bool TInterpreter::ArityFits(int id, int count) const {
     const TSyntax* syntax = Syntax(id);
-    if (id == 0 || syntax == nullptr) return;
-    if (count >= syntax->MinParams && count <= syntax->MaxParams) return;
+    return id == 0 || syntax == nullptr || (count >= syntax->MinParams && count <= syntax->MaxParams);
+}
+
+void TInterpreter::CheckArity(int id, int count) {
+    if (ArityFits(id, count)) return;
+    const TSyntax* syntax = Syntax(id);
     std::string message = GetLangText(3018) + QuotedName(FunctionName(id)) + GetLangText(3019) + " " +
                           std::to_string(count) + " " + GetLangText(count == 1 ? 3013 : 3014) + ", " +
                           GetLangText(3015) + " " + std::to_string(syntax->MinParams);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
@@ -13,6 +15,8 @@
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
 #include "kernel/paths.h"
+#include "kernel/preferences.h"
+#include "kernel/restore_on_exit.h"
 #include "kernel/script_prepare.h"
 #include "kernel/script_reader.h"
 #include "kernel/services/trace.h"
@@ -100,7 +104,111 @@ private:
     bool fSaved;
 };
 
+// Trees kept for reuse are small: their walks stay short and shallow.
+constexpr int kMaxKeptTreeNodes = 64;
+constexpr std::size_t kMaxKeptTrees = 512;
+
+// Visits the nodes of Tree until Visit says false, up to Budget nodes; false when it stopped early.
+template <typename TVisit> bool VisitNodes(const TScriptNode* tree, int& budget, TVisit&& visit) {
+    if (--budget < 0 || !visit(*tree)) return false;
+    for (const TScriptNode* param : tree->Params)
+        if (!VisitNodes(param, budget, visit)) return false;
+    return true;
+}
+
 } // namespace
+
+// A script text repeats many statements (a saved model the same dozen for every atom): the plain
+// tree of each statement text is kept and run again while it would compile to the same tree: no
+// name changed its meaning (NameEdits, the variables), the debug state and the nesting limit are
+// as they were, and every call still has the routine of the function table. A tree that a statement
+// holds on to (a waiting statement, the debugger) is never kept.
+class TInterpreter::TStatementTrees {
+public:
+    ~TStatementTrees() { Clear(); }
+
+    PScriptNode Take(TInterpreter& interpreter) {
+        const TStamp stamp = StampOf(interpreter);
+        if (!(stamp == fStamp)) {
+            Clear();
+            fStamp = stamp;
+        }
+        fTaken = nullptr;
+        if (const auto found = fTrees.find(interpreter.SourceText); found != fTrees.end()) {
+            if (RoutinesCurrent(interpreter, found->second)) return fTaken = found->second;
+            FreeExprNode(found->second);
+            fTrees.erase(found);
+        }
+        PScriptNode tree = interpreter.CompilePlain(interpreter.SourceText, interpreter.CompileDepth);
+        int budget = kMaxKeptTreeNodes;
+        if (tree == nullptr || fTrees.size() >= kMaxKeptTrees ||
+            !VisitNodes(tree, budget, [](const TScriptNode&) { return true; }))
+            return tree;
+        fTrees.emplace(interpreter.SourceText, tree);
+        return fTaken = tree;
+    }
+
+    // True when Tree is the one taken and stays kept; a kept tree that a statement now holds is
+    // given up to its caller.
+    bool Keep(PScriptNode tree) {
+        if (tree == nullptr || tree != std::exchange(fTaken, nullptr)) return false;
+        int budget = kMaxKeptTreeNodes;
+        if (VisitNodes(tree, budget, [](const TScriptNode& node) {
+                return (node.Flags & (kNodeInUse | kNodeReleaseRequested | kNodeDebugRecord)) == 0 &&
+                       !node.DebugInfo;
+            }))
+            return true;
+        std::erase_if(fTrees, [tree](const auto& entry) { return entry.second == tree; });
+        return false;
+    }
+
+private:
+    struct TStamp {
+        std::uint64_t NameEdits = 0;
+        std::size_t VariableCount = 0;
+        const TScriptVariable* LastVariable = nullptr;
+        std::uint8_t DebugState = 0;
+        std::int32_t ScriptNesting = 0;
+        bool operator==(const TStamp&) const = default;
+    };
+
+    static TStamp StampOf(const TInterpreter& interpreter) {
+        return {interpreter.NameEdits, interpreter.Variables.size(),
+                interpreter.Variables.empty() ? nullptr : interpreter.Variables.back().get(),
+                interpreter.DebugState, gPreferences.ScriptNesting};
+    }
+
+    static bool RoutinesCurrent(const TInterpreter& interpreter, const TScriptNode* tree) {
+        int budget = kMaxKeptTreeNodes;
+        return VisitNodes(tree, budget, [&interpreter](const TScriptNode& node) {
+            const bool call = (node.Flags & (kNodeNumber | kNodeText | kNodeVariable)) == 0;
+            return !call || node.Routine == (node.FunctionId < kFunctionTableSize
+                                                 ? interpreter.FunctionTable[node.FunctionId]
+                                                 : nullptr);
+        });
+    }
+
+    void Clear() {
+        for (auto& entry : fTrees)
+            FreeExprNode(entry.second);
+        fTrees.clear();
+    }
+
+    std::unordered_map<std::string, PScriptNode> fTrees;
+    TStamp fStamp;
+    PScriptNode fTaken = nullptr;
+};
+
+PScriptNode TInterpreter::TakeStatementTree() {
+    return fStatementTrees->Take(*this);
+}
+
+void TInterpreter::ReleaseStatementTree(PScriptNode& node) {
+    if (fStatementTrees != nullptr && fStatementTrees->Keep(node))
+        node = nullptr;
+    else
+        FreeExprNode(node);
+}
 
 std::string TInterpreter::EventPrefix() const {
     TAtom* current = Atoms != nullptr ? Atoms->CurrentAtom : nullptr;
@@ -146,11 +254,21 @@ long double TInterpreter::ExecuteText(const std::string& text, std::string& resu
 long double TInterpreter::ExecuteText(const std::string& text, std::string& resultText,
                                       const std::function<void(PScriptNode)>& prepare) {
     TInterruptWatch interrupt(BreakCounter);
+    // Trees are kept for the statements of a script text only, never for code that the statement
+    // runs in turn, nor for a tree that Prepare changes.
+    TStatementTrees* const trees = prepare ? nullptr : fStatementTrees;
+    struct TTreesBack {
+        TStatementTrees*& Target;
+        TStatementTrees* Trees;
+        ~TTreesBack() { Target = Trees; }
+    } treesBack{fStatementTrees, fStatementTrees};
+    fStatementTrees = trees;
     PScriptNode node = nullptr;
     long double result = 0;
     try {
         LocalSyntax.Atom = nullptr;
         node = CompileText(text);
+        fStatementTrees = nullptr;
         if (node == nullptr) return 0;
         if (prepare) prepare(node);
         try {
@@ -158,9 +276,11 @@ long double TInterpreter::ExecuteText(const std::string& text, std::string& resu
         } catch (...) {
             HandleEscapedException(std::current_exception());
         }
-        FreeExprNode(node);
+        fStatementTrees = trees;
+        ReleaseStatementTree(node);
     } catch (...) {
-        FreeExprNode(node);
+        fStatementTrees = trees;
+        ReleaseStatementTree(node);
         HandleEscapedException(std::current_exception());
         return 0;
     }
@@ -222,14 +342,19 @@ long double TInterpreter::ExecuteImmediate(const std::string& text, std::string&
 }
 
 long double TInterpreter::ExecuteTextSection(const std::string& text, const std::string& sectionName) {
+    // Each statement of the section runs as soon as the scan reaches it (the text is the caller's
+    // and stays as it is), copied into one buffer that serves them all.
     TCompileList list(sectionName);
-    ScanStatements(text, std::bind_front(&TCompileList::OnSection, &list),
-                   std::bind_front(&TCompileList::OnStatement, &list));
+    TStatementTrees trees;
+    TRestoreOnExit<TStatementTrees*> keepTrees(fStatementTrees, &trees);
+    std::string statement;
     long double result = 0;
-    for (int index = 0; index < list.Count(); ++index) {
+    ScanStatements(text, std::bind_front(&TCompileList::OnSection, &list), [&](std::string_view span) {
+        if (!list.Collecting() || span.empty()) return;
+        statement.assign(span);
         std::string ignored;
-        result = ExecuteCommand(list.Statement(index), ignored);
-    }
+        result = ExecuteCommand(statement, ignored);
+    });
     return result;
 }
 

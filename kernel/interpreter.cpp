@@ -1,6 +1,8 @@
 #include "kernel/interpreter.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "builtins/function_table.h"
@@ -15,16 +17,31 @@ TInterpreter* gInterpreter = nullptr;
 
 namespace {
 
-char FoldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+// Eight bytes with their ASCII capitals made small, all at once: a byte gets 0x20 where it lies in
+// "A".."Z" (its high bit clear, and its low seven bits from "A" up and not beyond "Z").
+std::uint64_t FoldAsciiWord(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = kOnes * 0x80;
+    const std::uint64_t low = word & ~kHighBits;
+    const std::uint64_t fromA = low + kOnes * (0x80 - 'A');
+    const std::uint64_t beyondZ = low + kOnes * (0x80 - 'Z' - 1);
+    const std::uint64_t capitals = (fromA ^ beyondZ) & ~word & kHighBits;
+    return word | (capitals >> 2);
 }
 
+// Names are hashed eight bytes at a time, their capitals folded, the length mixed in.
 struct TFoldedHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const {
-        std::size_t hash = 14695981039346656037ull; // FNV-1a
-        for (const char c : text)
-            hash = (hash ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
+        std::uint64_t hash = 14695981039346656037ull ^ text.size();
+        while (!text.empty()) {
+            std::uint64_t word = 0;
+            const std::size_t piece = std::min<std::size_t>(text.size(), sizeof word);
+            std::memcpy(&word, text.data(), piece);
+            hash = (hash ^ FoldAsciiWord(word)) * 1099511628211ull;
+            hash ^= hash >> 29;
+            text.remove_prefix(piece);
+        }
         return hash;
     }
 };

@@ -149,6 +149,8 @@ public:
 
     // The function id of Head, or the id of the local access that Text is rewritten to.
     int Resolve(std::string& text, std::string& head);
+    // A bare name may stand for an attribute of the atom or a stored item of the form instance.
+    bool HasLocalNames() const { return Atom != nullptr || Instance != nullptr; }
 
 private:
     TInterpreter& fOwner;
@@ -289,6 +291,12 @@ public:
     // --- Compiler ---
     PScriptNode CompileText(const std::string& text);
     PScriptNode CompileNode(std::string text);
+    // The tree CompileNode builds for the prepared Text, built in one pass without intermediate
+    // texts when Text is plain: a number, a text literal without nested brackets, a variable, a
+    // name, a call Name(p1,...,pn) or Name:=value whose parameters are plain. Nullptr for anything
+    // else (operators, member shorthands, protected code, local names, compile errors), which
+    // CompileNode then takes as it is. Depth is the call level Text stands at.
+    PScriptNode CompilePlain(std::string_view text, std::int32_t depth = 0);
     void CompileExpression(const std::string& text, TAtom* atom, TExpression& expression);
     bool IsScriptExpression(const std::string& text);
     int ResolveName(std::string& text, std::string& head);
@@ -302,6 +310,9 @@ public:
 
     bool CompileError = false;
     std::string SourceText; // the prepared statement being compiled
+    // Counts the changes that may make a name resolve otherwise: a function registered, replaced or
+    // removed, a variable made or renamed by Dim. A tree kept for reuse is valid only while it stands.
+    std::uint64_t NameEdits = 0;
     // The call levels of the statement being compiled and of the running evaluation; beyond the
     // option Script Nesting the statement is refused or the running script ended, before the stack
     // runs out. Both limits together fit the stack.
@@ -387,6 +398,22 @@ private:
     long double RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms);
     PScriptNode NewNode(std::uint8_t flags) const;
     PScriptNode CompileCall(std::string text);
+    // A call node of function Id without parameters; AddParam appends one.
+    PScriptNode NewCallNode(int id) const;
+    static void AddParam(PScriptNode node, PScriptNode param);
+    bool ArityFits(int id, int count) const; // also true for an id without a record
+    // The trees of the statements of the script text being run, kept for its repeated statements
+    // (execution.cpp); set only while a statement of that text is compiled.
+    class TStatementTrees;
+    TStatementTrees* fStatementTrees = nullptr;
+    // The plain tree of the prepared source text, kept or taken from those kept; nullptr when the
+    // text is not plain.
+    PScriptNode TakeStatementTree();
+    // Frees the tree of a statement that has run, unless it is kept for reuse.
+    void ReleaseStatementTree(PScriptNode& node);
+    PScriptNode CompilePlainCall(std::string_view text, std::int32_t depth);
+    PScriptNode CompilePlainAssignment(std::string_view text, std::int32_t level);
+    bool AddPlainParams(PScriptNode node, std::string_view list, std::int32_t level);
     int SortedEntryOf(int index) const; // the sorted entry of function index Index, -1 when none
     void AppendFunction(const std::string& name, const std::string& category, const std::string& owner,
                         std::unique_ptr<TSyntax> record);

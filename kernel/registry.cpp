@@ -131,6 +131,7 @@ void TInterpreter::RegisterFunction(const std::string& name, const std::string& 
                                     const std::string& helpText, const std::string& syntaxText,
                                     const std::string& body, int minParams, int maxParams, bool builtIn,
                                     bool settable, bool visible, const std::string& owner) {
+    ++NameEdits;
     if (name.empty()) {
         ReportError(GetLangText(3004) + " " + Quoted(name) + ". " + GetLangText(3039));
         return;
@@ -164,6 +165,7 @@ void TInterpreter::RegisterFunction(const std::string& name, const std::string& 
 }
 
 void TInterpreter::RegisterReservedId() {
+    ++NameEdits;
     auto record = std::make_unique<TSyntax>();
     record->BuiltIn = true;
     record->Visible = false;
@@ -185,6 +187,7 @@ void TInterpreter::AddConstant(const std::string& name, const std::string& categ
 }
 
 void TInterpreter::UnregisterFunction(const std::string& name) {
+    ++NameEdits;
     const int index = fFunctionNames.IndexOf(name);
     if (index < 0 || index < kBuiltinCount) {
         ReportError(GetLangText(3032) + " " + Quoted(name) + " " + GetLangText(index < 0 ? 3033 : 3003));
@@ -202,6 +205,7 @@ void TInterpreter::UnregisterFunction(const std::string& name) {
 }
 
 void TInterpreter::UnregisterUserFunctions() {
+    ++NameEdits;
     if (static_cast<int>(fCategories.size()) > BuiltinCategories) fCategories.resize(BuiltinCategories);
     for (int index = FunctionCount() - 1; index >= kBuiltinCount; --index) {
         if (const int sorted = SortedEntryOf(index); sorted >= 0) {

@@ -1,5 +1,6 @@
 #include "kernel/script_prepare.h"
 
+#include "kernel/character_set.h"
 #include "kernel/number_text.h"
 
 #include <array>
@@ -15,14 +16,11 @@ bool IsIn(char ch, std::string_view set) {
     return set.find(ch) != npos;
 }
 
-bool IsBlank(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
-}
-
-// A character that script preparation copies as it stands outside literals and comments.
-bool IsCopied(char ch) {
-    return !IsBlank(ch) && ch != '[' && ch != '{' && ch != '}';
-}
+// The characters that script preparation does not copy as they stand outside literals and comments.
+constexpr TCharacterSet kNotCopied(" \t\n\r[{}");
+constexpr TCharacterSet kTabOrLineFeed("\t\n");
+// The characters at which the statement scan stops.
+constexpr TCharacterSet kScanStops(";[{");
 
 // The position of the character that closes the group opened at Open (Close at nesting level 0), or
 // npos when the group stays open. With SkipLiterals, text literals inside the group are passed over.
@@ -76,7 +74,12 @@ std::size_t CopyLiteral(std::string_view text, std::size_t pos, std::string& out
         out.append(text.substr(pos));
         return text.size();
     }
-    for (char ch : text.substr(pos, close + 1 - pos)) {
+    const std::string_view literal = text.substr(pos, close + 1 - pos);
+    if (!kTabOrLineFeed.AnyIn(literal)) {
+        out.append(literal);
+        return close + 1;
+    }
+    for (char ch : literal) {
         if (ch == '\t') ch = ' ';
         if (ch != '\n') out += ch;
     }
@@ -227,7 +230,7 @@ void ScanStatements(std::string_view text, const TSectionCallback& onSection,
         } else if (ch == '{') {
             pos = ScanBrace(text, pos, start, onSection);
         } else {
-            ++pos;
+            pos = kScanStops.FindIn(text, pos + 1);
         }
     }
     onStatement(text.substr(start));
@@ -235,6 +238,12 @@ void ScanStatements(std::string_view text, const TSectionCallback& onSection,
 
 void PrepareScriptText(std::string& text) {
     std::string out;
+    PrepareScriptText(text, out);
+    text = std::move(out);
+}
+
+void PrepareScriptText(std::string_view text, std::string& out) {
+    out.clear();
     out.reserve(text.size());
     bool noCloseBraceLeft = false; // once a search for "}" fails, every later one fails too
     std::size_t pos = 0;
@@ -253,9 +262,7 @@ void PrepareScriptText(std::string& text) {
         }
         // A "{" with no "}" after it and a stray "}" are dropped alone, as blanks are; a run of other
         // characters is copied at once.
-        std::size_t end = pos;
-        while (end < text.size() && IsCopied(text[end]))
-            ++end;
+        const std::size_t end = kNotCopied.FindIn(text, pos);
         if (end == pos) {
             ++pos;
             continue;
@@ -263,7 +270,6 @@ void PrepareScriptText(std::string& text) {
         out.append(text, pos, end - pos);
         pos = end;
     }
-    text = std::move(out);
 }
 
 std::string RewriteOperators(std::string_view text, int nestingLimit) {

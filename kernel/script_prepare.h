@@ -42,6 +42,8 @@ void ScanStatements(std::string_view text, const TSectionCallback& onSection,
 // comments are removed (an unclosed "{" alone is dropped, and so is a stray "}"); inside a literal a
 // tab becomes a blank and a line feed is dropped.
 void PrepareScriptText(std::string& text);
+// The same into Out, whose old content goes; Out must not be the string that Text views.
+void PrepareScriptText(std::string_view text, std::string& out);
 
 // The prefix form of Text: 'x:=a+1' becomes ':=(x,+(a,1))'. Operators ":=", ">=", "<=", "<>", ">",
 // "<", "=", "&", "|", "^", "%" are split at their leftmost top-level occurrence in that order (each

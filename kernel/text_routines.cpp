@@ -40,9 +40,11 @@ int CharPairPos(char first, char second, std::string_view text) {
     return PositionOf(text.find(std::string_view(pair, 2)));
 }
 
+// Names are mostly written as they were defined: the same bytes are checked first, at once.
 bool SameTextAscii(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    return a.size() == b.size() &&
+           (a == b || std::equal(a.begin(), a.end(), b.begin(),
+                                 [](char x, char y) { return LowerAscii(x) == LowerAscii(y); }));
 }
 
 void LowerCaseAsciiInPlace(std::string& text) {

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernel/atom.h"
+#include "kernel/atom_handler.h"
+#include "kernel/preferences.h"
+#include "kernel/simulator.h"
+#include "tests/kernel/core_startup_fixture.h"
+#include "tests/kernel/interpreter_fixture.h"
+
+namespace kq {
+namespace {
+
+// The first difference between two trees, "" when they are alike node for node: kind, function,
+// routine, generation, constant, variable, parameters, and the link of each parameter to its call.
+std::string TreeDifference(const TScriptNode* a, const TScriptNode* b, const std::string& where = "root") {
+    if (a->Flags != b->Flags) return where + ": flags";
+    if (a->FunctionId != b->FunctionId || a->Routine != b->Routine || a->Generation != b->Generation)
+        return where + ": function";
+    if (std::memcmp(&a->Value, &b->Value, 10) != 0 || a->Text != b->Text || a->Variable != b->Variable)
+        return where + ": constant or variable";
+    if (a->ParamCount != b->ParamCount || a->Params.size() != b->Params.size()) return where + ": parameter count";
+    for (std::size_t i = 0; i < a->Params.size(); ++i) {
+        const std::string inner = where + "/" + std::to_string(i + 1);
+        const TScriptNode* parentA = a->Params[i]->Parent;
+        const TScriptNode* parentB = b->Params[i]->Parent;
+        if ((parentA == a) != (parentB == b) || (parentA != a && (parentA != nullptr || parentB != nullptr)))
+            return inner + ": link";
+        if (std::string difference = TreeDifference(a->Params[i], b->Params[i], inner); !difference.empty())
+            return difference;
+    }
+    return {};
+}
+
+class PlainCompilerTest : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        for (const char* name : {"x", "Pi"}) {
+            auto variable = std::make_unique<TScriptVariable>();
+            variable->Name = name;
+            interpreter.Variables.push_back(std::move(variable));
+        }
+        interpreter.RegisterFunction("MyFn", "Basic", "", "", "p(1)*2", 0, 2, false, false, true, "");
+    }
+
+    // The fast compiler's tree of the prepared Text against the general compiler's; "taken" when they
+    // are alike, "left" when the fast compiler leaves the text to the general one.
+    std::string Compare(const std::string& text) {
+        PScriptNode plain = interpreter.CompilePlain(text);
+        if (plain == nullptr) return "left";
+        PScriptNode general = interpreter.CompileNode(text);
+        const bool failed = interpreter.CompileError;
+        interpreter.CompileError = false;
+        std::string difference = failed ? "general compiler failed" : TreeDifference(plain, general);
+        FreeExprNode(plain);
+        FreeExprNode(general);
+        return difference.empty() ? "taken" : difference;
+    }
+};
+
+struct PlainCase {
+    const char* Text;
+    const char* Outcome;
+};
+
+TEST_F(PlainCompilerTest, PlainTextsGiveTheGeneralCompilersTreeAndTheRestIsLeftToIt) {
+    std::string mostParams = "Concat([0]";
+    for (int i = 1; i < 255; ++i)
+        mostParams += ",[" + std::to_string(i) + "]";
+    const std::string tooManyParams = mostParams + ",1)";
+    mostParams += ")";
+    const std::vector<PlainCase> cases = {
+        // The statements of saved models.
+        {"", "taken"},
+        {"sets", "taken"},
+        {"int010(AtomByName([main],Main))", "taken"},
+        {"CreateAtom(AtomByName([Entity],Main),Up(s),[],1)", "taken"},
+        {"int023([e],0,1226)", "taken"},
+        {"Version:=0", "taken"},
+        {"SetTreeIcon([])", "taken"},
+        {"SetSize(1,1,1)", "taken"},
+        {"int018", "taken"},
+        // Numbers, literals, variables, names and calls.
+        {"-5", "taken"},
+        {"+7", "taken"},
+        {"1.5e-3", "taken"},
+        {"123456789012345678901", "taken"},
+        {"[a,b(c):=1+2]", "taken"},
+        {"x", "taken"},
+        {"Pi", "taken"},
+        {"myfn(3)", "taken"},
+        {"MYFN", "taken"},
+        {"DISABLEICONROTATION(0)", "taken"},
+        {"disableIconRotation(0)", "taken"},
+        {"If(1,If(x,[a],-2),Concat([(],[)]))", "taken"},
+        {"Do(x:=1,x:=[two],x:=AtomByName([a],Main),x:=-1.5e-7,x:=y)", "left"},
+        {"Do(x:=1,x:=[two],x:=AtomByName([a],Main),x:=-1.5e-7)", "taken"},
+        {"x:=If(x>1,[a],[b])", "left"},
+        {"x:=If(1,[a>b],[b])", "taken"},
+        {"Version:=[v]", "taken"},
+        // Shapes the general compiler rewrites, refuses or reads in its own way.
+        {"x+1", "left"},
+        {"x:=x+1", "left"},
+        {"x:=-x", "left"},
+        {"x:=1:=2", "left"},
+        {"x:=(1)", "left"},
+        {"x:=[a],[b]", "left"},
+        {"(x):=1", "left"},
+        {"If(x,1)=1", "left"},
+        {"c.Name", "left"},
+        {"Main.Name", "left"},
+        {"[a[b]c]", "left"},
+        {"[abc", "left"},
+        {"[a]b", "left"},
+        {"If(1,[a[b]])", "left"},
+        {"Concat()", "left"},
+        {"SetSize(1,,1)", "left"},
+        {"SetSize(1,1,)", "left"},
+        {"SetSize(1,1)", "left"},
+        {"SetSize(1,1,1))", "left"},
+        {"SetSize(1,(1,1)", "left"},
+        {"Unknown(1)", "left"},
+        {"unknown", "left"},
+        {"x[1]", "left"},
+        {"Pi[1]", "left"},
+        {"x:=Pi[1]", "left"},
+        {"x:=[a]]", "left"},
+        {"(1)", "left"},
+        {"protectedcode(1)", "left"},
+        {mostParams.c_str(), "taken"},
+        {tooManyParams.c_str(), "left"},
+    };
+    for (const std::uint8_t debugState : {std::uint8_t{0}, std::uint8_t{kDebugNotDebuggable}}) {
+        interpreter.DebugState = debugState;
+        for (const PlainCase& c : cases)
+            EXPECT_EQ(Compare(c.Text), c.Outcome) << c.Text << " (debug state " << int(debugState) << ")";
+    }
+    EXPECT_TRUE(TakeErrors().empty());
+
+    // A variable whose name holds a parenthesis is left too: the fast compiler's parentheses are calls.
+    auto variable = std::make_unique<TScriptVariable>();
+    variable->Name = "Up(s)";
+    interpreter.Variables.push_back(std::move(variable));
+    EXPECT_EQ(Compare("Up(s)"), "left");
+    EXPECT_EQ(Compare("CreateAtom(AtomByName([Entity],Main),Up(s),[],1)"), "left");
+    PScriptNode tree = interpreter.CompileText("Up(s)");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->Flags & kNodeVariable);
+    FreeExprNode(tree);
+}
+
+// Statements made of the pieces of saved models, with characters of the shapes the fast compiler
+// must leave put in at random places: whatever it takes must come out as the general compiler's tree.
+class TStatementMaker {
+public:
+    explicit TStatementMaker(unsigned seed) : fRandom(seed) {}
+
+    std::string Statement() {
+        std::string text = Piece(0);
+        for (int damage = Pick(4) == 0 ? 1 + Pick(2) : 0; damage > 0; --damage)
+            text.insert(Pick(static_cast<int>(text.size()) + 1), 1, "+-*/:=<>&|^%()[],.{"[Pick(19)]);
+        return text;
+    }
+
+private:
+    int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(fRandom); }
+
+    std::string Piece(int depth) {
+        static const char* const kLeaves[] = {"1",   "-2",  "1.5e3", "+4",     "[a]",  "[]",   "[a,b]", "[(]",
+                                              "[a[b]]", "x", "Pi",   "Main",   "c.x",  "sets", "unknown"};
+        static const char* const kHeads[] = {"If", "Concat", "SetSize", "Do", "MyFn", "Up", "Nothing"};
+        const int choice = depth > 3 ? 0 : Pick(3);
+        if (choice == 0) return kLeaves[Pick(std::size(kLeaves))];
+        if (choice == 1) return "x:=" + Piece(depth + 1);
+        std::string call = std::string(kHeads[Pick(std::size(kHeads))]) + "(";
+        for (int i = 0, count = 1 + Pick(4); i < count; ++i)
+            call += (i > 0 ? "," : "") + Piece(depth + 1);
+        return call + ")";
+    }
+
+    std::mt19937 fRandom;
+};
+
+TEST_F(PlainCompilerTest, GeneratedStatementsTakenByTheFastCompilerGiveTheGeneralCompilersTree) {
+    interpreter.DebugState = kDebugNotDebuggable;
+    TStatementMaker maker(20261215);
+    int taken = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string text = maker.Statement();
+        const std::string outcome = Compare(text);
+        taken += outcome == "taken";
+        if (outcome != "taken" && outcome != "left") ADD_FAILURE() << text << ": " << outcome;
+    }
+    EXPECT_GT(taken, 800);
+    EXPECT_LT(taken, 3600);
+    TakeErrors();
+}
+
+// A script text runs its repeated statements from kept trees: each must still do what a tree compiled
+// afresh would, also after a variable was made or renamed (the fixture's "Pi" to "pI" and back)
+// under a name the statement uses.
+TEST_F(PlainCompilerTest, RepeatedStatementsOfATextFollowTheNamesAsTheyStandWhenTheyRun) {
+    interpreter.ExecuteTextSection("Dim([s], vbString, []);"
+                                   "Dim([pI], vbValue, 5);"
+                                   "Dim([a], vbValue, 0);"
+                                   "s := Concat(s, [x]); s := Concat(s, [x]); s := Concat(s, [x]);"
+                                   "a := Pi;"
+                                   "Dim([first], vbValue, a);"
+                                   "Dim([Pi], vbValue, 7);"
+                                   "a := Pi;"
+                                   "Dim([second], vbValue, a);"
+                                   "a := Now;"
+                                   "Dim([Now], vbValue, 9);"
+                                   "a := Now;",
+                                   "");
+    EXPECT_TRUE(TakeErrors().empty());
+    ASSERT_NE(interpreter.FindVariable("s"), nullptr);
+    EXPECT_EQ(interpreter.FindVariable("s")->Text, "xxx");
+    ASSERT_NE(interpreter.FindVariable("first"), nullptr);
+    EXPECT_NEAR(static_cast<double>(interpreter.FindVariable("first")->Number), 3.14159265, 1e-6);
+    ASSERT_NE(interpreter.FindVariable("second"), nullptr);
+    EXPECT_EQ(interpreter.FindVariable("second")->Number, 7);
+    EXPECT_EQ(interpreter.FindVariable("a")->Number, 9);
+}
+
+TEST_F(PlainCompilerTest, BareNamesAreLeftToTheGeneralCompilerWhileLocalNamesApply) {
+    TAtomHandler handler;
+    TAtom* queue = NewAtomRecord();
+    queue->Name = "Queue1";
+    handler.MainRoot = queue;
+    handler.SetAttributeCount(*queue, 1, "");
+    handler.SetAttributeName(*queue, 1, "Status");
+    interpreter.LocalSyntax.Atom = queue;
+    const PlainCase cases[] = {
+        {"Status", "left"}, {"Version:=0", "left"}, {"SetStatus(Status)", "left"},
+        {"x", "taken"},     {"Status(1)", "taken"}, {"If(1,[a])", "taken"},
+    };
+    for (const PlainCase& c : cases)
+        EXPECT_EQ(Compare(c.Text), c.Outcome) << c.Text;
+    interpreter.LocalSyntax.Atom = nullptr;
+}
+
+TEST_F(PlainCompilerTest, StatementsNearTheNestingLimitAreLeftToTheGeneralCompiler) {
+    gPreferences.ScriptNesting = 8;
+    EXPECT_EQ(Compare("If(1,2)"), "left");
+    EXPECT_EQ(Compare("12"), "taken");
+    gPreferences.ScriptNesting = kDefaultScriptNesting;
+}
+
+TEST_F(PlainCompilerTest, CompileTextReportsAsBeforeForTextsTheFastCompilerLeaves) {
+    interpreter.DebugState = kDebugNotDebuggable;
+    PScriptNode tree = interpreter.CompileText("  SetSize( 1, 1 )  {a comment}");
+    EXPECT_EQ(tree, nullptr);
+    EXPECT_EQ(interpreter.SourceText, "SetSize(1,1)");
+    EXPECT_EQ(TakeErrors(), (std::vector<std::string>{"Function \"SetSize\" called with 2 parameters, expected 3 minimum, 4 maximum in "
+                                                      "statement: SetSize(1,1)"}));
+    tree = interpreter.CompileText("{Atom: e}\r\n  SetSize(1, 1, 1)");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(interpreter.SourceText, "SetSize(1,1,1)");
+    EXPECT_EQ(tree->ParamCount, 3);
+    FreeExprNode(tree);
+
+    // The source text, prepared in place, may be handed in again.
+    tree = interpreter.CompileText(interpreter.SourceText);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(interpreter.SourceText, "SetSize(1,1,1)");
+    FreeExprNode(tree);
+}
+
+// A statement that waits holds its tree: a repeated waiting statement gets a tree of its own.
+TEST_F(StartedCoreTest, AWaitingStatementKeepsItsOwnTreeWhenTheTextRepeatsIt) {
+    interpreter.ExecuteTextSection("WaitGlobal(0, Trace([w]));WaitGlobal(0, Trace([w]));", "");
+    const auto& waiting = gSimulator->EventList.WaitingList();
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_NE(waiting[0].Node, waiting[1].Node);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+} // namespace
+} // namespace kq
