@@ -167,25 +167,43 @@ void TEventHandler::SiftUp(std::size_t index) {
     Heap_[index] = entry;
 }
 
+// Of the children First .. Size - 1 (at most four), the one that fires first. Four children are
+// compared as two pairs and their winners, so that the first two comparisons do not wait on each
+// other.
+std::size_t TEventHandler::EarliestChild(const TEntry* heap, std::size_t first, std::size_t size) {
+    if (first + kHeapArity <= size) {
+        const std::size_t left = TFiresLater{}(heap[first], heap[first + 1]) ? first + 1 : first;
+        const std::size_t right = TFiresLater{}(heap[first + 2], heap[first + 3]) ? first + 3 : first + 2;
+        return TFiresLater{}(heap[left], heap[right]) ? right : left;
+    }
+    std::size_t next = first;
+    for (std::size_t child = first + 1; child < size; ++child)
+        if (TFiresLater{}(heap[next], heap[child])) next = child;
+    return next;
+}
+
 void TEventHandler::SiftDown(std::size_t index) {
-    const TEntry entry = Heap_[index];
+    TEntry* heap = Heap_.data();
     const std::size_t size = Heap_.size();
+    const TEntry entry = heap[index];
+    // Fetching the grandchildren ahead pays only when the heap does not stay in the caches.
+    constexpr std::size_t kFetchAheadEntries = (std::size_t{512} << 10) / sizeof(TEntry);
+    const bool fetchAhead = size > kFetchAheadEntries;
     for (;;) {
         const std::size_t first = index * kHeapArity + 1;
         if (first >= size) break;
-        // The grandchildren are fetched while the children are compared.
-        const std::size_t grandchildren = first * kHeapArity + 1;
-        for (std::size_t line = grandchildren; line < std::min(grandchildren + kHeapArity * kHeapArity, size);
-             line += kCacheLine / sizeof(TEntry))
-            __builtin_prefetch(&Heap_[line]);
-        std::size_t next = first;
-        for (std::size_t child = first + 1; child < std::min(first + kHeapArity, size); ++child)
-            if (TFiresLater{}(Heap_[next], Heap_[child])) next = child;
-        if (!TFiresLater{}(entry, Heap_[next])) break;
-        Heap_[index] = Heap_[next];
+        if (fetchAhead) {
+            const std::size_t grandchildren = first * kHeapArity + 1;
+            for (std::size_t line = grandchildren; line < std::min(grandchildren + kHeapArity * kHeapArity, size);
+                 line += kCacheLine / sizeof(TEntry))
+                __builtin_prefetch(&heap[line]);
+        }
+        const std::size_t next = EarliestChild(heap, first, size);
+        if (!TFiresLater{}(entry, heap[next])) break;
+        heap[index] = heap[next];
         index = next;
     }
-    Heap_[index] = entry;
+    heap[index] = entry;
 }
 
 void TEventHandler::Heapify() {

@@ -164,6 +164,7 @@ private:
     static constexpr std::size_t kHeapArity = 4;
     void SiftUp(std::size_t index);
     void SiftDown(std::size_t index);
+    static std::size_t EarliestChild(const TEntry* heap, std::size_t first, std::size_t size);
     void Heapify();
     void DropAllStale();
     // The pending events in firing order.
