@@ -27,7 +27,8 @@ namespace kq {
 struct TAtom;
 struct TScriptNode;
 
-struct TEventRec {
+// One cache line per record: the fetch of the next event's record ahead of time brings all of it.
+struct alignas(kCacheLine) TEventRec {
     double Time = 0;            // simulated time at which it fires; -1 while it executes
     std::int32_t EventCode = 0; // passed to OnEvent; 0 for the run-until marker
     std::int32_t Priority = 0;  // at equal time the larger value fires first
