@@ -49,6 +49,8 @@ std::string EventLine(const TEventRec& event) {
 void PrefetchForEvent(const TAtom& atom) {
     // The first 32 bytes: pending events, mother, trigger slots, handle and the alive mark.
     __builtin_prefetch(&atom.PendingEvents);
+    // The listener, which the dispatch of OnEvent reads before the code runs.
+    __builtin_prefetch(&atom.Listener);
 }
 
 } // namespace
