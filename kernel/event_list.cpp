@@ -45,6 +45,10 @@ std::string EventLine(const TEventRec& event) {
     return line;
 }
 
+// Fetching heap entries and event records ahead pays only when the heap, of 16-byte entries, does not
+// stay in the caches: when it holds more entries than this.
+constexpr std::size_t kFetchAheadEntries = (std::size_t{512} << 10) / 16;
+
 // The parts of an atom that firing its event reads first, fetched while the heap is sifted.
 void PrefetchForEvent(const TAtom& atom) {
     // The first 32 bytes: pending events, mother, trigger slots, handle and the alive mark.
@@ -188,8 +192,6 @@ void TEventHandler::SiftDown(std::size_t index) {
     TEntry* heap = Heap_.data();
     const std::size_t size = Heap_.size();
     const TEntry entry = heap[index];
-    // Fetching the grandchildren ahead pays only when the heap does not stay in the caches.
-    constexpr std::size_t kFetchAheadEntries = (std::size_t{512} << 10) / sizeof(TEntry);
     const bool fetchAhead = size > kFetchAheadEntries;
     for (;;) {
         const std::size_t first = index * kHeapArity + 1;
@@ -251,10 +253,14 @@ void TEventHandler::InsertNew(TAtom* atom, std::int32_t code, double time, std::
 TEventRec* TEventHandler::BeginFirst(double& time) {
     if (Pending_ == 0) return nullptr;
     TEventRec* record = Heap_.front().Record;
+    // The next event's record is fetched while this one executes. The next event is nearly always the
+    // earliest child of this one: in a large heap its record is fetched before the heap is sifted,
+    // which takes long enough to matter.
+    const bool early = Heap_.size() > kFetchAheadEntries;
+    if (early) __builtin_prefetch(Heap_[EarliestChild(Heap_.data(), 1, Heap_.size())].Record);
     PopTop();
     Unlink(record);
-    // The next event's record is fetched while this one executes.
-    if (!Heap_.empty()) __builtin_prefetch(Heap_.front().Record);
+    if (!early && !Heap_.empty()) __builtin_prefetch(Heap_.front().Record);
     if (Taken_ != nullptr) Recycle(Taken_); // a previous event whose RemoveFirst never came
     Taken_ = record;
     Executing_ = record;
