@@ -147,11 +147,11 @@ TEST_F(AtomDisposalTest, ASlotUnwatchedOutOfTurnIsNoLongerCleared) {
     EXPECT_EQ(last, nullptr);
     Handler.UnwatchAtomSlot(last);
     Handler.UnwatchAtomSlot(first);
-    TAtom* later = C;
+    TAtom* later = A2;
     Handler.WatchAtomSlot(later);
     Handler.UnwatchAtomSlot(later);
-    Detach(C);
-    Handler.DisposeAtom(C);
+    Detach(A2);
+    Handler.DisposeAtom(A2);
     EXPECT_NE(later, nullptr) << "every slot was unwatched";
 }
 
