@@ -8,14 +8,6 @@
 
 namespace kq {
 
-long double Num(TScriptNode* node, int index, std::string& text) {
-    return gInterpreter->EvalParamAsNumber(node, index, text);
-}
-
-std::int32_t Int(TScriptNode* node, int index, std::string& text) {
-    return gInterpreter->EvalParamAsInteger(node, index, text);
-}
-
 const std::string& Text(TScriptNode* node, int index, std::string& text) {
     gInterpreter->EvalParamAsText(node, index, text);
     return text;

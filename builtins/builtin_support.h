@@ -11,9 +11,13 @@
 namespace kq {
 
 // Parameter Index (1-based) as a number; a missing one gives 0 and an empty text.
-long double Num(TScriptNode* node, int index, std::string& text);
+inline long double Num(TScriptNode* node, int index, std::string& text) {
+    return gInterpreter->EvalParamAsNumber(node, index, text);
+}
 // As an integer: rounded after adding 1e-16, a tie to the even one; the low 32 bits.
-std::int32_t Int(TScriptNode* node, int index, std::string& text);
+inline std::int32_t Int(TScriptNode* node, int index, std::string& text) {
+    return gInterpreter->EvalParamAsInteger(node, index, text);
+}
 // The text result of parameter Index, left in Text; "" when missing.
 const std::string& Text(TScriptNode* node, int index, std::string& text);
 // The text result, or the number in general format when the text is empty; "0" when missing.

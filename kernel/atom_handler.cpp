@@ -48,11 +48,7 @@ TAtomHandler::~TAtomHandler() {
         DisposeTree(root); // roots of their own, if any are left
 }
 
-void TAtomHandler::WatchAtomSlot(TAtom*& slot) {
-    WatchedSlots_.push_back(&slot);
-}
-
-void TAtomHandler::UnwatchAtomSlot(TAtom*& slot) {
+void TAtomHandler::UnwatchEarlierSlot(TAtom*& slot) {
     auto found = std::find(WatchedSlots_.rbegin(), WatchedSlots_.rend(), &slot);
     if (found != WatchedSlots_.rend()) WatchedSlots_.erase(std::next(found).base());
 }

@@ -39,8 +39,14 @@ public:
 
     // Atom pointers kept elsewhere (the simulator's running atom, saved contexts) that disposal sets
     // to nullptr when they refer to the disposed atom. A slot must be unwatched before it goes.
-    void WatchAtomSlot(TAtom*& slot);
-    void UnwatchAtomSlot(TAtom*& slot);
+    // Slots are watched by scopes, so the slot that goes is nearly always the last one watched.
+    void WatchAtomSlot(TAtom*& slot) { WatchedSlots_.push_back(&slot); }
+    void UnwatchAtomSlot(TAtom*& slot) {
+        if (!WatchedSlots_.empty() && WatchedSlots_.back() == &slot)
+            WatchedSlots_.pop_back();
+        else
+            UnwatchEarlierSlot(slot);
+    }
 
     // Frees one atom; the caller has unlinked it from its container already. While code runs on the
     // atom (TAtomRunGuard) its memory stays until that code has finished.
@@ -120,6 +126,7 @@ public:
                            double endSpeed, double accel, double decel, double t);
 
 private:
+    void UnwatchEarlierSlot(TAtom*& slot);
     void ClearReferencesTo(const TAtom& atom);
     static void NotifyDestroyed(TAtom& atom);
 

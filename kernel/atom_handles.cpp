@@ -81,7 +81,9 @@ std::uint32_t AtomHandle(const TAtom* atom) {
 }
 
 TAtom* AtomFromHandle(std::uint32_t handle) {
-    if (handle == gRecent.Handle && handle != 0) return gRecent.Atom;
+    // No atom is the most frequent handle after the recent one (an event without an involved atom).
+    if (handle == 0) return nullptr;
+    if (handle == gRecent.Handle) return gRecent.Atom;
     const std::uint32_t index = handle & kIndexMask;
     const THandleTable& table = Table();
     if (index == 0 || index > table.Slots.size() || handle >= (1u << 31)) return nullptr;

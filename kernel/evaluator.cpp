@@ -135,10 +135,16 @@ long double TInterpreter::EvalParamAsNumber(PScriptNode node, int index, std::st
         text.clear();
         return 0;
     }
+    // Evaluate's fast path without its call: most nodes that a tree evaluates are parameters.
+    if (!DebugStatePositive() && BreakCounter.load(std::memory_order_relaxed) == 0) return Dispatch(param, text);
     return Evaluate(param, text);
 }
 
 std::int32_t TInterpreter::EvalParamAsInteger(PScriptNode node, int index, std::string& text) {
+    if (ParamNode(node, index) == nullptr) {
+        text.clear();
+        return 0;
+    }
     return LowInteger(EvalParamAsNumber(node, index, text));
 }
 

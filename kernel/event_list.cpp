@@ -45,10 +45,16 @@ std::string EventLine(const TEventRec& event) {
     return line;
 }
 
+// Fetching heap entries and event records ahead pays only when the heap, of 16-byte entries, does not
+// stay in the caches: when it holds more entries than this.
+constexpr std::size_t kFetchAheadEntries = (std::size_t{512} << 10) / 16;
+
 // The parts of an atom that firing its event reads first, fetched while the heap is sifted.
 void PrefetchForEvent(const TAtom& atom) {
     // The first 32 bytes: pending events, mother, trigger slots, handle and the alive mark.
     __builtin_prefetch(&atom.PendingEvents);
+    // The listener, which the dispatch of OnEvent reads before the code runs.
+    __builtin_prefetch(&atom.Listener);
 }
 
 } // namespace
@@ -167,25 +173,41 @@ void TEventHandler::SiftUp(std::size_t index) {
     Heap_[index] = entry;
 }
 
+// Of the children First .. Size - 1 (at most four), the one that fires first. Four children are
+// compared as two pairs and their winners, so that the first two comparisons do not wait on each
+// other.
+std::size_t TEventHandler::EarliestChild(const TEntry* heap, std::size_t first, std::size_t size) {
+    if (first + kHeapArity <= size) {
+        const std::size_t left = TFiresLater{}(heap[first], heap[first + 1]) ? first + 1 : first;
+        const std::size_t right = TFiresLater{}(heap[first + 2], heap[first + 3]) ? first + 3 : first + 2;
+        return TFiresLater{}(heap[left], heap[right]) ? right : left;
+    }
+    std::size_t next = first;
+    for (std::size_t child = first + 1; child < size; ++child)
+        if (TFiresLater{}(heap[next], heap[child])) next = child;
+    return next;
+}
+
 void TEventHandler::SiftDown(std::size_t index) {
-    const TEntry entry = Heap_[index];
+    TEntry* heap = Heap_.data();
     const std::size_t size = Heap_.size();
+    const TEntry entry = heap[index];
+    const bool fetchAhead = size > kFetchAheadEntries;
     for (;;) {
         const std::size_t first = index * kHeapArity + 1;
         if (first >= size) break;
-        // The grandchildren are fetched while the children are compared.
-        const std::size_t grandchildren = first * kHeapArity + 1;
-        for (std::size_t line = grandchildren; line < std::min(grandchildren + kHeapArity * kHeapArity, size);
-             line += kCacheLine / sizeof(TEntry))
-            __builtin_prefetch(&Heap_[line]);
-        std::size_t next = first;
-        for (std::size_t child = first + 1; child < std::min(first + kHeapArity, size); ++child)
-            if (TFiresLater{}(Heap_[next], Heap_[child])) next = child;
-        if (!TFiresLater{}(entry, Heap_[next])) break;
-        Heap_[index] = Heap_[next];
+        if (fetchAhead) {
+            const std::size_t grandchildren = first * kHeapArity + 1;
+            for (std::size_t line = grandchildren; line < std::min(grandchildren + kHeapArity * kHeapArity, size);
+                 line += kCacheLine / sizeof(TEntry))
+                __builtin_prefetch(&heap[line]);
+        }
+        const std::size_t next = EarliestChild(heap, first, size);
+        if (!TFiresLater{}(entry, heap[next])) break;
+        heap[index] = heap[next];
         index = next;
     }
-    Heap_[index] = entry;
+    heap[index] = entry;
 }
 
 void TEventHandler::Heapify() {
@@ -231,10 +253,14 @@ void TEventHandler::InsertNew(TAtom* atom, std::int32_t code, double time, std::
 TEventRec* TEventHandler::BeginFirst(double& time) {
     if (Pending_ == 0) return nullptr;
     TEventRec* record = Heap_.front().Record;
+    // The next event's record is fetched while this one executes. The next event is nearly always the
+    // earliest child of this one: in a large heap its record is fetched before the heap is sifted,
+    // which takes long enough to matter.
+    const bool early = Heap_.size() > kFetchAheadEntries;
+    if (early) __builtin_prefetch(Heap_[EarliestChild(Heap_.data(), 1, Heap_.size())].Record);
     PopTop();
     Unlink(record);
-    // The next event's record is fetched while this one executes.
-    if (!Heap_.empty()) __builtin_prefetch(Heap_.front().Record);
+    if (!early && !Heap_.empty()) __builtin_prefetch(Heap_.front().Record);
     if (Taken_ != nullptr) Recycle(Taken_); // a previous event whose RemoveFirst never came
     Taken_ = record;
     Executing_ = record;
@@ -331,6 +357,7 @@ void TEventHandler::AddWaiting(TScriptNode* node, TAtom* atom) {
 }
 
 bool TEventHandler::IsWaiting(const TScriptNode* node) const {
+    if (Waiting_.empty() && Retrying_.empty()) return false; // the common case, after every trigger
     auto holds = [node](const TWaitRec& record) { return record.Node == node; };
     return std::any_of(Waiting_.begin(), Waiting_.end(), holds) ||
            std::any_of(Retrying_.begin(), Retrying_.end(), holds);

@@ -27,7 +27,8 @@ namespace kq {
 struct TAtom;
 struct TScriptNode;
 
-struct TEventRec {
+// One cache line per record: the fetch of the next event's record ahead of time brings all of it.
+struct alignas(kCacheLine) TEventRec {
     double Time = 0;            // simulated time at which it fires; -1 while it executes
     std::int32_t EventCode = 0; // passed to OnEvent; 0 for the run-until marker
     std::int32_t Priority = 0;  // at equal time the larger value fires first
@@ -164,6 +165,7 @@ private:
     static constexpr std::size_t kHeapArity = 4;
     void SiftUp(std::size_t index);
     void SiftDown(std::size_t index);
+    static std::size_t EarliestChild(const TEntry* heap, std::size_t first, std::size_t size);
     void Heapify();
     void DropAllStale();
     // The pending events in firing order.

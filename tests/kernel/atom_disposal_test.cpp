@@ -130,6 +130,31 @@ TEST_F(AtomDisposalTest, DisposalUndoesLinksClearsReferencesAndCallsListenersInO
     ExpectContentListSound(*Main);
 }
 
+// Slots are usually unwatched last first, but not always: a slot unwatched out of turn is no longer
+// cleared, and the slots watched before and after it still are.
+TEST_F(AtomDisposalTest, ASlotUnwatchedOutOfTurnIsNoLongerCleared) {
+    TAtom* first = B;
+    TAtom* middle = B;
+    TAtom* last = B;
+    Handler.WatchAtomSlot(first);
+    Handler.WatchAtomSlot(middle);
+    Handler.WatchAtomSlot(last);
+    Handler.UnwatchAtomSlot(middle);
+    Detach(B);
+    Handler.DisposeAtom(B);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_NE(middle, nullptr);
+    EXPECT_EQ(last, nullptr);
+    Handler.UnwatchAtomSlot(last);
+    Handler.UnwatchAtomSlot(first);
+    TAtom* later = A2;
+    Handler.WatchAtomSlot(later);
+    Handler.UnwatchAtomSlot(later);
+    Detach(A2);
+    Handler.DisposeAtom(A2);
+    EXPECT_NE(later, nullptr) << "every slot was unwatched";
+}
+
 TEST_F(AtomDisposalTest, DisposingARootClearsItsRootSlot) {
     TAtom* clip = MakeAtom(nullptr, "clip");
     Handler.ClipRoot = clip;

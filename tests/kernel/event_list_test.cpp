@@ -173,6 +173,31 @@ TEST_F(EventListTest, ThousandsOfEventsFireInOrder) {
     }
 }
 
+// A heap too large for the caches fetches entries and records ahead while it is sifted: it fires
+// in order as well, with equal times among the events and new events added as others fire.
+TEST_F(EventListTest, AHeapLargerThanTheCachesFiresInOrder) {
+    constexpr int kCount = 40000;
+    for (int k = 1; k <= kCount; ++k)
+        Events.AddEvent(A, k, k * 7919 % (kCount / 2), 0, nullptr);
+    std::vector<std::pair<double, int>> fired; // (time, code)
+    double time = 0;
+    while (TEventRec* event = Events.BeginFirst(time)) {
+        fired.emplace_back(time, event->EventCode);
+        const int code = event->EventCode;
+        Events.RemoveFirst();
+        // Every tenth event of the first wave adds one later event.
+        if (code <= kCount && code % 10 == 0) Events.AddEvent(A, kCount + code, time + code % 977, 0, nullptr);
+    }
+    ASSERT_EQ(fired.size(), static_cast<std::size_t>(kCount + kCount / 10));
+    for (std::size_t k = 1; k < fired.size(); ++k) {
+        ASSERT_LE(fired[k - 1].first, fired[k].first) << "event " << k;
+        // Among equal times the newest, the one added last, fires first.
+        if (fired[k - 1].first == fired[k].first && fired[k - 1].second <= kCount && fired[k].second <= kCount) {
+            ASSERT_GT(fired[k - 1].second, fired[k].second) << "event " << k;
+        }
+    }
+}
+
 // Many equal times and priorities, with removals, moves and firings in between, so that stale
 // entries sit among live ones of the same time: the events fire exactly as a plain sort of the
 // ordering rule (time, the larger priority, the newest) says.
