@@ -218,7 +218,7 @@ PScriptNode TInterpreter::CompileText(const std::string& text) {
     return node;
 }
 
-PScriptNode TInterpreter::CompileNode(std::string text) {
+PScriptNode TInterpreter::CompileConstant(std::string_view text) const {
     if (text.empty()) return NewNode(kNodeNumber);
     long double number = 0;
     if (ReadNumber(text, number)) {
@@ -228,9 +228,14 @@ PScriptNode TInterpreter::CompileNode(std::string text) {
     }
     if (text.front() == '[') {
         PScriptNode node = NewNode(kNodeText);
-        node->Text = text.size() < 2 ? std::string() : text.substr(1, text.size() - 2);
+        node->Text = text.size() < 2 ? std::string_view() : text.substr(1, text.size() - 2);
         return node;
     }
+    return nullptr;
+}
+
+PScriptNode TInterpreter::CompileNode(std::string text) {
+    if (PScriptNode constant = CompileConstant(text)) return constant;
     if (TScriptVariable* variable = FindVariable(text)) {
         PScriptNode node = NewNode(kNodeVariable);
         node->Variable = variable;

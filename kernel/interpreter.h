@@ -290,6 +290,8 @@ public:
 
     // --- Compiler ---
     PScriptNode CompileText(const std::string& text);
+    // The empty text and numbers as number nodes, a text literal "[...]" as a text node; else nullptr.
+    PScriptNode CompileConstant(std::string_view text) const;
     PScriptNode CompileNode(std::string text);
     // The tree CompileNode builds for the prepared Text, built in one pass without intermediate
     // texts when Text is plain: a number, a text literal without nested brackets, a variable, a

@@ -108,20 +108,11 @@ struct TPlainTree {
 } // namespace
 
 PScriptNode TInterpreter::CompilePlain(std::string_view text, std::int32_t depth) {
-    if (text.empty()) return NewNode(kNodeNumber);
-    long double number = 0;
-    if (ReadNumber(text, number)) {
-        PScriptNode node = NewNode(kNodeNumber);
-        node->Value = number;
-        return node;
-    }
-    if (text.front() == '[') {
-        const std::string_view inner = text.substr(1, text.size() - 2);
-        if (text.size() < 2 || text.back() != ']' || kBrackets.AnyIn(inner)) return nullptr;
-        PScriptNode node = NewNode(kNodeText);
-        node->Text = inner;
-        return node;
-    }
+    // A literal is plain when it ends where it should and holds no bracket.
+    if (!text.empty() && text.front() == '[' &&
+        (text.size() < 2 || text.back() != ']' || kBrackets.AnyIn(text.substr(1, text.size() - 2))))
+        return nullptr;
+    if (PScriptNode constant = CompileConstant(text)) return constant;
     if (TScriptVariable* variable = FindVariable(text)) {
         // A "(" in a plain text opens a call, so that its parentheses nest no deeper than its calls.
         if (text.find('(') != npos) return nullptr;
