@@ -186,10 +186,23 @@ PScriptNode TInterpreter::NewNode(std::uint8_t flags) const {
     return node;
 }
 
+void TInterpreter::AddOpenProgress(std::size_t preparedSize) {
+    if (!gProgressBarForOpen) return;
+    EnvironmentServices& environment = Environment();
+    environment.SetStatusProgress(environment.GetStatusProgress() + static_cast<int>(preparedSize));
+}
+
 PScriptNode TInterpreter::CompileText(const std::string& text) {
     TByteOverride restoreDebugState(DebugState, DebugState);
     TRestoreOnExit<std::int32_t> depth(CompileDepth, 0);
     CompileError = false;
+    if (IsDebugStatePositive(DebugState)) DebugState = 1;
+    // A kept tree is found by the statement as scanned, before it is prepared: the prepared text
+    // follows from the scanned one alone (the source text itself, prepared in place, is never kept).
+    const bool keepTree = fStatementTrees != nullptr && !LocalSyntax.HasLocalNames() && &text != &SourceText;
+    if (keepTree) {
+        if (PScriptNode node = FindStatementTree(text)) return node;
+    }
     // Prepared straight into the source text, whose room serves statement after statement.
     if (&text == &SourceText) {
         const std::string copy = text;
@@ -197,15 +210,11 @@ PScriptNode TInterpreter::CompileText(const std::string& text) {
     } else {
         PrepareScriptText(text, SourceText);
     }
-    if (gProgressBarForOpen) {
-        EnvironmentServices& environment = Environment();
-        environment.SetStatusProgress(environment.GetStatusProgress() + static_cast<int>(SourceText.size()));
-    }
-    if (IsDebugStatePositive(DebugState)) DebugState = 1;
+    AddOpenProgress(SourceText.size());
     // A plain text nests its parentheses no deeper than its calls, which the fast compiler keeps
     // below the limit.
-    if (fStatementTrees != nullptr && !LocalSyntax.HasLocalNames()) {
-        if (PScriptNode node = TakeStatementTree()) return node;
+    if (keepTree) {
+        if (PScriptNode node = MakeStatementTree(text)) return node;
     } else if (PScriptNode node = CompilePlain(SourceText, CompileDepth)) {
         return node;
     }

@@ -127,24 +127,34 @@ class TInterpreter::TStatementTrees {
 public:
     ~TStatementTrees() { Clear(); }
 
-    PScriptNode Take(TInterpreter& interpreter) {
+    // The kept tree of the statement Text as scanned (its prepared text follows from it alone);
+    // nullptr when none is kept for it (the statement is then prepared and made).
+    PScriptNode Find(TInterpreter& interpreter, const std::string& text) {
         const TStamp stamp = StampOf(interpreter);
         if (!(stamp == fStamp)) {
             Clear();
             fStamp = stamp;
         }
         fTaken = nullptr;
-        if (const auto found = fTrees.find(interpreter.SourceText); found != fTrees.end()) {
-            if (RoutinesCurrent(interpreter, found->second)) return fTaken = found->second;
-            FreeExprNode(found->second);
-            fTrees.erase(found);
+        const auto found = fTrees.find(text);
+        if (found == fTrees.end()) return nullptr;
+        if (RoutinesCurrent(interpreter, found->second.Tree)) {
+            AddOpenProgress(found->second.PreparedSize);
+            return fTaken = found->second.Tree;
         }
+        FreeExprNode(found->second.Tree);
+        fTrees.erase(found);
+        return nullptr;
+    }
+
+    // The plain tree of the prepared source text of the statement Text, kept when it is small.
+    PScriptNode Make(TInterpreter& interpreter, const std::string& text) {
         PScriptNode tree = interpreter.CompilePlain(interpreter.SourceText, interpreter.CompileDepth);
         int budget = kMaxKeptTreeNodes;
         if (tree == nullptr || fTrees.size() >= kMaxKeptTrees ||
             !VisitNodes(tree, budget, [](const TScriptNode&) { return true; }))
             return tree;
-        fTrees.emplace(interpreter.SourceText, tree);
+        fTrees.emplace(text, TKept{tree, interpreter.SourceText.size()});
         return fTaken = tree;
     }
 
@@ -158,7 +168,7 @@ public:
                        !node.DebugInfo;
             }))
             return true;
-        std::erase_if(fTrees, [tree](const auto& entry) { return entry.second == tree; });
+        std::erase_if(fTrees, [tree](const auto& entry) { return entry.second.Tree == tree; });
         return false;
     }
 
@@ -190,17 +200,25 @@ private:
 
     void Clear() {
         for (auto& entry : fTrees)
-            FreeExprNode(entry.second);
+            FreeExprNode(entry.second.Tree);
         fTrees.clear();
     }
 
-    std::unordered_map<std::string, PScriptNode> fTrees;
+    struct TKept {
+        PScriptNode Tree;
+        std::size_t PreparedSize; // what the statement adds to the progress of an opening file
+    };
+    std::unordered_map<std::string, TKept> fTrees;
     TStamp fStamp;
     PScriptNode fTaken = nullptr;
 };
 
-PScriptNode TInterpreter::TakeStatementTree() {
-    return fStatementTrees->Take(*this);
+PScriptNode TInterpreter::FindStatementTree(const std::string& text) {
+    return fStatementTrees->Find(*this, text);
+}
+
+PScriptNode TInterpreter::MakeStatementTree(const std::string& text) {
+    return fStatementTrees->Make(*this, text);
 }
 
 void TInterpreter::ReleaseStatementTree(PScriptNode& node) {

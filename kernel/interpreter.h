@@ -408,9 +408,13 @@ private:
     // (execution.cpp); set only while a statement of that text is compiled.
     class TStatementTrees;
     TStatementTrees* fStatementTrees = nullptr;
-    // The plain tree of the prepared source text, kept or taken from those kept; nullptr when the
+    // The kept tree of a statement by its text as scanned, nullptr when none; else, once the text
+    // is prepared into the source text, its plain tree, kept for the next time; nullptr when the
     // text is not plain.
-    PScriptNode TakeStatementTree();
+    PScriptNode FindStatementTree(const std::string& text);
+    PScriptNode MakeStatementTree(const std::string& text);
+    // The status progress of a file being opened moves on by the size of each prepared statement.
+    static void AddOpenProgress(std::size_t preparedSize);
     // Frees the tree of a statement that has run, unless it is kept for reuse.
     void ReleaseStatementTree(PScriptNode& node);
     PScriptNode CompilePlainCall(std::string_view text, std::int32_t depth);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
 #include "kernel/preferences.h"
+#include "kernel/services/headless_environment_services.h"
+#include "kernel/services/service_registry.h"
 #include "kernel/simulator.h"
 #include "tests/kernel/core_startup_fixture.h"
 #include "tests/kernel/interpreter_fixture.h"
@@ -227,6 +230,39 @@ TEST_F(PlainCompilerTest, RepeatedStatementsOfATextFollowTheNamesAsTheyStandWhen
     ASSERT_NE(interpreter.FindVariable("second"), nullptr);
     EXPECT_EQ(interpreter.FindVariable("second")->Number, 7);
     EXPECT_EQ(interpreter.FindVariable("a")->Number, 9);
+}
+
+// Kept trees are found by the statement as scanned: spellings of one statement that differ in
+// blanks, line breaks and comments each run as the statement they prepare to, also after a name
+// they use changed its meaning; each moves the progress of an opening file by its prepared size.
+class ProgressSum : public HeadlessEnvironmentServices {
+public:
+    void SetStatusProgress(int position) override { Positions.push_back(position); }
+    int GetStatusProgress() override { return Positions.empty() ? 0 : Positions.back(); }
+    std::vector<int> Positions;
+};
+
+TEST_F(PlainCompilerTest, SpellingsOfAStatementRunAsTheirPreparedTextAndCountItsSize) {
+    auto recorder = std::make_unique<ProgressSum>();
+    ProgressSum* progress = recorder.get();
+    auto previous = InstallEnvironmentServices(std::move(recorder));
+    gProgressBarForOpen = true;
+    interpreter.ExecuteTextSection("Dim([a], vbValue, 0);"
+                                   "Dim([pI], vbValue, 5);"
+                                   "a:=a+Pi;a:=a+Pi;\r\n a := a + Pi {twice} ;a:=a+Pi;"
+                                   "Dim([Pi], vbValue, 7);"
+                                   "a:=a+Pi; a := a + Pi ;a:=a+Pi;",
+                                   "");
+    gProgressBarForOpen = false;
+    const auto installed = InstallEnvironmentServices(std::move(previous));
+    EXPECT_TRUE(TakeErrors().empty());
+    ASSERT_NE(interpreter.FindVariable("a"), nullptr);
+    EXPECT_NEAR(static_cast<double>(interpreter.FindVariable("a")->Number), 4 * 3.14159265358979 + 3 * 7, 1e-9);
+    const int dimA = static_cast<int>(std::strlen("Dim([a],vbValue,0)"));
+    const int dimPi = static_cast<int>(std::strlen("Dim([Pi],vbValue,7)")) * 2;
+    const int add = static_cast<int>(std::strlen("a:=a+Pi"));
+    ASSERT_EQ(progress->Positions.size(), 10u);
+    EXPECT_EQ(progress->Positions.back(), dimA + dimPi + 7 * add);
 }
 
 TEST_F(PlainCompilerTest, BareNamesAreLeftToTheGeneralCompilerWhileLocalNamesApply) {
