@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
@@ -109,9 +110,9 @@ constexpr int kMaxKeptTreeNodes = 64;
 constexpr std::size_t kMaxKeptTrees = 512;
 
 // Visits the nodes of Tree until Visit says false, up to Budget nodes; false when it stopped early.
-template <typename TVisit> bool VisitNodes(const TScriptNode* tree, int& budget, TVisit&& visit) {
+template <typename TVisit> bool VisitNodes(TScriptNode* tree, int& budget, TVisit&& visit) {
     if (--budget < 0 || !visit(*tree)) return false;
-    for (const TScriptNode* param : tree->Params)
+    for (TScriptNode* param : tree->Params)
         if (!VisitNodes(param, budget, visit)) return false;
     return true;
 }
@@ -128,7 +129,9 @@ public:
     ~TStatementTrees() { Clear(); }
 
     // The kept tree of the statement Text as scanned (its prepared text follows from it alone);
-    // nullptr when none is kept for it (the statement is then prepared and made).
+    // nullptr when none is kept for it (the statement is then prepared and made). The statements
+    // of a text repeat in the same order, so the one that followed the last statement the time
+    // before is tried first, without hashing.
     PScriptNode Find(TInterpreter& interpreter, const std::string& text) {
         const TStamp stamp = StampOf(interpreter);
         if (!(stamp == fStamp)) {
@@ -136,39 +139,52 @@ public:
             fStamp = stamp;
         }
         fTaken = nullptr;
-        const auto found = fTrees.find(text);
-        if (found == fTrees.end()) return nullptr;
-        if (RoutinesCurrent(interpreter, found->second.Tree)) {
-            AddOpenProgress(found->second.PreparedSize);
-            return fTaken = found->second.Tree;
+        TEntry* entry = fLast != nullptr ? fLast->second.Next : nullptr;
+        if (entry == nullptr || entry->first != text) {
+            const auto found = fTrees.find(text);
+            entry = found != fTrees.end() ? &*found : nullptr;
+            if (fLast != nullptr) fLast->second.Next = entry;
         }
-        FreeExprNode(found->second.Tree);
-        fTrees.erase(found);
+        fLast = entry;
+        if (entry == nullptr) return nullptr;
+        if (RoutinesCurrent(interpreter, entry->second)) {
+            AddOpenProgress(entry->second.PreparedSize);
+            fTaken = entry;
+            return entry->second.Tree;
+        }
+        FreeExprNode(entry->second.Tree);
+        Erase(entry);
         return nullptr;
     }
 
     // The plain tree of the prepared source text of the statement Text, kept when it is small.
     PScriptNode Make(TInterpreter& interpreter, const std::string& text) {
         PScriptNode tree = interpreter.CompilePlain(interpreter.SourceText, interpreter.CompileDepth);
+        if (tree == nullptr || fTrees.size() >= kMaxKeptTrees) return tree;
+        std::vector<TScriptNode*> nodes;
         int budget = kMaxKeptTreeNodes;
-        if (tree == nullptr || fTrees.size() >= kMaxKeptTrees ||
-            !VisitNodes(tree, budget, [](const TScriptNode&) { return true; }))
+        if (!VisitNodes(tree, budget, [&nodes](TScriptNode& node) {
+                nodes.push_back(&node);
+                return true;
+            }))
             return tree;
-        fTrees.emplace(text, TKept{tree, interpreter.SourceText.size()});
-        return fTaken = tree;
+        const auto [kept, made] = fTrees.emplace(text, TKept{tree, interpreter.SourceText.size(), std::move(nodes)});
+        if (!made) return tree;
+        fLast = fTaken = &*kept;
+        return tree;
     }
 
     // True when Tree is the one taken and stays kept; a kept tree that a statement now holds is
     // given up to its caller.
     bool Keep(PScriptNode tree) {
-        if (tree == nullptr || tree != std::exchange(fTaken, nullptr)) return false;
-        int budget = kMaxKeptTreeNodes;
-        if (VisitNodes(tree, budget, [](const TScriptNode& node) {
-                return (node.Flags & (kNodeInUse | kNodeReleaseRequested | kNodeDebugRecord)) == 0 &&
-                       !node.DebugInfo;
+        TEntry* taken = std::exchange(fTaken, nullptr);
+        if (tree == nullptr || taken == nullptr || tree != taken->second.Tree) return false;
+        if (std::ranges::all_of(taken->second.Nodes, [](const TScriptNode* node) {
+                return (node->Flags & (kNodeInUse | kNodeReleaseRequested | kNodeDebugRecord)) == 0 &&
+                       !node->DebugInfo;
             }))
             return true;
-        std::erase_if(fTrees, [tree](const auto& entry) { return entry.second.Tree == tree; });
+        Erase(taken);
         return false;
     }
 
@@ -182,35 +198,49 @@ private:
         bool operator==(const TStamp&) const = default;
     };
 
+    struct TKept;
+    using TEntry = std::pair<const std::string, TKept>;
+    struct TKept {
+        PScriptNode Tree;
+        std::size_t PreparedSize; // what the statement adds to the progress of an opening file
+        std::vector<TScriptNode*> Nodes; // the nodes of the tree, root first
+        TEntry* Next = nullptr;          // the statement that followed this one last time
+    };
+
     static TStamp StampOf(const TInterpreter& interpreter) {
         return {interpreter.NameEdits, interpreter.Variables.size(),
                 interpreter.Variables.empty() ? nullptr : interpreter.Variables.back().get(),
                 interpreter.DebugState, gPreferences.ScriptNesting};
     }
 
-    static bool RoutinesCurrent(const TInterpreter& interpreter, const TScriptNode* tree) {
-        int budget = kMaxKeptTreeNodes;
-        return VisitNodes(tree, budget, [&interpreter](const TScriptNode& node) {
-            const bool call = (node.Flags & (kNodeNumber | kNodeText | kNodeVariable)) == 0;
-            return !call || node.Routine == (node.FunctionId < kFunctionTableSize
-                                                 ? interpreter.FunctionTable[node.FunctionId]
-                                                 : nullptr);
+    static bool RoutinesCurrent(const TInterpreter& interpreter, const TKept& kept) {
+        return std::ranges::all_of(kept.Nodes, [&interpreter](const TScriptNode* node) {
+            const bool call = (node->Flags & (kNodeNumber | kNodeText | kNodeVariable)) == 0;
+            return !call || node->Routine == (node->FunctionId < kFunctionTableSize
+                                                  ? interpreter.FunctionTable[node->FunctionId]
+                                                  : nullptr);
         });
+    }
+
+    // Drops the entry (its tree freed or given up already) and every link to it.
+    void Erase(TEntry* entry) {
+        for (auto& other : fTrees)
+            if (other.second.Next == entry) other.second.Next = nullptr;
+        if (fLast == entry) fLast = nullptr;
+        fTrees.erase(fTrees.find(entry->first));
     }
 
     void Clear() {
         for (auto& entry : fTrees)
             FreeExprNode(entry.second.Tree);
         fTrees.clear();
+        fLast = nullptr;
     }
 
-    struct TKept {
-        PScriptNode Tree;
-        std::size_t PreparedSize; // what the statement adds to the progress of an opening file
-    };
     std::unordered_map<std::string, TKept> fTrees;
     TStamp fStamp;
-    PScriptNode fTaken = nullptr;
+    TEntry* fTaken = nullptr;
+    TEntry* fLast = nullptr; // the entry of the statement found or made last
 };
 
 PScriptNode TInterpreter::FindStatementTree(const std::string& text) {
