@@ -399,7 +399,8 @@ long double TInterpreter::ExecuteTextSection(const std::string& text, const std:
     long double result = 0;
     ScanStatements(text, std::bind_front(&TCompileList::OnSection, &list), [&](std::string_view span) {
         if (!list.Collecting() || span.empty()) return;
-        statement.assign(span);
+        statement.clear();
+        statement.append(span); // appended into the room there is, unlike assign's general replace
         std::string ignored;
         result = ExecuteCommand(statement, ignored);
     });
