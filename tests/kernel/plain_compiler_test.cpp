@@ -318,5 +318,21 @@ TEST_F(StartedCoreTest, AWaitingStatementKeepsItsOwnTreeWhenTheTextRepeatsIt) {
     EXPECT_TRUE(TakeErrors().empty());
 }
 
+// The statement before a waiting one learns it as its follower; once the waiting statement gives up
+// its tree, the follower is looked up afresh, for each repeat.
+TEST_F(StartedCoreTest, AStatementBeforeAWaitingOneFindsItsFollowerAfreshEachTime) {
+    interpreter.ExecuteTextSection("Dim([n], vbValue, 0);"
+                                   "n:=n+1;WaitGlobal(0, Trace([w]));n:=n+1;WaitGlobal(0, Trace([w]));"
+                                   "n:=n+1;WaitGlobal(0, Trace([w]));",
+                                   "");
+    const auto& waiting = gSimulator->EventList.WaitingList();
+    ASSERT_EQ(waiting.size(), 3u);
+    EXPECT_NE(waiting[0].Node, waiting[1].Node);
+    EXPECT_NE(waiting[1].Node, waiting[2].Node);
+    ASSERT_NE(interpreter.FindVariable("n"), nullptr);
+    EXPECT_EQ(interpreter.FindVariable("n")->Number, 3);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 } // namespace
 } // namespace kq
