@@ -26,8 +26,11 @@ void BreakKeyPressed() {
     if (gBreakWatch) gBreakWatch->KeyPressed();
 }
 
-TInterruptWatch::TInterruptWatch(std::atomic<std::int32_t>& counter)
-    : fPreviousCounter(gInterruptCounter.exchange(&counter)) {
+TInterruptWatch::TInterruptWatch(std::atomic<std::int32_t>& counter) {
+    // Inside a run on the same counter (each statement of a script file) nothing changes.
+    fNested = gInterruptCounter.load() == &counter;
+    if (fNested) return;
+    fPreviousCounter = gInterruptCounter.exchange(&counter);
     if (fPreviousCounter != nullptr) return; // an outer run has installed the handler
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
@@ -37,6 +40,7 @@ TInterruptWatch::TInterruptWatch(std::atomic<std::int32_t>& counter)
 }
 
 TInterruptWatch::~TInterruptWatch() {
+    if (fNested) return;
     if (fPreviousCounter == nullptr) sigaction(SIGINT, &fPrevious, nullptr);
     gInterruptCounter.store(fPreviousCounter);
 }

@@ -44,8 +44,9 @@ public:
     TInterruptWatch& operator=(const TInterruptWatch&) = delete;
 
 private:
-    std::atomic<std::int32_t>* fPreviousCounter;
-    struct sigaction fPrevious {};
+    bool fNested = false; // an outer instance watches the same counter
+    std::atomic<std::int32_t>* fPreviousCounter = nullptr;
+    struct sigaction fPrevious; // filled by sigaction when this instance installs the handler
 };
 
 } // namespace kq
