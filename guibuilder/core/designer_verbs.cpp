@@ -10,12 +10,6 @@ namespace kq::gui {
 
 namespace {
 
-constexpr int kPropCancel = 14;
-constexpr int kPropCenter = 16;
-constexpr int kPropDefault = 19;
-constexpr int kPropDoubleBuffered = 22;
-constexpr int kPropPageIndex = 45;
-constexpr int kPropStretch = 52;
 constexpr int kBooleanType = 0;
 
 enum TOrderMode { kOrderChildren = 0, kOrderTabs = 1, kOrderPages = 2 };

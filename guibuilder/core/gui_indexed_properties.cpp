@@ -10,10 +10,9 @@ namespace kq::gui {
 
 namespace {
 
-constexpr int kChildren = 116, kColumns = 117, kParent = 121;
 
 TGridLine LineOf(const TPropertyInfo& property) {
-    return property.Id == kColumns ? TGridLine::Column : TGridLine::Row;
+    return property.Id == kPropColumns ? TGridLine::Column : TGridLine::Row;
 }
 
 std::int32_t Int(TScriptNode* node, int index) {
@@ -25,7 +24,7 @@ std::int32_t Int(TScriptNode* node, int index) {
 std::vector<const TControlInfo*> ListedEntries(const TInstance& instance, int control, const TPropertyInfo& property) {
     const TControlInfo& entry = instance.Entry(control);
     const TPtrListRec& list =
-        property.Id == kChildren || control != 0 ? entry.Children : instance.Definition->AllControls;
+        property.Id == kPropChildren || control != 0 ? entry.Children : instance.Definition->AllControls;
     std::vector<const TControlInfo*> entries;
     for (void* item : list.Items)
         entries.push_back(static_cast<const TControlInfo*>(item));
@@ -81,7 +80,7 @@ bool TFormInspector::GetIndexed(TInstance& instance, int control, const TPropert
     default: { // the named references
         if (paramCount != 1) return false;
         const TControlInfo& entry = instance.Entry(control);
-        if (property.Id != kParent) {
+        if (property.Id != kPropParent) {
             text = entry.Kind->Name;
             return true;
         }

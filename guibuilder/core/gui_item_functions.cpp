@@ -18,7 +18,6 @@ namespace kq::gui {
 
 namespace {
 
-constexpr int kMainMenuItems = 91, kTreeItems = 92, kStatusPanels = 95, kPopupMenuItems = 100;
 constexpr int kNewPanelWidth = 50;
 
 std::string LowerAscii(std::string text) {
@@ -41,7 +40,7 @@ TItemValue ItemValue(TScriptNode* node, int paramCount) {
 }
 
 int MenuItemsProperty(const TLiveControl& control) {
-    return control.Kind.Kind == kKindMainMenu ? kMainMenuItems : kPopupMenuItems;
+    return control.Kind.Kind == kKindMainMenu ? kPropMainMenuItems : kPropPopupMenuItems;
 }
 
 // The answer of an item property: an unknown property word goes to the message tracer.
@@ -127,7 +126,7 @@ long double TFormInspector::GuiStatusPanel(int paramCount, TScriptNode* node, st
     const TItemAnswer answer =
         StatusPanelProperty(control->Items().Panels, index, word, value.Set, value.Number, value.Text);
     if (!answer.Found) return 0;
-    if (value.Set) control->ItemsChanged(kStatusPanels);
+    if (value.Set) control->ItemsChanged(kPropStatusPanels);
     return Answer(answer, resultText);
 }
 
@@ -139,7 +138,7 @@ void TFormInspector::GuiStatusPanelAdd(int index) {
     panel.Width = kNewPanelWidth;
     const bool inside = index >= 0 && index < static_cast<int>(panels.size());
     panels.insert(inside ? panels.begin() + index : panels.end(), panel);
-    control->ItemsChanged(kStatusPanels);
+    control->ItemsChanged(kPropStatusPanels);
 }
 
 int TFormInspector::GuiStatusPanelDelete(int index) {
@@ -148,7 +147,7 @@ int TFormInspector::GuiStatusPanelDelete(int index) {
     std::vector<TStatusPanel>& panels = control->Items().Panels;
     if (index < 0 || index >= static_cast<int>(panels.size())) return 0;
     panels.erase(panels.begin() + index);
-    control->ItemsChanged(kStatusPanels);
+    control->ItemsChanged(kPropStatusPanels);
     return 1;
 }
 
@@ -164,7 +163,7 @@ long double TFormInspector::GuiCreateTreeNode(int paramCount, TScriptNode* node,
     TTreeModel& tree = control->Items().Tree;
     TTreeNodeData* parent = texts[2].empty() ? nullptr : tree.Find(texts[2]);
     tree.Add(parent, texts[0], texts[1], texts[5], texts[4], texts[3]);
-    control->ItemsChanged(kTreeItems);
+    control->ItemsChanged(kPropTreeItems);
     return 1;
 }
 
@@ -181,7 +180,7 @@ long double TFormInspector::GuiTreeNode(int paramCount, TScriptNode* node, std::
         AddTraceLine(answer.Message, true);
         return 0;
     }
-    if (value.Set) control->ItemsChanged(kTreeItems);
+    if (value.Set) control->ItemsChanged(kPropTreeItems);
     return Answer(answer, resultText);
 }
 
@@ -192,7 +191,7 @@ int TFormInspector::GuiDeleteTreeNode(const std::string& name) {
     TTreeNodeData* found = tree.Find(name);
     if (found == nullptr) return 0;
     const std::vector<std::string> codes = tree.Remove(*found);
-    control->ItemsChanged(kTreeItems);
+    control->ItemsChanged(kPropTreeItems);
     // The delete code of each removed node runs as the tree's own deletion runs it.
     TInstance& instance = control->Instance;
     const int index = control->Index;

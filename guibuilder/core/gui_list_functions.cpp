@@ -17,7 +17,6 @@ namespace kq::gui {
 
 namespace {
 
-constexpr int kFixedCols = 25, kFixedRows = 26, kColumns = 117;
 
 // One call of GuiList: its arguments and the answer being built.
 struct TListCall {
@@ -109,7 +108,7 @@ bool MoveGridBlock(TLiveControl& control, TGridLine line, int from, int length, 
 }
 
 bool SubListOption(const std::string& option, TListCall& call) {
-    const TGridLine line = call.Property.Id == kColumns ? TGridLine::Column : TGridLine::Row;
+    const TGridLine line = call.Property.Id == kPropColumns ? TGridLine::Column : TGridLine::Row;
     TLiveControl& control = call.Control;
     const int count = GridLineCount(control, line);
     const int n = call.Count;
@@ -267,8 +266,8 @@ bool FlushGrid(TListCall& call, TStringGrid& grid) {
     grid.FixedRows = fixedRows;
     grid.FixedCols = fixedCols;
     if (call.Count == 4) std::fill(grid.ColWidths.begin(), grid.ColWidths.end(), grid.DefaultColWidth);
-    call.Control.StoreFromView(kFixedRows, TVariant::Of(fixedRows));
-    call.Control.StoreFromView(kFixedCols, TVariant::Of(fixedCols));
+    call.Control.StoreFromView(kPropFixedRows, TVariant::Of(fixedRows));
+    call.Control.StoreFromView(kPropFixedCols, TVariant::Of(fixedCols));
     return true;
 }
 

@@ -20,24 +20,6 @@ void TGuiBuilderCoreServices::SetVisualization3DBackgroundColor(std::int32_t col
 
 namespace {
 
-// Property ids of the view defaults.
-enum : int {
-    kShowGrid = 63,
-    kGridColor = 64,
-    kShowStatusbar = 67,
-    kGridSize = 68,
-    kScale = 71,
-    kWorldX = 74,
-    kWorldY = 75,
-    kSnapToGrid = 84,
-    kCameraMode = 101,
-    kFov = 102,
-    kNearPlane = 103,
-    kFarPlane = 104,
-    kCameraPosition = 105,
-    kCameraRotation = 106,
-};
-
 void SetDefault(int kind, int propertyId, std::int32_t value) {
     Vocabulary().SetKindDefault(kind, propertyId, TVariant::Of(value));
 }
@@ -55,14 +37,14 @@ void SetDefault(int kind, int propertyId, const Vector3f& vector) {
 } // namespace
 
 void TGuiBuilderCoreServices::SetVisualization2DDefaults(const TPreferences& preferences) {
-    SetDefault(kKindVisualization2D, kScale, preferences.StartScale);
-    SetDefault(kKindVisualization2D, kShowGrid, preferences.ShowGrid ? 1 : 0);
-    SetDefault(kKindVisualization2D, kGridColor, Vector3fToColor(preferences.GridColor));
-    SetDefault(kKindVisualization2D, kShowStatusbar, preferences.ShowStatusBar ? 1 : 0);
-    SetDefault(kKindVisualization2D, kWorldX, preferences.StartX);
-    SetDefault(kKindVisualization2D, kWorldY, preferences.StartY);
-    SetDefault(kKindVisualization2D, kGridSize, preferences.GridSize);
-    SetDefault(kKindVisualization2D, kSnapToGrid, preferences.SnapToGrid ? 1 : 0);
+    SetDefault(kKindVisualization2D, kPropScale, preferences.StartScale);
+    SetDefault(kKindVisualization2D, kPropShowGrid, preferences.ShowGrid ? 1 : 0);
+    SetDefault(kKindVisualization2D, kPropGridColor, Vector3fToColor(preferences.GridColor));
+    SetDefault(kKindVisualization2D, kPropShowStatusbar, preferences.ShowStatusBar ? 1 : 0);
+    SetDefault(kKindVisualization2D, kPropWorldX, preferences.StartX);
+    SetDefault(kKindVisualization2D, kPropWorldY, preferences.StartY);
+    SetDefault(kKindVisualization2D, kPropGridSize, preferences.GridSize);
+    SetDefault(kKindVisualization2D, kPropSnapToGrid, preferences.SnapToGrid ? 1 : 0);
     SetVisualization2DBackgroundColor(Vector3fToColor(preferences.BackgroundColor2D));
 }
 
@@ -72,13 +54,13 @@ TWindowHandle TGuiBuilderCoreServices::FormWindow(std::int32_t reference) {
 }
 
 void TGuiBuilderCoreServices::SetVisualization3DDefaults(const TPreferences& preferences) {
-    SetDefault(kKindVisualization3D, kShowStatusbar, preferences.ShowStatusBar3D ? 1 : 0);
-    SetDefault(kKindVisualization3D, kCameraMode, preferences.TargetCamera ? 1 : 0);
-    SetDefault(kKindVisualization3D, kFov, preferences.CameraFOV);
-    SetDefault(kKindVisualization3D, kCameraPosition, preferences.CameraPosition);
-    SetDefault(kKindVisualization3D, kCameraRotation, preferences.CameraRotation);
-    SetDefault(kKindVisualization3D, kNearPlane, preferences.CameraNearPlane);
-    SetDefault(kKindVisualization3D, kFarPlane, preferences.CameraFarPlane);
+    SetDefault(kKindVisualization3D, kPropShowStatusbar, preferences.ShowStatusBar3D ? 1 : 0);
+    SetDefault(kKindVisualization3D, kPropCameraMode, preferences.TargetCamera ? 1 : 0);
+    SetDefault(kKindVisualization3D, kPropFieldOfView, preferences.CameraFOV);
+    SetDefault(kKindVisualization3D, kPropCameraPosition, preferences.CameraPosition);
+    SetDefault(kKindVisualization3D, kPropCameraRotation, preferences.CameraRotation);
+    SetDefault(kKindVisualization3D, kPropNearPlane, preferences.CameraNearPlane);
+    SetDefault(kKindVisualization3D, kPropFarPlane, preferences.CameraFarPlane);
     SetVisualization3DBackgroundColor(Vector3fToColor(preferences.BackgroundColor3D));
 }
 

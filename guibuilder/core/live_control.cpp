@@ -30,9 +30,8 @@ TLiveItems& TLiveControl::Items() {
 void TLiveControl::Initialized() {
     // Item types: main-menu and popup-menu items, tree nodes, status panels; and a table's cells.
     constexpr int kItemTypes[] = {24, 26, 27, 31};
-    constexpr int kCells = 115;
     for (const TPropertyInfo* property : Kind.Properties)
-        if (property->Id == kCells || std::find(std::begin(kItemTypes), std::end(kItemTypes), property->Type->Id) !=
+        if (property->Id == kPropCells || std::find(std::begin(kItemTypes), std::end(kItemTypes), property->Type->Id) !=
                                           std::end(kItemTypes))
             ItemsChanged(property->Id);
 }

@@ -10,28 +10,6 @@ namespace kq::gui {
 
 namespace {
 
-// Property ids of the panels.
-enum : int {
-    kDisplayAtom = 60,
-    kShowGrid = 63,
-    kShowChannels = 66,
-    kGridSize = 68,
-    kScale = 71,
-    kWorldX = 74,
-    kWorldY = 75,
-    kViewOnly = 80,
-    kEngine2D = 81,
-    kEngine3D = 82,
-    kSnapToGrid = 84,
-    kSelectionMode = 88,
-    kCameraMode = 101,
-    kFieldOfView = 102,
-    kNearPlane = 103,
-    kFarPlane = 104,
-    kCameraPosition = 105,
-    kCameraRotation = 106,
-};
-
 float Number(const TLiveControl& control, int propertyId) {
     long double value = 0;
     ReadNumber(control.Value(propertyId).Text, value);
@@ -53,7 +31,7 @@ std::string EventCode(const TLiveControl& control, int eventKind) {
 }
 
 TAtom* DisplayAtomOf(const TLiveControl& control) {
-    const std::int32_t handle = control.IntValue(kDisplayAtom);
+    const std::int32_t handle = control.IntValue(kPropDisplayAtom);
     TAtom* atom = handle > 0 ? AtomFromHandle(static_cast<std::uint32_t>(handle)) : nullptr;
     if (atom == nullptr && ViewPanelEngines().ModelAtom) atom = ViewPanelEngines().ModelAtom();
     return atom;
@@ -76,15 +54,15 @@ TView2DOpenRecord Make2DOpenRecord(const TLiveControl& control, TWindowHandle wi
     record.Window = window;
     record.BackgroundColor = control.IntValue(kPropBackgroundColor);
     record.BackgroundVisible = ViewPanelEngines().BackgroundVisible && ViewPanelEngines().BackgroundVisible();
-    record.ShowGrid = Flag(control, kShowGrid);
-    record.GridSize = Number(control, kGridSize);
-    record.WorldX = Number(control, kWorldX);
-    record.WorldY = Number(control, kWorldY);
-    record.Scale = Number(control, kScale);
+    record.ShowGrid = Flag(control, kPropShowGrid);
+    record.GridSize = Number(control, kPropGridSize);
+    record.WorldX = Number(control, kPropWorldX);
+    record.WorldY = Number(control, kPropWorldY);
+    record.Scale = Number(control, kPropScale);
     record.GridColor = control.IntValue(kViewGridColor);
     record.ShowStatusbar = Flag(control, kViewShowStatusbar);
     record.StatusbarFormat = control.Value(kViewStatusbarFormat).Text;
-    record.ShowChannels = Flag(control, kShowChannels);
+    record.ShowChannels = Flag(control, kPropShowChannels);
     record.Channels = control.IntValue(kViewChannels);
     const std::string click = EventCode(control, kEventAtomClick);
     record.EventCodes = {EventCode(control, kEventAtomDrop),
@@ -93,8 +71,8 @@ TView2DOpenRecord Make2DOpenRecord(const TLiveControl& control, TWindowHandle wi
                          EventCode(control, kEventRefresh),
                          EventCode(control, kEventViewpointChange),
                          EventCode(control, kEventRightClick)};
-    record.SnapToGrid = Flag(control, kSnapToGrid);
-    record.ViewOnly = Flag(control, kViewOnly);
+    record.SnapToGrid = Flag(control, kPropSnapToGrid);
+    record.ViewOnly = Flag(control, kPropViewOnly);
     return record;
 }
 
@@ -102,12 +80,12 @@ TView3DOpenRecord Make3DOpenRecord(const TLiveControl& control, TWindowHandle wi
     TView3DOpenRecord record;
     record.Window = window;
     record.BackgroundColor = control.IntValue(kPropBackgroundColor);
-    record.CameraPosition = Vertex(control, kCameraPosition);
-    record.CameraRotation = Vertex(control, kCameraRotation);
-    record.CameraMode = control.IntValue(kCameraMode);
-    record.NearPlane = Number(control, kNearPlane);
-    record.FarPlane = Number(control, kFarPlane);
-    record.FieldOfView = Number(control, kFieldOfView);
+    record.CameraPosition = Vertex(control, kPropCameraPosition);
+    record.CameraRotation = Vertex(control, kPropCameraRotation);
+    record.CameraMode = control.IntValue(kPropCameraMode);
+    record.NearPlane = Number(control, kPropNearPlane);
+    record.FarPlane = Number(control, kPropFarPlane);
+    record.FieldOfView = Number(control, kPropFieldOfView);
     record.ShowStatusbar = Flag(control, kViewShowStatusbar);
     record.StatusbarFormat = control.Value(kViewStatusbarFormat).Text;
     return record;
@@ -181,32 +159,32 @@ void TViewPanel::Forward(int propertyId) {
     case kPropBackgroundColor:
         Engine_->SetBackgroundColor(ColorToVector3f(c.IntValue(propertyId)));
         return;
-    case kDisplayAtom:
+    case kPropDisplayAtom:
         Engine_->SetDisplayAtom(DisplayAtomOf(c));
         return;
-    case kWorldX:
+    case kPropWorldX:
         Engine_->SetViewX(Number(c, propertyId));
         return;
-    case kWorldY:
+    case kPropWorldY:
         Engine_->SetViewY(Number(c, propertyId));
         return;
     default:
         break;
     }
     if (engine2D != nullptr) {
-        if (propertyId == kShowGrid) engine2D->GridVisible() = Flag(c, propertyId);
-        if (propertyId == kSnapToGrid) engine2D->SnapToGrid() = Flag(c, propertyId);
-        if (propertyId == kShowChannels) engine2D->ChannelsVisible() = Flag(c, propertyId);
-        if (propertyId == kScale) engine2D->SetScale(Number(c, propertyId));
-        if (propertyId == kGridSize) engine2D->SetGridSize(Number(c, propertyId));
-        if (propertyId == kSelectionMode) engine2D->SetSelectionMode(c.IntValue(propertyId));
+        if (propertyId == kPropShowGrid) engine2D->GridVisible() = Flag(c, propertyId);
+        if (propertyId == kPropSnapToGrid) engine2D->SnapToGrid() = Flag(c, propertyId);
+        if (propertyId == kPropShowChannels) engine2D->ChannelsVisible() = Flag(c, propertyId);
+        if (propertyId == kPropScale) engine2D->SetScale(Number(c, propertyId));
+        if (propertyId == kPropGridSize) engine2D->SetGridSize(Number(c, propertyId));
+        if (propertyId == kPropSelectionMode) engine2D->SetSelectionMode(c.IntValue(propertyId));
     }
     if (ICamera* camera = CameraOf(Engine_)) {
-        if (propertyId == kFieldOfView) camera->SetFieldOfView(Number(c, propertyId));
-        if (propertyId == kNearPlane) camera->SetNearPlane(Number(c, propertyId));
-        if (propertyId == kFarPlane) camera->SetFarPlane(Number(c, propertyId));
-        if (propertyId == kCameraPosition) camera->SetPosition(Vertex(c, propertyId));
-        if (propertyId == kCameraRotation) {
+        if (propertyId == kPropFieldOfView) camera->SetFieldOfView(Number(c, propertyId));
+        if (propertyId == kPropNearPlane) camera->SetNearPlane(Number(c, propertyId));
+        if (propertyId == kPropFarPlane) camera->SetFarPlane(Number(c, propertyId));
+        if (propertyId == kPropCameraPosition) camera->SetPosition(Vertex(c, propertyId));
+        if (propertyId == kPropCameraRotation) {
             const Vector3f rotation = Vertex(c, propertyId);
             camera->SetYaw(rotation.X);
             camera->SetPitch(rotation.Y);
@@ -216,7 +194,7 @@ void TViewPanel::Forward(int propertyId) {
 }
 
 bool TViewPanel::LiveValue(int propertyId, std::string& text, std::int32_t& number) const {
-    if (propertyId == kEngine2D || propertyId == kEngine3D) {
+    if (propertyId == kPropEngine2D || propertyId == kPropEngine3D) {
         number = Engine_ != nullptr ? Engine_->WindowKey() : 0;
         return true;
     }
@@ -234,23 +212,23 @@ bool TViewPanel::LiveValue(int propertyId, std::string& text, std::int32_t& numb
         return true;
     };
     switch (propertyId) {
-    case kWorldX:
+    case kPropWorldX:
         return numberText(Engine_->GetViewX());
-    case kWorldY:
+    case kPropWorldY:
         return numberText(Engine_->GetViewY());
-    case kScale:
+    case kPropScale:
         return engine2D != nullptr && numberText(engine2D->GetScale());
-    case kGridSize:
+    case kPropGridSize:
         return engine2D != nullptr && numberText(engine2D->GridSize());
-    case kFieldOfView:
+    case kPropFieldOfView:
         return camera != nullptr && numberText(camera->FieldOfView());
-    case kNearPlane:
+    case kPropNearPlane:
         return camera != nullptr && numberText(camera->NearPlane());
-    case kFarPlane:
+    case kPropFarPlane:
         return camera != nullptr && numberText(camera->FarPlane());
-    case kCameraPosition:
+    case kPropCameraPosition:
         return camera != nullptr && vertexText(camera->Position());
-    case kCameraRotation:
+    case kPropCameraRotation:
         return camera != nullptr && vertexText({camera->Yaw(), camera->Pitch(), camera->Roll()});
     default:
         return false;

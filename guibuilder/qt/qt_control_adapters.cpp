@@ -52,46 +52,6 @@ namespace kq::gui {
 
 namespace {
 
-// Property ids shown by the adapters.
-enum : int {
-    kActivePage = 2,
-    kBevelInner = 6,
-    kBevelOuter = 7,
-    kBevelWidth = 8,
-    kStaticBorder = 12,
-    kBorderWidth = 13,
-    kColCount = 18,
-    kDefaultHeight = 20,
-    kDefaultWidth = 21,
-    kFixedCols = 25,
-    kFixedRows = 26,
-    kGroupIndex = 34,
-    kOptions = 44,
-    kPageIndex = 45,
-    kReadOnly = 48,
-    kRowCount = 49,
-    kWordWrap = 59,
-    kContainsScript = 62,
-    kShowStatusbar = 67,
-    kCode = 89,
-    kMainMenuItems = 91,
-    kTreeItems = 92,
-    kCodeItems = 93,
-    kStatusPanels = 95,
-    kSizeGrip = 96,
-    kPopupMenu = 99,
-    kPopupMenuItems = 100,
-    kMin = 107,
-    kMax = 108,
-    kTrackPosition = 109,
-    kProgress = 110,
-    kActiveColumn = 113,
-    kActiveRow = 114,
-    kCells = 115,
-    kResultCode = 125,
-    kSelected = 126,
-};
-
 // Event kinds of the item hooks of menus and trees.
 constexpr int kEventMenuItemHook = 27;
 constexpr int kEventTreeNodeHook = 28;
@@ -133,9 +93,9 @@ public:
                 const QSignalBlocker blocker(&memo);
                 memo.setPlainText(text);
             }
-        } else if (id == kReadOnly) {
+        } else if (id == kPropReadOnly) {
             memo.setReadOnly(value.Int != 0);
-        } else if (id == kWordWrap) {
+        } else if (id == kPropWordWrap) {
             memo.setLineWrapMode(value.Int != 0 ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         } else {
             return false;
@@ -179,11 +139,11 @@ public:
         auto& box = static_cast<QGroupBox&>(widget);
         if (id == kPropCaption) {
             box.setTitle(ToQt(value.Text));
-        } else if (id == kPropItems || id == kColCount) {
+        } else if (id == kPropItems || id == kPropColCount) {
             Rebuild(box, control);
-        } else if (id == kGroupIndex) {
+        } else if (id == kPropGroupIndex) {
             Check(box, value.Int);
-        } else if (id == kBorderWidth) {
+        } else if (id == kPropBorderWidth) {
             box.layout()->setContentsMargins(value.Int + 4, value.Int + 4, value.Int + 4, value.Int + 4);
         } else {
             return false;
@@ -193,7 +153,7 @@ public:
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
         QButtonGroup* group = widget.findChild<QButtonGroup*>();
         QObject::connect(group, &QButtonGroup::idClicked, host.Guard, [host](int id) {
-            host.Control->StoreFromView(kGroupIndex, TVariant::Of(id + 1));
+            host.Control->StoreFromView(kPropGroupIndex, TVariant::Of(id + 1));
             host.Raise(kEventChange, nullptr);
         });
     }
@@ -207,14 +167,14 @@ private:
             delete button;
         }
         const QStringList lines = ItemLines(control.Value(kPropItems).Text);
-        const int columns = std::max(1, control.IntValue(kColCount));
+        const int columns = std::max(1, control.IntValue(kPropColCount));
         const int rows = (static_cast<int>(lines.size()) + columns - 1) / columns;
         for (int i = 0; i < lines.size(); ++i) {
             auto* button = new QRadioButton(lines[i], &box);
             group->addButton(button, i);
             grid->addWidget(button, i % std::max(1, rows), i / std::max(1, rows));
         }
-        Check(box, control.IntValue(kGroupIndex));
+        Check(box, control.IntValue(kPropGroupIndex));
     }
     static void Check(QGroupBox& box, int index) {
         QButtonGroup* group = box.findChild<QButtonGroup*>();
@@ -229,7 +189,7 @@ class TStaticTextAdapter : public TControlAdapter {
 public:
     QWidget* Create(QWidget* parent) const override { return new QLabel(parent); }
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
-        if (id != kStaticBorder) return false;
+        if (id != kPropStaticBorder) return false;
         auto& label = static_cast<QLabel&>(widget);
         label.setFrameShape(value.Int == 0 ? QFrame::NoFrame : value.Int == 1 ? QFrame::Box : QFrame::Panel);
         label.setFrameShadow(value.Int == 2 ? QFrame::Sunken : QFrame::Plain);
@@ -298,16 +258,16 @@ public:
             panel.Caption = ToQt(value.Text);
             panel.update();
             return true;
-        case kBevelOuter:
+        case kPropBevelOuter:
             SetFrameBevel(panel, value.Int);
             return true;
-        case kBevelInner:
-            panel.setMidLineWidth(value.Int != 0 ? control.IntValue(kBevelWidth) : 0);
+        case kPropBevelInner:
+            panel.setMidLineWidth(value.Int != 0 ? control.IntValue(kPropBevelWidth) : 0);
             return true;
-        case kBevelWidth:
+        case kPropBevelWidth:
             panel.setLineWidth(value.Int);
             return true;
-        case kBorderWidth:
+        case kPropBorderWidth:
             panel.setContentsMargins(value.Int, value.Int, value.Int, value.Int);
             return true;
         default:
@@ -332,7 +292,7 @@ class TMultiPageAdapter : public TControlAdapter {
 public:
     QWidget* Create(QWidget* parent) const override { return new QTabWidget(parent); }
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
-        if (id != kActivePage) return false;
+        if (id != kPropActivePage) return false;
         const QSignalBlocker blocker(&widget);
         static_cast<QTabWidget&>(widget).setCurrentIndex(value.Int - 1);
         return true;
@@ -340,7 +300,7 @@ public:
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
         QObject::connect(&static_cast<QTabWidget&>(widget), &QTabWidget::currentChanged, host.Guard,
                          [host](int index) {
-                             host.Control->StoreFromView(kActivePage, TVariant::Of(index + 1));
+                             host.Control->StoreFromView(kPropActivePage, TVariant::Of(index + 1));
                              host.Raise(kEventChange, nullptr);
                          });
     }
@@ -365,7 +325,7 @@ public:
             pages->setTabText(index, ToQt(value.Text));
         } else if (id == kPropVisible) {
             pages->setTabVisible(index, value.Int != 0);
-        } else if (id == kPageIndex) {
+        } else if (id == kPropPageIndex) {
             const QSignalBlocker blocker(pages);
             pages->tabBar()->moveTab(index, value.Int - 1);
             StorePlaces(*pages, control);
@@ -387,7 +347,7 @@ private:
             if (sibling->Parent == control.Parent && sibling->View != nullptr)
                 for (int i = 0; i < pages.count(); ++i)
                     if (pages.widget(i)->property("kqControl").toInt() == sibling->Index)
-                        sibling->StoreFromView(kPageIndex, TVariant::Of(i + 1));
+                        sibling->StoreFromView(kPropPageIndex, TVariant::Of(i + 1));
     }
 };
 
@@ -445,35 +405,35 @@ public:
         const QSignalBlocker blocker(&table);
         TStringGrid& grid = control.Items().Grid;
         switch (id) {
-        case kColCount:
-        case kRowCount:
-            grid.SetSize(std::max(1, control.IntValue(kRowCount)), std::max(1, control.IntValue(kColCount)));
+        case kPropColCount:
+        case kPropRowCount:
+            grid.SetSize(std::max(1, control.IntValue(kPropRowCount)), std::max(1, control.IntValue(kPropColCount)));
             Fill(table, control);
             return true;
-        case kCells: // changed by script through the grid
+        case kPropCells: // changed by script through the grid
             Fill(table, control);
             return true;
-        case kFixedCols:
-        case kFixedRows:
-            grid.FixedCols = control.IntValue(kFixedCols);
-            grid.FixedRows = control.IntValue(kFixedRows);
+        case kPropFixedCols:
+        case kPropFixedRows:
+            grid.FixedCols = control.IntValue(kPropFixedCols);
+            grid.FixedRows = control.IntValue(kPropFixedRows);
             Fill(table, control);
             return true;
-        case kDefaultWidth:
+        case kPropDefaultWidth:
             table.horizontalHeader()->setDefaultSectionSize(value.Int);
             return true;
-        case kDefaultHeight:
+        case kPropDefaultHeight:
             table.verticalHeader()->setMinimumSectionSize(std::min(value.Int, 15));
             table.verticalHeader()->setDefaultSectionSize(value.Int);
             return true;
-        case kOptions: // FixedVertLine 0, FixedHorzLine 1, VertLine 2, HorzLine 3, ..., Editing 6
+        case kPropOptions: // FixedVertLine 0, FixedHorzLine 1, VertLine 2, HorzLine 3, ..., Editing 6
             table.setShowGrid((value.Int & 0x0C) != 0);
             table.setEditTriggers((value.Int & 0x40) != 0 ? QAbstractItemView::AllEditTriggers
                                                           : QAbstractItemView::NoEditTriggers);
             return true;
-        case kActiveColumn:
-        case kActiveRow:
-            table.setCurrentCell(control.IntValue(kActiveRow), control.IntValue(kActiveColumn));
+        case kPropActiveColumn:
+        case kPropActiveRow:
+            table.setCurrentCell(control.IntValue(kPropActiveRow), control.IntValue(kPropActiveColumn));
             return true;
         default:
             return false;
@@ -496,8 +456,8 @@ public:
                                  table.setCurrentCell(oldRow, oldColumn);
                                  return;
                              }
-                             host.Control->StoreFromView(kActiveColumn, TVariant::Of(column));
-                             host.Control->StoreFromView(kActiveRow, TVariant::Of(row));
+                             host.Control->StoreFromView(kPropActiveColumn, TVariant::Of(column));
+                             host.Control->StoreFromView(kPropActiveRow, TVariant::Of(row));
                          });
     }
 
@@ -560,11 +520,11 @@ public:
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
         auto& slider = static_cast<QSlider&>(widget);
         const QSignalBlocker blocker(&slider);
-        if (id == kMin)
+        if (id == kPropMin)
             slider.setMinimum(value.Int);
-        else if (id == kMax)
+        else if (id == kPropMax)
             slider.setMaximum(value.Int);
-        else if (id == kTrackPosition)
+        else if (id == kPropTrackPosition)
             slider.setValue(value.Int);
         else if (id == kPropActive)
             slider.setEnabled(value.Int != 0);
@@ -575,7 +535,7 @@ public:
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
         QObject::connect(&static_cast<QSlider&>(widget), &QSlider::valueChanged, host.Guard,
                          [host](int value) {
-                             host.Control->StoreFromView(kTrackPosition, TVariant::Of(value));
+                             host.Control->StoreFromView(kPropTrackPosition, TVariant::Of(value));
                              host.Raise(kEventChange, nullptr);
                          });
     }
@@ -586,11 +546,11 @@ public:
     QWidget* Create(QWidget* parent) const override { return new QProgressBar(parent); }
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
         auto& bar = static_cast<QProgressBar&>(widget);
-        if (id == kMin)
+        if (id == kPropMin)
             bar.setMinimum(value.Int);
-        else if (id == kMax)
+        else if (id == kPropMax)
             bar.setMaximum(value.Int);
-        else if (id == kProgress)
+        else if (id == kPropProgress)
             bar.setValue(value.Int);
         else if (id == kPropActive)
             bar.setEnabled(value.Int != 0);
@@ -609,9 +569,9 @@ public:
     QWidget* Create(QWidget* parent) const override { return new TShadowEdit(parent); }
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
         auto& edit = static_cast<TShadowEdit&>(widget);
-        if (id == kCode) {
+        if (id == kPropCode) {
             if (edit.text() != ToQt(value.Text)) edit.setText(ToQt(value.Text));
-        } else if (id == kContainsScript) {
+        } else if (id == kPropContainsScript) {
             edit.SetScriptMarker(value.Int != 0);
         } else if (id == kPropActive) {
             edit.setEnabled(value.Int != 0);
@@ -623,11 +583,11 @@ public:
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
         auto& edit = static_cast<TShadowEdit&>(widget);
         QObject::connect(&edit, &QLineEdit::textEdited, host.Guard, [host](const QString& text) {
-            host.Control->StoreFromView(kCode, TVariant::OfText(FromQt(text)));
+            host.Control->StoreFromView(kPropCode, TVariant::OfText(FromQt(text)));
             host.Raise(kEventChange, nullptr);
         });
         edit.CodeChanged = [host, &edit] {
-            host.Control->StoreFromView(kCode, TVariant::OfText(FromQt(edit.text())));
+            host.Control->StoreFromView(kPropCode, TVariant::OfText(FromQt(edit.text())));
             host.Raise(kEventChange, nullptr);
         };
     }
@@ -642,13 +602,13 @@ public:
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
         auto& box = static_cast<TShadowComboBox&>(widget);
         const QSignalBlocker blocker(box.Combo);
-        if (id == kCodeItems) {
+        if (id == kPropCodeItems) {
             box.SetCodeItems(value.Text);
-        } else if (id == kContainsScript) {
+        } else if (id == kPropContainsScript) {
             box.SetCodeMode(value.Int != 0);
         } else if (id == kPropItemIndex) {
             box.Combo->setCurrentIndex(value.Int - 1);
-        } else if (id == kResultCode) {
+        } else if (id == kPropResultCode) {
             if (box.GetResultCode() != value.Text) box.SetResultCode(value.Text);
         } else {
             return false;
@@ -660,7 +620,7 @@ public:
         box.DroppedDown = [host] { host.Raise(kEventDropDown, nullptr); };
         box.OnCodeChange = [host] { host.Raise(kEventChange, nullptr); };
         box.ResultCodeChanged = [host, &box] {
-            host.Control->StoreFromView(kResultCode, TVariant::OfText(box.GetResultCode()));
+            host.Control->StoreFromView(kPropResultCode, TVariant::OfText(box.GetResultCode()));
         };
         QObject::connect(box.Combo, &QComboBox::currentIndexChanged, host.Guard, [host](int index) {
             host.Control->StoreFromView(kPropItemIndex, TVariant::Of(index + 1));
@@ -691,11 +651,11 @@ public:
     }
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
         auto* editor = widget.findChild<QPlainTextEdit*>();
-        if (id == kCode) {
+        if (id == kPropCode) {
             if (editor->toPlainText() != ToQt(value.Text)) editor->setPlainText(ToQt(value.Text));
-        } else if (id == kReadOnly) {
+        } else if (id == kPropReadOnly) {
             editor->setReadOnly(value.Int != 0);
-        } else if (id == kShowStatusbar) {
+        } else if (id == kPropShowStatusbar) {
             widget.findChild<QLabel*>("status")->setVisible(value.Int != 0);
         } else {
             return false;
@@ -705,7 +665,7 @@ public:
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
         auto* editor = widget.findChild<QPlainTextEdit*>();
         QObject::connect(editor, &QPlainTextEdit::textChanged, host.Guard, [host, editor] {
-            host.Control->StoreFromView(kCode, TVariant::OfText(FromQt(editor->toPlainText())));
+            host.Control->StoreFromView(kPropCode, TVariant::OfText(FromQt(editor->toPlainText())));
         });
     }
 };
@@ -798,7 +758,7 @@ public:
         }
     }
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant&) const override {
-        if (id != kMainMenuItems && id != kPopupMenuItems) return false;
+        if (id != kPropMainMenuItems && id != kPropPopupMenuItems) return false;
         Rebuild(static_cast<THosted<Menu>&>(widget));
         return true;
     }
@@ -829,10 +789,10 @@ public:
     bool Show(QWidget& widget, TLiveControl& control, int id, const TVariant&) const override {
         auto& tree = static_cast<QTreeWidget&>(widget);
         const QSignalBlocker blocker(&tree);
-        if (id == kTreeItems) {
+        if (id == kPropTreeItems) {
             tree.clear();
             AddNodes(tree.invisibleRootItem(), control.Items().Tree.TopNodes());
-        } else if (id == kSelected) {
+        } else if (id == kPropSelected) {
             tree.setCurrentItem(ItemOf(tree, control.Items().Tree.Selected()));
         } else if (id == 97) {
             tree.setMouseTracking(true);
@@ -945,9 +905,9 @@ public:
     QWidget* Create(QWidget* parent) const override { return new TStatusBar(parent); }
     bool Show(QWidget& widget, TLiveControl& control, int id, const TVariant& value) const override {
         auto& bar = static_cast<TStatusBar&>(widget);
-        if (id == kStatusPanels)
+        if (id == kPropStatusPanels)
             bar.ShowPanels(control.Items().Panels);
-        else if (id == kSizeGrip)
+        else if (id == kPropSizeGrip)
             bar.Grip->setVisible(value.Int != 0);
         else
             return false;

@@ -27,11 +27,6 @@ namespace kq::gui {
 
 namespace {
 
-constexpr int kPropShowGrid = 63;
-constexpr int kPropGridColor = 64;
-constexpr int kPropShowStatusbar = 67;
-constexpr int kPropGridSize = 68;
-constexpr int kPropScale = 71;
 constexpr int kStatusbarHeight = 24;
 constexpr std::uint16_t kAllCategories = 0x3FF;
 

@@ -310,8 +310,6 @@ void TQtControlView::ShowPicture(QLabel& label, int propertyId, const TVariant& 
     label.setPixmap(picture);
 }
 
-constexpr int kShowHint = 50;
-
 void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     if (Timer_ != nullptr) {
         if (propertyId == kPropInterval) Timer_->setInterval(value.Int);
@@ -363,9 +361,9 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
         return;
 
     case 29: // Hint: shown only while the form's ShowHint is on
-        widget.setToolTip(Control_.Instance.Control(0).IntValue(kShowHint) != 0 ? text : QString());
+        widget.setToolTip(Control_.Instance.Control(0).IntValue(kPropShowHint) != 0 ? text : QString());
         return;
-    case kShowHint:
+    case kPropShowHint:
         if (Control_.Index != 0) return;
         for (int i = 0; i <= Control_.Instance.ControlCount(); ++i) {
             TLiveControl& control = Control_.Instance.Control(i);
