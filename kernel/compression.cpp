@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <ostream>
 
+#include "kernel/text_file.h"
+
 namespace kq {
 
 std::string ZlibErrorText(const char* prefix, int code, const char* streamMessage) {
@@ -29,90 +31,86 @@ constexpr std::size_t kWorkSize = 1048560;
 constexpr std::size_t kInputAreaSize = 16382;
 constexpr std::size_t kOutputAreaSize = kWorkSize - kInputAreaSize;
 
-class TextDeflater {
-public:
-    explicit TextDeflater(std::ostream& out) : mOut(out), mWork(kWorkSize) {
-        std::copy(kCompressedTextMarker.begin(), kCompressedTextMarker.end(), mWork.begin());
-        mOutFill = kCompressedTextMarker.size();
-        Check(deflateInit(&mStream, Z_BEST_COMPRESSION));
-        mStreamOpen = true;
-    }
-    ~TextDeflater() {
-        if (mStreamOpen) deflateEnd(&mStream);
-    }
-    TextDeflater(const TextDeflater&) = delete;
-    TextDeflater& operator=(const TextDeflater&) = delete;
+} // namespace
 
-    void AddLine(std::string_view line) {
-        // A line whose CR LF would not fit into an empty input area is deflated from its own memory.
-        if (line.size() + kLineEnd.size() > kInputAreaSize) {
-            DeflatePending();
-            Deflate(line.data(), line.size(), Z_NO_FLUSH);
-            Append(kLineEnd);
-            return;
-        }
-        if (mPending + line.size() + kLineEnd.size() > kInputAreaSize) DeflatePending();
-        Append(line);
+TTextDeflater::TTextDeflater(std::ostream& out) : mOut(out), mWork(kWorkSize) {
+    std::copy(kCompressedTextMarker.begin(), kCompressedTextMarker.end(), mWork.begin());
+    mOutFill = kCompressedTextMarker.size();
+    Check(deflateInit(&mStream, Z_BEST_COMPRESSION));
+    mStreamOpen = true;
+}
+
+TTextDeflater::~TTextDeflater() {
+    if (mStreamOpen) deflateEnd(&mStream);
+}
+
+void TTextDeflater::AddLine(std::string_view line) {
+    // A line whose CR LF would not fit into an empty input area is deflated from its own memory.
+    if (line.size() + kLineEnd.size() > kInputAreaSize) {
+        AddText(line);
         Append(kLineEnd);
-        if (mPending >= kInputAreaSize) DeflatePending();
+        return;
     }
+    if (mPending + line.size() + kLineEnd.size() > kInputAreaSize) DeflatePending();
+    Append(line);
+    Append(kLineEnd);
+    if (mPending >= kInputAreaSize) DeflatePending();
+}
 
-    void Finish() {
-        DeflatePending();
-        Deflate(nullptr, 0, Z_FINISH);
-        WriteOutput();
+void TTextDeflater::AddText(std::string_view text) {
+    DeflatePending();
+    Deflate(text.data(), text.size(), Z_NO_FLUSH);
+}
+
+void TTextDeflater::Finish() {
+    DeflatePending();
+    Deflate(nullptr, 0, Z_FINISH);
+    WriteOutput();
+}
+
+char* TTextDeflater::InputArea() {
+    return mWork.data() + kOutputAreaSize;
+}
+
+void TTextDeflater::Append(std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), InputArea() + mPending);
+    mPending += bytes.size();
+}
+
+void TTextDeflater::DeflatePending() {
+    Deflate(InputArea(), mPending, Z_NO_FLUSH);
+    mPending = 0;
+}
+
+void TTextDeflater::Deflate(const char* data, std::size_t count, int flush) {
+    if (count == 0 && flush == Z_NO_FLUSH) return;
+    mStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    mStream.avail_in = static_cast<uInt>(count);
+    for (;;) {
+        mStream.next_out = reinterpret_cast<Bytef*>(mWork.data() + mOutFill);
+        mStream.avail_out = static_cast<uInt>(kOutputAreaSize - mOutFill);
+        const int code = Check(deflate(&mStream, flush));
+        mOutFill = kOutputAreaSize - mStream.avail_out;
+        if (mOutFill == kOutputAreaSize) WriteOutput();
+        const bool done = flush == Z_FINISH ? code == Z_STREAM_END : mStream.avail_in == 0;
+        if (done) return;
     }
+}
 
-private:
-    char* InputArea() { return mWork.data() + kOutputAreaSize; }
+void TTextDeflater::WriteOutput() {
+    if (mOutFill == 0) return;
+    mOut.write(mWork.data(), static_cast<std::streamsize>(mOutFill));
+    mOut.flush();
+    if (!mOut) throw EKQCompression("Can not write file.");
+    mOutFill = 0;
+}
 
-    void Append(std::string_view bytes) {
-        std::copy(bytes.begin(), bytes.end(), InputArea() + mPending);
-        mPending += bytes.size();
-    }
+int TTextDeflater::Check(int code) {
+    if (code < 0) throw ECompressionError(ZlibErrorText("Compression error", code, mStream.msg));
+    return code;
+}
 
-    void DeflatePending() {
-        Deflate(InputArea(), mPending, Z_NO_FLUSH);
-        mPending = 0;
-    }
-
-    // Runs deflate over Data until it is taken whole (with Z_FINISH: until the stream ends),
-    // writing the output area whenever it is full.
-    void Deflate(const char* data, std::size_t count, int flush) {
-        if (count == 0 && flush == Z_NO_FLUSH) return;
-        mStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        mStream.avail_in = static_cast<uInt>(count);
-        for (;;) {
-            mStream.next_out = reinterpret_cast<Bytef*>(mWork.data() + mOutFill);
-            mStream.avail_out = static_cast<uInt>(kOutputAreaSize - mOutFill);
-            const int code = Check(deflate(&mStream, flush));
-            mOutFill = kOutputAreaSize - mStream.avail_out;
-            if (mOutFill == kOutputAreaSize) WriteOutput();
-            const bool done = flush == Z_FINISH ? code == Z_STREAM_END : mStream.avail_in == 0;
-            if (done) return;
-        }
-    }
-
-    void WriteOutput() {
-        if (mOutFill == 0) return;
-        mOut.write(mWork.data(), static_cast<std::streamsize>(mOutFill));
-        mOut.flush();
-        if (!mOut) throw EKQCompression("Can not write file.");
-        mOutFill = 0;
-    }
-
-    int Check(int code) {
-        if (code < 0) throw ECompressionError(ZlibErrorText("Compression error", code, mStream.msg));
-        return code;
-    }
-
-    std::ostream& mOut;
-    std::vector<char> mWork;
-    std::size_t mOutFill = 0;
-    std::size_t mPending = 0;
-    z_stream mStream{};
-    bool mStreamOpen = false;
-};
+namespace {
 
 class TextInflater {
 public:
@@ -190,22 +188,12 @@ std::string ReadUpTo(int fd, std::size_t size) {
 
 } // namespace
 
-namespace {
-template <class TLines> void CompressLinesToFile(std::ostream& textFile, const TLines& lines) {
+void CompressStringListToFile(std::ostream& textFile, const std::vector<std::string>& lines) {
     if (lines.empty()) return;
-    TextDeflater deflater(textFile);
-    for (const std::string_view line : lines)
+    TTextDeflater deflater(textFile);
+    for (const std::string& line : lines)
         deflater.AddLine(line);
     deflater.Finish();
-}
-} // namespace
-
-void CompressStringListToFile(std::ostream& textFile, const std::vector<std::string>& lines) {
-    CompressLinesToFile(textFile, lines);
-}
-
-void CompressStringListToFile(std::ostream& textFile, const TTextLines& lines) {
-    CompressLinesToFile(textFile, lines);
 }
 
 std::string DecompressText(std::string_view source) {

@@ -2,14 +2,14 @@
 // The compressed text form of script files: an 8-byte marker followed by one zlib stream
 // (level 9) of the text, every line ending in CR LF. The form is not scrambled.
 
+#include <zlib.h>
+
 #include <cstddef>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "kernel/text_lines.h"
 
 namespace kq {
 
@@ -46,7 +46,41 @@ bool HasCompressedTextMarker(std::string_view bytes);
 // Nothing is written when Lines is empty. Raises ECompressionError or, when the file cannot be
 // written, EKQCompression.
 void CompressStringListToFile(std::ostream& textFile, const std::vector<std::string>& lines);
-void CompressStringListToFile(std::ostream& textFile, const TTextLines& lines);
+
+// The compressed text form written to Out as its text arrives: the marker, then deflate's output
+// whenever its area is full. Deflate is fed without flushes, so the output does not depend on how
+// the text is cut into pieces. Raises ECompressionError, or EKQCompression when Out fails.
+class TTextDeflater {
+public:
+    explicit TTextDeflater(std::ostream& out);
+    ~TTextDeflater();
+    TTextDeflater(const TTextDeflater&) = delete;
+    TTextDeflater& operator=(const TTextDeflater&) = delete;
+
+    // Line followed by CR LF.
+    void AddLine(std::string_view line);
+    // Text as it stands (whole lines with their CR LF, or any piece of the text).
+    void AddText(std::string_view text);
+    // Ends the stream and writes the rest of the output.
+    void Finish();
+
+private:
+    char* InputArea();
+    void Append(std::string_view bytes);
+    void DeflatePending();
+    // Runs deflate over Data until it is taken whole (with Z_FINISH: until the stream ends),
+    // writing the output area whenever it is full.
+    void Deflate(const char* data, std::size_t count, int flush);
+    void WriteOutput();
+    int Check(int code);
+
+    std::ostream& mOut;
+    std::vector<char> mWork;
+    std::size_t mOutFill = 0;
+    std::size_t mPending = 0;
+    z_stream mStream{};
+    bool mStreamOpen = false;
+};
 
 // The text of Source, a whole file in the compressed text form (marker included).
 std::string DecompressText(std::string_view source);

@@ -1,12 +1,8 @@
 #include "kernel/model_file.h"
 
 #include <filesystem>
-#include <fstream>
 #include <utility>
 
-#include "kernel/binary_filer.h"
-#include "kernel/compression.h"
-#include "kernel/general_routines.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
@@ -22,32 +18,15 @@ void ReportError(const std::string& text) {
     if (gInterpreter != nullptr) gInterpreter->ReportError(text);
 }
 
-void WriteLines(std::ostream& out, const TTextLines& lines, bool compressed) {
-    if (compressed) {
-        CompressStringListToFile(out, lines);
-        return;
-    }
-    out.write(lines.Bytes().data(), static_cast<std::streamsize>(lines.Bytes().size()));
-}
-
-// Target with Lines appended: the whole new file is written beside it and renamed over it.
-void AppendLinesReplacing(const std::string& target, const TTextLines& lines, bool compressed) {
-    const std::string temp = TempNameBeside(target);
-    std::error_code error;
-    const bool copied = !std::filesystem::exists(target, error) || CopyFileBuffered(target, temp);
-    bool ok = copied;
-    if (ok) {
-        std::ofstream out(temp, std::ios::binary | std::ios::app);
-        WriteLines(out, lines, compressed);
-        out.close();
-        ok = !out.fail();
-    }
-    if (ok && MoveReplacing(temp, target)) return;
-    std::filesystem::remove(temp, error);
-    throw EInOutError("Cannot write the file '" + target + "'");
-}
+// Lines move to the new file in pieces of this size (see the header): large enough that the writes
+// cost little each, small enough that the buffer stays in the second-level cache.
+constexpr std::size_t kSpillSize = std::size_t{512} << 10;
 
 } // namespace
+
+TFile::TFile() {
+    Lines.SpillTo(*this, kSpillSize);
+}
 
 TFile::~TFile() {
     try {
@@ -75,16 +54,37 @@ bool TFile::CheckOpenText(const std::string& caller) const {
 void TFile::CloseInternal(bool keepLines) {
     if (Mode == kFileModeText) {
         mTextFile.Close();
-        if (keepLines) AppendBufferedLines();
-        Lines.clear();
+        if (keepLines)
+            AppendBufferedLines();
+        else
+            DropBufferedLines();
     } else if (Mode == kFileModeBinary) {
         Writer.reset(); // abandons the temporary file; the target stays as it was
     }
 }
 
 void TFile::AppendBufferedLines() {
-    const TTextLines lines = std::exchange(Lines, {});
-    if (!lines.empty()) AppendLinesReplacing(ResolvePath(FileName), lines, Compressed);
+    if (mAppend.Started() || !Lines.empty()) {
+        try {
+            mAppend.Finish(ResolvePath(FileName), Compressed, Lines.Bytes());
+        } catch (...) {
+            DropBufferedLines();
+            throw;
+        }
+    }
+    DropBufferedLines();
+}
+
+void TFile::DropBufferedLines() {
+    Lines.clear();
+    mAppend.Abandon();
+}
+
+bool TFile::TakeLines(std::string_view bytes) {
+    if (Mode != kFileModeText) return false;
+    if (!mAppend.Started() && !mAppend.Start(ResolvePath(FileName), Compressed)) return false;
+    mAppend.Write(bytes);
+    return true;
 }
 
 void TFile::OpenWriter(const std::string& fileName) {
@@ -108,6 +108,7 @@ void TFile::OpenFile(const std::string& fileName) {
     mTextFile.CreateIfMissing();
     mTextFile.Reset();
     Mode = kFileModeText;
+    Lines.SpillTo(*this, kSpillSize);
 }
 
 void TFile::StartFileSave(const std::string& fileName) {
@@ -149,7 +150,8 @@ void TFile::CloseFile() {
 bool TFile::ClearFile(const std::string& caller) {
     if (Mode == kFileModeText) {
         mTextFile.Rewrite();
-        Lines.clear();
+        DropBufferedLines();
+        Lines.SpillTo(*this, kSpillSize);
         return true;
     }
     if (Mode == kFileModeNone) {

@@ -7,7 +7,9 @@
 // a switch to another file (OpenFile, StartFileSave) appends them first, and erasing or clearing the
 // file drops them. So the buffer is empty whenever no text file is open. The lines are appended by
 // writing the whole new file beside the old one and renaming it over it, so a failed append leaves
-// the file as it was.
+// the file as it was (kernel/replacing_append.h). Once the buffer holds kSpillSize bytes, that new
+// file is begun and the lines move there in pieces of about that size while more are written: a
+// saved model of millions of lines then stays in the cache on its way to the file.
 //
 // Operating-system failures raise EInOutError (kernel/text_file.h) or the binary writer's errors;
 // the file errors of the checks are reported with the caller's name.
@@ -15,9 +17,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kernel/binary_script.h"
+#include "kernel/replacing_append.h"
 #include "kernel/text_file.h"
 #include "kernel/text_lines.h"
 
@@ -39,9 +43,9 @@ enum : int {
 // The result text of ReadText at the end of the file.
 inline constexpr int kEndOfFileText = 9402;
 
-class TFile {
+class TFile : private TLineSink {
 public:
-    TFile() = default;
+    TFile();
     // A text file is closed without its buffered lines; a binary file is abandoned.
     ~TFile();
     TFile(const TFile&) = delete;
@@ -122,9 +126,12 @@ private:
     // CloseInternal keeping the lines, its failure reported; mode 0.
     void CloseForSwitch();
     void AppendBufferedLines();
+    void DropBufferedLines();
+    bool TakeLines(std::string_view bytes) override;
     void OpenWriter(const std::string& fileName);
 
     TTextFile mTextFile;
+    TReplacingAppend mAppend;
 };
 
 // The one current file of the program.

@@ -83,6 +83,17 @@ public:
     std::string_view View() const { return empty() ? std::string_view() : std::string_view(data(), size()); }
 };
 
+// Takes the lines of a TTextLines once they fill its spill size: a long text reaches its file in
+// pieces that stay in the cache instead of as one large block at the end. Bytes are whole lines
+// with their CR LF. False keeps the lines where they are and ends the spilling.
+class TLineSink {
+public:
+    virtual bool TakeLines(std::string_view bytes) = 0;
+
+protected:
+    ~TLineSink() = default;
+};
+
 class TTextLines {
 public:
     class TIterator {
@@ -121,6 +132,12 @@ public:
     void EndLine() {
         fEnds.push_back(fText.size());
         fText.Append(kLineEnd);
+        if (fText.size() >= fSpillSize) Spill();
+    }
+    // From now on the lines go to Sink whenever they hold Size bytes or more.
+    void SpillTo(TLineSink& sink, std::size_t size) {
+        fSink = &sink;
+        fSpillSize = size;
     }
 
     bool empty() const { return fEnds.empty(); }
@@ -141,8 +158,19 @@ public:
     std::string_view Bytes() const { return fText.View(); }
 
 private:
+    void Spill() {
+        if (fSink->TakeLines(Bytes()))
+            clear();
+        else
+            fSpillSize = kNoSpill;
+    }
+
+    static constexpr std::size_t kNoSpill = ~std::size_t{0};
+
     TTextBuffer fText;
     TGrowingArray<std::size_t> fEnds; // end of each line's text in fText, before its CR LF
+    TLineSink* fSink = nullptr;
+    std::size_t fSpillSize = kNoSpill;
 };
 
 } // namespace kq

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -256,6 +260,179 @@ TEST_F(FileBuiltinsTest, CompressedLinesAreWrittenInTheCompressedForm) {
     ASSERT_TRUE(HasCompressedTextMarker(bytes));
     EXPECT_EQ(DecompressText(bytes), "alpha\r\n2\r\n");
     EXPECT_EQ(Number("Compressed(0)"), 0);
+}
+
+// A text file's buffered lines move to the new file beside it once they pass half a mebibyte, while
+// more are written. These tests write more than that and check the move took place (the new file
+// exists) before they look at the outcome.
+class SpilledLinesTest : public FileBuiltinsTest {
+protected:
+    static constexpr int kLineCount = 600;
+
+    // kLineCount lines of 1000 characters each, different from line to line.
+    void WriteManyLines() {
+        Run("Dim([i], vbValue, 0)");
+        Run("Repeat(" + std::to_string(kLineCount) +
+            ", Do(i := i + 1, FileTextWrite(Concat(String(i, 4, 0), [" + std::string(996, 'x') + "]))))");
+    }
+    static std::string ManyLines() {
+        std::string text;
+        for (int i = 1; i <= kLineCount; ++i) {
+            std::string number = std::to_string(i);
+            text += std::string(4 - number.size(), ' ') + number + std::string(996, 'x') + "\r\n";
+        }
+        return text;
+    }
+    // The lines appended behind Head, inflated when the file holds the compressed form.
+    std::string Appended(const std::string& name, const std::string& head) const {
+        const std::string bytes = Contents(name);
+        if (!bytes.starts_with(head)) return "head lost: " + bytes.substr(0, 40);
+        const std::string rest = bytes.substr(head.size());
+        return HasCompressedTextMarker(rest) ? DecompressText(rest) : rest;
+    }
+    // A file whose name begins with the new file's name for Name ".~$Name".
+    bool NewFileBeside(const std::string& name) const {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder_))
+            if (entry.path().filename().string().starts_with(".~$" + name)) return true;
+        return false;
+    }
+};
+
+TEST_F(SpilledLinesTest, ManyLinesReachTheFileOnlyAtCloseInEitherForm) {
+    for (const char* compressed : {"0", "1"}) {
+        Put("big.txt", "head\r\n");
+        Run("Compressed(" + std::string(compressed) + ")");
+        Run("FileOpen(" + Q("big.txt") + ")");
+        WriteManyLines();
+        ASSERT_TRUE(NewFileBeside("big.txt")) << compressed;
+        EXPECT_EQ(Contents("big.txt"), "head\r\n") << compressed;
+        EXPECT_EQ(TextOf("FileTextRead"), "head") << compressed;
+        EXPECT_EQ(Number("FileClose"), 1) << compressed;
+        EXPECT_TRUE(Appended("big.txt", "head\r\n") == ManyLines()) << compressed;
+        EXPECT_EQ(HasCompressedTextMarker(Contents("big.txt").substr(6)), *compressed == '1');
+        EXPECT_FALSE(NewFileBeside("big.txt")) << compressed;
+    }
+    Run("Compressed(0)");
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+// Whatever happens to the file or the form after the lines moved, the close appends every line to
+// the file as it is then, in the form set then.
+TEST_F(SpilledLinesTest, TheCloseAppendsToTheFileAsItIsThen) {
+    Put("other.txt", "other\r\n");
+    const struct {
+        std::string Meanwhile;
+        const char* Target;
+        const char* Head;
+        bool Compressed;
+    } cases[] = {
+        {"FileRename(" + Q("renamed.txt") + ")", "renamed.txt", "head\r\n", false},
+        {"FileCopy(" + Q("other.txt") + "," + Q("big.txt") + ")", "big.txt", "other\r\n", false},
+        {"Compressed(1)", "big.txt", "head\r\n", true},
+    };
+    for (const auto& c : cases) {
+        Put("big.txt", "head\r\n");
+        Run("Compressed(0)");
+        Run("FileOpen(" + Q("big.txt") + ")");
+        WriteManyLines();
+        ASSERT_TRUE(NewFileBeside("big.txt")) << c.Meanwhile;
+        EXPECT_EQ(Number(c.Meanwhile), 1) << c.Meanwhile;
+        Run("FileTextWrite([last])");
+        EXPECT_EQ(Number("FileClose"), 1) << c.Meanwhile;
+        const std::string appended = Appended(c.Target, c.Head);
+        EXPECT_TRUE(appended == ManyLines() + "last\r\n")
+            << c.Meanwhile << ": " << appended.size() << " bytes";
+        EXPECT_EQ(HasCompressedTextMarker(Contents(c.Target).substr(std::string(c.Head).size())),
+                  c.Compressed);
+        EXPECT_FALSE(NewFileBeside("big.txt")) << c.Meanwhile;
+        EXPECT_FALSE(NewFileBeside(c.Target)) << c.Meanwhile;
+        fs::remove(PathOf(c.Target));
+    }
+    Run("Compressed(0)");
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+TEST_F(SpilledLinesTest, ClearingOrErasingDropsTheMovedLines) {
+    Put("big.txt", "head\r\n");
+    Run("FileOpen(" + Q("big.txt") + ")");
+    WriteManyLines();
+    ASSERT_TRUE(NewFileBeside("big.txt"));
+    EXPECT_EQ(Number("FileClear"), 1);
+    EXPECT_FALSE(NewFileBeside("big.txt"));
+    Run("FileTextWrite([kept])");
+    Run("FileClose");
+    EXPECT_EQ(Contents("big.txt"), "kept\r\n");
+
+    Run("FileOpen(" + Q("big.txt") + ")");
+    WriteManyLines();
+    ASSERT_TRUE(NewFileBeside("big.txt"));
+    EXPECT_EQ(Number("FileErase"), 1);
+    EXPECT_FALSE(NewFileBeside("big.txt"));
+    EXPECT_FALSE(fs::exists(PathOf("big.txt")));
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+// Files may grow to Limit bytes while it lives; a write beyond fails instead of ending the process.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t limit) : savedHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limited = saved_;
+        limited.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~TFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedHandler_);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedHandler_)(int);
+};
+
+// The close reports the failure as an append without the move would have, and the file stays as it
+// was: when the moved lines could not be written, and when the file cannot be replaced.
+TEST_F(SpilledLinesTest, AFailedAppendOfMovedLinesLeavesTheFileAsItWas) {
+    const struct {
+        const char* Compressed;
+        bool FullDisk;
+        const char* Error;
+    } cases[] = {
+        {"0", true, "Cannot write the file '"},
+        {"1", true, "Can not write file."},
+        {"0", false, "Cannot write the file '"},
+    };
+    for (const auto& c : cases) {
+        Put("big.txt", "head\r\n");
+        Run("Compressed(" + std::string(c.Compressed) + ")");
+        Run("FileOpen(" + Q("big.txt") + ")");
+        {
+            std::optional<TFileSizeLimit> limit;
+            if (c.FullDisk) limit.emplace(16);
+            WriteManyLines();
+            ASSERT_TRUE(NewFileBeside("big.txt")) << c.Error;
+            if (!c.FullDisk) { // the file replaced by a folder that no file may replace
+                fs::remove(PathOf("big.txt"));
+                fs::create_directories(PathOf("big.txt/inside"));
+            }
+            EXPECT_EQ(Number("FileClose"), 0) << c.Error;
+        }
+        const std::vector<std::string> errors = TakeErrors();
+        ASSERT_EQ(errors.size(), 1u) << c.Error;
+        EXPECT_NE(errors[0].find("\"FileClose\""), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.Error), std::string::npos) << errors[0];
+        if (c.FullDisk)
+            EXPECT_EQ(Contents("big.txt"), "head\r\n") << c.Error;
+        else
+            EXPECT_TRUE(fs::is_directory(PathOf("big.txt/inside"))) << c.Error;
+        EXPECT_FALSE(NewFileBeside("big.txt")) << c.Error;
+        EXPECT_EQ(gFile->Mode, kFileModeNone);
+        EXPECT_TRUE(gFile->Lines.empty());
+    }
+    Run("Compressed(0)");
 }
 
 bool HasScriptSignature(const std::string& bytes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,43 @@ TEST(TextLinesTest, ManyLinesGrowAndMoveWhole) {
     EXPECT_EQ(moved[0], "int001(0);");
     EXPECT_EQ(moved[4321], "int001(4321);");
     EXPECT_EQ(moved.Bytes(), expected);
+}
+
+// Records what a sink is handed; Accept false refuses it.
+struct TRecordingSink : TLineSink {
+    bool TakeLines(std::string_view bytes) override {
+        if (!Accept) return false;
+        Pieces.emplace_back(bytes);
+        return true;
+    }
+    bool Accept = true;
+    std::vector<std::string> Pieces;
+};
+
+// Once the lines hold the spill size they go to the sink whole, each with its CR LF, and the buffer
+// starts again; a refusal keeps them and ends the spilling.
+TEST(TextLinesTest, LinesSpillToTheSinkInWholeLines) {
+    TRecordingSink sink;
+    TTextLines lines;
+    lines.SpillTo(sink, 16);
+    lines.push_back("sets;"); // 7 bytes
+    lines.push_back("Up;");   // 12
+    EXPECT_TRUE(sink.Pieces.empty());
+    lines.Text().Append("int001(1);"); // written in place: nothing moves before the line ends
+    EXPECT_TRUE(sink.Pieces.empty());
+    lines.EndLine(); // 24
+    EXPECT_EQ(sink.Pieces, std::vector<std::string>{"sets;\r\nUp;\r\nint001(1);\r\n"});
+    EXPECT_TRUE(lines.empty());
+    lines.push_back("a");
+    EXPECT_EQ(lines.Bytes(), "a\r\n");
+
+    sink.Accept = false;
+    lines.push_back("0123456789abcdef");
+    sink.Accept = true;
+    lines.push_back("more");
+    EXPECT_EQ(sink.Pieces.size(), 1u);
+    EXPECT_EQ(lines.Bytes(), "a\r\n0123456789abcdef\r\nmore\r\n");
+    EXPECT_EQ(lines.size(), 3u);
 }
 
 } // namespace
