@@ -97,7 +97,8 @@ public:
 
     static constexpr bool kBinary = true;
 
-    void Call(std::string_view name, int count, std::string_view = {}, std::string_view = {}, std::string_view = {}) {
+    void Call(std::string_view name, int count, std::string_view = {}, std::string_view = {},
+              std::string_view = {}) {
         fWriter.WriteCall(gInterpreter->FunctionId(name), count);
     }
     // The assignment itself: a call of the reader with a parameter would read another atom's value
@@ -204,8 +205,7 @@ bool TreeIconIsExpression(const std::string& source) {
 
 TTextStatements::TTextStatements(TTextLines& lines) : fOut(&lines.Text()), fLines(&lines) {}
 
-void TTextStatements::Number(long double value) {
-    Open();
+void TTextStatements::Put(long double value) {
     constexpr std::size_t kRoom = 17;
     char* at = fOut->Extend(kRoom);
     if (const char* end = FormatWholeShortest(value, at)) {
@@ -214,6 +214,11 @@ void TTextStatements::Number(long double value) {
         fOut->GiveBack(kRoom);
         fOut->Append(FormatShortest(value));
     }
+}
+
+void TTextStatements::Number(long double value) {
+    Open();
+    Put(value);
     Done();
 }
 
@@ -343,12 +348,18 @@ template <class TOut> void WriteTextSetting(TOut& out, std::string_view reader, 
     if (!text.empty()) WriteSet(out, reader, [&] { out.Text(text); });
 }
 
-// A call of the given values, each written by Value (a member of the writer).
+// A call of the given values, each written by Value (a member of the writer). The text writer
+// writes such a statement in one go: each value's type says how (long double a number, bool 0 or 1,
+// any other a whole number), as the members do.
 template <auto Value, class TOut, class... TArgs>
 void WriteCall(TOut& out, std::string_view name, std::string_view separator, TArgs... args) {
-    out.Call(name, sizeof...(args), separator);
-    ((out.*Value)(args), ...);
-    out.End();
+    if constexpr (TOut::kBinary) {
+        out.Call(name, sizeof...(args), separator);
+        ((out.*Value)(args), ...);
+        out.End();
+    } else {
+        out.CallStatement(name, separator, args...);
+    }
 }
 
 bool HasChannelContent(const qchan& channel) {
@@ -373,10 +384,11 @@ template <class TOut> void WriteChannelRecord(TOut& out, std::size_t k, const qc
 template <class TOut> void WriteChannels(TOut& out, const TAtom& atom) {
     if (atom.InputChannels > 0 || atom.OutputChannels > 0)
         WriteCall<&TOut::Integer>(out, "SetChannels", ",", std::int64_t{atom.InputChannels},
-                        std::int64_t{atom.OutputChannels});
+                                  std::int64_t{atom.OutputChannels});
     if (atom.MinInputs != 0 || atom.MaxInputs != 0 || atom.MinOutputs != 0 || atom.MaxOutputs != 0)
         WriteCall<&TOut::Integer>(out, "SetChannelRanges", ",", std::int64_t{atom.MinInputs},
-                        std::int64_t{atom.MaxInputs}, std::int64_t{atom.MinOutputs}, std::int64_t{atom.MaxOutputs});
+                                  std::int64_t{atom.MaxInputs}, std::int64_t{atom.MinOutputs},
+                                  std::int64_t{atom.MaxOutputs});
     if (!atom.InputsOpen || !atom.OutputsOpen)
         WriteCall<&TOut::Boolean>(out, "int019", ",", bool{atom.InputsOpen}, bool{atom.OutputsOpen});
     WriteCall<&TOut::Cardinal>(out, "int001", ",", static_cast<std::uint32_t>(atom.ID));
@@ -394,11 +406,13 @@ template <class TOut> void WriteChannels(TOut& out, const TAtom& atom) {
 template <class TOut> void WriteVector(TOut& out, std::string_view name, const Vector3d& v) {
     if (v.X != 0 || v.Y != 0 || v.Z != 0)
         WriteCall<&TOut::Number>(out, name, ", ", static_cast<long double>(v.X),
-                        static_cast<long double>(v.Y), static_cast<long double>(v.Z));
+                                 static_cast<long double>(v.Y), static_cast<long double>(v.Z));
 }
 
 template <class TOut> void WriteRotation(TOut& out, std::string_view reader, double radians) {
-    if (radians != 0) WriteSet(out, reader, [&] { out.Number(radians * kDegreesPerRadian); }, ", ");
+    if (radians != 0)
+        WriteSet(
+            out, reader, [&] { out.Number(radians * kDegreesPerRadian); }, ", ");
 }
 
 template <class TOut> void WritePlacement(TOut& out, const TAtom& atom) {
@@ -528,7 +542,7 @@ template <class TOut> void WriteTable(TOut& out, const TAtom& atom) {
     TStringGrid grid;
     atom.Table->ToGrid(grid);
     WriteCall<&TOut::Integer>(out, "SetTable", ", ", std::int64_t{grid.RowCount() - 1},
-                    std::int64_t{grid.ColCount() - 1});
+                              std::int64_t{grid.ColCount() - 1});
     for (int col = 0; col < grid.ColCount(); ++col) {
         std::string cells;
         for (int row = 0; row < grid.RowCount(); ++row) {
@@ -547,7 +561,9 @@ template <class TOut> void WriteTable(TOut& out, const TAtom& atom) {
 template <class TOut> void WriteTriggers(TOut& out, TAtom& atom) {
     for (int slot = 1; slot < kOnInitSlot; ++slot) {
         const std::string& code = atom.Trigger(slot).Text;
-        if (!code.empty()) WriteSet(out, kSavedTriggerNames[slot - 1], [&] { out.Text(code); }, ", ");
+        if (!code.empty())
+            WriteSet(
+                out, kSavedTriggerNames[slot - 1], [&] { out.Text(code); }, ", ");
     }
 }
 
@@ -633,7 +649,8 @@ bool InputListening(const TAtom& atom, int inNo) {
 
 // int014: output Out of Sender connected to input In of Receiver.
 template <class TOut>
-void WriteConnection(TOut& out, int outNo, const TAtom& sender, int inNo, const TAtom& receiver, bool listening) {
+void WriteConnection(TOut& out, int outNo, const TAtom& sender, int inNo, const TAtom& receiver,
+                     bool listening) {
     out.Call("int014", 5);
     out.Integer(outNo);
     out.Cardinal(static_cast<std::uint32_t>(sender.ID));
@@ -679,7 +696,8 @@ std::int64_t StatisticsColumns(const TAtom& atom) {
 }
 
 // The experiment tables: int032 with the size, then int033 per cell of rows 1.. and columns 1..Cols.
-template <class TOut> void WriteExperimentTable(TOut& out, int table, const TMatrix& matrix, std::int64_t cols) {
+template <class TOut>
+void WriteExperimentTable(TOut& out, int table, const TMatrix& matrix, std::int64_t cols) {
     const int rows = matrix.RowCount() - 1;
     WriteCall<&TOut::Integer>(out, "int032", ", ", std::int64_t{table}, std::int64_t{rows}, cols);
     for (int row = 1; row <= rows; ++row)
@@ -749,8 +767,8 @@ std::string BackgroundStatement(const TBackground2D& background) {
     IconCall(out, background.IconId, "    ");
     // Whole numbers (mode, flag) read the same written as numbers.
     const std::pair<std::string_view, long double> values[] = {
-        {next, background.Mode}, {next, background.X},    {", ", background.Y},     {next, background.Flag},
-        {next, background.Left}, {", ", background.Top},  {next, background.Width}, {", ", background.Height}};
+        {next, background.Mode}, {next, background.X},   {", ", background.Y},     {next, background.Flag},
+        {next, background.Left}, {", ", background.Top}, {next, background.Width}, {", ", background.Height}};
     for (const auto& [before, value] : values) {
         out.Before(before);
         out.Number(value);
@@ -813,7 +831,8 @@ template <class TOut> void IconCall(TOut& out, std::int32_t id, std::string_view
     const auto* sprite = std::get_if<TSpriteInfo>(&icon->ExtraInfo);
     const auto* vector = std::get_if<TVectorInfo>(&icon->ExtraInfo);
     const int extra = sprite != nullptr ? 5 : vector != nullptr ? 6 : 0;
-    out.Call("RegisterIcon", 2 + extra, ", ", extra == 0 ? std::string_view(lineBreak) : std::string_view(), " ");
+    out.Call("RegisterIcon", 2 + extra, ", ", extra == 0 ? std::string_view(lineBreak) : std::string_view(),
+             " ");
     PathArg(out, icon->FileName);
     out.Text(icon->Name);
     if (sprite != nullptr) {
@@ -932,9 +951,9 @@ void TFile::WriteModel(TAtom* atom, bool intermediate) {
     if (atom->FirstChild != nullptr) {
         const TTreeWalkRootScope root(atom);
         const std::vector<TAtom*> atoms = PreOrderUnder(*atom);
-        for (const TSavePass& pass : {TSavePass{&TFile::SaveAtom, FetchRecord},
-                                      TSavePass{&TFile::SaveAtomConnect, FetchChannels},
-                                      TSavePass{&TFile::SaveAtomEvents, FetchPendingEvents}})
+        for (const TSavePass& pass :
+             {TSavePass{&TFile::SaveAtom, FetchRecord}, TSavePass{&TFile::SaveAtomConnect, FetchChannels},
+              TSavePass{&TFile::SaveAtomEvents, FetchPendingEvents}})
             for (std::size_t i = 0; i < atoms.size(); ++i) {
                 if (i + kFetchAhead < atoms.size()) pass.Fetch(*atoms[i + kFetchAhead]);
                 (this->*pass.Save)(atoms[i]);

@@ -55,6 +55,11 @@ public:
         fBefore = text;
         fHasBefore = true;
     }
+    // A whole statement: a call of the given plain values (numbers, whole numbers, booleans), the
+    // same text as Call, the values and End, written at once without a call frame. Only where a
+    // statement begins.
+    template <class... TValues>
+    void CallStatement(std::string_view name, std::string_view separator, TValues... values);
     // Ends the statement with ";" and its line.
     void End();
     // Ends the statement with ";"; the next statement follows on the same line until EndLine.
@@ -84,12 +89,17 @@ private:
     void Done();
     // The statement ended in the own text goes to the binary file.
     void FlushThrough();
+    // A value's text alone.
+    void Put(long double value);
+    void Put(std::int64_t value);
+    void Put(std::uint32_t value) { Put(std::int64_t{value}); }
+    void Put(bool value) { Put(std::int64_t{value ? 1 : 0}); }
 
     TTextBuffer fOwn;
     TTextBuffer* fOut = &fOwn;
     TTextLines* fLines = nullptr;
     TKQScriptWriter* fThrough = nullptr;
-    std::array<TFrame, kMaxDepth> fFrames{};
+    std::array<TFrame, kMaxDepth> fFrames; // filled by Push before they are read
     std::size_t fDepth = 0;
     std::string_view fBefore;
     bool fHasBefore = false;
@@ -108,7 +118,8 @@ inline void TTextStatements::Open() {
 
 // The frame is filled in place: a frame built on the stack and copied stalls on its partly
 // written bytes.
-inline void TTextStatements::Push(int count, std::string_view separator, std::string_view close, bool parens) {
+inline void TTextStatements::Push(int count, std::string_view separator, std::string_view close,
+                                  bool parens) {
     if (fDepth == kMaxDepth) throw std::logic_error("saved statements nest too deep");
     TFrame& frame = fFrames[fDepth++];
     frame.Count = count;
@@ -147,17 +158,39 @@ inline void TTextStatements::Assign(std::string_view name) {
     Push(1, {}, {}, false);
 }
 
-inline void TTextStatements::Integer(std::int64_t value) {
-    Open();
+inline void TTextStatements::Put(std::int64_t value) {
     constexpr std::size_t kRoom = 20;
     char* at = fOut->Extend(kRoom);
     fOut->GiveBack(kRoom - static_cast<std::size_t>(std::to_chars(at, at + kRoom, value).ptr - at));
+}
+
+inline void TTextStatements::Integer(std::int64_t value) {
+    Open();
+    Put(value);
     Done();
 }
 
+template <class... TValues>
+void TTextStatements::CallStatement(std::string_view name, std::string_view separator, TValues... values) {
+    Open();
+    fOut->Append(name);
+    if constexpr (sizeof...(values) > 0) {
+        fOut->Append('(');
+        bool first = true;
+        auto put = [&](auto value) {
+            if (!first) fOut->Append(separator);
+            first = false;
+            Put(value);
+        };
+        (put(values), ...);
+        fOut->Append(')');
+    }
+    End();
+}
+
 inline void TTextStatements::End() {
+    if (fLines != nullptr) return fLines->EndLineWith(';');
     EndInLine();
-    EndLine();
 }
 
 inline void TTextStatements::EndInLine() {

@@ -40,8 +40,9 @@ public:
     TGrowingArray& operator=(const TGrowingArray&) = delete;
     ~TGrowingArray() { std::free(fData); }
 
-    // N more values at the end, to be written at the place returned.
-    T* Extend(std::size_t n) {
+    // N more values at the end, to be written at the place returned. Runs for every piece of a
+    // saved text, so it stays inline and growing stays out of line.
+    [[gnu::always_inline]] T* Extend(std::size_t n) {
         if (fCapacity - fSize < n) Grow(n);
         T* at = fData + fSize;
         fSize += n;
@@ -61,7 +62,7 @@ private:
     static_assert(std::is_trivially_copyable_v<T>);
 
     // At least doubles the capacity.
-    void Grow(std::size_t n) {
+    [[gnu::noinline]] void Grow(std::size_t n) {
         const std::size_t capacity = std::max({fCapacity * 2, fSize + n, 4096 / sizeof(T)});
         void* data = std::realloc(fData, capacity * sizeof(T));
         if (data == nullptr) throw std::bad_alloc();
@@ -132,6 +133,14 @@ public:
     void EndLine() {
         fEnds.push_back(fText.size());
         fText.Append(kLineEnd);
+        if (fText.size() >= fSpillSize) Spill();
+    }
+    // Last, then the end of the line: a statement's ";" and its line end in one step.
+    void EndLineWith(char last) {
+        char* at = fText.Extend(1 + kLineEnd.size());
+        at[0] = last;
+        std::memcpy(at + 1, kLineEnd.data(), kLineEnd.size());
+        fEnds.push_back(fText.size() - kLineEnd.size());
         if (fText.size() >= fSpillSize) Spill();
     }
     // From now on the lines go to Sink whenever they hold Size bytes or more.
