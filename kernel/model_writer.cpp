@@ -660,8 +660,11 @@ void WriteConnection(TOut& out, int outNo, const TAtom& sender, int inNo, const 
     out.End();
 }
 
+bool HasConnections(const TAtom& atom) {
+    return std::any_of(atom.Channels.begin(), atom.Channels.end(), HasChannelContent);
+}
+
 template <class TOut> void WriteConnections(TOut& out, const TAtom& atom) {
-    if (std::none_of(atom.Channels.begin(), atom.Channels.end(), HasChannelContent)) return;
     for (int n = 1; n <= atom.ChannelRecords(); ++n) {
         const qchan& c = atom.Channels[static_cast<std::size_t>(n - 1)];
         if (const TAtom* r = c.OutAtom; r != nullptr && (r->ID > atom.ID || c.OutPeer == 0))
@@ -971,13 +974,14 @@ void TFile::SaveAtom(TAtom* atom) {
     WriteStatements(*this, [&](auto& out) { WriteAtomBlock(out, *atom, Intermediate); });
 }
 
+// An atom without connections or pending events writes nothing: no statement writer is made for it.
 void TFile::SaveAtomConnect(TAtom* atom) {
-    if (Mode == kFileModeNone || atom == nullptr) return;
+    if (Mode == kFileModeNone || atom == nullptr || !HasConnections(*atom)) return;
     WriteStatements(*this, [&](auto& out) { WriteConnections(out, *atom); });
 }
 
 void TFile::SaveAtomEvents(TAtom* atom) {
-    if (Mode == kFileModeNone || atom == nullptr) return;
+    if (Mode == kFileModeNone || atom == nullptr || atom->PendingEvents == nullptr) return;
     WriteStatements(*this, [&](auto& out) { WriteEvents(out, *atom); });
 }
 
