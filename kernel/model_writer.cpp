@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 #include <stdexcept>
@@ -225,9 +226,10 @@ void TTextStatements::Number(long double value) {
 void TTextStatements::Text(std::string_view value) {
     Open();
     if (IsPlainLiteral(value)) {
-        fOut->Append('[');
-        fOut->Append(value);
-        fOut->Append(']');
+        char* at = fOut->Extend(value.size() + 2);
+        *at++ = '[';
+        if (!value.empty()) std::memcpy(at, value.data(), value.size());
+        at[value.size()] = ']';
     } else {
         fOut->Append(ScriptTextConstant(value));
     }
