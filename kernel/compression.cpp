@@ -114,7 +114,7 @@ namespace {
 
 class TextInflater {
 public:
-    TextInflater() {
+    explicit TextInflater(std::size_t limit) : mLimit(limit) {
         if (const int code = inflateInit(&mStream); code != Z_OK) Fail(code);
     }
     ~TextInflater() { inflateEnd(&mStream); }
@@ -140,11 +140,11 @@ public:
     }
 
 private:
-    static void Grow(std::string& dest, std::size_t step) {
-        if (dest.size() >= kMaxScriptTextSize)
+    void Grow(std::string& dest, std::size_t step) const {
+        if (dest.size() >= mLimit)
             throw EDecompressionError("Decompression error: the text inflates to more than " +
-                                      std::to_string(kMaxScriptTextSize) + " bytes");
-        dest.resize(std::min(dest.size() + step, kMaxScriptTextSize));
+                                      std::to_string(mLimit) + " bytes");
+        dest.resize(std::min(dest.size() + step, mLimit));
     }
 
     [[noreturn]] void Fail(int code) {
@@ -154,6 +154,7 @@ private:
         throw EDecompressionError(ZlibErrorText("Decompression error", code, mStream.msg));
     }
 
+    std::size_t mLimit;
     z_stream mStream{};
 };
 
@@ -196,16 +197,16 @@ void CompressStringListToFile(std::ostream& textFile, const std::vector<std::str
     deflater.Finish();
 }
 
-std::string DecompressText(std::string_view source) {
+std::string DecompressText(std::string_view source, std::size_t limit) {
     if (!source.starts_with(kCompressedTextMarker))
         throw EDecompressionError(
             "Decompression error: the text does not begin with the compressed text marker");
     source.remove_prefix(kCompressedTextMarker.size());
-    if (source.size() > kMaxScriptTextSize)
+    if (source.size() > limit)
         throw EDecompressionError("Decompression error: the compressed text is larger than " +
-                                  std::to_string(kMaxScriptTextSize) + " bytes");
+                                  std::to_string(limit) + " bytes");
     const std::size_t step = std::max<std::size_t>((source.size() + 1023) / 1024 * 1024, 1024);
-    return TextInflater().Inflate(source, step);
+    return TextInflater(limit).Inflate(source, step);
 }
 
 std::string ReadFileText(const std::string& fileName, bool decompress) {

@@ -82,8 +82,9 @@ private:
     bool mStreamOpen = false;
 };
 
-// The text of Source, a whole file in the compressed text form (marker included).
-std::string DecompressText(std::string_view source);
+// The text of Source, a whole file in the compressed text form (marker included), of at most Limit
+// bytes.
+std::string DecompressText(std::string_view source, std::size_t limit = kMaxScriptTextSize);
 
 // The whole file as one text; when Decompress is set and the file holds the compressed text form,
 // its decompressed text. Raises EKQCompression when the file cannot be opened or read, or is empty.

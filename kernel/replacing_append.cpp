@@ -118,7 +118,8 @@ std::string TReplacingAppend::ReadBack() {
     in.seekg(static_cast<std::streamoff>(fCopiedSize));
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     fFailed = in.bad();
-    return fCompressed && !fFailed ? DecompressText(bytes) : bytes;
+    // The lines were written here in full, so no limit of a script text applies to them.
+    return fCompressed && !fFailed ? DecompressText(bytes, bytes.max_size()) : bytes;
 }
 
 void TReplacingAppend::Finish(const std::string& target, bool compressed, std::string_view rest) {

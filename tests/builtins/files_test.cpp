@@ -324,26 +324,31 @@ TEST_F(SpilledLinesTest, TheCloseAppendsToTheFileAsItIsThen) {
         std::string Meanwhile;
         const char* Target;
         const char* Head;
+        bool WrittenCompressed;
         bool Compressed;
     } cases[] = {
-        {"FileRename(" + Q("renamed.txt") + ")", "renamed.txt", "head\r\n", false},
-        {"FileCopy(" + Q("other.txt") + "," + Q("big.txt") + ")", "big.txt", "other\r\n", false},
-        {"Compressed(1)", "big.txt", "head\r\n", true},
+        {"FileRename(" + Q("renamed.txt") + ")", "renamed.txt", "head\r\n", false, false},
+        {"FileRename(" + Q("renamed.txt") + ")", "renamed.txt", "head\r\n", true, true},
+        {"FileCopy(" + Q("other.txt") + "," + Q("big.txt") + ")", "big.txt", "other\r\n", false, false},
+        {"Compressed(1)", "big.txt", "head\r\n", false, true},
+        {"Compressed(0)", "big.txt", "head\r\n", true, false},
     };
     for (const auto& c : cases) {
         Put("big.txt", "head\r\n");
-        Run("Compressed(0)");
+        Run(c.WrittenCompressed ? "Compressed(1)" : "Compressed(0)");
         Run("FileOpen(" + Q("big.txt") + ")");
         WriteManyLines();
         ASSERT_TRUE(NewFileBeside("big.txt")) << c.Meanwhile;
-        EXPECT_EQ(Number(c.Meanwhile), 1) << c.Meanwhile;
+        EXPECT_EQ(Number(c.Meanwhile), c.Meanwhile.starts_with("Compressed") ? c.Compressed : 1)
+            << c.Meanwhile;
         Run("FileTextWrite([last])");
         EXPECT_EQ(Number("FileClose"), 1) << c.Meanwhile;
         const std::string appended = Appended(c.Target, c.Head);
         EXPECT_TRUE(appended == ManyLines() + "last\r\n")
             << c.Meanwhile << ": " << appended.size() << " bytes";
         EXPECT_EQ(HasCompressedTextMarker(Contents(c.Target).substr(std::string(c.Head).size())),
-                  c.Compressed);
+                  c.Compressed)
+            << c.Meanwhile;
         EXPECT_FALSE(NewFileBeside("big.txt")) << c.Meanwhile;
         EXPECT_FALSE(NewFileBeside(c.Target)) << c.Meanwhile;
         fs::remove(PathOf(c.Target));
