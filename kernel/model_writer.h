@@ -51,10 +51,7 @@ public:
     // Script text written as it stands.
     void Source(std::string_view text);
     // The text in place of the separator in front of the next argument (also the first).
-    void Before(std::string_view text) {
-        fBefore = text;
-        fHasBefore = true;
-    }
+    void Before(std::string_view text) { fNext = text; }
     // A whole statement: a call of the given plain values (numbers, whole numbers, booleans), the
     // same text as Call, the values and End, written at once without a call frame. Only where a
     // statement begins.
@@ -101,18 +98,17 @@ private:
     TKQScriptWriter* fThrough = nullptr;
     std::array<TFrame, kMaxDepth> fFrames; // filled by Push before they are read
     std::size_t fDepth = 0;
-    std::string_view fBefore;
-    bool fHasBefore = false;
+    // What goes in front of the next argument: its Before text, else the separator of its call
+    // after the call's first argument.
+    std::string_view fNext;
 };
 
 // The members run for every argument, inline.
 
 inline void TTextStatements::Open() {
-    if (fHasBefore) {
-        fOut->Append(fBefore);
-        fHasBefore = false;
-    } else if (fDepth > 0 && fFrames[fDepth - 1].Written > 0) {
-        fOut->Append(fFrames[fDepth - 1].Separator);
+    if (!fNext.empty()) {
+        fOut->Append(fNext);
+        fNext = {};
     }
 }
 
@@ -132,7 +128,10 @@ inline void TTextStatements::Push(int count, std::string_view separator, std::st
 inline void TTextStatements::Done() {
     while (fDepth > 0) {
         TFrame& frame = fFrames[fDepth - 1];
-        if (++frame.Written < frame.Count) return;
+        if (++frame.Written < frame.Count) {
+            fNext = frame.Separator;
+            return;
+        }
         if (frame.Parens) {
             fOut->Append(frame.Close);
             fOut->Append(')');
