@@ -248,7 +248,9 @@ void TTextStatements::FlushThrough() {
 }
 
 void TTextStatements::Line(std::string_view text) {
-    if (fLines != nullptr) fLines->push_back(text);
+    if (fLines == nullptr) return;
+    if (!text.empty()) fOut->Append(text);
+    fLines->EndLine();
 }
 
 void TTextStatements::AtomComment(std::string_view name) {
