@@ -563,6 +563,7 @@ template <class TOut> void WriteTable(TOut& out, const TAtom& atom) {
 }
 
 template <class TOut> void WriteTriggers(TOut& out, TAtom& atom) {
+    if (atom.TriggerSlots == nullptr) return; // every trigger of an atom without slots is empty
     for (int slot = 1; slot < kOnInitSlot; ++slot) {
         const std::string& code = atom.Trigger(slot).Text;
         if (!code.empty())
