@@ -268,7 +268,7 @@ template <class TOut> void AtomArgAfterBreak(TOut& out) {
     out.Call("a", 0);
 }
 
-template <class TOut> void WriteResources(TOut& out, const TAtom& atom) {
+template <class TOut> void WriteResources(TOut& out, const TAtom& atom, const TAtomRare& rare) {
     ViewServices& views = Views();
     if (views.Icons2D().Exists(atom.Icon)) {
         out.Call("Set", 2, ",", kCrLf);
@@ -278,7 +278,7 @@ template <class TOut> void WriteResources(TOut& out, const TAtom& atom) {
         IconCall(out, atom.Icon, "  ");
         out.End();
     }
-    for (const std::int32_t id : atom.Rare().Models3D)
+    for (const std::int32_t id : rare.Models3D)
         if (id > 0 && views.Models3D().Exists(id)) {
             out.Call("AddModel3D", 2);
             out.Before(kCrLf);
@@ -299,7 +299,7 @@ template <class TOut> void WriteResources(TOut& out, const TAtom& atom) {
         first = false;
         out.End();
     }
-    for (const std::int32_t id : atom.Rare().Textures)
+    for (const std::int32_t id : rare.Textures)
         if (id > 0 && views.Textures().Exists(id)) {
             out.Call("AddTexture", 2);
             out.Before(kCrLf);
@@ -307,7 +307,7 @@ template <class TOut> void WriteResources(TOut& out, const TAtom& atom) {
             AtomArgAfterBreak(out);
             out.End();
         }
-    for (const std::int32_t id : atom.Rare().Sounds)
+    for (const std::int32_t id : rare.Sounds)
         if (id > 0 && views.Sounds().Exists(id)) {
             out.Call("AddSound", 2);
             out.Before(kCrLf);
@@ -317,8 +317,8 @@ template <class TOut> void WriteResources(TOut& out, const TAtom& atom) {
         }
 }
 
-template <class TOut> void WriteTreeIcon(TOut& out, const TAtom& atom) {
-    const std::string& source = atom.Rare().TreeIconSource;
+template <class TOut> void WriteTreeIcon(TOut& out, const TAtomRare& rare) {
+    const std::string& source = rare.TreeIconSource;
     out.Call("SetTreeIcon", 1);
     if (TreeIconIsExpression(source))
         out.Source(source);
@@ -615,14 +615,15 @@ template <class TOut> void WriteAtomBlock(TOut& out, TAtom& atom, bool intermedi
     Color(out, {atom.Color.R, atom.Color.G, atom.Color.B});
     out.Integer(atom.DrawFlags);
     out.End();
-    WriteResources(out, atom);
+    const TAtomRare& rare = atom.Rare();
+    WriteResources(out, atom, rare);
     out.Assign("Version");
     out.Number(atom.Version);
     out.End();
-    WriteTreeIcon(out, atom);
+    WriteTreeIcon(out, rare);
     WriteLayer(out, atom);
-    WriteTextSetting(out, "Info", atom.Rare().Info);
-    WriteTextSetting(out, "DdbRec", atom.Rare().Labels);
+    WriteTextSetting(out, "Info", rare.Info);
+    WriteTextSetting(out, "DdbRec", rare.Labels);
     WriteChannels(out, atom);
     WritePlacement(out, atom);
     WriteAttachedFile(out, atom);
