@@ -440,6 +440,23 @@ TEST_F(SpilledLinesTest, AFailedAppendOfMovedLinesLeavesTheFileAsItWas) {
     Run("Compressed(0)");
 }
 
+// When the new file cannot be begun (here the copy of the target fails), the lines stay in the
+// buffer and the close appends them as it would have without the move.
+TEST_F(SpilledLinesTest, LinesThatCannotMoveWaitForTheClose) {
+    const std::string head(100, 'h');
+    Put("big.txt", head);
+    Run("FileOpen(" + Q("big.txt") + ")");
+    {
+        const TFileSizeLimit limit(64);
+        WriteManyLines();
+    }
+    EXPECT_FALSE(NewFileBeside("big.txt"));
+    EXPECT_EQ(Number("FileClose"), 1);
+    EXPECT_TRUE(Appended("big.txt", head) == ManyLines());
+    EXPECT_FALSE(NewFileBeside("big.txt"));
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
 bool HasScriptSignature(const std::string& bytes) {
     return bytes.size() > kScriptHeaderSize &&
            std::equal(kScriptSignature.begin(), kScriptSignature.end(), bytes.begin(),
