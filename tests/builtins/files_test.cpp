@@ -249,6 +249,18 @@ TEST_F(FileBuiltinsTest, AFailedAppendLeavesTheFileAsItWas) {
     EXPECT_TRUE(gFile->Lines.empty());
 }
 
+// A file deleted while it is open gets its lines in a file of their own, whatever an earlier run
+// left where the new file is written.
+TEST_F(FileBuiltinsTest, LinesOfADeletedFileAreWrittenAlone) {
+    Run("FileOpen(" + Q("gone.txt") + ")");
+    Put(".~$gone.txt", "left by an earlier run\r\n");
+    EXPECT_EQ(Number("DeleteFile(" + Q("gone.txt") + ")"), 1);
+    Run("FileTextWrite([alone])");
+    EXPECT_EQ(Number("FileClose"), 1);
+    EXPECT_EQ(Contents("gone.txt"), "alone\r\n");
+    EXPECT_FALSE(fs::exists(PathOf(".~$gone.txt")));
+}
+
 TEST_F(FileBuiltinsTest, CompressedLinesAreWrittenInTheCompressedForm) {
     EXPECT_EQ(Number("Compressed"), 0);
     EXPECT_EQ(Number("Compressed(1)"), 1);
