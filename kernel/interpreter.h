@@ -292,6 +292,11 @@ public:
     PScriptNode CompileText(const std::string& text);
     // The empty text and numbers as number nodes, a text literal "[...]" as a text node; else nullptr.
     PScriptNode CompileConstant(std::string_view text) const;
+    // kNodeNumber for the empty text and numbers (Number then holds the value), kNodeText for a text
+    // literal, 0 for anything else.
+    static std::uint8_t ConstantKind(std::string_view text, long double& number);
+    // Node made the constant Text of Kind (and Number) as CompileConstant makes it; its other flags stay.
+    static void SetConstant(TScriptNode& node, std::uint8_t kind, long double number, std::string_view text);
     PScriptNode CompileNode(std::string text);
     // The tree CompileNode builds for the prepared Text, built in one pass without intermediate
     // texts when Text is plain: a number, a text literal without nested brackets, a variable, a
@@ -417,6 +422,14 @@ private:
     static void AddOpenProgress(std::size_t preparedSize);
     // Frees the tree of a statement that has run, unless it is kept for reuse.
     void ReleaseStatementTree(PScriptNode& node);
+    // A constant node the fast compiler made, with the place of its text in the source text; listed
+    // while fPlainConstants is set (a kept tree records where its constants stand).
+    struct TPlainConstant {
+        std::size_t Start;
+        std::size_t Length;
+        TScriptNode* Node;
+    };
+    std::vector<TPlainConstant>* fPlainConstants = nullptr;
     PScriptNode CompilePlainCall(std::string_view text, std::int32_t depth);
     PScriptNode CompilePlainAssignment(std::string_view text, std::int32_t level);
     bool AddPlainParams(PScriptNode node, std::string_view list, std::int32_t level);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace kq {
 
@@ -65,25 +66,57 @@ std::size_t ScanBrace(std::string_view text, std::size_t pos, std::size_t& start
 
 // ---- PrepareScriptText
 
-// Copies the literal that opens at Pos into Out and returns the position behind it. Inside a closed
-// literal a tab becomes a blank and a line feed is dropped; a literal still open at the end is copied
-// as it stands.
-std::size_t CopyLiteral(std::string_view text, std::size_t pos, std::string& out) {
+// Hands the literal that opens at Pos to Emit and returns the position behind it. Inside a closed
+// literal a tab becomes a blank and a line feed is dropped; a literal still open at the end is
+// handed on as it stands.
+template <typename TEmit> std::size_t EmitLiteral(std::string_view text, std::size_t pos, TEmit& emit) {
     std::size_t close = MatchingClose(text, pos, ']', false);
     if (close == npos) {
-        out.append(text.substr(pos));
+        emit(pos, text.substr(pos));
         return text.size();
     }
     const std::string_view literal = text.substr(pos, close + 1 - pos);
     if (!kTabOrLineFeed.AnyIn(literal)) {
-        out.append(literal);
+        emit(pos, literal);
         return close + 1;
     }
-    for (char ch : literal) {
-        if (ch == '\t') ch = ' ';
-        if (ch != '\n') out += ch;
+    for (std::size_t i = pos; i <= close; ++i) {
+        if (text[i] == '\t')
+            emit(i, std::string_view(" "));
+        else if (text[i] != '\n')
+            emit(i, text.substr(i, 1));
     }
     return close + 1;
+}
+
+// Walks Text as script preparation reads it and hands each piece of the prepared text to Emit, with
+// the position in Text where it comes from (a blank for a tab comes from the tab).
+template <typename TEmit> void WalkPrepared(std::string_view text, TEmit&& emit) {
+    bool noCloseBraceLeft = false; // once a search for "}" fails, every later one fails too
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char ch = text[pos];
+        if (ch == '[') {
+            pos = EmitLiteral(text, pos, emit);
+            continue;
+        }
+        if (ch == '{' && !noCloseBraceLeft) {
+            // A comment goes whole (the search ignores literals); an unclosed "{" goes alone.
+            std::size_t close = text.find('}', pos + 1);
+            noCloseBraceLeft = close == npos;
+            pos = noCloseBraceLeft ? pos + 1 : close + 1;
+            continue;
+        }
+        // A "{" with no "}" after it and a stray "}" are dropped alone, as blanks are; a run of other
+        // characters is handed on at once.
+        const std::size_t end = kNotCopied.FindIn(text, pos);
+        if (end == pos) {
+            ++pos;
+            continue;
+        }
+        emit(pos, text.substr(pos, end - pos));
+        pos = end;
+    }
 }
 
 // ---- SplitAtOperator
@@ -245,31 +278,16 @@ void PrepareScriptText(std::string& text) {
 void PrepareScriptText(std::string_view text, std::string& out) {
     out.clear();
     out.reserve(text.size());
-    bool noCloseBraceLeft = false; // once a search for "}" fails, every later one fails too
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        char ch = text[pos];
-        if (ch == '[') {
-            pos = CopyLiteral(text, pos, out);
-            continue;
-        }
-        if (ch == '{' && !noCloseBraceLeft) {
-            // A comment goes whole (the search ignores literals); an unclosed "{" goes alone.
-            std::size_t close = text.find('}', pos + 1);
-            noCloseBraceLeft = close == npos;
-            pos = noCloseBraceLeft ? pos + 1 : close + 1;
-            continue;
-        }
-        // A "{" with no "}" after it and a stray "}" are dropped alone, as blanks are; a run of other
-        // characters is copied at once.
-        const std::size_t end = kNotCopied.FindIn(text, pos);
-        if (end == pos) {
-            ++pos;
-            continue;
-        }
-        out.append(text, pos, end - pos);
-        pos = end;
-    }
+    WalkPrepared(text, [&out](std::size_t, std::string_view piece) { out.append(piece); });
+}
+
+std::vector<std::size_t> PreparedOrigins(std::string_view text) {
+    std::vector<std::size_t> origins;
+    WalkPrepared(text, [&origins](std::size_t from, std::string_view piece) {
+        for (std::size_t i = 0; i < piece.size(); ++i)
+            origins.push_back(from + i);
+    });
+    return origins;
 }
 
 std::string RewriteOperators(std::string_view text, int nestingLimit) {

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kq {
 
@@ -44,6 +45,8 @@ void ScanStatements(std::string_view text, const TSectionCallback& onSection,
 void PrepareScriptText(std::string& text);
 // The same into Out, whose old content goes; Out must not be the string that Text views.
 void PrepareScriptText(std::string_view text, std::string& out);
+// The position in Text of each character of its prepared form.
+std::vector<std::size_t> PreparedOrigins(std::string_view text);
 
 // The prefix form of Text: 'x:=a+1' becomes ':=(x,+(a,1))'. Operators ":=", ">=", "<=", "<>", ">",
 // "<", "=", "&", "|", "^", "%" are split at their leftmost top-level occurrence in that order (each
