@@ -192,6 +192,21 @@ public:
         return tree;
     }
 
+    // The end of the statement that starts at Start of Text, the position of its ";", when it is
+    // the statement expected next (the one that followed the last statement the time before),
+    // without scanning it; npos when not. The kept statements are statements of Text: each but the
+    // last ended at a ";" that its scan reached, its literals and comments closed before it, so a
+    // scan of the same characters followed by ";" ends there too, wherever it stands.
+    std::size_t ExpectedEnd(std::string_view text, std::size_t start) const {
+        const TEntry* expected = fLast != nullptr ? fLast->second.Next : nullptr;
+        if (expected == nullptr) return std::string::npos;
+        const std::string_view kept = expected->first;
+        const std::size_t end = start + kept.size();
+        return end < text.size() && text[end] == ';' && text.substr(start, kept.size()) == kept
+                   ? end
+                   : std::string::npos;
+    }
+
     // True when Tree is the one taken and stays kept; a kept tree that a statement now holds is
     // given up to its caller.
     bool Keep(PScriptNode tree) {
@@ -552,19 +567,25 @@ long double TInterpreter::ExecuteImmediate(const std::string& text, std::string&
 long double TInterpreter::ExecuteTextSection(const std::string& text, const std::string& sectionName) {
     // Each statement of the section runs as soon as the scan reaches it (the text is the caller's
     // and stays as it is), copied into one buffer that serves them all.
+    if (text.empty()) return 0;
     TCompileList list(sectionName);
+    const TSectionCallback onSection = std::bind_front(&TCompileList::OnSection, &list);
     TStatementTrees trees;
     TRestoreOnExit<TStatementTrees*> keepTrees(fStatementTrees, &trees);
     std::string statement;
     long double result = 0;
-    ScanStatements(text, std::bind_front(&TCompileList::OnSection, &list), [&](std::string_view span) {
-        if (!list.Collecting() || span.empty()) return;
-        statement.clear();
-        statement.append(span); // appended into the room there is, unlike assign's general replace
-        std::string ignored;
-        result = ExecuteCommand(statement, ignored);
-    });
-    return result;
+    for (std::size_t start = 0;; ++start) {
+        std::size_t end = trees.ExpectedEnd(text, start);
+        if (end == std::string::npos) end = ScanStatement(text, start, onSection);
+        if (list.Collecting() && end != start) {
+            statement.clear();
+            statement.append(text, start, end - start); // into the room there is, unlike assign
+            std::string ignored;
+            result = ExecuteCommand(statement, ignored);
+        }
+        if (end == text.size()) return result;
+        start = end;
+    }
 }
 
 long double TInterpreter::ExecuteFile(const std::string& fileName, const std::string& sectionName) {

@@ -246,16 +246,12 @@ int NextLevel(int nestingLimit) {
 
 } // namespace
 
-void ScanStatements(std::string_view text, const TSectionCallback& onSection,
-                    const TStatementCallback& onStatement) {
-    if (text.empty()) return;
-    std::size_t start = 0;
-    std::size_t pos = 0;
+std::size_t ScanStatement(std::string_view text, std::size_t& start, const TSectionCallback& onSection) {
+    std::size_t pos = start;
     while (pos < text.size()) {
         char ch = text[pos];
         if (ch == ';') {
-            onStatement(text.substr(start, pos - start));
-            start = ++pos;
+            return pos;
         } else if (ch == '[') {
             // The closing "]" is an ordinary character, so the scan goes on behind it.
             pos = MatchingClose(text, pos, ']', false);
@@ -266,7 +262,18 @@ void ScanStatements(std::string_view text, const TSectionCallback& onSection,
             pos = kScanStops.FindIn(text, pos + 1);
         }
     }
-    onStatement(text.substr(start));
+    return text.size();
+}
+
+void ScanStatements(std::string_view text, const TSectionCallback& onSection,
+                    const TStatementCallback& onStatement) {
+    if (text.empty()) return;
+    for (std::size_t start = 0;; ++start) {
+        const std::size_t end = ScanStatement(text, start, onSection);
+        onStatement(text.substr(start, end - start));
+        if (end == text.size()) return;
+        start = end;
+    }
 }
 
 void PrepareScriptText(std::string& text) {

@@ -39,6 +39,11 @@ using TStatementCallback = std::function<void(std::string_view statement)>;
 void ScanStatements(std::string_view text, const TSectionCallback& onSection,
                     const TStatementCallback& onStatement);
 
+// Scans the statement that starts at Start of Text, reporting the section headers it meets (each
+// moves Start behind it): the position of the ";" that ends the statement, or Text's size when the
+// statement is the last one.
+std::size_t ScanStatement(std::string_view text, std::size_t& start, const TSectionCallback& onSection);
+
 // Normalises one statement: outside literals blank, tab, line feed and carriage return are dropped,
 // comments are removed (an unclosed "{" alone is dropped, and so is a stray "}"); inside a literal a
 // tab becomes a blank and a line feed is dropped.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -10,9 +11,11 @@
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
 #include "kernel/preferences.h"
+#include "kernel/script_prepare.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/simulator.h"
+#include "kernel/support_lists.h"
 #include "tests/kernel/core_startup_fixture.h"
 #include "tests/kernel/interpreter_fixture.h"
 
@@ -376,6 +379,42 @@ TEST_F(PlainCompilerTest, AStatementWithOtherConstantsRunsInTheKeptTreeOnlyWhere
     InstallEnvironmentServices(std::move(previous));
     gProbeRuns = nullptr;
     gProbeTexts = nullptr;
+}
+
+// Where a text repeats its statements, the statement expected next is taken without a scan: the
+// statements that run must be those the scan gives, in the sections the scan finds.
+TEST_F(PlainCompilerTest, RepeatedStatementsRunAsTheScanSplitsTheText) {
+    struct TextCase {
+        const char* Text;
+        const char* Section;
+    };
+    const TextCase cases[] = {
+        {"Trace([a]);Trace([b]);Trace([a]);Trace([b]);Trace([a]);Trace([b])x;Trace([a]);Trace([b]);", ""},
+        {"Trace([a]);Trace([b]);Trace([a]);Trace([b]{c;});Trace([a]);Trace([b]);Trace([a]);Trace([b])", ""},
+        {"Trace([a;]);Trace([b]);Trace([a;]);Trace([b][;]);Trace([a;]);Trace([b]);Trace([a;]);Trace([b]", ""},
+        {"Trace([a]);Trace([b]);Trace([a]);Trace([b]){;Trace([a]);Trace([b]);", ""},
+        {"Trace([a]);Trace([b]);Trace([a]);Trace([b]);{{S}}Trace([a]);Trace([b]);{{T}}Trace([a]);Trace([b]);"
+         "{{S}}Trace([a]);Trace([b]);{{S",
+         "S"},
+        {"Trace([a]);Trace([b]);Trace([a]);Trace([b]){{S}};Trace([a]);Trace([b]);", "S"},
+        {"Trace(1);Trace(2);Trace(1);Trace(2);Trace(1);Trace(2 );Trace(1);Trace(2)", ""},
+    };
+    std::vector<std::string> lines;
+    const TraceSink previous = SetTraceSink([&lines](const std::string& text, bool isError) {
+        lines.push_back((isError ? "error: " : "") + text);
+    });
+    for (const TextCase& c : cases) {
+        interpreter.ExecuteTextSection(c.Text, c.Section);
+        const std::vector<std::string> run = std::exchange(lines, {});
+        TCompileList list(c.Section);
+        ScanStatements(c.Text, std::bind_front(&TCompileList::OnSection, &list), [&](std::string_view span) {
+            std::string ignored;
+            if (list.Collecting() && !span.empty()) interpreter.ExecuteCommand(std::string(span), ignored);
+        });
+        EXPECT_EQ(run, std::exchange(lines, {})) << c.Text;
+        EXPECT_FALSE(run.empty()) << c.Text;
+    }
+    SetTraceSink(previous);
 }
 
 TEST_F(PlainCompilerTest, BareNamesAreLeftToTheGeneralCompilerWhileLocalNamesApply) {
