@@ -150,11 +150,11 @@ public:
         fTaken = nullptr;
         fPrevious = fLast;
         TEntry* entry = fLast != nullptr ? fLast->second.Next : nullptr;
-        if (entry == nullptr || entry->first != text) {
+        if (entry == nullptr || entry->second.Text != text) {
             entry = entry != nullptr ? TakeWithOtherConstants(interpreter, *entry, text) : nullptr;
             if (entry == nullptr) {
                 const auto found = fTrees.find(text);
-                entry = found != fTrees.end() ? &*found : nullptr;
+                entry = found != fTrees.end() && found->second.Text == text ? &*found : nullptr;
             }
             if (fLast != nullptr) fLast->second.Next = entry;
         }
@@ -184,7 +184,7 @@ public:
             }))
             return tree;
         const auto [kept, made] =
-            fTrees.emplace(text, TKept{tree, interpreter.SourceText.size(), std::move(nodes),
+            fTrees.emplace(text, TKept{text, tree, interpreter.SourceText.size(), std::move(nodes),
                                        ParameterConstants(text, interpreter.SourceText, constants)});
         if (!made) return tree;
         fLast = fTaken = &*kept;
@@ -200,7 +200,7 @@ public:
     std::size_t ExpectedEnd(std::string_view text, std::size_t start) const {
         const TEntry* expected = fLast != nullptr ? fLast->second.Next : nullptr;
         if (expected == nullptr) return std::string::npos;
-        const std::string_view kept = expected->first;
+        const std::string_view kept = expected->second.Text;
         const std::size_t end = start + kept.size();
         return end < text.size() && text[end] == ';' && text.substr(start, kept.size()) == kept
                    ? end
@@ -233,8 +233,10 @@ private:
 
     using TPlainConstant = TInterpreter::TPlainConstant;
     struct TKept;
+    // Kept trees by the statement they were made for.
     using TEntry = std::pair<const std::string, TKept>;
     struct TKept {
+        std::string Text; // the statement as scanned that the tree is now of
         PScriptNode Tree;
         std::size_t PreparedSize; // what the statement adds to the progress of an opening file
         std::vector<TScriptNode*> Nodes; // the nodes of the tree, root first
@@ -302,7 +304,7 @@ private:
     // only in constants that stand whole for its parameter constants and may replace them; 0 when
     // none or when Text differs otherwise.
     static std::size_t ConstantChanges(TEntry& kept, std::string_view text, TChanges& changes) {
-        const std::string_view keptText = kept.first;
+        const std::string_view keptText = kept.second.Text;
         std::size_t count = 0;
         std::size_t pos = 0;
         std::size_t keptPos = 0;
@@ -329,22 +331,15 @@ private:
     // with other constants in parameters of its calls, where a fresh compile gives the same tree with
     // those constants; nullptr, leaving it as it was, when not. A variable named with a "(" might be
     // one of the texts around the constants, which the compiler would take as that variable, so none
-    // may exist. When Text is kept already, its own entry.
+    // may exist.
     TEntry* TakeWithOtherConstants(const TInterpreter& interpreter, TEntry& expected, std::string_view text) {
         if (expected.second.Constants.empty() || VariableNamedAsCall(interpreter)) return nullptr;
         TChanges changes;
         const std::size_t count = ConstantChanges(expected, text, changes);
         if (count == 0) return nullptr;
-        auto handle = fTrees.extract(expected.first);
-        std::string key(text);
-        handle.key().swap(key);
-        auto inserted = fTrees.insert(std::move(handle));
-        if (!inserted.inserted) {
-            inserted.node.key().swap(key);
-            fTrees.insert(std::move(inserted.node));
-            return &*inserted.position;
-        }
+        // The entry stays under the statement it was made for, which a look-up then no longer finds.
         PutConstants(expected.second, text, std::span(changes.data(), count));
+        expected.second.Text.assign(text);
         return &expected;
     }
 
