@@ -150,7 +150,8 @@ public:
         fTaken = nullptr;
         fPrevious = fLast;
         TEntry* entry = fLast != nullptr ? fLast->second.Next : nullptr;
-        if (entry == nullptr || entry->second.Text != text) {
+        const bool scanned = entry != nullptr && entry == std::exchange(fScanned, nullptr);
+        if (entry == nullptr || (!scanned && entry->second.Text != text)) {
             entry = entry != nullptr ? TakeWithOtherConstants(interpreter, *entry, text) : nullptr;
             if (entry == nullptr) {
                 const auto found = fTrees.find(text);
@@ -161,7 +162,7 @@ public:
         fLast = entry;
         if (entry == nullptr) return nullptr;
         if (RoutinesCurrent(interpreter, entry->second)) {
-            AddOpenProgress(entry->second.PreparedSize);
+            if (gProgressBarForOpen) AddOpenProgress(entry->second.PreparedSize);
             fTaken = entry;
             return entry->second.Tree;
         }
@@ -197,14 +198,15 @@ public:
     // without scanning it; npos when not. The kept statements are statements of Text: each but the
     // last ended at a ";" that its scan reached, its literals and comments closed before it, so a
     // scan of the same characters followed by ";" ends there too, wherever it stands.
-    std::size_t ExpectedEnd(std::string_view text, std::size_t start) const {
-        const TEntry* expected = fLast != nullptr ? fLast->second.Next : nullptr;
-        if (expected == nullptr) return std::string::npos;
-        const std::string_view kept = expected->second.Text;
+    // Find then takes the expected statement without comparing it again.
+    std::size_t ExpectedEnd(std::string_view text, std::size_t start) {
+        fScanned = fLast != nullptr ? fLast->second.Next : nullptr;
+        if (fScanned == nullptr) return std::string::npos;
+        const std::string_view kept = fScanned->second.Text;
         const std::size_t end = start + kept.size();
-        return end < text.size() && text[end] == ';' && text.substr(start, kept.size()) == kept
-                   ? end
-                   : std::string::npos;
+        if (end < text.size() && text[end] == ';' && text.substr(start, kept.size()) == kept) return end;
+        fScanned = nullptr;
+        return std::string::npos;
     }
 
     // True when Tree is the one taken and stays kept; a kept tree that a statement now holds is
@@ -410,6 +412,7 @@ private:
     TEntry* fTaken = nullptr;
     TEntry* fLast = nullptr;       // the entry of the statement found or made last
     TEntry* fPrevious = nullptr;   // the entry before it, which a statement made anew follows
+    TEntry* fScanned = nullptr;    // the entry whose statement the scan met next, until Find takes it
     int fVariableNamedAsCall = -1; // whether a variable's name holds a "(", -1 not yet known
 };
 
@@ -466,15 +469,20 @@ void TInterpreter::ReportEvaluationException(const TScriptNode* node, const std:
 }
 
 long double TInterpreter::ExecuteText(const std::string& text, std::string& resultText) {
-    return ExecuteText(text, resultText, {});
+    return RunText(text, resultText, nullptr);
 }
 
 long double TInterpreter::ExecuteText(const std::string& text, std::string& resultText,
                                       const std::function<void(PScriptNode)>& prepare) {
+    return RunText(text, resultText, prepare ? &prepare : nullptr);
+}
+
+long double TInterpreter::RunText(const std::string& text, std::string& resultText,
+                                  const std::function<void(PScriptNode)>* prepare) {
     TInterruptWatch interrupt(BreakCounter);
     // Trees are kept for the statements of a script text only, never for code that the statement
     // runs in turn, nor for a tree that Prepare changes.
-    TStatementTrees* const trees = prepare ? nullptr : fStatementTrees;
+    TStatementTrees* const trees = prepare != nullptr ? nullptr : fStatementTrees;
     struct TTreesBack {
         TStatementTrees*& Target;
         TStatementTrees* Trees;
@@ -488,7 +496,7 @@ long double TInterpreter::ExecuteText(const std::string& text, std::string& resu
         node = CompileText(text);
         fStatementTrees = nullptr;
         if (node == nullptr) return 0;
-        if (prepare) prepare(node);
+        if (prepare != nullptr) (*prepare)(node);
         try {
             result = EvaluateGuarded(node, resultText);
         } catch (...) {

@@ -401,6 +401,9 @@ private:
     bool DebugStatePositive() const { return IsPositiveDebugState(DebugState); }
     bool IsStaleUserCall(const TScriptNode* node, const TSyntax* syntax) const;
     std::string EventPrefix() const;
+    // ExecuteText, with Prepare when it is not nullptr.
+    long double RunText(const std::string& text, std::string& resultText,
+                        const std::function<void(PScriptNode)>* prepare);
     // Runs Text as command code; KeepHeldAtoms puts back c, i and a of a run the debugger holds.
     long double RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms);
     PScriptNode NewNode(std::uint8_t flags) const;
