@@ -567,7 +567,7 @@ long double TInterpreter::ExecuteImmediate(const std::string& text, std::string&
     return RunAsCommand(text, resultText, false);
 }
 
-long double TInterpreter::ExecuteTextSection(const std::string& text, const std::string& sectionName) {
+long double TInterpreter::ExecuteTextSection(std::string_view text, const std::string& sectionName) {
     // Each statement of the section runs as soon as the scan reaches it (the text is the caller's
     // and stays as it is), copied into one buffer that serves them all.
     if (text.empty()) return 0;
@@ -582,7 +582,7 @@ long double TInterpreter::ExecuteTextSection(const std::string& text, const std:
         if (end == std::string::npos) end = ScanStatement(text, start, onSection);
         if (list.Collecting() && end != start) {
             statement.clear();
-            statement.append(text, start, end - start); // into the room there is, unlike assign
+            statement.append(text.substr(start, end - start)); // into the room there is, unlike assign
             std::string ignored;
             result = ExecuteCommand(statement, ignored);
         }

@@ -186,7 +186,7 @@ public:
     // The debugger's immediate pane: as a command, but may change c, i and a of the held run.
     long double ExecuteImmediate(const std::string& text, std::string& resultText);
     // Every statement of Text, or those of section SectionName only, as commands; the last one's number.
-    long double ExecuteTextSection(const std::string& text, const std::string& sectionName);
+    long double ExecuteTextSection(std::string_view text, const std::string& sectionName);
     // Runs a script file (text, compressed text or binary); exceptions of the statements pass on.
     long double ExecuteFile(const std::string& fileName, const std::string& sectionName);
     long double ExecuteModelFile(const std::string& fileName, const std::string& sectionName);
