@@ -113,6 +113,7 @@ constexpr TCharacterSet kParameterStarts("(,");
 constexpr TCharacterSet kParameterEnds(",)");
 constexpr TCharacterSet kLiteralBreakers("[]{}\t\n");
 constexpr TCharacterSet kNumberCharacters("0123456789+-.eE");
+constexpr TCharacterSet kBraces("{}");
 
 // Trees kept for reuse are small: their walks stay short and shallow.
 constexpr int kMaxKeptTreeNodes = 64;
@@ -242,8 +243,8 @@ private:
         PScriptNode Tree;
         std::size_t PreparedSize; // what the statement adds to the progress of an opening file
         std::vector<TScriptNode*> Nodes; // the nodes of the tree, root first
-        // The constants that stand as a whole parameter of a call, by their place in the statement
-        // as scanned, in the order of the text.
+        // The constants that stand as a whole parameter of a call and the comments (without a node),
+        // by their place in the statement as scanned, in the order of the text.
         std::vector<TPlainConstant> Constants;
         TEntry* Next = nullptr; // the statement that followed this one last time
     };
@@ -251,11 +252,15 @@ private:
     // Of the constants the fast compiler made for the prepared Source of the statement Text, those
     // that stand in Text as they stand in Source, between "(" or "," and "," or ")": each is a whole
     // parameter of a call, which another constant may replace without changing the rest of the tree.
+    // With them the comments of Text, which preparation drops whole, in the order of the text.
     static std::vector<TPlainConstant> ParameterConstants(std::string_view text, std::string_view source,
                                                           const std::vector<TPlainConstant>& constants) {
         std::vector<TPlainConstant> found;
-        if (constants.empty()) return found;
-        const std::vector<std::size_t> origins = PreparedOrigins(text);
+        if (constants.empty() && text.find('{') == std::string_view::npos) return found;
+        const TPreparedOrigins prepared = PreparedOrigins(text);
+        const std::vector<std::size_t>& origins = prepared.Characters;
+        for (const auto& [open, close] : prepared.Comments)
+            found.push_back({open, close + 1 - open, nullptr});
         for (const TPlainConstant& constant : constants) {
             if (constant.Length == 0) continue;
             const std::size_t start = origins[constant.Start];
@@ -267,14 +272,15 @@ private:
                 continue;
             found.push_back({start, constant.Length, constant.Node});
         }
+        std::ranges::sort(found, {}, &TPlainConstant::Start);
         return found;
     }
 
-    // The text of the constant that starts at Pos of Text: a literal to its first "]", else up to the
-    // next "," or ")"; empty when neither ends it.
+    // The text of the constant that starts at Pos of Text: a literal to its first "]", a comment to
+    // its first "}", else up to the next "," or ")"; empty when nothing ends it.
     static std::string_view ConstantAt(std::string_view text, std::size_t pos) {
-        if (pos < text.size() && text[pos] == '[') {
-            const std::size_t close = text.find(']', pos + 1);
+        if (pos < text.size() && (text[pos] == '[' || text[pos] == '{')) {
+            const std::size_t close = text.find(text[pos] == '[' ? ']' : '}', pos + 1);
             return close == std::string_view::npos ? std::string_view() : text.substr(pos, close + 1 - pos);
         }
         const std::size_t end = kParameterEnds.FindIn(text, pos);
@@ -283,8 +289,11 @@ private:
 
     // A constant that takes the place of another in a statement without changing how the statement
     // is scanned, prepared or split: a literal without brackets, braces, tabs or line feeds, or a
-    // number written with digits, signs, a point and an exponent only.
+    // number written with digits, signs, a point and an exponent only. A comment takes the place of
+    // another when it holds no brace (preparation drops it whole as it dropped the other).
     static bool IsReplacingConstant(std::string_view constant) {
+        if (constant.size() >= 2 && constant.front() == '{')
+            return constant.back() == '}' && !kBraces.AnyIn(constant.substr(1, constant.size() - 2));
         if (constant.size() >= 2 && constant.front() == '[')
             return constant.back() == ']' && !kLiteralBreakers.AnyIn(constant.substr(1, constant.size() - 2));
         return !constant.empty() &&
@@ -303,8 +312,8 @@ private:
     using TChanges = std::array<TChange, kMaxChanges>;
 
     // The changes that make the kept statement of Kept the statement Text, when Text differs from it
-    // only in constants that stand whole for its parameter constants and may replace them; 0 when
-    // none or when Text differs otherwise.
+    // only in constants that stand whole for its parameter constants (or comments for its comments)
+    // and may replace them; 0 when none or when Text differs otherwise.
     static std::size_t ConstantChanges(TEntry& kept, std::string_view text, TChanges& changes) {
         const std::string_view keptText = kept.second.Text;
         std::size_t count = 0;
@@ -319,7 +328,8 @@ private:
                 long double number = 0;
                 std::uint8_t kind = 0;
                 if (count == changes.size() || !IsReplacingConstant(value) ||
-                    (kind = TInterpreter::ConstantKind(value, number)) == 0)
+                    (value.front() == '{') != (constant.Node == nullptr) ||
+                    (constant.Node != nullptr && (kind = TInterpreter::ConstantKind(value, number)) == 0))
                     return 0;
                 changes[count++] = {&constant, pos, value.size(), kind, number};
             }
@@ -330,10 +340,10 @@ private:
     }
 
     // The entry Expected, turned into the kept tree of the statement Text when Text is its statement
-    // with other constants in parameters of its calls, where a fresh compile gives the same tree with
-    // those constants; nullptr, leaving it as it was, when not. A variable named with a "(" might be
-    // one of the texts around the constants, which the compiler would take as that variable, so none
-    // may exist.
+    // with other constants in parameters of its calls (or other comments), where a fresh compile
+    // gives the same tree with those constants; nullptr, leaving it as it was, when not. A variable
+    // named with a "(" might be one of the texts around the constants, which the compiler would take
+    // as that variable, so none may exist.
     TEntry* TakeWithOtherConstants(const TInterpreter& interpreter, TEntry& expected, std::string_view text) {
         if (expected.second.Constants.empty() || VariableNamedAsCall(interpreter)) return nullptr;
         TChanges changes;
@@ -356,11 +366,13 @@ private:
                     static_cast<std::size_t>(static_cast<std::ptrdiff_t>(constant.Start) + shift);
                 continue;
             }
-            TInterpreter::SetConstant(*constant.Node, change->Kind, change->Number,
-                                      text.substr(change->Start, change->Length));
             shift +=
                 static_cast<std::ptrdiff_t>(change->Length) - static_cast<std::ptrdiff_t>(constant.Length);
-            kept.PreparedSize = kept.PreparedSize + change->Length - constant.Length;
+            if (constant.Node != nullptr) {
+                TInterpreter::SetConstant(*constant.Node, change->Kind, change->Number,
+                                          text.substr(change->Start, change->Length));
+                kept.PreparedSize = kept.PreparedSize + change->Length - constant.Length;
+            }
             constant.Start = change->Start;
             constant.Length = change->Length;
             ++change;
@@ -396,6 +408,7 @@ private:
             if (other.second.Next == entry) other.second.Next = nullptr;
         if (fLast == entry) fLast = nullptr;
         if (fPrevious == entry) fPrevious = nullptr;
+        if (fScanned == entry) fScanned = nullptr;
         fTrees.erase(fTrees.find(entry->first));
     }
 
@@ -403,7 +416,7 @@ private:
         for (auto& entry : fTrees)
             FreeExprNode(entry.second.Tree);
         fTrees.clear();
-        fLast = fPrevious = nullptr;
+        fLast = fPrevious = fScanned = nullptr;
         fVariableNamedAsCall = -1;
     }
 

@@ -90,8 +90,10 @@ template <typename TEmit> std::size_t EmitLiteral(std::string_view text, std::si
 }
 
 // Walks Text as script preparation reads it and hands each piece of the prepared text to Emit, with
-// the position in Text where it comes from (a blank for a tab comes from the tab).
-template <typename TEmit> void WalkPrepared(std::string_view text, TEmit&& emit) {
+// the position in Text where it comes from (a blank for a tab comes from the tab), and the place of
+// each comment it drops whole to OnComment (its "{" and its "}").
+template <typename TEmit, typename TOnComment>
+void WalkPrepared(std::string_view text, TEmit&& emit, TOnComment&& onComment) {
     bool noCloseBraceLeft = false; // once a search for "}" fails, every later one fails too
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -104,6 +106,7 @@ template <typename TEmit> void WalkPrepared(std::string_view text, TEmit&& emit)
             // A comment goes whole (the search ignores literals); an unclosed "{" goes alone.
             std::size_t close = text.find('}', pos + 1);
             noCloseBraceLeft = close == npos;
+            if (!noCloseBraceLeft) onComment(pos, close);
             pos = noCloseBraceLeft ? pos + 1 : close + 1;
             continue;
         }
@@ -285,15 +288,22 @@ void PrepareScriptText(std::string& text) {
 void PrepareScriptText(std::string_view text, std::string& out) {
     out.clear();
     out.reserve(text.size());
-    WalkPrepared(text, [&out](std::size_t, std::string_view piece) { out.append(piece); });
+    WalkPrepared(
+        text, [&out](std::size_t, std::string_view piece) { out.append(piece); },
+        [](std::size_t, std::size_t) {});
 }
 
-std::vector<std::size_t> PreparedOrigins(std::string_view text) {
-    std::vector<std::size_t> origins;
-    WalkPrepared(text, [&origins](std::size_t from, std::string_view piece) {
-        for (std::size_t i = 0; i < piece.size(); ++i)
-            origins.push_back(from + i);
-    });
+TPreparedOrigins PreparedOrigins(std::string_view text) {
+    TPreparedOrigins origins;
+    WalkPrepared(
+        text,
+        [&origins](std::size_t from, std::string_view piece) {
+            for (std::size_t i = 0; i < piece.size(); ++i)
+                origins.Characters.push_back(from + i);
+        },
+        [&origins](std::size_t open, std::size_t close) {
+            origins.Comments.push_back({open, close});
+        });
     return origins;
 }
 

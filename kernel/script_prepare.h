@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kq {
@@ -50,8 +51,13 @@ std::size_t ScanStatement(std::string_view text, std::size_t& start, const TSect
 void PrepareScriptText(std::string& text);
 // The same into Out, whose old content goes; Out must not be the string that Text views.
 void PrepareScriptText(std::string_view text, std::string& out);
-// The position in Text of each character of its prepared form.
-std::vector<std::size_t> PreparedOrigins(std::string_view text);
+// Where the prepared form of a text comes from: the position in the text of each of its characters,
+// and the comments dropped whole (the positions of their "{" and "}").
+struct TPreparedOrigins {
+    std::vector<std::size_t> Characters;
+    std::vector<std::pair<std::size_t, std::size_t>> Comments;
+};
+TPreparedOrigins PreparedOrigins(std::string_view text);
 
 // The prefix form of Text: 'x:=a+1' becomes ':=(x,+(a,1))'. Operators ":=", ">=", "<=", "<>", ">",
 // "<", "=", "&", "|", "^", "%" are split at their leftmost top-level occurrence in that order (each

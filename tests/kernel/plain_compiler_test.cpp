@@ -268,10 +268,10 @@ TEST_F(PlainCompilerTest, SpellingsOfAStatementRunAsTheirPreparedTextAndCountIts
     EXPECT_EQ(progress->Positions.back(), dimA + dimPi + 7 * add);
 }
 
-// A kept tree whose statement comes again with other constants in parameters of its calls is run
-// with those constants put in, where the general compiler gives that tree; anything else compiles
-// afresh. The probe stands in for Do and compares the tree it runs in with the general compiler's
-// tree of the statement, in the order the statements compile.
+// A kept tree whose statement comes again with other constants in parameters of its calls (or other
+// comments) is run with those constants put in, where the general compiler gives that tree; anything
+// else compiles afresh. The probe stands in for Do and compares the tree it runs in with the general
+// compiler's tree of the statement, in the order the statements compile.
 struct TProbeRun {
     const TScriptNode* Root;
     std::string Difference;
@@ -327,6 +327,15 @@ TEST_F(PlainCompilerTest, AStatementWithOtherConstantsRunsInTheKeptTreeOnlyWhere
         {"Do(x:=5)", "Do(x:=6)", false},
         {"Do(If(1,2))", "Do(If(1,[2]))", true},
         {"Do(Abs(7))", "Do(Abs(8))", true},
+        // Comments, which preparation drops whole.
+        {"{a}Do(5)", "{b c}Do(5)", true},
+        {"{a}Do(5)", "{b c}Do(6)", true},
+        {"Do(5) {[}", "Do(5) {;]}", true},
+        {"{a}Do(5)", "{b{c}Do(5)", false},
+        {"{a}Do(5)", "{b}}Do(5)", false},
+        {"{a}Do(5)", "Do(5)", false},
+        {"Do(5)", "{a}Do(5)", false},
+        {"Do({a}5)", "Do([x])", false},
     };
     interpreter.FunctionTable[interpreter.FunctionId("Do")] = ProbeRun;
     auto recorder = std::make_unique<ProgressSum>();
