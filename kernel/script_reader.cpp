@@ -148,6 +148,7 @@ std::string_view TKQScriptReader::ReadText(std::unique_ptr<char[]>& bytes, std::
     const std::string_view text(bytes.get(), size);
     if (!HasCompressedTextMarker(text)) return text;
     decompressed = DecompressText(text);
+    bytes.reset();
     return decompressed;
 }
 

@@ -40,7 +40,7 @@ public:
     void ReadTrailer();
     // The whole file as one text; the compressed text form comes back decompressed.
     std::string ReadText();
-    // The same without a copy: the text lies in Bytes as read, or in Decompressed.
+    // The same without a copy: the text lies in Bytes as read, or in Decompressed (Bytes then freed).
     std::string_view ReadText(std::unique_ptr<char[]>& bytes, std::string& decompressed);
 
     // Reads the statements of the open binary file, of all sections or of those named
