@@ -4,13 +4,12 @@ namespace kq {
 
 std::unique_ptr<TBreakWatch> gBreakWatch;
 
+std::atomic<std::atomic<std::int32_t>*> gInterruptCounter{nullptr};
+
 namespace {
 
 static_assert(std::atomic<std::int32_t>::is_always_lock_free);
 static_assert(std::atomic<std::atomic<std::int32_t>*>::is_always_lock_free);
-
-// The counter that SIGINT raises; nil outside a run.
-std::atomic<std::atomic<std::int32_t>*> gInterruptCounter{nullptr};
 
 extern "C" void OnInterrupt(int) {
     if (std::atomic<std::int32_t>* counter = gInterruptCounter.load()) counter->fetch_add(1);
@@ -26,10 +25,7 @@ void BreakKeyPressed() {
     if (gBreakWatch) gBreakWatch->KeyPressed();
 }
 
-TInterruptWatch::TInterruptWatch(std::atomic<std::int32_t>& counter) {
-    // Inside a run on the same counter (each statement of a script file) nothing changes.
-    fNested = gInterruptCounter.load() == &counter;
-    if (fNested) return;
+void TInterruptWatch::Watch(std::atomic<std::int32_t>& counter) {
     fPreviousCounter = gInterruptCounter.exchange(&counter);
     if (fPreviousCounter != nullptr) return; // an outer run has installed the handler
     struct sigaction action {};
@@ -39,8 +35,7 @@ TInterruptWatch::TInterruptWatch(std::atomic<std::int32_t>& counter) {
     sigaction(SIGINT, &action, &fPrevious);
 }
 
-TInterruptWatch::~TInterruptWatch() {
-    if (fNested) return;
+void TInterruptWatch::Unwatch() {
     if (fPreviousCounter == nullptr) sigaction(SIGINT, &fPrevious, nullptr);
     gInterruptCounter.store(fPreviousCounter);
 }

@@ -36,15 +36,27 @@ void BreakKeyPressed();
 
 // While the outermost instance lives, SIGINT raises Counter. The handler does nothing but an atomic
 // increment of a lock-free counter, which is safe in a signal handler.
+// The counter that SIGINT raises; nil outside a run.
+extern std::atomic<std::atomic<std::int32_t>*> gInterruptCounter;
+
 class TInterruptWatch {
 public:
-    explicit TInterruptWatch(std::atomic<std::int32_t>& counter);
-    ~TInterruptWatch();
+    // Inside a run on the same counter (each statement of a script file) nothing changes.
+    explicit TInterruptWatch(std::atomic<std::int32_t>& counter)
+        : fNested(gInterruptCounter.load() == &counter) {
+        if (!fNested) Watch(counter);
+    }
+    ~TInterruptWatch() {
+        if (!fNested) Unwatch();
+    }
     TInterruptWatch(const TInterruptWatch&) = delete;
     TInterruptWatch& operator=(const TInterruptWatch&) = delete;
 
 private:
-    bool fNested = false; // an outer instance watches the same counter
+    void Watch(std::atomic<std::int32_t>& counter);
+    void Unwatch();
+
+    bool fNested; // an outer instance watches the same counter
     std::atomic<std::int32_t>* fPreviousCounter = nullptr;
     struct sigaction fPrevious; // filled by sigaction when this instance installs the handler
 };

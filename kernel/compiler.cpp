@@ -228,19 +228,27 @@ PScriptNode TInterpreter::CompileText(const std::string& text) {
 }
 
 PScriptNode TInterpreter::CompileConstant(std::string_view text) const {
-    if (text.empty()) return NewNode(kNodeNumber);
     long double number = 0;
-    if (ReadNumber(text, number)) {
-        PScriptNode node = NewNode(kNodeNumber);
-        node->Value = number;
-        return node;
-    }
-    if (text.front() == '[') {
-        PScriptNode node = NewNode(kNodeText);
-        node->Text = text.size() < 2 ? std::string_view() : text.substr(1, text.size() - 2);
-        return node;
-    }
-    return nullptr;
+    const std::uint8_t kind = ConstantKind(text, number);
+    if (kind == 0) return nullptr;
+    PScriptNode node = NewNode(kind);
+    SetConstant(*node, kind, number, text);
+    return node;
+}
+
+std::uint8_t TInterpreter::ConstantKind(std::string_view text, long double& number) {
+    if (text.empty() || ReadNumber(text, number)) return kNodeNumber;
+    return text.front() == '[' ? kNodeText : 0;
+}
+
+void TInterpreter::SetConstant(TScriptNode& node, std::uint8_t kind, long double number,
+                               std::string_view text) {
+    node.Flags = static_cast<std::uint8_t>((node.Flags & ~(kNodeNumber | kNodeText)) | kind);
+    node.Value = kind == kNodeNumber ? number : 0;
+    if (kind == kNodeNumber)
+        node.Text.clear();
+    else
+        node.Text = text.size() < 2 ? std::string_view() : text.substr(1, text.size() - 2);
 }
 
 PScriptNode TInterpreter::CompileNode(std::string text) {

@@ -2,7 +2,9 @@
 // code), and the reporting of script errors and of exceptions raised under built-ins.
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "kernel/atom_handler.h"
 #include "kernel/atom_handles.h"
 #include "kernel/break_watch.h"
+#include "kernel/character_set.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
@@ -105,6 +108,13 @@ private:
     bool fSaved;
 };
 
+// Around a constant that is a whole parameter of a call; inside a constant that may replace one.
+constexpr TCharacterSet kParameterStarts("(,");
+constexpr TCharacterSet kParameterEnds(",)");
+constexpr TCharacterSet kLiteralBreakers("[]{}\t\n");
+constexpr TCharacterSet kNumberCharacters("0123456789+-.eE");
+constexpr TCharacterSet kBraces("{}");
+
 // Trees kept for reuse are small: their walks stay short and shallow.
 constexpr int kMaxKeptTreeNodes = 64;
 constexpr std::size_t kMaxKeptTrees = 512;
@@ -139,16 +149,21 @@ public:
             fStamp = stamp;
         }
         fTaken = nullptr;
+        fPrevious = fLast;
         TEntry* entry = fLast != nullptr ? fLast->second.Next : nullptr;
-        if (entry == nullptr || entry->first != text) {
-            const auto found = fTrees.find(text);
-            entry = found != fTrees.end() ? &*found : nullptr;
+        const bool scanned = entry != nullptr && entry == std::exchange(fScanned, nullptr);
+        if (entry == nullptr || (!scanned && entry->second.Text != text)) {
+            entry = entry != nullptr ? TakeWithOtherConstants(interpreter, *entry, text) : nullptr;
+            if (entry == nullptr) {
+                const auto found = fTrees.find(text);
+                entry = found != fTrees.end() && found->second.Text == text ? &*found : nullptr;
+            }
             if (fLast != nullptr) fLast->second.Next = entry;
         }
         fLast = entry;
         if (entry == nullptr) return nullptr;
         if (RoutinesCurrent(interpreter, entry->second)) {
-            AddOpenProgress(entry->second.PreparedSize);
+            if (gProgressBarForOpen) AddOpenProgress(entry->second.PreparedSize);
             fTaken = entry;
             return entry->second.Tree;
         }
@@ -159,6 +174,8 @@ public:
 
     // The plain tree of the prepared source text of the statement Text, kept when it is small.
     PScriptNode Make(TInterpreter& interpreter, const std::string& text) {
+        std::vector<TPlainConstant> constants;
+        TRestoreOnExit<std::vector<TPlainConstant>*> recording(interpreter.fPlainConstants, &constants);
         PScriptNode tree = interpreter.CompilePlain(interpreter.SourceText, interpreter.CompileDepth);
         if (tree == nullptr || fTrees.size() >= kMaxKeptTrees) return tree;
         std::vector<TScriptNode*> nodes;
@@ -168,10 +185,29 @@ public:
                 return true;
             }))
             return tree;
-        const auto [kept, made] = fTrees.emplace(text, TKept{tree, interpreter.SourceText.size(), std::move(nodes)});
+        const auto [kept, made] =
+            fTrees.emplace(text, TKept{text, tree, interpreter.SourceText.size(), std::move(nodes),
+                                       ParameterConstants(text, interpreter.SourceText, constants)});
         if (!made) return tree;
         fLast = fTaken = &*kept;
+        if (fPrevious != nullptr) fPrevious->second.Next = fLast;
         return tree;
+    }
+
+    // The end of the statement that starts at Start of Text, the position of its ";", when it is
+    // the statement expected next (the one that followed the last statement the time before),
+    // without scanning it; npos when not. The kept statements are statements of Text: each but the
+    // last ended at a ";" that its scan reached, its literals and comments closed before it, so a
+    // scan of the same characters followed by ";" ends there too, wherever it stands.
+    // Find then takes the expected statement without comparing it again.
+    std::size_t ExpectedEnd(std::string_view text, std::size_t start) {
+        fScanned = fLast != nullptr ? fLast->second.Next : nullptr;
+        if (fScanned == nullptr) return std::string::npos;
+        const std::string_view kept = fScanned->second.Text;
+        const std::size_t end = start + kept.size();
+        if (end < text.size() && text[end] == ';' && text.substr(start, kept.size()) == kept) return end;
+        fScanned = nullptr;
+        return std::string::npos;
     }
 
     // True when Tree is the one taken and stays kept; a kept tree that a statement now holds is
@@ -198,19 +234,163 @@ private:
         bool operator==(const TStamp&) const = default;
     };
 
+    using TPlainConstant = TInterpreter::TPlainConstant;
     struct TKept;
+    // Kept trees by the statement they were made for.
     using TEntry = std::pair<const std::string, TKept>;
     struct TKept {
+        std::string Text; // the statement as scanned that the tree is now of
         PScriptNode Tree;
         std::size_t PreparedSize; // what the statement adds to the progress of an opening file
         std::vector<TScriptNode*> Nodes; // the nodes of the tree, root first
-        TEntry* Next = nullptr;          // the statement that followed this one last time
+        // The constants that stand as a whole parameter of a call and the comments (without a node),
+        // by their place in the statement as scanned, in the order of the text.
+        std::vector<TPlainConstant> Constants;
+        TEntry* Next = nullptr; // the statement that followed this one last time
     };
+
+    // Of the constants the fast compiler made for the prepared Source of the statement Text, those
+    // that stand in Text as they stand in Source, between "(" or "," and "," or ")": each is a whole
+    // parameter of a call, which another constant may replace without changing the rest of the tree.
+    // With them the comments of Text, which preparation drops whole, in the order of the text.
+    static std::vector<TPlainConstant> ParameterConstants(std::string_view text, std::string_view source,
+                                                          const std::vector<TPlainConstant>& constants) {
+        std::vector<TPlainConstant> found;
+        if (constants.empty() && text.find('{') == std::string_view::npos) return found;
+        const TPreparedOrigins prepared = PreparedOrigins(text);
+        const std::vector<std::size_t>& origins = prepared.Characters;
+        for (const auto& [open, close] : prepared.Comments)
+            found.push_back({open, close + 1 - open, nullptr});
+        for (const TPlainConstant& constant : constants) {
+            if (constant.Length == 0) continue;
+            const std::size_t start = origins[constant.Start];
+            const std::size_t end = start + constant.Length;
+            if (origins[constant.Start + constant.Length - 1] != end - 1 || start == 0 ||
+                end >= text.size() ||
+                text.substr(start, constant.Length) != source.substr(constant.Start, constant.Length) ||
+                !kParameterStarts.Contains(text[start - 1]) || !kParameterEnds.Contains(text[end]))
+                continue;
+            found.push_back({start, constant.Length, constant.Node});
+        }
+        std::ranges::sort(found, {}, &TPlainConstant::Start);
+        return found;
+    }
+
+    // The text of the constant that starts at Pos of Text: a literal to its first "]", a comment to
+    // its first "}", else up to the next "," or ")"; empty when nothing ends it.
+    static std::string_view ConstantAt(std::string_view text, std::size_t pos) {
+        if (pos < text.size() && (text[pos] == '[' || text[pos] == '{')) {
+            const std::size_t close = text.find(text[pos] == '[' ? ']' : '}', pos + 1);
+            return close == std::string_view::npos ? std::string_view() : text.substr(pos, close + 1 - pos);
+        }
+        const std::size_t end = kParameterEnds.FindIn(text, pos);
+        return end == text.size() ? std::string_view() : text.substr(pos, end - pos);
+    }
+
+    // A constant that takes the place of another in a statement without changing how the statement
+    // is scanned, prepared or split: a literal without brackets, braces, tabs or line feeds, or a
+    // number written with digits, signs, a point and an exponent only. A comment takes the place of
+    // another when it holds no brace (preparation drops it whole as it dropped the other).
+    static bool IsReplacingConstant(std::string_view constant) {
+        if (constant.size() >= 2 && constant.front() == '{')
+            return constant.back() == '}' && !kBraces.AnyIn(constant.substr(1, constant.size() - 2));
+        if (constant.size() >= 2 && constant.front() == '[')
+            return constant.back() == ']' && !kLiteralBreakers.AnyIn(constant.substr(1, constant.size() - 2));
+        return !constant.empty() &&
+               std::ranges::all_of(constant, [](char ch) { return kNumberCharacters.Contains(ch); });
+    }
+
+    // A constant of a kept statement that another statement has in other words.
+    struct TChange {
+        TPlainConstant* Constant;
+        std::size_t Start; // in the other statement
+        std::size_t Length;
+        std::uint8_t Kind;
+        long double Number;
+    };
+    static constexpr std::size_t kMaxChanges = 8;
+    using TChanges = std::array<TChange, kMaxChanges>;
+
+    // The changes that make the kept statement of Kept the statement Text, when Text differs from it
+    // only in constants that stand whole for its parameter constants (or comments for its comments)
+    // and may replace them; 0 when none or when Text differs otherwise.
+    static std::size_t ConstantChanges(TEntry& kept, std::string_view text, TChanges& changes) {
+        const std::string_view keptText = kept.second.Text;
+        std::size_t count = 0;
+        std::size_t pos = 0;
+        std::size_t keptPos = 0;
+        for (TPlainConstant& constant : kept.second.Constants) {
+            const std::string_view between = keptText.substr(keptPos, constant.Start - keptPos);
+            if (text.substr(pos, between.size()) != between) return 0;
+            pos += between.size();
+            const std::string_view value = ConstantAt(text, pos);
+            if (value != keptText.substr(constant.Start, constant.Length)) {
+                long double number = 0;
+                std::uint8_t kind = 0;
+                if (count == changes.size() || !IsReplacingConstant(value) ||
+                    (value.front() == '{') != (constant.Node == nullptr) ||
+                    (constant.Node != nullptr && (kind = TInterpreter::ConstantKind(value, number)) == 0))
+                    return 0;
+                changes[count++] = {&constant, pos, value.size(), kind, number};
+            }
+            pos += value.size();
+            keptPos = constant.Start + constant.Length;
+        }
+        return text.substr(pos) == keptText.substr(keptPos) ? count : 0;
+    }
+
+    // The entry Expected, turned into the kept tree of the statement Text when Text is its statement
+    // with other constants in parameters of its calls (or other comments), where a fresh compile
+    // gives the same tree with those constants; nullptr, leaving it as it was, when not. A variable
+    // named with a "(" might be one of the texts around the constants, which the compiler would take
+    // as that variable, so none may exist.
+    TEntry* TakeWithOtherConstants(const TInterpreter& interpreter, TEntry& expected, std::string_view text) {
+        if (expected.second.Constants.empty() || VariableNamedAsCall(interpreter)) return nullptr;
+        TChanges changes;
+        const std::size_t count = ConstantChanges(expected, text, changes);
+        if (count == 0) return nullptr;
+        // The entry stays under the statement it was made for, which a look-up then no longer finds.
+        PutConstants(expected.second, text, std::span(changes.data(), count));
+        expected.second.Text.assign(text);
+        return &expected;
+    }
+
+    // Puts the changed constants of the statement Text into the tree of Kept, and moves the places of
+    // the constants after each by its change in length.
+    static void PutConstants(TKept& kept, std::string_view text, std::span<const TChange> changes) {
+        std::ptrdiff_t shift = 0;
+        auto change = changes.begin();
+        for (TPlainConstant& constant : kept.Constants) {
+            if (change == changes.end() || change->Constant != &constant) {
+                constant.Start =
+                    static_cast<std::size_t>(static_cast<std::ptrdiff_t>(constant.Start) + shift);
+                continue;
+            }
+            shift +=
+                static_cast<std::ptrdiff_t>(change->Length) - static_cast<std::ptrdiff_t>(constant.Length);
+            if (constant.Node != nullptr) {
+                TInterpreter::SetConstant(*constant.Node, change->Kind, change->Number,
+                                          text.substr(change->Start, change->Length));
+                kept.PreparedSize = kept.PreparedSize + change->Length - constant.Length;
+            }
+            constant.Start = change->Start;
+            constant.Length = change->Length;
+            ++change;
+        }
+    }
 
     static TStamp StampOf(const TInterpreter& interpreter) {
         return {interpreter.NameEdits, interpreter.Variables.size(),
                 interpreter.Variables.empty() ? nullptr : interpreter.Variables.back().get(),
                 interpreter.DebugState, gPreferences.ScriptNesting};
+    }
+
+    bool VariableNamedAsCall(const TInterpreter& interpreter) {
+        if (fVariableNamedAsCall < 0)
+            fVariableNamedAsCall = std::ranges::any_of(interpreter.Variables, [](const auto& variable) {
+                return variable->Name.find('(') != std::string::npos;
+            });
+        return fVariableNamedAsCall > 0;
     }
 
     static bool RoutinesCurrent(const TInterpreter& interpreter, const TKept& kept) {
@@ -227,6 +407,8 @@ private:
         for (auto& other : fTrees)
             if (other.second.Next == entry) other.second.Next = nullptr;
         if (fLast == entry) fLast = nullptr;
+        if (fPrevious == entry) fPrevious = nullptr;
+        if (fScanned == entry) fScanned = nullptr;
         fTrees.erase(fTrees.find(entry->first));
     }
 
@@ -234,13 +416,17 @@ private:
         for (auto& entry : fTrees)
             FreeExprNode(entry.second.Tree);
         fTrees.clear();
-        fLast = nullptr;
+        fLast = fPrevious = fScanned = nullptr;
+        fVariableNamedAsCall = -1;
     }
 
     std::unordered_map<std::string, TKept> fTrees;
     TStamp fStamp;
     TEntry* fTaken = nullptr;
-    TEntry* fLast = nullptr; // the entry of the statement found or made last
+    TEntry* fLast = nullptr;       // the entry of the statement found or made last
+    TEntry* fPrevious = nullptr;   // the entry before it, which a statement made anew follows
+    TEntry* fScanned = nullptr;    // the entry whose statement the scan met next, until Find takes it
+    int fVariableNamedAsCall = -1; // whether a variable's name holds a "(", -1 not yet known
 };
 
 PScriptNode TInterpreter::FindStatementTree(const std::string& text) {
@@ -296,15 +482,20 @@ void TInterpreter::ReportEvaluationException(const TScriptNode* node, const std:
 }
 
 long double TInterpreter::ExecuteText(const std::string& text, std::string& resultText) {
-    return ExecuteText(text, resultText, {});
+    return RunText(text, resultText, nullptr);
 }
 
 long double TInterpreter::ExecuteText(const std::string& text, std::string& resultText,
                                       const std::function<void(PScriptNode)>& prepare) {
+    return RunText(text, resultText, prepare ? &prepare : nullptr);
+}
+
+long double TInterpreter::RunText(const std::string& text, std::string& resultText,
+                                  const std::function<void(PScriptNode)>* prepare) {
     TInterruptWatch interrupt(BreakCounter);
     // Trees are kept for the statements of a script text only, never for code that the statement
     // runs in turn, nor for a tree that Prepare changes.
-    TStatementTrees* const trees = prepare ? nullptr : fStatementTrees;
+    TStatementTrees* const trees = prepare != nullptr ? nullptr : fStatementTrees;
     struct TTreesBack {
         TStatementTrees*& Target;
         TStatementTrees* Trees;
@@ -318,7 +509,7 @@ long double TInterpreter::ExecuteText(const std::string& text, std::string& resu
         node = CompileText(text);
         fStatementTrees = nullptr;
         if (node == nullptr) return 0;
-        if (prepare) prepare(node);
+        if (prepare != nullptr) (*prepare)(node);
         try {
             result = EvaluateGuarded(node, resultText);
         } catch (...) {
@@ -389,22 +580,28 @@ long double TInterpreter::ExecuteImmediate(const std::string& text, std::string&
     return RunAsCommand(text, resultText, false);
 }
 
-long double TInterpreter::ExecuteTextSection(const std::string& text, const std::string& sectionName) {
+long double TInterpreter::ExecuteTextSection(std::string_view text, const std::string& sectionName) {
     // Each statement of the section runs as soon as the scan reaches it (the text is the caller's
     // and stays as it is), copied into one buffer that serves them all.
+    if (text.empty()) return 0;
     TCompileList list(sectionName);
+    const TSectionCallback onSection = std::bind_front(&TCompileList::OnSection, &list);
     TStatementTrees trees;
     TRestoreOnExit<TStatementTrees*> keepTrees(fStatementTrees, &trees);
     std::string statement;
     long double result = 0;
-    ScanStatements(text, std::bind_front(&TCompileList::OnSection, &list), [&](std::string_view span) {
-        if (!list.Collecting() || span.empty()) return;
-        statement.clear();
-        statement.append(span); // appended into the room there is, unlike assign's general replace
-        std::string ignored;
-        result = ExecuteCommand(statement, ignored);
-    });
-    return result;
+    for (std::size_t start = 0;; ++start) {
+        std::size_t end = trees.ExpectedEnd(text, start);
+        if (end == std::string::npos) end = ScanStatement(text, start, onSection);
+        if (list.Collecting() && end != start) {
+            statement.clear();
+            statement.append(text.substr(start, end - start)); // into the room there is, unlike assign
+            std::string ignored;
+            result = ExecuteCommand(statement, ignored);
+        }
+        if (end == text.size()) return result;
+        start = end;
+    }
 }
 
 long double TInterpreter::ExecuteFile(const std::string& fileName, const std::string& sectionName) {

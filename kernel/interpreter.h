@@ -186,7 +186,7 @@ public:
     // The debugger's immediate pane: as a command, but may change c, i and a of the held run.
     long double ExecuteImmediate(const std::string& text, std::string& resultText);
     // Every statement of Text, or those of section SectionName only, as commands; the last one's number.
-    long double ExecuteTextSection(const std::string& text, const std::string& sectionName);
+    long double ExecuteTextSection(std::string_view text, const std::string& sectionName);
     // Runs a script file (text, compressed text or binary); exceptions of the statements pass on.
     long double ExecuteFile(const std::string& fileName, const std::string& sectionName);
     long double ExecuteModelFile(const std::string& fileName, const std::string& sectionName);
@@ -292,6 +292,11 @@ public:
     PScriptNode CompileText(const std::string& text);
     // The empty text and numbers as number nodes, a text literal "[...]" as a text node; else nullptr.
     PScriptNode CompileConstant(std::string_view text) const;
+    // kNodeNumber for the empty text and numbers (Number then holds the value), kNodeText for a text
+    // literal, 0 for anything else.
+    static std::uint8_t ConstantKind(std::string_view text, long double& number);
+    // Node made the constant Text of Kind (and Number) as CompileConstant makes it; its other flags stay.
+    static void SetConstant(TScriptNode& node, std::uint8_t kind, long double number, std::string_view text);
     PScriptNode CompileNode(std::string text);
     // The tree CompileNode builds for the prepared Text, built in one pass without intermediate
     // texts when Text is plain: a number, a text literal without nested brackets, a variable, a
@@ -396,6 +401,9 @@ private:
     bool DebugStatePositive() const { return IsPositiveDebugState(DebugState); }
     bool IsStaleUserCall(const TScriptNode* node, const TSyntax* syntax) const;
     std::string EventPrefix() const;
+    // ExecuteText, with Prepare when it is not nullptr.
+    long double RunText(const std::string& text, std::string& resultText,
+                        const std::function<void(PScriptNode)>* prepare);
     // Runs Text as command code; KeepHeldAtoms puts back c, i and a of a run the debugger holds.
     long double RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms);
     PScriptNode NewNode(std::uint8_t flags) const;
@@ -417,6 +425,14 @@ private:
     static void AddOpenProgress(std::size_t preparedSize);
     // Frees the tree of a statement that has run, unless it is kept for reuse.
     void ReleaseStatementTree(PScriptNode& node);
+    // A constant node the fast compiler made, with the place of its text in the source text; listed
+    // while fPlainConstants is set (a kept tree records where its constants stand).
+    struct TPlainConstant {
+        std::size_t Start;
+        std::size_t Length;
+        TScriptNode* Node;
+    };
+    std::vector<TPlainConstant>* fPlainConstants = nullptr;
     PScriptNode CompilePlainCall(std::string_view text, std::int32_t depth);
     PScriptNode CompilePlainAssignment(std::string_view text, std::int32_t level);
     bool AddPlainParams(PScriptNode node, std::string_view list, std::int32_t level);

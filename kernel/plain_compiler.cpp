@@ -112,7 +112,12 @@ PScriptNode TInterpreter::CompilePlain(std::string_view text, std::int32_t depth
     if (!text.empty() && text.front() == '[' &&
         (text.size() < 2 || text.back() != ']' || kBrackets.AnyIn(text.substr(1, text.size() - 2))))
         return nullptr;
-    if (PScriptNode constant = CompileConstant(text)) return constant;
+    if (PScriptNode constant = CompileConstant(text)) {
+        if (fPlainConstants != nullptr)
+            fPlainConstants->push_back(
+                {static_cast<std::size_t>(text.data() - SourceText.data()), text.size(), constant});
+        return constant;
+    }
     if (TScriptVariable* variable = FindVariable(text)) {
         // A "(" in a plain text opens a call, so that its parentheses nest no deeper than its calls.
         if (text.find('(') != npos) return nullptr;

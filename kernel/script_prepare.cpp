@@ -5,6 +5,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace kq {
 
@@ -65,25 +66,60 @@ std::size_t ScanBrace(std::string_view text, std::size_t pos, std::size_t& start
 
 // ---- PrepareScriptText
 
-// Copies the literal that opens at Pos into Out and returns the position behind it. Inside a closed
-// literal a tab becomes a blank and a line feed is dropped; a literal still open at the end is copied
-// as it stands.
-std::size_t CopyLiteral(std::string_view text, std::size_t pos, std::string& out) {
+// Hands the literal that opens at Pos to Emit and returns the position behind it. Inside a closed
+// literal a tab becomes a blank and a line feed is dropped; a literal still open at the end is
+// handed on as it stands.
+template <typename TEmit> std::size_t EmitLiteral(std::string_view text, std::size_t pos, TEmit& emit) {
     std::size_t close = MatchingClose(text, pos, ']', false);
     if (close == npos) {
-        out.append(text.substr(pos));
+        emit(pos, text.substr(pos));
         return text.size();
     }
     const std::string_view literal = text.substr(pos, close + 1 - pos);
     if (!kTabOrLineFeed.AnyIn(literal)) {
-        out.append(literal);
+        emit(pos, literal);
         return close + 1;
     }
-    for (char ch : literal) {
-        if (ch == '\t') ch = ' ';
-        if (ch != '\n') out += ch;
+    for (std::size_t i = pos; i <= close; ++i) {
+        if (text[i] == '\t')
+            emit(i, std::string_view(" "));
+        else if (text[i] != '\n')
+            emit(i, text.substr(i, 1));
     }
     return close + 1;
+}
+
+// Walks Text as script preparation reads it and hands each piece of the prepared text to Emit, with
+// the position in Text where it comes from (a blank for a tab comes from the tab), and the place of
+// each comment it drops whole to OnComment (its "{" and its "}").
+template <typename TEmit, typename TOnComment>
+void WalkPrepared(std::string_view text, TEmit&& emit, TOnComment&& onComment) {
+    bool noCloseBraceLeft = false; // once a search for "}" fails, every later one fails too
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char ch = text[pos];
+        if (ch == '[') {
+            pos = EmitLiteral(text, pos, emit);
+            continue;
+        }
+        if (ch == '{' && !noCloseBraceLeft) {
+            // A comment goes whole (the search ignores literals); an unclosed "{" goes alone.
+            std::size_t close = text.find('}', pos + 1);
+            noCloseBraceLeft = close == npos;
+            if (!noCloseBraceLeft) onComment(pos, close);
+            pos = noCloseBraceLeft ? pos + 1 : close + 1;
+            continue;
+        }
+        // A "{" with no "}" after it and a stray "}" are dropped alone, as blanks are; a run of other
+        // characters is handed on at once.
+        const std::size_t end = kNotCopied.FindIn(text, pos);
+        if (end == pos) {
+            ++pos;
+            continue;
+        }
+        emit(pos, text.substr(pos, end - pos));
+        pos = end;
+    }
 }
 
 // ---- SplitAtOperator
@@ -213,16 +249,12 @@ int NextLevel(int nestingLimit) {
 
 } // namespace
 
-void ScanStatements(std::string_view text, const TSectionCallback& onSection,
-                    const TStatementCallback& onStatement) {
-    if (text.empty()) return;
-    std::size_t start = 0;
-    std::size_t pos = 0;
+std::size_t ScanStatement(std::string_view text, std::size_t& start, const TSectionCallback& onSection) {
+    std::size_t pos = start;
     while (pos < text.size()) {
         char ch = text[pos];
         if (ch == ';') {
-            onStatement(text.substr(start, pos - start));
-            start = ++pos;
+            return pos;
         } else if (ch == '[') {
             // The closing "]" is an ordinary character, so the scan goes on behind it.
             pos = MatchingClose(text, pos, ']', false);
@@ -233,7 +265,18 @@ void ScanStatements(std::string_view text, const TSectionCallback& onSection,
             pos = kScanStops.FindIn(text, pos + 1);
         }
     }
-    onStatement(text.substr(start));
+    return text.size();
+}
+
+void ScanStatements(std::string_view text, const TSectionCallback& onSection,
+                    const TStatementCallback& onStatement) {
+    if (text.empty()) return;
+    for (std::size_t start = 0;; ++start) {
+        const std::size_t end = ScanStatement(text, start, onSection);
+        onStatement(text.substr(start, end - start));
+        if (end == text.size()) return;
+        start = end;
+    }
 }
 
 void PrepareScriptText(std::string& text) {
@@ -245,31 +288,23 @@ void PrepareScriptText(std::string& text) {
 void PrepareScriptText(std::string_view text, std::string& out) {
     out.clear();
     out.reserve(text.size());
-    bool noCloseBraceLeft = false; // once a search for "}" fails, every later one fails too
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        char ch = text[pos];
-        if (ch == '[') {
-            pos = CopyLiteral(text, pos, out);
-            continue;
-        }
-        if (ch == '{' && !noCloseBraceLeft) {
-            // A comment goes whole (the search ignores literals); an unclosed "{" goes alone.
-            std::size_t close = text.find('}', pos + 1);
-            noCloseBraceLeft = close == npos;
-            pos = noCloseBraceLeft ? pos + 1 : close + 1;
-            continue;
-        }
-        // A "{" with no "}" after it and a stray "}" are dropped alone, as blanks are; a run of other
-        // characters is copied at once.
-        const std::size_t end = kNotCopied.FindIn(text, pos);
-        if (end == pos) {
-            ++pos;
-            continue;
-        }
-        out.append(text, pos, end - pos);
-        pos = end;
-    }
+    WalkPrepared(
+        text, [&out](std::size_t, std::string_view piece) { out.append(piece); },
+        [](std::size_t, std::size_t) {});
+}
+
+TPreparedOrigins PreparedOrigins(std::string_view text) {
+    TPreparedOrigins origins;
+    WalkPrepared(
+        text,
+        [&origins](std::size_t from, std::string_view piece) {
+            for (std::size_t i = 0; i < piece.size(); ++i)
+                origins.Characters.push_back(from + i);
+        },
+        [&origins](std::size_t open, std::size_t close) {
+            origins.Comments.push_back({open, close});
+        });
+    return origins;
 }
 
 std::string RewriteOperators(std::string_view text, int nestingLimit) {

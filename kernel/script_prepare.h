@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kq {
 
@@ -38,12 +40,24 @@ using TStatementCallback = std::function<void(std::string_view statement)>;
 void ScanStatements(std::string_view text, const TSectionCallback& onSection,
                     const TStatementCallback& onStatement);
 
+// Scans the statement that starts at Start of Text, reporting the section headers it meets (each
+// moves Start behind it): the position of the ";" that ends the statement, or Text's size when the
+// statement is the last one.
+std::size_t ScanStatement(std::string_view text, std::size_t& start, const TSectionCallback& onSection);
+
 // Normalises one statement: outside literals blank, tab, line feed and carriage return are dropped,
 // comments are removed (an unclosed "{" alone is dropped, and so is a stray "}"); inside a literal a
 // tab becomes a blank and a line feed is dropped.
 void PrepareScriptText(std::string& text);
 // The same into Out, whose old content goes; Out must not be the string that Text views.
 void PrepareScriptText(std::string_view text, std::string& out);
+// Where the prepared form of a text comes from: the position in the text of each of its characters,
+// and the comments dropped whole (the positions of their "{" and "}").
+struct TPreparedOrigins {
+    std::vector<std::size_t> Characters;
+    std::vector<std::pair<std::size_t, std::size_t>> Comments;
+};
+TPreparedOrigins PreparedOrigins(std::string_view text);
 
 // The prefix form of Text: 'x:=a+1' becomes ':=(x,+(a,1))'. Operators ":=", ">=", "<=", "<>", ">",
 // "<", "=", "&", "|", "^", "%" are split at their leftmost top-level occurrence in that order (each

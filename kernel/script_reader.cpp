@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -130,12 +131,25 @@ void TKQScriptReader::CheckTrailerSize() const {
 }
 
 std::string TKQScriptReader::ReadText() {
+    std::unique_ptr<char[]> bytes;
+    std::string decompressed;
+    const std::string_view text = ReadText(bytes, decompressed);
+    return decompressed.empty() ? std::string(text) : std::move(decompressed);
+}
+
+std::string_view TKQScriptReader::ReadText(std::unique_ptr<char[]>& bytes, std::string& decompressed) {
     if (FileSize() > static_cast<std::int64_t>(kMaxScriptTextSize)) FailFormat();
-    std::string text(static_cast<std::size_t>(FileSize()), '\0');
+    // The bytes are read into memory that is not cleared first: a text file of a large model is
+    // tens of megabytes.
+    const auto size = static_cast<std::size_t>(FileSize());
+    bytes.reset(new char[size]);
     Seek(0);
-    ReadRaw(text.data(), text.size());
-    if (HasCompressedTextMarker(text)) return DecompressText(text);
-    return text;
+    ReadRaw(bytes.get(), size);
+    const std::string_view text(bytes.get(), size);
+    if (!HasCompressedTextMarker(text)) return text;
+    decompressed = DecompressText(text);
+    bytes.reset();
+    return decompressed;
 }
 
 void TKQScriptReader::ReadSections(const std::string& sectionName, const TStatementHandler& handler) {
@@ -187,7 +201,9 @@ long double TKQScriptReader::ExecuteFile(const std::string& fileName, const std:
         return 0;
     }
     if (binary) return ExecuteSections(sectionName, resultText);
-    const std::string text = ReadText();
+    std::unique_ptr<char[]> bytes;
+    std::string decompressed;
+    const std::string_view text = ReadText(bytes, decompressed);
     if (text.empty()) return 0;
     if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(text.size()));
     return mInterpreter.ExecuteTextSection(text, sectionName);

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "kernel/binary_filer.h"
 #include "kernel/binary_script.h"
@@ -38,6 +40,8 @@ public:
     void ReadTrailer();
     // The whole file as one text; the compressed text form comes back decompressed.
     std::string ReadText();
+    // The same without a copy: the text lies in Bytes as read, or in Decompressed (Bytes then freed).
+    std::string_view ReadText(std::unique_ptr<char[]>& bytes, std::string& decompressed);
 
     // Reads the statements of the open binary file, of all sections or of those named
     // SectionName (ignoring ASCII case; empty for all), and hands each statement's tree to

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -10,9 +11,11 @@
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
 #include "kernel/preferences.h"
+#include "kernel/script_prepare.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/simulator.h"
+#include "kernel/support_lists.h"
 #include "tests/kernel/core_startup_fixture.h"
 #include "tests/kernel/interpreter_fixture.h"
 
@@ -263,6 +266,164 @@ TEST_F(PlainCompilerTest, SpellingsOfAStatementRunAsTheirPreparedTextAndCountIts
     const int add = static_cast<int>(std::strlen("a:=a+Pi"));
     ASSERT_EQ(progress->Positions.size(), 10u);
     EXPECT_EQ(progress->Positions.back(), dimA + dimPi + 7 * add);
+}
+
+// A kept tree whose statement comes again with other constants in parameters of its calls (or other
+// comments) is run with those constants put in, where the general compiler gives that tree; anything
+// else compiles afresh. The probe stands in for Do and compares the tree it runs in with the general
+// compiler's tree of the statement, in the order the statements compile.
+struct TProbeRun {
+    const TScriptNode* Root;
+    std::string Difference;
+};
+std::vector<TProbeRun>* gProbeRuns = nullptr;
+const std::vector<std::string>* gProbeTexts = nullptr;
+
+long double ProbeRun(int, TScriptNode* node, std::string&) {
+    const std::string& text = gProbeTexts->at(gProbeRuns->size());
+    PScriptNode general = gInterpreter->CompileNode(text);
+    gProbeRuns->push_back(
+        {node, gInterpreter->CompileError ? "general compiler failed" : TreeDifference(node, general)});
+    FreeExprNode(general);
+    return 0;
+}
+
+struct ConstantCase {
+    const char* First;
+    const char* Second;
+    bool Reused; // the second statement runs in the first one's tree
+};
+
+TEST_F(PlainCompilerTest, AStatementWithOtherConstantsRunsInTheKeptTreeOnlyWhereTheCompilerGivesThatTree) {
+    const ConstantCase cases[] = {
+        {"Do(5)", "Do(17)", true},
+        {"Do(5)", "Do(+5)", true},
+        {"Do(5)", "Do(-1.5e-3)", true},
+        {"Do(5)", "Do(1e400)", true},
+        {"Do(5,[a])", "Do(5,[bc d])", true},
+        {"Do(5,[a])", "Do([x],-7)", true},
+        {"Do(5)", "Do([a;b,c)])", true},
+        {"Do(Concat([a],1),2)", "Do(Concat([bb],-1.5e3),20)", true},
+        {"Do(1, 2)", "Do(3, 2)", true},
+        {"Do(1, 2)", "Do(3, 4)", false},
+        {"Do(5)", "Do(x5)", false},
+        {"Do(5)", "Do(1.5.5)", false},
+        {"Do(5)", "Do(5e)", false},
+        {"Do(5)", "Do(-)", false},
+        {"Do(5)", "Do(x)", false},
+        {"Do(5)", "Do(Pi)", false},
+        {"Do(5)", "Do( 6)", false},
+        {"Do(5)", "Do(6 )", false},
+        {"Do(5)", "Do(6{c})", false},
+        {"Do(5)", "Do((6))", false},
+        {"Do(5)", "Do()", false},
+        {"Do(5)", "Do(6,7)", false},
+        {"Do(5)", "Do([a[b]])", false},
+        {"Do(5)", "Do([a]b])", false},
+        {"Do(5)", "Do([a\tb])", false},
+        {"Do(5)", "Do([a\nb])", false},
+        {"Do(5)", "Do([a}b])", false},
+        {"Do(5)", "Do([a{b])", false},
+        {"Do(x:=5)", "Do(x:=6)", false},
+        {"Do(If(1,2))", "Do(If(1,[2]))", true},
+        {"Do(Abs(7))", "Do(Abs(8))", true},
+        // Comments, which preparation drops whole.
+        {"{a}Do(5)", "{b c}Do(5)", true},
+        {"{a}Do(5)", "{b c}Do(6)", true},
+        {"Do(5) {[}", "Do(5) {;]}", true},
+        {"{a}Do(5)", "{b{c}Do(5)", false},
+        {"{a}Do(5)", "{b}}Do(5)", false},
+        {"{a}Do(5)", "Do(5)", false},
+        {"Do(5)", "{a}Do(5)", false},
+        {"Do({a}5)", "Do([x])", false},
+    };
+    interpreter.FunctionTable[interpreter.FunctionId("Do")] = ProbeRun;
+    auto recorder = std::make_unique<ProgressSum>();
+    ProgressSum* progress = recorder.get();
+    auto previous = InstallEnvironmentServices(std::move(recorder));
+    gProgressBarForOpen = true;
+    const auto check = [&](const ConstantCase& c) {
+        // The statement before each one learns it as its follower, so that the next repeat meets
+        // the kept tree of the other.
+        const std::vector<std::string> statements = {"Do([p])", c.First,   "Do([p])",
+                                                     c.Second,  "Do([p])", c.First};
+        std::vector<std::string> texts;
+        std::size_t preparedSize = 0;
+        for (const std::string& statement : statements) {
+            PScriptNode tree = interpreter.CompileText(statement);
+            if (tree != nullptr) texts.push_back(interpreter.SourceText);
+            preparedSize += interpreter.SourceText.size();
+            FreeExprNode(tree);
+        }
+        const std::vector<std::string> expectedErrors = TakeErrors();
+        std::vector<TProbeRun> runs;
+        gProbeRuns = &runs;
+        gProbeTexts = &texts;
+        progress->Positions.clear();
+        std::string script;
+        for (const std::string& statement : statements)
+            script += statement + ";";
+        interpreter.ExecuteTextSection(script, "");
+        EXPECT_EQ(TakeErrors(), expectedErrors) << c.Second;
+        ASSERT_EQ(runs.size(), texts.size()) << c.Second;
+        for (const TProbeRun& run : runs)
+            EXPECT_EQ(run.Difference, "") << c.Second;
+        EXPECT_EQ(progress->GetStatusProgress(), static_cast<int>(preparedSize)) << c.Second;
+        if (c.Reused) {
+            ASSERT_EQ(runs.size(), 6u) << c.Second;
+            EXPECT_EQ(runs[3].Root, runs[1].Root) << c.Second;
+            EXPECT_EQ(runs[5].Root, runs[1].Root) << c.Second;
+        } else if (runs.size() == 6) {
+            EXPECT_NE(runs[3].Root, runs[1].Root) << c.Second;
+        }
+    };
+    for (const ConstantCase& c : cases)
+        check(c);
+    // A variable named as the call around the new constant stands for that text.
+    auto variable = std::make_unique<TScriptVariable>();
+    variable->Name = "Abs(8)";
+    interpreter.Variables.push_back(std::move(variable));
+    check({"Do(Abs(7))", "Do(Abs(8))", false});
+    gProgressBarForOpen = false;
+    InstallEnvironmentServices(std::move(previous));
+    gProbeRuns = nullptr;
+    gProbeTexts = nullptr;
+}
+
+// Where a text repeats its statements, the statement expected next is taken without a scan: the
+// statements that run must be those the scan gives, in the sections the scan finds.
+TEST_F(PlainCompilerTest, RepeatedStatementsRunAsTheScanSplitsTheText) {
+    struct TextCase {
+        const char* Text;
+        const char* Section;
+    };
+    const TextCase cases[] = {
+        {"Trace([a]);Trace([b]);Trace([a]);Trace([b]);Trace([a]);Trace([b])x;Trace([a]);Trace([b]);", ""},
+        {"Trace([a]);Trace([b]);Trace([a]);Trace([b]{c;});Trace([a]);Trace([b]);Trace([a]);Trace([b])", ""},
+        {"Trace([a;]);Trace([b]);Trace([a;]);Trace([b][;]);Trace([a;]);Trace([b]);Trace([a;]);Trace([b]", ""},
+        {"Trace([a]);Trace([b]);Trace([a]);Trace([b]){;Trace([a]);Trace([b]);", ""},
+        {"Trace([a]);Trace([b]);Trace([a]);Trace([b]);{{S}}Trace([a]);Trace([b]);{{T}}Trace([a]);Trace([b]);"
+         "{{S}}Trace([a]);Trace([b]);{{S",
+         "S"},
+        {"Trace([a]);Trace([b]);Trace([a]);Trace([b]){{S}};Trace([a]);Trace([b]);", "S"},
+        {"Trace(1);Trace(2);Trace(1);Trace(2);Trace(1);Trace(2 );Trace(1);Trace(2)", ""},
+    };
+    std::vector<std::string> lines;
+    const TraceSink previous = SetTraceSink([&lines](const std::string& text, bool isError) {
+        lines.push_back((isError ? "error: " : "") + text);
+    });
+    for (const TextCase& c : cases) {
+        interpreter.ExecuteTextSection(c.Text, c.Section);
+        const std::vector<std::string> run = std::exchange(lines, {});
+        TCompileList list(c.Section);
+        ScanStatements(c.Text, std::bind_front(&TCompileList::OnSection, &list), [&](std::string_view span) {
+            std::string ignored;
+            if (list.Collecting() && !span.empty()) interpreter.ExecuteCommand(std::string(span), ignored);
+        });
+        EXPECT_EQ(run, std::exchange(lines, {})) << c.Text;
+        EXPECT_FALSE(run.empty()) << c.Text;
+    }
+    SetTraceSink(previous);
 }
 
 TEST_F(PlainCompilerTest, BareNamesAreLeftToTheGeneralCompilerWhileLocalNamesApply) {
