@@ -153,6 +153,10 @@ std::string UpperCaseAscii(std::string_view text) {
 
 } // namespace
 
+bool MayBeOldAtomName(std::string_view name) {
+    return !CannotBeOldName(name);
+}
+
 std::string OldAtomNameToCurrent(std::string_view name) {
     if (CannotBeOldName(name)) return std::string(name);
     const std::string upper = UpperCaseAscii(name);
