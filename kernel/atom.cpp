@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "kernel/atom_tree.h"
 #include "kernel/large_blocks.h"
 
 namespace kq {
@@ -31,6 +32,7 @@ void InitChannelRecord(qchan& channel) {
 }
 
 TAtom::~TAtom() {
+    ForgetFoundNames();
     FreeTriggerCode(*this);
     ReleaseAtomHandle(*this);
 }

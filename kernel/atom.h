@@ -210,7 +210,7 @@ struct TAtom {
     TAtom* PrevSibling = nullptr;
     TAtom* NextSibling = nullptr;
     TAtom* Listener = nullptr; // the atom that listens to this one through one of its inputs
-    std::string Name;          // searched ignoring ASCII case
+    std::string Name;          // searched ignoring ASCII case; changed only through RenameAtom
     std::int32_t Content = 0;  // number of atoms in the content list
     std::int32_t InputCount = 0;
     std::int32_t OutputCount = 0;

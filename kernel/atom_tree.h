@@ -23,8 +23,14 @@ TAtom* NextInPreOrder(const TAtom* root, TAtom* atom);
 // Pre-order searches of Root's sub-tree, Root itself first; nullptr when none or Root is nullptr.
 TAtom* FindAtomByID(TAtom* root, std::int32_t id);
 TAtom* FindAtomByLoadID(TAtom* root, std::int32_t loadId);
-// Names compare ignoring the case of the ASCII letters only.
+// Names compare ignoring the case of the ASCII letters only. The last few answers are kept and
+// given again while no change of the links or names could alter them.
 TAtom* FindAtomByName(TAtom* root, std::string_view name);
+// Atom's Name := Name. Every rename of an atom goes through here, so that the kept answers of
+// FindAtomByName stay true; only a fresh record may be named directly before it is first linked.
+void RenameAtom(TAtom& atom, std::string_view name);
+// Forgets the kept answers of FindAtomByName; done when an atom record is freed.
+void ForgetFoundNames();
 
 // Atom lies below Root (Root itself excluded).
 bool IsInTree(const TAtom* root, const TAtom* atom);

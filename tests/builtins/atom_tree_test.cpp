@@ -90,6 +90,30 @@ TEST_F(AtomTreeBuiltinsTest, NavigationThroughTheTree) {
     });
 }
 
+// AtomByName keeps its answers; every way a script renames, creates, moves or destroys an atom
+// between two look-ups must show in the second one.
+TEST_F(AtomTreeBuiltinsTest, AtomByNameFollowsRenamesCreationMovesAndDestruction) {
+    Check({{"AtomByName([P2], Main)", P2, {}}});
+    Run("Name(" + Ref(P1) + ") := [p2]");
+    Check({{"AtomByName([P2], Main)", P1, {}}});
+    Run("Do(" + Ref(P1) + ", Int023([Other], 0, 0))");
+    Check({{"AtomByName([P2], Main)", P2, {}}, {"AtomByName([other], Main)", P1, {}}});
+
+    Check({{"AtomByName([Fresh], Main)", nullptr, {}}});
+    Run("CreateAtom(BaseClass, " + Ref(Sink) + ", [fresh])");
+    TAtom* fresh = Sink->FirstChild;
+    ASSERT_NE(fresh, nullptr);
+    Check({{"AtomByName([Fresh], Main)", fresh, {}}});
+
+    Run("CreateAtom(BaseClass, " + Ref(Sink) + ", [p3])");
+    Check({{"AtomByName([P3], Main)", P3, {}}});
+    Run("MoveAtom(" + Ref(Sink) + ", " + Ref(Source) + ")");
+    Check({{"AtomByName([P3], Main)", Sink->LastChild, {}}});
+
+    Run("DestroyAtom(" + Ref(P2) + ")");
+    Check({{"AtomByName([P2], Main)", nullptr, {}}});
+}
+
 TEST_F(AtomTreeBuiltinsTest, MotherAndChannelNeighbours) {
     TAtom* copy = Sim->CreateAtom(P1, Sink, "Copy", false, {}, false, nullptr, false);
     ASSERT_EQ(copy->Mother, P1);
