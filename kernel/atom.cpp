@@ -108,14 +108,4 @@ void FreeDisposedAtom(TAtom* atom) {
     GiveAtomMemory(atom);
 }
 
-TAtomRunGuard::TAtomRunGuard(TAtom* atom) : Atom_(atom) {
-    if (Atom_ != nullptr) ++Atom_->RunningCount;
-}
-
-TAtomRunGuard::~TAtomRunGuard() {
-    if (Atom_ == nullptr) return;
-    --Atom_->RunningCount;
-    FreeDisposedAtom(Atom_);
-}
-
 } // namespace kq

@@ -314,8 +314,14 @@ void FreeDisposedAtom(TAtom* atom);
 // freed) when the last guard ends.
 class TAtomRunGuard {
 public:
-    explicit TAtomRunGuard(TAtom* atom);
-    ~TAtomRunGuard();
+    explicit TAtomRunGuard(TAtom* atom) : Atom_(atom) {
+        if (Atom_ != nullptr) ++Atom_->RunningCount;
+    }
+    ~TAtomRunGuard() {
+        if (Atom_ == nullptr) return;
+        --Atom_->RunningCount;
+        if (Atom_->FreePending) FreeDisposedAtom(Atom_);
+    }
     TAtomRunGuard(const TAtomRunGuard&) = delete;
     TAtomRunGuard& operator=(const TAtomRunGuard&) = delete;
 

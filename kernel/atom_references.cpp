@@ -101,7 +101,8 @@ TAtom* AtomParameterOrInvolved(TScriptNode* node, int k, bool useInvolved) {
 
 void EvalNameParamKeepAtom(TScriptNode* node, std::string& text) {
     const TAtomRef saved(LastAtom());
-    gInterpreter->EvalParamAsText(node, 3, text);
+    const std::string& name = gInterpreter->ParamText(node, 3, text);
+    if (&name != &text) text = name;
     SetLastAtom(saved.Get());
 }
 
