@@ -108,7 +108,8 @@ long double TInterpreter::ReadVariable(TScriptVariable& variable, std::string& t
 
 long double TInterpreter::EvaluateGuarded(PScriptNode node, std::string& text) {
     try {
-        return Evaluate(node, text);
+        // Evaluate's own path while nothing watches, without its call.
+        return Undisturbed() ? Dispatch(node, text) : Evaluate(node, text);
     } catch (const EDebugger&) {
         throw;
     } catch (const std::exception&) {
