@@ -7,6 +7,7 @@
 #include "builtins/function_table.h"
 #include "kernel/atom_channels.h"
 #include "kernel/lang_texts.h"
+#include "kernel/preferences.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
@@ -112,6 +113,32 @@ TEST_F(AtomTreeBuiltinsTest, AtomByNameFollowsRenamesCreationMovesAndDestruction
 
     Run("DestroyAtom(" + Ref(P2) + ")");
     Check({{"AtomByName([P2], Main)", nullptr, {}}});
+}
+
+// Main, Model, Library and s as atom parameters are read from their slots, but not where their
+// call would pass the nesting limit: there the limit is reported as before.
+TEST_F(AtomTreeBuiltinsTest, RootParametersStillMeetTheNestingLimit) {
+    const std::int32_t depth = gPreferences.ScriptNesting - 1; // Up itself runs at the limit
+    const struct {
+        std::string Script;
+        std::int32_t Depth;
+        bool Refused;
+    } cases[] = {
+        {"Up(Model)", depth - 1, false}, {"Up(Model)", depth, true}, {"Up(Main)", depth, true},
+        {"Up(Library)", depth, true},    {"Up(s)", depth, true},     {"Up(a)", depth, false},
+    };
+    for (const auto& c : cases) {
+        Handler().GlobalKeptAtom = Queue;
+        Handler().LastAtom = Queue;
+        interpreter.NestingDepth = c.Depth;
+        Run(c.Script);
+        interpreter.NestingDepth = 0;
+        const std::vector<std::string> errors = TakeErrors();
+        const bool refused = std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
+            return line.find(GetLangText(3781)) != std::string::npos;
+        });
+        EXPECT_EQ(refused, c.Refused) << c.Script << " at depth " << c.Depth;
+    }
 }
 
 TEST_F(AtomTreeBuiltinsTest, MotherAndChannelNeighbours) {
