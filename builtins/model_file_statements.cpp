@@ -50,7 +50,7 @@ long double NoStatement(int, TScriptNode*, std::string& result) {
 long double SetLoadId(int, TScriptNode* node, std::string&) { // int001
     std::string text;
     const std::int32_t loadId = Int(node, 1, text);
-    if (TAtom* atom = LastAtom()) atom->LoadID = loadId;
+    if (TAtom* atom = LastAtom()) SetLoadID(*atom, loadId);
     return 0;
 }
 

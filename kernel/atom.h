@@ -202,7 +202,7 @@ struct TAtom {
     std::int32_t RunningCount = 0;
     std::int32_t MotherUses = 0; // atoms whose Mother is this one
     std::int32_t ID = 0;
-    std::int32_t LoadID = 0; // scratch number while a model file runs; 0 otherwise
+    std::int32_t LoadID = 0; // scratch number while a model file runs; 0 otherwise; see SetLoadID
     TAtomRef KeptAtom;       // stored by scripts (cs, Setcs); reads nullptr once that atom is gone
     TAtom* Parent = nullptr; // container; nullptr for a root
     TAtom* FirstChild = nullptr;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "kernel/atom.h"
@@ -79,11 +80,28 @@ struct TFoundNames {
 
 TFoundNames gFoundNames;
 
+// FindAtomByLoadID indexes the whole tree of its root at its first look-up: a model file numbers its
+// atoms and then names them by number for every connection and pending event. The index holds the
+// first atom in pre-order of each number and stays true while no atom is linked in or unlinked, no
+// record freed and no number changed (each drops it; numbers change only through SetLoadID and
+// SetLoadIDs).
+struct TLoadIDIndex {
+    const TAtom* Root = nullptr; // nullptr while there is no index
+    std::unordered_map<std::int32_t, TAtom*> First;
+};
+
+TLoadIDIndex gLoadIDIndex;
+
+void DropLoadIDIndex() {
+    gLoadIDIndex.Root = nullptr;
+}
+
 } // namespace
 
 void ForgetFoundNames() {
     gFoundNames.Count = 0;
     gFoundNames.NameSizes = 0;
+    DropLoadIDIndex();
 }
 
 void RenameAtom(TAtom& atom, std::string_view name) {
@@ -93,6 +111,7 @@ void RenameAtom(TAtom& atom, std::string_view name) {
 
 // An atom linked in cannot be the answer of a root other than itself, whose walk does not change.
 void InsertChildAfter(TAtom& container, TAtom* prev, TAtom& atom) {
+    DropLoadIDIndex();
     if (atom.FirstChild != nullptr)
         ForgetFoundNames();
     else if (gFoundNames.MayMatch(atom.Name))
@@ -144,7 +163,15 @@ TAtom* FindAtomByID(TAtom* root, std::int32_t id) {
 }
 
 TAtom* FindAtomByLoadID(TAtom* root, std::int32_t loadId) {
-    return FindInTree(root, [loadId](const TAtom& atom) { return atom.LoadID == loadId; });
+    if (root == nullptr) return nullptr;
+    if (gLoadIDIndex.Root != root) {
+        gLoadIDIndex.First.clear();
+        for (TAtom* a = root; a != nullptr; a = NextInPreOrder(root, a))
+            gLoadIDIndex.First.try_emplace(a->LoadID, a);
+        gLoadIDIndex.Root = root;
+    }
+    const auto found = gLoadIDIndex.First.find(loadId);
+    return found != gLoadIDIndex.First.end() ? found->second : nullptr;
 }
 
 TAtom* FindAtomByName(TAtom* root, std::string_view name) {
@@ -167,7 +194,13 @@ bool IsSameOrInTree(const TAtom* root, const TAtom* atom) {
     return atom != nullptr && (atom == root || IsInTree(root, atom));
 }
 
+void SetLoadID(TAtom& atom, std::int32_t value) {
+    DropLoadIDIndex();
+    atom.LoadID = value;
+}
+
 void SetLoadIDs(TAtom* atom, std::int32_t value) {
+    gLoadIDIndex = {}; // its memory too: the numbers of a whole model go at once
     for (TAtom* a = atom; a != nullptr; a = NextInPreOrder(atom, a))
         a->LoadID = value;
 }

@@ -238,5 +238,61 @@ TEST(AtomNameLookUpTest, AnswersFollowEveryChangeBetweenTwoLookUps) {
     }
 }
 
+// The first atom in pre-order with the number: what FindAtomByLoadID must answer.
+TAtom* WalkForLoadID(TAtom* root, std::int32_t loadId) {
+    for (TAtom* a = root; a != nullptr; a = NextInPreOrder(root, a))
+        if (a->LoadID == loadId) return a;
+    return nullptr;
+}
+
+// The numbers are indexed at the first look-up; a change of the tree or of a number between two
+// look-ups must give the answer that a walk gives.
+TEST(AtomLoadIDLookUpTest, AnswersFollowEveryChangeBetweenTwoLookUps) {
+    struct Case {
+        const char* Change;
+        TAtom* TSampleTree::*Root;
+        std::int32_t LoadID;
+        void (*Apply)(TSampleTree&);
+        const char* Expected; // the name of the answer after the change, "" for none
+    };
+    const Case cases[] = {
+        {"an earlier atom takes the number", &TSampleTree::Main, 6, [](TSampleTree& t) { SetLoadID(*t.A1, 6); },
+         "A1"},
+        {"a later atom takes the number", &TSampleTree::Main, 2, [](TSampleTree& t) { SetLoadID(*t.C1, 2); }, "A1"},
+        {"the answer's number changes", &TSampleTree::Main, 6, [](TSampleTree& t) { SetLoadID(*t.C1, 9); }, ""},
+        {"a numbered atom is linked in first", &TSampleTree::Main, 6,
+         [](TSampleTree& t) {
+             TAtom* x = Detached("X");
+             SetLoadID(*x, 6);
+             InsertChildAfter(*t.Main, nullptr, *x);
+         },
+         "X"},
+        {"a match moves to the front", &TSampleTree::Main, 2,
+         [](TSampleTree& t) {
+             SetLoadID(*t.C1, 2);
+             SetAtomRank(1, t.C);
+         },
+         "C1"},
+        {"the answer is taken out", &TSampleTree::Main, 4, [](TSampleTree& t) { TakeOut(t, t.B); }, ""},
+        {"the answer is disposed", &TSampleTree::Main, 6, [](TSampleTree& t) { t.Handler.DisposeTree(t.C1); }, ""},
+        {"every number is cleared", &TSampleTree::Main, 3, [](TSampleTree& t) { ClearLoadIDs(t.Main); }, ""},
+        {"another root", &TSampleTree::C, 6, [](TSampleTree&) {}, "C1"},
+        {"outside the root", &TSampleTree::A, 6, [](TSampleTree&) {}, ""},
+    };
+    for (const Case& c : cases) {
+        TSampleTree t;
+        std::int32_t number = 0;
+        for (TAtom* a = t.Main; a != nullptr; a = NextInPreOrder(t.Main, a))
+            SetLoadID(*a, number++); // main 0, A 1, A1 2, A2 3, B 4, C 5, C1 6
+        TAtom* root = t.*c.Root;
+        FindAtomByLoadID(root, c.LoadID);
+        c.Apply(t);
+        TAtom* found = FindAtomByLoadID(root, c.LoadID);
+        EXPECT_EQ(found != nullptr ? found->Name : "", c.Expected) << c.Change;
+        for (std::int32_t id = 0; id <= 9; ++id)
+            EXPECT_EQ(FindAtomByLoadID(root, id), WalkForLoadID(root, id)) << c.Change << ": " << id;
+    }
+}
+
 } // namespace
 } // namespace kq::testing
