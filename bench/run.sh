@@ -3,7 +3,8 @@
 # in Q7 Script, in a bare C++ binary-heap loop and in SimPy 2 at N = 1000 and N = 100000, with the
 # ratios, and the same model as a modeller writes it, run by the program (kq delay.app); then atom
 # creation and destruction, the memory of 1,000,000 live atoms, the saving and loading of a model of
-# 100,000 atoms in each of the three file forms beside the time to create those atoms, and the
+# 100,000 atoms in each of the three file forms beside the time to create those atoms, the loading
+# of 100,000 atoms with look-ups of their class, events and connections, and the
 # OpenGL contexts, off-screen targets, screens and readers of the views and importers.
 # Each timing is the best of RUNS runs (default 3). Installs python3-simpy when it is missing.
 set -euo pipefail
@@ -86,6 +87,9 @@ for _ in $(seq "$runs"); do "$build/bin/kq_run_model" bench/models/save_load.q7 
          END { for (i = 1; i <= k; ++i)
                    if (t["create"] > 0) printf "%-16s %7.3f s %6.2fx\n", order[i], t[order[i]], t[order[i]] / t["create"]
                    else printf "%-16s %7.3f s\n", order[i], t[order[i]] }'
+echo "loading $saved atoms with look-ups (class behind a library, an event and a connection each):"
+for _ in $(seq "$runs"); do "$build/bin/kq_run_model" bench/models/load_look_ups.q7 "$saved" 0; done |
+    awk '/^load text s / { if (best == "" || $4 < best) best = $4 } END { printf "load text        %7.3f s\n", best }'
 
 echo "OpenGL contexts and off-screen targets, microseconds (mean of 50):"
 "$build/bin/kq_gl_targets" 50

@@ -120,7 +120,7 @@ void AskModelUpgrade() {
 
 // While a model file loads, a name of an earlier library may be converted to the current one.
 TAtom* FindByNameWhileLoading(TAtom& root, const std::string& name) {
-    if (!gModelLoading) return FindAtomByName(&root, name);
+    if (!gModelLoading || !MayBeOldAtomName(name)) return FindAtomByName(&root, name);
     const std::string current = OldAtomNameToCurrent(name);
     if (SameTextAscii(current, name)) return FindAtomByName(&root, name);
     if (gModelUpgradeChoice == 0) AskModelUpgrade();
@@ -129,7 +129,7 @@ TAtom* FindByNameWhileLoading(TAtom& root, const std::string& name) {
 
 long double AtomByName(int, TScriptNode* node, std::string& text) {
     return FindFromAtom(node, text, [node](TAtom& root, std::string& t) {
-        return FindByNameWhileLoading(root, Text(node, 1, t));
+        return FindByNameWhileLoading(root, gInterpreter->ParamText(node, 1, t));
     });
 }
 

@@ -9,6 +9,7 @@
 #include "kernel/atom.h"
 #include "kernel/atom_handler.h"
 #include "kernel/atom_references.h"
+#include "kernel/atom_tree.h"
 #include "kernel/builtin_routines.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
@@ -430,7 +431,7 @@ template <typename TWrite> void WriteTargetAtom(const TAssignment& assignment, T
 }
 
 void SetName(const TAssignment& assignment) {
-    WriteTargetAtom(assignment, [&](TAtom& atom) { atom.Name = assignment.Text; });
+    WriteTargetAtom(assignment, [&](TAtom& atom) { RenameAtom(atom, assignment.Text); });
 }
 void SetInfo(const TAssignment& assignment) {
     WriteTargetAtom(assignment, [&](TAtom& atom) { SetRareText(atom, &TAtomRare::Info, assignment.Text); });

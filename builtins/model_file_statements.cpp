@@ -50,7 +50,7 @@ long double NoStatement(int, TScriptNode*, std::string& result) {
 long double SetLoadId(int, TScriptNode* node, std::string&) { // int001
     std::string text;
     const std::int32_t loadId = Int(node, 1, text);
-    if (TAtom* atom = LastAtom()) atom->LoadID = loadId;
+    if (TAtom* atom = LastAtom()) SetLoadID(*atom, loadId);
     return 0;
 }
 
@@ -158,7 +158,7 @@ long double ClearAttributeMarks(int, TScriptNode*, std::string&) { // Int024
 
 long double ResetDefinition(int, TScriptNode* node, std::string&) { // Int023
     std::string text;
-    const std::string name = Text(node, 1, text);
+    const std::string name = gInterpreter->ParamText(node, 1, text);
     const std::int32_t color = Int(node, 2, text);
     const auto flags = static_cast<std::uint32_t>(Int(node, 3, text));
     if (TAtom* atom = LastAtom()) gSimulator->ResetAtomDefinition(atom, name, color, flags);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "kernel/atom_tree.h"
 #include "kernel/large_blocks.h"
 
 namespace kq {
@@ -31,6 +32,7 @@ void InitChannelRecord(qchan& channel) {
 }
 
 TAtom::~TAtom() {
+    ForgetFoundNames();
     FreeTriggerCode(*this);
     ReleaseAtomHandle(*this);
 }
@@ -104,16 +106,6 @@ void FreeDisposedAtom(TAtom* atom) {
     if (atom == nullptr || !atom->FreePending || !CanFreeAtomRecord(*atom)) return;
     atom->~TAtom();
     GiveAtomMemory(atom);
-}
-
-TAtomRunGuard::TAtomRunGuard(TAtom* atom) : Atom_(atom) {
-    if (Atom_ != nullptr) ++Atom_->RunningCount;
-}
-
-TAtomRunGuard::~TAtomRunGuard() {
-    if (Atom_ == nullptr) return;
-    --Atom_->RunningCount;
-    FreeDisposedAtom(Atom_);
 }
 
 } // namespace kq

@@ -202,7 +202,7 @@ struct TAtom {
     std::int32_t RunningCount = 0;
     std::int32_t MotherUses = 0; // atoms whose Mother is this one
     std::int32_t ID = 0;
-    std::int32_t LoadID = 0; // scratch number while a model file runs; 0 otherwise
+    std::int32_t LoadID = 0; // scratch number while a model file runs; 0 otherwise; see SetLoadID
     TAtomRef KeptAtom;       // stored by scripts (cs, Setcs); reads nullptr once that atom is gone
     TAtom* Parent = nullptr; // container; nullptr for a root
     TAtom* FirstChild = nullptr;
@@ -210,7 +210,7 @@ struct TAtom {
     TAtom* PrevSibling = nullptr;
     TAtom* NextSibling = nullptr;
     TAtom* Listener = nullptr; // the atom that listens to this one through one of its inputs
-    std::string Name;          // searched ignoring ASCII case
+    std::string Name;          // searched ignoring ASCII case; changed only through RenameAtom
     std::int32_t Content = 0;  // number of atoms in the content list
     std::int32_t InputCount = 0;
     std::int32_t OutputCount = 0;
@@ -314,8 +314,14 @@ void FreeDisposedAtom(TAtom* atom);
 // freed) when the last guard ends.
 class TAtomRunGuard {
 public:
-    explicit TAtomRunGuard(TAtom* atom);
-    ~TAtomRunGuard();
+    explicit TAtomRunGuard(TAtom* atom) : Atom_(atom) {
+        if (Atom_ != nullptr) ++Atom_->RunningCount;
+    }
+    ~TAtomRunGuard() {
+        if (Atom_ == nullptr) return;
+        --Atom_->RunningCount;
+        if (Atom_->FreePending) FreeDisposedAtom(Atom_);
+    }
     TAtomRunGuard(const TAtomRunGuard&) = delete;
     TAtomRunGuard& operator=(const TAtomRunGuard&) = delete;
 

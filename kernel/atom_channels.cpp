@@ -43,6 +43,10 @@ void DisconnectOutput(TAtom* atom, int outNo) {
 }
 
 void SetChannelCount(TAtom& atom, std::uint16_t inputs, std::uint16_t outputs) {
+    // The same counts over records of the right number leave everything as it is.
+    if (inputs == atom.InputChannels && outputs == atom.OutputChannels &&
+        atom.Channels.size() == std::max(inputs, outputs))
+        return;
     if (outputs < atom.OutputChannels) ClearOutputWaits(atom, outputs + 1, atom.OutputChannels);
     // Vanishing channels are taken apart through the old records, so that the peers are updated.
     for (int n = inputs + 1; n <= atom.InputChannels; ++n)

@@ -5,6 +5,7 @@
 
 #include "kernel/atom_channels.h"
 #include "kernel/atom_handler.h"
+#include "kernel/atom_tree.h"
 #include "kernel/general_routines.h"
 #include "kernel/interpreter.h"
 #include "kernel/matrix.h"
@@ -267,7 +268,7 @@ void ApplyAtomPages(TSimulator& simulator, TInterpreter& interpreter, TAtom& ato
     atom.Icon = pages.Icon;
     SetRareText(atom, &TAtomRare::Info, pages.Info);
     atom.Color = pages.Color;
-    atom.Name = pages.Name;
+    RenameAtom(atom, pages.Name);
     SetRareText(atom, &TAtomRare::TreeIconSource, pages.TreeIconSource);
     long double version = 0;
     if (ReadValue(pages.Version, version)) atom.Version = static_cast<double>(version);

@@ -132,16 +132,18 @@ const TLibraryName kLibraryNames[] = {
     {{"T029"}, "StatusList"},
 };
 
+// Worked out once at start-up (the table is constant), not at every look-up.
+const bool kEveryCodeBeginsWithT = [] {
+    for (const TLibraryName& row : kLibraryNames)
+        for (std::string_view code : row.Codes)
+            if (!code.empty() && code.front() != 'T') return false;
+    return true;
+}();
+
 // The codes all begin with "T", so a name that does not (in either case) is no old name: most names
 // a model file looks up are then found without a search of the table.
 bool CannotBeOldName(std::string_view name) {
-    static const bool everyCodeBeginsWithT = [] {
-        for (const TLibraryName& row : kLibraryNames)
-            for (std::string_view code : row.Codes)
-                if (!code.empty() && code.front() != 'T') return false;
-        return true;
-    }();
-    return everyCodeBeginsWithT && (name.empty() || (name.front() != 'T' && name.front() != 't'));
+    return kEveryCodeBeginsWithT && (name.empty() || (name.front() != 'T' && name.front() != 't'));
 }
 
 std::string UpperCaseAscii(std::string_view text) {
@@ -152,6 +154,10 @@ std::string UpperCaseAscii(std::string_view text) {
 }
 
 } // namespace
+
+bool MayBeOldAtomName(std::string_view name) {
+    return !CannotBeOldName(name);
+}
 
 std::string OldAtomNameToCurrent(std::string_view name) {
     if (CannotBeOldName(name)) return std::string(name);

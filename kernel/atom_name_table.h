@@ -12,4 +12,8 @@ namespace kq {
 // any other name unchanged.
 std::string OldAtomNameToCurrent(std::string_view name);
 
+// False for a name that OldAtomNameToCurrent certainly leaves unchanged; a quick test without a
+// search of the table.
+bool MayBeOldAtomName(std::string_view name);
+
 } // namespace kq

@@ -15,11 +15,29 @@ TAtomHandler* AtomContext() {
     return gInterpreter != nullptr ? gInterpreter->Atoms : nullptr;
 }
 
+// The roots and the kept atom s: their calls only read a slot of the atom context and set a to it,
+// so while nothing watches the evaluation the slot is read without the call.
+TAtom* TAtomHandler::*SkippableSlot(int functionId) {
+    switch (functionId) {
+    case kModelFunctionId:
+        return &TAtomHandler::ModelAtom;
+    case kLibraryFunctionId:
+        return &TAtomHandler::LibraryRoot;
+    case kMainFunctionId:
+        return &TAtomHandler::MainRoot;
+    case kKeptAtomFunctionId:
+        return &TAtomHandler::GlobalKeptAtom;
+    default:
+        return nullptr;
+    }
+}
+
 // The atom that the parameter node names without running it, or the value of a after running it.
 TAtom* ResolveParameterNode(TScriptNode* node, int k) {
     TAtomHandler* context = AtomContext();
     if (context == nullptr) return nullptr;
-    switch (gInterpreter->ParamNode(node, k)->FunctionId) {
+    const int functionId = gInterpreter->ParamNode(node, k)->FunctionId;
+    switch (functionId) {
     case kLastAtomFunctionId:
         return context->LastAtom;
     case kCurrentAtomFunctionId:
@@ -27,6 +45,8 @@ TAtom* ResolveParameterNode(TScriptNode* node, int k) {
     case kInvolvedAtomFunctionId:
         return context->Involved;
     default:
+        if (TAtom* TAtomHandler::*slot = SkippableSlot(functionId); slot != nullptr && gInterpreter->LeafCallSkippable())
+            return context->*slot;
         gInterpreter->EvalParam(node, k);
         return context->LastAtom;
     }
@@ -81,7 +101,8 @@ TAtom* AtomParameterOrInvolved(TScriptNode* node, int k, bool useInvolved) {
 
 void EvalNameParamKeepAtom(TScriptNode* node, std::string& text) {
     const TAtomRef saved(LastAtom());
-    gInterpreter->EvalParamAsText(node, 3, text);
+    const std::string& name = gInterpreter->ParamText(node, 3, text);
+    if (&name != &text) text = name;
     SetLastAtom(saved.Get());
 }
 

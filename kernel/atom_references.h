@@ -13,10 +13,15 @@ struct TAtom;
 struct TAttribute;
 struct TScriptNode;
 
-// The function ids of the three short-cuts that AtomParameter reads without running them.
+// The function ids of the three short-cuts that AtomParameter always reads without running them.
 inline constexpr int kLastAtomFunctionId = 430;    // a
 inline constexpr int kCurrentAtomFunctionId = 58;  // c
 inline constexpr int kInvolvedAtomFunctionId = 68; // i
+// Calls that AtomParameter answers from their slot while nothing watches the evaluation.
+inline constexpr int kModelFunctionId = 57;     // Model
+inline constexpr int kLibraryFunctionId = 150;  // Library
+inline constexpr int kMainFunctionId = 151;     // Main
+inline constexpr int kKeptAtomFunctionId = 241; // s
 
 // The script value of Atom: its handle, 0 for none. A whole number below 2^31, so it comes back
 // unchanged from a double.
@@ -31,9 +36,9 @@ TAtom* LastAtom();
 void SetLastAtom(TAtom* atom);
 
 // Resolves parameter K (1-based) of the call Node into an atom: a missing parameter means a; the
-// short-cuts a, c and i are read without evaluation; anything else is evaluated for its side effects
-// and a is taken afterwards. Leaves a equal to Atom. False, after ReportNilAtom, when no atom
-// resulted.
+// short-cuts a, c and i are read without evaluation, Model, Library, Main and s too while nothing
+// watches the evaluation; anything else is evaluated for its side effects and a is taken
+// afterwards. Leaves a equal to Atom. False, after ReportNilAtom, when no atom resulted.
 bool AtomParameter(TScriptNode* node, int k, TAtom*& atom);
 
 // Reports language text 3531, a blank and the script text of the whole call on one line.

@@ -22,15 +22,24 @@ TAtom* NextInPreOrder(const TAtom* root, TAtom* atom);
 
 // Pre-order searches of Root's sub-tree, Root itself first; nullptr when none or Root is nullptr.
 TAtom* FindAtomByID(TAtom* root, std::int32_t id);
+// Indexes Root's tree at its first look-up, and again after a change of the links or numbers.
 TAtom* FindAtomByLoadID(TAtom* root, std::int32_t loadId);
-// Names compare ignoring the case of the ASCII letters only.
+// Names compare ignoring the case of the ASCII letters only. The last few answers are kept and
+// given again while no change of the links or names could alter them.
 TAtom* FindAtomByName(TAtom* root, std::string_view name);
+// Atom's Name := Name. Every rename of an atom goes through here, so that the kept answers of
+// FindAtomByName stay true; only a fresh record may be named directly before it is first linked.
+void RenameAtom(TAtom& atom, std::string_view name);
+// Forgets the kept answers of FindAtomByName and FindAtomByLoadID; done when an atom record is freed.
+void ForgetFoundNames();
 
 // Atom lies below Root (Root itself excluded).
 bool IsInTree(const TAtom* root, const TAtom* atom);
 // Atom is Root or lies below it; false for a nullptr Atom.
 bool IsSameOrInTree(const TAtom* root, const TAtom* atom);
 
+// Atom's LoadID := Value. Every change of a LoadID goes through here or SetLoadIDs.
+void SetLoadID(TAtom& atom, std::int32_t value);
 // LoadID := Value in Atom's whole sub-tree; ClearLoadIDs sets 0.
 void SetLoadIDs(TAtom* atom, std::int32_t value);
 void ClearLoadIDs(TAtom* atom);

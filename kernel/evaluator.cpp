@@ -108,7 +108,8 @@ long double TInterpreter::ReadVariable(TScriptVariable& variable, std::string& t
 
 long double TInterpreter::EvaluateGuarded(PScriptNode node, std::string& text) {
     try {
-        return Evaluate(node, text);
+        // Evaluate's own path while nothing watches, without its call.
+        return Undisturbed() ? Dispatch(node, text) : Evaluate(node, text);
     } catch (const EDebugger&) {
         throw;
     } catch (const std::exception&) {
@@ -119,9 +120,8 @@ long double TInterpreter::EvaluateGuarded(PScriptNode node, std::string& text) {
     return 0;
 }
 
-PScriptNode TInterpreter::ParamNode(PScriptNode node, int index) const {
-    if (index < 1 || index > node->ParamCount) return nullptr;
-    return node->Params[static_cast<std::size_t>(index - 1)];
+bool TInterpreter::LeafCallSkippable() const {
+    return Undisturbed() && NestingDepth < gPreferences.ScriptNesting;
 }
 
 int TInterpreter::FirstParamNode(PScriptNode& node) const {
@@ -129,14 +129,13 @@ int TInterpreter::FirstParamNode(PScriptNode& node) const {
     return node != nullptr ? node->FunctionId : 0;
 }
 
-long double TInterpreter::EvalParamAsNumber(PScriptNode node, int index, std::string& text) {
-    PScriptNode param = ParamNode(node, index);
+long double TInterpreter::EvalParamNode(PScriptNode param, std::string& text) {
     if (param == nullptr) {
         text.clear();
         return 0;
     }
     // Evaluate's fast path without its call: most nodes that a tree evaluates are parameters.
-    if (!DebugStatePositive() && BreakCounter.load(std::memory_order_relaxed) == 0) return Dispatch(param, text);
+    if (Undisturbed()) return Dispatch(param, text);
     return Evaluate(param, text);
 }
 

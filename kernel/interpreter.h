@@ -197,11 +197,24 @@ public:
     long double EvaluateGuarded(PScriptNode node, std::string& text);
 
     // Parameter fetchers of the built-ins; Index is 1-based. A missing parameter gives 0 and "".
-    long double EvalParamAsNumber(PScriptNode node, int index, std::string& text);
+    // A number constant is read in place while nothing could tell (no debugger, no break pending).
+    long double EvalParamAsNumber(PScriptNode node, int index, std::string& text) {
+        const PScriptNode param = ParamNode(node, index);
+        if (param != nullptr && (param->Flags & kNodeNumber) && Undisturbed()) return param->Value;
+        return EvalParamNode(param, text);
+    }
     // Rounded to the nearest integer after adding 1e-16, a tie to the even one; the low 32 bits.
     std::int32_t EvalParamAsInteger(PScriptNode node, int index, std::string& text);
     // The text result only; a number constant has none and gives "".
     void EvalParamAsText(PScriptNode node, int index, std::string& text);
+    // The same text, but a text constant is handed over as it stands in the tree, without a copy,
+    // while nothing could tell (Text is then left as it was); otherwise evaluated into Text.
+    const std::string& ParamText(PScriptNode node, int index, std::string& text) {
+        const PScriptNode param = ParamNode(node, index);
+        if (param != nullptr && (param->Flags & kNodeText) && Undisturbed()) return param->Text;
+        EvalParamAsText(node, index, text);
+        return text;
+    }
     // The text result, or the number in general format when the text is empty; "0" when missing.
     void EvalParamAsValueText(PScriptNode node, int index, std::string& text);
     void EvalParam(PScriptNode node, int index);
@@ -211,7 +224,13 @@ public:
     long double EvalParamsInSequence(PScriptNode node, int count, std::string& text);
     // Node := its first parameter (nullptr when it has none); that parameter's function id.
     int FirstParamNode(PScriptNode& node) const;
-    PScriptNode ParamNode(PScriptNode node, int index) const; // nullptr when missing
+    PScriptNode ParamNode(PScriptNode node, int index) const { // nullptr when missing
+        if (index < 1 || index > node->ParamCount) return nullptr;
+        return node->Params[static_cast<std::size_t>(index - 1)];
+    }
+    // True while a leaf call (one that only reads a slot) may be answered without its dispatch:
+    // nothing watches the evaluation and the call stays within the nesting limit.
+    bool LeafCallSkippable() const;
 
     long double CallUserFunction(PScriptNode node, std::string& text);
     // The built-in p: parameter Index of the innermost active user-function call.
@@ -399,6 +418,11 @@ private:
     long double ReadVariable(TScriptVariable& variable, std::string& text);
     long double EvaluateWithoutBreakTest(PScriptNode node, std::string& text);
     bool DebugStatePositive() const { return IsPositiveDebugState(DebugState); }
+    // No debugger state and no break pending: a node evaluates as Dispatch alone would.
+    bool Undisturbed() const {
+        return !DebugStatePositive() && BreakCounter.load(std::memory_order_relaxed) == 0;
+    }
+    long double EvalParamNode(PScriptNode param, std::string& text);
     bool IsStaleUserCall(const TScriptNode* node, const TSyntax* syntax) const;
     std::string EventPrefix() const;
     // ExecuteText, with Prepare when it is not nullptr.

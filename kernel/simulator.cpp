@@ -62,6 +62,13 @@ HeadlessViewServices* HeadlessViews() {
     return dynamic_cast<HeadlessViewServices*>(&Views());
 }
 
+// The first atom up the mother chain from Atom that has code for the slot; nullptr when none.
+TAtom* TriggerOwner(TAtom* atom, int trigger) {
+    while (atom != nullptr && atom->Trigger(trigger).Code == nullptr)
+        atom = atom->Mother;
+    return atom;
+}
+
 } // namespace
 
 // --- Life ---------------------------------------------------------------------------------------
@@ -288,7 +295,8 @@ void TSimulator::RunCommand(int command) {
 // --- Triggers -----------------------------------------------------------------------------------
 
 void TSimulator::FireTrigger(TAtom* atom, TAtom* involved, int trigger) {
-    if (atom == nullptr || !atom->Alive) return;
+    // Without code to run, c, i and a would only be set and put back.
+    if (atom == nullptr || !atom->Alive || TriggerOwner(atom, trigger) == nullptr) return;
     TAtomContextSave saved(Handler);
     TRestoreOnExit<std::int32_t> current(CurrentTrigger, trigger);
     Handler.CurrentAtom = atom;
@@ -299,9 +307,7 @@ void TSimulator::FireTrigger(TAtom* atom, TAtom* involved, int trigger) {
 
 void TSimulator::RunTrigger(TAtom* atom, int trigger) {
     // The first atom up the mother chain that has code for the slot runs it; c stays the fired atom.
-    TAtom* owner = atom;
-    while (owner != nullptr && owner->Trigger(trigger).Code == nullptr)
-        owner = owner->Mother;
+    TAtom* owner = TriggerOwner(atom, trigger);
     if (owner == nullptr) return;
     TAtomRunGuard keep(owner);
     TWatchedAtomSave running(Handler, RunningAtom);

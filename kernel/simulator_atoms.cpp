@@ -249,7 +249,7 @@ void TSimulator::ResetAtomDefinition(TAtom* atom, const std::string& name, std::
     atom->MinOutputs = 0;
     atom->MaxOutputs = 0;
     SetChannelCount(*atom, 0, 0);
-    atom->Name = name;
+    RenameAtom(*atom, name);
     const Vector3f components = ColorToVector3f(color);
     atom->Color = {components.X, components.Y, components.Z};
     atom->DrawFlags = flags;

@@ -7,6 +7,7 @@
 #include "builtins/function_table.h"
 #include "kernel/atom_channels.h"
 #include "kernel/lang_texts.h"
+#include "kernel/preferences.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
@@ -88,6 +89,56 @@ TEST_F(AtomTreeBuiltinsTest, NavigationThroughTheTree) {
         {"AtomByName([P3], " + Ref(Source) + ")", nullptr, {}},
         {"AtomByName([nothing], Main)", nullptr, {}},
     });
+}
+
+// AtomByName keeps its answers; every way a script renames, creates, moves or destroys an atom
+// between two look-ups must show in the second one.
+TEST_F(AtomTreeBuiltinsTest, AtomByNameFollowsRenamesCreationMovesAndDestruction) {
+    Check({{"AtomByName([P2], Main)", P2, {}}});
+    Run("Name(" + Ref(P1) + ") := [p2]");
+    Check({{"AtomByName([P2], Main)", P1, {}}});
+    Run("Do(" + Ref(P1) + ", Int023([Other], 0, 0))");
+    Check({{"AtomByName([P2], Main)", P2, {}}, {"AtomByName([other], Main)", P1, {}}});
+
+    Check({{"AtomByName([Fresh], Main)", nullptr, {}}});
+    Run("CreateAtom(BaseClass, " + Ref(Sink) + ", [fresh])");
+    TAtom* fresh = Sink->FirstChild;
+    ASSERT_NE(fresh, nullptr);
+    Check({{"AtomByName([Fresh], Main)", fresh, {}}});
+
+    Run("CreateAtom(BaseClass, " + Ref(Sink) + ", [p3])");
+    Check({{"AtomByName([P3], Main)", P3, {}}});
+    Run("MoveAtom(" + Ref(Sink) + ", " + Ref(Source) + ")");
+    Check({{"AtomByName([P3], Main)", Sink->LastChild, {}}});
+
+    Run("DestroyAtom(" + Ref(P2) + ")");
+    Check({{"AtomByName([P2], Main)", nullptr, {}}});
+}
+
+// Main, Model, Library and s as atom parameters are read from their slots, but not where their
+// call would pass the nesting limit: there the limit is reported as before.
+TEST_F(AtomTreeBuiltinsTest, RootParametersStillMeetTheNestingLimit) {
+    const std::int32_t depth = gPreferences.ScriptNesting - 1; // Up itself runs at the limit
+    const struct {
+        std::string Script;
+        std::int32_t Depth;
+        bool Refused;
+    } cases[] = {
+        {"Up(Model)", depth - 1, false}, {"Up(Model)", depth, true}, {"Up(Main)", depth, true},
+        {"Up(Library)", depth, true},    {"Up(s)", depth, true},     {"Up(a)", depth, false},
+    };
+    for (const auto& c : cases) {
+        Handler().GlobalKeptAtom = Queue;
+        Handler().LastAtom = Queue;
+        interpreter.NestingDepth = c.Depth;
+        Run(c.Script);
+        interpreter.NestingDepth = 0;
+        const std::vector<std::string> errors = TakeErrors();
+        const bool refused = std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
+            return line.find(GetLangText(3781)) != std::string::npos;
+        });
+        EXPECT_EQ(refused, c.Refused) << c.Script << " at depth " << c.Depth;
+    }
 }
 
 TEST_F(AtomTreeBuiltinsTest, MotherAndChannelNeighbours) {

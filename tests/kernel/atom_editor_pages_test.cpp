@@ -20,6 +20,7 @@ protected:
 };
 
 TEST_F(AtomEditorPagesTest, EditsReachTheAtomAndScriptsReadThemBack) {
+    EXPECT_EQ(Run("AtomByName([Buffer], Main)").Number, 0) << "an answer kept before the rename";
     TAtomPages pages = Load(Queue);
     pages.Name = "Buffer";
     pages.Slots[8].Lines = "SetAtt(1, 42, c)"; // OnUser
@@ -35,6 +36,7 @@ TEST_F(AtomEditorPagesTest, EditsReachTheAtomAndScriptsReadThemBack) {
 
     const std::string atom = Ref(Queue);
     EXPECT_EQ(Run("Name(" + atom + ")").Text, "Buffer");
+    EXPECT_EQ(Run("AtomByName([Buffer], Main)").Number, AtomHandle(Queue));
     EXPECT_EQ(Run("Att([Capacity], " + atom + ")").Number, 7);
     EXPECT_EQ(Run("Cell(1, 2, " + atom + ")").Number, 12.5);
     EXPECT_EQ(Run("nRows(" + atom + ")").Number, 2);

@@ -45,9 +45,9 @@ inline void ExpectContentListSound(const TAtom& container) {
     EXPECT_EQ(container.Content, count);
 }
 
-class AtomTreeFixture : public ::testing::Test {
-protected:
-    AtomTreeFixture() {
+// The tree above; disposed with its handler.
+struct TSampleTree {
+    TSampleTree() {
         Main = MakeAtom(nullptr, "main");
         Handler.MainRoot = Main;
         A = MakeAtom(Main, "A");
@@ -59,7 +59,7 @@ protected:
         Handler.RenumberTree(Main);
     }
 
-    TAtomHandler Handler; // disposes the tree at the end of each test
+    TAtomHandler Handler;
     TAtom* Main;
     TAtom* A;
     TAtom* A1;
@@ -68,5 +68,8 @@ protected:
     TAtom* C;
     TAtom* C1;
 };
+
+// A fresh tree for each test.
+class AtomTreeFixture : public ::testing::Test, protected TSampleTree {};
 
 } // namespace kq::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "atom_test_fixture.h"
+#include "kernel/text_routines.h"
 
 namespace kq::testing {
 namespace {
@@ -54,7 +55,7 @@ TEST_F(AtomTreeTest, SearchesByNumberLoadNumberAndName) {
         const char* Name;
         TAtom* Expected;
     };
-    A2->Name = "\xC3\x84x"; // "Äx"
+    RenameAtom(*A2, "\xC3\x84x"); // "Äx"
     const Case cases[] = {
         {Main, "a1", A1},
         {Main, "C1", C1},
@@ -157,6 +158,140 @@ TEST_F(AtomTreeTest, InsertAndUnlinkKeepTheListSound) {
     ExpectContentListSound(*Main);
     for (TAtom* atom : {A, C, x})
         Handler.DisposeTree(atom);
+}
+
+// The first match of a plain pre-order walk: what FindAtomByName must answer.
+TAtom* WalkForName(TAtom* root, std::string_view name) {
+    for (TAtom* a = root; a != nullptr; a = NextInPreOrder(root, a))
+        if (SameTextAscii(a->Name, name)) return a;
+    return nullptr;
+}
+
+// A leaf, or a small tree, made apart from the sample tree; each case links it in.
+TAtom* Detached(const char* name, const char* child = nullptr) {
+    TAtom* atom = MakeAtom(nullptr, name);
+    if (child != nullptr) MakeAtom(atom, child);
+    return atom;
+}
+
+// Takes Atom out of its container and keeps it until the handler goes.
+void TakeOut(TSampleTree& t, TAtom* atom) {
+    UnlinkChild(*atom->Parent, *atom);
+    atom->Parent = nullptr;
+    t.Handler.ClipRoot = atom;
+}
+
+// The answer of a look-up is kept; a change of the tree between two look-ups of the same name must
+// give the answer that a walk gives.
+TEST(AtomNameLookUpTest, AnswersFollowEveryChangeBetweenTwoLookUps) {
+    struct Case {
+        const char* Change;
+        TAtom* TSampleTree::*Root;
+        const char* Name;
+        void (*Apply)(TSampleTree&);
+        const char* Expected; // the name of the answer after the change, "" for none
+    };
+    const Case cases[] = {
+        {"an earlier atom takes the name", &TSampleTree::Main, "C1",
+         [](TSampleTree& t) { RenameAtom(*t.A1, "c1"); }, "c1"},
+        {"a later atom takes the name", &TSampleTree::Main, "A1",
+         [](TSampleTree& t) { RenameAtom(*t.C1, "a1"); }, "A1"},
+        {"the answer is renamed", &TSampleTree::Main, "A2", [](TSampleTree& t) { RenameAtom(*t.A2, "Z"); }, ""},
+        {"the answer is renamed to the same name in other letters", &TSampleTree::Main, "B",
+         [](TSampleTree& t) { RenameAtom(*t.B, "b"); }, "b"},
+        {"the root takes the name", &TSampleTree::A, "Q", [](TSampleTree& t) { RenameAtom(*t.A, "q"); }, "q"},
+        {"an atom outside the root takes the name", &TSampleTree::A, "Q",
+         [](TSampleTree& t) { RenameAtom(*t.B, "q"); }, ""},
+        {"a leaf with the name is linked in", &TSampleTree::Main, "D",
+         [](TSampleTree& t) { AppendChild(*t.B, *Detached("d")); }, "d"},
+        {"a leaf with another name is linked in first", &TSampleTree::Main, "C1",
+         [](TSampleTree& t) { InsertChildAfter(*t.Main, nullptr, *Detached("X")); }, "C1"},
+        {"a tree holding the name is linked in first", &TSampleTree::Main, "C1",
+         [](TSampleTree& t) { InsertChildAfter(*t.Main, nullptr, *Detached("R", "c1")); }, "c1"},
+        {"a match moves to the front",
+         &TSampleTree::Main, "A1",
+         [](TSampleTree& t) {
+             RenameAtom(*t.C1, "a1");
+             SetAtomRank(1, t.C);
+         },
+         "a1"},
+        {"the answer is taken out", &TSampleTree::Main, "B", [](TSampleTree& t) { TakeOut(t, t.B); }, ""},
+        {"the answer's container is taken out", &TSampleTree::Main, "A2",
+         [](TSampleTree& t) { TakeOut(t, t.A); }, ""},
+        {"the answer is disposed", &TSampleTree::Main, "C1",
+         [](TSampleTree& t) { t.Handler.DisposeTree(t.C1); }, ""},
+        {"nothing changes", &TSampleTree::Main, "a2", [](TSampleTree&) {}, "A2"},
+    };
+    for (const Case& c : cases) {
+        TSampleTree t;
+        TAtom* root = t.*c.Root;
+        // Other answers kept beside it, more than are kept at once.
+        for (const char* other : {"main", "A", "A1", "A2", "B", "C", "C1", "none"})
+            FindAtomByName(t.Main, other);
+        FindAtomByName(root, c.Name);
+        c.Apply(t);
+        TAtom* found = FindAtomByName(root, c.Name);
+        EXPECT_EQ(found, WalkForName(root, c.Name)) << c.Change;
+        EXPECT_EQ(found != nullptr ? found->Name : "", c.Expected) << c.Change;
+        for (const char* other : {"main", "A", "A1", "A2", "B", "C", "C1", "none"})
+            EXPECT_EQ(FindAtomByName(t.Main, other), WalkForName(t.Main, other)) << c.Change << ": " << other;
+    }
+}
+
+// The first atom in pre-order with the number: what FindAtomByLoadID must answer.
+TAtom* WalkForLoadID(TAtom* root, std::int32_t loadId) {
+    for (TAtom* a = root; a != nullptr; a = NextInPreOrder(root, a))
+        if (a->LoadID == loadId) return a;
+    return nullptr;
+}
+
+// The numbers are indexed at the first look-up; a change of the tree or of a number between two
+// look-ups must give the answer that a walk gives.
+TEST(AtomLoadIDLookUpTest, AnswersFollowEveryChangeBetweenTwoLookUps) {
+    struct Case {
+        const char* Change;
+        TAtom* TSampleTree::*Root;
+        std::int32_t LoadID;
+        void (*Apply)(TSampleTree&);
+        const char* Expected; // the name of the answer after the change, "" for none
+    };
+    const Case cases[] = {
+        {"an earlier atom takes the number", &TSampleTree::Main, 6, [](TSampleTree& t) { SetLoadID(*t.A1, 6); },
+         "A1"},
+        {"a later atom takes the number", &TSampleTree::Main, 2, [](TSampleTree& t) { SetLoadID(*t.C1, 2); }, "A1"},
+        {"the answer's number changes", &TSampleTree::Main, 6, [](TSampleTree& t) { SetLoadID(*t.C1, 9); }, ""},
+        {"a numbered atom is linked in first", &TSampleTree::Main, 6,
+         [](TSampleTree& t) {
+             TAtom* x = Detached("X");
+             SetLoadID(*x, 6);
+             InsertChildAfter(*t.Main, nullptr, *x);
+         },
+         "X"},
+        {"a match moves to the front", &TSampleTree::Main, 2,
+         [](TSampleTree& t) {
+             SetLoadID(*t.C1, 2);
+             SetAtomRank(1, t.C);
+         },
+         "C1"},
+        {"the answer is taken out", &TSampleTree::Main, 4, [](TSampleTree& t) { TakeOut(t, t.B); }, ""},
+        {"the answer is disposed", &TSampleTree::Main, 6, [](TSampleTree& t) { t.Handler.DisposeTree(t.C1); }, ""},
+        {"every number is cleared", &TSampleTree::Main, 3, [](TSampleTree& t) { ClearLoadIDs(t.Main); }, ""},
+        {"another root", &TSampleTree::C, 6, [](TSampleTree&) {}, "C1"},
+        {"outside the root", &TSampleTree::A, 6, [](TSampleTree&) {}, ""},
+    };
+    for (const Case& c : cases) {
+        TSampleTree t;
+        std::int32_t number = 0;
+        for (TAtom* a = t.Main; a != nullptr; a = NextInPreOrder(t.Main, a))
+            SetLoadID(*a, number++); // main 0, A 1, A1 2, A2 3, B 4, C 5, C1 6
+        TAtom* root = t.*c.Root;
+        FindAtomByLoadID(root, c.LoadID);
+        c.Apply(t);
+        TAtom* found = FindAtomByLoadID(root, c.LoadID);
+        EXPECT_EQ(found != nullptr ? found->Name : "", c.Expected) << c.Change;
+        for (std::int32_t id = 0; id <= 9; ++id)
+            EXPECT_EQ(FindAtomByLoadID(root, id), WalkForLoadID(root, id)) << c.Change << ": " << id;
+    }
 }
 
 } // namespace
