@@ -43,7 +43,7 @@ enum : int {
 // The result text of ReadText at the end of the file.
 inline constexpr int kEndOfFileText = 9402;
 
-class TFile : private TLineSink {
+class TFile final : private TLineSink {
 public:
     TFile();
     // A text file is closed without its buffered lines; a binary file is abandoned.
