@@ -126,13 +126,16 @@ bool ReadValue(std::string_view text, long double& value) {
 }
 
 bool ReadNumber(std::string_view text, long double& value) {
-    if (text.empty() || NumberShapeLength(text) != text.size()) return false;
-    bool negative = text.front() == '-';
-    if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
-    if (std::uint64_t whole = 0; ReadShortWholeNumber(text, whole)) {
+    if (text.empty()) return false;
+    const bool negative = text.front() == '-';
+    const bool hasSign = negative || text.front() == '+';
+    // A sign and up to 18 digits has the shape of a number: no need to scan it first.
+    if (std::uint64_t whole = 0; ReadShortWholeNumber(text.substr(hasSign ? 1 : 0), whole)) {
         value = negative ? -static_cast<long double>(whole) : static_cast<long double>(whole);
         return true;
     }
+    if (NumberShapeLength(text) != text.size()) return false;
+    if (hasSign) text.remove_prefix(1);
     long double parsed = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
     if (error == std::errc::result_out_of_range) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 #include <limits>
 
 namespace kq {
@@ -31,6 +33,32 @@ TEST(NumberTextTest, ReadNumberAcceptsOnlyWholeDecimalNumbers) {
         EXPECT_EQ(ReadNumber(c.text, value), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+// Texts made of a sign and digits are read without the general parser: each must give the
+// general parser's value, and each that is not a number must fail and leave the value alone.
+TEST(NumberTextTest, ReadNumberReadsSignedDigitsAsTheGeneralParser) {
+    const char* texts[] = {"0",      "-0",     "+0",     "00000",  "-00012", "+007",   "12345",
+                           "-99999", "123456789012345678", "000000000000000000001",
+                           "1234567890123456789", "-9999999999999999999", "18446744073709551616",
+                           "99999999999999999999999999", "12a", "1-", "+-1", "-+1", "+", "-", " 12",
+                           "12 ", "1 2", "", "\t1"};
+    for (const char* text : texts) {
+        const std::string_view digits = std::string_view(text).substr(text[0] == '+' || text[0] == '-' ? 1 : 0);
+        long double general = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), general);
+        const bool generalOk = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos &&
+                               error == std::errc() && end == digits.data() + digits.size();
+        if (text[0] == '-') general = -general;
+        long double value = -99;
+        EXPECT_EQ(ReadNumber(text, value), generalOk) << text;
+        if (generalOk) {
+            EXPECT_EQ(value, general) << text;
+            EXPECT_EQ(std::signbit(value), std::signbit(general)) << text;
+        } else {
+            EXPECT_EQ(value, -99) << text;
         }
     }
 }
