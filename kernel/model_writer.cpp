@@ -159,12 +159,43 @@ template <class TOut> void Color(TOut& out, const Vector3f& color) {
     out.Integer(Vector3fToColor(color));
 }
 
+// The reference to a mother found by name in the library.
+template <class TOut> void MotherByName(TOut& out, std::string_view name) {
+    out.Call("AtomByName", 2, ", ");
+    out.Text(name);
+    out.Call("Main", 0);
+}
+
+// The text of the last mother reference written, kept with the name it was made from: the text
+// follows from the name alone, so it is made again only for another name. Each atom of a class
+// refers to the same mother twice.
+class TMotherRefText {
+public:
+    std::string_view Of(const std::string& name) {
+        if (fText.empty() || name != fName) {
+            TTextStatements out;
+            MotherByName(out, name);
+            fName = name;
+            fText = out.Written();
+        }
+        return fText;
+    }
+
+private:
+    std::string fName;
+    std::string fText;
+};
+
+// Saving runs on the core's thread only.
+TMotherRefText gMotherRefText;
+
 // "BaseClass", or the mother found by name in the library.
 template <class TOut> void MotherRef(TOut& out, const TAtom& atom) {
     if (atom.Mother == nullptr) return out.Call("BaseClass", 0);
-    out.Call("AtomByName", 2, ", ");
-    out.Text(atom.Mother->Name);
-    out.Call("Main", 0);
+    if constexpr (TOut::kBinary)
+        MotherByName(out, atom.Mother->Name);
+    else
+        out.Source(gMotherRefText.Of(atom.Mother->Name));
 }
 
 // A file path: pdir with the rest of the path when it lies in the program folder, else the path.
