@@ -621,16 +621,20 @@ template <class TOut> void WriteCreation(TOut& out, const TAtom& atom) {
         MotherRef(out, atom);
         out.End();
     }
-    out.Call("CreateAtom", 4, ", ");
-    MotherRef(out, atom);
-    if (atom.PrevSibling == nullptr || &atom == gTreeWalkRoot) {
+    const bool first = atom.PrevSibling == nullptr || &atom == gTreeWalkRoot;
+    if constexpr (TOut::kBinary) {
+        out.Call("CreateAtom", 4, ", ");
+        MotherRef(out, atom);
+        if (!first) out.Call("Up", 1);
         out.Call("s", 0);
+        out.Text("");
+        out.Integer(1);
     } else {
-        out.Call("Up", 1);
-        out.Call("s", 0);
+        // The container, the empty name and the flag are the same text for every atom: one piece.
+        out.Call("CreateAtom", 2, ", ");
+        MotherRef(out, atom);
+        out.Source(first ? "s, [], 1" : "Up(s), [], 1");
     }
-    out.Text("");
-    out.Integer(1);
     out.End();
 }
 
