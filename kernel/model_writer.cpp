@@ -159,12 +159,43 @@ template <class TOut> void Color(TOut& out, const Vector3f& color) {
     out.Integer(Vector3fToColor(color));
 }
 
+// The reference to a mother found by name in the library.
+template <class TOut> void MotherByName(TOut& out, std::string_view name) {
+    out.Call("AtomByName", 2, ", ");
+    out.Text(name);
+    out.Call("Main", 0);
+}
+
+// The text of the last mother reference written, kept with the name it was made from: the text
+// follows from the name alone, so it is made again only for another name. Each atom of a class
+// refers to the same mother twice.
+class TMotherRefText {
+public:
+    std::string_view Of(const std::string& name) {
+        if (fText.empty() || name != fName) {
+            TTextStatements out;
+            MotherByName(out, name);
+            fName = name;
+            fText = out.Written();
+        }
+        return fText;
+    }
+
+private:
+    std::string fName;
+    std::string fText;
+};
+
+// Saving runs on the core's thread only.
+TMotherRefText gMotherRefText;
+
 // "BaseClass", or the mother found by name in the library.
 template <class TOut> void MotherRef(TOut& out, const TAtom& atom) {
     if (atom.Mother == nullptr) return out.Call("BaseClass", 0);
-    out.Call("AtomByName", 2, ", ");
-    out.Text(atom.Mother->Name);
-    out.Call("Main", 0);
+    if constexpr (TOut::kBinary)
+        MotherByName(out, atom.Mother->Name);
+    else
+        out.Source(gMotherRefText.Of(atom.Mother->Name));
 }
 
 // A file path: pdir with the rest of the path when it lies in the program folder, else the path.
@@ -590,16 +621,20 @@ template <class TOut> void WriteCreation(TOut& out, const TAtom& atom) {
         MotherRef(out, atom);
         out.End();
     }
-    out.Call("CreateAtom", 4, ", ");
-    MotherRef(out, atom);
-    if (atom.PrevSibling == nullptr || &atom == gTreeWalkRoot) {
+    const bool first = atom.PrevSibling == nullptr || &atom == gTreeWalkRoot;
+    if constexpr (TOut::kBinary) {
+        out.Call("CreateAtom", 4, ", ");
+        MotherRef(out, atom);
+        if (!first) out.Call("Up", 1);
         out.Call("s", 0);
+        out.Text("");
+        out.Integer(1);
     } else {
-        out.Call("Up", 1);
-        out.Call("s", 0);
+        // The container, the empty name and the flag are the same text for every atom: one piece.
+        out.Call("CreateAtom", 2, ", ");
+        MotherRef(out, atom);
+        out.Source(first ? "s, [], 1" : "Up(s), [], 1");
     }
-    out.Text("");
-    out.Integer(1);
     out.End();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,6 +252,56 @@ TEST_F(ModelWriterTest, UpLinesClimbToTheContainerOfTheNextAtom) {
         EXPECT_EQ(LinesStartingWith(text, "Up;").size(), static_cast<std::size_t>(c.ups)) << c.laterSibling;
         EXPECT_EQ(LinesStartingWith(text, "CreateAtom").front(), "CreateAtom(BaseClass, s, [], 1);");
         Sim->DestroyAtom(Model, true);
+    }
+}
+
+// Each atom's mother reference names the mother as it is at the save, after every change since the
+// save before: the references are written from a text kept for the last mother's name.
+TEST_F(ModelWriterTest, MotherReferencesFollowChangesBetweenSaves) {
+    TAtom* lib = Make(Sim->Handler.MainRoot, "Lib");
+    TAtom* shelf = Make(Sim->Handler.MainRoot, "Shelf");
+    TAtom* queue = Make(lib, "Queue");
+    TAtom* other = Make(Sim->Handler.MainRoot, "Other");
+    Sim->CreateAtom(queue, Model, "A", false, {}, false, nullptr, false);
+    struct TCase {
+        const char* change;
+        std::function<void()> apply;
+        std::vector<std::string> references; // of the atoms of the model in order
+    };
+    const TCase cases[] = {
+        {"none", [] {}, {"AtomByName([Queue], Main)"}},
+        {"mother renamed, same length", [&] { RenameAtom(*queue, "Quaue"); }, {"AtomByName([Quaue], Main)"}},
+        {"mother renamed", [&] { RenameAtom(*queue, "Queue2"); }, {"AtomByName([Queue2], Main)"}},
+        {"container of the mother renamed", [&] { RenameAtom(*lib, "Library"); }, {"AtomByName([Queue2], Main)"}},
+        {"mother moved",
+         [&] {
+             UnlinkChild(*lib, *queue);
+             AppendChild(*shelf, *queue);
+         },
+         {"AtomByName([Queue2], Main)"}},
+        {"an atom of another mother",
+         [&] { Sim->CreateAtom(other, Model, "B", false, {}, false, nullptr, false); },
+         {"AtomByName([Queue2], Main)", "AtomByName([Other], Main)"}},
+        {"other mother renamed to a text with a bracket",
+         [&] { RenameAtom(*other, "O[1"); },
+         {"AtomByName([Queue2], Main)", "AtomByName(Concat([O],Char(91),[1]), Main)"}},
+        {"first mother renamed to the other's name",
+         [&] { RenameAtom(*queue, "O[1"); },
+         {"AtomByName(Concat([O],Char(91),[1]), Main)", "AtomByName(Concat([O],Char(91),[1]), Main)"}},
+    };
+    for (const TCase& c : cases) {
+        c.apply();
+        const std::string text = TextOf([&] { gFile->SaveModel(Model, false); });
+        std::vector<std::string> int010, creations;
+        for (const std::string& reference : c.references) {
+            int010.push_back("int010(" + reference + ");");
+            creations.push_back("CreateAtom(" + reference + ", ");
+        }
+        EXPECT_EQ(LinesStartingWith(text, "int010"), int010) << c.change;
+        std::vector<std::string> created = LinesStartingWith(text, "CreateAtom");
+        for (std::size_t i = 0; i < created.size() && i < creations.size(); ++i)
+            created[i].resize(std::min(created[i].size(), creations[i].size()));
+        EXPECT_EQ(created, creations) << c.change;
     }
 }
 
