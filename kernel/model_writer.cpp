@@ -299,6 +299,16 @@ template <class TOut> void AtomArgAfterBreak(TOut& out) {
     out.Call("a", 0);
 }
 
+// "Name(\r\n<resource>, a)": WriteResource writes the resource's call.
+template <class TOut, class TWriteResource>
+void AddResourceToAtom(TOut& out, std::string_view name, TWriteResource writeResource) {
+    out.Call(name, 2);
+    out.Before(kCrLf);
+    writeResource();
+    AtomArgAfterBreak(out);
+    out.End();
+}
+
 template <class TOut> void WriteResources(TOut& out, const TAtom& atom, const TAtomRare& rare) {
     ViewServices& views = Views();
     if (views.Icons2D().Exists(atom.Icon)) {
@@ -310,13 +320,8 @@ template <class TOut> void WriteResources(TOut& out, const TAtom& atom, const TA
         out.End();
     }
     for (const std::int32_t id : rare.Models3D)
-        if (id > 0 && views.Models3D().Exists(id)) {
-            out.Call("AddModel3D", 2);
-            out.Before(kCrLf);
-            Model3DCall(out, id, "  ");
-            AtomArgAfterBreak(out);
-            out.End();
-        }
+        if (id > 0 && views.Models3D().Exists(id))
+            AddResourceToAtom(out, "AddModel3D", [&] { Model3DCall(out, id, "  "); });
     bool first = true;
     for (const std::int32_t id : atom.Materials) {
         if (id < 1 || !views.Materials().Exists(id)) continue;
@@ -331,21 +336,10 @@ template <class TOut> void WriteResources(TOut& out, const TAtom& atom, const TA
         out.End();
     }
     for (const std::int32_t id : rare.Textures)
-        if (id > 0 && views.Textures().Exists(id)) {
-            out.Call("AddTexture", 2);
-            out.Before(kCrLf);
-            TextureCall(out, id, "");
-            AtomArgAfterBreak(out);
-            out.End();
-        }
+        if (id > 0 && views.Textures().Exists(id))
+            AddResourceToAtom(out, "AddTexture", [&] { TextureCall(out, id, ""); });
     for (const std::int32_t id : rare.Sounds)
-        if (id > 0 && views.Sounds().Exists(id)) {
-            out.Call("AddSound", 2);
-            out.Before(kCrLf);
-            SoundCall(out, id);
-            AtomArgAfterBreak(out);
-            out.End();
-        }
+        if (id > 0 && views.Sounds().Exists(id)) AddResourceToAtom(out, "AddSound", [&] { SoundCall(out, id); });
 }
 
 template <class TOut> void WriteTreeIcon(TOut& out, const TAtomRare& rare) {

@@ -31,6 +31,29 @@ constexpr TCharacterSet kNoTargetCharacters("()[],:=<>&|^%*/-+");
 // the general compiler and its operator rewrite report.
 constexpr std::int32_t kNestingReserve = 8;
 
+// The literals and parentheses of a plain text, taken a character at a time: plain literals hold no
+// bracket and are closed, parentheses balance.
+struct TPlainNesting {
+    int Parentheses = 0;
+    bool Literal = false;
+
+    // False when Ch breaks the plain nesting.
+    bool Take(char ch) {
+        if (Literal) {
+            if (ch == '[') return false;
+            Literal = ch != ']';
+        } else if (ch == '[') {
+            Literal = true;
+        } else if (ch == ']' || (ch == ')' && --Parentheses < 0)) {
+            return false;
+        } else if (ch == '(') {
+            ++Parentheses;
+        }
+        return true;
+    }
+    bool Outside() const { return !Literal && Parentheses == 0; }
+};
+
 // Calls OnParameter with each parameter of a parameter list, split at the commas outside literals
 // and parentheses as the general compiler splits it. False, having stopped, when the list holds an
 // empty parameter, a literal with a bracket inside or without its end, parentheses out of balance,
@@ -38,26 +61,15 @@ constexpr std::int32_t kNestingReserve = 8;
 template <typename TOnParameter>
 bool ForEachPlainParam(std::string_view list, TOnParameter&& onParameter) {
     std::size_t start = 0;
-    int parentheses = 0;
-    bool literal = false;
+    TPlainNesting nesting;
     for (std::size_t i = 0; i <= list.size(); ++i) {
-        if (i == list.size() || (!literal && parentheses == 0 && list[i] == ',')) {
-            if (literal || parentheses != 0 || i == start) return false;
+        if (i == list.size() || (nesting.Outside() && list[i] == ',')) {
+            if (!nesting.Outside() || i == start) return false;
             if (!onParameter(list.substr(start, i - start))) return false;
             start = i + 1;
             continue;
         }
-        const char ch = list[i];
-        if (literal) {
-            if (ch == '[') return false;
-            literal = ch != ']';
-        } else if (ch == '[') {
-            literal = true;
-        } else if (ch == ']' || (ch == ')' && --parentheses < 0)) {
-            return false;
-        } else if (ch == '(') {
-            ++parentheses;
-        }
+        if (!nesting.Take(list[i])) return false;
     }
     return true;
 }
@@ -67,26 +79,19 @@ bool ForEachPlainParam(std::string_view list, TOnParameter&& onParameter) {
 // whose sign the rewrite keeps), and its parentheses and literals are plain.
 bool IsPlainValue(std::string_view value) {
     if (value.empty() || value.front() == '(') return false;
-    int parentheses = 0;
-    bool literal = false;
+    TPlainNesting nesting;
     bool arithmetic = false;
     for (const char ch : value) {
-        if (literal) {
-            if (ch == '[') return false;
-            literal = ch != ']';
-        } else if (ch == '[') {
-            literal = true;
-        } else if (ch == ']' || (ch == ')' && --parentheses < 0)) {
-            return false;
-        } else if (ch == '(') {
-            ++parentheses;
-        } else if (parentheses == 0) {
+        const bool inLiteral = nesting.Literal;
+        if (!nesting.Take(ch)) return false;
+        // Brackets and parentheses are in neither set, so only the characters outside are checked.
+        if (!inLiteral && nesting.Outside()) {
             if (ch == ',' || kComparisonCharacters.Contains(ch)) return false;
             arithmetic = arithmetic || kArithmeticCharacters.Contains(ch);
         }
     }
     long double number = 0;
-    return !literal && parentheses == 0 && (!arithmetic || ReadNumber(value, number));
+    return nesting.Outside() && (!arithmetic || ReadNumber(value, number));
 }
 
 // The target of an assignment: a text that holds no operator, parenthesis, bracket or comma.
