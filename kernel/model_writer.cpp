@@ -1,10 +1,13 @@
 #include "kernel/model_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <variant>
@@ -171,7 +174,7 @@ template <class TOut> void MotherByName(TOut& out, std::string_view name) {
 // refers to the same mother twice.
 class TMotherRefText {
 public:
-    std::string_view Of(const std::string& name) {
+    std::string_view Of(std::string_view name) {
         if (fText.empty() || name != fName) {
             TTextStatements out;
             MotherByName(out, name);
@@ -189,13 +192,64 @@ private:
 // Saving runs on the core's thread only.
 TMotherRefText gMotherRefText;
 
-// "BaseClass", or the mother found by name in the library.
-template <class TOut> void MotherRef(TOut& out, const TAtom& atom) {
-    if (atom.Mother == nullptr) return out.Call("BaseClass", 0);
+// "BaseClass" without a mother, or the mother found by name in the library.
+template <class TOut> void MotherRef(TOut& out, bool hasMother, std::string_view mother) {
+    if (!hasMother) return out.Call("BaseClass", 0);
     if constexpr (TOut::kBinary)
-        MotherByName(out, atom.Mother->Name);
+        MotherByName(out, mother);
     else
-        out.Source(gMotherRefText.Of(atom.Mother->Name));
+        out.Source(gMotherRefText.Of(mother));
+}
+
+// Two numbers write the same text when their bits are the same (0 and -0 differ).
+bool SameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool SameBits(const Vector3d& a, const Vector3d& b) {
+    return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && SameBits(a.Z, b.Z);
+}
+
+// The text of a run of whole statements that follows from its inputs alone: Write(out, inputs)
+// reads nothing else. The text is written by the text writer the first time and whenever the
+// inputs differ from the last ones, and copied while they stay the same; the atoms of one class
+// mostly differ only in their numbers, so most of each atom's block is copied. TInputs compares
+// with ==; its texts are views, kept in the run's own strings (Texts visits them).
+template <class TInputs> class TStatementRun {
+public:
+    template <class TWrite> void Write(TTextLines& lines, const TInputs& inputs, TWrite write) {
+        if (!fMade || !(inputs == fInputs)) Make(inputs, write);
+        lines.Append(fLines);
+    }
+
+private:
+    template <class TWrite> void Make(const TInputs& inputs, TWrite write) {
+        fMade = false;
+        fLines.clear();
+        TTextStatements out(fLines);
+        write(out, inputs);
+        fInputs = inputs;
+        std::size_t i = 0;
+        fInputs.Texts([&](std::string_view& text) {
+            if (i == fTexts.size()) fTexts.emplace_back();
+            text = fTexts[i++].assign(text);
+        });
+        fMade = true;
+    }
+
+    bool fMade = false;
+    TInputs fInputs{};
+    std::deque<std::string> fTexts; // stay in place while more are added
+    TTextLines fLines;
+};
+
+// Writes the run: through Run in a text file's lines, else (binary form, statements kept in the
+// writer's own text) directly.
+template <class TOut, class TInputs, class TWrite>
+void WriteRun(TOut& out, TStatementRun<TInputs>& run, const TInputs& inputs, TWrite write) {
+    if constexpr (!TOut::kBinary)
+        if (TTextLines* lines = out.LinesOut()) return run.Write(*lines, inputs, write);
+    write(out, inputs);
 }
 
 // A file path: pdir with the rest of the path when it lies in the program folder, else the path.
@@ -342,16 +396,6 @@ template <class TOut> void WriteResources(TOut& out, const TAtom& atom, const TA
         if (id > 0 && views.Sounds().Exists(id)) AddResourceToAtom(out, "AddSound", [&] { SoundCall(out, id); });
 }
 
-template <class TOut> void WriteTreeIcon(TOut& out, const TAtomRare& rare) {
-    const std::string& source = rare.TreeIconSource;
-    out.Call("SetTreeIcon", 1);
-    if (TreeIconIsExpression(source))
-        out.Source(source);
-    else
-        out.Text(source);
-    out.End();
-}
-
 template <class TOut> void WriteLayer(TOut& out, const TAtom& atom) {
     if (atom.Layer <= 1) return;
     const TLayer* layer = Views().Layers().FindLayer(atom.Layer);
@@ -373,7 +417,7 @@ void WriteSet(TOut& out, std::string_view reader, TValue value, std::string_view
     out.End();
 }
 
-template <class TOut> void WriteTextSetting(TOut& out, std::string_view reader, const std::string& text) {
+template <class TOut> void WriteTextSetting(TOut& out, std::string_view reader, std::string_view text) {
     if (!text.empty()) WriteSet(out, reader, [&] { out.Text(text); });
 }
 
@@ -444,16 +488,37 @@ template <class TOut> void WriteRotation(TOut& out, std::string_view reader, dou
             out, reader, [&] { out.Number(radians * kDegreesPerRadian); }, ", ");
 }
 
-template <class TOut> void WritePlacement(TOut& out, const TAtom& atom) {
-    WriteVector(out, "SetSpeed", atom.Speed);
-    WriteVector(out, "SetSpeedChange", atom.SpeedChange);
-    WriteVector(out, "SetLoc", atom.Location);
-    WriteVector(out, "SetSize", atom.Size);
-    WriteVector(out, "SetTranslation", atom.Translation);
-    WriteRotation(out, "RotationAs", atom.RotationAs);
-    WriteRotation(out, "RotationAc", atom.RotationAc);
-    WriteRotation(out, "RotationSpeedAs", atom.RotationSpeedAs);
-    WriteRotation(out, "RotationSpeedAc", atom.RotationSpeedAc);
+// What the statements after int001 follow from, but for the atom's attached file, attributes, table
+// and triggers.
+struct TTailInputs {
+    Vector3d Speed, SpeedChange, Location, Size, Translation;
+    double RotationAs, RotationAc, RotationSpeedAs, RotationSpeedAc;
+    bool LockPosition, LockSize, NoIconRotation;
+    std::int64_t Status;
+    int Ups; // "Up;" lines at the end
+
+    bool operator==(const TTailInputs& other) const {
+        return SameBits(Speed, other.Speed) && SameBits(SpeedChange, other.SpeedChange) &&
+               SameBits(Location, other.Location) && SameBits(Size, other.Size) &&
+               SameBits(Translation, other.Translation) && SameBits(RotationAs, other.RotationAs) &&
+               SameBits(RotationAc, other.RotationAc) && SameBits(RotationSpeedAs, other.RotationSpeedAs) &&
+               SameBits(RotationSpeedAc, other.RotationSpeedAc) && LockPosition == other.LockPosition &&
+               LockSize == other.LockSize && NoIconRotation == other.NoIconRotation &&
+               Status == other.Status && Ups == other.Ups;
+    }
+    template <class TVisit> void Texts(TVisit) {}
+};
+
+template <class TOut> void WritePlacement(TOut& out, const TTailInputs& in) {
+    WriteVector(out, "SetSpeed", in.Speed);
+    WriteVector(out, "SetSpeedChange", in.SpeedChange);
+    WriteVector(out, "SetLoc", in.Location);
+    WriteVector(out, "SetSize", in.Size);
+    WriteVector(out, "SetTranslation", in.Translation);
+    WriteRotation(out, "RotationAs", in.RotationAs);
+    WriteRotation(out, "RotationAc", in.RotationAc);
+    WriteRotation(out, "RotationSpeedAs", in.RotationSpeedAs);
+    WriteRotation(out, "RotationSpeedAc", in.RotationSpeedAc);
 }
 
 // A name that is an expression stays one; any other name is a text. Only a stored expression whose
@@ -598,80 +663,175 @@ template <class TOut> void WriteTriggers(TOut& out, TAtom& atom) {
 }
 
 // One "Up;" per level from Atom up to the container that receives the next atom.
-template <class TOut> void WriteUpLines(TOut& out, const TAtom& atom) {
-    if (atom.FirstChild != nullptr) return;
+int UpCount(const TAtom& atom) {
+    if (atom.FirstChild != nullptr) return 0;
+    int ups = 0;
     for (const TAtom* q = &atom; q->NextSibling == nullptr && q != gTreeWalkRoot && q->Parent != nullptr;
-         q = q->Parent) {
-        out.Call("Up", 0);
-        out.End();
-    }
+         q = q->Parent)
+        ++ups;
+    return ups;
 }
 
-template <class TOut> void WriteCreation(TOut& out, const TAtom& atom) {
+// What the head of an atom block follows from: the empty lines and the comment, the creation, the
+// onInit trigger and int023.
+struct THeadInputs {
+    std::string_view Name;
+    bool HasMother;
+    std::string_view Mother;
+    bool First; // the first atom of its container
+    std::string_view OnInit;
+    std::int64_t Color;
+    std::int64_t DrawFlags;
+
+    bool operator==(const THeadInputs&) const = default;
+    template <class TVisit> void Texts(TVisit visit) {
+        visit(Name);
+        visit(Mother);
+        visit(OnInit);
+    }
+};
+
+THeadInputs HeadOf(const TAtom& atom) {
+    return {atom.Name,
+            atom.Mother != nullptr,
+            atom.Mother != nullptr ? std::string_view(atom.Mother->Name) : std::string_view(),
+            atom.PrevSibling == nullptr || &atom == gTreeWalkRoot,
+            atom.Trigger(kOnInitSlot).Text,
+            Vector3fToColor({atom.Color.R, atom.Color.G, atom.Color.B}),
+            atom.DrawFlags};
+}
+
+template <class TOut> void WriteCreation(TOut& out, const THeadInputs& in) {
     out.Call("sets", 0);
     out.End();
-    if (atom.Mother != nullptr) {
+    if (in.HasMother) {
         out.Call("int010", 1);
-        MotherRef(out, atom);
+        MotherRef(out, in.HasMother, in.Mother);
         out.End();
     }
-    const bool first = atom.PrevSibling == nullptr || &atom == gTreeWalkRoot;
     if constexpr (TOut::kBinary) {
         out.Call("CreateAtom", 4, ", ");
-        MotherRef(out, atom);
-        if (!first) out.Call("Up", 1);
+        MotherRef(out, in.HasMother, in.Mother);
+        if (!in.First) out.Call("Up", 1);
         out.Call("s", 0);
         out.Text("");
         out.Integer(1);
     } else {
         // The container, the empty name and the flag are the same text for every atom: one piece.
         out.Call("CreateAtom", 2, ", ");
-        MotherRef(out, atom);
-        out.Source(first ? "s, [], 1" : "Up(s), [], 1");
+        MotherRef(out, in.HasMother, in.Mother);
+        out.Source(in.First ? "s, [], 1" : "Up(s), [], 1");
     }
     out.End();
 }
 
-template <class TOut> void WriteAtomBlock(TOut& out, TAtom& atom, bool intermediate) {
+template <class TOut> void WriteHead(TOut& out, const THeadInputs& in) {
     out.Line("");
     out.Line("");
-    out.AtomComment(atom.Name);
+    out.AtomComment(in.Name);
     out.Line("");
-    WriteCreation(out, atom);
-    WriteTextSetting(out, "onInit", atom.Trigger(kOnInitSlot).Text);
+    WriteCreation(out, in);
+    WriteTextSetting(out, "onInit", in.OnInit);
     out.Call("int023", 3);
-    out.Text(atom.Name);
-    Color(out, {atom.Color.R, atom.Color.G, atom.Color.B});
-    out.Integer(atom.DrawFlags);
+    out.Text(in.Name);
+    out.Integer(in.Color);
+    out.Integer(in.DrawFlags);
     out.End();
+}
+
+// What "Version := ...;" and SetTreeIcon follow from.
+struct TVersionInputs {
+    double Version;
+    std::string_view TreeIcon;
+    bool TreeIconIsExpression;
+
+    bool operator==(const TVersionInputs& other) const {
+        return SameBits(Version, other.Version) && TreeIcon == other.TreeIcon &&
+               TreeIconIsExpression == other.TreeIconIsExpression;
+    }
+    template <class TVisit> void Texts(TVisit visit) { visit(TreeIcon); }
+};
+
+template <class TOut> void WriteVersion(TOut& out, const TVersionInputs& in) {
+    out.Assign("Version");
+    out.Number(in.Version);
+    out.End();
+    out.Call("SetTreeIcon", 1);
+    if (in.TreeIconIsExpression)
+        out.Source(in.TreeIcon);
+    else
+        out.Text(in.TreeIcon);
+    out.End();
+}
+
+TTailInputs TailOf(const TAtom& atom) {
+    return {atom.Speed,           atom.SpeedChange,  atom.Location,   atom.Size,
+            atom.Translation,     atom.RotationAs,   atom.RotationAc, atom.RotationSpeedAs,
+            atom.RotationSpeedAc, atom.LockPosition, atom.LockSize,   atom.NoIconRotation,
+            atom.Status,          UpCount(atom)};
+}
+
+// The attributes with their closing int024 and their marks, the table and the triggers; without
+// Atom, int024 alone (an atom that has none of them).
+template <class TOut> void WriteAtomData(TOut& out, TAtom* atom, bool intermediate) {
+    std::optional<TAttributeWriter<TOut>> attributes;
+    if (atom != nullptr) {
+        attributes.emplace(out, *atom, intermediate && !TOut::kBinary,
+                           atom->Mother != nullptr ? atom->Mother->AttributeCount() : 0);
+        attributes->WriteNames();
+        attributes->WriteValues();
+    }
+    out.Call("int024", 0);
+    out.End();
+    if (atom == nullptr) return;
+    attributes->WriteMarks();
+    WriteTable(out, *atom);
+    WriteTriggers(out, *atom);
+}
+
+// The statements after int001; Atom (see WriteAtomData) gives the attached file and the atom's data.
+template <class TOut> void WriteTail(TOut& out, const TTailInputs& in, TAtom* atom, bool intermediate) {
+    WritePlacement(out, in);
+    if (atom != nullptr) WriteAttachedFile(out, *atom);
+    WriteCall<&TOut::Boolean>(out, "LockPosition", ",", in.LockPosition);
+    WriteCall<&TOut::Boolean>(out, "LockSize", ",", in.LockSize);
+    WriteCall<&TOut::Boolean>(out, "DisableIconRotation", ",", in.NoIconRotation);
+    WriteAtomData(out, atom, intermediate);
+    WriteCall<&TOut::Integer>(out, "SetStatus", ",", in.Status);
+    out.Call("int018", 0);
+    out.End();
+    for (int i = 0; i < in.Ups; ++i) {
+        out.Call("Up", 0);
+        out.End();
+    }
+}
+
+// An atom with none of the parts that the tail's inputs leave out.
+bool HasNoDataOrFile(const TAtom& atom) {
+    return !atom.HasAttachedFile && atom.AttributeCount() == 0 && !atom.Table && atom.TriggerSlots == nullptr;
+}
+
+// The runs of the text form, kept from atom to atom (saving runs on the core's thread only).
+TStatementRun<THeadInputs> gHeadRun;
+TStatementRun<TVersionInputs> gVersionRun;
+TStatementRun<TTailInputs> gTailRun;
+
+template <class TOut> void WriteAtomBlock(TOut& out, TAtom& atom, bool intermediate) {
+    WriteRun(out, gHeadRun, HeadOf(atom), [](auto& o, const THeadInputs& in) { WriteHead(o, in); });
     const TAtomRare& rare = atom.Rare();
     WriteResources(out, atom, rare);
-    out.Assign("Version");
-    out.Number(atom.Version);
-    out.End();
-    WriteTreeIcon(out, rare);
+    WriteRun(out, gVersionRun,
+             TVersionInputs{atom.Version, rare.TreeIconSource, TreeIconIsExpression(rare.TreeIconSource)},
+             [](auto& o, const TVersionInputs& in) { WriteVersion(o, in); });
     WriteLayer(out, atom);
     WriteTextSetting(out, "Info", rare.Info);
     WriteTextSetting(out, "DdbRec", rare.Labels);
     WriteChannels(out, atom);
-    WritePlacement(out, atom);
-    WriteAttachedFile(out, atom);
-    WriteCall<&TOut::Boolean>(out, "LockPosition", ",", bool{atom.LockPosition});
-    WriteCall<&TOut::Boolean>(out, "LockSize", ",", bool{atom.LockSize});
-    WriteCall<&TOut::Boolean>(out, "DisableIconRotation", ",", bool{atom.NoIconRotation});
-    TAttributeWriter<TOut> attributes(out, atom, intermediate && !TOut::kBinary,
-                                      atom.Mother != nullptr ? atom.Mother->AttributeCount() : 0);
-    attributes.WriteNames();
-    attributes.WriteValues();
-    out.Call("int024", 0);
-    out.End();
-    attributes.WriteMarks();
-    WriteTable(out, atom);
-    WriteTriggers(out, atom);
-    WriteCall<&TOut::Integer>(out, "SetStatus", ",", std::int64_t{atom.Status});
-    out.Call("int018", 0);
-    out.End();
-    WriteUpLines(out, atom);
+    if (HasNoDataOrFile(atom))
+        WriteRun(out, gTailRun, TailOf(atom),
+                 [](auto& o, const TTailInputs& in) { WriteTail(o, in, nullptr, false); });
+    else
+        WriteTail(out, TailOf(atom), &atom, intermediate);
 }
 
 // --- Connections and events ---

@@ -66,6 +66,8 @@ public:
     // The comment line that heads an atom block (see AtomCommentLine).
     void AtomComment(std::string_view name);
 
+    // The lines each statement goes to; none for a writer of its own text or of a binary file.
+    TTextLines* LinesOut() const { return fLines; }
     // The text written by a writer of its own text.
     std::string_view Written() const { return fOwn.View(); }
 

@@ -143,6 +143,15 @@ public:
         fEnds.push_back(fText.size() - kLineEnd.size());
         if (fText.size() >= fSpillSize) Spill();
     }
+    // The lines of Piece after these, as they stand.
+    void Append(const TTextLines& piece) {
+        const std::size_t base = fText.size();
+        fText.Append(piece.Bytes());
+        std::size_t* ends = piece.fEnds.empty() ? nullptr : fEnds.Extend(piece.fEnds.size());
+        for (std::size_t i = 0; i < piece.fEnds.size(); ++i)
+            ends[i] = base + piece.fEnds[i];
+        if (fText.size() >= fSpillSize) Spill();
+    }
     // From now on the lines go to Sink whenever they hold Size bytes or more.
     void SpillTo(TLineSink& sink, std::size_t size) {
         fSink = &sink;

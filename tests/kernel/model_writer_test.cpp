@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,77 @@ TEST_F(ModelWriterTest, MotherReferencesFollowChangesBetweenSaves) {
     }
 }
 
+// Atoms of one mother in a row: most of each one's block is copied from the one before. Each value
+// that the copied statements follow from, changed in the third of four atoms alone, shows in its
+// block; the blocks before stay as they were.
+TEST_F(ModelWriterTest, CopiedStatementsFollowEveryValueTheyComeFrom) {
+    TAtom* queue = Make(Sim->Handler.MainRoot, "Queue");
+    TAtom* other = Make(Sim->Handler.MainRoot, "Other");
+    struct TCase {
+        const char* change;
+        std::function<void(TAtom&)> apply;
+        const char* line;        // in the changed atom's block
+        TAtom* mother = nullptr; // of the changed atom, when not Queue
+        bool noMother = false;
+    };
+    const TCase cases[] = {
+        {"none", [](TAtom&) {}, "int023([e],0,1226);"},
+        {"name", [](TAtom& b) { RenameAtom(b, "f"); }, "{Atom: f}"},
+        {"name in int023", [](TAtom& b) { RenameAtom(b, "f"); }, "int023([f],0,1226);"},
+        {"another mother", [](TAtom&) {}, "int010(AtomByName([Other], Main));", other},
+        {"no mother", [](TAtom&) {}, "CreateAtom(BaseClass, Up(s), [], 1);", nullptr, true},
+        {"onInit", [&](TAtom& b) { Code(&b, TAtomTrigger::OnInit, "Stop"); }, "Set(onInit,[Stop]);"},
+        {"colour", [](TAtom& b) { b.Color.R = 1; }, "int023([e],255,1226);"},
+        {"draw flags", [](TAtom& b) { b.DrawFlags = 3; }, "int023([e],0,3);"},
+        {"version", [](TAtom& b) { b.Version = 2.5; }, "Version := 2.5;"},
+        {"tree icon", [](TAtom& b) { b.EditRare().TreeIconSource = "Red"; }, "SetTreeIcon(Red);"},
+        {"tree icon text", [](TAtom& b) { b.EditRare().TreeIconSource = "{x}"; }, "SetTreeIcon([{x}]);"},
+        {"speed", [](TAtom& b) { b.Speed.X = 1; }, "SetSpeed(1, 0, 0);"},
+        {"speed change", [](TAtom& b) { b.SpeedChange.Y = 2; }, "SetSpeedChange(0, 2, 0);"},
+        {"location", [](TAtom& b) { b.Location.Z = 3; }, "SetLoc(0, 0, 3);"},
+        {"size", [](TAtom& b) { b.Size.Y = 2; }, "SetSize(1, 2, 1);"},
+        {"translation", [](TAtom& b) { b.Translation.X = 4; }, "SetTranslation(4, 0, 0);"},
+        {"rotation as", [](TAtom& b) { b.RotationAs = std::numbers::pi; }, "Set(RotationAs, 180);"},
+        {"rotation ac", [](TAtom& b) { b.RotationAc = std::numbers::pi; }, "Set(RotationAc, 180);"},
+        {"rotation speed as", [](TAtom& b) { b.RotationSpeedAs = std::numbers::pi; },
+         "Set(RotationSpeedAs, 180);"},
+        {"rotation speed ac", [](TAtom& b) { b.RotationSpeedAc = std::numbers::pi; },
+         "Set(RotationSpeedAc, 180);"},
+        {"lock position", [](TAtom& b) { b.LockPosition = true; }, "LockPosition(1);"},
+        {"lock size", [](TAtom& b) { b.LockSize = true; }, "LockSize(1);"},
+        {"icon rotation", [](TAtom& b) { b.NoIconRotation = true; }, "DisableIconRotation(1);"},
+        {"status", [](TAtom& b) { b.Status = 4; }, "SetStatus(4);"},
+        {"a child", [&](TAtom& b) { Make(&b, "c"); },
+         "int018;\n\n\n{Atom: c}\n\nsets;\nCreateAtom(BaseClass, s, [], 1);"},
+        {"last in its container",
+         [&](TAtom& b) {
+             Sim->CreateAtom(queue, &b, "d", false, {}, false, nullptr, false);
+             Sim->CreateAtom(queue, &b, "d", false, {}, false, nullptr, false);
+         },
+         "int018;\nUp;"},
+        {"table", [&](TAtom& b) { Sim->Handler.SetTableSize(b, 1, 1); }, "SetTable(1, 1);"},
+        {"an attribute", [&](TAtom& b) { Sim->Handler.SetAttributeCount(b, 1, "x"); },
+         "CreateAttributes(1);"},
+    };
+    for (const TCase& c : cases) {
+        for (int i = 0; i < 2; ++i)
+            Sim->CreateAtom(queue, Model, "e", false, {}, false, nullptr, false);
+        TAtom* const mother = c.noMother ? nullptr : c.mother != nullptr ? c.mother : queue;
+        TAtom* b = Sim->CreateAtom(mother, Model, "e", false, {}, false, nullptr, false);
+        Sim->CreateAtom(queue, Model, "e", false, {}, false, nullptr, false);
+        const std::string before = TextOf([&] { gFile->SaveModel(Model, false); });
+        c.apply(*b);
+        const std::string text = TextOf([&] { gFile->SaveModel(Model, false); });
+        const std::size_t third =
+            text.find("\n\n\n{Atom: ", text.find("{Atom: e}", text.find("{Atom: e}") + 1));
+        ASSERT_NE(third, std::string::npos) << c.change;
+        EXPECT_EQ(text.substr(0, third), before.substr(0, third)) << c.change;
+        const std::string block = text.substr(third, text.find("\n\n\n{Atom: e}", third + 1) - third);
+        EXPECT_NE(block.find(c.line), std::string::npos) << c.change << "\n" << block;
+        Sim->DestroyAtom(Model, true);
+    }
+}
+
 TEST_F(ModelWriterTest, OpenFlagsOfAtomAndChannels) {
     struct TCase {
         bool inputsOpen, outputsOpen, inOpen, outOpen;
@@ -430,11 +502,13 @@ TEST_F(ModelWriterTest, ResourceCallTexts) {
     sprite.Setting1 = 3;
     sprite.Setting2 = 4;
     const std::int32_t icon = views.Icons2D().AddIcon("/data/pic.bmp", "Pic", sprite);
-    EXPECT_EQ(CallText([&](TTextStatements& out) { IconCall(out, icon, "  "); }), " RegisterIcon([/data/pic.bmp], [Pic]\r\n  , 1, \r\n  2, "
-                                                 "\r\n  pdir([pics/mask.bmp])\r\n  , 3\r\n  , 4)");
+    EXPECT_EQ(CallText([&](TTextStatements& out) { IconCall(out, icon, "  "); }),
+              " RegisterIcon([/data/pic.bmp], [Pic]\r\n  , 1, \r\n  2, "
+              "\r\n  pdir([pics/mask.bmp])\r\n  , 3\r\n  , 4)");
     EXPECT_EQ(CallText([&](TTextStatements& out) { IconCall(out, icon + 1, "  "); }), "0");
     const std::int32_t plain = views.Icons2D().AddIcon("/data/b.bmp", "B", TResourceExtraInfo{});
-    EXPECT_EQ(CallText([&](TTextStatements& out) { IconCall(out, plain, "    "); }), " RegisterIcon([/data/b.bmp], [B]\r\n    )");
+    EXPECT_EQ(CallText([&](TTextStatements& out) { IconCall(out, plain, "    "); }),
+              " RegisterIcon([/data/b.bmp], [B]\r\n    )");
     const std::int32_t texture = views.Textures().AddTexture("/t.bmp", "T", 64, 32, 1, 0);
     EXPECT_EQ(CallText([&](TTextStatements& out) { TextureCall(out, texture, " "); }),
               "RegisterTexture([/t.bmp], [T], \r\n 64, 32, \r\n 1, 0)");

@@ -87,5 +87,27 @@ TEST(TextLinesTest, LinesSpillToTheSinkInWholeLines) {
     EXPECT_EQ(lines.size(), 3u);
 }
 
+// A piece of lines appended whole keeps its lines apart and spills as any line does.
+TEST(TextLinesTest, APieceOfLinesIsAppendedLineByLine) {
+    TTextLines piece;
+    piece.push_back("sets;");
+    piece.push_back("");
+    piece.push_back("int018;");
+    TRecordingSink sink;
+    TTextLines lines;
+    lines.SpillTo(sink, 32);
+    lines.push_back("int001(1);");
+    lines.Append(piece);
+    lines.Append(TTextLines());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()),
+              (std::vector<std::string>{"int001(1);", "sets;", "", "int018;"}));
+    EXPECT_TRUE(sink.Pieces.empty());
+    lines.Append(piece); // 45 bytes
+    EXPECT_EQ(sink.Pieces,
+              std::vector<std::string>{"int001(1);\r\nsets;\r\n\r\nint018;\r\nsets;\r\n\r\nint018;\r\n"});
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(piece.size(), 3u);
+}
+
 } // namespace
 } // namespace kq
