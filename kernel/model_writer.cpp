@@ -977,6 +977,16 @@ struct TSavePass {
     void (*Fetch)(const TAtom&);
 };
 
+// Runs the pass over Atoms; After sees each atom once it is saved.
+template <class TAfter = void (*)(TAtom*)>
+void SaveEach(TFile& file, const std::vector<TAtom*>& atoms, TSavePass pass, TAfter after = [](TAtom*) {}) {
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        if (i + kFetchAhead < atoms.size()) pass.Fetch(*atoms[i + kFetchAhead]);
+        (file.*pass.Save)(atoms[i]);
+        after(atoms[i]);
+    }
+}
+
 std::string BackgroundStatement(const TBackground2D& background) {
     TTextStatements out;
     const std::string_view next = ", \r\n  ";
@@ -1168,13 +1178,16 @@ void TFile::WriteModel(TAtom* atom, bool intermediate) {
     if (atom->FirstChild != nullptr) {
         const TTreeWalkRootScope root(atom);
         const std::vector<TAtom*> atoms = PreOrderUnder(*atom);
-        for (const TSavePass& pass :
-             {TSavePass{&TFile::SaveAtom, FetchRecord}, TSavePass{&TFile::SaveAtomConnect, FetchChannels},
-              TSavePass{&TFile::SaveAtomEvents, FetchPendingEvents}})
-            for (std::size_t i = 0; i < atoms.size(); ++i) {
-                if (i + kFetchAhead < atoms.size()) pass.Fetch(*atoms[i + kFetchAhead]);
-                (this->*pass.Save)(atoms[i]);
-            }
+        // The first pass reads every record whole. It lists the atoms that the other two passes
+        // write for (those with connections, with pending events), so that those read only theirs;
+        // saving changes neither.
+        std::vector<TAtom*> connected, waiting;
+        SaveEach(*this, atoms, {&TFile::SaveAtom, FetchRecord}, [&](TAtom* q) {
+            if (HasConnections(*q)) connected.push_back(q);
+            if (q->PendingEvents != nullptr) waiting.push_back(q);
+        });
+        SaveEach(*this, connected, {&TFile::SaveAtomConnect, FetchChannels});
+        SaveEach(*this, waiting, {&TFile::SaveAtomEvents, FetchPendingEvents});
     }
     SaveExperimentSettings();
 }
