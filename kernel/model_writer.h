@@ -72,11 +72,18 @@ public:
     std::string_view Written() const { return fOwn.View(); }
 
 private:
+    // A text as its start and length: unlike a string_view it has no constructor, so a writer's
+    // frames cost nothing until pushed (a writer is made for every saved atom).
+    struct TTextRef {
+        const char* Data;
+        std::size_t Size;
+        std::string_view View() const { return {Data, Size}; }
+    };
     struct TFrame {
         int Count;
         int Written;
-        std::string_view Separator;
-        std::string_view Close;
+        TTextRef Separator;
+        TTextRef Close;
         bool Parens;
     };
     static constexpr std::size_t kMaxDepth = 8;
@@ -122,8 +129,8 @@ inline void TTextStatements::Push(int count, std::string_view separator, std::st
     TFrame& frame = fFrames[fDepth++];
     frame.Count = count;
     frame.Written = 0;
-    frame.Separator = separator;
-    frame.Close = close;
+    frame.Separator = {separator.data(), separator.size()};
+    frame.Close = {close.data(), close.size()};
     frame.Parens = parens;
 }
 
@@ -131,11 +138,11 @@ inline void TTextStatements::Done() {
     while (fDepth > 0) {
         TFrame& frame = fFrames[fDepth - 1];
         if (++frame.Written < frame.Count) {
-            fNext = frame.Separator;
+            fNext = frame.Separator.View();
             return;
         }
         if (frame.Parens) {
-            fOut->Append(frame.Close);
+            fOut->Append(frame.Close.View());
             fOut->Append(')');
         }
         --fDepth;
