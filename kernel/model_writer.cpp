@@ -210,6 +210,12 @@ bool SameBits(const Vector3d& a, const Vector3d& b) {
     return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && SameBits(a.Z, b.Z);
 }
 
+bool SameBits(const Vector3f& a, const Vector3f& b) {
+    return std::bit_cast<std::uint32_t>(a.X) == std::bit_cast<std::uint32_t>(b.X) &&
+           std::bit_cast<std::uint32_t>(a.Y) == std::bit_cast<std::uint32_t>(b.Y) &&
+           std::bit_cast<std::uint32_t>(a.Z) == std::bit_cast<std::uint32_t>(b.Z);
+}
+
 // The text of a run of whole statements that follows from its inputs alone: Write(out, inputs)
 // reads nothing else. The text is written by the text writer the first time and whenever the
 // inputs differ from the last ones, and copied while they stay the same; the atoms of one class
@@ -680,10 +686,14 @@ struct THeadInputs {
     std::string_view Mother;
     bool First; // the first atom of its container
     std::string_view OnInit;
-    std::int64_t Color;
+    Vector3f Color;
     std::int64_t DrawFlags;
 
-    bool operator==(const THeadInputs&) const = default;
+    bool operator==(const THeadInputs& other) const {
+        return Name == other.Name && HasMother == other.HasMother && Mother == other.Mother &&
+               First == other.First && OnInit == other.OnInit && SameBits(Color, other.Color) &&
+               DrawFlags == other.DrawFlags;
+    }
     template <class TVisit> void Texts(TVisit visit) {
         visit(Name);
         visit(Mother);
@@ -697,7 +707,7 @@ THeadInputs HeadOf(const TAtom& atom) {
             atom.Mother != nullptr ? std::string_view(atom.Mother->Name) : std::string_view(),
             atom.PrevSibling == nullptr || &atom == gTreeWalkRoot,
             atom.Trigger(kOnInitSlot).Text,
-            Vector3fToColor({atom.Color.R, atom.Color.G, atom.Color.B}),
+            {atom.Color.R, atom.Color.G, atom.Color.B},
             atom.DrawFlags};
 }
 
@@ -734,7 +744,7 @@ template <class TOut> void WriteHead(TOut& out, const THeadInputs& in) {
     WriteTextSetting(out, "onInit", in.OnInit);
     out.Call("int023", 3);
     out.Text(in.Name);
-    out.Integer(in.Color);
+    Color(out, in.Color);
     out.Integer(in.DrawFlags);
     out.End();
 }
