@@ -988,8 +988,8 @@ struct TSavePass {
 };
 
 // Runs the pass over Atoms; After sees each atom once it is saved.
-template <class TAfter = void (*)(TAtom*)>
-void SaveEach(TFile& file, const std::vector<TAtom*>& atoms, TSavePass pass, TAfter after = [](TAtom*) {}) {
+template <class TAfter>
+void SaveEach(TFile& file, const std::vector<TAtom*>& atoms, TSavePass pass, TAfter after) {
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         if (i + kFetchAhead < atoms.size()) pass.Fetch(*atoms[i + kFetchAhead]);
         (file.*pass.Save)(atoms[i]);
@@ -1196,8 +1196,8 @@ void TFile::WriteModel(TAtom* atom, bool intermediate) {
             if (HasConnections(*q)) connected.push_back(q);
             if (q->PendingEvents != nullptr) waiting.push_back(q);
         });
-        SaveEach(*this, connected, {&TFile::SaveAtomConnect, FetchChannels});
-        SaveEach(*this, waiting, {&TFile::SaveAtomEvents, FetchPendingEvents});
+        SaveEach(*this, connected, {&TFile::SaveAtomConnect, FetchChannels}, [](TAtom*) {});
+        SaveEach(*this, waiting, {&TFile::SaveAtomEvents, FetchPendingEvents}, [](TAtom*) {});
     }
     SaveExperimentSettings();
 }
