@@ -3,6 +3,7 @@
 // into calls only when the head of a text is not a known name.
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -192,20 +193,22 @@ void TInterpreter::AddOpenProgress(std::size_t preparedSize) {
     environment.SetStatusProgress(environment.GetStatusProgress() + static_cast<int>(preparedSize));
 }
 
-PScriptNode TInterpreter::CompileText(const std::string& text) {
-    TByteOverride restoreDebugState(DebugState, DebugState);
-    TRestoreOnExit<std::int32_t> depth(CompileDepth, 0);
+PScriptNode TInterpreter::CompileText(std::string_view text) {
     CompileError = false;
-    if (IsDebugStatePositive(DebugState)) DebugState = 1;
     // A kept tree is found by the statement as scanned, before it is prepared: the prepared text
     // follows from the scanned one alone (the source text itself, prepared in place, is never kept).
-    const bool keepTree = fStatementTrees != nullptr && !LocalSyntax.HasLocalNames() && &text != &SourceText;
+    const bool inSource = std::less_equal<>()(SourceText.data(), text.data()) &&
+                          std::less_equal<>()(text.data(), SourceText.data() + SourceText.size());
+    const bool keepTree = fStatementTrees != nullptr && !LocalSyntax.HasLocalNames() && !inSource;
     if (keepTree) {
         if (PScriptNode node = FindStatementTree(text)) return node;
     }
+    TByteOverride restoreDebugState(DebugState, DebugState);
+    TRestoreOnExit<std::int32_t> depth(CompileDepth, 0);
+    if (IsDebugStatePositive(DebugState)) DebugState = 1;
     // Prepared straight into the source text, whose room serves statement after statement.
-    if (&text == &SourceText) {
-        const std::string copy = text;
+    if (inSource) {
+        const std::string copy(text);
         PrepareScriptText(copy, SourceText);
     } else {
         PrepareScriptText(text, SourceText);

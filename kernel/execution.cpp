@@ -142,7 +142,7 @@ public:
     // nullptr when none is kept for it (the statement is then prepared and made). The statements
     // of a text repeat in the same order, so the one that followed the last statement the time
     // before is tried first, without hashing.
-    PScriptNode Find(TInterpreter& interpreter, const std::string& text) {
+    PScriptNode Find(TInterpreter& interpreter, std::string_view text) {
         const TStamp stamp = StampOf(interpreter);
         if (!(stamp == fStamp)) {
             Clear();
@@ -173,7 +173,7 @@ public:
     }
 
     // The plain tree of the prepared source text of the statement Text, kept when it is small.
-    PScriptNode Make(TInterpreter& interpreter, const std::string& text) {
+    PScriptNode Make(TInterpreter& interpreter, std::string_view text) {
         std::vector<TPlainConstant> constants;
         TRestoreOnExit<std::vector<TPlainConstant>*> recording(interpreter.fPlainConstants, &constants);
         PScriptNode tree = interpreter.CompilePlain(interpreter.SourceText, interpreter.CompileDepth);
@@ -186,7 +186,7 @@ public:
             }))
             return tree;
         const auto [kept, made] =
-            fTrees.emplace(text, TKept{text, tree, interpreter.SourceText.size(), std::move(nodes),
+            fTrees.emplace(text, TKept{std::string(text), tree, interpreter.SourceText.size(), std::move(nodes),
                                        ParameterConstants(text, interpreter.SourceText, constants)});
         if (!made) return tree;
         fLast = fTaken = &*kept;
@@ -420,7 +420,12 @@ private:
         fVariableNamedAsCall = -1;
     }
 
-    std::unordered_map<std::string, TKept> fTrees;
+    // Looked up by a view of the statement, without making a string of it.
+    struct TTextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, TKept, TTextHash, std::equal_to<>> fTrees;
     TStamp fStamp;
     TEntry* fTaken = nullptr;
     TEntry* fLast = nullptr;       // the entry of the statement found or made last
@@ -429,19 +434,12 @@ private:
     int fVariableNamedAsCall = -1; // whether a variable's name holds a "(", -1 not yet known
 };
 
-PScriptNode TInterpreter::FindStatementTree(const std::string& text) {
+PScriptNode TInterpreter::FindStatementTree(std::string_view text) {
     return fStatementTrees->Find(*this, text);
 }
 
-PScriptNode TInterpreter::MakeStatementTree(const std::string& text) {
+PScriptNode TInterpreter::MakeStatementTree(std::string_view text) {
     return fStatementTrees->Make(*this, text);
-}
-
-void TInterpreter::ReleaseStatementTree(PScriptNode& node) {
-    if (fStatementTrees != nullptr && fStatementTrees->Keep(node))
-        node = nullptr;
-    else
-        FreeExprNode(node);
 }
 
 std::string TInterpreter::EventPrefix() const {
@@ -493,15 +491,16 @@ long double TInterpreter::ExecuteText(const std::string& text, std::string& resu
 long double TInterpreter::RunText(const std::string& text, std::string& resultText,
                                   const std::function<void(PScriptNode)>* prepare) {
     TInterruptWatch interrupt(BreakCounter);
-    // Trees are kept for the statements of a script text only, never for code that the statement
-    // runs in turn, nor for a tree that Prepare changes.
-    TStatementTrees* const trees = prepare != nullptr ? nullptr : fStatementTrees;
-    struct TTreesBack {
-        TStatementTrees*& Target;
-        TStatementTrees* Trees;
-        ~TTreesBack() { Target = Trees; }
-    } treesBack{fStatementTrees, fStatementTrees};
-    fStatementTrees = trees;
+    return RunStatement(text, resultText, nullptr, prepare);
+}
+
+// Trees are kept for the statements of a script text only (Trees), never for code that the
+// statement runs in turn, nor for a tree that Prepare changes: the kept trees are offered to the
+// compiler while it compiles the statement alone (a statement run meanwhile, say by a report of
+// the compiler, leaves them as they were).
+long double TInterpreter::RunStatement(std::string_view text, std::string& resultText, TStatementTrees* trees,
+                                       const std::function<void(PScriptNode)>* prepare) {
+    TRestoreOnExit<TStatementTrees*> outerTrees(fStatementTrees, trees);
     PScriptNode node = nullptr;
     long double result = 0;
     try {
@@ -515,15 +514,21 @@ long double TInterpreter::RunText(const std::string& text, std::string& resultTe
         } catch (...) {
             HandleEscapedException(std::current_exception());
         }
-        fStatementTrees = trees;
-        ReleaseStatementTree(node);
+        ReleaseStatementTree(node, trees);
     } catch (...) {
-        fStatementTrees = trees;
-        ReleaseStatementTree(node);
+        fStatementTrees = nullptr;
+        ReleaseStatementTree(node, trees);
         HandleEscapedException(std::current_exception());
         return 0;
     }
     return result;
+}
+
+void TInterpreter::ReleaseStatementTree(PScriptNode& node, TStatementTrees* trees) {
+    if (trees != nullptr && trees->Keep(node))
+        node = nullptr;
+    else
+        FreeExprNode(node);
 }
 
 long double TInterpreter::ExecuteUserEvent(const std::string& text, std::string& resultText) {
@@ -554,6 +559,12 @@ long double TInterpreter::ExecuteUserEvent(const std::string& text, std::string&
 }
 
 long double TInterpreter::RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms) {
+    TInterruptWatch interrupt(BreakCounter);
+    return RunCommandStatement(text, resultText, keepHeldAtoms, nullptr);
+}
+
+long double TInterpreter::RunCommandStatement(std::string_view text, std::string& resultText, bool keepHeldAtoms,
+                                              TStatementTrees* trees) {
     const std::uint8_t savedKind = CodeKind;
     const std::uint8_t savedState = DebugState;
     CodeKind = kCodeCommands;
@@ -561,9 +572,9 @@ long double TInterpreter::RunAsCommand(const std::string& text, std::string& res
     long double result = 0;
     if (keepHeldAtoms && IsPositiveDebugState(savedState) && savedKind != 0) {
         TAtomContextKeeper keep(Atoms);
-        result = ExecuteText(text, resultText);
+        result = RunStatement(text, resultText, trees, nullptr);
     } else {
-        result = ExecuteText(text, resultText);
+        result = RunStatement(text, resultText, trees, nullptr);
     }
     CodeKind = savedKind;
     // Other changes of the debug state made meanwhile (debugging switched on or off) stay.
@@ -581,23 +592,21 @@ long double TInterpreter::ExecuteImmediate(const std::string& text, std::string&
 }
 
 long double TInterpreter::ExecuteTextSection(std::string_view text, const std::string& sectionName) {
-    // Each statement of the section runs as soon as the scan reaches it (the text is the caller's
-    // and stays as it is), copied into one buffer that serves them all.
+    // Each statement of the section runs as a command as soon as the scan reaches it, in place in
+    // the text (which is the caller's and stays as it is). One interrupt watch serves them all.
     if (text.empty()) return 0;
     TCompileList list(sectionName);
     const TSectionCallback onSection = std::bind_front(&TCompileList::OnSection, &list);
     TStatementTrees trees;
-    TRestoreOnExit<TStatementTrees*> keepTrees(fStatementTrees, &trees);
-    std::string statement;
+    TInterruptWatch interrupt(BreakCounter);
+    std::string resultText;
     long double result = 0;
     for (std::size_t start = 0;; ++start) {
         std::size_t end = trees.ExpectedEnd(text, start);
         if (end == std::string::npos) end = ScanStatement(text, start, onSection);
         if (list.Collecting() && end != start) {
-            statement.clear();
-            statement.append(text.substr(start, end - start)); // into the room there is, unlike assign
-            std::string ignored;
-            result = ExecuteCommand(statement, ignored);
+            resultText.clear();
+            result = RunCommandStatement(text.substr(start, end - start), resultText, true, &trees);
         }
         if (end == text.size()) return result;
         start = end;
