@@ -203,6 +203,10 @@ PScriptNode TInterpreter::CompileText(std::string_view text) {
     if (keepTree) {
         if (PScriptNode node = FindStatementTree(text)) return node;
     }
+    return CompilePrepared(text, keepTree, inSource);
+}
+
+PScriptNode TInterpreter::CompilePrepared(std::string_view text, bool keepTree, bool inSource) {
     TByteOverride restoreDebugState(DebugState, DebugState);
     TRestoreOnExit<std::int32_t> depth(CompileDepth, 0);
     if (IsDebugStatePositive(DebugState)) DebugState = 1;

@@ -439,6 +439,9 @@ private:
     long double RunCommandStatement(std::string_view text, std::string& resultText, bool keepHeldAtoms,
                                     TStatementTrees* trees);
     PScriptNode NewNode(std::uint8_t flags) const;
+    // CompileText past the kept trees: Text prepared into the source text (from a copy when it
+    // lies InSource) and compiled; its plain tree kept when KeepTree.
+    PScriptNode CompilePrepared(std::string_view text, bool keepTree, bool inSource);
     PScriptNode CompileCall(std::string text);
     // A call node of function Id without parameters; AddParam appends one.
     PScriptNode NewCallNode(int id) const;
