@@ -96,6 +96,13 @@ private:
     TAtomRef fLast;
 };
 
+// Run() with c, i and a of Atoms put back afterwards; out of line, as only a run that the debugger
+// holds needs it.
+template <typename TRun> [[gnu::noinline]] long double KeepingAtomContext(TAtomHandler* atoms, TRun&& run) {
+    TAtomContextKeeper keep(atoms);
+    return run();
+}
+
 class TFlagOverride {
 public:
     TFlagOverride(bool& flag, bool value) : fFlag(flag), fSaved(flag) { fFlag = value; }
@@ -569,13 +576,10 @@ long double TInterpreter::RunCommandStatement(std::string_view text, std::string
     const std::uint8_t savedState = DebugState;
     CodeKind = kCodeCommands;
     DebugState |= kDebugNotDebuggable;
-    long double result = 0;
-    if (keepHeldAtoms && IsPositiveDebugState(savedState) && savedKind != 0) {
-        TAtomContextKeeper keep(Atoms);
-        result = RunStatement(text, resultText, trees, nullptr);
-    } else {
-        result = RunStatement(text, resultText, trees, nullptr);
-    }
+    const long double result =
+        keepHeldAtoms && IsPositiveDebugState(savedState) && savedKind != 0
+            ? KeepingAtomContext(Atoms, [&] { return RunStatement(text, resultText, trees, nullptr); })
+            : RunStatement(text, resultText, trees, nullptr);
     CodeKind = savedKind;
     // Other changes of the debug state made meanwhile (debugging switched on or off) stay.
     if (!(savedState & kDebugNotDebuggable)) DebugState &= static_cast<std::uint8_t>(~kDebugNotDebuggable);
