@@ -150,33 +150,19 @@ public:
     // of a text repeat in the same order, so the one that followed the last statement the time
     // before is tried first, without hashing.
     PScriptNode Find(TInterpreter& interpreter, std::string_view text) {
-        const TStamp stamp = StampOf(interpreter);
-        if (!(stamp == fStamp)) {
-            Clear();
-            fStamp = stamp;
-        }
+        if (!(StampOf(interpreter) == fStamp)) Restamp(interpreter);
         fTaken = nullptr;
         fPrevious = fLast;
         TEntry* entry = fLast != nullptr ? fLast->second.Next : nullptr;
-        const bool scanned = entry != nullptr && entry == std::exchange(fScanned, nullptr);
-        if (entry == nullptr || (!scanned && entry->second.Text != text)) {
-            entry = entry != nullptr ? TakeWithOtherConstants(interpreter, *entry, text) : nullptr;
-            if (entry == nullptr) {
-                const auto found = fTrees.find(text);
-                entry = found != fTrees.end() && found->second.Text == text ? &*found : nullptr;
-            }
-            if (fLast != nullptr) fLast->second.Next = entry;
-        }
+        // The expected statement that the scan took is not compared again.
+        if (entry == nullptr || (entry != std::exchange(fScanned, nullptr) && entry->second.Text != text))
+            entry = FindUnexpected(interpreter, entry, text);
         fLast = entry;
         if (entry == nullptr) return nullptr;
-        if (RoutinesCurrent(interpreter, entry->second)) {
-            if (gProgressBarForOpen) AddOpenProgress(entry->second.PreparedSize);
-            fTaken = entry;
-            return entry->second.Tree;
-        }
-        FreeExprNode(entry->second.Tree);
-        Erase(entry);
-        return nullptr;
+        if (!RoutinesCurrent(interpreter, entry->second)) return Drop(entry);
+        if (gProgressBarForOpen) AddOpenProgress(entry->second.PreparedSize);
+        fTaken = entry;
+        return entry->second.Tree;
     }
 
     // The plain tree of the prepared source text of the statement Text, kept when it is small.
@@ -384,6 +370,30 @@ private:
             constant.Length = change->Length;
             ++change;
         }
+    }
+
+    // The ways out of Find that are not the expected statement, out of line.
+    [[gnu::noinline]] void Restamp(const TInterpreter& interpreter) {
+        Clear();
+        fStamp = StampOf(interpreter);
+    }
+
+    // The entry of the statement Text where it is not Expected as it stands: Expected with other
+    // constants, or the entry kept for Text; learnt as the follower of the last statement.
+    [[gnu::noinline]] TEntry* FindUnexpected(const TInterpreter& interpreter, TEntry* expected, std::string_view text) {
+        TEntry* entry = expected != nullptr ? TakeWithOtherConstants(interpreter, *expected, text) : nullptr;
+        if (entry == nullptr) {
+            const auto found = fTrees.find(text);
+            entry = found != fTrees.end() && found->second.Text == text ? &*found : nullptr;
+        }
+        if (fLast != nullptr) fLast->second.Next = entry;
+        return entry;
+    }
+
+    [[gnu::noinline]] PScriptNode Drop(TEntry* entry) {
+        FreeExprNode(entry->second.Tree);
+        Erase(entry);
+        return nullptr;
     }
 
     static TStamp StampOf(const TInterpreter& interpreter) {
