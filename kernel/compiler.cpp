@@ -3,7 +3,6 @@
 // into calls only when the head of a text is not a known name.
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -191,19 +190,6 @@ void TInterpreter::AddOpenProgress(std::size_t preparedSize) {
     if (!gProgressBarForOpen) return;
     EnvironmentServices& environment = Environment();
     environment.SetStatusProgress(environment.GetStatusProgress() + static_cast<int>(preparedSize));
-}
-
-PScriptNode TInterpreter::CompileText(std::string_view text) {
-    CompileError = false;
-    // A kept tree is found by the statement as scanned, before it is prepared: the prepared text
-    // follows from the scanned one alone (the source text itself, prepared in place, is never kept).
-    const bool inSource = std::less_equal<>()(SourceText.data(), text.data()) &&
-                          std::less_equal<>()(text.data(), SourceText.data() + SourceText.size());
-    const bool keepTree = fStatementTrees != nullptr && !LocalSyntax.HasLocalNames() && !inSource;
-    if (keepTree) {
-        if (PScriptNode node = FindStatementTree(text)) return node;
-    }
-    return CompilePrepared(text, keepTree, inSource);
 }
 
 PScriptNode TInterpreter::CompilePrepared(std::string_view text, bool keepTree, bool inSource) {

@@ -149,7 +149,7 @@ public:
     // nullptr when none is kept for it (the statement is then prepared and made). The statements
     // of a text repeat in the same order, so the one that followed the last statement the time
     // before is tried first, without hashing.
-    PScriptNode Find(TInterpreter& interpreter, std::string_view text) {
+    [[gnu::always_inline]] PScriptNode Find(TInterpreter& interpreter, std::string_view text) {
         if (!(StampOf(interpreter) == fStamp)) Restamp(interpreter);
         fTaken = nullptr;
         fPrevious = fLast;
@@ -205,7 +205,7 @@ public:
 
     // True when Tree is the one taken and stays kept; a kept tree that a statement now holds is
     // given up to its caller.
-    bool Keep(PScriptNode tree) {
+    [[gnu::always_inline]] bool Keep(PScriptNode tree) {
         TEntry* taken = std::exchange(fTaken, nullptr);
         if (tree == nullptr || taken == nullptr || tree != taken->second.Tree) return false;
         if (std::ranges::all_of(taken->second.Nodes, [](const TScriptNode* node) {
@@ -451,8 +451,22 @@ private:
     int fVariableNamedAsCall = -1; // whether a variable's name holds a "(", -1 not yet known
 };
 
-PScriptNode TInterpreter::FindStatementTree(std::string_view text) {
-    return fStatementTrees->Find(*this, text);
+// A kept tree is found by the statement as scanned, before it is prepared: the prepared text follows
+// from the scanned one alone (the source text itself, prepared in place, is never kept). Inline into
+// the running of a statement, which takes it for every statement of a text.
+[[gnu::always_inline]] inline PScriptNode TInterpreter::CompileStatement(std::string_view text) {
+    CompileError = false;
+    const bool inSource = std::less_equal<>()(SourceText.data(), text.data()) &&
+                          std::less_equal<>()(text.data(), SourceText.data() + SourceText.size());
+    const bool keepTree = fStatementTrees != nullptr && !LocalSyntax.HasLocalNames() && !inSource;
+    if (keepTree) {
+        if (PScriptNode node = fStatementTrees->Find(*this, text)) return node;
+    }
+    return CompilePrepared(text, keepTree, inSource);
+}
+
+PScriptNode TInterpreter::CompileText(std::string_view text) {
+    return CompileStatement(text);
 }
 
 PScriptNode TInterpreter::MakeStatementTree(std::string_view text) {
@@ -515,14 +529,15 @@ long double TInterpreter::RunText(const std::string& text, std::string& resultTe
 // statement runs in turn, nor for a tree that Prepare changes: the kept trees are offered to the
 // compiler while it compiles the statement alone (a statement run meanwhile, say by a report of
 // the compiler, leaves them as they were).
-long double TInterpreter::RunStatement(std::string_view text, std::string& resultText, TStatementTrees* trees,
-                                       const std::function<void(PScriptNode)>* prepare) {
+[[gnu::always_inline]] inline long double TInterpreter::RunStatement(std::string_view text, std::string& resultText,
+                                                                     TStatementTrees* trees,
+                                                                     const std::function<void(PScriptNode)>* prepare) {
     TRestoreOnExit<TStatementTrees*> outerTrees(fStatementTrees, trees);
     PScriptNode node = nullptr;
     long double result = 0;
     try {
         LocalSyntax.Atom = nullptr;
-        node = CompileText(text);
+        node = CompileStatement(text);
         fStatementTrees = nullptr;
         if (node == nullptr) return 0;
         if (prepare != nullptr) (*prepare)(node);
@@ -541,7 +556,7 @@ long double TInterpreter::RunStatement(std::string_view text, std::string& resul
     return result;
 }
 
-void TInterpreter::ReleaseStatementTree(PScriptNode& node, TStatementTrees* trees) {
+[[gnu::always_inline]] inline void TInterpreter::ReleaseStatementTree(PScriptNode& node, TStatementTrees* trees) {
     if (trees != nullptr && trees->Keep(node))
         node = nullptr;
     else
@@ -580,8 +595,10 @@ long double TInterpreter::RunAsCommand(const std::string& text, std::string& res
     return RunCommandStatement(text, resultText, keepHeldAtoms, nullptr);
 }
 
-long double TInterpreter::RunCommandStatement(std::string_view text, std::string& resultText, bool keepHeldAtoms,
-                                              TStatementTrees* trees) {
+[[gnu::always_inline]] inline long double TInterpreter::RunCommandStatement(std::string_view text,
+                                                                            std::string& resultText,
+                                                                            bool keepHeldAtoms,
+                                                                            TStatementTrees* trees) {
     const std::uint8_t savedKind = CodeKind;
     const std::uint8_t savedState = DebugState;
     CodeKind = kCodeCommands;

@@ -450,10 +450,10 @@ private:
     // The trees of the statements of the script text being run, kept for its repeated statements
     // (execution.cpp); set only while a statement of that text is compiled.
     TStatementTrees* fStatementTrees = nullptr;
-    // The kept tree of a statement by its text as scanned, nullptr when none; else, once the text
-    // is prepared into the source text, its plain tree, kept for the next time; nullptr when the
-    // text is not plain.
-    PScriptNode FindStatementTree(std::string_view text);
+    // CompileText: the kept tree of a statement by its text as scanned, while trees are offered;
+    // else CompilePrepared, which makes the plain tree of the prepared text and keeps it for the
+    // next time (MakeStatementTree; nullptr when the text is not plain).
+    PScriptNode CompileStatement(std::string_view text);
     PScriptNode MakeStatementTree(std::string_view text);
     // The status progress of a file being opened moves on by the size of each prepared statement.
     static void AddOpenProgress(std::size_t preparedSize);
