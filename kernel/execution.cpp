@@ -179,7 +179,7 @@ public:
             }))
             return tree;
         const auto [kept, made] =
-            fTrees.emplace(text, TKept{std::string(text), tree, interpreter.SourceText.size(), std::move(nodes),
+            fTrees.emplace(text, TKept{std::string(text), tree, interpreter.SourceText.size(), nodes, RoutinesOf(nodes),
                                        ParameterConstants(text, interpreter.SourceText, constants)});
         if (!made) return tree;
         fLast = fTaken = &*kept;
@@ -228,6 +228,11 @@ private:
     };
 
     using TPlainConstant = TInterpreter::TPlainConstant;
+    // A call's function and the routine the tree was made with.
+    struct TRoutineUse {
+        std::uint16_t FunctionId;
+        TBuiltinFunction Routine;
+    };
     struct TKept;
     // Kept trees by the statement they were made for.
     using TEntry = std::pair<const std::string, TKept>;
@@ -236,6 +241,7 @@ private:
         PScriptNode Tree;
         std::size_t PreparedSize; // what the statement adds to the progress of an opening file
         std::vector<TScriptNode*> Nodes; // the nodes of the tree, root first
+        std::vector<TRoutineUse> Routines; // of its calls that the function table may answer
         // The constants that stand as a whole parameter of a call and the comments (without a node),
         // by their place in the statement as scanned, in the order of the text.
         std::vector<TPlainConstant> Constants;
@@ -410,12 +416,19 @@ private:
         return fVariableNamedAsCall > 0;
     }
 
+    // The routine of each call of a tree as the table gives it when the tree is made; a call of an id
+    // beyond the table has none then and later.
+    static std::vector<TRoutineUse> RoutinesOf(const std::vector<TScriptNode*>& nodes) {
+        std::vector<TRoutineUse> routines;
+        for (const TScriptNode* node : nodes)
+            if ((node->Flags & (kNodeNumber | kNodeText | kNodeVariable)) == 0 && node->FunctionId < kFunctionTableSize)
+                routines.push_back({node->FunctionId, node->Routine});
+        return routines;
+    }
+
     static bool RoutinesCurrent(const TInterpreter& interpreter, const TKept& kept) {
-        return std::ranges::all_of(kept.Nodes, [&interpreter](const TScriptNode* node) {
-            const bool call = (node->Flags & (kNodeNumber | kNodeText | kNodeVariable)) == 0;
-            return !call || node->Routine == (node->FunctionId < kFunctionTableSize
-                                                  ? interpreter.FunctionTable[node->FunctionId]
-                                                  : nullptr);
+        return std::ranges::all_of(kept.Routines, [&interpreter](const TRoutineUse& use) {
+            return interpreter.FunctionTable[use.FunctionId] == use.Routine;
         });
     }
 

@@ -224,6 +224,25 @@ TEST_F(ExecutionTest, AStatementRunningAnotherTextLeavesTheKeptTreesOfItsOwn) {
     EXPECT_TRUE(TakeErrors().empty());
 }
 
+// The kept tree of a repeated statement runs the routines of the function table as it stands: a
+// routine replaced by a statement of the same text is the one the next repeat calls.
+TEST_F(ExecutionTest, ARepeatedStatementRunsTheRoutineTheTableHoldsNow) {
+    static std::vector<long double>* sums = nullptr;
+    std::vector<long double> seen;
+    sums = &seen;
+    SetProbe([&](TScriptNode*, std::string&) {
+        Install(kTestSumId, [](int, TScriptNode*, std::string&) -> long double {
+            sums->push_back(-1);
+            return -1;
+        });
+        return 0.0L;
+    });
+    interpreter.ExecuteTextSection("a:=+(1,2);a:=+(1,2);Trace(0);a:=+(1,2);b:=a", "");
+    EXPECT_EQ(seen, (std::vector<long double>{-1}));
+    EXPECT_EQ(b->Number, -1);
+    sums = nullptr;
+}
+
 TEST_F(ExecutionTest, ReportDuringAnEventNamesTimeAtomAndTrigger) {
     double clock = 12.5;
     interpreter.SimulationClock = &clock;
