@@ -208,9 +208,9 @@ public:
     [[gnu::always_inline]] bool Keep(PScriptNode tree) {
         TEntry* taken = std::exchange(fTaken, nullptr);
         if (tree == nullptr || taken == nullptr || tree != taken->second.Tree) return false;
+        // The debugger's record of a node comes with its flag.
         if (std::ranges::all_of(taken->second.Nodes, [](const TScriptNode* node) {
-                return (node->Flags & (kNodeInUse | kNodeReleaseRequested | kNodeDebugRecord)) == 0 &&
-                       !node->DebugInfo;
+                return (node->Flags & (kNodeInUse | kNodeReleaseRequested | kNodeDebugRecord)) == 0;
             }))
             return true;
         Erase(taken);
