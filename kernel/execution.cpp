@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
@@ -198,7 +199,8 @@ public:
         if (fScanned == nullptr) return std::string::npos;
         const std::string_view kept = fScanned->second.Text;
         const std::size_t end = start + kept.size();
-        if (end < text.size() && text[end] == ';' && text.substr(start, kept.size()) == kept) return end;
+        if (end < text.size() && text[end] == ';' && std::memcmp(text.data() + start, kept.data(), kept.size()) == 0)
+            return end;
         fScanned = nullptr;
         return std::string::npos;
     }
