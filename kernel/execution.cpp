@@ -155,9 +155,11 @@ public:
         fTaken = nullptr;
         fPrevious = fLast;
         TEntry* entry = fLast != nullptr ? fLast->second.Next : nullptr;
-        // The expected statement that the scan took is not compared again.
-        if (entry == nullptr || (entry != std::exchange(fScanned, nullptr) && entry->second.Text != text))
-            entry = FindUnexpected(interpreter, entry, text);
+        // The expected statement that the scan took is not compared again; where it came with other
+        // constants, the changes found then are put in.
+        const bool scanned = entry != nullptr && entry == std::exchange(fScanned, nullptr);
+        if (scanned ? fScannedChanges != 0 : entry == nullptr || entry->second.Text != text)
+            entry = FindUnexpected(interpreter, entry, text, scanned);
         fLast = entry;
         if (entry == nullptr) return nullptr;
         if (!RoutinesCurrent(interpreter, entry->second)) return Drop(entry);
@@ -189,18 +191,26 @@ public:
     }
 
     // The end of the statement that starts at Start of Text, the position of its ";", when it is
-    // the statement expected next (the one that followed the last statement the time before),
-    // without scanning it; npos when not. The kept statements are statements of Text: each but the
-    // last ended at a ";" that its scan reached, its literals and comments closed before it, so a
-    // scan of the same characters followed by ";" ends there too, wherever it stands.
-    // Find then takes the expected statement without comparing it again.
+    // the statement expected next (the one that followed the last statement the time before), also
+    // with other constants in parameters of its calls or other comments, without scanning it; npos
+    // when not. The kept statements are statements of Text: each but the last ended at a ";" that
+    // its scan reached, its literals and comments closed before it, so a scan of the same
+    // characters followed by ";" ends there too, wherever it stands; a constant that may replace
+    // another is scanned as that one is (a literal without brackets inside, a comment without
+    // braces, a number). Find then takes the expected statement without comparing it again.
     std::size_t ExpectedEnd(std::string_view text, std::size_t start) {
         fScanned = fLast != nullptr ? fLast->second.Next : nullptr;
         if (fScanned == nullptr) return std::string::npos;
         const std::string_view kept = fScanned->second.Text;
-        const std::size_t end = start + kept.size();
+        std::size_t end = start + kept.size();
+        fScannedChanges = 0;
         if (end < text.size() && text[end] == ';' && std::memcmp(text.data() + start, kept.data(), kept.size()) == 0)
             return end;
+        if (!fScanned->second.Constants.empty()) {
+            fScannedChanges = ConstantChanges(*fScanned, text.substr(start), fChanges, end);
+            end += start;
+            if (fScannedChanges != 0 && end < text.size() && text[end] == ';') return end;
+        }
         fScanned = nullptr;
         return std::string::npos;
     }
@@ -312,10 +322,10 @@ private:
     static constexpr std::size_t kMaxChanges = 8;
     using TChanges = std::array<TChange, kMaxChanges>;
 
-    // The changes that make the kept statement of Kept the statement Text, when Text differs from it
-    // only in constants that stand whole for its parameter constants (or comments for its comments)
-    // and may replace them; 0 when none or when Text differs otherwise.
-    static std::size_t ConstantChanges(TEntry& kept, std::string_view text, TChanges& changes) {
+    // The changes that make the kept statement of Kept the start of Text, up to End, when that
+    // differs from it only in constants that stand whole for its parameter constants (or comments
+    // for its comments) and may replace them; 0 when none or when it differs otherwise.
+    static std::size_t ConstantChanges(TEntry& kept, std::string_view text, TChanges& changes, std::size_t& end) {
         const std::string_view keptText = kept.second.Text;
         std::size_t count = 0;
         std::size_t pos = 0;
@@ -337,7 +347,10 @@ private:
             pos += value.size();
             keptPos = constant.Start + constant.Length;
         }
-        return text.substr(pos) == keptText.substr(keptPos) ? count : 0;
+        const std::string_view rest = keptText.substr(keptPos);
+        if (text.substr(pos, rest.size()) != rest) return 0;
+        end = pos + rest.size();
+        return count;
     }
 
     // The entry Expected, turned into the kept tree of the statement Text when Text is its statement
@@ -348,10 +361,16 @@ private:
     TEntry* TakeWithOtherConstants(const TInterpreter& interpreter, TEntry& expected, std::string_view text) {
         if (expected.second.Constants.empty() || VariableNamedAsCall(interpreter)) return nullptr;
         TChanges changes;
-        const std::size_t count = ConstantChanges(expected, text, changes);
-        if (count == 0) return nullptr;
+        std::size_t end = 0;
+        const std::size_t count = ConstantChanges(expected, text, changes, end);
+        if (count == 0 || end != text.size()) return nullptr;
+        return TakeChanges(expected, text, std::span(changes.data(), count));
+    }
+
+    // The entry Expected turned into the kept tree of the statement Text by Changes.
+    static TEntry* TakeChanges(TEntry& expected, std::string_view text, std::span<const TChange> changes) {
         // The entry stays under the statement it was made for, which a look-up then no longer finds.
-        PutConstants(expected.second, text, std::span(changes.data(), count));
+        PutConstants(expected.second, text, changes);
         expected.second.Text.assign(text);
         return &expected;
     }
@@ -388,8 +407,16 @@ private:
 
     // The entry of the statement Text where it is not Expected as it stands: Expected with other
     // constants, or the entry kept for Text; learnt as the follower of the last statement.
-    [[gnu::noinline]] TEntry* FindUnexpected(const TInterpreter& interpreter, TEntry* expected, std::string_view text) {
-        TEntry* entry = expected != nullptr ? TakeWithOtherConstants(interpreter, *expected, text) : nullptr;
+    // Scanned: Text is Expected with the changes the scan found.
+    [[gnu::noinline]] TEntry* FindUnexpected(const TInterpreter& interpreter, TEntry* expected, std::string_view text,
+                                             bool scanned) {
+        TEntry* entry = nullptr;
+        if (scanned)
+            entry = VariableNamedAsCall(interpreter)
+                        ? nullptr
+                        : TakeChanges(*expected, text, std::span(fChanges.data(), fScannedChanges));
+        else if (expected != nullptr)
+            entry = TakeWithOtherConstants(interpreter, *expected, text);
         if (entry == nullptr) {
             const auto found = fTrees.find(text);
             entry = found != fTrees.end() && found->second.Text == text ? &*found : nullptr;
@@ -463,6 +490,8 @@ private:
     TEntry* fLast = nullptr;       // the entry of the statement found or made last
     TEntry* fPrevious = nullptr;   // the entry before it, which a statement made anew follows
     TEntry* fScanned = nullptr;    // the entry whose statement the scan met next, until Find takes it
+    TChanges fChanges;             // the changes of the constants of that statement
+    std::size_t fScannedChanges = 0;
     int fVariableNamedAsCall = -1; // whether a variable's name holds a "(", -1 not yet known
 };
 

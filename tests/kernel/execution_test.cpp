@@ -243,6 +243,18 @@ TEST_F(ExecutionTest, ARepeatedStatementRunsTheRoutineTheTableHoldsNow) {
     sums = nullptr;
 }
 
+// A variable may be named as a call with other constants; a statement naming it is not the kept
+// statement with those constants put in, also where the scan meets it where that one is expected.
+TEST_F(ExecutionTest, AVariableNamedAsACallIsNotTakenForTheKeptCall) {
+    AddVariable("Trace([b])", TVariableKind::Number).Number = 7;
+    int probes = 0;
+    SetProbe([&](TScriptNode*, std::string&) { return static_cast<long double>(++probes); });
+    interpreter.ExecuteTextSection("a:=Trace([a]);b:=1;a:=Trace([a]);b:=1;a:=Trace([b]);b:=1", "");
+    EXPECT_EQ(probes, 2);
+    EXPECT_EQ(a->Number, 7);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 TEST_F(ExecutionTest, ReportDuringAnEventNamesTimeAtomAndTrigger) {
     double clock = 12.5;
     interpreter.SimulationClock = &clock;
