@@ -182,7 +182,7 @@ public:
             }))
             return tree;
         const auto [kept, made] =
-            fTrees.emplace(text, TKept{std::string(text), tree, interpreter.SourceText.size(), nodes, RoutinesOf(nodes),
+            fTrees.emplace(text, TKept{text, tree, interpreter.SourceText.size(), nodes, RoutinesOf(nodes),
                                        ParameterConstants(text, interpreter.SourceText, constants)});
         if (!made) return tree;
         fLast = fTaken = &*kept;
@@ -249,7 +249,9 @@ private:
     // Kept trees by the statement they were made for.
     using TEntry = std::pair<const std::string, TKept>;
     struct TKept {
-        std::string Text; // the statement as scanned that the tree is now of
+        // The statement as scanned that the tree is now of: a view of the text being run, which
+        // outlives its kept trees.
+        std::string_view Text;
         PScriptNode Tree;
         std::size_t PreparedSize; // what the statement adds to the progress of an opening file
         std::vector<TScriptNode*> Nodes; // the nodes of the tree, root first
@@ -371,7 +373,7 @@ private:
     static TEntry* TakeChanges(TEntry& expected, std::string_view text, std::span<const TChange> changes) {
         // The entry stays under the statement it was made for, which a look-up then no longer finds.
         PutConstants(expected.second, text, changes);
-        expected.second.Text.assign(text);
+        expected.second.Text = text;
         return &expected;
     }
 
