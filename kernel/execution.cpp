@@ -204,7 +204,8 @@ public:
         const std::string_view kept = fScanned->second.Text;
         std::size_t end = start + kept.size();
         fScannedChanges = 0;
-        if (end < text.size() && text[end] == ';' && std::memcmp(text.data() + start, kept.data(), kept.size()) == 0)
+        if (end < text.size() && text[end] == ';' &&
+            std::memcmp(text.data() + start, kept.data(), kept.size()) == 0)
             return end;
         if (!fScanned->second.Constants.empty()) {
             fScannedChanges = ConstantChanges(*fScanned, text.substr(start), fChanges, end);
@@ -327,7 +328,8 @@ private:
     // The changes that make the kept statement of Kept the start of Text, up to End, when that
     // differs from it only in constants that stand whole for its parameter constants (or comments
     // for its comments) and may replace them; 0 when none or when it differs otherwise.
-    static std::size_t ConstantChanges(TEntry& kept, std::string_view text, TChanges& changes, std::size_t& end) {
+    static std::size_t ConstantChanges(TEntry& kept, std::string_view text, TChanges& changes,
+                                       std::size_t& end) {
         const std::string_view keptText = kept.second.Text;
         std::size_t count = 0;
         std::size_t pos = 0;
@@ -410,8 +412,8 @@ private:
     // The entry of the statement Text where it is not Expected as it stands: Expected with other
     // constants, or the entry kept for Text; learnt as the follower of the last statement.
     // Scanned: Text is Expected with the changes the scan found.
-    [[gnu::noinline]] TEntry* FindUnexpected(const TInterpreter& interpreter, TEntry* expected, std::string_view text,
-                                             bool scanned) {
+    [[gnu::noinline]] TEntry* FindUnexpected(const TInterpreter& interpreter, TEntry* expected,
+                                             std::string_view text, bool scanned) {
         TEntry* entry = nullptr;
         if (scanned)
             entry = VariableNamedAsCall(interpreter)
@@ -452,7 +454,8 @@ private:
     static std::vector<TRoutineUse> RoutinesOf(const std::vector<TScriptNode*>& nodes) {
         std::vector<TRoutineUse> routines;
         for (const TScriptNode* node : nodes)
-            if ((node->Flags & (kNodeNumber | kNodeText | kNodeVariable)) == 0 && node->FunctionId < kFunctionTableSize)
+            if ((node->Flags & (kNodeNumber | kNodeText | kNodeVariable)) == 0 &&
+                node->FunctionId < kFunctionTableSize)
                 routines.push_back({node->FunctionId, node->Routine});
         return routines;
     }
@@ -493,6 +496,7 @@ private:
     TEntry* fPrevious = nullptr;   // the entry before it, which a statement made anew follows
     TEntry* fScanned = nullptr;    // the entry whose statement the scan met next, until Find takes it
     TChanges fChanges;             // the changes of the constants of that statement
+    // How many, 0 when it came as it stands.
     std::size_t fScannedChanges = 0;
     int fVariableNamedAsCall = -1; // whether a variable's name holds a "(", -1 not yet known
 };
@@ -575,9 +579,9 @@ long double TInterpreter::RunText(const std::string& text, std::string& resultTe
 // statement runs in turn, nor for a tree that Prepare changes: the kept trees are offered to the
 // compiler while it compiles the statement alone (a statement run meanwhile, say by a report of
 // the compiler, leaves them as they were).
-[[gnu::always_inline]] inline long double TInterpreter::RunStatement(std::string_view text, std::string& resultText,
-                                                                     TStatementTrees* trees,
-                                                                     const std::function<void(PScriptNode)>* prepare) {
+[[gnu::always_inline]] inline long double
+TInterpreter::RunStatement(std::string_view text, std::string& resultText, TStatementTrees* trees,
+                           const std::function<void(PScriptNode)>* prepare) {
     TRestoreOnExit<TStatementTrees*> outerTrees(fStatementTrees, trees);
     PScriptNode node = nullptr;
     long double result = 0;
@@ -602,7 +606,8 @@ long double TInterpreter::RunText(const std::string& text, std::string& resultTe
     return result;
 }
 
-[[gnu::always_inline]] inline void TInterpreter::ReleaseStatementTree(PScriptNode& node, TStatementTrees* trees) {
+[[gnu::always_inline]] inline void TInterpreter::ReleaseStatementTree(PScriptNode& node,
+                                                                      TStatementTrees* trees) {
     if (trees != nullptr && trees->Keep(node))
         node = nullptr;
     else

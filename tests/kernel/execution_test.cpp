@@ -219,7 +219,8 @@ TEST_F(ExecutionTest, AStatementRunningAnotherTextLeavesTheKeptTreesOfItsOwn) {
         if (step == 3) interpreter.ExecuteCommand("Trace(8)", ignored);
         return 0.0L;
     });
-    interpreter.ExecuteTextSection("Trace(1);Trace(2);Trace(1);Trace(3);Trace(1);Trace(2);Trace(1);Trace(3)", "");
+    interpreter.ExecuteTextSection("Trace(1);Trace(2);Trace(1);Trace(3);Trace(1);Trace(2);Trace(1);Trace(3)",
+                                   "");
     EXPECT_EQ(runs, (std::vector<int>{1, 2, 7, 8, 7, 8, 1, 3, 8, 1, 2, 7, 8, 7, 8, 1, 3, 8}));
     EXPECT_TRUE(TakeErrors().empty());
 }
