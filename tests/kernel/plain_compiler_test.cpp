@@ -235,6 +235,21 @@ TEST_F(PlainCompilerTest, RepeatedStatementsOfATextFollowTheNamesAsTheyStandWhen
     EXPECT_EQ(interpreter.FindVariable("a")->Number, 9);
 }
 
+// A statement of the text that registers or replaces a user function changes what the repeated
+// statements after it call.
+TEST_F(PlainCompilerTest, RepeatedStatementsFollowTheUserFunctionsAsTheyStandWhenTheyRun) {
+    interpreter.ExecuteTextSection("Dim([r], vbValue, 0);"
+                                   "r:=r+Twice(1);r:=r+Twice(1);"
+                                   "RegisterFunction([Twice], [Basic], 1, 1, [p(1) * 2]);"
+                                   "r:=r+Twice(1);r:=r+Twice(1);"
+                                   "RegisterFunction([Twice], [Basic], 1, 1, [p(1) * 3]);"
+                                   "r:=r+Twice(1);",
+                                   "");
+    ASSERT_NE(interpreter.FindVariable("r"), nullptr);
+    EXPECT_EQ(interpreter.FindVariable("r")->Number, 7);
+    EXPECT_EQ(TakeErrors().size(), 2u);
+}
+
 // Kept trees are found by the statement as scanned: spellings of one statement that differ in
 // blanks, line breaks and comments each run as the statement they prepare to, also after a name
 // they use changed its meaning; each moves the progress of an opening file by its prepared size.
