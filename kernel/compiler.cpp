@@ -192,20 +192,13 @@ void TInterpreter::AddOpenProgress(std::size_t preparedSize) {
     environment.SetStatusProgress(environment.GetStatusProgress() + static_cast<int>(preparedSize));
 }
 
-PScriptNode TInterpreter::CompileText(const std::string& text) {
+PScriptNode TInterpreter::CompilePrepared(std::string_view text, bool keepTree, bool inSource) {
     TByteOverride restoreDebugState(DebugState, DebugState);
     TRestoreOnExit<std::int32_t> depth(CompileDepth, 0);
-    CompileError = false;
     if (IsDebugStatePositive(DebugState)) DebugState = 1;
-    // A kept tree is found by the statement as scanned, before it is prepared: the prepared text
-    // follows from the scanned one alone (the source text itself, prepared in place, is never kept).
-    const bool keepTree = fStatementTrees != nullptr && !LocalSyntax.HasLocalNames() && &text != &SourceText;
-    if (keepTree) {
-        if (PScriptNode node = FindStatementTree(text)) return node;
-    }
     // Prepared straight into the source text, whose room serves statement after statement.
-    if (&text == &SourceText) {
-        const std::string copy = text;
+    if (inSource) {
+        const std::string copy(text);
         PrepareScriptText(copy, SourceText);
     } else {
         PrepareScriptText(text, SourceText);

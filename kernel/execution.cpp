@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
@@ -96,6 +97,13 @@ private:
     TAtomRef fLast;
 };
 
+// Run() with c, i and a of Atoms put back afterwards; out of line, as only a run that the debugger
+// holds needs it.
+template <typename TRun> [[gnu::noinline]] long double KeepingAtomContext(TAtomHandler* atoms, TRun&& run) {
+    TAtomContextKeeper keep(atoms);
+    return run();
+}
+
 class TFlagOverride {
 public:
     TFlagOverride(bool& flag, bool value) : fFlag(flag), fSaved(flag) { fFlag = value; }
@@ -142,38 +150,26 @@ public:
     // nullptr when none is kept for it (the statement is then prepared and made). The statements
     // of a text repeat in the same order, so the one that followed the last statement the time
     // before is tried first, without hashing.
-    PScriptNode Find(TInterpreter& interpreter, const std::string& text) {
-        const TStamp stamp = StampOf(interpreter);
-        if (!(stamp == fStamp)) {
-            Clear();
-            fStamp = stamp;
-        }
+    [[gnu::always_inline]] PScriptNode Find(TInterpreter& interpreter, std::string_view text) {
+        if (!(StampOf(interpreter) == fStamp)) Restamp(interpreter);
         fTaken = nullptr;
         fPrevious = fLast;
         TEntry* entry = fLast != nullptr ? fLast->second.Next : nullptr;
+        // The expected statement that the scan took is not compared again; where it came with other
+        // constants, the changes found then are put in.
         const bool scanned = entry != nullptr && entry == std::exchange(fScanned, nullptr);
-        if (entry == nullptr || (!scanned && entry->second.Text != text)) {
-            entry = entry != nullptr ? TakeWithOtherConstants(interpreter, *entry, text) : nullptr;
-            if (entry == nullptr) {
-                const auto found = fTrees.find(text);
-                entry = found != fTrees.end() && found->second.Text == text ? &*found : nullptr;
-            }
-            if (fLast != nullptr) fLast->second.Next = entry;
-        }
+        if (scanned ? fScannedChanges != 0 : entry == nullptr || entry->second.Text != text)
+            entry = FindUnexpected(interpreter, entry, text, scanned);
         fLast = entry;
         if (entry == nullptr) return nullptr;
-        if (RoutinesCurrent(interpreter, entry->second)) {
-            if (gProgressBarForOpen) AddOpenProgress(entry->second.PreparedSize);
-            fTaken = entry;
-            return entry->second.Tree;
-        }
-        FreeExprNode(entry->second.Tree);
-        Erase(entry);
-        return nullptr;
+        if (!RoutinesCurrent(interpreter, entry->second)) return Drop(entry);
+        if (gProgressBarForOpen) AddOpenProgress(entry->second.PreparedSize);
+        fTaken = entry;
+        return entry->second.Tree;
     }
 
     // The plain tree of the prepared source text of the statement Text, kept when it is small.
-    PScriptNode Make(TInterpreter& interpreter, const std::string& text) {
+    PScriptNode Make(TInterpreter& interpreter, std::string_view text) {
         std::vector<TPlainConstant> constants;
         TRestoreOnExit<std::vector<TPlainConstant>*> recording(interpreter.fPlainConstants, &constants);
         PScriptNode tree = interpreter.CompilePlain(interpreter.SourceText, interpreter.CompileDepth);
@@ -186,7 +182,7 @@ public:
             }))
             return tree;
         const auto [kept, made] =
-            fTrees.emplace(text, TKept{text, tree, interpreter.SourceText.size(), std::move(nodes),
+            fTrees.emplace(text, TKept{text, tree, interpreter.SourceText.size(), nodes, RoutinesOf(nodes),
                                        ParameterConstants(text, interpreter.SourceText, constants)});
         if (!made) return tree;
         fLast = fTaken = &*kept;
@@ -195,29 +191,39 @@ public:
     }
 
     // The end of the statement that starts at Start of Text, the position of its ";", when it is
-    // the statement expected next (the one that followed the last statement the time before),
-    // without scanning it; npos when not. The kept statements are statements of Text: each but the
-    // last ended at a ";" that its scan reached, its literals and comments closed before it, so a
-    // scan of the same characters followed by ";" ends there too, wherever it stands.
-    // Find then takes the expected statement without comparing it again.
+    // the statement expected next (the one that followed the last statement the time before), also
+    // with other constants in parameters of its calls or other comments, without scanning it; npos
+    // when not. The kept statements are statements of Text: each but the last ended at a ";" that
+    // its scan reached, its literals and comments closed before it, so a scan of the same
+    // characters followed by ";" ends there too, wherever it stands; a constant that may replace
+    // another is scanned as that one is (a literal without brackets inside, a comment without
+    // braces, a number). Find then takes the expected statement without comparing it again.
     std::size_t ExpectedEnd(std::string_view text, std::size_t start) {
         fScanned = fLast != nullptr ? fLast->second.Next : nullptr;
         if (fScanned == nullptr) return std::string::npos;
         const std::string_view kept = fScanned->second.Text;
-        const std::size_t end = start + kept.size();
-        if (end < text.size() && text[end] == ';' && text.substr(start, kept.size()) == kept) return end;
+        std::size_t end = start + kept.size();
+        fScannedChanges = 0;
+        if (end < text.size() && text[end] == ';' &&
+            std::memcmp(text.data() + start, kept.data(), kept.size()) == 0)
+            return end;
+        if (!fScanned->second.Constants.empty()) {
+            fScannedChanges = ConstantChanges(*fScanned, text.substr(start), fChanges, end);
+            end += start;
+            if (fScannedChanges != 0 && end < text.size() && text[end] == ';') return end;
+        }
         fScanned = nullptr;
         return std::string::npos;
     }
 
     // True when Tree is the one taken and stays kept; a kept tree that a statement now holds is
     // given up to its caller.
-    bool Keep(PScriptNode tree) {
+    [[gnu::always_inline]] bool Keep(PScriptNode tree) {
         TEntry* taken = std::exchange(fTaken, nullptr);
         if (tree == nullptr || taken == nullptr || tree != taken->second.Tree) return false;
+        // The debugger's record of a node comes with its flag.
         if (std::ranges::all_of(taken->second.Nodes, [](const TScriptNode* node) {
-                return (node->Flags & (kNodeInUse | kNodeReleaseRequested | kNodeDebugRecord)) == 0 &&
-                       !node->DebugInfo;
+                return (node->Flags & (kNodeInUse | kNodeReleaseRequested | kNodeDebugRecord)) == 0;
             }))
             return true;
         Erase(taken);
@@ -235,14 +241,22 @@ private:
     };
 
     using TPlainConstant = TInterpreter::TPlainConstant;
+    // A call's function and the routine the tree was made with.
+    struct TRoutineUse {
+        std::uint16_t FunctionId;
+        TBuiltinFunction Routine;
+    };
     struct TKept;
     // Kept trees by the statement they were made for.
     using TEntry = std::pair<const std::string, TKept>;
     struct TKept {
-        std::string Text; // the statement as scanned that the tree is now of
+        // The statement as scanned that the tree is now of: a view of the text being run, which
+        // outlives its kept trees.
+        std::string_view Text;
         PScriptNode Tree;
         std::size_t PreparedSize; // what the statement adds to the progress of an opening file
         std::vector<TScriptNode*> Nodes; // the nodes of the tree, root first
+        std::vector<TRoutineUse> Routines; // of its calls that the function table may answer
         // The constants that stand as a whole parameter of a call and the comments (without a node),
         // by their place in the statement as scanned, in the order of the text.
         std::vector<TPlainConstant> Constants;
@@ -311,10 +325,11 @@ private:
     static constexpr std::size_t kMaxChanges = 8;
     using TChanges = std::array<TChange, kMaxChanges>;
 
-    // The changes that make the kept statement of Kept the statement Text, when Text differs from it
-    // only in constants that stand whole for its parameter constants (or comments for its comments)
-    // and may replace them; 0 when none or when Text differs otherwise.
-    static std::size_t ConstantChanges(TEntry& kept, std::string_view text, TChanges& changes) {
+    // The changes that make the kept statement of Kept the start of Text, up to End, when that
+    // differs from it only in constants that stand whole for its parameter constants (or comments
+    // for its comments) and may replace them; 0 when none or when it differs otherwise.
+    static std::size_t ConstantChanges(TEntry& kept, std::string_view text, TChanges& changes,
+                                       std::size_t& end) {
         const std::string_view keptText = kept.second.Text;
         std::size_t count = 0;
         std::size_t pos = 0;
@@ -336,7 +351,10 @@ private:
             pos += value.size();
             keptPos = constant.Start + constant.Length;
         }
-        return text.substr(pos) == keptText.substr(keptPos) ? count : 0;
+        const std::string_view rest = keptText.substr(keptPos);
+        if (text.substr(pos, rest.size()) != rest) return 0;
+        end = pos + rest.size();
+        return count;
     }
 
     // The entry Expected, turned into the kept tree of the statement Text when Text is its statement
@@ -347,11 +365,17 @@ private:
     TEntry* TakeWithOtherConstants(const TInterpreter& interpreter, TEntry& expected, std::string_view text) {
         if (expected.second.Constants.empty() || VariableNamedAsCall(interpreter)) return nullptr;
         TChanges changes;
-        const std::size_t count = ConstantChanges(expected, text, changes);
-        if (count == 0) return nullptr;
+        std::size_t end = 0;
+        const std::size_t count = ConstantChanges(expected, text, changes, end);
+        if (count == 0 || end != text.size()) return nullptr;
+        return TakeChanges(expected, text, std::span(changes.data(), count));
+    }
+
+    // The entry Expected turned into the kept tree of the statement Text by Changes.
+    static TEntry* TakeChanges(TEntry& expected, std::string_view text, std::span<const TChange> changes) {
         // The entry stays under the statement it was made for, which a look-up then no longer finds.
-        PutConstants(expected.second, text, std::span(changes.data(), count));
-        expected.second.Text.assign(text);
+        PutConstants(expected.second, text, changes);
+        expected.second.Text = text;
         return &expected;
     }
 
@@ -379,6 +403,38 @@ private:
         }
     }
 
+    // The ways out of Find that are not the expected statement, out of line.
+    [[gnu::noinline]] void Restamp(const TInterpreter& interpreter) {
+        Clear();
+        fStamp = StampOf(interpreter);
+    }
+
+    // The entry of the statement Text where it is not Expected as it stands: Expected with other
+    // constants, or the entry kept for Text; learnt as the follower of the last statement.
+    // Scanned: Text is Expected with the changes the scan found.
+    [[gnu::noinline]] TEntry* FindUnexpected(const TInterpreter& interpreter, TEntry* expected,
+                                             std::string_view text, bool scanned) {
+        TEntry* entry = nullptr;
+        if (scanned)
+            entry = VariableNamedAsCall(interpreter)
+                        ? nullptr
+                        : TakeChanges(*expected, text, std::span(fChanges.data(), fScannedChanges));
+        else if (expected != nullptr)
+            entry = TakeWithOtherConstants(interpreter, *expected, text);
+        if (entry == nullptr) {
+            const auto found = fTrees.find(text);
+            entry = found != fTrees.end() && found->second.Text == text ? &*found : nullptr;
+        }
+        if (fLast != nullptr) fLast->second.Next = entry;
+        return entry;
+    }
+
+    [[gnu::noinline]] PScriptNode Drop(TEntry* entry) {
+        FreeExprNode(entry->second.Tree);
+        Erase(entry);
+        return nullptr;
+    }
+
     static TStamp StampOf(const TInterpreter& interpreter) {
         return {interpreter.NameEdits, interpreter.Variables.size(),
                 interpreter.Variables.empty() ? nullptr : interpreter.Variables.back().get(),
@@ -393,12 +449,20 @@ private:
         return fVariableNamedAsCall > 0;
     }
 
+    // The routine of each call of a tree as the table gives it when the tree is made; a call of an id
+    // beyond the table has none then and later.
+    static std::vector<TRoutineUse> RoutinesOf(const std::vector<TScriptNode*>& nodes) {
+        std::vector<TRoutineUse> routines;
+        for (const TScriptNode* node : nodes)
+            if ((node->Flags & (kNodeNumber | kNodeText | kNodeVariable)) == 0 &&
+                node->FunctionId < kFunctionTableSize)
+                routines.push_back({node->FunctionId, node->Routine});
+        return routines;
+    }
+
     static bool RoutinesCurrent(const TInterpreter& interpreter, const TKept& kept) {
-        return std::ranges::all_of(kept.Nodes, [&interpreter](const TScriptNode* node) {
-            const bool call = (node->Flags & (kNodeNumber | kNodeText | kNodeVariable)) == 0;
-            return !call || node->Routine == (node->FunctionId < kFunctionTableSize
-                                                  ? interpreter.FunctionTable[node->FunctionId]
-                                                  : nullptr);
+        return std::ranges::all_of(kept.Routines, [&interpreter](const TRoutineUse& use) {
+            return interpreter.FunctionTable[use.FunctionId] == use.Routine;
         });
     }
 
@@ -420,28 +484,43 @@ private:
         fVariableNamedAsCall = -1;
     }
 
-    std::unordered_map<std::string, TKept> fTrees;
+    // Looked up by a view of the statement, without making a string of it.
+    struct TTextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, TKept, TTextHash, std::equal_to<>> fTrees;
     TStamp fStamp;
     TEntry* fTaken = nullptr;
     TEntry* fLast = nullptr;       // the entry of the statement found or made last
     TEntry* fPrevious = nullptr;   // the entry before it, which a statement made anew follows
     TEntry* fScanned = nullptr;    // the entry whose statement the scan met next, until Find takes it
+    TChanges fChanges;             // the changes of the constants of that statement
+    // How many, 0 when it came as it stands.
+    std::size_t fScannedChanges = 0;
     int fVariableNamedAsCall = -1; // whether a variable's name holds a "(", -1 not yet known
 };
 
-PScriptNode TInterpreter::FindStatementTree(const std::string& text) {
-    return fStatementTrees->Find(*this, text);
+// A kept tree is found by the statement as scanned, before it is prepared: the prepared text follows
+// from the scanned one alone (the source text itself, prepared in place, is never kept). Inline into
+// the running of a statement, which takes it for every statement of a text.
+[[gnu::always_inline]] inline PScriptNode TInterpreter::CompileStatement(std::string_view text) {
+    CompileError = false;
+    const bool inSource = std::less_equal<>()(SourceText.data(), text.data()) &&
+                          std::less_equal<>()(text.data(), SourceText.data() + SourceText.size());
+    const bool keepTree = fStatementTrees != nullptr && !LocalSyntax.HasLocalNames() && !inSource;
+    if (keepTree) {
+        if (PScriptNode node = fStatementTrees->Find(*this, text)) return node;
+    }
+    return CompilePrepared(text, keepTree, inSource);
 }
 
-PScriptNode TInterpreter::MakeStatementTree(const std::string& text) {
+PScriptNode TInterpreter::CompileText(std::string_view text) {
+    return CompileStatement(text);
+}
+
+PScriptNode TInterpreter::MakeStatementTree(std::string_view text) {
     return fStatementTrees->Make(*this, text);
-}
-
-void TInterpreter::ReleaseStatementTree(PScriptNode& node) {
-    if (fStatementTrees != nullptr && fStatementTrees->Keep(node))
-        node = nullptr;
-    else
-        FreeExprNode(node);
 }
 
 std::string TInterpreter::EventPrefix() const {
@@ -493,20 +572,22 @@ long double TInterpreter::ExecuteText(const std::string& text, std::string& resu
 long double TInterpreter::RunText(const std::string& text, std::string& resultText,
                                   const std::function<void(PScriptNode)>* prepare) {
     TInterruptWatch interrupt(BreakCounter);
-    // Trees are kept for the statements of a script text only, never for code that the statement
-    // runs in turn, nor for a tree that Prepare changes.
-    TStatementTrees* const trees = prepare != nullptr ? nullptr : fStatementTrees;
-    struct TTreesBack {
-        TStatementTrees*& Target;
-        TStatementTrees* Trees;
-        ~TTreesBack() { Target = Trees; }
-    } treesBack{fStatementTrees, fStatementTrees};
-    fStatementTrees = trees;
+    return RunStatement(text, resultText, nullptr, prepare);
+}
+
+// Trees are kept for the statements of a script text only (Trees), never for code that the
+// statement runs in turn, nor for a tree that Prepare changes: the kept trees are offered to the
+// compiler while it compiles the statement alone (a statement run meanwhile, say by a report of
+// the compiler, leaves them as they were).
+[[gnu::always_inline]] inline long double
+TInterpreter::RunStatement(std::string_view text, std::string& resultText, TStatementTrees* trees,
+                           const std::function<void(PScriptNode)>* prepare) {
+    TRestoreOnExit<TStatementTrees*> outerTrees(fStatementTrees, trees);
     PScriptNode node = nullptr;
     long double result = 0;
     try {
         LocalSyntax.Atom = nullptr;
-        node = CompileText(text);
+        node = CompileStatement(text);
         fStatementTrees = nullptr;
         if (node == nullptr) return 0;
         if (prepare != nullptr) (*prepare)(node);
@@ -515,15 +596,22 @@ long double TInterpreter::RunText(const std::string& text, std::string& resultTe
         } catch (...) {
             HandleEscapedException(std::current_exception());
         }
-        fStatementTrees = trees;
-        ReleaseStatementTree(node);
+        ReleaseStatementTree(node, trees);
     } catch (...) {
-        fStatementTrees = trees;
-        ReleaseStatementTree(node);
+        fStatementTrees = nullptr;
+        ReleaseStatementTree(node, trees);
         HandleEscapedException(std::current_exception());
         return 0;
     }
     return result;
+}
+
+[[gnu::always_inline]] inline void TInterpreter::ReleaseStatementTree(PScriptNode& node,
+                                                                      TStatementTrees* trees) {
+    if (trees != nullptr && trees->Keep(node))
+        node = nullptr;
+    else
+        FreeExprNode(node);
 }
 
 long double TInterpreter::ExecuteUserEvent(const std::string& text, std::string& resultText) {
@@ -554,17 +642,22 @@ long double TInterpreter::ExecuteUserEvent(const std::string& text, std::string&
 }
 
 long double TInterpreter::RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms) {
+    TInterruptWatch interrupt(BreakCounter);
+    return RunCommandStatement(text, resultText, keepHeldAtoms, nullptr);
+}
+
+[[gnu::always_inline]] inline long double TInterpreter::RunCommandStatement(std::string_view text,
+                                                                            std::string& resultText,
+                                                                            bool keepHeldAtoms,
+                                                                            TStatementTrees* trees) {
     const std::uint8_t savedKind = CodeKind;
     const std::uint8_t savedState = DebugState;
     CodeKind = kCodeCommands;
     DebugState |= kDebugNotDebuggable;
-    long double result = 0;
-    if (keepHeldAtoms && IsPositiveDebugState(savedState) && savedKind != 0) {
-        TAtomContextKeeper keep(Atoms);
-        result = ExecuteText(text, resultText);
-    } else {
-        result = ExecuteText(text, resultText);
-    }
+    const long double result =
+        keepHeldAtoms && IsPositiveDebugState(savedState) && savedKind != 0
+            ? KeepingAtomContext(Atoms, [&] { return RunStatement(text, resultText, trees, nullptr); })
+            : RunStatement(text, resultText, trees, nullptr);
     CodeKind = savedKind;
     // Other changes of the debug state made meanwhile (debugging switched on or off) stay.
     if (!(savedState & kDebugNotDebuggable)) DebugState &= static_cast<std::uint8_t>(~kDebugNotDebuggable);
@@ -581,23 +674,21 @@ long double TInterpreter::ExecuteImmediate(const std::string& text, std::string&
 }
 
 long double TInterpreter::ExecuteTextSection(std::string_view text, const std::string& sectionName) {
-    // Each statement of the section runs as soon as the scan reaches it (the text is the caller's
-    // and stays as it is), copied into one buffer that serves them all.
+    // Each statement of the section runs as a command as soon as the scan reaches it, in place in
+    // the text (which is the caller's and stays as it is). One interrupt watch serves them all.
     if (text.empty()) return 0;
     TCompileList list(sectionName);
     const TSectionCallback onSection = std::bind_front(&TCompileList::OnSection, &list);
     TStatementTrees trees;
-    TRestoreOnExit<TStatementTrees*> keepTrees(fStatementTrees, &trees);
-    std::string statement;
+    TInterruptWatch interrupt(BreakCounter);
+    std::string resultText;
     long double result = 0;
     for (std::size_t start = 0;; ++start) {
         std::size_t end = trees.ExpectedEnd(text, start);
         if (end == std::string::npos) end = ScanStatement(text, start, onSection);
         if (list.Collecting() && end != start) {
-            statement.clear();
-            statement.append(text.substr(start, end - start)); // into the room there is, unlike assign
-            std::string ignored;
-            result = ExecuteCommand(statement, ignored);
+            resultText.clear();
+            result = RunCommandStatement(text.substr(start, end - start), resultText, true, &trees);
         }
         if (end == text.size()) return result;
         start = end;

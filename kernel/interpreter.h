@@ -308,7 +308,7 @@ public:
     int BuiltinCategories = 0;
 
     // --- Compiler ---
-    PScriptNode CompileText(const std::string& text);
+    PScriptNode CompileText(std::string_view text);
     // The empty text and numbers as number nodes, a text literal "[...]" as a text node; else nullptr.
     PScriptNode CompileConstant(std::string_view text) const;
     // kNodeNumber for the empty text and numbers (Number then holds the value), kNodeText for a text
@@ -430,7 +430,18 @@ private:
                         const std::function<void(PScriptNode)>* prepare);
     // Runs Text as command code; KeepHeldAtoms puts back c, i and a of a run the debugger holds.
     long double RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms);
+    class TStatementTrees;
+    // The one way a statement runs: compiled (or its tree found among Trees, when given), Prepare
+    // applied, evaluated, its tree released; never lets an exception out.
+    long double RunStatement(std::string_view text, std::string& resultText, TStatementTrees* trees,
+                             const std::function<void(PScriptNode)>* prepare);
+    // RunStatement as command code (RunAsCommand inside a running interrupt watch).
+    long double RunCommandStatement(std::string_view text, std::string& resultText, bool keepHeldAtoms,
+                                    TStatementTrees* trees);
     PScriptNode NewNode(std::uint8_t flags) const;
+    // CompileText past the kept trees: Text prepared into the source text (from a copy when it
+    // lies InSource) and compiled; its plain tree kept when KeepTree.
+    PScriptNode CompilePrepared(std::string_view text, bool keepTree, bool inSource);
     PScriptNode CompileCall(std::string text);
     // A call node of function Id without parameters; AddParam appends one.
     PScriptNode NewCallNode(int id) const;
@@ -438,17 +449,16 @@ private:
     bool ArityFits(int id, int count) const; // also true for an id without a record
     // The trees of the statements of the script text being run, kept for its repeated statements
     // (execution.cpp); set only while a statement of that text is compiled.
-    class TStatementTrees;
     TStatementTrees* fStatementTrees = nullptr;
-    // The kept tree of a statement by its text as scanned, nullptr when none; else, once the text
-    // is prepared into the source text, its plain tree, kept for the next time; nullptr when the
-    // text is not plain.
-    PScriptNode FindStatementTree(const std::string& text);
-    PScriptNode MakeStatementTree(const std::string& text);
+    // CompileText: the kept tree of a statement by its text as scanned, while trees are offered;
+    // else CompilePrepared, which makes the plain tree of the prepared text and keeps it for the
+    // next time (MakeStatementTree; nullptr when the text is not plain).
+    PScriptNode CompileStatement(std::string_view text);
+    PScriptNode MakeStatementTree(std::string_view text);
     // The status progress of a file being opened moves on by the size of each prepared statement.
     static void AddOpenProgress(std::size_t preparedSize);
-    // Frees the tree of a statement that has run, unless it is kept for reuse.
-    void ReleaseStatementTree(PScriptNode& node);
+    // Frees the tree of a statement that has run, unless it is kept among Trees for reuse.
+    static void ReleaseStatementTree(PScriptNode& node, TStatementTrees* trees);
     // A constant node the fast compiler made, with the place of its text in the source text; listed
     // while fPlainConstants is set (a kept tree records where its constants stand).
     struct TPlainConstant {

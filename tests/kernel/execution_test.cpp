@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "kernel/atom_handles.h"
+#include "kernel/break_watch.h"
 #include "kernel/compression.h"
 #include "kernel/lang_texts.h"
 #include "tests/kernel/evaluation_fixture.h"
@@ -124,6 +126,134 @@ TEST_F(ExecutionTest, TextSectionGoesOnAfterAFailedStatement) {
     EXPECT_EQ(a->Number, 1);
     EXPECT_EQ(b->Number, 2);
     EXPECT_EQ(TakeErrors().size(), 1u);
+}
+
+// Each statement of a section runs as a command of its own, whatever the statement before it left:
+// the kind of code, the debug state, and, while the debugger holds a run, that run's atoms.
+TEST_F(ExecutionTest, EachStatementOfASectionRunsAsACommandOfItsOwn) {
+    struct Step {
+        const char* Does;
+        std::uint8_t StateInside;
+        bool AtomsKept; // the held run's atoms are put back after the statement
+    };
+    // Trace(n) runs step n: it records what it sees, then changes what its name says.
+    const Step steps[] = {
+        {"changes the kind and the current atom", 1 | kDebugNotDebuggable, true},
+        {"switches debugging off", 1 | kDebugNotDebuggable, true},
+        {"changes the current atom", kDebugNotDebuggable, false},
+        {"switches debugging on", kDebugNotDebuggable, false},
+        {"changes the current atom", 1 | kDebugNotDebuggable, true},
+    };
+    struct Seen {
+        std::uint8_t Kind;
+        std::uint8_t DebugState;
+        TAtom* Current;
+    };
+    std::vector<Seen> seen;
+    SetProbe([&](TScriptNode* node, std::string& text) {
+        const int step = static_cast<int>(Num(node, 1, text));
+        seen.push_back({interpreter.CodeKind, interpreter.DebugState, Atoms.CurrentAtom});
+        const std::string does = steps[step].Does;
+        if (does == "changes the kind and the current atom") interpreter.CodeKind = kCodeAnimation;
+        if (does == "switches debugging off") interpreter.DebugState &= kDebugNotDebuggable;
+        if (does == "switches debugging on") interpreter.DebugState |= 1;
+        Atoms.CurrentAtom = Atoms.CurrentAtom == Other ? Main : Other;
+        return 0.0L;
+    });
+    interpreter.DebugState = 1;
+    interpreter.CodeKind = kCodeSimulation;
+    Atoms.CurrentAtom = Queue;
+    interpreter.ExecuteTextSection("Trace(0);Trace(1);Trace(2);Trace(3);Trace(4)", "");
+    ASSERT_EQ(seen.size(), std::size(steps));
+    TAtom* current = Queue;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].Kind, kCodeCommands) << i;
+        EXPECT_EQ(seen[i].DebugState, steps[i].StateInside) << i;
+        EXPECT_EQ(seen[i].Current, current) << i;
+        if (!steps[i].AtomsKept) current = current == Other ? Main : Other;
+    }
+    EXPECT_EQ(interpreter.CodeKind, kCodeSimulation);
+    EXPECT_EQ(interpreter.DebugState, 1);
+    EXPECT_EQ(Atoms.CurrentAtom, current);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+// Ctrl+C raises the break counter while any statement of a section runs, also one after a statement
+// that ran a section of its own or raised the counter itself; after the section it has its old effect.
+TEST_F(ExecutionTest, ASectionWatchesCtrlCWhileEachOfItsStatementsRuns) {
+    static volatile std::sig_atomic_t outsideSignals = 0;
+    outsideSignals = 0;
+    struct sigaction outside {};
+    outside.sa_handler = [](int) { outsideSignals = outsideSignals + 1; };
+    sigemptyset(&outside.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGINT, &outside, &previous), 0);
+    std::vector<std::int32_t> counts;
+    SetProbe([&](TScriptNode* node, std::string& text) {
+        const int step = static_cast<int>(Num(node, 1, text));
+        if (step == 9) return 0.0L;
+        std::raise(SIGINT);
+        counts.push_back(interpreter.BreakCounter.exchange(0));
+        if (step == 1) interpreter.ExecuteTextSection("Trace(9);Trace(9)", "");
+        return 0.0L;
+    });
+    interpreter.ExecuteTextSection("Trace(0);Trace(1);Trace(0);Trace(0)", "");
+    std::raise(SIGINT);
+    struct sigaction after {};
+    sigaction(SIGINT, &previous, &after);
+    EXPECT_EQ(counts, (std::vector<std::int32_t>{1, 1, 1, 1}));
+    EXPECT_EQ(outsideSignals, 1);
+    EXPECT_EQ(gInterruptCounter.load(), nullptr);
+    interpreter.BreakCounter = 0;
+}
+
+// A statement that runs another text inside leaves the kept trees of its own text as they were: the
+// statements after it run as the text says.
+TEST_F(ExecutionTest, AStatementRunningAnotherTextLeavesTheKeptTreesOfItsOwn) {
+    std::vector<int> runs;
+    SetProbe([&](TScriptNode* node, std::string& text) {
+        const int step = static_cast<int>(Num(node, 1, text));
+        runs.push_back(step);
+        std::string ignored;
+        if (step == 2) interpreter.ExecuteTextSection("Trace(7);Trace(8);Trace(7);Trace(8)", "");
+        if (step == 3) interpreter.ExecuteCommand("Trace(8)", ignored);
+        return 0.0L;
+    });
+    interpreter.ExecuteTextSection("Trace(1);Trace(2);Trace(1);Trace(3);Trace(1);Trace(2);Trace(1);Trace(3)",
+                                   "");
+    EXPECT_EQ(runs, (std::vector<int>{1, 2, 7, 8, 7, 8, 1, 3, 8, 1, 2, 7, 8, 7, 8, 1, 3, 8}));
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+// The kept tree of a repeated statement runs the routines of the function table as it stands: a
+// routine replaced by a statement of the same text is the one the next repeat calls.
+TEST_F(ExecutionTest, ARepeatedStatementRunsTheRoutineTheTableHoldsNow) {
+    static std::vector<long double>* sums = nullptr;
+    std::vector<long double> seen;
+    sums = &seen;
+    SetProbe([&](TScriptNode*, std::string&) {
+        Install(kTestSumId, [](int, TScriptNode*, std::string&) -> long double {
+            sums->push_back(-1);
+            return -1;
+        });
+        return 0.0L;
+    });
+    interpreter.ExecuteTextSection("a:=+(1,2);a:=+(1,2);Trace(0);a:=+(1,2);b:=a", "");
+    EXPECT_EQ(seen, (std::vector<long double>{-1}));
+    EXPECT_EQ(b->Number, -1);
+    sums = nullptr;
+}
+
+// A variable may be named as a call with other constants; a statement naming it is not the kept
+// statement with those constants put in, also where the scan meets it where that one is expected.
+TEST_F(ExecutionTest, AVariableNamedAsACallIsNotTakenForTheKeptCall) {
+    AddVariable("Trace([b])", TVariableKind::Number).Number = 7;
+    int probes = 0;
+    SetProbe([&](TScriptNode*, std::string&) { return static_cast<long double>(++probes); });
+    interpreter.ExecuteTextSection("a:=Trace([a]);b:=1;a:=Trace([a]);b:=1;a:=Trace([b]);b:=1", "");
+    EXPECT_EQ(probes, 2);
+    EXPECT_EQ(a->Number, 7);
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 TEST_F(ExecutionTest, ReportDuringAnEventNamesTimeAtomAndTrigger) {

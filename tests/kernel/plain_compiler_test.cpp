@@ -235,6 +235,21 @@ TEST_F(PlainCompilerTest, RepeatedStatementsOfATextFollowTheNamesAsTheyStandWhen
     EXPECT_EQ(interpreter.FindVariable("a")->Number, 9);
 }
 
+// A statement of the text that registers or replaces a user function changes what the repeated
+// statements after it call.
+TEST_F(PlainCompilerTest, RepeatedStatementsFollowTheUserFunctionsAsTheyStandWhenTheyRun) {
+    interpreter.ExecuteTextSection("Dim([r], vbValue, 0);"
+                                   "r:=r+Twice(1);r:=r+Twice(1);"
+                                   "RegisterFunction([Twice], [Basic], 1, 1, [p(1) * 2]);"
+                                   "r:=r+Twice(1);r:=r+Twice(1);"
+                                   "RegisterFunction([Twice], [Basic], 1, 1, [p(1) * 3]);"
+                                   "r:=r+Twice(1);",
+                                   "");
+    ASSERT_NE(interpreter.FindVariable("r"), nullptr);
+    EXPECT_EQ(interpreter.FindVariable("r")->Number, 7);
+    EXPECT_EQ(TakeErrors().size(), 2u);
+}
+
 // Kept trees are found by the statement as scanned: spellings of one statement that differ in
 // blanks, line breaks and comments each run as the statement they prepare to, also after a name
 // they use changed its meaning; each moves the progress of an opening file by its prepared size.
@@ -407,6 +422,21 @@ TEST_F(PlainCompilerTest, RepeatedStatementsRunAsTheScanSplitsTheText) {
          "S"},
         {"Trace([a]);Trace([b]);Trace([a]);Trace([b]){{S}};Trace([a]);Trace([b]);", "S"},
         {"Trace(1);Trace(2);Trace(1);Trace(2);Trace(1);Trace(2 );Trace(1);Trace(2)", ""},
+        // The expected statement with other constants, which may hold what ends a statement elsewhere.
+        {"Trace([a]);Trace([b]);Trace([a]);Trace([c;d]);Trace([a]);Trace([e);Trace(f]);Trace([a]);Trace([g]",
+         ""},
+        {"Trace(1,[a]);Trace(2,[b]);Trace(1,[c]);Trace(2,[d]);Trace(3,[e;]);"
+         "Trace(2,[f]) ;Trace(4e,[g]);Trace(5,[h",
+         ""},
+        {"{a}Trace(1);{b}Trace(2);{c;}Trace(1);{d}Trace(2);{e}Trace(3){;}Trace(4);{f}Trace(5;{g}Trace(6", ""},
+        {"Trace([a]);Trace([b]);Trace([a]);Trace([c])x;Trace([a]);Trace([d]) ;Trace([a]);Trace([e]){;}", ""},
+        {"Trace([a]);Trace([b]);Trace([x]);Trace([b]);Trace([y]);Trace([b][;]);Trace([z]);Trace([b]", ""},
+        {"Trace([a]);{{S}}Trace([b]);Trace([a]);{{S}}Trace([c]);Trace([a]);{{T}}Trace([d]);"
+         "Trace([a]);{{S}}Trace([e])",
+         "S"},
+        {"Trace(1);Trace(2);Trace(3);Trace(4);Trace(5);Trace(6);Trace(7);Trace(8);Trace(9);Trace(10);"
+         "Trace(11)",
+         ""},
     };
     std::vector<std::string> lines;
     const TraceSink previous = SetTraceSink([&lines](const std::string& text, bool isError) {
