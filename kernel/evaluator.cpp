@@ -64,12 +64,15 @@ long double TInterpreter::EvaluateWithoutBreakTest(PScriptNode node, std::string
 }
 
 long double TInterpreter::Dispatch(PScriptNode node, std::string& text) {
-    if (node->Flags & kNodeNumber) return node->Value;
-    if (node->Flags & kNodeText) {
-        text = node->Text;
-        return 0;
+    // Calls, the most frequent nodes, pass with one test.
+    if (node->Flags & (kNodeNumber | kNodeText | kNodeVariable)) [[unlikely]] {
+        if (node->Flags & kNodeNumber) return node->Value;
+        if (node->Flags & kNodeText) {
+            text = node->Text;
+            return 0;
+        }
+        return ReadVariable(*node->Variable, text);
     }
-    if (node->Flags & kNodeVariable) return ReadVariable(*node->Variable, text);
     text.clear();
     TRestoreOnExit<std::int32_t> level(NestingDepth, NestingDepth + 1);
     if (NestingDepth > gPreferences.ScriptNesting) RefuseNesting();
