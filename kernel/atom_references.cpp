@@ -89,7 +89,11 @@ TAtom* AtomParameterOrInvolved(TScriptNode* node, int k, bool useInvolved) {
 void EvalNameParamKeepAtom(TScriptNode* node, std::string& text) {
     const TAtomRef saved(LastAtom());
     const std::string& name = gInterpreter->ParamText(node, 3, text);
-    if (&name != &text) text = name;
+    if (&name != &text) {
+        // A text constant read in place: nothing ran, a is as it was.
+        text = name;
+        return;
+    }
     SetLastAtom(saved.Get());
 }
 
