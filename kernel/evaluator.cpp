@@ -28,6 +28,12 @@ std::int32_t LowInteger(long double value) {
         static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt(value))));
 }
 
+// Out of line, so that the call path of Dispatch keeps fewer registers.
+[[gnu::noinline]] long double ReadTextConstant(const TScriptNode& node, std::string& text) {
+    text = node.Text;
+    return 0;
+}
+
 } // namespace
 
 void FreeScriptVariableValue(TScriptVariable& variable) {
@@ -67,10 +73,7 @@ long double TInterpreter::Dispatch(PScriptNode node, std::string& text) {
     // Calls, the most frequent nodes, pass with one test.
     if (node->Flags & (kNodeNumber | kNodeText | kNodeVariable)) [[unlikely]] {
         if (node->Flags & kNodeNumber) return node->Value;
-        if (node->Flags & kNodeText) {
-            text = node->Text;
-            return 0;
-        }
+        if (node->Flags & kNodeText) return ReadTextConstant(*node, text);
         return ReadVariable(*node->Variable, text);
     }
     text.clear();
