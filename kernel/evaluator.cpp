@@ -32,7 +32,8 @@ constexpr std::uint8_t kValueNodes = kNodeNumber | kNodeText | kNodeVariable;
 
 // The call of a built-in or user function at Node, one nesting level deeper: the one call path,
 // inline in Dispatch and in EvaluateGuarded, which runs every statement of a script text.
-[[gnu::always_inline]] inline long double RunCall(TInterpreter& interpreter, PScriptNode node, std::string& text) {
+[[gnu::always_inline]] inline long double RunCall(TInterpreter& interpreter, PScriptNode node,
+                                                  std::string& text) {
     text.clear();
     TRestoreOnExit<std::int32_t> level(interpreter.NestingDepth, interpreter.NestingDepth + 1);
     if (interpreter.NestingDepth > gPreferences.ScriptNesting) interpreter.RefuseNesting();

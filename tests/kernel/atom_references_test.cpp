@@ -243,8 +243,8 @@ TEST_F(AtomReferenceTest, NameParameterGivesItsTextWithTheLastAtomKept) {
         const char* Statement;
         const char* Name;
     };
-    for (const TCase& c : {TCase{"gDraw(c, 1, [box])", "box"}, TCase{"gDraw(c, 1, First(c))", ""},
-                           TCase{"gDraw(c, 1)", ""}}) {
+    for (const TCase& c :
+         {TCase{"gDraw(c, 1, [box])", "box"}, TCase{"gDraw(c, 1, First(c))", ""}, TCase{"gDraw(c, 1)", ""}}) {
         Atoms.CurrentAtom = A;
         Atoms.LastAtom = B;
         const std::string name = OnNode(c.Statement, [&](TScriptNode* node) {
