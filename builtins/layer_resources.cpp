@@ -75,7 +75,8 @@ void SetAtomTreeIcon(TAtom& atom, int index, TScriptNode* node) {
 // SetTreeIcon(file [, atom]): the atom's icon in the model tree; the file is loaded once and its
 // index cached. An empty name is index 0, as is a file that does not load.
 long double SetTreeIcon(int, TScriptNode* node, std::string& result) {
-    const std::string file = gInterpreter->ParamText(node, 1, result);
+    std::string evaluated;
+    const std::string& file = gInterpreter->ParamText(node, 1, evaluated);
     result.clear();
     std::map<std::string, int>& list = TreeIconList();
     TAtom* atom = nullptr;

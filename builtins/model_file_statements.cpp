@@ -157,8 +157,9 @@ long double ClearAttributeMarks(int, TScriptNode*, std::string&) { // Int024
 }
 
 long double ResetDefinition(int, TScriptNode* node, std::string&) { // Int023
+    std::string evaluated;
+    const std::string& name = gInterpreter->ParamText(node, 1, evaluated);
     std::string text;
-    const std::string name = gInterpreter->ParamText(node, 1, text);
     const std::int32_t color = Int(node, 2, text);
     const auto flags = static_cast<std::uint32_t>(Int(node, 3, text));
     if (TAtom* atom = LastAtom()) gSimulator->ResetAtomDefinition(atom, name, color, flags);

@@ -42,11 +42,6 @@ TExpression& TAtom::EditTrigger(int slot) {
     return (*TriggerSlots)[static_cast<std::size_t>(slot - 1)];
 }
 
-const TAtomRare& TAtom::Rare() const {
-    static const TAtomRare empty;
-    return RareParts ? *RareParts : empty;
-}
-
 TAtomRare& TAtom::EditRare() {
     if (!RareParts) RareParts = std::make_unique<TAtomRare>();
     return *RareParts;
@@ -80,11 +75,6 @@ void GiveAtomMemory(void* memory) {
 #endif
 
 } // namespace
-
-void SetRareText(TAtom& atom, std::string TAtomRare::*field, std::string text) {
-    if (text.empty() && !atom.RareParts) return;
-    atom.EditRare().*field = std::move(text);
-}
 
 TAtom* NewAtomRecord() {
     auto* atom = new (TakeAtomMemory()) TAtom;

@@ -289,14 +289,20 @@ struct TAtom {
     TExpression& EditTrigger(int slot);
     TExpression& EditTrigger(TAtomTrigger trigger) { return EditTrigger(static_cast<int>(trigger)); }
 
-    // The rarely used parts; empty ones when the atom has none.
-    const TAtomRare& Rare() const;
+    // The rarely used parts; empty ones when the atom has none. Inline: every creation reads them.
+    const TAtomRare& Rare() const {
+        static const TAtomRare empty;
+        return RareParts ? *RareParts : empty;
+    }
     // The same to write to: gives the atom its own first.
     TAtomRare& EditRare();
 };
 
 // Sets one text of Atom's rare parts; an empty text gives an atom without them none.
-void SetRareText(TAtom& atom, std::string TAtomRare::*field, std::string text);
+inline void SetRareText(TAtom& atom, std::string TAtomRare::*field, std::string_view text) {
+    if (text.empty() && !atom.RareParts) return;
+    atom.EditRare().*field = text;
+}
 
 // Allocates an atom record with the template values and gives it a handle.
 TAtom* NewAtomRecord();

@@ -54,24 +54,11 @@ TAtom* ResolveParameterNode(TScriptNode* node, int k) {
 
 } // namespace
 
-long double AtomValue(const TAtom* atom) {
-    return AtomHandle(atom);
-}
-
 TAtom* AtomOfValue(long double value) {
     return AtomFromHandle(value);
 }
 
-TAtom* LastAtom() {
-    TAtomHandler* context = AtomContext();
-    return context != nullptr ? context->LastAtom : nullptr;
-}
-
-void SetLastAtom(TAtom* atom) {
-    if (TAtomHandler* context = AtomContext()) context->LastAtom = atom;
-}
-
-bool AtomParameter(TScriptNode* node, int k, TAtom*& atom) {
+bool ResolveAtomParameter(TScriptNode* node, int k, TAtom*& atom) {
     atom = k > node->ParamCount ? LastAtom() : ResolveParameterNode(node, k);
     SetLastAtom(atom);
     if (atom != nullptr) return true;
@@ -102,7 +89,11 @@ TAtom* AtomParameterOrInvolved(TScriptNode* node, int k, bool useInvolved) {
 void EvalNameParamKeepAtom(TScriptNode* node, std::string& text) {
     const TAtomRef saved(LastAtom());
     const std::string& name = gInterpreter->ParamText(node, 3, text);
-    if (&name != &text) text = name;
+    if (&name != &text) {
+        // A text constant read in place: nothing ran, a is as it was.
+        text = name;
+        return;
+    }
     SetLastAtom(saved.Get());
 }
 

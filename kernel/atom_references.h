@@ -7,11 +7,13 @@
 
 #include <string>
 
+#include "kernel/atom_handler.h"
+#include "kernel/atom_handles.h"
+#include "kernel/interpreter.h"
+
 namespace kq {
 
-struct TAtom;
 struct TAttribute;
-struct TScriptNode;
 
 // The function ids of the three short-cuts that AtomParameter always reads without running them.
 inline constexpr int kLastAtomFunctionId = 430;    // a
@@ -25,21 +27,34 @@ inline constexpr int kKeptAtomFunctionId = 241; // s
 
 // The script value of Atom: its handle, 0 for none. A whole number below 2^31, so it comes back
 // unchanged from a double.
-long double AtomValue(const TAtom* atom);
+inline long double AtomValue(const TAtom* atom) {
+    return AtomHandle(atom);
+}
 
 // The live atom that a script value names; nullptr for 0, a stale handle or any other number.
 TAtom* AtomOfValue(long double value);
 
 // The slot a of the running interpreter's atom context; nullptr without one.
-TAtom* LastAtom();
+inline TAtom* LastAtom() {
+    TAtomHandler* context = gInterpreter != nullptr ? gInterpreter->Atoms : nullptr;
+    return context != nullptr ? context->LastAtom : nullptr;
+}
 // a := Atom; nothing without an atom context.
-void SetLastAtom(TAtom* atom);
+inline void SetLastAtom(TAtom* atom) {
+    if (TAtomHandler* context = gInterpreter != nullptr ? gInterpreter->Atoms : nullptr)
+        context->LastAtom = atom;
+}
 
 // Resolves parameter K (1-based) of the call Node into an atom: a missing parameter means a; the
 // short-cuts a, c and i are read without evaluation, Model, Library, Main and s too while nothing
 // watches the evaluation; anything else is evaluated for its side effects and a is taken
 // afterwards. Leaves a equal to Atom. False, after ReportNilAtom, when no atom resulted.
-bool AtomParameter(TScriptNode* node, int k, TAtom*& atom);
+bool ResolveAtomParameter(TScriptNode* node, int k, TAtom*& atom);
+// The same; a missing parameter with a set (the setters of a loading model file) costs no call.
+inline bool AtomParameter(TScriptNode* node, int k, TAtom*& atom) {
+    if (k > node->ParamCount && (atom = LastAtom()) != nullptr) return true;
+    return ResolveAtomParameter(node, k, atom);
+}
 
 // Reports language text 3531, a blank and the script text of the whole call on one line.
 void ReportNilAtom(const TScriptNode* node);

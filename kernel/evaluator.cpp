@@ -28,6 +28,25 @@ std::int32_t LowInteger(long double value) {
         static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt(value))));
 }
 
+constexpr std::uint8_t kValueNodes = kNodeNumber | kNodeText | kNodeVariable;
+
+// The call of a built-in or user function at Node, one nesting level deeper: the one call path,
+// inline in Dispatch and in EvaluateGuarded, which runs every statement of a script text.
+[[gnu::always_inline]] inline long double RunCall(TInterpreter& interpreter, PScriptNode node,
+                                                  std::string& text) {
+    text.clear();
+    TRestoreOnExit<std::int32_t> level(interpreter.NestingDepth, interpreter.NestingDepth + 1);
+    if (interpreter.NestingDepth > gPreferences.ScriptNesting) interpreter.RefuseNesting();
+    if (node->FunctionId > kBuiltinCount) return interpreter.CallUserFunction(node, text);
+    return node->Routine(node->ParamCount, node, text);
+}
+
+// Out of line, so that the call path of Dispatch keeps fewer registers.
+[[gnu::noinline]] long double ReadTextConstant(const TScriptNode& node, std::string& text) {
+    text = node.Text;
+    return 0;
+}
+
 } // namespace
 
 void FreeScriptVariableValue(TScriptVariable& variable) {
@@ -64,17 +83,13 @@ long double TInterpreter::EvaluateWithoutBreakTest(PScriptNode node, std::string
 }
 
 long double TInterpreter::Dispatch(PScriptNode node, std::string& text) {
-    if (node->Flags & kNodeNumber) return node->Value;
-    if (node->Flags & kNodeText) {
-        text = node->Text;
-        return 0;
+    // Calls, the most frequent nodes, pass with one test.
+    if (node->Flags & kValueNodes) [[unlikely]] {
+        if (node->Flags & kNodeNumber) return node->Value;
+        if (node->Flags & kNodeText) return ReadTextConstant(*node, text);
+        return ReadVariable(*node->Variable, text);
     }
-    if (node->Flags & kNodeVariable) return ReadVariable(*node->Variable, text);
-    text.clear();
-    TRestoreOnExit<std::int32_t> level(NestingDepth, NestingDepth + 1);
-    if (NestingDepth > gPreferences.ScriptNesting) RefuseNesting();
-    if (node->FunctionId > kBuiltinCount) return CallUserFunction(node, text);
-    return node->Routine(node->ParamCount, node, text);
+    return RunCall(*this, node, text);
 }
 
 void TInterpreter::RefuseNesting() {
@@ -108,8 +123,9 @@ long double TInterpreter::ReadVariable(TScriptVariable& variable, std::string& t
 
 long double TInterpreter::EvaluateGuarded(PScriptNode node, std::string& text) {
     try {
-        // Evaluate's own path while nothing watches, without its call.
-        return Undisturbed() ? Dispatch(node, text) : Evaluate(node, text);
+        // Evaluate's own path while nothing watches, without its call (nor Dispatch's for a call).
+        if (!Undisturbed()) return Evaluate(node, text);
+        return (node->Flags & kValueNodes) ? Dispatch(node, text) : RunCall(*this, node, text);
     } catch (const EDebugger&) {
         throw;
     } catch (const std::exception&) {

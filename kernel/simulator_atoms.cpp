@@ -64,15 +64,16 @@ void CopyAppearance(TAtom& atom, const TAtom& classAtom) {
     atom.Moving = classAtom.Moving;
     atom.Color = classAtom.Color;
     atom.Icon = classAtom.Icon;
-    if (!classAtom.Rare().Models3D.empty() || !classAtom.Rare().Textures.empty()) {
-        atom.EditRare().Models3D = classAtom.Rare().Models3D;
-        atom.EditRare().Textures = classAtom.Rare().Textures;
+    const TAtomRare& rare = classAtom.Rare();
+    if (!rare.Models3D.empty() || !rare.Textures.empty()) {
+        atom.EditRare().Models3D = rare.Models3D;
+        atom.EditRare().Textures = rare.Textures;
     }
     atom.Materials = classAtom.Materials.empty() ? RResourceIDs{1} : classAtom.Materials;
     atom.DrawFlags = classAtom.DrawFlags;
     atom.RecordHistory = classAtom.RecordHistory;
     atom.TreeIcon = classAtom.TreeIcon;
-    SetRareText(atom, &TAtomRare::TreeIconSource, classAtom.Rare().TreeIconSource);
+    SetRareText(atom, &TAtomRare::TreeIconSource, rare.TreeIconSource);
     atom.Layer = classAtom.Layer;
     atom.LockPosition = classAtom.LockPosition;
     atom.LockSize = classAtom.LockSize;

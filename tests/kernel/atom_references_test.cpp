@@ -237,6 +237,26 @@ TEST_F(AtomReferenceTest, NameParameterLeavesTheLastAtomAlone) {
     EXPECT_EQ(Atoms.LastAtom, B);
 }
 
+// A constant name is read in place; an evaluated one may move a, which is put back.
+TEST_F(AtomReferenceTest, NameParameterGivesItsTextWithTheLastAtomKept) {
+    struct TCase {
+        const char* Statement;
+        const char* Name;
+    };
+    for (const TCase& c :
+         {TCase{"gDraw(c, 1, [box])", "box"}, TCase{"gDraw(c, 1, First(c))", ""}, TCase{"gDraw(c, 1)", ""}}) {
+        Atoms.CurrentAtom = A;
+        Atoms.LastAtom = B;
+        const std::string name = OnNode(c.Statement, [&](TScriptNode* node) {
+            std::string text = "old";
+            EvalNameParamKeepAtom(node, text);
+            return text;
+        });
+        EXPECT_EQ(name, c.Name) << c.Statement;
+        EXPECT_EQ(Atoms.LastAtom, B) << c.Statement;
+    }
+}
+
 class AttributeSelectionTest : public AtomReferenceTest {
 protected:
     void SetUp() override {
