@@ -2,6 +2,7 @@
 // production line with icons, names and channel lines is drawn, and its picture is read back.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -39,6 +40,18 @@ protected:
         return atom;
     }
 
+    // Handles the window system's events after the view's window was shown or moved between
+    // windows, until the display has mapped it again (which happens asynchronously), for at most
+    // two seconds: a frame drawn into a window not yet mapped reads back black.
+    void Settle() {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        QElapsedTimer waited;
+        waited.start();
+        while (!Engine->InnerWindow()->isExposed() && waited.elapsed() < 2000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+
     // The screen's picture of the last frame: its rows are top down, red, green, blue.
     QImage Picture() {
         Engine->DrawScene();
@@ -70,8 +83,7 @@ TEST_F(GL2DWindowTest, ProductionLineIsShownWithIconsNamesAndChannels) {
     OpenView();
     EXPECT_EQ(Engine->GLScreen()->Width, 300) << "the screen takes the host's width as the view opens";
     Engine->SetChannelLineType(kLineStraight);
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    Settle();
     Engine->Paint();
     QImage picture = Picture();
     if (const QByteArray keep = qgetenv("KQ_VIEW_PICTURE"); !keep.isEmpty()) picture.save(QString::fromLocal8Bit(keep));
@@ -106,6 +118,7 @@ TEST_F(GL2DWindowTest, ProductionLineIsShownWithIconsNamesAndChannels) {
     Engine->KeyDown(0x1B, 1, 0); // Escape
     EXPECT_FALSE(Engine->FullScreen());
     EXPECT_NE(Engine->InnerWindow()->parent(), nullptr);
+    Settle();
     Engine->Paint();
     EXPECT_EQ(Picture().pixelColor(90, 75), QColor(Qt::blue));
     Services->Registry().DestroyDrawEngine(Engine->WindowKey());
