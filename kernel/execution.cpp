@@ -153,16 +153,17 @@ public:
     [[gnu::always_inline]] PScriptNode Find(TInterpreter& interpreter, std::string_view text) {
         if (!(StampOf(interpreter) == fStamp)) Restamp(interpreter);
         fTaken = nullptr;
-        fPrevious = fLast;
-        TEntry* entry = fLast != nullptr ? fLast->second.Next : nullptr;
-        // The expected statement that the scan took is not compared again; where it came with other
-        // constants, the changes found then are put in.
-        const bool scanned = entry != nullptr && entry == std::exchange(fScanned, nullptr);
+        TEntry* const previous = fLast;
+        // The expected statement that the scan took for this statement (the follower of the last
+        // one) is not compared again; where it came with other constants, the changes found then
+        // are put in.
+        TEntry* entry = std::exchange(fScanned, nullptr);
+        const bool scanned = entry != nullptr;
+        if (!scanned) entry = previous != nullptr ? previous->second.Next : nullptr;
         if (scanned ? fScannedChanges != 0 : entry == nullptr || entry->second.Text != text)
             entry = FindUnexpected(interpreter, entry, text, scanned);
         fLast = entry;
-        if (entry == nullptr) return nullptr;
-        if (!RoutinesCurrent(interpreter, entry->second)) return Drop(entry);
+        if (entry == nullptr || !RoutinesCurrent(interpreter, entry->second)) return Unfound(previous, entry);
         if (gProgressBarForOpen) AddOpenProgress(entry->second.PreparedSize);
         fTaken = entry;
         return entry->second.Tree;
@@ -429,9 +430,14 @@ private:
         return entry;
     }
 
-    [[gnu::noinline]] PScriptNode Drop(TEntry* entry) {
-        FreeExprNode(entry->second.Tree);
-        Erase(entry);
+    // No kept tree for the statement that follows Previous: Entry, when given, is stale and dropped.
+    // A tree made for the statement then follows Previous.
+    [[gnu::noinline]] PScriptNode Unfound(TEntry* previous, TEntry* entry) {
+        fPrevious = previous;
+        if (entry != nullptr) {
+            FreeExprNode(entry->second.Tree);
+            Erase(entry);
+        }
         return nullptr;
     }
 
@@ -493,8 +499,10 @@ private:
     TStamp fStamp;
     TEntry* fTaken = nullptr;
     TEntry* fLast = nullptr;       // the entry of the statement found or made last
-    TEntry* fPrevious = nullptr;   // the entry before it, which a statement made anew follows
-    TEntry* fScanned = nullptr;    // the entry whose statement the scan met next, until Find takes it
+    TEntry* fPrevious = nullptr;   // the entry before the statement not found last, which its tree follows
+    // The entry whose statement the scan met next (the follower of fLast), until Find takes it;
+    // every statement of the loop sets it anew before it runs.
+    TEntry* fScanned = nullptr;
     TChanges fChanges;             // the changes of the constants of that statement
     // How many, 0 when it came as it stands.
     std::size_t fScannedChanges = 0;

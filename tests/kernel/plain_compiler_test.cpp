@@ -437,6 +437,11 @@ TEST_F(PlainCompilerTest, RepeatedStatementsRunAsTheScanSplitsTheText) {
         {"Trace(1);Trace(2);Trace(3);Trace(4);Trace(5);Trace(6);Trace(7);Trace(8);Trace(9);Trace(10);"
          "Trace(11)",
          ""},
+        // Statements the scan takes as expected (as they stand or with other constants) in a section
+        // that does not run, then the expected one where it runs with other constants again.
+        {"{{S}}Trace(1);Trace(2);Trace(1);Trace(2);{{T}}Trace(1);Trace(7);{{S}}Trace(2);Trace(1);Trace(8);"
+         "{{T}}Trace(9);{{S}}Trace(3);Trace(2)",
+         "S"},
     };
     std::vector<std::string> lines;
     const TraceSink previous = SetTraceSink([&lines](const std::string& text, bool isError) {
