@@ -42,11 +42,11 @@ void DisconnectOutput(TAtom* atom, int outNo) {
     }
 }
 
-void SetChannelCount(TAtom& atom, std::uint16_t inputs, std::uint16_t outputs) {
-    // The same counts over records of the right number leave everything as it is.
-    if (inputs == atom.InputChannels && outputs == atom.OutputChannels &&
-        atom.Channels.size() == std::max(inputs, outputs))
-        return;
+namespace {
+
+// SetChannelCount when the counts or the records change; out of line, so that the frequent call
+// that changes nothing (each new atom, each loaded atom) saves no registers.
+[[gnu::noinline]] void ChangeChannelCount(TAtom& atom, std::uint16_t inputs, std::uint16_t outputs) {
     if (outputs < atom.OutputChannels) ClearOutputWaits(atom, outputs + 1, atom.OutputChannels);
     // Vanishing channels are taken apart through the old records, so that the peers are updated.
     for (int n = inputs + 1; n <= atom.InputChannels; ++n)
@@ -66,6 +66,16 @@ void SetChannelCount(TAtom& atom, std::uint16_t inputs, std::uint16_t outputs) {
     atom.Channels = std::move(channels);
     atom.InputChannels = inputs;
     atom.OutputChannels = outputs;
+}
+
+} // namespace
+
+void SetChannelCount(TAtom& atom, std::uint16_t inputs, std::uint16_t outputs) {
+    // The same counts over records of the right number leave everything as it is.
+    if (inputs == atom.InputChannels && outputs == atom.OutputChannels &&
+        atom.Channels.size() == std::max(inputs, outputs))
+        return;
+    ChangeChannelCount(atom, inputs, outputs);
 }
 
 void SetChannelRanges(TAtom& atom, std::uint16_t minInputs, std::uint16_t maxInputs, std::uint16_t minOutputs,

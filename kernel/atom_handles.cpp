@@ -30,19 +30,18 @@ THandleTable& Table() {
     return table;
 }
 
-// The handle handed out or resolved last and its atom: code usually resolves the handle it has just
-// been given (the current atom's), which then costs no read of the table.
-struct TRecentHandle {
-    std::uint32_t Handle = 0;
-    TAtom* Atom = nullptr;
-};
-TRecentHandle gRecent;
-
 std::uint32_t MakeHandle(std::uint32_t slot, std::uint32_t generation) {
     return (generation << kHandleIndexBits) | (slot + 1);
 }
 
 } // namespace
+
+namespace handle_detail {
+TRecentHandle gRecent;
+} // namespace handle_detail
+
+using handle_detail::gRecent;
+using handle_detail::TRecentHandle;
 
 void AcquireAtomHandle(TAtom& atom) {
     THandleTable& table = Table();
@@ -80,10 +79,7 @@ std::uint32_t AtomHandle(const TAtom* atom) {
     return atom->Handle;
 }
 
-TAtom* AtomFromHandle(std::uint32_t handle) {
-    // No atom is the most frequent handle after the recent one (an event without an involved atom).
-    if (handle == 0) return nullptr;
-    if (handle == gRecent.Handle) return gRecent.Atom;
+TAtom* handle_detail::AtomFromTable(std::uint32_t handle) {
     const std::uint32_t index = handle & kIndexMask;
     const THandleTable& table = Table();
     if (index == 0 || index > table.Slots.size() || handle >= (1u << 31)) return nullptr;

@@ -25,9 +25,27 @@ void ReleaseAtomHandle(TAtom& atom);
 // The handle of Atom as scripts see it; 0 for no atom.
 std::uint32_t AtomHandle(const TAtom* atom);
 
+namespace handle_detail {
+// The handle handed out or resolved last and its atom: code usually resolves the handle it has just
+// been given (the current atom's), which then costs neither a call nor a read of the table.
+struct TRecentHandle {
+    std::uint32_t Handle = 0;
+    TAtom* Atom = nullptr;
+};
+extern TRecentHandle gRecent;
+
+// AtomFromHandle for a handle other than 0 and the recent one: looked up in the table.
+TAtom* AtomFromTable(std::uint32_t handle);
+} // namespace handle_detail
+
 // The live atom that Handle names, nullptr for 0, a stale handle or a number that was never handed
 // out.
-TAtom* AtomFromHandle(std::uint32_t handle);
+inline TAtom* AtomFromHandle(std::uint32_t handle) {
+    // No atom is the most frequent handle after the recent one (an event without an involved atom).
+    if (handle == 0) return nullptr;
+    if (handle == handle_detail::gRecent.Handle) return handle_detail::gRecent.Atom;
+    return handle_detail::AtomFromTable(handle);
+}
 
 // The same for a script value: anything that is not a whole number in the range of handles gives
 // nullptr.

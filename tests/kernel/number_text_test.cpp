@@ -175,6 +175,10 @@ TEST(NumberTextTest, RoundToIntRoundsTiesToEvenAfterTheNudge) {
     const Case cases[] = {
         {2.5L, 3}, {-2.5L, -2}, {0.5L, 1}, {1.5L, 2},  {2.49999999999999995L, 3},
         {2.4L, 2}, {-2.6L, -3}, {0, 0},    {-0.5L, 0},
+        // Where the nudge is below the precision a tie goes to the even neighbour.
+        {1e15L + 0.5L, 1000000000000000}, {-(1e15L + 1.5L), -1000000000000002},
+        // Beyond 32 bits nothing is cut off.
+        {4294967296.0L + 3, 4294967299}, {-9007199254740993.0L, -9007199254740993},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RoundToInt(c.x), c.rounded) << static_cast<double>(c.x);
