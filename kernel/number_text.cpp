@@ -201,16 +201,7 @@ std::string FormatFixed(long double value, int decimals) {
 }
 
 std::int64_t RoundToInt(long double x) {
-    x += 1e-16L;
-#if defined(__x86_64__)
-    // The x87 store rounds by the current rounding mode, as llrintl does for long double, without
-    // the call into the maths library that every whole parameter of a script would pay.
-    std::int64_t rounded;
-    __asm__("fistpll %0" : "=m"(rounded) : "t"(x) : "st");
-    return rounded;
-#else
-    return std::llrint(x);
-#endif
+    return std::llrint(x + 1e-16L);
 }
 
 std::string FormatTwoDigits(long double value) {
