@@ -15,7 +15,7 @@ struct TLibraryName {
 
 // The first row with a matching code wins, so a longer code stands before a shorter one that begins
 // the same way.
-const TLibraryName kLibraryNames[] = {
+constexpr TLibraryName kLibraryNames[] = {
     {{"T050"}, "Product"},
     {{"T105"}, "Queue"},
     {{"T142"}, "Server"},
@@ -132,19 +132,15 @@ const TLibraryName kLibraryNames[] = {
     {{"T029"}, "StatusList"},
 };
 
-// Worked out once at start-up (the table is constant), not at every look-up.
-const bool kEveryCodeBeginsWithT = [] {
+// MayBeOldAtomName (inline, for the look-ups of a loading model) rejects every name that does not
+// begin with "T" or "t"; that holds only while every code does.
+constexpr bool EveryCodeBeginsWithT() {
     for (const TLibraryName& row : kLibraryNames)
-        for (std::string_view code : row.Codes)
+        for (const std::string_view& code : row.Codes)
             if (!code.empty() && code.front() != 'T') return false;
     return true;
-}();
-
-// The codes all begin with "T", so a name that does not (in either case) is no old name: most names
-// a model file looks up are then found without a search of the table.
-bool CannotBeOldName(std::string_view name) {
-    return kEveryCodeBeginsWithT && (name.empty() || (name.front() != 'T' && name.front() != 't'));
 }
+static_assert(EveryCodeBeginsWithT());
 
 std::string UpperCaseAscii(std::string_view text) {
     std::string upper(text);
@@ -155,12 +151,8 @@ std::string UpperCaseAscii(std::string_view text) {
 
 } // namespace
 
-bool MayBeOldAtomName(std::string_view name) {
-    return !CannotBeOldName(name);
-}
-
 std::string OldAtomNameToCurrent(std::string_view name) {
-    if (CannotBeOldName(name)) return std::string(name);
+    if (!MayBeOldAtomName(name)) return std::string(name);
     const std::string upper = UpperCaseAscii(name);
     for (const TLibraryName& row : kLibraryNames)
         for (std::string_view code : row.Codes)

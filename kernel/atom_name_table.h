@@ -13,7 +13,9 @@ namespace kq {
 std::string OldAtomNameToCurrent(std::string_view name);
 
 // False for a name that OldAtomNameToCurrent certainly leaves unchanged; a quick test without a
-// search of the table.
-bool MayBeOldAtomName(std::string_view name);
+// search of the table: every library code begins with "T" (the table checks this when it compiles).
+inline bool MayBeOldAtomName(std::string_view name) {
+    return !name.empty() && (name.front() == 'T' || name.front() == 't');
+}
 
 } // namespace kq

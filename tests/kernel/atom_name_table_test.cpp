@@ -25,8 +25,13 @@ TEST(AtomNameTableTest, LibraryCodesGiveTheCurrentNames) {
         {"queue", "queue"}, // an unmatched name keeps its letters
         {"", ""},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(OldAtomNameToCurrent(c.Name), c.Expected) << c.Name;
+        // The quick test may only rule out names that stay unchanged.
+        EXPECT_TRUE(MayBeOldAtomName(c.Name) || c.Expected == c.Name) << c.Name;
+    }
+    EXPECT_FALSE(MayBeOldAtomName("Queue"));
+    EXPECT_FALSE(MayBeOldAtomName(""));
 }
 
 } // namespace
