@@ -24,6 +24,7 @@
 #include "kernel/restore_on_exit.h"
 #include "kernel/script_prepare.h"
 #include "kernel/script_reader.h"
+#include "kernel/script_text_window.h"
 #include "kernel/services/trace.h"
 #include "kernel/services/view_types.h"
 #include "kernel/support_lists.h"
@@ -123,6 +124,23 @@ constexpr TCharacterSet kLiteralBreakers("[]{}\t\n");
 constexpr TCharacterSet kNumberCharacters("0123456789+-.eE");
 constexpr TCharacterSet kBraces("{}");
 
+// The end of the statement that starts at Start of Text, as ScanStatement gives it in the whole
+// text: a statement that runs to the end of the window is scanned again, from where it started,
+// once the window has read on (the section headers it passed are reported again; the list follows
+// the last one). Text and Start then lie in the new window.
+std::size_t ScanStatementInWindow(TScriptTextWindow& window, std::string_view& text, std::size_t& start,
+                                  const TSectionCallback& onSection) {
+    std::size_t from = start;
+    std::size_t end = ScanStatement(text, start, onSection);
+    while (end == text.size() && !window.Complete()) {
+        window.ReadOn(from);
+        text = window.Text();
+        start = from = 0;
+        end = ScanStatement(text, start, onSection);
+    }
+    return end;
+}
+
 // Trees kept for reuse are small: their walks stay short and shallow.
 constexpr int kMaxKeptTreeNodes = 64;
 constexpr std::size_t kMaxKeptTrees = 512;
@@ -184,8 +202,10 @@ public:
             return tree;
         const auto [kept, made] =
             fTrees.emplace(text, TKept{text, tree, interpreter.SourceText.size(), nodes, RoutinesOf(nodes),
-                                       ParameterConstants(text, interpreter.SourceText, constants)});
+                                       ParameterConstants(text, interpreter.SourceText, constants),
+                                       nullptr, {}});
         if (!made) return tree;
+        kept->second.Text = kept->first;
         fLast = fTaken = &*kept;
         if (fPrevious != nullptr) fPrevious->second.Next = fLast;
         return tree;
@@ -251,8 +271,8 @@ private:
     // Kept trees by the statement they were made for.
     using TEntry = std::pair<const std::string, TKept>;
     struct TKept {
-        // The statement as scanned that the tree is now of: a view of the text being run, which
-        // outlives its kept trees.
+        // The statement as scanned that the tree is now of: the one it was made for (the key of
+        // the entry) or OtherConstants. The text being run moves on in its window.
         std::string_view Text;
         PScriptNode Tree;
         std::size_t PreparedSize; // what the statement adds to the progress of an opening file
@@ -262,6 +282,7 @@ private:
         // by their place in the statement as scanned, in the order of the text.
         std::vector<TPlainConstant> Constants;
         TEntry* Next = nullptr; // the statement that followed this one last time
+        std::string OtherConstants; // the statement that took the tree last with other constants
     };
 
     // Of the constants the fast compiler made for the prepared Source of the statement Text, those
@@ -376,7 +397,8 @@ private:
     static TEntry* TakeChanges(TEntry& expected, std::string_view text, std::span<const TChange> changes) {
         // The entry stays under the statement it was made for, which a look-up then no longer finds.
         PutConstants(expected.second, text, changes);
-        expected.second.Text = text;
+        expected.second.OtherConstants.assign(text);
+        expected.second.Text = expected.second.OtherConstants;
         return &expected;
     }
 
@@ -682,18 +704,23 @@ long double TInterpreter::ExecuteImmediate(const std::string& text, std::string&
 }
 
 long double TInterpreter::ExecuteTextSection(std::string_view text, const std::string& sectionName) {
+    TScriptTextWindow window(text);
+    return ExecuteTextSection(window, sectionName);
+}
+
+long double TInterpreter::ExecuteTextSection(TScriptTextWindow& window, const std::string& sectionName) {
     // Each statement of the section runs as a command as soon as the scan reaches it, in place in
-    // the text (which is the caller's and stays as it is). One interrupt watch serves them all.
-    if (text.empty()) return 0;
+    // the window. One interrupt watch serves them all.
     TCompileList list(sectionName);
     const TSectionCallback onSection = std::bind_front(&TCompileList::OnSection, &list);
     TStatementTrees trees;
     TInterruptWatch interrupt(BreakCounter);
     std::string resultText;
     long double result = 0;
+    std::string_view text = window.Text();
     for (std::size_t start = 0;; ++start) {
         std::size_t end = trees.ExpectedEnd(text, start);
-        if (end == std::string::npos) end = ScanStatement(text, start, onSection);
+        if (end == std::string::npos) end = ScanStatementInWindow(window, text, start, onSection);
         if (list.Collecting() && end != start) {
             resultText.clear();
             result = RunCommandStatement(text.substr(start, end - start), resultText, true, &trees);

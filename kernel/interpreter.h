@@ -23,6 +23,7 @@ struct TAtom;
 class TAtomHandler;
 class TInterpreter;
 class TProfilerMeasurement;
+class TScriptTextWindow;
 
 inline constexpr int kBuiltinCount = 1287;      // ids 1..1287; user functions follow
 inline constexpr int kFunctionTableSize = 1345; // ids 0..1344
@@ -187,6 +188,8 @@ public:
     long double ExecuteImmediate(const std::string& text, std::string& resultText);
     // Every statement of Text, or those of section SectionName only, as commands; the last one's number.
     long double ExecuteTextSection(std::string_view text, const std::string& sectionName);
+    // The same for the text that Window holds and reads on.
+    long double ExecuteTextSection(TScriptTextWindow& window, const std::string& sectionName);
     // Runs a script file (text, compressed text or binary); exceptions of the statements pass on.
     long double ExecuteFile(const std::string& fileName, const std::string& sectionName);
     long double ExecuteModelFile(const std::string& fileName, const std::string& sectionName);

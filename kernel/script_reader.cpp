@@ -1,6 +1,7 @@
 #include "kernel/script_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "kernel/compression.h"
 #include "kernel/interpreter.h"
+#include "kernel/script_text_window.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 
@@ -20,6 +22,8 @@ namespace {
 // fails before much is allocated.
 constexpr std::size_t kTextPiece = std::size_t{1} << 20;
 constexpr std::uint64_t kProgressInterval = 256;
+// A text file is run from a window that reads it on in pieces of this size.
+constexpr std::size_t kTextWindowPiece = std::size_t{256} << 10;
 
 [[noreturn]] void FailFormat() {
     throw std::runtime_error(kInvalidFileFormat);
@@ -201,12 +205,37 @@ long double TKQScriptReader::ExecuteFile(const std::string& fileName, const std:
         return 0;
     }
     if (binary) return ExecuteSections(sectionName, resultText);
-    std::unique_ptr<char[]> bytes;
-    std::string decompressed;
-    const std::string_view text = ReadText(bytes, decompressed);
-    if (text.empty()) return 0;
-    if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(text.size()));
-    return mInterpreter.ExecuteTextSection(text, sectionName);
+    if (StartsCompressed()) {
+        std::unique_ptr<char[]> bytes;
+        std::string decompressed;
+        const std::string_view text = ReadText(bytes, decompressed);
+        if (text.empty()) return 0;
+        if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(text.size()));
+        return mInterpreter.ExecuteTextSection(text, sectionName);
+    }
+    if (FileSize() > static_cast<std::int64_t>(kMaxScriptTextSize)) FailFormat();
+    if (FileSize() == 0) return 0;
+    if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(FileSize()));
+    TScriptTextWindow window([this](char* into, std::size_t room) { return ReadTextPiece(into, room); },
+                             kTextWindowPiece);
+    return mInterpreter.ExecuteTextSection(window, sectionName);
+}
+
+bool TKQScriptReader::StartsCompressed() {
+    std::array<char, kCompressedTextMarker.size() + 1> start{};
+    const std::size_t size = std::min(static_cast<std::size_t>(FileSize()), start.size());
+    Seek(0);
+    ReadRaw(start.data(), size);
+    Seek(0);
+    return HasCompressedTextMarker(std::string_view(start.data(), size));
+}
+
+// Up to Room bytes of the text on; 0 at the size the file had when it was opened.
+std::size_t TKQScriptReader::ReadTextPiece(char* into, std::size_t room) {
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(room), FileSize() - mPosition));
+    ReadRaw(into, count);
+    return count;
 }
 
 void TKQScriptReader::ReadSectionRecord(std::uint32_t offset, std::uint32_t size, std::uint32_t key,

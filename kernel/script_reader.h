@@ -70,6 +70,9 @@ public:
     }
 
 private:
+    // Whether the open text file holds the compressed text form; the file is left at its start.
+    bool StartsCompressed();
+    std::size_t ReadTextPiece(char* into, std::size_t room);
     // What made the statement being read unfit to run; only the first is kept.
     struct TReadError {
         enum class Kind { None, ParamCount, UnknownFunction } Kind = Kind::None;

@@ -425,6 +425,37 @@ TEST_F(ExecutionTest, ExecuteFileRunsTextAndCompressedText) {
     EXPECT_EQ(a->Number, 4);
 }
 
+// A text file is read on in pieces while it runs: statements, comments and literals that lie across
+// the pieces run as in one text.
+TEST_F(ExecutionTest, ExecuteFileRunsAFileLargerThanItsPiecesWhole) {
+    std::string script = "c:=0;";
+    for (int i = 0; i < 40000; ++i)
+        script += "c:=+(c,1);\r\n";
+    script += "{" + std::string(300000, ';') + "}a:=Trace([" + std::string(300000, ';') + "]);";
+    script += "b:=+(c,1)";
+    SetProbe([&](TScriptNode*, std::string&) { return 7.0L; });
+    EXPECT_EQ(interpreter.ExecuteFile(WriteFile("large.mod", script), ""), 40001);
+    EXPECT_EQ(c->Number, 40000);
+    EXPECT_EQ(a->Number, 7);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+// A file cut short while it runs fails where the reading reaches the missing part, as a file cut
+// short before it is read does.
+TEST_F(ExecutionTest, AFileCutShortWhileItRunsRaisesAndRestoresTheLoadingFlag) {
+    std::string script = "Trace(1);";
+    for (int i = 0; i < 100000; ++i)
+        script += "c:=+(c,1);";
+    const std::string path = WriteFile("cut.mod", script);
+    SetProbe([&](TScriptNode*, std::string&) {
+        std::filesystem::resize_file(path, 100);
+        return 0.0L;
+    });
+    EXPECT_THROW(interpreter.ExecuteFile(path, ""), std::runtime_error);
+    EXPECT_LT(c->Number, 100000);
+    EXPECT_FALSE(gModelLoading);
+}
+
 TEST_F(ExecutionTest, ModelFileClearsTheUpgradeAnswer) {
     gModelUpgradeChoice = 1;
     gNoModelUpgrade = true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "kernel/atom_handler.h"
 #include "kernel/preferences.h"
 #include "kernel/script_prepare.h"
+#include "kernel/script_text_window.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/simulator.h"
@@ -406,7 +408,8 @@ TEST_F(PlainCompilerTest, AStatementWithOtherConstantsRunsInTheKeptTreeOnlyWhere
 }
 
 // Where a text repeats its statements, the statement expected next is taken without a scan: the
-// statements that run must be those the scan gives, in the sections the scan finds.
+// statements that run must be those the scan gives, in the sections the scan finds, also where the
+// text is read on in pieces.
 TEST_F(PlainCompilerTest, RepeatedStatementsRunAsTheScanSplitsTheText) {
     struct TextCase {
         const char* Text;
@@ -457,6 +460,22 @@ TEST_F(PlainCompilerTest, RepeatedStatementsRunAsTheScanSplitsTheText) {
         });
         EXPECT_EQ(run, std::exchange(lines, {})) << c.Text;
         EXPECT_FALSE(run.empty()) << c.Text;
+        // The same text read on in pieces this small, so that statements, literals, comments and
+        // section headers lie across the end of the window.
+        for (const std::size_t piece : {1, 2, 3, 5, 8}) {
+            const std::string_view text = c.Text;
+            std::size_t at = 0;
+            TScriptTextWindow window(
+                [&](char* into, std::size_t room) {
+                    const std::size_t count = std::min({room, piece, text.size() - at});
+                    std::memcpy(into, text.data() + at, count);
+                    at += count;
+                    return count;
+                },
+                piece);
+            interpreter.ExecuteTextSection(window, c.Section);
+            EXPECT_EQ(std::exchange(lines, {}), run) << c.Text << " in pieces of " << piece;
+        }
     }
     SetTraceSink(previous);
 }
