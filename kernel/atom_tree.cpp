@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kernel/atom.h"
+#include "kernel/atom_walk.h"
 #include "kernel/text_routines.h"
 
 namespace kq {
@@ -201,8 +202,7 @@ void SetLoadID(TAtom& atom, std::int32_t value) {
 
 void SetLoadIDs(TAtom* atom, std::int32_t value) {
     gLoadIDIndex = {}; // its memory too: the numbers of a whole model go at once
-    for (TAtom* a = atom; a != nullptr; a = NextInPreOrder(atom, a))
-        a->LoadID = value;
+    WalkPreOrderAhead(atom, atom, [value](TAtom& a) { a.LoadID = value; });
 }
 
 void ClearLoadIDs(TAtom* atom) {

@@ -15,6 +15,7 @@
 
 #include "kernel/atom.h"
 #include "kernel/atom_tree.h"
+#include "kernel/atom_walk.h"
 #include "kernel/binary_script.h"
 #include "kernel/builtin_routines.h"
 #include "kernel/event_list.h"
@@ -939,29 +940,9 @@ std::string StatementText(const TScriptNode* node) {
 // The atoms under Root in pre-order. Each of the three passes of a model save reads every atom's
 // record again, and a large model's records are not in the cache: with the list at hand the part
 // of the record that a pass reads is fetched a few atoms ahead while the current one is written.
-//
-// The walk itself reads each atom's links only once the atom before is read: one wait for memory
-// after another. Atoms made one after another lie at even distances, so the links of the atom
-// kWalkAhead steps ahead, as far apart as the last step, are fetched in advance; where the guess
-// is wrong the fetch goes unused.
-constexpr std::uintptr_t kWalkAhead = 32;
-
-// Fetches the memory Step bytes beyond Field (a hint only: nothing is read there).
-void FetchBeyond(const void* field, std::uintptr_t step) {
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(field) + step));
-}
-
 std::vector<TAtom*> PreOrderUnder(TAtom& root) {
     std::vector<TAtom*> atoms;
-    std::uintptr_t last = 0;
-    for (TAtom* q = root.FirstChild; q != nullptr; q = NextInPreOrder(&root, q)) {
-        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(q);
-        const std::uintptr_t step = (at - last) * kWalkAhead;
-        FetchBeyond(&q->FirstChild, step); // with NextSibling
-        FetchBeyond(&q->Parent, step);
-        last = at;
-        atoms.push_back(q);
-    }
+    WalkPreOrderAhead(&root, root.FirstChild, [&atoms](TAtom& atom) { atoms.push_back(&atom); });
     return atoms;
 }
 
