@@ -397,8 +397,14 @@ private:
     static TEntry* TakeChanges(TEntry& expected, std::string_view text, std::span<const TChange> changes) {
         // The entry stays under the statement it was made for, which a look-up then no longer finds.
         PutConstants(expected.second, text, changes);
-        expected.second.OtherConstants.assign(text);
-        expected.second.Text = expected.second.OtherConstants;
+        // Constants that change from statement to statement (the number of each saved atom) mostly
+        // keep their length: the text is then copied over the last one in place.
+        std::string& other = expected.second.OtherConstants;
+        if (other.size() == text.size())
+            std::memmove(other.data(), text.data(), text.size());
+        else
+            other.assign(text);
+        expected.second.Text = other;
         return &expected;
     }
 
