@@ -352,16 +352,15 @@ private:
     // for its comments) and may replace them; 0 when none or when it differs otherwise.
     static std::size_t ConstantChanges(TEntry& kept, std::string_view text, TChanges& changes,
                                        std::size_t& end) {
-        const std::string_view keptText = kept.second.Text;
+        const char* const keptText = kept.second.Text.data();
         std::size_t count = 0;
         std::size_t pos = 0;
         std::size_t keptPos = 0;
         for (TPlainConstant& constant : kept.second.Constants) {
-            const std::string_view between = keptText.substr(keptPos, constant.Start - keptPos);
-            if (text.substr(pos, between.size()) != between) return 0;
-            pos += between.size();
+            if (!SameAt(text, pos, keptText + keptPos, constant.Start - keptPos)) return 0;
+            pos += constant.Start - keptPos;
             const std::string_view value = ConstantAt(text, pos);
-            if (value != keptText.substr(constant.Start, constant.Length)) {
+            if (value != std::string_view(keptText + constant.Start, constant.Length)) {
                 long double number = 0;
                 std::uint8_t kind = 0;
                 if (count == changes.size() || !IsReplacingConstant(value) ||
@@ -373,10 +372,15 @@ private:
             pos += value.size();
             keptPos = constant.Start + constant.Length;
         }
-        const std::string_view rest = keptText.substr(keptPos);
-        if (text.substr(pos, rest.size()) != rest) return 0;
-        end = pos + rest.size();
+        const std::size_t rest = kept.second.Text.size() - keptPos;
+        if (!SameAt(text, pos, keptText + keptPos, rest)) return 0;
+        end = pos + rest;
         return count;
+    }
+
+    // Text holds the Count characters at Expected from Pos on (Pos lies within Text).
+    static bool SameAt(std::string_view text, std::size_t pos, const char* expected, std::size_t count) {
+        return text.size() - pos >= count && std::memcmp(text.data() + pos, expected, count) == 0;
     }
 
     // The entry Expected, turned into the kept tree of the statement Text when Text is its statement
