@@ -121,7 +121,6 @@ private:
 constexpr TCharacterSet kParameterStarts("(,");
 constexpr TCharacterSet kParameterEnds(",)");
 constexpr TCharacterSet kLiteralBreakers("[]{}\t\n");
-constexpr TCharacterSet kNumberCharacters("0123456789+-.eE");
 constexpr TCharacterSet kBraces("{}");
 
 // The end of the statement that starts at Start of Text, as ScanStatement gives it in the whole
@@ -323,17 +322,22 @@ private:
         return end == text.size() ? std::string_view() : text.substr(pos, end - pos);
     }
 
-    // A constant that takes the place of another in a statement without changing how the statement
-    // is scanned, prepared or split: a literal without brackets, braces, tabs or line feeds, or a
-    // number written with digits, signs, a point and an exponent only. A comment takes the place of
-    // another when it holds no brace (preparation drops it whole as it dropped the other).
-    static bool IsReplacingConstant(std::string_view constant) {
-        if (constant.size() >= 2 && constant.front() == '{')
-            return constant.back() == '}' && !kBraces.AnyIn(constant.substr(1, constant.size() - 2));
-        if (constant.size() >= 2 && constant.front() == '[')
-            return constant.back() == ']' && !kLiteralBreakers.AnyIn(constant.substr(1, constant.size() - 2));
-        return !constant.empty() &&
-               std::ranges::all_of(constant, [](char ch) { return kNumberCharacters.Contains(ch); });
+    // The kind of node (kNodeNumber, kNodeText) that the constant Value makes where it may take the
+    // place of another constant node without changing how the statement is scanned, prepared or
+    // split: a literal without brackets, braces, tabs or line feeds, or a number (which ReadNumber
+    // takes written with digits, signs, a point and an exponent only); 0 where it may not.
+    static std::uint8_t ReplacingKind(std::string_view value, long double& number) {
+        if (value.empty() || (value.front() == '[' && (value.size() < 2 || value.back() != ']' ||
+                                                       kLiteralBreakers.AnyIn(value.substr(1, value.size() - 2)))))
+            return 0;
+        return TInterpreter::ConstantKind(value, number);
+    }
+
+    // A comment takes the place of another when it holds no brace (preparation drops it whole as it
+    // dropped the other).
+    static bool IsReplacingComment(std::string_view value) {
+        return value.size() >= 2 && value.front() == '{' && value.back() == '}' &&
+               !kBraces.AnyIn(value.substr(1, value.size() - 2));
     }
 
     // A constant of a kept statement that another statement has in other words.
@@ -363,9 +367,9 @@ private:
             if (value != std::string_view(keptText + constant.Start, constant.Length)) {
                 long double number = 0;
                 std::uint8_t kind = 0;
-                if (count == changes.size() || !IsReplacingConstant(value) ||
-                    (value.front() == '{') != (constant.Node == nullptr) ||
-                    (constant.Node != nullptr && (kind = TInterpreter::ConstantKind(value, number)) == 0))
+                if (count == changes.size() ||
+                    (constant.Node == nullptr ? !IsReplacingComment(value)
+                                              : (kind = ReplacingKind(value, number)) == 0))
                     return 0;
                 changes[count++] = {&constant, pos, value.size(), kind, number};
             }
