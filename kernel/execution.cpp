@@ -737,7 +737,8 @@ long double TInterpreter::ExecuteTextSection(TScriptTextWindow& window, const st
         if (end == std::string::npos) end = ScanStatementInWindow(window, text, start, onSection);
         if (list.Collecting() && end != start) {
             resultText.clear();
-            result = RunCommandStatement(text.substr(start, end - start), resultText, true, &trees);
+            const std::string_view statement(text.data() + start, end - start);
+            result = RunCommandStatement(statement, resultText, true, &trees);
         }
         if (end == text.size()) return result;
         start = end;
