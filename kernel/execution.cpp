@@ -729,6 +729,7 @@ long double TInterpreter::ExecuteTextSection(TScriptTextWindow& window, const st
     const TSectionCallback onSection = std::bind_front(&TCompileList::OnSection, &list);
     TStatementTrees trees;
     TInterruptWatch interrupt(BreakCounter);
+    // Shared by the statements unread: each evaluation sets the text before anything reads it.
     std::string resultText;
     long double result = 0;
     std::string_view text = window.Text();
@@ -736,7 +737,6 @@ long double TInterpreter::ExecuteTextSection(TScriptTextWindow& window, const st
         std::size_t end = trees.ExpectedEnd(text, start);
         if (end == std::string::npos) end = ScanStatementInWindow(window, text, start, onSection);
         if (list.Collecting() && end != start) {
-            resultText.clear();
             const std::string_view statement(text.data() + start, end - start);
             result = RunCommandStatement(statement, resultText, true, &trees);
         }
