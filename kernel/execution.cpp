@@ -700,7 +700,9 @@ long double TInterpreter::RunAsCommand(const std::string& text, std::string& res
     DebugState |= kDebugNotDebuggable;
     const long double result =
         keepHeldAtoms && IsPositiveDebugState(savedState) && savedKind != 0
-            ? KeepingAtomContext(Atoms, [&] { return RunStatement(text, resultText, trees, nullptr); })
+            ? KeepingAtomContext(Atoms, [this, text, &resultText, trees] {
+                  return RunStatement(text, resultText, trees, nullptr);
+              })
             : RunStatement(text, resultText, trees, nullptr);
     CodeKind = savedKind;
     // Other changes of the debug state made meanwhile (debugging switched on or off) stay.
