@@ -737,7 +737,14 @@ long double TInterpreter::ExecuteTextSection(TScriptTextWindow& window, const st
     std::string_view text = window.Text();
     for (std::size_t start = 0;; ++start) {
         std::size_t end = trees.ExpectedEnd(text, start);
-        if (end == std::string::npos) end = ScanStatementInWindow(window, text, start, onSection);
+        if (end == std::string::npos) {
+            // Through copies, so that the text and the place of the loop stay out of memory.
+            std::string_view scanned = text;
+            std::size_t from = start;
+            end = ScanStatementInWindow(window, scanned, from, onSection);
+            text = scanned;
+            start = from;
+        }
         if (list.Collecting() && end != start) {
             const std::string_view statement(text.data() + start, end - start);
             result = RunCommandStatement(statement, resultText, true, &trees);
