@@ -228,8 +228,10 @@ public:
             std::memcmp(text.data() + start, kept.data(), kept.size()) == 0)
             return end;
         if (!fScanned->second.Constants.empty()) {
-            fScannedChanges = ConstantChanges(*fScanned, text.substr(start), fChanges, end);
-            end += start;
+            // Through a length of its own, so that End stays out of memory on the common path.
+            std::size_t length = 0;
+            fScannedChanges = ConstantChanges(*fScanned, text.substr(start), fChanges, length);
+            end = start + length;
             if (fScannedChanges != 0 && end < text.size() && text[end] == ';') return end;
         }
         fScanned = nullptr;
