@@ -654,10 +654,9 @@ TInterpreter::RunStatement(std::string_view text, std::string& resultText, TStat
 
 [[gnu::always_inline]] inline void TInterpreter::ReleaseStatementTree(PScriptNode& node,
                                                                       TStatementTrees* trees) {
-    if (trees != nullptr && trees->Keep(node))
-        node = nullptr;
-    else
-        FreeExprNode(node);
+    // Freed through a copy, so that the caller's node stays out of memory on the common path.
+    PScriptNode tree = std::exchange(node, nullptr);
+    if (trees == nullptr || !trees->Keep(tree)) FreeExprNode(tree);
 }
 
 long double TInterpreter::ExecuteUserEvent(const std::string& text, std::string& resultText) {
