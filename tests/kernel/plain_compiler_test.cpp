@@ -433,6 +433,9 @@ TEST_F(PlainCompilerTest, RepeatedStatementsRunAsTheScanSplitsTheText) {
          "S"},
         {"Trace([a]);Trace([b]);Trace([a]);Trace([b]){{S}};Trace([a]);Trace([b]);", "S"},
         {"Trace(1);Trace(2);Trace(1);Trace(2);Trace(1);Trace(2 );Trace(1);Trace(2)", ""},
+        // Other constants of the same length one after the other, and the first again.
+        {"Trace([1]);Trace(0);Trace([2]);Trace(0);Trace([3]);Trace(0);Trace([2]);Trace(0);Trace([3]);Trace(0)",
+         ""},
         // The expected statement with other constants, which may hold what ends a statement elsewhere.
         {"Trace([a]);Trace([b]);Trace([a]);Trace([c;d]);Trace([a]);Trace([e);Trace(f]);Trace([a]);Trace([g]",
          ""},
