@@ -121,7 +121,6 @@ private:
 constexpr TCharacterSet kParameterStarts("(,");
 constexpr TCharacterSet kParameterEnds(",)");
 constexpr TCharacterSet kLiteralBreakers("[]{}\t\n");
-constexpr TCharacterSet kNumberCharacters("0123456789+-.eE");
 constexpr TCharacterSet kBraces("{}");
 
 // The end of the statement that starts at Start of Text, as ScanStatement gives it in the whole
@@ -229,8 +228,10 @@ public:
             std::memcmp(text.data() + start, kept.data(), kept.size()) == 0)
             return end;
         if (!fScanned->second.Constants.empty()) {
-            fScannedChanges = ConstantChanges(*fScanned, text.substr(start), fChanges, end);
-            end += start;
+            // Through a length of its own, so that End stays out of memory on the common path.
+            std::size_t length = 0;
+            fScannedChanges = ConstantChanges(*fScanned, text.substr(start), fChanges, length);
+            end = start + length;
             if (fScannedChanges != 0 && end < text.size() && text[end] == ';') return end;
         }
         fScanned = nullptr;
@@ -323,17 +324,22 @@ private:
         return end == text.size() ? std::string_view() : text.substr(pos, end - pos);
     }
 
-    // A constant that takes the place of another in a statement without changing how the statement
-    // is scanned, prepared or split: a literal without brackets, braces, tabs or line feeds, or a
-    // number written with digits, signs, a point and an exponent only. A comment takes the place of
-    // another when it holds no brace (preparation drops it whole as it dropped the other).
-    static bool IsReplacingConstant(std::string_view constant) {
-        if (constant.size() >= 2 && constant.front() == '{')
-            return constant.back() == '}' && !kBraces.AnyIn(constant.substr(1, constant.size() - 2));
-        if (constant.size() >= 2 && constant.front() == '[')
-            return constant.back() == ']' && !kLiteralBreakers.AnyIn(constant.substr(1, constant.size() - 2));
-        return !constant.empty() &&
-               std::ranges::all_of(constant, [](char ch) { return kNumberCharacters.Contains(ch); });
+    // The kind of node (kNodeNumber, kNodeText) that the constant Value makes where it may take the
+    // place of another constant node without changing how the statement is scanned, prepared or
+    // split: a literal without brackets, braces, tabs or line feeds, or a number (which ReadNumber
+    // takes written with digits, signs, a point and an exponent only); 0 where it may not.
+    static std::uint8_t ReplacingKind(std::string_view value, long double& number) {
+        if (value.empty() || (value.front() == '[' && (value.size() < 2 || value.back() != ']' ||
+                                                       kLiteralBreakers.AnyIn(value.substr(1, value.size() - 2)))))
+            return 0;
+        return TInterpreter::ConstantKind(value, number);
+    }
+
+    // A comment takes the place of another when it holds no brace (preparation drops it whole as it
+    // dropped the other).
+    static bool IsReplacingComment(std::string_view value) {
+        return value.size() >= 2 && value.front() == '{' && value.back() == '}' &&
+               !kBraces.AnyIn(value.substr(1, value.size() - 2));
     }
 
     // A constant of a kept statement that another statement has in other words.
@@ -352,31 +358,35 @@ private:
     // for its comments) and may replace them; 0 when none or when it differs otherwise.
     static std::size_t ConstantChanges(TEntry& kept, std::string_view text, TChanges& changes,
                                        std::size_t& end) {
-        const std::string_view keptText = kept.second.Text;
+        const char* const keptText = kept.second.Text.data();
         std::size_t count = 0;
         std::size_t pos = 0;
         std::size_t keptPos = 0;
         for (TPlainConstant& constant : kept.second.Constants) {
-            const std::string_view between = keptText.substr(keptPos, constant.Start - keptPos);
-            if (text.substr(pos, between.size()) != between) return 0;
-            pos += between.size();
+            if (!SameAt(text, pos, keptText + keptPos, constant.Start - keptPos)) return 0;
+            pos += constant.Start - keptPos;
             const std::string_view value = ConstantAt(text, pos);
-            if (value != keptText.substr(constant.Start, constant.Length)) {
+            if (value != std::string_view(keptText + constant.Start, constant.Length)) {
                 long double number = 0;
                 std::uint8_t kind = 0;
-                if (count == changes.size() || !IsReplacingConstant(value) ||
-                    (value.front() == '{') != (constant.Node == nullptr) ||
-                    (constant.Node != nullptr && (kind = TInterpreter::ConstantKind(value, number)) == 0))
+                if (count == changes.size() ||
+                    (constant.Node == nullptr ? !IsReplacingComment(value)
+                                              : (kind = ReplacingKind(value, number)) == 0))
                     return 0;
                 changes[count++] = {&constant, pos, value.size(), kind, number};
             }
             pos += value.size();
             keptPos = constant.Start + constant.Length;
         }
-        const std::string_view rest = keptText.substr(keptPos);
-        if (text.substr(pos, rest.size()) != rest) return 0;
-        end = pos + rest.size();
+        const std::size_t rest = kept.second.Text.size() - keptPos;
+        if (!SameAt(text, pos, keptText + keptPos, rest)) return 0;
+        end = pos + rest;
         return count;
+    }
+
+    // Text holds the Count characters at Expected from Pos on (Pos lies within Text).
+    static bool SameAt(std::string_view text, std::size_t pos, const char* expected, std::size_t count) {
+        return text.size() - pos >= count && std::memcmp(text.data() + pos, expected, count) == 0;
     }
 
     // The entry Expected, turned into the kept tree of the statement Text when Text is its statement
@@ -397,8 +407,14 @@ private:
     static TEntry* TakeChanges(TEntry& expected, std::string_view text, std::span<const TChange> changes) {
         // The entry stays under the statement it was made for, which a look-up then no longer finds.
         PutConstants(expected.second, text, changes);
-        expected.second.OtherConstants.assign(text);
-        expected.second.Text = expected.second.OtherConstants;
+        // Constants that change from statement to statement (the number of each saved atom) mostly
+        // keep their length: the text is then copied over the last one in place.
+        std::string& other = expected.second.OtherConstants;
+        if (other.size() == text.size())
+            std::memmove(other.data(), text.data(), text.size());
+        else
+            other.assign(text);
+        expected.second.Text = other;
         return &expected;
     }
 
@@ -638,10 +654,9 @@ TInterpreter::RunStatement(std::string_view text, std::string& resultText, TStat
 
 [[gnu::always_inline]] inline void TInterpreter::ReleaseStatementTree(PScriptNode& node,
                                                                       TStatementTrees* trees) {
-    if (trees != nullptr && trees->Keep(node))
-        node = nullptr;
-    else
-        FreeExprNode(node);
+    // Freed through a copy, so that the caller's node stays out of memory on the common path.
+    PScriptNode tree = std::exchange(node, nullptr);
+    if (trees == nullptr || !trees->Keep(tree)) FreeExprNode(tree);
 }
 
 long double TInterpreter::ExecuteUserEvent(const std::string& text, std::string& resultText) {
@@ -686,7 +701,9 @@ long double TInterpreter::RunAsCommand(const std::string& text, std::string& res
     DebugState |= kDebugNotDebuggable;
     const long double result =
         keepHeldAtoms && IsPositiveDebugState(savedState) && savedKind != 0
-            ? KeepingAtomContext(Atoms, [&] { return RunStatement(text, resultText, trees, nullptr); })
+            ? KeepingAtomContext(Atoms, [this, text, &resultText, trees] {
+                  return RunStatement(text, resultText, trees, nullptr);
+              })
             : RunStatement(text, resultText, trees, nullptr);
     CodeKind = savedKind;
     // Other changes of the debug state made meanwhile (debugging switched on or off) stay.
@@ -715,15 +732,23 @@ long double TInterpreter::ExecuteTextSection(TScriptTextWindow& window, const st
     const TSectionCallback onSection = std::bind_front(&TCompileList::OnSection, &list);
     TStatementTrees trees;
     TInterruptWatch interrupt(BreakCounter);
+    // Shared by the statements unread: each evaluation sets the text before anything reads it.
     std::string resultText;
     long double result = 0;
     std::string_view text = window.Text();
     for (std::size_t start = 0;; ++start) {
         std::size_t end = trees.ExpectedEnd(text, start);
-        if (end == std::string::npos) end = ScanStatementInWindow(window, text, start, onSection);
+        if (end == std::string::npos) {
+            // Through copies, so that the text and the place of the loop stay out of memory.
+            std::string_view scanned = text;
+            std::size_t from = start;
+            end = ScanStatementInWindow(window, scanned, from, onSection);
+            text = scanned;
+            start = from;
+        }
         if (list.Collecting() && end != start) {
-            resultText.clear();
-            result = RunCommandStatement(text.substr(start, end - start), resultText, true, &trees);
+            const std::string_view statement(text.data() + start, end - start);
+            result = RunCommandStatement(statement, resultText, true, &trees);
         }
         if (end == text.size()) return result;
         start = end;

@@ -104,14 +104,36 @@ std::string FixedFromDigits(const SignificantDigits& digits, int decimals) {
     return decimals > 0 ? whole + "." + fraction : whole;
 }
 
-// Up to 18 plain digits: a whole number exact in a long double, read without the general parser
-// (model files hold many of them).
-bool ReadShortWholeNumber(std::string_view text, std::uint64_t& whole) {
-    if (text.empty() || text.size() > 18) return false;
-    for (const char ch : text) {
-        if (!IsDigit(ch)) return false;
-        whole = whole * 10 + static_cast<std::uint64_t>(ch - '0');
+// Up to 18 plain digits from First to Last: a whole number exact in a long double, read without the
+// general parser (model files hold many of them). Below 10^18 it fits a signed 64-bit integer,
+// which converts in one step.
+bool ReadShortWholeNumber(const char* first, const char* last, std::int64_t& whole) {
+    if (first == last || last - first > 18) return false;
+    for (; first != last; ++first) {
+        const unsigned digit = static_cast<unsigned char>(*first) - unsigned{'0'};
+        if (digit > 9) return false;
+        whole = whole * 10 + digit;
     }
+    return true;
+}
+
+// ReadNumber for any number but a sign and up to 18 digits; out of line, so that those take no
+// call frame.
+[[gnu::noinline]] bool ReadGeneralNumber(std::string_view text, long double& value) {
+    if (NumberShapeLength(text) != text.size()) return false;
+    const bool negative = text.front() == '-';
+    if (negative || text.front() == '+') text.remove_prefix(1);
+    long double parsed = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error == std::errc::result_out_of_range) {
+        // Overflow gives infinity, underflow zero, as a wide reader would.
+        bool tiny = text.find_first_of("Ee") != std::string_view::npos &&
+                    text.substr(text.find_first_of("Ee") + 1).starts_with('-');
+        parsed = tiny ? 0.0L : HUGE_VALL;
+    } else if (error != std::errc() || end != text.data() + text.size()) {
+        return false;
+    }
+    value = negative ? -parsed : parsed;
     return true;
 }
 
@@ -130,24 +152,11 @@ bool ReadNumber(std::string_view text, long double& value) {
     const bool negative = text.front() == '-';
     const bool hasSign = negative || text.front() == '+';
     // A sign and up to 18 digits has the shape of a number: no need to scan it first.
-    if (std::uint64_t whole = 0; ReadShortWholeNumber(text.substr(hasSign ? 1 : 0), whole)) {
+    if (std::int64_t whole = 0; ReadShortWholeNumber(text.data() + hasSign, text.data() + text.size(), whole)) {
         value = negative ? -static_cast<long double>(whole) : static_cast<long double>(whole);
         return true;
     }
-    if (NumberShapeLength(text) != text.size()) return false;
-    if (hasSign) text.remove_prefix(1);
-    long double parsed = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error == std::errc::result_out_of_range) {
-        // Overflow gives infinity, underflow zero, as a wide reader would.
-        bool tiny = text.find_first_of("Ee") != std::string_view::npos &&
-                    text.substr(text.find_first_of("Ee") + 1).starts_with('-');
-        parsed = tiny ? 0.0L : HUGE_VALL;
-    } else if (error != std::errc() || end != text.data() + text.size()) {
-        return false;
-    }
-    value = negative ? -parsed : parsed;
-    return true;
+    return ReadGeneralNumber(text, value);
 }
 
 char* FormatWholeShortest(long double value, char* out) {

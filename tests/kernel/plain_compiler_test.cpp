@@ -322,6 +322,14 @@ TEST_F(PlainCompilerTest, AStatementWithOtherConstantsRunsInTheKeptTreeOnlyWhere
         {"Do(5)", "Do([a;b,c)])", true},
         {"Do(Concat([a],1),2)", "Do(Concat([bb],-1.5e3),20)", true},
         {"Do(1, 2)", "Do(3, 2)", true},
+        // Constants of the same length, which take the place of the old ones in the kept text.
+        {"Do(5)", "Do(6)", true},
+        {"Do(5,[ab],7)", "Do(6,[cd],8)", true},
+        {"Do(5)", "Do(+)", false},
+        {"Do(5)", "Do(0x1)", false},
+        {"Do(5)", "Do(1,5)", false},
+        {"Do([a])", "Do(])", false},
+        {"Do([a])", "Do({b})", false},
         {"Do(1, 2)", "Do(3, 4)", false},
         {"Do(5)", "Do(x5)", false},
         {"Do(5)", "Do(1.5.5)", false},
@@ -425,6 +433,9 @@ TEST_F(PlainCompilerTest, RepeatedStatementsRunAsTheScanSplitsTheText) {
          "S"},
         {"Trace([a]);Trace([b]);Trace([a]);Trace([b]){{S}};Trace([a]);Trace([b]);", "S"},
         {"Trace(1);Trace(2);Trace(1);Trace(2);Trace(1);Trace(2 );Trace(1);Trace(2)", ""},
+        // Other constants of the same length one after the other, and the first again.
+        {"Trace([1]);Trace(0);Trace([2]);Trace(0);Trace([3]);Trace(0);Trace([2]);Trace(0);Trace([3]);Trace(0)",
+         ""},
         // The expected statement with other constants, which may hold what ends a statement elsewhere.
         {"Trace([a]);Trace([b]);Trace([a]);Trace([c;d]);Trace([a]);Trace([e);Trace(f]);Trace([a]);Trace([g]",
          ""},
