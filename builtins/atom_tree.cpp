@@ -238,15 +238,24 @@ template <int Walk> long double ForAtoms(int, TScriptNode* node, std::string& te
     return 0;
 }
 
+template <TAtomStep Step> constexpr TAtomStepRow StepRow(int id) {
+    return {id, Navigate<Step>, Step};
+}
+
+// Registered as routines and as steps, so that an atom parameter reads them in place.
+const TAtomStepRow kAtomStepRoutines[] = {
+    StepRow<NextSibling>(59),     // Next
+    StepRow<PreviousSibling>(60), // Prev
+    StepRow<ContainerOf>(61),     // Up
+    StepRow<FirstContent>(63),    // First
+    StepRow<LastContent>(64),     // Last
+    StepRow<MotherOf>(328),       // m
+};
+
 const TFunctionTableRow kAtomTreeRoutines[] = {
     {46, TreeAtom},
     {57, ContextAtom<&TAtomHandler::ModelAtom>},   // Model
     {58, ContextAtom<&TAtomHandler::CurrentAtom>}, // c
-    {59, Navigate<NextSibling>},                   // Next
-    {60, Navigate<PreviousSibling>},               // Prev
-    {61, Navigate<ContainerOf>},                   // Up
-    {63, Navigate<FirstContent>},                  // First
-    {64, Navigate<LastContent>},                   // Last
     {65, Rank},
     {66, AtomByID},
     {67, Scan},
@@ -264,7 +273,6 @@ const TFunctionTableRow kAtomTreeRoutines[] = {
     {241, ContextAtom<&TAtomHandler::GlobalKeptAtom>}, // s
     {278, SetCurrentKeptAtom},                         // Setcs
     {279, CurrentKeptAtom},                            // cs
-    {328, Navigate<MotherOf>},                         // m
     {329, AtomExists},
     {337, ChannelAtom<InputAtom>},  // In
     {338, ChannelAtom<OutputAtom>}, // Out
@@ -340,6 +348,11 @@ const TTargetRow kAtomTreeTargets[] = {
 
 void RegisterAtomTreeBuiltins(TFunctionTable& table) {
     ApplyRoutineRows(table, kAtomTreeRoutines);
+    for (const TAtomStepRow& row : kAtomStepRoutines) {
+        const TFunctionTableRow routine[] = {{row.Id, row.Routine}};
+        ApplyRoutineRows(table, routine);
+    }
+    RegisterAtomSteps(kAtomStepRoutines);
     ApplyTargetRows(kAtomTreeTargets);
 }
 

@@ -1,11 +1,16 @@
 #include "kernel/atom_references.h"
 
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+
 #include "builtins/builtin_support.h"
 #include "kernel/atom.h"
 #include "kernel/atom_attributes.h"
 #include "kernel/atom_handler.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
+#include "kernel/restore_on_exit.h"
 
 namespace kq {
 
@@ -32,24 +37,63 @@ TAtom* TAtomHandler::*SkippableSlot(int functionId) {
     }
 }
 
+// The slot that a short-cut call reads: a, c and i at any time (Always), the roots and s only while
+// nothing watches the evaluation; nullptr for any other call.
+TAtom* TAtomHandler::*ShortCutSlot(int functionId, bool& always) {
+    always = true;
+    switch (functionId) {
+    case kLastAtomFunctionId:
+        return &TAtomHandler::LastAtom;
+    case kCurrentAtomFunctionId:
+        return &TAtomHandler::CurrentAtom;
+    case kInvolvedAtomFunctionId:
+        return &TAtomHandler::Involved;
+    default:
+        always = false;
+        return SkippableSlot(functionId);
+    }
+}
+
+// The one-step built-ins by function id; the steps' ids are all small.
+constexpr std::size_t kAtomStepIds = 512;
+struct TAtomStepEntry {
+    TBuiltinFunction Routine = nullptr;
+    TAtomStep Step = nullptr;
+};
+std::array<TAtomStepEntry, kAtomStepIds>& AtomSteps() {
+    static std::array<TAtomStepEntry, kAtomStepIds> steps;
+    return steps;
+}
+
+// Call, a one-step built-in on a short-cut, answered without its run: the run would enter Call one
+// level deeper and read the short-cut there, so both must be unwatched and within the nesting limit.
+// False when Call has to run, also when there is no atom to step from (the run reports that).
+bool AnswerStepInPlace(const TAtomHandler& context, const TScriptNode& call, TAtom*& answer) {
+    if (call.FunctionId >= kAtomStepIds || call.ParamCount != 1) return false;
+    const TAtomStepEntry& entry = AtomSteps()[call.FunctionId];
+    if (entry.Routine == nullptr || entry.Routine != call.Routine) return false;
+    bool always = false; // the check below covers every short-cut
+    TAtom* TAtomHandler::*slot = ShortCutSlot(call.Params[0]->FunctionId, always);
+    if (slot == nullptr) return false;
+    const TRestoreOnExit<std::int32_t> level(gInterpreter->NestingDepth, gInterpreter->NestingDepth + 1);
+    if (!gInterpreter->LeafCallSkippable()) return false;
+    const TAtom* from = context.*slot;
+    if (from == nullptr) return false;
+    answer = entry.Step(*from);
+    return true;
+}
+
 // The atom that the parameter node names without running it, or the value of a after running it.
 TAtom* ResolveParameterNode(TScriptNode* node, int k) {
     TAtomHandler* context = AtomContext();
     if (context == nullptr) return nullptr;
-    const int functionId = gInterpreter->ParamNode(node, k)->FunctionId;
-    switch (functionId) {
-    case kLastAtomFunctionId:
-        return context->LastAtom;
-    case kCurrentAtomFunctionId:
-        return context->CurrentAtom;
-    case kInvolvedAtomFunctionId:
-        return context->Involved;
-    default:
-        if (TAtom* TAtomHandler::*slot = SkippableSlot(functionId); slot != nullptr && gInterpreter->LeafCallSkippable())
-            return context->*slot;
-        gInterpreter->EvalParam(node, k);
-        return context->LastAtom;
-    }
+    const TScriptNode* param = gInterpreter->ParamNode(node, k);
+    bool always = false;
+    TAtom* TAtomHandler::*slot = ShortCutSlot(param->FunctionId, always);
+    if (slot != nullptr && (always || gInterpreter->LeafCallSkippable())) return context->*slot;
+    if (TAtom* answer = nullptr; AnswerStepInPlace(*context, *param, answer)) return answer;
+    gInterpreter->EvalParam(node, k);
+    return context->LastAtom;
 }
 
 } // namespace
@@ -64,6 +108,14 @@ bool ResolveAtomParameter(TScriptNode* node, int k, TAtom*& atom) {
     if (atom != nullptr) return true;
     ReportNilAtom(node);
     return false;
+}
+
+void RegisterAtomSteps(std::span<const TAtomStepRow> rows) {
+    for (const TAtomStepRow& row : rows) {
+        if (row.Id < 1 || static_cast<std::size_t>(row.Id) >= kAtomStepIds)
+            throw std::logic_error("one-step built-in outside the steps' ids: " + std::to_string(row.Id));
+        AtomSteps()[static_cast<std::size_t>(row.Id)] = {row.Routine, row.Step};
+    }
 }
 
 void ReportNilAtom(const TScriptNode* node) {

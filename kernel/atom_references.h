@@ -5,6 +5,7 @@
 // atom c, the involved atom i and the last atom reference a. Every built-in that yields an atom sets
 // a, so a parameter is turned into an atom by evaluating it and reading a afterwards.
 
+#include <span>
 #include <string>
 
 #include "kernel/atom_handler.h"
@@ -55,6 +56,24 @@ inline bool AtomParameter(TScriptNode* node, int k, TAtom*& atom) {
     if (k > node->ParamCount && (atom = LastAtom()) != nullptr) return true;
     return ResolveAtomParameter(node, k, atom);
 }
+
+// The atom one step from Atom (its container, first or last content, next or previous sibling,
+// mother); nullptr when there is none.
+using TAtomStep = TAtom* (*)(const TAtom& atom);
+
+// A one-step built-in: Routine, the routine of id Id, resolves its one atom parameter, yields Step of
+// that atom with a set to it, and does nothing else.
+struct TAtomStepRow {
+    int Id;
+    TBuiltinFunction Routine;
+    TAtomStep Step;
+};
+
+// Makes these built-ins answerable in place: an atom parameter that calls one of them (Routine
+// unchanged) on a short-cut, say Up(s), is answered as its run would answer while the run would be
+// unwatched and within the nesting limit, without the run. Raises std::logic_error for an id
+// outside the steps' table.
+void RegisterAtomSteps(std::span<const TAtomStepRow> rows);
 
 // Reports language text 3531, a blank and the script text of the whole call on one line.
 void ReportNilAtom(const TScriptNode* node);
