@@ -238,18 +238,38 @@ template <int Walk> long double ForAtoms(int, TScriptNode* node, std::string& te
     return 0;
 }
 
-template <TAtomStep Step> constexpr TAtomStepRow StepRow(int id) {
-    return {id, Navigate<Step>, Step};
+// Navigate on a short-cut as an atom parameter (the Up(s) of every atom a model file loads).
+template <TAtom* (*Step)(const TAtom&)> bool AnswerStep(const TScriptNode& call, TAtom*& answer) {
+    const TAtom* atom = call.ParamCount == 1 ? ShortCutAtom(*call.Params[0]) : nullptr;
+    if (atom == nullptr) return false; // the run reports it
+    answer = Step(*atom);
+    return true;
 }
 
-// Registered as routines and as steps, so that an atom parameter reads them in place.
-const TAtomStepRow kAtomStepRoutines[] = {
-    StepRow<NextSibling>(59),     // Next
-    StepRow<PreviousSibling>(60), // Prev
-    StepRow<ContainerOf>(61),     // Up
-    StepRow<FirstContent>(63),    // First
-    StepRow<LastContent>(64),     // Last
-    StepRow<MotherOf>(328),       // m
+template <TAtom* (*Step)(const TAtom&)> constexpr TAtomAnswerRow StepRow(int id) {
+    return {id, Navigate<Step>, AnswerStep<Step>};
+}
+
+// AtomByName of a text constant on a short-cut (the mother of every atom a model file loads).
+bool AnswerAtomByName(const TScriptNode& call, TAtom*& answer) {
+    if (call.ParamCount != 2 || (call.Params[0]->Flags & kNodeText) == 0) return false;
+    TAtom* root = ShortCutAtom(*call.Params[1]);
+    if (root == nullptr) return false;
+    const TAtomRunGuard keep(root);
+    TAtom* found = FindByNameWhileLoading(*root, call.Params[0]->Text);
+    answer = root->Alive ? found : nullptr;
+    return true;
+}
+
+// Registered as routines and as answers, so that an atom parameter reads them in place.
+const TAtomAnswerRow kAtomAnswerRoutines[] = {
+    StepRow<NextSibling>(59),            // Next
+    StepRow<PreviousSibling>(60),        // Prev
+    StepRow<ContainerOf>(61),            // Up
+    StepRow<FirstContent>(63),           // First
+    StepRow<LastContent>(64),            // Last
+    {239, AtomByName, AnswerAtomByName}, // AtomByName
+    StepRow<MotherOf>(328),              // m
 };
 
 const TFunctionTableRow kAtomTreeRoutines[] = {
@@ -268,7 +288,6 @@ const TFunctionTableRow kAtomTreeRoutines[] = {
     {215, ForAtoms<kForAtomLayerUnder>}, // ForAtomLayerUnder
     {216, ForAtoms<kForAtomsBefore>},    // ForAtomsBefore
     {217, ForAtoms<kForAtomsBehind>},    // ForAtomsBehind
-    {239, AtomByName},
     {240, Sets},
     {241, ContextAtom<&TAtomHandler::GlobalKeptAtom>}, // s
     {278, SetCurrentKeptAtom},                         // Setcs
@@ -348,11 +367,11 @@ const TTargetRow kAtomTreeTargets[] = {
 
 void RegisterAtomTreeBuiltins(TFunctionTable& table) {
     ApplyRoutineRows(table, kAtomTreeRoutines);
-    for (const TAtomStepRow& row : kAtomStepRoutines) {
+    for (const TAtomAnswerRow& row : kAtomAnswerRoutines) {
         const TFunctionTableRow routine[] = {{row.Id, row.Routine}};
         ApplyRoutineRows(table, routine);
     }
-    RegisterAtomSteps(kAtomStepRoutines);
+    RegisterAtomAnswers(kAtomAnswerRoutines);
     ApplyTargetRows(kAtomTreeTargets);
 }
 

@@ -54,33 +54,29 @@ TAtom* TAtomHandler::*ShortCutSlot(int functionId, bool& always) {
     }
 }
 
-// The one-step built-ins by function id; the steps' ids are all small.
-constexpr std::size_t kAtomStepIds = 512;
-struct TAtomStepEntry {
+// The built-ins that answer in place, by function id; their ids are all small.
+constexpr std::size_t kAtomAnswerIds = 512;
+struct TAtomAnswerEntry {
     TBuiltinFunction Routine = nullptr;
-    TAtomStep Step = nullptr;
+    TAtomAnswer Answer = nullptr;
 };
-std::array<TAtomStepEntry, kAtomStepIds>& AtomSteps() {
-    static std::array<TAtomStepEntry, kAtomStepIds> steps;
-    return steps;
+std::array<TAtomAnswerEntry, kAtomAnswerIds>& AtomAnswers() {
+    static std::array<TAtomAnswerEntry, kAtomAnswerIds> answers;
+    return answers;
 }
 
-// Call, a one-step built-in on a short-cut, answered without its run: the run would enter Call one
-// level deeper and read the short-cut there, so both must be unwatched and within the nesting limit.
-// False when Call has to run, also when there is no atom to step from (the run reports that).
-bool AnswerStepInPlace(const TAtomHandler& context, const TScriptNode& call, TAtom*& answer) {
-    if (call.FunctionId >= kAtomStepIds || call.ParamCount != 1) return false;
-    const TAtomStepEntry& entry = AtomSteps()[call.FunctionId];
-    if (entry.Routine == nullptr || entry.Routine != call.Routine) return false;
-    bool always = false; // the check below covers every short-cut
-    TAtom* TAtomHandler::*slot = ShortCutSlot(call.Params[0]->FunctionId, always);
-    if (slot == nullptr) return false;
+// The entry of the built-in that Call runs when that built-in may answer in place; nullptr otherwise.
+const TAtomAnswerEntry* AnswerEntry(const TScriptNode& call) {
+    if (call.FunctionId >= kAtomAnswerIds) return nullptr;
+    const TAtomAnswerEntry& entry = AtomAnswers()[call.FunctionId];
+    return entry.Routine != nullptr && entry.Routine == call.Routine ? &entry : nullptr;
+}
+
+// Call answered without its run where Entry allows it. The run would enter Call one level deeper and
+// read its parameters there, so that level must be unwatched and within the nesting limit.
+[[gnu::noinline]] bool AnswerInPlace(const TAtomAnswerEntry& entry, const TScriptNode& call, TAtom*& answer) {
     const TRestoreOnExit<std::int32_t> level(gInterpreter->NestingDepth, gInterpreter->NestingDepth + 1);
-    if (!gInterpreter->LeafCallSkippable()) return false;
-    const TAtom* from = context.*slot;
-    if (from == nullptr) return false;
-    answer = entry.Step(*from);
-    return true;
+    return gInterpreter->LeafCallSkippable() && entry.Answer(call, answer);
 }
 
 // The atom that the parameter node names without running it, or the value of a after running it.
@@ -91,7 +87,9 @@ TAtom* ResolveParameterNode(TScriptNode* node, int k) {
     bool always = false;
     TAtom* TAtomHandler::*slot = ShortCutSlot(param->FunctionId, always);
     if (slot != nullptr && (always || gInterpreter->LeafCallSkippable())) return context->*slot;
-    if (TAtom* answer = nullptr; AnswerStepInPlace(*context, *param, answer)) return answer;
+    TAtom* answer = nullptr;
+    if (const TAtomAnswerEntry* entry = AnswerEntry(*param); entry != nullptr && AnswerInPlace(*entry, *param, answer))
+        return answer;
     gInterpreter->EvalParam(node, k);
     return context->LastAtom;
 }
@@ -110,12 +108,30 @@ bool ResolveAtomParameter(TScriptNode* node, int k, TAtom*& atom) {
     return false;
 }
 
-void RegisterAtomSteps(std::span<const TAtomStepRow> rows) {
-    for (const TAtomStepRow& row : rows) {
-        if (row.Id < 1 || static_cast<std::size_t>(row.Id) >= kAtomStepIds)
-            throw std::logic_error("one-step built-in outside the steps' ids: " + std::to_string(row.Id));
-        AtomSteps()[static_cast<std::size_t>(row.Id)] = {row.Routine, row.Step};
+void RegisterAtomAnswers(std::span<const TAtomAnswerRow> rows) {
+    for (const TAtomAnswerRow& row : rows) {
+        if (row.Id < 1 || static_cast<std::size_t>(row.Id) >= kAtomAnswerIds)
+            throw std::logic_error("atom answer outside the answers' ids: " + std::to_string(row.Id));
+        AtomAnswers()[static_cast<std::size_t>(row.Id)] = {row.Routine, row.Answer};
     }
+}
+
+TAtom* ShortCutAtom(const TScriptNode& node) {
+    TAtomHandler* context = AtomContext();
+    bool always = false; // the callers have checked that nothing watches
+    TAtom* TAtomHandler::*slot = ShortCutSlot(node.FunctionId, always);
+    return context != nullptr && slot != nullptr ? context->*slot : nullptr;
+}
+
+TAtom* atom_reference_detail::EvalCallParameter(TScriptNode* node, int k) {
+    const TScriptNode& call = *gInterpreter->ParamNode(node, k);
+    const TAtomAnswerEntry* entry = AnswerEntry(call);
+    if (TAtom* answer = nullptr; entry != nullptr && AtomContext() != nullptr && AnswerInPlace(*entry, call, answer)) {
+        SetLastAtom(answer);
+        return answer;
+    }
+    gInterpreter->EvalParam(node, k);
+    return LastAtom();
 }
 
 void ReportNilAtom(const TScriptNode* node) {

@@ -146,9 +146,10 @@ TEST_F(AtomTreeBuiltinsTest, RootParametersStillMeetTheNestingLimit) {
     }
 }
 
-// A one-step call on a short-cut as an atom parameter (the Up(s) of every atom in a model file) is
-// answered without its run: the answers, a and the reports are those of the run.
-TEST_F(AtomTreeBuiltinsTest, OneStepParametersAnswerAsTheirRun) {
+// A one-step call or AtomByName on a short-cut as an atom parameter (the Up(s) and the mother of
+// every atom in a model file) is answered without its run: the answers, a and the reports are those
+// of the run.
+TEST_F(AtomTreeBuiltinsTest, CallsOnShortCutsAsAtomParametersAnswerAsTheirRun) {
     TAtom* copy = Sim->CreateAtom(P1, Sink, "Copy", false, {}, false, nullptr, false);
     Handler().CurrentAtom = Queue;
     Handler().Involved = P2;
@@ -167,7 +168,24 @@ TEST_F(AtomTreeBuiltinsTest, OneStepParametersAnswerAsTheirRun) {
         {"ptv(Up(Main))", nullptr, {NilAtom("ptv(Up(Main))")}},
         {"ptv(Next(a))", nullptr, {NilAtom("Next(a)"), NilAtom("ptv(Next(a))")}}, // no atom to step from
         {"ptv(Up(" + Ref(P3) + "))", Queue, {}},                                  // a parameter that runs
+        {"ptv(AtomByName([queue], Main))", Queue, {}},
+        {"ptv(AtomByName([p2], s))", nullptr, {NilAtom("ptv(AtomByName([p2],s))")}}, // not below s
+        {"ptv(AtomByName([copy], Up(s)))", copy, {}},
+        {"ptv(AtomByName(Concat([P], [3]), c))", P3, {}},
+        {"ptv(AtomByName([Sink], a))", nullptr,
+         {NilAtom("AtomByName([Sink],a)"), NilAtom("ptv(AtomByName([Sink],a))")}},
     });
+    // The class of CreateAtom is such a parameter too.
+    const long double made = Run("CreateAtom(AtomByName([p3], Model), Up(s), [made])").Number;
+    EXPECT_EQ(made, Handle(Sink->LastChild));
+    EXPECT_EQ(Sink->LastChild->Name, "made");
+    EXPECT_EQ(Sink->LastChild->Mother, P3);
+    const long double plain = Run("CreateAtom(AtomByName([none], Model), Up(s), [plain])").Number;
+    EXPECT_EQ(plain, Handle(Sink->LastChild));
+    EXPECT_EQ(Sink->LastChild->Name, "plain");
+    EXPECT_EQ(Sink->LastChild->Mother, nullptr);
+    EXPECT_EQ(Handler().LastAtom, Sink->LastChild);
+    EXPECT_TRUE(TakeErrors().empty());
     EXPECT_EQ(Run("ptv(Up(s))").Number, Handle(Sink));
 
     // Where the step's routine is another one, that one runs.
@@ -384,7 +402,8 @@ TEST_F(AtomTreeBuiltinsTest, OldLibraryNamesWhileAModelLoads) {
         asked.Answers = c.Answers;
         asked.Questions.clear();
         Check({{"AtomByName([t050 product], Library)", c.Found, {}},
-               {"AtomByName([t050 product], Library)", c.Found, {}}}); // asked once per load
+               {"AtomByName([t050 product], Library)", c.Found, {}},    // asked once per load
+               {"ptv(AtomByName([t050 product], Library))", c.Found, {}}}); // also answered in place
         EXPECT_EQ(gModelUpgradeChoice, c.Choice);
         EXPECT_EQ(gNoModelUpgrade, c.NoUpgrade);
         EXPECT_EQ(asked.Questions.size(), c.Questions);
