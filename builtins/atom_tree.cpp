@@ -118,13 +118,19 @@ void AskModelUpgrade() {
     gModelUpgradeChoice = 1;
 }
 
-// While a model file loads, a name of an earlier library may be converted to the current one.
-TAtom* FindByNameWhileLoading(TAtom& root, const std::string& name) {
-    if (!gModelLoading || !MayBeOldAtomName(name)) return FindAtomByName(&root, name);
+// FindByNameWhileLoading for a name that may be of an earlier library; out of line, so that the look-up
+// of any other name needs no frame for the converted name.
+[[gnu::noinline]] TAtom* FindPossiblyOldName(TAtom& root, const std::string& name) {
     const std::string current = OldAtomNameToCurrent(name);
     if (SameTextAscii(current, name)) return FindAtomByName(&root, name);
     if (gModelUpgradeChoice == 0) AskModelUpgrade();
     return FindAtomByName(&root, gModelUpgradeChoice == 2 ? current : name);
+}
+
+// While a model file loads, a name of an earlier library may be converted to the current one.
+TAtom* FindByNameWhileLoading(TAtom& root, const std::string& name) {
+    if (!gModelLoading || !MayBeOldAtomName(name)) return FindAtomByName(&root, name);
+    return FindPossiblyOldName(root, name);
 }
 
 long double AtomByName(int, TScriptNode* node, std::string& text) {
