@@ -118,13 +118,19 @@ void AskModelUpgrade() {
     gModelUpgradeChoice = 1;
 }
 
-// While a model file loads, a name of an earlier library may be converted to the current one.
-TAtom* FindByNameWhileLoading(TAtom& root, const std::string& name) {
-    if (!gModelLoading || !MayBeOldAtomName(name)) return FindAtomByName(&root, name);
+// FindByNameWhileLoading for a name that may be of an earlier library; out of line, so that the look-up
+// of any other name needs no frame for the converted name.
+[[gnu::noinline]] TAtom* FindPossiblyOldName(TAtom& root, const std::string& name) {
     const std::string current = OldAtomNameToCurrent(name);
     if (SameTextAscii(current, name)) return FindAtomByName(&root, name);
     if (gModelUpgradeChoice == 0) AskModelUpgrade();
     return FindAtomByName(&root, gModelUpgradeChoice == 2 ? current : name);
+}
+
+// While a model file loads, a name of an earlier library may be converted to the current one.
+TAtom* FindByNameWhileLoading(TAtom& root, const std::string& name) {
+    if (!gModelLoading || !MayBeOldAtomName(name)) return FindAtomByName(&root, name);
+    return FindPossiblyOldName(root, name);
 }
 
 long double AtomByName(int, TScriptNode* node, std::string& text) {
@@ -238,15 +244,44 @@ template <int Walk> long double ForAtoms(int, TScriptNode* node, std::string& te
     return 0;
 }
 
+// Navigate on a short-cut as an atom parameter (the Up(s) of every atom a model file loads).
+template <TAtom* (*Step)(const TAtom&)> bool AnswerStep(const TScriptNode& call, TAtom*& answer) {
+    const TAtom* atom = call.ParamCount == 1 ? ShortCutAtom(*call.Params[0]) : nullptr;
+    if (atom == nullptr) return false; // the run reports it
+    answer = Step(*atom);
+    return true;
+}
+
+template <TAtom* (*Step)(const TAtom&)> constexpr TAtomAnswerRow StepRow(int id) {
+    return {id, Navigate<Step>, AnswerStep<Step>};
+}
+
+// AtomByName of a text constant on a short-cut (the mother of every atom a model file loads).
+bool AnswerAtomByName(const TScriptNode& call, TAtom*& answer) {
+    if (call.ParamCount != 2 || (call.Params[0]->Flags & kNodeText) == 0) return false;
+    TAtom* root = ShortCutAtom(*call.Params[1]);
+    if (root == nullptr) return false;
+    const TAtomRunGuard keep(root);
+    TAtom* found = FindByNameWhileLoading(*root, call.Params[0]->Text);
+    answer = root->Alive ? found : nullptr;
+    return true;
+}
+
+// Registered as routines and as answers, so that an atom parameter reads them in place.
+const TAtomAnswerRow kAtomAnswerRoutines[] = {
+    StepRow<NextSibling>(59),            // Next
+    StepRow<PreviousSibling>(60),        // Prev
+    StepRow<ContainerOf>(61),            // Up
+    StepRow<FirstContent>(63),           // First
+    StepRow<LastContent>(64),            // Last
+    {239, AtomByName, AnswerAtomByName}, // AtomByName
+    StepRow<MotherOf>(328),              // m
+};
+
 const TFunctionTableRow kAtomTreeRoutines[] = {
     {46, TreeAtom},
     {57, ContextAtom<&TAtomHandler::ModelAtom>},   // Model
     {58, ContextAtom<&TAtomHandler::CurrentAtom>}, // c
-    {59, Navigate<NextSibling>},                   // Next
-    {60, Navigate<PreviousSibling>},               // Prev
-    {61, Navigate<ContainerOf>},                   // Up
-    {63, Navigate<FirstContent>},                  // First
-    {64, Navigate<LastContent>},                   // Last
     {65, Rank},
     {66, AtomByID},
     {67, Scan},
@@ -259,12 +294,10 @@ const TFunctionTableRow kAtomTreeRoutines[] = {
     {215, ForAtoms<kForAtomLayerUnder>}, // ForAtomLayerUnder
     {216, ForAtoms<kForAtomsBefore>},    // ForAtomsBefore
     {217, ForAtoms<kForAtomsBehind>},    // ForAtomsBehind
-    {239, AtomByName},
     {240, Sets},
     {241, ContextAtom<&TAtomHandler::GlobalKeptAtom>}, // s
     {278, SetCurrentKeptAtom},                         // Setcs
     {279, CurrentKeptAtom},                            // cs
-    {328, Navigate<MotherOf>},                         // m
     {329, AtomExists},
     {337, ChannelAtom<InputAtom>},  // In
     {338, ChannelAtom<OutputAtom>}, // Out
@@ -340,6 +373,11 @@ const TTargetRow kAtomTreeTargets[] = {
 
 void RegisterAtomTreeBuiltins(TFunctionTable& table) {
     ApplyRoutineRows(table, kAtomTreeRoutines);
+    for (const TAtomAnswerRow& row : kAtomAnswerRoutines) {
+        const TFunctionTableRow routine[] = {{row.Id, row.Routine}};
+        ApplyRoutineRows(table, routine);
+    }
+    RegisterAtomAnswers(kAtomAnswerRoutines);
     ApplyTargetRows(kAtomTreeTargets);
 }
 

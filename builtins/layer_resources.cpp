@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "builtins/builtin_support.h"
@@ -22,9 +24,28 @@ namespace kq {
 namespace {
 
 // gTreeIconList: the image-list index of every tree-icon file loaded so far, so that each file is
-// loaded once; -1 for a name whose atom did not resolve.
-std::map<std::string, int>& TreeIconList() {
-    static std::map<std::string, int> list;
+// loaded once; -1 for a name whose atom did not resolve. Entries are never taken out, so the one found
+// last stays valid: a model file names the same file atom after atom.
+class TTreeIconList {
+public:
+    // The index kept for File; nullptr when none is.
+    const int* Find(const std::string& file) {
+        if (Last_ == nullptr || Last_->first != file) {
+            const auto found = Indexes_.find(file);
+            if (found == Indexes_.end()) return nullptr;
+            Last_ = &*found;
+        }
+        return &Last_->second;
+    }
+    void Keep(const std::string& file, int index) { Indexes_.emplace(file, index); }
+
+private:
+    std::map<std::string, int> Indexes_;
+    const std::pair<const std::string, int>* Last_ = nullptr;
+};
+
+TTreeIconList& TreeIconList() {
+    static TTreeIconList list;
     return list;
 }
 
@@ -57,19 +78,20 @@ long double AddLayer(int, TScriptNode* node, std::string& result) {
     return layer;
 }
 
-// Parameter 1 as the script wrote it, for saving: the text of a text constant, else its script text.
-std::string SourceOf(TScriptNode* node) {
+// Parameter 1 as the script wrote it, for saving: the text of a text constant as it stands in the
+// tree, else its script text written into Source.
+std::string_view SourceOf(TScriptNode* node, std::string& source) {
     const TScriptNode* param = gInterpreter->ParamNode(node, 1);
     if (param == nullptr) return {};
     if ((param->Flags & kNodeText) != 0) return param->Text;
-    std::string source;
     gInterpreter->NodeToText(param, 0, 0, false, 0, source);
     return source;
 }
 
 void SetAtomTreeIcon(TAtom& atom, int index, TScriptNode* node) {
     atom.TreeIcon = index;
-    SetRareText(atom, &TAtomRare::TreeIconSource, SourceOf(node));
+    std::string source;
+    SetRareText(atom, &TAtomRare::TreeIconSource, SourceOf(node, source));
 }
 
 // SetTreeIcon(file [, atom]): the atom's icon in the model tree; the file is loaded once and its
@@ -78,11 +100,12 @@ long double SetTreeIcon(int, TScriptNode* node, std::string& result) {
     std::string evaluated;
     const std::string& file = gInterpreter->ParamText(node, 1, evaluated);
     result.clear();
-    std::map<std::string, int>& list = TreeIconList();
+    TTreeIconList& list = TreeIconList();
     TAtom* atom = nullptr;
-    if (const auto found = list.find(file); found != list.end()) {
-        if (AtomParameter(node, 2, atom)) SetAtomTreeIcon(*atom, found->second, node);
-        return found->second;
+    if (const int* found = list.Find(file)) {
+        const int index = *found;
+        if (AtomParameter(node, 2, atom)) SetAtomTreeIcon(*atom, index, node);
+        return index;
     }
     int index = -1;
     if (AtomParameter(node, 2, atom)) {
@@ -90,7 +113,7 @@ long double SetTreeIcon(int, TScriptNode* node, std::string& result) {
         if (index < 0) index = 0;
         SetAtomTreeIcon(*atom, index, node);
     }
-    list.emplace(file, index);
+    list.Keep(file, index);
     return index;
 }
 

@@ -23,8 +23,7 @@ constexpr int kDestroyAttempts = 9;
 // Parameter 1 is evaluated for its effect on a, which then names the class atom. When the container
 // does not resolve nothing is created and the class atom is the result.
 long double CreateAtomFromClass(TScriptNode* node, bool copyCode) {
-    gInterpreter->EvalParam(node, 1);
-    const TAtomRef classAtom(LastAtom());
+    const TAtomRef classAtom(EvalAtomParameter(node, 1));
     TAtom* container = nullptr;
     if (!AtomParameter(node, 2, container)) return AtomValue(classAtom.Get());
     const TAtomRef target(container);

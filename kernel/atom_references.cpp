@@ -1,11 +1,16 @@
 #include "kernel/atom_references.h"
 
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+
 #include "builtins/builtin_support.h"
 #include "kernel/atom.h"
 #include "kernel/atom_attributes.h"
 #include "kernel/atom_handler.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
+#include "kernel/restore_on_exit.h"
 
 namespace kq {
 
@@ -32,24 +37,61 @@ TAtom* TAtomHandler::*SkippableSlot(int functionId) {
     }
 }
 
+// The slot that a short-cut call reads: a, c and i at any time (Always), the roots and s only while
+// nothing watches the evaluation; nullptr for any other call.
+TAtom* TAtomHandler::*ShortCutSlot(int functionId, bool& always) {
+    always = true;
+    switch (functionId) {
+    case kLastAtomFunctionId:
+        return &TAtomHandler::LastAtom;
+    case kCurrentAtomFunctionId:
+        return &TAtomHandler::CurrentAtom;
+    case kInvolvedAtomFunctionId:
+        return &TAtomHandler::Involved;
+    default:
+        always = false;
+        return SkippableSlot(functionId);
+    }
+}
+
+// The built-ins that answer in place, by function id; their ids are all small.
+constexpr std::size_t kAtomAnswerIds = 512;
+struct TAtomAnswerEntry {
+    TBuiltinFunction Routine = nullptr;
+    TAtomAnswer Answer = nullptr;
+};
+std::array<TAtomAnswerEntry, kAtomAnswerIds>& AtomAnswers() {
+    static std::array<TAtomAnswerEntry, kAtomAnswerIds> answers;
+    return answers;
+}
+
+// The entry of the built-in that Call runs when that built-in may answer in place; nullptr otherwise.
+const TAtomAnswerEntry* AnswerEntry(const TScriptNode& call) {
+    if (call.FunctionId >= kAtomAnswerIds) return nullptr;
+    const TAtomAnswerEntry& entry = AtomAnswers()[call.FunctionId];
+    return entry.Routine != nullptr && entry.Routine == call.Routine ? &entry : nullptr;
+}
+
+// Call answered without its run where Entry allows it. The run would enter Call one level deeper and
+// read its parameters there, so that level must be unwatched and within the nesting limit.
+[[gnu::noinline]] bool AnswerInPlace(const TAtomAnswerEntry& entry, const TScriptNode& call, TAtom*& answer) {
+    const TRestoreOnExit<std::int32_t> level(gInterpreter->NestingDepth, gInterpreter->NestingDepth + 1);
+    return gInterpreter->LeafCallSkippable() && entry.Answer(call, answer);
+}
+
 // The atom that the parameter node names without running it, or the value of a after running it.
 TAtom* ResolveParameterNode(TScriptNode* node, int k) {
     TAtomHandler* context = AtomContext();
     if (context == nullptr) return nullptr;
-    const int functionId = gInterpreter->ParamNode(node, k)->FunctionId;
-    switch (functionId) {
-    case kLastAtomFunctionId:
-        return context->LastAtom;
-    case kCurrentAtomFunctionId:
-        return context->CurrentAtom;
-    case kInvolvedAtomFunctionId:
-        return context->Involved;
-    default:
-        if (TAtom* TAtomHandler::*slot = SkippableSlot(functionId); slot != nullptr && gInterpreter->LeafCallSkippable())
-            return context->*slot;
-        gInterpreter->EvalParam(node, k);
-        return context->LastAtom;
-    }
+    const TScriptNode* param = gInterpreter->ParamNode(node, k);
+    bool always = false;
+    TAtom* TAtomHandler::*slot = ShortCutSlot(param->FunctionId, always);
+    if (slot != nullptr && (always || gInterpreter->LeafCallSkippable())) return context->*slot;
+    TAtom* answer = nullptr;
+    if (const TAtomAnswerEntry* entry = AnswerEntry(*param); entry != nullptr && AnswerInPlace(*entry, *param, answer))
+        return answer;
+    gInterpreter->EvalParam(node, k);
+    return context->LastAtom;
 }
 
 } // namespace
@@ -64,6 +106,32 @@ bool ResolveAtomParameter(TScriptNode* node, int k, TAtom*& atom) {
     if (atom != nullptr) return true;
     ReportNilAtom(node);
     return false;
+}
+
+void RegisterAtomAnswers(std::span<const TAtomAnswerRow> rows) {
+    for (const TAtomAnswerRow& row : rows) {
+        if (row.Id < 1 || static_cast<std::size_t>(row.Id) >= kAtomAnswerIds)
+            throw std::logic_error("atom answer outside the answers' ids: " + std::to_string(row.Id));
+        AtomAnswers()[static_cast<std::size_t>(row.Id)] = {row.Routine, row.Answer};
+    }
+}
+
+TAtom* ShortCutAtom(const TScriptNode& node) {
+    TAtomHandler* context = AtomContext();
+    bool always = false; // the callers have checked that nothing watches
+    TAtom* TAtomHandler::*slot = ShortCutSlot(node.FunctionId, always);
+    return context != nullptr && slot != nullptr ? context->*slot : nullptr;
+}
+
+TAtom* atom_reference_detail::EvalCallParameter(TScriptNode* node, int k) {
+    const TScriptNode& call = *gInterpreter->ParamNode(node, k);
+    const TAtomAnswerEntry* entry = AnswerEntry(call);
+    if (TAtom* answer = nullptr; entry != nullptr && AtomContext() != nullptr && AnswerInPlace(*entry, call, answer)) {
+        SetLastAtom(answer);
+        return answer;
+    }
+    gInterpreter->EvalParam(node, k);
+    return LastAtom();
 }
 
 void ReportNilAtom(const TScriptNode* node) {

@@ -5,6 +5,7 @@
 // atom c, the involved atom i and the last atom reference a. Every built-in that yields an atom sets
 // a, so a parameter is turned into an atom by evaluating it and reading a afterwards.
 
+#include <span>
 #include <string>
 
 #include "kernel/atom_handler.h"
@@ -54,6 +55,39 @@ bool ResolveAtomParameter(TScriptNode* node, int k, TAtom*& atom);
 inline bool AtomParameter(TScriptNode* node, int k, TAtom*& atom) {
     if (k > node->ParamCount && (atom = LastAtom()) != nullptr) return true;
     return ResolveAtomParameter(node, k, atom);
+}
+
+// A built-in that yields an atom may answer a call of its own in place, when the call is an atom
+// parameter: Answer sets Answer to the atom that the run of Call would leave in a, without the run and
+// with the same effects, or gives false when Call has to run. It is asked only for a call of Routine,
+// the routine of id Id, and only while the run would be unwatched and within the nesting limit.
+using TAtomAnswer = bool (*)(const TScriptNode& call, TAtom*& answer);
+struct TAtomAnswerRow {
+    int Id;
+    TBuiltinFunction Routine;
+    TAtomAnswer Answer;
+};
+// Raises std::logic_error for an id outside the answers' table.
+void RegisterAtomAnswers(std::span<const TAtomAnswerRow> rows);
+
+// For an Answer: the atom that Node names when it is a short-cut (a, c, i, Model, Library, Main, s),
+// read from its slot; nullptr for none or any other node.
+TAtom* ShortCutAtom(const TScriptNode& node);
+
+namespace atom_reference_detail {
+// EvalAtomParameter for a parameter K that is a call.
+TAtom* EvalCallParameter(TScriptNode* node, int k);
+} // namespace atom_reference_detail
+
+// Parameter K evaluated for the atom it leaves in a, as EvalParam and LastAtom would give it, but
+// answered in place where the call allows it (a is set all the same); nothing is reported.
+inline TAtom* EvalAtomParameter(TScriptNode* node, int k) {
+    const TScriptNode* param = gInterpreter->ParamNode(node, k);
+    // A constant or a variable answers nothing in place: it is evaluated at once.
+    if (param != nullptr && (param->Flags & (kNodeNumber | kNodeText | kNodeVariable)) == 0)
+        return atom_reference_detail::EvalCallParameter(node, k);
+    gInterpreter->EvalParam(node, k);
+    return LastAtom();
 }
 
 // Reports language text 3531, a blank and the script text of the whole call on one line.

@@ -107,7 +107,12 @@ void ForgetFoundNames() {
 
 void RenameAtom(TAtom& atom, std::string_view name) {
     if (gFoundNames.MayMatch(name) || gFoundNames.IsAnswer(atom)) gFoundNames.ForgetFor(atom, name);
-    atom.Name.assign(name);
+    // The atoms of a model file are created without a name and named next: appending to an empty name
+    // costs less than the general assign, which has to allow for a name that overlaps its own.
+    if (atom.Name.empty())
+        atom.Name.append(name);
+    else
+        atom.Name.assign(name);
 }
 
 // An atom linked in cannot be the answer of a root other than itself, whose walk does not change.

@@ -6,6 +6,7 @@
 
 #include "builtins/function_table.h"
 #include "kernel/atom_channels.h"
+#include "kernel/atom_references.h"
 #include "kernel/lang_texts.h"
 #include "kernel/preferences.h"
 #include "kernel/services/headless_environment_services.h"
@@ -116,7 +117,8 @@ TEST_F(AtomTreeBuiltinsTest, AtomByNameFollowsRenamesCreationMovesAndDestruction
 }
 
 // Main, Model, Library and s as atom parameters are read from their slots, but not where their
-// call would pass the nesting limit: there the limit is reported as before.
+// call would pass the nesting limit: there the limit is reported as before. So are the one-step calls
+// on them.
 TEST_F(AtomTreeBuiltinsTest, RootParametersStillMeetTheNestingLimit) {
     const std::int32_t depth = gPreferences.ScriptNesting - 1; // Up itself runs at the limit
     const struct {
@@ -126,6 +128,9 @@ TEST_F(AtomTreeBuiltinsTest, RootParametersStillMeetTheNestingLimit) {
     } cases[] = {
         {"Up(Model)", depth - 1, false}, {"Up(Model)", depth, true}, {"Up(Main)", depth, true},
         {"Up(Library)", depth, true},    {"Up(s)", depth, true},     {"Up(a)", depth, false},
+        // As an atom parameter a one-step call is answered in place only where its run would pass.
+        {"ptv(Up(s))", depth - 2, false}, {"ptv(Up(s))", depth - 1, true}, {"ptv(First(Main))", depth - 1, true},
+        {"ptv(Up(a))", depth - 1, false}, {"ptv(Up(a))", depth, true},
     };
     for (const auto& c : cases) {
         Handler().GlobalKeptAtom = Queue;
@@ -139,6 +144,58 @@ TEST_F(AtomTreeBuiltinsTest, RootParametersStillMeetTheNestingLimit) {
         });
         EXPECT_EQ(refused, c.Refused) << c.Script << " at depth " << c.Depth;
     }
+}
+
+// A one-step call or AtomByName on a short-cut as an atom parameter (the Up(s) and the mother of
+// every atom in a model file) is answered without its run: the answers, a and the reports are those
+// of the run.
+TEST_F(AtomTreeBuiltinsTest, CallsOnShortCutsAsAtomParametersAnswerAsTheirRun) {
+    TAtom* copy = Sim->CreateAtom(P1, Sink, "Copy", false, {}, false, nullptr, false);
+    Handler().CurrentAtom = Queue;
+    Handler().Involved = P2;
+    Handler().GlobalKeptAtom = copy;
+    const std::string up = "Up(" + Ref(Handler().MainRoot) + ")";
+    Check({
+        {"ptv(Up(s))", Sink, {}},
+        {"ptv(First(c))", P1, {}},
+        {"ptv(Last(c))", P3, {}},
+        {"ptv(Next(i))", P3, {}},
+        {"ptv(Prev(i))", P1, {}},
+        {"ptv(m(s))", P1, {}},
+        {"ptv(Up(Model))", Handler().MainRoot, {}},
+        {"ptv(First(Main))", Model, {}},
+        {"ptv(Up(Library))", nullptr, {NilAtom("ptv(Up(Library))")}}, // a step to no atom
+        {"ptv(Up(Main))", nullptr, {NilAtom("ptv(Up(Main))")}},
+        {"ptv(Next(a))", nullptr, {NilAtom("Next(a)"), NilAtom("ptv(Next(a))")}}, // no atom to step from
+        {"ptv(Up(" + Ref(P3) + "))", Queue, {}},                                  // a parameter that runs
+        {"ptv(AtomByName([queue], Main))", Queue, {}},
+        {"ptv(AtomByName([p2], s))", nullptr, {NilAtom("ptv(AtomByName([p2],s))")}}, // not below s
+        {"ptv(AtomByName([copy], Up(s)))", copy, {}},
+        {"ptv(AtomByName(Concat([P], [3]), c))", P3, {}},
+        {"ptv(AtomByName([Sink], a))", nullptr,
+         {NilAtom("AtomByName([Sink],a)"), NilAtom("ptv(AtomByName([Sink],a))")}},
+    });
+    // The class of CreateAtom is such a parameter too.
+    const long double made = Run("CreateAtom(AtomByName([p3], Model), Up(s), [made])").Number;
+    EXPECT_EQ(made, Handle(Sink->LastChild));
+    EXPECT_EQ(Sink->LastChild->Name, "made");
+    EXPECT_EQ(Sink->LastChild->Mother, P3);
+    const long double plain = Run("CreateAtom(AtomByName([none], Model), Up(s), [plain])").Number;
+    EXPECT_EQ(plain, Handle(Sink->LastChild));
+    EXPECT_EQ(Sink->LastChild->Name, "plain");
+    EXPECT_EQ(Sink->LastChild->Mother, nullptr);
+    EXPECT_EQ(Handler().LastAtom, Sink->LastChild);
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_EQ(Run("ptv(Up(s))").Number, Handle(Sink));
+
+    // Where the step's routine is another one, that one runs.
+    const TBuiltinFunction up61 = interpreter.FunctionTable[61];
+    interpreter.FunctionTable[61] = [](int, TScriptNode*, std::string&) -> long double {
+        SetLastAtom(gSimulator->Handler.ModelAtom);
+        return 0;
+    };
+    Check({{"ptv(Up(s))", Model, {}}});
+    interpreter.FunctionTable[61] = up61;
 }
 
 TEST_F(AtomTreeBuiltinsTest, MotherAndChannelNeighbours) {
@@ -345,7 +402,8 @@ TEST_F(AtomTreeBuiltinsTest, OldLibraryNamesWhileAModelLoads) {
         asked.Answers = c.Answers;
         asked.Questions.clear();
         Check({{"AtomByName([t050 product], Library)", c.Found, {}},
-               {"AtomByName([t050 product], Library)", c.Found, {}}}); // asked once per load
+               {"AtomByName([t050 product], Library)", c.Found, {}},    // asked once per load
+               {"ptv(AtomByName([t050 product], Library))", c.Found, {}}}); // also answered in place
         EXPECT_EQ(gModelUpgradeChoice, c.Choice);
         EXPECT_EQ(gNoModelUpgrade, c.NoUpgrade);
         EXPECT_EQ(asked.Questions.size(), c.Questions);

@@ -88,6 +88,20 @@ TEST_F(LayerResourcesTest, ATreeIconFileIsLoadedOnceAndItsSourceKept) {
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
+// The file found last is answered first; every other name still finds its own index.
+TEST_F(LayerResourcesTest, EachTreeIconNameKeepsItsIndexWhateverCameBefore) {
+    const struct {
+        std::string Name;
+        long double Index;
+    } cases[] = {{"a.bmp", 1}, {"a.bmp", 1}, {"b.bmp", 2}, {"a.bmp", 1}, {"bad.bmp", 0},
+                 {"b.bmp", 2}, {"bad.bmp", 0}, {"c.bmp", 4}, {"b.bmp", 2}, {"a.bmp", 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Value("SetTreeIcon(" + Q(c.Name) + ", x)"), c.Index) << c.Name;
+        EXPECT_EQ(x->TreeIcon, c.Index) << c.Name;
+    }
+    EXPECT_EQ(tree.Loaded.size(), 4u);
+}
+
 TEST_F(LayerResourcesTest, LayersAreAddedOnceAndOnlyExistingOnesAreTaken) {
     struct TCase {
         std::string script;

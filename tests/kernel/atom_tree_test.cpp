@@ -215,6 +215,14 @@ TEST(AtomNameLookUpTest, AnswersFollowEveryChangeBetweenTwoLookUps) {
              SetAtomRank(1, t.C);
          },
          "a1"},
+        {"a leaf without a name is linked in first and takes the name",
+         &TSampleTree::Main, "C1",
+         [](TSampleTree& t) {
+             TAtom* leaf = Detached("");
+             InsertChildAfter(*t.Main, nullptr, *leaf);
+             RenameAtom(*leaf, "c1");
+         },
+         "c1"},
         {"the answer is taken out", &TSampleTree::Main, "B", [](TSampleTree& t) { TakeOut(t, t.B); }, ""},
         {"the answer's container is taken out", &TSampleTree::Main, "A2",
          [](TSampleTree& t) { TakeOut(t, t.A); }, ""},
