@@ -732,7 +732,6 @@ long double TInterpreter::ExecuteTextSection(TScriptTextWindow& window, const st
     const TSectionCallback onSection = std::bind_front(&TCompileList::OnSection, &list);
     TStatementTrees trees;
     TInterruptWatch interrupt(BreakCounter);
-    // Shared by the statements unread: each evaluation sets the text before anything reads it.
     std::string resultText;
     long double result = 0;
     std::string_view text = window.Text();
@@ -748,6 +747,7 @@ long double TInterpreter::ExecuteTextSection(TScriptTextWindow& window, const st
         }
         if (list.Collecting() && end != start) {
             const std::string_view statement(text.data() + start, end - start);
+            resultText.clear();
             result = RunCommandStatement(statement, resultText, true, &trees);
         }
         if (end == text.size()) return result;
