@@ -209,10 +209,6 @@ std::string FormatFixed(long double value, int decimals) {
     return value < 0 && !allZero ? "-" + text : text;
 }
 
-std::int64_t RoundToInt(long double x) {
-    return std::llrint(x + 1e-16L);
-}
-
 std::string FormatTwoDigits(long double value) {
     if (value == 0) return "0";
     int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));

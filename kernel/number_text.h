@@ -2,6 +2,7 @@
 // Locale-free reading and writing of script numbers. Every number that script output shows or
 // script text holds goes through here; the C library's locale-dependent routines are never used.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,7 +38,10 @@ std::string FormatFixed(long double value, int decimals);
 std::string FormatTwoDigits(long double value);
 
 // X + 1e-16 rounded to the nearest integer, a tie going to the even one, so that values such as
-// 2.4999999999999996 that stand for 2.5 round up.
-std::int64_t RoundToInt(long double x);
+// 2.4999999999999996 that stand for 2.5 round up. Inline: every whole parameter of a built-in
+// comes through here.
+inline std::int64_t RoundToInt(long double x) {
+    return std::llrint(x + 1e-16L);
+}
 
 } // namespace kq
