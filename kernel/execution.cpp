@@ -22,6 +22,7 @@
 #include "kernel/paths.h"
 #include "kernel/preferences.h"
 #include "kernel/restore_on_exit.h"
+#include "kernel/same_bytes.h"
 #include "kernel/script_prepare.h"
 #include "kernel/script_reader.h"
 #include "kernel/script_text_window.h"
@@ -225,7 +226,7 @@ public:
         std::size_t end = start + kept.size();
         fScannedChanges = 0;
         if (end < text.size() && text[end] == ';' &&
-            std::memcmp(text.data() + start, kept.data(), kept.size()) == 0)
+            SameBytes(text.data() + start, kept.data(), kept.size()))
             return end;
         if (!fScanned->second.Constants.empty()) {
             // Through a length of its own, so that End stays out of memory on the common path.
@@ -386,7 +387,7 @@ private:
 
     // Text holds the Count characters at Expected from Pos on (Pos lies within Text).
     static bool SameAt(std::string_view text, std::size_t pos, const char* expected, std::size_t count) {
-        return text.size() - pos >= count && std::memcmp(text.data() + pos, expected, count) == 0;
+        return text.size() - pos >= count && SameBytes(text.data() + pos, expected, count);
     }
 
     // The entry Expected, turned into the kept tree of the statement Text when Text is its statement
