@@ -8,6 +8,7 @@
 
 #include "kernel/atom.h"
 #include "kernel/atom_walk.h"
+#include "kernel/same_bytes.h"
 #include "kernel/text_routines.h"
 
 namespace kq {
@@ -37,9 +38,14 @@ struct TFoundNames {
     std::size_t Next = 0;        // the entry that a new answer replaces once all are taken
     std::uint64_t NameSizes = 0; // bit (size % 64) set for the size of each kept name
 
+    // The names are a few letters long: compared in place, without a call of memcmp.
     TAtom* const* Find(const TAtom* root, std::string_view name) const {
-        for (std::size_t i = 0; i < Count; ++i)
-            if (Entries[i].Root == root && Entries[i].Name == name) return &Entries[i].Found;
+        for (std::size_t i = 0; i < Count; ++i) {
+            const std::string& kept = Entries[i].Name;
+            if (Entries[i].Root == root && kept.size() == name.size() &&
+                SameBytes(kept.data(), name.data(), name.size()))
+                return &Entries[i].Found;
+        }
         return nullptr;
     }
 
@@ -180,12 +186,21 @@ TAtom* FindAtomByLoadID(TAtom* root, std::int32_t loadId) {
     return found != gLoadIDIndex.First.end() ? found->second : nullptr;
 }
 
-TAtom* FindAtomByName(TAtom* root, std::string_view name) {
-    if (root == nullptr) return nullptr;
-    if (TAtom* const* found = gFoundNames.Find(root, name)) return *found;
+namespace {
+
+// FindAtomByName without a kept answer; out of line, so that a kept answer is given without a frame.
+[[gnu::noinline]] TAtom* FindAndKeepName(TAtom* root, std::string_view name) {
     TAtom* found = FindInTree(root, [name](const TAtom& atom) { return SameTextAscii(atom.Name, name); });
     gFoundNames.Keep(root, name, found);
     return found;
+}
+
+} // namespace
+
+TAtom* FindAtomByName(TAtom* root, std::string_view name) {
+    if (root == nullptr) return nullptr;
+    if (TAtom* const* found = gFoundNames.Find(root, name)) return *found;
+    return FindAndKeepName(root, name);
 }
 
 bool IsInTree(const TAtom* root, const TAtom* atom) {

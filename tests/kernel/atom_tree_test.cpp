@@ -246,6 +246,26 @@ TEST(AtomNameLookUpTest, AnswersFollowEveryChangeBetweenTwoLookUps) {
     }
 }
 
+// A kept answer is given for its own name only: a name of the same length that differs in any one
+// letter, and a name one letter longer or shorter, are answers of their own.
+TEST(AtomNameLookUpTest, KeptAnswersAreToldApartByEveryLetterAndLength) {
+    TSampleTree t;
+    for (std::size_t length = 1; length <= 12; ++length) {
+        const std::string kept(length, 'k');
+        TAtom* keptAtom = MakeAtom(t.B, kept);
+        ASSERT_EQ(FindAtomByName(t.Main, kept), keptAtom);
+        for (std::size_t place = 0; place < length; ++place) {
+            std::string other = kept;
+            other[place] = 'o';
+            TAtom* otherAtom = MakeAtom(t.C, other);
+            EXPECT_EQ(FindAtomByName(t.Main, other), otherAtom) << other;
+            EXPECT_EQ(FindAtomByName(t.Main, kept), keptAtom) << other;
+        }
+        EXPECT_EQ(FindAtomByName(t.Main, kept + "k"), WalkForName(t.Main, kept + "k")) << length;
+        EXPECT_EQ(FindAtomByName(t.Main, kept.substr(1)), WalkForName(t.Main, kept.substr(1))) << length;
+    }
+}
+
 // The first atom in pre-order with the number: what FindAtomByLoadID must answer.
 TAtom* WalkForLoadID(TAtom* root, std::int32_t loadId) {
     for (TAtom* a = root; a != nullptr; a = NextInPreOrder(root, a))
