@@ -20,81 +20,57 @@ TAtomHandler* AtomContext() {
     return gInterpreter != nullptr ? gInterpreter->Atoms : nullptr;
 }
 
-// The roots and the kept atom s: their calls only read a slot of the atom context and set a to it,
-// so while nothing watches the evaluation the slot is read without the call.
-TAtom* TAtomHandler::*SkippableSlot(int functionId) {
-    switch (functionId) {
-    case kModelFunctionId:
-        return &TAtomHandler::ModelAtom;
-    case kLibraryFunctionId:
-        return &TAtomHandler::LibraryRoot;
-    case kMainFunctionId:
-        return &TAtomHandler::MainRoot;
-    case kKeptAtomFunctionId:
-        return &TAtomHandler::GlobalKeptAtom;
-    default:
-        return nullptr;
-    }
+using atom_reference_detail::gAtomCalls;
+using atom_reference_detail::kAtomCallIds;
+using atom_reference_detail::TAtomCallEntry;
+using TAtomCallTable = std::array<TAtomCallEntry, kAtomCallIds>;
+
+constexpr TAtomCallTable ShortCutEntries() {
+    TAtomCallTable table;
+    table[kLastAtomFunctionId] = {&TAtomHandler::LastAtom, true};
+    table[kCurrentAtomFunctionId] = {&TAtomHandler::CurrentAtom, true};
+    table[kInvolvedAtomFunctionId] = {&TAtomHandler::Involved, true};
+    table[kModelFunctionId] = {&TAtomHandler::ModelAtom, false};
+    table[kLibraryFunctionId] = {&TAtomHandler::LibraryRoot, false};
+    table[kMainFunctionId] = {&TAtomHandler::MainRoot, false};
+    table[kKeptAtomFunctionId] = {&TAtomHandler::GlobalKeptAtom, false};
+    return table;
 }
 
-// The slot that a short-cut call reads: a, c and i at any time (Always), the roots and s only while
-// nothing watches the evaluation; nullptr for any other call.
-TAtom* TAtomHandler::*ShortCutSlot(int functionId, bool& always) {
-    always = true;
-    switch (functionId) {
-    case kLastAtomFunctionId:
-        return &TAtomHandler::LastAtom;
-    case kCurrentAtomFunctionId:
-        return &TAtomHandler::CurrentAtom;
-    case kInvolvedAtomFunctionId:
-        return &TAtomHandler::Involved;
-    default:
-        always = false;
-        return SkippableSlot(functionId);
-    }
+// The entry of the call Node by its function id; nullptr beyond the table.
+const TAtomCallEntry* CallEntry(const TScriptNode& node) {
+    return node.FunctionId < kAtomCallIds ? &gAtomCalls[node.FunctionId] : nullptr;
 }
 
-// The built-ins that answer in place, by function id; their ids are all small.
-constexpr std::size_t kAtomAnswerIds = 512;
-struct TAtomAnswerEntry {
-    TBuiltinFunction Routine = nullptr;
-    TAtomAnswer Answer = nullptr;
-};
-std::array<TAtomAnswerEntry, kAtomAnswerIds>& AtomAnswers() {
-    static std::array<TAtomAnswerEntry, kAtomAnswerIds> answers;
-    return answers;
-}
-
-// The entry of the built-in that Call runs when that built-in may answer in place; nullptr otherwise.
-const TAtomAnswerEntry* AnswerEntry(const TScriptNode& call) {
-    if (call.FunctionId >= kAtomAnswerIds) return nullptr;
-    const TAtomAnswerEntry& entry = AtomAnswers()[call.FunctionId];
-    return entry.Routine != nullptr && entry.Routine == call.Routine ? &entry : nullptr;
-}
-
-// Call answered without its run where Entry allows it. The run would enter Call one level deeper and
-// read its parameters there, so that level must be unwatched and within the nesting limit.
-[[gnu::noinline]] bool AnswerInPlace(const TAtomAnswerEntry& entry, const TScriptNode& call, TAtom*& answer) {
+// Call answered without its run where its entry allows it. The run would enter Call one level deeper
+// and read its parameters there, so that level must be unwatched and within the nesting limit.
+[[gnu::noinline]] bool AnswerInPlace(const TAtomCallEntry& entry, const TScriptNode& call, TAtom*& answer) {
     const TRestoreOnExit<std::int32_t> level(gInterpreter->NestingDepth, gInterpreter->NestingDepth + 1);
     return gInterpreter->LeafCallSkippable() && entry.Answer(call, answer);
+}
+
+// The answer of Call when it is a call of a built-in that answers in place and may do so now.
+bool Answered(const TAtomCallEntry* entry, const TScriptNode& call, TAtom*& answer) {
+    return entry != nullptr && entry->Routine != nullptr && entry->Routine == call.Routine &&
+           AnswerInPlace(*entry, call, answer);
 }
 
 // The atom that the parameter node names without running it, or the value of a after running it.
 TAtom* ResolveParameterNode(TScriptNode* node, int k) {
     TAtomHandler* context = AtomContext();
     if (context == nullptr) return nullptr;
-    const TScriptNode* param = gInterpreter->ParamNode(node, k);
-    bool always = false;
-    TAtom* TAtomHandler::*slot = ShortCutSlot(param->FunctionId, always);
-    if (slot != nullptr && (always || gInterpreter->LeafCallSkippable())) return context->*slot;
-    TAtom* answer = nullptr;
-    if (const TAtomAnswerEntry* entry = AnswerEntry(*param); entry != nullptr && AnswerInPlace(*entry, *param, answer))
-        return answer;
+    const TScriptNode& param = *gInterpreter->ParamNode(node, k);
+    const TAtomCallEntry* entry = CallEntry(param);
+    if (entry != nullptr && entry->Slot != nullptr && (entry->Always || gInterpreter->LeafCallSkippable()))
+        return context->*entry->Slot;
+    if (TAtom* answer = nullptr; Answered(entry, param, answer)) return answer;
     gInterpreter->EvalParam(node, k);
     return context->LastAtom;
 }
 
 } // namespace
+
+constinit TAtomCallTable atom_reference_detail::gAtomCalls = ShortCutEntries();
 
 TAtom* AtomOfValue(long double value) {
     return AtomFromHandle(value);
@@ -110,23 +86,17 @@ bool ResolveAtomParameter(TScriptNode* node, int k, TAtom*& atom) {
 
 void RegisterAtomAnswers(std::span<const TAtomAnswerRow> rows) {
     for (const TAtomAnswerRow& row : rows) {
-        if (row.Id < 1 || static_cast<std::size_t>(row.Id) >= kAtomAnswerIds)
+        if (row.Id < 1 || static_cast<std::size_t>(row.Id) >= kAtomCallIds)
             throw std::logic_error("atom answer outside the answers' ids: " + std::to_string(row.Id));
-        AtomAnswers()[static_cast<std::size_t>(row.Id)] = {row.Routine, row.Answer};
+        TAtomCallEntry& entry = gAtomCalls[static_cast<std::size_t>(row.Id)];
+        entry.Routine = row.Routine;
+        entry.Answer = row.Answer;
     }
-}
-
-TAtom* ShortCutAtom(const TScriptNode& node) {
-    TAtomHandler* context = AtomContext();
-    bool always = false; // the callers have checked that nothing watches
-    TAtom* TAtomHandler::*slot = ShortCutSlot(node.FunctionId, always);
-    return context != nullptr && slot != nullptr ? context->*slot : nullptr;
 }
 
 TAtom* atom_reference_detail::EvalCallParameter(TScriptNode* node, int k) {
     const TScriptNode& call = *gInterpreter->ParamNode(node, k);
-    const TAtomAnswerEntry* entry = AnswerEntry(call);
-    if (TAtom* answer = nullptr; entry != nullptr && AtomContext() != nullptr && AnswerInPlace(*entry, call, answer)) {
+    if (TAtom* answer = nullptr; AtomContext() != nullptr && Answered(CallEntry(call), call, answer)) {
         SetLastAtom(answer);
         return answer;
     }

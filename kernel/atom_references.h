@@ -5,6 +5,8 @@
 // atom c, the involved atom i and the last atom reference a. Every built-in that yields an atom sets
 // a, so a parameter is turned into an atom by evaluating it and reading a afterwards.
 
+#include <array>
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -70,9 +72,31 @@ struct TAtomAnswerRow {
 // Raises std::logic_error for an id outside the answers' table.
 void RegisterAtomAnswers(std::span<const TAtomAnswerRow> rows);
 
+namespace atom_reference_detail {
+// How an atom parameter that is a call of a given function id is read without its run. A short-cut
+// (a, c, i, Model, Library, Main, s) only reads a slot of the atom context and sets a to it: a, c and
+// i are read at any time (Always), the others while nothing watches the evaluation. A built-in that
+// registered an answer is asked for a call of its own routine.
+struct TAtomCallEntry {
+    TAtom* TAtomHandler::*Slot = nullptr;
+    bool Always = false;
+    TBuiltinFunction Routine = nullptr;
+    TAtomAnswer Answer = nullptr;
+};
+// The function ids of the short-cuts and of the answers are all small.
+inline constexpr std::size_t kAtomCallIds = 512;
+extern std::array<TAtomCallEntry, kAtomCallIds> gAtomCalls;
+} // namespace atom_reference_detail
+
 // For an Answer: the atom that Node names when it is a short-cut (a, c, i, Model, Library, Main, s),
 // read from its slot; nullptr for none or any other node.
-TAtom* ShortCutAtom(const TScriptNode& node);
+inline TAtom* ShortCutAtom(const TScriptNode& node) {
+    using namespace atom_reference_detail;
+    TAtomHandler* context = gInterpreter != nullptr ? gInterpreter->Atoms : nullptr;
+    if (context == nullptr || node.FunctionId >= kAtomCallIds) return nullptr;
+    TAtom* TAtomHandler::*slot = gAtomCalls[node.FunctionId].Slot;
+    return slot != nullptr ? context->*slot : nullptr;
+}
 
 namespace atom_reference_detail {
 // EvalAtomParameter for a parameter K that is a call.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "kernel/atom.h"
@@ -254,6 +255,14 @@ TEST_F(AtomReferenceTest, NameParameterGivesItsTextWithTheLastAtomKept) {
         });
         EXPECT_EQ(name, c.Name) << c.Statement;
         EXPECT_EQ(Atoms.LastAtom, B) << c.Statement;
+    }
+}
+
+// The answers share one table with the short-cuts, by function id; an id outside it is refused.
+TEST(AtomAnswerTableTest, IdsOutsideTheTableAreRefused) {
+    for (int id : {-1, 0, 512, 1287}) {
+        const TAtomAnswerRow rows[] = {{id, Up, [](const TScriptNode&, TAtom*&) { return false; }}};
+        EXPECT_THROW(RegisterAtomAnswers(rows), std::logic_error) << id;
     }
 }
 
