@@ -460,7 +460,7 @@ private:
                 static_cast<std::ptrdiff_t>(change->Length) - static_cast<std::ptrdiff_t>(constant.Length);
             if (constant.Node != nullptr) {
                 TInterpreter::SetConstant(*constant.Node, change->Kind, change->Number,
-                                          text.substr(change->Start, change->Length));
+                                          std::string_view(text.data() + change->Start, change->Length));
                 kept.PreparedSize = kept.PreparedSize + change->Length - constant.Length;
             }
             constant.Start = change->Start;
@@ -480,13 +480,11 @@ private:
     // Scanned: Text is Expected with the changes the scan found.
     [[gnu::noinline]] TEntry* FindUnexpected(const TInterpreter& interpreter, TEntry* expected,
                                              std::string_view text, bool scanned) {
+        // Expected, which the scan took with other constants, already follows the last statement.
+        if (scanned && !VariableNamedAsCall(interpreter))
+            return TakeChanges(*expected, text, std::span(fChanges.data(), fScannedChanges));
         TEntry* entry = nullptr;
-        if (scanned)
-            entry = VariableNamedAsCall(interpreter)
-                        ? nullptr
-                        : TakeChanges(*expected, text, std::span(fChanges.data(), fScannedChanges));
-        else if (expected != nullptr)
-            entry = TakeWithOtherConstants(interpreter, *expected, text);
+        if (!scanned && expected != nullptr) entry = TakeWithOtherConstants(interpreter, *expected, text);
         if (entry == nullptr) {
             const auto found = fTrees.find(text);
             entry = found != fTrees.end() && found->second.Text == text ? &*found : nullptr;
