@@ -104,6 +104,19 @@ std::string FixedFromDigits(const SignificantDigits& digits, int decimals) {
     return decimals > 0 ? whole + "." + fraction : whole;
 }
 
+// Up to 18 plain digits from First to Last: a whole number exact in a long double, read without the
+// general parser (model files hold many of them). Below 10^18 it fits a signed 64-bit integer,
+// which converts in one step.
+bool ReadWholeDigits(const char* first, const char* last, std::int64_t& whole) {
+    if (first == last || last - first > 18) return false;
+    for (; first != last; ++first) {
+        const unsigned digit = static_cast<unsigned char>(*first) - unsigned{'0'};
+        if (digit > 9) return false;
+        whole = whole * 10 + digit;
+    }
+    return true;
+}
+
 // ReadNumber for any number but a sign and up to 18 digits; out of line, so that those take no
 // call frame.
 [[gnu::noinline]] bool ReadGeneralNumber(std::string_view text, long double& value) {
@@ -136,10 +149,11 @@ bool ReadValue(std::string_view text, long double& value) {
 
 bool ReadNumber(std::string_view text, long double& value) {
     if (text.empty()) return false;
+    const bool negative = text.front() == '-';
+    const bool hasSign = negative || text.front() == '+';
     // A sign and up to 18 digits has the shape of a number: no need to scan it first.
-    const char* const last = text.data() + text.size();
-    if (long double whole = 0; ReadShortWholeNumber(text.data(), last, whole) == last) {
-        value = whole;
+    if (std::int64_t whole = 0; ReadWholeDigits(text.data() + hasSign, text.data() + text.size(), whole)) {
+        value = negative ? -static_cast<long double>(whole) : static_cast<long double>(whole);
         return true;
     }
     return ReadGeneralNumber(text, value);
