@@ -325,6 +325,16 @@ private:
         return end == text.size() ? std::string_view() : text.substr(pos, end - pos);
     }
 
+    // The length of the constant at Pos of Text when it is a sign and up to 18 digits that a "," or ")"
+    // ends, with its number (as ReadNumber gives it) at Number; 0 when it is not.
+    static std::size_t WholeNumberAt(std::string_view text, std::size_t pos, long double& number) {
+        const char* const last = text.data() + text.size();
+        const char* const end = ReadShortWholeNumber(text.data() + pos, last, number);
+        return end != nullptr && end != last && kParameterEnds.Contains(*end)
+                   ? static_cast<std::size_t>(end - (text.data() + pos))
+                   : 0;
+    }
+
     // The kind of node (kNodeNumber, kNodeText) that the constant Value makes where it may take the
     // place of another constant node without changing how the statement is scanned, prepared or
     // split: a literal without brackets, braces, tabs or line feeds, or a number (which ReadNumber
@@ -341,6 +351,18 @@ private:
     static bool IsReplacingComment(std::string_view value) {
         return value.size() >= 2 && value.front() == '{' && value.back() == '}' &&
                !kBraces.AnyIn(value.substr(1, value.size() - 2));
+    }
+
+    // Whether Value may take the place of Constant: the kind of node it makes (0 for a comment) comes
+    // at Kind, a number at Number.
+    static bool Replaces(const TPlainConstant& constant, std::string_view value, std::uint8_t& kind,
+                         long double& number) {
+        if (constant.Node == nullptr) {
+            kind = 0;
+            return IsReplacingComment(value);
+        }
+        kind = ReplacingKind(value, number);
+        return kind != 0;
     }
 
     // A constant of a kept statement that another statement has in other words.
@@ -366,13 +388,17 @@ private:
         for (TPlainConstant& constant : kept.second.Constants) {
             if (!SameAt(text, pos, keptText + keptPos, constant.Start - keptPos)) return 0;
             pos += constant.Start - keptPos;
-            const std::string_view value = ConstantAt(text, pos);
-            if (value != std::string_view(keptText + constant.Start, constant.Length)) {
-                long double number = 0;
-                std::uint8_t kind = 0;
+            // Most changed constants are whole numbers (the number of each saved atom): read at
+            // once, without finding the end first.
+            long double number = 0;
+            const std::size_t numberLength = constant.Node != nullptr ? WholeNumberAt(text, pos, number) : 0;
+            const std::string_view value =
+                numberLength != 0 ? text.substr(pos, numberLength) : ConstantAt(text, pos);
+            if (value.size() != constant.Length ||
+                !SameBytes(value.data(), keptText + constant.Start, value.size())) {
+                std::uint8_t kind = kNodeNumber;
                 if (count == changes.size() ||
-                    (constant.Node == nullptr ? !IsReplacingComment(value)
-                                              : (kind = ReplacingKind(value, number)) == 0))
+                    (numberLength == 0 && !Replaces(constant, value, kind, number)))
                     return 0;
                 changes[count++] = {&constant, pos, value.size(), kind, number};
             }
@@ -434,7 +460,7 @@ private:
                 static_cast<std::ptrdiff_t>(change->Length) - static_cast<std::ptrdiff_t>(constant.Length);
             if (constant.Node != nullptr) {
                 TInterpreter::SetConstant(*constant.Node, change->Kind, change->Number,
-                                          text.substr(change->Start, change->Length));
+                                          std::string_view(text.data() + change->Start, change->Length));
                 kept.PreparedSize = kept.PreparedSize + change->Length - constant.Length;
             }
             constant.Start = change->Start;
@@ -454,13 +480,11 @@ private:
     // Scanned: Text is Expected with the changes the scan found.
     [[gnu::noinline]] TEntry* FindUnexpected(const TInterpreter& interpreter, TEntry* expected,
                                              std::string_view text, bool scanned) {
+        // Expected, which the scan took with other constants, already follows the last statement.
+        if (scanned && !VariableNamedAsCall(interpreter))
+            return TakeChanges(*expected, text, std::span(fChanges.data(), fScannedChanges));
         TEntry* entry = nullptr;
-        if (scanned)
-            entry = VariableNamedAsCall(interpreter)
-                        ? nullptr
-                        : TakeChanges(*expected, text, std::span(fChanges.data(), fScannedChanges));
-        else if (expected != nullptr)
-            entry = TakeWithOtherConstants(interpreter, *expected, text);
+        if (!scanned && expected != nullptr) entry = TakeWithOtherConstants(interpreter, *expected, text);
         if (entry == nullptr) {
             const auto found = fTrees.find(text);
             entry = found != fTrees.end() && found->second.Text == text ? &*found : nullptr;

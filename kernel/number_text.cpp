@@ -107,7 +107,7 @@ std::string FixedFromDigits(const SignificantDigits& digits, int decimals) {
 // Up to 18 plain digits from First to Last: a whole number exact in a long double, read without the
 // general parser (model files hold many of them). Below 10^18 it fits a signed 64-bit integer,
 // which converts in one step.
-bool ReadShortWholeNumber(const char* first, const char* last, std::int64_t& whole) {
+bool ReadWholeDigits(const char* first, const char* last, std::int64_t& whole) {
     if (first == last || last - first > 18) return false;
     for (; first != last; ++first) {
         const unsigned digit = static_cast<unsigned char>(*first) - unsigned{'0'};
@@ -152,7 +152,7 @@ bool ReadNumber(std::string_view text, long double& value) {
     const bool negative = text.front() == '-';
     const bool hasSign = negative || text.front() == '+';
     // A sign and up to 18 digits has the shape of a number: no need to scan it first.
-    if (std::int64_t whole = 0; ReadShortWholeNumber(text.data() + hasSign, text.data() + text.size(), whole)) {
+    if (std::int64_t whole = 0; ReadWholeDigits(text.data() + hasSign, text.data() + text.size(), whole)) {
         value = negative ? -static_cast<long double>(whole) : static_cast<long double>(whole);
         return true;
     }

@@ -14,6 +14,29 @@ namespace kq {
 // and digits. Value receives the number; it is left alone when the result is false.
 bool ReadNumber(std::string_view text, long double& value);
 
+// The whole number written at First as an optional sign and 1 to 18 digits, up to the first
+// character that is not a digit (or Last): where it stopped, with the number at Value, exact in a
+// long double ("-0" gives -0, as ReadNumber does); nullptr, Value left alone, when there is no digit
+// or more than 18. Inline: model files hold many such numbers, also where a statement repeats with
+// another number.
+inline const char* ReadShortWholeNumber(const char* first, const char* last, long double& value) {
+    const bool negative = first != last && *first == '-';
+    if (first != last && (negative || *first == '+')) ++first;
+    const char* const digits = first;
+    // Unsigned, so that a long run of digits wraps harmlessly before it is refused.
+    std::uint64_t whole = 0;
+    for (; first != last; ++first) {
+        const unsigned digit = static_cast<unsigned char>(*first) - unsigned{'0'};
+        if (digit > 9) break;
+        whole = whole * 10 + digit;
+    }
+    if (first == digits || first - digits > 18) return nullptr;
+    // Below 10^18 it fits a signed 64-bit integer, which converts in one step.
+    const auto number = static_cast<long double>(static_cast<std::int64_t>(whole));
+    value = negative ? -number : number;
+    return first;
+}
+
 // Reads Text as the script built-in Value does: leading blanks are skipped, then an optional sign,
 // digits, an optional "." with digits and an optional exponent. A complete number gives its value
 // and true. Otherwise Value receives the digits read before the first character that does not fit

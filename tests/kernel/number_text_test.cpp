@@ -63,6 +63,49 @@ TEST(NumberTextTest, ReadNumberReadsSignedDigitsAsTheGeneralParser) {
     }
 }
 
+// A sign and digits read up to the first character that is not a digit: where it stopped and the
+// number, or nothing (the value left alone) without a digit or beyond 18 digits.
+TEST(NumberTextTest, ReadShortWholeNumberStopsAtTheFirstCharacterThatIsNotADigit) {
+    struct Case {
+        const char* text;
+        int stop; // -1: refused
+        long double value;
+    };
+    const Case cases[] = {
+        {"1226)", 4, 1226},
+        {"-7,", 2, -7},
+        {"-0)", 2, -0.0L},
+        {"+07;", 3, 7},
+        {"5", 1, 5},
+        {"12.5", 2, 12},
+        {"3e4", 1, 3},
+        {"9 )", 1, 9},
+        {"123456789012345678)", 18, 123456789012345678.0L},
+        {"-123456789012345678", 19, -123456789012345678.0L},
+        {"1234567890123456789)", -1, 0},
+        {"99999999999999999999999999", -1, 0},
+        {"", -1, 0},
+        {"-", -1, 0},
+        {"+)", -1, 0},
+        {"-+1", -1, 0},
+        {")", -1, 0},
+        {".5", -1, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string_view text = c.text;
+        long double value = -99;
+        const char* const stop = ReadShortWholeNumber(text.data(), text.data() + text.size(), value);
+        if (c.stop < 0) {
+            EXPECT_EQ(stop, nullptr) << c.text;
+            EXPECT_EQ(value, -99) << c.text;
+        } else {
+            EXPECT_EQ(stop, text.data() + c.stop) << c.text;
+            EXPECT_EQ(value, c.value) << c.text;
+            EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
+        }
+    }
+}
+
 TEST(NumberTextTest, ReadNumberKeepsTheSignOfZero) {
     long double value = 0;
     ASSERT_TRUE(ReadNumber("-0", value));

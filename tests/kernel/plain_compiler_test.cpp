@@ -325,6 +325,14 @@ TEST_F(PlainCompilerTest, AStatementWithOtherConstantsRunsInTheKeptTreeOnlyWhere
         // Constants of the same length, which take the place of the old ones in the kept text.
         {"Do(5)", "Do(6)", true},
         {"Do(5,[ab],7)", "Do(6,[cd],8)", true},
+        // Whole numbers, read at once up to the "," or ")" that ends them: of other lengths, a
+        // zero that keeps its sign, and on both sides of the 18 digits that are read so.
+        {"Do(5,66)", "Do(777,8)", true},
+        {"Do(5)", "Do(-0)", true},
+        {"Do([a],5)", "Do(123456789012345678,-5)", true},
+        {"Do(5)", "Do(1234567890123456789)", true},
+        {"Do(5)", "Do(7[a])", false},
+        {"Do(5)", "Do(7x,1)", false},
         {"Do(5)", "Do(+)", false},
         {"Do(5)", "Do(0x1)", false},
         {"Do(5)", "Do(1,5)", false},
@@ -433,6 +441,11 @@ TEST_F(PlainCompilerTest, RepeatedStatementsRunAsTheScanSplitsTheText) {
          "S"},
         {"Trace([a]);Trace([b]);Trace([a]);Trace([b]){{S}};Trace([a]);Trace([b]);", "S"},
         {"Trace(1);Trace(2);Trace(1);Trace(2);Trace(1);Trace(2 );Trace(1);Trace(2)", ""},
+        // Whole numbers that change and their lengths with them, one followed by what does not end a
+        // statement, and one that the text ends.
+        {"Trace(1);Trace(0);Trace(22);Trace(0);Trace(-333);Trace(0);Trace(4444)x;Trace(0);Trace(55);Trace(0);"
+         "Trace(666",
+         ""},
         // Other constants of the same length one after the other, and the first again.
         {"Trace([1]);Trace(0);Trace([2]);Trace(0);Trace([3]);Trace(0);Trace([2]);Trace(0);Trace([3]);Trace(0)",
          ""},
