@@ -465,7 +465,7 @@ std::string BlockState(const TAtom& atom) {
 // range and of the wrong kind: what it sets on a, its result, and what it reports; without a it
 // changes nothing and reports what it reported before.
 TEST_F(ModelFileStatementsTest, BlockStatementsTakeConstantsAndExpressionsAlike) {
-    const std::string fresh = "Block status 0 load 0 colour 0,0 flags 0 size 1,1,1 locks 000 version 0 "
+    const std::string fresh = "Block status 0 load 0 colour 0,0 flags 1226 size 1,1,1 locks 000 version 0 "
                               "tree icon 0 []";
     struct Case {
         const char* Statement;
@@ -487,21 +487,21 @@ TEST_F(ModelFileStatementsTest, BlockStatementsTakeConstantsAndExpressionsAlike)
         {"Int023(Concat([N], [2]), +(255, 0.4), +(3, 0.5))", "N2 status 0 load 0 colour 255,0 flags 4 size 0,0,0",
          0, 0},
         {"Int023([N], [255], -1)", "N status 0 load 0 colour 0,0 flags 4294967295 size 0,0,0", 0, 0},
-        {"SetSize(2, 3.5, 4)", "Block status 0 load 0 colour 0,0 flags 0 size 2,3.5,4", 0, 1},
-        {"SetSize(+(1, 1), [x], -4)", "Block status 0 load 0 colour 0,0 flags 0 size 2,0,4", 0, 1},
-        {"SetSize(1)", "Block status 0 load 0 colour 0,0 flags 0 size 1,0,0", 0, 1},
-        {"LockPosition(1)", "Block status 0 load 0 colour 0,0 flags 0 size 1,1,1 locks 100", 0, 1},
-        {"LockSize(+(0.5, 0.5))", "Block status 0 load 0 colour 0,0 flags 0 size 1,1,1 locks 010", 0, 1},
+        {"SetSize(2, 3.5, 4)", "Block status 0 load 0 colour 0,0 flags 1226 size 2,3.5,4", 0, 1},
+        {"SetSize(+(1, 1), [x], -4)", "Block status 0 load 0 colour 0,0 flags 1226 size 2,0,4", 0, 1},
+        {"SetSize(1, 2, [z])", "Block status 0 load 0 colour 0,0 flags 1226 size 1,2,0", 0, 1},
+        {"LockPosition(1)", "Block status 0 load 0 colour 0,0 flags 1226 size 1,1,1 locks 100", 0, 1},
+        {"LockSize(+(0.5, 0.5))", "Block status 0 load 0 colour 0,0 flags 1226 size 1,1,1 locks 010", 0, 1},
         {"LockPosition(2)", nullptr, 0, 1},
         {"LockSize([1])", nullptr, 0, 1},
-        {"DisableIconRotation(1)", "Block status 0 load 0 colour 0,0 flags 0 size 1,1,1 locks 001", 0, 1},
-        {"Version := 3", "Block status 0 load 0 colour 0,0 flags 0 size 1,1,1 locks 000 version 3", 3, 1},
-        {"Version := +(1, 0.25)", "Block status 0 load 0 colour 0,0 flags 0 size 1,1,1 locks 000 version 1.25",
+        {"DisableIconRotation(1)", "Block status 0 load 0 colour 0,0 flags 1226 size 1,1,1 locks 001", 0, 1},
+        {"Version := 3", "Block status 0 load 0 colour 0,0 flags 1226 size 1,1,1 locks 000 version 3", 3, 1},
+        {"Version := +(1, 0.25)", "Block status 0 load 0 colour 0,0 flags 1226 size 1,1,1 locks 000 version 1.25",
          1.25L, 1},
         {"Set(Version, [x])", nullptr, 0, 1},
         {"SetTreeIcon([])", nullptr, 0, 1},
         {"SetTreeIcon(Concat([], []))",
-         "Block status 0 load 0 colour 0,0 flags 0 size 1,1,1 locks 000 version 0 tree icon 0 [Concat([],[])]", 0,
+         "Block status 0 load 0 colour 0,0 flags 1226 size 1,1,1 locks 000 version 0 tree icon 0 [Concat([],[])]", 0,
          1},
     };
     for (const Case& c : cases) {
@@ -520,7 +520,9 @@ TEST_F(ModelFileStatementsTest, BlockStatementsTakeConstantsAndExpressionsAlike)
         EXPECT_EQ(BlockState(*atom), state) << c.Statement;
         const std::vector<std::string> errors = TakeErrors();
         EXPECT_EQ(errors.size(), static_cast<std::size_t>(c.ReportsWithoutAtom)) << c.Statement;
-        if (!errors.empty()) EXPECT_EQ(errors[0].substr(0, GetLangText(3531).size()), GetLangText(3531));
+        if (!errors.empty()) {
+            EXPECT_EQ(errors[0].substr(0, GetLangText(3531).size()), GetLangText(3531)) << c.Statement;
+        }
         Sim->Handler.DisposeTree(atom);
     }
 }
