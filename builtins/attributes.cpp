@@ -377,9 +377,8 @@ long double SetColumn(int, TScriptNode*, std::string&) {
 // With one parameter the flag of a is set.
 template <bool TAtom::*Flag> long double SetLockFlag(int, TScriptNode* node, std::string& result) {
     result.clear();
-    std::string text;
     return WithAtom(node, 2, [&](TAtom& atom) {
-        const bool on = Num(node, 1, text) == 1;
+        const bool on = Num(node, 1) == 1;
         atom.*Flag = on;
         return 0.0L;
     });

@@ -18,6 +18,13 @@ inline long double Num(TScriptNode* node, int index, std::string& text) {
 inline std::int32_t Int(TScriptNode* node, int index, std::string& text) {
     return gInterpreter->EvalParamAsInteger(node, index, text);
 }
+// The same two for a built-in that has no use for the parameter's text.
+inline long double Num(TScriptNode* node, int index) {
+    return gInterpreter->ParamNumber(node, index);
+}
+inline std::int32_t Int(TScriptNode* node, int index) {
+    return gInterpreter->ParamInteger(node, index);
+}
 // The text result of parameter Index, left in Text; "" when missing.
 const std::string& Text(TScriptNode* node, int index, std::string& text);
 // The text result, or the number in general format when the text is empty; "0" when missing.

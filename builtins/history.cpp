@@ -55,8 +55,7 @@ template <auto Totals> long double AnalysisTotal(int, TScriptNode* node, std::st
 }
 
 long double SetStatus(int, TScriptNode* node, std::string&) {
-    std::string scratch;
-    const std::int32_t status = Int(node, 1, scratch);
+    const std::int32_t status = Int(node, 1);
     TAtom* atom = nullptr;
     if (gSimulator == nullptr || !AtomParameter(node, 2, atom)) return 0;
     gSimulator->SetStatus(atom, static_cast<std::uint8_t>(status));

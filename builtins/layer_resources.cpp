@@ -78,20 +78,23 @@ long double AddLayer(int, TScriptNode* node, std::string& result) {
     return layer;
 }
 
-// Parameter 1 as the script wrote it, for saving: the text of a text constant as it stands in the
-// tree, else its script text written into Source.
-std::string_view SourceOf(TScriptNode* node, std::string& source) {
-    const TScriptNode* param = gInterpreter->ParamNode(node, 1);
-    if (param == nullptr) return {};
-    if ((param->Flags & kNodeText) != 0) return param->Text;
-    gInterpreter->NodeToText(param, 0, 0, false, 0, source);
-    return source;
+// The source of a parameter other than a text constant is its script text. Out of line, so that
+// the common source, a text constant, needs no text of its own.
+[[gnu::noinline]] void SetWrittenSource(TAtom& atom, const TScriptNode* param) {
+    std::string source;
+    if (param != nullptr) gInterpreter->NodeToText(param, 0, 0, false, 0, source);
+    SetRareText(atom, &TAtomRare::TreeIconSource, source);
 }
 
+// The source kept for saving is parameter 1 as the script wrote it: the text of a text constant as
+// it stands in the tree.
 void SetAtomTreeIcon(TAtom& atom, int index, TScriptNode* node) {
     atom.TreeIcon = index;
-    std::string source;
-    SetRareText(atom, &TAtomRare::TreeIconSource, SourceOf(node, source));
+    const TScriptNode* param = gInterpreter->ParamNode(node, 1);
+    if (param != nullptr && (param->Flags & kNodeText) != 0)
+        SetRareText(atom, &TAtomRare::TreeIconSource, param->Text);
+    else
+        SetWrittenSource(atom, param);
 }
 
 // SetTreeIcon(file [, atom]): the atom's icon in the model tree; the file is loaded once and its

@@ -48,8 +48,7 @@ long double NoStatement(int, TScriptNode*, std::string& result) {
 // --- The atom's own records ---------------------------------------------------------------------
 
 long double SetLoadId(int, TScriptNode* node, std::string&) { // int001
-    std::string text;
-    const std::int32_t loadId = Int(node, 1, text);
+    const std::int32_t loadId = Int(node, 1);
     if (TAtom* atom = LastAtom()) SetLoadID(*atom, loadId);
     return 0;
 }
@@ -159,9 +158,8 @@ long double ClearAttributeMarks(int, TScriptNode*, std::string&) { // Int024
 long double ResetDefinition(int, TScriptNode* node, std::string&) { // Int023
     std::string evaluated;
     const std::string& name = gInterpreter->ParamText(node, 1, evaluated);
-    std::string text;
-    const std::int32_t color = Int(node, 2, text);
-    const auto flags = static_cast<std::uint32_t>(Int(node, 3, text));
+    const std::int32_t color = Int(node, 2);
+    const auto flags = static_cast<std::uint32_t>(Int(node, 3));
     if (TAtom* atom = LastAtom()) gSimulator->ResetAtomDefinition(atom, name, color, flags);
     return 0;
 }

@@ -98,10 +98,9 @@ void ApplySpeedChange(TAtom& atom, const Vector3d& v, double t) {
 
 // Parameters 1-3 as numbers.
 Vector3d VectorParams(TScriptNode* node) {
-    std::string text;
-    const double x = static_cast<double>(Num(node, 1, text));
-    const double y = static_cast<double>(Num(node, 2, text));
-    const double z = static_cast<double>(Num(node, 3, text));
+    const double x = static_cast<double>(Num(node, 1));
+    const double y = static_cast<double>(Num(node, 2));
+    const double z = static_cast<double>(Num(node, 3));
     return {x, y, z};
 }
 

@@ -235,6 +235,18 @@ long double IncrementLabel(TScriptNode* call, TScriptNode* target, long double d
     return sum;
 }
 
+// A target without a writer: refused while its family is not built, else written as a variable or
+// reported. Out of line, so that the written targets keep a small frame.
+[[gnu::noinline]] void SetTargetWithoutWriter(TScriptNode* node, TScriptNode* target, int id,
+                                              const std::string& text, long double value) {
+    if (IsTargetNotBuiltYet(id)) {
+        ReportBuiltinError(node, GetLangText(kNotSettableYetText));
+        return;
+    }
+    if (!gInterpreter->SetVariable(text, target, value))
+        gInterpreter->ReportError(GetLangText(kUnknownTargetText) + " " + std::to_string(id));
+}
+
 TScriptVariable* NumberVariable(const TScriptNode* target) {
     if (target == nullptr || !(target->Flags & kNodeVariable) || target->Variable == nullptr) return nullptr;
     return target->Variable->Kind == TVariableKind::Number ? target->Variable : nullptr;
@@ -261,12 +273,7 @@ void SetTargetValue(TScriptNode* node, const std::string& text, long double valu
         return;
     const int id = target != nullptr ? target->FunctionId : 0;
     if (TTargetWriter write = FindTargetWriter(id)) return write({node, target, text, value});
-    if (IsTargetNotBuiltYet(id)) {
-        ReportBuiltinError(node, GetLangText(kNotSettableYetText));
-        return;
-    }
-    if (!gInterpreter->SetVariable(text, target, value))
-        gInterpreter->ReportError(GetLangText(kUnknownTargetText) + " " + std::to_string(id));
+    SetTargetWithoutWriter(node, target, id, text, value);
 }
 
 long double IncrementTarget(TScriptNode* node, long double delta) {

@@ -22,12 +22,6 @@ namespace {
 
 constexpr int kTextScriptNesting = 3781;
 
-// The low 32 bits of the number rounded as EvalParamAsInteger rounds.
-std::int32_t LowInteger(long double value) {
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt(value))));
-}
-
 constexpr std::uint8_t kValueNodes = kNodeNumber | kNodeText | kNodeVariable;
 
 // The call of a built-in or user function at Node, one nesting level deeper: the one call path,
@@ -155,12 +149,18 @@ long double TInterpreter::EvalParamNode(PScriptNode param, std::string& text) {
     return Evaluate(param, text);
 }
 
-std::int32_t TInterpreter::EvalParamAsInteger(PScriptNode node, int index, std::string& text) {
-    if (ParamNode(node, index) == nullptr) {
+// A missing parameter is 0 without rounding.
+std::int32_t TInterpreter::EvalParamNodeInteger(PScriptNode param, std::string& text) {
+    if (param == nullptr) {
         text.clear();
         return 0;
     }
-    return LowInteger(EvalParamAsNumber(node, index, text));
+    return LowInteger(EvalParamNode(param, text));
+}
+
+long double TInterpreter::EvalParamNodeNumber(PScriptNode param) {
+    std::string text;
+    return EvalParamNode(param, text);
 }
 
 // A number constant has no text of its own: the text is emptied first, so that the text of an

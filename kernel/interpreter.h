@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/number_text.h"
 #include "kernel/script_node.h"
 #include "kernel/script_variable.h"
 #include "kernel/support_lists.h"
@@ -24,6 +25,11 @@ class TAtomHandler;
 class TInterpreter;
 class TProfilerMeasurement;
 class TScriptTextWindow;
+
+// The low 32 bits of Value rounded as RoundToInt rounds: every whole parameter of a built-in.
+inline std::int32_t LowInteger(long double value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt(value))));
+}
 
 inline constexpr int kBuiltinCount = 1287;      // ids 1..1287; user functions follow
 inline constexpr int kFunctionTableSize = 1345; // ids 0..1344
@@ -207,7 +213,20 @@ public:
         return EvalParamNode(param, text);
     }
     // Rounded to the nearest integer after adding 1e-16, a tie to the even one; the low 32 bits.
-    std::int32_t EvalParamAsInteger(PScriptNode node, int index, std::string& text);
+    std::int32_t EvalParamAsInteger(PScriptNode node, int index, std::string& text) {
+        const PScriptNode param = ParamNode(node, index);
+        if (param != nullptr && (param->Flags & kNodeNumber) && Undisturbed()) return LowInteger(param->Value);
+        return EvalParamNodeInteger(param, text);
+    }
+    // The number of parameter Index for a built-in that has no use for its text: a number constant
+    // is read as EvalParamAsNumber reads it, anything else is evaluated into a text of its own, so
+    // that the caller keeps no text.
+    long double ParamNumber(PScriptNode node, int index) {
+        const PScriptNode param = ParamNode(node, index);
+        if (param != nullptr && (param->Flags & kNodeNumber) && Undisturbed()) return param->Value;
+        return EvalParamNodeNumber(param);
+    }
+    std::int32_t ParamInteger(PScriptNode node, int index) { return LowInteger(ParamNumber(node, index)); }
     // The text result only; a number constant has none and gives "".
     void EvalParamAsText(PScriptNode node, int index, std::string& text);
     // The same text, but a text constant is handed over as it stands in the tree, without a copy,
@@ -426,6 +445,8 @@ private:
         return !DebugStatePositive() && BreakCounter.load(std::memory_order_relaxed) == 0;
     }
     long double EvalParamNode(PScriptNode param, std::string& text);
+    long double EvalParamNodeNumber(PScriptNode param);
+    std::int32_t EvalParamNodeInteger(PScriptNode param, std::string& text);
     bool IsStaleUserCall(const TScriptNode* node, const TSyntax* syntax) const;
     std::string EventPrefix() const;
     // ExecuteText, with Prepare when it is not nullptr.

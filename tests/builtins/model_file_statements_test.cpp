@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -447,6 +448,83 @@ TEST_F(ModelFileStatementsTest, ResetDefinitionMakesABareAtom) {
     SetLastAtom(nullptr);
     Run("Int023([None], 1, 1)"); // without a: nothing
     EXPECT_TRUE(TakeErrors().empty());
+}
+
+// What the statements of a loaded atom's block set, in words.
+std::string BlockState(const TAtom& atom) {
+    std::ostringstream out;
+    out << atom.Name << " status " << int{atom.Status} << " load " << atom.LoadID << " colour "
+        << std::lround(atom.Color.R * 255) << "," << std::lround(atom.Color.G * 255) << " flags "
+        << atom.DrawFlags << " size " << atom.Size.X << "," << atom.Size.Y << "," << atom.Size.Z << " locks "
+        << atom.LockPosition << atom.LockSize << atom.NoIconRotation << " version " << atom.Version
+        << " tree icon " << atom.TreeIcon << " [" << atom.Rare().TreeIconSource << "]";
+    return out.str();
+}
+
+// Each statement of a loaded atom's block with its parameters as constants, as expressions, out of
+// range and of the wrong kind: what it sets on a, its result, and what it reports; without a it
+// changes nothing and reports what it reported before.
+TEST_F(ModelFileStatementsTest, BlockStatementsTakeConstantsAndExpressionsAlike) {
+    const std::string fresh = "Block status 0 load 0 colour 0,0 flags 1226 size 1,1,1 locks 000 version 0 "
+                              "tree icon 0 []";
+    struct Case {
+        const char* Statement;
+        const char* State; // BlockState after it; nullptr: unchanged
+        long double Result;
+        int ReportsWithoutAtom;
+    };
+    const Case cases[] = {
+        {"SetStatus(3)", "Block status 3 load 0", 0, 1},
+        {"SetStatus(+(1, 1.5))", "Block status 3 load 0", 0, 1},
+        {"SetStatus(258)", "Block status 2 load 0", 0, 1},
+        {"SetStatus(-1)", "Block status 255 load 0", 0, 1},
+        {"SetStatus([7])", nullptr, 0, 1},
+        {"int001(12)", "Block status 0 load 12", 0, 0},
+        {"int001(+(4, 0.5))", "Block status 0 load 5", 0, 0},
+        {"int001(4294967297)", "Block status 0 load 1", 0, 0},
+        {"int001([x])", nullptr, 0, 0},
+        {"Int023([N], 258, 7)", "N status 0 load 0 colour 2,1 flags 7 size 0,0,0", 0, 0},
+        {"Int023(Concat([N], [2]), +(255, 0.4), +(3, 0.5))", "N2 status 0 load 0 colour 255,0 flags 4 size 0,0,0",
+         0, 0},
+        {"Int023([N], [255], -1)", "N status 0 load 0 colour 0,0 flags 4294967295 size 0,0,0", 0, 0},
+        {"SetSize(2, 3.5, 4)", "Block status 0 load 0 colour 0,0 flags 1226 size 2,3.5,4", 0, 1},
+        {"SetSize(+(1, 1), [x], -4)", "Block status 0 load 0 colour 0,0 flags 1226 size 2,0,4", 0, 1},
+        {"SetSize(1, 2, [z])", "Block status 0 load 0 colour 0,0 flags 1226 size 1,2,0", 0, 1},
+        {"LockPosition(1)", "Block status 0 load 0 colour 0,0 flags 1226 size 1,1,1 locks 100", 0, 1},
+        {"LockSize(+(0.5, 0.5))", "Block status 0 load 0 colour 0,0 flags 1226 size 1,1,1 locks 010", 0, 1},
+        {"LockPosition(2)", nullptr, 0, 1},
+        {"LockSize([1])", nullptr, 0, 1},
+        {"DisableIconRotation(1)", "Block status 0 load 0 colour 0,0 flags 1226 size 1,1,1 locks 001", 0, 1},
+        {"Version := 3", "Block status 0 load 0 colour 0,0 flags 1226 size 1,1,1 locks 000 version 3", 3, 1},
+        {"Version := +(1, 0.25)", "Block status 0 load 0 colour 0,0 flags 1226 size 1,1,1 locks 000 version 1.25",
+         1.25L, 1},
+        {"Set(Version, [x])", nullptr, 0, 1},
+        {"SetTreeIcon([])", nullptr, 0, 1},
+        {"SetTreeIcon(Concat([], []))",
+         "Block status 0 load 0 colour 0,0 flags 1226 size 1,1,1 locks 000 version 0 tree icon 0 [Concat([],[])]", 0,
+         1},
+    };
+    for (const Case& c : cases) {
+        TAtom* atom = MakeBound(Model, "Block");
+        atom->Size = {1, 1, 1};
+        SetLastAtom(atom);
+        EXPECT_EQ(Run(c.Statement).Number, c.Result) << c.Statement;
+        const std::string state = BlockState(*atom);
+        if (c.State == nullptr)
+            EXPECT_EQ(state, fresh) << c.Statement;
+        else
+            EXPECT_EQ(state.substr(0, std::string(c.State).size()), c.State) << c.Statement;
+        EXPECT_EQ(TakeErrors(), std::vector<std::string>{}) << c.Statement;
+        SetLastAtom(nullptr);
+        Run(c.Statement);
+        EXPECT_EQ(BlockState(*atom), state) << c.Statement;
+        const std::vector<std::string> errors = TakeErrors();
+        EXPECT_EQ(errors.size(), static_cast<std::size_t>(c.ReportsWithoutAtom)) << c.Statement;
+        if (!errors.empty()) {
+            EXPECT_EQ(errors[0].substr(0, GetLangText(3531).size()), GetLangText(3531)) << c.Statement;
+        }
+        Sim->Handler.DisposeTree(atom);
+    }
 }
 
 TEST_F(ModelFileStatementsTest, LastAtomBookkeeping) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -142,6 +143,31 @@ TEST_F(EvaluatorTest, IntegerParametersRoundHalvesUpBelow2048AndTakeTheLow32Bits
         EXPECT_EQ(interpreter.EvalParamAsInteger(call, 1, text), c.Integer) << c.Number;
         FreeExprNode(call);
     }
+}
+
+// The readers without a text give what the readers with one give, for a number constant read in
+// place as for anything evaluated, and for a missing parameter.
+TEST_F(EvaluatorTest, NumberReadersWithoutATextAgreeWithThoseWithOne) {
+    AddVariable("n", TVariableKind::Number).Number = 7.5L;
+    PScriptNode call = interpreter.CompileText("+(2.5,[x],n,+(1,1.5),+(0,-2.5),4294967297,-1)");
+    ASSERT_NE(call, nullptr);
+    struct Case {
+        int Index;
+        long double Number;
+        std::int32_t Integer;
+    };
+    const Case cases[] = {
+        {1, 2.5L, 3}, {2, 0, 0}, {3, 7.5L, 8}, {4, 2.5L, 3}, {5, -2.5L, -2}, {6, 4294967297.0L, 1},
+        {7, -1, -1},  {8, 0, 0}, // missing
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        EXPECT_EQ(interpreter.ParamNumber(call, c.Index), c.Number) << c.Index;
+        EXPECT_EQ(interpreter.EvalParamAsNumber(call, c.Index, text), c.Number) << c.Index;
+        EXPECT_EQ(interpreter.ParamInteger(call, c.Index), c.Integer) << c.Index;
+        EXPECT_EQ(interpreter.EvalParamAsInteger(call, c.Index, text), c.Integer) << c.Index;
+    }
+    FreeExprNode(call);
 }
 
 TEST_F(EvaluatorTest, ParametersToArrayRunFromTheLastToTheFirst) {
