@@ -162,7 +162,7 @@ void Report(const std::string& text) {
 void ShareRoutines(TFunctionTable& table) {
     for (const TSharedRoutine& shared : kSharedRoutines) {
         const TBuiltinFunction source = table[static_cast<std::size_t>(shared.SourceId)];
-        if (source != UnbuiltRoutine) table[static_cast<std::size_t>(shared.Id)] = source;
+        if (source != UnbuiltRoutine) table.Set(static_cast<std::size_t>(shared.Id), source);
     }
 }
 
@@ -189,20 +189,20 @@ void ApplyRoutineRows(TFunctionTable& table, std::span<const TFunctionTableRow> 
     for (const TFunctionTableRow& row : rows) {
         if (row.Id < 1 || row.Id > kBuiltinCount || IsReservedId(row.Id) || row.Routine == nullptr)
             throw std::logic_error("function table row for id " + std::to_string(row.Id) + " is invalid");
-        TBuiltinFunction& routine = table[static_cast<std::size_t>(row.Id)];
+        const auto id = static_cast<std::size_t>(row.Id);
         // Two families building one id would leave it to the order of registration.
-        if (routine != UnbuiltRoutine)
+        if (table[id] != UnbuiltRoutine)
             throw std::logic_error("function table row for id " + std::to_string(row.Id) + " is given twice");
-        routine = row.Routine;
+        table.Set(id, row.Routine);
     }
 }
 
 void InitFunctionTable(TInterpreter& interpreter) {
     TFunctionTable& table = interpreter.FunctionTable;
-    table[0] = ReportInvalidExpression;
+    table.Set(0, ReportInvalidExpression);
     for (int id = 1; id < kFunctionTableSize; ++id)
-        table[static_cast<std::size_t>(id)] =
-            id <= kBuiltinCount && !IsReservedId(id) ? UnbuiltRoutine : ReservedFunction;
+        table.Set(static_cast<std::size_t>(id),
+                  id <= kBuiltinCount && !IsReservedId(id) ? UnbuiltRoutine : ReservedFunction);
     for (TCategoryRegistration registration : CategoryRegistrations())
         registration(table);
     ShareRoutines(table);

@@ -376,7 +376,8 @@ inline long double InertRoutine(int, TScriptNode*, std::string& text) {
 // folder of its own; the code of its blocks runs on built-ins that do nothing.
 inline int TemplateFileEntry(const std::uint8_t* data, std::size_t size) {
     TInterpreter& interpreter = FuzzInterpreter();
-    interpreter.FunctionTable.fill(InertRoutine);
+    for (std::size_t id = 0; id < kFunctionTableSize; ++id)
+        interpreter.FunctionTable.Set(id, InertRoutine);
     TInterpreter* const savedInterpreter = std::exchange(gInterpreter, &interpreter);
     const int silentMode = std::exchange(gSilentMode, 2);
     const TScratchFolder folder;

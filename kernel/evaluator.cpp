@@ -242,7 +242,7 @@ long double TInterpreter::CallUserFunction(PScriptNode node, std::string& text) 
         bool Holds;
         ~THoldBody() {
             if (!Holds) return;
-            Body->Flags &= ~kNodeInUse;
+            Body->Flags &= static_cast<std::uint8_t>(~kNodeInUse);
             if (Body->Flags & kNodeReleaseRequested) FreeExprNode(Body);
         }
     } hold{body, (body->Flags & kNodeInUse) == 0};

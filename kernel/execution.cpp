@@ -158,8 +158,8 @@ template <typename TVisit> bool VisitNodes(TScriptNode* tree, int& budget, TVisi
 // A script text repeats many statements (a saved model the same dozen for every atom): the plain
 // tree of each statement text is kept and run again while it would compile to the same tree: no
 // name changed its meaning (NameEdits, the variables), the debug state and the nesting limit are
-// as they were, and every call still has the routine of the function table. A tree that a statement
-// holds on to (a waiting statement, the debugger) is never kept.
+// as they were, and the function table is of the same edition (its calls still have the routines of
+// the table). A tree that a statement holds on to (a waiting statement, the debugger) is never kept.
 class TInterpreter::TStatementTrees {
 public:
     ~TStatementTrees() { Clear(); }
@@ -181,7 +181,7 @@ public:
         if (scanned ? fScannedChanges != 0 : entry == nullptr || entry->second.Text != text)
             entry = FindUnexpected(interpreter, entry, text, scanned);
         fLast = entry;
-        if (entry == nullptr || !RoutinesCurrent(interpreter, entry->second)) return Unfound(previous, entry);
+        if (entry == nullptr) return Unfound(previous);
         if (gProgressBarForOpen) AddOpenProgress(entry->second.PreparedSize);
         fTaken = entry;
         return entry->second.Tree;
@@ -201,7 +201,8 @@ public:
             }))
             return tree;
         const auto [kept, made] =
-            fTrees.emplace(text, TKept{text, tree, interpreter.SourceText.size(), nodes, RoutinesOf(nodes),
+            fTrees.emplace(text, TKept{text, tree, interpreter.SourceText.size(), nodes,
+                                       TNodeFlags::Holds() - 1,
                                        ParameterConstants(text, interpreter.SourceText, constants),
                                        nullptr, {}});
         if (!made) return tree;
@@ -240,17 +241,12 @@ public:
     }
 
     // True when Tree is the one taken and stays kept; a kept tree that a statement now holds is
-    // given up to its caller.
+    // given up to its caller. Its nodes are looked at only when some node took a hold since they
+    // were last found without one.
     [[gnu::always_inline]] bool Keep(PScriptNode tree) {
         TEntry* taken = std::exchange(fTaken, nullptr);
         if (tree == nullptr || taken == nullptr || tree != taken->second.Tree) return false;
-        // The debugger's record of a node comes with its flag.
-        if (std::ranges::all_of(taken->second.Nodes, [](const TScriptNode* node) {
-                return (node->Flags & (kNodeInUse | kNodeReleaseRequested | kNodeDebugRecord)) == 0;
-            }))
-            return true;
-        Erase(taken);
-        return false;
+        return taken->second.HoldsSeen == TNodeFlags::Holds() || KeepUnheld(*taken);
     }
 
 private:
@@ -260,15 +256,11 @@ private:
         const TScriptVariable* LastVariable = nullptr;
         std::uint8_t DebugState = 0;
         std::int32_t ScriptNesting = 0;
+        std::uint64_t FunctionEdition = 0;
         bool operator==(const TStamp&) const = default;
     };
 
     using TPlainConstant = TInterpreter::TPlainConstant;
-    // A call's function and the routine the tree was made with.
-    struct TRoutineUse {
-        std::uint16_t FunctionId;
-        TBuiltinFunction Routine;
-    };
     struct TKept;
     // Kept trees by the statement they were made for.
     using TEntry = std::pair<const std::string, TKept>;
@@ -279,7 +271,9 @@ private:
         PScriptNode Tree;
         std::size_t PreparedSize; // what the statement adds to the progress of an opening file
         std::vector<TScriptNode*> Nodes; // the nodes of the tree, root first
-        std::vector<TRoutineUse> Routines; // of its calls that the function table may answer
+        // The count of holds when no node of the tree was last seen held; one before the count when
+        // the tree was made, so that its nodes are looked at after its first run.
+        std::uint64_t HoldsSeen;
         // The constants that stand as a whole parameter of a call and the comments (without a node),
         // by their place in the statement as scanned, in the order of the text.
         std::vector<TPlainConstant> Constants;
@@ -493,21 +487,30 @@ private:
         return entry;
     }
 
-    // No kept tree for the statement that follows Previous: Entry, when given, is stale and dropped.
-    // A tree made for the statement then follows Previous.
-    [[gnu::noinline]] PScriptNode Unfound(TEntry* previous, TEntry* entry) {
+    // No kept tree for the statement that follows Previous: a tree made for the statement then
+    // follows Previous.
+    [[gnu::noinline]] PScriptNode Unfound(TEntry* previous) {
         fPrevious = previous;
-        if (entry != nullptr) {
-            FreeExprNode(entry->second.Tree);
-            Erase(entry);
-        }
         return nullptr;
+    }
+
+    // Keep's way when some node took a hold since the nodes of Taken were last looked at. The
+    // debugger's record of a node comes with its flag.
+    [[gnu::noinline]] bool KeepUnheld(TEntry& taken) {
+        if (std::ranges::any_of(taken.second.Nodes, [](const TScriptNode* node) {
+                return (node->Flags & kNodeHoldFlags) != 0;
+            })) {
+            Erase(&taken);
+            return false;
+        }
+        taken.second.HoldsSeen = TNodeFlags::Holds();
+        return true;
     }
 
     static TStamp StampOf(const TInterpreter& interpreter) {
         return {interpreter.NameEdits, interpreter.Variables.size(),
                 interpreter.Variables.empty() ? nullptr : interpreter.Variables.back().get(),
-                interpreter.DebugState, gPreferences.ScriptNesting};
+                interpreter.DebugState, gPreferences.ScriptNesting, interpreter.FunctionTable.Edition()};
     }
 
     bool VariableNamedAsCall(const TInterpreter& interpreter) {
@@ -516,23 +519,6 @@ private:
                 return variable->Name.find('(') != std::string::npos;
             });
         return fVariableNamedAsCall > 0;
-    }
-
-    // The routine of each call of a tree as the table gives it when the tree is made; a call of an id
-    // beyond the table has none then and later.
-    static std::vector<TRoutineUse> RoutinesOf(const std::vector<TScriptNode*>& nodes) {
-        std::vector<TRoutineUse> routines;
-        for (const TScriptNode* node : nodes)
-            if ((node->Flags & (kNodeNumber | kNodeText | kNodeVariable)) == 0 &&
-                node->FunctionId < kFunctionTableSize)
-                routines.push_back({node->FunctionId, node->Routine});
-        return routines;
-    }
-
-    static bool RoutinesCurrent(const TInterpreter& interpreter, const TKept& kept) {
-        return std::ranges::all_of(kept.Routines, [&interpreter](const TRoutineUse& use) {
-            return interpreter.FunctionTable[use.FunctionId] == use.Routine;
-        });
     }
 
     // Drops the entry (its tree freed or given up already) and every link to it.

@@ -89,7 +89,22 @@ public:
     std::int32_t Code;
 };
 
-using TFunctionTable = std::array<TBuiltinFunction, kFunctionTableSize>;
+// The routine of each function id. Every write goes through Set and makes a new edition, so that a
+// keeper of compiled trees, whose calls took their routines from the table, knows with one number
+// that none of them changed.
+class TFunctionTable {
+public:
+    TBuiltinFunction operator[](std::size_t id) const { return fRoutines[id]; }
+    void Set(std::size_t id, TBuiltinFunction routine) {
+        fRoutines[id] = routine;
+        ++fEdition;
+    }
+    std::uint64_t Edition() const { return fEdition; }
+
+private:
+    std::array<TBuiltinFunction, kFunctionTableSize> fRoutines{};
+    std::uint64_t fEdition = 0;
+};
 
 // While files are opened with progress shown: compiling a statement advances the status window's
 // progress by the statement's length.

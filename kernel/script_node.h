@@ -23,6 +23,35 @@ enum : std::uint8_t {
     kNodeReleaseRequested = 0x20, // freed while in use: the holder frees it when the wait ends
     kNodeLinked = 0x40,           // carries a link word (parent, or the debugger's record on a root)
     kNodeDebugRecord = 0x80,      // the debugger has attached its display record to this root
+    // Flags by which a statement or the debugger holds on to a tree beyond its evaluation.
+    kNodeHoldFlags = kNodeInUse | kNodeReleaseRequested | kNodeDebugRecord,
+};
+
+// The flags of a node, read as a byte. Every write that sets a hold flag a node did not have counts
+// in Holds(), so that a keeper of trees knows with one number that none of its nodes took one since
+// it last looked, without walking them. Script trees are used by one thread at a time.
+class TNodeFlags {
+public:
+    constexpr TNodeFlags(std::uint8_t bits = 0) : fBits(bits) {}
+    TNodeFlags(const TNodeFlags& other) = default;
+    TNodeFlags& operator=(const TNodeFlags& other) { return *this = other.fBits; }
+    TNodeFlags& operator=(std::uint8_t bits) {
+        if (bits & ~fBits & kNodeHoldFlags) ++sHolds;
+        fBits = bits;
+        return *this;
+    }
+    TNodeFlags& operator|=(std::uint8_t bits) { return *this = static_cast<std::uint8_t>(fBits | bits); }
+    TNodeFlags& operator&=(std::uint8_t bits) {
+        fBits &= bits;
+        return *this;
+    }
+    constexpr operator std::uint8_t() const { return fBits; }
+
+    static std::uint64_t Holds() { return sHolds; }
+
+private:
+    std::uint8_t fBits;
+    static inline std::uint64_t sHolds = 0;
 };
 
 // Where one node of a statement stands in the statement's text: its start, the length of its
@@ -44,7 +73,7 @@ struct TDebugNodeInfo {
 };
 
 struct TScriptNode {
-    std::uint8_t Flags = 0;
+    TNodeFlags Flags;
     std::uint8_t ParamCount = 0;
     std::uint16_t FunctionId = 0;              // 1..1287 built-ins, above that user functions, 0 unresolved
     TBuiltinFunction Routine = nullptr;        // call nodes: the function-table entry at compile time

@@ -27,7 +27,7 @@ void TTimerEvent::RunFrame(TInterpreter& interpreter) {
     struct THold {
         PScriptNode Code;
         ~THold() {
-            Code->Flags &= ~kNodeInUse;
+            Code->Flags &= static_cast<std::uint8_t>(~kNodeInUse);
             if (Code->Flags & kNodeReleaseRequested) FreeExprNode(Code);
         }
     } hold{fCode};

@@ -20,7 +20,7 @@ protected:
         SimulatorTest::SetUp();
         const TBuiltinFunction hook = interpreter.FunctionTable[kTestHookId];
         InitFunctionTable(interpreter);
-        interpreter.FunctionTable[kTestHookId] = hook;
+        interpreter.FunctionTable.Set(kTestHookId, hook);
     }
 
     TScriptResult Run(const std::string& script) {

@@ -190,12 +190,12 @@ TEST_F(AtomTreeBuiltinsTest, CallsOnShortCutsAsAtomParametersAnswerAsTheirRun) {
 
     // Where the step's routine is another one, that one runs.
     const TBuiltinFunction up61 = interpreter.FunctionTable[61];
-    interpreter.FunctionTable[61] = [](int, TScriptNode*, std::string&) -> long double {
+    interpreter.FunctionTable.Set(61, [](int, TScriptNode*, std::string&) -> long double {
         SetLastAtom(gSimulator->Handler.ModelAtom);
         return 0;
-    };
+    });
     Check({{"ptv(Up(s))", Model, {}}});
-    interpreter.FunctionTable[61] = up61;
+    interpreter.FunctionTable.Set(61, up61);
 }
 
 TEST_F(AtomTreeBuiltinsTest, MotherAndChannelNeighbours) {

@@ -185,9 +185,8 @@ TEST_F(CoreTest, LoopsSetAndRestoreTheirCounters) {
 }
 
 TEST_F(CoreTest, RepeatRestoresItsCounterWhenAnErrorLeavesTheLoop) {
-    interpreter.FunctionTable[242] = [](int, TScriptNode*, std::string&) -> long double {
-        throw std::runtime_error("broken");
-    };
+    interpreter.FunctionTable.Set(
+        242, [](int, TScriptNode*, std::string&) -> long double { throw std::runtime_error("broken"); });
     interpreter.LoopCounter = 7;
     EXPECT_EQ(Value("Repeat(3,Trace(1))"), 0);
     EXPECT_EQ(interpreter.LoopCounter, 7);

@@ -64,7 +64,7 @@ TEST_F(FunctionTableTest, SharedRoutinesAreTheSame) {
 }
 
 TEST_F(FunctionTableTest, UnbuiltFunctionReportsItsName) {
-    interpreter.FunctionTable[191] = UnbuiltRoutine; // Ln
+    interpreter.FunctionTable.Set(191, UnbuiltRoutine); // Ln
     std::string text = "abc";
     EXPECT_EQ(interpreter.ExecuteText("Ln(1)", text), 0);
     EXPECT_EQ(text, "");
@@ -72,7 +72,7 @@ TEST_F(FunctionTableTest, UnbuiltFunctionReportsItsName) {
 }
 
 TEST_F(FunctionTableTest, RowsFillTheTableAndLeaveTheUnbuiltList) {
-    interpreter.FunctionTable[154] = UnbuiltRoutine;
+    interpreter.FunctionTable.Set(154, UnbuiltRoutine);
     const TFunctionTableRow rows[] = {{154, Seven}};
     ApplyRoutineRows(interpreter.FunctionTable, rows);
     EXPECT_EQ(Entry(154), Seven);
@@ -96,7 +96,7 @@ TEST_F(FunctionTableTest, RowsOutsideTheBuiltinsAreRefused) {
 }
 
 TEST_F(FunctionTableTest, UserFunctionRunsItsBodyNotTableEntry1288) {
-    interpreter.FunctionTable[1288] = Seven;
+    interpreter.FunctionTable.Set(1288, Seven);
     interpreter.RegisterFunction("MyFn", "Basic", "", "", "[body]", 0, 0, false, false, true, "");
     EXPECT_EQ(interpreter.FunctionId("MyFn"), 1288);
     std::string text;

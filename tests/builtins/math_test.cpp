@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         Evaluated().clear();
-        interpreter.FunctionTable[kProbeId] = Probe;
+        interpreter.FunctionTable.Set(kProbeId, Probe);
     }
 
     // The parameters of Trace calls, in the order they were evaluated.

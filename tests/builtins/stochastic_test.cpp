@@ -97,7 +97,7 @@ TEST_F(StochasticTest, MissingZeroAndOutOfRangeStreamsDrawFromStreamOne) {
 }
 
 TEST_F(StochasticTest, BernoulliEvaluatesOnlyTheChosenValue) {
-    interpreter.FunctionTable[kBeepId] = CountedBeep;
+    interpreter.FunctionTable.Set(kBeepId, CountedBeep);
     gBeepCalls = 0;
     for (int k = 0; k < 20; ++k) {
         const TScriptResult certain = Run("Bernoulli(100, [yes], Beep)");

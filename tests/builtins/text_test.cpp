@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         Evaluated().clear();
-        interpreter.FunctionTable[kProbeId] = Probe;
+        interpreter.FunctionTable.Set(kProbeId, Probe);
     }
 
     // The values passed through Trace, in the order they were evaluated, texts as they are and
@@ -326,9 +326,8 @@ TEST_F(TextTest, ProcessStringReportsAFaultyBlockAndGoesOn) {
 }
 
 TEST_F(TextTest, ProcessTableWritesOneRowPerCount) {
-    interpreter.FunctionTable[kProbeId] = [](int, TScriptNode*, std::string&) -> long double {
-        return gInterpreter->LoopCounter;
-    };
+    interpreter.FunctionTable.Set(
+        kProbeId, [](int, TScriptNode*, std::string&) -> long double { return gInterpreter->LoopCounter; });
     interpreter.LoopCounter = 7;
     const TextCase cases[] = {
         {"ProcessTable(3,[row .[Trace(0)].])", 0, "\\par row 1\\par row 2\\par row 3"},

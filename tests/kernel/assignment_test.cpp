@@ -346,9 +346,8 @@ TEST_F(AssignmentTest, UnknownTargetsReportTheirFunctionId) {
 TEST_F(AssignmentTest, TheTargetCallItselfIsNotRun) {
     static int readerCalls = 0;
     readerCalls = 0;
-    interpreter.FunctionTable[62] = [](int, TScriptNode*, std::string&) -> long double {
-        return ++readerCalls;
-    };
+    interpreter.FunctionTable.Set(
+        62, [](int, TScriptNode*, std::string&) -> long double { return ++readerCalls; });
     EXPECT_EQ(Value("Set(Att(1),5)"), 5);
     EXPECT_EQ(readerCalls, 0);
     EXPECT_EQ(Attribute(Current, 1).Value, 5);

@@ -103,7 +103,7 @@ protected:
     }
 
     void Install(int id, TBuiltinFunction routine) {
-        interpreter.FunctionTable[static_cast<std::size_t>(id)] = routine;
+        interpreter.FunctionTable.Set(static_cast<std::size_t>(id), routine);
     }
 
     long double Run(const std::string& script) {

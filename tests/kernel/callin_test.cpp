@@ -123,9 +123,8 @@ TEST_F(CallInTest, ErrorsInsideALibraryCallReachTheCallerAfterItReturns) {
 }
 
 TEST_F(CallInTest, TheDebuggersAbortPassesThroughALibraryCallUnchanged) {
-    interpreter.FunctionTable[kConcat] = [](int, TScriptNode*, std::string&) -> long double {
-        throw EDebugger(1);
-    };
+    interpreter.FunctionTable.Set(kConcat,
+                                  [](int, TScriptNode*, std::string&) -> long double { throw EDebugger(1); });
     bool innerDone = false;
     try {
         CallOutside([&] {

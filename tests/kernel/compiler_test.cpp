@@ -162,7 +162,7 @@ long double TestRoutine(int, TScriptNode*, std::string&) {
 }
 
 TEST_F(CompilerTest, CallNodesTakeTheirRoutineFromTheFunctionTable) {
-    interpreter.FunctionTable[4] = TestRoutine;
+    interpreter.FunctionTable.Set(4, TestRoutine);
     PScriptNode node = interpreter.CompileText("If(1,[a])");
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->FunctionId, 4);

@@ -51,7 +51,7 @@ protected:
     }
 
     void Install(int id, TBuiltinFunction routine) {
-        interpreter.FunctionTable[static_cast<std::size_t>(id)] = routine;
+        interpreter.FunctionTable.Set(static_cast<std::size_t>(id), routine);
     }
     // Trace(x) calls Probe with its node and text.
     void SetProbe(Probe function) { probe() = std::move(function); }

@@ -13,6 +13,7 @@
 #include "kernel/break_watch.h"
 #include "kernel/compression.h"
 #include "kernel/lang_texts.h"
+#include "kernel/statement_text.h"
 #include "tests/kernel/evaluation_fixture.h"
 
 namespace kq {
@@ -242,6 +243,99 @@ TEST_F(ExecutionTest, ARepeatedStatementRunsTheRoutineTheTableHoldsNow) {
     EXPECT_EQ(seen, (std::vector<long double>{-1}));
     EXPECT_EQ(b->Number, -1);
     sums = nullptr;
+}
+
+// However the function table changed between two runs of a statement (a routine of its root or of
+// a call deep inside replaced, replaced and put back, written again unchanged), the next run calls
+// the routines the table holds then. Trace(0) makes the next change of the case; the other Traces
+// record their value.
+TEST_F(ExecutionTest, ARepeatedStatementCallsTheRoutinesOfTheTableAfterEveryChange) {
+    static std::vector<long double>* values = nullptr;
+    constexpr TBuiltinFunction kHundred = [](int, TScriptNode*, std::string&) -> long double { return 100; };
+    constexpr TBuiltinFunction kTen = [](int, TScriptNode*, std::string&) -> long double { return 10; };
+    constexpr TBuiltinFunction kRecordMinusOne = [](int, TScriptNode*, std::string&) -> long double {
+        values->push_back(-1);
+        return 0;
+    };
+    const TBuiltinFunction sum = interpreter.FunctionTable[kTestSumId];
+    const TBuiltinFunction product = interpreter.FunctionTable[kTestProductId];
+    const TBuiltinFunction probe = interpreter.FunctionTable[kTestProbeId];
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<int, TBuiltinFunction>> Changes; // one at each Trace(0)
+        std::vector<long double> Values;
+    };
+    const Case cases[] = {
+        {"none", {}, {7, 7, 7}},
+        {"the routine of a call inside", {{kTestSumId, kHundred}}, {7, 100, 100}},
+        {"the routine of a call two levels down", {{kTestProductId, kTen}}, {7, 11, 11}},
+        {"the root's routine", {{kTestProbeId, kRecordMinusOne}}, {7, -1, -1, -1}},
+        {"replaced and put back", {{kTestSumId, kHundred}, {kTestSumId, sum}}, {7, 100, 7}},
+        {"written again unchanged", {{kTestSumId, sum}, {kTestProductId, product}}, {7, 7, 7}},
+    };
+    for (const Case& item : cases) {
+        std::vector<long double> seen;
+        values = &seen;
+        std::size_t next = 0;
+        SetProbe([&](TScriptNode* node, std::string& text) {
+            const long double value = Num(node, 1, text);
+            if (value != 0) {
+                seen.push_back(value);
+            } else if (next < item.Changes.size()) {
+                Install(item.Changes[next].first, item.Changes[next].second);
+                ++next;
+            }
+            return 0.0L;
+        });
+        interpreter.ExecuteTextSection("Trace(+(1,*(2,3)));Trace(0);Trace(+(1,*(2,3)));Trace(0);"
+                                       "Trace(+(1,*(2,3)))",
+                                       "");
+        EXPECT_EQ(seen, item.Values) << item.Name;
+        EXPECT_TRUE(TakeErrors().empty()) << item.Name;
+        Install(kTestSumId, sum);
+        Install(kTestProductId, product);
+        Install(kTestProbeId, probe);
+    }
+    values = nullptr;
+}
+
+// A statement whose tree took the debugger's record, while it ran or between two of its runs, is
+// not run from that tree again: the next run has a tree without a record. Trace(1) and
+// Trace(*(3,1)) tell whether their tree has one; Trace(*(3,1)) then attaches one to its own tree,
+// Trace(+(2,0)) to the tree that Trace(1) ran in last. (Their shapes differ, so that none runs in
+// the tree of another with other constants.)
+TEST_F(ExecutionTest, ATreeThatTookTheDebuggersRecordIsNotRunAgain) {
+    struct Case {
+        const char* Text;
+        std::vector<bool> Records; // of each run of Trace(1) and Trace(*(3,1))
+    };
+    const Case cases[] = {
+        {"Trace(1);Trace(+(2,0));Trace(1);Trace(1)", {false, true, false}},
+        {"Trace(*(3,1));Trace(1);Trace(*(3,1));Trace(1)", {false, false, false, false}},
+    };
+    // As a debugger attaches it to a statement compiled for debugging.
+    const auto attach = [this](TScriptNode* node) {
+        node->Flags |= kNodeLinked;
+        EXPECT_NE(AttachDebugNodeInfo(node, &interpreter), nullptr);
+    };
+    for (const Case& item : cases) {
+        std::vector<bool> records;
+        TScriptNode* last = nullptr;
+        SetProbe([&](TScriptNode* node, std::string& text) {
+            const int step = static_cast<int>(Num(node, 1, text));
+            if (step == 2) {
+                attach(last);
+                return 0.0L;
+            }
+            records.push_back((node->Flags & kNodeDebugRecord) != 0);
+            if (step == 1) last = node;
+            if (step == 3) attach(node);
+            return 0.0L;
+        });
+        interpreter.ExecuteTextSection(item.Text, "");
+        EXPECT_EQ(records, item.Records) << item.Text;
+        EXPECT_TRUE(TakeErrors().empty()) << item.Text;
+    }
 }
 
 // A variable may be named as a call with other constants; a statement naming it is not the kept

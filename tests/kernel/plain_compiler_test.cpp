@@ -370,7 +370,7 @@ TEST_F(PlainCompilerTest, AStatementWithOtherConstantsRunsInTheKeptTreeOnlyWhere
         {"Do(5)", "{a}Do(5)", false},
         {"Do({a}5)", "Do([x])", false},
     };
-    interpreter.FunctionTable[interpreter.FunctionId("Do")] = ProbeRun;
+    interpreter.FunctionTable.Set(interpreter.FunctionId("Do"), ProbeRun);
     auto recorder = std::make_unique<ProgressSum>();
     ProgressSum* progress = recorder.get();
     auto previous = InstallEnvironmentServices(std::move(recorder));
@@ -554,6 +554,34 @@ TEST_F(StartedCoreTest, AWaitingStatementKeepsItsOwnTreeWhenTheTextRepeatsIt) {
     const auto& waiting = gSimulator->EventList.WaitingList();
     ASSERT_EQ(waiting.size(), 2u);
     EXPECT_NE(waiting[0].Node, waiting[1].Node);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+// A kept statement that waits on a later run gives its tree to the waiting list: the text does not
+// run that tree again but compiles the statement afresh, and each waiting tree runs once more when
+// the waiting statements are retried, and is freed then. Here Trace(0) and Trace(1) set the
+// condition that Trace(2) gives; Trace(3) counts the runs of the waiting statement.
+TEST_F(StartedCoreTest, AKeptStatementThatWaitsOnALaterRunGivesItsTreeToTheWaitingList) {
+    static int condition = 0;
+    static int runs = 0;
+    runs = 0;
+    interpreter.FunctionTable.Set(interpreter.FunctionId("Trace"), [](int, TScriptNode* node, std::string&) {
+        const long double step = node->Params[0]->Value;
+        if (step < 2) condition = static_cast<int>(step);
+        runs += step == 3;
+        return static_cast<long double>(step == 2 ? condition : 0);
+    });
+    interpreter.ExecuteTextSection("Trace(1);WaitGlobal(Trace(2), Trace(3));Trace(0);"
+                                   "WaitGlobal(Trace(2), Trace(3));WaitGlobal(Trace(2), Trace(3));"
+                                   "Trace(1);WaitGlobal(Trace(2), Trace(3));",
+                                   "");
+    const auto& waiting = gSimulator->EventList.WaitingList();
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_NE(waiting[0].Node, waiting[1].Node);
+    EXPECT_EQ(runs, 2);
+    gSimulator->RetryWaitingStatements();
+    EXPECT_EQ(runs, 4);
+    EXPECT_TRUE(waiting.empty());
     EXPECT_TRUE(TakeErrors().empty());
 }
 

@@ -52,7 +52,7 @@ protected:
         savedWorkDirectory_ = gPreferences.WorkDirectory;
         gPreferences.WorkDirectory = WorkFolder.string() + "/";
         Current() = this;
-        interpreter.FunctionTable[kTestHookId] = Hook;
+        interpreter.FunctionTable.Set(kTestHookId, Hook);
         Sim = std::make_unique<TSimulator>(interpreter);
         gSimulator = Sim.get();
         Model = Make(Sim->Handler.MainRoot, "Model");

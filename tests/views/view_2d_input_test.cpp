@@ -224,7 +224,7 @@ long double RecordingSelector(int, TScriptNode* node, std::string& text) {
 
 TEST_F(GL2DInputTest, DoubleClickOnAConnectorAsksForThePeerWithTheCaptionAsAValue) {
     constexpr int kSelectAtomId = 513;
-    interpreter.FunctionTable[kSelectAtomId] = RecordingSelector;
+    interpreter.FunctionTable.Set(kSelectAtomId, RecordingSelector);
     Info.ShowChannels = true;
     SetChannelRanges(*B, 0, 1, 0, 1);
     SetChannelCount(*B, 1, 0);
