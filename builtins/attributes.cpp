@@ -41,11 +41,6 @@ template <typename TBody> long double WithAtom(TScriptNode* node, int k, TBody b
     return body(*atom);
 }
 
-std::int32_t Rounded(long double value) {
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt(value))));
-}
-
 // An attribute count within the range of the attribute array.
 std::uint16_t AttributeCountOf(std::int64_t count) {
     return static_cast<std::uint16_t>(std::clamp<std::int64_t>(count, 0, UINT16_MAX));
@@ -439,7 +434,7 @@ void SetInfo(const TAssignment& assignment) {
 // Only an icon of the 2D icon list is taken.
 void SetIcon(const TAssignment& assignment) {
     WriteTargetAtom(assignment, [&](TAtom& atom) {
-        const std::int32_t icon = Rounded(assignment.Value);
+        const std::int32_t icon = LowInteger(assignment.Value);
         if (Views().Icons2D().Exists(icon))
             atom.Icon = icon;
         else
@@ -449,19 +444,19 @@ void SetIcon(const TAssignment& assignment) {
 
 void SetColor(const TAssignment& assignment) {
     WriteTargetAtom(assignment, [&](TAtom& atom) {
-        const Vector3f color = ColorToVector3f(Rounded(assignment.Value));
+        const Vector3f color = ColorToVector3f(LowInteger(assignment.Value));
         atom.Color = {color.X, color.Y, color.Z};
     });
 }
 
 void SetDrawFlags(const TAssignment& assignment) {
     WriteTargetAtom(assignment, [&](TAtom& atom) {
-        atom.DrawFlags = static_cast<std::uint32_t>(Rounded(assignment.Value));
+        atom.DrawFlags = static_cast<std::uint32_t>(LowInteger(assignment.Value));
     });
 }
 
 template <bool TAtom::*Flag> void SetLockTarget(const TAssignment& assignment) {
-    WriteTargetAtom(assignment, [&](TAtom& atom) { atom.*Flag = Rounded(assignment.Value) != 0; });
+    WriteTargetAtom(assignment, [&](TAtom& atom) { atom.*Flag = LowInteger(assignment.Value) != 0; });
 }
 
 const TTargetRow kAttributeTargets[] = {
