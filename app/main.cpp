@@ -28,6 +28,7 @@
 #include "guibuilder/qt/qt_instances.h"
 #include "guibuilder/qt/qt_view_panels.h"
 #include "kernel/services/service_registry.h"
+#include "links/live_link_services.h"
 #include "platform/openal_sound.h"
 #include "platform/picture_previews.h"
 #include "platform/qsettings_store.h"
@@ -116,6 +117,11 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
         kq::InstallImportServices(std::make_unique<kq::cadimport::TCadImportServices>());
     kq::InstallSoundLibrary(kq::DeviceSoundLibrary());
     kq::InstallPreviewReader(kq::ReadPreviewPicture);
+    // The links serve with or without a display; they go while Qt still runs.
+    kq::InstallLinkServices(std::make_unique<kq::links::TLiveLinkServices>());
+    struct TLinksReset {
+        ~TLinksReset() { kq::InstallLinkServices(nullptr); }
+    } linksReset;
     if (hasDisplay)
         kq::gui::InstallQtGuiBuilder();
     else
