@@ -9,15 +9,21 @@ bash scripts/install-deps.sh
 # OpenGL driver's) for the header of an old glibc and crash the leak check's thread tracer. Their
 # interception of __tls_get_addr serves only that guess.
 export ASAN_OPTIONS="intercept_tls_get_addr=0"
+# Both trees keep line tables only: the sanitizers' reports keep their function names and lines, and the
+# objects are a third of the size, which the links feel. (At -O1, g++ 12 warns of uninitialised values
+# inside std::variant under the sanitizers, falsely; the trees stay at -O0.)
+flags="-g1"
 build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON \
+  -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags"
 cmake --build "$build" --parallel "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 
 # The fuzz targets of the readers, built with clang in a tree of their own and each run over its seed
 # corpus and a fixed number of mutations, so that they keep building and the readers stay sound.
 fuzz=build/fuzz
-CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_FUZZ=ON -DKQ_SANITIZE=ON
+CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_FUZZ=ON -DKQ_SANITIZE=ON \
+  -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags"
 cmake --build "$fuzz" --parallel "$(nproc)" --target kq_fuzz_targets
 # The mutations start from a fixed seed, so that every run tries the same inputs. Fontconfig keeps
 # its caches until the process ends, which the leak check must not count.

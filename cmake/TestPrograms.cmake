@@ -1,0 +1,46 @@
+# Registers a GoogleTest program with CTest as a few processes that each run a share of its tests
+# (GoogleTest's own sharding), instead of one process per test: the start-up of the sanitizer runtime,
+# Qt and OpenGL is paid once per share, and the shares still spread over the cores. A failing share's
+# output names the test that failed or crashed; `<program> --gtest_filter=Suite.Test` runs it alone.
+#
+#   kq_add_gtest(<target> [NAME <test name>] [SHARDS <count>] [FILTER <gtest filter>] [TIMEOUT <seconds>]
+#                [LABELS <label>...] [ENVIRONMENT <NAME=value>...] [RESOURCE_LOCK <name>...])
+#
+# NAME defaults to the target's name; SHARDS to 1. The tests are named <NAME>.<share> from 1 up, or
+# <NAME> alone when there is one share.
+function(kq_add_gtest target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "NAME;SHARDS;FILTER;TIMEOUT" "LABELS;ENVIRONMENT;RESOURCE_LOCK")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kq_add_gtest: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_NAME)
+    set(arg_NAME ${target})
+  endif()
+  if(NOT arg_SHARDS)
+    set(arg_SHARDS 1)
+  endif()
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 1200)
+  endif()
+  set(command $<TARGET_FILE:${target}>)
+  if(arg_FILTER)
+    list(APPEND command --gtest_filter=${arg_FILTER})
+  endif()
+  foreach(share RANGE 1 ${arg_SHARDS})
+    if(arg_SHARDS EQUAL 1)
+      set(name ${arg_NAME})
+    else()
+      set(name ${arg_NAME}.${share})
+    endif()
+    math(EXPR index "${share} - 1")
+    add_test(NAME ${name} COMMAND ${command})
+    set(environment GTEST_TOTAL_SHARDS=${arg_SHARDS} GTEST_SHARD_INDEX=${index} ${arg_ENVIRONMENT})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${arg_TIMEOUT})
+    if(arg_LABELS)
+      set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}")
+    endif()
+    if(arg_RESOURCE_LOCK)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${arg_RESOURCE_LOCK}")
+    endif()
+  endforeach()
+endfunction()
