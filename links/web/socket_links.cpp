@@ -159,6 +159,8 @@ void TSocketLinks::SendToLastSender(TAtom* atom, const std::string& text) {
         if (client.state() != QAbstractSocket::ConnectedState ||
             client.write(text.data(), static_cast<qint64>(text.size())) < 0)
             Trace("Unable to send to last sender");
+        else
+            client.flush();
         return;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,26 +12,28 @@
 namespace kq {
 namespace {
 
-// Without a session bus there is no secret store: secrets live in memory and the tracer says so once.
-TEST(SecretStore, KeepsSecretsInMemoryWithOneNoticeWhenNoStoreRuns) {
+// Without a session bus there is no secret store: secrets live in memory and the tracer says so
+// once. The notice is once per process, so the check runs in a fresh one; it exits with 0 when
+// everything held.
+[[noreturn]] void CheckMemoryFallback() {
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     int argc = 0;
     QCoreApplication app(argc, nullptr);
     std::vector<std::string> lines;
-    TraceSink previous = SetTraceSink([&](const std::string& text, bool) { lines.push_back(text); });
-
+    SetTraceSink([&](const std::string& text, bool) { lines.push_back(text); });
     StoreSecret("test/Password", "s3cret");
     StoreSecret("test/Other", "two");
-    EXPECT_EQ(ReadSecret("test/Password"), "s3cret");
-    EXPECT_EQ(ReadSecret("test/Other"), "two");
+    bool held = ReadSecret("test/Password") == "s3cret" && ReadSecret("test/Other") == "two";
     DeleteSecret("test/Password");
-    EXPECT_EQ(ReadSecret("test/Password"), std::nullopt);
-    SetTraceSink(previous);
+    held = held && !ReadSecret("test/Password").has_value();
+    held = held && lines.size() == 1 && lines[0].find("No secret store runs") != std::string::npos &&
+           lines[0].find("s3cret") == std::string::npos;
+    std::_Exit(held ? 0 : 1);
+}
 
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("No secret store runs"), std::string::npos);
-    for (const std::string& line : lines)
-        EXPECT_EQ(line.find("s3cret"), std::string::npos);
+TEST(SecretStoreDeathTest, KeepsSecretsInMemoryWithOneNoticeWhenNoStoreRuns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CheckMemoryFallback(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
