@@ -187,8 +187,10 @@ long double SocketStopListen(int, TScriptNode* node, std::string&) {
 long double SocketPost(int, TScriptNode* node, std::string&) {
     const std::string text = TextParam(node, 1);
     const std::string host = TextParam(node, 2);
+    // A port given as a number counts as its text; an empty text or a missing port takes the default.
     std::string port;
-    if (node->ParamCount >= 3) ValueText(node, 3, port);
+    const long double number = Num(node, 3, port);
+    if (port.empty() && number != 0) port = std::to_string(std::lround(number));
     return Links().Web().LinkSocketPost(text, host, port) ? 1 : 0;
 }
 

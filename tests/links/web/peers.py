@@ -100,12 +100,17 @@ def run_pop3(state):
     from twisted.mail import maildir, pop3
     from zope.interface import implementer
 
+    class Mailbox(maildir.MaildirMailbox):
+        # Messages are bytes on the wire: the stored file is read as such.
+        def getMessage(self, i):
+            return open(self.list[i], "rb")
+
     @implementer(portal.IRealm)
     class Realm:
         def requestAvatar(self, avatarId, mind, *interfaces):
             user = avatarId.decode() if isinstance(avatarId, bytes) else avatarId
             folder = os.path.join(state, "pop3", user)
-            mailbox = maildir.MaildirMailbox(folder)
+            mailbox = Mailbox(folder)
             return pop3.IMailbox, mailbox, lambda: None
 
     checker = checkers.InMemoryUsernamePasswordDatabaseDontUse()
