@@ -204,11 +204,4 @@ void TSocketLinks::CloseClient() {
     Client_.abort();
 }
 
-std::vector<int> TSocketLinks::ServerPorts() const {
-    std::vector<int> ports;
-    for (const auto& server : Servers_)
-        ports.push_back(server->serverPort());
-    return ports;
-}
-
 } // namespace kq::links

@@ -32,9 +32,6 @@ public:
     void WriteClient(const std::string& text, const std::string* host, const int* port);
     void CloseClient();
 
-    // The ports with an open server, for tests and status.
-    std::vector<int> ServerPorts() const;
-
 private:
     struct TListenRecord {
         TAtomRef Atom;

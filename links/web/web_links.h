@@ -39,8 +39,6 @@ public:
     void SocketCloseClient() override;
     void WebTrace(const std::string& text) override;
 
-    TSocketLinks* Sockets() { return Sockets_.get(); }
-
 private:
     bool LinkAvailable();
 
