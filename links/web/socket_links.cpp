@@ -71,7 +71,8 @@ QTcpServer* TSocketLinks::ServerOfPort(int port) const {
 
 QTcpServer* TSocketLinks::OpenServer(int port) {
     auto server = std::make_unique<QTcpServer>();
-    if (!server->listen(QHostAddress::Any, static_cast<quint16>(port))) return nullptr;
+    // IPv4, as the script sockets.
+    if (!server->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port))) return nullptr;
     Trace("Socket server listening");
     AcceptClients(server.get());
     Servers_.push_back(std::move(server));
