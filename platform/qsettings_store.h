@@ -7,9 +7,6 @@
 #include <QSettings>
 #include <QString>
 
-#include <map>
-#include <utility>
-
 #include "kernel/services/settings_services.h"
 
 namespace kq {
