@@ -23,6 +23,7 @@
 #include "builtins/model_file_statements.h"
 #include "builtins/modeler.h"
 #include "builtins/model_views.h"
+#include "builtins/network.h"
 #include "builtins/view_pictures.h"
 #include "builtins/position.h"
 #include "builtins/process.h"
@@ -141,6 +142,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterModelViewBuiltins,
         RegisterSystemWindowBuiltins,
         RegisterViewPictureBuiltins,
+        RegisterNetworkBuiltins,
     };
     return registrations;
 }

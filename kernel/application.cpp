@@ -1,5 +1,7 @@
 #include "kernel/application.h"
 
+#include "kernel/preferences_changes.h"
+
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -86,9 +88,7 @@ void ReadUserSettings(const std::string& workFolder) {
         gPreferences.WorkDirectory = workFolder;
         if (workFolder.back() != '/') gPreferences.WorkDirectory += '/';
     }
-    const TPreferences& p = gPreferences;
-    Links().SetLinkDefaults({p.MailInPort, p.MailOutPort, p.SocketOutPort, p.SocketInPort, p.MailInHost,
-                             p.MailOutHost, p.SocketOutHost, p.UserID, p.Password, p.Email});
+    HandLinkDefaults(gPreferences);
 }
 
 void PaintViews() {

@@ -4,6 +4,7 @@
 
 #include "kernel/application.h"
 #include "kernel/services/guibuilder_services.h"
+#include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 
@@ -71,7 +72,13 @@ void ApplyChangedPreferences(TPreferences& prefs, const TAppScheme& scheme) {
     ApplyToViews(prefs);
     ApplyToResources(prefs);
     if (gKQApplication != nullptr) gKQApplication->SetFramesPerSecond(prefs.MaxFPS);
+    HandLinkDefaults(prefs);
     gPreferencesObservers.Notify(prefs);
+}
+
+void HandLinkDefaults(const TPreferences& p) {
+    Links().SetLinkDefaults({p.MailInPort, p.MailOutPort, p.SocketOutPort, p.SocketInPort, p.MailInHost,
+                             p.MailOutHost, p.SocketOutHost, p.UserID, p.Password, p.Email});
 }
 
 } // namespace kq

@@ -42,4 +42,7 @@ extern TPreferencesObservers gPreferencesObservers;
 // the observers.
 void ApplyChangedPreferences(TPreferences& prefs, const TAppScheme& scheme);
 
+// The internet preferences become the defaults of the links (SetLinkDefaults).
+void HandLinkDefaults(const TPreferences& prefs);
+
 } // namespace kq

@@ -1,8 +1,23 @@
 #include "links/live_link_services.h"
 
+#include "links/web/script_sockets.h"
+#include "links/web/winsock_errors.h"
+
 namespace kq::links {
 
 TLiveLinkServices::TLiveLinkServices() = default;
 TLiveLinkServices::~TLiveLinkServices() = default;
+
+std::unique_ptr<TClientSocket> TLiveLinkServices::CreateClientSocket() {
+    return std::make_unique<TPosixClientSocket>();
+}
+
+std::unique_ptr<TServerSocket> TLiveLinkServices::CreateServerSocket() {
+    return std::make_unique<TPosixServerSocket>();
+}
+
+std::string TLiveLinkServices::SocketErrorText(int code) {
+    return links::SocketErrorText(code);
+}
 
 } // namespace kq::links

@@ -3,6 +3,7 @@
 // through its own object here; the others keep the headless behaviour.
 
 #include "kernel/services/headless_link_services.h"
+#include "links/web/web_links.h"
 
 namespace kq::links {
 
@@ -10,6 +11,14 @@ class TLiveLinkServices : public HeadlessLinkServices {
 public:
     TLiveLinkServices();
     ~TLiveLinkServices() override;
+
+    WebLinks& Web() override { return Web_; }
+    std::unique_ptr<TClientSocket> CreateClientSocket() override;
+    std::unique_ptr<TServerSocket> CreateServerSocket() override;
+    std::string SocketErrorText(int code) override;
+
+private:
+    TWebLinks Web_{*this};
 };
 
 } // namespace kq::links

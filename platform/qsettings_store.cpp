@@ -1,5 +1,7 @@
 #include "platform/qsettings_store.h"
 
+#include "platform/secret_store.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -92,15 +94,18 @@ void TQSettingsStore::DeleteValue(const std::string& subkey, const std::string& 
     Settings_.remove(SettingsKey(subkey, name));
 }
 
+// Secrets stand in the secret store under the settings file's name and their key.
 std::optional<std::string> TQSettingsStore::ReadSecret(const std::string& subkey, const std::string& name) {
-    auto secret = Secrets_.find({SubkeyLevels(subkey), name});
-    if (secret == Secrets_.end()) return std::nullopt;
-    return secret->second;
+    return kq::ReadSecret(SecretKey(subkey, name));
 }
 
 void TQSettingsStore::WriteSecret(const std::string& subkey, const std::string& name,
                                   const std::string& secret) {
-    Secrets_[{SubkeyLevels(subkey), name}] = secret;
+    StoreSecret(SecretKey(subkey, name), secret);
+}
+
+std::string TQSettingsStore::SecretKey(const std::string& subkey, const std::string& name) const {
+    return (Settings_.fileName() + u':' + SettingsKey(subkey, name)).toStdString();
 }
 
 bool TQSettingsStore::Sync() {

@@ -1,14 +1,11 @@
 #pragma once
 // The lasting settings store: an INI file in the user's configuration folder, read and written
 // through QSettings. Subkey levels become groups; each level and each value name is escaped so
-// that "/" and "\" inside it stay part of the name. Secrets are held in memory for the session
-// only and never reach the file.
+// that "/" and "\" inside it stay part of the name. Secrets go to the desktop's secret store (memory
+// for the session where none runs) and never reach the file.
 
 #include <QSettings>
 #include <QString>
-
-#include <map>
-#include <utility>
 
 #include "kernel/services/settings_services.h"
 
@@ -33,8 +30,9 @@ public:
     QString FileName() const { return Settings_.fileName(); }
 
 private:
+    std::string SecretKey(const std::string& subkey, const std::string& name) const;
+
     QSettings Settings_;
-    std::map<std::pair<std::vector<std::string>, std::string>, std::string> Secrets_;
 };
 
 // The QSettings key of a value: the escaped subkey levels and name joined by "/".

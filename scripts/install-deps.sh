@@ -14,6 +14,7 @@ packages=(
   libopenal-dev qt6-multimedia-dev
   xdotool
   clang libclang-rt-14-dev
+  qtkeychain-qt6-dev libcurl4-openssl-dev python3-aiosmtpd python3-pyftpdlib python3-twisted
 )
 
 missing=()

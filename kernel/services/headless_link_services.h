@@ -129,6 +129,9 @@ public:
     bool LinkStartListen(TAtom*, const std::string&) override { return Unavailable(); }
     bool LinkStopListen(TAtom*) override { return Unavailable(); }
     void SetClientSocketAtom(TAtom* atom) override { ClientSocketAtom = atom; }
+    void SocketOpenClient(const std::string&, int) override { Unavailable(); }
+    void SocketWriteClient(const std::string&, const std::string*, const int*) override { Unavailable(); }
+    void SocketCloseClient() override {}
     void WebTrace(const std::string& text) override;
 
     TAtom* ClientSocketAtom = nullptr;

@@ -122,9 +122,10 @@ TEST_F(QSettingsStoreTest, PasswordNeverReachesTheIniFile) {
     TAppScheme scheme;
     LoadPreferences(store, again, scheme);
     EXPECT_EQ(again.Password, "pa55-Word");
+    // A later session of the same settings file finds it in the secret store.
     TQSettingsStore nextSession(IniFile());
     LoadPreferences(nextSession, again, scheme);
-    EXPECT_EQ(again.Password, "");
+    EXPECT_EQ(again.Password, "pa55-Word");
 }
 
 TEST_F(QSettingsStoreTest, PlainPasswordOfAnOlderFileIsReadThenRemovedOnSave) {

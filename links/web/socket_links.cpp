@@ -1,0 +1,208 @@
+#include "links/web/socket_links.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kernel/general_routines.h"
+#include "kernel/interpreter.h"
+#include "kernel/lang_texts.h"
+#include "kernel/services/trace.h"
+
+namespace kq::links {
+
+namespace {
+
+constexpr int kTextServerNotOpened = 2702;
+
+void Trace(const std::string& text) {
+    AddTraceLine(text, false);
+}
+
+// The port a text names, rounded; a text that is not a number gives 0.
+int PortOfText(const std::string& text) {
+    return static_cast<int>(std::lround(StrToFloatOrZero(text)));
+}
+
+struct TQtSocketError {
+    QAbstractSocket::SocketError Error;
+    int Winsock;
+};
+
+// The Winsock numbers that server socket errors are reported with.
+constexpr TQtSocketError kQtSocketErrors[] = {
+    {QAbstractSocket::ConnectionRefusedError, 10061}, {QAbstractSocket::RemoteHostClosedError, 10054},
+    {QAbstractSocket::HostNotFoundError, 11001},      {QAbstractSocket::SocketAccessError, 10013},
+    {QAbstractSocket::SocketResourceError, 10055},    {QAbstractSocket::SocketTimeoutError, 10060},
+    {QAbstractSocket::DatagramTooLargeError, 10040},  {QAbstractSocket::NetworkError, 10050},
+    {QAbstractSocket::AddressInUseError, 10048},      {QAbstractSocket::SocketAddressNotAvailableError, 10049},
+    {QAbstractSocket::UnsupportedSocketOperationError, 10045},
+};
+
+int WinsockOfQtError(QAbstractSocket::SocketError error) {
+    for (const TQtSocketError& row : kQtSocketErrors)
+        if (row.Error == error) return row.Winsock;
+    return 10022;
+}
+
+std::string ReadAllText(QTcpSocket& connection) {
+    return connection.readAll().toStdString();
+}
+
+} // namespace
+
+TSocketLinks::TSocketLinks(LinkServices& links) : Links_(links) {
+    connect(&Client_, &QTcpSocket::readyRead, this, &TSocketLinks::ClientSocketRead);
+    connect(&Client_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (Connecting_) Trace("Socket: connect error");
+        Connecting_ = false;
+    });
+    connect(&Client_, &QTcpSocket::connected, this, [this] { Connecting_ = false; });
+}
+
+TSocketLinks::~TSocketLinks() {
+    Client_.disconnect(this);
+}
+
+QTcpServer* TSocketLinks::ServerOfPort(int port) const {
+    for (const TListenRecord& record : Records_)
+        if (record.Port == port) return record.Server;
+    return nullptr;
+}
+
+QTcpServer* TSocketLinks::OpenServer(int port) {
+    auto server = std::make_unique<QTcpServer>();
+    // IPv4, as the script sockets.
+    if (!server->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port))) return nullptr;
+    Trace("Socket server listening");
+    AcceptClients(server.get());
+    Servers_.push_back(std::move(server));
+    return Servers_.back().get();
+}
+
+void TSocketLinks::AcceptClients(QTcpServer* server) {
+    connect(server, &QTcpServer::newConnection, this, [this, server] {
+        while (QTcpSocket* connection = server->nextPendingConnection()) {
+            connect(connection, &QTcpSocket::readyRead, this,
+                    [this, server, connection] { ServerClientRead(server, connection); });
+            connect(connection, &QTcpSocket::errorOccurred, this, &TSocketLinks::ServerClientError);
+            connect(connection, &QTcpSocket::disconnected, connection, &QObject::deleteLater);
+        }
+    });
+}
+
+bool TSocketLinks::StartListen(TAtom* atom, const std::string& portText) {
+    const int port = PortOfText(portText.empty() ? Links_.LinkDefaults().ListenPort : portText);
+    QTcpServer* server = ServerOfPort(port);
+    if (server == nullptr) server = OpenServer(port);
+    if (server == nullptr) {
+        Trace(GetLangText(kTextServerNotOpened));
+        return false;
+    }
+    Records_.push_back({atom, server, nullptr, port});
+    return true;
+}
+
+bool TSocketLinks::StopListen(TAtom* atom) {
+    std::vector<QTcpServer*> noted;
+    for (auto record = Records_.end(); record != Records_.begin();) {
+        --record;
+        if (record->Atom.Get() != atom) continue;
+        noted.push_back(record->Server);
+        record = Records_.erase(record);
+    }
+    for (QTcpServer* server : noted) {
+        const bool used = std::any_of(Records_.begin(), Records_.end(),
+                                      [server](const TListenRecord& r) { return r.Server == server; });
+        if (used) continue;
+        // Deleted later: a message script of one of its connections may be what stops listening.
+        auto owned = std::find_if(Servers_.begin(), Servers_.end(),
+                                  [server](const std::unique_ptr<QTcpServer>& s) { return s.get() == server; });
+        if (owned == Servers_.end()) continue;
+        server->close();
+        owned->release()->deleteLater();
+        Servers_.erase(owned);
+    }
+    return true;
+}
+
+void TSocketLinks::DeliverMessage(TAtom* atom, const std::string& text) {
+    Links_.SocketMessageText() = text;
+    if (gInterpreter == nullptr || atom == nullptr) return;
+    const std::string n = std::to_string(AtomHandle(atom));
+    std::string result;
+    gInterpreter->ExecuteText("sendmessagedirect(vtp(" + n + "), int031, vtp(" + n + "))", result);
+}
+
+void TSocketLinks::ServerClientRead(QTcpServer* server, QTcpSocket* connection) {
+    const std::string text = ReadAllText(*connection);
+    // A message script may stop listening: the atoms are noted before any script runs.
+    std::vector<TAtomRef> atoms;
+    for (TListenRecord& record : Records_) {
+        if (record.Server != server) continue;
+        record.LastClient = connection;
+        atoms.push_back(record.Atom);
+    }
+    if (atoms.empty()) Trace("A socketmessage arrived that no atom listened to");
+    for (const TAtomRef& atom : atoms)
+        if (TAtom* live = atom.Get()) DeliverMessage(live, text);
+}
+
+void TSocketLinks::ServerClientError(QAbstractSocket::SocketError error) {
+    const int code = WinsockOfQtError(error);
+    if (code == 10053 || code == 10054) return;
+    if (gInterpreter != nullptr) gInterpreter->ReportError("Error occurred on server socket, code: " + std::to_string(code));
+}
+
+void TSocketLinks::SendToLastSender(TAtom* atom, const std::string& text) {
+    for (auto record = Records_.rbegin(); record != Records_.rend(); ++record) {
+        if (record->Atom.Get() != atom || record->LastClient.isNull()) continue;
+        QTcpSocket& client = *record->LastClient;
+        if (client.state() != QAbstractSocket::ConnectedState ||
+            client.write(text.data(), static_cast<qint64>(text.size())) < 0)
+            Trace("Unable to send to last sender");
+        else
+            client.flush();
+        return;
+    }
+}
+
+void TSocketLinks::Reconnect(const std::string& host, int port) {
+    if (Client_.state() != QAbstractSocket::UnconnectedState) Client_.abort();
+    PostHost_ = host;
+    PostPort_ = port;
+    Connecting_ = true;
+    Client_.connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+}
+
+bool TSocketLinks::Post(const std::string& text, const std::string& host, const std::string& portText) {
+    const TLinkDefaults& defaults = Links_.LinkDefaults();
+    const int port = PortOfText(portText.empty() ? defaults.PostPort : portText);
+    const std::string& postHost = host.empty() ? defaults.PostHost : host;
+    if (Client_.state() == QAbstractSocket::UnconnectedState || postHost != PostHost_ || port != PostPort_)
+        Reconnect(postHost, port);
+    if (Client_.write(text.data(), static_cast<qint64>(text.size())) < 0) Trace("Socket: write error");
+    return true;
+}
+
+void TSocketLinks::ClientSocketRead() {
+    const std::string text = ReadAllText(Client_);
+    if (TAtom* atom = ClientAtom_.Get()) DeliverMessage(atom, text);
+}
+
+void TSocketLinks::OpenClient(const std::string& host, int port) {
+    Reconnect(host, port);
+}
+
+void TSocketLinks::WriteClient(const std::string& text, const std::string* host, const int* port) {
+    if (host != nullptr && (*host != PostHost_ || (port != nullptr && *port != PostPort_)))
+        Reconnect(*host, port != nullptr ? *port : PostPort_);
+    if (Client_.state() == QAbstractSocket::UnconnectedState ||
+        Client_.write(text.data(), static_cast<qint64>(text.size())) < 0)
+        Trace("Socket: write error");
+}
+
+void TSocketLinks::CloseClient() {
+    Client_.abort();
+}
+
+} // namespace kq::links

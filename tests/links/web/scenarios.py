@@ -1,0 +1,454 @@
+#!/usr/bin/python3
+"""Runs kq on a script against the peers of peers.py and checks what the script and the peers saw.
+
+    scenarios.py KQ STATE WORK NAME
+
+KQ is the program, STATE the peers' folder, WORK a folder of this scenario's own (settings, files).
+"""
+import email
+import json
+import os
+import random
+import shutil
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peers  # noqa: E402
+
+KQ_TIMEOUT = 120
+LISTEN_PORT = 20500
+
+
+class Scenario:
+    def __init__(self, kq, state, work):
+        self.kq, self.state, self.work = kq, state, work
+        self.processes = []
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+        self.settings({})
+
+    def settings(self, internet):
+        """The user's settings file, with the internet values that become the link defaults."""
+        folder = os.path.join(self.work, "config", "Brelmont Korvantile Velastro")
+        os.makedirs(folder, exist_ok=True)
+        values = {"Link Timeout": "10"}
+        values.update(internet)
+        with open(os.path.join(folder, "Korvantile Velastro 6.0.ini"), "w") as out:
+            # QSettings writes a blank inside a key as %20.
+            out.write("[Internet]\n" + "".join("%s=%s\n" % (key.replace(" ", "%20"), value)
+                                                for key, value in values.items()))
+
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def start(self, script):
+        """Starts kq on Script (its lines); returns the process."""
+        app = self.path("scenario%d.app" % random.randrange(1 << 30))
+        with open(app, "w") as out:
+            out.write(script)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(self.work, "config"),
+                   ASAN_OPTIONS="intercept_tls_get_addr=0", ALSOFT_DRIVERS="null")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        process = subprocess.Popen([self.kq, app, self.work], env=env, cwd=self.work, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT)
+        self.processes.append(process)
+        return process
+
+    def stop_all(self):
+        """No kq of this scenario outlives it, whatever failed."""
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+    def finish(self, process):
+        try:
+            output, _ = process.communicate(timeout=KQ_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            output, _ = process.communicate()
+            fail("kq did not end within %d s:\n%s" % (KQ_TIMEOUT, output.decode("utf-8", "replace")))
+        # Bytes as they came: the mail texts end lines with a line feed and a carriage return.
+        output = output.decode("utf-8", "replace")
+        print(output)
+        if process.returncode != 0:
+            fail("kq ended with %d" % process.returncode)
+        return output
+
+    def run(self, script):
+        return self.finish(self.start(script))
+
+
+def fail(message):
+    print("FAILED: " + message)
+    sys.exit(1)
+
+
+def expect_lines(output, lines):
+    for line in lines:
+        if line not in output:
+            fail("missing from the output: %r" % line)
+
+
+def expect(condition, message):
+    if not condition:
+        fail(message)
+
+
+def wait_for_port(port, timeout=60):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if peers.answers(port):
+            return
+        time.sleep(0.1)
+    fail("nothing listens on port %d" % port)
+
+
+# --- scripts ---------------------------------------------------------------------------------------
+
+ATOM = """Dim([lib], vbAtom, CreateLibrary);
+Dim([model], vbAtom, CreateModel);
+Dim([%s], vbAtom, CreateAtomCopy(lib, model, [%s], 1));
+"""
+
+
+def traced(label, expression):
+    return "Trace(Concat([%s ], %s));\n" % (label, expression)
+
+
+def number(expression):
+    return "String(%s, 0, 0)" % expression
+
+
+# --- mail ------------------------------------------------------------------------------------------
+
+def mail_send(s):
+    """Two recipients in To, Cc, Bcc and two attachments (a third one missing); host, port and sender
+    address from the settings."""
+    s.settings({"Mail Out Host": "127.0.0.1", "Mail Out Port": str(peers.PORTS["smtp"]),
+                "Email": "send-test@example.invalid"})
+    binary = bytes(range(256)) * 40
+    with open(s.path("parts.bin"), "wb") as out:
+        out.write(binary)
+    with open(s.path("notes.txt"), "w") as out:
+        out.write("second attachment\n")
+    output = s.run(traced("sent", number(
+        "MailSend([Model Runner], [one@example.invalid;two@example.invalid], [Daily figures], "
+        "[Line one], [%s;%s;%s], [hidden@example.invalid], [copy@example.invalid])"
+        % (s.path("parts.bin"), s.path("notes.txt"), s.path("missing.txt"))))
+        + "Exit;\n")
+    expect_lines(output, ["sent 1"])
+    with open(os.path.join(s.state, "smtp", "send-test.json")) as f:
+        got = json.load(f)
+    expect(sorted(got["rcpt"]) == sorted(["one@example.invalid", "two@example.invalid", "copy@example.invalid",
+                                          "hidden@example.invalid"]), "recipients: %s" % got["rcpt"])
+    message = email.message_from_string(got["data"])
+    expect(message["Subject"] == "Daily figures", "subject: %s" % message["Subject"])
+    expect("Model Runner" in message["From"] and "send-test@example.invalid" in message["From"], message["From"])
+    expect("copy@example.invalid" in message["Cc"], "Cc: %s" % message["Cc"])
+    expect(message["Bcc"] is None and "hidden@" not in got["data"], "Bcc stands in the message")
+    names = [part.get_filename() for part in message.walk() if part.get_filename()]
+    expect(names == ["parts.bin", "notes.txt"], "attachments: %s" % names)
+    bodies = {part.get_filename(): part.get_payload(decode=True) for part in message.walk()}
+    expect(bodies["parts.bin"] == binary, "the binary attachment changed on the way")
+    texts = [part.get_payload(decode=True) for part in message.walk() if part.get_content_type() == "text/plain"
+             and not part.get_filename()]
+    expect(texts and texts[0].strip() == b"Line one", "body: %s" % texts)
+
+
+def mail_refused(s):
+    """A server that refuses the connection: both status lines, and still 1."""
+    output = s.run(traced("sent", number(
+        "MailSend([Runner], [one@example.invalid], [S], [B], [], [], [], [127.0.0.1], [20999], [], "
+        "[refused@example.invalid])")) + traced("badport", number(
+        "MailSend([Runner], [one@example.invalid], [S], [B], [], [], [], [127.0.0.1], [abc])")) + "Exit;\n")
+    expect_lines(output, ["Mail: Error connecting to smtp server", "Mail: Error sending message", "sent 1",
+                          "Mail: Error", "badport 0"])
+
+
+MESSAGE_PLAIN = """From: Alice Example <alice@example.invalid>
+To: modeller@example.invalid
+Subject: Plain news
+Message-ID: <plain-1@example.invalid>
+
+First line
+Second line
+"""
+
+MESSAGE_ATTACHED = """From: "Bob Builder" <bob@example.invalid>
+To: modeller@example.invalid
+Subject: Two files
+Message-ID: <attached-2@example.invalid>
+MIME-Version: 1.0
+Content-Type: multipart/mixed; boundary="cut-here"
+
+--cut-here
+Content-Type: text/plain; charset=utf-8
+
+See the files.
+--cut-here
+Content-Type: application/octet-stream
+Content-Disposition: attachment; filename="plan.dxf"
+Content-Transfer-Encoding: base64
+
+AAECAw==
+--cut-here
+Content-Type: text/csv; name="table.csv"
+Content-Disposition: attachment; filename="table.csv"
+
+a;b
+--cut-here--
+"""
+
+
+def fill_mailbox(s, user, messages):
+    box = os.path.join(s.state, "pop3", user)
+    for sub in ("cur", "new", "tmp"):
+        shutil.rmtree(os.path.join(box, sub), ignore_errors=True)
+        os.makedirs(os.path.join(box, sub))
+    for k, text in enumerate(messages):
+        # The server sends each line end as CR LF itself.
+        with open(os.path.join(box, "new", "%d.message" % (k + 1)), "w") as out:
+            out.write(text)
+
+
+def pop3_call(builtin, *params):
+    return "%s(%s)" % (builtin, ", ".join(params))
+
+
+def mailbox(user):
+    return ["[127.0.0.1]", "[%d]" % peers.PORTS["pop3"], "[%s]" % user, "[%s]" % peers.POP3_PASSWORD]
+
+
+def mail_read(s):
+    """Count, overview, read with and without the id, delete and count again."""
+    fill_mailbox(s, "read", [MESSAGE_PLAIN, MESSAGE_ATTACHED])
+    script = (traced("count", number(pop3_call("MailCount", *mailbox("read"))))
+              + traced("overview", pop3_call("MailSummary", "0", *mailbox("read")))
+              + traced("second", pop3_call("MailSummary", "2", *mailbox("read")))
+              + traced("read1", pop3_call("MailRead", "1", "0", *mailbox("read")))
+              + traced("read2", pop3_call("MailRead", "2", "1", *mailbox("read")))
+              + traced("delete", pop3_call("MailDelete", "1", *mailbox("read")))
+              + traced("after", number(pop3_call("MailCount", *mailbox("read"))))
+              + traced("delete7", pop3_call("MailDelete", "7", *mailbox("read")))
+              + "Exit;\n")
+    output = s.run(script)
+    expect_lines(output, ["count 2", "Mail: connecting", "Mail: Retrieval done",
+                          "overview Mail Message Overview",
+                          "Message 1 Subject: Plain news From: Alice Example Size: ",
+                          "Message 2 Subject: Two files From: Bob Builder Size: ",
+                          "second Message 2 Subject: Two files From: Bob Builder Size: ",
+                          "read1 From       :Alice Example", "Subject    :Plain news", "First line", "Second line",
+                          "read2 From       :Bob Builder", "See the files.", "Attachments:plan.dxf", "table.csv",
+                          "ID         :<attached-2@example.invalid>",
+                          "delete Message 1 deleted", "after 1",
+                          "Mail: Error deleting mail", "delete7 Message 7 deleted"])
+    expect("Message 1 Subject" not in output.split("second ")[1].split("\n")[0], "overview of 2 shows 1")
+
+
+def mail_empty(s):
+    """The overview of an empty mailbox is its header alone; a wrong password gives Error."""
+    fill_mailbox(s, "empty", [])
+    wrong = ["[127.0.0.1]", "[%d]" % peers.PORTS["pop3"], "[empty]", "[not-the-password]"]
+    output = s.run(traced("overview", "Concat([<], " + pop3_call("MailSummary", "0", *mailbox("empty")) + ", [>])")
+                   + traced("wrong", pop3_call("MailSummary", "0", *wrong))
+                   + traced("flood", pop3_call("MailSummary", "0", "[127.0.0.1]", "[%d]" % peers.PORTS["flood"],
+                                               "[a]", "[b]"))
+                   + traced("nohost", pop3_call("MailSummary", "0", "[mail.nohost.invalid]", "[110]", "[a]", "[b]"))
+                   + "Exit;\n")
+    expect_lines(output, ["overview <Mail Message Overview\n\r>", "wrong Error", "flood Error", "nohost Error",
+                          "Mail: Error"])
+    expect("not-the-password" not in output, "a password reached the trace")
+
+
+# --- FTP -------------------------------------------------------------------------------------------
+
+def ftp_transfer(s):
+    """A binary file goes up and comes back byte for byte; an unreachable host fails with its lines."""
+    data = bytes(random.Random(7).randrange(256) for _ in range(300000))
+    with open(s.path("local.bin"), "wb") as out:
+        out.write(data)
+    host = "[127.0.0.1:%d]" % peers.PORTS["ftp"]
+    login = "%s, [%s], [%s]" % (host, peers.FTP_USER, peers.FTP_PASSWORD)
+    local, back = s.path("local.bin"), s.path("back.bin")
+    output = s.run(traced("up", number("Upload(%s, [%s], [remote.bin])" % (login, local)))
+                   + traced("down", number("Download(%s, [remote.bin], [%s])" % (login, back)))
+                   + traced("missing", number("Download(%s, [no such file.bin], [%s])" % (login, back)))
+                   + traced("nohost", number("Upload([ftp.nohost.invalid], [a], [b], [%s], [x.bin])" % local))
+                   + "Exit;\n")
+    expect_lines(output, ["FTP : Uploaded %s to remote.bin" % local, "up 1",
+                          "FTP : Downloaded remote.bin to %s" % back, "down 1",
+                          "missing 0", "FTP : Unable to connect to ftp.nohost.invalid", "FTP : Error", "nohost 0"])
+    with open(os.path.join(s.state, "ftp", "remote.bin"), "rb") as f:
+        expect(f.read() == data, "the uploaded file differs")
+    with open(s.path("back.bin"), "rb") as f:
+        expect(f.read() == data, "the downloaded file differs (or a failed download touched it)")
+    expect(peers.FTP_PASSWORD not in output, "a password reached the trace")
+
+
+# --- HTTP ------------------------------------------------------------------------------------------
+
+def http_get(s):
+    """A page to a file with its done script, a page run as script, and the failures with their error
+    scripts: a missing page, an unresolvable host, a reply cut short."""
+    www = os.path.join(s.state, "www")
+    with open(os.path.join(www, "figures.txt"), "w") as out:
+        out.write("12;34\n")
+    with open(os.path.join(www, "hello.q7"), "w") as out:
+        out.write("Trace([said by the page]);\n")
+    base = "127.0.0.1:%d" % peers.PORTS["http"]
+    output = s.run(
+        "GetHttp([%s/figures.txt], [%s], [Trace([done figures])], [Trace([error figures])]);\n"
+        % (base, s.path("figures.txt"))
+        + "GetHttp([http://%s/hello.q7], [], [Trace([done page])]);\n" % base
+        + "GetHttp([%s/missing.txt], [%s], [Trace([done missing])], [Trace([error missing])]);\n"
+        % (base, s.path("missing.txt"))
+        + "GetHttp([www.nohost.invalid/x], [%s], [], [Trace([error nohost])]);\n" % s.path("nohost.txt")
+        + "GetHttp([127.0.0.1:%d/cut], [%s], [], [Trace([error cut])]);\n" % (peers.PORTS["cut_http"], s.path("cut.txt"))
+        + "Exit;\n")
+    expect_lines(output, ["done figures", "said by the page", "done page", "error missing", "error nohost",
+                          "error cut"])
+    expect("error figures" not in output and "done missing" not in output, "wrong script ran")
+    with open(s.path("figures.txt")) as f:
+        expect(f.read() == "12;34\n", "figures.txt differs")
+    expect(os.path.getsize(s.path("missing.txt")) == 0, "a missing page left text in the file")
+
+
+# --- sockets ---------------------------------------------------------------------------------------
+
+def script_sockets(s):
+    """TCP and UDP script sockets: send, receive, a closed peer, an unreachable port, an unresolvable
+    host and a peer that floods without a line end."""
+    http = peers.PORTS["http"]
+    output = s.run(
+        "Dim([t], vbValue, CreateSocket);\n"
+        + traced("connect", number("ConnectSocket(t, [127.0.0.1], %d)" % http))
+        + traced("send", number("SocketSend(t, Concat([GET /figures.txt HTTP/1.0], Char(13), Char(10), Char(13), "
+                                "Char(10)))"))
+        + traced("recv", "SocketRecv(t)")
+        + "SocketRecv(t);\n"  # the body, when it came apart from the head
+        + traced("alive", number("SocketIsConnected(t, 2)"))
+        + "DisconnectSocket(t);\n"
+        + traced("again", number("ConnectSocket(t, [127.0.0.1], [%d])" % http))
+        + "Dim([u1], vbValue, CreateSocket(1, 2));\nDim([u2], vbValue, CreateSocket(1, 2));\n"
+        + traced("bind1", number("ConnectSocket(u1, [127.0.0.1], 20302, 20301)"))
+        + traced("bind2", number("ConnectSocket(u2, [127.0.0.1], 20301, 20302)"))
+        + traced("udpsend", number("SocketSend(u1, [ping])"))
+        + traced("udprecv", "SocketRecv(u2)")
+        + traced("from", "SocketRecvFrom(u2)")
+        + traced("sendto", number("SocketSend(u2, [pong], [127.0.0.1], 20301)"))
+        + traced("udprecv2", "SocketRecv(u1)")
+        + traced("tcpsendto", number("SocketSend(t, [x], [127.0.0.1], 20301)") + ", [ ], " + number("SocketError"))
+        + "Dim([r], vbValue, CreateSocket);\n"
+        + traced("refused", number("ConnectSocket(r, [127.0.0.1], 20999)") + ", [ ], " + number("SocketError"))
+        + traced("text", "TranslateSocketError")
+        + traced("nohost", number("ConnectSocket(r, [sock.nohost.invalid], 80)") + ", [ ], " + number("SocketError"))
+        + traced("badport", number("ConnectSocket(r, [127.0.0.1], [abc])"))
+        + "Dim([f], vbValue, CreateSocket);\n"
+        + traced("flood", number("ConnectSocket(f, [127.0.0.1], %d)" % peers.PORTS["flood"]))
+        + traced("floodrecv", number("StringLength(SocketRecv(f, 100000))"))
+        + traced("badproto", number("CreateSocket(1, 4)") + ", [ ], " + number("SocketError"))
+        + traced("udpnodelay", number("SetSocketOpt(u1, 1, 1)") + ", [ ], " + number("SocketError"))
+        + "FreeSocket(t);\n"
+        + traced("reuse", number("CreateSocket"))
+        + "Dim([v], vbValue, CreateSocket(0));\n"
+        + traced("server", number("SocketSend(v, [x])"))
+        + traced("invalid", number("SocketRecv(99)"))
+        + "Exit;\n")
+    expect_lines(output, ["connect 0", "send 0", "recv HTTP/1.0 200 OK", "alive 0", "again 0",
+                          "bind1 0", "bind2 0", "udpsend 0", "udprecv ping", "from 127.0.0.1:20301", "sendto 0",
+                          "udprecv2 pong", "tcpsendto -1 11033",
+                          "refused -1 10061", "text WSAGetLastError(): [10061] Connection refused",
+                          "nohost -1 11001", "ConnectSocket: Specified invalid in port number.", "badport -1",
+                          "flood 0", "floodrecv ", "badproto -1 11032", "udpnodelay -1 11034", "reuse 0",
+                          "SocketSend: The selected index (5) is no client side socket.", "server -1",
+                          "Socket index not valid!", "invalid -1"])
+    received = int(output.split("floodrecv ")[1].split()[0])
+    expect(0 < received <= 100000, "flood receive gave %d bytes" % received)
+
+
+def listen_and_post(s, where="[127.0.0.1], [%d]" % LISTEN_PORT):
+    """Two kq processes: one atom listens, the other posts and gets the answer of SendToLastSender."""
+    listener = s.start(ATOM % ("ear", "Ear")
+                       + "Set(OnMessage(ear), [Do(Trace(Concat([got ], Int031)), "
+                       "SendToLastSender(c, Concat([echo ], Int031)), Exit)]);\n"
+                       + traced("listen", number("SocketStartListen(ear, %d)" % LISTEN_PORT)))
+    wait_for_port(LISTEN_PORT)
+    poster = s.run(ATOM % ("mouth", "Mouth")
+                   + "Set(OnMessage(mouth), [Do(Trace(Concat([reply ], Int031)), Exit)]);\n"
+                   + "SocketLinkAtom(mouth);\n"
+                   + traced("post", number("SocketPost([hello], %s)" % where)))
+    heard = s.finish(listener)
+    expect_lines(heard, ["listen 1", "Socket server listening", "got hello"])
+    expect_lines(poster, ["post 1", "reply echo hello"])
+
+
+def listen_settings(s):
+    """The post host and port come from the settings (SetLinkDefaults at start-up)."""
+    s.settings({"Socket Out Host": "127.0.0.1", "Socket Out Port": str(LISTEN_PORT)})
+    listen_and_post(s, "[], []")
+
+
+def listen_flood(s):
+    """A peer sends 50 MB without a line end to a listening atom: it all arrives as messages, the
+    program stays responsive and ends when told."""
+    listener = s.start(ATOM % ("ear", "Ear")
+                       + "Dim([total], vbValue, 0);\n"
+                       + "Set(OnMessage(ear), [Do(total := total + StringLength(Int031), "
+                       "If(total >= %d, Do(Trace(Concat([total ], String(total, 0, 0))), Exit)))]);\n"
+                       % peers.FLOOD_BYTES
+                       + traced("listen", number("SocketStartListen(ear, %d)" % (LISTEN_PORT + 1))))
+    wait_for_port(LISTEN_PORT + 1)
+    with socket.create_connection(("127.0.0.1", LISTEN_PORT + 1), timeout=60) as peer:
+        chunk = b"z" * 65536
+        try:
+            for _ in range(peers.FLOOD_BYTES // len(chunk)):
+                peer.sendall(chunk)
+        except OSError:
+            pass
+    heard = s.finish(listener)
+    expect_lines(heard, ["listen 1", "total %d" % peers.FLOOD_BYTES])
+
+
+def listen_records(s):
+    """Two atoms on one port both hear a message in the order they started; stopping one keeps the
+    server, stopping both closes it; a message nobody listens to is reported."""
+    port = LISTEN_PORT + 2
+    listener = s.start(ATOM % ("one", "One")
+                       + "Dim([two], vbAtom, CreateAtomCopy(lib, model, [Two], 1));\n"
+                       + "Dim([heard], vbValue, 0);\n"
+                       + "Set(OnMessage(one), [Do(Trace(Concat([one got ], Int031)), heard := heard + 1)]);\n"
+                       + "Set(OnMessage(two), [Do(Trace(Concat([two got ], Int031)), heard := heard + 1, "
+                       "If(heard = 2, Do(SocketStopListen(one), SendToLastSender(two, [both]))), "
+                       "If(heard = 3, Do(SocketStopListen(two), Trace([stopped]), Exit)))]);\n"
+                       + traced("listen1", number("SocketStartListen(one, %d)" % port))
+                       + traced("listen2", number("SocketStartListen(two, [%d])" % port)))
+    wait_for_port(port)
+    with socket.create_connection(("127.0.0.1", port), timeout=60) as peer:
+        peer.sendall(b"abc")
+        expect(peer.recv(10) == b"both", "no answer after two messages")
+        peer.sendall(b"def")
+        try:
+            closed = peer.recv(10) == b""
+        except ConnectionResetError:
+            closed = True
+        expect(closed, "the server stayed open after the last atom stopped")
+    heard = s.finish(listener)
+    expect_lines(heard, ["listen1 1", "listen2 1", "one got abc\n", "two got abc", "two got def", "stopped"])
+    expect(heard.index("one got abc") < heard.index("two got abc"), "order of delivery")
+    expect("one got def" not in heard, "a stopped atom still heard")
+
+
+if __name__ == "__main__":
+    kq, state, work, name = sys.argv[1:5]
+    scenario = Scenario(kq, state, work)
+    try:
+        globals()[name](scenario)
+    finally:
+        scenario.stop_all()
+    print("PASSED " + name)

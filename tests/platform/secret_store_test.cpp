@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kernel/services/trace.h"
+#include "platform/secret_store.h"
+
+namespace kq {
+namespace {
+
+// Without a session bus there is no secret store: secrets live in memory and the tracer says so
+// once. The notice is once per process, so the check runs in a fresh one; it exits with 0 when
+// everything held.
+[[noreturn]] void CheckMemoryFallback() {
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    std::vector<std::string> lines;
+    SetTraceSink([&](const std::string& text, bool) { lines.push_back(text); });
+    StoreSecret("test/Password", "s3cret");
+    StoreSecret("test/Other", "two");
+    bool held = ReadSecret("test/Password") == "s3cret" && ReadSecret("test/Other") == "two";
+    DeleteSecret("test/Password");
+    held = held && !ReadSecret("test/Password").has_value();
+    held = held && lines.size() == 1 && lines[0].find("No secret store runs") != std::string::npos &&
+           lines[0].find("s3cret") == std::string::npos;
+    std::_Exit(held ? 0 : 1);
+}
+
+TEST(SecretStoreDeathTest, KeepsSecretsInMemoryWithOneNoticeWhenNoStoreRuns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CheckMemoryFallback(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace kq
