@@ -3,6 +3,7 @@
 // through its own object here; the others keep the headless behaviour.
 
 #include "kernel/services/headless_link_services.h"
+#include "links/database/form_database.h"
 
 namespace kq::links {
 
@@ -10,6 +11,11 @@ class TLiveLinkServices : public HeadlessLinkServices {
 public:
     TLiveLinkServices();
     ~TLiveLinkServices() override;
+
+    DatabaseWindow& Database() override { return Database_; }
+
+private:
+    TformDatabase Database_;
 };
 
 } // namespace kq::links

@@ -14,6 +14,8 @@ packages=(
   libopenal-dev qt6-multimedia-dev
   xdotool
   clang libclang-rt-14-dev
+  qtkeychain-qt6-dev
+  libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
 )
 
 missing=()
