@@ -7,6 +7,7 @@
 #include "kernel/atom_handler.h"
 #include "kernel/atom_references.h"
 #include "kernel/builtin_routines.h"
+#include "kernel/matrix.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
@@ -122,14 +123,23 @@ long double DbClose(int, TScriptNode*, std::string&) {
 }
 
 // The copied rows go to the atom's table one by one, each row sized before it is written; the field
-// names are not written.
+// names are not written. Texts go in as they are: an empty field stays empty, it does not become "0".
 void CopyRowsToTable(TAtom& atom, std::size_t columns, const std::vector<std::vector<std::string>>& rows) {
     const auto width = static_cast<long double>(columns);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (!Atoms().SetTableSize(atom, static_cast<long double>(r + 1), width)) return;
         for (std::size_t c = 0; c < columns; ++c)
-            Atoms().SetCell(atom, static_cast<std::int32_t>(r + 1), rows[r][c], 0, static_cast<std::int32_t>(c + 1));
+            atom.Table->SetCell(static_cast<std::int32_t>(c + 1), static_cast<std::int32_t>(r + 1), rows[r][c]);
     }
+}
+
+// The first row of a table sized 1 by Columns, emptied: a query without records leaves it so, whatever
+// the table held before.
+bool StartTable(TAtom& atom, std::size_t columns) {
+    if (!Atoms().SetTableSize(atom, 1, 1) || !Atoms().SetTableSize(atom, 1, static_cast<long double>(columns)))
+        return false;
+    for (std::size_t c = 0; c < columns; ++c) atom.Table->SetCell(static_cast<std::int32_t>(c + 1), 1, "");
+    return true;
 }
 
 // Database, SQL text, atom [, user name, password].
@@ -153,8 +163,7 @@ long double QueryToTable(int, TScriptNode* node, std::string& text) {
     std::vector<std::vector<std::string>> rows;
     const bool read = window.RunQueryToTable(database, sql, fieldNames, rows);
     window.SetQueryLogin(false, "", "");
-    if (!read || !Atoms().SetTableSize(*atom, 1, 1)) return 0;
-    if (!Atoms().SetTableSize(*atom, 1, static_cast<long double>(fieldNames.size()))) return 0;
+    if (!read || !StartTable(*atom, fieldNames.size())) return 0;
     CopyRowsToTable(*atom, fieldNames.size(), rows);
     return 1;
 }

@@ -51,9 +51,11 @@ inline constexpr const char* kPartRows[] = {
     "(10, 'key', 2, 4, NULL)",
 };
 
-class DatabaseTest : public ::testing::TestWithParam<TBackend> {
+// Base is the test class the database comes to: a plain test, or one that runs scripts.
+template <class Base> class DatabaseFixture : public Base, public ::testing::WithParamInterface<TBackend> {
 protected:
     void SetUp() override {
+        Base::SetUp();
         ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
         if (Postgres()) {
             ASSERT_GT(PostgresPort(), 0) << "the PostgreSQL fixture did not start";
@@ -61,7 +63,7 @@ protected:
         CreatePartsTable();
     }
 
-    bool Postgres() const { return GetParam() == TBackend::PostgreSQL; }
+    bool Postgres() const { return this->GetParam() == TBackend::PostgreSQL; }
 
     // The name a script connects by.
     std::string DatabaseName() const {
@@ -129,5 +131,7 @@ private:
         for (const char* row : kPartRows) Exec(std::string("INSERT INTO parts VALUES ") + row);
     }
 };
+
+using DatabaseTest = DatabaseFixture<::testing::Test>;
 
 } // namespace kq::links
