@@ -1,8 +1,18 @@
 #include "links/database/data_set_model.h"
 
+#include <exception>
+
+#include "kernel/services/environment_services.h"
+#include "kernel/services/service_registry.h"
 #include "links/database/data_set.h"
 
 namespace kq::links {
+
+namespace {
+
+constexpr int kMessageError = 3;
+
+} // namespace
 
 void TDataSetModel::Reset(bool enabled) {
     beginResetModel();
@@ -50,11 +60,16 @@ Qt::ItemFlags TDataSetModel::flags(const QModelIndex& index) const {
 
 bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole) return false;
-    const QVariant typed = DataSet_.FieldValue(index.column(), value.toString().toStdString());
-    if (IsPendingRow(index.row()))
-        (*Pending_)[static_cast<std::size_t>(index.column())] = typed;
-    else
-        DataSet_.SetValue(index.row(), index.column(), typed);
+    try {
+        const QVariant typed = DataSet_.FieldValue(index.column(), value.toString().toStdString());
+        if (IsPendingRow(index.row()))
+            (*Pending_)[static_cast<std::size_t>(index.column())] = typed;
+        else
+            DataSet_.SetValue(index.row(), index.column(), typed);
+    } catch (const std::exception& error) {
+        Environment().ShowMessageBox(error.what(), kMessageError);
+        return false;
+    }
     emit dataChanged(index, index);
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The current data set as an item model for the grid: field names as column headers, the cells as
-// their texts; edits go to the database through the data set. A row being inserted is held here
+// their texts; edits go to the database through the data set. Nothing here raises into Qt's code. A row being inserted is held here
 // until it is posted or cancelled.
 
 #include <QAbstractTableModel>
@@ -25,7 +25,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Raises EDatabaseError when the database refuses the value.
+    // False, with the database's message shown, when the database refuses the value.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     bool Inserting() const { return Pending_.has_value(); }

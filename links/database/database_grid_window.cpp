@@ -40,14 +40,6 @@ public:
         Grid_.NoteEditor(editor);
         return editor;
     }
-    // A refusal of the database leaves the cell as it was and is shown.
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        try {
-            QStyledItemDelegate::setModelData(editor, model, index);
-        } catch (const std::exception& error) {
-            Environment().ShowMessageBox(error.what(), kMessageError);
-        }
-    }
 
 private:
     TDbGrid& Grid_;

@@ -22,6 +22,7 @@ class TDbGrid : public QTableView {
 public:
     explicit TDbGrid(QWidget* parent);
     bool Editing() const { return !Editor_.isNull(); }
+    QWidget* Editor() const { return Editor_; }
     void PostEditor();
     void CancelEditor();
     void NoteEditor(QWidget* editor) { Editor_ = editor; }

@@ -63,6 +63,11 @@ protected:
         CreatePartsTable();
     }
 
+    void TearDown() override {
+        QSqlDatabase::removeDatabase(kOwnConnection);
+        Base::TearDown();
+    }
+
     bool Postgres() const { return this->GetParam() == TBackend::PostgreSQL; }
 
     // The name a script connects by.
@@ -104,11 +109,7 @@ private:
     static constexpr char kOwnConnection[] = "database test";
 
     QSqlDatabase Connection() const {
-        if (QSqlDatabase::contains(kOwnConnection)) {
-            QSqlDatabase db = QSqlDatabase::database(kOwnConnection);
-            if (db.driverName() == (Postgres() ? "QPSQL" : "QSQLITE")) return db;
-        }
-        QSqlDatabase::removeDatabase(kOwnConnection);
+        if (QSqlDatabase::contains(kOwnConnection)) return QSqlDatabase::database(kOwnConnection);
         QSqlDatabase db = QSqlDatabase::addDatabase(Postgres() ? "QPSQL" : "QSQLITE", kOwnConnection);
         if (Postgres()) {
             db.setHostName("127.0.0.1");
