@@ -26,9 +26,19 @@
 #include "kernel/core_startup.h"
 #include "kernel/interpreter.h"
 #include "kernel/services/service_registry.h"
-#include "links/live_link_services.h"
+#include "kernel/services/headless_link_services.h"
+#include "links/database/form_database.h"
 
 namespace {
+
+// The link services of a run, with the database link of the program.
+class TDatabaseLinks : public kq::HeadlessLinkServices {
+public:
+    kq::DatabaseWindow& Database() override { return Form_; }
+
+private:
+    kq::links::TformDatabase Form_;
+};
 
 bool MakeTable(const std::string& file, long rows) {
     std::filesystem::remove(file);
@@ -77,7 +87,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     kq::InitializeCore(folder);
-    kq::InstallLinkServices(std::make_unique<kq::links::TLiveLinkServices>());
+    kq::InstallLinkServices(std::make_unique<TDatabaseLinks>());
     std::string ignored;
     kq::gInterpreter->ExecuteCommand("Dim([n], vbValue, " + std::to_string(rows) + ")", ignored);
     kq::gInterpreter->ExecuteCommand("Dim([s], vbValue, 0)", ignored);
