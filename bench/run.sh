@@ -26,7 +26,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DKQ_SANITIZE=OFF -DKQ_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint kq_screen3d_boxes kq_view3d_boxes kq_icons_2d kq_model_load kq_model_gl_load kq >/dev/null
+cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint kq_screen3d_boxes kq_view3d_boxes kq_icons_2d kq_model_load kq_model_gl_load kq kq_database_read >/dev/null
 
 # The smallest value of the line Key over RUNS runs of the command.
 best() {
@@ -133,3 +133,22 @@ trap 'rm -f "$dxf_file" "$model_file" "$wrl_file"' EXIT
 /usr/bin/python3 bench/make_wrl.py "$wrl_file" 40 150
 echo "VRML model of 40 face sets of 150 x 150 quads with colours, as an OpenGL model and read alone:"
 "$build/bin/kq_model_gl_load" "$wrl_file" "$runs"
+
+db_rows=${DB_ROWS:-100000}
+db_file=$(mktemp --suffix=.sqlite)
+trap 'rm -f "$dxf_file" "$model_file" "$wrl_file" "$db_file"' EXIT
+echo "== SQLite table of $db_rows rows read cell by cell and summed (ms, best of $runs) =="
+echo "kq, DbConnect (the table read whole): $(best "connect ms" "$build/bin/kq_database_read" "$db_rows" "$db_file")"
+echo "kq, Db(r, 2) for every row, added up in Q7 Script: $(best "read ms" "$build/bin/kq_database_read" "$db_rows" "$db_file")"
+# The command-line tool of SQLite doing the same: every value printed and summed by awk, and the sum
+# in SQLite itself.
+sqlite_ms() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    awk -v ns=$((end - start)) 'BEGIN { printf "cli ms %.1f\n", ns / 1e6 }'
+}
+cli_read() { sqlite3 "$db_file" "SELECT value FROM parts ORDER BY id" | awk '{ s += $1 } END { print s }'; }
+echo "sqlite3, every value printed and summed by awk: $(best "cli ms" sqlite_ms cli_read)"
+echo "sqlite3, SELECT SUM(value): $(best "cli ms" sqlite_ms sqlite3 "$db_file" "SELECT SUM(value) FROM parts")"

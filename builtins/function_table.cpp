@@ -9,6 +9,7 @@
 #include "builtins/attributes.h"
 #include "builtins/channels.h"
 #include "builtins/core.h"
+#include "builtins/database.h"
 #include "builtins/datetime.h"
 #include "builtins/dialogs.h"
 #include "builtins/edit_dialog.h"
@@ -143,6 +144,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterSystemWindowBuiltins,
         RegisterViewPictureBuiltins,
         RegisterNetworkBuiltins,
+        RegisterDatabaseBuiltins,
     };
     return registrations;
 }

@@ -2,11 +2,17 @@
 
 #include "links/web/script_sockets.h"
 #include "links/web/winsock_errors.h"
+#include "links/database/database_window_source.h"
 
 namespace kq::links {
 
-TLiveLinkServices::TLiveLinkServices() = default;
-TLiveLinkServices::~TLiveLinkServices() = default;
+TLiveLinkServices::TLiveLinkServices() {
+    ServeDatabaseWindow(&Database_);
+}
+
+TLiveLinkServices::~TLiveLinkServices() {
+    ServeDatabaseWindow(nullptr);
+}
 
 std::unique_ptr<TClientSocket> TLiveLinkServices::CreateClientSocket() {
     return std::make_unique<TPosixClientSocket>();

@@ -4,6 +4,7 @@
 
 #include "kernel/services/headless_link_services.h"
 #include "links/web/web_links.h"
+#include "links/database/form_database.h"
 
 namespace kq::links {
 
@@ -19,6 +20,10 @@ public:
 
 private:
     TWebLinks Web_{*this};
+    DatabaseWindow& Database() override { return Database_; }
+
+private:
+    TformDatabase Database_;
 };
 
 } // namespace kq::links

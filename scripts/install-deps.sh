@@ -15,6 +15,8 @@ packages=(
   xdotool
   clang libclang-rt-14-dev
   qtkeychain-qt6-dev libcurl4-openssl-dev python3-aiosmtpd python3-pyftpdlib python3-twisted
+  qtkeychain-qt6-dev
+  libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
 )
 
 missing=()

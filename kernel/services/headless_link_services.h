@@ -83,7 +83,10 @@ public:
     int FieldCount() override { return 0; }
     int RecordCount() override { return 0; }
     void SetQueryLogin(bool, const std::string&, const std::string&) override {}
-    bool RunQueryToTable(const std::string&, std::vector<std::vector<std::string>>&) override { return Unavailable(); }
+    bool RunQueryToTable(const std::string&, const std::string&, std::vector<std::string>&,
+                         std::vector<std::vector<std::string>>&) override {
+        return Unavailable();
+    }
 
 private:
     bool Unavailable();

@@ -80,7 +80,9 @@ public:
     virtual int RecordCount() = 0;
     // The second connection of QueryToTable; the password is used only to log in.
     virtual void SetQueryLogin(bool loginPrompt, const std::string& user, const std::string& password) = 0;
-    virtual bool RunQueryToTable(const std::string& sql, std::vector<std::vector<std::string>>& rows) = 0;
+    // Runs Sql on the database DatabaseName names; its field names and the rows' cell texts.
+    virtual bool RunQueryToTable(const std::string& databaseName, const std::string& sql,
+                                 std::vector<std::string>& fieldNames, std::vector<std::vector<std::string>>& rows) = 0;
 };
 
 // OPC.

@@ -1,0 +1,97 @@
+// The database built-ins run from script on SQLite and PostgreSQL: value kinds of Db, writes refused
+// by the database (0 and a traced message), DbSql, DbClose and QueryToTable into an atom's table.
+
+#include <memory>
+
+#include "kernel/atom_handler.h"
+#include "kernel/services/service_registry.h"
+#include "links/live_link_services.h"
+#include "tests/builtins/atom_script_fixture.h"
+#include "tests/links/database/database_fixture.h"
+
+namespace kq::links {
+namespace {
+
+class DatabaseBuiltinsTest : public DatabaseFixture<AtomScriptTest> {
+protected:
+    void SetUp() override {
+        DatabaseFixture<AtomScriptTest>::SetUp();
+        InstallLinkServices(std::make_unique<TLiveLinkServices>());
+        Table = Make(Model, "Table");
+        BindAtomVariable(interpreter, "tbl", Table);
+    }
+    void TearDown() override {
+        InstallLinkServices(nullptr);
+        DatabaseFixture<AtomScriptTest>::TearDown();
+    }
+    std::string Connect() { return "DbConnect([" + DatabaseName() + "], [parts], [])"; }
+    std::string TableCell(int row, int column) { return interpreter.Atoms->GetCell(*Table, row, column); }
+
+    TAtom* Table = nullptr;
+};
+
+TEST_P(DatabaseBuiltinsTest, CellsReadByValueKind) {
+    ASSERT_EQ(Value(Connect()), 1);
+    EXPECT_EQ(Value("DbFields"), 5);
+    EXPECT_EQ(Value("DbRecords"), 10);
+    EXPECT_EQ(Run("Db(0, 2)").Text, "name");
+    EXPECT_EQ(Value("Db(2, 3)"), 20);
+    EXPECT_EQ(Run("Db(2, 3)").Text, "");
+    EXPECT_EQ(Run("Db(2, 3, 2)").Text, "20");
+    EXPECT_EQ(Value("Db(2, 2, 1)"), 0); // "washer" as a number
+    EXPECT_EQ(Run("Db(-1, 1)").Text, GetLangText(2304));
+    EXPECT_EQ(Value("Field([QTY])"), 3);
+    EXPECT_EQ(Value("Record(2, [bolt])"), 4);
+    EXPECT_EQ(Value("Record(9, [bolt])"), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_P(DatabaseBuiltinsTest, WritesAndRefusedWrites) {
+    ASSERT_EQ(Value(Connect()), 1);
+    EXPECT_EQ(Value("SetDbVal(3, 4, 2.5)"), 1);
+    EXPECT_EQ(Run("Db(3, 4, 2)").Text, "2.5");
+    EXPECT_EQ(Value("SetDbText(3, 5, [it's ok])"), 1);
+    EXPECT_EQ(Scalar("SELECT note FROM parts WHERE id = 3"), "it's ok");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(Value("SetDbVal(2, 3, -1)"), 0);
+    EXPECT_FALSE(errors.empty());
+    EXPECT_EQ(Scalar("SELECT qty FROM parts WHERE id = 2"), "20");
+    EXPECT_EQ(Run("Db(2, 3, 2)").Text, "20");
+}
+
+TEST_P(DatabaseBuiltinsTest, DbSqlAndDbClose) {
+    ASSERT_EQ(Value(Connect()), 1);
+    EXPECT_EQ(Value("DbSql([UPDATE parts SET qty = 99 WHERE id = 1], 1)"), 1);
+    EXPECT_EQ(Scalar("SELECT qty FROM parts WHERE id = 1"), "99");
+    EXPECT_EQ(Value("DbSql([SELECT name FROM parts WHERE qty > 10 ORDER BY id], 0, 1)"), 1);
+    EXPECT_EQ(Value("DbRecords"), 3);
+    EXPECT_EQ(Run("Db(1, 1)").Text, "nut");
+    EXPECT_EQ(Value("DbClose"), 0);
+    EXPECT_EQ(Value("DbRecords"), 0);
+    EXPECT_EQ(Value("DbConnect([" + DatabaseName() + "], [nothere], [])"), 0);
+    EXPECT_FALSE(errors.empty());
+}
+
+TEST_P(DatabaseBuiltinsTest, QueryToTableCopiesRecordsIntoRows) {
+    const std::string database = "[" + DatabaseName() + "]";
+    ASSERT_EQ(Value("QueryToTable(" + database + ", [SELECT name, qty FROM parts WHERE id <= 3 ORDER BY id], tbl)"), 1);
+    EXPECT_EQ(Value("nRows(tbl)"), 3);
+    EXPECT_EQ(Value("nCols(tbl)"), 2);
+    EXPECT_EQ(TableCell(1, 1), "nut");
+    EXPECT_EQ(TableCell(3, 2), "5");
+    ASSERT_EQ(Value("QueryToTable(" + database + ", [SELECT note FROM parts WHERE id = 2], tbl)"), 1);
+    EXPECT_EQ(TableCell(1, 1), ""); // NULL stays empty
+    ASSERT_EQ(Value("QueryToTable(" + database + ", [SELECT name, qty, note FROM parts WHERE id < 0], tbl)"), 1);
+    EXPECT_EQ(Value("nRows(tbl)"), 1);
+    EXPECT_EQ(Value("nCols(tbl)"), 3);
+    EXPECT_EQ(TableCell(1, 1), "");
+    errors.clear();
+    EXPECT_EQ(Value("QueryToTable(" + database + ", [SELECT nothing FROM nowhere], tbl)"), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DatabaseBuiltinsTest, ::testing::Values(TBackend::SQLite, TBackend::PostgreSQL),
+                         BackendName);
+
+} // namespace
+} // namespace kq::links
