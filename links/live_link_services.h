@@ -3,6 +3,8 @@
 // through its own object here; the others keep the headless behaviour.
 
 #include "kernel/services/headless_link_services.h"
+#include "links/serial/rcx_link.h"
+#include "links/serial/serial_ports.h"
 
 namespace kq::links {
 
@@ -10,6 +12,13 @@ class TLiveLinkServices : public HeadlessLinkServices {
 public:
     TLiveLinkServices();
     ~TLiveLinkServices() override;
+
+    SerialPorts& Serial() override { return Serial_; }
+    RcxLink& Rcx() override { return Rcx_; }
+
+private:
+    TComm Serial_;
+    TRcxLink Rcx_;
 };
 
 } // namespace kq::links
