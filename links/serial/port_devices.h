@@ -5,8 +5,11 @@
 // values, so both read them through these functions. Header only: the dialog's library does not link
 // the links library.
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kernel/services/settings_services.h"
 
@@ -33,6 +36,19 @@ inline std::optional<std::string> PortDevice(SettingsServices& settings, int por
     const TSettingValue<std::string> stored = settings.ReadText(kPortDevicesKey, PortDeviceValueName(port));
     if (stored.Status == TSettingStatus::Found && !stored.Value.empty()) return stored.Value;
     return DefaultPortDevice(port);
+}
+
+// The ports that have a device of their own, in the order of their value names.
+inline std::vector<int> PortsWithOwnDevice(SettingsServices& settings) {
+    std::vector<int> ports;
+    for (const std::string& name : settings.ValueNames(kPortDevicesKey)) {
+        if (name.rfind("COM", 0) != 0) continue;
+        const std::string digits = name.substr(3);
+        const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), isDigit)) continue;
+        if (const int port = std::stoi(digits); port >= 1) ports.push_back(port);
+    }
+    return ports;
 }
 
 // An empty Device, or the default one, removes the port's own entry.
