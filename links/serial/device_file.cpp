@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,15 +22,24 @@ int MillisecondsLeft(TClock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+bool IsDevice(int fd, bool mustBeTerminal) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) && (!mustBeTerminal || ::isatty(fd));
+}
+
+// The lock keeps out every other open of the device that asks for it; a terminal's exclusive mode
+// keeps out every open without it, but for the superuser.
+bool TakeAlone(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && (!::isatty(fd) || ::ioctl(fd, TIOCEXCL) == 0);
+}
+
 } // namespace
 
 int OpenExclusive(const std::string& path, int extraFlags, bool mustBeTerminal) {
     // No O_CREAT: only an existing device opens. O_NOCTTY keeps it from becoming our terminal.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | extraFlags);
     if (fd < 0) return -1;
-    const bool terminal = ::isatty(fd) != 0;
-    if ((mustBeTerminal && !terminal) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-        (terminal && ::ioctl(fd, TIOCEXCL) != 0)) {
+    if (!IsDevice(fd, mustBeTerminal) || !TakeAlone(fd)) {
         ::close(fd);
         return -1;
     }

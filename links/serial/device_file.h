@@ -11,7 +11,8 @@ namespace kq::links {
 // Opens the existing device Path for reading and writing, exclusively: a lock that a second open of
 // the same device (by this program or another that locks it) is refused, and on a terminal the
 // kernel's exclusive mode. Extra flags join O_RDWR; the descriptor never blocks. -1 when the device
-// does not exist, is taken, or (when MustBeTerminal) is no terminal.
+// does not exist, is no character device (a plain file is never written as if it were one), is
+// taken, or (when MustBeTerminal) is no terminal.
 int OpenExclusive(const std::string& path, int extraFlags, bool mustBeTerminal);
 
 // Undoes the exclusive mode and closes Fd; nothing for -1. Fd is -1 afterwards.

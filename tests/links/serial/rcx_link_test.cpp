@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,16 @@ TEST_F(RcxLinkTest, WithoutATowerTheOpenFailsAtOnce) {
     EXPECT_TRUE(Shown("Could not create RCX link. Another program already connected?"));
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{kNotInitialized});
     EXPECT_EQ(Number("RCXReceive"), -1);
+}
+
+TEST_F(RcxLinkTest, AFileThatIsNoDeviceIsNoTower) {
+    const std::string path = testing::TempDir() + "rcx_not_a_device";
+    std::ofstream(path).close();
+    SetTowerDevice(Settings(), path);
+    EXPECT_EQ(Number("RCXOpen(1)"), 0);
+    EXPECT_TRUE(Shown("Could not create RCX link. Another program already connected?"));
+    std::ifstream file(path);
+    EXPECT_EQ(file.peek(), std::ifstream::traits_type::eof());
 }
 
 TEST_F(RcxLinkTest, AfterRCXCloseSendsFail) {
