@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "kernel/services/service_registry.h"
+#include "links/serial/custom_baud.h"
 #include "links/serial/device_file.h"
 #include "links/serial/port_devices.h"
 
@@ -26,8 +27,7 @@ constexpr int kWriteGraceMs = 5000;
 constexpr int kBitsPerByte = 10; // start, 8 data and a stop bit; enough for every frame
 
 int WriteTimeoutMs(int fd, std::size_t size) {
-    termios attributes{};
-    const int baud = ::tcgetattr(fd, &attributes) == 0 ? LineSettingsOf(attributes).Baud : 0;
+    const int baud = DeviceBaud(fd);
     const long long lineMs = baud > 0 ? static_cast<long long>(size) * kBitsPerByte * 1000 / baud : 0;
     return static_cast<int>(std::min<long long>(kWriteGraceMs + 2 * lineMs, 0x7fffffff));
 }
@@ -43,6 +43,24 @@ void WaitTransmitted(int fd, int timeoutMs) {
     int queued = 0;
     while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Puts Line on the device: the termios flags, and a baud rate termios has no name for by number.
+void ApplyLine(int fd, const TLineSettings& line) {
+    termios attributes{};
+    if (::tcgetattr(fd, &attributes) != 0) return;
+    PutLineSettings(attributes, line);
+    ::tcsetattr(fd, TCSANOW, &attributes);
+    if (DeviceBaud(fd) != line.Baud) SetCustomBaud(fd, line.Baud);
+}
+
+// The line the device reports; baud 0 when it cannot tell.
+TLineSettings LineOfDevice(int fd) {
+    termios attributes{};
+    if (::tcgetattr(fd, &attributes) != 0) return {};
+    TLineSettings line = LineSettingsOf(attributes);
+    line.Baud = DeviceBaud(fd);
+    return line;
 }
 
 std::string ReadPiece(int fd, int waiting) {
@@ -97,11 +115,7 @@ void TComm::Open(TCommPort& port) {
     port.Fd = OpenExclusive(*device, 0, true);
     if (port.Fd < 0) return;
     MakeRaw(port.Fd);
-    if (port.Line.Baud == 0 || port.Line.DataBits == 0) return;
-    termios attributes{};
-    if (::tcgetattr(port.Fd, &attributes) != 0) return;
-    PutLineSettings(attributes, port.Line);
-    ::tcsetattr(port.Fd, TCSANOW, &attributes);
+    if (port.Line.Baud > 0 && port.Line.DataBits > 0) ApplyLine(port.Fd, port.Line);
 }
 
 void TComm::Close(TCommPort& port) {
@@ -171,13 +185,10 @@ std::string TComm::CommReadPort(int number) {
 
 bool TComm::CommSetPortSettings(int number, int baud, int dataBits, int stopBits, int parity) {
     TCommPort& port = GetPort(number);
-    termios attributes{};
-    if (port.Fd < 0 || ::tcgetattr(port.Fd, &attributes) != 0) return false;
+    if (port.Fd < 0) return false;
     const TLineSettings wanted{baud, dataBits, stopBits, parity};
-    PutLineSettings(attributes, wanted);
-    ::tcsetattr(port.Fd, TCSANOW, &attributes);
-    if (::tcgetattr(port.Fd, &attributes) != 0) return false;
-    port.Line = LineSettingsOf(attributes);
+    ApplyLine(port.Fd, wanted);
+    port.Line = LineOfDevice(port.Fd);
     return port.Line == wanted;
 }
 

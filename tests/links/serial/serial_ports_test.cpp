@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "links/serial/port_devices.h"
+#include "tests/links/serial/peer_baud.h"
 #include "tests/links/serial/serial_link_fixture.h"
 
 namespace kq::links {
@@ -26,26 +27,28 @@ protected:
     TPtyPeer peer;
 };
 
-// Line settings the peer reads back with tcgetattr after CommSettings. The pty driver keeps speed and
-// stop bits but always runs 8 data bits without parity: other sizes and parities are settings the
-// driver does not take, which CommSettings answers with 0.
+// Line settings the peer reads back after CommSettings. The pty driver keeps rates and stop bits but
+// always runs 8 data bits without parity: other sizes and parities are settings the driver does not
+// take, which CommSettings answers with 0.
 struct TLineCase {
     int Baud, DataBits, StopBits, Parity;
     bool Accepted;
-    speed_t Speed;
+    int SeenBaud;
     bool TwoStopBits;
 };
 
 const TLineCase kLineCases[] = {
-    {9600, 8, 0, 0, true, B9600, false},
-    {19200, 8, 2, 0, true, B19200, true},
-    {4000000, 8, 2, 0, true, B4000000, true},
-    {50, 8, 0, 0, true, B50, false},
-    {115200, 7, 2, 0, false, B115200, true}, // the driver keeps 8 data bits
-    {2400, 8, 0, 2, false, B2400, false},    // the driver drops the parity
-    {9600, 8, 1, 0, false, B9600, false},    // one and a half stop bits: termios has none
-    {14400, 8, 2, 0, false, B9600, true},    // no termios rate: the speed stays
-    {-1, 8, 0, 0, false, B9600, false},
+    {9600, 8, 0, 0, true, 9600, false},
+    {19200, 8, 2, 0, true, 19200, true},
+    {4000000, 8, 2, 0, true, 4000000, true},
+    {50, 8, 0, 0, true, 50, false},
+    {14400, 8, 2, 0, true, 14400, true},   // no termios name: set by number
+    {250000, 8, 0, 0, true, 250000, false},
+    {115200, 7, 2, 0, false, 115200, true}, // the driver keeps 8 data bits
+    {2400, 8, 0, 2, false, 2400, false},    // the driver drops the parity
+    {9600, 8, 1, 0, false, 9600, false},    // one and a half stop bits: termios has none
+    {-1, 8, 0, 0, false, 9600, false},
+    {0, 8, 2, 0, false, 9600, true},        // 0 would hang the line up: the rate stays
 };
 
 TEST_F(SerialPortsTest, LineSettingsReachTheLineAndAnswerWhetherAllWereTaken) {
@@ -56,9 +59,10 @@ TEST_F(SerialPortsTest, LineSettingsReachTheLineAndAnswerWhetherAllWereTaken) {
         const std::string call = "CommSettings(3, " + std::to_string(line.Baud) + ", " + std::to_string(line.DataBits) +
                                  ", " + std::to_string(line.StopBits) + ", " + std::to_string(line.Parity) + ")";
         EXPECT_EQ(Number(call), line.Accepted ? 1 : 0);
+        const TPeerBauds bauds = PeerBauds(peer.Master());
+        EXPECT_EQ(bauds.Output, line.SeenBaud);
+        EXPECT_EQ(bauds.Input, line.SeenBaud);
         const termios seen = peer.SlaveAttributes();
-        EXPECT_EQ(cfgetospeed(&seen), line.Speed);
-        EXPECT_EQ(cfgetispeed(&seen), line.Speed);
         EXPECT_EQ(seen.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
         EXPECT_EQ((seen.c_cflag & CSTOPB) != 0, line.TwoStopBits);
         EXPECT_EQ(seen.c_cflag & PARENB, 0u);
@@ -221,17 +225,16 @@ TEST_F(SerialPortsTest, OpeningKeepsTheDeviceLineUntilTheScriptSetsOne) {
     ASSERT_EQ(::tcsetattr(peer.Master(), TCSANOW, &line), 0);
 
     ASSERT_EQ(Number("CommOpen(3)"), 1);
-    termios seen = peer.SlaveAttributes();
+    const termios seen = peer.SlaveAttributes();
     EXPECT_EQ(cfgetospeed(&seen), B4800);
     EXPECT_NE(seen.c_cflag & CSTOPB, 0u);
 
-    ASSERT_EQ(Number("CommSettings(3, 19200, 8, 0, 0)"), 1);
+    ASSERT_EQ(Number("CommSettings(3, 56000, 8, 0, 0)"), 1);
     ASSERT_EQ(Number("CommClose(3)"), 1);
     ASSERT_EQ(::tcsetattr(peer.Master(), TCSANOW, &line), 0);
     ASSERT_EQ(Number("CommOpen(3)"), 1);
-    seen = peer.SlaveAttributes();
-    EXPECT_EQ(cfgetospeed(&seen), B19200);
-    EXPECT_EQ(seen.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(PeerBauds(peer.Master()).Output, 56000);
+    EXPECT_EQ(peer.SlaveAttributes().c_cflag & CSTOPB, 0u);
 }
 
 TEST(PortDevicesTest, PortsNameTtySDevicesUnlessTheSettingsNameAnother) {
