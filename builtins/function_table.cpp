@@ -32,6 +32,7 @@
 #include "builtins/layer_resources.h"
 #include "builtins/save_statements.h"
 #include "builtins/script_execution.h"
+#include "builtins/serial_ports.h"
 #include "builtins/status.h"
 #include "builtins/system_windows.h"
 #include "builtins/stochastic.h"
@@ -145,6 +146,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterViewPictureBuiltins,
         RegisterNetworkBuiltins,
         RegisterDatabaseBuiltins,
+        RegisterSerialPortBuiltins,
     };
     return registrations;
 }

@@ -6,6 +6,7 @@
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QHBoxLayout>
@@ -17,8 +18,10 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -31,6 +34,7 @@
 #include "kernel/preferences_store.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "links/serial/port_devices.h"
 
 namespace kq {
 
@@ -40,6 +44,7 @@ constexpr int kDefaultsQuestion = 3771, kBrowseTitle = 3772;
 constexpr int kMaxTabStops = 12, kMaxUndoLimit = 99999, kMaxCompletionMinimum = 32;
 constexpr int kMaxCompletionDelay = 1500, kCompletionTick = 500, kMaxPanSpeed = 99999;
 constexpr std::size_t kDriveRootLength = 4;
+constexpr int kListedSerialPorts = 8; // always listed; ports with a device of their own come after
 
 const char* const kFilters[] = {"Linear", "Bilinear"};
 const char* const kFontStyles[] = {"Regular", "Bold", "Italic", "Bold/Italic"};
@@ -194,6 +199,7 @@ TformOptions::TformOptions(TPreferences& prefs, TAppScheme& scheme, SettingsServ
     AddPage("Internet", MakeInternetPage());
     AddPage("Q7 Script", MakeScriptPage());
     AddPage("Editor", MakeEditorPage());
+    AddPage("Serial ports", MakeSerialPortsPage());
     tvOptions_->expandAll();
     connect(tvOptions_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item != nullptr) pcOptions_->setCurrentWidget(Pages_.at(item->data(0, Qt::UserRole).toString()));
@@ -572,6 +578,57 @@ QWidget* TformOptions::MakeAppearancesPage() {
     return Column(layout);
 }
 
+QWidget* TformOptions::MakeSerialPortsPage() {
+    SerialPorts_ = new QTableWidget(0, 2);
+    SerialPorts_->setHorizontalHeaderLabels({"Port", "Device"});
+    SerialPorts_->verticalHeader()->hide();
+    SerialPorts_->horizontalHeader()->setStretchLastSection(true);
+    SerialPorts_->setToolTip("Port n is /dev/ttyS(n-1) unless another device is given here");
+    auto* add = new QPushButton("&Add port");
+    connect(add, &QPushButton::clicked, this, [this] {
+        const int port = SerialPorts_->item(SerialPorts_->rowCount() - 1, 0)->text().toInt() + 1;
+        AddSerialPortRow(port, *links::DefaultPortDevice(port));
+    });
+    TowerDevice_ = new QLineEdit;
+    TowerDevice_->setObjectName("Tower device");
+    auto* tower = new QFormLayout;
+    tower->addRow("Infrared tower", TowerDevice_);
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(SerialPorts_, 1);
+    layout->addWidget(add, 0, Qt::AlignLeft);
+    layout->addLayout(tower);
+    return Column(layout);
+}
+
+void TformOptions::FillSerialPorts(bool defaults) {
+    SerialPorts_->setRowCount(0);
+    std::vector<int> ports;
+    for (int port = 1; port <= kListedSerialPorts; ++port) ports.push_back(port);
+    for (int port : links::PortsWithOwnDevice(Settings_))
+        if (port > kListedSerialPorts) ports.push_back(port);
+    std::sort(ports.begin(), ports.end());
+    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+    for (int port : ports)
+        AddSerialPortRow(port, *(defaults ? links::DefaultPortDevice(port) : links::PortDevice(Settings_, port)));
+    TowerDevice_->setText(Q(defaults ? links::kDefaultTowerDevice : links::TowerDevice(Settings_)));
+}
+
+void TformOptions::AddSerialPortRow(int port, const std::string& device) {
+    const int row = SerialPorts_->rowCount();
+    SerialPorts_->insertRow(row);
+    auto* number = new QTableWidgetItem(QString::number(port));
+    number->setFlags(number->flags() & ~Qt::ItemIsEditable);
+    SerialPorts_->setItem(row, 0, number);
+    SerialPorts_->setItem(row, 1, new QTableWidgetItem(Q(device)));
+}
+
+void TformOptions::WriteSerialPorts() {
+    for (int row = 0; row < SerialPorts_->rowCount(); ++row)
+        links::SetPortDevice(Settings_, SerialPorts_->item(row, 0)->text().toInt(),
+                             S(SerialPorts_->item(row, 1)->text().trimmed()));
+    links::SetTowerDevice(Settings_, S(TowerDevice_->text().trimmed()));
+}
+
 // --- loading and reading the controls ---
 
 void TformOptions::InitForm() {
@@ -587,6 +644,7 @@ void TformOptions::InitForm() {
     SchemeChanged_ = false;
     FillSchemes();
     ShowSelectedItem();
+    FillSerialPorts(false);
 }
 
 void TformOptions::LoadControls(const TOptionsValues& v) {
@@ -733,6 +791,7 @@ bool TformOptions::ApplyFromControls() {
 }
 
 void TformOptions::WriteSettings() {
+    WriteSerialPorts();
     if (!SavePreferences(Settings_, Prefs_, Scheme_)) Environment().ShowError("The settings could not be written.");
 }
 
@@ -751,6 +810,7 @@ void TformOptions::cmdDefaultsClick() {
     if (Environment().AskWarning(GetLangText(kDefaultsQuestion), TQuestionButtons::YesNo) != TAnswer::Yes) return;
     SetDefaultPreferences(Prefs_);
     InitForm();
+    FillSerialPorts(true);
 }
 
 void TformOptions::cmdBrowseWorkDirectoryClick() {

@@ -25,6 +25,7 @@ class QRadioButton;
 class QSlider;
 class QSpinBox;
 class QStackedWidget;
+class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -82,6 +83,9 @@ public:
     QComboBox* Schemes() const { return cbSchemes_; }
     QListWidget* AppearanceItems() const { return cbAppSettings_; }
     const TFullscreenLists& Fullscreen(bool threeD) const { return threeD ? Fullscreen3D_ : Fullscreen2D_; }
+    // The serial port table (port number, device file) and the infrared tower's device.
+    QTableWidget* SerialPorts() const { return SerialPorts_; }
+    QLineEdit* TowerDevice() const { return TowerDevice_; }
 
 private:
     QWidget* AddPage(const QString& path, QWidget* page);
@@ -99,6 +103,11 @@ private:
     QWidget* MakeInternetPage();
     QWidget* MakeScriptPage();
     QWidget* MakeEditorPage();
+    QWidget* MakeSerialPortsPage();
+    // The devices as the settings name them, or (Defaults) the default ones.
+    void FillSerialPorts(bool defaults);
+    void AddSerialPortRow(int port, const std::string& device);
+    void WriteSerialPorts();
     void AddWindowFields(QFormLayout* form, const std::string& kind);
     void AddFilterLists(QFormLayout* form, const std::string& kind);
     QLineEdit* NewField(const std::string& name, const QString& hint = {});
@@ -158,6 +167,8 @@ private:
     std::array<QLabel*, 3> SizeLabels_{};
     std::array<QLabel*, 3> UnitLabels_{};
     TScriptEditor* Preview_ = nullptr;
+    QTableWidget* SerialPorts_ = nullptr;
+    QLineEdit* TowerDevice_ = nullptr;
 };
 
 } // namespace kq

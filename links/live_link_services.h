@@ -5,6 +5,8 @@
 #include "kernel/services/headless_link_services.h"
 #include "links/web/web_links.h"
 #include "links/database/form_database.h"
+#include "links/serial/rcx_link.h"
+#include "links/serial/serial_ports.h"
 
 namespace kq::links {
 
@@ -24,6 +26,12 @@ private:
 
 private:
     TformDatabase Database_;
+    SerialPorts& Serial() override { return Serial_; }
+    RcxLink& Rcx() override { return Rcx_; }
+
+private:
+    TComm Serial_;
+    TRcxLink Rcx_;
 };
 
 } // namespace kq::links

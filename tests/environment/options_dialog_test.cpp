@@ -215,7 +215,7 @@ TEST_F(OptionsDialogTest, TheTreeChoosesThePages) {
     EXPECT_EQ(captions, (QStringList{"General", "Errors/Tracer", "Appearances", "2D Visualization", "  Usage",
                                      "  Performance", "  Fullscreen mode", "3D Visualization", "  Usage",
                                      "    Controls", "  Performance", "  Fullscreen mode", "Internet", "Q7 Script",
-                                     "Editor"}));
+                                     "Editor", "Serial ports"}));
     EXPECT_EQ(Dialog->CurrentPage(), Dialog->PageOf("General"));
     Dialog->Tree()->setCurrentItem(Dialog->Tree()->topLevelItem(1));
     EXPECT_EQ(Dialog->CurrentPage(), Dialog->PageOf("Errors/Tracer"));
