@@ -7,6 +7,7 @@
 #include "builtins/atom_tree.h"
 #include "builtins/attached_files.h"
 #include "builtins/attributes.h"
+#include "builtins/automation.h"
 #include "builtins/channels.h"
 #include "builtins/core.h"
 #include "builtins/datetime.h"
@@ -141,6 +142,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterModelViewBuiltins,
         RegisterSystemWindowBuiltins,
         RegisterViewPictureBuiltins,
+        RegisterAutomationBuiltins,
     };
     return registrations;
 }

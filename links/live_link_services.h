@@ -10,6 +10,8 @@ class TLiveLinkServices : public HeadlessLinkServices {
 public:
     TLiveLinkServices();
     ~TLiveLinkServices() override;
+    // From the activation files of the session bus.
+    std::string ComServerPathFromProgID(const std::string& progID) override;
 };
 
 } // namespace kq::links

@@ -14,6 +14,7 @@ packages=(
   libopenal-dev qt6-multimedia-dev
   xdotool
   clang libclang-rt-14-dev
+  dbus-daemon dbus-bin
 )
 
 missing=()
