@@ -1,6 +1,6 @@
 #include "main_form.h"
 
-#include <QGuiApplication>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,6 +53,10 @@ TformMain::TformMain(TClientDialogs& dialogs) : Dialogs_(dialogs) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
+    // The captions fit the places of the form in the small dialog face it was laid out with.
+    QFont face(QStringLiteral("Arial"));
+    face.setPixelSize(11);
+    setFont(face);
     AddButton("cmdCreate", QStringLiteral("Create &Korvantile Velastro Instance..."), 16, &TformMain::cmdCreateClick);
     AddButton("cmdRun", QStringLiteral("&Run Q7Script Code"), 48, &TformMain::cmdRunClick);
     edRunCode_ = new QLineEdit(QStringLiteral("Msg([Hello World])"), this);
