@@ -71,10 +71,12 @@ TEST_F(TavroclientTest, ButtonsDoNothingBeforeAnObjectIsCreated) {
     EXPECT_FALSE(KQRuns());
 }
 
-// A cancelled machine-name box creates the object here, which starts kq; Run fills both fields.
+// A cancelled machine-name box creates the object here, which starts kq; Run fills both fields. A
+// second Create replaces the object with a new one of the same kq.
 TEST_F(TavroclientTest, CreateHereThenRunFillsBothResults) {
     Click("cmdCreate");
     EXPECT_TRUE(KQRuns());
+    Click("cmdCreate");
     Click("cmdRun");
     EXPECT_EQ(Field("edDValue"), QStringLiteral("1"));
     Form_.findChild<QLineEdit*>(QStringLiteral("edRunCode"))->setText(QStringLiteral("Concat([4], [2])"));
