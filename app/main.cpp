@@ -28,6 +28,7 @@
 #include "guibuilder/qt/qt_instances.h"
 #include "guibuilder/qt/qt_view_panels.h"
 #include "kernel/services/service_registry.h"
+#include "links/com/automation_server.h"
 #include "links/live_link_services.h"
 #include "platform/openal_sound.h"
 #include "platform/picture_previews.h"
@@ -133,6 +134,8 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
     TViewChoice views(hasDisplay);
     TEnvironmentChoice environment;
     kq::TKQApplication application;
+    // Clients may call from before start-up on; the server goes before the application does.
+    const auto automation = kq::links::StartAutomationServer();
     kq::SetTerminateHook([] { QCoreApplication::quit(); });
     const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2), kq::ProgramFolder()};
     if (!application.Startup(arguments)) return EXIT_FAILURE;

@@ -7,6 +7,7 @@
 #include "builtins/atom_tree.h"
 #include "builtins/attached_files.h"
 #include "builtins/attributes.h"
+#include "builtins/automation.h"
 #include "builtins/channels.h"
 #include "builtins/core.h"
 #include "builtins/database.h"
@@ -147,6 +148,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterNetworkBuiltins,
         RegisterDatabaseBuiltins,
         RegisterSerialPortBuiltins,
+        RegisterAutomationBuiltins,
     };
     return registrations;
 }

@@ -5,9 +5,9 @@
 
 namespace kq {
 
-// The class id registered under ProgID, then the command line of that class's local server; empty
-// when ProgID is not registered. No class registry of that kind exists on this system, so every
-// ProgID is unknown here and the result is always empty.
+// The command line of the server that the session bus starts for the well-known name ProgID, as its
+// activation file registers it; empty when ProgID is not registered. The links read the
+// registrations; without them every ProgID is unknown.
 std::string ComServerPathFromProgID(const std::string& progID);
 
 } // namespace kq

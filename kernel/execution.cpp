@@ -697,25 +697,27 @@ long double TInterpreter::ExecuteUserEvent(const std::string& text, std::string&
     return result;
 }
 
-long double TInterpreter::RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms) {
+long double TInterpreter::RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms,
+                                      const std::function<void(PScriptNode)>* prepare) {
     TInterruptWatch interrupt(BreakCounter);
-    return RunCommandStatement(text, resultText, keepHeldAtoms, nullptr);
+    return RunCommandStatement(text, resultText, keepHeldAtoms, nullptr, prepare);
 }
 
 [[gnu::always_inline]] inline long double TInterpreter::RunCommandStatement(std::string_view text,
                                                                             std::string& resultText,
                                                                             bool keepHeldAtoms,
-                                                                            TStatementTrees* trees) {
+                                                                            TStatementTrees* trees,
+                                                                            const std::function<void(PScriptNode)>* prepare) {
     const std::uint8_t savedKind = CodeKind;
     const std::uint8_t savedState = DebugState;
     CodeKind = kCodeCommands;
     DebugState |= kDebugNotDebuggable;
     const long double result =
         keepHeldAtoms && IsPositiveDebugState(savedState) && savedKind != 0
-            ? KeepingAtomContext(Atoms, [this, text, &resultText, trees] {
-                  return RunStatement(text, resultText, trees, nullptr);
+            ? KeepingAtomContext(Atoms, [this, text, &resultText, trees, prepare] {
+                  return RunStatement(text, resultText, trees, prepare);
               })
-            : RunStatement(text, resultText, trees, nullptr);
+            : RunStatement(text, resultText, trees, prepare);
     CodeKind = savedKind;
     // Other changes of the debug state made meanwhile (debugging switched on or off) stay.
     if (!(savedState & kDebugNotDebuggable)) DebugState &= static_cast<std::uint8_t>(~kDebugNotDebuggable);
@@ -724,6 +726,11 @@ long double TInterpreter::RunAsCommand(const std::string& text, std::string& res
 
 long double TInterpreter::ExecuteCommand(const std::string& text, std::string& resultText) {
     return RunAsCommand(text, resultText, true);
+}
+
+long double TInterpreter::ExecuteCommand(const std::string& text, std::string& resultText,
+                                         const std::function<void(PScriptNode)>& prepare) {
+    return RunAsCommand(text, resultText, true, prepare ? &prepare : nullptr);
 }
 
 // Immediate statements of the debugger may change the current atoms of the held run.

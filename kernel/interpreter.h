@@ -205,6 +205,9 @@ public:
                                  const std::function<void(PScriptNode)>& prepare);
     // Command code: kind 8, never stops in the debugger, and keeps c, i and a of a held run.
     long double ExecuteCommand(const std::string& text, std::string& resultText);
+    // As above, with Prepare applied to the compiled tree before it runs (values put in as constants).
+    long double ExecuteCommand(const std::string& text, std::string& resultText,
+                               const std::function<void(PScriptNode)>& prepare);
     // The debugger's immediate pane: as a command, but may change c, i and a of the held run.
     long double ExecuteImmediate(const std::string& text, std::string& resultText);
     // Every statement of Text, or those of section SectionName only, as commands; the last one's number.
@@ -468,7 +471,8 @@ private:
     long double RunText(const std::string& text, std::string& resultText,
                         const std::function<void(PScriptNode)>* prepare);
     // Runs Text as command code; KeepHeldAtoms puts back c, i and a of a run the debugger holds.
-    long double RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms);
+    long double RunAsCommand(const std::string& text, std::string& resultText, bool keepHeldAtoms,
+                             const std::function<void(PScriptNode)>* prepare = nullptr);
     class TStatementTrees;
     // The one way a statement runs: compiled (or its tree found among Trees, when given), Prepare
     // applied, evaluated, its tree released; never lets an exception out.
@@ -476,7 +480,8 @@ private:
                              const std::function<void(PScriptNode)>* prepare);
     // RunStatement as command code (RunAsCommand inside a running interrupt watch).
     long double RunCommandStatement(std::string_view text, std::string& resultText, bool keepHeldAtoms,
-                                    TStatementTrees* trees);
+                                    TStatementTrees* trees,
+                                    const std::function<void(PScriptNode)>* prepare = nullptr);
     PScriptNode NewNode(std::uint8_t flags) const;
     // CompileText past the kept trees: Text prepared into the source text (from a copy when it
     // lies InSource) and compiled; its plain tree kept when KeepTree.

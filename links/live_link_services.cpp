@@ -3,6 +3,7 @@
 #include "links/web/script_sockets.h"
 #include "links/web/winsock_errors.h"
 #include "links/database/database_window_source.h"
+#include "links/com/activation_registry.h"
 
 namespace kq::links {
 
@@ -24,6 +25,10 @@ std::unique_ptr<TServerSocket> TLiveLinkServices::CreateServerSocket() {
 
 std::string TLiveLinkServices::SocketErrorText(int code) {
     return links::SocketErrorText(code);
+}
+
+std::string TLiveLinkServices::ComServerPathFromProgID(const std::string& progID) {
+    return RegisteredServerCommand(progID, SessionServiceFolders());
 }
 
 } // namespace kq::links

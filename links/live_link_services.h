@@ -32,6 +32,8 @@ private:
 private:
     TComm Serial_;
     TRcxLink Rcx_;
+    // From the activation files of the session bus.
+    std::string ComServerPathFromProgID(const std::string& progID) override;
 };
 
 } // namespace kq::links

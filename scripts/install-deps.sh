@@ -17,6 +17,7 @@ packages=(
   qtkeychain-qt6-dev libcurl4-openssl-dev python3-aiosmtpd python3-pyftpdlib python3-twisted
   qtkeychain-qt6-dev
   libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
+  dbus-daemon dbus-bin
 )
 
 missing=()

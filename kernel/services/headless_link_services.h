@@ -166,6 +166,8 @@ public:
     std::unique_ptr<TServerSocket> CreateServerSocket() override;
     std::string SocketErrorText(int code) override;
     std::string& SocketMessageText() override { return SocketMessageText_; }
+    // Without the links no server registrations are read: every ProgID is unknown.
+    std::string ComServerPathFromProgID(const std::string&) override { return {}; }
 
 private:
     TUnavailableReporter Reporter_;

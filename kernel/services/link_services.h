@@ -315,6 +315,8 @@ public:
     virtual std::string SocketErrorText(int code) = 0;
     // gSocketMessageText: the last message received on a script server socket.
     virtual std::string& SocketMessageText() = 0;
+    // The command line of the server registered to start for the bus name ProgID; empty when none.
+    virtual std::string ComServerPathFromProgID(const std::string& progID) = 0;
 
 private:
     TLinkDefaults LinkDefaults_;

@@ -5,9 +5,9 @@
 namespace kq {
 namespace {
 
-// Without a class registry every ProgID is unknown: the answer for an unknown class, an empty text.
-TEST(ComServerPathFromProgIDTest, EveryProgIDIsUnknownAndGivesAnEmptyText) {
-    for (const char* progID : {"Word.Application", "", "CLSID\\{00000000-0000-0000-0000-000000000000}", "x.y.z"})
+// The headless links read no server registrations: every ProgID is unknown and gives an empty text.
+TEST(ComServerPathFromProgIDTest, WithoutTheLinksEveryProgIDIsUnknown) {
+    for (const char* progID : {"KQ.KQApp", "Word.Application", "", "x.y.z"})
         EXPECT_EQ(ComServerPathFromProgID(progID), "") << progID;
 }
 

@@ -1,0 +1,144 @@
+#include "links/com/automation_server.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "kernel/services/environment_services.h"
+#include "kernel/services/service_registry.h"
+#include "links/com/automation_introspection.h"
+#include "links/com/automation_object.h"
+
+namespace kq::links {
+
+namespace {
+
+QVariant ToDBus(const TAutomationValue& value) {
+    QVariant inner;
+    if (std::holds_alternative<std::int32_t>(value))
+        inner = std::get<std::int32_t>(value);
+    else if (std::holds_alternative<double>(value))
+        inner = std::get<double>(value);
+    else
+        inner = QVariantList(); // empty: a variant holding an empty array of variants
+    return QVariant::fromValue(QDBusVariant(inner));
+}
+
+std::string FirstText(const QDBusMessage& message) {
+    return message.arguments().value(0).toString().toStdString();
+}
+
+// One operation of IKQApp: its member name, the signature of its in-arguments and its call, which
+// gives the out-arguments of the reply in their order.
+struct TOperation {
+    const char* Member;
+    const char* Signature;
+    QVariantList (*Call)(TKQApp& app, const QDBusMessage& message);
+};
+
+const TOperation kOperations[] = {
+    {"NewModel", "",
+     [](TKQApp& app, const QDBusMessage&) {
+         app.NewModel();
+         return QVariantList();
+     }},
+    {"OpenModel", "s",
+     [](TKQApp& app, const QDBusMessage& message) { return QVariantList{ToDBus(app.OpenModel(FirstText(message)))}; }},
+    {"AddAtomToLibrary", "s",
+     [](TKQApp& app, const QDBusMessage& message) {
+         return QVariantList{ToDBus(app.AddAtomToLibrary(FirstText(message)))};
+     }},
+    {"SaveModel", "",
+     [](TKQApp& app, const QDBusMessage&) {
+         app.SaveModel();
+         return QVariantList();
+     }},
+    {"RunQ7Script", "s",
+     [](TKQApp& app, const QDBusMessage& message) {
+         std::string sValue;
+         const TAutomationValue value = app.RunQ7Script(FirstText(message), sValue);
+         return QVariantList{QString::fromStdString(sValue), ToDBus(value)};
+     }},
+};
+
+const TOperation* FindOperation(const QString& member) {
+    for (const TOperation& operation : kOperations)
+        if (member == QLatin1String(operation.Member)) return &operation;
+    return nullptr;
+}
+
+// The interface element of the description, which is what a virtual object introspects as.
+QString InterfaceDescription() {
+    const QString description = QString::fromUtf8(kIKQAppDescription);
+    const qsizetype start = description.indexOf(QLatin1String("<interface"));
+    const QLatin1String endTag("</interface>");
+    const qsizetype end = description.lastIndexOf(endTag);
+    return description.mid(start, end + endTag.size() - start);
+}
+
+} // namespace
+
+// Answers the calls of IKQApp. An exception that escapes an operation becomes an error reply with its
+// message, the failure code of the call.
+class TKQAppObject : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return InterfaceDescription(); }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (!message.interface().isEmpty() && message.interface() != QLatin1String(kAutomationInterface))
+            return false;
+        const TOperation* operation = FindOperation(message.member());
+        if (operation == nullptr) return false;
+        connection.send(Answer(*operation, message));
+        return true;
+    }
+
+private:
+    QDBusMessage Answer(const TOperation& operation, const QDBusMessage& message) {
+        if (message.signature() != QLatin1String(operation.Signature))
+            return message.createErrorReply(QDBusError::InvalidArgs,
+                                            QStringLiteral("%1 takes the arguments \"%2\"")
+                                                .arg(message.member(), QLatin1String(operation.Signature)));
+        try {
+            return message.createReply(operation.Call(App_, message));
+        } catch (const std::exception& error) {
+            return message.createErrorReply(QDBusError::Failed, QString::fromUtf8(error.what()));
+        }
+    }
+
+    TKQApp App_;
+};
+
+TAutomationServer::TAutomationServer(QDBusConnection connection)
+    : Connection_(std::move(connection)), Object_(std::make_unique<TKQAppObject>()) {
+    if (!Connection_.registerVirtualObject(QLatin1String(kAutomationObjectPath), Object_.get())) return;
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        Connection_.interface()->registerService(QLatin1String(kAutomationBusName),
+                                                 QDBusConnectionInterface::QueueService,
+                                                 QDBusConnectionInterface::DontAllowReplacement);
+    Registered_ = reply.isValid() && reply.value() != QDBusConnectionInterface::ServiceNotRegistered;
+}
+
+TAutomationServer::~TAutomationServer() {
+    if (Registered_) Connection_.interface()->unregisterService(QLatin1String(kAutomationBusName));
+    Connection_.unregisterObject(QLatin1String(kAutomationObjectPath));
+}
+
+std::unique_ptr<TAutomationServer> StartAutomationServer() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        std::fprintf(stderr, "kq: the automation server is not available without a session bus.\n");
+        return nullptr;
+    }
+    auto server = std::make_unique<TAutomationServer>(bus);
+    if (server->Registered()) return server;
+    Environment().ShowError("ActiveX registration failed");
+    return nullptr;
+}
+
+} // namespace kq::links

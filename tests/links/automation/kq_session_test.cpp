@@ -1,0 +1,136 @@
+// kq started by the session bus through its activation file, driven through its automation object.
+
+#include <QDBusConnectionInterface>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "automation_test_support.h"
+
+namespace kq::links::test {
+namespace {
+
+const QString kBusName = QStringLiteral("KQ.KQApp");
+
+// The number and text results of a script run through the object.
+struct TScriptResult {
+    QString Text;
+    QVariant Value;
+};
+
+TScriptResult RunScript(const QDBusConnection& bus, const QString& script) {
+    const QDBusMessage reply = CallKQ(bus, "RunQ7Script", {script});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.signature(), QStringLiteral("sv"));
+    return {reply.arguments().value(0).toString(), ReplyValue(reply)};
+}
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+using KQSessionTest = TKQSessionTest;
+
+TEST_F(KQSessionTest, AClientCallWithNoKQRunningStartsItWithEmbedding) {
+    ASSERT_FALSE(Bus_.interface()->isServiceRegistered(kBusName).value());
+    const TScriptResult result = RunScript(Bus_, QStringLiteral("1 + 2"));
+    EXPECT_EQ(result.Value.typeId(), QMetaType::Double);
+    EXPECT_EQ(result.Value.toDouble(), 3.0);
+    EXPECT_TRUE(Bus_.interface()->isServiceRegistered(kBusName).value());
+    // KQ.APP ran: the functions of the object's script texts are there.
+    for (const char* name : {"tkqfnc", "kernelfnc", "UpdateModelName"})
+        EXPECT_EQ(RunScript(Bus_, QStringLiteral("FunctionExists([%1])").arg(QLatin1String(name))).Value.toDouble(), 1)
+            << name;
+    // The server kq answers for its ProgID is the command line of the activation file that started it.
+    EXPECT_EQ(RunScript(Bus_, QStringLiteral("FindApplicationFor([KQ.KQApp])")).Text,
+              QStringLiteral(KQ_PROGRAM " Embedding"));
+    EXPECT_EQ(RunScript(Bus_, QStringLiteral("FindApplicationFor([org.example.Nothing])")).Text, QString());
+}
+
+TEST_F(KQSessionTest, RunQ7ScriptGivesNumberAndTextResults) {
+    const TScriptResult text = RunScript(Bus_, QStringLiteral("Concat([Hello], [ ], [World])"));
+    EXPECT_EQ(text.Text, QStringLiteral("Hello World"));
+    EXPECT_EQ(text.Value.typeId(), QMetaType::Double);
+    const TScriptResult number = RunScript(Bus_, QStringLiteral("Sqrt(2) * 3"));
+    EXPECT_DOUBLE_EQ(number.Value.toDouble(), 4.242640687119285);
+    EXPECT_EQ(number.Text, QString());
+    // Msg answers without a display by writing the message out; its results come back.
+    const TScriptResult message = RunScript(Bus_, QStringLiteral("Msg([Hello World])"));
+    EXPECT_EQ(message.Value.typeId(), QMetaType::Double);
+}
+
+// The interpreter reports the error; the call itself succeeds, with what the script gave.
+TEST_F(KQSessionTest, AScriptErrorStillSucceeds) {
+    for (const char* script : {"Concat([a], ", "NoSuchFunction(1)", "1 / [x"}) {
+        const QDBusMessage reply = CallKQ(Bus_, "RunQ7Script", {QLatin1String(script)});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << script << reply.errorMessage().toStdString();
+        EXPECT_EQ(reply.signature(), QStringLiteral("sv")) << script;
+    }
+    EXPECT_EQ(RunScript(Bus_, QStringLiteral("5 * 5")).Value.toDouble(), 25);
+}
+
+TEST_F(KQSessionTest, OpenModelGivesMinusOneForAMissingFileAndElseTheResultOfItsText) {
+    const QDBusMessage missing = CallKQ(Bus_, "OpenModel", {QStringLiteral("/no/such/model.mod")});
+    ASSERT_EQ(missing.type(), QDBusMessage::ReplyMessage) << missing.errorMessage().toStdString();
+    EXPECT_EQ(ReplyValue(missing).typeId(), QMetaType::Int);
+    EXPECT_EQ(ReplyValue(missing).toInt(), -1);
+
+    const std::string model = TestFolder() + "/line one.mod";
+    WriteFile(model, "gString(1) := [opened through automation];\r\n");
+    const QDBusMessage opened = CallKQ(Bus_, "OpenModel", {Q(model)});
+    ASSERT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
+    EXPECT_EQ(opened.signature(), QStringLiteral("v"));
+    // The same text run as a script gives the same number.
+    const QString text = QStringLiteral("Do(DisplayWatches(0),tkqfnc([new model]),WaitCursor,ProgressBarForOpen(1,[%1]),"
+                                        "ExecFile([%1]),UpdateModelName([%1]),ProgressBarForOpen(0),NormalCursor)")
+                             .arg(Q(model));
+    EXPECT_EQ(ReplyValue(opened).typeId(), QMetaType::Double);
+    EXPECT_EQ(ReplyValue(opened).toDouble(), RunScript(Bus_, text).Value.toDouble());
+    EXPECT_EQ(RunScript(Bus_, QStringLiteral("gString(1)")).Text, QStringLiteral("opened through automation"));
+    EXPECT_EQ(RunScript(Bus_, QStringLiteral("gString(65535)")).Text, Q(model));
+}
+
+TEST_F(KQSessionTest, AddAtomToLibraryRunsTheAtomFile) {
+    const std::string atoms = TestFolder() + "/parts.atm";
+    WriteFile(atoms, "gString(2) := [atoms added];\r\n");
+    const QDBusMessage reply = CallKQ(Bus_, "AddAtomToLibrary", {Q(atoms)});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(ReplyValue(reply).typeId(), QMetaType::Double);
+    EXPECT_EQ(RunScript(Bus_, QStringLiteral("gString(2)")).Text, QStringLiteral("atoms added"));
+}
+
+// NewModel empties the model and forgets its file; SaveModel writes the model into the file it came from.
+TEST_F(KQSessionTest, NewModelAndSaveModel) {
+    const std::string model = TestFolder() + "/saved.mod";
+    WriteFile(model, "gString(5) := [to be saved];\r\n");
+    ASSERT_EQ(CallKQ(Bus_, "OpenModel", {Q(model)}).type(), QDBusMessage::ReplyMessage);
+    WriteFile(model, "overwritten");
+    const QDBusMessage saved = CallKQ(Bus_, "SaveModel");
+    ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << saved.errorMessage().toStdString();
+    EXPECT_EQ(saved.signature(), QString());
+    EXPECT_NE(ReadFile(model), "overwritten");
+    EXPECT_NE(ReadFile(model), "");
+
+    const QDBusMessage created = CallKQ(Bus_, "NewModel");
+    ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
+    EXPECT_EQ(RunScript(Bus_, QStringLiteral("gString(65535)")).Text, QString());
+}
+
+// Every client gets an object of its own, and all of them act on the one model.
+TEST_F(KQSessionTest, TwoClientsActOnOneModel) {
+    const QDBusConnection first = Client(QStringLiteral("first client"));
+    const QDBusConnection second = Client(QStringLiteral("second client"));
+    RunScript(first, QStringLiteral("gString(3) := [set by the first]"));
+    EXPECT_EQ(RunScript(second, QStringLiteral("gString(3)")).Text, QStringLiteral("set by the first"));
+    const std::string model = TestFolder() + "/shared.mod";
+    WriteFile(model, "gString(4) := [shared model];\r\n");
+    ASSERT_EQ(CallKQ(second, "OpenModel", {Q(model)}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(RunScript(first, QStringLiteral("gString(65535)")).Text, Q(model));
+    EXPECT_EQ(RunScript(first, QStringLiteral("gString(4)")).Text, QStringLiteral("shared model"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("first client"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("second client"));
+}
+
+} // namespace
+} // namespace kq::links::test

@@ -1,0 +1,150 @@
+// Tavroclient's window against kq on the private session bus, its questions answered by the test.
+
+#include <QDBusConnectionInterface>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "automation_test_support.h"
+#include "client_dialogs.h"
+#include "main_form.h"
+
+namespace kq::links::test {
+namespace {
+
+class TScriptedDialogs : public TClientDialogs {
+public:
+    QString AskMachineName(QWidget*) override { return Next(MachineNames); }
+    QString ChooseFile(QWidget*, const QString& filter) override {
+        Filters.push_back(filter);
+        return Next(Files);
+    }
+    void ShowError(QWidget*, const QString& text) override { Errors.push_back(text); }
+
+    std::deque<QString> MachineNames, Files; // the answers; empty (cancelled) when none is left
+    QStringList Filters, Errors;
+
+private:
+    static QString Next(std::deque<QString>& answers) {
+        if (answers.empty()) return {};
+        QString answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class TavroclientTest : public TKQSessionTest {
+protected:
+    void Click(const char* button) {
+        auto* control = Form_.findChild<QPushButton*>(QLatin1String(button));
+        ASSERT_NE(control, nullptr) << button;
+        control->click();
+    }
+    QString Field(const char* name) { return Form_.findChild<QLineEdit*>(QLatin1String(name))->text(); }
+    QString Script(const QString& script) { return CallKQ(Bus_, "RunQ7Script", {script}).arguments().value(0).toString(); }
+    bool KQRuns() { return Bus_.interface()->isServiceRegistered(QStringLiteral("KQ.KQApp")).value(); }
+
+    TScriptedDialogs Dialogs_;
+    TformMain Form_{Dialogs_};
+};
+
+TEST_F(TavroclientTest, TheWindowHoldsTheControlsOfItsForm) {
+    EXPECT_EQ(Form_.windowTitle(), QStringLiteral("Tavroclient"));
+    EXPECT_EQ(Form_.size(), QSize(233, 329));
+    EXPECT_TRUE(Form_.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(Field("edRunCode"), QStringLiteral("Msg([Hello World])"));
+    EXPECT_EQ(Form_.findChild<QPushButton*>(QStringLiteral("cmdCreate"))->geometry(), QRect(8, 16, 217, 25));
+    EXPECT_EQ(Form_.findChild<QPushButton*>(QStringLiteral("cmdSaveModel"))->text(), QStringLiteral("&Save Model"));
+    EXPECT_TRUE(Form_.findChild<QLineEdit*>(QStringLiteral("edDValue"))->isReadOnly());
+}
+
+TEST_F(TavroclientTest, ButtonsDoNothingBeforeAnObjectIsCreated) {
+    Dialogs_.Files = {QStringLiteral("/no/such/model.mod")};
+    for (const char* button : {"cmdRun", "cmdNewModel", "cmdOpenModel", "cmdAddLibrary", "cmdSaveModel"}) Click(button);
+    EXPECT_TRUE(Dialogs_.Filters.isEmpty());
+    EXPECT_TRUE(Dialogs_.Errors.isEmpty());
+    EXPECT_EQ(Field("edDValue"), QString());
+    EXPECT_FALSE(KQRuns());
+}
+
+// A cancelled machine-name box creates the object here, which starts kq; Run fills both fields. A
+// second Create replaces the object with a new one of the same kq.
+TEST_F(TavroclientTest, CreateHereThenRunFillsBothResults) {
+    Click("cmdCreate");
+    EXPECT_TRUE(KQRuns());
+    Click("cmdCreate");
+    Click("cmdRun");
+    EXPECT_EQ(Field("edDValue"), QStringLiteral("1"));
+    Form_.findChild<QLineEdit*>(QStringLiteral("edRunCode"))->setText(QStringLiteral("Concat([4], [2])"));
+    Click("cmdRun");
+    EXPECT_EQ(Field("edSValue"), QStringLiteral("42"));
+    const QDBusMessage direct = CallKQ(Bus_, "RunQ7Script", {QStringLiteral("Concat([4], [2])")});
+    EXPECT_EQ(Field("edDValue"), QString::number(ReplyValue(direct).toDouble()));
+    EXPECT_TRUE(Dialogs_.Errors.isEmpty()) << Dialogs_.Errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(TavroclientTest, OpenNewAndSaveModelThroughTheWindow) {
+    const std::string model = TestFolder() + "/client.mod";
+    WriteFile(model, "gString(6) := [opened by the client];\r\n");
+    Click("cmdCreate");
+    Click("cmdOpenModel"); // cancelled: nothing is called
+    EXPECT_EQ(Script(QStringLiteral("gString(65535)")), QString());
+    Dialogs_.Files = {QString::fromStdString(model)};
+    Click("cmdOpenModel");
+    EXPECT_EQ(Dialogs_.Filters, QStringList({QStringLiteral("Korvantile Velastro Models (*.mod)"),
+                                             QStringLiteral("Korvantile Velastro Models (*.mod)")}));
+    EXPECT_EQ(Script(QStringLiteral("gString(6)")), QStringLiteral("opened by the client"));
+    WriteFile(model, "overwritten");
+    Click("cmdSaveModel");
+    EXPECT_NE(ReadFile(model), "overwritten");
+    Click("cmdNewModel");
+    EXPECT_EQ(Script(QStringLiteral("gString(65535)")), QString());
+    EXPECT_TRUE(Dialogs_.Errors.isEmpty()) << Dialogs_.Errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(TavroclientTest, AddAtomToLibraryAsksForAnAtomFile) {
+    const std::string atoms = TestFolder() + "/parts.atm";
+    WriteFile(atoms, "gString(7) := [atoms of the client];\r\n");
+    Click("cmdCreate");
+    Dialogs_.Files = {QString::fromStdString(atoms)};
+    Click("cmdAddLibrary");
+    EXPECT_EQ(Dialogs_.Filters, QStringList({QStringLiteral("Korvantile Velastro Atoms (*.atm)")}));
+    EXPECT_EQ(Script(QStringLiteral("gString(7)")), QStringLiteral("atoms of the client"));
+}
+
+// A failed creation shows its error and keeps the object held; a second creation replaces it.
+TEST_F(TavroclientTest, FailuresShowTheirTextAndTheWindowGoesOn) {
+    Click("cmdCreate");
+    Dialogs_.MachineNames = {QStringLiteral("unix:path=/no/such/bus.sock")};
+    Click("cmdCreate");
+    ASSERT_EQ(Dialogs_.Errors.size(), 1);
+    EXPECT_FALSE(Dialogs_.Errors.front().isEmpty());
+    Click("cmdRun");
+    EXPECT_EQ(Field("edDValue"), QStringLiteral("1"));
+    // A refused file name comes back as the operation's failure.
+    const std::string odd = TestFolder() + "/odd]name.mod";
+    WriteFile(odd, "gString(8) := [never];\r\n");
+    Dialogs_.Files = {QString::fromStdString(odd)};
+    Click("cmdOpenModel");
+    ASSERT_EQ(Dialogs_.Errors.size(), 2);
+    EXPECT_TRUE(Dialogs_.Errors.back().contains(QLatin1String("script text constant")));
+    EXPECT_EQ(Script(QStringLiteral("gString(8)")), QString());
+}
+
+// The machine box takes a D-Bus address: here the address of the same private bus.
+TEST_F(TavroclientTest, CreateOnAnotherMachineByItsBusAddress) {
+    Dialogs_.MachineNames = {qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")};
+    Click("cmdCreate");
+    EXPECT_TRUE(Dialogs_.Errors.isEmpty()) << Dialogs_.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(KQRuns());
+    Form_.findChild<QLineEdit*>(QStringLiteral("edRunCode"))->setText(QStringLiteral("6 * 7"));
+    Click("cmdRun");
+    EXPECT_EQ(Field("edDValue"), QStringLiteral("42"));
+}
+
+} // namespace
+} // namespace kq::links::test
