@@ -175,7 +175,9 @@ QDBusMessage Call(const TDBusObject& object, const std::string& interfaceName, c
 
 TOleResult CallProperty(TDBusObject& object, const std::string& interfaceName, const TDBusMember& member,
                         const TOleMemberCall& call, const TOleAssignValue* value) {
-    if (!call.Arguments.empty()) throw EDBusCallError("The property " + member.Name + " takes no arguments");
+    for (const TOleArgument& argument : call.Arguments)
+        if (argument.Kind != TOleArgumentKind::Missing)
+            throw EDBusCallError("The property " + member.Name + " takes no arguments");
     const QVariantList names{QString::fromStdString(interfaceName), QString::fromStdString(member.Name)};
     if (value == nullptr) {
         const QDBusMessage reply =

@@ -1,0 +1,15 @@
+// The com link tests run with one application object: the document and type-library windows need it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    // Listing the tests happens without the tests' environment; windows then go off screen too.
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
