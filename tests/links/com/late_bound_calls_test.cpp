@@ -1,6 +1,7 @@
 // Late-bound calls from script on the sheet peer of the private session bus (started by the bus's
 // activation when CreateOLE first asks for it).
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "kernel/lang_texts.h"
@@ -144,10 +145,10 @@ TEST_F(LateBoundCallTest, ObjectVariablesHoldTheirObject) {
     Run("Ole(Ole,[Application])");
     EXPECT_EQ(Run("Ole(o,[Items.Count])").Number, 3);
     EXPECT_EQ(Run("Ole(Ole,[Name])").Text, "Sheet test application") << "an object variable is not made current";
-    EXPECT_EQ(Run("Ole(Ole,[F(Ole(o))])").Text, "/net/korvantile/test/Sheet,missing");
+    EXPECT_EQ(Run("Ole(o,[F(Ole(o))])").Text, "/net/korvantile/test/Sheet,missing");
     EXPECT_EQ(Run("Ole([o])").Number, sheet) << "a text that names an object variable";
     EXPECT_EQ(Run("OleExists(o)").Number, 1);
-    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_THAT(TakeErrors(), ::testing::IsEmpty());
 }
 
 TEST_F(LateBoundCallTest, ObjectsThatCannotBeCreatedAreReported) {
