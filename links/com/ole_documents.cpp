@@ -101,6 +101,7 @@ public:
         } else {
             layout()->addWidget(view);
         }
+        view->show();
         for (QWidget* child : view->findChildren<QWidget*>()) child->installEventFilter(this);
         view->installEventFilter(this);
         show();
