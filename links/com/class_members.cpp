@@ -74,7 +74,7 @@ std::string MemberDescriptionHtml(const TClassInfo& info) {
         html += "<i>(" + parameters + ")</i>";
     }
     if (!info.ReturnType.empty()) html += ": " + Escaped(info.ReturnType);
-    if (!info.Documentation.empty()) html += "<br> " + Escaped(info.Documentation);
+    if (!info.Documentation.empty()) html += "<br>&nbsp;" + Escaped(info.Documentation);
     return html;
 }
 

@@ -35,6 +35,7 @@ TReferencesWindow::TReferencesWindow(QWidget* parent) : QDialog(parent) {
     bottom->setContentsMargins(6, 4, 6, 4);
     bottom->addWidget(new QLabel(QStringLiteral("Location:")));
     Location_ = new QLabel;
+    Location_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // a long path never widens the window
     bottom->addWidget(Location_, 1);
     layout->addLayout(bottom);
     connect(lvObjects_, &QListWidget::currentItemChanged, this, [this] { ShowLocation(); });
@@ -88,6 +89,7 @@ void TReferencesWindow::ShowLocation() {
         return;
     }
     const QString path = QString::fromStdString(Entries_[item->data(Qt::UserRole).toUInt()].FileName);
+    layout()->activate();
     const int room = width() - Location_->geometry().left();
     const bool fits = Location_->fontMetrics().horizontalAdvance(path) <= room;
     Location_->setText(fits ? path : path.left(3) + QStringLiteral(".../") + QFileInfo(path).fileName());

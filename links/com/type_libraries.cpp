@@ -1,5 +1,6 @@
 #include "links/com/type_libraries.h"
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 
@@ -77,7 +78,14 @@ std::vector<TDBusInterface> ServiceInterfaces(const std::string& service) {
 
 std::vector<TRegEntry> RegisteredTypeLibraries() {
     std::vector<TRegEntry> entries = InterfaceFiles();
-    for (TRegEntry& service : RunningServices()) entries.push_back(std::move(service));
+    const std::size_t files = entries.size();
+    for (TRegEntry& service : RunningServices()) {
+        const auto end = entries.begin() + static_cast<std::ptrdiff_t>(files);
+        const bool described = std::any_of(entries.begin(), end, [&](const TRegEntry& file) {
+            return file.LibraryId == service.LibraryId;
+        });
+        if (!described) entries.push_back(std::move(service));
+    }
     return entries;
 }
 

@@ -21,7 +21,8 @@ struct TRegEntry {
 
 inline constexpr char kReferencesKey[] = "\\References";
 
-// Every library found, interface files first (the first folder of XDG order wins), then services.
+// Every library found, interface files first (the first folder of XDG order wins), then the
+// services that no file describes.
 std::vector<TRegEntry> RegisteredTypeLibraries();
 // The library ids of the chosen references.
 std::vector<std::string> ChosenReferenceIds();

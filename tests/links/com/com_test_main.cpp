@@ -9,6 +9,10 @@ int main(int argc, char* argv[]) {
     // Listing the tests happens without the tests' environment; windows then go off screen too.
     if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The interface files installed for the tests, and settings of their own.
+    setenv("XDG_DATA_HOME", KQ_TEST_DATA_HOME, 1);
+    setenv("XDG_DATA_DIRS", KQ_TEST_DATA_HOME ":/usr/share", 1);
+    setenv("XDG_CONFIG_HOME", KQ_TEST_CONFIG_HOME, 1);
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
