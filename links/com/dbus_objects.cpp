@@ -6,18 +6,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 
+#include "kernel/text_routines.h"
+
 namespace kq::links {
-
-namespace {
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
-
-} // namespace
 
 std::string IntrospectObject(const std::string& service, const std::string& path) {
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(service), QString::fromStdString(path),
@@ -39,7 +30,7 @@ const TDBusMember* TDBusObject::FindMember(const std::string& name, std::string&
     for (const TDBusInterface& face : Describe().Interfaces) {
         if (IsStandardInterface(face.Name)) continue;
         for (const TDBusMember& member : face.Members) {
-            if (member.Kind == TDBusMemberKind::Signal || !EqualsNoCase(member.Name, name)) continue;
+            if (member.Kind == TDBusMemberKind::Signal || !SameTextAscii(member.Name, name)) continue;
             interfaceName = face.Name;
             return &member;
         }

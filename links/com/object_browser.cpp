@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QShowEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -34,6 +35,7 @@ QWidget* CaptionedList(const char* caption, QListWidget*& list) {
     list = new QListWidget;
     list->setSortingEnabled(true);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setIconSize(QSize(16, 16));
     layout->addWidget(list, 1);
     return panel;
 }
@@ -64,7 +66,10 @@ TObjectBrowser::TObjectBrowser(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(7, 4, 0, 0);
     cbReferences_ = new QComboBox;
-    layout->addWidget(cbReferences_);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 7, 0); // the list takes the client width less its left position less 7
+    top->addWidget(cbReferences_);
+    layout->addLayout(top);
     Horizontal_ = new QSplitter(Qt::Horizontal);
     Horizontal_->addWidget(CaptionedList(" Classes", lvLibrary_));
     Horizontal_->addWidget(CaptionedList(" Members of Classes", lvMembers_));

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "kernel/number_text.h"
+#include "kernel/text_routines.h"
 
 namespace kq::links {
 
@@ -12,15 +13,6 @@ std::string Trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return "";
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-bool EqualsAsciiNoCase(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return i == a.size() && b[i] == '\0';
 }
 
 // The position after the bracketed text that starts at Start ("[" ... "]", nested, "\" protecting
@@ -141,8 +133,8 @@ TOleArgument ParseOleArgument(const std::string& text, TOlePathScope& scope) {
         argument.Text = BracketedText(trimmed);
         return argument;
     }
-    if (EqualsAsciiNoCase(trimmed, "Ole")) return ObjectArgument(scope.CurrentObject());
-    if (trimmed.size() >= 5 && EqualsAsciiNoCase(trimmed.substr(0, 4), "Ole(") && trimmed.back() == ')')
+    if (SameTextAscii(trimmed, "Ole")) return ObjectArgument(scope.CurrentObject());
+    if (trimmed.size() >= 5 && SameTextAscii(trimmed.substr(0, 4), "Ole(") && trimmed.back() == ')')
         return NamedObject(text, Trimmed(trimmed.substr(4, trimmed.size() - 5)), scope);
     long double number = 0;
     if (ReadNumber(trimmed, number)) {
