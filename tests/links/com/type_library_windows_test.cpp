@@ -148,5 +148,18 @@ TEST_F(TypeLibraryWindowTest, TheBrowserListsClassesAndMembers) {
     Shoot(browser, "object_browser_bus.png");
 }
 
+// Run by the test kq_com_references_empty_machine: no interface files and no session bus.
+TEST_F(TypeLibraryWindowTest, AnEmptyMachineShowsAnEmptyList) {
+    if (std::getenv("KQ_COM_EMPTY_MACHINE") == nullptr) GTEST_SKIP() << "needs a machine without libraries";
+    TReferencesWindow window;
+    window.show();
+    EXPECT_EQ(window.Libraries().count(), 0);
+    EXPECT_TRUE(window.Location().text().isEmpty());
+    TObjectBrowser browser;
+    browser.show();
+    EXPECT_EQ(browser.References().count(), 0);
+    EXPECT_EQ(browser.Classes().count(), 0);
+}
+
 } // namespace
 } // namespace kq::links
