@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "kernel/general_routines.h"
 #include "kernel/number_text.h"
 #include "kernel/text_routines.h"
 
@@ -10,9 +11,7 @@ namespace kq::links {
 namespace {
 
 std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return TrimChars(text, " ");
 }
 
 // The position after the bracketed text that starts at Start ("[" ... "]", nested, "\" protecting
