@@ -54,7 +54,7 @@ long double DDERead(int, TScriptNode* node, std::string& text) {
 }
 
 long double DDEWrite(int, TScriptNode* node, std::string& text) {
-    const std::string item = Cut(Text(node, 1, text));
+    const std::string item = Text(node, 1, text);
     const std::string data = Text(node, 2, text);
     text.clear();
     if (!DdeOpen()) return 0;
