@@ -62,6 +62,7 @@
 #include "builtins/cameras_3d.h"
 #include "builtins/lights_3d.h"
 #include "builtins/obsolete_visuals.h"
+#include "builtins/ole_dde.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -149,6 +150,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterDatabaseBuiltins,
         RegisterSerialPortBuiltins,
         RegisterAutomationBuiltins,
+        RegisterOleDdeBuiltins,
     };
     return registrations;
 }

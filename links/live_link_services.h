@@ -7,6 +7,8 @@
 #include "links/database/form_database.h"
 #include "links/serial/rcx_link.h"
 #include "links/serial/serial_ports.h"
+#include "links/com/com_links.h"
+#include "links/com/dde_conversations.h"
 
 namespace kq::links {
 
@@ -34,6 +36,12 @@ private:
     TRcxLink Rcx_;
     // From the activation files of the session bus.
     std::string ComServerPathFromProgID(const std::string& progID) override;
+    DdeClient& Dde() override { return Dde_; }
+    OleLinks& Ole() override { return Ole_; }
+
+private:
+    TDdeConversations Dde_;
+    TComOle Ole_;
 };
 
 } // namespace kq::links

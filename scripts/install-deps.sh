@@ -13,6 +13,7 @@ packages=(
   qt6-charts-dev poppler-utils python3
   libopenal-dev qt6-multimedia-dev
   xdotool
+  libpoppler-qt6-dev dbus-daemon xdg-utils
   clang libclang-rt-14-dev
   qtkeychain-qt6-dev libcurl4-openssl-dev python3-aiosmtpd python3-pyftpdlib python3-twisted
   qtkeychain-qt6-dev

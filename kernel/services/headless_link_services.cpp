@@ -27,6 +27,11 @@ bool HeadlessOle::Unavailable() {
     return false;
 }
 
+PInterfaceObject HeadlessOle::CreateOleObject(const std::string&) {
+    Unavailable();
+    return nullptr;
+}
+
 long double HeadlessOle::OleDispatchCommand(TScriptNode*, std::string& text) {
     Unavailable();
     text.clear();

@@ -52,6 +52,8 @@ public:
     explicit HeadlessOle(TUnavailableReporter& reporter) : Reporter_(reporter) {}
     bool InsertOleDocument(const std::string&, const std::string&, bool) override { return Unavailable(); }
     bool DeleteOleDocument(const std::string&) override { return false; }
+    PInterfaceObject CreateOleObject(const std::string&) override;
+    int OleExists(long double) override { return 0; }
     int GetOleObjectParam(TScriptNode*, int, bool) override { return 0; }
     long double OleDispatchCommand(TScriptNode*, std::string& text) override;
     bool VarArrayGetByIndices(const TVariant&, const std::vector<int>&, TVariant&) override { return Unavailable(); }

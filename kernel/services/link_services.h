@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/script_variable.h"
+
 namespace kq {
 
 struct TAtom;
@@ -50,6 +52,11 @@ public:
     virtual ~OleLinks() = default;
     virtual bool InsertOleDocument(const std::string& name, const std::string& fileName, bool asLink) = 0;
     virtual bool DeleteOleDocument(const std::string& name) = 0;
+    // CreateOLE: the new object, which the caller makes current; raises std::runtime_error when it
+    // cannot be created, nil when automation objects are not available.
+    virtual PInterfaceObject CreateOleObject(const std::string& progID) = 0;
+    // OleExists: 1 when Number names a live object handed out that describes itself, else 0.
+    virtual int OleExists(long double number) = 0;
     // The object number the parameter names (0 when none); MakeCurrent makes it the current object.
     virtual int GetOleObjectParam(TScriptNode* call, int index, bool makeCurrent) = 0;
     // The built-in Ole: the result number and text of the late-bound call.

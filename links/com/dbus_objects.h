@@ -1,0 +1,66 @@
+#pragma once
+// Automation objects over the session bus: an object is a bus name and an object path. Scripts see
+// it by a number from the table of live objects; a number that names no live object names none.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "kernel/script_variable.h"
+#include "links/com/dbus_interfaces.h"
+
+namespace kq::links {
+
+// A call that the bus or the object refused, with the text it gave.
+class EDBusCallError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Blocking calls on the bus wait this long for the answer, so that a silent peer never holds the
+// program for good.
+inline constexpr int kDBusCallTimeoutMs = 10000;
+
+class TDBusObject : public TInterfaceObject {
+public:
+    TDBusObject(std::int32_t number, std::string service, std::string path)
+        : TInterfaceObject(number), Service(std::move(service)), Path(std::move(path)) {}
+
+    // What the object offers, asked once; raises EDBusCallError.
+    const TDBusNode& Describe();
+    // The member of that name in any of its own interfaces (ASCII case ignored), with its interface.
+    const TDBusMember* FindMember(const std::string& name, std::string& interfaceName);
+
+    const std::string Service;
+    const std::string Path;
+
+private:
+    std::optional<TDBusNode> Node_;
+};
+
+using PDBusObject = std::shared_ptr<TDBusObject>;
+
+// The introspection XML of Path on Service; raises EDBusCallError.
+std::string IntrospectObject(const std::string& service, const std::string& path);
+
+class TDBusObjects {
+public:
+    // An object for Service and Path with a number never handed out before.
+    PDBusObject Add(const std::string& service, const std::string& path);
+    // The live object with that number; none for any other number.
+    PDBusObject Find(long double number);
+
+private:
+    std::map<std::int32_t, std::weak_ptr<TDBusObject>> Objects_;
+    std::int32_t Next_ = 1;
+};
+
+// The object named by a program identifier: a bus name, optionally followed by its object path
+// ("org.example.Sheet/org/example/Sheet"); without a path, the bus name with "/" for ".".
+// Asks the bus for it (which starts an activatable service); raises EDBusCallError.
+PDBusObject CreateDBusObject(TDBusObjects& objects, const std::string& progID);
+
+} // namespace kq::links

@@ -1,0 +1,248 @@
+#include "links/com/member_invocation.h"
+
+#include <cmath>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusSignature>
+#include <QDBusVariant>
+
+#include "kernel/number_text.h"
+
+namespace kq::links {
+
+namespace {
+
+// A script value on its way to the bus.
+struct TScriptValue {
+    enum class TKind { Missing, Number, Text, Object } Kind = TKind::Missing;
+    long double Number = 0;
+    std::string Text;
+    PInterfaceObject Object;
+};
+
+TScriptValue ValueOf(const TOleArgument& argument) {
+    TScriptValue value;
+    switch (argument.Kind) {
+    case TOleArgumentKind::Missing:
+        break;
+    case TOleArgumentKind::Number:
+        value.Kind = TScriptValue::TKind::Number;
+        value.Number = argument.Number;
+        break;
+    case TOleArgumentKind::Text:
+        value.Kind = TScriptValue::TKind::Text;
+        value.Text = argument.Text;
+        break;
+    case TOleArgumentKind::Object:
+        value.Kind = TScriptValue::TKind::Object;
+        value.Object = argument.Object;
+        break;
+    case TOleArgumentKind::NumberVariable:
+        value.Kind = TScriptValue::TKind::Number;
+        value.Number = argument.Variable->Number;
+        break;
+    case TOleArgumentKind::TextVariable:
+        value.Kind = TScriptValue::TKind::Text;
+        value.Text = argument.Variable->Text;
+        break;
+    }
+    return value;
+}
+
+TScriptValue ValueOf(const TOleAssignValue& assigned) {
+    TScriptValue value;
+    value.Kind = assigned.Kind == TOleAssignValue::TKind::Number ? TScriptValue::TKind::Number
+                 : assigned.Kind == TOleAssignValue::TKind::Text ? TScriptValue::TKind::Text
+                                                                  : TScriptValue::TKind::Object;
+    value.Number = assigned.Number;
+    value.Text = assigned.Text;
+    value.Object = assigned.Object;
+    return value;
+}
+
+QString ObjectPathOf(const TScriptValue& value) {
+    const auto* object = dynamic_cast<const TDBusObject*>(value.Object.get());
+    return object != nullptr ? QString::fromStdString(object->Path) : QStringLiteral("/");
+}
+
+// The value as a number: a text reads as a number or raises a type mismatch.
+long double NumberOf(const TScriptValue& value) {
+    if (value.Kind == TScriptValue::TKind::Number) return value.Number;
+    if (value.Kind != TScriptValue::TKind::Text) return 0;
+    long double number = 0;
+    if (!ReadNumber(value.Text, number)) throw EDBusCallError("Type mismatch: " + value.Text);
+    return number;
+}
+
+QString TextOf(const TScriptValue& value) {
+    if (value.Kind == TScriptValue::TKind::Number) return QString::fromStdString(FormatShortest(value.Number));
+    return QString::fromStdString(value.Text);
+}
+
+template <class T> QVariant Whole(const TScriptValue& value) {
+    return QVariant::fromValue(static_cast<T>(std::llround(static_cast<double>(NumberOf(value)))));
+}
+
+QVariant VariantContent(const TScriptValue& value) {
+    switch (value.Kind) {
+    case TScriptValue::TKind::Missing:
+        return QVariant::fromValue(QVariantList());
+    case TScriptValue::TKind::Number:
+        return QVariant::fromValue(static_cast<double>(value.Number));
+    case TScriptValue::TKind::Text:
+        return QVariant::fromValue(QString::fromStdString(value.Text));
+    case TScriptValue::TKind::Object:
+        return QVariant::fromValue(QDBusObjectPath(ObjectPathOf(value)));
+    }
+    return {};
+}
+
+// Value converted to the D-Bus type Signature; a left-out value becomes that type's zero value.
+QVariant ToBusValue(const TScriptValue& value, const std::string& signature) {
+    const bool missing = value.Kind == TScriptValue::TKind::Missing;
+    switch (signature.size() == 1 ? signature[0] : '\0') {
+    case 'y': return Whole<uchar>(value);
+    case 'b': return QVariant::fromValue(NumberOf(value) != 0);
+    case 'n': return Whole<short>(value);
+    case 'q': return Whole<ushort>(value);
+    case 'i': return Whole<int>(value);
+    case 'u': return Whole<uint>(value);
+    case 'x': return Whole<qlonglong>(value);
+    case 't': return Whole<qulonglong>(value);
+    case 'd': return QVariant::fromValue(static_cast<double>(NumberOf(value)));
+    case 's': return QVariant::fromValue(TextOf(value));
+    case 'g': return QVariant::fromValue(QDBusSignature(TextOf(value)));
+    case 'o':
+        if (!missing && value.Kind != TScriptValue::TKind::Object) throw EDBusCallError("Type mismatch: object expected");
+        return QVariant::fromValue(QDBusObjectPath(ObjectPathOf(value)));
+    case 'v': return QVariant::fromValue(QDBusVariant(VariantContent(value)));
+    default: break;
+    }
+    throw EDBusCallError("Arguments of type " + signature + " cannot be passed from script");
+}
+
+TOleResult ResultOf(const QVariant& reply) {
+    TOleResult result;
+    const int type = reply.metaType().id();
+    if (type == qMetaTypeId<QDBusVariant>()) return ResultOf(reply.value<QDBusVariant>().variant());
+    if (type == qMetaTypeId<QDBusObjectPath>()) {
+        result.ObjectPath = reply.value<QDBusObjectPath>().path().toStdString();
+        if (result.ObjectPath != "/") result.Kind = TOleResult::TKind::Object;
+        return result;
+    }
+    if (type == QMetaType::QString || type == qMetaTypeId<QDBusSignature>()) {
+        result.Kind = TOleResult::TKind::Text;
+        result.Text = type == QMetaType::QString ? reply.toString().toStdString()
+                                                 : reply.value<QDBusSignature>().signature().toStdString();
+        return result;
+    }
+    switch (type) {
+    case QMetaType::Bool:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        result.Kind = TOleResult::TKind::Number;
+        result.Number = type == QMetaType::Bool ? (reply.toBool() ? 1 : 0) : reply.toDouble();
+        if (type == QMetaType::LongLong) result.Number = reply.toLongLong();
+        if (type == QMetaType::ULongLong) result.Number = reply.toULongLong();
+        return result;
+    default:
+        result.Kind = TOleResult::TKind::Unsupported;
+        return result;
+    }
+}
+
+QDBusMessage Call(const TDBusObject& object, const std::string& interfaceName, const std::string& member,
+                  const QVariantList& arguments) {
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(object.Service),
+                                                       QString::fromStdString(object.Path),
+                                                       QString::fromStdString(interfaceName),
+                                                       QString::fromStdString(member));
+    call.setArguments(arguments);
+    QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kDBusCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw EDBusCallError(reply.errorMessage().isEmpty() ? reply.errorName().toStdString()
+                                                            : reply.errorMessage().toStdString());
+    return reply;
+}
+
+TOleResult CallProperty(TDBusObject& object, const std::string& interfaceName, const TDBusMember& member,
+                        const TOleMemberCall& call, const TOleAssignValue* value) {
+    for (const TOleArgument& argument : call.Arguments)
+        if (argument.Kind != TOleArgumentKind::Missing)
+            throw EDBusCallError("The property " + member.Name + " takes no arguments");
+    const QVariantList names{QString::fromStdString(interfaceName), QString::fromStdString(member.Name)};
+    if (value == nullptr) {
+        const QDBusMessage reply =
+            Call(object, "org.freedesktop.DBus.Properties", "Get", names);
+        return reply.arguments().isEmpty() ? TOleResult{} : ResultOf(reply.arguments().constFirst());
+    }
+    QVariantList arguments = names;
+    arguments << QVariant::fromValue(QDBusVariant(ToBusValue(ValueOf(*value), member.Type)));
+    Call(object, "org.freedesktop.DBus.Properties", "Set", arguments);
+    return {};
+}
+
+// Out arguments named like an in argument go back to the variable passed for that one.
+void WriteBack(const TDBusMember& member, const std::vector<TOleArgument>& given, const QVariantList& replies,
+               TOleResult& result) {
+    std::vector<std::string> inNames;
+    for (const TDBusArgument& argument : member.Arguments)
+        if (!argument.Out) inNames.push_back(argument.Name);
+    bool haveResult = false;
+    int reply = 0;
+    for (const TDBusArgument& argument : member.Arguments) {
+        if (!argument.Out || reply >= replies.size()) continue;
+        const QVariant& value = replies[reply++];
+        const auto in = std::find(inNames.begin(), inNames.end(), argument.Name);
+        if (argument.Name.empty() || in == inNames.end()) {
+            if (!haveResult) result = ResultOf(value);
+            haveResult = true;
+            continue;
+        }
+        const std::size_t index = static_cast<std::size_t>(in - inNames.begin());
+        if (index >= given.size() || given[index].Variable == nullptr) continue;
+        const TOleResult back = ResultOf(value);
+        if (given[index].Kind == TOleArgumentKind::TextVariable)
+            given[index].Variable->Text = back.Kind == TOleResult::TKind::Number ? FormatShortest(back.Number) : back.Text;
+        else if (back.Kind == TOleResult::TKind::Number)
+            given[index].Variable->Number = back.Number;
+    }
+}
+
+TOleResult CallMethod(TDBusObject& object, const std::string& interfaceName, const TDBusMember& member,
+                      const TOleMemberCall& call, const TOleAssignValue* value) {
+    std::vector<TScriptValue> values;
+    for (const TOleArgument& argument : call.Arguments) values.push_back(ValueOf(argument));
+    if (value != nullptr) values.push_back(ValueOf(*value));
+    QVariantList arguments;
+    std::size_t next = 0;
+    for (const TDBusArgument& argument : member.Arguments) {
+        if (argument.Out) continue;
+        arguments << ToBusValue(next < values.size() ? values[next] : TScriptValue{}, argument.Type);
+        ++next;
+    }
+    if (values.size() > next) throw EDBusCallError("Invalid number of parameters for " + member.Name);
+    TOleResult result;
+    WriteBack(member, call.Arguments, Call(object, interfaceName, member.Name, arguments).arguments(), result);
+    return result;
+}
+
+} // namespace
+
+TOleResult InvokeMember(TDBusObject& object, const TOleMemberCall& call, const TOleAssignValue* value) {
+    std::string interfaceName;
+    const TDBusMember* member = object.FindMember(call.Name, interfaceName);
+    if (member == nullptr) throw EUnknownMember(call.Name);
+    if (member->Kind == TDBusMemberKind::Property) return CallProperty(object, interfaceName, *member, call, value);
+    return CallMethod(object, interfaceName, *member, call, value);
+}
+
+} // namespace kq::links
