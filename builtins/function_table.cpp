@@ -58,6 +58,7 @@
 #include "builtins/cameras_3d.h"
 #include "builtins/lights_3d.h"
 #include "builtins/obsolete_visuals.h"
+#include "builtins/opc.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -141,6 +142,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterModelViewBuiltins,
         RegisterSystemWindowBuiltins,
         RegisterViewPictureBuiltins,
+        RegisterOpcBuiltins,
     };
     return registrations;
 }

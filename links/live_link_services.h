@@ -3,6 +3,7 @@
 // through its own object here; the others keep the headless behaviour.
 
 #include "kernel/services/headless_link_services.h"
+#include "links/opc/opc_links.h"
 
 namespace kq::links {
 
@@ -10,6 +11,10 @@ class TLiveLinkServices : public HeadlessLinkServices {
 public:
     TLiveLinkServices();
     ~TLiveLinkServices() override;
+    OpcLinks& Opc() override { return Opc_; }
+
+private:
+    opc::TOpcLinks Opc_;
 };
 
 } // namespace kq::links
