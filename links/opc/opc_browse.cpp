@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "kernel/atom_tree.h"
 #include "kernel/interpreter.h"
+#include "kernel/simulator.h"
 #include "links/opc/opc_dialogs.h"
 #include "links/opc/opc_texts.h"
 
@@ -564,7 +566,11 @@ void TOPCBrowse::NewConfiguration() {
 
 void TOPCBrowse::CreateOPCAtom() {
     std::string text;
-    if (gInterpreter == nullptr || gInterpreter->ExecuteText("AtomExists([V193-OPC-Client], Library)", text) != 1) {
+    // The library atom is looked up by its name directly: a script look-up of a missing atom would
+    // also write an error line to the trace.
+    TAtom* library = gSimulator != nullptr ? gSimulator->Handler.LibraryRoot : nullptr;
+    if (gInterpreter == nullptr || library == nullptr || FindAtomByName(library, "V193-OPC-Client") == nullptr ||
+        FindAtomByName(library, "V193-OPC-Client") == library) {
         OPCPrompts().Message(this, "The 'V193-OPC-Client' is not present in your library.", TOPCPrompts::kError);
         return;
     }

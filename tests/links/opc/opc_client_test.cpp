@@ -273,7 +273,7 @@ TEST_F(OpcClientTest, ADataChangeWithAForeignGroupHandleIsRefused) {
     int changes = 0;
     group.SetDataChangeProc([&](::kq::TOPCGroup&) { ++changes; });
     group.Subscribe();
-    Settle();
+    ASSERT_TRUE(WaitFor([&] { return changes == 1; })); // the server's first report; the value stays
     const int before = changes;
     TOPCItemState state{group.Item(0)->Fields().ClientHandle, TOPCValue::Number(99), 192, 1};
     EXPECT_EQ(group.Sink()->OnDataChange(0, group.Fields().ClientHandle + 1000, {state}, {S_OK}), E_INVALIDARG);
