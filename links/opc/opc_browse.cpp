@@ -318,6 +318,7 @@ void TOPCBrowse::ListItems() {
                                                                   Q(AccessRightsToText(static_cast<std::uint32_t>(f.AccessRights)))});
             line->setData(0, kSlotRole, slot);
         }
+    lvItems->resizeColumnToContents(0);
 }
 
 void TOPCBrowse::UpdateItemLine(QTreeWidgetItem* line, const TOPCItem& item) {

@@ -170,6 +170,7 @@ bool TOPCBrowseServices::Fill() {
     for (const TOPCServerClass& serverClass : classes)
         new QTreeWidgetItem(lvServices, QStringList{Q(serverClass.ProgID), Q(serverClass.UserType),
                                                     Q(serverClass.VersionIndependentProgID)});
+    for (int column = 0; column < lvServices->columnCount(); ++column) lvServices->resizeColumnToContents(column);
     return true;
 }
 
