@@ -113,6 +113,18 @@ std::vector<int> IndexParams(TScriptNode* node, int first, int paramCount, std::
     return indices;
 }
 
+// Puts Server in the first free entry of gOPCServers (the list grows by 4); its server ID.
+long double StoreServer(std::unique_ptr<TOPCServer> server) {
+    auto& servers = Servers();
+    std::size_t entry = 0;
+    while (entry < servers.size() && servers[entry] != nullptr) ++entry;
+    if (entry == servers.size()) servers.resize(servers.size() + 4);
+    servers[entry] = std::move(server);
+    if (gOPCDataChangeEvents.size() < servers.size()) gOPCDataChangeEvents.resize(servers.size());
+    gOPCDataChangeEvents[entry].clear();
+    return static_cast<long double>(entry + 1);
+}
+
 // ---------------------------------------------------------------- connections, groups, items
 
 long double OPCConnect(int, TScriptNode* node, std::string& result) {
@@ -127,14 +139,7 @@ long double OPCConnect(int, TScriptNode* node, std::string& result) {
         HandleOPCError("OPCConnect");
         return 0;
     }
-    auto& servers = Servers();
-    std::size_t entry = 0;
-    while (entry < servers.size() && servers[entry] != nullptr) ++entry;
-    if (entry == servers.size()) servers.resize(servers.size() + 4);
-    servers[entry] = std::move(server);
-    if (gOPCDataChangeEvents.size() < servers.size()) gOPCDataChangeEvents.resize(servers.size());
-    gOPCDataChangeEvents[entry].clear();
-    return static_cast<long double>(entry + 1);
+    return StoreServer(std::move(server));
 }
 
 long double OPCDisconnect(int, TScriptNode* node, std::string& result) {
@@ -552,30 +557,26 @@ long double OPCSetProperty(int paramCount, TScriptNode* node, std::string& resul
 
 // ---------------------------------------------------------------- subscriptions
 
-long double OPCSubscribeGroup(int, TScriptNode* node, std::string& result) {
+// The group of parameters 1 and 2 subscribed or unsubscribed; 0 on success, else 1.
+long double Subscription(TScriptNode* node, std::string& result, bool subscribe) {
     TOPCGroup* group = GroupParams(node, 1, result);
     result.clear();
     if (group == nullptr) return 1;
     try {
-        group->Subscribe();
+        subscribe ? group->Subscribe() : group->Unsubscribe();
         return 0;
     } catch (...) {
-        HandleOPCError("OPCSubscribeGroup");
+        HandleOPCError(subscribe ? "OPCSubscribeGroup" : "OPCUnsubscribeGroup");
         return 1;
     }
 }
 
+long double OPCSubscribeGroup(int, TScriptNode* node, std::string& result) {
+    return Subscription(node, result, true);
+}
+
 long double OPCUnsubscribeGroup(int, TScriptNode* node, std::string& result) {
-    TOPCGroup* group = GroupParams(node, 1, result);
-    result.clear();
-    if (group == nullptr) return 1;
-    try {
-        group->Unsubscribe();
-        return 0;
-    } catch (...) {
-        HandleOPCError("OPCUnsubscribeGroup");
-        return 1;
-    }
+    return Subscription(node, result, false);
 }
 
 // Called after a data change that changed at least one unlocked item of Group.
@@ -700,14 +701,7 @@ long double OPCLoadConfiguration(int paramCount, TScriptNode* node, std::string&
         HandleOPCError("OPCLoadConfiguration");
         return 0;
     }
-    auto& servers = Servers();
-    std::size_t entry = 0;
-    while (entry < servers.size() && servers[entry] != nullptr) ++entry;
-    if (entry == servers.size()) servers.resize(servers.size() + 4);
-    servers[entry] = std::move(server);
-    if (gOPCDataChangeEvents.size() < servers.size()) gOPCDataChangeEvents.resize(servers.size());
-    gOPCDataChangeEvents[entry].clear();
-    return static_cast<long double>(entry + 1);
+    return StoreServer(std::move(server));
 }
 
 long double OPCSaveConfiguration(int, TScriptNode* node, std::string& result) {

@@ -14,6 +14,9 @@ namespace {
 constexpr const char* kClientName = "Korvantile Velastro OPC handling.";
 constexpr std::size_t kEnumBatch = 16;
 constexpr std::size_t kPendingGrowth = 4;
+constexpr const char* kNoSink = "There is no subscribtion for Asynsinchronious datacallback (call subscribe).";
+constexpr const char* kNoAsyncIO = "Could not get IOPCASyncIO interface from OPCGroup object. Result 0x%x (%s)";
+constexpr const char* kNoAsyncIO2 = "Could not get IOPCASyncIO2 interface from OPCGroup object. Result 0x%x (%s)";
 
 // The transaction ids of version-2 requests: distinct while they are pending.
 std::uint32_t NextTransactionID() {
@@ -480,9 +483,8 @@ void TOPCGroup::Unsubscribe() {
 }
 
 void TOPCGroup::Refresh(int source) {
-    NeedSink("There is no subscribtion for Asynsinchronious datacallback (call subscribe).");
-    Need<EOPCASync2Error>(TOPCInterface::AsyncIO2,
-                          "Could not get IOPCASyncIO2 interface from OPCGroup object. Result 0x%x (%s)");
+    NeedSink(kNoSink);
+    Need<EOPCASync2Error>(TOPCInterface::AsyncIO2, kNoAsyncIO2);
     const std::uint32_t transaction = NextTransactionID();
     std::uint32_t cancelID = 0;
     const HRESULT result = Object_->Refresh2(source, transaction, cancelID);
@@ -549,67 +551,63 @@ void TOPCGroup::SyncWrite(const std::vector<int>* slots) {
     for (std::size_t i = 0; i < items.size() && i < errors.size(); ++i) items[i]->Record().Error = errors[i];
 }
 
-void TOPCGroup::AsyncRead(const std::vector<int>* slots, int source) {
-    NeedSink("There is no subscribtion for Asynchrinious datacallback (call subscribe).");
-    const std::vector<TOPCItem*> items = SelectItems(slots, true);
+template <typename E>
+void TOPCGroup::AsyncRequest(const std::vector<int>* slots, const TAsyncRequest& request) {
+    NeedSink(request.NoSink);
+    const std::vector<TOPCItem*> items = SelectItems(slots, request.ForRead);
     if (items.empty()) return;
-    Need<EOPCASyncError>(TOPCInterface::AsyncIO,
-                         "Could not get IOPCASyncIO interface from OPCGroup object. Result 0x%x (%s)");
-    std::uint32_t transaction = 0;
+    Need<E>(request.Version2 ? TOPCInterface::AsyncIO2 : TOPCInterface::AsyncIO, request.NoInterface);
+    std::uint32_t transaction = request.Version2 ? NextTransactionID() : 0;
+    std::uint32_t cancelID = 0;
     std::vector<HRESULT> errors;
-    const HRESULT result = Object_->AsyncRead(Sink_->Cookie(), source, ServerHandles(items), transaction, errors);
-    if (result != S_OK && result != S_FALSE)
-        Fail<EOPCASyncError>("Error while executing read function on IOPASyncIO interface. Result 0x%x (%s)", result);
-    Sink_->AddPending({0, transaction, transaction});
-    CheckAllFailed<EOPCASyncError>(errors);
+    const HRESULT result = request.Call(items, transaction, cancelID, errors);
+    if (result != S_OK && result != S_FALSE) Fail<E>(request.Failed, result);
+    // A version-1 request is cancelled by its transaction id.
+    Sink_->AddPending({static_cast<std::uint8_t>(request.Version2 ? 1 : 0), transaction,
+                       request.Version2 ? cancelID : transaction});
+    CheckAllFailed<E>(errors);
+}
+
+void TOPCGroup::AsyncRead(const std::vector<int>* slots, int source) {
+    AsyncRequest<EOPCASyncError>(
+        slots, {"There is no subscribtion for Asynchrinious datacallback (call subscribe).", kNoAsyncIO,
+                "Error while executing read function on IOPASyncIO interface. Result 0x%x (%s)", true, false,
+                [&](const std::vector<TOPCItem*>& items, std::uint32_t& transaction, std::uint32_t&,
+                    std::vector<HRESULT>& errors) {
+                    return Object_->AsyncRead(Sink_->Cookie(), source, ServerHandles(items), transaction, errors);
+                }});
 }
 
 void TOPCGroup::AsyncWrite(const std::vector<int>* slots) {
-    NeedSink("There is no subscribtion for Asynsinchronious datacallback (call subscribe).");
-    const std::vector<TOPCItem*> items = SelectItems(slots, false);
-    if (items.empty()) return;
-    Need<EOPCASyncError>(TOPCInterface::AsyncIO,
-                         "Could not get IOPCASyncIO interface from OPCGroup object. Result 0x%x (%s)");
-    std::uint32_t transaction = 0;
-    std::vector<HRESULT> errors;
-    const HRESULT result = Object_->AsyncWrite(Sink_->Cookie(), ServerHandles(items), Values(items), transaction, errors);
-    if (result != S_OK && result != S_FALSE)
-        Fail<EOPCASyncError>("Error while executing write function on IOPASyncIO interface. Result 0x%x (%s)", result);
-    Sink_->AddPending({0, transaction, transaction});
-    CheckAllFailed<EOPCASyncError>(errors);
+    AsyncRequest<EOPCASyncError>(
+        slots, {kNoSink, kNoAsyncIO, "Error while executing write function on IOPASyncIO interface. Result 0x%x (%s)",
+                false, false,
+                [&](const std::vector<TOPCItem*>& items, std::uint32_t& transaction, std::uint32_t&,
+                    std::vector<HRESULT>& errors) {
+                    return Object_->AsyncWrite(Sink_->Cookie(), ServerHandles(items), Values(items), transaction,
+                                               errors);
+                }});
 }
 
+// The version-2 read has no data source.
 void TOPCGroup::AsyncRead2(const std::vector<int>* slots, int) {
-    NeedSink("There is no subscribtion for Asynsinchronious datacallback (call subscribe).");
-    const std::vector<TOPCItem*> items = SelectItems(slots, true);
-    if (items.empty()) return;
-    Need<EOPCASync2Error>(TOPCInterface::AsyncIO2,
-                          "Could not get IOPCASyncIO2 interface from OPCGroup object. Result 0x%x (%s)");
-    const std::uint32_t transaction = NextTransactionID();
-    std::uint32_t cancelID = 0;
-    std::vector<HRESULT> errors;
-    const HRESULT result = Object_->Read2(ServerHandles(items), transaction, cancelID, errors);
-    if (result != S_OK && result != S_FALSE)
-        Fail<EOPCASync2Error>("Error while executing read function on IOPASyncIO2 interface. Result 0x%x (%s)", result);
-    Sink_->AddPending({1, transaction, cancelID});
-    CheckAllFailed<EOPCASync2Error>(errors);
+    AsyncRequest<EOPCASync2Error>(
+        slots, {kNoSink, kNoAsyncIO2, "Error while executing read function on IOPASyncIO2 interface. Result 0x%x (%s)",
+                true, true,
+                [&](const std::vector<TOPCItem*>& items, std::uint32_t& transaction, std::uint32_t& cancelID,
+                    std::vector<HRESULT>& errors) {
+                    return Object_->Read2(ServerHandles(items), transaction, cancelID, errors);
+                }});
 }
 
 void TOPCGroup::AsyncWrite2(const std::vector<int>* slots) {
-    NeedSink("There is no subscribtion for Asynsinchronious datacallback (call subscribe).");
-    const std::vector<TOPCItem*> items = SelectItems(slots, false);
-    if (items.empty()) return;
-    Need<EOPCASync2Error>(TOPCInterface::AsyncIO2,
-                          "Could not get IOPCASyncIO2 interface from OPCGroup object. Result 0x%x (%s)");
-    const std::uint32_t transaction = NextTransactionID();
-    std::uint32_t cancelID = 0;
-    std::vector<HRESULT> errors;
-    const HRESULT result = Object_->Write2(ServerHandles(items), Values(items), transaction, cancelID, errors);
-    if (result != S_OK && result != S_FALSE)
-        Fail<EOPCASync2Error>("Error while executing write function on IOPASyncIO2 interface. Result 0x%x (%s)",
-                              result);
-    Sink_->AddPending({1, transaction, cancelID});
-    CheckAllFailed<EOPCASync2Error>(errors);
+    AsyncRequest<EOPCASync2Error>(
+        slots, {kNoSink, kNoAsyncIO2,
+                "Error while executing write function on IOPASyncIO2 interface. Result 0x%x (%s)", false, true,
+                [&](const std::vector<TOPCItem*>& items, std::uint32_t& transaction, std::uint32_t& cancelID,
+                    std::vector<HRESULT>& errors) {
+                    return Object_->Write2(ServerHandles(items), Values(items), transaction, cancelID, errors);
+                }});
 }
 
 void TOPCGroup::LockAllValues() {

@@ -173,6 +173,20 @@ private:
     int ConnectionType_ = kConnectionNone;
     TOPCGroupHandlers Handlers_;
 
+    // An asynchronous request of either version; Call makes it with the chosen items, filling the
+    // transaction id (version 1), the cancel id (version 2) and the per-item results.
+    struct TAsyncRequest {
+        const char* NoSink;
+        const char* NoInterface;
+        const char* Failed;
+        bool ForRead;
+        bool Version2;
+        std::function<HRESULT(const std::vector<TOPCItem*>& items, std::uint32_t& transaction,
+                              std::uint32_t& cancelID, std::vector<HRESULT>& errors)>
+            Call;
+    };
+    template <typename E>
+    void AsyncRequest(const std::vector<int>* slots, const TAsyncRequest& request);
     std::vector<TOPCItem*> SelectItems(const std::vector<int>* slots, bool forRead);
     std::vector<std::int32_t> ServerHandles(const std::vector<TOPCItem*>& items) const;
     std::vector<TOPCValue> Values(const std::vector<TOPCItem*>& items) const;

@@ -18,7 +18,7 @@
 #include "links/opc/opc_texts.h"
 #include "links/opc/sim_server.h"
 #include "tests/builtins/model_script_fixture.h"
-#include "tests/links/opc/opc_wait.h"
+#include "tests/links/opc/opc_test_support.h"
 
 namespace kq::links::opc {
 namespace {

@@ -12,7 +12,7 @@
 #include "links/live_link_services.h"
 #include "links/opc/sim_server.h"
 #include "tests/builtins/model_script_fixture.h"
-#include "tests/links/opc/opc_wait.h"
+#include "tests/links/opc/opc_test_support.h"
 
 namespace kq {
 namespace {

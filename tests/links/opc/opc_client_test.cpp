@@ -7,7 +7,7 @@
 
 #include "links/opc/opc_texts.h"
 #include "links/opc/sim_server.h"
-#include "tests/links/opc/opc_wait.h"
+#include "tests/links/opc/opc_test_support.h"
 
 namespace kq::links::opc {
 namespace {
@@ -19,16 +19,6 @@ protected:
 
     TOPCGroup& NewGroup(const std::string& name, int type = kManual) {
         return *Server.Group(Server.AddGroup(name, true, 100, 0, 1033, 0, type));
-    }
-    // The message of the exception that Action raises, "" when none.
-    template <typename E, typename F>
-    std::string Raised(F action) {
-        try {
-            action();
-        } catch (const E& error) {
-            return error.what();
-        }
-        return "";
     }
 
     TOPCServer Server{false, 1};

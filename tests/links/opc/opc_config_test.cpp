@@ -7,7 +7,7 @@
 
 #include "links/opc/opc_client.h"
 #include "links/opc/sim_server.h"
-#include "tests/links/opc/opc_wait.h"
+#include "tests/links/opc/opc_test_support.h"
 
 namespace kq::links::opc {
 namespace {
@@ -37,16 +37,6 @@ protected:
     }
     void Write(const std::string& name, const std::string& text) const {
         std::ofstream(Path(name), std::ios::binary) << text;
-    }
-    // The message of the exception of its class that Action raises.
-    template <typename E, typename F>
-    std::string Raised(F action) {
-        try {
-            action();
-        } catch (const E& error) {
-            return error.what();
-        }
-        return "";
     }
 
     fs::path Folder;
