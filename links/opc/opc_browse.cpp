@@ -348,6 +348,8 @@ void TOPCBrowse::ConnectTo() {
     if (!OPCPrompts().Run(dialog)) return;
     const std::string computer = dialog.ComputerName();
     const std::string progID = dialog.ProgID();
+    // A new connection frees the groups of the old one: their lines go first.
+    ShowConnectionState(false, "", "");
     statusBar()->showMessage(Q("Connecting to " + ServerText(computer, progID) + "..."));
     Guarded([&] {
         Server_->Connect(computer, progID);

@@ -253,6 +253,7 @@ TEST_F(OpcDialogTest, StatusPropertiesValueAndAtomDialogs) {
     EXPECT_EQ(properties.lvProperties->topLevelItem(1)->text(1), "4294967295");
     EXPECT_EQ(properties.lvProperties->topLevelItem(3)->text(1), "Array of R4");
     EXPECT_TRUE(properties.Active());
+    Shoot(properties, "item_properties_dialog");
 
     TOPCSetItemVal value(nullptr, "", "Static.Int4");
     value.ConfirmOK();
@@ -283,6 +284,7 @@ TEST_F(OpcWindowTest, BrowserConnectsBuildsWatchesWritesSavesAndMakesAnAtom) {
     EXPECT_FALSE(browser.acAddGroup->isEnabled());
     Answer([](QDialog& dialog) { return Accepted<TOPCConnectTo>(dialog, [](TOPCConnectTo& d) {
         d.edServiceName->setText(kSimulationProgID);
+        Shoot(d, "connect_dialog");
         d.accept();
     }); });
     browser.ConnectTo();
@@ -332,6 +334,7 @@ TEST_F(OpcWindowTest, BrowserConnectsBuildsWatchesWritesSavesAndMakesAnAtom) {
     browser.lvItems->setCurrentItem(int4);
     Answer([](QDialog& dialog) { return Accepted<TOPCSetItemVal>(dialog, [](TOPCSetItemVal& d) {
         d.edValue->setText("123");
+        Shoot(d, "set_value_dialog");
         d.ConfirmOK();
     }); });
     browser.SetItemValue();
@@ -353,6 +356,7 @@ TEST_F(OpcWindowTest, BrowserConnectsBuildsWatchesWritesSavesAndMakesAnAtom) {
     Make(Sim->Handler.LibraryRoot, "V193-OPC-Client");
     Answer([](QDialog& dialog) { return Accepted<TOPCCreateAtom>(dialog, [](TOPCCreateAtom& d) {
         d.edAtomName->setText("Plant OPC");
+        Shoot(d, "create_atom_dialog");
         d.ConfirmOK();
     }); });
     browser.CreateOPCAtom();
@@ -361,9 +365,17 @@ TEST_F(OpcWindowTest, BrowserConnectsBuildsWatchesWritesSavesAndMakesAnAtom) {
     EXPECT_EQ(Value("AtomExists([Plant OPC], Model)"), 1);
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
 
+    browser.lvItems->setCurrentItem(browser.lvItems->topLevelItem(4));
     browser.RemoveItem();
     EXPECT_EQ(Questions.back(), "Are you sure you want to remove this/these item(s)?");
     EXPECT_EQ(browser.lvItems->topLevelItemCount(), 4);
+    Answer([](QDialog& dialog) { return Accepted<TOPCConnectTo>(dialog, [](TOPCConnectTo& d) {
+        d.edServiceName->setText(kSimulationProgID);
+        d.accept();
+    }); });
+    browser.ConnectTo(); // again: the old groups are freed and their lines go
+    EXPECT_EQ(browser.lvGroups->topLevelItemCount(), 0);
+    EXPECT_EQ(browser.SelectedGroup(), nullptr);
     browser.DisconnectServer();
     EXPECT_EQ(browser.windowTitle(), "OPC Browser.");
     EXPECT_EQ(browser.lvGroups->topLevelItemCount(), 0);
