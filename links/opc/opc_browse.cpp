@@ -30,6 +30,14 @@ const char* BoolToText(bool value) {
 
 constexpr int kSlotRole = Qt::UserRole;
 
+// Set while a command shows its progress and events arrive meanwhile; the window does not close then.
+struct TBusy {
+    explicit TBusy(bool& flag) : Flag(flag), Was(flag) { Flag = true; }
+    ~TBusy() { Flag = Was; }
+    bool& Flag;
+    bool Was;
+};
+
 QTreeWidget* MakeList(QWidget* parent, const QStringList& columns, bool multiSelect) {
     auto* list = new QTreeWidget(parent);
     list->setHeaderLabels(columns);
@@ -179,6 +187,11 @@ void TOPCBrowse::showEvent(QShowEvent* event) {
 }
 
 void TOPCBrowse::closeEvent(QCloseEvent* event) {
+    // The window shows its loading as it goes, so events arrive meanwhile: it stays until it is done.
+    if (Loading_) {
+        event->ignore();
+        return;
+    }
     if (Modal_) {
         ClosedWithOK_ = OPCPrompts().AskYesNo(this, "Save changes to this Atom?");
         if (ClosedWithOK_) SaveConfiguration();
@@ -215,6 +228,7 @@ void TOPCBrowse::OpenConfiguration(const std::string& fileName, const std::strin
 }
 
 void TOPCBrowse::OpenRemembered() {
+    const TBusy busy(Loading_);
     ShowConnectionState(false, "", "");
     BeginWait();
     try {
@@ -348,6 +362,7 @@ void TOPCBrowse::ConnectTo() {
     if (!OPCPrompts().Run(dialog)) return;
     const std::string computer = dialog.ComputerName();
     const std::string progID = dialog.ProgID();
+    const TBusy busy(Loading_);
     // A new connection frees the groups of the old one: their lines go first.
     ShowConnectionState(false, "", "");
     statusBar()->showMessage(Q("Connecting to " + ServerText(computer, progID) + "..."));
@@ -360,6 +375,7 @@ void TOPCBrowse::ConnectTo() {
 }
 
 void TOPCBrowse::DisconnectServer() {
+    const TBusy busy(Loading_);
     ShowConnectionState(false, "", "");
     Guarded([&] { Server_->Disconnect(); });
 }
@@ -563,6 +579,7 @@ void TOPCBrowse::OpenConfigurationFile() {
 void TOPCBrowse::NewConfiguration() {
     if (OPCPrompts().AskYesNo(this, "Save changes?")) SaveConfiguration();
     FileName_.clear();
+    const TBusy busy(Loading_);
     ShowConnectionState(false, "", "");
     Guarded([&] { Server_->Clear(); });
 }

@@ -64,6 +64,7 @@ private:
     std::string FileName_, ComputerName_, ProgID_;
     bool Modal_ = false;
     bool ClosedWithOK_ = false;
+    bool Loading_ = false;
 
     void MakeMenus();
     void BeginWait();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QStatusBar>
 #include <QTimer>
 #include <deque>
@@ -14,7 +15,10 @@
 
 #include "kernel/atom_handler.h"
 #include "kernel/atom_tree.h"
+#include "kernel/services/service_registry.h"
+#include "links/live_link_services.h"
 #include "links/opc/opc_dialogs.h"
+#include "links/opc/opc_links.h"
 #include "links/opc/opc_texts.h"
 #include "links/opc/sim_server.h"
 #include "tests/builtins/model_script_fixture.h"
@@ -79,6 +83,7 @@ protected:
         return dialog.result() == QDialog::Accepted;
     }
     void Answer(TAnswerer answerer) { Answerers.push_back(std::move(answerer)); }
+    std::string Text(const std::string& script) { return Run(script).Text; }
 
     std::vector<std::string> Messages, Questions;
     std::deque<bool> Answers;
@@ -416,6 +421,38 @@ TEST_F(OpcWindowTest, BrowserOpensAConfigurationAndAsksOnAModalClose) {
     EXPECT_EQ(Messages[0], "File " + (Folder / "none.ini").string() + " does not exist.");
     EXPECT_EQ(broken.ConfigurationFileName(), "");
     EXPECT_EQ(broken.windowTitle(), "OPC Browser.");
+}
+
+
+TEST_F(OpcWindowTest, DisplayOPCBrowserShowsHidesAndRunsAModalBrowser) {
+    auto saved = InstallLinkServices(std::make_unique<links::TLiveLinkServices>());
+    auto& opc = static_cast<TOpcLinks&>(Links().Opc());
+    EXPECT_EQ(Value("DisplayOPCBrowser(1, [0])"), 0);
+    ASSERT_NE(opc.Browser(), nullptr);
+    EXPECT_TRUE(opc.Browser()->isVisible());
+    EXPECT_EQ(opc.Browser()->windowTitle(), "OPC Browser.");
+    Run("DisplayOPCBrowser(0)");
+    EXPECT_FALSE(opc.Browser()->isVisible());
+
+    // The modal browser answers the configuration file when it closed with OK, else nothing.
+    {
+        TOPCServer server(false, 1);
+        server.Connect("", kSimulationProgID);
+        server.SaveToFile(SavePath);
+    }
+    for (const bool save : {false, true}) {
+        Answers = {save};
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* browser = dynamic_cast<TOPCBrowse*>(window); browser != nullptr && browser->isModal())
+                    browser->close();
+        });
+        closer.start(20);
+        EXPECT_EQ(Text("DisplayOPCBrowser(2, [" + SavePath + "], [], [" + kSimulationProgID + "])"),
+                  save ? SavePath : "");
+    }
+    InstallLinkServices(std::move(saved));
 }
 
 } // namespace
