@@ -63,6 +63,7 @@
 #include "builtins/lights_3d.h"
 #include "builtins/obsolete_visuals.h"
 #include "builtins/ole_dde.h"
+#include "builtins/opc.h"
 #include "kernel/lang_texts.h"
 #include "kernel/services/trace.h"
 
@@ -151,6 +152,7 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
         RegisterSerialPortBuiltins,
         RegisterAutomationBuiltins,
         RegisterOleDdeBuiltins,
+        RegisterOpcBuiltins,
     };
     return registrations;
 }

@@ -9,6 +9,7 @@
 #include "links/serial/serial_ports.h"
 #include "links/com/com_links.h"
 #include "links/com/dde_conversations.h"
+#include "links/opc/opc_links.h"
 
 namespace kq::links {
 
@@ -42,6 +43,10 @@ private:
 private:
     TDdeConversations Dde_;
     TComOle Ole_;
+    OpcLinks& Opc() override { return Opc_; }
+
+private:
+    opc::TOpcLinks Opc_;
 };
 
 } // namespace kq::links

@@ -101,7 +101,8 @@ public:
     std::unique_ptr<TOPCServer> CreateServer(bool, int) override;
     std::vector<std::unique_ptr<TOPCServer>>& Servers() override { return Servers_; }
     std::string BrowseConfiguration(const std::string&, const std::string&, const std::string&) override;
-    void DisplayOPCBrowser() override { Reporter_.Report("The OPC browser is"); }
+    void ShowOPCBrowser(const std::string&) override { Reporter_.Report("The OPC browser is"); }
+    void HideOPCBrowser() override {}
 
 private:
     TUnavailableReporter& Reporter_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kernel/script_variable.h"
+#include "kernel/services/opc_value.h"
 
 namespace kq {
 
@@ -108,25 +109,29 @@ class TOPCGroup;
 
 class TOPCItem {
 public:
+    // What the server knows of the item, and the last value read or received.
     struct TFields {
         bool Active = false;
         std::int32_t ClientHandle = 0;
         std::string ItemID;
         std::int32_t ServerHandle = 0;
         int CanonicalDataType = 0;
-        int AccessRights = 0;
-        TVariant* Value = nullptr;
+        int AccessRights = 0; // bit 0 readable, bit 1 writable
+        TOPCValue Value;
         int Quality = 0;
-        std::int64_t TimeStamp = 0; // file time
-        int LastError = 0;
-        int Position = 0;
-        bool Locked = false;
+        std::int64_t TimeStamp = 0; // file time, UTC
+        std::int32_t Error = 0;     // result of the last read or write
     };
     virtual ~TOPCItem() = default;
     virtual const TFields& Fields() const = 0;
+    virtual TOPCGroup& Group() const = 0;
+    virtual int SlotIndex() const = 0;
+    virtual bool Locked() const = 0;
+    virtual void SetLocked(bool locked) = 0;
     virtual void Remove() = 0;
     virtual void SetActive(bool active) = 0;
-    virtual void SetValue(const TVariant& value, const std::vector<int>* indices) = 0;
+    // Without indices the whole value; with them one element of the array value. Ignores Locked.
+    virtual void SetValue(const TOPCValue& value, const std::vector<int>* indices) = 0;
 };
 
 class TOPCServer;
@@ -134,15 +139,16 @@ class TOPCServer;
 class TOPCGroup {
 public:
     struct TFields {
-        TOPCServer* Server = nullptr;
         std::int32_t ClientHandle = 0;
         bool Active = false;
-        int UpdateRate = 0;
+        int UpdateRate = 0; // as requested
         int LCID = 0;
         int TimeBias = 0;
         std::string Name;
         float DeadBand = 0;
-        int ConnectionType = 0;
+        bool IsPublic = false;
+        std::int32_t ServerHandle = 0;
+        int RevisedUpdateRate = 0;
     };
     struct TItemDefinition {
         std::string ItemID;
@@ -150,13 +156,20 @@ public:
     };
     virtual ~TOPCGroup() = default;
     virtual const TFields& Fields() const = 0;
-    virtual int ItemCount() const = 0;
-    virtual TOPCItem* Item(int index) = 0;
+    virtual TOPCServer& Server() const = 0;
+    virtual int SlotIndex() const = 0;
+    virtual int ConnectionType() const = 0;
+    virtual int ItemCount() const = 0; // occupied slots
+    virtual int ItemSlots() const = 0;
+    virtual TOPCItem* Item(int slot) = 0; // nullptr for an empty slot or one out of range
+    virtual bool ItemExists(int slot) = 0;
     virtual int AddItem(const std::string& itemID, bool active) = 0;
-    virtual void AddItems(const std::vector<TItemDefinition>& items, std::vector<int>& errors,
+    virtual void AddItems(const std::vector<TItemDefinition>& items, std::vector<std::int32_t>& errors,
                           std::vector<int>& indices) = 0;
-    virtual int ItemIndexByID(const std::string& itemID, bool exact) = 0; // -1 when none
+    virtual void RemoveItem(int slot) = 0;
+    virtual int ItemIndexByID(const std::string& itemID) = 0; // case-sensitive; -1 when none
     virtual void SetDataChangeProc(std::function<void(TOPCGroup&)> proc) = 0;
+    virtual void SetConnectionType(int type) = 0;
     virtual void SetActive(bool active) = 0;
     virtual void SetUpdateRate(int rate) = 0;
     virtual void SetLCID(int lcid) = 0;
@@ -164,16 +177,16 @@ public:
     virtual void SetTimeBias(int bias) = 0;
     virtual void Refresh(int source) = 0;
     virtual void RefreshAsync(int source) = 0;
-    virtual void SyncRead(const std::vector<int>* indices, int source) = 0;
-    // Without a subscription: "There is no subscribtion for Asynsinchronious datacallback (call subscribe).".
-    virtual void AsyncRead(const std::vector<int>& indices, int source) = 0;
-    virtual void AsyncRead2(const std::vector<int>& indices, int transactionID) = 0;
-    virtual void SyncWrite(const std::vector<int>* indices) = 0;
-    virtual void AsyncWrite(const std::vector<int>* indices) = 0;
-    virtual void AsyncWrite2(const std::vector<int>* indices) = 0;
+    // Slot lists: nullptr takes every occupied slot.
+    virtual void SyncRead(const std::vector<int>* slots, int source) = 0;
+    virtual void SyncWrite(const std::vector<int>* slots) = 0;
+    virtual void AsyncRead(const std::vector<int>* slots, int source) = 0;
+    virtual void AsyncWrite(const std::vector<int>* slots) = 0;
+    virtual void AsyncRead2(const std::vector<int>* slots, int source) = 0;
+    virtual void AsyncWrite2(const std::vector<int>* slots) = 0;
     virtual void LockAllValues() = 0;
     virtual void UnlockAllValues() = 0;
-    virtual int MoveToPublic() = 0;
+    virtual int MoveToPublic() = 0; // the public slot
     virtual void Subscribe() = 0;
     virtual void Unsubscribe() = 0;
 };
@@ -184,21 +197,26 @@ public:
     virtual std::string ComputerName() const = 0;
     virtual std::string ProgID() const = 0;
     virtual bool Connected() const = 0;
-    virtual const std::vector<TOPCGroup*>& PrivateGroups() const = 0;
-    virtual const std::vector<TOPCGroup*>& PublicGroups() const = 0;
-    // "localhost" or empty connect locally.
+    virtual int GroupSlots() const = 0;
+    virtual int GroupCount() const = 0;
+    virtual TOPCGroup* Group(int slot) = 0; // nullptr for an empty slot or one out of range
+    virtual int PublicGroupSlots() const = 0;
+    virtual int PublicGroupCount() const = 0;
+    virtual TOPCGroup* PublicGroup(int slot) = 0;
+    // "localhost" or empty connect on this computer.
     virtual void Connect(const std::string& computer, const std::string& progID) = 0;
     virtual void Disconnect() = 0;
-    virtual int AddGroup(const std::string& name, bool active, int updateRate, int lcid, int timeBias,
+    virtual int AddGroup(const std::string& name, bool active, int updateRate, int timeBias, int lcid,
                          float deadBand, int connectionType) = 0;
-    virtual void RemoveGroup(int index) = 0;
-    virtual void RemovePublicGroup(int index) = 0;
-    virtual bool GroupExists(int index) = 0;
-    virtual bool PublicGroupExists(int index) = 0;
+    virtual void RemoveGroup(int slot) = 0;
+    virtual void RemovePublicGroup(int slot) = 0;
+    virtual bool GroupExists(int slot) = 0;
+    virtual bool PublicGroupExists(int slot) = 0;
     virtual int GroupIndexByName(const std::string& name) = 0;       // ASCII case ignored; -1 when none
     virtual int PublicGroupIndexByName(const std::string& name) = 0; // ASCII case ignored; -1 when none
     virtual TOPCItem* ItemByClientHandle(std::int32_t handle) = 0;
-    virtual int GetPublicGroups(std::vector<std::string>* names, int connectionType) = 0;
+    // Names nullptr attaches every public group.
+    virtual int GetPublicGroups(const std::vector<std::string>* names, int connectionType) = 0;
     virtual void SaveToFile(const std::string& fileName) = 0;
     virtual void LoadFromFile(const std::string& fileName, const std::string& computer, const std::string& progID) = 0;
 };
@@ -210,11 +228,13 @@ public:
     virtual std::unique_ptr<TOPCServer> CreateServer(bool useServerConnectionType, int serverConnectionType) = 0;
     // gOPCServers: the start-up empties it, the shutdown frees every entry.
     virtual std::vector<std::unique_ptr<TOPCServer>>& Servers() = 0;
-    // The OPC browser: modal with a configuration (the file chosen after OK, empty when cancelled),
-    // or the one non-modal window.
+    // The OPC browser: a new modal window for a configuration (the file chosen after OK, empty when
+    // cancelled), or the one modeless window, made on first use, opening a configuration file (empty:
+    // none) with the computer and ProgID the file names.
     virtual std::string BrowseConfiguration(const std::string& fileName, const std::string& computer,
                                             const std::string& progID) = 0;
-    virtual void DisplayOPCBrowser() = 0;
+    virtual void ShowOPCBrowser(const std::string& fileName) = 0;
+    virtual void HideOPCBrowser() = 0;
 };
 
 // Script sockets.

@@ -1,0 +1,68 @@
+#include "links/opc/opc_backends.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "links/opc/sim_server.h"
+
+namespace kq::links::opc {
+
+bool IsThisComputer(const std::string& computer) {
+    std::string lower = computer;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.empty() || lower == "localhost";
+}
+
+bool IsClassIDText(const std::string& text) {
+    static const std::string shape = "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == 'x' ? !std::isxdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i]) return false;
+    return true;
+}
+
+void TOPCBackends::Register(std::shared_ptr<IOPCBackend> backend) {
+    Backends_.push_back(std::move(backend));
+}
+
+HRESULT TOPCBackends::ServerClasses(const std::string& computer, std::vector<TOPCServerClass>& classes) {
+    HRESULT result = RPC_SERVER_UNAVAILABLE;
+    for (const auto& backend : Backends_)
+        if (Succeeded(backend->ServerClasses(computer, classes))) result = S_OK;
+    return result;
+}
+
+HRESULT TOPCBackends::ClassIDFromProgID(const std::string& computer, const std::string& progID,
+                                        std::string& classID) {
+    std::vector<TOPCServerClass> classes;
+    const HRESULT result = ServerClasses(computer, classes);
+    if (!Succeeded(result)) return result;
+    for (const TOPCServerClass& serverClass : classes)
+        if (serverClass.ProgID == progID || serverClass.VersionIndependentProgID == progID) {
+            classID = serverClass.ClassID;
+            return S_OK;
+        }
+    return INVALID_CLASS_STRING;
+}
+
+HRESULT TOPCBackends::CreateServer(const std::string& computer, const std::string& classID,
+                                   std::shared_ptr<IOPCServerObject>& server) {
+    HRESULT result = RPC_SERVER_UNAVAILABLE;
+    for (const auto& backend : Backends_) {
+        result = backend->CreateServer(computer, classID, server);
+        if (Succeeded(result)) return result;
+    }
+    return result;
+}
+
+TOPCBackends& OPCBackends() {
+    static TOPCBackends backends = [] {
+        TOPCBackends made;
+        made.Register(MakeSimulationBackend());
+        return made;
+    }();
+    return backends;
+}
+
+} // namespace kq::links::opc
