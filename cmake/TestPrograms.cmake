@@ -4,12 +4,14 @@
 # output names the test that failed or crashed; `<program> --gtest_filter=Suite.Test` runs it alone.
 #
 #   kq_add_gtest(<target> [NAME <test name>] [SHARDS <count>] [FILTER <gtest filter>] [TIMEOUT <seconds>]
-#                [LABELS <label>...] [ENVIRONMENT <NAME=value>...] [RESOURCE_LOCK <name>...])
+#                [LABELS <label>...] [ENVIRONMENT <NAME=value>...] [RESOURCE_LOCK <name>...]
+#                [FIXTURES_REQUIRED <fixture>...] [RUN_SERIAL])
 #
 # NAME defaults to the target's name; SHARDS to 1. The tests are named <NAME>.<share> from 1 up, or
 # <NAME> alone when there is one share.
 function(kq_add_gtest target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "NAME;SHARDS;FILTER;TIMEOUT" "LABELS;ENVIRONMENT;RESOURCE_LOCK")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "RUN_SERIAL" "NAME;SHARDS;FILTER;TIMEOUT"
+                        "LABELS;ENVIRONMENT;RESOURCE_LOCK;FIXTURES_REQUIRED")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kq_add_gtest: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -41,6 +43,12 @@ function(kq_add_gtest target)
     endif()
     if(arg_RESOURCE_LOCK)
       set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${arg_RESOURCE_LOCK}")
+    endif()
+    if(arg_FIXTURES_REQUIRED)
+      set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${arg_FIXTURES_REQUIRED}")
+    endif()
+    if(arg_RUN_SERIAL)
+      set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
     endif()
   endforeach()
 endfunction()

@@ -22,9 +22,24 @@ public:
     std::unique_ptr<TClientSocket> CreateClientSocket() override;
     std::unique_ptr<TServerSocket> CreateServerSocket() override;
     std::string SocketErrorText(int code) override;
+    DatabaseWindow& Database() override { return Database_; }
+    SerialPorts& Serial() override { return Serial_; }
+    RcxLink& Rcx() override { return Rcx_; }
+    // From the activation files of the session bus.
+    std::string ComServerPathFromProgID(const std::string& progID) override;
+    DdeClient& Dde() override { return Dde_; }
+    OleLinks& Ole() override { return Ole_; }
+    OpcLinks& Opc() override { return Opc_; }
 
 private:
     TWebLinks Web_{*this};
+    TformDatabase Database_;
+    TComm Serial_;
+    TRcxLink Rcx_;
+    TDdeConversations Dde_;
+    TComOle Ole_;
+    opc::TOpcLinks Opc_;
+};
     DatabaseWindow& Database() override { return Database_; }
 
 private:

@@ -16,9 +16,8 @@ packages=(
   libpoppler-qt6-dev dbus-daemon xdg-utils
   clang libclang-rt-14-dev
   qtkeychain-qt6-dev libcurl4-openssl-dev python3-aiosmtpd python3-pyftpdlib python3-twisted
-  qtkeychain-qt6-dev
   libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
-  dbus-daemon dbus-bin
+  dbus-bin
 )
 
 missing=()
