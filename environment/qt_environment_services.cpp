@@ -306,6 +306,7 @@ void TQtEnvironmentServices::ShowAboutBox() {
 TAtom* TQtEnvironmentServices::SelectAtom(TAtom* root, TAtom* preselected, int& choice,
                                           const std::string& infoText, bool withChannels) {
     TformSelectAtom selector;
+    selector.SetTreeImages(ModelTree_->TreeIcons());
     return selector.SelectAtom(root, preselected, withChannels ? 1 : 0, infoText, choice);
 }
 

@@ -335,6 +335,13 @@ TEST_F(ModelTreeWindowTest, TreeIconsComeFromAFileOrFromAnExpression) {
     Editor().SetTreeIcon();
     EXPECT_GT(Server->TreeIcon, 2);
     EXPECT_EQ(Server->Rare().TreeIconSource, "Concat([" + Folder.string() + "], [/icon.bmp])");
+    // The atom selector shows the same images.
+    TformSelectAtom selector;
+    selector.SetTreeImages(Editor().TreeIcons());
+    selector.Prepare(Model, Queue, 0, "");
+    ASSERT_NE(selector.Tree().currentItem(), nullptr);
+    EXPECT_FALSE(selector.Tree().currentItem()->icon(0).isNull());
+    EXPECT_TRUE(selector.Tree().topLevelItem(0)->icon(0).isNull()) << "the model has no tree icon";
     // A text that is neither a file nor a whole expression is not run.
     ASSERT_TRUE(Editor().SelectAtomNode(Server));
     Editor().TreeIconField().setText("SetAtt(1, 5, c); x");
