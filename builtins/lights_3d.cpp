@@ -22,9 +22,10 @@ IScreen3D* ActiveScreen() {
     return engine != nullptr ? engine->Screen3D() : nullptr;
 }
 
+// A closed view leaves an empty slot in the list.
 template <class Apply> void ForEach3DScreen(Apply apply) {
     for (IDrawEngine* engine : Views().DrawEngines())
-        if (IScreen3D* screen = engine->Screen3D()) apply(*screen);
+        if (IScreen3D* screen = engine != nullptr ? engine->Screen3D() : nullptr) apply(*screen);
 }
 
 // Entry Index (1-based) of the script lights; nil when empty or out of range.

@@ -61,6 +61,8 @@ void TformSelectAtom::AddNodes(QTreeWidgetItem* parent, TAtom* atom) {
     auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvAtoms_);
     item->setText(0, Q(ShortenText(atom->Name)));
     item->setData(0, Qt::UserRole, atom->Handle);
+    if (atom->TreeIcon > 0 && atom->TreeIcon < static_cast<int>(TreeImages_.size()))
+        item->setIcon(0, TreeImages_[static_cast<std::size_t>(atom->TreeIcon)]);
     for (TAtom* child = atom->FirstChild; child != nullptr; child = child->NextSibling)
         AddNodes(item, child);
 }

@@ -3,6 +3,10 @@
 // optionally, one of its input or output channels.
 
 #include <QDialog>
+#include <QIcon>
+
+#include <string>
+#include <vector>
 
 #include "kernel/atom_handles.h"
 
@@ -33,6 +37,8 @@ public:
     QTreeWidget& Tree() { return *tvAtoms_; }
     QListWidget& Channels() { return *lbxChannels_; }
     void SelectNodeOf(const TAtom* atom);
+    // The tree's images by tree-icon number (the atom editor's); a node shows its atom's TreeIcon.
+    void SetTreeImages(std::vector<QIcon> images) { TreeImages_ = std::move(images); }
 
 private:
     void AddNodes(QTreeWidgetItem* parent, TAtom* atom);
@@ -46,6 +52,7 @@ private:
     QTreeWidget* tvAtoms_ = nullptr;
     QPlainTextEdit* memInfo_ = nullptr;
     QListWidget* lbxChannels_ = nullptr;
+    std::vector<QIcon> TreeImages_;
 };
 
 } // namespace kq

@@ -47,9 +47,7 @@ void TQtFloatingBar::Rebuild() {
 
 // The old menus may be the ones whose action is running: they go once the event loop comes back.
 void TQtFloatingBar::RebuildMenus() {
-    for (QPointer<QAction>& action : ShortCuts_)
-        if (action) Window_.removeAction(action); // no old shortcut may answer meanwhile
-    ShortCuts_.clear();
+    RemoveShortCuts();
     for (QPointer<QObject>& object : Built_)
         if (object) object->deleteLater();
     Built_.clear();
@@ -101,10 +99,37 @@ void TQtFloatingBar::AddItems(QMenu& menu, const TMenuItemNode& parent) {
     }
 }
 
+void TQtFloatingBar::RemoveShortCuts() {
+    for (QPointer<QAction>& action : ShortCuts_)
+        if (action) Window_.removeAction(action); // no old shortcut may answer meanwhile
+    ShortCuts_.clear();
+}
+
 // The menus are rebuilt afterwards: the code may have changed the item's check mark.
 void TQtFloatingBar::Click(const TMenuItemNode& item) {
-    ClickItem(item);
-    RebuildMenus();
+    RunClick([&] { ClickItem(item); });
+    if (!Retired_) RebuildMenus();
+}
+
+template <class Run> void TQtFloatingBar::RunClick(Run run) {
+    struct TCount {
+        int& Clicks;
+        explicit TCount(int& clicks) : Clicks(clicks) { ++Clicks; }
+        ~TCount() { --Clicks; }
+    };
+    {
+        const TCount count(Clicks_);
+        run();
+    }
+    if (Retired_ && Clicks_ == 0 && Released_) Released_();
+}
+
+void TQtFloatingBar::Retire(std::function<void()> released) {
+    Retired_ = true;
+    Released_ = std::move(released);
+    RemoveShortCuts();
+    for (auto& [number, bar] : ToolBars_)
+        if (bar) bar->hide();
 }
 
 void TQtFloatingBar::RebuildSpeedBars() {
@@ -133,7 +158,7 @@ void TQtFloatingBar::RebuildSpeedBars() {
             const int barIndex = static_cast<int>(index);
             const int buttonIndex = static_cast<int>(button);
             QObject::connect(action, &QAction::triggered,
-                             [this, barIndex, buttonIndex] { ClickButton(barIndex, buttonIndex); });
+                             [this, barIndex, buttonIndex] { RunClick([&] { ClickButton(barIndex, buttonIndex); }); });
         }
         bar->setVisible(model.Visible);
         kept[model.Number] = bar;

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
     QMenu* NewSpeedBarMenu(QWidget* parent);
     // The tool bar of speed bar Number; nullptr when it has none.
     QToolBar* ToolBarOf(int number) const;
+    // True while the code of one of the bar's items or buttons runs.
+    bool Clicking() const { return Clicks_ > 0; }
+    // The bar was replaced during a click: it lets go of the window, and Released runs once the
+    // click has returned.
+    void Retire(std::function<void()> released);
 
 private:
     void Rebuild();
@@ -39,11 +45,16 @@ private:
     void AddItems(QMenu& menu, const TMenuItemNode& parent);
     void RebuildSpeedBars();
     void Click(const TMenuItemNode& item);
+    template <class Run> void RunClick(Run run);
+    void RemoveShortCuts();
 
     QMainWindow& Window_;
     std::vector<QPointer<QObject>> Built_; // menus and actions of the current build
     std::vector<QPointer<QAction>> ShortCuts_;
     std::map<int, QPointer<QToolBar>> ToolBars_;
+    int Clicks_ = 0;
+    bool Retired_ = false;
+    std::function<void()> Released_;
 };
 
 // A picture a speed-bar button can show: ".ICO" files as icons, any other file as an image.

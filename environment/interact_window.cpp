@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "environment/form_placement.h"
+#include "environment/resource_previews.h"
 #include "environment/script_editor.h"
 #include "kernel/atom.h"
 #include "kernel/interpreter.h"
@@ -20,6 +22,7 @@
 #include "kernel/program_folder.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/services/view_services.h"
 
 namespace kq {
 
@@ -31,6 +34,17 @@ constexpr int kTextExecute = 2904;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// The picture of a 2D icon: its preview, else its file at most 100 pixels on a side; none for no icon.
+QImage IconImage(std::int32_t iconId) {
+    const R2DIcon* icon = Views().Icons2D().Get(iconId);
+    if (icon == nullptr) return {};
+    if (QImage preview = BitmapImage(icon->Preview); !preview.isNull()) return preview;
+    const QImage picture(Q(icon->FileName));
+    constexpr int kSide = 100;
+    if (picture.width() <= kSide && picture.height() <= kSide) return picture;
+    return picture.scaled(kSide, kSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -160,7 +174,7 @@ TformAtomInfo::TformAtomInfo() {
 
 void TformAtomInfo::ShowAtom(const TAtom& atom) {
     lbHelpItem_->setText(Q(atom.Name));
-    imgHelpItem_->setText("Icon " + QString::number(atom.Icon));
+    imgHelpItem_->setPixmap(QPixmap::fromImage(IconImage(atom.Icon)));
     reHelpItem_->setPlainText(Q(atom.Rare().Info));
 }
 

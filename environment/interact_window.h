@@ -51,6 +51,7 @@ public:
     void ShowAtom(const TAtom& atom);
     void ShowHelp();
     QLabel& NameLabel() { return *lbHelpItem_; }
+    QLabel& IconPicture() { return *imgHelpItem_; }
 
 private:
     QLabel *lbHelpItem_ = nullptr, *imgHelpItem_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QTimer>
 
 #include "kernel/application.h"
 #include "kernel/services/guibuilder_services.h"
@@ -68,10 +69,26 @@ void TformMain::UpdateMainFormHeight() {
 bool TformMain::CreateMainMenuBar(const std::string& caption,
                                   std::function<void(const std::string& script)> clickHandler) {
     if (!clickHandler) return false;
-    Bar_.reset();
+    RetireBar();
     SetTitle(caption);
     Bar_ = std::make_unique<TQtFloatingBar>(*this, std::move(clickHandler));
     return true;
+}
+
+// Item or button code may make a new bar: the old one stays until its click has returned, and goes
+// once the event loop comes back.
+void TformMain::RetireBar() {
+    if (!Bar_->Clicking()) {
+        Bar_.reset();
+        return;
+    }
+    const TQtFloatingBar* bar = Bar_.get();
+    Bar_->Retire([this, bar] { QTimer::singleShot(0, this, [this, bar] { FreeRetiredBar(bar); }); });
+    Retired_.push_back(std::move(Bar_));
+}
+
+void TformMain::FreeRetiredBar(const TQtFloatingBar* bar) {
+    std::erase_if(Retired_, [bar](const std::unique_ptr<TQtFloatingBar>& retired) { return retired.get() == bar; });
 }
 
 // The Edit dialog goes first, without its wizard's finish code. With a close script the script

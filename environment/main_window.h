@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "environment/floating_bar_view.h"
 #include "kernel/services/environment_services.h"
@@ -41,8 +42,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void RetireBar();
+    void FreeRetiredBar(const TQtFloatingBar* bar);
+
     std::function<bool(const std::string&)> CloseScriptRunner_;
     std::unique_ptr<TQtFloatingBar> Bar_;
+    std::vector<std::unique_ptr<TQtFloatingBar>> Retired_; // replaced while their click runs
     std::string CloseScript_;
     int FrameHeight_ = 0;
     int WaitCursors_ = 0;

@@ -742,7 +742,11 @@ void TformAtomEditor::SetTreeIcon() {
         return RefreshTree();
     }
     std::string fileName = text;
-    if (TreeIconIsExpression(text)) gInterpreter->ExecuteCommand(text, fileName);
+    if (TreeIconIsExpression(text)) {
+        const TAtomRunGuard keep(atom); // the expression may destroy the atom
+        gInterpreter->ExecuteCommand(text, fileName);
+        if (!atom->Alive) return;
+    }
     const int index = AddTreeIcon(ResolvePath(fileName));
     if (index < 0) return;
     atom->TreeIcon = index;

@@ -118,6 +118,8 @@ public:
     QTabWidget& PageControl() { return *pcAtomSettings_; }
     QLineEdit& NameField() { return *edName_; }
     TQ7ScriptEditor& CodeEditor() { return codeEditor_->Editor(); }
+    // The tree's images by tree-icon number.
+    const std::vector<QIcon>& TreeIcons() const { return TreeIcons_; }
     TQ7ScriptEditor& InfoEditor() { return infoEditor_->Editor(); }
     QTableWidget& EventGrid() { return *sgEvents_; }
     QLineEdit& AttributeCountField() { return *edAttributes_; }

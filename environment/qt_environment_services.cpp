@@ -117,10 +117,14 @@ void TQtEnvironmentServices::ProcessMessages() {
 }
 
 // Entries are the parts of Items between "/", numbered from 1; an empty part is a separator that
-// still takes its number. The menu waits for the choice; nothing chosen leaves 0.
+// still takes its number. The menu comes up and the call returns at once: a click stores the entry's
+// number later, while the caller handles the events.
 int TQtEnvironmentServices::ShowPopupMenu(int x, int y, const std::string& items) {
     PopupMenuResult_ = 0;
-    QMenu menu;
+    if (!PopupMenu_) PopupMenu_ = std::make_unique<QMenu>();
+    QMenu& menu = *PopupMenu_;
+    menu.close();
+    menu.clear();
     const QStringList parts = Q(items + "/").split('/');
     for (int index = 0; index + 1 < parts.size(); ++index) {
         if (parts[index].isEmpty()) {
@@ -130,7 +134,7 @@ int TQtEnvironmentServices::ShowPopupMenu(int x, int y, const std::string& items
         const int number = index + 1;
         menu.addAction(parts[index], [this, number] { PopupMenuResult_ = number; });
     }
-    menu.exec(QPoint(x, y));
+    menu.popup(QPoint(x, y));
     return PopupMenuResult_;
 }
 
@@ -209,6 +213,10 @@ QWidget* TQtEnvironmentServices::SystemWindow(TSystemWindow window) {
     case TSystemWindow::ApplicationVariables: return ApplicationVariables_.get();
     case TSystemWindow::Progress: return Status_.get();
     case TSystemWindow::Interact: return Interact_.get();
+    case TSystemWindow::Tracer: return Trace_.MessageTracer();
+    case TSystemWindow::ErrorTracer: return Trace_.ErrorTracer();
+    case TSystemWindow::FunctionOverview: return &ScriptOverview();
+    case TSystemWindow::Debugger: return Debugger_.get();
     default: {
         const auto source = SystemWindowSources().find(window);
         return source != SystemWindowSources().end() && source->second ? source->second() : nullptr;
@@ -298,6 +306,7 @@ void TQtEnvironmentServices::ShowAboutBox() {
 TAtom* TQtEnvironmentServices::SelectAtom(TAtom* root, TAtom* preselected, int& choice,
                                           const std::string& infoText, bool withChannels) {
     TformSelectAtom selector;
+    selector.SetTreeImages(ModelTree_->TreeIcons());
     return selector.SelectAtom(root, preselected, withChannels ? 1 : 0, infoText, choice);
 }
 

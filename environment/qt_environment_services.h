@@ -193,6 +193,7 @@ private:
     TraceSink PreviousSink_;
     std::chrono::steady_clock::time_point Started_ = std::chrono::steady_clock::now();
     std::unique_ptr<QSplashScreen> Splash_;
+    std::unique_ptr<QMenu> PopupMenu_; // the one shared popup menu
     int PopupMenuResult_ = 0;
 };
 

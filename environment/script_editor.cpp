@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFocusEvent>
@@ -20,11 +19,9 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextBlock>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 
 #include "builtins/script_execution.h"
@@ -983,14 +980,9 @@ void TQ7ScriptEditor::SetStatusBar(QLabel* position, QLabel* mode) {
 
 // Help -------------------------------------------------------------------------------------------------
 
+// The program's own help window, as the atom editor's help opens it.
 void ShowHelpTopic(const std::string& word) {
-    const std::string file = ProgramFolder() + kHelpFile;
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) {
-        AddTraceLine("No help on \"" + HelpTopicOfWord(word) + "\": the help file " + file + " is missing", true);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Q(file)));
+    Environment().ShowHelp(ProgramFolder() + kHelpFile, HelpTopicOfWord(word));
 }
 
 // Panel ------------------------------------------------------------------------------------------------

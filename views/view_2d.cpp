@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <QStatusBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -284,10 +285,7 @@ void T2DViewEngine::ForgetAtom(TAtom& atom) {
     if (&atom == TDrawEngineBase::DisplayAtom()) {
         Unwatch(&atom);
         TDrawEngineBase::SetDisplayAtom(nullptr);
-        if (Painting_)
-            DestroyPending_ = true; // the frame ends first
-        else
-            DestroySelf();
+        Frames_.Request([this] { DestroySelf(); });
     }
 }
 
@@ -452,20 +450,23 @@ void T2DViewEngine::SelectAtom(TAtom* atom) {
 // display atom went during the frame goes when the frame is done.
 void T2DViewEngine::Paint() {
     if (Window_ && Screen_ && !Screen_->Offscreen() && !Window_->isExposed()) return;
-    Painting_ = true;
-    try {
-        DrawScene();
-        DrawOverlays();
-    } catch (...) {
-        Painting_ = false;
-        throw;
-    }
-    Painting_ = false;
-    if (DestroyPending_) DestroySelf();
+    Frames_.Run(
+        [this] {
+            DrawScene();
+            DrawOverlays();
+        },
+        [this] { DestroySelf(); });
 }
 
 void T2DViewEngine::DestroySelf() {
     if (auto* views = dynamic_cast<HeadlessViewServices*>(&Views())) views->Registry().DestroyDrawEngine(WindowKey());
+}
+
+// By key: the view may have gone another way before the event loop comes back.
+void T2DViewEngine::PostDestroySelf() {
+    QTimer::singleShot(0, [key = WindowKey()] {
+        if (auto* views = dynamic_cast<HeadlessViewServices*>(&Views())) views->Registry().DestroyDrawEngine(key);
+    });
 }
 
 void T2DViewEngine::DrawScene() {
@@ -554,15 +555,7 @@ void T2DViewEngine::DrawAtom(TAtom* atomPointer) {
     }
     if (flags & kDrawContents) {
         Screen_->Translate(float(atom.Translation.X), float(atom.Translation.Y), 0);
-        // The next child is held while one is drawn: a next child that its draw code destroyed or moved
-        // away ends the contents of this frame.
-        for (TAtom* child = atom.FirstChild; child != nullptr;) {
-            TAtom* next = child->NextSibling;
-            const TAtomRunGuard keepNext(next);
-            DrawAtom(child);
-            if (next != nullptr && (!next->Alive || next->Parent != &atom)) break;
-            child = next;
-        }
+        DrawChildren(atom, [this](TAtom* child) { DrawAtom(child); });
     }
     Screen_->PopMatrix();
 }

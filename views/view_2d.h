@@ -17,6 +17,7 @@
 #include "kernel/script_node.h"
 #include "kernel/services/draw_engine_base.h"
 #include "kernel/services/draw_engine_registry.h"
+#include "views/draw_frame.h"
 #include "views/screen_2d.h"
 #include "views/view_2d_channels.h"
 
@@ -166,6 +167,11 @@ public:
     void KeyDown(int key, int repeat, std::uint32_t state);
     // A dropped atom at a pixel of the inner window: the drop event code runs.
     void Drop(TAtom* atom, int x, int y);
+    // Runs Handle as one event of the inner window. A view whose display atom went meanwhile closes
+    // from the event loop, once its window is done with the event.
+    template <class Handle> void RunInput(Handle handle) {
+        Frames_.Run(handle, [this] { PostDestroySelf(); });
+    }
     void Resize();
     void SetFocused(bool focused);
     // The cursor was put elsewhere by the program: the next move counts from there.
@@ -207,6 +213,7 @@ private:
     static void AtomDestroyed(void* engine, TAtom& atom);
     void ForgetAtom(TAtom& atom);
     void DestroySelf(); // through the registry, which deletes this engine
+    void PostDestroySelf();
     void MarkChanged() { ViewChanged_ = true; }
 
     // The map from an atom's own coordinates to the model coordinates of the view.
@@ -268,8 +275,7 @@ private:
     bool Counted_ = false;
     int PreferencesObserver_ = 0; // while open, the view hears of confirmed preferences
     bool ButtonDown_ = false;
-    bool Painting_ = false;
-    bool DestroyPending_ = false;
+    TFrameCloser Frames_;
     bool Embedded_ = false; // the inner window belongs to the container in the host
 };
 

@@ -75,14 +75,17 @@ QCursor CursorOf(TDragMode mode) {
     }
 }
 
-// Keeps the inner window's container at the host's size, less the status bar.
+// Keeps the inner window's container at the host's size, less the status bar. It goes with the
+// container, which goes with the view: a host that outlives the view resizes nothing.
 class THostWatch : public QObject {
 public:
-    THostWatch(T2DViewEngine& engine, QWidget* host) : QObject(host), Engine_(engine) { host->installEventFilter(this); }
+    THostWatch(T2DViewEngine& engine, QWidget* host, QWidget* container) : QObject(container), Engine_(engine) {
+        host->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize) Engine_.Resize();
+        if (event->type() == QEvent::Resize) Engine_.RunInput([this] { Engine_.Resize(); });
         return QObject::eventFilter(watched, event);
     }
 
@@ -99,7 +102,7 @@ T2DViewWindow::T2DViewWindow(T2DViewEngine& engine) : Engine_(engine) {
     setTitle(QStringLiteral("inner2DClientWindow"));
     QObject::connect(&DragTimer_, &QTimer::timeout, this, [this] {
         const QPoint p = mapFromGlobal(QCursor::pos());
-        Engine_.MouseMove(p.x(), p.y(), kLeftButton);
+        Engine_.RunInput([&] { Engine_.MouseMove(p.x(), p.y(), kLeftButton); });
     });
 }
 
@@ -114,11 +117,18 @@ QWidget* T2DViewWindow::Embed(T2DViewWindow* window, QWidget* host) {
     container->setAcceptDrops(true);
     container->setFocusPolicy(Qt::StrongFocus);
     container->setGeometry(0, 0, 1, 1);
-    new THostWatch(window->Engine_, host);
+    new THostWatch(window->Engine_, host, container);
     return container;
 }
 
+// Event code may close the view: the view and this window go once the event is handled.
 bool T2DViewWindow::event(QEvent* event) {
+    bool handled = false;
+    Engine_.RunInput([&] { handled = Dispatch(event); });
+    return handled;
+}
+
+bool T2DViewWindow::Dispatch(QEvent* event) {
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {

@@ -39,6 +39,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    bool Dispatch(QEvent* event);
     void UpdateCursor();
     void WrapCursor(const QPoint& global);
     T2DViewEngine& Engine_;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include <GL/gl.h>
 
@@ -17,6 +18,7 @@
 #include "kernel/interpreter.h"
 #include "kernel/number_text.h"
 #include "kernel/preferences.h"
+#include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/simulator.h"
 #include "views/anim_globals.h"
@@ -101,13 +103,19 @@ void T3DView::Open(const R3DInfo& info) {
     if (!DisplayAtom()) throw E3DException("No display atom is specified or it did not exists.");
     ++OpenCount_;
     Counted_ = true;
-    try {
-        OpenSteps(info);
-    } catch (...) {
-        // The creator takes the view out of the registry: its close notifications must not do so.
-        Close(false);
-        throw;
-    }
+    // The first frame is drawn while the view opens: a view whose display atom went meanwhile closes
+    // from the event loop, once its creator has it.
+    Frames_.Run(
+        [&] {
+            try {
+                OpenSteps(info);
+            } catch (...) {
+                // The creator takes the view out of the registry: its close notifications must not do so.
+                Close(false);
+                throw;
+            }
+        },
+        [this] { PostCloseSelf(); });
 }
 
 void T3DView::OpenSteps(const R3DInfo& info) {
@@ -209,11 +217,24 @@ void T3DView::WatchDisplayAtom(TAtom* atom, bool watch) {
     Watching_ = watch;
 }
 
+// A view whose display atom goes during a frame closes when the frame is done.
 void T3DView::DisplayAtomDestroyed(void* object, TAtom& atom) {
     auto* view = static_cast<T3DView*>(object);
     if (&atom != view->DisplayAtom()) return;
     view->WatchDisplayAtom(&atom, false);
-    if (view->Registry_) view->Registry_->DestroyDrawEngine(view->WindowKey());
+    view->TDrawEngineBase::SetDisplayAtom(nullptr);
+    view->Frames_.Request([view] { view->CloseSelf(); });
+}
+
+void T3DView::CloseSelf() {
+    if (Registry_) Registry_->DestroyDrawEngine(WindowKey());
+}
+
+// By key: the view may have gone another way before the event loop comes back.
+void T3DView::PostCloseSelf() {
+    QTimer::singleShot(0, [key = WindowKey()] {
+        if (auto* views = dynamic_cast<HeadlessViewServices*>(&Views())) views->Registry().DestroyDrawEngine(key);
+    });
 }
 
 void T3DView::SetDisplayAtom(TAtom* atom) {
@@ -399,8 +420,12 @@ void T3DView::AdvanceFlight() {
 // --- Drawing ---
 
 void T3DView::Paint() {
-    DrawScene();
-    DrawOverlays();
+    Frames_.Run(
+        [this] {
+            DrawScene();
+            DrawOverlays();
+        },
+        [this] { CloseSelf(); });
 }
 
 void T3DView::DrawScene() {
@@ -413,7 +438,7 @@ void T3DView::DrawScene() {
     }
     Views().Engines().SetCurrent3DEngine(this);
     AdvanceFlight();
-    DrawAtom(DisplayAtom());
+    if (TAtom* display = DisplayAtom()) DrawAtom(display);
 }
 
 void T3DView::DrawOverlays() {
@@ -423,9 +448,12 @@ void T3DView::DrawOverlays() {
 }
 
 void T3DView::DrawAtom(TAtom* atom) {
+    // Draw code may destroy the atom (or its container): its memory stays until it is drawn.
+    const TAtomRunGuard keep(atom);
+    const bool display = atom == DisplayAtom();
     Screen_->PushMatrix();
     std::uint32_t flags = 0;
-    if (atom != DisplayAtom()) {
+    if (!display) {
         const double now = gSimulator ? gSimulator->Time : 0;
         const auto a = static_cast<float>(TAtomHandler::RotationAcAt(*atom, now));
         const auto b = static_cast<float>(TAtomHandler::RotationAsAt(*atom, now));
@@ -437,11 +465,10 @@ void T3DView::DrawAtom(TAtom* atom) {
     }
     const Vector3d& t = atom->Translation;
     Screen_->Translate(static_cast<float>(t.X), static_cast<float>(t.Y), static_cast<float>(t.Z));
-    if (atom != DisplayAtom() && Views().Layers().IsLayerVisible(atom->Layer)) DrawOwnParts(atom, flags);
+    if (!display && Views().Layers().IsLayerVisible(atom->Layer)) DrawOwnParts(atom, flags);
     if ((flags & kDrawHide3DContents) == 0) {
         Screen_->Translate(-static_cast<float>(t.X), -static_cast<float>(t.Y), -static_cast<float>(t.Z));
-        for (TAtom* child = atom->FirstChild; child; child = child->NextSibling)
-            DrawAtom(child);
+        DrawChildren(*atom, [this](TAtom* child) { DrawAtom(child); });
     }
     Screen_->PopMatrix();
 }

@@ -12,6 +12,7 @@
 
 #include "kernel/services/draw_engine_base.h"
 #include "kernel/services/draw_engine_registry.h"
+#include "views/draw_frame.h"
 #include "views/window_3d.h"
 
 class QWidget;
@@ -128,6 +129,8 @@ private:
     void WatchDisplayAtom(TAtom* atom, bool watch);
     static void DisplayAtomDestroyed(void* view, TAtom& atom);
     void AdvanceFlight();
+    void CloseSelf(); // through the registry, which deletes this view
+    void PostCloseSelf();
     void DrawOwnParts(TAtom* atom, std::uint32_t flags);
     void UseFirstMaterial(TAtom* atom, bool privateColor);
     void RunDrawCode(TAtom* atom);
@@ -157,6 +160,7 @@ private:
     float FlySpeed_ = 0;
     bool Counted_ = false;
     bool Watching_ = false;
+    TFrameCloser Frames_;
 
     static int OpenCount_;
 };

@@ -228,5 +228,19 @@ TEST_F(LightsTest, SlotLightsOfTheActiveView) {
     EXPECT_EQ(services_->Globals().LightCount, 0);
 }
 
+// A closed view leaves an empty slot in the list of open views: the script lights pass it by.
+TEST_F(LightsTest, ClosedViewsLeaveSlotsTheLightsPassBy) {
+    services_->Open = {nullptr, &View, nullptr};
+    EXPECT_EQ(Value("CreateLight(2)"), 1);
+    EXPECT_EQ(Screen.Slots[0], services_->Globals().Lights[0]);
+    Value("SetLightMode(1, 1)");
+    EXPECT_EQ(Screen.Slots[0], services_->Globals().Lights[0]);
+    Value("DestroyLight(1)");
+    EXPECT_EQ(Screen.Slots[0], nullptr);
+    Value("CreateLight(0)");
+    Value("DestroyLight");
+    EXPECT_EQ(Screen.GetLight(), nullptr);
+}
+
 } // namespace
 } // namespace kq

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTableWidget>
 #include <QPlainTextEdit>
@@ -11,6 +14,7 @@
 #include "environment/fit_window.h"
 #include "environment/help_window.h"
 #include "environment/interact_window.h"
+#include "environment/script_overview.h"
 #include "environment/script_editor.h"
 #include "tests/environment/answering_qt_environment.h"
 #include "tests/environment/window_script_fixture.h"
@@ -66,6 +70,30 @@ TEST_F(InteractWindowTest, APageIsAScriptEditorThatExecutesFromItsMenu) {
     EXPECT_TRUE(editor.actions().contains(run)) << "F5 reaches the page's editor";
     run->trigger();
     EXPECT_EQ(console.ValueField().text(), "42");
+}
+
+// F1 in a script editor and in the word overview opens the program's own help window on the word.
+TEST_F(InteractWindowTest, F1OpensTheHelpWindowOnTheWord) {
+    TformInteract console;
+    console.NewPage();
+    TQ7ScriptEditor& editor = console.Editor(1);
+    editor.SetScriptText("Confirm([x])");
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(&editor, &f1);
+    EXPECT_TRUE(Env().Help().isVisible());
+    EXPECT_TRUE(Env().Help().toPlainText().startsWith("Confirm")) << Env().Help().toPlainText().toStdString();
+    Env().Help().hide();
+    ScriptOverview().LoadWordList();
+    ScriptOverview().FilterWords("Trace");
+    ASSERT_GT(ScriptOverview().Words->count(), 0);
+    ScriptOverview().Words->setCurrentRow(0);
+    const QString word = QString::fromStdString(ScriptOverview().SelectedWord());
+    ASSERT_TRUE(word.startsWith("Trace")) << word.toStdString();
+    QApplication::sendEvent(&ScriptOverview(), &f1);
+    EXPECT_TRUE(Env().Help().isVisible());
+    EXPECT_TRUE(Env().Help().toPlainText().startsWith(word));
+    ScriptOverview().hide();
+    Env().Help().hide();
 }
 
 TEST_F(InteractWindowTest, PagesAreClosedAfterAskingButNeverTheLast) {
@@ -144,6 +172,15 @@ TEST_F(InteractWindowTest, SystemWindowBuiltinsReachTheQtWindows) {
     EXPECT_TRUE(Env().Help().toPlainText().contains("Msg"));
     EXPECT_TRUE(HelpPage("INDEX").contains("href=\"Confirm\""));
     Env().Help().hide();
+    // The tracers and the word overview are found by their selectors too.
+    for (const std::string window : {"Tracer", "ErrorTracer", "Q7Script"}) {
+        Run("Display" + window);
+        EXPECT_EQ(Run("WindowVisible(" + window + ")"), 1) << window;
+        Run("Size(" + window + ", 420, 310)");
+        EXPECT_EQ(Run("WindowWidth(" + window + ")"), 420) << window;
+        Run("Close(" + window + ")");
+        EXPECT_EQ(Run("WindowVisible(" + window + ")"), 0) << window;
+    }
 }
 
 } // namespace

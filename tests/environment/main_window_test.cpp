@@ -106,6 +106,33 @@ TEST_F(MainWindowTest, SpeedBarsShowImagesSeparatorsAndHints) {
     EXPECT_FALSE(Main().Bar().ToolBarOf(2)->isVisibleTo(&Main()));
 }
 
+// Item, shortcut and button code may replace the whole bar: the old one stays until its click has
+// returned, and the new one is built and answers at once.
+TEST_F(MainWindowTest, CodeOfAnItemOrButtonMayMakeANewBar) {
+    const std::string rebuild = "NewMenu([Second]), AddMenu([&Edit], [], []), AddMenu([&Again], [&Edit], [v := 5])";
+    Run("NewMenu([First])");
+    Run("AddMenu([&File], [], [])");
+    Run("AddMenu([&Renew], [&File], [Do(" + rebuild + ")], [Ctrl+R])");
+    Run("ShowButton(1, 0, [Do(" + rebuild + ", v := 8)], [Renew], [" + picture_ + "])");
+    ActionOf(*MenuOf("&File"), "&Renew")->trigger();
+    EXPECT_EQ(Main().windowTitle(), "Second");
+    EXPECT_EQ(MenuOf("&File"), nullptr);
+    ASSERT_NE(MenuOf("&Edit"), nullptr);
+    ActionOf(*MenuOf("&Edit"), "&Again")->trigger();
+    EXPECT_EQ(Run("v"), 5);
+    QApplication::processEvents(); // the old bar goes once the event loop comes back
+    Run("AddMenu([&Renew], [&Edit], [Do(" + rebuild + ")])");
+    Run("ShowButton(1, 0, [Do(" + rebuild + ", v := 8)], [Renew], [" + picture_ + "])");
+    Main().Bar().ToolBarOf(1)->actions()[0]->trigger();
+    EXPECT_EQ(Run("v"), 8);
+    ASSERT_NE(MenuOf("&Edit"), nullptr);
+    EXPECT_EQ(ActionOf(*MenuOf("&Edit"), "&Renew"), nullptr);
+    QApplication::processEvents();
+    ActionOf(*MenuOf("&Edit"), "&Again")->trigger();
+    EXPECT_EQ(Run("v"), 5);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 TEST_F(MainWindowTest, CloseScriptDecidesAndAFailingOneLetsTheWindowClose) {
     Run("NewMenu([Closing])");
     Run("Terminator([v := 3])");
@@ -118,7 +145,7 @@ TEST_F(MainWindowTest, CloseScriptDecidesAndAFailingOneLetsTheWindowClose) {
 }
 
 TEST_F(MainWindowTest, PopupMenuGivesTheNumberOfTheChosenEntry) {
-    // The menu waits for the choice: the choice is made once it is up.
+    // The events are handled while the menu is up: the choice is made then.
     QStringList shown;
     QTimer::singleShot(0, [&shown] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -131,6 +158,11 @@ TEST_F(MainWindowTest, PopupMenuGivesTheNumberOfTheChosenEntry) {
     EXPECT_EQ(shown, (QStringList{"A", "-", "B"}));
     QTimer::singleShot(0, [] { QApplication::activePopupWidget()->close(); });
     EXPECT_EQ(Run("PopupMenu(10, 10, [A/B/])"), 0); // closed without a choice
+    // Without a choice the call returns after its wait, the menu still up.
+    EXPECT_EQ(Run("PopupMenu(10, 10, [A/B])"), 0);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    menu->close();
 }
 
 } // namespace

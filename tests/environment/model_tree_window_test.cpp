@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include "environment/atom_selector.h"
+#include "environment/interact_window.h"
 #include "environment/resource_manager_window.h"
 #include "kernel/atom.h"
 #include "kernel/atom_channels.h"
@@ -334,12 +335,25 @@ TEST_F(ModelTreeWindowTest, TreeIconsComeFromAFileOrFromAnExpression) {
     Editor().SetTreeIcon();
     EXPECT_GT(Server->TreeIcon, 2);
     EXPECT_EQ(Server->Rare().TreeIconSource, "Concat([" + Folder.string() + "], [/icon.bmp])");
+    // The atom selector shows the same images.
+    TformSelectAtom selector;
+    selector.SetTreeImages(Editor().TreeIcons());
+    selector.Prepare(Model, Queue, 0, "");
+    ASSERT_NE(selector.Tree().currentItem(), nullptr);
+    EXPECT_FALSE(selector.Tree().currentItem()->icon(0).isNull());
+    EXPECT_TRUE(selector.Tree().topLevelItem(0)->icon(0).isNull()) << "the model has no tree icon";
     // A text that is neither a file nor a whole expression is not run.
     ASSERT_TRUE(Editor().SelectAtomNode(Server));
     Editor().TreeIconField().setText("SetAtt(1, 5, c); x");
     Server->TreeIcon = 0;
     Editor().SetTreeIcon();
     EXPECT_EQ(Server->TreeIcon, 0);
+    // An expression may destroy the atom it names the icon of: the icon then goes nowhere.
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    Editor().TreeIconField().setText(
+        QString::fromStdString("Do(DestroyAtom(AtomByName([Server])), Concat([" + Folder.string() + "], [/icon.bmp]))"));
+    Editor().SetTreeIcon();
+    EXPECT_EQ(Run("AtomByName([Server])"), 0);
 }
 
 } // namespace
@@ -444,6 +458,11 @@ TEST_F(AtomEditorResourcesTest, TheIconIsChosenShownAndApplied) {
     EXPECT_NE(Queue->Icon, icon) << "the icon waits for the apply";
     ApplyAndReturn();
     EXPECT_EQ(Queue->Icon, icon);
+    const QImage shown = Editor().AtomInfo().IconPicture().pixmap().toImage();
+    ASSERT_FALSE(shown.isNull()) << "the information window shows the icon";
+    EXPECT_EQ(qBlue(shown.pixel(4, 4)), 200);
+    if (const QByteArray keep = qgetenv("KQ_ATOM_INFO_PICTURE"); !keep.isEmpty())
+        Editor().AtomInfo().grab().save(QString::fromLocal8Bit(keep));
     // Double-clicking the picture asks again; a cancelled choice keeps the icon.
     Answers.clear();
     QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,

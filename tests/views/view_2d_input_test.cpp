@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kernel/atom_channels.h"
 #include "kernel/atom_handles.h"
 #include "builtins/builtin_support.h"
 #include "kernel/lang_texts.h"
 #include "kernel/preferences.h"
 #include "kernel/services/environment_services.h"
+#include "tests/kernel/interpreter_fixture.h"
 #include "tests/views/view_2d_fixture.h"
 #include "views/atom_drag.h"
 #include "views/view_2d_window.h"
@@ -312,6 +315,42 @@ TEST_F(GL2DInputTest, EventCodesRunOnDoubleClickRightClickAndDrop) {
     EXPECT_FALSE(Environment().DoubleClicked());
     EXPECT_FLOAT_EQ(float(Services->Globals().DropX), 12.3f);
     EXPECT_FLOAT_EQ(float(Services->Globals().DropY), 7.7f);
+}
+
+// The code of a double click, a right click or a drop may destroy the container the view shows: the
+// view goes once the event is done.
+TEST_F(GL2DInputTest, EventCodeMayDestroyTheShownContainer) {
+    const std::function<void()> events[] = {
+        [this] { Mouse(QEvent::MouseButtonDblClick, {30, 30}, Qt::LeftButton, Qt::LeftButton); },
+        [this] {
+            Press({30, 30}, {}, Qt::RightButton);
+            Release({30, 30}, {}, Qt::RightButton);
+        },
+        [this] {
+            QMimeData* data = MakeDragData(kDragAtom, AtomHandle(B));
+            QDropEvent drop({123, 77}, Qt::CopyAction, data, Qt::LeftButton, {});
+            Send(drop);
+            delete data;
+        },
+    };
+    int round = 0;
+    for (const std::function<void()>& event : events) {
+        TAtom* shown = Box("shown" + std::to_string(++round), 0, 0, 20, 20, {});
+        shown->DrawFlags |= kDrawContents;
+        TAtom* inside = Box("inside", 2, 2, 3, 3, {1, 0, 0});
+        Sim->MoveAtomDirect(inside, Model, shown);
+        BindAtomVariable(interpreter, "shownAtom" + std::to_string(round), shown);
+        const std::string destroy = "DestroyAtom(shownAtom" + std::to_string(round) + ")";
+        Info.EventCodes = {destroy, destroy, destroy, "", "", ""};
+        Engine = static_cast<T2DViewEngine*>(Services->Registry().CreateDrawEngine(TEngineKind::TwoD, shown));
+        Engine->Open(Info);
+        const std::int32_t key = Engine->WindowKey();
+        event();
+        Engine = nullptr;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Services->FindDrawEngine(key, TEngineKind::TwoD), nullptr) << "event " << round;
+        EXPECT_EQ(Model->FirstChild, A);
+    }
 }
 
 TEST_F(GL2DInputTest, DropsOfOtherDataAreRefused) {

@@ -125,5 +125,24 @@ TEST_F(GL2DWindowTest, ProductionLineIsShownWithIconsNamesAndChannels) {
     Engine = nullptr;
 }
 
+// A host that outlives its view: resizing it afterwards reaches no view.
+TEST_F(GL2DWindowTest, HostThatOutlivesItsViewResizesNothing) {
+    TAtom* shown = Box("shown", 0, 0, 5, 5, {});
+    QWidget host;
+    host.resize(300, 200);
+    host.show();
+    Info.Host = &host;
+    Engine = static_cast<T2DViewEngine*>(Services->Registry().CreateDrawEngine(TEngineKind::TwoD, shown));
+    Engine->Open(Info);
+    Settle();
+    const std::int32_t key = Engine->WindowKey();
+    Sim->DestroyAtom(shown, false);
+    Engine = nullptr;
+    EXPECT_EQ(Services->FindDrawEngine(key, TEngineKind::TwoD), nullptr);
+    host.resize(320, 220);
+    QApplication::processEvents();
+    EXPECT_EQ(host.width(), 320);
+}
+
 } // namespace
 } // namespace kq::test

@@ -460,6 +460,57 @@ TEST_F(GL3DView, DestroyingTheDisplayAtomClosesTheView) {
     EXPECT_EQ(Services->FindDrawEngine(key, TEngineKind::ThreeD), nullptr);
 }
 
+// Draw code may destroy its own atom or the one drawn after it: the frame goes on without them.
+TEST_F(GL3DView, DrawCodeMayDestroyItsAtomOrTheNextOne) {
+    TAtom* shown = Make(Model, "Shown");
+    TAtom* doomed = Make(shown, "Doomed");
+    TAtom* hunter = Make(shown, "Hunter");
+    TAtom* victim = Make(shown, "Victim");
+    for (TAtom* atom : {doomed, hunter, victim}) atom->DrawFlags = kDraw3DCode;
+    interpreter.CompileExpression("DestroyAtom(c)", doomed, doomed->EditTrigger(TAtomTrigger::On3DDraw));
+    interpreter.CompileExpression("DestroyAtom(Next(c))", hunter, hunter->EditTrigger(TAtomTrigger::On3DDraw));
+    Open(true, shown);
+    View->Paint();
+    ASSERT_NE(shown->FirstChild, nullptr);
+    EXPECT_EQ(shown->FirstChild, hunter);
+    EXPECT_EQ(hunter->NextSibling, nullptr);
+    EXPECT_EQ(View->DisplayAtom(), shown);
+}
+
+// Draw code may destroy the container the view shows: the view goes once its frame is done, or
+// from the event loop when the frame was the first one, drawn as the view opened.
+TEST_F(GL3DView, DrawCodeMayDestroyTheShownContainer) {
+    TAtom* shown = Make(Model, "Shown");
+    TAtom* killer = Make(shown, "Killer");
+    Make(shown, "After");
+    killer->DrawFlags = kDraw3DCode;
+    BindAtomVariable(interpreter, "shownAtom", shown);
+    interpreter.CompileExpression("If(gData(7), DestroyAtom(shownAtom))", killer,
+                                  killer->EditTrigger(TAtomTrigger::On3DDraw));
+    Open(true, shown);
+    std::int32_t key = View->WindowKey();
+    std::string text;
+    interpreter.ExecuteCommand("gData(7) := 1", text);
+    View->Paint();
+    View = nullptr;
+    EXPECT_EQ(Services->FindDrawEngine(key, TEngineKind::ThreeD), nullptr) << "the view went after its frame";
+    EXPECT_EQ(Model->FirstChild, Box);
+    EXPECT_EQ(Box->NextSibling, nullptr);
+
+    TAtom* opening = Make(Model, "Opening");
+    TAtom* early = Make(opening, "Early");
+    early->DrawFlags = kDraw3DCode;
+    BindAtomVariable(interpreter, "openingAtom", opening);
+    interpreter.CompileExpression("DestroyAtom(openingAtom)", early, early->EditTrigger(TAtomTrigger::On3DDraw));
+    Open(true, opening);
+    key = View->WindowKey();
+    View->Paint();
+    View = nullptr;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Services->FindDrawEngine(key, TEngineKind::ThreeD), nullptr) << "the view went from the event loop";
+    EXPECT_EQ(Box->NextSibling, nullptr);
+}
+
 // A scene made by script: a spot light from the script's light built-ins, two grey boxes of which
 // only the left one stands in the spot's cone (with all its corners: the light is reckoned per vertex), a
 // ball drawn by its atom's draw code, and a glass box in front of a red one. The glass comes first in the
