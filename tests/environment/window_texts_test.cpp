@@ -1,5 +1,6 @@
 // Every window of the environment shows the language catalogue's texts, never a "[text N]" stand-in,
-// even when the environment is made before anything loaded the catalogue (as kq starts).
+// even when the environment is made before anything loaded the catalogue (as kq starts); no label
+// shows the "&" of an access key.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTextDocument>
 
 #include <memory>
 #include <string>
@@ -67,6 +69,15 @@ void Check(std::vector<std::string>& found, const QWidget& where, const QString&
                     where.metaObject()->className() + ": " + text.toStdString());
 }
 
+// A label marks its access key with "&" only when it has a field to move to: else the "&" shows.
+void CheckMnemonic(std::vector<std::string>& found, const QLabel& label) {
+    QString text = label.text();
+    text.remove(QStringLiteral("&&"));
+    if (text.contains('&') && label.buddy() == nullptr && !Qt::mightBeRichText(text))
+        found.push_back(std::string(label.window()->metaObject()->className()) + " label shows its &: " +
+                        label.text().toStdString());
+}
+
 void CheckItems(std::vector<std::string>& found, const QAbstractItemView& view) {
     const QAbstractItemModel* model = view.model();
     if (model == nullptr) return;
@@ -85,7 +96,10 @@ std::vector<std::string> StandInTexts(const QWidget& window) {
     std::vector<std::string> found;
     Check(found, window, window.windowTitle());
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        if (auto* label = qobject_cast<const QLabel*>(widget)) Check(found, *widget, label->text());
+        if (auto* label = qobject_cast<const QLabel*>(widget)) {
+            Check(found, *widget, label->text());
+            CheckMnemonic(found, *label);
+        }
         if (auto* button = qobject_cast<const QAbstractButton*>(widget)) Check(found, *widget, button->text());
         if (auto* group = qobject_cast<const QGroupBox*>(widget)) Check(found, *widget, group->title());
         if (auto* status = qobject_cast<const QStatusBar*>(widget)) Check(found, *widget, status->currentMessage());
