@@ -47,11 +47,20 @@ AddMenu([&Model], [], []);
 AddMenu([Model &tree], [&Model], [DisplayTreeView(Model)]);
 AddMenu([&Functions], [&Model], [DisplayQ7Script]);
 AddMenu([&Interact], [&Model], [DisplayInteractiveLanguage]);
+AddMenu([-], [&Model], []);
+AddMenu([&Debugger], [&Model], [DisplayDebugger(1)]);
+AddMenu([&Watches], [&Model], [DisplayWatches(1)]);
+AddMenu([&Application variables], [&Model], [DisplayAppVar(1)]);
+AddMenu([-], [&Model], []);
+AddMenu([&Form designer], [&Model], [GuiInspector(1)]);
+AddMenu([&CAD import...], [&Model], [ShowCadImportWizard]);
+AddMenu([&Resource manager], [&Model], [DisplayResourceManager]);
 
 AddMenu([&View], [], []);
-AddMenu([&2D view], [&View], [Display2D]);
-AddMenu([&3D view], [&View], [Display3D]);
+AddMenu([&2D view], [&View], [If(Model = 0, Msg([No model is open.]), Display2D(Model))]);
+AddMenu([&3D view], [&View], [If(Model = 0, Msg([No model is open.]), Display3D(Model))]);
 AddMenu([&Clock], [&View], [DisplayClock]);
+AddMenu([&Layers], [&View], [DisplayLayers(1)]);
 
 AddMenu([&Run], [], []);
 AddMenu([&Reset], [&Run], [Reset], [Ctrl+F2]);
@@ -65,6 +74,8 @@ AddMenu([Re&sults], [], []);
 AddMenu([&Tracer], [Re&sults], [DisplayTracer]);
 AddMenu([&Error tracer], [Re&sults], [DisplayErrorTracer]);
 AddMenu([&Graph], [Re&sults], [DisplayGraph]);
+AddMenu([G&antt chart], [Re&sults], [GanttShow]);
+AddMenu([&Memory monitor], [Re&sults], [DisplayMemoryMonitor]);
 
 AddMenu([&Help], [], []);
 AddMenu([&Functions], [&Help], [DisplayQ7Script]);

@@ -490,8 +490,10 @@ QWidget* TformAtomEditor::BuildAttributesPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* top = new QHBoxLayout;
-    top->addWidget(TaggedLabel("Attrib&utes:", kTagFirstLabel + 7));
+    QLabel* attributesLabel = TaggedLabel("Attrib&utes:", kTagFirstLabel + 7);
+    top->addWidget(attributesLabel);
     edAttributes_ = NewField();
+    attributesLabel->setBuddy(edAttributes_);
     top->addWidget(edAttributes_);
     layout->addLayout(top);
     sgAttributes_ = NewGrid(1, 5);

@@ -515,7 +515,9 @@ QWidget* TformOptions::MakeAppearancesPage() {
     cbSchemes_ = new QComboBox;
     auto* newScheme = new QPushButton("&New");
     auto* saveScheme = new QPushButton("&Save");
-    schemeRow->addWidget(new QLabel(Label(3710)));
+    auto* schemeLabel = new QLabel(Label(3710));
+    schemeLabel->setBuddy(cbSchemes_);
+    schemeRow->addWidget(schemeLabel);
     schemeRow->addWidget(cbSchemes_, 1);
     schemeRow->addWidget(newScheme);
     schemeRow->addWidget(saveScheme);

@@ -32,6 +32,7 @@
 #include "environment/table_editor.h"
 #include "environment/text_editor_window.h"
 #include "environment/trace_window.h"
+#include "kernel/lang_texts.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/trace.h"
 
@@ -158,6 +159,9 @@ private:
     // Runs the close script; false when it wrote an error line.
     bool RunCloseScript(const std::string& script);
 
+    // Every window below takes its texts from the language catalogue when it is made: the catalogue
+    // is there before the first of them (start-up loads the same one again later).
+    const bool LanguageLoaded_ = LanguageModuleLoaded() || LoadLanguageModule(kDefaultLanguage);
     TQtTraceWindows Trace_;
     std::unique_ptr<TformMain> Main_;
     std::unique_ptr<TformRun> RunWindow_;

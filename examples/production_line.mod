@@ -22,6 +22,28 @@ Dim([machine1], vbAtom, CreateAtom(ServerClass, model, [Machine 1]));
 Dim([machine2], vbAtom, CreateAtom(ServerClass, model, [Machine 2]));
 Dim([departures], vbAtom, CreateAtom(SinkClass, model, [Departures]));
 
+{ Where the atoms stand in the 2D and 3D views, each with its icon and its name shown. }
+Set(Icon(SourceClass), RegisterIcon(PDir([examples/production_line_source.bmp]), [Source]));
+Set(Icon(QueueClass), RegisterIcon(PDir([examples/production_line_queue.bmp]), [Queue]));
+Set(Icon(ServerClass), RegisterIcon(PDir([examples/production_line_machine.bmp]), [Machine]));
+Set(Icon(SinkClass), RegisterIcon(PDir([examples/production_line_sink.bmp]), [Sink]));
+Set(Icon(ProductClass), RegisterIcon(PDir([examples/production_line_product.bmp]), [Product]));
+Set(Icon(arrivals), Icon(SourceClass));
+Set(Icon(queue), Icon(QueueClass));
+Set(Icon(machine1), Icon(ServerClass));
+Set(Icon(machine2), Icon(ServerClass));
+Set(Icon(departures), Icon(SinkClass));
+SetLoc(2, 5, 0, arrivals);
+SetLoc(8, 5, 0, queue);
+SetLoc(14, 8, 0, machine1);
+SetLoc(14, 2, 0, machine2);
+SetLoc(20, 5, 0, departures);
+SetSetting(5, 1, arrivals);
+SetSetting(5, 1, queue);
+SetSetting(5, 1, machine1);
+SetSetting(5, 1, machine2);
+SetSetting(5, 1, departures);
+
 { Stream 1 draws the arrivals and stream 2 the work times; both restart from their seeds at every
   reset, so that each run of the day gives the same results. }
 Set(GeneratorSeed(1), 1234);
@@ -42,3 +64,6 @@ Set(OnEvent(ServerClass), [MoveAtom(i, departures)]);
 
 { The departures count the product and remove it. }
 Set(OnEntered(SinkClass), [DestroyAtom(i)]);
+
+{ Ready to run: the reset schedules the first arrival. }
+Reset;

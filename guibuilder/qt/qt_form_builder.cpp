@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCloseEvent>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -17,7 +17,8 @@ namespace kq::gui {
 
 namespace {
 
-// Closing a design window closes its editor, once the window's own event is done.
+// Closing a design window closes its editor, once the window's own event is done. The window
+// closes at once, so that a quit of the program, which closes every window, goes on.
 class TCloseWatcher : public QObject {
 public:
     TCloseWatcher(QObject* parent, std::function<void()> closed)
@@ -25,10 +26,8 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Close) return false;
-        event->ignore();
-        QTimer::singleShot(0, this, Closed_);
-        return true;
+        if (event->type() == QEvent::Close) QTimer::singleShot(0, this, Closed_);
+        return false;
     }
 
 private:

@@ -337,6 +337,9 @@ TQtFormDesigner::TQtFormDesigner(TFormInfo& form, QWidget* parent)
 }
 
 TQtFormDesigner::~TQtFormDesigner() {
+    // The surface works on the editor: it goes first, or the focus it loses while the window is
+    // taken down would reach an editor already gone.
+    delete Surface_;
     DestroyPreview();
     Editor_.reset();
 }

@@ -10,6 +10,7 @@ namespace kq::cadimport {
 bool TCadImportWindowServices::ShowCadImportWizard() {
     TQtWizardPrompts prompts(QApplication::activeWindow());
     TCadImpWizard wizard(prompts, ProgramFolder(), QApplication::activeWindow());
+    prompts.SetOwner(&wizard);
     return wizard.exec() == QDialog::Accepted;
 }
 

@@ -63,6 +63,8 @@ private:
 class TQtWizardPrompts : public TWizardPrompts {
 public:
     explicit TQtWizardPrompts(QWidget* parent) : Parent_(parent) {}
+    // The boxes open above Owner (the wizard, which stays on top of the other windows).
+    void SetOwner(QWidget* owner) { Parent_ = owner; }
     void ShowError(const std::string& text) override;
     void ShowInformation(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;

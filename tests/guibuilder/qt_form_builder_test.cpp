@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -193,6 +194,23 @@ TEST_F(FormBuilderTest, ClosingTheDesignWindowClosesItsEditor) {
     EXPECT_EQ(Window().CurrentEditor(), nullptr);
     EXPECT_EQ(form->Designer, nullptr);
     EXPECT_EQ(registry.FindFormClass("Form1"), form); // registered: it stays
+}
+
+// The title bar's close button while the design surface has the focus: the surface loses the focus
+// while its window is taken down, and the window's close event is accepted.
+TEST_F(FormBuilderTest, ClosingTheFocusedDesignWindowByItsCloseEvent) {
+    TFormInfo* form = LoadSample();
+    TQtFormDesigner& designer = Designer();
+    designer.activateWindow();
+    designer.Surface()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(designer.Surface()->hasFocus());
+    QCloseEvent close;
+    QApplication::sendEvent(&designer, &close);
+    EXPECT_TRUE(close.isAccepted());
+    QApplication::processEvents();
+    EXPECT_EQ(builder->DesignerOf(*form), nullptr);
+    EXPECT_EQ(Window().CurrentEditor(), nullptr);
 }
 
 // Two protected classes: choosing one in All EditForms asks for its password and unlocks only it.

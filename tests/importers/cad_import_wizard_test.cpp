@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "kernel/program_folder.h"
 #include "tests/importers/dxf_test_support.h"
 #include "tests/kernel/interpreter_fixture.h"
 
@@ -83,6 +84,14 @@ TEST_F(CadImportWizardTest, WelcomePageNeedsImportScripts) {
     ASSERT_EQ(wizard.Scripts.size(), 1u);
     EXPECT_EQ(wizard.Scripts[0].Name, "walls");
     EXPECT_EQ(wizard.Scripts[0].Description, "Walls and doors");
+}
+
+// The build lays the example import scripts beside the program, where the wizard looks for them.
+TEST_F(CadImportWizardTest, TheProgramFolderHoldsTheExampleImportScripts) {
+    TCadImportWizard wizard(prompts, ProgramFolder());
+    EXPECT_TRUE(wizard.Next()) << ::testing::PrintToString(prompts.Messages);
+    ASSERT_FALSE(wizard.Scripts.empty());
+    EXPECT_EQ(wizard.Scripts[0].Name, "cad_import_plan");
 }
 
 TEST_F(CadImportWizardTest, FilePageChecksScriptAndDrawing) {

@@ -1,0 +1,25 @@
+// The file filters of scripts ("description|patterns|...") as Qt's file dialogs read them.
+
+#include "platform/file_filter.h"
+
+#include <gtest/gtest.h>
+
+namespace kq {
+namespace {
+
+TEST(FileFilterTest, EachPairBecomesADescriptionWithItsPatternsShownOnce) {
+    const struct {
+        const char* Filter;
+        const char* Expected;
+    } cases[] = {
+        {"Model files|*.mod", "Model files (*.mod)"},
+        {"Model files (*.mod)|*.mod", "Model files (*.mod)"},
+        {"Pictures|*.bmp;*.jpg|All files|*.*", "Pictures (*.bmp *.jpg);;All files (*.*)"},
+        {"Pictures (*.bmp)|*.bmp;*.jpg", "Pictures (*.bmp) (*.bmp *.jpg)"},
+        {"", ""},
+    };
+    for (const auto& test : cases) EXPECT_EQ(QtFileFilter(test.Filter).toStdString(), test.Expected) << test.Filter;
+}
+
+} // namespace
+} // namespace kq
