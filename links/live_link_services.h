@@ -40,28 +40,5 @@ private:
     TComOle Ole_;
     opc::TOpcLinks Opc_;
 };
-    DatabaseWindow& Database() override { return Database_; }
-
-private:
-    TformDatabase Database_;
-    SerialPorts& Serial() override { return Serial_; }
-    RcxLink& Rcx() override { return Rcx_; }
-
-private:
-    TComm Serial_;
-    TRcxLink Rcx_;
-    // From the activation files of the session bus.
-    std::string ComServerPathFromProgID(const std::string& progID) override;
-    DdeClient& Dde() override { return Dde_; }
-    OleLinks& Ole() override { return Ole_; }
-
-private:
-    TDdeConversations Dde_;
-    TComOle Ole_;
-    OpcLinks& Opc() override { return Opc_; }
-
-private:
-    opc::TOpcLinks Opc_;
-};
 
 } // namespace kq::links

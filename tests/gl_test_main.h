@@ -19,7 +19,7 @@ inline int RunGLTests(int argc, char** argv) {
     // Qt's GLib event dispatcher leaves GLib worker threads on which the leak checker's thread
     // tracer crashes at exit; Qt's own dispatcher serves these tests as well.
     qputenv("QT_NO_GLIB", "1");
-    testing::InitGoogleTest(&argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     const int result = RUN_ALL_TESTS();
     DoneOpenGL();

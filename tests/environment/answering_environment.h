@@ -44,7 +44,7 @@ public:
     std::vector<std::string> Questions, Errors, Informations;
 };
 
-class AnsweringEnvironmentTest : public testing::Test {
+class AnsweringEnvironmentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));

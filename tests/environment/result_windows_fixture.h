@@ -43,7 +43,7 @@ private:
     TGanttChart Gantt_{GanttHost};
 };
 
-class ResultWindowsTest : public testing::Test {
+class ResultWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));

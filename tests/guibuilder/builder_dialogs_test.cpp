@@ -29,7 +29,7 @@ TEST(PasswordRule, TakesEightToTwoHundredFiftyFiveCharacters) {
 }
 
 // A form holding a label and three buttons, whose design-time tab orders the test keeps.
-class OrderListTest : public testing::Test {
+class OrderListTest : public ::testing::Test {
 protected:
     OrderListTest() : Form(NewFormDefinition()) {
         for (const auto& [name, kind] : {std::pair<const char*, int>{"Caption", kKindLabel}, {"First", kKindButton},
@@ -136,7 +136,7 @@ TEST(FormInformation, ShowsDesignerRegistrationSourceAndInstances) {
     }
 }
 
-class AllEditFormsTest : public testing::Test {
+class AllEditFormsTest : public ::testing::Test {
 protected:
     AllEditFormsTest() : Inspector(std::make_unique<TWindowlessInstanceFactory>()) {}
 

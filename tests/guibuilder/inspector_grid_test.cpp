@@ -11,7 +11,7 @@
 namespace kq::gui {
 namespace {
 
-class InspectorGridTest : public testing::Test {
+class InspectorGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));

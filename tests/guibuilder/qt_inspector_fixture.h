@@ -35,7 +35,7 @@ public:
     std::vector<std::string> Filters;
 };
 
-class InspectorFixture : public testing::Test {
+class InspectorFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         OffscreenApplication();

@@ -9,7 +9,7 @@
 namespace kq {
 namespace {
 
-class ChartFileTest : public testing::Test {
+class ChartFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));

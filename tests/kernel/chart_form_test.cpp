@@ -14,7 +14,7 @@ public:
     bool Print(TChartForm&) override { return false; }
 };
 
-class ChartFormTest : public testing::Test {
+class ChartFormTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage)); }
     std::vector<double> Xs(int series = 1) const {

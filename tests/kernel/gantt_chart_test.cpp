@@ -20,7 +20,7 @@ public:
     std::vector<std::string> Warnings;
 };
 
-class GanttTest : public testing::Test {
+class GanttTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));

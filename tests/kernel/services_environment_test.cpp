@@ -9,7 +9,7 @@
 namespace kq {
 namespace {
 
-class HeadlessEnvironment : public testing::Test {
+class HeadlessEnvironment : public ::testing::Test {
 protected:
     void SetUp() override { Previous_ = SetTraceSink([](const std::string&, bool) {}); }
     void TearDown() override { SetTraceSink(std::move(Previous_)); }

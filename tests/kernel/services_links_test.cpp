@@ -7,7 +7,7 @@
 namespace kq {
 namespace {
 
-class HeadlessLinksAndForms : public testing::Test {
+class HeadlessLinksAndForms : public ::testing::Test {
 protected:
     void SetUp() override {
         Previous_ = SetTraceSink([this](const std::string& text, bool) { Lines.push_back(text); });

@@ -67,11 +67,11 @@ TEST(ServiceRegistry, EnvironmentTraceLinesReachTheTraceSink) {
 }
 
 TEST(ServiceRegistry, TraceLinesGoToStandardOutputByDefault) {
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     HeadlessEnvironmentServices env;
     env.Trace().AddTraceLine("to stdout", false);
     env.Trace().AddTraceLine("bad", true);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "to stdout\nError: bad\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "to stdout\nError: bad\n");
 }
 
 TEST(ServiceRegistry, WithoutADeviceSoundsGoToTheSilentLibrary) {
@@ -89,13 +89,13 @@ TEST(ServiceRegistry, WithoutADeviceSoundsGoToTheSilentLibrary) {
 TEST(ServiceRegistry, InternetLinksSayOnceOnStandardErrorWhenFirstUsed) {
     TraceCapture capture;
     HeadlessLinkServices links;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(links.Web().CreateWebLinks());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "start-up says nothing";
-    testing::internal::CaptureStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "start-up says nothing";
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(links.Web().LinkStopListen(nullptr));
     EXPECT_EQ(links.Web().LinkGetLocalIP(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Internet links are not available: this program was built without its internet module.\n");
     EXPECT_TRUE(capture.Lines.empty()) << "nothing on the trace output";
 }

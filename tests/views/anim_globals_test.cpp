@@ -43,7 +43,7 @@ public:
     void Scale(float, float, float) override {}
 };
 
-class ActiveScreen : public testing::Test {
+class ActiveScreen : public ::testing::Test {
 protected:
     void TearDown() override {
         while (ActiveScreenDepth() > 0)

@@ -93,7 +93,7 @@ TEST(FreeCamera, PitchRaisesTheViewAndYawTurnsItAboutTheUpAxis) {
     ExpectNear(copy.GetViewAxis(), turned);
 }
 
-class TargetCameraTest : public testing::Test {
+class TargetCameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetWorldAxes(Camera);

@@ -10,7 +10,7 @@ public:
     explicit TNamedImage(std::string name) { FileName_ = std::move(name); }
 };
 
-class ClassFactory : public testing::Test {
+class ClassFactory : public ::testing::Test {
 protected:
     ClassFactory() {
         factory.RegisterAnimClass<IVectorImage>(TAnimClass::MetaFile, [] { return new TNamedImage("metafile"); });

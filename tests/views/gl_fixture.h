@@ -12,7 +12,7 @@
 
 namespace kq::test {
 
-class GLTest : public testing::Test {
+class GLTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitOpenGL();

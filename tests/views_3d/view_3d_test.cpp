@@ -588,7 +588,7 @@ TEST_F(GL3DViewScene, SpotLitBoxIsBrighterAndGlassIsBlendedLast) {
     View->Paint();
     const QImage picture = View->InnerWindow()->Picture();
     // The host as a user sees it, inner window and status bar, for looking at.
-    Host->grab().save(QString::fromStdString(testing::TempDir() + "kq_view_3d_scene.png"));
+    Host->grab().save(QString::fromStdString(::testing::TempDir() + "kq_view_3d_scene.png"));
     const QColor lit = At(picture, {-3.5f, -1, 0}), unlit = At(picture, {3.5f, -1, 0});
     EXPECT_GT(lit.lightness(), unlit.lightness() + 40)
         << lit.name().toStdString() << " " << unlit.name().toStdString();

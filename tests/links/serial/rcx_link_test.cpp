@@ -105,7 +105,7 @@ TEST_F(RcxLinkTest, WithoutATowerTheOpenFailsAtOnce) {
 }
 
 TEST_F(RcxLinkTest, AFileThatIsNoDeviceIsNoTower) {
-    const std::string path = testing::TempDir() + "rcx_not_a_device";
+    const std::string path = ::testing::TempDir() + "rcx_not_a_device";
     std::ofstream(path).close();
     SetTowerDevice(Settings(), path);
     EXPECT_EQ(Number("RCXOpen(1)"), 0);

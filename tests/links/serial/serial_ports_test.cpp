@@ -169,7 +169,7 @@ TEST_F(SerialPortsTest, APortWithoutDeviceOpensClosedAndFailsQuietly) {
 }
 
 TEST_F(SerialPortsTest, AFileThatIsNoTerminalIsNoPort) {
-    const std::string path = testing::TempDir() + "serial_not_a_device";
+    const std::string path = ::testing::TempDir() + "serial_not_a_device";
     std::ofstream(path).close();
     SetPortDevice(Settings(), 7, path);
     EXPECT_EQ(Number("CommOpen(7)"), 1);
