@@ -64,6 +64,13 @@ void WriteReadValueId(TWriter& writer, const TNodeId& node, std::uint32_t attrib
 }
 
 // Reads attributes of nodes in one request; answers one data value per pair.
+// S_FALSE when an item failed, else S_OK.
+HRESULT ItemsResult(const std::vector<HRESULT>& errors) {
+    for (HRESULT error : errors)
+        if (error != S_OK) return S_FALSE;
+    return S_OK;
+}
+
 std::vector<TDataValue> ReadAttributes(TUAClient& client, const std::vector<std::pair<TNodeId, std::uint32_t>>& what,
                                        double maxAge = 0) {
     TWriter request;
@@ -202,6 +209,19 @@ struct TUASession {
     void Remember(const EUAError& error) {
         std::lock_guard guard(Lock);
         LastError = error.what();
+    }
+    // Runs Work against the server: S_OK, or the result code of its failure, kept for GetErrorString.
+    HRESULT Guard(const std::function<void()>& work) {
+        try {
+            work();
+            return S_OK;
+        } catch (const EUAError& error) {
+            Remember(error);
+            return ResultOfError(error);
+        } catch (const EUABinary& error) {
+            Remember(EUAError(std::string("The server sent a malformed message: ") + error.what(), kBadDecodingError));
+            return Code(kBadDecodingError);
+        }
     }
 };
 
@@ -347,9 +367,7 @@ HRESULT TUAGroup::ValidateItems(const std::vector<TOPCItemDef>& items, std::vect
             Session_->Remember(error);
             return ResultOfError(error);
         }
-    for (HRESULT error : errors)
-        if (error != S_OK) return S_FALSE;
-    return S_OK;
+    return ItemsResult(errors);
 }
 
 HRESULT TUAGroup::AddItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
@@ -637,15 +655,8 @@ HRESULT TUAGroup::SyncRead(int source, const std::vector<std::int32_t>& handles,
         std::lock_guard guard(Lock_);
         CheckHandles(handles, errors, kReadable);
     }
-    try {
-        ReadStates(source, handles, states, errors);
-    } catch (const EUAError& error) {
-        Session_->Remember(error);
-        return ResultOfError(error);
-    }
-    for (HRESULT error : errors)
-        if (error != S_OK) return S_FALSE;
-    return S_OK;
+    const HRESULT result = Session_->Guard([&] { ReadStates(source, handles, states, errors); });
+    return Succeeded(result) ? ItemsResult(errors) : result;
 }
 
 void TUAGroup::WriteValues(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
@@ -692,18 +703,8 @@ HRESULT TUAGroup::SyncWrite(const std::vector<std::int32_t>& handles, const std:
         std::lock_guard guard(Lock_);
         CheckHandles(handles, errors, 0);
     }
-    try {
-        WriteValues(handles, values, errors);
-    } catch (const EUAError& error) {
-        Session_->Remember(error);
-        return ResultOfError(error);
-    } catch (const EUABinary& error) {
-        Session_->Remember(EUAError(error.what(), kBadDecodingError));
-        return Code(kBadDecodingError);
-    }
-    for (HRESULT error : errors)
-        if (error != S_OK) return S_FALSE;
-    return S_OK;
+    const HRESULT result = Session_->Guard([&] { WriteValues(handles, values, errors); });
+    return Succeeded(result) ? ItemsResult(errors) : result;
 }
 
 std::shared_ptr<IOPCDataCallback> TUAGroup::SinkFor(std::uint32_t connection) {
