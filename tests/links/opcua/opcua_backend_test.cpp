@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "links/opc/opc_backends.h"
+#include "tests/links/opcua/opcua_test_support.h"
 #include "links/opc/ua/ua_client.h"
 
 namespace kq::links::opc {
@@ -27,16 +28,6 @@ namespace {
 
 const std::string kEndpoint = "opc.tcp://127.0.0.1:" + std::to_string(KQ_OPCUA_PORT);
 
-// Runs the event loop until Done holds, for at most ten seconds.
-bool WaitFor(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 class TRecordingSink : public IOPCDataCallback {
 public:

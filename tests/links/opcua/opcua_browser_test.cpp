@@ -12,19 +12,11 @@
 #include <thread>
 
 #include "links/opc/opc_browse.h"
+#include "tests/links/opcua/opcua_test_support.h"
 
 namespace kq::links::opc {
 namespace {
 
-bool Settle(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 TEST(OPCUABrowser, ShowsLiveValuesOfAnOPCUAServer) {
     const std::string endpoint = "opc.tcp://127.0.0.1:" + std::to_string(KQ_OPCUA_PORT);
@@ -38,14 +30,14 @@ TEST(OPCUABrowser, ShowsLiveValuesOfAnOPCUAServer) {
     browser.resize(900, 500);
     browser.OpenConfiguration(file.string(), "", endpoint);
     browser.show();
-    ASSERT_TRUE(Settle([&] { return browser.lvGroups->topLevelItemCount() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return browser.lvGroups->topLevelItemCount() == 1; }));
     browser.lvGroups->setCurrentItem(browser.lvGroups->topLevelItem(0));
-    ASSERT_TRUE(Settle([&] { return browser.lvItems->topLevelItemCount() == 4; }));
+    ASSERT_TRUE(WaitFor([&] { return browser.lvItems->topLevelItemCount() == 4; }));
     const auto level = [&] { return browser.lvItems->topLevelItem(0)->text(2); };
-    ASSERT_TRUE(Settle([&] { return !level().isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !level().isEmpty(); }));
     const QString first = level();
     browser.grab().save(QString::fromStdString(std::string(KQ_SCREENSHOT_DIR) + "/opcua_browser_1.png"));
-    ASSERT_TRUE(Settle([&] { return level() != first; }));
+    ASSERT_TRUE(WaitFor([&] { return level() != first; }));
     browser.grab().save(QString::fromStdString(std::string(KQ_SCREENSHOT_DIR) + "/opcua_browser_2.png"));
     browser.close();
 }
