@@ -377,6 +377,21 @@ struct TBadPeerCase {
     const char* Text;
 };
 
+// The test server takes the user name only with an encrypted password: the client refuses to send
+// it in the clear and says why; anonymous sessions work on the same endpoint.
+TEST(OPCUAClient, SendsNoPasswordWhereTheEndpointWantsItEncrypted) {
+    ua::TUAClient client;
+    try {
+        client.Connect({kEndpoint, "operator", "plant-secret", 5000});
+        ADD_FAILURE() << "connected";
+    } catch (const ua::EUAError& error) {
+        EXPECT_EQ(error.Status, ua::kBadIdentityTokenRejected);
+        EXPECT_STREQ(error.what(), "The server does not accept a user name without encryption.");
+        EXPECT_EQ(std::string(error.what()).find("plant-secret"), std::string::npos);
+    }
+    EXPECT_NO_THROW(client.Connect({kEndpoint, "", "", 5000}));
+}
+
 TEST(OPCUAClient, GivesAClearErrorForAPeerThatSendsGarbageOrStalls) {
     const TBadPeerCase cases[] = {
         {"garbage", std::string("HTTP/1.1 400 Bad Request\r\n\r\n"), ua::kBadDecodingError, "unknown type"},

@@ -19,6 +19,7 @@ async function main() {
         securityPolicies: [SecurityPolicy.None], securityModes: [MessageSecurityMode.None],
         serverCertificateManager: certificates,
         buildInfo: { productName: "KQ test server", softwareVersion: "1.0" },
+        userManager: { isValidUser: (user, password) => user === "operator" && password === "plant-secret" },
     });
     await server.initialize();
     const addressSpace = server.engine.addressSpace;
