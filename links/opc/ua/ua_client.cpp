@@ -182,7 +182,10 @@ void TUAClient::Connect(const TUAOptions& options) {
         OpenSocket(host, port);
         Handshake();
         Reader_ = std::thread([this] { ReadLoop(); });
-        OpenChannel();
+        {
+            std::lock_guard guard(RenewLock_);
+            OpenChannel();
+        }
         CreateSession();
     } catch (const EUABinary& error) {
         StopThreads();
@@ -411,24 +414,37 @@ std::string TUAClient::RawCall(std::uint32_t encodingId, const TWriter& request,
 }
 
 std::string TUAClient::Call(TService service, const TWriter& body, int timeoutMs) {
+    RenewChannelWhenDue();
     return RawCall(service, body, timeoutMs > 0 ? timeoutMs : Options_.TimeoutMs);
 }
 
-void TUAClient::OpenChannel() {
+void TUAClient::OpenChannel(bool renew) {
     TWriter request;
-    request.UInt32(0); // protocol version
-    request.Int32(0);  // issue
-    request.Int32(1);  // security mode None
-    request.Int32(-1); // client nonce
-    request.UInt32(3600000);
-    const std::string answer = RawCall(kOpenSecureChannel, request, Options_.TimeoutMs, "OPN");
-    TReader reader(answer);
+    request.UInt32(0);                // protocol version
+    request.Int32(renew ? 1 : 0);     // issue or renew
+    request.Int32(1);                 // security mode None
+    request.Int32(-1);                // client nonce
+    request.UInt32(Options_.ChannelLifetimeMs);
+    TReader reader(RawCall(kOpenSecureChannel, request, Options_.TimeoutMs, "OPN"));
     reader.UInt32(); // protocol version
     const std::uint32_t channel = reader.UInt32();
     const std::uint32_t token = reader.UInt32();
+    reader.Int64(); // created at
+    const std::uint32_t lifetime = reader.UInt32();
+    RenewAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetime / 4 * 3);
     std::lock_guard guard(SendLock_);
     ChannelId_ = channel;
     TokenId_ = token;
+}
+
+void TUAClient::RenewChannelWhenDue() {
+    std::lock_guard guard(RenewLock_);
+    if (std::chrono::steady_clock::now() < RenewAt_) return;
+    try {
+        OpenChannel(true);
+    } catch (const EUABinary& error) {
+        throw EUAError(std::string("The server sent a malformed channel answer: ") + error.what(), kBadDecodingError);
+    }
 }
 
 void TUAClient::CreateSession() {

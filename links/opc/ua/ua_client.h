@@ -6,6 +6,7 @@
 // publish thread keeps one Publish request outstanding while subscriptions exist and hands the
 // data changes to the handler. Any failure raises EUAError with an OPC UA status code.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,7 @@ struct TUAOptions {
     std::string UserName;    // empty: anonymous
     std::string Password;
     int TimeoutMs = 10000;
+    std::uint32_t ChannelLifetimeMs = 3600000; // the channel's token is renewed at three quarters of it
 };
 
 struct TNotification {
@@ -89,7 +91,8 @@ private:
     };
     void OpenSocket(const std::string& host, const std::string& port);
     void Handshake();
-    void OpenChannel();
+    void OpenChannel(bool renew = false);
+    void RenewChannelWhenDue();
     void CreateSession();
     void ActivateSession(const std::string& userPolicy);
     void SendChunks(const char* type, std::uint32_t requestId, std::uint32_t encodingId, const TWriter& body);
@@ -106,6 +109,8 @@ private:
     int Socket_ = -1;
     std::uint32_t SendBufferSize_ = 8192;
     std::uint32_t ChannelId_ = 0, TokenId_ = 0;
+    std::mutex RenewLock_;
+    std::chrono::steady_clock::time_point RenewAt_;
     std::uint32_t SequenceNumber_ = 0, RequestId_ = 0;
     TNodeId AuthenticationToken_;
     std::string ServerNonce_;
