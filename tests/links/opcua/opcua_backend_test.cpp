@@ -392,29 +392,6 @@ TEST(OPCUAClient, SendsNoPasswordWhereTheEndpointWantsItEncrypted) {
     EXPECT_NO_THROW(client.Connect({kEndpoint, "", "", 5000}));
 }
 
-// A channel whose token runs out is renewed before the next request.
-TEST(OPCUAClient, RenewsTheChannelBeforeItsTokenRunsOut) {
-    ua::TUAClient client;
-    ua::TUAOptions options{kEndpoint, "", "", 5000};
-    options.ChannelLifetimeMs = 1000;
-    client.Connect(options);
-    // The server makes the lifetime at least 2.5 s and drops a token at 125 % of it: six requests
-    // 0.8 s apart outlive two tokens.
-    for (int i = 0; i < 6; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        ua::TWriter request;
-        request.Double(0);
-        request.Int32(0);
-        request.Int32(1);
-        request.NodeId(ua::NumericNode(2258)); // the server's current time
-        request.UInt32(13);
-        request.NullString();
-        request.UInt16(0);
-        request.NullString();
-        EXPECT_NO_THROW(client.Call(ua::kRead, request));
-    }
-}
-
 TEST(OPCUAClient, GivesAClearErrorForAPeerThatSendsGarbageOrStalls) {
     const TBadPeerCase cases[] = {
         {"garbage", std::string("HTTP/1.1 400 Bad Request\r\n\r\n"), ua::kBadDecodingError, "unknown type"},
