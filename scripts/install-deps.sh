@@ -18,16 +18,28 @@ packages=(
   qtkeychain-qt6-dev libcurl4-openssl-dev python3-aiosmtpd python3-pyftpdlib python3-twisted
   libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
   dbus-bin
+  nodejs
 )
+
+# The OPC UA link tests run node-opcua's server from tests/links/opcua/server (ignored by git).
+install_opcua_test_server() {
+  local folder
+  folder="$(cd "$(dirname "$0")/.." && pwd)/tests/links/opcua/server"
+  [ -d "$folder/node_modules/node-opcua" ] && return 0
+  # Debian's nodejs comes without npm; other builds of nodejs bring it and conflict with the package.
+  command -v npm > /dev/null || { "${sudo_cmd[@]}" apt-get update -q &&
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends npm; }
+  (cd "$folder" && npm install --no-audit --no-fund --loglevel=error)
+}
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+[ ${#missing[@]} -eq 0 ] && { install_opcua_test_server; exit 0; }
 echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update -q
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+install_opcua_test_server

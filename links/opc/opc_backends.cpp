@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "links/opc/sim_server.h"
+#include "links/opc/ua/ua_backend.h"
 
 namespace kq::links::opc {
 
@@ -43,6 +44,8 @@ HRESULT TOPCBackends::ClassIDFromProgID(const std::string& computer, const std::
             classID = serverClass.ClassID;
             return S_OK;
         }
+    for (const auto& backend : Backends_)
+        if (Succeeded(backend->ClassOfProgID(computer, progID, classID))) return S_OK;
     return INVALID_CLASS_STRING;
 }
 
@@ -60,6 +63,7 @@ TOPCBackends& OPCBackends() {
     static TOPCBackends backends = [] {
         TOPCBackends made;
         made.Register(MakeSimulationBackend());
+        made.Register(MakeUABackend());
         return made;
     }();
     return backends;

@@ -25,6 +25,8 @@ public:
     virtual HRESULT ServerClasses(const std::string& computer, std::vector<TOPCServerClass>& classes) = 0;
     virtual HRESULT CreateServer(const std::string& computer, const std::string& classID,
                                  std::shared_ptr<IOPCServerObject>& server) = 0;
+    // The class of a ProgID that the back end knows without listing it; INVALID_CLASS_STRING otherwise.
+    virtual HRESULT ClassOfProgID(const std::string&, const std::string&, std::string&) { return INVALID_CLASS_STRING; }
 };
 
 // Empty or "localhost" in any case.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "links/opc/main_thread.h"
+#include "links/opc/opc_list_enum.h"
 
 namespace kq::links::opc {
 
@@ -285,21 +286,6 @@ private:
     std::string ClientName_;
     std::string Position_; // "" at the root, else the branch path
     std::vector<std::shared_ptr<TSimGroup>> Groups_;
-};
-
-template <typename T>
-class TListEnum : public IOPCEnum<T> {
-public:
-    explicit TListEnum(std::vector<T> entries) : Entries_(std::move(entries)) {}
-    HRESULT Next(std::size_t count, std::vector<T>& out) override {
-        std::size_t given = 0;
-        for (; given < count && Next_ < Entries_.size(); ++given) out.push_back(Entries_[Next_++]);
-        return given == count ? S_OK : S_FALSE;
-    }
-
-private:
-    std::vector<T> Entries_;
-    std::size_t Next_ = 0;
 };
 
 std::uint32_t RevisedRate(std::uint32_t rate) {

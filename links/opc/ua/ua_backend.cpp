@@ -1,0 +1,1213 @@
+#include "links/opc/ua/ua_backend.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "links/opc/main_thread.h"
+#include "links/opc/opc_list_enum.h"
+#include "links/opc/ua/ua_client.h"
+#include "links/opc/ua/ua_values.h"
+
+namespace kq::links::opc {
+
+namespace {
+
+using namespace ua;
+
+constexpr HRESULT kNoConnection = Code(0x80040200);
+constexpr std::uint32_t kAttributeValue = 13, kAttributeDataType = 14, kAttributeValueRank = 15,
+                        kAttributeUserAccessLevel = 18, kAttributeDisplayName = 4;
+constexpr std::uint32_t kObjectsFolder = 85, kHierarchicalReferences = 33, kHasProperty = 46;
+constexpr std::int32_t kNodeClassObject = 1, kNodeClassVariable = 2;
+constexpr std::uint32_t kDataChangeFilter = 724;
+constexpr std::uint32_t kFastestRate = 50;
+constexpr std::size_t kMaxFlatNodes = 10000;
+constexpr int kMaxFlatDepth = 12;
+constexpr std::uint32_t kReadable = 1, kWritable = 2;
+constexpr std::int32_t kDisabled = 0, kReporting = 2;
+
+std::int64_t FileTimeNow() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100 + 116444736000000000;
+}
+
+// The class id of an endpoint URL: a hash of the URL in class-id form, the same in every run.
+std::string ClassIDOf(const std::string& url) {
+    std::uint64_t first = 1469598103934665603ull, second = 1099511628211ull;
+    for (unsigned char c : url) {
+        first = (first ^ c) * 1099511628211ull;
+        second = (second ^ c) * 14695981039346656037ull + 7;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%04X-%012llX}", static_cast<unsigned>(first >> 32),
+                  static_cast<unsigned>((first >> 16) & 0xFFFF), static_cast<unsigned>(first & 0xFFFF),
+                  static_cast<unsigned>(second >> 48), static_cast<unsigned long long>(second & 0xFFFFFFFFFFFFull));
+    return text;
+}
+
+HRESULT ResultOfError(const EUAError& error) {
+    const HRESULT result = ResultOf(error.Status);
+    return result == S_OK ? E_FAIL : result;
+}
+
+void WriteReadValueId(TWriter& writer, const TNodeId& node, std::uint32_t attribute) {
+    writer.NodeId(node);
+    writer.UInt32(attribute);
+    writer.NullString(); // index range
+    writer.UInt16(0);    // data encoding: the default
+    writer.NullString();
+}
+
+// Reads attributes of nodes in one request; answers one data value per pair.
+// S_FALSE when an item failed, else S_OK.
+HRESULT ItemsResult(const std::vector<HRESULT>& errors) {
+    for (HRESULT error : errors)
+        if (error != S_OK) return S_FALSE;
+    return S_OK;
+}
+
+std::vector<TDataValue> ReadAttributes(TUAClient& client, const std::vector<std::pair<TNodeId, std::uint32_t>>& what,
+                                       double maxAge = 0) {
+    TWriter request;
+    request.Double(maxAge);
+    request.Int32(0); // source time stamps
+    request.Int32(static_cast<std::int32_t>(what.size()));
+    for (const auto& [node, attribute] : what) WriteReadValueId(request, node, attribute);
+    const std::string answer = client.Call(kRead, request);
+    try {
+        TReader reader(answer);
+        const std::size_t count = reader.ArrayLength();
+        if (count != what.size()) throw EUAError("The server answered a read with a wrong count.", kBadDecodingError);
+        std::vector<TDataValue> values;
+        for (std::size_t i = 0; i < count; ++i) values.push_back(reader.DataValue());
+        return values;
+    } catch (const EUABinary& error) {
+        throw EUAError(std::string("The server sent a malformed read answer: ") + error.what(), kBadDecodingError);
+    }
+}
+
+struct TReference {
+    TNodeId Node;
+    std::string Name;
+    std::int32_t NodeClass = 0;
+};
+
+void ReadReferences(TReader& reader, std::vector<TReference>& into, std::vector<std::string>& continuations) {
+    const std::size_t results = reader.ArrayLength();
+    for (std::size_t r = 0; r < results; ++r) {
+        const std::uint32_t status = reader.UInt32();
+        const std::string continuation = reader.ByteString();
+        if (!continuation.empty()) continuations.push_back(continuation);
+        const std::size_t count = reader.ArrayLength();
+        for (std::size_t i = 0; i < count; ++i) {
+            const TNodeId referenceType = reader.NodeId();
+            reader.Boolean();
+            TReference reference;
+            reference.Node = reader.ExpandedNodeId();
+            reader.QualifiedName();
+            reference.Name = reader.LocalizedText();
+            reference.NodeClass = reader.Int32();
+            reader.ExpandedNodeId();
+            if (!(referenceType == NumericNode(kHasProperty)) && (status & 0x80000000) == 0) into.push_back(reference);
+        }
+    }
+}
+
+// The objects and variables below a node, across BrowseNext requests.
+std::vector<TReference> BrowseChildren(TUAClient& client, const TNodeId& node) {
+    TWriter request;
+    request.NodeId({});
+    request.Int64(0);
+    request.UInt32(0);
+    request.UInt32(0); // references per node: as the server likes
+    request.Int32(1);
+    request.NodeId(node);
+    request.Int32(0); // forward
+    request.NodeId(NumericNode(kHierarchicalReferences));
+    request.Boolean(true);
+    request.UInt32(kNodeClassObject | kNodeClassVariable);
+    request.UInt32(63);
+    std::vector<TReference> children;
+    std::vector<std::string> continuations;
+    try {
+        std::string answer = client.Call(kBrowse, request);
+        for (;;) {
+            TReader reader(answer);
+            ReadReferences(reader, children, continuations);
+            if (continuations.empty() || children.size() > kMaxFlatNodes) break;
+            TWriter next;
+            next.Boolean(false);
+            next.Int32(1);
+            next.String(continuations.back());
+            continuations.clear();
+            answer = client.Call(kBrowseNext, next);
+        }
+    } catch (const EUABinary& error) {
+        throw EUAError(std::string("The server sent a malformed browse answer: ") + error.what(), kBadDecodingError);
+    }
+    return children;
+}
+
+// One worker thread that runs the asynchronous requests of a server in order.
+class TWorker {
+public:
+    TWorker() : Thread_([this] { Run(); }) {}
+    ~TWorker() {
+        {
+            std::lock_guard guard(Lock_);
+            Stop_ = true;
+        }
+        Wake_.notify_all();
+        Thread_.join();
+    }
+    void Post(std::function<void()> work) {
+        {
+            std::lock_guard guard(Lock_);
+            Queue_.push_back(std::move(work));
+        }
+        Wake_.notify_all();
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            std::function<void()> work;
+            {
+                std::unique_lock guard(Lock_);
+                Wake_.wait(guard, [this] { return Stop_ || !Queue_.empty(); });
+                if (Stop_) return;
+                work = std::move(Queue_.front());
+                Queue_.pop_front();
+            }
+            work();
+        }
+    }
+    std::mutex Lock_;
+    std::condition_variable Wake_;
+    std::deque<std::function<void()>> Queue_;
+    bool Stop_ = false;
+    std::thread Thread_;
+};
+
+class TUAGroup;
+
+// What the server object and its groups share: the connection and the groups by subscription.
+struct TUASession {
+    TUAClient Client;
+    std::mutex Lock;
+    std::map<std::uint32_t, std::weak_ptr<TUAGroup>> Groups; // by subscription id
+    std::string LastError;
+    std::uint32_t NextTransaction = 1;
+    std::unique_ptr<TWorker> Worker = std::make_unique<TWorker>();
+
+    void CountSubscriptions() { Client.SetSubscriptionCount(static_cast<int>(Groups.size())); }
+    void Remember(const EUAError& error) {
+        std::lock_guard guard(Lock);
+        LastError = error.what();
+    }
+    // Runs Work against the server: S_OK, or the result code of its failure, kept for GetErrorString.
+    HRESULT Guard(const std::function<void()>& work) {
+        try {
+            work();
+            return S_OK;
+        } catch (const EUAError& error) {
+            Remember(error);
+            return ResultOfError(error);
+        } catch (const EUABinary& error) {
+            Remember(EUAError(std::string("The server sent a malformed message: ") + error.what(), kBadDecodingError));
+            return Code(kBadDecodingError);
+        }
+    }
+};
+
+struct TUAItem {
+    std::string ItemID;
+    TNodeId Node;
+    std::int32_t ClientHandle = 0;
+    bool Active = true;
+    std::uint16_t RequestedType = kVtEmpty;
+    std::uint16_t CanonicalType = kVtEmpty;
+    std::uint8_t Builtin = kNull;
+    std::uint32_t Rights = 0;
+    std::uint32_t MonitoredItem = 0; // 0: not monitored
+};
+
+struct TPending {
+    enum { Read, Write, Refresh } What = Read;
+    std::uint32_t TransactionID = 0;
+    std::uint32_t Connection = 0;
+    int Source = kSourceDevice;
+    std::vector<std::int32_t> Handles;
+    std::vector<TOPCValue> Values;
+    std::vector<HRESULT> Errors;
+};
+
+class TUAGroup : public IOPCGroupObject, public std::enable_shared_from_this<TUAGroup> {
+public:
+    TUAGroup(std::shared_ptr<TUASession> session, TOPCGroupState state, std::uint32_t subscription)
+        : Session_(std::move(session)), State_(std::move(state)), Subscription_(subscription) {}
+    ~TUAGroup() override;
+
+    bool Supports(TOPCInterface iface) const override { return iface != TOPCInterface::PublicGroupStateMgt; }
+    HRESULT AddItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
+                     std::vector<HRESULT>& errors) override;
+    HRESULT ValidateItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
+                          std::vector<HRESULT>& errors) override;
+    HRESULT RemoveItems(const std::vector<std::int32_t>& handles, std::vector<HRESULT>& errors) override;
+    HRESULT SetActiveState(const std::vector<std::int32_t>& handles, bool active, std::vector<HRESULT>& errors) override;
+    HRESULT CreateItemEnumerator(std::unique_ptr<IOPCEnum<TOPCItemAttributes>>& items) override;
+    HRESULT GetState(TOPCGroupState& state) override;
+    HRESULT SetState(const std::uint32_t* rate, std::uint32_t& revised, const bool* active, const std::int32_t* bias,
+                     const float* deadBand, const std::uint32_t* lcid, const std::int32_t* clientHandle) override;
+    HRESULT MoveToPublic() override { return E_NOTIMPL; }
+    HRESULT SyncRead(int source, const std::vector<std::int32_t>& handles, std::vector<TOPCItemState>& states,
+                     std::vector<HRESULT>& errors) override;
+    HRESULT SyncWrite(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
+                      std::vector<HRESULT>& errors) override;
+    HRESULT AsyncRead(std::uint32_t connection, int source, const std::vector<std::int32_t>& handles,
+                      std::uint32_t& transactionID, std::vector<HRESULT>& errors) override;
+    HRESULT AsyncWrite(std::uint32_t connection, const std::vector<std::int32_t>& handles,
+                       const std::vector<TOPCValue>& values, std::uint32_t& transactionID,
+                       std::vector<HRESULT>& errors) override;
+    HRESULT Cancel(std::uint32_t transactionID) override { return Cancel2(transactionID); }
+    HRESULT Read2(const std::vector<std::int32_t>& handles, std::uint32_t transactionID, std::uint32_t& cancelID,
+                  std::vector<HRESULT>& errors) override;
+    HRESULT Write2(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
+                   std::uint32_t transactionID, std::uint32_t& cancelID, std::vector<HRESULT>& errors) override;
+    HRESULT Refresh2(int source, std::uint32_t transactionID, std::uint32_t& cancelID) override;
+    HRESULT Cancel2(std::uint32_t cancelID) override;
+    HRESULT Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t& cookie) override;
+    HRESULT Unadvise(std::uint32_t cookie) override;
+
+    void OnNotifications(const std::vector<TNotification>& changes);
+    void OnConnectionLost(const EUAError& error);
+    std::uint32_t Subscription() const { return Subscription_; }
+    std::int32_t ServerHandle() const { return State_.ServerHandle; }
+    const std::string& Name() const { return State_.Name; }
+
+private:
+    std::shared_ptr<TUASession> Session_;
+    std::mutex Lock_;
+    TOPCGroupState State_;
+    std::uint32_t Subscription_;
+    std::map<std::int32_t, TUAItem> Items_;
+    std::map<std::uint32_t, std::shared_ptr<IOPCDataCallback>> Sinks_;
+    std::map<std::uint32_t, TPending> Pending_; // by cancel id
+    std::int32_t NextItemHandle_ = 1;
+    std::uint32_t NextCookie_ = 1;
+
+    HRESULT CheckHandles(const std::vector<std::int32_t>& handles, std::vector<HRESULT>& errors, std::uint32_t need);
+    void Monitor(const std::vector<std::int32_t>& handles);
+    std::vector<std::int32_t> CreateMonitoredItems(const std::vector<std::int32_t>& handles, bool withFilter);
+    void SetMonitoring(const std::vector<std::uint32_t>& monitored, bool reporting);
+    void ReadStates(int source, const std::vector<std::int32_t>& handles, std::vector<TOPCItemState>& states,
+                    std::vector<HRESULT>& errors);
+    void WriteValues(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
+                     std::vector<HRESULT>& errors);
+    std::uint32_t Queue(TPending request);
+    void Run(std::uint32_t cancelID);
+    std::shared_ptr<IOPCDataCallback> SinkFor(std::uint32_t connection);
+};
+
+TUAGroup::~TUAGroup() {
+    try {
+        TWriter request;
+        request.Int32(1);
+        request.UInt32(Subscription_);
+        Session_->Client.Call(kDeleteSubscriptions, request);
+    } catch (const EUAError&) {
+        // The server dropped the subscription with the connection.
+    }
+    std::lock_guard guard(Session_->Lock);
+    Session_->Groups.erase(Subscription_);
+    Session_->CountSubscriptions();
+}
+
+HRESULT TUAGroup::ValidateItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
+                                std::vector<HRESULT>& errors) {
+    results.assign(items.size(), {});
+    errors.assign(items.size(), S_OK);
+    std::vector<std::pair<TNodeId, std::uint32_t>> what;
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        TNodeId node;
+        if (!ParseNodeId(items[i].ItemID, node)) {
+            errors[i] = OPC_E_INVALIDITEMID;
+            continue;
+        }
+        asked.push_back(i);
+        for (std::uint32_t attribute : {kAttributeValue, kAttributeValueRank, kAttributeUserAccessLevel})
+            what.emplace_back(node, attribute);
+    }
+    if (!what.empty()) try {
+            const std::vector<TDataValue> values = ReadAttributes(Session_->Client, what);
+            for (std::size_t n = 0; n < asked.size(); ++n) {
+                const TDataValue& value = values[3 * n];
+                const std::size_t i = asked[n];
+                if ((value.Status & 0x80000000) != 0 && ResultOf(value.Status) != S_OK) {
+                    errors[i] = ResultOf(value.Status);
+                    continue;
+                }
+                const TDataValue& rank = values[3 * n + 1];
+                const bool isArray = value.Value.IsArray || (!rank.Value.Numbers.empty() && rank.Value.Numbers[0] > 0);
+                const TDataValue& access = values[3 * n + 2];
+                results[i].CanonicalDataType = CanonicalType(value.Value.Type, isArray);
+                results[i].AccessRights =
+                    access.Value.Numbers.empty() ? 0 : static_cast<std::uint32_t>(access.Value.Numbers[0]) & 3;
+                if (items[i].RequestedDataType != kVtEmpty &&
+                    (items[i].RequestedDataType & kVtArray) != (results[i].CanonicalDataType & kVtArray))
+                    errors[i] = OPC_E_BADTYPE;
+            }
+        } catch (const EUAError& error) {
+            Session_->Remember(error);
+            return ResultOfError(error);
+        }
+    return ItemsResult(errors);
+}
+
+HRESULT TUAGroup::AddItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
+                           std::vector<HRESULT>& errors) {
+    const HRESULT result = ValidateItems(items, results, errors);
+    if (!Succeeded(result)) return result;
+    std::vector<std::int32_t> added;
+    {
+        std::lock_guard guard(Lock_);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (errors[i] != S_OK) continue;
+            TUAItem item;
+            item.ItemID = items[i].ItemID;
+            ParseNodeId(item.ItemID, item.Node);
+            item.ClientHandle = items[i].ClientHandle;
+            item.Active = items[i].Active;
+            item.RequestedType = items[i].RequestedDataType;
+            item.CanonicalType = results[i].CanonicalDataType;
+            item.Builtin = BuiltinOf(item.CanonicalType);
+            item.Rights = results[i].AccessRights;
+            results[i].ServerHandle = NextItemHandle_;
+            added.push_back(NextItemHandle_);
+            Items_[NextItemHandle_++] = item;
+        }
+    }
+    Monitor(added);
+    return result;
+}
+
+// Creates the monitored items of items just added: reported when active, with the group's
+// percent dead band where the server takes it (a node without an engineering range does not), else
+// without a filter. Answers the handles whose monitored item the server refused.
+std::vector<std::int32_t> TUAGroup::CreateMonitoredItems(const std::vector<std::int32_t>& handles, bool withFilter) {
+    TWriter writer;
+    {
+        std::lock_guard guard(Lock_);
+        writer.UInt32(Subscription_);
+        writer.Int32(0);
+        writer.Int32(static_cast<std::int32_t>(handles.size()));
+        for (std::int32_t handle : handles) {
+            const TUAItem& item = Items_.at(handle);
+            WriteReadValueId(writer, item.Node, kAttributeValue);
+            writer.Int32(item.Active ? kReporting : kDisabled);
+            writer.UInt32(static_cast<std::uint32_t>(handle));
+            writer.Double(-1); // sample at the publishing interval
+            if (withFilter) {
+                TWriter filter;
+                filter.Int32(1);  // status and value
+                filter.UInt32(2); // percent
+                filter.Double(State_.DeadBand);
+                writer.ExtensionObject(kDataChangeFilter, filter);
+            } else {
+                writer.EmptyExtensionObject();
+            }
+            writer.UInt32(1);
+            writer.Boolean(true);
+        }
+    }
+    TReader reader(Session_->Client.Call(kCreateMonitoredItems, writer));
+    const std::size_t count = reader.ArrayLength();
+    if (count != handles.size()) throw EUAError("The server answered with a wrong count.", kBadDecodingError);
+    std::vector<std::int32_t> refused;
+    std::lock_guard guard(Lock_);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t status = reader.UInt32();
+        const std::uint32_t id = reader.UInt32();
+        reader.Double();
+        reader.UInt32();
+        std::string body;
+        reader.ExtensionObject(body);
+        if ((status & 0x80000000) != 0) refused.push_back(handles[i]);
+        else if (Items_.count(handles[i]) != 0) Items_.at(handles[i]).MonitoredItem = id;
+    }
+    return refused;
+}
+
+void TUAGroup::Monitor(const std::vector<std::int32_t>& handles) {
+    if (handles.empty()) return;
+    try {
+        const bool withFilter = State_.DeadBand > 0;
+        const std::vector<std::int32_t> refused = CreateMonitoredItems(handles, withFilter);
+        if (withFilter && !refused.empty()) CreateMonitoredItems(refused, false);
+    } catch (const EUAError& error) {
+        Session_->Remember(error);
+    } catch (const EUABinary& error) {
+        Session_->Remember(EUAError(error.what(), kBadDecodingError));
+    }
+}
+
+HRESULT TUAGroup::CheckHandles(const std::vector<std::int32_t>& handles, std::vector<HRESULT>& errors,
+                               std::uint32_t need) {
+    errors.assign(handles.size(), S_OK);
+    HRESULT result = S_OK;
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        const auto found = Items_.find(handles[i]);
+        if (found == Items_.end())
+            errors[i] = OPC_E_INVALIDHANDLE;
+        else if ((found->second.Rights & need) != need)
+            errors[i] = OPC_E_BADRIGHTS;
+        if (errors[i] != S_OK) result = S_FALSE;
+    }
+    return result;
+}
+
+// The monitored item ids of handles whose check passed.
+std::vector<std::uint32_t> MonitoredOf(const std::map<std::int32_t, TUAItem>& items,
+                                       const std::vector<std::int32_t>& handles, const std::vector<HRESULT>& errors) {
+    std::vector<std::uint32_t> ids;
+    for (std::size_t i = 0; i < handles.size(); ++i)
+        if (errors[i] == S_OK && items.at(handles[i]).MonitoredItem != 0) ids.push_back(items.at(handles[i]).MonitoredItem);
+    return ids;
+}
+
+// DeleteMonitoredItems or SetMonitoringMode (Mode below 0: delete) for monitored items.
+void CallOnMonitoredItems(TUASession& session, std::uint32_t subscription, int mode,
+                          const std::vector<std::uint32_t>& monitored) {
+    if (monitored.empty()) return;
+    TWriter request;
+    request.UInt32(subscription);
+    if (mode >= 0) request.Int32(mode);
+    request.Int32(static_cast<std::int32_t>(monitored.size()));
+    for (std::uint32_t id : monitored) request.UInt32(id);
+    session.Client.Call(mode >= 0 ? kSetMonitoringMode : kDeleteMonitoredItems, request);
+}
+
+HRESULT TUAGroup::RemoveItems(const std::vector<std::int32_t>& handles, std::vector<HRESULT>& errors) {
+    std::vector<std::uint32_t> monitored;
+    HRESULT result = S_OK;
+    {
+        std::lock_guard guard(Lock_);
+        result = CheckHandles(handles, errors, 0);
+        monitored = MonitoredOf(Items_, handles, errors);
+        for (std::size_t i = 0; i < handles.size(); ++i)
+            if (errors[i] == S_OK) Items_.erase(handles[i]);
+    }
+    try {
+        CallOnMonitoredItems(*Session_, Subscription_, -1, monitored);
+    } catch (const EUAError& error) {
+        Session_->Remember(error); // the items are gone from the group all the same
+    }
+    return result;
+}
+
+HRESULT TUAGroup::SetActiveState(const std::vector<std::int32_t>& handles, bool active, std::vector<HRESULT>& errors) {
+    std::vector<std::uint32_t> monitored;
+    HRESULT result = S_OK;
+    {
+        std::lock_guard guard(Lock_);
+        result = CheckHandles(handles, errors, 0);
+        monitored = MonitoredOf(Items_, handles, errors);
+        for (std::size_t i = 0; i < handles.size(); ++i)
+            if (errors[i] == S_OK) Items_[handles[i]].Active = active;
+    }
+    try {
+        CallOnMonitoredItems(*Session_, Subscription_, active ? kReporting : kDisabled, monitored);
+    } catch (const EUAError& error) {
+        Session_->Remember(error);
+        return ResultOfError(error);
+    }
+    return result;
+}
+
+HRESULT TUAGroup::CreateItemEnumerator(std::unique_ptr<IOPCEnum<TOPCItemAttributes>>& items) {
+    std::lock_guard guard(Lock_);
+    std::vector<TOPCItemAttributes> list;
+    for (const auto& [handle, item] : Items_)
+        list.push_back({item.ItemID, item.Active, item.ClientHandle, handle, item.CanonicalType, item.Rights});
+    items = std::make_unique<TListEnum<TOPCItemAttributes>>(std::move(list));
+    return S_OK;
+}
+
+HRESULT TUAGroup::GetState(TOPCGroupState& state) {
+    std::lock_guard guard(Lock_);
+    state = State_;
+    return S_OK;
+}
+
+// ModifySubscription: answers the revised publishing interval.
+std::uint32_t ModifyInterval(TUAClient& client, std::uint32_t subscription, std::uint32_t rate) {
+    TWriter request;
+    request.UInt32(subscription);
+    request.Double(rate);
+    request.UInt32(10000); // lifetime count
+    request.UInt32(10);    // keep-alive count
+    request.UInt32(0);
+    request.Byte(0);
+    TReader reader(client.Call(kModifySubscription, request));
+    return static_cast<std::uint32_t>(reader.Double());
+}
+
+HRESULT TUAGroup::SetState(const std::uint32_t* rate, std::uint32_t& revised, const bool* active,
+                           const std::int32_t* bias, const float* deadBand, const std::uint32_t* lcid,
+                           const std::int32_t* clientHandle) {
+    if (deadBand != nullptr && (*deadBand < 0 || *deadBand > 100)) return E_INVALIDARG;
+    try {
+        if (rate != nullptr) {
+            const std::uint32_t made = ModifyInterval(Session_->Client, Subscription_, std::max(*rate, kFastestRate));
+            std::lock_guard guard(Lock_);
+            State_.UpdateRate = made;
+        }
+        if (active != nullptr) {
+            TWriter request;
+            request.Boolean(*active);
+            request.Int32(1);
+            request.UInt32(Subscription_);
+            Session_->Client.Call(kSetPublishingMode, request);
+        }
+        if (deadBand != nullptr && *deadBand != State_.DeadBand) {
+            std::vector<std::int32_t> handles;
+            std::vector<std::uint32_t> monitored;
+            {
+                std::lock_guard guard(Lock_);
+                State_.DeadBand = *deadBand;
+                for (auto& [handle, item] : Items_) {
+                    handles.push_back(handle);
+                    if (item.MonitoredItem != 0) monitored.push_back(item.MonitoredItem);
+                    item.MonitoredItem = 0;
+                }
+            }
+            CallOnMonitoredItems(*Session_, Subscription_, -1, monitored);
+            Monitor(handles);
+        }
+    } catch (const EUAError& error) {
+        Session_->Remember(error);
+        return ResultOfError(error);
+    } catch (const EUABinary& error) {
+        Session_->Remember(EUAError(error.what(), kBadDecodingError));
+        return Code(kBadDecodingError);
+    }
+    std::lock_guard guard(Lock_);
+    if (active != nullptr) State_.Active = *active;
+    if (bias != nullptr) State_.TimeBias = *bias;
+    if (lcid != nullptr) State_.LCID = *lcid;
+    if (clientHandle != nullptr) State_.ClientHandle = *clientHandle;
+    revised = State_.UpdateRate;
+    return rate != nullptr && *rate != revised ? OPC_S_UNSUPPORTEDRATE : S_OK;
+}
+
+TOPCItemState StateOf(const TUAItem& item, const TDataValue& value, HRESULT& error) {
+    TOPCItemState state;
+    state.ClientHandle = item.ClientHandle;
+    state.Quality = QualityOf(value.Status);
+    state.TimeStamp = value.SourceTime != 0 ? value.SourceTime : value.ServerTime;
+    error = ResultOf(value.Status);
+    if (error == S_OK) state.Value = ToOPCValue(value.Value);
+    if (error == S_OK && item.RequestedType != kVtEmpty && (item.RequestedType & kVtArray) == 0) try {
+            state.Value = ConvertScalar(state.Value, item.RequestedType);
+        } catch (const EOPCConversion&) {
+            error = OPC_E_BADTYPE;
+        }
+    return state;
+}
+
+// Reads the items whose error is S_OK; a cache read takes values no older than the update rate.
+void TUAGroup::ReadStates(int source, const std::vector<std::int32_t>& handles, std::vector<TOPCItemState>& states,
+                          std::vector<HRESULT>& errors) {
+    std::vector<std::pair<TNodeId, std::uint32_t>> what;
+    std::vector<std::size_t> asked;
+    std::vector<TUAItem> items;
+    double maxAge = 0;
+    {
+        std::lock_guard guard(Lock_);
+        maxAge = source == kSourceCache ? State_.UpdateRate : 0;
+        for (std::size_t i = 0; i < handles.size(); ++i)
+            if (errors[i] == S_OK) {
+                asked.push_back(i);
+                items.push_back(Items_.at(handles[i]));
+                what.emplace_back(items.back().Node, kAttributeValue);
+            }
+    }
+    states.assign(handles.size(), {});
+    if (what.empty()) return;
+    const std::vector<TDataValue> values = ReadAttributes(Session_->Client, what, maxAge);
+    const bool groupActive = State_.Active;
+    for (std::size_t n = 0; n < asked.size(); ++n) {
+        states[asked[n]] = StateOf(items[n], values[n], errors[asked[n]]);
+        if (source == kSourceCache && (!items[n].Active || !groupActive)) states[asked[n]].Quality = 0x1C;
+    }
+}
+
+HRESULT TUAGroup::SyncRead(int source, const std::vector<std::int32_t>& handles, std::vector<TOPCItemState>& states,
+                           std::vector<HRESULT>& errors) {
+    if (source != kSourceCache && source != kSourceDevice) return E_INVALIDARG;
+    {
+        std::lock_guard guard(Lock_);
+        CheckHandles(handles, errors, kReadable);
+    }
+    const HRESULT result = Session_->Guard([&] { ReadStates(source, handles, states, errors); });
+    return Succeeded(result) ? ItemsResult(errors) : result;
+}
+
+void TUAGroup::WriteValues(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
+                           std::vector<HRESULT>& errors) {
+    TWriter request;
+    std::vector<std::size_t> asked;
+    TWriter nodes;
+    {
+        std::lock_guard guard(Lock_);
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            if (errors[i] != S_OK) continue;
+            const TUAItem& item = Items_.at(handles[i]);
+            TVariant variant;
+            try {
+                if (item.Builtin == kNull) throw EOPCConversion("no type");
+                variant = ToVariant(values[i], item.Builtin);
+            } catch (const EOPCConversion&) {
+                errors[i] = OPC_E_BADTYPE;
+                continue;
+            }
+            asked.push_back(i);
+            nodes.NodeId(item.Node);
+            nodes.UInt32(kAttributeValue);
+            nodes.NullString();
+            nodes.DataValue(variant);
+        }
+    }
+    if (asked.empty()) return;
+    request.Int32(static_cast<std::int32_t>(asked.size()));
+    request.Raw(nodes.Bytes());
+    TReader reader(Session_->Client.Call(kWrite, request));
+    const std::size_t count = reader.ArrayLength(4);
+    if (count != asked.size()) throw EUAError("The server answered a write with a wrong count.", kBadDecodingError);
+    for (std::size_t n = 0; n < count; ++n) {
+        const HRESULT result = ResultOf(reader.UInt32());
+        errors[asked[n]] = result;
+    }
+}
+
+HRESULT TUAGroup::SyncWrite(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
+                            std::vector<HRESULT>& errors) {
+    if (values.size() != handles.size()) return E_INVALIDARG;
+    {
+        std::lock_guard guard(Lock_);
+        CheckHandles(handles, errors, 0);
+    }
+    const HRESULT result = Session_->Guard([&] { WriteValues(handles, values, errors); });
+    return Succeeded(result) ? ItemsResult(errors) : result;
+}
+
+std::shared_ptr<IOPCDataCallback> TUAGroup::SinkFor(std::uint32_t connection) {
+    if (connection != 0) {
+        const auto found = Sinks_.find(connection);
+        return found != Sinks_.end() ? found->second : nullptr;
+    }
+    return Sinks_.empty() ? nullptr : Sinks_.begin()->second;
+}
+
+// Runs the request on the server's worker; its completion reaches the sink on the main thread.
+std::uint32_t TUAGroup::Queue(TPending request) {
+    std::uint32_t cancelID = 0;
+    {
+        std::lock_guard guard(Session_->Lock);
+        cancelID = Session_->NextTransaction++;
+    }
+    if (request.TransactionID == 0) request.TransactionID = cancelID;
+    Pending_[cancelID] = std::move(request);
+    std::weak_ptr<TUAGroup> self = weak_from_this();
+    Session_->Worker->Post([self, cancelID] {
+        if (const auto group = self.lock()) group->Run(cancelID);
+    });
+    return cancelID;
+}
+
+void TUAGroup::Run(std::uint32_t cancelID) {
+    TPending request;
+    {
+        std::lock_guard guard(Lock_);
+        const auto found = Pending_.find(cancelID);
+        if (found == Pending_.end()) return; // cancelled
+        request = found->second;
+        if (request.What == TPending::Refresh)
+            for (const auto& [handle, item] : Items_)
+                if (item.Active) request.Handles.push_back(handle);
+        request.Errors.resize(request.Handles.size(), S_OK);
+    }
+    std::vector<TOPCItemState> states;
+    try {
+        if (request.What == TPending::Write) WriteValues(request.Handles, request.Values, request.Errors);
+        else ReadStates(request.Source, request.Handles, states, request.Errors);
+    } catch (const EUAError& error) {
+        Session_->Remember(error);
+        for (HRESULT& result : request.Errors)
+            if (result == S_OK) result = ResultOfError(error);
+    }
+    std::weak_ptr<TUAGroup> self = weak_from_this();
+    PostToMainThread([self, cancelID, request, states] {
+        const auto group = self.lock();
+        if (group == nullptr) return;
+        std::shared_ptr<IOPCDataCallback> sink;
+        std::int32_t groupHandle = 0;
+        std::vector<std::int32_t> clientHandles;
+        {
+            std::lock_guard guard(group->Lock_);
+            if (group->Pending_.erase(cancelID) == 0) return; // cancelled meanwhile
+            sink = group->SinkFor(request.Connection);
+            groupHandle = group->State_.ClientHandle;
+            for (std::int32_t handle : request.Handles) {
+                const auto item = group->Items_.find(handle);
+                clientHandles.push_back(item != group->Items_.end() ? item->second.ClientHandle : 0);
+            }
+        }
+        if (sink == nullptr) return;
+        if (request.What == TPending::Write) {
+            sink->OnWriteComplete(request.TransactionID, groupHandle, clientHandles, request.Errors);
+            return;
+        }
+        std::vector<TOPCItemState> delivered;
+        std::vector<HRESULT> errors;
+        for (std::size_t i = 0; i < states.size(); ++i)
+            if (request.Errors[i] == S_OK || request.What == TPending::Read) {
+                delivered.push_back(states[i]);
+                delivered.back().ClientHandle = clientHandles[i];
+                errors.push_back(request.Errors[i]);
+            }
+        if (request.What == TPending::Refresh) sink->OnDataChange(request.TransactionID, groupHandle, delivered, errors);
+        else sink->OnReadComplete(request.TransactionID, groupHandle, delivered, errors);
+    });
+}
+
+HRESULT TUAGroup::AsyncRead(std::uint32_t connection, int source, const std::vector<std::int32_t>& handles,
+                            std::uint32_t& transactionID, std::vector<HRESULT>& errors) {
+    std::lock_guard guard(Lock_);
+    if (Sinks_.find(connection) == Sinks_.end()) return kNoConnection;
+    if (handles.empty() || (source != kSourceCache && source != kSourceDevice)) return E_INVALIDARG;
+    const HRESULT result = CheckHandles(handles, errors, kReadable);
+    transactionID = Queue({TPending::Read, 0, connection, source, handles, {}, errors});
+    return result;
+}
+
+HRESULT TUAGroup::AsyncWrite(std::uint32_t connection, const std::vector<std::int32_t>& handles,
+                             const std::vector<TOPCValue>& values, std::uint32_t& transactionID,
+                             std::vector<HRESULT>& errors) {
+    std::lock_guard guard(Lock_);
+    if (Sinks_.find(connection) == Sinks_.end()) return kNoConnection;
+    if (handles.empty() || values.size() != handles.size()) return E_INVALIDARG;
+    const HRESULT result = CheckHandles(handles, errors, 0);
+    transactionID = Queue({TPending::Write, 0, connection, kSourceDevice, handles, values, errors});
+    return result;
+}
+
+HRESULT TUAGroup::Read2(const std::vector<std::int32_t>& handles, std::uint32_t transactionID, std::uint32_t& cancelID,
+                        std::vector<HRESULT>& errors) {
+    std::lock_guard guard(Lock_);
+    if (Sinks_.empty()) return kNoConnection;
+    if (handles.empty()) return E_INVALIDARG;
+    const HRESULT result = CheckHandles(handles, errors, kReadable);
+    cancelID = Queue({TPending::Read, transactionID, 0, kSourceDevice, handles, {}, errors});
+    return result;
+}
+
+HRESULT TUAGroup::Write2(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
+                         std::uint32_t transactionID, std::uint32_t& cancelID, std::vector<HRESULT>& errors) {
+    std::lock_guard guard(Lock_);
+    if (Sinks_.empty()) return kNoConnection;
+    if (handles.empty() || values.size() != handles.size()) return E_INVALIDARG;
+    const HRESULT result = CheckHandles(handles, errors, 0);
+    cancelID = Queue({TPending::Write, transactionID, 0, kSourceDevice, handles, values, errors});
+    return result;
+}
+
+HRESULT TUAGroup::Refresh2(int source, std::uint32_t transactionID, std::uint32_t& cancelID) {
+    std::lock_guard guard(Lock_);
+    if (Sinks_.empty()) return kNoConnection;
+    if (source != kSourceCache && source != kSourceDevice) return E_INVALIDARG;
+    cancelID = Queue({TPending::Refresh, transactionID, 0, source, {}, {}, {}});
+    return S_OK;
+}
+
+HRESULT TUAGroup::Cancel2(std::uint32_t cancelID) {
+    std::uint32_t transactionID = 0;
+    {
+        std::lock_guard guard(Lock_);
+        const auto found = Pending_.find(cancelID);
+        if (found == Pending_.end()) return E_FAIL; // already completed
+        transactionID = found->second.TransactionID;
+        Pending_.erase(found);
+    }
+    std::weak_ptr<TUAGroup> self = weak_from_this();
+    PostToMainThread([self, transactionID] {
+        const auto group = self.lock();
+        if (group == nullptr) return;
+        std::shared_ptr<IOPCDataCallback> sink;
+        std::int32_t groupHandle = 0;
+        {
+            std::lock_guard guard(group->Lock_);
+            sink = group->SinkFor(0);
+            groupHandle = group->State_.ClientHandle;
+        }
+        if (sink != nullptr) sink->OnCancelComplete(transactionID, groupHandle);
+    });
+    return S_OK;
+}
+
+HRESULT TUAGroup::Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t& cookie) {
+    if (sink == nullptr) return E_INVALIDARG;
+    std::lock_guard guard(Lock_);
+    cookie = NextCookie_++;
+    Sinks_[cookie] = std::move(sink);
+    return S_OK;
+}
+
+HRESULT TUAGroup::Unadvise(std::uint32_t cookie) {
+    std::lock_guard guard(Lock_);
+    return Sinks_.erase(cookie) != 0 ? S_OK : kNoConnection;
+}
+
+// Data changes from the publish thread go to the first sink, as the server's own thread calls it.
+void TUAGroup::OnNotifications(const std::vector<TNotification>& changes) {
+    std::shared_ptr<IOPCDataCallback> sink;
+    std::vector<TOPCItemState> states;
+    std::vector<HRESULT> errors;
+    std::int32_t groupHandle = 0;
+    {
+        std::lock_guard guard(Lock_);
+        if (Sinks_.empty() || !State_.Active) return;
+        sink = Sinks_.begin()->second;
+        groupHandle = State_.ClientHandle;
+        for (const TNotification& change : changes) {
+            const auto item = Items_.find(static_cast<std::int32_t>(change.ClientHandle));
+            if (item == Items_.end() || !item->second.Active) continue;
+            HRESULT error = S_OK;
+            states.push_back(StateOf(item->second, change.Value, error));
+            errors.push_back(error);
+        }
+    }
+    if (!states.empty()) sink->OnDataChange(0, groupHandle, states, errors);
+}
+
+// A lost connection: every active item reports a communication failure once.
+void TUAGroup::OnConnectionLost(const EUAError& error) {
+    std::shared_ptr<IOPCDataCallback> sink;
+    std::vector<TOPCItemState> states;
+    std::vector<HRESULT> errors;
+    std::int32_t groupHandle = 0;
+    {
+        std::lock_guard guard(Lock_);
+        if (Sinks_.empty()) return;
+        sink = Sinks_.begin()->second;
+        groupHandle = State_.ClientHandle;
+        for (const auto& [handle, item] : Items_)
+            if (item.Active) {
+                states.push_back({item.ClientHandle, {}, QualityOf(error.Status), FileTimeNow()});
+                errors.push_back(ResultOfError(error));
+            }
+    }
+    if (!states.empty()) sink->OnDataChange(0, groupHandle, states, errors);
+}
+
+class TUAServer : public IOPCServerObject {
+public:
+    explicit TUAServer(std::shared_ptr<TUASession> session) : Session_(std::move(session)) {
+        std::weak_ptr<TUASession> weak = Session_;
+        Session_->Client.OnPublish(
+            [weak](std::uint32_t subscription, const std::vector<TNotification>& changes) {
+                if (const auto group = GroupOf(weak, subscription)) group->OnNotifications(changes);
+            },
+            [weak](const EUAError& error) {
+                const auto session = weak.lock();
+                if (session == nullptr) return;
+                session->Remember(error);
+                std::vector<std::shared_ptr<TUAGroup>> groups;
+                {
+                    std::lock_guard guard(session->Lock);
+                    for (const auto& [id, group] : session->Groups)
+                        if (auto alive = group.lock()) groups.push_back(alive);
+                }
+                for (const auto& group : groups) group->OnConnectionLost(error);
+            });
+    }
+    ~TUAServer() override {
+        Groups_.clear();
+        Session_->Worker.reset();
+        Session_->Client.Disconnect();
+    }
+
+    bool Supports(TOPCInterface iface) const override {
+        return iface != TOPCInterface::ServerPublicGroups && iface != TOPCInterface::PublicGroupStateMgt;
+    }
+    HRESULT SetClientName(const std::string&) override { return S_OK; }
+    HRESULT GetErrorString(HRESULT code, std::string& text) override {
+        text = ResultText(code);
+        std::lock_guard guard(Session_->Lock);
+        if (!Session_->LastError.empty() && !text.empty()) text += " " + Session_->LastError;
+        return text.empty() ? E_INVALIDARG : S_OK;
+    }
+    HRESULT QueryAvailableLocaleIDs(std::vector<std::uint32_t>& lcids) override {
+        lcids = {0x0409};
+        return S_OK;
+    }
+    HRESULT GetLocaleID(std::uint32_t& lcid) override {
+        lcid = 0x0409;
+        return S_OK;
+    }
+    HRESULT AddGroup(const std::string& name, bool active, std::uint32_t rate, std::int32_t clientHandle,
+                     const std::int32_t* timeBias, const float* deadBand, std::uint32_t lcid, std::int32_t& serverHandle,
+                     std::uint32_t& revisedRate, std::shared_ptr<IOPCGroupObject>& group) override;
+    HRESULT RemoveGroup(std::int32_t serverHandle, bool force) override;
+    HRESULT GetStatus(TOPCStatus& status) override;
+    HRESULT CreatePublicGroupEnumerator(std::unique_ptr<IOPCEnum<std::shared_ptr<IOPCGroupObject>>>&) override {
+        return E_NOINTERFACE;
+    }
+    HRESULT RemovePublicGroup(std::int32_t, bool) override { return E_NOINTERFACE; }
+    HRESULT QueryOrganization(int& namespaceType) override {
+        namespaceType = kNamespaceHierarchical;
+        return S_OK;
+    }
+    HRESULT ChangeBrowsePosition(int direction, const std::string& name) override;
+    HRESULT BrowseOPCItemIDs(int browseType, const std::string& filter, std::uint16_t dataType,
+                             std::uint32_t accessFilter, std::unique_ptr<IOPCEnum<std::string>>& ids) override;
+    HRESULT GetItemID(const std::string& name, std::string& itemID) override;
+
+private:
+    static std::shared_ptr<TUAGroup> GroupOf(const std::weak_ptr<TUASession>& weak, std::uint32_t subscription) {
+        const auto session = weak.lock();
+        if (session == nullptr) return nullptr;
+        std::lock_guard guard(session->Lock);
+        const auto found = session->Groups.find(subscription);
+        return found != session->Groups.end() ? found->second.lock() : nullptr;
+    }
+    HRESULT Failed(const EUAError& error) {
+        Session_->Remember(error);
+        return ResultOfError(error);
+    }
+    TNodeId Position() const { return Path_.empty() ? NumericNode(kObjectsFolder) : Path_.back(); }
+    void CollectVariables(const TNodeId& node, int depth, std::vector<TNodeId>& into);
+
+    std::shared_ptr<TUASession> Session_;
+    std::vector<std::shared_ptr<TUAGroup>> Groups_;
+    std::vector<TNodeId> Path_; // below the Objects folder
+    std::int32_t NextGroupHandle_ = 1;
+};
+
+HRESULT TUAServer::AddGroup(const std::string& name, bool active, std::uint32_t rate, std::int32_t clientHandle,
+                            const std::int32_t* timeBias, const float* deadBand, std::uint32_t lcid,
+                            std::int32_t& serverHandle, std::uint32_t& revisedRate,
+                            std::shared_ptr<IOPCGroupObject>& group) {
+    if (deadBand != nullptr && (*deadBand < 0 || *deadBand > 100)) return E_INVALIDARG;
+    for (const auto& own : Groups_)
+        if (own->Name() == name && !name.empty()) return OPC_E_DUPLICATENAME;
+    const std::string groupName = name.empty() ? "Group" + std::to_string(NextGroupHandle_) : name;
+    TWriter request;
+    request.Double(std::max(rate, kFastestRate));
+    request.UInt32(10000); // lifetime count
+    request.UInt32(10);    // keep-alive count
+    request.UInt32(0);
+    request.Boolean(active);
+    request.Byte(0);
+    std::uint32_t subscription = 0;
+    try {
+        TReader reader(Session_->Client.Call(kCreateSubscription, request));
+        subscription = reader.UInt32();
+        revisedRate = static_cast<std::uint32_t>(reader.Double());
+    } catch (const EUAError& error) {
+        return Failed(error);
+    } catch (const EUABinary& error) {
+        return Failed(EUAError(error.what(), kBadDecodingError));
+    }
+    TOPCGroupState state{groupName, active, revisedRate, timeBias != nullptr ? *timeBias : 0,
+                         deadBand != nullptr ? *deadBand : 0.0f, lcid, clientHandle, NextGroupHandle_++};
+    auto made = std::make_shared<TUAGroup>(Session_, state, subscription);
+    {
+        std::lock_guard guard(Session_->Lock);
+        Session_->Groups[subscription] = made;
+        Session_->CountSubscriptions();
+    }
+    Groups_.push_back(made);
+    serverHandle = state.ServerHandle;
+    group = made;
+    return revisedRate != rate ? OPC_S_UNSUPPORTEDRATE : S_OK;
+}
+
+HRESULT TUAServer::RemoveGroup(std::int32_t serverHandle, bool) {
+    for (auto group = Groups_.begin(); group != Groups_.end(); ++group)
+        if ((*group)->ServerHandle() == serverHandle) {
+            const bool inUse = group->use_count() > 1;
+            Groups_.erase(group);
+            return inUse ? OPC_S_INUSE : S_OK;
+        }
+    return E_INVALIDARG;
+}
+
+HRESULT TUAServer::GetStatus(TOPCStatus& status) {
+    constexpr std::uint32_t kStartTime = 2257, kCurrentTime = 2258, kState = 2259, kProductName = 2261,
+                            kSoftwareVersion = 2264;
+    try {
+        const std::vector<TDataValue> values = ReadAttributes(
+            Session_->Client, {{NumericNode(kStartTime), kAttributeValue}, {NumericNode(kCurrentTime), kAttributeValue},
+                               {NumericNode(kState), kAttributeValue}, {NumericNode(kProductName), kAttributeValue},
+                               {NumericNode(kSoftwareVersion), kAttributeValue}});
+        const auto whole = [&](std::size_t i) { return values[i].Value.Whole.empty() ? 0 : values[i].Value.Whole[0]; };
+        const auto text = [&](std::size_t i) { return values[i].Value.Texts.empty() ? "" : values[i].Value.Texts[0]; };
+        status.StartTime = whole(0);
+        status.CurrentTime = whole(1);
+        status.LastUpdateTime = status.CurrentTime;
+        // UA states Running, Failed, NoConfiguration, Suspended; Shutdown and the rest count as failed.
+        const int uaState = values[2].Value.Numbers.empty() ? 1 : static_cast<int>(values[2].Value.Numbers[0]);
+        status.ServerState = uaState >= 0 && uaState <= 3 ? uaState + 1 : uaState == 5 ? kStateTest : kStateFailed;
+        status.GroupCount = static_cast<std::uint32_t>(Groups_.size());
+        status.VendorInfo = text(3) + (text(4).empty() ? "" : " " + text(4));
+        return S_OK;
+    } catch (const EUAError& error) {
+        return Failed(error);
+    }
+}
+
+HRESULT TUAServer::ChangeBrowsePosition(int direction, const std::string& name) {
+    if (direction == kBrowseUp) {
+        if (Path_.empty()) return E_FAIL;
+        Path_.pop_back();
+        return S_OK;
+    }
+    if (direction == kBrowseTo) {
+        TNodeId node;
+        if (name.empty()) {
+            Path_.clear();
+            return S_OK;
+        }
+        if (!ParseNodeId(name, node)) return E_INVALIDARG;
+        Path_ = {node};
+        return S_OK;
+    }
+    if (direction != kBrowseDown) return E_INVALIDARG;
+    try {
+        for (const TReference& child : BrowseChildren(Session_->Client, Position()))
+            if (child.Name == name && child.NodeClass == kNodeClassObject) {
+                Path_.push_back(child.Node);
+                return S_OK;
+            }
+    } catch (const EUAError& error) {
+        return Failed(error);
+    }
+    return E_INVALIDARG;
+}
+
+void TUAServer::CollectVariables(const TNodeId& node, int depth, std::vector<TNodeId>& into) {
+    if (depth > kMaxFlatDepth) return;
+    for (const TReference& child : BrowseChildren(Session_->Client, node)) {
+        if (into.size() >= kMaxFlatNodes) return;
+        if (child.NodeClass == kNodeClassVariable) into.push_back(child.Node);
+        else CollectVariables(child.Node, depth + 1, into);
+    }
+}
+
+HRESULT TUAServer::BrowseOPCItemIDs(int browseType, const std::string&, std::uint16_t, std::uint32_t accessFilter,
+                                    std::unique_ptr<IOPCEnum<std::string>>& ids) {
+    if (browseType != kBrowseBranch && browseType != kBrowseLeaf && browseType != kBrowseFlat) return E_INVALIDARG;
+    std::vector<std::string> names;
+    try {
+        std::vector<TNodeId> variables;
+        std::vector<std::string> variableNames;
+        if (browseType == kBrowseFlat) {
+            CollectVariables(Position(), 0, variables);
+            for (const TNodeId& node : variables) variableNames.push_back(NodeIdText(node));
+        } else {
+            for (const TReference& child : BrowseChildren(Session_->Client, Position())) {
+                if (browseType == kBrowseBranch && child.NodeClass == kNodeClassObject) names.push_back(child.Name);
+                if (browseType == kBrowseLeaf && child.NodeClass == kNodeClassVariable) {
+                    variables.push_back(child.Node);
+                    variableNames.push_back(child.Name);
+                }
+            }
+        }
+        std::vector<std::pair<TNodeId, std::uint32_t>> what;
+        for (const TNodeId& node : variables) what.emplace_back(node, kAttributeUserAccessLevel);
+        const std::vector<TDataValue> access =
+            accessFilter == 0 || what.empty() ? std::vector<TDataValue>() : ReadAttributes(Session_->Client, what);
+        for (std::size_t i = 0; i < variables.size(); ++i) {
+            const std::uint32_t rights =
+                access.empty() || access[i].Value.Numbers.empty() ? 3 : static_cast<std::uint32_t>(access[i].Value.Numbers[0]);
+            if (accessFilter == 0 || (rights & accessFilter) != 0) names.push_back(variableNames[i]);
+        }
+    } catch (const EUAError& error) {
+        return Failed(error);
+    }
+    const HRESULT result = names.empty() ? S_FALSE : S_OK;
+    ids = std::make_unique<TListEnum<std::string>>(std::move(names));
+    return result;
+}
+
+HRESULT TUAServer::GetItemID(const std::string& name, std::string& itemID) {
+    try {
+        for (const TReference& child : BrowseChildren(Session_->Client, Position()))
+            if (child.Name == name) {
+                itemID = NodeIdText(child.Node);
+                return S_OK;
+            }
+    } catch (const EUAError& error) {
+        return Failed(error);
+    }
+    TNodeId node;
+    if (!ParseNodeId(name, node)) return E_INVALIDARG;
+    itemID = name;
+    return S_OK;
+}
+
+// The endpoints named so far, by class id; a URL is named by its use as a ProgID.
+class TUABackend : public IOPCBackend {
+public:
+    HRESULT ServerClasses(const std::string& computer, std::vector<TOPCServerClass>& classes) override {
+        if (!IsThisComputer(computer)) return RPC_SERVER_UNAVAILABLE;
+        std::lock_guard guard(Lock_);
+        for (const auto& [classID, url] : Endpoints_) classes.push_back({classID, url, "OPC UA server " + url, url});
+        return S_OK;
+    }
+    HRESULT ClassOfProgID(const std::string& computer, const std::string& progID, std::string& classID) override {
+        if (!IsThisComputer(computer) || progID.rfind("opc.tcp://", 0) != 0) return INVALID_CLASS_STRING;
+        classID = ClassIDOf(progID);
+        std::lock_guard guard(Lock_);
+        Endpoints_[classID] = progID;
+        return S_OK;
+    }
+    HRESULT CreateServer(const std::string& computer, const std::string& classID,
+                         std::shared_ptr<IOPCServerObject>& server) override {
+        if (!IsThisComputer(computer)) return RPC_SERVER_UNAVAILABLE;
+        TUAOptions options;
+        {
+            std::lock_guard guard(Lock_);
+            const auto found = Endpoints_.find(classID);
+            if (found == Endpoints_.end()) return CLASS_NOT_REGISTERED;
+            options.EndpointUrl = found->second;
+        }
+        auto session = std::make_shared<TUASession>();
+        try {
+            session->Client.Connect(options);
+        } catch (const EUAError& error) {
+            return ResultOfError(error);
+        }
+        server = std::make_shared<TUAServer>(session);
+        return S_OK;
+    }
+
+private:
+    std::mutex Lock_;
+    std::map<std::string, std::string> Endpoints_;
+};
+
+} // namespace
+
+std::shared_ptr<IOPCBackend> MakeUABackend() {
+    return std::make_shared<TUABackend>();
+}
+
+} // namespace kq::links::opc

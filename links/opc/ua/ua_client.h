@@ -1,0 +1,140 @@
+#pragma once
+// A client of the OPC UA binary protocol over TCP: the Hello/Acknowledge handshake, a secure
+// channel with security policy None, a session (anonymous, or a user name where the endpoint lets
+// the password travel with policy None), and service requests answered by request id. A receiver
+// thread reads the server's messages; every wait for an answer is bounded by the time-out. The
+// publish thread keeps one Publish request outstanding while subscriptions exist and hands the
+// data changes to the handler. Any failure raises EUAError with an OPC UA status code.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "links/opc/ua/ua_binary.h"
+
+namespace kq::links::opc::ua {
+
+// Status codes the client raises itself.
+inline constexpr std::uint32_t kBadUnexpectedError = 0x80010000;
+inline constexpr std::uint32_t kBadCommunicationError = 0x80050000;
+inline constexpr std::uint32_t kBadDecodingError = 0x80070000;
+inline constexpr std::uint32_t kBadTimeout = 0x800A0000;
+inline constexpr std::uint32_t kBadIdentityTokenRejected = 0x80210000;
+inline constexpr std::uint32_t kBadTcpEndpointUrlInvalid = 0x80830000;
+inline constexpr std::uint32_t kBadNotConnected = 0x808A0000;
+inline constexpr std::uint32_t kBadConnectionClosed = 0x80AE0000;
+inline constexpr std::uint32_t kBadNoSubscription = 0x80790000;
+
+class EUAError : public std::runtime_error {
+public:
+    EUAError(const std::string& message, std::uint32_t status) : std::runtime_error(message), Status(status) {}
+    std::uint32_t Status;
+};
+
+// The encoding ids of the services' requests; each answer's id is the request's plus 3.
+enum TService : std::uint32_t {
+    kCloseSession = 473, kBrowse = 527, kBrowseNext = 533, kRead = 631, kWrite = 673,
+    kCreateMonitoredItems = 751, kSetMonitoringMode = 769, kDeleteMonitoredItems = 781,
+    kCreateSubscription = 787, kModifySubscription = 793, kSetPublishingMode = 799, kPublish = 826,
+    kDeleteSubscriptions = 847,
+};
+
+struct TUAOptions {
+    std::string EndpointUrl; // opc.tcp://host:port[/path]
+    std::string UserName;    // empty: anonymous
+    std::string Password;
+    int TimeoutMs = 10000;
+    std::uint32_t ChannelLifetimeMs = 3600000; // the channel's token is renewed at three quarters of it
+};
+
+struct TNotification {
+    std::uint32_t ClientHandle = 0;
+    TDataValue Value;
+};
+
+class TUAClient {
+public:
+    using TPublishHandler = std::function<void(std::uint32_t subscriptionId, const std::vector<TNotification>&)>;
+    using TFailureHandler = std::function<void(const EUAError&)>;
+
+    TUAClient() = default;
+    ~TUAClient();
+    TUAClient(const TUAClient&) = delete;
+    TUAClient& operator=(const TUAClient&) = delete;
+
+    void Connect(const TUAOptions& options);
+    // Closes the session and the channel, as far as the server still answers.
+    void Disconnect();
+    // Sends one service request (its body after the request header) and answers the response body
+    // after the response header; raises for a service fault or a bad service result.
+    std::string Call(TService service, const TWriter& body, int timeoutMs = 0);
+    // The time-out of Call when none is given.
+    int Timeout() const { return Options_.TimeoutMs; }
+
+    void OnPublish(TPublishHandler handler, TFailureHandler failure);
+    // The count of subscriptions that want Publish requests.
+    void SetSubscriptionCount(int count);
+
+private:
+    struct TPending {
+        bool Done = false;
+        std::string Body;
+        std::uint32_t Status = 0;
+        std::string Error;
+    };
+    void OpenSocket(const std::string& host, const std::string& port);
+    void Handshake();
+    void OpenChannel(bool renew = false);
+    void RenewChannelWhenDue();
+    void CreateSession();
+    void ActivateSession(const std::string& userPolicy);
+    void SendChunks(const char* type, std::uint32_t requestId, std::uint32_t encodingId, const TWriter& body);
+    std::string Await(std::uint32_t requestId, int timeoutMs);
+    std::string RawCall(std::uint32_t encodingId, const TWriter& request, int timeoutMs, const char* type = "MSG");
+    void WriteRequestHeader(TWriter& writer, int timeoutMs);
+    void ReadLoop();
+    std::string ReadMessage(char (&type)[4], char& chunk);
+    void Fail(const std::string& message, std::uint32_t status);
+    void PublishLoop();
+    void StopThreads();
+
+    TUAOptions Options_;
+    int Socket_ = -1;
+    std::uint32_t SendBufferSize_ = 8192;
+    std::uint32_t ChannelId_ = 0, TokenId_ = 0;
+    std::mutex RenewLock_;
+    std::chrono::steady_clock::time_point RenewAt_;
+    std::uint32_t SequenceNumber_ = 0, RequestId_ = 0;
+    TNodeId AuthenticationToken_;
+    std::string ServerNonce_;
+    std::vector<std::string> EndpointsRaw_;
+
+    std::mutex SendLock_;
+    std::mutex Lock_;
+    std::condition_variable Answered_;
+    std::map<std::uint32_t, TPending> Pending_;
+    std::map<std::uint32_t, std::string> Partial_; // chunks of a message not yet final
+    bool Broken_ = false;
+    std::string BrokenText_;
+    std::uint32_t BrokenStatus_ = 0;
+    std::thread Reader_;
+
+    std::thread Publisher_;
+    bool Stopping_ = false;
+    int Subscriptions_ = 0;
+    std::condition_variable SubscriptionsChanged_;
+    TPublishHandler PublishHandler_;
+    TFailureHandler FailureHandler_;
+};
+
+// The name of a status code ("BadNodeIdUnknown"), or its hexadecimal form.
+std::string StatusName(std::uint32_t status);
+
+} // namespace kq::links::opc::ua

@@ -1,0 +1,421 @@
+// The OPC UA back end against node-opcua's server: connect, browse, read and write values of
+// several types, subscriptions at two update rates, asynchronous completions, item and write
+// errors with their codes, a server killed under a subscription, and peers that send garbage or
+// stall.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "links/opc/opc_backends.h"
+#include "tests/links/opcua/opcua_test_support.h"
+#include "links/opc/ua/ua_client.h"
+
+namespace kq::links::opc {
+namespace {
+
+const std::string kEndpoint = "opc.tcp://127.0.0.1:" + std::to_string(KQ_OPCUA_PORT);
+
+
+class TRecordingSink : public IOPCDataCallback {
+public:
+    struct TCall {
+        char Kind;
+        std::uint32_t Transaction;
+        std::vector<TOPCItemState> Items;
+        std::vector<HRESULT> Errors;
+        std::vector<std::int32_t> Handles;
+    };
+    HRESULT OnDataChange(std::uint32_t transaction, std::int32_t, const std::vector<TOPCItemState>& items,
+                         const std::vector<HRESULT>& errors) override {
+        return Add({'D', transaction, items, errors, {}});
+    }
+    HRESULT OnReadComplete(std::uint32_t transaction, std::int32_t, const std::vector<TOPCItemState>& items,
+                           const std::vector<HRESULT>& errors) override {
+        return Add({'R', transaction, items, errors, {}});
+    }
+    HRESULT OnWriteComplete(std::uint32_t transaction, std::int32_t, const std::vector<std::int32_t>& handles,
+                            const std::vector<HRESULT>& errors) override {
+        return Add({'W', transaction, {}, errors, handles});
+    }
+    HRESULT OnCancelComplete(std::uint32_t transaction, std::int32_t) override { return Add({'C', transaction, {}, {}, {}}); }
+    std::vector<TCall> Calls() {
+        std::lock_guard guard(Lock_);
+        return Calls_;
+    }
+    std::size_t Count(char kind) {
+        std::size_t count = 0;
+        for (const TCall& call : Calls()) count += call.Kind == kind ? 1 : 0;
+        return count;
+    }
+
+private:
+    HRESULT Add(TCall call) {
+        std::lock_guard guard(Lock_);
+        Calls_.push_back(std::move(call));
+        return S_OK;
+    }
+    std::mutex Lock_;
+    std::vector<TCall> Calls_;
+};
+
+std::shared_ptr<IOPCServerObject> ConnectTo(const std::string& endpoint, HRESULT& result) {
+    std::string classID;
+    std::shared_ptr<IOPCServerObject> server;
+    result = OPCBackends().ClassIDFromProgID("", endpoint, classID);
+    if (Succeeded(result)) result = OPCBackends().CreateServer("", classID, server);
+    return server;
+}
+
+class OPCUABackend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HRESULT result = S_OK;
+        Server = ConnectTo(kEndpoint, result);
+        ASSERT_EQ(result, S_OK);
+        ASSERT_NE(Server, nullptr);
+    }
+    std::shared_ptr<IOPCGroupObject> AddGroup(std::uint32_t rate, std::uint32_t& revised, const std::string& name = "") {
+        std::int32_t handle = 0;
+        std::shared_ptr<IOPCGroupObject> group;
+        EXPECT_TRUE(Succeeded(Server->AddGroup(name, true, rate, 7, nullptr, nullptr, 0, handle, revised, group)));
+        return group;
+    }
+    std::vector<std::int32_t> AddItems(IOPCGroupObject& group, const std::vector<std::string>& ids,
+                                       std::vector<TOPCItemResult>& results, std::vector<HRESULT>& errors) {
+        std::vector<TOPCItemDef> definitions;
+        for (std::size_t i = 0; i < ids.size(); ++i) definitions.push_back({"", ids[i], true, static_cast<int>(100 + i)});
+        group.AddItems(definitions, results, errors);
+        std::vector<std::int32_t> handles;
+        for (const TOPCItemResult& result : results) handles.push_back(result.ServerHandle);
+        return handles;
+    }
+    std::shared_ptr<IOPCServerObject> Server;
+};
+
+TEST_F(OPCUABackend, ReportsTheServersStatusAndHasNoPublicGroups) {
+    TOPCStatus status;
+    ASSERT_EQ(Server->GetStatus(status), S_OK);
+    EXPECT_EQ(status.ServerState, kStateRunning);
+    EXPECT_NE(status.VendorInfo.find("KQ test server"), std::string::npos);
+    EXPECT_GT(status.CurrentTime, status.StartTime);
+    EXPECT_FALSE(Server->Supports(TOPCInterface::ServerPublicGroups));
+    std::vector<TOPCServerClass> classes;
+    ASSERT_EQ(OPCBackends().ServerClasses("", classes), S_OK);
+    bool listed = false;
+    for (const TOPCServerClass& serverClass : classes) listed = listed || serverClass.ProgID == kEndpoint;
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(OPCUABackend, BrowsesTheAddressSpaceAsATree) {
+    const auto names = [this](int type, std::uint32_t access = 0) {
+        std::unique_ptr<IOPCEnum<std::string>> ids;
+        std::vector<std::string> out;
+        EXPECT_TRUE(Succeeded(Server->BrowseOPCItemIDs(type, "", 0, access, ids)));
+        if (ids) ids->Next(1000, out);
+        return out;
+    };
+    const auto has = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    int organization = 0;
+    ASSERT_EQ(Server->QueryOrganization(organization), S_OK);
+    EXPECT_EQ(organization, kNamespaceHierarchical);
+    EXPECT_TRUE(has(names(kBrowseBranch), "Plant"));
+    EXPECT_EQ(Server->ChangeBrowsePosition(kBrowseUp, ""), E_FAIL);
+    ASSERT_EQ(Server->ChangeBrowsePosition(kBrowseDown, "Plant"), S_OK);
+    EXPECT_TRUE(has(names(kBrowseBranch), "Area1"));
+    const std::vector<std::string> leaves = names(kBrowseLeaf);
+    for (const char* name : {"Level", "Counter", "Running", "Name", "Stamp", "Limits", "Fixed"})
+        EXPECT_TRUE(has(leaves, name)) << name;
+    EXPECT_FALSE(has(names(kBrowseLeaf, 2), "Fixed")); // writable only
+    std::string id;
+    ASSERT_EQ(Server->GetItemID("Level", id), S_OK);
+    EXPECT_EQ(id, "ns=1;s=Plant.Level");
+    EXPECT_TRUE(has(names(kBrowseFlat), "ns=1;s=Plant.Area1.Temperature"));
+    EXPECT_EQ(Server->ChangeBrowsePosition(kBrowseDown, "Nothing"), E_INVALIDARG);
+    ASSERT_EQ(Server->ChangeBrowsePosition(kBrowseUp, ""), S_OK);
+    EXPECT_TRUE(has(names(kBrowseBranch), "Plant"));
+    ASSERT_EQ(Server->ChangeBrowsePosition(kBrowseTo, "ns=1;s=Plant.Area1"), S_OK);
+    EXPECT_TRUE(has(names(kBrowseLeaf), "Temperature"));
+}
+
+struct TTypeCase {
+    const char* ItemID;
+    std::uint16_t Canonical;
+    TOPCValue Written;
+};
+
+TEST_F(OPCUABackend, ReadsAndWritesValuesOfEveryType) {
+    TOPCValue limits = TOPCValue::Array(kVtR8, {{0, 1}});
+    limits.Elements()[0] = TOPCValue::Number(-1.5);
+    limits.Elements()[1] = TOPCValue::Number(9);
+    const TTypeCase cases[] = {
+        {"ns=1;s=Plant.Setpoint", kVtR8, TOPCValue::Number(33.25)},
+        {"ns=1;s=Plant.Count", kVtUI4, TOPCValue::Number(4000000000.0L, kVtUI4)},
+        {"ns=1;s=Plant.Small", kVtI2, TOPCValue::Number(-1234, kVtI2)},
+        {"ns=1;s=Plant.Ratio", kVtR4, TOPCValue::Number(0.25, kVtR4)},
+        {"ns=1;s=Plant.Name", kVtText, TOPCValue::Text("Tank \xC3\xBC 2")},
+        {"ns=1;s=Plant.Stamp", kVtDate, TOPCValue::Number(45000.5, kVtDate)},
+        {"ns=1;s=Plant.Enabled", kVtBool, TOPCValue::Number(-1, kVtBool)},
+        {"ns=1;s=Plant.Limits", kVtR8 | kVtArray, limits},
+    };
+    std::uint32_t revised = 0;
+    const auto group = AddGroup(1000, revised);
+    ASSERT_NE(group, nullptr);
+    for (const TTypeCase& entry : cases) {
+        SCOPED_TRACE(entry.ItemID);
+        std::vector<TOPCItemResult> results;
+        std::vector<HRESULT> errors;
+        const std::vector<std::int32_t> handles = AddItems(*group, {entry.ItemID}, results, errors);
+        ASSERT_EQ(errors[0], S_OK);
+        EXPECT_EQ(results[0].CanonicalDataType, entry.Canonical);
+        EXPECT_EQ(results[0].AccessRights, 3u);
+        ASSERT_EQ(group->SyncWrite(handles, {entry.Written}, errors), S_OK);
+        std::vector<TOPCItemState> states;
+        ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK);
+        EXPECT_EQ(states[0].Quality, 0xC0);
+        if (entry.Canonical == kVtR4 || entry.Canonical == kVtDate)
+            EXPECT_NEAR(static_cast<double>(states[0].Value.AsNumber()), static_cast<double>(entry.Written.AsNumber()), 1e-6);
+        else
+            EXPECT_EQ(states[0].Value, entry.Written);
+    }
+}
+
+TEST_F(OPCUABackend, AnswersWrongItemsAndRefusedWritesWithTheirCodes) {
+    std::uint32_t revised = 0;
+    const auto group = AddGroup(500, revised);
+    std::vector<TOPCItemResult> results;
+    std::vector<HRESULT> errors;
+    const std::vector<std::int32_t> handles =
+        AddItems(*group, {"ns=1;s=Plant.Nothing", "no node id", "ns=1;s=Plant.Fixed"}, results, errors);
+    EXPECT_EQ(errors[0], OPC_E_UNKNOWNITEMID);
+    EXPECT_EQ(errors[1], OPC_E_INVALIDITEMID);
+    ASSERT_EQ(errors[2], S_OK);
+    EXPECT_EQ(results[2].AccessRights, 1u);
+    EXPECT_EQ(group->SyncWrite({handles[2]}, {TOPCValue::Number(1)}, errors), S_FALSE);
+    EXPECT_EQ(errors[0], OPC_E_BADRIGHTS);
+    std::string text;
+    EXPECT_EQ(Server->GetErrorString(OPC_E_UNKNOWNITEMID, text), S_OK);
+    EXPECT_NE(text.find("BadNodeIdUnknown"), std::string::npos);
+    EXPECT_EQ(group->SyncWrite({handles[2]}, {TOPCValue::Text("x")}, errors), S_FALSE);
+    std::vector<TOPCItemState> states;
+    ASSERT_EQ(group->SyncRead(kSourceDevice, {handles[2]}, states, errors), S_OK);
+    EXPECT_EQ(states[0].Value, TOPCValue::Number(42));
+}
+
+TEST_F(OPCUABackend, SubscriptionsReportChangesAtTheirUpdateRates) {
+    std::uint32_t fastRate = 0, slowRate = 0;
+    const auto fast = AddGroup(100, fastRate, "fast");
+    const auto slow = AddGroup(1000, slowRate, "slow");
+    EXPECT_EQ(fastRate, 100u);
+    EXPECT_EQ(slowRate, 1000u);
+    auto fastSink = std::make_shared<TRecordingSink>();
+    auto slowSink = std::make_shared<TRecordingSink>();
+    std::uint32_t cookie = 0;
+    ASSERT_EQ(fast->Advise(fastSink, cookie), S_OK);
+    ASSERT_EQ(slow->Advise(slowSink, cookie), S_OK);
+    std::vector<TOPCItemResult> results;
+    std::vector<HRESULT> errors;
+    AddItems(*fast, {"ns=1;s=Plant.Counter"}, results, errors);
+    AddItems(*slow, {"ns=1;s=Plant.Counter"}, results, errors);
+    ASSERT_TRUE(WaitFor([&] { return fastSink->Count('D') >= 10; }));
+    const std::size_t slowCount = slowSink->Count('D');
+    EXPECT_LE(slowCount, 3u); // ten fast changes take about one second
+    const std::vector<TRecordingSink::TCall> calls = fastSink->Calls();
+    EXPECT_EQ(calls[0].Transaction, 0u);
+    EXPECT_EQ(calls[0].Items[0].ClientHandle, 100);
+    EXPECT_LT(calls[0].Items[0].Value.AsNumber(), calls.back().Items[0].Value.AsNumber());
+    // An inactive group reports nothing; a slower rate revises.
+    std::uint32_t revised = 0;
+    const bool inactive = false;
+    ASSERT_EQ(fast->SetState(nullptr, revised, &inactive, nullptr, nullptr, nullptr, nullptr), S_OK);
+    const std::uint32_t rate = 2000;
+    ASSERT_EQ(slow->SetState(&rate, revised, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(revised, 2000u);
+}
+
+TEST_F(OPCUABackend, CompletesAsynchronousReadsAndWritesWithTheirTransactions) {
+    std::uint32_t revised = 0;
+    const auto group = AddGroup(500, revised);
+    auto sink = std::make_shared<TRecordingSink>();
+    std::uint32_t cookie = 0;
+    ASSERT_EQ(group->Advise(sink, cookie), S_OK);
+    std::vector<TOPCItemResult> results;
+    std::vector<HRESULT> errors;
+    const std::vector<std::int32_t> handles =
+        AddItems(*group, {"ns=1;s=Plant.Setpoint", "ns=1;s=Plant.Fixed"}, results, errors);
+    std::uint32_t cancelID = 0;
+    ASSERT_EQ(group->Write2(handles, {TOPCValue::Number(77), TOPCValue::Number(1)}, 501, cancelID, errors), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return sink->Count('W') == 1; }));
+    ASSERT_EQ(group->Read2({handles[0]}, 502, cancelID, errors), S_OK);
+    std::uint32_t transaction = 0;
+    ASSERT_EQ(group->AsyncRead(cookie, kSourceDevice, {handles[0]}, transaction, errors), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return sink->Count('R') == 2; }));
+    std::vector<TRecordingSink::TCall> calls;
+    for (const auto& call : sink->Calls())
+        if (call.Kind != 'D') calls.push_back(call);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].Transaction, 501u);
+    EXPECT_EQ(calls[0].Handles, (std::vector<std::int32_t>{100, 101}));
+    EXPECT_EQ(calls[0].Errors, (std::vector<HRESULT>{S_OK, OPC_E_BADRIGHTS}));
+    EXPECT_EQ(calls[1].Transaction, 502u);
+    EXPECT_EQ(calls[1].Items[0].Value, TOPCValue::Number(77));
+    EXPECT_EQ(calls[2].Transaction, transaction);
+    // A request cancelled before it ran completes as cancelled.
+    ASSERT_EQ(group->Read2({handles[0]}, 503, cancelID, errors), S_OK);
+    if (group->Cancel2(cancelID) == S_OK) {
+        ASSERT_TRUE(WaitFor([&] { return sink->Count('C') == 1; }));
+    }
+}
+
+// A second server of the test's own, killed while a subscription runs.
+TEST(OPCUABackendPeer, ReportsAServerKilledUnderASubscription) {
+    const int port = KQ_OPCUA_PORT + 1;
+    const std::string state = std::string(KQ_OPCUA_STATE_DIR) + "-killed";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl("/bin/sh", "sh", KQ_OPCUA_SERVER_DIR "/../peer.sh", "start", KQ_OPCUA_SERVER_DIR, state.c_str(),
+              std::to_string(port).c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    HRESULT result = S_OK;
+    const auto server = ConnectTo("opc.tcp://127.0.0.1:" + std::to_string(port), result);
+    ASSERT_EQ(result, S_OK);
+    std::int32_t handle = 0;
+    std::uint32_t revised = 0;
+    std::shared_ptr<IOPCGroupObject> group;
+    ASSERT_EQ(server->AddGroup("g", true, 100, 1, nullptr, nullptr, 0, handle, revised, group), S_OK);
+    auto sink = std::make_shared<TRecordingSink>();
+    std::uint32_t cookie = 0;
+    group->Advise(sink, cookie);
+    std::vector<TOPCItemResult> results;
+    std::vector<HRESULT> errors;
+    group->AddItems({{"", "ns=1;s=Plant.Counter", true, 5}}, results, errors);
+    ASSERT_TRUE(WaitFor([&] { return sink->Count('D') >= 2; }));
+    ASSERT_EQ(std::system(("sh " KQ_OPCUA_SERVER_DIR "/../peer.sh stop " + state).c_str()), 0);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto calls = sink->Calls();
+        return !calls.empty() && !calls.back().Errors.empty() && calls.back().Errors[0] == RPC_SERVER_UNAVAILABLE;
+    }));
+    EXPECT_EQ(sink->Calls().back().Items[0].Quality, 0x18); // communication failure
+    std::vector<TOPCItemState> states;
+    EXPECT_EQ(group->SyncRead(kSourceDevice, {results[0].ServerHandle}, states, errors), RPC_SERVER_UNAVAILABLE);
+    std::string text;
+    ASSERT_EQ(server->GetErrorString(RPC_SERVER_UNAVAILABLE, text), S_OK);
+    EXPECT_NE(text.find("closed the connection"), std::string::npos) << text;
+}
+
+// A peer on a loopback port of its own that answers every connection with Reply (or stays silent).
+class TBadPeer {
+public:
+    explicit TBadPeer(std::string reply) : Reply_(std::move(reply)) {
+        Listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(Listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(Listener_, 4);
+        socklen_t size = sizeof address;
+        getsockname(Listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        Port_ = ntohs(address.sin_port);
+        Thread_ = std::thread([this] {
+            const int peer = accept(Listener_, nullptr, nullptr);
+            if (peer < 0) return;
+            char buffer[512];
+            [[maybe_unused]] const ssize_t got = recv(peer, buffer, sizeof buffer, 0);
+            if (!Reply_.empty()) {
+                [[maybe_unused]] const ssize_t sent = send(peer, Reply_.data(), Reply_.size(), MSG_NOSIGNAL);
+            }
+            std::unique_lock guard(Lock_);
+            Done_.wait(guard, [this] { return Stop_; });
+            close(peer);
+        });
+    }
+    ~TBadPeer() {
+        {
+            std::lock_guard guard(Lock_);
+            Stop_ = true;
+        }
+        Done_.notify_all();
+        shutdown(Listener_, SHUT_RDWR);
+        Thread_.join();
+        close(Listener_);
+    }
+    std::string Url() const { return "opc.tcp://127.0.0.1:" + std::to_string(Port_); }
+
+private:
+    std::string Reply_;
+    int Listener_ = -1;
+    int Port_ = 0;
+    std::mutex Lock_;
+    std::condition_variable Done_;
+    bool Stop_ = false;
+    std::thread Thread_;
+};
+
+struct TBadPeerCase {
+    const char* Name;
+    std::string Reply;
+    std::uint32_t Status;
+    const char* Text;
+};
+
+// The test server takes the user name only with an encrypted password: the client refuses to send
+// it in the clear and says why; anonymous sessions work on the same endpoint.
+TEST(OPCUAClient, SendsNoPasswordWhereTheEndpointWantsItEncrypted) {
+    ua::TUAClient client;
+    try {
+        client.Connect({kEndpoint, "operator", "plant-secret", 5000});
+        ADD_FAILURE() << "connected";
+    } catch (const ua::EUAError& error) {
+        EXPECT_EQ(error.Status, ua::kBadIdentityTokenRejected);
+        EXPECT_STREQ(error.what(), "The server does not accept a user name without encryption.");
+        EXPECT_EQ(std::string(error.what()).find("plant-secret"), std::string::npos);
+    }
+    EXPECT_NO_THROW(client.Connect({kEndpoint, "", "", 5000}));
+}
+
+TEST(OPCUAClient, GivesAClearErrorForAPeerThatSendsGarbageOrStalls) {
+    const TBadPeerCase cases[] = {
+        {"garbage", std::string("HTTP/1.1 400 Bad Request\r\n\r\n"), ua::kBadDecodingError, "unknown type"},
+        {"huge size", std::string("ACKF\xFF\xFF\xFF\x7F", 8), ua::kBadDecodingError, "invalid size"},
+        {"short acknowledge", std::string("ACKF\x0C\x00\x00\x00\x00\x00\x00\x00", 12), ua::kBadDecodingError, "malformed"},
+        {"silence", std::string(), ua::kBadTimeout, "did not answer within 300 ms"},
+    };
+    for (const TBadPeerCase& entry : cases) {
+        SCOPED_TRACE(entry.Name);
+        TBadPeer peer(entry.Reply);
+        ua::TUAClient client;
+        try {
+            client.Connect({peer.Url(), "", "", 300});
+            ADD_FAILURE() << "connected";
+        } catch (const ua::EUAError& error) {
+            EXPECT_EQ(error.Status, entry.Status);
+            EXPECT_NE(std::string(error.what()).find(entry.Text), std::string::npos) << error.what();
+        } catch (const ua::EUABinary& error) {
+            EXPECT_NE(std::string(error.what()).find(entry.Text), std::string::npos) << error.what();
+        }
+    }
+    ua::TUAClient client;
+    EXPECT_THROW(client.Connect({"http://127.0.0.1:1", "", "", 300}), ua::EUAError);
+}
+
+} // namespace
+} // namespace kq::links::opc
