@@ -1,6 +1,9 @@
 #include "platform/secret_store.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QEventLoop>
 #include <QTimer>
 #include <qt6keychain/keychain.h>
@@ -22,7 +25,9 @@ constexpr int kJobTimeoutMs = 5000;
 struct TFallback {
     std::mutex Lock;
     std::map<std::string, std::string> Secrets;
-    bool InUse = false;
+    bool InUse = false;    // no secret store answered: memory for the rest of the run
+    bool Announced = false; // the tracer was told that a secret is kept in memory only
+    QString Reason;
 };
 
 TFallback& Fallback() {
@@ -30,23 +35,51 @@ TFallback& Fallback() {
     return fallback;
 }
 
-// Switches to memory for the rest of the run, with one line in the message tracer.
+// Switches to memory for the rest of the run; a store that did not answer is not asked again.
 void UseMemory(const QString& reason) {
-    TFallback& fallback = Fallback();
+    std::lock_guard<std::mutex> guard(Fallback().Lock);
+    if (Fallback().InUse) return;
+    Fallback().InUse = true;
+    Fallback().Reason = reason;
+}
+
+// Keeps Secret in memory. The first one kept there tells the tracer that passwords last for this run
+// only; reading where no store runs says nothing, so a run that keeps no secret stays quiet.
+void KeepInMemory(const std::string& key, const std::string& secret) {
+    bool announce = false;
+    QString reason;
     {
-        std::lock_guard<std::mutex> guard(fallback.Lock);
-        if (fallback.InUse) return;
-        fallback.InUse = true;
+        std::lock_guard<std::mutex> guard(Fallback().Lock);
+        Fallback().Secrets[key] = secret;
+        announce = !Fallback().Announced;
+        Fallback().Announced = true;
+        reason = Fallback().Reason;
     }
-    AddTraceLine("No secret store runs (" + reason.toStdString() +
-                     "): passwords are kept in memory for this run only",
-                 false);
+    if (announce)
+        AddTraceLine("No secret store runs (" + reason.toStdString() +
+                         "): passwords are kept in memory for this run only",
+                     false);
+}
+
+// The Secret Service runs on the session bus or is started by it on demand. Asked before a job, so
+// that a bus without one (a server, a test's private bus) costs no wait for an answer.
+bool SecretServiceOnBus() {
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (bus == nullptr) return false;
+    if (bus->isServiceRegistered(name)) return true;
+    const QDBusReply<QStringList> activatable = bus->call(QStringLiteral("ListActivatableNames"));
+    return activatable.isValid() && activatable.value().contains(name);
 }
 
 // Runs Job to its end on a local event loop, bounded in time; true when it succeeded.
 bool RunJob(QKeychain::Job& job) {
     if (!QCoreApplication::instance()) {
         UseMemory(QStringLiteral("no application object"));
+        return false;
+    }
+    if (!SecretServiceOnBus()) {
+        UseMemory(QStringLiteral("no Secret Service on the session bus"));
         return false;
     }
     job.setAutoDelete(false);
@@ -85,8 +118,7 @@ bool StoreSecret(const std::string& key, const std::string& secret) {
         job.setBinaryData(QByteArray::fromStdString(secret));
         if (RunJob(job)) return true;
     }
-    std::lock_guard<std::mutex> guard(Fallback().Lock);
-    Fallback().Secrets[key] = secret;
+    KeepInMemory(key, secret);
     return false;
 }
 

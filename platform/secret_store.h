@@ -1,8 +1,8 @@
 #pragma once
 // Passwords kept in the desktop's secret store (the Secret Service, through QtKeychain). Where no
 // secret store runs (no session bus, no keyring: a server or a test machine), secrets are kept in
-// memory for this run only and one line in the message tracer says so. Secrets never reach a
-// settings file, a trace or a log.
+// memory for this run only and one line in the message tracer says so when the first one is kept.
+// Secrets never reach a settings file, a trace or a log.
 
 #include <optional>
 #include <string>

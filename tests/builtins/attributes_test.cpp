@@ -209,6 +209,8 @@ TEST_F(AttributesBuiltinsTest, OnlyAnIconOfTheIconListCanBeSet) {
     Run("Set(Icon(c), 77)");
     EXPECT_EQ(Queue->Icon, icon);
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3538) + " Set(Icon(c),77)"});
+    // The icon list outlives the test: a later test registers its own "crate".
+    Views().Icons2D().Delete(icon);
 }
 
 TEST_F(AttributesBuiltinsTest, DrawFlagBits) {

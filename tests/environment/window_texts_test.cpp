@@ -135,7 +135,14 @@ TEST_F(WindowTextsTest, EveryWindowShowsTheCataloguesTexts) {
     }
     EXPECT_GE(windows, 15);
     EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
-    for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+    // The windows that delete themselves on close (the memory monitor) are closed, the others hidden.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->testAttribute(Qt::WA_DeleteOnClose))
+            window->close();
+        else
+            window->hide();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

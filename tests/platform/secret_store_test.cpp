@@ -13,7 +13,7 @@ namespace kq {
 namespace {
 
 // Without a session bus there is no secret store: secrets live in memory and the tracer says so
-// once. The notice is once per process, so the check runs in a fresh one; it exits with 0 when
+// once, when the first is kept. The notice is once per process, so the check runs in a fresh one; it exits with 0 when
 // everything held.
 [[noreturn]] void CheckMemoryFallback() {
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -21,9 +21,11 @@ namespace {
     QCoreApplication app(argc, nullptr);
     std::vector<std::string> lines;
     SetTraceSink([&](const std::string& text, bool) { lines.push_back(text); });
+    // Reading where no store runs finds nothing and says nothing: a run that keeps no secret is quiet.
+    bool held = !ReadSecret("test/Password").has_value() && lines.empty();
     StoreSecret("test/Password", "s3cret");
     StoreSecret("test/Other", "two");
-    bool held = ReadSecret("test/Password") == "s3cret" && ReadSecret("test/Other") == "two";
+    held = held && ReadSecret("test/Password") == "s3cret" && ReadSecret("test/Other") == "two";
     DeleteSecret("test/Password");
     held = held && !ReadSecret("test/Password").has_value();
     held = held && lines.size() == 1 && lines[0].find("No secret store runs") != std::string::npos &&
