@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Starts or stops the PostgreSQL server of the database link's tests: a cluster made by initdb in
-# Folder (inside the build tree), run as the unprivileged user nobody (the server refuses root),
+# Folder (a link inside the build tree), run as the unprivileged user nobody (the server refuses root),
 # listening on 127.0.0.1 at the first free port of 21700-21799 and on a socket in Folder. The port
 # goes to Folder/port. Logins over TCP need the password of Folder/password.
 #   postgres_peer.sh start Folder | postgres_peer.sh stop Folder
 set -euo pipefail
 
 action=$1
-folder=$(realpath -m "$2")
+# The cluster itself lies in a folder of its own under /tmp, which the unprivileged server can reach
+# wherever the build tree is; Folder links to it.
+link=$2
+folder=$(realpath -m "$link")
 bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
 as_server=(runuser -u nobody --)
 [ "$(id -u)" -ne 0 ] && as_server=()
@@ -19,12 +22,15 @@ stop() {
 
 if [ "$action" = stop ]; then
   stop
+  [ -L "$link" ] && rm -rf "$folder" "$link"
   exit 0
 fi
 
 stop || true
-rm -rf "$folder"
-mkdir -p "$folder"
+[ -L "$link" ] && rm -rf "$folder"
+rm -rf "$link"
+folder=$(mktemp -d /tmp/kq-postgres.XXXXXX)
+ln -s "$folder" "$link"
 printf 'kq-test-secret\n' > "$folder/password"
 [ "$(id -u)" -eq 0 ] && chown -R nobody:nogroup "$folder"
 "${as_server[@]}" "$bin/initdb" -D "$folder/data" -U kq --pwfile="$folder/password" \
