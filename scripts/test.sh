@@ -14,7 +14,8 @@ export ASAN_OPTIONS="intercept_tls_get_addr=0"
 # inside std::variant under the sanitizers, falsely; the trees stay at -O0.)
 flags="-g1"
 build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON \
+# The test programs compile in batches of their sources (see cmake/TestPrograms.cmake).
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_UNITY_TESTS=ON \
   -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags"
 cmake --build "$build" --parallel "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
