@@ -47,10 +47,6 @@ QTreeWidget* MakeList(QWidget* parent, const QStringList& columns, bool multiSel
     return list;
 }
 
-std::string ServerText(const std::string& computer, const std::string& progID) {
-    return "\\\\" + computer + "\\" + progID;
-}
-
 } // namespace
 
 TOPCBrowse::TOPCBrowse(QWidget* owner) : QMainWindow(owner) {
@@ -164,8 +160,8 @@ void TOPCBrowse::ShowConnectionState(bool connected, const std::string& computer
     ComputerName_ = computer;
     ProgID_ = progID;
     if (connected) {
-        statusBar()->showMessage(Q("Connected to " + ServerText(computer, progID) + "."));
-        setWindowTitle(Q("OPC Browser. Connected to " + ServerText(computer, progID) + "."));
+        statusBar()->showMessage(Q("Connected to " + ServerPathText(computer, progID) + "."));
+        setWindowTitle(Q("OPC Browser. Connected to " + ServerPathText(computer, progID) + "."));
     } else {
         setWindowTitle("OPC Browser.");
         statusBar()->showMessage("");
@@ -365,7 +361,7 @@ void TOPCBrowse::ConnectTo() {
     const TBusy busy(Loading_);
     // A new connection frees the groups of the old one: their lines go first.
     ShowConnectionState(false, "", "");
-    statusBar()->showMessage(Q("Connecting to " + ServerText(computer, progID) + "..."));
+    statusBar()->showMessage(Q("Connecting to " + ServerPathText(computer, progID) + "..."));
     Guarded([&] {
         Server_->Connect(computer, progID);
         AttachPublicGroups();

@@ -224,7 +224,7 @@ void TOPCConnectTo::BrowseService() {
 TOPCAddGroup::TOPCAddGroup(QWidget* owner, int connectionType, const TOPCGroup::TFields* group, TOPCServer& server)
     : TOPCDialog(owner, 1000), Server_(server), Editing_(group != nullptr) {
     setWindowTitle(Q(Editing_ ? "Edit group '" + group->Name + "'."
-                              : "Add Group to \\\\" + server.ComputerName() + "\\" + server.ProgID() + "."));
+                              : "Add Group to " + ServerPathText(server.ComputerName(), server.ProgID()) + "."));
     edName = new QLineEdit("Group#", this);
     chbActive = new QCheckBox("Active", this);
     chbActive->setChecked(true);

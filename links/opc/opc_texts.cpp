@@ -109,4 +109,9 @@ std::string FormatResultMessage(const std::string& message, HRESULT result, cons
     return out;
 }
 
+std::string ServerPathText(const std::string& computer, const std::string& progID) {
+    if (progID.find("://") != std::string::npos) return progID;
+    return "\\\\" + (computer.empty() ? std::string("localhost") : computer) + "\\" + progID;
+}
+
 } // namespace kq::links::opc

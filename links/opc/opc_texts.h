@@ -21,6 +21,9 @@ std::string ResultToText(HRESULT result);
 std::string FileTimeToText(std::int64_t fileTime);
 // "0x" and the result's 32 bits in lower-case hexadecimal.
 std::string HexResult(HRESULT result);
+// The server as the browser and its dialogs name it: two backslashes, the computer, a backslash and
+// the ProgID, with "localhost" for an empty computer; an endpoint URL alone, since it names its host.
+std::string ServerPathText(const std::string& computer, const std::string& progID);
 // Message with "0x%x" and "%s" filled from Result and Text (a "%d" before them from Number).
 std::string FormatResultMessage(const std::string& message, HRESULT result, const std::string& text);
 

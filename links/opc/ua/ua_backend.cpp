@@ -6,8 +6,11 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "kernel/services/service_registry.h"
+#include "kernel/services/settings_services.h"
 #include "links/opc/main_thread.h"
 #include "links/opc/opc_list_enum.h"
 #include "links/opc/ua/ua_client.h"
@@ -1163,11 +1166,45 @@ HRESULT TUAServer::GetItemID(const std::string& name, std::string& itemID) {
     return S_OK;
 }
 
-// The endpoints named so far, by class id; a URL is named by its use as a ProgID.
+// Named servers in the settings: "\OPC UA\Servers\<name>" holds "Endpoint" (the URL) and "User Name";
+// the password stands in the secret store. A "Password" value written into the settings file by hand
+// is moved there at first use and taken out of the file.
+const std::string kNamedServersKey = "\\OPC UA\\Servers";
+
+std::string NamedServerKey(const std::string& name) {
+    return kNamedServersKey + "\\" + name;
+}
+
+std::string NamedServerPassword(const std::string& key) {
+    SettingsServices& settings = Settings();
+    if (std::optional<std::string> secret = settings.ReadSecret(key, "Password")) return *secret;
+    const std::optional<std::string> plain = settings.ReadValue(key, "Password");
+    if (!plain) return "";
+    settings.WriteSecret(key, "Password", *plain);
+    settings.DeleteValue(key, "Password");
+    settings.Sync();
+    return *plain;
+}
+
+// The named servers with an endpoint URL, by class id (a hash of their settings key).
+std::map<std::string, std::string> NamedServers() {
+    std::map<std::string, std::string> named;
+    for (const std::string& name : Settings().SubkeyNames(kNamedServersKey)) {
+        const std::optional<std::string> url = Settings().ReadValue(NamedServerKey(name), "Endpoint");
+        if (url && url->rfind("opc.tcp://", 0) == 0) named[ClassIDOf(NamedServerKey(name))] = name;
+    }
+    return named;
+}
+
+// The endpoints named so far by their use as a ProgID, and the named servers of the settings, by class id.
 class TUABackend : public IOPCBackend {
 public:
     HRESULT ServerClasses(const std::string& computer, std::vector<TOPCServerClass>& classes) override {
         if (!IsThisComputer(computer)) return RPC_SERVER_UNAVAILABLE;
+        for (const auto& [classID, name] : NamedServers()) {
+            const std::string url = Settings().ReadValue(NamedServerKey(name), "Endpoint").value_or("");
+            classes.push_back({classID, name, "OPC UA server " + url, name});
+        }
         std::lock_guard guard(Lock_);
         for (const auto& [classID, url] : Endpoints_) classes.push_back({classID, url, "OPC UA server " + url, url});
         return S_OK;
@@ -1182,21 +1219,39 @@ public:
     HRESULT CreateServer(const std::string& computer, const std::string& classID,
                          std::shared_ptr<IOPCServerObject>& server) override {
         if (!IsThisComputer(computer)) return RPC_SERVER_UNAVAILABLE;
-        TUAOptions options;
-        {
-            std::lock_guard guard(Lock_);
-            const auto found = Endpoints_.find(classID);
-            if (found == Endpoints_.end()) return CLASS_NOT_REGISTERED;
-            options.EndpointUrl = found->second;
-        }
+        const std::optional<TUAOptions> options = OptionsOf(classID);
+        if (!options) return CLASS_NOT_REGISTERED;
         auto session = std::make_shared<TUASession>();
         try {
-            session->Client.Connect(options);
+            session->Client.Connect(*options);
         } catch (const EUAError& error) {
             return ResultOfError(error);
         }
         server = std::make_shared<TUAServer>(session);
         return S_OK;
+    }
+
+private:
+    // The endpoint and identity of a class: a URL used as a ProgID connects anonymously, a named
+    // server with its user name, if it has one.
+    std::optional<TUAOptions> OptionsOf(const std::string& classID) {
+        TUAOptions options;
+        {
+            std::lock_guard guard(Lock_);
+            const auto found = Endpoints_.find(classID);
+            if (found != Endpoints_.end()) {
+                options.EndpointUrl = found->second;
+                return options;
+            }
+        }
+        const std::map<std::string, std::string> named = NamedServers();
+        const auto found = named.find(classID);
+        if (found == named.end()) return std::nullopt;
+        const std::string key = NamedServerKey(found->second);
+        options.EndpointUrl = Settings().ReadValue(key, "Endpoint").value_or("");
+        options.UserName = Settings().ReadValue(key, "User Name").value_or("");
+        if (!options.UserName.empty()) options.Password = NamedServerPassword(key);
+        return options;
     }
 
 private:

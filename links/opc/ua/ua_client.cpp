@@ -437,6 +437,16 @@ void TUAClient::OpenChannel(bool renew) {
     TokenId_ = token;
 }
 
+std::uint32_t TUAClient::ChannelToken() {
+    std::lock_guard guard(SendLock_);
+    return TokenId_;
+}
+
+std::chrono::steady_clock::time_point TUAClient::RenewalTime() {
+    std::lock_guard guard(RenewLock_);
+    return RenewAt_;
+}
+
 void TUAClient::RenewChannelWhenDue() {
     std::lock_guard guard(RenewLock_);
     if (std::chrono::steady_clock::now() < RenewAt_) return;
@@ -549,11 +559,18 @@ void TUAClient::PublishLoop() {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> acknowledgements;
     for (;;) {
         TPublishHandler handler;
+        const auto renewAt = RenewalTime();
         {
             std::unique_lock guard(Lock_);
-            SubscriptionsChanged_.wait(guard, [this] { return Stopping_ || Broken_ || Subscriptions_ > 0; });
+            const bool publish = SubscriptionsChanged_.wait_until(
+                guard, renewAt, [this] { return Stopping_ || Broken_ || Subscriptions_ > 0; });
             if (Stopping_ || Broken_) return;
             handler = PublishHandler_;
+            if (!publish) {
+                guard.unlock();
+                if (!RenewIdleChannel()) return;
+                continue;
+            }
         }
         TWriter request;
         request.Int32(static_cast<std::int32_t>(acknowledgements.size()));
@@ -604,6 +621,17 @@ void TUAClient::PublishLoop() {
             Fail(std::string("The server sent a malformed publish answer: ") + error.what(), kBadDecodingError);
             return;
         }
+    }
+}
+
+// Renews the token of a channel that no call uses; false when that failed and the connection is broken.
+bool TUAClient::RenewIdleChannel() {
+    try {
+        RenewChannelWhenDue();
+        return true;
+    } catch (const EUAError& error) {
+        Fail("The channel could not be renewed: " + std::string(error.what()), error.Status);
+        return false;
     }
 }
 

@@ -4,7 +4,8 @@
 // the password travel with policy None), and service requests answered by request id. A receiver
 // thread reads the server's messages; every wait for an answer is bounded by the time-out. The
 // publish thread keeps one Publish request outstanding while subscriptions exist and hands the
-// data changes to the handler. Any failure raises EUAError with an OPC UA status code.
+// data changes to the handler; while there are none, it renews the channel's token when due, so
+// that an idle connection outlives the token's lifetime. Any failure raises EUAError with an OPC UA status code.
 
 #include <chrono>
 #include <condition_variable>
@@ -77,6 +78,8 @@ public:
     std::string Call(TService service, const TWriter& body, int timeoutMs = 0);
     // The time-out of Call when none is given.
     int Timeout() const { return Options_.TimeoutMs; }
+    // The id of the secure channel's current token; it changes with each renewal.
+    std::uint32_t ChannelToken();
 
     void OnPublish(TPublishHandler handler, TFailureHandler failure);
     // The count of subscriptions that want Publish requests.
@@ -93,6 +96,7 @@ private:
     void Handshake();
     void OpenChannel(bool renew = false);
     void RenewChannelWhenDue();
+    std::chrono::steady_clock::time_point RenewalTime();
     void CreateSession();
     void ActivateSession(const std::string& userPolicy);
     void SendChunks(const char* type, std::uint32_t requestId, std::uint32_t encodingId, const TWriter& body);
@@ -103,6 +107,7 @@ private:
     std::string ReadMessage(char (&type)[4], char& chunk);
     void Fail(const std::string& message, std::uint32_t status);
     void PublishLoop();
+    bool RenewIdleChannel();
     void StopThreads();
 
     TUAOptions Options_;

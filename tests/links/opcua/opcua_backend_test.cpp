@@ -1,7 +1,8 @@
 // The OPC UA back end against node-opcua's server: connect, browse, read and write values of
-// several types, subscriptions at two update rates, asynchronous completions, item and write
-// errors with their codes, a server killed under a subscription, and peers that send garbage or
-// stall.
+// several types, an array larger than one message chunk, subscriptions at two update rates,
+// asynchronous completions, item and write errors with their codes, a server killed under a
+// subscription, user-name logins and named servers from the settings, the renewal of the channel's
+// token, and peers that send garbage or stall.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -19,6 +20,8 @@
 #include <mutex>
 #include <thread>
 
+#include "kernel/services/service_registry.h"
+#include "kernel/services/settings_services.h"
 #include "links/opc/opc_backends.h"
 #include "tests/links/opcua/opcua_test_support.h"
 #include "links/opc/ua/ua_client.h"
@@ -27,6 +30,8 @@ namespace kq::links::opc {
 namespace {
 
 const std::string kEndpoint = "opc.tcp://127.0.0.1:" + std::to_string(KQ_OPCUA_PORT);
+// The test server's endpoint that takes a password in the clear under security policy None.
+const std::string kPlainPasswordEndpoint = "opc.tcp://127.0.0.1:" + std::to_string(KQ_OPCUA_PORT + 2);
 
 
 class TRecordingSink : public IOPCDataCallback {
@@ -192,6 +197,29 @@ TEST_F(OPCUABackend, ReadsAndWritesValuesOfEveryType) {
         else
             EXPECT_EQ(states[0].Value, entry.Written);
     }
+}
+
+// 20000 doubles (160 kB) exceed the 64 kB chunks both ways: the read answer and the write request
+// travel in several chunks each.
+TEST_F(OPCUABackend, ReadsAndWritesAnArrayLargerThanOneChunk) {
+    constexpr int kCount = 20000;
+    std::uint32_t revised = 0;
+    const auto group = AddGroup(1000, revised);
+    std::vector<TOPCItemResult> results;
+    std::vector<HRESULT> errors;
+    const std::vector<std::int32_t> handles = AddItems(*group, {"ns=1;s=Plant.Big"}, results, errors);
+    ASSERT_EQ(errors[0], S_OK);
+    EXPECT_EQ(results[0].CanonicalDataType, kVtR8 | kVtArray);
+    std::vector<TOPCItemState> states;
+    ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK);
+    ASSERT_EQ(states[0].Value.Elements().size(), static_cast<std::size_t>(kCount));
+    EXPECT_EQ(states[0].Value.Elements()[kCount - 1], TOPCValue::Number((kCount - 1) / 4.0));
+
+    TOPCValue written = TOPCValue::Array(kVtR8, {{0, kCount - 1}});
+    for (int i = 0; i < kCount; ++i) written.Elements()[i] = TOPCValue::Number(kCount - i + 0.5);
+    ASSERT_EQ(group->SyncWrite(handles, {written}, errors), S_OK);
+    ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK);
+    EXPECT_EQ(states[0].Value, written);
 }
 
 TEST_F(OPCUABackend, AnswersWrongItemsAndRefusedWritesWithTheirCodes) {
@@ -392,6 +420,56 @@ TEST(OPCUAClient, SendsNoPasswordWhereTheEndpointWantsItEncrypted) {
     EXPECT_NO_THROW(client.Connect({kEndpoint, "", "", 5000}));
 }
 
+// Where the endpoint takes the password in the clear, the user name logs in; a wrong password is
+// refused, and no error text holds it.
+TEST(OPCUAClient, LogsInWithAUserNameWhereTheEndpointTakesThePassword) {
+    ua::TUAClient client;
+    EXPECT_NO_THROW(client.Connect({kPlainPasswordEndpoint, "operator", "plant-secret", 5000}));
+    client.Disconnect();
+    try {
+        client.Connect({kPlainPasswordEndpoint, "operator", "wrong-secret", 5000});
+        ADD_FAILURE() << "connected";
+    } catch (const ua::EUAError& error) {
+        EXPECT_EQ(error.Status, 0x801F0000u) << error.what(); // BadUserAccessDenied
+        EXPECT_EQ(std::string(error.what()).find("secret"), std::string::npos) << error.what();
+    }
+}
+
+// A read of the server's clock (i=2258) through the client alone; false when the server refused it.
+bool ReadServerTime(ua::TUAClient& client) {
+    ua::TWriter request;
+    request.Double(0);
+    request.Int32(0);
+    request.Int32(1);
+    request.NodeId(ua::NumericNode(2258));
+    request.UInt32(13);
+    request.NullString();
+    request.UInt16(0);
+    request.NullString();
+    try {
+        ua::TReader reader(client.Call(ua::kRead, request));
+        return reader.ArrayLength() == 1 && reader.DataValue().Status == 0;
+    } catch (const ua::EUAError&) {
+        return false;
+    }
+}
+
+// node-opcua grants a token no shorter than 2.5 s and drops it a quarter of its lifetime after it
+// ends. An idle client renews its token on its own, and the server takes the new ones.
+TEST(OPCUAClient, RenewsTheChannelsTokenBeforeItsLifetimeEnds) {
+    ua::TUAClient client;
+    ua::TUAOptions options{kEndpoint, "", "", 5000};
+    options.ChannelLifetimeMs = 2500;
+    client.Connect(options);
+    std::uint32_t token = client.ChannelToken();
+    for (int renewal = 0; renewal < 3; ++renewal) {
+        SCOPED_TRACE(renewal);
+        ASSERT_TRUE(WaitFor([&] { return client.ChannelToken() != token; }));
+        token = client.ChannelToken();
+        EXPECT_TRUE(ReadServerTime(client));
+    }
+}
+
 TEST(OPCUAClient, GivesAClearErrorForAPeerThatSendsGarbageOrStalls) {
     const TBadPeerCase cases[] = {
         {"garbage", std::string("HTTP/1.1 400 Bad Request\r\n\r\n"), ua::kBadDecodingError, "unknown type"},
@@ -415,6 +493,40 @@ TEST(OPCUAClient, GivesAClearErrorForAPeerThatSendsGarbageOrStalls) {
     }
     ua::TUAClient client;
     EXPECT_THROW(client.Connect({"http://127.0.0.1:1", "", "", 300}), ua::EUAError);
+}
+
+// A named server of the settings: its ProgID is the name, it logs in with the user name and the
+// password of the secret store; a password written into the settings file by hand moves there.
+TEST(OPCUANamedServer, ConnectsWithTheEndpointAndUserNameOfItsSettings) {
+    const std::string key = "\\OPC UA\\Servers\\Plant Floor";
+    SettingsServices& settings = Settings();
+    settings.WriteText(key, "Endpoint", kPlainPasswordEndpoint);
+    settings.WriteText(key, "User Name", "operator");
+    settings.WriteText(key, "Password", "plant-secret");
+    std::vector<TOPCServerClass> classes;
+    ASSERT_EQ(OPCBackends().ServerClasses("", classes), S_OK);
+    bool listed = false;
+    for (const TOPCServerClass& serverClass : classes)
+        listed = listed || (serverClass.ProgID == "Plant Floor" && serverClass.UserType.find(kPlainPasswordEndpoint) != std::string::npos);
+    EXPECT_TRUE(listed);
+
+    HRESULT result = S_OK;
+    auto server = ConnectTo("Plant Floor", result);
+    ASSERT_EQ(result, S_OK);
+    TOPCStatus status;
+    EXPECT_EQ(server->GetStatus(status), S_OK);
+    EXPECT_EQ(settings.ReadValue(key, "Password"), std::nullopt);
+    EXPECT_EQ(settings.ReadSecret(key, "Password"), "plant-secret");
+    server.reset();
+
+    settings.WriteSecret(key, "Password", "wrong-secret");
+    ConnectTo("Plant Floor", result);
+    EXPECT_FALSE(Succeeded(result));
+    ConnectTo("No Such Server", result);
+    EXPECT_EQ(result, INVALID_CLASS_STRING);
+    settings.DeleteValue(key, "Endpoint");
+    ConnectTo("Plant Floor", result);
+    EXPECT_EQ(result, INVALID_CLASS_STRING);
 }
 
 } // namespace

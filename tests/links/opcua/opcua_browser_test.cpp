@@ -1,9 +1,12 @@
 // The OPC browser window connected to node-opcua's server through the OPC UA back end: a
 // configuration with a group of changing and fixed items opens, the values move; pictures of the
-// window are saved beside the test binary.
+// window are saved in the test's build folder (off screen, and again on an X server).
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -16,6 +19,20 @@
 
 namespace kq::links::opc {
 namespace {
+
+// A picture of Window as the platform shows it, saved as opcua_browser_<platform>_<number>.png: on
+// an X server the screen's pixels where the window stands, off screen the window's own drawing.
+void SaveShot(QWidget& window, int number) {
+    const QString platform = QGuiApplication::platformName();
+    // On an X server the screen shows the last change once it is painted and the server has taken it.
+    window.repaint();
+    QGuiApplication::sync();
+    const QPixmap shot = platform == "offscreen"
+                             ? window.grab()
+                             : window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
+    shot.save(QString::fromStdString(std::string(KQ_SCREENSHOT_DIR) + "/opcua_browser_") + platform + "_" +
+              QString::number(number) + ".png");
+}
 
 
 TEST(OPCUABrowser, ShowsLiveValuesOfAnOPCUAServer) {
@@ -31,14 +48,17 @@ TEST(OPCUABrowser, ShowsLiveValuesOfAnOPCUAServer) {
     browser.OpenConfiguration(file.string(), "", endpoint);
     browser.show();
     ASSERT_TRUE(WaitFor([&] { return browser.lvGroups->topLevelItemCount() == 1; }));
+    // The endpoint URL names its host: no computer name goes before it.
+    EXPECT_EQ(browser.statusBar()->currentMessage().toStdString(), "Connected to " + endpoint + ".");
+    EXPECT_EQ(browser.windowTitle().toStdString(), "OPC Browser. Connected to " + endpoint + ".");
     browser.lvGroups->setCurrentItem(browser.lvGroups->topLevelItem(0));
     ASSERT_TRUE(WaitFor([&] { return browser.lvItems->topLevelItemCount() == 4; }));
     const auto level = [&] { return browser.lvItems->topLevelItem(0)->text(2); };
     ASSERT_TRUE(WaitFor([&] { return !level().isEmpty(); }));
     const QString first = level();
-    browser.grab().save(QString::fromStdString(std::string(KQ_SCREENSHOT_DIR) + "/opcua_browser_1.png"));
+    SaveShot(browser, 1);
     ASSERT_TRUE(WaitFor([&] { return level() != first; }));
-    browser.grab().save(QString::fromStdString(std::string(KQ_SCREENSHOT_DIR) + "/opcua_browser_2.png"));
+    SaveShot(browser, 2);
     browser.close();
 }
 

@@ -1,23 +1,44 @@
 // The OPC UA server of the link tests: writable and changing variables of several types below the
-// object "Plant", one read-only variable, on 127.0.0.1 at the port given first. The second argument
-// is a folder for the server's certificate store. Prints "ready" once it listens.
+// object "Plant", one read-only variable and one array too big for a single message chunk, on
+// 127.0.0.1 at the port given first. The second argument is a folder for the server's certificate
+// store. The endpoint at the port takes a user name only with an encrypted password; a second
+// endpoint two ports above takes the password in the clear under security policy None (node-opcua
+// offers that per endpoint, as its "username_unsecure" token policy). Prints "ready" once it listens.
 "use strict";
 const path = require("path");
 const {
     OPCUAServer, OPCUACertificateManager, Variant, DataType, StatusCodes, SecurityPolicy, MessageSecurityMode,
+    UserTokenPolicy, UserTokenType,
 } = require("node-opcua");
 
 const port = Number(process.argv[2]);
 const stateFolder = process.argv[3];
+const plainPasswordPort = port + 2;
+
+// Lets the endpoints at Port take a user name whose password travels under the channel's policy None.
+function acceptPlainPasswords(server, endpointPort) {
+    for (const endpoint of server.endpoints) {
+        if (endpoint.port !== endpointPort) continue;
+        for (const description of endpoint.endpointDescriptions()) {
+            description.userIdentityTokens.push(new UserTokenPolicy({
+                policyId: "username_unsecure", tokenType: UserTokenType.UserName, securityPolicyUri: null,
+            }));
+        }
+    }
+}
 
 async function main() {
     const certificates = new OPCUACertificateManager({
         rootFolder: path.join(stateFolder, "pki"), automaticallyAcceptUnknownCertificate: true,
     });
     const server = new OPCUAServer({
-        port, hostname: "127.0.0.1", resourcePath: "", allowAnonymous: true,
+        port, host: "127.0.0.1", hostname: "127.0.0.1", resourcePath: "", allowAnonymous: true,
         securityPolicies: [SecurityPolicy.None], securityModes: [MessageSecurityMode.None],
         serverCertificateManager: certificates,
+        alternateEndpoints: [{
+            port: plainPasswordPort, hostname: "127.0.0.1", allowAnonymous: true,
+            securityPolicies: [SecurityPolicy.None], securityModes: [MessageSecurityMode.None],
+        }],
         buildInfo: { productName: "KQ test server", softwareVersion: "1.0" },
         userManager: { isValidUser: (user, password) => user === "operator" && password === "plant-secret" },
     });
@@ -40,6 +61,8 @@ async function main() {
         Stamp: { type: DataType.DateTime, value: new Date(Date.UTC(2020, 0, 2, 3, 4, 5)) },
         Limits: { type: DataType.Double, value: [1, 2, 3], array: true },
         Fixed: { type: DataType.Double, value: 42, readOnly: true },
+        // 20000 doubles, 160 kB: more than one chunk of 64 kB each way.
+        Big: { type: DataType.Double, value: Array.from({ length: 20000 }, (_, i) => i / 4), array: true },
     };
     const addVariable = (parent, prefix, name, entry) => {
         ns.addVariable({
@@ -68,6 +91,7 @@ async function main() {
         values.Running.value = !values.Running.value;
     }, 100);
     await server.start();
+    acceptPlainPasswords(server, plainPasswordPort);
     console.log("ready");
 }
 
