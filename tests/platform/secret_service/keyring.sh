@@ -7,7 +7,7 @@ set -u
 dir=$1
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus.sock" XDG_RUNTIME_DIR="$dir/runtime" \
   XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" HOME="$dir"
-rm -rf "$dir/data/keyrings"
+rm -rf "$dir/data/keyrings" "$dir/runtime/keyring"
 mkdir -p "$dir/data"
 # A throw-away keyring of the tests: its password protects nothing else.
 printf '%s' "kq-test-keyring" |
