@@ -404,6 +404,9 @@ TEST_F(OpcWindowTest, BrowserOpensAConfigurationAndAsksOnAModalClose) {
         listed = browser.lvGroups->topLevelItemCount();
         if (listed == 0 || !browser.isVisible()) return;
         EXPECT_FALSE(browser.acCreateAtom->isEnabled()); // a modal window makes no atom
+        // The file names no computer: the server runs on this one.
+        EXPECT_EQ(browser.windowTitle().toStdString(),
+                  "OPC Browser. Connected to \\\\localhost\\Korvantile.OPCSimulation.1.");
         browser.close();
     });
     closer.start(20);
