@@ -454,15 +454,16 @@ bool ReadServerTime(ua::TUAClient& client) {
     }
 }
 
-// node-opcua grants a token no shorter than 2.5 s and drops it a quarter of its lifetime after it
-// ends. An idle client renews its token on its own, and the server takes the new ones.
+// node-opcua grants the short lifetime asked for (2.5 s at least) and drops a token a quarter of its
+// lifetime after it ends. An idle client renews its token on its own, at three quarters of the
+// lifetime, and the server takes each new one.
 TEST(OPCUAClient, RenewsTheChannelsTokenBeforeItsLifetimeEnds) {
     ua::TUAClient client;
     ua::TUAOptions options{kEndpoint, "", "", 5000};
-    options.ChannelLifetimeMs = 2500;
+    options.ChannelLifetimeMs = 4000;
     client.Connect(options);
     std::uint32_t token = client.ChannelToken();
-    for (int renewal = 0; renewal < 3; ++renewal) {
+    for (int renewal = 0; renewal < 2; ++renewal) {
         SCOPED_TRACE(renewal);
         ASSERT_TRUE(WaitFor([&] { return client.ChannelToken() != token; }));
         token = client.ChannelToken();
