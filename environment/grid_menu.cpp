@@ -70,7 +70,8 @@ TGridMenu::TGridMenu(QTableView& view, std::function<TStringGrid&()> cells, std:
 
 // Any button pressed on a header cell remembers it; the right button opens the menu there.
 bool TGridMenu::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != View_.viewport() || event->type() != QEvent::MouseButtonPress) return false;
+    // Presses only: other events reach the viewport while the view is being taken down.
+    if (event->type() != QEvent::MouseButtonPress || watched != View_.viewport()) return false;
     const auto* press = static_cast<QMouseEvent*>(event);
     const QPoint position = press->position().toPoint();
     RememberHeaderCell(position);

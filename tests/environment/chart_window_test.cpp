@@ -232,8 +232,8 @@ TEST_F(ChartWindowTest, TheThreeDButtonDrawsTheDepth) {
     const QColor flat = topOfDepth();
     window->Actions["3 Dimensions"]->trigger();
     EXPECT_TRUE(form().ThreeD);
-    EXPECT_FALSE(window->Chart()->isBackgroundVisible());
     const QColor deep = topOfDepth();
+    EXPECT_FALSE(window->Chart()->isBackgroundVisible()) << "the view paints the background";
     EXPECT_NE(deep, flat);
     EXPECT_LT(deep.lightness(), flat.lightness()) << "the top face is drawn darker than the wall";
     if (const QByteArray keep = qgetenv("KQ_CHART_3D_PICTURE"); !keep.isEmpty()) window->grab().save(QString::fromLocal8Bit(keep));

@@ -119,17 +119,17 @@ TEST_F(ModelTreeWindowTest, TheTablePageGridHasTheGridMenu) {
     }
     menu->close();
 
-    SetCell(grid, 1, 1, "a");
-    SetCell(grid, 1, 2, "b");
+    SetCell(grid, 1, 1, "5");
+    SetCell(grid, 1, 2, "6");
     grid.setRangeSelected(QTableWidgetSelectionRange(1, 1, 1, 2), true);
     menu = Editor().TableMenu().NewMenu({});
     menu->actions()[3]->trigger(); // copy
-    EXPECT_EQ(QApplication::clipboard()->text(), "a\tb\r\n");
+    EXPECT_EQ(QApplication::clipboard()->text(), "5\t6\r\n");
     grid.clearSelection();
     grid.setCurrentCell(2, 1);
     menu->actions()[4]->trigger(); // paste
-    EXPECT_EQ(grid.item(2, 1)->text(), "a");
-    EXPECT_EQ(grid.item(2, 2)->text(), "b");
+    EXPECT_EQ(grid.item(2, 1)->text(), "5");
+    EXPECT_EQ(grid.item(2, 2)->text(), "6");
     grid.setRangeSelected(QTableWidgetSelectionRange(1, 1, 1, 2), true);
     menu->actions()[5]->trigger(); // clear
     EXPECT_EQ(grid.item(1, 1)->text(), "");
@@ -148,9 +148,9 @@ TEST_F(ModelTreeWindowTest, TheTablePageGridHasTheGridMenu) {
     delete menu;
 
     ASSERT_TRUE(Editor().SelectAtomNode(Server));
-    EXPECT_EQ(TextOf("Cell(2, 1, " + Ref(Queue) + ")"), "a");
-    EXPECT_EQ(TextOf("Cell(2, 2, " + Ref(Queue) + ")"), "b");
-    EXPECT_EQ(TextOf("Cell(1, 1, " + Ref(Queue) + ")"), "");
+    EXPECT_EQ(Run("Cell(2, 1, " + Ref(Queue) + ")"), 5);
+    EXPECT_EQ(Run("Cell(2, 2, " + Ref(Queue) + ")"), 6);
+    EXPECT_EQ(Run("Cell(1, 1, " + Ref(Queue) + ")"), 0);
 }
 
 // Name, code, attribute, table cell, channel count and layer, edited in the pages and applied by

@@ -137,6 +137,7 @@ TEST_F(ResourceListsTest, AddsRefuseFilesOfOtherTypesWithTheirMessages) {
     EXPECT_EQ(icons.Get(2)->VectorFlag, 1);
     icons.Clear();
     textures.Clear();
+    models.Clear();
     EXPECT_EQ(log.Living, 0);
 }
 
