@@ -130,9 +130,11 @@ TEST_F(ModelTreeWindowTest, TheTablePageGridHasTheGridMenu) {
     menu->actions()[4]->trigger(); // paste
     EXPECT_EQ(grid.item(2, 1)->text(), "5");
     EXPECT_EQ(grid.item(2, 2)->text(), "6");
+    grid.clearSelection();
     grid.setRangeSelected(QTableWidgetSelectionRange(1, 1, 1, 2), true);
     menu->actions()[5]->trigger(); // clear
     EXPECT_EQ(grid.item(1, 1)->text(), "");
+    EXPECT_EQ(grid.item(2, 1)->text(), "5") << "only the selected cells";
 
     press(0, 2, Qt::LeftButton); // any button remembers the header cell
     Answering->Typed = "Size";
