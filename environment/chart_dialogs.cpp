@@ -265,8 +265,12 @@ TViewPointForm::TViewPointForm(TChartForm& form, QWidget* parent)
     connect(OrthogonalCheck, &QCheckBox::toggled, this, [this](bool on) {
         Form_.View3D.Orthogonal = on;
         EnableControls();
+        Form_.Changed();
     });
-    connect(PercEdit, &QSpinBox::valueChanged, this, [this](int value) { Form_.View3D.Percent = value; });
+    connect(PercEdit, &QSpinBox::valueChanged, this, [this](int value) {
+        Form_.View3D.Percent = value;
+        Form_.Changed();
+    });
     connect(RotationScroll, &QScrollBar::valueChanged, this, [this, rotation](int value) {
         rotation->setNum(value);
         if (IsPie() && !Form_.Series.empty())
@@ -278,6 +282,7 @@ TViewPointForm::TViewPointForm(TChartForm& form, QWidget* parent)
     connect(ElevationScroll, &QScrollBar::valueChanged, this, [this, elevation](int value) {
         elevation->setNum(value);
         Form_.View3D.Elevation = value;
+        Form_.Changed();
     });
     EnableControls();
 }

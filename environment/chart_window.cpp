@@ -24,6 +24,7 @@
 #include <QValueAxis>
 
 #include "environment/chart_colors.h"
+#include "environment/chart_depth.h"
 #include "environment/chart_dialogs.h"
 #include "kernel/chart_file.h"
 #include "kernel/lang_texts.h"
@@ -49,6 +50,27 @@ QList<QPointF> DrawnPoints(const TChartSeries& s) {
     return points;
 }
 
+// The share of the closest spacing of x values that the bars at one x take together.
+constexpr double kBarGroupShare = 0.7;
+
+// A bar series among other kinds: the outline of its bars as steps up from 0 and down again, the
+// bars of series Slot of BarSeries bar series side by side at each x.
+QList<QPointF> BarOutline(const TChartSeries& s, int slot, int barSeries) {
+    double spacing = 0;
+    for (std::size_t i = 1; i < s.Points.size(); ++i) {
+        const double step = s.Points[i].X - s.Points[i - 1].X;
+        if (step > 0 && (spacing == 0 || step < spacing)) spacing = step;
+    }
+    const double group = kBarGroupShare * (spacing > 0 ? spacing : 1.0);
+    const double width = group / std::max(1, barSeries);
+    QList<QPointF> outline;
+    for (const TChartPoint& p : s.Points) {
+        const double left = p.X - group / 2 + slot * width;
+        outline << QPointF(left, 0) << QPointF(left, p.Y) << QPointF(left + width, p.Y) << QPointF(left + width, 0);
+    }
+    return outline;
+}
+
 QScatterSeries::MarkerShape ShapeOf(std::uint8_t style) {
     return style == 0 ? QScatterSeries::MarkerShapeRectangle : QScatterSeries::MarkerShapeCircle;
 }
@@ -57,7 +79,7 @@ QScatterSeries::MarkerShape ShapeOf(std::uint8_t style) {
 
 TChartWindow::TChartWindow(TCharts& charts, TChartForm& form) : Charts_(charts), Form_(form) {
     setWindowTitle(QString::fromStdString(form.Caption));
-    View_ = new QChartView(new QChart);
+    View_ = new TChartDepthView(new QChart, form);
     View_->setRubberBand(QChartView::RectangleRubberBand);
     View_->viewport()->installEventFilter(this);
     setCentralWidget(View_);
@@ -220,7 +242,25 @@ void TChartWindow::AddSeriesToChart(const TChartSeries& s, int position, QAbstra
     const QColor color = SeriesColor(s.Color, position);
     QXYSeries* series = nullptr;
     QAbstractSeries* shown = nullptr;
-    if (s.Class == TSeriesClass::Point || s.Class == TSeriesClass::Scatter || s.Class == TSeriesClass::Bar) {
+    if (s.Class == TSeriesClass::Bar) {
+        int slot = 0, barSeries = 0;
+        for (std::size_t i = 0; i < Form_.Series.size(); ++i) {
+            if (Form_.Series[i]->Class != TSeriesClass::Bar) continue;
+            if (static_cast<int>(i) < position) ++slot;
+            ++barSeries;
+        }
+        const QList<QPointF> outline = BarOutline(s, slot, barSeries);
+        auto* upper = new QLineSeries;
+        upper->append(outline);
+        auto* lower = new QLineSeries;
+        for (const QPointF& point : outline) lower->append(point.x(), 0);
+        auto* bars = new QAreaSeries(upper, lower);
+        upper->setParent(bars);
+        lower->setParent(bars);
+        bars->setColor(color);
+        bars->setBorderColor(color.darker());
+        shown = bars;
+    } else if (s.Class == TSeriesClass::Point || s.Class == TSeriesClass::Scatter) {
         auto* scatter = new QScatterSeries;
         scatter->setMarkerShape(ShapeOf(s.PointerStyle));
         scatter->setMarkerSize(2.0 * std::max(1, s.PointerSize));
@@ -336,6 +376,7 @@ void TChartWindow::Refresh() {
         left->setTitleFont(ToQFont(Form_.LeftTitle.Font));
         connect(bottom, &QValueAxis::rangeChanged, this, [this] { NoteZoom(); });
     }
+    View_->ApplyDepth();
     UpdateControls();
     Refreshing_ = false;
 }

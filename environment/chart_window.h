@@ -1,6 +1,6 @@
 #pragma once
 // A chart window: shows one chart of the registry with QtCharts and offers the kind, display,
-// zoom, copy, print and file commands. 3D settings are kept and saved but drawn flat.
+// zoom, copy, print and file commands. With 3D on, the view draws the depth behind the series.
 
 #include <QAction>
 #include <QChart>
@@ -11,6 +11,7 @@
 
 #include <map>
 
+#include "environment/chart_depth.h"
 #include "kernel/charts.h"
 
 namespace kq {
@@ -22,7 +23,7 @@ public:
 
     TChartForm& Form() { return Form_; }
     QChart* Chart() { return View_->chart(); }
-    QChartView* View() { return View_; }
+    TChartDepthView* View() { return View_; }
     // Rebuilds the drawing and the state of the controls from the chart's data.
     void Refresh();
     // The chart as a picture, for printing and the clipboard.
@@ -57,7 +58,7 @@ private:
     void NoteZoom();
     TCharts& Charts_;
     TChartForm& Form_;
-    QChartView* View_;
+    TChartDepthView* View_;
     QToolBar *ToolBar_, *ZoomBar_;
     QAction *LineItem_, *PieItem_;
     QAction *LeftTextItem_, *BottomTextItem_, *TopTextItem_, *ThreeDItem_, *TypeMenu_;

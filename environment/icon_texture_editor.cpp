@@ -378,8 +378,7 @@ void TAddIconForm::LoadFile() {
         texture->LoadFromFile(fileName, 0, 0);
     } else if (IVectorImage* picture = VectorImage()) {
         const TLoadingStatus status(*picture, fileName);
-        // The setting is kilobytes of a picture of four bytes a pixel, as the icon list loads it.
-        picture->SetMaxPixels(static_cast<std::int64_t>(gPreferences.MaxMemUsagePerMetafile) * 1024 / 4);
+        picture->SetMaxPixels(MetafileMaxPixels(gPreferences));
         picture->LoadFromFile(fileName);
         Natural_ = {picture->PixelWidth, picture->PixelHeight, picture->UnitWidth, picture->UnitHeight, 0};
     } else if (ISprite* sprite = Sprite()) {

@@ -50,13 +50,13 @@ void TformMain::ShowMainWindow(const std::string& caption, int windowState, int 
     show();
 }
 
+// Only the main window's cursor changes; the other windows keep theirs.
 void TformMain::WaitCursor() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ++WaitCursors_;
+    setCursor(Qt::WaitCursor);
 }
 
 void TformMain::NormalCursor() {
-    for (; WaitCursors_ > 0; --WaitCursors_) QApplication::restoreOverrideCursor();
+    unsetCursor();
 }
 
 // The window keeps the height of its bars and cannot be made taller.

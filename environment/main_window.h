@@ -50,7 +50,6 @@ private:
     std::vector<std::unique_ptr<TQtFloatingBar>> Retired_; // replaced while their click runs
     std::string CloseScript_;
     int FrameHeight_ = 0;
-    int WaitCursors_ = 0;
 };
 
 // The form style that keeps a window above the others.

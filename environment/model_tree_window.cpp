@@ -31,6 +31,7 @@
 
 #include <tuple>
 
+#include "environment/grid_menu.h"
 #include "environment/interact_window.h"
 #include "environment/resource_manager_window.h"
 #include "environment/resource_previews.h"
@@ -526,6 +527,8 @@ QWidget* TformAtomEditor::BuildTablePage() {
     top->addWidget(edTableRow_);
     layout->addLayout(top);
     sgTable_ = NewGrid(2, 2);
+    sgTable_->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    TableMenu_ = TGridMenu::OnTableWidget(*sgTable_);
     layout->addWidget(sgTable_);
     connect(edTableColumn_, &QLineEdit::editingFinished, this, [this] { ApplyTableSize(); });
     connect(edTableRow_, &QLineEdit::editingFinished, this, [this] { ApplyTableSize(); });

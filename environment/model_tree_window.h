@@ -37,6 +37,7 @@ class QTreeWidgetItem;
 
 namespace kq {
 
+class TGridMenu;
 class TformAtomInfo;
 
 // The resource manager as the atom editor asks it: the pages offered (kPageIcons2D ...), whether
@@ -127,6 +128,7 @@ public:
     QLineEdit& TableColumnField() { return *edTableColumn_; }
     QLineEdit& TableRowField() { return *edTableRow_; }
     QTableWidget& TableGrid() { return *sgTable_; }
+    TGridMenu& TableMenu() { return *TableMenu_; }
     QLineEdit& ChannelsInField() { return *edChannelsIn_; }
     QLineEdit& ChannelsOutField() { return *edChannelsOut_; }
     QLineEdit& LayerField() { return *edLayer_; }
@@ -236,6 +238,7 @@ private:
     QTableWidget* sgAttributes_ = nullptr;
     QLineEdit *edTableColumn_ = nullptr, *edTableRow_ = nullptr;
     QTableWidget* sgTable_ = nullptr;
+    TGridMenu* TableMenu_ = nullptr;
     QLabel* lbIcon_ = nullptr;
     QPushButton* cmdIconChange_ = nullptr;
     QLabel* imgPreview3D_ = nullptr;

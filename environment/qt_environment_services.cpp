@@ -17,9 +17,11 @@
 #include <thread>
 
 #include "environment/fit_window.h"
+#include "environment/picture_open_dialog.h"
 #include "environment/script_overview.h"
 #include "kernel/application.h"
 #include "kernel/callin.h"
+#include "kernel/code_completion.h"
 #include "kernel/preferences.h"
 #include "kernel/program_folder.h"
 #include "kernel/program_version.h"
@@ -399,15 +401,28 @@ bool TQtEnvironmentServices::InputQuery(const std::string& caption, const std::s
     return ok;
 }
 
+namespace {
+
+// The one path chosen, or with MultiSelect every path followed by "|".
+std::string ChosenPaths(const QStringList& paths, bool multiSelect) {
+    if (!multiSelect) return paths.isEmpty() ? std::string() : paths.front().toStdString();
+    std::string result;
+    for (const QString& path : paths) result += path.toStdString() + "|";
+    return result;
+}
+
+} // namespace
+
 std::string TQtEnvironmentServices::ExecuteOpenDialog(const std::string& fileName, const std::string& filter,
-                                                      bool multiSelect, bool) {
+                                                      bool multiSelect, bool picture) {
     QWidget* owner = QApplication::activeWindow();
+    if (picture) {
+        TPictureOpenDialog dialog(owner, Q(fileName), QtFileFilter(filter), multiSelect);
+        return dialog.exec() == QDialog::Accepted ? ChosenPaths(dialog.selectedFiles(), multiSelect) : std::string();
+    }
     if (!multiSelect)
         return QFileDialog::getOpenFileName(owner, QString(), Q(fileName), QtFileFilter(filter)).toStdString();
-    std::string result;
-    for (const QString& path : QFileDialog::getOpenFileNames(owner, QString(), Q(fileName), QtFileFilter(filter)))
-        result += path.toStdString() + "|";
-    return result;
+    return ChosenPaths(QFileDialog::getOpenFileNames(owner, QString(), Q(fileName), QtFileFilter(filter)), true);
 }
 
 std::string TQtEnvironmentServices::ExecuteSaveDialog(const std::string& fileName, const std::string& filter) {
@@ -461,7 +476,10 @@ void TQtEnvironmentServices::PrinterSetup() {
     dialog.exec();
 }
 
+// Help asked while the word overview is the active window is help on the word selected there.
 void TQtEnvironmentServices::ShowHelp(const std::string&, const std::string& topic) {
+    if (auto* overview = dynamic_cast<TformQ7ScriptOverview*>(QApplication::activeWindow()))
+        return Help_->ShowTopic(HelpTopicOfWord(overview->SelectedWord()));
     Help_->ShowTopic(topic);
 }
 

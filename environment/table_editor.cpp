@@ -4,8 +4,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QHeaderView>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
@@ -13,7 +11,6 @@
 
 #include "kernel/atom.h"
 #include "kernel/atom_tree.h"
-#include "kernel/lang_texts.h"
 #include "kernel/matrix.h"
 #include "kernel/simulator.h"
 
@@ -23,10 +20,6 @@ namespace {
 
 constexpr int kWidth = 435, kHeight = 300;
 constexpr int kRowHeight = 15;
-
-QString LangText(int number) {
-    return QString::fromStdString(GetLangText(number));
-}
 
 } // namespace
 
@@ -48,13 +41,9 @@ TformTableEdit::TformTableEdit() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setMenuBar(menuBar);
     layout->addWidget(sgTable_);
-    sgTable_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(sgTable_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { ShowGridMenu(p); });
-    connect(sgTable_, &QTableView::pressed, this, [this](const QModelIndex& index) {
-        if (index.row() == 0 || index.column() == 0) {
-            HeaderRow_ = index.row();
-            HeaderCol_ = index.column();
-        }
+    GridMenu_ = new TGridMenu(*sgTable_, [this]() -> TStringGrid& { return Grid_; }, [this] {
+        Reload();
+        WriteBack();
     });
     Model_.CellEdited = [this] {
         if (Attached_) WriteBack();
@@ -102,88 +91,22 @@ void TformTableEdit::WriteBack() {
     if (atom != nullptr && atom->Table) atom->Table->FromGrid(Grid_);
 }
 
-TGridRect TformTableEdit::Selection() const {
-    const QModelIndexList selected = sgTable_->selectionModel()->selectedIndexes();
-    if (selected.isEmpty()) {
-        const QModelIndex current = sgTable_->currentIndex();
-        return {current.column(), current.row(), current.column(), current.row()};
-    }
-    TGridRect rect{selected[0].column(), selected[0].row(), selected[0].column(), selected[0].row()};
-    for (const QModelIndex& index : selected) {
-        rect.Left = std::min(rect.Left, index.column());
-        rect.Right = std::max(rect.Right, index.column());
-        rect.Top = std::min(rect.Top, index.row());
-        rect.Bottom = std::max(rect.Bottom, index.row());
-    }
-    return rect;
-}
-
-void TformTableEdit::ShowGridMenu(const QPoint& position) {
-    const QModelIndex index = sgTable_->indexAt(position);
-    if (index.isValid() && (index.row() == 0 || index.column() == 0)) {
-        HeaderRow_ = index.row();
-        HeaderCol_ = index.column();
-    }
-    QMenu menu(this);
-    menu.addAction(LangText(1730), this, [this] { EditHeaderCell(); });
-    menu.addAction(LangText(1732), this, [this] { EditColumnWidth(); });
-    menu.addSeparator();
-    menu.addAction(LangText(3910), this, [this] { Copy(); });
-    menu.addAction(LangText(3912), this, [this] {
-        const TGridRect selection = Selection();
-        PasteLines(Grid_, selection, QApplication::clipboard()->text().toStdString());
-        Reload();
-        WriteBack();
-    });
-    menu.addAction(LangText(3913), this, [this] {
-        ClearSelection(Grid_, Selection());
-        Reload();
-        WriteBack();
-    });
-    menu.exec(sgTable_->viewport()->mapToGlobal(position));
-}
-
-void TformTableEdit::EditHeaderCell() {
-    if (HeaderCol_ >= Grid_.ColCount() || HeaderRow_ >= Grid_.RowCount()) return;
-    const QString prompt = LangText(1707) + ' ' + QString::number(HeaderCol_) + ", " + LangText(1708) + ' ' +
-                           QString::number(HeaderRow_);
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, LangText(1706), prompt, QLineEdit::Normal,
-                                               QString::fromStdString(Grid_.Cell(HeaderCol_, HeaderRow_)), &ok);
-    if (!ok) return;
-    Grid_.Cell(HeaderCol_, HeaderRow_) = text.toStdString();
-    Reload();
-    WriteBack();
-}
-
-void TformTableEdit::EditColumnWidth() {
-    if (HeaderCol_ >= Grid_.ColCount()) return;
-    bool ok = false;
-    const QString answer = QInputDialog::getText(this, LangText(1706), LangText(1734) + ' ' + QString::number(HeaderCol_),
-                                                 QLineEdit::Normal, QString::number(sgTable_->columnWidth(HeaderCol_)), &ok);
-    const int width = answer.toInt(&ok);
-    if (!ok) return;
-    sgTable_->setColumnWidth(HeaderCol_, width);
-    Grid_.ColWidths[static_cast<std::size_t>(HeaderCol_)] = width;
-    WriteBack();
-}
-
 void TformTableEdit::Copy() {
-    QApplication::clipboard()->setText(QString::fromStdString(SelectionText(Grid_, Selection())));
+    GridMenu_->CopySelection();
 }
 
 void TformTableEdit::Cut() {
     Copy();
-    ClearSelection(Grid_, Selection());
-    Reload();
-    WriteBack();
+    GridMenu_->ClearSelectedCells();
 }
 
 void TformTableEdit::Paste() {
-    const TGridRect selection = Selection();
+    const TGridRect selection = GridMenu_->Selection();
     if (selection.Left < 0 || selection.Top < 0) return;
+    sgTable_->hide();
     PasteCharacters(Grid_, selection, QApplication::clipboard()->text().toStdString());
     Reload();
+    sgTable_->show();
     sgTable_->setFocus();
     WriteBack();
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "environment/grid_menu.h"
 #include "environment/string_grid_view.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/string_grid.h"
@@ -27,9 +28,8 @@ public:
     void Cut();
     void Copy();
     void Paste();
-    // The grid's context menu at Position of the view: header cell, column width, copy, paste, clear.
-    void ShowGridMenu(const QPoint& position);
     TStringGridView& View() { return *sgTable_; }
+    TGridMenu& GridMenu() { return *GridMenu_; }
     // The grid's cells into the table of the atom shown, when it still exists and has a table.
     void WriteBack();
 
@@ -38,17 +38,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    TGridRect Selection() const;
     void Reload();
-    void EditHeaderCell();
-    void EditColumnWidth();
 
     std::int32_t TableAtomID_ = 0;
     TStringGrid Grid_;
     TStringGridModel Model_{Grid_};
     TStringGridView* sgTable_;
+    TGridMenu* GridMenu_;
     bool Attached_ = false;
-    int HeaderRow_ = 0, HeaderCol_ = 0; // the cell of row 0 or column 0 pressed last
 };
 
 } // namespace kq

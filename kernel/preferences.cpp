@@ -206,6 +206,10 @@ bool EnsureWorkDirectory(const std::string& folder) {
     return !error && std::filesystem::is_directory(folder, error);
 }
 
+std::int64_t MetafileMaxPixels(const TPreferences& prefs) {
+    return static_cast<std::int64_t>(prefs.MaxMemUsagePerMetafile) * 1024;
+}
+
 void SetDefaultPreferences(TPreferences& prefs) {
     SetGeneralDefaults(prefs);
     SetInternetDefaults(prefs);

@@ -163,6 +163,9 @@ extern TPreferences gPreferences;
 // Sets every field to its default: the general, internet, 2D and 3D fields, the 3D control keys,
 // and last the fields of the current appearance scheme (gAppScheme).
 void SetDefaultPreferences(TPreferences& prefs);
+// The pixel cap of a metafile picture: the setting "MaxMemUsagePerMetafile" times 1024, as pictures
+// get it when they load and when the options change.
+std::int64_t MetafileMaxPixels(const TPreferences& prefs);
 
 // The default work folder: "Korvantile Velastro 6/" in the user's documents folder (the XDG
 // documents folder, else $HOME/Documents), ending with "/". Never the program's folder.

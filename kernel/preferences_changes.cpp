@@ -58,7 +58,7 @@ void ApplyToResources(const TPreferences& prefs) {
         const R2DIcon* icon = icons.Get(id);
         if (icon == nullptr) continue;
         if (auto* metafile = dynamic_cast<IMetaFile*>(icon->VectorImage))
-            metafile->SetMaxPixels(prefs.MaxMemUsagePerMetafile * kKilobyte);
+            metafile->SetMaxPixels(MetafileMaxPixels(prefs));
     }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <numbers>
 #include <string_view>
@@ -48,20 +47,6 @@ std::string Lower(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-// A name already in a list is the same resource only when it names the same file.
-bool SameFile(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
-
-std::int32_t ExistingEntry(const std::string& name, const std::string& fileName, std::int32_t id,
-                           const std::string& existingFile) {
-    if (!SameFile(fileName, existingFile))
-        throw MMException("Resource name '" + name + "' is already used for file " + existingFile + ".");
-    return id;
 }
 
 // An object handed to a list, which holds a reference of its own.
@@ -283,8 +268,8 @@ std::int32_t TIconList::AddIcon(const std::string& fileName, const std::string& 
                                 TResourceExtraInfo extraInfo, TAnimObject* object) {
     const int row = Find2DFileType(fileName);
     if (row == 0) throw MMException("Cannot add 2D icon with extension '" + FileExtension(fileName) + "'.");
-    if (const std::int32_t existing = IndexOfName(name))
-        return ExistingEntry(name, fileName, existing, GetFileName(existing));
+    // A name in the list is that resource, whatever file is named now.
+    if (const std::int32_t existing = IndexOfName(name)) return existing;
     const R2DFileType& type = k2DFileTypes[static_cast<std::size_t>(row) - 1];
     R2DIcon icon;
     icon.FileType = row;
@@ -354,8 +339,7 @@ void TIconList::Load(R2DIcon& icon, const R2DFileType& type, TAnimObject* object
         if (icon.VectorImage == nullptr) return;
         const TResourceExtraInfo loading = LoadingInfo(icon.ExtraInfo, type);
         const auto& info = std::get<TVectorInfo>(loading);
-        // The setting is kilobytes of a picture of four bytes a pixel.
-        icon.VectorImage->SetMaxPixels(static_cast<std::int64_t>(gPreferences.MaxMemUsagePerMetafile) * 1024 / 4);
+        icon.VectorImage->SetMaxPixels(MetafileMaxPixels(gPreferences));
         icon.VectorImage->LoadFromFile(icon.FileName);
         if (info.I1 != 0) icon.VectorImage->SetPixelWidth(info.I1);
         if (info.I2 != 0) icon.VectorImage->SetPixelHeight(info.I2);
@@ -398,8 +382,8 @@ std::int32_t TTextureList::AddTexture(const std::string& fileName, const std::st
     if (row == 0) throw MMException("Cannot add 2D icon with extension " + extension);
     if (k2DFileTypes[static_cast<std::size_t>(row) - 1].IsVector != 0)
         throw MMException("Cannot create texture of vector based image with extension " + extension);
-    if (const std::int32_t existing = IndexOfName(name))
-        return ExistingEntry(name, fileName, existing, GetFileName(existing));
+    // A name in the list is that resource, whatever file is named now.
+    if (const std::int32_t existing = IndexOfName(name)) return existing;
     RTexture record;
     record.FileType = row;
     record.Name = name;
@@ -490,8 +474,8 @@ std::int32_t TModelList::AddModel(const std::string& fileName, const std::string
                                   IModel3D* object) {
     const int row = Find3DFileType(fileName);
     if (row < 0) throw MMException("Cannot add 3D model with extension '" + FileExtension(fileName) + "'.");
-    if (const std::int32_t existing = IndexOfName(name))
-        return ExistingEntry(name, fileName, existing, GetFileName(existing));
+    // A name in the list is that resource, whatever file is named now.
+    if (const std::int32_t existing = IndexOfName(name)) return existing;
     R3DModel record;
     record.Name = name;
     record.FileName = fileName;

@@ -15,7 +15,8 @@ namespace kq {
 namespace {
 
 // A grid file whose cells hold separators or line breaks marks its row count with this prefix
-// and writes those bytes escaped; files without it read as they always did.
+// and writes those bytes (and backslashes) escaped; any other grid is written in the plain format,
+// backslashes included, and files without the mark read as they always did.
 constexpr char kEscapeMark = '\\';
 // Rows without columns (or columns without rows) take no room in the file; they are capped here.
 constexpr long long kMostCellFreeCount = 65536;
@@ -27,7 +28,7 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 bool NeedsEscape(const std::string& cell) {
-    return cell.find_first_of(std::string("\x01\r\n\\", 4)) != std::string::npos;
+    return cell.find_first_of(std::string("\x01\r\n", 3)) != std::string::npos;
 }
 
 std::string Escaped(const std::string& cell) {
@@ -71,13 +72,9 @@ void Store(TStringGrid& grid, int col, int row, const std::string& text) {
     if (InGrid(grid, col, row)) grid.Cell(col, row) = text;
 }
 
+// Every cell in double quotes; quotes inside a cell stay single, as readers of these files expect.
 std::string CsvCell(const std::string& cell) {
-    std::string out = "\"";
-    for (char c : cell) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
+    return "\"" + cell + "\"";
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -12,17 +16,21 @@ namespace kq {
 
 namespace {
 
+// A sample without a source was loaded while no output device could be opened: it plays silently.
 struct TALSample {
     ALuint Buffer = 0;
     ALuint Source = 0;
     std::int32_t SampleRate = 0;
 };
 
+// The device opens when the first sample is loaded, not when a sound system is made, so that runs
+// that play nothing never touch the audio libraries.
 struct TALState {
     ALCdevice* Device = nullptr;
     ALCcontext* Context = nullptr;
+    bool DeviceTried = false;
     TSoundTraceCallback Trace = nullptr;
-    int Managers = 0; // sound systems using the device
+    int Managers = 0; // sound systems using the library
     std::map<TSoundHandle, TALSample> Samples;
     TSoundHandle NextHandle = 0;
 };
@@ -37,6 +45,12 @@ TALSample* Find(TSoundHandle sample) {
     return found == State().Samples.end() ? nullptr : &found->second;
 }
 
+// A sample that sounds: found and loaded on a device.
+TALSample* Playing(TSoundHandle sample) {
+    TALSample* found = Find(sample);
+    return found != nullptr && found->Source != 0 ? found : nullptr;
+}
+
 void Trace(const std::string& text, bool isError) {
     if (State().Trace != nullptr) State().Trace(text.c_str(), isError ? 1 : 0);
 }
@@ -47,7 +61,41 @@ ALenum Format(std::int32_t channels, std::int32_t bits) {
     return 0;
 }
 
+// The sound server library's own messages go to the trace instead of standard error.
+void AlsaMessage(const char*, int, const char*, int, const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    Trace(std::string("Sound: ") + text, true);
+}
+
+// OpenAL Soft writes its notices to standard error unless told otherwise; the program reports the
+// failures it sees itself. A level the user set is kept.
+void QuietAudioLibraries() {
+    snd_lib_error_set_handler(AlsaMessage);
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+}
+
+bool DeviceReady() {
+    TALState& state = State();
+    if (state.DeviceTried) return state.Context != nullptr;
+    state.DeviceTried = true;
+    QuietAudioLibraries();
+    state.Device = alcOpenDevice(nullptr);
+    if (state.Device != nullptr) state.Context = alcCreateContext(state.Device, nullptr);
+    if (state.Context != nullptr && alcMakeContextCurrent(state.Context) != ALC_FALSE) return true;
+    if (state.Context != nullptr) alcDestroyContext(state.Context);
+    if (state.Device != nullptr) alcCloseDevice(state.Device);
+    state.Context = nullptr;
+    state.Device = nullptr;
+    Trace("No sound output device could be opened: sounds play silently", true);
+    return false;
+}
+
 void Free(TALSample& sample) {
+    if (sample.Source == 0) return;
     alSourceStop(sample.Source);
     alDeleteSources(1, &sample.Source);
     alDeleteBuffers(1, &sample.Buffer);
@@ -55,21 +103,7 @@ void Free(TALSample& sample) {
 
 TSoundHandle CreateManager(TWindowHandle, TSoundTraceCallback callback) {
     TALState& state = State();
-    if (state.Context != nullptr) {
-        ++state.Managers;
-        return 1;
-    }
-    state.Trace = callback;
-    state.Device = alcOpenDevice(nullptr);
-    if (state.Device == nullptr) return 0;
-    state.Context = alcCreateContext(state.Device, nullptr);
-    if (state.Context == nullptr || alcMakeContextCurrent(state.Context) == ALC_FALSE) {
-        if (state.Context != nullptr) alcDestroyContext(state.Context);
-        alcCloseDevice(state.Device);
-        state = TALState{};
-        return 0;
-    }
-    state.Managers = 1;
+    if (state.Managers++ == 0) state.Trace = callback;
     return 1;
 }
 
@@ -99,6 +133,10 @@ TSoundHandle LoadSample(std::int32_t size, const void* data, std::int32_t channe
     }
     TALSample sample;
     sample.SampleRate = rate;
+    if (!DeviceReady()) {
+        State().Samples.emplace(++State().NextHandle, sample);
+        return State().NextHandle;
+    }
     alGetError();
     alGenBuffers(1, &sample.Buffer);
     alBufferData(sample.Buffer, format, data, size, rate);
@@ -115,14 +153,14 @@ TSoundHandle LoadSample(std::int32_t size, const void* data, std::int32_t channe
 }
 
 void PlaySample(TSoundHandle handle, std::int32_t flag) {
-    if (TALSample* sample = Find(handle)) {
+    if (TALSample* sample = Playing(handle)) {
         alSourcei(sample->Source, AL_LOOPING, (flag & 1) != 0 ? AL_TRUE : AL_FALSE);
         alSourcePlay(sample->Source);
     }
 }
 
 void StopSample(TSoundHandle handle) {
-    if (TALSample* sample = Find(handle)) alSourceStop(sample->Source);
+    if (TALSample* sample = Playing(handle)) alSourceStop(sample->Source);
 }
 
 void ReleaseSample(TSoundHandle handle) {
@@ -134,7 +172,7 @@ void ReleaseSample(TSoundHandle handle) {
 
 // Pan -10000 (left) .. 10000 (right).
 void SetPan(TSoundHandle handle, std::int32_t pan) {
-    if (TALSample* sample = Find(handle)) {
+    if (TALSample* sample = Playing(handle)) {
         const float x = static_cast<float>(pan) / 10000.0f;
         alSource3f(sample->Source, AL_POSITION, x, 0, -std::sqrt(std::max(0.0f, 1 - x * x)));
     }
@@ -142,13 +180,13 @@ void SetPan(TSoundHandle handle, std::int32_t pan) {
 
 // Volume in hundredths of a decibel, 0 full.
 void SetVolume(TSoundHandle handle, std::int32_t volume) {
-    if (TALSample* sample = Find(handle))
+    if (TALSample* sample = Playing(handle))
         alSourcef(sample->Source, AL_GAIN,
                   std::pow(10.0f, static_cast<float>(std::min(volume, 0)) / 2000.0f));
 }
 
 void SetFrequency(TSoundHandle handle, std::int32_t hertz) {
-    if (TALSample* sample = Find(handle); sample != nullptr && sample->SampleRate > 0)
+    if (TALSample* sample = Playing(handle); sample != nullptr && sample->SampleRate > 0)
         alSourcef(sample->Source, AL_PITCH,
                   static_cast<float>(hertz) / static_cast<float>(sample->SampleRate));
 }
@@ -167,9 +205,6 @@ const TSoundLibrary& OpenALSoundLibrary() {
 }
 
 const TSoundLibrary& DeviceSoundLibrary() {
-    ALCdevice* device = alcOpenDevice(nullptr);
-    if (device == nullptr) return SilentSoundLibrary();
-    alcCloseDevice(device);
     return OpenALSoundLibrary();
 }
 

@@ -8,7 +8,8 @@ namespace kq {
 
 const TSoundLibrary& OpenALSoundLibrary();
 
-// The OpenAL library when an output device opens, else the silent one (servers, test machines).
+// The library for the program: OpenAL, whose device opens when the first sample is loaded; without
+// a device the samples play silently and the trace says so once.
 const TSoundLibrary& DeviceSoundLibrary();
 
 } // namespace kq

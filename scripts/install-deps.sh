@@ -12,6 +12,7 @@ packages=(
   openscad-testing-data assimp-testmodels
   qt6-charts-dev poppler-utils python3
   libopenal-dev qt6-multimedia-dev
+  libasound2-dev
   xdotool
   libpoppler-qt6-dev dbus-daemon xdg-utils
   clang libclang-rt-14-dev

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
+#include <tuple>
 
 #include "kernel/services/view_types.h"
 
@@ -27,6 +28,21 @@ std::vector<TDisplayMode> DesktopDisplayModes() {
     const QSize size = screen->size();
     return {{static_cast<std::int32_t>(sizeof(TDisplayMode)), size.width(), size.height(), screen->depth(),
              static_cast<std::int32_t>(std::lround(screen->refreshRate()))}};
+}
+
+TDisplayMode FitDisplayMode(const std::vector<TDisplayMode>& modes, int width, int height, int bits, int frequency) {
+    if (const TDisplayMode exact = FindDisplayMode(modes, width, height, bits, frequency); exact.Size != 0) return exact;
+    const auto rank = [&](const TDisplayMode& mode) {
+        const bool holds = mode.Width >= width && mode.Height >= height;
+        const long long area = static_cast<long long>(mode.Width) * mode.Height;
+        return std::tuple(holds, mode.Frequency == frequency, holds ? -area : area);
+    };
+    TDisplayMode found;
+    for (const TDisplayMode& mode : modes) {
+        const bool deepEnough = mode.BitsPerPixel >= bits || (mode.BitsPerPixel == 24 && bits == 32);
+        if (deepEnough && (found.Size == 0 || rank(mode) > rank(found))) found = mode;
+    }
+    return found;
 }
 
 void DesktopCursorPos(std::int32_t& x, std::int32_t& y) {

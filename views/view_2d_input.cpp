@@ -16,6 +16,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/simulator.h"
 #include "kernel/text_slots.h"
+#include "views/desktop.h"
 #include "views/view_2d.h"
 #include "views/view_2d_window.h"
 
@@ -531,9 +532,12 @@ void T2DViewEngine::Drop(TAtom*, int x, int y) {
 }
 
 // The display keeps its mode: full screen shows the inner window on its own over the whole screen,
-// and the host's top-level window is minimised meanwhile.
-void T2DViewEngine::EnterFullScreen(int, int, int, int) {
+// and the host's top-level window is minimised meanwhile. A request the desktop's mode cannot hold
+// leaves the view in its host.
+void T2DViewEngine::EnterFullScreen(int width, int height, int colorDepth, int frequency) {
     if (FullScreen_ || !Window_) return;
+    if (FitDisplayMode(DesktopDisplayModes(), width, height, colorDepth, frequency).Size == 0)
+        throw E2DException("The graphics mode is not supported.");
     FullScreen_ = true;
     Window_->setParent(nullptr); // out of the container first: the container deletes what it holds
     if (Embedded_) {

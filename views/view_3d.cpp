@@ -696,14 +696,14 @@ void T3DView::SetParent(QWidget* parent) {
     Inner_->show();
 }
 
-// The desktop stays in the mode it runs in: a mode is usable when it is that mode.
+// The desktop stays in the mode it runs in: a request is usable when that mode holds it.
 void T3DView::EnterFullScreen(int width, int height, int colorDepth, int frequency) {
     if (FullScreen_ || !IsOpen()) return;
     FullScreen_ = true;
     try {
         FullScreenWindow_ = new T3DFullScreenWindow(width, height);
         FullScreenWindows3D().Add(this, HandleOf(FullScreenWindow_.data()));
-        if (FindDisplayMode(DesktopDisplayModes(), width, height, colorDepth, frequency).Size == 0)
+        if (FitDisplayMode(DesktopDisplayModes(), width, height, colorDepth, frequency).Size == 0)
             throw E3DException("The graphics mode is not supported.");
         SetParent(FullScreenWindow_);
         ShowStatusBar(StatusBarShown_);

@@ -10,6 +10,7 @@
 
 #include "guibuilder/core/gui_binary_form.h"
 #include "guibuilder/core/gui_text_form.h"
+#include "guibuilder/core/view_panel.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/paths.h"
@@ -64,6 +65,15 @@ bool ReplaceFile(const std::string& target, const std::string& content) {
         return false;
     }
     return true;
+}
+
+// The event and draw codes of a view panel's engine run inside the engine's own handlers: a form
+// whose panel has an engine is not freed under code of that kind, but when the event loop is back.
+bool ViewCodeRunning(TInstance& instance) {
+    if (gInterpreter == nullptr || gInterpreter->CodeKind != kCodeAnimation) return false;
+    return std::any_of(instance.Controls.begin(), instance.Controls.end(), [](const auto& control) {
+        return control && control->Items().View && control->Items().View->Engine() != nullptr;
+    });
 }
 
 } // namespace
@@ -319,7 +329,8 @@ void TFormInspector::DestroyInstance(TInstance* instance) {
     if (instance == nullptr || instance->Destroying ||
         std::find(Instances_.begin(), Instances_.end(), instance) == Instances_.end())
         return;
-    if (instance->BusyCount <= 0) {
+    const bool viewCode = ViewCodeRunning(*instance);
+    if (!viewCode && instance->BusyCount <= 0) {
         TInstanceWindow& window = *instance->Window;
         if (!(window.Visible() && window.ShowingModally() && window.ModalResult() == 0)) {
             FreeInstance(instance);
@@ -331,6 +342,7 @@ void TFormInspector::DestroyInstance(TInstance* instance) {
     if ((instance->Flags & kInstanceDeferred) != 0) return;
     instance->Flags |= kInstanceDeferred;
     Deferred_.push_back(instance);
+    if (viewCode) Windows_->Post([this] { ProcessDeferred(); });
 }
 
 void TFormInspector::ProcessDeferred() {

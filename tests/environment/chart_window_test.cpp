@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAreaSeries>
+#include <QBarSeries>
 #include <QClipboard>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QScatterSeries>
 
+#include "environment/chart_depth.h"
 #include "environment/chart_dialogs.h"
 #include "environment/chart_window.h"
 #include "tests/environment/result_windows_fixture.h"
@@ -166,6 +169,82 @@ TEST_F(ChartWindowTest, CancellingTheViewPointBringsTheOldRotationBack) {
     EXPECT_EQ(form().View3D.Rotation, 100);
     dialog.reject();
     EXPECT_EQ(form().View3D.Rotation, 345);
+}
+
+// A bar series beside a line keeps its bars: steps up from 0 around each x, the bar series of the
+// chart side by side.
+TEST_F(ChartWindowTest, BarSeriesBesideOtherKindsAreDrawnAsBars) {
+    form().AddSeries(kChartLine, "line");
+    form().AddSeries(kChartBar, "first");
+    form().AddSeries(kChartBar, "second");
+    for (int series = 1; series <= 3; ++series) {
+        form().AddXYPoint(series, "", 1, 4);
+        form().AddXYPoint(series, "", 3, 6);
+    }
+    window->Refresh();
+    ASSERT_EQ(window->Chart()->series().size(), 3);
+    auto* second = qobject_cast<QAreaSeries*>(window->Chart()->series()[2]);
+    ASSERT_NE(second, nullptr);
+    // Spacing 2: the group of bars is 1.4 wide, each bar 0.7; the second sits right of the x.
+    const QList<QPointF> expected = {{1, 0}, {1, 4}, {1.7, 4}, {1.7, 0}, {3, 0}, {3, 6}, {3.7, 6}, {3.7, 0}};
+    const QList<QPointF> drawn = second->upperSeries()->points();
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        EXPECT_NEAR(drawn[i].x(), expected[i].x(), 1e-9);
+        EXPECT_EQ(drawn[i].y(), expected[i].y());
+    }
+}
+
+TEST(ChartDepth, FollowsTheViewPoint) {
+    const struct {
+        TChartForm::TView3D View;
+        QPointF Depth;
+    } cases[] = {
+        {{true, 345, 345, 20}, {20 * M_SQRT1_2, -20 * M_SQRT1_2}}, // orthogonal: up to the right
+        {{false, 270, 360, 20}, {20, 0}},                          // turned a quarter, not raised
+        {{false, 360, 270, 10}, {0, -10}},                         // straight from above
+        {{false, 90, 360, 20}, {-20, 0}},
+    };
+    for (const auto& c : cases) {
+        const QPointF depth = ChartDepth(c.View, QSizeF(300, 200));
+        EXPECT_NEAR(depth.x(), c.Depth.x(), 1e-9);
+        EXPECT_NEAR(depth.y(), c.Depth.y(), 1e-9);
+    }
+}
+
+// The 3D button draws the bars' depth behind them: above a bar's front face, along the view point's
+// direction, lies the darker colour of its top; the view point dialog moves it at once.
+TEST_F(ChartWindowTest, TheThreeDButtonDrawsTheDepth) {
+    form().AddSeries(kChartBar, "bars");
+    form().AddPoint(1, "a", 5);
+    form().AddPoint(1, "b", 8);
+    window->resize(500, 400);
+    window->show();
+    window->Refresh();
+    const auto topOfDepth = [this] {
+        QApplication::processEvents();
+        auto* bars = qobject_cast<QAbstractBarSeries*>(window->Chart()->series().front());
+        const QPointF corner = window->Chart()->mapToPosition(QPointF(1 + 0.25, 8), bars);
+        const QPointF depth = ChartDepth(form().View3D, window->Chart()->size());
+        const QPointF inside = window->Chart()->mapToScene(corner) + depth * 0.5 + QPointF(-3, 0);
+        return window->View()->grab().toImage().pixelColor(window->View()->mapFromScene(inside));
+    };
+    const QColor flat = topOfDepth();
+    window->Actions["3 Dimensions"]->trigger();
+    EXPECT_TRUE(form().ThreeD);
+    const QColor deep = topOfDepth();
+    EXPECT_FALSE(window->Chart()->isBackgroundVisible()) << "the view paints the background";
+    EXPECT_NE(deep, flat);
+    EXPECT_LT(deep.lightness(), flat.lightness()) << "the top face is drawn darker than the wall";
+    if (const QByteArray keep = qgetenv("KQ_CHART_3D_PICTURE"); !keep.isEmpty()) window->grab().save(QString::fromLocal8Bit(keep));
+    TViewPointForm dialog(form(), window);
+    dialog.PercEdit->setValue(40);
+    QApplication::processEvents();
+    EXPECT_GT(window->Chart()->margins().top(), 20 + ChartDepth({true, 345, 345, 15}, window->Chart()->size()).y() * -1);
+    dialog.reject();
+    window->Actions["3 Dimensions"]->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->Chart()->isBackgroundVisible());
 }
 
 TEST_F(ChartWindowTest, PrintingWithoutAPrinterWritesAPdf) {

@@ -96,6 +96,28 @@ TEST_F(InteractWindowTest, F1OpensTheHelpWindowOnTheWord) {
     Env().Help().hide();
 }
 
+// Help while the word overview is the active window shows the word selected there, whatever the
+// call names; elsewhere the call's topic.
+TEST_F(InteractWindowTest, HelpFollowsTheOverviewsSelection) {
+    ScriptOverview().LoadWordList();
+    ScriptOverview().FilterWords("Trace");
+    ASSERT_GT(ScriptOverview().Words->count(), 0);
+    ScriptOverview().Words->setCurrentRow(0);
+    const QString word = QString::fromStdString(ScriptOverview().SelectedWord());
+    ScriptOverview().show();
+    ScriptOverview().activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != &ScriptOverview(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(QApplication::activeWindow(), &ScriptOverview());
+    Run("Help([other.hlp], [Confirm])");
+    EXPECT_TRUE(Env().Help().toPlainText().startsWith(word)) << Env().Help().toPlainText().toStdString();
+    ScriptOverview().hide();
+    Env().Help().hide();
+    Run("Help([other.hlp], [Confirm])");
+    EXPECT_TRUE(Env().Help().toPlainText().startsWith("Confirm")) << Env().Help().toPlainText().toStdString();
+    Env().Help().hide();
+}
+
 TEST_F(InteractWindowTest, PagesAreClosedAfterAskingButNeverTheLast) {
     TformInteract console;
     console.NewPage();

@@ -144,6 +144,17 @@ TEST_F(MainWindowTest, CloseScriptDecidesAndAFailingOneLetsTheWindowClose) {
     EXPECT_TRUE(TerminateRequested());
 }
 
+// WaitCursor and NormalCursor change the main window's cursor only.
+TEST_F(MainWindowTest, WaitCursorIsTheMainWindowsOnly) {
+    Run("WaitCursor");
+    Run("WaitCursor");
+    EXPECT_EQ(Main().cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "other windows keep their cursors";
+    EXPECT_NE(Env().TableEdit().cursor().shape(), Qt::WaitCursor);
+    Run("NormalCursor");
+    EXPECT_EQ(Main().cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST_F(MainWindowTest, PopupMenuGivesTheNumberOfTheChosenEntry) {
     // The events are handled while the menu is up: the choice is made then.
     QStringList shown;

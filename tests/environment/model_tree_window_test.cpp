@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <fstream>
+#include <QClipboard>
 #include <QComboBox>
+#include <QScreen>
+#include <QMenu>
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
@@ -86,6 +89,70 @@ TEST_F(ModelTreeWindowTest, TheTreeShowsTheSubTreeWithPositionsAndTheEditorPages
     EXPECT_EQ(Editor().NameField().text(), "Model");
     EXPECT_TRUE(Editor().PageControl().isVisible());
     EXPECT_EQ(Run("TreeAtom"), AtomHandle(Model));
+}
+
+// The Table page's context menu: its six items, opened by the right button, and its commands on the
+// selected cells through the clipboard, applied to the atom's table when the selection moves on.
+TEST_F(ModelTreeWindowTest, TheTablePageGridHasTheGridMenu) {
+    Run("SetTable(2, 2, " + Ref(Queue) + ")");
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    QTableWidget& grid = Editor().TableGrid();
+    grid.resize(300, 200);
+    const auto press = [&grid](int row, int col, Qt::MouseButton button) {
+        const QPoint at = grid.visualRect(grid.model()->index(row, col)).center();
+        QMouseEvent event(QEvent::MouseButtonPress, at, grid.viewport()->mapToGlobal(at), button, button, Qt::NoModifier);
+        QApplication::sendEvent(grid.viewport(), &event);
+    };
+    press(1, 1, Qt::RightButton);
+    QMenu* menu = grid.findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr) << "the right button opens the menu";
+    QStringList texts;
+    for (QAction* action : menu->actions()) texts << action->text();
+    const QStringList expected = {QString::fromStdString(GetLangText(1730)), QString::fromStdString(GetLangText(1732)), "", QString::fromStdString(GetLangText(3910)),
+                                  QString::fromStdString(GetLangText(3912)), QString::fromStdString(GetLangText(3913))};
+    EXPECT_EQ(texts, expected);
+    if (const QByteArray keep = qgetenv("KQ_GRID_MENU_PICTURE"); !keep.isEmpty()) {
+        Editor().PageControl().setCurrentWidget(grid.parentWidget());
+        QApplication::processEvents();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(keep));
+    }
+    menu->close();
+
+    SetCell(grid, 1, 1, "5");
+    SetCell(grid, 1, 2, "6");
+    grid.setRangeSelected(QTableWidgetSelectionRange(1, 1, 1, 2), true);
+    menu = Editor().TableMenu().NewMenu({});
+    menu->actions()[3]->trigger(); // copy
+    EXPECT_EQ(QApplication::clipboard()->text(), "5\t6\r\n");
+    grid.clearSelection();
+    grid.setCurrentCell(2, 1);
+    menu->actions()[4]->trigger(); // paste
+    EXPECT_EQ(grid.item(2, 1)->text(), "5");
+    EXPECT_EQ(grid.item(2, 2)->text(), "6");
+    grid.clearSelection();
+    grid.setRangeSelected(QTableWidgetSelectionRange(1, 1, 1, 2), true);
+    menu->actions()[5]->trigger(); // clear
+    EXPECT_EQ(grid.item(1, 1)->text(), "");
+    EXPECT_EQ(grid.item(2, 1)->text(), "5") << "only the selected cells";
+
+    press(0, 2, Qt::LeftButton); // any button remembers the header cell
+    Answering->Typed = "Size";
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(grid.item(0, 2)->text(), "Size");
+    EXPECT_EQ(Answering->Shown.back(), GetLangText(1707) + " 2, " + GetLangText(1708) + " 0");
+    Answering->Typed = "91";
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(grid.columnWidth(2), 91);
+    Answering->Typed = "wide";
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(grid.columnWidth(2), 91) << "only an integer is a width";
+    delete menu;
+
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    EXPECT_EQ(Run("Cell(2, 1, " + Ref(Queue) + ")"), 5);
+    EXPECT_EQ(Run("Cell(2, 2, " + Ref(Queue) + ")"), 6);
+    EXPECT_EQ(Run("Cell(1, 1, " + Ref(Queue) + ")"), 0);
 }
 
 // Name, code, attribute, table cell, channel count and layer, edited in the pages and applied by

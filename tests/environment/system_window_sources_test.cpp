@@ -23,5 +23,27 @@ TEST_F(WindowScriptTest, SystemWindowsOfOtherLibrariesComeFromTheirSources) {
     SetSystemWindowSource(TSystemWindow::EditFieldsOverview, {});
 }
 
+// The selectors of the tracers, the word overview and the debugger find their windows: the window
+// commands move, size, query and close them.
+TEST_F(WindowScriptTest, TracerErrorTracerQ7ScriptAndDebuggerAreWindowTargets) {
+    Run("DisplayTracer");
+    Run("DisplayErrorTracer");
+    Run("DisplayQ7Script");
+    Run("DisplayDebugger(1)");
+    for (const char* selector : {"Tracer", "ErrorTracer", "Q7Script", "Debugger"}) {
+        SCOPED_TRACE(selector);
+        const std::string window = selector;
+        EXPECT_EQ(Run("WindowVisible(" + window + ")"), 1);
+        EXPECT_EQ(Run("Move(" + window + ", 120, 90)"), 1);
+        EXPECT_EQ(Run("WindowLeft(" + window + ")"), 120);
+        EXPECT_EQ(Run("WindowTop(" + window + ")"), 90);
+        EXPECT_EQ(Run("Size(" + window + ", 720, 560)"), 1); // above every one's own minimum
+        EXPECT_EQ(Run("WindowWidth(" + window + ")"), 720);
+        EXPECT_EQ(Run("WindowHeight(" + window + ")"), 560);
+        EXPECT_EQ(Run("Close(" + window + ")"), 1);
+        EXPECT_EQ(Run("WindowVisible(" + window + ")"), 0);
+    }
+}
+
 } // namespace
 } // namespace kq

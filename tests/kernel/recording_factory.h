@@ -47,7 +47,7 @@ public:
 };
 
 // A loaded picture is 4 by 2 units and 400 by 200 pixels; the sizes set are kept.
-class TLoggingVectorImage : public IVectorImage, public TCounted {
+class TLoggingVectorImage : public IMetaFile, public TCounted {
 public:
     using TCounted::TCounted;
     void LoadFromFile(const std::string& file) override {

@@ -110,7 +110,12 @@ TEST_F(ResourceListsTest, AddsRefuseFilesOfOtherTypesWithTheirMessages) {
          "Cannot create texture of vector based image with extension .dxf"},
         {[&] { models.AddModel("a.obj", "O", std::nullopt); }, "Cannot add 3D model with extension '.obj'."},
         {[&] { icons.AddIcon("pic.bmp", "P", NewResourceExtraInfo(1)); }, ""},
-        {[&] { icons.AddIcon("other.bmp", "P", {}); }, "Resource name 'P' is already used for file pic.bmp."},
+        // A name in the list is that resource, with no error, whatever file is named.
+        {[&] { EXPECT_EQ(icons.AddIcon("other.bmp", "P", {}), icons.IndexOfName("P")); }, ""},
+        {[&] { EXPECT_EQ(textures.AddTexture("pic.bmp", "T1", 0, 0, 255, 255), 1); }, ""},
+        {[&] { EXPECT_EQ(textures.AddTexture("other.png", "T1", 0, 0, 255, 255), 1); }, ""},
+        {[&] { EXPECT_EQ(models.AddModel("a.3ds", "M", std::nullopt), 1); }, ""},
+        {[&] { EXPECT_EQ(models.AddModel("b.3ds", "M", std::nullopt), 1); }, ""},
         // A broken file leaves nothing behind.
         {[&] { models.AddModel("broken.3ds", "B", std::nullopt); }, "cannot read broken.3ds"},
         {[&] { textures.AddTexture("broken.png", "B", 0, 0, 255, 255); }, "cannot read broken.png"},
@@ -125,13 +130,14 @@ TEST_F(ResourceListsTest, AddsRefuseFilesOfOtherTypesWithTheirMessages) {
         EXPECT_EQ(message, c.message);
     }
     EXPECT_EQ(icons.Count(), 1);
-    EXPECT_EQ(textures.Count(), 0);
-    EXPECT_EQ(models.Count(), 0);
+    EXPECT_EQ(textures.Count(), 1);
+    EXPECT_EQ(models.Count(), 1);
     // A vector file makes a 2D icon.
     EXPECT_EQ(icons.AddIcon("plan.wmf", "Plan", {}), 2);
     EXPECT_EQ(icons.Get(2)->VectorFlag, 1);
     icons.Clear();
     textures.Clear();
+    models.Clear();
     EXPECT_EQ(log.Living, 0);
 }
 
@@ -151,7 +157,7 @@ TEST_F(ResourceListsTest, IconsLoadWithTheirExtraInformationOrTheTypesDefault) {
     icons.AddIcon("c.emf", "C", sized);
     EXPECT_EQ(Take(), (Lines{"sprite.png mag 1", "sprite.png min 8", "sprite.png load a.png key 16711680",
                              "sprite.bmp mag 7", "sprite.bmp min 8", "sprite.bmp load b.bmp key 16777215",
-                             "vector.emf max 512", "vector.emf load c.emf", "vector.emf pixel width 640",
+                             "vector.emf max 2048", "vector.emf load c.emf", "vector.emf pixel width 640",
                              "vector.emf unit width 1.500000", "vector.emf invert 1"}));
     // The icon keeps what it was given: no extra information stays none.
     EXPECT_EQ(ResourceExtraInfoKind(icons.Get(2)->ExtraInfo), 0);

@@ -64,7 +64,9 @@ TEST_F(GridFiles, SavedBytes) {
         {{{"", "x y"}, {"1", ""}}, std::string("2\x01" "2\x01\x01" "x y\x01" "1\x01\x01\r\n")},
         // Cells with separators or line breaks mark the file and are escaped.
         {{{"a\x01" "b", "c\r\nd"}}, std::string("\\1\x01" "2\x01" "a\\1b\x01" "c\\r\\nd\x01\r\n")},
-        {{{"back\\slash", "x"}}, std::string("\\1\x01" "2\x01" "back\\\\slash\x01" "x\x01\r\n")},
+        // A backslash alone is an ordinary byte of the plain format; beside an escaped cell it is escaped.
+        {{{"back\\slash", "x"}}, std::string("1\x01" "2\x01" "back\\slash\x01" "x\x01\r\n")},
+        {{{"\\1", "a\nb"}}, std::string("\\1\x01" "2\x01" "\\\\1\x01" "a\\nb\x01\r\n")},
     };
     for (const auto& c : cases) {
         TStringGrid grid = GridOf(c.Cells);
@@ -104,12 +106,12 @@ TEST_F(GridFiles, LoadResults) {
     EXPECT_EQ(LoadGridFromFile(grid, Path("none.grd")), kGridFileMissing);
 }
 
-TEST_F(GridFiles, ExportQuotesEveryCellAndDoublesQuotes) {
+TEST_F(GridFiles, ExportQuotesEveryCellAndLeavesInnerQuotesSingle) {
     TStringGrid grid = GridOf({{"h1", "h2"}, {"a", "say \"hi\""}, {"b;c", ""}});
     EXPECT_EQ(ExportGridToCsvFile(grid, Path("all.csv"), -1, -1), 1);
-    EXPECT_EQ(Bytes("all.csv"), "\"h1\";\"h2\"\r\n\"a\";\"say \"\"hi\"\"\"\r\n\"b;c\";\"\"\r\n");
+    EXPECT_EQ(Bytes("all.csv"), "\"h1\";\"h2\"\r\n\"a\";\"say \"hi\"\"\r\n\"b;c\";\"\"\r\n");
     EXPECT_EQ(ExportGridToCsvFile(grid, Path("part.csv"), 1, 9), 1);
-    EXPECT_EQ(Bytes("part.csv"), "\"a\";\"say \"\"hi\"\"\"\r\n\"b;c\";\"\"\r\n");
+    EXPECT_EQ(Bytes("part.csv"), "\"a\";\"say \"hi\"\"\r\n\"b;c\";\"\"\r\n");
     EXPECT_EQ(ExportGridToCsvFile(grid, Path("none.csv"), 2, 1), 0);
     EXPECT_EQ(ExportGridToCsvFile(grid, Path("none.csv"), -2, 1), 0);
     EXPECT_FALSE(std::filesystem::exists(Path("none.csv")));

@@ -111,6 +111,15 @@ TEST_F(GL2DWindowTest, ProductionLineIsShownWithIconsNamesAndChannels) {
         for (int x = 140; x < 200; ++x)
             dark += at(x, y).lightness() < 100 && at(x, y) != QColor(Qt::red);
     EXPECT_GT(dark, 10) << "the server's name";
+    // A mode deeper than the desktop's is refused and the view stays in its host.
+    try {
+        Engine->EnterFullScreen(800, 600, 64, 0);
+        ADD_FAILURE() << "no mode of 64 bits";
+    } catch (const E2DException& error) {
+        EXPECT_STREQ(error.what(), "The graphics mode is not supported.");
+    }
+    EXPECT_FALSE(Engine->FullScreen());
+    EXPECT_NE(Engine->InnerWindow()->parent(), nullptr);
     // Full screen takes the inner window out of the host and gives it back.
     Engine->EnterFullScreen(0, 0, 32, 0);
     EXPECT_TRUE(Engine->FullScreen());
