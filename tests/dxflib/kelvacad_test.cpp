@@ -164,7 +164,9 @@ TEST_F(KelvacadTest, TheViewWindowIsMadeSquare) {
 }
 
 TEST_F(KelvacadTest, PaintWithoutAViewLeavesTheTarget) {
-    ASSERT_EQ(Load(dxf::test::Drawing({{"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"11", "0"}, {"21", "0"}})), 0);
+    // No extents in the header and nothing drawn (the line's layer is not declared): no view window.
+    ASSERT_EQ(Load(dxf::test::Drawing({{"0", "LINE"}, {"8", "NONE"}, {"10", "0"}, {"20", "0"}, {"11", "5"}, {"21", "0"}})), 0);
+    ASSERT_EQ(dxf->GetViewWidth(), 0);
     const std::vector<std::uint32_t> pixels = PaintPixels(20);
     for (std::uint32_t pixel : pixels) EXPECT_EQ(pixel, 0xFF010203u);
 }
