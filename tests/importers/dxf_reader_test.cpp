@@ -222,6 +222,26 @@ TEST(DxfReader, EightBitTextsOfOlderDrawingsAreReadInTheirCodePage) {
     }
 }
 
+// The last points of the record: their offsets lie beyond the record's first value byte by more
+// than its value area holds, which the offset arithmetic must not step past.
+TEST(DxfReader, TheUcsPointsAtTheEndOfTheHeaderRecord) {
+    TDxf drawing;
+    drawing.LoadFromBytes("t.dxf", Drawing({}, {{"9", "$UCSORG"}, {"10", "1"}, {"20", "2"}, {"30", "3"},
+                                               {"9", "$UCSXDIR"}, {"10", "4"}, {"20", "5"}, {"30", "6"},
+                                               {"9", "$UCSYDIR"}, {"10", "7"}, {"20", "8"}, {"30", "9"}}));
+    const std::size_t offsets[] = {FindHeaderVariable("UCSORG")->Offset, FindHeaderVariable("UCSXDIR")->Offset,
+                                   FindHeaderVariable("UCSYDIR")->Offset};
+    EXPECT_EQ(offsets[2] + 12, kHeaderSize);
+    float expected = 1;
+    for (std::size_t offset : offsets) {
+        const TVec3 p = drawing.HeaderPoint(offset);
+        EXPECT_EQ(p.x, expected);
+        EXPECT_EQ(p.y, expected + 1);
+        EXPECT_EQ(p.z, expected + 2);
+        expected += 3;
+    }
+}
+
 TEST(DxfReader, AShortPointTakesTheNextVariablesNamePair) {
     TDxf drawing;
     drawing.LoadFromBytes("t.dxf", Drawing({}, {{"9", "$EXTMAX"}, {"10", "100"}, {"20", "50"},
