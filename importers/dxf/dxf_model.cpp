@@ -171,6 +171,7 @@ TDxfTextStyle* TDxf::FindTextStyle(const std::string& name) const {
 }
 
 void TDxf::ForgetEntitiesOf(const TDxfChild* owner, std::size_t from) {
+    if (from >= Entities.size()) return; // nothing joined the list after the owner opened
     std::unordered_set<const TDxfChild*> gone{owner};
     auto collect = [&](const TDxfChildList& list, auto& self) -> void {
         for (const auto& child : list.Items) {
