@@ -68,7 +68,9 @@ struct TFontEngine::TState {
         if (known == Matches.end()) known = Matches.emplace(key, Match(request)).first;
         FT_Face face = known->second;
         if (!face) return nullptr;
-        const auto em = static_cast<FT_UInt>(std::clamp(std::round(request.EmPixels), 1.0, kMaxEmPixels));
+        // Not a number counts as the smallest size, and is never converted.
+        const double pixels = request.EmPixels >= 1 ? std::min(std::round(request.EmPixels), kMaxEmPixels) : 1.0;
+        const auto em = static_cast<FT_UInt>(pixels);
         if (FT_Set_Pixel_Sizes(face, 0, em) != 0) return nullptr;
         return face;
     }
@@ -241,7 +243,7 @@ void TFontEngine::Render(const TFontRequest& request, const std::string& text, d
     const auto inside = [&](std::int32_t px, std::int32_t py) {
         if (px >= 0 && px < width && py >= 0 && py < height) plot(px, py);
     };
-    const double angle = request.Rotation * kPi / 180;
+    const double angle = std::isfinite(request.Rotation) ? request.Rotation * kPi / 180 : 0.0;
     const double c = std::cos(angle), s = std::sin(angle);
     FT_Matrix matrix{static_cast<FT_Fixed>(c * 0x10000), static_cast<FT_Fixed>(-s * 0x10000),
                      static_cast<FT_Fixed>(s * 0x10000), static_cast<FT_Fixed>(c * 0x10000)};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace kq::kelvacad {
 namespace {
@@ -43,6 +44,22 @@ TEST(FontEngine, GlyphsAreClippedToThePicture) {
         EXPECT_EQ(plotted.Outside, 0) << c.Form;
         EXPECT_EQ(plotted.Inside > 0, c.SomethingInside) << c.Form;
     }
+}
+
+// Sizes and angles that are not numbers (a damaged drawing's) render as the smallest upright text.
+TEST(FontEngine, SizesAndAnglesThatAreNoNumbersAreRendered) {
+    TFontRequest font;
+    font.Face = "DejaVu Sans";
+    font.EmPixels = std::numeric_limits<double>::quiet_NaN();
+    font.Rotation = std::numeric_limits<double>::infinity();
+    int outside = 0;
+    TFontEngine::Instance().Render(font, "HHHH", 10, 10, 100, 100, [&](std::int32_t x, std::int32_t y) {
+        outside += x < 0 || x >= 100 || y < 0 || y >= 100;
+    });
+    EXPECT_EQ(outside, 0);
+    TTextMetrics metrics;
+    ASSERT_TRUE(TFontEngine::Instance().Measure(font, "HHHH", metrics));
+    EXPECT_LT(metrics.Width, 10);
 }
 
 TEST(FontEngine, SmallTextDrawsWhereItWasAsked) {
