@@ -6,6 +6,7 @@
 #include <chrono>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,13 @@ namespace {
 
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The CPU time of this thread: steadier than the clock on a machine shared with other work.
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // Reads the file as the reader does and counts its pairs; the codes are converted to integers.
@@ -71,8 +79,10 @@ int main(int argc, char* argv[]) {
     if (GetObject(kClassDxf, kIidDxf, &object) != S_OK) return 1;
     IDxf* dxf = static_cast<IDxf*>(object);
     start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
     const std::int32_t code = dxf->LoadFromFile(argv[1]);
     std::printf("read_seconds %.3f\n", Seconds(start));
+    std::printf("read_cpu_seconds %.3f\n", CpuSeconds() - cpuStart);
     if (code != 0) {
         std::printf("load error %d\n", code);
         return 1;

@@ -112,6 +112,16 @@ echo "plain pass: $(best plain_pass_seconds "$build/bin/kq_dxf_read_paint" "$dxf
 echo "read: $(best read_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"
 echo "first paint (with the layout of fonts and patterns): $(best first_paint_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"
 echo "second paint: $(best second_paint_seconds "$build/bin/kq_dxf_read_paint" "$dxf_file")"
+# Half the entities on a layer GHOST, once declared in the layer table and once not (the reader
+# then drops those entities): the two reads should cost about the same.
+ghost_file=$(mktemp --suffix=.dxf)
+trap 'rm -f "$dxf_file" "$ghost_file"' EXIT
+echo "DXF drawing of 20 MB, half its entities on layer GHOST, seconds to read by the clock and in CPU time (best of $runs)"
+for ghost in declared undeclared; do
+    /usr/bin/python3 bench/make_dxf.py "$ghost_file" 20 "$ghost"
+    echo "GHOST $ghost: $(best read_seconds "$build/bin/kq_dxf_read_paint" "$ghost_file" 10) s," \
+         "CPU $(best read_cpu_seconds "$build/bin/kq_dxf_read_paint" "$ghost_file" 10) s"
+done
 
 echo "== 10,000 icons with names: 2D screen against a bare OpenGL loop (ms per frame) =="
 "$build/bin/kq_icons_2d" 5
@@ -121,7 +131,7 @@ if command -v xvfb-run >/dev/null; then
 fi
 
 model_file=$(mktemp --suffix=.3ds)
-trap 'rm -f "$dxf_file" "$model_file"' EXIT
+trap 'rm -f "$dxf_file" "$ghost_file" "$model_file"' EXIT
 /usr/bin/python3 bench/make_3ds.py "$model_file" 40 150 3
 echo "3DS model of 40 meshes of 150 x 150 quads, loaded with every material and mesh read:"
 "$build/bin/kq_model_load" "$model_file" "$runs"
@@ -129,14 +139,14 @@ echo "the same as an OpenGL model (meshes, materials, display list):"
 "$build/bin/kq_model_gl_load" "$model_file" "$runs"
 
 wrl_file=$(mktemp --suffix=.wrl)
-trap 'rm -f "$dxf_file" "$model_file" "$wrl_file"' EXIT
+trap 'rm -f "$dxf_file" "$ghost_file" "$model_file" "$wrl_file"' EXIT
 /usr/bin/python3 bench/make_wrl.py "$wrl_file" 40 150
 echo "VRML model of 40 face sets of 150 x 150 quads with colours, as an OpenGL model and read alone:"
 "$build/bin/kq_model_gl_load" "$wrl_file" "$runs"
 
 db_rows=${DB_ROWS:-100000}
 db_file=$(mktemp --suffix=.sqlite)
-trap 'rm -f "$dxf_file" "$model_file" "$wrl_file" "$db_file"' EXIT
+trap 'rm -f "$dxf_file" "$ghost_file" "$model_file" "$wrl_file" "$db_file"' EXIT
 echo "== SQLite table of $db_rows rows read cell by cell and summed (ms, best of $runs) =="
 echo "kq, DbConnect (the table read whole): $(best "connect ms" "$build/bin/kq_database_read" "$db_rows" "$db_file")"
 echo "kq, Db(r, 2) for every row, added up in Q7 Script: $(best "read ms" "$build/bin/kq_database_read" "$db_rows" "$db_file")"

@@ -242,23 +242,11 @@ std::int32_t TDrawingObject::LoadFromFile(const char* fileName) {
     } catch (...) {
         return kDxfUnknownFailure;
     }
-    TVec3 min = Drawing_.HeaderPoint(kHeaderExtMin), max = Drawing_.HeaderPoint(kHeaderExtMax);
-    if (min.x == max.x && min.y == max.y) DrawnExtents(min, max);
-    SetViewWindow(min.x, min.y, max.x, max.y);
+    // The reader has settled the extents: the header's, or what is drawn where the header's are unusable.
+    const TVec3 min = Drawing_.ViewOrigin, size = Drawing_.ViewSize;
+    SetViewWindow(min.x, min.y, min.x + size.x, min.y + size.y);
     LoadedSincePaint_ = true;
     return kDxfOk;
-}
-
-// Drawings written without $EXTMIN and $EXTMAX take the bounds of their drawable layers instead.
-void TDrawingObject::DrawnExtents(TVec3& min, TVec3& max) const {
-    bool first = true;
-    for (const auto& layer : Drawing_.Layers) {
-        if (!layer->Drawable || layer->Children.Items.empty()) continue;
-        if (first) min = layer->Min, max = layer->Max;
-        min = {std::min(min.x, layer->Min.x), std::min(min.y, layer->Min.y), std::min(min.z, layer->Min.z)};
-        max = {std::max(max.x, layer->Max.x), std::max(max.y, layer->Max.y), std::max(max.z, layer->Max.z)};
-        first = false;
-    }
 }
 
 void TDrawingObject::SetViewWindow(float minX, float minY, float maxX, float maxY) {

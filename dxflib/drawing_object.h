@@ -51,7 +51,6 @@ public:
 private:
     // Stores the window and makes it square, keeping its minimum corner.
     void SetViewWindow(float minX, float minY, float maxX, float maxY);
-    void DrawnExtents(dxf::TVec3& min, dxf::TVec3& max) const;
     std::int32_t PaintInto(TDxfPaintDevice& device, float zoom);
 
     std::atomic<std::uint32_t> References_{0};

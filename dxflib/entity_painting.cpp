@@ -71,7 +71,8 @@ std::int32_t TEntityPainter::PrepareLineType(TDxfLineType& lineType) {
             TTextMetrics metrics;
             if (!TFontEngine::Instance().Measure(font, element.Text, metrics)) continue;
             const double top = (TDxfLineType::kPatternHeight - metrics.Ascent - metrics.Descent) / 2;
-            TFontEngine::Instance().Render(font, element.Text, static_cast<double>(x) - metrics.LeftBearing, top,
+            TFontEngine::Instance().Render(font, element.Text, static_cast<double>(x) - metrics.LeftBearing, top, length,
+                                           TDxfLineType::kPatternHeight,
                                            [&](std::int32_t px, std::int32_t py) { set(px, py); });
             x += static_cast<std::int64_t>(std::lround(metrics.Width));
         } else if (element.Length > 0) {
@@ -128,6 +129,8 @@ void TEntityPainter::PrepareText(const TDxfChild& key, const TDxfTextData& data)
     if (!TFontEngine::Instance().Measure(run.Font, run.Text, metrics)) return;
     run.X = -metrics.LeftBearing;
     run.Y = -metrics.LineGap;
+    run.Width = metrics.Width;
+    run.Height = metrics.Ascent + metrics.Descent + metrics.LineGap;
     Layout_.Texts[&key] = {run};
 }
 
@@ -176,6 +179,8 @@ void TEntityPainter::PrepareMText(const TDxfMText& mtext) {
             TTextMetrics pieceMetrics;
             TFontEngine::Instance().Measure(run.Font, piece, pieceMetrics);
             run.Text = piece, run.X = x, run.Y = y;
+            run.Width = pieceMetrics.Width;
+            run.Height = pieceMetrics.Ascent + pieceMetrics.Descent + pieceMetrics.LineGap;
             runs.push_back(run);
             runMetrics.push_back(pieceMetrics);
             x += pieceMetrics.Width;
@@ -239,18 +244,22 @@ void TEntityPainter::PaintChildren(const TDxfChildList& children) {
         if (child->Visible) Paint(*child);
 }
 
+// A run turns about its top-left corner, so it stays within its diagonal (and a slant's worth more)
+// of that corner.
+bool TEntityPainter::RunMissesPicture(const TPreparedRun& run, double left, double top) const {
+    const double reach = std::fabs(run.Width) + 2 * std::fabs(run.Height);
+    return !(left + reach >= 0 && left - reach <= Device_.Width() && top + reach >= 0 && top - reach <= Device_.Height());
+}
+
 void TEntityPainter::PaintTexts(const TDxfChild& key, const TVec3& anchor) {
     const auto found = Layout_.Texts.find(&key);
     if (found == Layout_.Texts.end()) return;
     const TPixel origin = Pixel(anchor);
     for (const TPreparedRun& run : found->second) {
         const double left = origin.X + run.X, top = origin.Y + run.Y;
-        if (left > Device_.Width() + 4 * run.Font.EmPixels * static_cast<double>(run.Text.size()) ||
-            top > Device_.Height() + 2 * run.Font.EmPixels)
-            continue;
-        TFontEngine::Instance().Render(run.Font, run.Text, left, top, [&](std::int32_t x, std::int32_t y) {
-            Device_.PlotPixel(x, y, run.Index);
-        });
+        if (RunMissesPicture(run, left, top)) continue;
+        TFontEngine::Instance().Render(run.Font, run.Text, left, top, Device_.Width(), Device_.Height(),
+                                       [&](std::int32_t x, std::int32_t y) { Device_.PlotPixel(x, y, run.Index); });
     }
 }
 

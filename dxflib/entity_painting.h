@@ -21,6 +21,7 @@ struct TPreparedRun {
     TFontRequest Font;
     std::uint8_t Index = 0;
     double X = 0, Y = 0; // the run's top-left corner relative to the anchor pixel
+    double Width = 0, Height = 0; // of the unturned run in pixels, as measured
 };
 
 // The layout of the texts for one scale, made by Prepare and used by Paint.
@@ -48,6 +49,7 @@ private:
     void Paint(const dxf::TDxfChild& object);
     void PaintInsert(const dxf::TDxfInsertBlock& insert);
     void PaintTexts(const dxf::TDxfChild& key, const dxf::TVec3& anchor);
+    bool RunMissesPicture(const TPreparedRun& run, double left, double top) const;
     TPixel Pixel(const dxf::TVec3& point) const { return Device_.TransformPoint(Scales_, point.x, point.y); }
     std::int32_t WidthPixels(double width) const;
 

@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,9 @@ struct TFontEngine::TState {
         if (known == Matches.end()) known = Matches.emplace(key, Match(request)).first;
         FT_Face face = known->second;
         if (!face) return nullptr;
-        const auto em = static_cast<FT_UInt>(std::clamp(std::round(request.EmPixels), 1.0, kMaxEmPixels));
+        // Not a number counts as the smallest size, and is never converted.
+        const double pixels = request.EmPixels >= 1 ? std::min(std::round(request.EmPixels), kMaxEmPixels) : 1.0;
+        const auto em = static_cast<FT_UInt>(pixels);
         if (FT_Set_Pixel_Sizes(face, 0, em) != 0) return nullptr;
         return face;
     }
@@ -186,38 +189,88 @@ bool TFontEngine::Measure(const TFontRequest& request, const std::string& text, 
     return true;
 }
 
-void TFontEngine::Render(const TFontRequest& request, const std::string& text, double x, double y,
-                         const std::function<void(std::int32_t, std::int32_t)>& plot) {
+namespace {
+
+// Pen positions further out than this lie outside every picture; clamping them keeps the pixel
+// arithmetic inside 32 bits.
+constexpr double kFarOutside = 1 << 28;
+
+double ClampPen(double value) { return std::isfinite(value) ? std::clamp(value, -kFarOutside, kFarOutside) : kFarOutside; }
+
+// The picture and the glyph origin for the span callback of FreeType's rasteriser.
+struct TSpanTarget {
+    std::int64_t OriginX, OriginY;
+    const std::function<void(std::int32_t, std::int32_t)>* Plot;
+};
+
+// Spans come in the outline's coordinates, y upwards from the origin; a pixel is set from half coverage.
+void PlotSpans(int y, int count, const FT_Span* spans, void* user) {
+    const auto& target = *static_cast<const TSpanTarget*>(user);
+    const auto row = static_cast<std::int32_t>(target.OriginY - y - 1);
+    for (int i = 0; i < count; ++i) {
+        if (spans[i].coverage < 128) continue;
+        for (int k = 0; k < spans[i].len; ++k) (*target.Plot)(static_cast<std::int32_t>(target.OriginX + spans[i].x + k), row);
+    }
+}
+
+// Rasterises the loaded outline of Glyph with its origin at pixel (OriginX, OriginY), clipped to
+// the picture: only the part inside is ever scanned.
+void RenderClipped(FT_Library library, FT_GlyphSlot glyph, std::int64_t originX, std::int64_t originY,
+                   std::int32_t width, std::int32_t height, const std::function<void(std::int32_t, std::int32_t)>& plot) {
+    FT_BBox box;
+    FT_Outline_Get_CBox(&glyph->outline, &box);
+    // The picture in the outline's whole pixels (y upwards).
+    const std::int64_t left = -originX, right = width - originX, bottom = originY - height, top = originY;
+    if (box.xMax / 64 + 1 < left || box.xMin / 64 - 1 > right || box.yMax / 64 + 1 < bottom || box.yMin / 64 - 1 > top)
+        return;
+    TSpanTarget target{originX, originY, &plot};
+    FT_Raster_Params params{};
+    params.source = &glyph->outline;
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.gray_spans = PlotSpans;
+    params.user = &target;
+    params.clip_box = {static_cast<FT_Pos>(left), static_cast<FT_Pos>(bottom), static_cast<FT_Pos>(right),
+                       static_cast<FT_Pos>(top)};
+    FT_Outline_Render(library, &glyph->outline, &params);
+}
+
+} // namespace
+
+void TFontEngine::Render(const TFontRequest& request, const std::string& text, double x, double y, std::int32_t width,
+                         std::int32_t height, const std::function<void(std::int32_t, std::int32_t)>& plot) {
     FT_Face face = State_->Open(request);
-    if (!face) return;
-    const double angle = request.Rotation * kPi / 180;
+    if (!face || width <= 0 || height <= 0) return;
+    const auto inside = [&](std::int32_t px, std::int32_t py) {
+        if (px >= 0 && px < width && py >= 0 && py < height) plot(px, py);
+    };
+    const double angle = std::isfinite(request.Rotation) ? request.Rotation * kPi / 180 : 0.0;
     const double c = std::cos(angle), s = std::sin(angle);
     FT_Matrix matrix{static_cast<FT_Fixed>(c * 0x10000), static_cast<FT_Fixed>(-s * 0x10000),
                      static_cast<FT_Fixed>(s * 0x10000), static_cast<FT_Fixed>(c * 0x10000)};
     if (request.Italic) matrix.xy += static_cast<FT_Fixed>(0.2 * 0x10000 * c);
     FT_Set_Transform(face, &matrix, nullptr);
     const double ascent = face->size->metrics.ascender / 64.0;
+    x = ClampPen(x), y = ClampPen(y);
     // The baseline starts one ascent below the top-left corner, along the turned down direction.
     double penX = x + s * ascent, penY = y + c * ascent;
     for (char32_t cp : CodePoints(text)) {
-        if (FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0) continue;
+        if (FT_Load_Char(face, cp, FT_LOAD_NO_BITMAP) != 0) continue;
         const FT_GlyphSlot glyph = face->glyph;
-        const FT_Bitmap& bitmap = glyph->bitmap;
-        const auto left = static_cast<std::int32_t>(std::lround(penX)) + glyph->bitmap_left;
-        const auto top = static_cast<std::int32_t>(std::lround(penY)) - glyph->bitmap_top;
-        for (unsigned row = 0; row < bitmap.rows; ++row)
-            for (unsigned column = 0; column < bitmap.width; ++column)
-                if (bitmap.buffer[row * static_cast<unsigned>(std::abs(bitmap.pitch)) + column] >= 128)
-                    plot(left + static_cast<std::int32_t>(column), top + static_cast<std::int32_t>(row));
-        penX += glyph->advance.x / 64.0;
-        penY -= glyph->advance.y / 64.0;
+        const auto originX = static_cast<std::int64_t>(std::lround(penX)), originY = static_cast<std::int64_t>(std::lround(penY));
+        if (glyph->format == FT_GLYPH_FORMAT_OUTLINE) RenderClipped(State_->Library, glyph, originX, originY, width, height, inside);
+        penX = ClampPen(penX + glyph->advance.x / 64.0);
+        penY = ClampPen(penY - glyph->advance.y / 64.0);
     }
     FT_Set_Transform(face, nullptr, nullptr);
     if (request.Underline) {
-        const double length = std::hypot(penX - (x + s * ascent), penY - (y + c * ascent));
-        for (double t = 0; t < length; t += 0.5)
-            plot(static_cast<std::int32_t>(std::lround(x + s * (ascent + 1) + c * t)),
-                 static_cast<std::int32_t>(std::lround(y + c * (ascent + 1) - s * t)));
+        const double length = std::min(std::hypot(penX - (x + s * ascent), penY - (y + c * ascent)), 4.0 * kFarOutside);
+        // Only the stretch of the line that can cross the picture is walked.
+        const double startX = x + s * (ascent + 1), startY = y + c * (ascent + 1);
+        const double reach = std::hypot(static_cast<double>(width), static_cast<double>(height));
+        const double nearest = c * (width / 2.0 - startX) - s * (height / 2.0 - startY);
+        const double from = std::max(0.0, nearest - reach), to = std::min(length, nearest + reach);
+        for (double t = from; t < to; t += 0.5)
+            inside(static_cast<std::int32_t>(std::lround(startX + c * t)), static_cast<std::int32_t>(std::lround(startY - s * t)));
     }
 }
 

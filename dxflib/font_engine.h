@@ -35,9 +35,11 @@ public:
     void RemoveFontFile(const std::string& path);
     // False when no font serves the request.
     bool Measure(const TFontRequest& request, const std::string& text, TTextMetrics& metrics);
-    // Runs Plot for every pixel the text covers, its unturned top-left corner at (X, Y).
-    void Render(const TFontRequest& request, const std::string& text, double x, double y,
-                const std::function<void(std::int32_t, std::int32_t)>& plot);
+    // Runs Plot for every pixel the text covers inside the picture [0, Width) × [0, Height), its
+    // unturned top-left corner at (X, Y). Glyphs are clipped to the picture before they are
+    // rasterised, and glyphs wholly outside it are not rasterised at all.
+    void Render(const TFontRequest& request, const std::string& text, double x, double y, std::int32_t width,
+                std::int32_t height, const std::function<void(std::int32_t, std::int32_t)>& plot);
 
     TFontEngine(const TFontEngine&) = delete;
     TFontEngine& operator=(const TFontEngine&) = delete;

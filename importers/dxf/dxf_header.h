@@ -40,11 +40,11 @@ struct TDxfHeaderInfo {
 private:
     template <class T> T Get(std::size_t offset) const {
         T value;
-        std::memcpy(&value, Values + offset - kHeaderValuesStart, sizeof value);
+        std::memcpy(&value, Values + (offset - kHeaderValuesStart), sizeof value);
         return value;
     }
     template <class T> void Set(std::size_t offset, T value) {
-        std::memcpy(Values + offset - kHeaderValuesStart, &value, sizeof value);
+        std::memcpy(Values + (offset - kHeaderValuesStart), &value, sizeof value);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "importers/dxf/dxf_entities.h"
 #include "importers/dxf/dxf_styles.h"
@@ -122,6 +123,7 @@ void TDxf::Clear() {
     TextStyles.clear();
     FileName.clear();
     Header = TDxfHeaderInfo();
+    HeaderExtentsRead = 0;
     for (std::string& text : HeaderTexts) text.clear();
     Loaded = false;
 }
@@ -168,17 +170,21 @@ TDxfTextStyle* TDxf::FindTextStyle(const std::string& name) const {
     return TextStyles.empty() ? nullptr : TextStyles.front().get();
 }
 
-void TDxf::ForgetEntitiesOf(const TDxfChild* owner) {
-    std::vector<const TDxfChild*> gone{owner};
+void TDxf::ForgetEntitiesOf(const TDxfChild* owner, std::size_t from) {
+    if (from >= Entities.size()) return; // nothing joined the list after the owner opened
+    std::unordered_set<const TDxfChild*> gone{owner};
     auto collect = [&](const TDxfChildList& list, auto& self) -> void {
         for (const auto& child : list.Items) {
-            gone.push_back(child.get());
+            gone.insert(child.get());
             if (auto* entity = dynamic_cast<const TDxfCollectionEntity*>(child.get())) self(entity->Children, self);
         }
     };
     if (auto* collection = dynamic_cast<const TDxfCollection*>(owner)) collect(collection->Children, collect);
     if (auto* entity = dynamic_cast<const TDxfCollectionEntity*>(owner)) collect(entity->Children, collect);
-    std::erase_if(Entities, [&](TDxfChild* e) { return std::find(gone.begin(), gone.end(), e) != gone.end(); });
+    from = std::min(from, Entities.size());
+    Entities.erase(std::remove_if(Entities.begin() + static_cast<std::ptrdiff_t>(from), Entities.end(),
+                                  [&](TDxfChild* e) { return gone.contains(e); }),
+                   Entities.end());
 }
 
 TVec3 TDxf::HeaderPoint(std::size_t offset) const {
@@ -201,6 +207,64 @@ void TDxf::SetViewFromExtents() {
     ViewOrigin = min;
     ViewSize = {max.x - min.x, max.y - min.y, max.z - min.z};
     ViewCentre = {min.x + ViewSize.x / 2, min.y + ViewSize.y / 2, min.z + ViewSize.z / 2};
+}
+
+namespace {
+
+// Writers mark a drawing with nothing in it by $EXTMIN 1e20 and $EXTMAX -1e20.
+constexpr float kEmptyExtentsMarker = 1e20f;
+
+bool Usable(const TVec3& p) {
+    for (float v : {p.x, p.y, p.z})
+        if (!std::isfinite(v) || std::fabs(v) >= kEmptyExtentsMarker) return false;
+    return true;
+}
+
+// A side of no width takes the other side's size about its middle; a point gets a window of 1.
+void WidenFlatSides(TVec3& min, TVec3& max) {
+    const float width = max.x - min.x, height = max.y - min.y;
+    const float side = std::max({width, height}) > 0 ? std::max(width, height) : 1.0f;
+    auto widen = [side](float& low, float& high) {
+        if (high - low > 0) return;
+        low -= side / 2, high += side / 2;
+    };
+    widen(min.x, max.x);
+    widen(min.y, max.y);
+}
+
+} // namespace
+
+bool TDxf::HeaderExtentsUsable() const {
+    const TVec3 min = HeaderPoint(kHeaderExtMin), max = HeaderPoint(kHeaderExtMax);
+    return HeaderExtentsRead == (kExtMinRead | kExtMaxRead) && Usable(min) && Usable(max) && max.x > min.x &&
+           max.y > min.y;
+}
+
+bool TDxf::DrawnExtents(TVec3& min, TVec3& max) const {
+    bool first = true;
+    for (const auto& layer : Layers) {
+        if (!layer->Drawable) continue;
+        for (const auto& child : layer->Children.Items) {
+            if (!child->Drawable || child->Kind() == TDxfKind::XLine || !Usable(child->Min) || !Usable(child->Max))
+                continue;
+            if (first) min = child->Min, max = child->Max;
+            min = {std::min(min.x, child->Min.x), std::min(min.y, child->Min.y), std::min(min.z, child->Min.z)};
+            max = {std::max(max.x, child->Max.x), std::max(max.y, child->Max.y), std::max(max.z, child->Max.z)};
+            first = false;
+        }
+    }
+    if (!first) WidenFlatSides(min, max);
+    return !first;
+}
+
+void TDxf::SettleExtents() {
+    if (!HeaderExtentsUsable()) {
+        TVec3 min, max;
+        if (!DrawnExtents(min, max)) min = max = {};
+        SetHeaderPoint(kHeaderExtMin, min);
+        SetHeaderPoint(kHeaderExtMax, max);
+    }
+    SetViewFromExtents();
 }
 
 double TDxf::ArcStep(double radius) const {

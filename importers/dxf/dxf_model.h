@@ -180,9 +180,21 @@ public:
     TDxfLineType* FindLineType(const std::string& name) const;
     TDxfTextStyle* FindTextStyle(const std::string& name) const;
     void AddEntity(TDxfChild* entity) { Entities.push_back(entity); }
-    // Removes the entities of Owner (and Owner itself) from the entity list.
-    void ForgetEntitiesOf(const TDxfChild* owner);
+    // Removes the entities of Owner (and Owner itself) from the entity list, looking only at the
+    // entries from index From on (everything Owner holds was added after that index).
+    void ForgetEntitiesOf(const TDxfChild* owner, std::size_t from = 0);
     void SetViewFromExtents();
+    // Whether $EXTMIN and $EXTMAX make a view window: both read with three coordinates, finite,
+    // inside the "empty" marker 1e20, and the maximum above the minimum in x and y.
+    bool HeaderExtentsUsable() const;
+    // The corners around the drawable entities of the drawable layers (infinite XLINEs left out); a
+    // side of no width takes the other side's size, a single point a window of 1. False when
+    // nothing is drawn.
+    bool DrawnExtents(TVec3& min, TVec3& max) const;
+    // Run once at the end of a load: header extents that are not usable are replaced, in the header
+    // record too, by the drawn extents, and the view is set from the result, so that every user of
+    // the drawing sees the same window. A drawing with neither gets an empty window at the origin.
+    void SettleExtents();
     // The angle step in radians for cutting curves into lines; never 0.
     double ArcStep(double radius) const;
 
@@ -201,6 +213,9 @@ public:
     TVec3 ViewSize;
     bool Loaded = false;
     TDxfHeaderInfo Header;
+    // Bits of the extents the header gave with all three coordinates: kExtMinRead, kExtMaxRead.
+    std::uint8_t HeaderExtentsRead = 0;
+    static constexpr std::uint8_t kExtMinRead = 1, kExtMaxRead = 2;
     std::string HeaderTexts[kHeaderTextCount];
     std::vector<std::unique_ptr<TDxfLayer>> Layers;
     std::vector<std::unique_ptr<TDxfBlock>> Blocks;

@@ -41,6 +41,8 @@ public:
 
     // Splits Bytes into lines (CR LF, LF or CR end a line) and hands on complete pairs.
     void Feed(std::string_view bytes) {
+        // Some writers put a UTF-8 byte-order mark before the first group code.
+        if (Pairs_ == 0 && !HaveCode_ && Line_.empty() && bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
         for (char ch : bytes) {
             if (SkipLineFeed_ && ch == '\n') {
                 SkipLineFeed_ = false;
@@ -60,13 +62,14 @@ public:
     void Finish() {
         if (!Line_.empty()) Line(Line_);
         if (Pairs_ == 0) DxfRaiseError(kDxfParseError, &D_);
-        Drop(std::move(OpenSequence_));
-        Drop(std::move(OpenBlock_));
+        Drop(std::move(OpenSequence_), SequenceMark_);
+        Drop(std::move(OpenBlock_), BlockMark_);
         for (std::size_t i = 0; i < D_.Entities.size(); ++i) {
             const std::int32_t result = D_.Entities[i]->Resolve();
             if (result != kDxfOk && result != kDxfNotImplemented) DxfRaiseError(result, &D_);
         }
         for (const auto& layer : D_.Layers) layer->CalcBounds();
+        D_.SettleExtents();
     }
 
 private:
@@ -131,7 +134,7 @@ private:
             if (IsEntityName(name) || (name == "BLOCK" && Section_ == "BLOCKS"))
                 Begin(pair, 0);
             else if (name == "SEQEND")
-                Attach(std::move(OpenSequence_));
+                Attach(std::move(OpenSequence_), SequenceMark_);
             else if (name == "ENDBLK" && Section_ == "BLOCKS")
                 EndBlock();
         }
@@ -164,8 +167,14 @@ private:
                 D_.Header.SetReal(variable->Offset + 8u, record[3].Code == 30
                                                              ? static_cast<float>(ReadRealOrFail(D_, record[3].Value))
                                                              : 0.0f);
+            if (record.size() > 3 && record[3].Code == 30) NoteExtentsRead(variable->Offset);
             break;
         }
+    }
+
+    void NoteExtentsRead(std::size_t offset) {
+        if (offset == kHeaderExtMin) D_.HeaderExtentsRead |= TDxf::kExtMinRead;
+        if (offset == kHeaderExtMax) D_.HeaderExtentsRead |= TDxf::kExtMaxRead;
     }
 
     // Texts of drawings older than the UTF-8 ones (before AC1021) are in their 8-bit code page.
@@ -200,6 +209,7 @@ private:
         if (name == "POLYLINE") {
             if (OpenSequence_) DxfRaiseError(kDxfMissingSeqEnd, &D_);
             OpenSequence_ = BuildPolyline(D_, record);
+            SequenceMark_ = D_.Entities.size();
         } else if (name == "VERTEX") {
             if (!OpenSequence_) DxfRaiseError(kDxfNoSequence, &D_);
             OpenSequence_->Add(BuildVertex(D_, record));
@@ -208,6 +218,7 @@ private:
             if (!insert->AttributesFollow) return Attach(std::move(insert));
             if (OpenSequence_) DxfRaiseError(kDxfMissingSeqEnd, &D_);
             OpenSequence_ = std::move(insert);
+            SequenceMark_ = D_.Entities.size();
         } else if (name == "ATTRIB") {
             std::unique_ptr<TDxfAttrib> attrib = BuildAttrib(D_, record);
             if (!OpenSequence_) DxfRaiseError(kDxfNoSequence, &D_);
@@ -231,7 +242,8 @@ private:
 
     void BuildBlock(const TDxfRecord& record) {
         const TDxfValues v(D_, record, {{5}, {2}, {70}, {10}, {20}, {30, "0"}, {4}}, 4);
-        Drop(std::move(OpenBlock_));
+        Drop(std::move(OpenBlock_), BlockMark_);
+        BlockMark_ = D_.Entities.size();
         OpenBlock_ = std::make_unique<TDxfBlock>(&D_, RecordVisible(record), v.Text(5), v.Text(2), v.Int(70),
                                                  v.Point(10), v.Text(4));
     }
@@ -241,7 +253,8 @@ private:
         D_.Blocks.push_back(std::move(OpenBlock_));
     }
 
-    template <class T> void Attach(std::unique_ptr<T> entity) {
+    // Mark: the entity list's length when the entity was opened; what it holds on the list lies after.
+    template <class T> void Attach(std::unique_ptr<T> entity, std::size_t mark = std::size_t(-1)) {
         if (!entity) return;
         TDxfChild* added = nullptr;
         if (Section_ == "ENTITIES") {
@@ -252,12 +265,13 @@ private:
         if (added)
             D_.AddEntity(added);
         else
-            Drop(std::move(entity));
+            Drop(std::move(entity), mark);
     }
 
-    // Frees an object that joins nothing, and takes what it held off the entity list.
-    template <class T> void Drop(std::unique_ptr<T> object) {
-        if (object) D_.ForgetEntitiesOf(object.get());
+    // Frees an object that joins nothing, and takes what it held off the entity list, which it
+    // joined after Mark: each entry is looked at once however many entities are dropped.
+    template <class T> void Drop(std::unique_ptr<T> object, std::size_t mark) {
+        if (object) D_.ForgetEntitiesOf(object.get(), mark);
     }
 
     TDxf& D_;
@@ -272,6 +286,7 @@ private:
     bool InRecord_ = false;
     std::unique_ptr<TDxfBlock> OpenBlock_;
     std::unique_ptr<TDxfCollectionEntity> OpenSequence_;
+    std::size_t BlockMark_ = 0, SequenceMark_ = 0;
     std::unique_ptr<TDxfCodePage> CodePage_;
 };
 

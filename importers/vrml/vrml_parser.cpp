@@ -6,6 +6,8 @@
 #include <optional>
 #include <sstream>
 
+#include <zlib.h>
+
 #include "kernel/paths.h"
 
 namespace kq::vrml {
@@ -258,7 +260,8 @@ void TParser::Load(std::istream& in, std::uintmax_t size) {
     try {
         while (std::getline(in, line)) {
             ++lineNumber;
-            if (Scene_.OnProgress && size > 0) Scene_.OnProgress(static_cast<float>(double(bytesRead) / double(size)));
+            if (Scene_.OnProgress && size > 0)
+                Scene_.OnProgress(static_cast<float>(std::min(1.0, double(bytesRead) / double(size))));
             bytesRead += line.size() + 1;
             Line(std::move(line));
         }
@@ -267,6 +270,7 @@ void TParser::Load(std::istream& in, std::uintmax_t size) {
                  VRMLParserStateName(State_) + "'.");
         if (Words_.Target > 0 && !Words_.Complete())
             Fail(std::string("Still getting words for state '") + VRMLParserStateName(State_) + "'.");
+        if (State_ == State::NodePropertyValue) Fail("Expecting a value for property '" + CurrentField_.Name + "'.");
     } catch (const EVRML& error) {
         throw EVRML("Parse error on line " + std::to_string(lineNumber) + ". " + error.what());
     }
@@ -602,6 +606,11 @@ void TParser::PropertyValue() {
     const VRMLDataType type = CurrentField_.DataType;
     std::size_t at = npos;
     const char next = NextChar(at);
+    if (next == '\0') {
+        // The value starts on a later line.
+        Pos_ = npos;
+        return;
+    }
     if (IsListType(type) && next == '[') {
         Pos_ = at;
         StartBuffer("[", "]");
@@ -1028,7 +1037,9 @@ void TParser::ScriptFields() {
     if (kind == VRMLFieldKind::field || kind == VRMLFieldKind::exposedField) {
         FieldBegins();
     } else if (CurrentPrototype_ != nullptr) {
-        Push(State::ScriptFields);
+        // An event may be mapped to the prototype's own ("IS"). The check returns to an entry that
+        // only steps back to the node's fields: GetNodeValue without a pending node field does that.
+        Push(State::GetNodeValue);
         State_ = State::PrototypePropertyMappingCheck;
     } else {
         Pop();
@@ -1052,12 +1063,76 @@ void LoadVRMLStream(TVRML& scene, std::istream& in, std::uintmax_t size, const s
 
 } // namespace
 
+namespace {
+
+// A gzip-compressed file read through zlib as a stream of its text, a block at a time.
+class TGzipBuffer : public std::streambuf {
+public:
+    explicit TGzipBuffer(const std::string& fileName) : File_(gzopen(fileName.c_str(), "rb")) {}
+    ~TGzipBuffer() override {
+        if (File_) gzclose(File_);
+    }
+    TGzipBuffer(const TGzipBuffer&) = delete;
+    TGzipBuffer& operator=(const TGzipBuffer&) = delete;
+    bool IsOpen() const { return File_ != nullptr; }
+
+protected:
+    int_type underflow() override {
+        if (!File_) return traits_type::eof();
+        const int got = gzread(File_, Block_, sizeof Block_);
+        if (got < 0) {
+            int code = Z_OK;
+            const char* message = gzerror(File_, &code);
+            throw EVRML(std::string("The compressed file is damaged: ") + (message ? message : "read error") + ".");
+        }
+        if (got == 0) return traits_type::eof();
+        setg(Block_, Block_, Block_ + got);
+        return traits_type::to_int_type(Block_[0]);
+    }
+
+private:
+    gzFile File_;
+    char Block_[1 << 16];
+};
+
+bool IsGzip(std::istream& in) {
+    char magic[2] = {};
+    in.read(magic, 2);
+    const bool gzip = in.gcount() == 2 && static_cast<unsigned char>(magic[0]) == 0x1F && static_cast<unsigned char>(magic[1]) == 0x8B;
+    in.clear();
+    in.seekg(0);
+    return gzip;
+}
+
+// The text's length that a gzip file records at its end (modulo 4 GB), for the progress.
+std::uintmax_t GzipTextSize(std::istream& in, std::uintmax_t fileSize) {
+    if (fileSize < 18) return 0;
+    unsigned char tail[4] = {};
+    in.seekg(static_cast<std::streamoff>(fileSize - 4));
+    in.read(reinterpret_cast<char*>(tail), 4);
+    in.clear();
+    return std::uintmax_t(tail[0]) | std::uintmax_t(tail[1]) << 8 | std::uintmax_t(tail[2]) << 16 | std::uintmax_t(tail[3]) << 24;
+}
+
+} // namespace
+
 void LoadVRMLFile(TVRML& scene, const std::string& fileName, const TVRMLLoadChain& chain) {
     std::error_code error;
     if (!fs::exists(fileName, error)) throw EVRML("File " + fileName + " does not exits.");
     std::ifstream in(fileName, std::ios::binary);
     const std::uintmax_t size = fs::file_size(fileName, error);
     if (!in || error || size == 0) throw EVRML("Could not open file " + fileName + ".");
+    // VRML97 allows files compressed with gzip; they are read through zlib.
+    if (IsGzip(in)) {
+        const std::uintmax_t textSize = GzipTextSize(in, size);
+        in.close();
+        TGzipBuffer buffer(fileName);
+        if (!buffer.IsOpen()) throw EVRML("Could not open file " + fileName + ".");
+        std::istream text(&buffer);
+        text.exceptions(std::ios::badbit); // a damaged stream's error reaches the reader
+        LoadVRMLStream(scene, text, textSize, fileName, chain);
+        return;
+    }
     LoadVRMLStream(scene, in, size, fileName, chain);
 }
 

@@ -164,7 +164,9 @@ TEST_F(KelvacadTest, TheViewWindowIsMadeSquare) {
 }
 
 TEST_F(KelvacadTest, PaintWithoutAViewLeavesTheTarget) {
-    ASSERT_EQ(Load(dxf::test::Drawing({{"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"11", "0"}, {"21", "0"}})), 0);
+    // No extents in the header and nothing drawn (the line's layer is not declared): no view window.
+    ASSERT_EQ(Load(dxf::test::Drawing({{"0", "LINE"}, {"8", "NONE"}, {"10", "0"}, {"20", "0"}, {"11", "5"}, {"21", "0"}})), 0);
+    ASSERT_EQ(dxf->GetViewWidth(), 0);
     const std::vector<std::uint32_t> pixels = PaintPixels(20);
     for (std::uint32_t pixel : pixels) EXPECT_EQ(pixel, 0xFF010203u);
 }
@@ -253,6 +255,42 @@ TEST_F(KelvacadTest, ZoomExtentsFitsTheDrawnPart) {
     dxf::TDxfHeaderInfo header;
     dxf->GetHeaderInfo(header);
     EXPECT_NEAR(header.Real(dxf::kHeaderExtMin), 10, 1);
+}
+
+// Each form of unusable header extents: the library's window comes from what is drawn (made
+// square), Paint shows the drawing and ZoomExtents keeps it.
+TEST_F(KelvacadTest, BadHeaderExtentsShowWhatIsDrawn) {
+    auto redPixels = [&] {
+        int red = 0;
+        for (std::uint32_t pixel : PaintPixels(81)) red += (pixel & 0xFFFFFFu) == 0xFF0000u;
+        return red;
+    };
+    for (const dxf::test::TBadExtents& bad : dxf::test::BadExtents()) {
+        ASSERT_EQ(Load(dxf::test::Drawing(dxf::test::FrameFrom10x20To90x60(), bad.Header)), 0) << bad.Form;
+        EXPECT_EQ(dxf->GetViewWidth(), 80) << bad.Form;
+        EXPECT_EQ(dxf->GetViewHeight(), 80) << bad.Form;
+        dxf::TDxfHeaderInfo header;
+        dxf->GetHeaderInfo(header);
+        EXPECT_EQ(header.Real(dxf::kHeaderExtMin), 10) << bad.Form;
+        EXPECT_EQ(header.Real(dxf::kHeaderExtMin + 4), 20) << bad.Form;
+        EXPECT_GT(redPixels(), 100) << bad.Form;
+        dxf->ZoomExtents();
+        EXPECT_NEAR(dxf->GetViewWidth(), 80, 2) << bad.Form;
+        EXPECT_GT(redPixels(), 100) << bad.Form;
+    }
+}
+
+// An MTEXT a thousand million million times taller than the window: its glyphs lie far off the
+// picture and are neither rasterised nor plotted; the small text beside it still shows.
+TEST_F(KelvacadTest, AnEnormousTextBesideThePictureIsSkipped) {
+    ASSERT_EQ(Load(dxf::test::Drawing({{"0", "MTEXT"}, {"8", "0"}, {"10", "-50"}, {"20", "50"}, {"40", "1e30"},
+                                       {"1", std::string(400, 'W')}, {"41", "0"},
+                                       {"0", "TEXT"}, {"8", "0"}, {"10", "10"}, {"20", "50"}, {"40", "10"}, {"1", "HH"}},
+                                      dxf::test::Extents("100", "100"))),
+              0);
+    int white = 0;
+    for (std::uint32_t pixel : PaintPixels(101)) white += (pixel & 0xFFFFFFu) == 0xFFFFFFu;
+    EXPECT_GT(white, 20);
 }
 
 TEST_F(KelvacadTest, TransparentPaintWritesTheMask) {

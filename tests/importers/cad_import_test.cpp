@@ -184,6 +184,21 @@ TEST_F(CadImportRun, DerivedScaleComesFromTheUnits) {
     EXPECT_EQ(lines, std::vector<std::string>{"2.5 4"});
 }
 
+// Each form of unusable header extents: the scale comes from what is drawn, the frame on layer L1
+// from (10, 20) to (90, 60) in millimetres: the square model is 80 mm, the layer 80 by 40 mm.
+TEST_F(CadImportRun, BadHeaderExtentsScaleByWhatIsDrawn) {
+    const std::string script = "{{OnStartup}}\r\ntrace([<squaremodelsize>])\r\n"
+                               "{{layer:L1}}\r\ntrace([<layer width> <layer height>])\r\n";
+    for (const dxf::test::TBadExtents& bad : dxf::test::BadExtents()) {
+        Pairs header = bad.Header;
+        header.insert(header.end(), {{"9", "$INSUNITS"}, {"70", "4"}});
+        lines.clear();
+        ASSERT_TRUE(Run(dxf::test::Drawing(dxf::test::FrameFrom10x20To90x60(), header), script, true)) << bad.Form;
+        EXPECT_EQ(lines, (std::vector<std::string>{"0.08", "0.08 0.04"})) << bad.Form;
+    }
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 // Without views the icon keeps its natural size; its name, file and inversion are the settings'. The
 // background atom is made from the script's BaseClass in its model at the begin point and draws the
 // icon with its 2D draw code.

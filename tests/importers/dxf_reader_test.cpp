@@ -126,6 +126,78 @@ TEST(DxfReader, HeaderExtentsSetTheView) {
     EXPECT_STREQ(drawing.Header.Text(0), "AC1015");
 }
 
+// Header extents that make no window give way to the extents of what is drawn, in the header
+// record as well, so that every user of the drawing sees the same window.
+TEST(DxfReader, BadHeaderExtentsGiveWayToTheDrawnExtents) {
+    for (const test::TBadExtents& bad : test::BadExtents()) {
+        TDxf drawing;
+        drawing.LoadFromBytes("t.dxf", Drawing(test::FrameFrom10x20To90x60(), bad.Header));
+        EXPECT_EQ(drawing.ViewOrigin.x, 10) << bad.Form;
+        EXPECT_EQ(drawing.ViewOrigin.y, 20) << bad.Form;
+        EXPECT_EQ(drawing.ViewSize.x, 80) << bad.Form;
+        EXPECT_EQ(drawing.ViewSize.y, 40) << bad.Form;
+        EXPECT_EQ(drawing.ViewSize.z, 0) << bad.Form;
+        EXPECT_EQ(drawing.HeaderPoint(kHeaderExtMin).x, 10) << bad.Form;
+        EXPECT_EQ(drawing.HeaderPoint(kHeaderExtMax).y, 60) << bad.Form;
+        test::RecordingDevice device;
+        drawing.Draw(device);
+        EXPECT_EQ(device.Lines.size(), 5u) << bad.Form;
+    }
+}
+
+TEST(DxfReader, DrawnExtentsOfFlatOrEmptyDrawings) {
+    struct TCase {
+        const char* Form;
+        std::vector<std::pair<std::string, std::string>> Entities;
+        TVec3 Origin, Size;
+    };
+    const TCase cases[] = {
+        {"nothing drawn", {{"0", "LINE"}, {"8", "NOLAYER"}, {"10", "5"}, {"20", "5"}, {"11", "9"}, {"21", "9"}}, {}, {}},
+        {"one point", {{"0", "POINT"}, {"8", "0"}, {"10", "5"}, {"20", "7"}}, {4.5f, 6.5f, 0}, {1, 1, 0}},
+        {"a level line", {{"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "3"}, {"11", "10"}, {"21", "3"}},
+         {0, -2, 0}, {10, 10, 0}},
+        {"an infinite line is not measured",
+         {{"0", "XLINE"}, {"8", "0"}, {"10", "500"}, {"20", "500"}, {"11", "1"}, {"21", "0"},
+          {"0", "POINT"}, {"8", "0"}, {"10", "5"}, {"20", "7"}},
+         {4.5f, 6.5f, 0}, {1, 1, 0}}};
+    for (const TCase& c : cases) {
+        TDxf drawing;
+        drawing.LoadFromBytes("t.dxf", Drawing(c.Entities, test::BadExtents()[4].Header));
+        EXPECT_EQ(drawing.ViewOrigin.x, c.Origin.x) << c.Form;
+        EXPECT_EQ(drawing.ViewOrigin.y, c.Origin.y) << c.Form;
+        EXPECT_EQ(drawing.ViewSize.x, c.Size.x) << c.Form;
+        EXPECT_EQ(drawing.ViewSize.y, c.Size.y) << c.Form;
+    }
+}
+
+TEST(DxfReader, AByteOrderMarkBeforeTheFirstGroupCodeIsSkipped) {
+    TDxf drawing;
+    drawing.LoadFromBytes("t.dxf", "\xEF\xBB\xBF" + Drawing({{"0", "POINT"}, {"8", "0"}, {"10", "1"}, {"20", "2"}}));
+    EXPECT_EQ(drawing.Entities.size(), 1u);
+    // Only there: the same bytes inside a group code are still a parse error.
+    EXPECT_EQ(LoadCode(drawing, "0\r\nSECTION\r\n2\r\nENTITIES\r\n\xEF\xBB\xBF" "0\r\nPOINT\r\n"), 4);
+}
+
+// Entities on undeclared layers leave the entity list with everything they hold, and only that.
+TEST(DxfReader, DroppedInsertsTakeTheirAttributesOffTheEntityList) {
+    std::vector<std::pair<std::string, std::string>> entities;
+    for (const char* layer : {"NOLAYER", "0", "NOLAYER"})
+        entities.insert(entities.end(),
+                        {{"0", "INSERT"}, {"8", layer}, {"66", "1"}, {"2", "B"}, {"10", "1"}, {"20", "1"},
+                         {"0", "ATTRIB"}, {"8", "0"}, {"10", "1"}, {"20", "1"}, {"40", "1"}, {"2", "T"}, {"1", "v"}, {"70", "0"},
+                         {"0", "SEQEND"},
+                         {"0", "LINE"}, {"8", layer}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"}});
+    const std::vector<std::pair<std::string, std::string>> blocks = {
+        {"0", "BLOCK"},  {"2", "B"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
+        {"0", "ATTDEF"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"2", "T"}, {"1", "d"}, {"3", "P"}, {"70", "0"},
+        {"0", "ENDBLK"}};
+    TDxf drawing;
+    drawing.LoadFromBytes("t.dxf", Drawing(entities, test::Extents("10", "10"), blocks));
+    std::vector<TDxfKind> kinds;
+    for (const TDxfChild* entity : drawing.Entities) kinds.push_back(entity->Kind());
+    EXPECT_EQ(kinds, (std::vector<TDxfKind>{TDxfKind::Attrib, TDxfKind::Insert, TDxfKind::Line}));
+}
+
 TEST(DxfReader, EightBitTextsOfOlderDrawingsAreReadInTheirCodePage) {
     struct TCase {
         const char* Version;
@@ -147,6 +219,26 @@ TEST(DxfReader, EightBitTextsOfOlderDrawingsAreReadInTheirCodePage) {
         drawing.LoadFromBytes("t.dxf", bytes);
         ASSERT_EQ(drawing.Layers.size(), 1u);
         EXPECT_EQ(drawing.Layers[0]->Name, c.Expected) << c.CodePage;
+    }
+}
+
+// The last points of the record: their offsets lie beyond the record's first value byte by more
+// than its value area holds, which the offset arithmetic must not step past.
+TEST(DxfReader, TheUcsPointsAtTheEndOfTheHeaderRecord) {
+    TDxf drawing;
+    drawing.LoadFromBytes("t.dxf", Drawing({}, {{"9", "$UCSORG"}, {"10", "1"}, {"20", "2"}, {"30", "3"},
+                                               {"9", "$UCSXDIR"}, {"10", "4"}, {"20", "5"}, {"30", "6"},
+                                               {"9", "$UCSYDIR"}, {"10", "7"}, {"20", "8"}, {"30", "9"}}));
+    const std::size_t offsets[] = {FindHeaderVariable("UCSORG")->Offset, FindHeaderVariable("UCSXDIR")->Offset,
+                                   FindHeaderVariable("UCSYDIR")->Offset};
+    EXPECT_EQ(offsets[2] + 12, kHeaderSize);
+    float expected = 1;
+    for (std::size_t offset : offsets) {
+        const TVec3 p = drawing.HeaderPoint(offset);
+        EXPECT_EQ(p.x, expected);
+        EXPECT_EQ(p.y, expected + 1);
+        EXPECT_EQ(p.z, expected + 2);
+        expected += 3;
     }
 }
 

@@ -51,6 +51,43 @@ inline std::vector<std::pair<std::string, std::string>> Extents(const std::strin
             {"9", "$EXTMAX"}, {"10", w},   {"20", h},   {"30", "0"}};
 }
 
+// Extents headers as real writers leave them, none of which makes a view window.
+struct TBadExtents {
+    const char* Form;
+    std::vector<std::pair<std::string, std::string>> Header;
+};
+
+inline std::vector<TBadExtents> BadExtents() {
+    auto point = [](const char* name, const char* x, const char* y, const char* z) {
+        std::vector<std::pair<std::string, std::string>> pairs = {{"9", name}, {"10", x}, {"20", y}};
+        if (z) pairs.push_back({"30", z});
+        return pairs;
+    };
+    auto both = [](std::vector<std::pair<std::string, std::string>> a,
+                   const std::vector<std::pair<std::string, std::string>>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    return {{"missing", {}},
+            {"no $EXTMIN", point("$EXTMAX", "90", "60", "0")},
+            {"zero width", Extents("0", "0")},
+            {"inverted", both(point("$EXTMIN", "90", "60", "0"), point("$EXTMAX", "10", "20", "0"))},
+            {"empty marker", both(point("$EXTMIN", "1e20", "1e20", "1e20"), point("$EXTMAX", "-1e20", "-1e20", "-1e20"))},
+            {"2D $EXTMIN", both(point("$EXTMIN", "10", "20", nullptr), point("$EXTMAX", "90", "60", "0"))}};
+}
+
+// What the drawings with bad extents draw: a red frame on layer L1 from (10, 20) to (90, 60) and
+// a black diagonal on layer 0.
+inline std::vector<std::pair<std::string, std::string>> FrameFrom10x20To90x60() {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const char* corners[][2] = {{"10", "20"}, {"90", "20"}, {"90", "60"}, {"10", "60"}};
+    for (int i = 0; i < 4; ++i)
+        pairs.insert(pairs.end(), {{"0", "LINE"}, {"8", "L1"}, {"10", corners[i][0]}, {"20", corners[i][1]},
+                                   {"11", corners[(i + 1) % 4][0]}, {"21", corners[(i + 1) % 4][1]}});
+    pairs.insert(pairs.end(), {{"0", "LINE"}, {"8", "0"}, {"10", "10"}, {"20", "20"}, {"11", "90"}, {"21", "60"}});
+    return pairs;
+}
+
 class TempFolder {
 public:
     TempFolder() {

@@ -4,6 +4,10 @@
 #include "importers/vrml/vrml_parser.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <iterator>
 
 #include "tests/importers/dxf_test_support.h"
 
@@ -102,6 +106,67 @@ TEST_F(VrmlParserTest, StringsAndListsRunOverLinesAndKeepEscapedQuotes) {
     EXPECT_EQ(Scene.Roots[1]->GetProperty("description").Strings, (std::vector<std::string>{"multi line"}));
 }
 
+bool SameValue(const VRMLValue& a, const VRMLValue& b) {
+    return a.Bool == b.Bool && a.Long == b.Long && a.Time == b.Time && a.Floats == b.Floats && a.Longs == b.Longs &&
+           a.Strings == b.Strings && a.Nodes.size() == b.Nodes.size() && a.Image.Pixels == b.Image.Pixels;
+}
+
+// A value may start on the line after its field's name, whatever the field's kind: it is read as
+// if it stood on the same line.
+TEST_F(VrmlParserTest, ValuesStartingOnTheNextLineInEveryFieldKind) {
+    struct TCase {
+        const std::string& Header;
+        const char *Node, *Field, *Value;
+    };
+    const TCase cases[] = {
+        {kV2, "DirectionalLight", "on", "FALSE"},                // SFBool
+        {kV2, "Sphere", "radius", "2"},                          // SFFloat
+        {kV2, "TimeSensor", "cycleInterval", "5"},               // SFTime
+        {kV2, "Switch", "whichChoice", "1"},                     // SFLong
+        {kV2, "IndexedFaceSet", "coordIndex", "3"},              // MFLong, one word
+        {kV2, "IndexedFaceSet", "coordIndex", "[ 0, 1, 2, -1 ]"}, // MFLong in brackets
+        {kV2, "ScalarInterpolator", "key", "0.5"},               // MFFloat, one word
+        {kV2, "Material", "diffuseColor", "1 0 0"},              // SFColor
+        {kV2, "Transform", "translation", "1 2 3"},              // SFVec3f
+        {kV2, "TextureTransform", "translation", "1 2"},         // SFVec2f
+        {kV2, "Transform", "rotation", "0 0 1 1.57"},            // SFRotation
+        {kV2, "Color", "color", "1 0 0"},                        // MFColor without brackets
+        {kV2, "Coordinate", "point", "[ 0 0 0, 1 0 0 ]"},        // MFVec3f in brackets
+        {kV2, "TextureCoordinate", "point", "0 1"},              // MFVec2f
+        {kV2, "OrientationInterpolator", "keyValue", "0 1 0 1"}, // MFRotation
+        {kV2, "WorldInfo", "title", "\"a b\""},                 // SFString quoted
+        {kV2, "WorldInfo", "title", "word"},                     // SFString, one word
+        {kV2, "WorldInfo", "info", "[ \"a\", \"b\" ]"},          // MFString
+        {kV2, "PixelTexture", "image", "1 1 3 0xFF0000"},        // SFImage
+        {kV2, "Shape", "geometry", "Box { }"},                   // SFNode
+        {kV2, "Group", "children", "[ Shape { } Shape { } ]"},   // MFNode
+        {kV1, "FontStyle", "family", "TYPEWRITER"},              // SFEnum
+        {kV1, "FontStyle", "style", "( BOLD | ITALIC )"},        // SFBitMask in parentheses
+        {kV1, "Cone", "parts", "SIDES"},                         // SFBitMask, one word
+        {kV1, "MatrixTransform", "matrix", "2 0 0 0 0 2 0 0 0 0 2 0 0 0 0 1"}, // SFMatrix
+    };
+    for (const TCase& c : cases) {
+        auto read = [&](const std::string& between) {
+            TVRML scene;
+            scene.LoadFromFile(Folder.Write("v.wrl", c.Header + c.Node + " {\n " + c.Field + between + c.Value + "\n}\n"));
+            const TVRMLNode& node = c.Header == kV1 ? *scene.Roots.at(0)->Children.at(0) : *scene.Roots.at(0);
+            return node.GetProperty(c.Field);
+        };
+        std::string field = std::string(c.Node) + "." + c.Field + " " + c.Value;
+        try {
+            const VRMLValue sameLine = read(" "), nextLine = read("\n  "), lineAfter = read("\n\n # a comment\n");
+            TVRML plain;
+            plain.LoadFromFile(Folder.Write("d.wrl", c.Header + c.Node + " { }\n"));
+            const TVRMLNode& node = c.Header == kV1 ? *plain.Roots.at(0)->Children.at(0) : *plain.Roots.at(0);
+            EXPECT_FALSE(SameValue(sameLine, node.GetProperty(c.Field))) << field << " keeps its default";
+            EXPECT_TRUE(SameValue(sameLine, nextLine)) << field;
+            EXPECT_TRUE(SameValue(sameLine, lineAfter)) << field;
+        } catch (const EVRML& e) {
+            ADD_FAILURE() << field << ": " << e.what();
+        }
+    }
+}
+
 TEST_F(VrmlParserTest, DoubleBracesCloseTwoNodes) {
     Load(kV1 + "Separator { Separator { Cube { }}}\nSphere { }\n");
     ASSERT_EQ(Scene.Roots[0]->Children.size(), 2u);
@@ -193,6 +258,52 @@ TEST_F(VrmlParserTest, ScriptNodesDeclareTheirOwnFields) {
     EXPECT_EQ(script.GetProperty("url").Strings, (std::vector<std::string>{"x.js"}));
 }
 
+// Inside a prototype body a Script declares its events (mapped to the prototype's or not) and its
+// fields, and the node's other fields follow.
+TEST_F(VrmlParserTest, AScriptInsideAPrototypeDeclaresItsEvents) {
+    Load(kV2 + "PROTO Clock [ eventIn SFTime go field SFFloat rate 3 ] {\n"
+               " DEF S Script {\n  eventIn SFTime tick IS go\n  eventOut SFBool done\n"
+               "  field SFFloat speed IS rate\n  eventIn SFFloat set_level\n"
+               "  url \"javascript: function tick(t) { done = true; }\"\n  directOutput TRUE\n }\n}\n"
+               "DEF C Clock { rate 5 }\n");
+    ASSERT_EQ(Scene.Prototypes.size(), 1u);
+    const TVRMLPrototype& clock = *Scene.Prototypes[0];
+    TVRMLNode* script = clock.FindNode("S");
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->Kind, 65);
+    for (const char* name : {"tick", "done", "speed", "set_level"}) EXPECT_TRUE(script->HasProperty(name)) << name;
+    EXPECT_EQ(script->GetProperty("url").Strings, (std::vector<std::string>{"javascript: function tick(t) { done = true; }"}));
+    EXPECT_TRUE(script->GetProperty("directOutput").Bool);
+    EXPECT_EQ(clock.Mappings.size(), 2u); // tick IS go, speed IS rate
+    ASSERT_EQ(Scene.Roots.size(), 1u);
+    EXPECT_EQ(Scene.Roots[0]->Prototype, &clock);
+}
+
+// VRML97 allows .wrl files compressed with gzip: they are read through zlib.
+TEST_F(VrmlParserTest, GzipCompressedFilesAreReadThroughZlib) {
+    const std::string text = kV2 + "DEF T Transform {\n translation 1 2 3\n children [ Shape { geometry Box { } } ]\n}\n";
+    const std::string path = (Folder.Path / "packed.wrl").string();
+    gzFile packed = gzopen(path.c_str(), "wb");
+    ASSERT_NE(packed, nullptr);
+    ASSERT_EQ(gzwrite(packed, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
+    gzclose(packed);
+    std::vector<float> fractions;
+    Scene.OnProgress = [&](float f) { fractions.push_back(f); };
+    Scene.LoadFromFile(path);
+    ASSERT_EQ(Scene.Roots.size(), 1u);
+    EXPECT_EQ(Scene.Roots[0]->GetProperty("translation").Floats, (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(Scene.Roots[0]->GetChildren().size(), 1u);
+    ASSERT_EQ(fractions.size(), 5u); // one per line
+    EXPECT_GT(fractions.back(), 0.5f);
+    EXPECT_LE(fractions.back(), 1.0f);
+    // A damaged stream is a clear error, not a silently shortened scene.
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x55);
+    TVRML damaged;
+    EXPECT_THROW(damaged.LoadFromFile(Folder.Write("damaged.wrl", bytes)), EVRML);
+}
+
 TEST_F(VrmlParserTest, VersionOneExtensionNodesDeclareTheirFields) {
     Load(kV1 + "Glow { fields [ SFFloat level, MFLong steps ] level 3 steps [ 1 2 ] }\n");
     TVRMLNode& glow = *Scene.Roots.at(0)->Children.at(0);
@@ -225,9 +336,10 @@ TEST_F(VrmlParserTest, BrokenFilesGiveTheirMessages) {
     };
     const TCase cases[] = {
         {"#vrml V2.0 utf8\n", "Parse error on line 1. Incorrect VRML file header."},
-        {kV2 + "Transform {\n scale\n 2 2 2 }\n",
+        {kV2 + "Transform {\n scale 2 2 }\n",
          "Parse error on line 3. Unexpected end of line while reading value of property 'scale'"},
-        {kV2 + "Sphere {\n radius\n 2 }\n", "Parse error on line 3. Expecting single word value."},
+        {kV2 + "Sphere {\n radius }\n", "Parse error on line 3. Expecting single word value."},
+        {kV2 + "Sphere {\n radius\n", "Parse error on line 3. Expecting a value for property 'radius'."},
         {kV2 + "Transform { translation 1 2\n 3 }\n",
          "Parse error on line 2. Unexpected end of line while reading value of property 'translation'"},
         {kV2 + "Blob { }\n", "Parse error on line 2. Could not find a node type named 'Blob'."},

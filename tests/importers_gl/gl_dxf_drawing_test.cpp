@@ -81,6 +81,35 @@ TEST_F(GLDxfImage, TheTopLeftCornerLandsOnThePositionAndYGrowsDownwards) {
     EXPECT_EQ(At(pixels, 30, 49), kGreen);
 }
 
+int CountOf(const std::vector<std::uint8_t>& pixels, glPBuffer& buffer, const std::array<int, 3>& colour) {
+    int count = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) count += test::PixelAt(pixels, buffer, x, y) == colour;
+    return count;
+}
+
+// Each form of unusable header extents: the icon and the 3D model take the window of what is
+// drawn (the red frame from (10, 20) to (90, 60)) and show it, its top-left corner on the position.
+TEST_F(GLDxfImage, BadHeaderExtentsShowWhatIsDrawn) {
+    for (const dxf::test::TBadExtents& bad : dxf::test::BadExtents()) {
+        const std::string file = Write(folder, dxf::test::FrameFrom10x20To90x60(), bad.Header);
+        glDxfVectorImage image;
+        image.LoadFromFile(file);
+        EXPECT_FLOAT_EQ(image.GetUnitWidth(), 80) << bad.Form;
+        EXPECT_EQ(image.PixelWidth, 1200) << bad.Form;
+        const auto pixels = Paint(image);
+        EXPECT_GT(CountOf(pixels, buffer, kRed), 100) << bad.Form; // of the frame's 240 pixels, edges on pixel borders
+
+        glDxfModel3D model;
+        model.LoadFromFile(file, Matrix4f());
+        EXPECT_FLOAT_EQ(model.BoundsSize.X, 80) << bad.Form;
+        EXPECT_FLOAT_EQ(model.BoundsSize.Y, 40) << bad.Form;
+        test::StartPicture(buffer, 100, 100, 100, 100, {0.5f, 0.5f, 0.5f});
+        model.Draw();
+        EXPECT_GT(CountOf(test::ReadBack(buffer), buffer, kRed), 100) << bad.Form;
+    }
+}
+
 TEST_F(GLDxfImage, InversionTurnsWhiteBlackAndKeepsOtherColours) {
     glDxfVectorImage image;
     image.LoadFromFile(Write(folder, {{"0", "LINE"}, {"8", "0"}, {"10", "10"}, {"20", "80.5"}, {"11", "90"}, {"21", "80.5"},

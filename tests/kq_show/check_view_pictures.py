@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs kq on a script that saves pictures of its views, then checks pixels of the pictures.
 
-usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad|panels
+usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad|cad_empty_extents|panels
 
 The script's text names its folder as @FOLDER@: a fresh folder of this run that holds the icons,
 the 3D model, the CAD drawing with its import script and a form with two view panels written here,
@@ -66,11 +66,14 @@ def dxf_text(pairs):
     return "".join("%s\r\n%s\r\n" % pair for pair in pairs)
 
 
-def floor_plan():
+def floor_plan(empty_extents=False):
     """A plan 100 m square: walls on its edges (layer WALLS, red), a machine block (a blue square
-    10 m wide about its base point) inserted three times, and a white line on layer 0."""
-    pairs = [("0", "SECTION"), ("2", "HEADER"), ("9", "$EXTMIN"), ("10", "0"), ("20", "0"), ("30", "0"),
-             ("9", "$EXTMAX"), ("10", "100"), ("20", "100"), ("30", "0"), ("9", "$INSUNITS"), ("70", "6"),
+    10 m wide about its base point) inserted three times, and a white line on layer 0. With
+    empty_extents the header's extents are the "empty" marker some writers leave (1e20 to -1e20),
+    and the plan's window must come from what it draws."""
+    low, high = ("1e20", "-1e20") if empty_extents else ("0", "100")
+    pairs = [("0", "SECTION"), ("2", "HEADER"), ("9", "$EXTMIN"), ("10", low), ("20", low), ("30", low),
+             ("9", "$EXTMAX"), ("10", high), ("20", high), ("30", high), ("9", "$INSUNITS"), ("70", "6"),
              ("0", "ENDSEC"), ("0", "SECTION"), ("2", "TABLES"), ("0", "TABLE"), ("2", "LAYER")]
     for name, colour in (("0", "7"), ("WALLS", "1"), ("MACHINES", "5")):
         pairs += [("0", "LAYER"), ("2", name), ("70", "0"), ("62", colour), ("6", "CONTINUOUS")]
@@ -252,7 +255,7 @@ def main():
     try:
         for name, colour in ICONS.items():
             write_bitmap(os.path.join(folder, name + ".bmp"), colour)
-        for name, text in (("block.wrl", BLOCK_MODEL), ("plan.dxf", floor_plan()), ("plan.cis", IMPORT_SCRIPT),
+        for name, text in (("block.wrl", BLOCK_MODEL), ("plan.dxf", floor_plan(mode == "cad_empty_extents")), ("plan.cis", IMPORT_SCRIPT),
                            ("TwoViews.gui", TWO_VIEWS_FORM)):
             with open(os.path.join(folder, name), "w", encoding="utf-8", newline="") as file:
                 file.write(text)
@@ -270,7 +273,8 @@ def main():
         if mode == "3d" and "3D models missing" in result.stdout:
             print("the 3D models of assimp-testmodels are not installed")
             return SKIPPED
-        {"2d": check_2d, "3d": check_3d, "scene": check_scene, "cad": check_cad, "panels": check_panels}[mode](folder)
+        {"2d": check_2d, "3d": check_3d, "scene": check_scene, "cad": check_cad, "cad_empty_extents": check_cad,
+         "panels": check_panels}[mode](folder)
     finally:
         # KQ_SHOW_KEEP names a folder that receives the run's files, to look at the pictures.
         keep = os.environ.get("KQ_SHOW_KEEP")
