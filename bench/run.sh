@@ -100,7 +100,7 @@ fi
 
 echo "10,000 lit boxes at 1024 x 768 off screen, frames per second: the 3D screen, a bare OpenGL loop"
 "$build/bin/kq_screen3d_boxes" 20
-echo "10,000 box atoms in the 3D view at 1024 x 768, frames per second: the view, a bare OpenGL loop"
+echo "10,000 box atoms in the 3D view at 1024 x 768, frames per second: the view, a bare OpenGL loop box by box, the same batched"
 "$build/bin/kq_view3d_boxes" 20
 
 dxf_mb=${DXF_MB:-40}
@@ -123,7 +123,7 @@ for ghost in declared undeclared; do
          "CPU $(best read_cpu_seconds "$build/bin/kq_dxf_read_paint" "$ghost_file" 10) s"
 done
 
-echo "== 10,000 icons with names: 2D screen against a bare OpenGL loop (ms per frame) =="
+echo "== 10,000 icons with names: 2D screen against bare OpenGL loops, immediate and batched, and the 2D view (ms per frame) =="
 "$build/bin/kq_icons_2d" 5
 if command -v xvfb-run >/dev/null; then
     echo "the same through Qt under xvfb-run:"

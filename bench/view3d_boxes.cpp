@@ -1,6 +1,7 @@
 // Frames per second of the 3D view showing 10,000 box atoms (a 100 x 100 grid) in a 1024 x 768
-// window, beside a bare OpenGL loop that draws the same boxes at the same places on the view's own
-// screen in the same run. A frame of the view is the whole pass: the walk over the atom tree, the
+// window, beside two bare OpenGL loops that draw the same boxes at the same places on the view's own
+// screen in the same run: one box by box in immediate mode, one batched (all boxes in one vertex
+// array drawn with one call). A frame of the view is the whole pass: the walk over the atom tree, the
 // boxes, and the picture handed to the window. Argument 1: frames to time (default 20); argument 2:
 // a PNG file that receives the view's last picture, for looking at.
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "bench/bare_box.h"
 #include "kernel/atom.h"
@@ -51,6 +53,37 @@ void BareBoxes(kq::IScreen3D& screen) {
             kq::bench::DrawBareUnitBox();
             screen.PopMatrix();
         }
+}
+
+// The same boxes batched: every face of every box in one vertex array of corners and normals,
+// filled anew each frame, drawn with one call.
+void BatchedBoxes() {
+    struct TVertex {
+        float X, Y, Z, NX, NY, NZ;
+    };
+    static const float n[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+    static std::vector<TVertex> vertices;
+    vertices.clear();
+    for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kSide; ++j) {
+            const float x = i * 2.0f - kSide + 0.5f, y = j * 2.0f - kSide + 0.5f, z = 0.5f;
+            for (const auto& f : n) {
+                const int a = f[0] != 0 ? 1 : 0, b = f[2] != 0 ? 1 : 2;
+                for (int c = 0; c < 4; ++c) {
+                    float p[3] = {f[0] / 2, f[1] / 2, f[2] / 2};
+                    p[a] += (c == 1 || c == 2) ? 0.5f : -0.5f;
+                    p[b] += (c >= 2) ? 0.5f : -0.5f;
+                    vertices.push_back({x + p[0], y + p[1], z + p[2], f[0], f[1], f[2]});
+                }
+            }
+        }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(TVertex), &vertices[0].X);
+    glNormalPointer(GL_FLOAT, sizeof(TVertex), &vertices[0].NX);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices.size()));
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 } // namespace
@@ -107,6 +140,14 @@ int main(int argc, char** argv) {
         screen.EndScene();
     }
     std::printf("bare-gl-fps %.2f\n", frames / SecondsSince(start));
+
+    start = Clock::now();
+    for (int f = 0; f < frames; ++f) {
+        screen.BeginScene();
+        BatchedBoxes();
+        screen.EndScene();
+    }
+    std::printf("batched-gl-fps %.2f\n", frames / SecondsSince(start));
 
     views.Registry().DestroyDrawEngine(view->WindowKey());
     kq::gSimulator = nullptr;

@@ -290,6 +290,7 @@ void glScreen3D::BeginScene() {
 void glScreen3D::Flush() { glFlush(); }
 
 void glScreen3D::EndScene() {
+    FlushBoxes();
     if (TextureMatrixInUse_)
         ResetTextureMatrix();
     if (CurrentMaterial_)
@@ -469,12 +470,14 @@ void glScreen3D::SetMaterial(IMaterial* material) {
     glMaterial* next = material ? AsOpenGLMaterial(material) : DefaultMaterial_;
     if (next == CurrentMaterial_)
         return;
+    FlushBoxes();
     if (CurrentMaterial_)
         CurrentMaterial_->Restore();
     Replace(CurrentMaterial_, next);
 }
 
 void glScreen3D::DetachMaterial() {
+    FlushBoxes();
     auto* copy = new glMaterial;
     if (CurrentMaterial_)
         copy->Assign(*CurrentMaterial_, true);
@@ -560,6 +563,13 @@ void glScreen3D::DrawBox(float sx, float sy, float sz) {
         return;
     }
     DrawOrCollect(BoxShape(sx, sy, sz));
+}
+
+bool glScreen3D::AddBoxToBatch(float sx, float sy, float sz) {
+    if (sz == 0 || !PrepareOpaque())
+        return false;
+    Boxes_.Add(sx, sy, sz, ModelView());
+    return true;
 }
 
 void glScreen3D::DrawSphere(float r1, float r2, float r3, float longitude, float latitude) {

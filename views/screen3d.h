@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "views/box_batch.h"
 #include "views/camera.h"
 #include "views/dib.h"
 #include "views/engine_errors.h"
@@ -103,6 +104,12 @@ public:
     void DrawTriangle(const Vector3f& p1, const Vector3f& p2, const Vector3f& p3, const Vector3f* normal) override;
     void DrawMesh(TMesh& mesh, bool renderFlags) override;
 
+    // A box as DrawBox draws it, gathered into the frame's batch of boxes; false (nothing gathered)
+    // when it is flat or its material transparent. The batch is drawn by FlushBoxes, at the latest
+    // when the material changes or the scene ends.
+    bool AddBoxToBatch(float sx, float sy, float sz);
+    void FlushBoxes() { Boxes_.Flush(); }
+
     bool Mirrored() const { return Mirrored_; }
     // The window that shows the pictures; 0 off screen.
     TWindowHandle Window() const { return Window_; }
@@ -139,6 +146,7 @@ private:
     int TextureLevel_ = 0;
     bool TextureMatrixInUse_ = false;
     TMesh* Transparent_ = nullptr;
+    glBoxBatch Boxes_;
 };
 
 } // namespace kq

@@ -196,6 +196,7 @@ void glScreen2D::SetCurrent(bool current) {
 
 void glScreen2D::BeginScene() {
     MakeCurrent();
+    Batch_.Clear();
     SetSceneProjection();
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -216,6 +217,7 @@ void glScreen2D::CountFrame() {
 }
 
 void glScreen2D::EndScene() {
+    FlushBatch();
     if (ShowFPS_ && gScreenFonts) {
         CountFrame();
         gScreenFonts->SetPlacement(0, 0, 0, 0);
@@ -249,6 +251,7 @@ std::unique_ptr<TBitmap> glScreen2D::GetBitmap() {
 }
 
 void glScreen2D::CopyToBitmap(TBitmap& bitmap) {
+    FlushBatch();
     bitmap.Width = Width;
     bitmap.Height = Height;
     const int rowBytes = (Width * 3 + 3) / 4 * 4;

@@ -10,6 +10,7 @@
 
 #include "views/engine_errors.h"
 #include "views/gl_context.h"
+#include "views/quad_batch.h"
 #include "views/screen_2d_view.h"
 
 namespace kq {
@@ -113,6 +114,10 @@ public:
                  double start, double sweep) override;
 
     const TView2D& View() const { return View_; }
+    // Icons and glyphs the 2D view gathers during a frame; drawn by FlushBatch, at the latest when
+    // the scene ends or the picture is read.
+    glQuadBatch& Batch() { return Batch_; }
+    void FlushBatch() { Batch_.Flush(); }
     // The text object all 2D screens share (font 1: "Arial", 13); nil while no screen is initialised.
     static IDrawText* SharedFonts();
     bool PixelProjection() const { return PixelProjection_; }
@@ -137,6 +142,7 @@ private:
     void Quad(GLenum mode, float x1, float y1, float x2, float y2);
 
     TView2D View_;
+    glQuadBatch Batch_{View_};
     TGLContext* Context_ = nullptr;   // the window's context, owned
     TGLContext* Offscreen_ = nullptr; // without a window: the off-screen buffer's context
     TWindowHandle Window_ = 0;

@@ -10,6 +10,7 @@
 #include "views/anim_util.h"
 #include "views/ogl_globals.h"
 #include "views/picture_file.h"
+#include "views/quad_batch.h"
 
 namespace kq {
 
@@ -256,6 +257,22 @@ void glSprite::DrawPartUnit(const Vertex2d& limit, bool transparent) {
 
 void glSprite::Draw(std::int32_t x, std::int32_t y, bool transparent) {
     DrawScaled(x, y, 1, 1, transparent);
+}
+
+bool glSprite::AddToBatch(glQuadBatch& batch, std::int32_t x, std::int32_t y, bool transparent) const {
+    if (Tiles.empty()) return true;
+    transparent = transparent && LoadMode != 0;
+    if ((transparent && LoadMode == 2) || !WhiteColor) return false;
+    const float width = float(Width), height = float(Height); // the scale DrawScaled gives at 1
+    for (std::size_t i = 0; i < Tiles.size(); ++i) {
+        TBatchQuad quad;
+        for (std::size_t k = 0; k < quad.size(); ++k) {
+            const TSpriteCorner& c = Tiles[i][k];
+            quad[k] = {width * c.X + float(x), height * c.Y + float(y), c.S, c.T};
+        }
+        batch.Add(Textures[i], transparent, TBatchSpace::Pixels, quad, {1, 1, 1});
+    }
+    return true;
 }
 
 void glSprite::DrawScaled(std::int32_t x, std::int32_t y, float scaleX, float scaleY, bool transparent) {

@@ -13,6 +13,8 @@
 
 namespace kq {
 
+class glQuadBatch;
+
 class EOGLSprite : public EAnimEngine {
 public:
     using EAnimEngine::EAnimEngine;
@@ -67,6 +69,9 @@ public:
     void UploadTiles(const TSpriteImage& image, GLint internalFormat, GLenum format, GLenum type,
                      std::uint16_t width, std::uint16_t height, bool flipRows, bool whiteColor);
     void Clear();
+    // The picture at window pixel (X, Y) as Draw draws it, given to Batch instead; false (nothing
+    // given) when it needs blending or the current colour, which the batch does not keep.
+    bool AddToBatch(glQuadBatch& batch, std::int32_t x, std::int32_t y, bool transparent) const;
 
     std::vector<GLuint> Textures;
     std::vector<TSpriteTile> Tiles;

@@ -9,6 +9,7 @@
 #include "views/anim_globals.h"
 #include "views/anim_util.h"
 #include "views/ogl_globals.h"
+#include "views/quad_batch.h"
 
 namespace kq {
 
@@ -46,6 +47,13 @@ int PowerOfTwoAtLeast(int value) {
 
 double Tan(float degrees) {
     return std::tan(degrees * std::numbers::pi / 180);
+}
+
+// The corners of a glyph's quad with its left edge at X and top at Y, W x H large, showing SE x TE
+// of the glyph's texture, its top edge shifted right by Slant.
+TBatchQuad GlyphCorners(const RFontGlyph& g, float x, float y, float w, float h, float se, float te, float slant) {
+    return {{{x + slant, y, g.S, g.T}, {x, y + h, g.S, g.T + te}, {x + w, y + h, g.S + se, g.T + te},
+             {x + w + slant, y, g.S + se, g.T}}};
 }
 
 } // namespace
@@ -367,6 +375,50 @@ int glTextureFonts::LineWidth(const RTextureFont& font, const std::string& line)
     return width;
 }
 
+bool glTextureFonts::AddTextToBatch(glQuadBatch& batch, int id, const std::string& text, const Vector3f& color,
+                                    const Matrix4d& modelView) {
+    IScreen2D* screen = GetActiveScreen2D();
+    if (HasBox || screen == nullptr) return false;
+    RTextureFont& font = CheckFont(id);
+    AddGlyphs(id, text);
+    const TFontMetrics& m = font.Metrics();
+    const float unitScale = screen->PixelsToUnitsY(m.CellHeight) / m.CellHeight;
+    const float sx = unitScale * font.ScaleX, sy = unitScale * font.ScaleY;
+    const float lineStep = float(m.CellHeight + m.ExternalLeading);
+    // The model view after DrawText's translation and scale, in float as OpenGL keeps it.
+    const auto& mv = modelView.M;
+    const auto at = [&](int column, int row) { return float(mv[column][row]); };
+    const float ox = at(0, 0) * Position.X + at(1, 0) * Position.Y + at(2, 0) * Position.Z + at(3, 0);
+    const float oy = at(0, 1) * Position.X + at(1, 1) * Position.Y + at(2, 1) * Position.Z + at(3, 1);
+    const float xx = at(0, 0) * sx, xy = at(1, 0) * sy, yx = at(0, 1) * sx, yy = at(1, 1) * sy;
+    float penX = 0, penY = 0;
+    for (unsigned char c : text) {
+        if (c == kCR) {
+            penY += lineStep;
+            penX = 0;
+            continue;
+        }
+        const TABCWidth& abc = font.Abc(c);
+        penX += abc.A;
+        if (font.GlyphOf[c]) {
+            const RFontGlyph& g = font.Glyphs[static_cast<std::size_t>(font.GlyphOf[c]) - 1];
+            TBatchQuad quad =
+                GlyphCorners(g, penX, penY, float(abc.B), float(m.CellHeight), g.SExtent, g.TExtent, 0);
+            for (TBatchCorner& corner : quad) {
+                const float x = corner.X, y = corner.Y;
+                corner.X = xx * x + xy * y + ox;
+                corner.Y = yx * x + yy * y + oy;
+            }
+            batch.Add(static_cast<GLuint>(font.Pages[static_cast<std::size_t>(g.Page)].TextureName), true,
+                      TBatchSpace::Scene, quad, color);
+        }
+        penX += abc.B + abc.C;
+    }
+    Position.X += penX * sx;
+    Position.Y += penY * sy;
+    return true;
+}
+
 void glTextureFonts::DrawText(int id, const std::string& text, const Vector3f& color, float scaleX,
                               float scaleY, float rotation, float slant, const std::optional<TSize>& maxSize,
                               const std::optional<Vector3f>& background, float lineSpacing, bool underline) {
@@ -473,14 +525,10 @@ void glTextureFonts::DrawText(int id, const std::string& text, const Vector3f& c
                           static_cast<GLuint>(font.Pages[static_cast<std::size_t>(g.Page)].TextureName));
             glBegin(GL_QUADS);
             glNormal3f(0, 0, 1);
-            glTexCoord2f(g.S, g.T);
-            glVertex2f(penX + slantOffset, penY);
-            glTexCoord2f(g.S, g.T + te);
-            glVertex2f(penX, penY + h);
-            glTexCoord2f(g.S + se, g.T + te);
-            glVertex2f(penX + w, penY + h);
-            glTexCoord2f(g.S + se, g.T);
-            glVertex2f(penX + w + slantOffset, penY);
+            for (const TBatchCorner& corner : GlyphCorners(g, penX, penY, w, h, se, te, slantOffset)) {
+                glTexCoord2f(corner.S, corner.T);
+                glVertex2f(corner.X, corner.Y);
+            }
             glEnd();
         }
         if (underline) {

@@ -17,6 +17,8 @@
 
 namespace kq {
 
+class glQuadBatch;
+
 class EOGLTextureFonts : public EAnimEngine {
 public:
     using EAnimEngine::EAnimEngine;
@@ -83,6 +85,12 @@ public:
     void DrawText(int id, const std::string& text, const Vector3f& color, float scaleX, float scaleY,
                   float rotation, float slant, const std::optional<TSize>& maxSize,
                   const std::optional<Vector3f>& background, float lineSpacing, bool underline) override;
+
+    // Text as DrawText draws it at scale 1 without rotation, slant, clipping, background or
+    // underline, its glyphs given to Batch under the model-view matrix ModelView (the current one);
+    // false (nothing given) when a placement box is set or no 2D screen is active.
+    bool AddTextToBatch(glQuadBatch& batch, int id, const std::string& text, const Vector3f& color,
+                        const Matrix4d& modelView);
 
     // The largest height rendered directly for a face and style under the budget. Raises.
     const RMaxFontHeightCache& GetMaxFontHeight(const std::string& face, std::uint8_t style);

@@ -20,6 +20,8 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/simulator.h"
 #include "views/anim_globals.h"
+#include "views/sprite.h"
+#include "views/texture_fonts.h"
 #include "views/view_2d_window.h"
 
 namespace kq {
@@ -488,6 +490,7 @@ void T2DViewEngine::DrawScene() {
     if (ShowGrid_) Screen_->DrawGrid(GridColor_, GridSize_);
     if (ShowChannels_) Channels_.Atoms.clear();
     if (TAtom* display = TDrawEngineBase::DisplayAtom()) DrawAtom(display);
+    Screen_->FlushBatch();
     const Vector3f overlay = OverlayColor(BackgroundColor());
     if (ShowChannels_ && !Channels_.Atoms.empty()) T2DChannelPainter(*Screen_, Channels_, overlay).DrawChannels();
     // An atom that this frame did not meet (inside a container drawn without contents) shows no box.
@@ -535,6 +538,7 @@ void T2DViewEngine::DrawAtom(TAtom* atomPointer) {
         WithoutRotation_.M[3][2] = WithRotation_.M[3][2];
         const TColor3f& c = atom.Color;
         if (flags & kDraw2DOutline) {
+            Screen_->FlushBatch();
             if (flags & kDrawFillOutline)
                 Screen_->FillRectangle(AsVector(c), 0, 0, float(atom.Size.X), float(atom.Size.Y));
             else
@@ -549,7 +553,10 @@ void T2DViewEngine::DrawAtom(TAtom* atomPointer) {
             Screen_->LoadMatrix(WithRotation_);
             RotationSuspended_ = false;
         }
-        if (IsSelected(&atom)) DrawSelectionMarks(atom);
+        if (IsSelected(&atom)) {
+            Screen_->FlushBatch();
+            DrawSelectionMarks(atom);
+        }
     } else if (ShowChannels_ && !display && !(atom.DrawFlags & kDrawHideChannels)) {
         Channels_.Atoms.push_back({&atom, atom.DrawOrigin2D.X, atom.DrawOrigin2D.Y, false});
     }
@@ -585,22 +592,29 @@ void T2DViewEngine::DrawIcon(TAtom& atom, std::uint32_t flags) {
             if (RotationSuspended_ || !HasRotationOrScale(current)) {
                 const std::int32_t px = Screen_->UnitToWindowX(atom.DrawOrigin2D.X);
                 const std::int32_t py = Screen_->UnitToWindowY(atom.DrawOrigin2D.Y);
+                // Batched, the picture leaves the projection and the matrix as they are.
+                auto* batched = dynamic_cast<glSprite*>(sprite);
+                if (batched && batched->AddToBatch(Screen_->Batch(), px, py, contour)) return;
+                Screen_->FlushBatch();
                 Screen_->SetPixelProjection();
                 sprite->Draw(px, py, contour);
                 Screen_->SetSceneProjection();
                 Screen_->LoadMatrix(RotationSuspended_ ? WithoutRotation_ : WithRotation_);
             } else {
+                Screen_->FlushBatch();
                 Screen_->PushMatrix();
                 sprite->DrawAtPoint({0, 0}, contour, 1, 1, 0);
                 Screen_->PopMatrix();
             }
         } else {
+            Screen_->FlushBatch();
             Screen_->PushMatrix();
             Screen_->Scale(float(atom.Size.X), float(atom.Size.Y), 0);
             sprite->DrawUnit(contour);
             Screen_->PopMatrix();
         }
     } else if (IVectorImage* image = icon->VectorImage) {
+        Screen_->FlushBatch();
         Screen_->PushMatrix();
         if (!scaled) {
             image->DrawAtPoint({0, 0});
@@ -619,12 +633,17 @@ void T2DViewEngine::DrawName(TAtom& atom, std::uint32_t flags) {
     if (fonts == nullptr || atom.Name.empty()) return;
     const int font = NameFont(*fonts);
     const bool inverse = (flags & kDraw2DOutline) && (flags & kDrawFillOutline);
+    const Vector3f colour = inverse ? Inverse(atom.Color) : AsVector(atom.Color);
     fonts->SetPosition(0, 0);
-    fonts->DrawText(font, atom.Name, inverse ? Inverse(atom.Color) : AsVector(atom.Color), 1, 1, 0, 0, std::nullopt,
-                    std::nullopt, 1, false);
+    auto* batched = dynamic_cast<glTextureFonts*>(fonts);
+    const Matrix4d& current = RotationSuspended_ ? WithoutRotation_ : WithRotation_;
+    if (batched && batched->AddTextToBatch(Screen_->Batch(), font, atom.Name, colour, current)) return;
+    Screen_->FlushBatch();
+    fonts->DrawText(font, atom.Name, colour, 1, 1, 0, 0, std::nullopt, std::nullopt, 1, false);
 }
 
 void T2DViewEngine::RunDrawCode(TAtom& atom, std::uint32_t flags) {
+    Screen_->FlushBatch();
     if (flags & kDraw2DRotate)
         ResumeIconRotation();
     else

@@ -439,6 +439,11 @@ void T3DView::DrawScene() {
     Views().Engines().SetCurrent3DEngine(this);
     AdvanceFlight();
     if (TAtom* display = DisplayAtom()) DrawAtom(display);
+    FlushBoxes();
+}
+
+void T3DView::FlushBoxes() {
+    if (auto* batch = dynamic_cast<glScreen3D*>(Screen_)) batch->FlushBoxes();
 }
 
 void T3DView::DrawOverlays() {
@@ -495,9 +500,16 @@ void T3DView::DrawOwnParts(TAtom* atom, std::uint32_t flags) {
         Screen_->PushMatrix();
         Screen_->Translate(static_cast<float>(size.X / 2), static_cast<float>(size.Y / 2),
                            static_cast<float>(size.Z / 2));
-        Screen_->DrawBox(static_cast<float>(size.X), static_cast<float>(size.Y), static_cast<float>(size.Z));
+        const float sx = static_cast<float>(size.X), sy = static_cast<float>(size.Y), sz = static_cast<float>(size.Z);
+        auto* batch = dynamic_cast<glScreen3D*>(Screen_);
+        if (batch == nullptr || !batch->AddBoxToBatch(sx, sy, sz)) {
+            FlushBoxes();
+            Screen_->DrawBox(sx, sy, sz);
+        }
         Screen_->PopMatrix();
     }
+    // Whatever else the atom shows comes after the boxes gathered so far.
+    if (flags & (kDraw3DModel | kDraw3DCode)) FlushBoxes();
     if ((flags & kDraw3DModel) && !atom->Rare().Models3D.empty()) {
         const R3DModel* entry = Views().Models3D().Get(atom->Rare().Models3D.front());
         if (entry && entry->Model) {

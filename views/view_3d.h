@@ -131,6 +131,7 @@ private:
     void AdvanceFlight();
     void CloseSelf(); // through the registry, which deletes this view
     void PostCloseSelf();
+    void FlushBoxes(); // draws the boxes the screen gathered
     void DrawOwnParts(TAtom* atom, std::uint32_t flags);
     void UseFirstMaterial(TAtom* atom, bool privateColor);
     void RunDrawCode(TAtom* atom);

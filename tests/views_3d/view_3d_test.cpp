@@ -617,3 +617,54 @@ TEST_F(GL3DViewScene, SpotSwitchedOffByScriptLeavesTheBoxDark) {
 
 } // namespace
 } // namespace kq
+
+namespace kq {
+namespace {
+
+// The view gathers the boxes of a frame and draws them with one call: its picture must be the one
+// that drawing each box in turn through the screen gives.
+TEST_F(GL3DView, BatchedBoxesShowWhatBoxByBoxDrawingShows) {
+    Sim->DestroyAtom(Box, false);
+    Host->resize(300, 200);
+    for (int i = 0; i < 36; ++i) {
+        TAtom* atom = Make(Model, "Box" + std::to_string(i));
+        atom->Location = {(i % 6) * 1.1 - 3.2, (i / 6) * 1.3 - 2.9, (i % 4) * 0.3 - 0.5};
+        atom->Size = {0.7 + (i % 3) * 0.2, 0.9, 0.6 + (i % 5) * 0.1};
+        atom->RotationAs = (i % 4) * 25;
+        atom->DrawFlags = kDraw3DOutline;
+        atom->Materials = {};
+    }
+    Open(true);
+    View->Paint();
+    const QImage batched = View->InnerWindow()->Picture().copy();
+    IScreen3D& screen = *View->Screen3D();
+    screen.BeginScene();
+    for (TAtom* atom = Model->FirstChild; atom != nullptr; atom = atom->NextSibling) {
+        const Vector3d& l = atom->Location;
+        const Vector3d& s = atom->Size;
+        screen.PushMatrix();
+        screen.Translate(float(l.X), float(l.Y), float(l.Z));
+        if (atom->RotationAs != 0) screen.Rotate(float(atom->RotationAs), 0, 0, 1);
+        screen.Translate(float(s.X / 2), float(s.Y / 2), float(s.Z / 2));
+        screen.DrawBox(float(s.X), float(s.Y), float(s.Z));
+        screen.PopMatrix();
+    }
+    screen.EndScene();
+    const QImage immediate = View->InnerWindow()->Picture();
+    ASSERT_EQ(batched.size(), immediate.size());
+    int differing = 0, inked = 0;
+    for (int y = 0; y < batched.height(); ++y)
+        for (int x = 0; x < batched.width(); ++x) {
+            const QColor a = batched.pixelColor(x, y), b = immediate.pixelColor(x, y);
+            const int most = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                       std::abs(a.blue() - b.blue())});
+            differing += most > 2;
+            inked += !IsWhite(b);
+        }
+    EXPECT_GT(inked, batched.width() * batched.height() / 20) << "the boxes fill part of the picture";
+    // Corners taken to eye coordinates on the processor may round an edge pixel the other way.
+    EXPECT_LE(differing, batched.width() * batched.height() / 1000) << differing << " pixels differ";
+}
+
+} // namespace
+} // namespace kq
