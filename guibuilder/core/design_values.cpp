@@ -108,7 +108,8 @@ void WriteDesignValue(TFormInfo& form, TControlInfo& entry, int propertyId, cons
 
 TVariant FileValue(const TFormInfo& form, const TControlInfo& entry, int position) {
     const int id = entry.Kind->Properties[static_cast<std::size_t>(position)]->Id;
-    return id == kPropPassword ? TVariant::OfText({}) : DesignValue(form, entry, id);
+    if (id == kPropName) return TVariant::OfText(entry.Name);
+    return id == kPropPassword ? TVariant::OfText({}) : StoredValue(&form, entry, position);
 }
 
 } // namespace kq::gui

@@ -24,8 +24,9 @@ std::vector<int> DesignChangedIds(int propertyId);
 // through MakeUniqueName or the virtual control instead.
 void WriteDesignValue(TFormInfo& form, TControlInfo& entry, int propertyId, const TVariant& value);
 
-// The value a definition file holds for the stored property at kind position Position: as shown,
-// but never a password (a protected class keeps it in its scrambled header only).
+// The value a definition file holds for the stored property at kind position Position: the packed
+// value, the name from the entry, and never a password (a protected class keeps it in its
+// scrambled header only).
 TVariant FileValue(const TFormInfo& form, const TControlInfo& entry, int position);
 
 } // namespace kq::gui

@@ -688,8 +688,9 @@ int TQtInstanceWindow::ShowModal() {
     loop.exec();
     if (form == nullptr) return kModalCancel; // the instance went while it showed
     ModalLoop_ = nullptr;
-    Form_->setWindowModality(Qt::NonModal);
+    // Hidden while still modal, so that the window system drops it from its modal windows.
     Form_->hide();
+    Form_->setWindowModality(Qt::NonModal);
     Instance_.Control(0).StoreFromView(kPropVisible, TVariant::Of(0));
     return ModalResult_ != 0 ? ModalResult_ : kModalCancel;
 }
