@@ -6,6 +6,7 @@
 #include "guibuilder/core/live_control.h"
 #include "guibuilder/core/prop_values.h"
 #include "guibuilder/core/property_access.h"
+#include "kernel/lang_texts.h"
 
 namespace kq::gui {
 
@@ -936,7 +937,8 @@ void TGuiVocabulary::RegisterPropertyTypes() {
                                              {7, "No"},
                                              {8, "All"},
                                              {9, "NoToAll"},
-                                             {10, "YesToAll"}}));
+                                             {10, "YesToAll"}},
+                          true)); // any number too; an empty text is None
     put(new TConstantType(kTypePosition, {{0, "Designed"},
                                           {1, "Default"},
                                           {2, "DefaultPos"},
@@ -1021,6 +1023,9 @@ void TGuiVocabulary::RegisterEventKinds() {
         event->Categories = row.Categories;
         Events_[static_cast<std::size_t>(row.Index)] = std::move(event);
     }
+    TEventInfo& apply = *Events_[kEventApply];
+    apply.ParamNames = {TranslateText(7211, "Apply")};
+    apply.ParamList = apply.ParamNames.front();
     Events_[kEventRightClick]->Help =
         "The event fires when the user clicks on the control with the right mouse button.";
 }

@@ -54,6 +54,9 @@ void ApplyColour(QWidget& widget, std::int32_t colour) {
 
 class TQtInstanceWindow;
 
+// The FormStyle value that keeps a form above the other windows.
+constexpr std::int32_t kStayOnTop = 3;
+
 // The form window: its main menu's bar above the client area, which holds the controls and whose
 // size is the form's Width and Height. Closing it is hiding the instance.
 class TEditForm : public QWidget {
@@ -317,8 +320,8 @@ void TQtControlView::ApplyConstraints() {
 // The form's border style (None, Single, Sizeable, Dialog, ToolWindow, SizeToolWin) and its border
 // icons (SystemMenu, Minimize, Maximize) as window flags.
 void TQtControlView::ApplyBorder() {
-    const int style = Control_.IntValue(11);
-    const int icons = Control_.IntValue(10);
+    const int style = Control_.IntValue(kPropBorderStyle);
+    const int icons = Control_.IntValue(kPropBorderIcons);
     Qt::WindowFlags flags = style == 4 || style == 5 ? Qt::Tool : Qt::Window;
     if (style == 0)
         flags |= Qt::FramelessWindowHint;
@@ -327,6 +330,7 @@ void TQtControlView::ApplyBorder() {
     if ((icons & 1) != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if ((icons & 2) != 0 && style != 3) flags |= Qt::WindowMinimizeButtonHint;
     if ((icons & 4) != 0 && style != 3) flags |= Qt::WindowMaximizeButtonHint;
+    if (Control_.IntValue(kPropFormStyle) == kStayOnTop) flags |= Qt::WindowStaysOnTopHint;
     const bool visible = Widget_->isVisible();
     Widget_->setWindowFlags(flags);
     if (visible) Widget_->show();
@@ -391,8 +395,9 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
         else if (ShowForm)
             ShowForm(value.Int != 0);
         return;
-    case 10: // BorderIcons
-    case 11: // BorderStyle
+    case kPropBorderIcons:
+    case kPropBorderStyle:
+    case kPropFormStyle: // StayOnTop keeps the window above the others
         if (Control_.Index == 0) ApplyBorder();
         return;
     case kPropEnabled:

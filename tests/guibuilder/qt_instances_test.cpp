@@ -224,5 +224,24 @@ TEST_F(QtInstanceTest, TheMainMenuBarSitsAboveTheClientArea) {
     EXPECT_EQ(Run("GuiError").Number, 0);
 }
 
+TEST_F(QtInstanceTest, StayOnTopActsOnlyWhileTheFormIsMade) {
+    std::ofstream(sandbox->PathOf("top.gui"), std::ios::binary)
+        << "KQControl(EditForm: Name = str('Top'), Caption = str(''), ShowHint = False, Visible = False,"
+           " FormStyle = StayOnTop)";
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("top.gui") + ")").Number, 1);
+    ASSERT_NE(Run("GuiCreate([Top], [t])").Number, 0);
+    QWidget* form = InstanceWidget(*inspector->Current());
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    Run("GuiSet([BorderStyle=Dialog])"); // new border flags keep it on top
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Later writes change nothing, neither the window nor the value.
+    Run("GuiSet([FormStyle=Normal])");
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(Run("GuiGet([FormStyle])").Text, "StayOnTop");
+    Run("GuiRegister(" + sandbox->Q("orders.gui") + ")");
+    ASSERT_NE(Run("GuiCreate([Orders], [o])").Number, 0); // a form of style Normal
+    EXPECT_FALSE(InstanceWidget(*inspector->Current())->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
 } // namespace
 } // namespace kq::gui
