@@ -54,6 +54,11 @@ template <int... Kinds> void SetOnly(TLiveControl& control, int propertyId, cons
 
 void Ignore(TLiveControl&, int, const TVariant&) {}
 
+// A live control's name is its entry's; scripts find controls by it, so writing it changes nothing.
+TVariant GetEntryName(const TLiveControl& control, int) {
+    return TVariant::OfText(control.Instance.Entry(control.Index).Name);
+}
+
 // A form's style takes effect only while its instance is being created: Normal (0) or StayOnTop
 // (3); later writes and other values change nothing.
 void SetFormStyle(TLiveControl& control, int propertyId, const TVariant& value) {
@@ -209,6 +214,7 @@ const TPropertyAccess kAccess[] = {
     {kPropPageIndex, nullptr, SetPageIndex},
     {kPropSorted, GetSorted, SetSorted},
     {kPropFormStyle, nullptr, SetFormStyle},
+    {kPropName, GetEntryName, Ignore},
     {kPropDisplayAtom, GetOnly<k2D, k3D>, SetOnly<k2D, k3D>},
     {kPropContainsScript, GetOnly<kKindScriptEdit, kKindSyntaxComboBox>, SetOnly<kKindScriptEdit, kKindSyntaxComboBox>},
     {kPropBackgroundColor, GetOnly<k2D, k3D>, SetOnly<k2D, k3D>},

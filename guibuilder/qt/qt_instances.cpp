@@ -10,6 +10,7 @@
 #include "guibuilder/qt/qt_text.h"
 #include "guibuilder/qt/qt_value_editors.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -214,8 +215,8 @@ bool TQtEventHooks::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::MouseButtonRelease:
         Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseUp);
-        // A picture has no click signal of its own.
-        if (Instance_.Control(control).Kind.Kind == kKindImage) Run(control, kEventClick, {}, ran);
+        // A picture and the form have no click signal of their own.
+        if (control == 0 || Instance_.Control(control).Kind.Kind == kKindImage) Run(control, kEventClick, {}, ran);
         break;
     case QEvent::MouseMove:
         Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseMove);
@@ -657,10 +658,12 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
                              Raise(index, kEventChange);
                          });
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+        // Change follows every click, on the chosen item or not, and every choice by key.
         QObject::connect(list, &QListWidget::currentRowChanged, guard, [this, &control, index](int row) {
             control.StoreFromView(kPropItemIndex, TVariant::Of(row + 1));
-            Raise(index, kEventChange);
+            if (QApplication::mouseButtons() == Qt::NoButton) Raise(index, kEventChange);
         });
+        QObject::connect(list, &QListWidget::clicked, guard, [this, index] { Raise(index, kEventChange); });
     }
 }
 

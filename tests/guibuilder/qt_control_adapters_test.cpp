@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -215,6 +216,21 @@ TEST_F(QtAdapterTest, ClicksOnChoosingControlsRaiseChange) {
     // A script's index checks the button.
     Run("GuiControl([RadioGroup1], GuiSet([ItemIndex], 1))");
     EXPECT_TRUE(choices[0]->isChecked());
+    // A list box raises Change on every click, also on the item already chosen, and on a choice
+    // by key.
+    Run("GuiControl([ListBox1], GuiSet([Items], Concat([a], Char(13), Char(10), [b])))");
+    Code("ListBox1", "Change", "GuiStore({list}, GuiStore({list}) + 1)");
+    auto* list = Widget<QListWidget>("ListBox1");
+    emit list->clicked(list->model()->index(0, 0));
+    emit list->clicked(list->model()->index(0, 0));
+    EXPECT_EQ(Stored("list"), 2);
+    list->setCurrentRow(1);
+    EXPECT_EQ(Stored("list"), 3);
+    EXPECT_EQ(GetNumber("ListBox1", "ItemIndex"), 2);
+    // The form's Click: a click on its client area.
+    Run("GuiControl(0, GuiEvent([Click], " + Text("GuiStore({form}, 1)") + "))");
+    Click(*Widget<QWidget>("Button1")->parentWidget());
+    EXPECT_EQ(Stored("form"), 1);
 }
 
 TEST_F(QtAdapterTest, DroppingDownAListRaisesDropDown) {
