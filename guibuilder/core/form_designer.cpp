@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "guibuilder/core/design_values.h"
 #include "guibuilder/core/gui_text_form.h"
 
 namespace kq::gui {
@@ -148,13 +149,11 @@ void TFormEditor::SetSelectionValue(int propertyId, const TVariant& value) {
     } else {
         for (auto at = Selection_.rbegin(); at != Selection_.rend(); ++at) {
             if (!(*at)->Has(propertyId)) continue;
-            (*at)->SetValue(propertyId, value);
-            if ((*at)->IsForm() && propertyId == kPropInstanceOptions)
-                SetInstanceOptionFlags(Form().Form, value.Int);
+            WriteDesignValue(Form().Form, (*at)->Entry, propertyId, value);
         }
     }
     if (MarksMode() == kMarksGrabbers) PlaceGrabbers(Primary());
-    NotifyPropertyChanged({propertyId});
+    NotifyPropertyChanged(DesignChangedIds(propertyId));
     NotifyDefinitionChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "guibuilder/core/design_values.h"
 #include "guibuilder/core/gui_text_form.h"
 
 namespace kq::gui {
@@ -26,7 +27,7 @@ constexpr std::uint8_t kNamedGraphicClass = 4;
 
 void WriteStreamValue(const TFormInfo& form, const TControlInfo& entry, const TVariant& value,
                       std::string& bytes) {
-    if (!KeepsPictureInMemory(form, entry) || entry.StreamData.empty()) {
+    if (!WritesPictureStream(form, entry)) {
         bytes += '\0';
         AppendInt32(bytes, static_cast<std::int32_t>(value.Text.size()));
         bytes += value.Text;
@@ -53,8 +54,7 @@ void WriteRecord(const TFormInfo& form, const TControlInfo& entry, std::string& 
     for (std::size_t i = 0; i < kind.Properties.size(); ++i) {
         const TPropertyInfo& property = *kind.Properties[i];
         if (!property.StoredWithCategory()) continue;
-        const TVariant value = property.Id == kPropName ? TVariant::OfText(entry.Name)
-                                                        : StoredValue(&form, entry, static_cast<int>(i));
+        const TVariant value = FileValue(form, entry, static_cast<int>(i));
         if (!value.Assigned()) continue;
         std::string packed;
         if (property.IsStream()) {

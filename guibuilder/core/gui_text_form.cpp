@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "guibuilder/core/design_values.h"
 #include "guibuilder/core/gui_binary_form.h"
 #include "kernel/paths.h"
 
@@ -505,6 +506,10 @@ bool KeepsPictureInMemory(const TFormInfo& form, const TControlInfo& entry) {
     return position >= 0 && StoredValue(&form, entry, position).Int != 0;
 }
 
+bool WritesPictureStream(const TFormInfo& form, const TControlInfo& entry) {
+    return KeepsPictureInMemory(form, entry) && !entry.StreamData.empty();
+}
+
 namespace {
 
 // The stream number of Entry's picture: that of an earlier control showing the same file, or, for
@@ -530,11 +535,10 @@ std::string PropertyLine(const TFormInfo& form, const TControlInfo& entry, int p
                          TStreamList& streams) {
     const TControlClassInfo& kind = *entry.Kind;
     const TPropertyInfo& property = *kind.Properties[static_cast<std::size_t>(position)];
-    const TVariant value =
-        property.Id == kPropName ? TVariant::OfText(entry.Name) : StoredValue(&form, entry, position);
+    const TVariant value = FileValue(form, entry, position);
     if (!value.Assigned()) return {};
     if (property.IsStream()) {
-        if (KeepsPictureInMemory(form, entry))
+        if (WritesPictureStream(form, entry))
             return property.Name + " = Stream(" + std::to_string(StreamNumber(form, entry, streams)) + ")";
         return value.Text.empty() ? std::string() : property.Name + " = " + ValueText(form, property, value);
     }

@@ -29,6 +29,9 @@ std::string WriteFormText(const TFormInfo& form);
 
 // Whether Entry keeps its picture in its stream data (its InMemory property is true).
 bool KeepsPictureInMemory(const TFormInfo& form, const TControlInfo& entry);
+// Whether a definition file carries Entry's picture as bytes: it keeps its picture in memory and
+// has one. Otherwise the file holds the picture's file name.
+bool WritesPictureStream(const TFormInfo& form, const TControlInfo& entry);
 
 // A file name relative to the folder of Base made absolute; "\\" separates folders as "/" does.
 std::string ResolveFileName(const std::string& base, const std::string& name);

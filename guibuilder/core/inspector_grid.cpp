@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <strings.h>
 
+#include "guibuilder/core/design_values.h"
 #include "guibuilder/core/property_editing.h"
 #include "kernel/lang_texts.h"
 
@@ -62,9 +63,7 @@ bool TInspectorGrid::Has(int control, const TPropertyInfo& property) const {
 }
 
 TVariant TInspectorGrid::ReadValue(int control, const TPropertyInfo& property) const {
-    const TControlInfo& entry = Entry(control);
-    if (property.Id == kPropName) return TVariant::OfText(entry.Name);
-    return StoredValue(Selection_.Form(), entry, entry.Kind->IndexOfProperty(property.Id));
+    return DesignValue(*Selection_.Form(), Entry(control), property.Id);
 }
 
 void TInspectorGrid::WriteValue(int control, const TPropertyInfo& property, const TVariant& value) {
@@ -78,8 +77,7 @@ void TInspectorGrid::WriteValue(int control, const TPropertyInfo& property, cons
             entry.Name = value.Text;
         return;
     }
-    SetStoredValue(&form, entry, entry.Kind->IndexOfProperty(property.Id), value);
-    if (property.Id == kPropInstanceOptions && control == 0) SetInstanceOptionFlags(form, value.Int);
+    WriteDesignValue(form, entry, property.Id, value);
 }
 
 // --- rows ---
@@ -424,7 +422,7 @@ void TInspectorGrid::Apply() {
     ReadRow(target);
     const int id = row->Property->Id;
     if (Applied) Applied(id);
-    if (Selection_.ValuesChanged) Selection_.ValuesChanged({id});
+    if (Selection_.ValuesChanged) Selection_.ValuesChanged(DesignChangedIds(id));
 }
 
 bool TInspectorGrid::Cycle() {

@@ -54,6 +54,18 @@ template <int... Kinds> void SetOnly(TLiveControl& control, int propertyId, cons
 
 void Ignore(TLiveControl&, int, const TVariant&) {}
 
+// A live control's name is its entry's; scripts find controls by it, so writing it changes nothing.
+TVariant GetEntryName(const TLiveControl& control, int) {
+    return TVariant::OfText(control.Instance.Entry(control.Index).Name);
+}
+
+// A form's style takes effect only while its instance is being created: Normal (0) or StayOnTop
+// (3); later writes and other values change nothing.
+void SetFormStyle(TLiveControl& control, int propertyId, const TVariant& value) {
+    if ((control.Instance.Flags & kInstanceBeingCreated) == 0 || (value.Int != 0 && value.Int != 3)) return;
+    control.SetValue(propertyId, value);
+}
+
 void SetBevelWidth(TLiveControl& control, int propertyId, const TVariant& value) {
     Store(control, propertyId, TVariant::Of(std::max(1, value.Int)));
 }
@@ -193,54 +205,56 @@ void SetVertexText(TLiveControl& control, int propertyId, const TVariant& value)
 constexpr int k2D = kKindVisualization2D, k3D = kKindVisualization3D;
 
 const TPropertyAccess kAccess[] = {
-    {8, nullptr, SetBevelWidth},
-    {25, nullptr, SetFixed},
-    {26, nullptr, SetFixed},
-    {34, nullptr, SetGroupIndex},
+    {kPropBevelWidth, nullptr, SetBevelWidth},
+    {kPropFixedCols, nullptr, SetFixed},
+    {kPropFixedRows, nullptr, SetFixed},
+    {kPropGroupIndex, nullptr, SetGroupIndex},
     {kPropItems, nullptr, SetLines},
     {kPropLines, nullptr, SetLines},
-    {45, nullptr, SetPageIndex},
-    {51, GetSorted, SetSorted},
-    {60, GetOnly<k2D, k3D>, SetOnly<k2D, k3D>},
-    {62, GetOnly<kKindScriptEdit, kKindSyntaxComboBox>, SetOnly<kKindScriptEdit, kKindSyntaxComboBox>},
+    {kPropPageIndex, nullptr, SetPageIndex},
+    {kPropSorted, GetSorted, SetSorted},
+    {kPropFormStyle, nullptr, SetFormStyle},
+    {kPropName, GetEntryName, Ignore},
+    {kPropDisplayAtom, GetOnly<k2D, k3D>, SetOnly<k2D, k3D>},
+    {kPropContainsScript, GetOnly<kKindScriptEdit, kKindSyntaxComboBox>, SetOnly<kKindScriptEdit, kKindSyntaxComboBox>},
     {kPropBackgroundColor, GetOnly<k2D, k3D>, SetOnly<k2D, k3D>},
-    {63, nullptr, Store},
-    {64, nullptr, Store},
-    {69, nullptr, Store},
-    {70, nullptr, Store},
-    {83, nullptr, Store},
-    {84, nullptr, Store},
-    {88, nullptr, Store},
-    {66, GetOnly<k2D, k3D>, SetOnly<k2D>},
-    {67, GetOnly<k2D, k3D, kKindCodeEditor>, SetOnly<k2D, k3D, kKindCodeEditor>},
-    {68, GetLive, SetNumberText},
-    {71, GetLive, SetNumberText},
-    {72, nullptr, SetNumberText},
-    {73, nullptr, SetNumberText},
-    {74, GetLive, SetNumberText},
-    {75, GetLive, SetNumberText},
-    {76, nullptr, SetNumberText},
-    {77, nullptr, SetNumberText},
-    {78, nullptr, SetNumberText},
-    {79, nullptr, SetNumberText},
-    {81, GetLive, Ignore},
-    {82, GetLive, Ignore},
-    {89, GetItemCode, SetItemCode},
-    {91, GetMenuItems, SetMenuItems},
-    {92, GetTreeItems, SetTreeItems},
-    {95, GetPanels, SetPanels},
-    {98, GetOnly<kKindPopupMenu>, SetOnly<kKindPopupMenu>},
-    {100, GetMenuItems, SetMenuItems},
-    {102, GetLive, SetNumberText},
-    {103, GetLive, SetNumberText},
-    {104, GetLive, SetNumberText},
-    {105, GetLive, SetVertexText},
-    {106, GetLive, SetVertexText},
-    {112, GetItemCode, SetItemCode},
-    {113, nullptr, SetActiveCell},
-    {114, nullptr, SetActiveCell},
-    {125, GetOnly<kKindSyntaxComboBox>, SetOnly<kKindSyntaxComboBox>},
-    {126, GetSelectedNode, SetSelectedNode},
+    {kPropShowGrid, nullptr, Store},
+    {kPropGridColor, nullptr, Store},
+    {kPropStatusbarFormat, nullptr, Store},
+    {kPropChannels, nullptr, Store},
+    {kPropFocusBorder, nullptr, Store},
+    {kPropSnapToGrid, nullptr, Store},
+    {kPropSelectionMode, nullptr, Store},
+    {kPropShowChannels, GetOnly<k2D, k3D>, SetOnly<k2D>},
+    {kPropShowStatusbar, GetOnly<k2D, k3D, kKindCodeEditor>, SetOnly<k2D, k3D, kKindCodeEditor>},
+    {kPropGridSize, GetLive, SetNumberText},
+    {kPropScale, GetLive, SetNumberText},
+    {kPropMaxScale, nullptr, SetNumberText},
+    {kPropMinScale, nullptr, SetNumberText},
+    {kPropWorldX, GetLive, SetNumberText},
+    {kPropWorldY, GetLive, SetNumberText},
+    {kPropMinWorldX, nullptr, SetNumberText},
+    {kPropMinWorldY, nullptr, SetNumberText},
+    {kPropMaxWorldX, nullptr, SetNumberText},
+    {kPropMaxWorldY, nullptr, SetNumberText},
+    {kPropEngine2D, GetLive, Ignore},
+    {kPropEngine3D, GetLive, Ignore},
+    {kPropCode, GetItemCode, SetItemCode},
+    {kPropMainMenuItems, GetMenuItems, SetMenuItems},
+    {kPropTreeItems, GetTreeItems, SetTreeItems},
+    {kPropStatusPanels, GetPanels, SetPanels},
+    {kPropAlignment, GetOnly<kKindPopupMenu>, SetOnly<kKindPopupMenu>},
+    {kPropPopupMenuItems, GetMenuItems, SetMenuItems},
+    {kPropFieldOfView, GetLive, SetNumberText},
+    {kPropNearPlane, GetLive, SetNumberText},
+    {kPropFarPlane, GetLive, SetNumberText},
+    {kPropCameraPosition, GetLive, SetVertexText},
+    {kPropCameraRotation, GetLive, SetVertexText},
+    {kPropICode, GetItemCode, SetItemCode},
+    {kPropActiveColumn, nullptr, SetActiveCell},
+    {kPropActiveRow, nullptr, SetActiveCell},
+    {kPropResultCode, GetOnly<kKindSyntaxComboBox>, SetOnly<kKindSyntaxComboBox>},
+    {kPropSelected, GetSelectedNode, SetSelectedNode},
 };
 
 } // namespace

@@ -41,6 +41,7 @@
 #include "guibuilder/core/instance.h"
 #include "guibuilder/core/smart_template.h"
 #include "guibuilder/qt/qt_canvas.h"
+#include "guibuilder/qt/qt_icon_box.h"
 #include "guibuilder/qt/qt_shadow_combo_box.h"
 #include "guibuilder/qt/qt_shadow_edit.h"
 #include "guibuilder/qt/qt_smart_edit.h"
@@ -688,26 +689,22 @@ public:
     }
 };
 
+// The icon box: the picture of the 2D icon the Icon property names; the modeller picks another
+// with a double-click or drops one from the resource manager, which raises Change.
 class TIconAdapter : public TControlAdapter {
 public:
-    QWidget* Create(QWidget* parent) const override {
-        auto* combo = new QComboBox(parent);
-        for (int i = 0; i < 64; ++i)
-            combo->addItem(QString::number(i));
-        return combo;
-    }
+    QWidget* Create(QWidget* parent) const override { return new TImageInScroll(parent); }
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
-        if (id != 85) return false;
-        const QSignalBlocker blocker(&widget);
-        static_cast<QComboBox&>(widget).setCurrentIndex(value.Int);
+        if (id != kPropIcon) return false;
+        static_cast<TImageInScroll&>(widget).ShowIcon(value.Int);
         return true;
     }
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
-        QObject::connect(&static_cast<QComboBox&>(widget), &QComboBox::activated, host.Guard,
-                         [host](int index) {
-                             host.Control->StoreFromView(85, TVariant::Of(index));
-                             host.Raise(kEventChange, nullptr);
-                         });
+        auto& box = static_cast<TImageInScroll&>(widget);
+        box.OnIconChange = [host, &box] {
+            host.Control->StoreFromView(kPropIcon, TVariant::Of(box.Icon()));
+            host.Raise(kEventChange, nullptr);
+        };
     }
 };
 
@@ -752,9 +749,7 @@ public:
         if constexpr (std::is_same_v<Menu, QMenu>) {
             return new THosted<QMenu>(parent);
         } else {
-            auto* bar = new THosted<QMenuBar>(parent->window());
-            bar->setGeometry(0, 0, parent->window()->width(), bar->sizeHint().height());
-            return bar;
+            return new THosted<QMenuBar>(parent);
         }
     }
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant&) const override {
@@ -773,9 +768,8 @@ private:
         menu.clear();
         qDeleteAll(menu.template findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
         AddMenuItems(menu, menu.Host.Control->Items().Menu.TopItems(), menu.Host);
-        // The bar takes the height its items need.
         if constexpr (std::is_same_v<Menu, QMenuBar>)
-            menu.setGeometry(0, 0, menu.window()->width(), menu.sizeHint().height());
+            if (menu.Host.MenuBarChanged) menu.Host.MenuBarChanged(menu);
     }
 };
 

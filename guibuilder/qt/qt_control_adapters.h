@@ -24,6 +24,8 @@ struct TAdapterHost {
     std::function<bool(int eventKind, std::vector<std::int32_t>* params)> Raise;
     // The widget of control Index (0 the form); nil when it has none.
     std::function<QWidget*(int index)> WidgetOf;
+    // A main menu's bar has new items: the form places it above its client area.
+    std::function<void(QWidget& bar)> MenuBarChanged;
 };
 
 class TControlAdapter {

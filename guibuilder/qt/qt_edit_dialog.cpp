@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -27,6 +29,15 @@ namespace kq::gui {
 namespace {
 
 constexpr int kButtonPanelHeight = 35;
+constexpr int kSidePanelWidth = 120;
+
+// The height the rows take in the scroll box: down to the lowest row, and a margin below it.
+int RowsHeight(const TEditLayout& layout) {
+    int bottom = 0;
+    for (const TEditRowPlace& place : layout.Rows)
+        bottom = std::max(bottom, place.Control.Top + place.Control.Height);
+    return bottom + 10;
+}
 
 QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }
@@ -60,9 +71,18 @@ TQtEditWindow::TQtEditWindow(HeadlessEditDialog& dialog) : Dialog_(dialog) {
     for (const auto& page : dialog.WizardPages) FirstFields_.push_back(page.FirstField);
     for (const TEditFieldEntry& row : dialog.Fields) Types_.push_back(DefinitionOf(dialog, row).Type);
     const TEditLayout layout = LayOutEditRows(dialog.Fields, Types_, dialog.Style, FirstFields_, IconPictureHeight);
+    resize(layout.Width, layout.Height);
+    // The rows stand in a scroll box above the buttons, left of a wizard's side panel; it scrolls
+    // when they are taller than the window's greatest height leaves them.
+    RowBox_ = new QScrollArea(this);
+    RowBox_->setFrameShape(QFrame::NoFrame);
+    RowBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RowBox_->setGeometry(0, 0, width() - (FirstFields_.empty() ? 0 : kSidePanelWidth), height() - kButtonPanelHeight);
+    auto* rows = new QWidget;
+    rows->resize(RowBox_->width() - RowBox_->verticalScrollBar()->sizeHint().width(), RowsHeight(layout));
+    RowBox_->setWidget(rows);
     for (std::size_t i = 0; i < layout.Rows.size(); ++i) AddRow(i, layout.Rows[i]);
     setWindowTitle(ToQt(dialog.Style.Caption));
-    resize(layout.Width, layout.Height);
 
     auto makePanel = [this](std::initializer_list<std::pair<const char*, std::function<void()>>> buttons) {
         auto* panel = new QWidget(this);
@@ -84,7 +104,6 @@ TQtEditWindow::TQtEditWindow(HeadlessEditDialog& dialog) : Dialog_(dialog) {
     NormalButtons_->setVisible(FirstFields_.empty());
     WizardButtons_->setVisible(!FirstFields_.empty());
     if (!FirstFields_.empty()) {
-        constexpr int kSidePanelWidth = 120;
         const int left = width() - kSidePanelWidth, panelWidth = kSidePanelWidth - 10;
         WizardTitle_ = new QLineEdit(this);
         QFont bold = WizardTitle_->font();
@@ -109,7 +128,8 @@ void TQtEditWindow::AddRow(std::size_t index, const TEditRowPlace& place) {
     const TEditFieldEntry& row = Dialog_.Fields[index];
     const TEfi& definition = DefinitionOf(Dialog_, row);
     const int type = Types_[index];
-    auto* caption = new QLabel(ToQt(row.Caption), this);
+    QWidget* rows = RowBox_->widget();
+    auto* caption = new QLabel(ToQt(row.Caption), rows);
     caption->setToolTip(ToQt(row.Hint));
     caption->setAlignment(Qt::AlignLeft | Qt::AlignTop); // a memo below its caption leaves it its first line
     caption->setVisible(type != kFieldButton);
@@ -137,7 +157,7 @@ void TQtEditWindow::AddRow(std::size_t index, const TEditRowPlace& place) {
         const bool picks = type == kFieldListBox;
         const TEditRect& at = place.Control;
         box->Setup(at.Left, at.Top, SplitEditList(definition.ListText), !picks, row.ValueText,
-                   static_cast<int>(RoundToInt(row.Value)), !picks, type == kFieldListBoxSyntax, row.Hint, this,
+                   static_cast<int>(RoundToInt(row.Value)), !picks, type == kFieldListBoxSyntax, row.Hint, rows,
                    static_cast<int>(index) + 1, at.Height, at.Width);
         control = box;
         break;
@@ -208,7 +228,7 @@ void TQtEditWindow::AddRow(std::size_t index, const TEditRowPlace& place) {
         break;
     }
     }
-    control->setParent(this);
+    control->setParent(rows);
     control->setToolTip(ToQt(row.Hint));
     if (place.Caption) caption->setGeometry(place.Caption->Left, place.Caption->Top, place.Caption->Width,
                                             place.Caption->Height);
@@ -234,6 +254,19 @@ std::vector<TEditFieldEntry> TQtEditWindow::EnteredRows() const {
         if (auto* edit = qobject_cast<QLineEdit*>(control)) row.ValueText = FromQt(edit->text());
     }
     return rows;
+}
+
+// Enter is OK (Finish once it is enabled) and Esc Cancel, wherever the focus is, unless the
+// focused control uses the key itself (a memo takes Enter for a new line).
+void TQtEditWindow::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Escape) {
+        close();
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (FirstFields_.empty() || FinishEnabled_) Accept(true);
+    } else {
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void TQtEditWindow::Accept(bool closeAfter) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <vector>
@@ -25,6 +26,11 @@ public:
     void ShowPage(int page);
     QWidget* RowControl(int row) const { return Controls_[static_cast<std::size_t>(row)]; }
     QString PageTitle() const;
+    // The scroll box that holds the rows.
+    QScrollArea* RowBox() const { return RowBox_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void AddRow(std::size_t index, const TEditRowPlace& place);
@@ -33,6 +39,7 @@ private:
     std::vector<QWidget*> Captions_;
     std::vector<QWidget*> Controls_;
     std::vector<int> FirstFields_;
+    QScrollArea* RowBox_ = nullptr;
     QWidget* NormalButtons_ = nullptr;
     QWidget* WizardButtons_ = nullptr;
     QLineEdit* WizardTitle_ = nullptr; // the side panel of a wizard: page caption, text and picture

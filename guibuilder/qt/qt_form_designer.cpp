@@ -76,6 +76,8 @@ TFormInfo* PreviewCopy(const TFormInfo& form) {
         const int kind = entry.Kind->Kind;
         if (kind == kKindVisualization2D || kind == kKindVisualization3D) ReplaceViewPanel(*copy, entry);
         SetIfStored(*copy, entry, kPropVisible, TVariant::Of(&entry == copy ? 0 : 1));
+        // The design window shows the form's client area only; its main menu is a placeholder.
+        if (kind == kKindMainMenu) SetIfStored(*copy, entry, kPropMainMenuItems, TVariant::OfText({}));
     };
     prepare(*copy);
     for (void* entry : copy->AllControls.Items)

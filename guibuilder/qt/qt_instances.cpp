@@ -10,6 +10,7 @@
 #include "guibuilder/qt/qt_text.h"
 #include "guibuilder/qt/qt_value_editors.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -54,16 +55,57 @@ void ApplyColour(QWidget& widget, std::int32_t colour) {
 
 class TQtInstanceWindow;
 
-// The form window: closing it is hiding the instance.
+// The FormStyle value that keeps a form above the other windows.
+constexpr std::int32_t kStayOnTop = 3;
+
+// The form window: its main menu's bar above the client area, which holds the controls and whose
+// size is the form's Width and Height. Closing it is hiding the instance.
 class TEditForm : public QWidget {
 public:
-    explicit TEditForm(TQtInstanceWindow& window) : Window_(window) {}
+    explicit TEditForm(TQtInstanceWindow& window) : Client(new QWidget(this)), Window_(window) {}
+    void SetClientSize(QSize size) {
+        Client->resize(size);
+        resize(size.width(), size.height() + BarHeight());
+    }
+    // Bar becomes the form's menu bar, as high as its items need; without items it shows no bar.
+    // The client area keeps its size.
+    void DockMenuBar(QWidget& bar) {
+        const QSize client = Client->size();
+        bar.setParent(this);
+        Bar_ = &bar;
+        bar.setVisible(!bar.actions().isEmpty());
+        SetClientSize(client);
+        Place();
+    }
+    // The docked bar goes (the controls are made anew); the client area keeps its size.
+    void DropMenuBar() {
+        if (Bar_ == nullptr) return;
+        const QSize client = Client->size();
+        Bar_->hide();
+        Bar_->deleteLater();
+        Bar_ = nullptr;
+        SetClientSize(client);
+        Place();
+    }
+    bool HasMenuBar() const { return Bar_ != nullptr; }
+    QWidget* const Client;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        Place();
+    }
 
 private:
+    int BarHeight() const { return Bar_ != nullptr && !Bar_->isHidden() ? Bar_->sizeHint().height() : 0; }
+    void Place() {
+        const int bar = BarHeight();
+        if (Bar_ != nullptr) Bar_->setGeometry(0, 0, width(), bar);
+        Client->setGeometry(0, bar, width(), std::max(0, height() - bar));
+    }
     TQtInstanceWindow& Window_;
+    QPointer<QWidget> Bar_;
 };
 
 // Shows one control model in its widget (or timer) and turns the widget's signals into events.
@@ -173,8 +215,8 @@ bool TQtEventHooks::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::MouseButtonRelease:
         Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseUp);
-        // A picture has no click signal of its own.
-        if (Instance_.Control(control).Kind.Kind == kKindImage) Run(control, kEventClick, {}, ran);
+        // A picture and the form have no click signal of their own.
+        if (control == 0 || Instance_.Control(control).Kind.Kind == kKindImage) Run(control, kEventClick, {}, ran);
         break;
     case QEvent::MouseMove:
         Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseMove);
@@ -251,7 +293,7 @@ void TQtControlView::ApplyGeometry() {
     const QRect geometry(Control_.IntValue(kPropLeft), Control_.IntValue(kPropTop),
                          side(kPropWidth, Widget_->width()), side(kPropHeight, Widget_->height()));
     if (Control_.Index == 0)
-        Widget_->resize(geometry.size()), Widget_->move(geometry.topLeft());
+        static_cast<TEditForm*>(Widget_)->SetClientSize(geometry.size()), Widget_->move(geometry.topLeft());
     else
         Widget_->setGeometry(geometry);
 }
@@ -265,21 +307,22 @@ void SetCancel(QAbstractButton& button, bool cancel) {
     QObject::connect(escape, &QShortcut::activated, &button, &QAbstractButton::click);
 }
 
-// Size limits; a form's are of its client area, which is its widget here.
+// Size limits; a form's are of its client area.
 void TQtControlView::ApplyConstraints() {
     auto limit = [this](int propertyId, int none) {
         const std::int32_t value = Control_.IntValue(propertyId);
         return value > 0 ? value : none;
     };
-    Widget_->setMaximumSize(limit(39, QWIDGETSIZE_MAX), limit(38, QWIDGETSIZE_MAX));
-    Widget_->setMinimumSize(limit(41, 0), limit(40, 0));
+    QWidget* limited = Control_.Index == 0 ? static_cast<TEditForm*>(Widget_)->Client : Widget_;
+    limited->setMaximumSize(limit(kPropMaxWidth, QWIDGETSIZE_MAX), limit(kPropMaxHeight, QWIDGETSIZE_MAX));
+    limited->setMinimumSize(limit(kPropMinWidth, 0), limit(kPropMinHeight, 0));
 }
 
 // The form's border style (None, Single, Sizeable, Dialog, ToolWindow, SizeToolWin) and its border
 // icons (SystemMenu, Minimize, Maximize) as window flags.
 void TQtControlView::ApplyBorder() {
-    const int style = Control_.IntValue(11);
-    const int icons = Control_.IntValue(10);
+    const int style = Control_.IntValue(kPropBorderStyle);
+    const int icons = Control_.IntValue(kPropBorderIcons);
     Qt::WindowFlags flags = style == 4 || style == 5 ? Qt::Tool : Qt::Window;
     if (style == 0)
         flags |= Qt::FramelessWindowHint;
@@ -288,6 +331,7 @@ void TQtControlView::ApplyBorder() {
     if ((icons & 1) != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if ((icons & 2) != 0 && style != 3) flags |= Qt::WindowMinimizeButtonHint;
     if ((icons & 4) != 0 && style != 3) flags |= Qt::WindowMaximizeButtonHint;
+    if (Control_.IntValue(kPropFormStyle) == kStayOnTop) flags |= Qt::WindowStaysOnTopHint;
     const bool visible = Widget_->isVisible();
     Widget_->setWindowFlags(flags);
     if (visible) Widget_->show();
@@ -334,10 +378,10 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     case 99: // PopupMenu
         AttachPopupMenu(widget, Host_, value.Int);
         return;
-    case 38: // MaxHeight, MaxWidth, MinHeight, MinWidth; 0 is no limit
-    case 39:
-    case 40:
-    case 41:
+    case kPropMaxHeight: // 0 is no limit
+    case kPropMaxWidth:
+    case kPropMinHeight:
+    case kPropMinWidth:
         ApplyConstraints();
         return;
     case kPropLeft:
@@ -352,8 +396,9 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
         else if (ShowForm)
             ShowForm(value.Int != 0);
         return;
-    case 10: // BorderIcons
-    case 11: // BorderStyle
+    case kPropBorderIcons:
+    case kPropBorderStyle:
+    case kPropFormStyle: // StayOnTop keeps the window above the others
         if (Control_.Index == 0) ApplyBorder();
         return;
     case kPropEnabled:
@@ -428,7 +473,8 @@ TQtInstanceWindow::TQtInstanceWindow(TInstance& instance)
 void TQtInstanceWindow::ControlsChanged() {
     Guard_ = std::make_unique<QObject>();
     Hooks_ = std::make_unique<TQtEventHooks>(Instance_);
-    for (QWidget* widget : Form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    Form_->DropMenuBar();
+    for (QWidget* widget : Form_->Client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         widget->hide();
         widget->setProperty("kqControl", QVariant());
         widget->deleteLater();
@@ -446,14 +492,14 @@ void TQtInstanceWindow::ControlsChanged() {
 void TQtInstanceWindow::BuildControls() {
     TInstance& instance = Instance_;
     std::vector<QWidget*> widgets(static_cast<std::size_t>(instance.ControlCount()) + 1, nullptr);
-    widgets[0] = Form_;
+    widgets[0] = Form_->Client;
     for (int i = 0; i <= instance.ControlCount(); ++i) {
         TLiveControl& control = instance.Control(i);
         QTimer* timer = nullptr;
-        QWidget* parent =
-            control.Parent != nullptr ? widgets[static_cast<std::size_t>(control.Parent->Index)] : Form_;
+        QWidget* parent = control.Parent != nullptr ? widgets[static_cast<std::size_t>(control.Parent->Index)]
+                                                    : Form_->Client;
         QWidget* widget = i == 0 ? Form_.data() : MakeWidget(control, parent, timer);
-        widgets[static_cast<std::size_t>(i)] = widget != nullptr ? widget : parent;
+        widgets[static_cast<std::size_t>(i)] = i == 0 ? Form_->Client : widget != nullptr ? widget : parent;
         if (widget != nullptr) widget->setProperty("kqControl", i);
         Views_.push_back(std::make_unique<TQtControlView>(control, widget, timer, HostOf(control)));
         if (i == 0) Views_.back()->ShowForm = [this](bool visible) { visible ? ShowNonModal() : Hide(); };
@@ -462,7 +508,8 @@ void TQtInstanceWindow::BuildControls() {
             if (property->Id != kPropVisible || i != 0)
                 Views_.back()->PropertyChanged(property->Id, control.Value(property->Id));
         Connect(control, widget, timer);
-        if (widget != nullptr) Hooks_->Watch(widget, i);
+        // The form's mouse and size events are those of its client area.
+        if (widget != nullptr) Hooks_->Watch(i == 0 ? Form_->Client : widget, i);
     }
     // A focus control may come after its label; a page control's active page after the control.
     for (const auto& view : Views_) {
@@ -523,6 +570,15 @@ TAdapterHost TQtInstanceWindow::HostOf(TLiveControl& control) {
                    ? Views_[static_cast<std::size_t>(other)]->Widget()
                    : nullptr;
     };
+    if (control.Kind.Kind == kKindMainMenu)
+        host.MenuBarChanged = [this, index](QWidget& bar) {
+            // The form shows the main menu its MainMenu names, or its first when it names none.
+            const std::int32_t named = Instance_.Control(0).IntValue(kPropMainMenu);
+            if (named == index + 1 || (named == 0 && (!Form_->HasMenuBar() || bar.parentWidget() == Form_)))
+                Form_->DockMenuBar(bar);
+            else if (bar.parentWidget() != Form_)
+                bar.hide();
+        };
     return host;
 }
 
@@ -602,10 +658,12 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
                              Raise(index, kEventChange);
                          });
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+        // Change follows every click, on the chosen item or not, and every choice by key.
         QObject::connect(list, &QListWidget::currentRowChanged, guard, [this, &control, index](int row) {
             control.StoreFromView(kPropItemIndex, TVariant::Of(row + 1));
-            Raise(index, kEventChange);
+            if (QApplication::mouseButtons() == Qt::NoButton) Raise(index, kEventChange);
         });
+        QObject::connect(list, &QListWidget::clicked, guard, [this, index] { Raise(index, kEventChange); });
     }
 }
 
@@ -638,8 +696,9 @@ int TQtInstanceWindow::ShowModal() {
     loop.exec();
     if (form == nullptr) return kModalCancel; // the instance went while it showed
     ModalLoop_ = nullptr;
-    Form_->setWindowModality(Qt::NonModal);
+    // Hidden while still modal, so that the window system drops it from its modal windows.
     Form_->hide();
+    Form_->setWindowModality(Qt::NonModal);
     Instance_.Control(0).StoreFromView(kPropVisible, TVariant::Of(0));
     return ModalResult_ != 0 ? ModalResult_ : kModalCancel;
 }

@@ -58,6 +58,13 @@ TEST_F(GuiScriptTest, SetsAndGetsProperties) {
     }
 }
 
+TEST_F(GuiScriptTest, ALiveControlKeepsItsName) {
+    CreateOrders();
+    Run("GuiControl([Amount], GuiSet([Name], [Price]))");
+    EXPECT_EQ(Run("GuiControl([Amount], GuiGet([Name]))").Text, "Amount");
+    EXPECT_EQ(Run("GuiControl([Amount], GuiGet([Text]))").Text, "12");
+}
+
 TEST_F(GuiScriptTest, APasswordNeverReachesScripts) {
     std::string form = kSampleForm;
     form.replace(form.find("Caption = "), 0, "Password = str('secret12'), ");

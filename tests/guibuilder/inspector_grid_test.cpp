@@ -180,7 +180,7 @@ TEST_F(InspectorGridTest, DialogRowsTakeTheEditorsValue) {
 
 TEST_F(InspectorGridTest, PasswordRowIsMasked) {
     TFormInfo& form = forms.Form();
-    SetStoredValue(&form, form, form.Kind->IndexOfProperty(kPropPassword), TVariant::OfText("secret"));
+    form.Password = "secret"; // the definition's password, never its packed values
     Select({"Form1"});
     grid.ViewAll();
     SelectProperty(kPropPassword);
@@ -189,6 +189,10 @@ TEST_F(InspectorGridTest, PasswordRowIsMasked) {
     EXPECT_EQ(grid.EditText(true), "secret"); // the edit masks it with its password character
     ASSERT_TRUE(grid.ValidateAndApply("opensesame"));
     EXPECT_EQ(grid.CurrentPropertyRow()->Text, std::string(10, '*'));
+    // Without a design window too, a password protects the class and makes it binary.
+    EXPECT_EQ(form.Password, "opensesame");
+    EXPECT_EQ(form.Flags & (kFormBinary | kFormProtected), kFormBinary | kFormProtected);
+    EXPECT_EQ(StoredValue(&form, form, form.Kind->IndexOfProperty(kPropPassword)).Text, "");
 }
 
 TEST_F(InspectorGridTest, CategoryFilterKeepsNameAndCountsHiddenRows) {

@@ -41,6 +41,24 @@ TEST(ConstantType, ConvertsNamesAndNumbers) {
     EXPECT_EQ(wide.ValueToText(nullptr, TVariant::Of(7)), "7");
 }
 
+TEST(ConstantType, ModalResultTakesNamesNumbersAndTheEmptyText) {
+    const TPropertyTypeInfo& modal = *Vocabulary().Property(kPropModalResult)->Type;
+    const struct {
+        const char* Text;
+        bool Taken;
+        std::int32_t Value;
+        const char* Shown;
+    } cases[] = {{"Yes", true, 6, "Yes"}, {"12", true, 12, "12"}, {"", true, 0, "None"}, {"Maybe", false, 0, ""}};
+    for (const auto& c : cases) {
+        std::string error;
+        TVariant value = TVariant::Of(0);
+        EXPECT_EQ(modal.TextToValue(nullptr, c.Text, error, value), c.Taken) << c.Text;
+        if (!c.Taken) continue;
+        EXPECT_EQ(value.Int, c.Value) << c.Text;
+        EXPECT_EQ(modal.ValueToText(nullptr, value), c.Shown) << c.Text;
+    }
+}
+
 TEST(SetType, TextsAndSizes) {
     const TSetType& anchors = Anchors();
     EXPECT_EQ(anchors.ValueToText(nullptr, TVariant::Of(0b101)), "(Left,Right)");

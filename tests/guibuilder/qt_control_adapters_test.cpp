@@ -5,9 +5,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +31,7 @@
 #include "guibuilder/core/instance.h"
 #include "guibuilder/core/view_panel.h"
 #include "guibuilder/qt/qt_control_adapters.h"
+#include "guibuilder/qt/qt_icon_box.h"
 #include "guibuilder/qt/qt_shadow_combo_box.h"
 #include "guibuilder/qt/qt_value_editors.h"
 #include "kernel/services/headless_view_services.h"
@@ -80,12 +83,16 @@ protected:
     long double GetNumber(const std::string& control, const std::string& property) {
         return Run("GuiControl([" + control + "], GuiGet([" + property + "]))").Number;
     }
-    // A shown window hears of its new size later, from the platform: the event is sent here.
+    // A shown window hears of its new size later, from the platform: the events of the form and of
+    // its client area, which holds the controls, are sent here.
     void Resize(int width, int height) {
-        const QSize old = form->size();
+        QWidget* client = Widget<QWidget>("Button1")->parentWidget();
+        const QSize old = form->size(), oldClient = client->size();
         form->resize(width, height);
         QResizeEvent resized(form->size(), old);
         QApplication::sendEvent(form, &resized);
+        QResizeEvent clientResized(client->size(), oldClient);
+        QApplication::sendEvent(client, &clientResized);
     }
     static void Click(QWidget& widget) {
         const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
@@ -124,7 +131,7 @@ TEST_F(QtAdapterTest, EveryKindGetsItsWidget) {
         {"Colorpicker1", "QFrame"},
         {"ScriptEdit1", "QLineEdit"},
         {"SyntaxComboBox1", "QFrame"},
-        {"Icon1", "QComboBox"},
+        {"Icon1", "QScrollArea"},
         {"CodeEditor1", "QFrame"},
         {"SmartEdit1", "QFrame"},
         {"MainMenu1", "QMenuBar"},
@@ -209,6 +216,21 @@ TEST_F(QtAdapterTest, ClicksOnChoosingControlsRaiseChange) {
     // A script's index checks the button.
     Run("GuiControl([RadioGroup1], GuiSet([ItemIndex], 1))");
     EXPECT_TRUE(choices[0]->isChecked());
+    // A list box raises Change on every click, also on the item already chosen, and on a choice
+    // by key.
+    Run("GuiControl([ListBox1], GuiSet([Items], Concat([a], Char(13), Char(10), [b])))");
+    Code("ListBox1", "Change", "GuiStore({list}, GuiStore({list}) + 1)");
+    auto* list = Widget<QListWidget>("ListBox1");
+    emit list->clicked(list->model()->index(0, 0));
+    emit list->clicked(list->model()->index(0, 0));
+    EXPECT_EQ(Stored("list"), 2);
+    list->setCurrentRow(1);
+    EXPECT_EQ(Stored("list"), 3);
+    EXPECT_EQ(GetNumber("ListBox1", "ItemIndex"), 2);
+    // The form's Click: a click on its client area.
+    Run("GuiControl(0, GuiEvent([Click], " + Text("GuiStore({form}, 1)") + "))");
+    Click(*Widget<QWidget>("Button1")->parentWidget());
+    EXPECT_EQ(Stored("form"), 1);
 }
 
 TEST_F(QtAdapterTest, DroppingDownAListRaisesDropDown) {
@@ -492,6 +514,49 @@ TEST_F(QtAdapterTest, PopupMenuOpensOnRightClick) {
     emit panel->customContextMenuRequested(QPoint(2, 2));
     EXPECT_TRUE(Widget<QMenu>("PopupMenu1")->isVisible());
     Widget<QMenu>("PopupMenu1")->hide();
+}
+
+TEST_F(QtAdapterTest, TheIconControlShowsTheIconsPictureAndTakesThePickedOne) {
+    // Two 2D icons with pictures: a red disc and a blue square.
+    std::vector<std::int32_t> icons;
+    for (const QColor colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.setBrush(colour);
+        painter.setPen(Qt::NoPen);
+        if (colour == QColor(Qt::red))
+            painter.drawEllipse(4, 4, 32, 32);
+        else
+            painter.drawRect(6, 6, 28, 28);
+        painter.end();
+        const std::string file = sandbox->PathOf(colour.name().mid(1).toStdString() + ".png");
+        ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+        icons.push_back(Views().Icons2D().AddIcon(file, "icon " + colour.name().toStdString(), {}));
+        ASSERT_GT(icons.back(), 0);
+    }
+    auto* box = Widget<TImageInScroll>("Icon1");
+    ASSERT_NE(box, nullptr);
+    Run("GuiControl([Icon1], GuiSet([Width=80, Height=60]))");
+    Run("GuiControl([Icon1], GuiSet([Icon], " + std::to_string(icons[0]) + "))");
+    EXPECT_EQ(box->Icon(), icons[0]);
+    const QLabel* image = box->findChild<QLabel*>();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->pixmap().size(), QSize(40, 40));
+    EXPECT_EQ(image->pixmap().toImage().pixelColor(20, 20), QColor(Qt::red));
+    if (const char* shot = std::getenv("KQ_GUI_ICON_SCREENSHOT")) box->grab().save(shot);
+
+    // A picked icon is shown, becomes the Icon value and raises Change.
+    Code("Icon1", "Change", "GuiStore({changed}, GuiGet([Icon]))");
+    TImageInScroll::Chooser() = [&icons](int) { return std::optional<int>(icons[1]); };
+    box->PickIcon();
+    TImageInScroll::Chooser() = {};
+    EXPECT_EQ(GetNumber("Icon1", "Icon"), icons[1]);
+    EXPECT_EQ(Stored("changed"), icons[1]);
+    EXPECT_EQ(image->pixmap().toImage().pixelColor(20, 20), QColor(Qt::blue));
+    if (const char* shot = std::getenv("KQ_GUI_ICON_SCREENSHOT2")) box->grab().save(shot);
+    for (const std::int32_t added : icons)
+        Views().Icons2D().Delete(added);
 }
 
 } // namespace

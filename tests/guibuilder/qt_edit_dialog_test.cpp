@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -306,6 +307,51 @@ TEST_F(QtEditWindowTest, OverviewListsTheFieldsByNameWithTheTopOneShown) {
     const std::optional<TWindowPlacement> kept = ReadFormPlacement(Settings(), "formEditFields");
     ASSERT_TRUE(kept.has_value()) << "the placement is kept when the window goes";
     EXPECT_EQ(kept->Width, overview.width());
+}
+
+TEST_F(QtEditWindowTest, RowsBeyondTheGreatestHeightScroll) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 30; ++i) {
+        const std::string name = "v" + std::to_string(i);
+        Run("Dim([" + name + "], 0, 0)");
+        Run("RegisterEditField([" + name + "], [Value " + std::to_string(i) + "], [0], [" + name +
+            " := &], FieldValue(0, 100, 0))");
+        names.push_back(name);
+    }
+    Open(names, false, 7);
+    QScrollArea* box = window->RowBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(window->height(), 400); // the greatest height
+    EXPECT_GT(box->widget()->height(), box->viewport()->height());
+    QScrollBar* bar = box->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    QWidget* last = window->RowControl(29);
+    box->ensureWidgetVisible(last);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QPoint shown = last->mapTo(box->viewport(), QPoint(0, 0));
+    EXPECT_GE(shown.y(), 0);
+    EXPECT_LE(shown.y() + last->height(), box->viewport()->height());
+    if (const char* shot = std::getenv("KQ_EDIT_SCREENSHOT")) window->grab().save(shot);
+    qobject_cast<QLineEdit*>(last)->setText("42");
+    // Enter in an edit is OK: the values are applied and the window closes.
+    last->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(last, &enter);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Run("v30").Number, 42);
+    EXPECT_EQ(Run("v1").Number, 7);
+}
+
+TEST_F(QtEditWindowTest, EscCancels) {
+    Run("Dim([v], 0, -1)");
+    Run("RegisterEditField([v], [Value], [0], [v := &], FieldValue(0, 10, 0))");
+    Open({"v"}, false);
+    QWidget* edit = window->RowControl(0);
+    qobject_cast<QLineEdit*>(edit)->setText("5");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(edit, &escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Run("v").Number, -1);
 }
 
 } // namespace

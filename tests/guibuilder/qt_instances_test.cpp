@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -176,6 +177,70 @@ TEST_F(QtInstanceTest, ImagesShowTheirPicture) {
         EXPECT_EQ(label->pixmap().size(), QSize(4, 3)) << label->geometry().left();
         EXPECT_EQ(label->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
     }
+}
+
+// The main menu's items, set in the definition before the form shows: one top item with two below.
+const std::string kMenuItemsText =
+    "str(#1'objectstart'#1'level:0'#1'caption:&File'#1'enabled:true'#1'visible:true'"
+    "#1'objectend'#1'objectstart'#1'level:0.0'#1'name:Open'#1'caption:Open'#1"
+    "'enabled:true'#1'visible:true'#1'objectend'#1'objectstart'#1'level:0.1'#1"
+    "'name:Quit'#1'caption:Quit'#1'enabled:true'#1'visible:true'#1'objectend')";
+
+TEST_F(QtInstanceTest, TheMainMenuBarSitsAboveTheClientArea) {
+    std::ofstream(sandbox->PathOf("menu.gui"), std::ios::binary)
+        << "KQControl(EditForm: Name = str('Menus'), Caption = str('Menus'), ShowHint = False, Visible = "
+           "False, Width = 300, Height = 140, MainMenu = str('Bar'), Controls("
+           "KQControl(MainMenu: Name = str('Bar'), MainMenuItems = "
+        << kMenuItemsText
+        << "),"
+           "KQControl(Button: Name = str('Top'), Left = 0, Top = 0, Caption = str('At the top'))))";
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("menu.gui") + ")").Number, 1);
+    ASSERT_NE(Run("GuiCreate([Menus], [m])").Number, 0);
+    QWidget* form = InstanceWidget(*inspector->Current());
+    auto* bar = form->findChild<QMenuBar*>();
+    auto* button = form->findChild<QPushButton*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_NE(Run("GuiShow([m])").Number, 0);
+    QApplication::processEvents();
+
+    // The bar is as high as its items and the button's top edge lies below it.
+    const int barHeight = bar->sizeHint().height();
+    EXPECT_GT(barHeight, 10);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, form->width(), barHeight));
+    EXPECT_EQ(button->mapTo(form, QPoint(0, 0)), QPoint(0, barHeight));
+    // Width and Height stay those of the client area.
+    EXPECT_EQ(form->size(), QSize(300, 140 + barHeight));
+    EXPECT_EQ(Run("GuiGet([Height])").Number, 140);
+    if (const char* shot = std::getenv("KQ_GUI_MENU_SCREENSHOT")) form->grab().save(shot);
+
+    // New items keep the client area's size.
+    Run("GuiControl([Bar], GuiSet([MainMenuItems], []))");
+    QApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(form->size(), QSize(300, 140));
+    EXPECT_EQ(button->mapTo(form, QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
+TEST_F(QtInstanceTest, StayOnTopActsOnlyWhileTheFormIsMade) {
+    std::ofstream(sandbox->PathOf("top.gui"), std::ios::binary)
+        << "KQControl(EditForm: Name = str('Top'), Caption = str(''), ShowHint = False, Visible = False,"
+           " FormStyle = StayOnTop)";
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("top.gui") + ")").Number, 1);
+    ASSERT_NE(Run("GuiCreate([Top], [t])").Number, 0);
+    QWidget* form = InstanceWidget(*inspector->Current());
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    Run("GuiSet([BorderStyle=Dialog])"); // new border flags keep it on top
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Later writes change nothing, neither the window nor the value.
+    Run("GuiSet([FormStyle=Normal])");
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(Run("GuiGet([FormStyle])").Text, "StayOnTop");
+    Run("GuiRegister(" + sandbox->Q("orders.gui") + ")");
+    ASSERT_NE(Run("GuiCreate([Orders], [o])").Number, 0); // a form of style Normal
+    EXPECT_FALSE(InstanceWidget(*inspector->Current())->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 } // namespace

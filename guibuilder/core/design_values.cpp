@@ -1,0 +1,115 @@
+#include "guibuilder/core/design_values.h"
+
+#include <algorithm>
+
+#include "guibuilder/core/builder_dialogs.h"
+
+namespace kq::gui {
+
+namespace {
+
+// The ids whose shown values follow from a change of another, by the property changed.
+struct TLinkedIds {
+    int Id;
+    std::vector<int> Changed;
+};
+const TLinkedIds kLinkedIds[] = {
+    {kPropAlign, {kPropAnchors, kPropLeft, kPropHeight, kPropTop, kPropWidth}},
+    {kPropCaption, {kPropWidth, kPropHeight}},
+    {kPropText, {kPropWidth, kPropHeight}},
+    {kPropFormStyle, {kPropPosition}},
+    {kPropImage, {kPropHeight, kPropInMemory, kPropWidth}},
+    {kPropInMemory, {kPropImage}},
+    {kPropMaxHeight, {kPropHeight, kPropLeft, kPropTop, kPropWidth}},
+    {kPropMaxWidth, {kPropHeight, kPropLeft, kPropTop, kPropWidth}},
+    {kPropMinHeight, {kPropHeight, kPropLeft, kPropTop, kPropWidth}},
+    {kPropMinWidth, {kPropHeight, kPropLeft, kPropTop, kPropWidth}},
+    {kPropPassword, {kPropBinary}},
+    {kPropBinary, {}},
+};
+
+int StoredPosition(const TControlInfo& entry, int propertyId) {
+    const int position = entry.Kind->IndexOfProperty(propertyId);
+    return position >= 0 && entry.Kind->Properties[static_cast<std::size_t>(position)]->Stored() ? position
+                                                                                                 : -1;
+}
+
+void Store(const TFormInfo& form, TControlInfo& entry, int propertyId, const TVariant& value) {
+    const int position = StoredPosition(entry, propertyId);
+    if (position >= 0) SetStoredValue(&form, entry, position, value);
+}
+
+std::int32_t StoredInt(const TFormInfo& form, const TControlInfo& entry, int propertyId) {
+    const int position = StoredPosition(entry, propertyId);
+    return position >= 0 ? StoredValue(&form, entry, position).Int : 0;
+}
+
+// A password of 8 to 255 characters (and bytes, which the binary form counts) protects the class
+// and makes it binary; a shorter text changes nothing. The password never goes into the packed
+// values, from which the file writers read.
+void SetPassword(TFormInfo& form, const std::string& password) {
+    if (!PasswordAcceptable(password) || password.size() > 255) return;
+    form.Password = password;
+    form.Flags |= kFormBinary | kFormProtected | kFormUnlocked | kFormPasswordGiven;
+}
+
+// True makes the class binary; false makes it text again unless a password protects it.
+void SetBinary(TFormInfo& form, bool binary) {
+    if (binary)
+        form.Flags |= kFormBinary;
+    else if ((form.Flags & kFormProtected) == 0)
+        form.Flags &= static_cast<std::uint16_t>(~kFormBinary);
+}
+
+// The grid's fixed columns or rows stay below its column or row count.
+std::int32_t ClampedFixed(const TFormInfo& form, const TControlInfo& entry, int propertyId,
+                          std::int32_t value) {
+    const int countId = propertyId == kPropFixedCols ? kPropColCount : kPropRowCount;
+    return std::clamp(value, 0, std::max(0, StoredInt(form, entry, countId) - 1));
+}
+
+} // namespace
+
+std::vector<int> DesignChangedIds(int propertyId) {
+    std::vector<int> ids{propertyId};
+    for (const TLinkedIds& linked : kLinkedIds)
+        if (linked.Id == propertyId) ids.insert(ids.end(), linked.Changed.begin(), linked.Changed.end());
+    return ids;
+}
+
+TVariant DesignValue(const TFormInfo& form, const TControlInfo& entry, int propertyId) {
+    if (&entry == &form && propertyId == kPropBinary)
+        return TVariant::Of((form.Flags & kFormBinary) != 0 ? 1 : 0);
+    if (&entry == &form && propertyId == kPropPassword) return TVariant::OfText(form.Password);
+    if (propertyId == kPropName) return TVariant::OfText(entry.Name);
+    const int position = StoredPosition(entry, propertyId);
+    return position >= 0 ? StoredValue(&form, entry, position) : TVariant{};
+}
+
+void WriteDesignValue(TFormInfo& form, TControlInfo& entry, int propertyId, const TVariant& value) {
+    const bool isForm = &entry == &form;
+    TVariant stored = value;
+    if (isForm && propertyId == kPropPassword) {
+        SetPassword(form, value.Text);
+        stored = TVariant::Of((form.Flags & kFormBinary) != 0 ? 1 : 0);
+        propertyId = kPropBinary; // the packed Password stays empty
+    } else if (isForm && propertyId == kPropBinary) {
+        SetBinary(form, value.Int != 0);
+        stored = TVariant::Of((form.Flags & kFormBinary) != 0 ? 1 : 0);
+    } else if (isForm && propertyId == kPropInstanceOptions) {
+        SetInstanceOptionFlags(form, value.Int);
+    } else if (propertyId == kPropBevelWidth) {
+        stored = TVariant::Of(std::max(1, value.Int));
+    } else if (propertyId == kPropFixedCols || propertyId == kPropFixedRows) {
+        stored = TVariant::Of(ClampedFixed(form, entry, propertyId, value.Int));
+    }
+    Store(form, entry, propertyId, stored);
+}
+
+TVariant FileValue(const TFormInfo& form, const TControlInfo& entry, int position) {
+    const int id = entry.Kind->Properties[static_cast<std::size_t>(position)]->Id;
+    if (id == kPropName) return TVariant::OfText(entry.Name);
+    return id == kPropPassword ? TVariant::OfText({}) : StoredValue(&form, entry, position);
+}
+
+} // namespace kq::gui
