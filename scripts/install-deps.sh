@@ -19,6 +19,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
   dbus-bin
   nodejs
+  libpcre2-dev
 )
 
 # The OPC UA link tests run node-opcua's server from tests/links/opcua/server (ignored by git).
