@@ -1,12 +1,12 @@
 #include "environment/text_page_editor.h"
 
-#include <QSaveFile>
 #include <QTextEdit>
 
 #include <fstream>
 #include <iterator>
 
 #include "environment/rich_text_view.h"
+#include "kernel/binary_filer.h"
 
 namespace kq {
 
@@ -20,11 +20,7 @@ std::string ReadPageFile(const std::string& fileName) {
 
 // Written whole or not at all: a failed save leaves the old file as it was.
 void WritePageFile(const std::string& fileName, const std::string& bytes) {
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit())
-        throw ETextPageFile("Cannot write the file " + fileName);
+    if (!ReplaceFileWith(fileName, bytes)) throw ETextPageFile("Cannot write the file " + fileName);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "kernel/binary_filer.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/preferences.h"
@@ -101,12 +102,9 @@ void TformTrace::ClearLines() {
 }
 
 bool TformTrace::SaveLines(const std::string& fileName) const {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    const QStringList lines = memTrace_->toPlainText().split('\n');
-    for (const QString& line : lines) out << line.toStdString() << "\r\n";
-    out.flush();
-    return static_cast<bool>(out);
+    std::string text;
+    for (const QString& line : memTrace_->toPlainText().split('\n')) text += line.toStdString() + "\r\n";
+    return ReplaceFileWith(fileName, text);
 }
 
 // Activating the window puts the normal background back and applies the fit preference again.

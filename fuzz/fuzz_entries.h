@@ -16,6 +16,7 @@
 #include "kernel/run_history.h"
 #include "kernel/script_prepare.h"
 #include "kernel/script_reader.h"
+#include "kernel/services/trace.h"
 #include "kernel/text_templates.h"
 #include "kernel/wave_file.h"
 
@@ -270,12 +271,19 @@ inline int WaveFileEntry(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
+inline constexpr std::int32_t kFuzzScriptNesting = 100;
+
 // The bytes as the text of a script, compiled statement by statement as every plain and compressed
 // model file is, and written back as text; nothing runs. Short inputs are also tried repeated up
 // to 64 KB and more, so that long operator chains and deep nesting are reached.
 inline void CompileScriptText(std::string_view text) {
     TInterpreter& interpreter = FuzzInterpreter();
     const int silentMode = std::exchange(gSilentMode, 2);
+    // Compile errors go to the tracer; a fuzz run keeps its output for its own findings.
+    const TraceSink sink = SetTraceSink([](const std::string&, bool) {});
+    // Each level of nesting scans the rest of its statement again, so a statement nested thousands
+    // deep takes seconds under the sanitizers; a lower limit reaches the same refusal at once.
+    const std::int32_t nesting = std::exchange(gPreferences.ScriptNesting, kFuzzScriptNesting);
     std::string rendered;
     ScanStatements(
         text, [](std::string_view) {},
@@ -286,6 +294,8 @@ inline void CompileScriptText(std::string_view text) {
             interpreter.NodeToText(tree, 0, 2, false, 0, rendered);
             FreeExprNode(tree);
         });
+    SetTraceSink(sink);
+    gPreferences.ScriptNesting = nesting;
     gSilentMode = silentMode;
 }
 

@@ -68,6 +68,14 @@ int CreateForWriting(const std::string& name) {
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
+// Gives File the permissions of Target when Target exists: a replaced file keeps its mode, a new one
+// gets the mode the process creates files with.
+bool KeepModeOf(const std::string& target, const std::string& file) {
+    struct stat status {};
+    if (::stat(target.c_str(), &status) != 0) return true;
+    return ::chmod(file.c_str(), status.st_mode & 07777) == 0;
+}
+
 // Copies From to a temporary file beside To and renames it over To: a move across file systems
 // that still replaces To only once the copy is whole.
 bool CopyOver(const std::string& from, const std::string& to) {
@@ -75,7 +83,7 @@ bool CopyOver(const std::string& from, const std::string& to) {
     if (in < 0) return false;
     const std::string temp = TempNameBeside(to);
     const int out = CreateForWriting(temp);
-    bool ok = out >= 0;
+    bool ok = out >= 0 && KeepModeOf(from, temp);
     std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
     while (ok) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -102,6 +110,7 @@ std::string TempNameBeside(const std::string& fileName) {
 }
 
 bool MoveReplacing(const std::string& from, const std::string& to) {
+    if (!KeepModeOf(to, from)) return false;
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
     return errno == EXDEV && CopyOver(from, to);
 }
@@ -120,6 +129,15 @@ bool ReplaceFileWith(const std::string& target, std::string_view bytes) {
         const bool written = WriteAll(out, bytes.data(), bytes.size());
         const bool synced = ::fsync(out) == 0;
         return ::close(out) == 0 && written && synced;
+    });
+}
+
+bool ReplaceFileThrough(const std::string& target, const std::function<bool(std::FILE* file)>& write) {
+    return ReplaceFile(target, [&write](const std::string& temp) {
+        std::FILE* file = std::fopen(temp.c_str(), "wb");
+        if (file == nullptr) return false;
+        const bool written = write(file) && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+        return std::fclose(file) == 0 && written;
     });
 }
 

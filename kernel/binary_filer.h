@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -37,15 +38,18 @@ inline constexpr std::size_t kMaxZStringLength = std::size_t{64} << 10;
 std::string TempNameBeside(const std::string& fileName);
 
 // Renames From over To; across file systems copies it beside To first, so To is replaced only by
-// a whole file. False when that fails (From then stays).
+// a whole file. A To that exists keeps its permissions. False when that fails (From then stays).
 bool MoveReplacing(const std::string& from, const std::string& to);
 
-// Has Write make the new file at a temporary path beside Target and renames it over Target, so that
-// a failure (a full disk) leaves Target as it was. False, with no temporary left, when Write returns
+// The program's one way to write a whole file: has Write make the new file at a temporary path beside
+// Target and renames it over Target, so that a failure (a full disk) leaves Target as it was and an
+// existing Target keeps its permissions. False, with no temporary left, when Write returns
 // false or the rename fails.
 bool ReplaceFile(const std::string& target, const std::function<bool(const std::string& temp)>& write);
 // ReplaceFile with Bytes as the new content, synced to the disk before the rename.
 bool ReplaceFileWith(const std::string& target, std::string_view bytes);
+// ReplaceFile for writers on a stdio stream: Write fills the stream, which is flushed and synced.
+bool ReplaceFileThrough(const std::string& target, const std::function<bool(std::FILE* file)>& write);
 
 // The writer's buffers: compressed and uncompressed side.
 inline constexpr std::size_t kWriterOutSize = 16380;

@@ -112,12 +112,4 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::size_t 
     return !in.bad();
 }
 
-bool WriteWholeFile(const std::string& fileName, const std::string& bytes) {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return !out.fail();
-}
-
 } // namespace kq

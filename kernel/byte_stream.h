@@ -64,7 +64,5 @@ bool ReadAfterSignature(std::string_view bytes, std::string_view signature,
 
 // The whole file, false when it cannot be read; a file larger than MaxSize is refused.
 bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::size_t maxSize);
-// Replaces the file with Bytes; false when it cannot be created or written in full.
-bool WriteWholeFile(const std::string& fileName, const std::string& bytes);
 
 } // namespace kq

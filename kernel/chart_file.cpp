@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "kernel/binary_filer.h"
 #include "kernel/byte_stream.h"
 
 namespace kq {
@@ -216,7 +217,7 @@ std::string ChartFileBytes(const TChartForm& form) {
 
 bool SaveChartFile(TChartForm& form, const std::string& fileName) {
     form.FBusy = true;
-    const bool written = WriteWholeFile(fileName, ChartFileBytes(form));
+    const bool written = ReplaceFileWith(fileName, ChartFileBytes(form));
     form.FBusy = false;
     if (written) form.FModified = false;
     return written;

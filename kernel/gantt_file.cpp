@@ -1,5 +1,6 @@
 #include "kernel/gantt_file.h"
 
+#include "kernel/binary_filer.h"
 #include "kernel/byte_stream.h"
 #include "kernel/chart_file.h"
 
@@ -172,7 +173,7 @@ std::string GanttFileBytes(const TGanttChart& chart) {
 
 bool SaveGanttFile(TGanttChart& chart, const std::string& fileName) {
     chart.FBusy = true;
-    const bool written = WriteWholeFile(fileName, GanttFileBytes(chart));
+    const bool written = ReplaceFileWith(fileName, GanttFileBytes(chart));
     chart.FBusy = false;
     return written;
 }

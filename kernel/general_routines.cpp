@@ -1,5 +1,7 @@
 #include "kernel/general_routines.h"
 
+#include "kernel/binary_filer.h"
+
 #include "kernel/number_text.h"
 #include "kernel/text_routines.h"
 
@@ -255,17 +257,16 @@ bool CopyFileBuffered(const std::string& source, const std::string& dest) {
     if (!std::filesystem::exists(source, error)) return false;
     if (std::filesystem::equivalent(source, dest, error)) return true;
     std::ifstream in(source, std::ios::binary);
-    std::ofstream out(dest, std::ios::binary | std::ios::trunc);
-    if (!in || !out) return false;
-    std::vector<char> block(60000);
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        out.write(block.data(), in.gcount());
-        if (!out) return false;
-    }
-    if (in.bad()) return false;
-    out.close();
-    return !out.fail();
+    if (!in) return false;
+    return ReplaceFileThrough(dest, [&in](std::FILE* out) {
+        std::vector<char> block(60000);
+        while (in) {
+            in.read(block.data(), static_cast<std::streamsize>(block.size()));
+            const auto count = static_cast<std::size_t>(in.gcount());
+            if (std::fwrite(block.data(), 1, count, out) != count) return false;
+        }
+        return !in.bad();
+    });
 }
 
 } // namespace kq

@@ -9,6 +9,7 @@
 
 #include <jpeglib.h>
 
+#include "kernel/binary_filer.h"
 #include "kernel/byte_stream.h"
 
 namespace kq {
@@ -199,9 +200,7 @@ bool WriteBitmapFile(const std::string& fileName, const TRgbPicture& picture) {
         }
         bytes.resize(rowStart + stride, '\0');
     }
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
+    return ReplaceFileWith(fileName, bytes);
 }
 
 bool ReadJpegFile(const std::string& fileName, TRgbPicture& picture) {
@@ -211,9 +210,7 @@ bool ReadJpegFile(const std::string& fileName, TRgbPicture& picture) {
 
 bool WriteJpegFile(const std::string& fileName, const TRgbPicture& picture, int quality) {
     if (!ValidPicture(picture)) return false;
-    std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(fileName.c_str(), "wb"));
-    if (file == nullptr || !EncodeJpeg(file.get(), picture, quality)) return false;
-    return std::fclose(file.release()) == 0;
+    return ReplaceFileThrough(fileName, [&](std::FILE* file) { return EncodeJpeg(file, picture, quality); });
 }
 
 int ConvertJpegToBitmap(const std::string& source, const std::string& dest, int) {

@@ -124,19 +124,62 @@ void WalkPrepared(std::string_view text, TEmit&& emit, TOnComment&& onComment) {
 
 // ---- SplitAtOperator
 
-// The position of the leftmost occurrence of Op outside parentheses and literals that is not at the
-// start and follows neither "(" nor ",".
-std::size_t FindTopLevelOperator(std::string_view t, std::string_view op) {
-    for (std::size_t i = 0; i < t.size(); ++i) {
+// The position of the leftmost occurrence of Op outside parentheses and literals, from From on, that is
+// not at From and follows neither "(" nor ",". Npos also when a group opened before it stays open.
+std::size_t FindTopLevelOperator(std::string_view t, std::string_view op, std::size_t from) {
+    for (std::size_t i = from; i < t.size(); ++i) {
         char ch = t[i];
         if (ch == '(' || ch == '[') {
             i = MatchingClose(t, i, ch == '(' ? ')' : ']', ch == '(');
             if (i == npos) return npos;
-        } else if (i >= 1 && t.substr(i, op.size()) == op && t[i - 1] != '(' && t[i - 1] != ',') {
+        } else if (i > from && t.substr(i, op.size()) == op && t[i - 1] != '(' && t[i - 1] != ',') {
             return i;
         }
     }
     return npos;
+}
+
+// Where splitting T at Op again and again splits: the leftmost top-level Op, then the leftmost one of
+// the right operand, and so on. The right operand of a split holds no top-level operator that binds
+// more loosely (T held none), so it splits at Op again until it has none, or until it reads as a
+// whole text literal, which is never split. Found in one pass over T, so a chain of any length costs
+// its length, whatever its nesting.
+std::vector<std::size_t> OperatorChain(std::string_view t, std::string_view op) {
+    std::vector<std::size_t> chain;
+    for (std::size_t pos = FindTopLevelOperator(t, op, 0); pos != npos;) {
+        chain.push_back(pos);
+        const std::size_t rest = pos + op.size();
+        if (rest < t.size() && t[rest] == '[' && t.back() == ']') break;
+        pos = FindTopLevelOperator(t, op, rest);
+    }
+    return chain;
+}
+
+// RewriteOperators on a view of the text: one operator step. Strips one pair of outer parentheses off
+// T when they enclose it whole; when T is a whole text literal or splits at Op, Out gets its prefix
+// form. Each operator of the chain costs one level of the limit, counted before anything is rewritten.
+bool SplitView(std::string_view op, std::string_view& t, int nestingLimit, std::string& out) {
+    if (t.empty()) return false;
+    if (t.front() == '[' && t.back() == ']') {
+        out = t;
+        return true;
+    }
+    if (t.front() == '(' && MatchingClose(t, 0, ')', true) == t.size() - 1) t = t.substr(1, t.size() - 2);
+    if (t.find(op) == npos) return false;
+    const std::vector<std::size_t> chain = OperatorChain(t, op);
+    if (chain.empty()) return false;
+    if (chain.size() > static_cast<std::size_t>(nestingLimit))
+        throw ENestingTooDeep("operators nested too deeply");
+    out.clear();
+    std::size_t start = 0;
+    int inner = nestingLimit;
+    for (std::size_t pos : chain) {
+        --inner;
+        out.append(op).append("(").append(RewriteOperators(t.substr(start, pos - start), inner)).append(",");
+        start = pos + op.size();
+    }
+    out.append(RewriteOperators(t.substr(start), inner)).append(chain.size(), ')');
+    return true;
 }
 
 // ---- RewriteArithmetic
@@ -310,28 +353,21 @@ TPreparedOrigins PreparedOrigins(std::string_view text) {
 std::string RewriteOperators(std::string_view text, int nestingLimit) {
     static constexpr std::array<std::string_view, 11> kOperators = {":=", ">=", "<=", "<>", ">", "<",
                                                                     "=",  "&",  "|",  "^",  "%"};
-    std::string result(text);
-    if (result.empty() || result == ")") return result;
+    if (text.empty() || text == ")") return std::string(text);
+    std::string result;
     for (std::string_view op : kOperators)
-        if (SplitAtOperator(op, result, nestingLimit)) return result;
+        if (SplitView(op, text, nestingLimit, result)) return result;
+    result = text;
     RewriteArithmetic(result, nestingLimit);
     return result;
 }
 
 bool SplitAtOperator(std::string_view op, std::string& t, int nestingLimit) {
-    if (t.empty()) return false;
-    if (t.front() == '[' && t.back() == ']') return true;
-    // Outer parentheses go only when they enclose the whole text: stripping the two ends of
-    // '(a=1)&(b=2)' would leave 'a=1)&(b=2', which splits at the wrong "=".
-    if (t.front() == '(' && MatchingClose(t, 0, ')', true) == t.size() - 1) t = t.substr(1, t.size() - 2);
-    if (t.find(op) == npos) return false;
-    std::size_t pos = FindTopLevelOperator(t, op);
-    if (pos == npos) return false;
-    const int inner = NextLevel(nestingLimit);
-    std::string left = RewriteOperators(std::string_view(t).substr(0, pos), inner);
-    std::string right = RewriteOperators(std::string_view(t).substr(pos + op.size()), inner);
-    t = std::string(op) + "(" + left + "," + right + ")";
-    return true;
+    std::string_view view = t;
+    std::string out;
+    const bool split = SplitView(op, view, nestingLimit, out);
+    t = split ? std::move(out) : std::string(view);
+    return split;
 }
 
 void RewriteArithmetic(std::string& t, int nestingLimit) {

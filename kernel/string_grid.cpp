@@ -1,10 +1,13 @@
 #include "kernel/string_grid.h"
 
+#include "kernel/binary_filer.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -219,16 +222,14 @@ bool SaveGridToFile(TStringGrid& grid, const std::string& fileName) {
     bool escape = false;
     for (int row = 0; row < grid.RowCount() && !escape; ++row)
         for (int col = 0; col < grid.ColCount() && !escape; ++col) escape = NeedsEscape(grid.Cell(col, row));
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    std::ostringstream out;
     out << (escape ? std::string(1, kEscapeMark) : std::string()) << grid.RowCount() << kGridFieldSeparator
         << grid.ColCount() << kGridFieldSeparator;
     for (int row = 0; row < grid.RowCount(); ++row)
         for (int col = 0; col < grid.ColCount(); ++col)
             out << (escape ? Escaped(grid.Cell(col, row)) : grid.Cell(col, row)) << kGridFieldSeparator;
     out << "\r\n";
-    out.close();
-    return !out.fail();
+    return ReplaceFileWith(fileName, out.str());
 }
 
 int LoadGridFromFile(TStringGrid& grid, const std::string& fileName) {
@@ -266,14 +267,12 @@ int ExportGridToCsvFile(TStringGrid& grid, const std::string& fileName, int from
     if (fromRow == -1) fromRow = 0;
     if (toRow == -1 || toRow > grid.RowCount() - 1) toRow = grid.RowCount() - 1;
     if (fromRow < 0 || fromRow > toRow) return 0;
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot create file " + fileName);
+    std::ostringstream out;
     for (int row = fromRow; row <= toRow; ++row) {
         for (int col = 0; col < grid.ColCount(); ++col) out << (col > 0 ? ";" : "") << CsvCell(grid.Cell(col, row));
         out << "\r\n";
     }
-    out.close();
-    if (out.fail()) throw std::runtime_error("Cannot write file " + fileName);
+    if (!ReplaceFileWith(fileName, out.str())) throw std::runtime_error("Cannot write file " + fileName);
     return 1;
 }
 

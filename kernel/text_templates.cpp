@@ -44,6 +44,8 @@ std::string ExpandPadded(const std::string& padded) {
     return output;
 }
 
+constexpr int kTextCannotWriteDocument = 3530;
+
 } // namespace
 
 void ExpandTextTemplate(const std::string& text, std::string& result) {
@@ -59,14 +61,15 @@ void ExpandTemplateFile(const std::string& inputFile, const std::string& outputF
     const std::string input = ResolvePath(inputFile);
     std::error_code error;
     if (!std::filesystem::is_regular_file(input, error)) return;
+    std::string expanded;
     try {
-        std::string expanded;
         ExpandTextTemplate(ReadFileText(input, true), expanded);
-        if (!ReplaceFileWith(ResolvePath(outputFile), expanded + "\r\n"))
-            throw std::runtime_error("cannot write " + outputFile);
     } catch (const std::exception&) {
         gInterpreter->ReportError(GetLangText(3527) + " " + inputFile);
+        return;
     }
+    if (!ReplaceFileWith(ResolvePath(outputFile), expanded + "\r\n"))
+        gInterpreter->ReportError(LangTextWith(kTextCannotWriteDocument, {outputFile}));
 }
 
 } // namespace kq

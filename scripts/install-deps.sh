@@ -21,6 +21,7 @@ packages=(
   dbus-bin
   nodejs
   gnome-keyring
+  libpcre2-dev
 )
 
 # The OPC UA link tests run node-opcua's server from tests/links/opcua/server (ignored by git).

@@ -80,7 +80,52 @@ TObject DefaultFont() {
     return font;
 }
 
+// Sutherland-Hodgman: the part of Polygon on the inner side of one edge of Box. Points strictly inside
+// Box keep their winding number, so the fill inside Box stays as it was.
+QPolygonF ClipToEdge(const QPolygonF& polygon, const QRectF& box, int edge) {
+    auto inside = [&](const QPointF& p) {
+        switch (edge) {
+        case 0: return p.x() >= box.left();
+        case 1: return p.x() <= box.right();
+        case 2: return p.y() >= box.top();
+        default: return p.y() <= box.bottom();
+        }
+    };
+    auto crossing = [&](const QPointF& a, const QPointF& b) {
+        const double t = edge < 2 ? ((edge == 0 ? box.left() : box.right()) - a.x()) / (b.x() - a.x())
+                                  : ((edge == 2 ? box.top() : box.bottom()) - a.y()) / (b.y() - a.y());
+        return a + (b - a) * t;
+    };
+    QPolygonF result;
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF& a = polygon[i];
+        const QPointF& b = polygon[(i + 1) % polygon.size()];
+        if (inside(a)) result << a;
+        if (inside(a) != inside(b)) result << crossing(a, b);
+    }
+    return result;
+}
+
+QPolygonF ClipToBox(QPolygonF polygon, const QRectF& box) {
+    for (int edge = 0; edge < 4 && !polygon.isEmpty(); ++edge)
+        polygon = ClipToEdge(polygon, box, edge);
+    return polygon;
+}
+
 } // namespace
+
+bool Fits(const QPointF& point) {
+    return std::abs(point.x()) <= kMaxCoordinate && std::abs(point.y()) <= kMaxCoordinate;
+}
+
+bool Fits(const QRectF& rect) {
+    return Fits(rect.topLeft()) && Fits(rect.bottomRight());
+}
+
+std::optional<QRect> PixelRect(const QRectF& rect) {
+    if (!Fits(rect)) return std::nullopt;
+    return rect.toAlignedRect();
+}
 
 TMetaDevice::TMetaDevice(QPainter& painter, const TFrame& frame)
     : Painter_(painter), Frame_(frame), ScaleX_(frame.TargetWidth / frame.Width),
@@ -175,9 +220,10 @@ void TMetaDevice::Store(std::size_t index, TObject object) {
 }
 
 void TMetaDevice::StoreFirstFree(TObject object) {
-    std::size_t i = 0;
+    std::size_t i = FirstFree_;
     while (i < Objects_.size() && Objects_[i].Kind != TObject::None)
         ++i;
+    FirstFree_ = i + 1;
     Store(i, std::move(object));
 }
 
@@ -214,7 +260,9 @@ void TMetaDevice::SelectStock(std::uint32_t stock) {
 }
 
 void TMetaDevice::Delete(std::size_t index) {
-    if (index < Objects_.size()) Objects_[index] = TObject{};
+    if (index >= Objects_.size()) return;
+    Objects_[index] = TObject{};
+    FirstFree_ = std::min(FirstFree_, index);
 }
 
 QColor TMetaDevice::Color(std::uint32_t colorRef) const {
@@ -281,19 +329,31 @@ void TMetaDevice::RestoreDC(int which) {
 
 // --- Clipping ---
 
+// A combination that would hold more rectangles than the cap leaves the clipping region as it was.
 void TMetaDevice::CombineClip(const QRegion& region, int mode) {
+    if (region.rectCount() > kMaxRegionRects) return;
     const QRegion current = State_.Clip.value_or(QRegion(0, 0, Frame_.TargetWidth, Frame_.TargetHeight));
+    QRegion combined;
     switch (mode) {
-    case 1: State_.Clip = current.intersected(region); break;
-    case 2: State_.Clip = current.united(region); break;
-    case 3: State_.Clip = current.xored(region); break;
-    case 4: State_.Clip = current.subtracted(region); break;
-    default: State_.Clip = region; break;
+    case 1: combined = current.intersected(region); break;
+    case 2: combined = current.united(region); break;
+    case 3: combined = current.xored(region); break;
+    case 4: combined = current.subtracted(region); break;
+    default: combined = region; break;
     }
+    if (combined.rectCount() <= kMaxRegionRects) State_.Clip = combined;
 }
 
+void TMetaDevice::CombineClipRect(const QRectF& rect, int mode) {
+    if (const std::optional<QRect> pixels = PixelRect(rect)) CombineClip(QRegion(*pixels), mode);
+}
+
+// The region is first cut to the coordinate caps, so that moving it cannot leave the int range.
 void TMetaDevice::OffsetClip(const QPointF& by) {
-    if (State_.Clip) State_.Clip->translate(by.toPoint());
+    if (!State_.Clip || !Fits(by)) return;
+    const auto cap = static_cast<int>(kMaxCoordinate);
+    const QRect within(-cap, -cap, 2 * cap, 2 * cap);
+    State_.Clip = State_.Clip->intersected(within).translated(by.toPoint()).intersected(within);
 }
 
 // --- Drawing ---
@@ -324,9 +384,15 @@ void TMetaDevice::Prepare(bool fill, bool stroke) {
         Painter_.setClipRect(whole);
 }
 
+void TMetaDevice::AddToPath(const QPainterPath& figure) {
+    if (Path_.elementCount() + figure.elementCount() <= kMaxPathElements) Path_.addPath(figure);
+}
+
+// Figures beyond the coordinate caps are left out whole.
 void TMetaDevice::DrawFigure(const QPainterPath& path, bool fill) {
+    if (!Fits(path.controlPointRect())) return;
     if (InPath_) {
-        Path_.addPath(path);
+        AddToPath(path);
         return;
     }
     Prepare(fill, true);
@@ -334,12 +400,15 @@ void TMetaDevice::DrawFigure(const QPainterPath& path, bool fill) {
 }
 
 void TMetaDevice::MoveTo(const QPointF& to) {
+    if (!Fits(to)) return;
     State_.Current = to;
-    if (InPath_) Path_.moveTo(to);
+    if (InPath_ && Path_.elementCount() < kMaxPathElements) Path_.moveTo(to);
 }
 
 void TMetaDevice::LineTo(const QPointF& to) {
+    if (!Fits(to)) return;
     if (InPath_) {
+        if (Path_.elementCount() >= kMaxPathElements) return;
         if (Path_.elementCount() == 0) Path_.moveTo(State_.Current);
         Path_.lineTo(to);
     } else {
@@ -378,8 +447,10 @@ void TMetaDevice::Beziers(const std::vector<QPointF>& points, bool fromCurrent) 
     QPainterPath curve(start);
     for (std::size_t i = fromCurrent ? 0 : 1; i + 2 < points.size(); i += 3)
         curve.cubicTo(points[i], points[i + 1], points[i + 2]);
+    if (!Fits(curve.controlPointRect())) return;
     if (fromCurrent) State_.Current = curve.currentPosition();
     if (InPath_ && fromCurrent) {
+        if (Path_.elementCount() + curve.elementCount() >= kMaxPathElements) return;
         if (Path_.elementCount() == 0) Path_.moveTo(start);
         Path_.connectPath(curve);
         return;
@@ -392,6 +463,7 @@ void TMetaDevice::Shape(const QPainterPath& path) {
 }
 
 void TMetaDevice::Arc(const QRectF& box, const QPointF& start, const QPointF& end, ArcKind kind) {
+    if (!Fits(box) || !Fits(start) || !Fits(end)) return;
     const double from = ArcAngle(box, start);
     double sweep = ArcAngle(box, end) - from;
     if (State_.ArcClockwise) {
@@ -420,7 +492,8 @@ void TMetaDevice::Arc(const QRectF& box, const QPointF& start, const QPointF& en
         path.arcTo(box, from, sweep); // the line from the current position to the arc comes first
         State_.Current = path.currentPosition();
         if (InPath_) {
-            if (Path_.elementCount() == 0) Path_.moveTo(path.elementAt(0));
+            if (Path_.elementCount() + path.elementCount() >= kMaxPathElements) return;
+            if (Path_.elementCount() == 0) Path_.moveTo(State_.Current);
             Path_.connectPath(path);
             return;
         }
@@ -436,6 +509,7 @@ void TMetaDevice::Arc(const QRectF& box, const QPointF& start, const QPointF& en
 
 void TMetaDevice::Text(const QPointF& at, const QString& text, const std::optional<QRectF>& box, bool opaqueBox,
                        bool clipToBox) {
+    if (!Fits(at) || (box && !Fits(*box))) return;
     const double most = 2.0 * std::max(Frame_.TargetWidth, Frame_.TargetHeight);
     const double height = State_.Font.FontHeight != 0 ? MapHeight(State_.Font.FontHeight) : kDefaultFontPixels;
     QFont font = State_.Font.FontValue;
@@ -463,13 +537,14 @@ void TMetaDevice::Text(const QPointF& at, const QString& text, const std::option
 }
 
 void TMetaDevice::Bitmap(const QImage& image, QRectF source, const QRectF& target) {
-    if (image.isNull() || target.isEmpty()) return;
+    if (image.isNull() || target.isEmpty() || !Fits(target)) return;
     if (source.isEmpty()) source = image.rect();
     Prepare(false, false);
     Painter_.drawImage(target, image, source);
 }
 
 void TMetaDevice::FillRect(const QRectF& rect, const QBrush& brush) {
+    if (!Fits(rect)) return;
     Prepare(false, false);
     Painter_.fillRect(rect, brush);
 }
@@ -520,12 +595,16 @@ void TMetaDevice::DrawPath(bool fill, bool stroke) {
     Path_ = QPainterPath();
 }
 
+// The path's polygons are cut to the picture first: a region is made scan by scan, and a figure far
+// larger than the picture would take that many scans.
 void TMetaDevice::ClipToPath(int mode) {
     InPath_ = false;
     QRegion region;
+    const QRectF picture = QRectF(0, 0, Frame_.TargetWidth, Frame_.TargetHeight).adjusted(-1, -1, 1, 1);
     for (const QPolygonF& polygon : Path_.toFillPolygons()) {
-        const QRegion part(polygon.toPolygon(), State_.FillRule);
+        const QRegion part(ClipToBox(polygon, picture).toPolygon(), State_.FillRule);
         region = State_.FillRule == Qt::OddEvenFill ? region.xored(part) : region.united(part);
+        if (region.rectCount() > kMaxRegionRects) break;
     }
     CombineClip(region, mode);
     Path_ = QPainterPath();

@@ -57,6 +57,19 @@ struct TFrame {
 
 enum class ArcKind { Arc, ArcTo, Pie, Chord };
 
+// Picture pixels a point may lie from the origin: far beyond any picture, and small enough that
+// sums and differences of two stay inside an int and inside the painter's fixed-point range.
+constexpr double kMaxCoordinate = 1 << 22;
+// Rectangles a region may hold and elements an open path may gather.
+constexpr int kMaxRegionRects = 10000;
+constexpr int kMaxPathElements = 1 << 16;
+
+// Whether a point or a rectangle lies inside the coordinate caps (NaN does not).
+bool Fits(const QPointF& point);
+bool Fits(const QRectF& rect);
+// The whole pixels a rectangle covers; none when it does not fit.
+std::optional<QRect> PixelRect(const QRectF& rect);
+
 class TMetaDevice {
 public:
     TMetaDevice(QPainter& painter, const TFrame& frame);
@@ -107,8 +120,8 @@ public:
 
     // --- Clipping (picture pixels); mode 1 and, 2 or, 3 xor, 4 difference, 5 copy ---
     void CombineClip(const QRegion& region, int mode);
-    void IntersectClipRect(const QRectF& rect) { CombineClip(QRegion(rect.toAlignedRect()), 1); }
-    void ExcludeClipRect(const QRectF& rect) { CombineClip(QRegion(rect.toAlignedRect()), 4); }
+    void IntersectClipRect(const QRectF& rect) { CombineClipRect(rect, 1); }
+    void ExcludeClipRect(const QRectF& rect) { CombineClipRect(rect, 4); }
     void OffsetClip(const QPointF& by);
     void ResetClip() { State_.Clip.reset(); }
 
@@ -147,6 +160,9 @@ private:
     void Prepare(bool fill, bool stroke);
     void DrawFigure(const QPainterPath& path, bool fill);
     QPen PixelPen() const;
+    void CombineClipRect(const QRectF& rect, int mode);
+    // Adds Figure to the open path unless the path would grow past its cap.
+    void AddToPath(const QPainterPath& figure);
 
     QPainter& Painter_;
     TFrame Frame_;
@@ -155,6 +171,7 @@ private:
     TDeviceState State_;
     std::vector<TDeviceState> Saved_;
     std::vector<TObject> Objects_;
+    std::size_t FirstFree_ = 0; // no free slot lies before it
     bool InPath_ = false;
     QPainterPath Path_;
 };

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -135,6 +136,15 @@ std::vector<QPointF> Points16(const TReader& r, const TMetaDevice& d, std::size_
     return points;
 }
 
+// Adds a rectangle of picture pixels to Region; false when it lies beyond the coordinate caps or the
+// region would pass its cap of rectangles.
+bool AddRegionRect(QRegion& region, const QRectF& rect) {
+    const std::optional<QRect> pixels = metafile::PixelRect(rect);
+    if (!pixels || region.rectCount() >= metafile::kMaxRegionRects) return false;
+    region += *pixels;
+    return true;
+}
+
 // A region of scans in logical units: a scan is a count of x coordinates, its top and bottom, the
 // pairs of left and right, and the count again.
 TObject WmfRegion(const TReader& r, const TMetaDevice& d) {
@@ -148,7 +158,7 @@ TObject WmfRegion(const TReader& r, const TMetaDevice& d) {
         for (std::size_t pair = 0; pair + 1 < *count; pair += 2) {
             const int left = *r.At<std::int16_t>(offset + 6 + pair * 2);
             const int right = *r.At<std::int16_t>(offset + 8 + pair * 2);
-            region += d.MapRect(left, *top, right, *bottom).toAlignedRect();
+            if (!AddRegionRect(region, d.MapRect(left, *top, right, *bottom))) return TMetaDevice::Placeholder();
         }
         offset += 8 + std::size_t(*count) * 2;
     }
@@ -354,8 +364,8 @@ std::vector<std::vector<QPointF>> PolyFigures(const TReader& r, const TMetaDevic
 }
 
 // A region's data: a header of 32 bytes (its size, kind, rectangle count, ...) and the rectangles
-// in device units.
-QRegion RegionData(const TReader& r, std::size_t offset, const TMetaDevice& d) {
+// in device units; none when a rectangle or their number passes the caps.
+std::optional<QRegion> RegionData(const TReader& r, std::size_t offset, const TMetaDevice& d) {
     const std::size_t count = r.At<std::uint32_t>(offset + 8).value_or(0);
     QRegion region;
     for (std::size_t i = 0; i < count; ++i) {
@@ -363,7 +373,8 @@ QRegion RegionData(const TReader& r, std::size_t offset, const TMetaDevice& d) {
         const auto left = r.At<std::int32_t>(at), top = r.At<std::int32_t>(at + 4);
         const auto right = r.At<std::int32_t>(at + 8), bottom = r.At<std::int32_t>(at + 12);
         if (!left || !top || !right || !bottom) break;
-        region += QRectF(d.MapDevice(*left, *top), d.MapDevice(*right, *bottom)).normalized().toAlignedRect();
+        if (!AddRegionRect(region, QRectF(d.MapDevice(*left, *top), d.MapDevice(*right, *bottom)).normalized()))
+            return std::nullopt;
     }
     return region;
 }
@@ -399,7 +410,7 @@ void EmfCreateFont(const TReader& r, TMetaDevice& d) {
 void EmfBlt(const TReader& r, TMetaDevice& d, bool stretch) {
     auto i32 = [&](std::size_t i) { return r.At<std::int32_t>(i * 4).value_or(0); };
     auto u32 = [&](std::size_t i) { return r.At<std::uint32_t>(i * 4).value_or(0); };
-    const QRectF target = d.MapRect(i32(4), i32(5), i32(4) + i32(6), i32(5) + i32(7));
+    const QRectF target = d.MapRect(i32(4), i32(5), double(i32(4)) + i32(6), double(i32(5)) + i32(7));
     const std::uint32_t header = u32(19), bits = u32(21);
     if (u32(20) == 0 || header < 8 || bits < 8) {
         d.PatternFill(target, u32(8));
@@ -420,8 +431,10 @@ void EmfAngleArc(const TReader& r, TMetaDevice& d) {
     const double radius = r.At<std::uint32_t>(8).value_or(0);
     const double start = r.At<float>(12).value_or(0), sweep = r.At<float>(16).value_or(0);
     const QRectF box = d.MapRect(i32(0) - radius, i32(1) - radius, i32(0) + radius, i32(1) + radius);
+    if (!metafile::Fits(box)) return;
     QPainterPath path(d.State().Current);
     path.arcTo(box, start, sweep);
+    if (path.elementCount() < 2) return; // an empty box or a non-finite angle adds no arc
     d.LineTo(path.elementAt(1));
     std::vector<QPointF> rest;
     for (int i = 2; i < path.elementCount(); ++i)
@@ -529,13 +542,17 @@ void PlayEmfRecord(const TReader& r, TMetaDevice& d, std::uint32_t type) {
     case 64: d.DrawPath(false, true); break;
     case 67: d.ClipToPath(i32(0)); break;
     case 68: d.AbortPath(); break;
-    case 71: d.FillRegion(RegionData(r, 24, d), u32(5)); break; // bounds, data size, brush, data
-    case 74: d.FillRegion(RegionData(r, 20, d), std::nullopt); break; // bounds, data size, data
+    case 71: // bounds, data size, brush, data
+        if (const std::optional<QRegion> region = RegionData(r, 24, d)) d.FillRegion(*region, u32(5));
+        break;
+    case 74: // bounds, data size, data
+        if (const std::optional<QRegion> region = RegionData(r, 20, d)) d.FillRegion(*region, std::nullopt);
+        break;
     case 75: { // ExtSelectClipRgn: data size, mode, region data; none with copy: the whole picture
         if (u32(0) == 0 && i32(1) == 5)
             d.ResetClip();
-        else
-            d.CombineClip(RegionData(r, 8, d), i32(1));
+        else if (const std::optional<QRegion> region = RegionData(r, 8, d))
+            d.CombineClip(*region, i32(1));
         break;
     }
     case 76: EmfBlt(r, d, false); break;
@@ -544,14 +561,14 @@ void PlayEmfRecord(const TReader& r, TMetaDevice& d, std::uint32_t type) {
         const std::uint32_t header = u32(10), bits = u32(12);
         if (header < 8 || bits < 8) break;
         d.Bitmap(DecodeDib(r, header - 8, std::size_t(bits - 8)), QRectF(i32(6), i32(7), i32(8), i32(9)),
-                 d.MapRect(i32(4), i32(5), i32(4) + i32(8), i32(5) + i32(9)));
+                 d.MapRect(i32(4), i32(5), double(i32(4)) + i32(8), double(i32(5)) + i32(9)));
         break;
     }
     case 81: { // StretchDIBits: offsets count from the record's start, 8 bytes before the parameters
         const std::uint32_t header = u32(10), bits = u32(12);
         if (header < 8 || bits < 8) break;
         d.Bitmap(DecodeDib(r, header - 8, std::size_t(bits - 8)), QRectF(i32(6), i32(7), i32(8), i32(9)),
-                 d.MapRect(i32(4), i32(5), i32(4) + i32(16), i32(5) + i32(17)));
+                 d.MapRect(i32(4), i32(5), double(i32(4)) + i32(16), double(i32(5)) + i32(17)));
         break;
     }
     case 82: EmfCreateFont(r, d); break;
@@ -600,11 +617,13 @@ TMetaFilePicture TMetaFilePicture::FromEmf(const QByteArray& bytes) {
     picture.Enhanced_ = true;
     picture.Records_ = bytes;
     WalkEmf(bytes, [](std::uint32_t, const TReader&) {});
-    const int left = *file.At<std::int32_t>(8), top = *file.At<std::int32_t>(12);
-    const int right = *file.At<std::int32_t>(16), bottom = *file.At<std::int32_t>(20);
-    picture.NaturalWidth_ = right - left;
-    picture.NaturalHeight_ = bottom - top;
-    if (picture.NaturalWidth_ <= 0 || picture.NaturalHeight_ <= 0) throw EMetaFileFormat("empty");
+    const std::int64_t left = *file.At<std::int32_t>(8), top = *file.At<std::int32_t>(12);
+    const std::int64_t right = *file.At<std::int32_t>(16), bottom = *file.At<std::int32_t>(20);
+    if (right - left <= 0 || bottom - top <= 0) throw EMetaFileFormat("empty");
+    if (right - left > std::numeric_limits<int>::max() || bottom - top > std::numeric_limits<int>::max())
+        throw EMetaFileFormat("size");
+    picture.NaturalWidth_ = static_cast<int>(right - left);
+    picture.NaturalHeight_ = static_cast<int>(bottom - top);
     picture.Left_ = left, picture.Top_ = top, picture.Width_ = right - left, picture.Height_ = bottom - top;
     // The reference device: its size in pixels and in millimetres.
     const auto pixelsX = file.At<std::int32_t>(72), pixelsY = file.At<std::int32_t>(76);

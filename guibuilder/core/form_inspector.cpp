@@ -6,11 +6,11 @@
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 
 #include "guibuilder/core/gui_binary_form.h"
 #include "guibuilder/core/gui_text_form.h"
 #include "guibuilder/core/view_panel.h"
+#include "kernel/binary_filer.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/paths.h"
@@ -44,27 +44,10 @@ void ShowError(const std::string& text) {
 }
 
 // Writes Content to a new file beside Target and renames it over Target.
-bool ReplaceFile(const std::string& target, const std::string& content) {
-    std::string temporary = target + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        ShowError("Could not create file '" + target + "'.");
-        return false;
-    }
-    std::size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = write(fd, content.data() + written, content.size() - written);
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    const bool complete = written == content.size() && fsync(fd) == 0;
-    close(fd);
-    if (!complete || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        ShowError("Could not open file for writing '" + target + "'.");
-        return false;
-    }
-    return true;
+bool SaveFormText(const std::string& target, const std::string& content) {
+    if (ReplaceFileWith(target, content)) return true;
+    ShowError("Could not open file for writing '" + target + "'.");
+    return false;
 }
 
 // The event and draw codes of a view panel's engine run inside the engine's own handlers: a form
@@ -241,7 +224,7 @@ bool TFormInspector::SaveFormClass(TFormInfo& form, const std::string& fileName,
     std::error_code error;
     if (std::filesystem::exists(fullName, error) && fullName != form.FileName && !overwrite) return false;
     const std::string content = (form.Flags & kFormBinary) != 0 ? WriteFormBinary(form) : WriteFormText(form);
-    if (content.empty() || !ReplaceFile(fullName, content)) return false;
+    if (content.empty() || !SaveFormText(fullName, content)) return false;
     form.FileName = fullName;
     return true;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace kq::f3ds {
 
@@ -149,24 +148,30 @@ std::string FormatIndex(std::size_t index) {
 const TChunk* FindChunk(const TChunk* from, std::uint16_t id) {
     if (from == nullptr) return nullptr;
     if (from->Id == id) return from;
-    for (const auto& child : from->Children)
-        if (const TChunk* found = FindChunk(child.get(), id)) return found;
+    for (const TChunk* child = from->FirstChild(); child != nullptr; child = child->NextSibling())
+        if (const TChunk* found = FindChunk(child, id)) return found;
     return nullptr;
 }
 
 const TChunk* NextChunk(const TChunk* chunk) {
-    if (chunk == nullptr || chunk->Parent == nullptr) return nullptr;
-    const auto& siblings = chunk->Parent->Children;
-    for (std::size_t i = chunk->Index + 1; i < siblings.size(); ++i)
-        if (siblings[i]->Id == chunk->Id) return siblings[i].get();
+    if (chunk == nullptr) return nullptr;
+    for (const TChunk* sibling = chunk->NextSibling(); sibling != nullptr; sibling = sibling->NextSibling())
+        if (sibling->Id == chunk->Id) return sibling;
     return nullptr;
 }
 
 const TChunk* FindChild(const TChunk* parent, std::uint16_t id) {
     if (parent == nullptr) return nullptr;
-    for (const auto& child : parent->Children)
-        if (child->Id == id) return child.get();
+    for (const TChunk* child = parent->FirstChild(); child != nullptr; child = child->NextSibling())
+        if (child->Id == id) return child;
     return nullptr;
+}
+
+std::vector<const TChunk*> ChildrenOf(const TChunk* parent) {
+    std::vector<const TChunk*> children;
+    for (const TChunk* child = parent->FirstChild(); child != nullptr; child = child->NextSibling())
+        children.push_back(child);
+    return children;
 }
 
 // ---- the file and its chunk tree
@@ -182,49 +187,50 @@ TFile3DS::~TFile3DS() = default;
 void TFile3DS::Reset() {
     MaterialList.Clear();
     ObjectList.Clear();
-    RootChunk.reset();
+    Chunks.clear();
     Objects_.reset();
     Materials_.reset();
-    Stream.reset();
+    Bytes.clear();
     Size = 0;
 }
 
 void TFile3DS::LoadFromFile(const std::string& fileName) {
     Reset();
-    auto file = std::make_unique<std::ifstream>(fileName, std::ios::binary);
-    if (!*file) throw E3DSError("Cannot open file \"" + fileName + "\".");
+    std::ifstream file(fileName, std::ios::binary | std::ios::ate);
+    if (!file) throw E3DSError("Cannot open file \"" + fileName + "\".");
     Name = fileName;
-    Load(std::move(file));
+    Bytes.resize(static_cast<std::size_t>(file.tellg()));
+    file.seekg(0);
+    if (!file.read(Bytes.data(), static_cast<std::streamsize>(Bytes.size()))) throw E3DSError(kReadError);
+    Load();
 }
 
 void TFile3DS::LoadFromBytes(std::string_view bytes) {
     Reset();
     Name.clear();
-    Load(std::make_unique<std::istringstream>(std::string(bytes), std::ios::binary));
+    Bytes = bytes;
+    Load();
 }
 
-void TFile3DS::Load(std::unique_ptr<std::istream> stream) {
-    Stream = std::move(stream);
-    Stream->seekg(0, std::ios::end);
-    const auto size = static_cast<std::uint64_t>(Stream->tellg());
-    if (size > 0xFFFFFFFFu) throw E3DSError(kInvalidChunk);
-    Size = static_cast<std::uint32_t>(size);
-    auto root = std::make_unique<TChunk>();
-    ReadHeader(0, *root);
-    RootChunk = std::move(root);
-    if (!IsModelRoot(RootChunk->Id)) return;
-    if (RootChunk->Length < 6) throw E3DSError(kInvalidChunk);
-    if (RootChunk->Length > Size) throw E3DSError(kReadError);
+void TFile3DS::Load() {
+    if (Bytes.size() > 0xFFFFFFFFu) throw E3DSError(kInvalidChunk);
+    Size = static_cast<std::uint32_t>(Bytes.size());
+    // Every chunk takes its six bytes of header: room for that many records, of which only those
+    // the file holds take memory.
+    TChunk root;
+    ReadHeader(0, root);
+    Chunks.reserve(Size / 6 + 1);
+    Chunks.push_back(root);
+    if (!IsModelRoot(root.Id)) return;
+    if (root.Length < 6) throw E3DSError(kInvalidChunk);
+    if (root.Length > Size) throw E3DSError(kReadError);
     if (Progress) Progress(0, Size);
-    Build(*RootChunk, false, 0);
+    Build(0, false, 0);
 }
 
 void TFile3DS::ReadAt(std::uint32_t position, void* buffer, std::size_t size) {
     if (std::uint64_t(position) + size > Size) throw E3DSError(kReadError);
-    Stream->clear();
-    Stream->seekg(position);
-    Stream->read(static_cast<char*>(buffer), static_cast<std::streamsize>(size));
-    if (!*Stream) throw E3DSError(kReadError);
+    std::memcpy(buffer, Bytes.data() + position, size);
 }
 
 void TFile3DS::ReadHeader(std::uint32_t position, TChunk& chunk) {
@@ -270,26 +276,31 @@ std::uint32_t TFile3DS::OwnDataLength(const TChunk& chunk) {
     return static_cast<std::uint32_t>(own);
 }
 
-void TFile3DS::Build(TChunk& chunk, bool section, int depth) {
+// Chunk is an index, since adding records may move them.
+void TFile3DS::Build(std::size_t chunk, bool section, int depth) {
     if (depth > kMaxDepth) throw E3DSError(kInvalidChunk);
-    const std::uint64_t end = std::uint64_t(chunk.Position) + chunk.Length;
-    std::uint64_t position = chunk.Position + 6u + OwnDataLength(chunk);
+    const std::uint64_t end = std::uint64_t(Chunks[chunk].Position) + Chunks[chunk].Length;
+    std::uint64_t position = Chunks[chunk].Position + 6u + OwnDataLength(Chunks[chunk]);
+    std::size_t last = 0;
     while (position < end) {
         if (!section && Progress) Progress(static_cast<std::uint32_t>(position), 0);
         if (end - position < 6) {
             if (section) break;
             throw E3DSError(kInvalidChunk);
         }
-        auto child = std::make_unique<TChunk>();
-        ReadHeader(static_cast<std::uint32_t>(position), *child);
-        const std::uint64_t childEnd = position + child->Length;
-        if (section && (child->Id < 0x8002 || child->Id > 0x800F || childEnd > end)) break;
-        if (child->Length < 6 || childEnd > end) throw E3DSError(kInvalidChunk);
-        child->Parent = &chunk;
-        child->Index = chunk.Children.size();
-        TChunk& added = *child;
-        chunk.Children.push_back(std::move(child));
-        Build(added, section || added.Id == 0x8001, depth + 1);
+        TChunk child;
+        ReadHeader(static_cast<std::uint32_t>(position), child);
+        const std::uint64_t childEnd = position + child.Length;
+        if (section && (child.Id < 0x8002 || child.Id > 0x800F || childEnd > end)) break;
+        if (child.Length < 6 || childEnd > end) throw E3DSError(kInvalidChunk);
+        const std::size_t added = Chunks.size();
+        Chunks.push_back(child);
+        if (last == 0)
+            Chunks[chunk].HasChildren = true;
+        else
+            Chunks[last].SiblingOffset = static_cast<std::uint32_t>(added - last);
+        last = added;
+        Build(added, section || child.Id == 0x8001, depth + 1);
         position = childEnd;
     }
 }
@@ -303,7 +314,7 @@ std::vector<std::uint8_t> TFile3DS::ChunkData(const TChunk& chunk) {
 const std::vector<const TChunk*>& TFile3DS::NamedObjects() {
     if (!Objects_) {
         Objects_.emplace();
-        const TChunk* editor = FindChunk(RootChunk.get(), 0x3D3D);
+        const TChunk* editor = FindChunk(Root(), 0x3D3D);
         for (const TChunk* c = FindChunk(editor, 0x4000); c != nullptr; c = NextChunk(c)) Objects_->push_back(c);
     }
     return *Objects_;
@@ -312,16 +323,16 @@ const std::vector<const TChunk*>& TFile3DS::NamedObjects() {
 const std::vector<const TChunk*>& TFile3DS::MaterialEntries() {
     if (!Materials_) {
         Materials_.emplace();
-        const TChunk* editor = FindChunk(RootChunk.get(), 0x3D3D);
-        if (editor == nullptr) editor = FindChunk(RootChunk.get(), 0x3DAA);
+        const TChunk* editor = FindChunk(Root(), 0x3D3D);
+        if (editor == nullptr) editor = FindChunk(Root(), 0x3DAA);
         for (const TChunk* c = FindChunk(editor, 0xAFFF); c != nullptr; c = NextChunk(c)) Materials_->push_back(c);
     }
     return *Materials_;
 }
 
 int TFile3DS::DatabaseRelease() const {
-    if (RootChunk == nullptr || !IsMeshRoot(RootChunk->Id)) return 3;
-    const TChunk* version = FindChunk(RootChunk.get(), 0x3D3E);
+    if (Root() == nullptr || !IsMeshRoot(Root()->Id)) return 3;
+    const TChunk* version = FindChunk(Root(), 0x3D3E);
     if (version == nullptr) return 3;
     TBytes data(const_cast<TFile3DS*>(this)->ChunkData(*version));
     switch (data.U32()) {
@@ -356,7 +367,7 @@ float ReadSingle(TFile3DS& file, const TChunk& chunk) {
 
 void ReadBitmap(TFile3DS& file, const TChunk* container, std::uint16_t dataId, TBitmap3DS& map) {
     if (container == nullptr) return;
-    for (const auto& child : container->Children) {
+    for (const TChunk* child : ChildrenOf(container)) {
         TBytes data(file.ChunkData(*child));
         switch (child->Id) {
         case 0xA300: map.Name = data.Str(); break;
@@ -487,7 +498,7 @@ const TMaterial3DS* TMaterialList::Material(std::size_t index) {
         const TChunk* entry = entries[index];
         if (entry->Id != 0xAFFF) throw E3DSError(kInvalidChunk);
         auto material = std::make_unique<TMaterial3DS>();
-        for (const auto& child : entry->Children) ReadMaterialChild(File, *child, *material);
+        for (const TChunk* child : ChildrenOf(entry)) ReadMaterialChild(File, *child, *material);
         Items[index] = std::move(material);
     }
     return Items[index].get();
@@ -585,23 +596,25 @@ void CheckMesh(const TMesh3DS& mesh) {
     if (!mesh.Smoothing.empty() && mesh.Smoothing.size() < mesh.Faces.size()) throw E3DSError(kInvalidChunk);
 }
 
-std::vector<const TChunk*> MeshObjects(TFile3DS& file) {
-    std::vector<const TChunk*> objects;
-    for (const TChunk* object : file.NamedObjects())
-        if (FindChunk(object, 0x4100) != nullptr) objects.push_back(object);
-    return objects;
-}
-
 } // namespace
 
+const std::vector<const TChunk*>& TObjectList::MeshObjects() {
+    if (!Objects) {
+        Objects.emplace();
+        for (const TChunk* object : File.NamedObjects())
+            if (FindChunk(object, 0x4100) != nullptr) Objects->push_back(object);
+    }
+    return *Objects;
+}
+
 std::size_t TObjectList::MeshCount() {
-    if (Meshes.empty()) Meshes.resize(MeshObjects(File).size());
+    if (Meshes.empty()) Meshes.resize(MeshObjects().size());
     return Meshes.size();
 }
 
 const TMesh3DS* TObjectList::Mesh(std::size_t index) {
     CheckDatabase(File.Root(), IsMeshRoot);
-    const std::vector<const TChunk*> objects = MeshObjects(File);
+    const std::vector<const TChunk*>& objects = MeshObjects();
     if (index >= objects.size()) throw E3DSError(FormatIndex(index));
     Meshes.resize(objects.size());
     if (!Meshes[index]) {
@@ -610,8 +623,8 @@ const TMesh3DS* TObjectList::Mesh(std::size_t index) {
         if (triangles == nullptr) throw E3DSError(kWrongObject);
         auto mesh = std::make_unique<TMesh3DS>();
         mesh->Name = TBytes(File.ChunkData(*object)).Str();
-        for (const auto& child : triangles->Children) ReadMeshChild(File, *child, *mesh);
-        for (const auto& child : object->Children)
+        for (const TChunk* child : ChildrenOf(triangles)) ReadMeshChild(File, *child, *mesh);
+        for (const TChunk* child : ChildrenOf(object))
             if (child->Id >= 0x4010 && child->Id <= 0x4017) mesh->ObjectFlags[child->Id - 0x4010] = true;
         CheckMesh(*mesh);
         Meshes[index] = std::move(mesh);

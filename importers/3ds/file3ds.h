@@ -1,12 +1,12 @@
 #pragma once
-// Reader of 3DS chunk files. Loading builds the tree of chunk headers of the whole file; the data
-// of a chunk is read from the still open file only when a material or mesh is asked for, and every
-// length, count, string and index is checked against the bytes and vertices there are.
+// Reader of 3DS chunk files. Loading reads the file's bytes and builds the tree of chunk headers of the
+// whole file, a small fixed record a chunk; the data of a chunk is decoded only when a material or
+// mesh is asked for, and every length, count, string and index is checked against the bytes and
+// vertices there are.
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <istream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -28,13 +28,18 @@ extern const char* const kWrongObject;
 extern const char* const kInvalidIndex;
 extern const char* const kReadError;
 
+// A chunk header in the tree, sixteen bytes however many chunks a file holds. The records lie in
+// one array in the order of the file: a chunk's first child is the record after it, and its next
+// sibling lies SiblingOffset records further on.
 struct TChunk {
     std::uint16_t Id = 0;
+    bool HasChildren = false;
     std::uint32_t Length = 0;
     std::uint32_t Position = 0;
-    TChunk* Parent = nullptr;
-    std::size_t Index = 0; // place among the parent's children
-    std::vector<std::unique_ptr<TChunk>> Children;
+    std::uint32_t SiblingOffset = 0; // 0: the last child
+
+    const TChunk* FirstChild() const { return HasChildren ? this + 1 : nullptr; }
+    const TChunk* NextSibling() const { return SiblingOffset != 0 ? this + SiblingOffset : nullptr; }
 };
 
 struct TColor3DS {
@@ -152,11 +157,17 @@ public:
     explicit TObjectList(TFile3DS& file) : File(file) {}
     std::size_t MeshCount();
     const TMesh3DS* Mesh(std::size_t index);
-    void Clear() { Meshes.clear(); }
+    void Clear() {
+        Meshes.clear();
+        Objects.reset();
+    }
 
 private:
+    const std::vector<const TChunk*>& MeshObjects();
+
     TFile3DS& File;
     std::vector<std::unique_ptr<TMesh3DS>> Meshes;
+    std::optional<std::vector<const TChunk*>> Objects; // the named objects that hold a mesh
 };
 
 // Called with (0, file size) before the tree is built, then with (position, 0) before each header.
@@ -176,7 +187,7 @@ public:
     int DatabaseRelease() const;
 
     const std::string& FileName() const { return Name; }
-    const TChunk* Root() const { return RootChunk.get(); }
+    const TChunk* Root() const { return Chunks.empty() ? nullptr : Chunks.data(); }
     TMaterialList& Materials() { return MaterialList; }
     TObjectList& Objects() { return ObjectList; }
     void SetProgress(T3DSProgress progress) { Progress = std::move(progress); }
@@ -189,16 +200,16 @@ public:
 
 private:
     void Reset();
-    void Load(std::unique_ptr<std::istream> stream);
+    void Load();
     void ReadHeader(std::uint32_t position, TChunk& chunk);
-    void Build(TChunk& chunk, bool section, int depth);
+    void Build(std::size_t chunk, bool section, int depth);
     std::uint32_t OwnDataLength(const TChunk& chunk);
     void ReadAt(std::uint32_t position, void* buffer, std::size_t size);
 
     std::string Name;
-    std::unique_ptr<std::istream> Stream;
+    std::string Bytes;
     std::uint32_t Size = 0;
-    std::unique_ptr<TChunk> RootChunk;
+    std::vector<TChunk> Chunks; // the tree's records in file order
     std::optional<std::vector<const TChunk*>> Objects_;
     std::optional<std::vector<const TChunk*>> Materials_;
     TMaterialList MaterialList;
@@ -212,5 +223,7 @@ const TChunk* FindChunk(const TChunk* from, std::uint16_t id);
 const TChunk* NextChunk(const TChunk* chunk);
 // The first direct child with the id.
 const TChunk* FindChild(const TChunk* parent, std::uint16_t id);
+// The direct children of a chunk.
+std::vector<const TChunk*> ChildrenOf(const TChunk* parent);
 
 } // namespace kq::f3ds

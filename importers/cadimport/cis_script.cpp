@@ -1,12 +1,16 @@
 #include "importers/cadimport/cis_script.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
 #include <fstream>
-#include <regex>
+#include <memory>
 #include <sstream>
 
 #include "importers/cadimport/library_loader.h"
 #include "kernel/lang_texts.h"
 #include "kernel/paths.h"
+#include "kernel/services/trace.h"
 
 namespace kq::cadimport {
 
@@ -89,13 +93,54 @@ std::string DescriptionOf(const std::vector<std::string>& lines, std::size_t& ne
 
 } // namespace
 
+namespace {
+
+// Backtracking steps and nested backtracking points one match may take: a few milliseconds of work.
+constexpr std::uint32_t kRegexMatchLimit = 1000000;
+constexpr std::uint32_t kRegexDepthLimit = 10000;
+constexpr PCRE2_SIZE kRegexHeapLimitKiB = 20 * 1024;
+
+using TRegexCode = std::unique_ptr<pcre2_code, decltype(&pcre2_code_free)>;
+using TRegexMatchData = std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)>;
+using TRegexContext = std::unique_ptr<pcre2_match_context, decltype(&pcre2_match_context_free)>;
+
+// Searches Name for Expression. The interpreter keeps its backtracking frames on the heap (no
+// recursion per character) and stops at the limits above; an expression that needs more, or does not
+// compile, matches nothing.
+bool RegexSearch(const std::string& expression, const std::string& name) {
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    const std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY;
+    TRegexCode code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()), expression.size(), options,
+                                  &error, &errorOffset, nullptr),
+                    &pcre2_code_free);
+    if (!code) return false;
+    TRegexMatchData match(pcre2_match_data_create_from_pattern(code.get(), nullptr), &pcre2_match_data_free);
+    TRegexContext context(pcre2_match_context_create(nullptr), &pcre2_match_context_free);
+    if (!match || !context) return false;
+    pcre2_set_match_limit(context.get(), kRegexMatchLimit);
+    pcre2_set_depth_limit(context.get(), kRegexDepthLimit);
+    pcre2_set_heap_limit(context.get(), kRegexHeapLimitKiB);
+    const int result = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(name.data()), name.size(), 0, 0,
+                                   match.get(), context.get());
+    if (result == PCRE2_ERROR_MATCHLIMIT || result == PCRE2_ERROR_DEPTHLIMIT || result == PCRE2_ERROR_HEAPLIMIT)
+        AddTraceLine("CAD import: the pattern \"regex:" + expression +
+                         "\" needs too many steps to decide on a name; it is taken as not matching.",
+                     true);
+    return result >= 0;
+}
+
+} // namespace
+
 bool CisPatternMatches(const std::string& pattern, const std::string& name) {
     if (pattern.size() >= 6 && SameAscii(pattern.substr(0, 6), "regex:")) {
-        try {
-            return std::regex_search(name, std::regex(pattern.substr(6), std::regex::ECMAScript));
-        } catch (const std::regex_error&) {
+        if (name.size() > kCisMaxNameLength) {
+            AddTraceLine("CAD import: a name of " + std::to_string(name.size()) + " characters is longer than " +
+                             std::to_string(kCisMaxNameLength) + "; no \"regex:\" pattern is tried on it.",
+                         true);
             return false;
         }
+        return RegexSearch(pattern.substr(6), name);
     }
     return pattern == name;
 }

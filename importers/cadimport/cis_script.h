@@ -71,7 +71,10 @@ private:
 std::string ReadCisDescription(const std::string& fileName);
 // The language text of a parse result (8543 to 8546 for 1 to 4), empty for any other.
 std::string CisErrorText(std::int32_t code);
-// Whether Pattern ("regex:..." or an exact name) matches Name.
+// The longest name a "regex:" pattern is tried on; DXF names hold 255 characters at most.
+constexpr std::size_t kCisMaxNameLength = 4096;
+// Whether Pattern ("regex:..." or an exact name) matches Name. Longer names than kCisMaxNameLength
+// match no "regex:" pattern and are traced.
 bool CisPatternMatches(const std::string& pattern, const std::string& name);
 
 } // namespace kq::cadimport

@@ -26,7 +26,7 @@ constexpr std::array<std::string_view, 19> kErrorTexts = {
     "Nothing to draw",
     "A function was not properly implemented",
     "",
-    "Could not find text stlye",
+    "Could not find text style",
     "Error while parsing MTEXT entity",
     "An unknown error occurred",
     "Could not create DIB section on DC (Device Context)",

@@ -1,5 +1,7 @@
 #include "links/opc/ini_file.h"
 
+#include "kernel/binary_filer.h"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -61,10 +63,7 @@ void TIniFile::Save(const std::string& fileName) const {
         text << '[' << Sections_[i].Name << "]\r\n";
         for (const auto& [key, value] : Sections_[i].Keys) text << key << '=' << value << "\r\n";
     }
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    file << text.str();
-    file.close();
-    if (!file) throw EOPCBase("File " + fileName + " could not be written.");
+    if (!ReplaceFileWith(fileName, text.str())) throw EOPCBase("File " + fileName + " could not be written.");
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "kernel/binary_filer.h"
 #include "kernel/interpreter.h"
 #include "kernel/lang_texts.h"
 #include "kernel/paths.h"
@@ -51,26 +52,15 @@ bool FtpUpload(TCurlSession& session, const std::string& host, const std::string
 // The local file is replaced only by a whole download: a broken transfer leaves it as it was.
 bool FtpDownload(TCurlSession& session, const std::string& host, const std::string& source,
                  const std::string& destination) {
-    const std::string target = ResolvePath(destination);
-    const std::string partial = target + ".part";
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (file == nullptr) return false;
-    const CURLcode code = session.PerformToFile(FtpUrl(host, source), file);
-    const bool written = std::fclose(file) == 0;
-    std::error_code error;
-    if (code == CURLE_OK && written) std::filesystem::rename(partial, target, error);
-    if (code != CURLE_OK || !written || error) {
-        std::filesystem::remove(partial, error);
-        return false;
-    }
-    return true;
+    return ReplaceFileThrough(ResolvePath(destination), [&](std::FILE* file) {
+        return session.PerformToFile(FtpUrl(host, source), file) == CURLE_OK;
+    });
 }
 
+// Like a download, the file is replaced only by a whole answer.
 bool HttpGetToFile(TCurlSession& session, const std::string& url, const std::string& fileName) {
-    std::FILE* file = std::fopen(ResolvePath(fileName).c_str(), "wb");
-    if (file == nullptr) return false;
-    const CURLcode code = session.PerformToFile(url, file);
-    return std::fclose(file) == 0 && code == CURLE_OK;
+    return ReplaceFileThrough(ResolvePath(fileName),
+                              [&](std::FILE* file) { return session.PerformToFile(url, file) == CURLE_OK; });
 }
 
 // The page is the script: it runs whole, every section, and only when it arrived whole.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/lang_texts.h"
+#include "kernel/services/trace.h"
 #include "tests/importers/dxf_test_support.h"
 
 namespace kq::cadimport {
@@ -74,6 +75,38 @@ TEST_F(CisScriptTest, PatternsMatchByNameOrRegularExpression) {
     EXPECT_EQ(script.FindPart(kCisBlock, "Door"), 3);
     EXPECT_EQ(script.FindPart(kCisBlock, "door"), -1);
     EXPECT_EQ(script.GetPartIndices(kCisBlock), (TIndexList{2, 3}));
+}
+
+// The patterns run on names of any length without recursing per character, stop an expression that
+// backtracks without end, and refuse names past the limit with a line in the error tracer.
+TEST_F(CisScriptTest, RegularExpressionsStayBoundedOnHostileNames) {
+    std::vector<std::string> traced;
+    const TraceSink previous = SetTraceSink([&](const std::string& text, bool) { traced.push_back(text); });
+    const std::string longName(kCisMaxNameLength, 'a');
+    EXPECT_TRUE(CisPatternMatches("regex:^(a|b)*$", longName));
+    EXPECT_TRUE(CisPatternMatches("regex:(.)*", longName));
+    EXPECT_TRUE(traced.empty());
+    EXPECT_FALSE(CisPatternMatches("regex:^(a+)+$", std::string(4000, 'a') + "b"));
+    EXPECT_FALSE(CisPatternMatches("regex:^(a|aa)+$", std::string(2000, 'a') + "!"));
+    EXPECT_FALSE(CisPatternMatches("regex:a", std::string(40000, 'a')));
+    ASSERT_FALSE(traced.empty());
+    EXPECT_NE(traced.back().find("40000"), std::string::npos) << traced.back();
+    EXPECT_TRUE(CisPatternMatches(std::string(40000, 'a'), std::string(40000, 'a'))); // exact names stay
+    SetTraceSink(previous);
+}
+
+TEST_F(CisScriptTest, RegularExpressionsKeepTheirEcmaScriptReading) {
+    const struct {
+        const char* Pattern;
+        const char* Name;
+        bool Matches;
+    } cases[] = {
+        {"regex:^Wall\\d+$", "Wall12", true},     {"regex:^Wall\\d+$", "Wall12\n", false},
+        {"regex:(?=W)W", "Wall", true},            {"regex:(a)\\1", "aa", true},
+        {"regex:[[:alpha:]]+", "x", true},          {"regex:\\u0041", "A", true},
+        {"regex:^.$", "\xc3\xa4", true},            {"regex:^Door", "door", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CisPatternMatches(c.Pattern, c.Name), c.Matches) << c.Pattern << " " << c.Name;
 }
 
 } // namespace

@@ -178,7 +178,7 @@ TEST(File3DS, OtherFirstChunkGivesAnEmptyModel) {
         EXPECT_EQ(file.Materials().Count(), 0u) << id;
         EXPECT_EQ(file.Materials().Material(0), nullptr) << id;
         EXPECT_EQ(file.Objects().MeshCount(), 0u) << id;
-        EXPECT_TRUE(file.Root()->Children.empty()) << id;
+        EXPECT_TRUE(ChildrenOf(file.Root()).empty()) << id;
     }
 }
 
@@ -187,10 +187,22 @@ TEST(File3DS, SectionEndsAtItsFirstForeignChunk) {
     TFile3DS file;
     file.LoadFromBytes(Chunk(0x4D4D, section + Chunk(0x3D3D, Material())));
     const TChunk* root = file.Root();
-    ASSERT_EQ(root->Children.size(), 2u);
-    ASSERT_EQ(root->Children[0]->Children.size(), 1u);
-    EXPECT_EQ(root->Children[0]->Children[0]->Id, 0x8002);
+    ASSERT_EQ(ChildrenOf(root).size(), 2u);
+    ASSERT_EQ(ChildrenOf(ChildrenOf(root)[0]).size(), 1u);
+    EXPECT_EQ(ChildrenOf(ChildrenOf(root)[0])[0]->Id, 0x8002);
     EXPECT_EQ(file.Materials().Count(), 1u);
+}
+
+// Each chunk costs a record of sixteen bytes and is read from the loaded bytes, so that a file of
+// millions of empty chunks takes memory in proportion to its size.
+TEST(File3DS, EmptyChunksCostARecordEach) {
+    static_assert(sizeof(TChunk) == 16);
+    std::string editors;
+    for (int i = 0; i < 100000; ++i) editors += Chunk(0x3D3D, "");
+    TFile3DS file;
+    file.LoadFromBytes(Chunk(0x4D4D, editors + Chunk(0x3D3D, Material())));
+    EXPECT_EQ(ChildrenOf(file.Root()).size(), 100001u);
+    EXPECT_EQ(NextChunk(file.Root()->FirstChild())->Position, 12u);
 }
 
 TEST(File3DS, ProgressReportsSizeThenEachHeader) {

@@ -16,7 +16,10 @@
 #include <limits>
 #include <random>
 
+#include "kernel/general_routines.h"
 #include "kernel/matrix.h"
+#include "kernel/picture_conversion.h"
+#include "kernel/string_grid.h"
 
 using namespace std::string_literals;
 
@@ -404,11 +407,28 @@ TEST_F(BinaryFiler, WritersThatReplaceAFileKeepItWhenTheDiskIsFull) {
     table.SetColCount(20);
     table.SetRowCount(200);
     table.SetCell(3, 150, std::string(100, 'x'));
+    TStringGrid grid;
+    grid.SetSize(200, 20);
+    grid.Cell(3, 150) = std::string(5000, 'g');
+    const TRgbPicture picture{100, 100, std::vector<std::uint8_t>(30000, 0x80)};
+    const std::string source = Path("source.bin");
+    SetFileText(source, std::string(20000, 's'));
     const struct {
         const char* name;
         std::function<bool()> write;
     } writers[] = {
         {"bytes", [&] { return ReplaceFileWith(target, std::string(20000, 'n')); }},
+        {"grid", [&] { return SaveGridToFile(grid, target); }},
+        {"grid as CSV",
+         [&] {
+             try {
+                 return ExportGridToCsvFile(grid, target, -1, -1) == 1;
+             } catch (const std::runtime_error&) {
+                 return false;
+             }
+         }},
+        {"bitmap", [&] { return WriteBitmapFile(target, picture); }},
+        {"copy", [&] { return CopyFileBuffered(source, target); }},
         {"table",
          [&] {
              try {
@@ -430,6 +450,26 @@ TEST_F(BinaryFiler, WritersThatReplaceAFileKeepItWhenTheDiskIsFull) {
         EXPECT_TRUE(writer.write()) << writer.name;
         EXPECT_GT(FileText(target).size(), 4096U) << writer.name;
     }
+}
+
+// A saved file keeps the permissions it had; a new one gets those the process creates files with.
+TEST_F(BinaryFiler, ReplacingAFileKeepsItsPermissions) {
+    const std::string target = Path("form.gui");
+    SetFileText(target, "old");
+    for (const auto mode : {0640, 0755, 0604}) {
+        ASSERT_EQ(::chmod(target.c_str(), static_cast<mode_t>(mode)), 0);
+        ASSERT_TRUE(ReplaceFileWith(target, "new"));
+        struct stat status {};
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(mode));
+    }
+    const mode_t mask = ::umask(022);
+    const std::string fresh = Path("fresh.gui");
+    ASSERT_TRUE(ReplaceFileWith(fresh, "new"));
+    ::umask(mask);
+    struct stat status {};
+    ASSERT_EQ(::stat(fresh.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(0644));
 }
 
 TEST_F(BinaryFiler, CloseMovesTheFileAcrossFileSystems) {

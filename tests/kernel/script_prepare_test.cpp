@@ -184,6 +184,28 @@ TEST(RewriteOperatorsTest, SplitAtOperatorKeepsStrippedParenthesesWhenItDoesNotS
     EXPECT_FALSE(SplitAtOperator(":=", text));
 }
 
+// A chain of operators nests one level per operator: the chain is counted first and a chain longer
+// than the limit is refused before anything is copied or rewritten; one within it comes out whole.
+TEST(RewriteOperatorsTest, LongOperatorChainsAreCountedBeforeTheyAreRewritten) {
+    for (const char* op : {"&", "=", "|"}) {
+        std::string chain;
+        for (int i = 0; i < 640000; ++i) chain.append("1").append(op);
+        chain += "1";
+        EXPECT_THROW(RewriteOperators(chain, 3000), ENestingTooDeep) << op;
+    }
+    std::string chain = "1";
+    std::string expected = "1";
+    for (int i = 0; i < 3000; ++i) {
+        chain = "1&" + chain;
+        expected = "&(1," + expected + ")";
+    }
+    EXPECT_EQ(RewriteOperators(chain, 3000), expected);
+    EXPECT_THROW(RewriteOperators("1&" + chain, 3000), ENestingTooDeep);
+    EXPECT_EQ(RewriteOperators("a&b&[x]&[y]"), "&(a,&(b,[x]&[y]))"); // a whole literal is never split
+    EXPECT_EQ(RewriteOperators("a&&b"), "&(a,&b)");
+    EXPECT_EQ(RewriteOperators("a&(b&c)&d"), "&(a,&(&(b,c),d))");
+}
+
 TEST(RewriteOperatorsTest, RewriteArithmeticMendsAStrayClosingParenthesis) {
     std::string text = "a+b)*(x+y";
     RewriteArithmetic(text);

@@ -108,8 +108,9 @@ TEST_F(TextTemplateTest, MissingInputDoesNothingAndUnwritableOutputIsReported) {
 
     const std::string input = PathOf("in.txt");
     std::ofstream(input, std::ios::binary) << "x";
-    ExpandTemplateFile(input, PathOf("no_folder/out.txt"));
-    EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3527) + " " + input});
+    const std::string output = PathOf("no_folder/out.txt");
+    ExpandTemplateFile(input, output);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{"The document " + output + " cannot be written."});
 }
 
 } // namespace
