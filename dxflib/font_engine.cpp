@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <numbers>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -9,8 +10,8 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <tuple>
 #include <strings.h>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -18,7 +19,6 @@ namespace kq::kelvacad {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Larger glyphs would only cost memory: a text this tall fills any preview.
 constexpr double kMaxEmPixels = 2000;
 
@@ -190,7 +190,7 @@ void TFontEngine::Render(const TFontRequest& request, const std::string& text, d
                          const std::function<void(std::int32_t, std::int32_t)>& plot) {
     FT_Face face = State_->Open(request);
     if (!face) return;
-    const double angle = request.Rotation * kPi / 180;
+    const double angle = request.Rotation * std::numbers::pi / 180;
     const double c = std::cos(angle), s = std::sin(angle);
     FT_Matrix matrix{static_cast<FT_Fixed>(c * 0x10000), static_cast<FT_Fixed>(-s * 0x10000),
                      static_cast<FT_Fixed>(s * 0x10000), static_cast<FT_Fixed>(c * 0x10000)};

@@ -1,4 +1,5 @@
 #include "environment/table_editor.h"
+#include "platform/qt_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,10 +24,6 @@ namespace {
 
 constexpr int kWidth = 435, kHeight = 300;
 constexpr int kRowHeight = 15;
-
-QString LangText(int number) {
-    return QString::fromStdString(GetLangText(number));
-}
 
 } // namespace
 
@@ -125,17 +122,17 @@ void TformTableEdit::ShowGridMenu(const QPoint& position) {
         HeaderCol_ = index.column();
     }
     QMenu menu(this);
-    menu.addAction(LangText(1730), this, [this] { EditHeaderCell(); });
-    menu.addAction(LangText(1732), this, [this] { EditColumnWidth(); });
+    menu.addAction(Lang(1730), this, [this] { EditHeaderCell(); });
+    menu.addAction(Lang(1732), this, [this] { EditColumnWidth(); });
     menu.addSeparator();
-    menu.addAction(LangText(3910), this, [this] { Copy(); });
-    menu.addAction(LangText(3912), this, [this] {
+    menu.addAction(Lang(3910), this, [this] { Copy(); });
+    menu.addAction(Lang(3912), this, [this] {
         const TGridRect selection = Selection();
         PasteLines(Grid_, selection, QApplication::clipboard()->text().toStdString());
         Reload();
         WriteBack();
     });
-    menu.addAction(LangText(3913), this, [this] {
+    menu.addAction(Lang(3913), this, [this] {
         ClearSelection(Grid_, Selection());
         Reload();
         WriteBack();
@@ -145,10 +142,10 @@ void TformTableEdit::ShowGridMenu(const QPoint& position) {
 
 void TformTableEdit::EditHeaderCell() {
     if (HeaderCol_ >= Grid_.ColCount() || HeaderRow_ >= Grid_.RowCount()) return;
-    const QString prompt = LangText(1707) + ' ' + QString::number(HeaderCol_) + ", " + LangText(1708) + ' ' +
+    const QString prompt = Lang(1707) + ' ' + QString::number(HeaderCol_) + ", " + Lang(1708) + ' ' +
                            QString::number(HeaderRow_);
     bool ok = false;
-    const QString text = QInputDialog::getText(this, LangText(1706), prompt, QLineEdit::Normal,
+    const QString text = QInputDialog::getText(this, Lang(1706), prompt, QLineEdit::Normal,
                                                QString::fromStdString(Grid_.Cell(HeaderCol_, HeaderRow_)), &ok);
     if (!ok) return;
     Grid_.Cell(HeaderCol_, HeaderRow_) = text.toStdString();
@@ -159,7 +156,7 @@ void TformTableEdit::EditHeaderCell() {
 void TformTableEdit::EditColumnWidth() {
     if (HeaderCol_ >= Grid_.ColCount()) return;
     bool ok = false;
-    const QString answer = QInputDialog::getText(this, LangText(1706), LangText(1734) + ' ' + QString::number(HeaderCol_),
+    const QString answer = QInputDialog::getText(this, Lang(1706), Lang(1734) + ' ' + QString::number(HeaderCol_),
                                                  QLineEdit::Normal, QString::number(sgTable_->columnWidth(HeaderCol_)), &ok);
     const int width = answer.toInt(&ok);
     if (!ok) return;

@@ -1,4 +1,5 @@
 #include "guibuilder/qt/qt_edit_dialog.h"
+#include "guibuilder/qt/qt_text.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -27,9 +28,6 @@ namespace kq::gui {
 namespace {
 
 constexpr int kButtonPanelHeight = 35;
-
-QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }
 
 // A memo or syntax text as the editor shows it: carriage returns become line breaks.
 QString EditorText(const std::string& text) {
