@@ -25,6 +25,14 @@ inline long double Num(TScriptNode* node, int index) {
 inline std::int32_t Int(TScriptNode* node, int index) {
     return gInterpreter->ParamInteger(node, index);
 }
+// As a single-precision coordinate, as the drawing built-ins take them.
+inline float F(TScriptNode* node, int index, std::string& text) {
+    return static_cast<float>(Num(node, index, text));
+}
+// How many parameters the call gives.
+inline int Params(const TScriptNode* node) {
+    return node->ParamCount;
+}
 // The text result of parameter Index, left in Text; "" when missing.
 const std::string& Text(TScriptNode* node, int index, std::string& text);
 // The text result, or the number in general format when the text is empty; "0" when missing.

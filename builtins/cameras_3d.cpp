@@ -23,9 +23,6 @@ constexpr std::int32_t kCameraAngleBinding = 4;
 
 TEngineGlobals& Engines() { return Views().Engines(); }
 std::vector<ICamera*>& Cameras() { return Views().Globals().Cameras; }
-int Params(const TScriptNode* node) { return node->ParamCount; }
-float F(TScriptNode* node, int index, std::string& text) { return static_cast<float>(Num(node, index, text)); }
-
 IScreen3D* ScreenOf(IDrawEngine* engine) { return engine != nullptr ? engine->Screen3D() : nullptr; }
 
 ICamera* CurrentCameraOf(IDrawEngine* engine) {

@@ -23,8 +23,6 @@ namespace {
 
 IDrawEngine* Drawing2D() { return Views().Engines().Current2D; }
 
-int Params(const TScriptNode* node) { return node->ParamCount; }
-float F(TScriptNode* node, int index, std::string& text) { return static_cast<float>(Num(node, index, text)); }
 double D(TScriptNode* node, int index, std::string& text) { return static_cast<double>(Num(node, index, text)); }
 Vector3f Colour(TScriptNode* node, int index, std::string& text) { return ColorToVector3f(Int(node, index, text)); }
 

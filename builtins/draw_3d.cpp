@@ -30,10 +30,6 @@ IScreen3D* DrawingScreen() {
     return engine != nullptr ? engine->Screen3D() : nullptr;
 }
 
-int Params(const TScriptNode* node) { return node->ParamCount; }
-
-float F(TScriptNode* node, int index, std::string& text) { return static_cast<float>(Num(node, index, text)); }
-
 // Parameter Index when given, else Default.
 float FOr(TScriptNode* node, int index, float fallback, std::string& text) {
     return Params(node) >= index ? F(node, index, text) : fallback;

@@ -14,9 +14,6 @@ namespace kq {
 namespace {
 
 TViewGlobals& Globals() { return Views().Globals(); }
-int Params(const TScriptNode* node) { return node->ParamCount; }
-float F(TScriptNode* node, int index, std::string& text) { return static_cast<float>(Num(node, index, text)); }
-
 IScreen3D* ActiveScreen() {
     IDrawEngine* engine = Views().Engines().Active3D;
     return engine != nullptr ? engine->Screen3D() : nullptr;

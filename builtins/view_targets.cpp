@@ -27,10 +27,6 @@ bool On(long double value) {
     return value > 0;
 }
 
-T2DEngine* As2D(IDrawEngine* engine) {
-    return dynamic_cast<T2DEngine*>(engine);
-}
-
 IScreen3D* Screen3DOf(IDrawEngine* engine) {
     return engine != nullptr ? engine->Screen3D() : nullptr;
 }

@@ -22,9 +22,7 @@ namespace kq {
 
 namespace {
 
-int Params(const TScriptNode* node) { return node->ParamCount; }
 TEngineGlobals& Engines() { return Views().Engines(); }
-T2DEngine* As2D(IDrawEngine* engine) { return dynamic_cast<T2DEngine*>(engine); }
 bool Is3D(IDrawEngine* engine) { return engine != nullptr && engine->Screen3D() != nullptr && As2D(engine) == nullptr; }
 long double KeyOf(const IDrawEngine* engine) { return engine != nullptr ? engine->WindowKey() : 0; }
 

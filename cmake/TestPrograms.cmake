@@ -9,10 +9,6 @@
 #
 # NAME defaults to the target's name; SHARDS to 1. The tests are named <NAME>.<share> from 1 up, or
 # <NAME> alone when there is one share.
-#
-# With KQ_UNITY_TESTS the program compiles its sources in batches: a test source spends most of its
-# time on the standard library's and GoogleTest's templates, which a batch instantiates once.
-option(KQ_UNITY_TESTS "Compile the test programs' sources in batches (a one-off build, as in CI)" OFF)
 
 function(kq_add_gtest target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "RUN_SERIAL" "NAME;SHARDS;FILTER;TIMEOUT"
@@ -28,9 +24,6 @@ function(kq_add_gtest target)
   endif()
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 1200)
-  endif()
-  if(KQ_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
   set(command $<TARGET_FILE:${target}>)
   if(arg_FILTER)

@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <numbers>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_OUTLINE_H
@@ -10,8 +11,8 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <tuple>
 #include <strings.h>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,6 @@ namespace kq::kelvacad {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Larger glyphs would only cost memory: a text this tall fills any preview.
 constexpr double kMaxEmPixels = 2000;
 
@@ -243,7 +243,7 @@ void TFontEngine::Render(const TFontRequest& request, const std::string& text, d
     const auto inside = [&](std::int32_t px, std::int32_t py) {
         if (px >= 0 && px < width && py >= 0 && py < height) plot(px, py);
     };
-    const double angle = std::isfinite(request.Rotation) ? request.Rotation * kPi / 180 : 0.0;
+    const double angle = std::isfinite(request.Rotation) ? request.Rotation * std::numbers::pi / 180 : 0.0;
     const double c = std::cos(angle), s = std::sin(angle);
     FT_Matrix matrix{static_cast<FT_Fixed>(c * 0x10000), static_cast<FT_Fixed>(-s * 0x10000),
                      static_cast<FT_Fixed>(s * 0x10000), static_cast<FT_Fixed>(c * 0x10000)};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "importers/dxf/dxf_styles.h"
 #include "importers/dxf/dxf_vocabulary.h"
@@ -10,7 +11,6 @@ namespace kq::kelvacad {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // The largest picture side: a larger request is refused rather than allocated.
 constexpr std::int32_t kMaxSide = 16384;
 
@@ -235,15 +235,15 @@ void TDxfPaintDevice::DrawBulgeArc(TPixel from, TPixel to, double bulge, std::ui
     const double mx = px + std::trunc(cx / 2), my = py + std::trunc(cy / 2);
     const double centreX = mx - cy / chord * distance, centreY = my + cx / chord * distance;
     const double r = std::fabs(radius);
-    std::int32_t start = Nearest(std::atan2(py - centreY, px - centreX) * 180 / kPi);
-    std::int32_t end = Nearest(std::atan2(qy - centreY, qx - centreX) * 180 / kPi);
+    std::int32_t start = Nearest(std::atan2(py - centreY, px - centreX) * 180 / std::numbers::pi);
+    std::int32_t end = Nearest(std::atan2(qy - centreY, qx - centreX) * 180 / std::numbers::pi);
     if (start == end) return;
     const std::int32_t step = bulge > 0 ? 1 : -1;
     if (bulge > 0 && end < start) end += 360;
     if (bulge < 0 && end > start) end -= 360;
     TPixel previous = from;
     for (std::int32_t degree = start + step; degree != end; degree += step) {
-        const double a = degree * kPi / 180;
+        const double a = degree * std::numbers::pi / 180;
         const TPixel next{Nearest(centreX + r * std::cos(a)), Nearest(-(centreY + r * std::sin(a)))};
         DrawLine(previous, next, index, 0, 0, lineType);
         previous = next;

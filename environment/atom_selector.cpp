@@ -1,4 +1,5 @@
 #include "environment/atom_selector.h"
+#include "platform/qt_text.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -17,10 +18,6 @@ namespace {
 
 constexpr int kTextUnnamedChannel = 2004;
 constexpr int kTextNoChannel = 2005;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "environment/chart_dialogs.h"
+#include "platform/qt_text.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -19,10 +20,6 @@
 namespace kq {
 
 namespace {
-
-QString Lang(int id) {
-    return QString::fromStdString(GetLangText(id));
-}
 
 QDialogButtonBox* OkCancel(QDialog* dialog) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);

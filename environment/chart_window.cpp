@@ -1,4 +1,5 @@
 #include "environment/chart_window.h"
+#include "platform/qt_text.h"
 
 #include <QApplication>
 #include <QAreaSeries>
@@ -35,10 +36,6 @@
 namespace kq {
 
 namespace {
-
-QString Lang(int id) {
-    return QString::fromStdString(GetLangText(id));
-}
 
 // The points of a series as drawn: stairs hold each value up to the next x.
 QList<QPointF> DrawnPoints(const TChartSeries& s) {

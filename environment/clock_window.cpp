@@ -1,4 +1,5 @@
 #include "environment/clock_window.h"
+#include "platform/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,10 +25,6 @@ namespace {
 
 constexpr int kFaceSize = 120;
 constexpr double kSecondsPerDay = 86400.0;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLineEdit* ReadOnlyField() {
     auto* field = new QLineEdit;

@@ -1,4 +1,5 @@
 #include "environment/debugger_window.h"
+#include "platform/qt_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,19 +30,11 @@ namespace {
 
 constexpr int kMaxAtomNameShown = 244;
 constexpr int kMinStatementHeight = 48, kMinPagesHeight = 120;
-constexpr const char* kFormName = "DebuggerForm";
+constexpr const char* kDebuggerFormName = "DebuggerForm";
 constexpr std::array<const char*, 15> kTriggerNames = {
     "onEvent", "onEntry",   "onEntered", "onExit",   "onExited",   "onCreation", "onDestruction", "onReset",
     "onUser",  "onOcReady", "onIcReady", "on2DDraw", "on3DDraw",  "onMessage",  "onInit",
 };
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString Lang(int id) {
-    return Q(GetLangText(id));
-}
 
 QStringList LangColumns(int first, int last) {
     QStringList columns;
@@ -94,7 +87,7 @@ void FillShape(QFrame* shape, std::int32_t brush, std::int32_t pen) {
 } // namespace
 
 TDebuggerForm::TDebuggerForm() : QWidget(nullptr, Qt::Window) {
-    setObjectName(kFormName);
+    setObjectName(kDebuggerFormName);
     setWindowTitle(Lang(9089));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -136,11 +129,11 @@ TDebuggerForm::TDebuggerForm() : QWidget(nullptr, Qt::Window) {
     RecolourPerformanceBar();
     UpdateProfilerMode();
     resize(520, 460);
-    RestoreFormPlacement(*this, kFormName);
+    RestoreFormPlacement(*this, kDebuggerFormName);
 }
 
 TDebuggerForm::~TDebuggerForm() {
-    SaveFormPlacement(*this, kFormName);
+    SaveFormPlacement(*this, kDebuggerFormName);
 }
 
 void TDebuggerForm::BuildToolBar(QWidget* bar) {

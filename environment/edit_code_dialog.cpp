@@ -16,7 +16,7 @@ namespace kq {
 
 namespace {
 
-constexpr const char* kFormName = "formScriptEditor";
+constexpr const char* kEditCodeFormName = "formScriptEditor";
 constexpr int kWidth = 455, kHeight = 165;
 
 std::string JoinedWithCr(const std::vector<std::string>& lines) {
@@ -29,7 +29,7 @@ std::string JoinedWithCr(const std::vector<std::string>& lines) {
 } // namespace
 
 TformScriptEditor::TformScriptEditor() : Panel_(new TScriptEditor(this, 2, true)) {
-    setObjectName(kFormName);
+    setObjectName(kEditCodeFormName);
     setWindowTitle("Edit");
     resize(kWidth, kHeight);
     auto* layout = new QVBoxLayout(this);
@@ -72,7 +72,7 @@ bool EditScriptCode(const std::string& caption, const std::string& code, std::st
                     const TDialogRunner& run) {
     result = code;
     TformScriptEditor dialog;
-    RestoreFormPlacement(dialog, kFormName);
+    RestoreFormPlacement(dialog, kEditCodeFormName);
     bool accepted = false;
     try {
         dialog.setWindowTitle(QString::fromStdString(caption));
@@ -89,7 +89,7 @@ bool EditScriptCode(const std::string& caption, const std::string& code, std::st
         result = code;
         accepted = false;
     }
-    SaveFormPlacement(dialog, kFormName);
+    SaveFormPlacement(dialog, kEditCodeFormName);
     return accepted;
 }
 

@@ -1,4 +1,5 @@
 #include "environment/fit_window.h"
+#include "platform/qt_text.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -22,14 +23,6 @@ namespace {
 constexpr int kRankingRows = 16, kRankingCols = 6;
 constexpr int kPictureWidth = 511, kPictureHeight = 273;
 const QColor kPanelColour(243, 244, 221);
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString Lang(int number) {
-    return Q(GetLangText(number));
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "environment/floating_bar_view.h"
+#include "platform/qt_text.h"
 
 #include <QAction>
 #include <QIcon>
@@ -16,10 +17,6 @@
 namespace kq {
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 } // namespace
 

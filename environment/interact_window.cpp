@@ -1,4 +1,5 @@
 #include "environment/interact_window.h"
+#include "platform/qt_text.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -31,10 +32,6 @@ namespace {
 const char* const kLastValue = "LastValue";
 const char* const kLastText = "LastText";
 constexpr int kTextExecute = 2904;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The picture of a 2D icon: its preview, else its file at most 100 pixels on a side; none for no icon.
 QImage IconImage(std::int32_t iconId) {

@@ -1,4 +1,5 @@
 #include "environment/layers_dialog.h"
+#include "platform/qt_text.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -23,10 +24,6 @@ namespace kq {
 namespace {
 
 constexpr int kWindowWidth = 300;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // Calls Clicked when the mouse goes down on the watched widget.
 class TClickFilter : public QObject {

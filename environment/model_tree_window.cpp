@@ -1,4 +1,5 @@
 #include "environment/model_tree_window.h"
+#include "platform/qt_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,14 +133,6 @@ std::array<QPushButton*, 3> AddRemoveChangeButtons(QGridLayout& layout, int row,
         layout.addWidget(buttons[static_cast<std::size_t>(i)], row + i, 1);
     }
     return buttons;
-}
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString Lang(int number) {
-    return Q(GetLangText(number));
 }
 
 std::string S(const QString& text) {

@@ -1,4 +1,5 @@
 #include "environment/monitor_windows.h"
+#include "platform/qt_text.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -37,14 +38,6 @@ enum : int {
     kTextDeleteWatch = 5609,
 };
 constexpr int kSilentNoReports = 2;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString Lang(int number) {
-    return Q(GetLangText(number));
-}
 
 QLineEdit* ReadOnlyField() {
     auto* field = new QLineEdit;

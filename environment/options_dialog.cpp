@@ -1,4 +1,5 @@
 #include "environment/options_dialog.h"
+#include "platform/qt_text.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -51,10 +52,6 @@ const char* const kFontStyles[] = {"Regular", "Bold", "Italic", "Bold/Italic"};
 const char* const kSizeCaptions[] = {"Width", "Height", "Depth"};
 const char* const kPreviewLines[] = {"Do(", "   di3DBox(0, 0, 0, xSize, 0.1, zSize - 0.05, Color),",
                                      "   Msg([Hello world])", "   { This is a comment }", ")"};
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // A label's caption: the language text numbered as the label's tag.
 QString Label(int id) {

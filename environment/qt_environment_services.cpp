@@ -1,4 +1,5 @@
 #include "environment/qt_environment_services.h"
+#include "platform/qt_text.h"
 
 #include <map>
 
@@ -36,10 +37,6 @@ namespace {
 constexpr int kSplashWidth = 400, kSplashHeight = 200, kSplashTitlePoints = 18;
 constexpr const char* kApplicationSplashFile = "kqIntro.spl";
 constexpr std::chrono::milliseconds kSplashTime{3456};
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 } // namespace
 

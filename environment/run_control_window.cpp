@@ -1,4 +1,5 @@
 #include "environment/run_control_window.h"
+#include "platform/qt_text.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -26,11 +27,7 @@ constexpr int kGlyphSize = 21;
 constexpr int kResetCommand = 1, kRunCommand = 2, kStopCommand = 3, kStepCommand = 5;
 constexpr int kRecordOnCommand = 7, kRecordOffCommand = 8;
 constexpr int kFirstRunTypeText = 9838;
-constexpr const char* kFormName = "formRun";
-
-QString LangText(int number) {
-    return QString::fromStdString(GetLangText(number));
-}
+constexpr const char* kRunFormName = "formRun";
 
 // A glyph drawn by Paint on a transparent square.
 template <class Paint>
@@ -107,12 +104,12 @@ QIcon RecordGlyph() {
 TformRun::TformRun(TRunController& controller)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), Controller_(controller),
       bbReset_(NewButton(ResetGlyph(), QStringLiteral("Reset"), false)),
-      sbRun_(NewButton(RunGlyph(), LangText(4114), true)), bbStop_(NewButton(StopGlyph(), QStringLiteral("Stop"), false)),
+      sbRun_(NewButton(RunGlyph(), Lang(4114), true)), bbStop_(NewButton(StopGlyph(), QStringLiteral("Stop"), false)),
       bbStep_(NewButton(StepGlyph(), QStringLiteral("Step"), false)),
-      sbRecord_(NewButton(RecordGlyph(), LangText(4115), true)), cbRunType_(new QComboBox(this)),
+      sbRecord_(NewButton(RecordGlyph(), Lang(4115), true)), cbRunType_(new QComboBox(this)),
       edRunControl_(new QLineEdit(this)), sbSpeed_(new QScrollBar(Qt::Horizontal, this)) {
-    setWindowTitle(LangText(4116));
-    for (int type = 0; type < TRunController::kRunTypeCount; ++type) cbRunType_->addItem(LangText(kFirstRunTypeText + type));
+    setWindowTitle(Lang(4116));
+    for (int type = 0; type < TRunController::kRunTypeCount; ++type) cbRunType_->addItem(Lang(kFirstRunTypeText + type));
     edRunControl_->setEnabled(false);
     edRunControl_->setFrame(false);
     sbSpeed_->setFixedHeight(edRunControl_->sizeHint().height());
@@ -148,7 +145,7 @@ TformRun::TformRun(TRunController& controller)
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         QMenu menu(this);
-        QAction* onTop = menu.addAction(LangText(4117), this, [this] { ToggleStayOnTop(); });
+        QAction* onTop = menu.addAction(Lang(4117), this, [this] { ToggleStayOnTop(); });
         onTop->setCheckable(true);
         onTop->setChecked(windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         menu.exec(mapToGlobal(position));
@@ -156,11 +153,11 @@ TformRun::TformRun(TRunController& controller)
     Controller_.SetChangeListener([this] { ShowController(); });
     ShowController();
     setFixedHeight(sizeHint().height());
-    RestoreFormPlacement(*this, kFormName);
+    RestoreFormPlacement(*this, kRunFormName);
 }
 
 TformRun::~TformRun() {
-    SaveFormPlacement(*this, kFormName);
+    SaveFormPlacement(*this, kRunFormName);
     Controller_.SetChangeListener(nullptr);
 }
 

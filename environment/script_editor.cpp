@@ -1,4 +1,5 @@
 #include "environment/script_editor.h"
+#include "platform/qt_text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -50,16 +51,8 @@ constexpr int kPositionPanelWidth = 100;
 constexpr int kModePanelWidth = 32;
 constexpr const char* kHelpFile = "Help/KQ HELP.HLP";
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 std::string S(const QString& text) {
     return text.toStdString();
-}
-
-QString Lang(int id) {
-    return Q(GetLangText(id));
 }
 
 // Block states: 0 unset (code), 1 inside a comment, d + 2 inside a text at depth d.

@@ -1,4 +1,5 @@
 #include "environment/script_overview.h"
+#include "platform/qt_text.h"
 
 #include <QFormLayout>
 #include <QApplication>
@@ -15,12 +16,8 @@ namespace kq {
 
 namespace {
 
-constexpr const char* kFormName = "formQ7ScriptOverview";
+constexpr const char* kOverviewFormName = "formQ7ScriptOverview";
 constexpr const char* kNoDescription = "Press F1 for Help";
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -29,7 +26,7 @@ TformQ7ScriptOverview::TformQ7ScriptOverview(QWidget* owner)
       Words(new QListWidget(this)), Word(new QLineEdit(this)), Syntax(new QLineEdit(this)),
       Example(new QLineEdit(this)), Category(new QLineEdit(this)), Creator(new QLineEdit(this)),
       Update(new QCheckBox(Q(GetLangText(4307)), this)), Description(new QPlainTextEdit(this)) {
-    setObjectName(kFormName);
+    setObjectName(kOverviewFormName);
     setWindowTitle("Q7Script");
     setMinimumSize(kMinWidth, kMinHeight);
     Categories->setMaxVisibleItems(20);
@@ -60,11 +57,11 @@ TformQ7ScriptOverview::TformQ7ScriptOverview(QWidget* owner)
         if (Loaded_) FilterWords(Prefix_);
     });
     resize(300, 500);
-    RestoreFormPlacement(*this, kFormName);
+    RestoreFormPlacement(*this, kOverviewFormName);
 }
 
 TformQ7ScriptOverview::~TformQ7ScriptOverview() {
-    SaveFormPlacement(*this, kFormName);
+    SaveFormPlacement(*this, kOverviewFormName);
 }
 
 void TformQ7ScriptOverview::LoadWordList() {

@@ -1,4 +1,5 @@
 #include "environment/table_editor.h"
+#include "platform/qt_text.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,5 @@
 #include "environment/text_editor_window.h"
+#include "platform/qt_text.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -21,10 +22,6 @@ namespace {
 
 constexpr int kNewFileText = 5322, kNoPageText = 5323, kSaveChangesText = 5324, kCaptionText = 5302;
 constexpr int kDefaultWidth = 640, kDefaultHeight = 480;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QString WithoutFolder(const std::string& fileName) {
     return Q(std::filesystem::path(fileName).filename().string());

@@ -1,4 +1,5 @@
 #include "environment/trace_window.h"
+#include "platform/qt_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,10 +31,6 @@ constexpr int kStatusLabelWidth = 56;
 constexpr int kFontPoints = 8;
 constexpr int kInitialWidth = 500, kInitialHeight = 300;
 
-QString LangText(int number) {
-    return QString::fromStdString(GetLangText(number));
-}
-
 QColor ColourOf(std::uint32_t colour) {
     return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                   static_cast<int>((colour >> 16) & 0xFF));
@@ -59,7 +56,7 @@ TformTrace::TformTrace(const std::string& caption, bool errors)
     memTrace_->setReadOnly(errors);
     memTrace_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(memTrace_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { ShowContextMenu(p); });
-    auto* label = new QLabel(LangText(5404), sbTrace_);
+    auto* label = new QLabel(Lang(5404), sbTrace_);
     label->setFixedWidth(std::max(kStatusLabelWidth, label->sizeHint().width() + 4));
     label->setAlignment(Qt::AlignCenter);
     auto* statusLayout = new QHBoxLayout(sbTrace_);
@@ -137,12 +134,12 @@ void TformTrace::ApplyBackground() {
 
 void TformTrace::ShowContextMenu(const QPoint& position) {
     QMenu menu(this);
-    menu.addAction(LangText(5408), this, [this] { ClearLines(); })->setStatusTip(LangText(5409));
-    menu.addAction(LangText(5410), this, [this] { SaveWithDialog(); })->setStatusTip(LangText(5411));
+    menu.addAction(Lang(5408), this, [this] { ClearLines(); })->setStatusTip(Lang(5409));
+    menu.addAction(Lang(5410), this, [this] { SaveWithDialog(); })->setStatusTip(Lang(5411));
     menu.addSeparator();
-    menu.addAction(LangText(5412), QKeySequence::Copy, memTrace_, &QPlainTextEdit::copy)->setStatusTip(LangText(5413));
-    menu.addAction(LangText(5414), QKeySequence::SelectAll, memTrace_, &QPlainTextEdit::selectAll)
-        ->setStatusTip(LangText(5415));
+    menu.addAction(Lang(5412), QKeySequence::Copy, memTrace_, &QPlainTextEdit::copy)->setStatusTip(Lang(5413));
+    menu.addAction(Lang(5414), QKeySequence::SelectAll, memTrace_, &QPlainTextEdit::selectAll)
+        ->setStatusTip(Lang(5415));
     menu.exec(memTrace_->mapToGlobal(position));
 }
 
@@ -154,7 +151,7 @@ void TformTrace::SaveWithDialog() {
     QString chosen = fileName;
     if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".txt");
     if (!SaveLines(chosen.toStdString()))
-        QMessageBox::warning(this, windowTitle(), LangText(5416) + ' ' + chosen);
+        QMessageBox::warning(this, windowTitle(), Lang(5416) + ' ' + chosen);
 }
 
 // --- The two tracers --------------------------------------------------------------------------

@@ -44,10 +44,6 @@ bool IsDebugStatePositive(std::uint8_t state) {
     return (state & kDebugNotDebuggable) == 0 && (state & kDebugModeMask) != 0;
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && NamesEqualIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
 // The position of the "[" that matches the "]" at Close, or npos.
 std::size_t MatchingOpenBracket(const std::string& text, std::size_t close) {
     int depth = 0;

@@ -15,7 +15,8 @@ int gSilentMode = 0;
 bool gProgressBarForOpen = false;
 TInterpreter* gInterpreter = nullptr;
 
-namespace {
+// A named namespace: the index types of the interpreter, an exported class, hold these.
+namespace folded_names {
 
 // Eight bytes with their ASCII capitals made small, all at once: a byte gets 0x20 where it lies in
 // "A".."Z" (its high bit clear, and its low seven bits from "A" up and not beyond "Z").
@@ -51,11 +52,14 @@ struct TFoldedEqual {
     bool operator()(std::string_view a, std::string_view b) const { return SameTextAscii(a, b); }
 };
 
-} // namespace
+} // namespace folded_names
+
+template <class T>
+using TFoldedMap = std::unordered_map<std::string, T, folded_names::TFoldedHash, folded_names::TFoldedEqual>;
 
 struct TInterpreter::TVariableIndex {
     // Variables whose names fold alike, in definition order.
-    std::unordered_map<std::string, std::vector<TScriptVariable*>, TFoldedHash, TFoldedEqual> ByName;
+    TFoldedMap<std::vector<TScriptVariable*>> ByName;
     std::size_t LongestName = 0; // a longer text (a whole call, say) names no variable
     std::size_t Count = 0;
     const TScriptVariable* Last = nullptr;
@@ -63,7 +67,7 @@ struct TInterpreter::TVariableIndex {
 
 struct TInterpreter::TFunctionIndex {
     // Function id by name, ASCII case ignored.
-    std::unordered_map<std::string, int, TFoldedHash, TFoldedEqual> IdByName;
+    TFoldedMap<int> IdByName;
     std::uint32_t Edits = 0;
 };
 

@@ -549,6 +549,7 @@ void LoadSyntaxHelp(TInterpreter& interpreter);
 
 // Function and category names compare ignoring the case of the ASCII letters only.
 bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
 
 // The name of built-in category Number (1..47).
 std::string BuiltinCategoryName(int number);

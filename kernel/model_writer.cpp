@@ -155,10 +155,6 @@ template <class TWrite> void WriteStatements(TFile& file, TWrite write, bool thr
 
 // --- Shared pieces ---
 
-double Now() {
-    return gSimulator != nullptr ? gSimulator->Time : 0;
-}
-
 template <class TOut> void Color(TOut& out, const Vector3f& color) {
     out.Integer(Vector3fToColor(color));
 }
@@ -885,7 +881,7 @@ template <class TOut> void WriteEvents(TOut& out, const TAtom& atom) {
     for (const TEventRec* event : gSimulator->EventList.EventsOfAtom(&atom)) {
         const TAtom* involved = event->Involved.Get();
         out.Call("int006", 5);
-        out.Number(event->Time - Now());
+        out.Number(event->Time - SimulatorNow());
         out.Cardinal(static_cast<std::uint32_t>(atom.ID));
         out.Integer(event->EventCode);
         out.Integer(event->Priority);
@@ -1161,7 +1157,7 @@ void TFile::WriteModel(TAtom* atom, bool intermediate) {
     Intermediate = intermediate;
     if (atom == nullptr) return;
     if (gNoModelUpgrade) WriteText("NoUpdateToKQ6;");
-    if (intermediate) WriteText("Time := " + FormatShortest(Now()) + ";");
+    if (intermediate) WriteText("Time := " + FormatShortest(SimulatorNow()) + ";");
     const TViewGlobals& globals = Views().Globals();
     if (globals.Background2DVisible) WriteText(BackgroundStatement(globals.Background2D));
     WriteText("int011;");

@@ -81,6 +81,10 @@ bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
                       [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && NamesEqualIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
 std::string BuiltinCategoryName(int number) {
     return number >= 1 && number <= kBuiltinCategoryCount ? kCategoryNames[number - 1] : std::string();
 }

@@ -167,6 +167,10 @@ double ContentIntegralAt(const TAtom& atom, double time);
 
 // The one simulator; set by whoever creates it.
 extern TSimulator* gSimulator;
+// The simulated time of the one simulator; 0 before it exists.
+inline double SimulatorNow() {
+    return gSimulator != nullptr ? gSimulator->Time : 0;
+}
 
 // The stop condition of an experiment (built-in ExperimentSetTerminatingCondition): after every event
 // it is evaluated, and a result of exactly 1 sends a direct message to gExperimentAtom and ends the run

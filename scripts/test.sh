@@ -14,8 +14,8 @@ export ASAN_OPTIONS="intercept_tls_get_addr=0"
 # inside std::variant under the sanitizers, falsely; the trees stay at -O0.)
 flags="-g1"
 build=build/test
-# The test programs compile in batches of their sources (see cmake/TestPrograms.cmake).
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_UNITY_TESTS=ON \
+# Both trees compile their sources in batches (KQ_UNITY_BUILD, see CMakeLists.txt).
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_UNITY_BUILD=ON \
   -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags"
 cmake --build "$build" --parallel "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
@@ -23,7 +23,7 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 # The fuzz targets of the readers, built with clang in a tree of their own and each run over its seed
 # corpus and a fixed number of mutations, so that they keep building and the readers stay sound.
 fuzz=build/fuzz
-CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_FUZZ=ON -DKQ_SANITIZE=ON \
+CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_FUZZ=ON -DKQ_SANITIZE=ON -DKQ_UNITY_BUILD=ON \
   -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags"
 cmake --build "$fuzz" --parallel "$(nproc)" --target kq_fuzz_targets
 # The mutations start from a fixed seed, so that every run tries the same inputs. Fontconfig keeps

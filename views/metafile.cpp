@@ -8,20 +8,10 @@
 #include <cstdint>
 
 #include "kernel/paths.h"
+#include "kernel/services/headless_support.h"
 #include "views/anim_globals.h"
 
 namespace kq {
-
-namespace {
-
-std::string LowerExtension(const std::string& fileName) {
-    const std::size_t dot = fileName.find_last_of('.');
-    const std::size_t slash = fileName.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    return QString::fromStdString(fileName.substr(dot)).toLower().toStdString();
-}
-
-} // namespace
 
 glMetaFile::~glMetaFile() {
     FreeAll();
@@ -46,7 +36,7 @@ void glMetaFile::LoadFromFile(const std::string& fileName) {
     const QString path = QString::fromStdString(ResolvePath(fileName));
     if (!QFileInfo(path).isFile()) throw EOGLMetaFile(fileName + " does not exists.");
     const std::string extension = LowerExtension(fileName);
-    if (extension != ".wmf" && extension != ".emf")
+    if (extension != "wmf" && extension != "emf")
         throw EOGLMetaFile("The file " + fileName +
                            " has the wrong extension, must be .emf or .wmf for metafiles");
     QFile file(path);

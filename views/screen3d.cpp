@@ -1,6 +1,7 @@
 #include "views/screen3d.h"
 
 #include <GL/glu.h>
+#include <numbers>
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,6 @@ namespace kq {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 
 template <class T>
 void Replace(T*& held, T* next) {
@@ -87,8 +87,8 @@ void glScreen3D::ReleaseAll() {
 }
 
 float glScreen3D::TessellationStep(float size, float eyeDistance) {
-    const float step = (eyeDistance - size) * 0.01f * kPi / 16 + kPi / 16;
-    return std::clamp(step, kPi / 16, kPi / 8);
+    const float step = (eyeDistance - size) * 0.01f * std::numbers::pi_v<float> / 16 + std::numbers::pi_v<float> / 16;
+    return std::clamp(step, std::numbers::pi_v<float> / 16, std::numbers::pi_v<float> / 8);
 }
 
 float glScreen3D::StepFor(float size) const {

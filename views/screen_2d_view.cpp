@@ -12,7 +12,6 @@ namespace kq {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 int RoundInt(double value) {
     return static_cast<int>(std::lround(value));
@@ -59,7 +58,7 @@ void TView2D::SetArcQuality(float quality) {
         throw EAnimEngine(text);
     }
     ArcBase = static_cast<float>(RoundInt((1 - quality) * 2200.0) + 360);
-    ArcBaseRadians = static_cast<float>(ArcBase / 180.0 * kPi);
+    ArcBaseRadians = static_cast<float>(ArcBase / 180.0 * std::numbers::pi);
 }
 
 void TView2D::Pan(std::int16_t dx, std::int16_t dy) {
@@ -116,7 +115,7 @@ int TView2D::DegreeStep(float radius) const {
 float TView2D::RadianStep(float radius) const {
     const double pixels = std::fabs(radius) * PixelsPerUnitX;
     if (pixels <= 0) return 0.017453292f;
-    return static_cast<float>(std::clamp(ArcBaseRadians / pixels, kPi / 32, kPi / 4));
+    return static_cast<float>(std::clamp(ArcBaseRadians / pixels, std::numbers::pi / 32, std::numbers::pi / 4));
 }
 
 std::vector<Vertex2f> ArcPoints(const TView2D& view, double x, double y, double radius, double start,
@@ -126,7 +125,7 @@ std::vector<Vertex2f> ArcPoints(const TView2D& view, double x, double y, double 
     if (sweep < 0) sweep = std::fmod(sweep, 360.0) + 360.0;
     sweep = std::min(sweep, 360.0); // many turns draw one turn
     const double step = view.RadianStep(static_cast<float>(radius));
-    const double from = start * kPi / 180, to = (start + sweep) * kPi / 180;
+    const double from = start * std::numbers::pi / 180, to = (start + sweep) * std::numbers::pi / 180;
     auto at = [&](double a) {
         return Vertex2f{static_cast<float>(x + radius * std::sin(a)),
                         static_cast<float>(y - radius * std::cos(a))};
@@ -151,9 +150,9 @@ std::vector<Vertex2f> QuarterArcPoints(const TView2D& view, float x1, float y1, 
     const double dx = x2 - x1, dy = y2 - y1, distance = std::hypot(dx, dy);
     const double r = distance / std::sqrt(2.0);
     if (r == 0) return points;
-    const double phi = std::atan2(dx / distance, dy / distance) * 180 / kPi;
+    const double phi = std::atan2(dx / distance, dy / distance) * 180 / std::numbers::pi;
     auto onCircle = [&](double cx, double cy, double degrees) {
-        const double a = degrees * kPi / 180;
+        const double a = degrees * std::numbers::pi / 180;
         return Vertex2f{static_cast<float>(cx + r * std::sin(a)), static_cast<float>(cy + r * std::cos(a))};
     };
     const Vertex2f centre = onCircle(x1, y1, phi - 45);
@@ -198,9 +197,9 @@ bool ArrowHead(const TLine2D& line, double headLength, double headWidth, double 
                TArrowHead& head) {
     const double dx = line.X2 - line.X1, dy = line.Y2 - line.Y1, length = std::hypot(dx, dy);
     if (length == 0 || !std::isfinite(length)) return false;
-    const int o = dx == 0 ? 90 : RoundInt(std::atan(std::fabs(dy) / std::fabs(dx)) * 180 / kPi);
+    const int o = dx == 0 ? 90 : RoundInt(std::atan(std::fabs(dy) / std::fabs(dx)) * 180 / std::numbers::pi);
     const int u = dx >= 0 ? (dy >= 0 ? 90 - o : 90 + o) : (dy >= 0 ? 270 + o : 270 - o);
-    const int h = RoundInt(std::atan2(headWidth / 2, headLength) * 180 / kPi);
+    const int h = RoundInt(std::atan2(headWidth / 2, headLength) * 180 / std::numbers::pi);
     const double side = std::hypot(headWidth / 2, headLength);
     if (headPosition >= 100) {
         head.Tip = {float(line.X2), float(line.Y2)};

@@ -1,6 +1,7 @@
 #include "views/shapes.h"
 
 #include <GL/gl.h>
+#include <numbers>
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +12,7 @@ namespace kq {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 2 * kPi;
+constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
 
 void RequirePositiveStep(float step) {
     if (!(step > 0))
@@ -28,7 +28,7 @@ struct TAngle {
 TAngle AngleAt(float a) {
     if (a == 0)
         return {0, 0, 1};
-    if (a == kPi)
+    if (a == std::numbers::pi_v<float>)
         return {a, 0, -1};
     if (a == kTwoPi)
         return {a, 0, 1};
@@ -130,11 +130,11 @@ TShape BoxShape(float sx, float sy, float sz) {
 TShape SphereShape(float rx, float ry, float rz, float phiMax, float thetaMax, float stepPhi, float stepTheta) {
     RequirePositiveStep(stepPhi);
     RequirePositiveStep(stepTheta);
-    const std::vector<TAngle> latitudes = Steps(std::min(std::fabs(thetaMax), kPi), stepTheta);
+    const std::vector<TAngle> latitudes = Steps(std::min(std::fabs(thetaMax), std::numbers::pi_v<float>), stepTheta);
     const std::vector<TAngle> longitudes = Steps(std::min(std::fabs(phiMax), kTwoPi), stepPhi);
     auto point = [&](const TAngle& t, const TAngle& p) {
         const Vector3f n{t.Sin * p.Sin, t.Cos, t.Sin * p.Cos};
-        return TShapeVertex{{rx * n.X, ry * n.Y, rz * n.Z}, n, {p.Value / kTwoPi, t.Value / kPi}};
+        return TShapeVertex{{rx * n.X, ry * n.Y, rz * n.Z}, n, {p.Value / kTwoPi, t.Value / std::numbers::pi_v<float>}};
     };
     TShape shape;
     for (std::size_t i = 1; i < latitudes.size(); ++i) {
@@ -269,7 +269,7 @@ TMesh* CreateCubeMesh(IMaterial* material, float sx, float sy, float sz) {
 }
 
 TMesh* CreateSphereMesh(IMaterial* material, float rx, float ry, float rz, float stepPhi, float stepTheta) {
-    return MeshOf("Sphere", 0, 1.6f, material, SphereShape(rx, ry, rz, kTwoPi, kPi, stepPhi, stepTheta));
+    return MeshOf("Sphere", 0, 1.6f, material, SphereShape(rx, ry, rz, kTwoPi, std::numbers::pi_v<float>, stepPhi, stepTheta));
 }
 
 TMesh* CreateConeMesh(std::uint8_t flags, std::uint8_t axis, IMaterial* material, float height, float topRadius,

@@ -37,7 +37,6 @@ int gOpen2DEngines = 0;
 IDrawText* gShared2DText = nullptr;
 int gSharedTextObserver = 0; // replaces font 1 of the shared text when the preferences change
 
-double Now() { return gSimulator != nullptr ? gSimulator->Time : 0; }
 
 Vector3f Inverse(const TColor3f& c) { return {1 - c.R, 1 - c.G, 1 - c.B}; }
 Vector3f AsVector(const TColor3f& c) { return {c.R, c.G, c.B}; }
@@ -513,7 +512,7 @@ void T2DViewEngine::DrawAtom(TAtom* atomPointer) {
     const std::uint32_t flags = FlagsOf(atom);
     Screen_->PushMatrix();
     if (!display) {
-        const double t = Now();
+        const double t = SimulatorNow();
         const double a = TAtomHandler::RotationAcAt(atom, t), b = TAtomHandler::RotationAsAt(atom, t);
         const Vector3d l = TAtomHandler::LocationAt(atom, t);
         if (a != 0) Screen_->Rotate(float(a), 0, 0, 1);

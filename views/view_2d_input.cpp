@@ -38,7 +38,6 @@ enum : int {
     kKeyOemMinus = 0xBD,
 };
 
-double Now() { return gSimulator != nullptr ? gSimulator->Time : 0; }
 
 double Snapped(double value, double grid) { return std::round(value / grid) * grid; }
 
@@ -50,7 +49,7 @@ TAffine2D T2DViewEngine::AtomTransform(const TAtom& atom) const {
     if (&atom == display || atom.Parent == nullptr) return {};
     const TAtom& parent = *atom.Parent;
     const TAffine2D contents = AtomTransform(parent).Then(TAffine2D::Translation(parent.Translation.X, parent.Translation.Y));
-    const double t = Now();
+    const double t = SimulatorNow();
     const Vector3d l = TAtomHandler::LocationAt(atom, t);
     return contents.Then(TAffine2D::Rotation(TAtomHandler::RotationAcAt(atom, t)))
         .Then(TAffine2D::Translation(l.X, l.Y))
@@ -102,7 +101,7 @@ bool T2DViewEngine::SnapOn() const {
 
 void T2DViewEngine::SnapAtom(TAtom& atom) {
     if (Views().Globals().GlobalGridSnap == 2) return;
-    const double t = Now();
+    const double t = SimulatorNow();
     if (!atom.LockPosition) {
         const Vector3d l = TAtomHandler::LocationAt(atom, t);
         TAtomHandler::SetLocation(atom, Snapped(l.X, GridSize_), Snapped(l.Y, GridSize_), l.Z, t);
@@ -294,8 +293,8 @@ void T2DViewEngine::MouseUp(int x, int y, std::uint32_t state) {
             for (TAtom* atom : Selection_)
                 if (!LayerLocked(atom)) {
                     if (atom->LockPosition) continue;
-                    const Vector3d l = TAtomHandler::LocationAt(*atom, Now());
-                    TAtomHandler::SetLocation(*atom, Snapped(l.X, GridSize_), Snapped(l.Y, GridSize_), l.Z, Now());
+                    const Vector3d l = TAtomHandler::LocationAt(*atom, SimulatorNow());
+                    TAtomHandler::SetLocation(*atom, Snapped(l.X, GridSize_), Snapped(l.Y, GridSize_), l.Z, SimulatorNow());
                 }
         break;
     case TDragMode::ResizeTopLeft:
@@ -411,7 +410,7 @@ void T2DViewEngine::FinishConnection() {
 
 void T2DViewEngine::MoveSelection(float dx, float dy) {
     const float scale = GetScale();
-    const double t = Now();
+    const double t = SimulatorNow();
     for (TAtom* atom : Selection_) {
         if (atom->LockPosition || LayerLocked(atom)) continue;
         const Vector3d l = TAtomHandler::LocationAt(*atom, t);
@@ -423,7 +422,7 @@ void T2DViewEngine::MoveSelection(float dx, float dy) {
 void T2DViewEngine::ResizeCurrent(float dx, float dy) {
     TAtom* atom = CurrentAtom_;
     if (atom == nullptr || LayerLocked(atom)) return;
-    const double t = Now();
+    const double t = SimulatorNow();
     double angle = 0;
     for (const TAtom* a = atom; a != nullptr && a != TDrawEngineBase::DisplayAtom(); a = a->Parent)
         angle += TAtomHandler::RotationAcAt(*a, t) + TAtomHandler::RotationAsAt(*a, t);
@@ -503,7 +502,7 @@ void T2DViewEngine::KeyDown(int key, int repeat, std::uint32_t state) {
             Screen_->Pan(static_cast<std::int16_t>(5 * dx), static_cast<std::int16_t>(5 * dy));
             MarkChanged();
         } else if (SnapOn()) {
-            const double t = Now();
+            const double t = SimulatorNow();
             for (TAtom* atom : Selection_) {
                 if (atom->LockPosition || LayerLocked(atom)) continue;
                 const Vector3d l = TAtomHandler::LocationAt(*atom, t);

@@ -1,4 +1,5 @@
 #include "guibuilder/qt/qt_canvas.h"
+#include "guibuilder/qt/qt_text.h"
 
 #include <cmath>
 #include <numbers>
@@ -8,10 +9,6 @@
 namespace kq::gui {
 
 namespace {
-
-QColor ColourOf(std::int32_t colour) {
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
 
 // The angle of the ray from the centre through Point, in degrees counter-clockwise from east.
 double RayAngle(const QPointF& centre, TCanvasPoint point) {

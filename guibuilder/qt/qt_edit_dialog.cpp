@@ -1,4 +1,5 @@
 #include "guibuilder/qt/qt_edit_dialog.h"
+#include "guibuilder/qt/qt_text.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -38,9 +39,6 @@ int RowsHeight(const TEditLayout& layout) {
         bottom = std::max(bottom, place.Control.Top + place.Control.Height);
     return bottom + 10;
 }
-
-QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }
 
 // A memo or syntax text as the editor shows it: carriage returns become line breaks.
 QString EditorText(const std::string& text) {

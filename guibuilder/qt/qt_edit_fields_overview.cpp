@@ -1,4 +1,5 @@
 #include "guibuilder/qt/qt_edit_fields_overview.h"
+#include "guibuilder/qt/qt_text.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -14,8 +15,6 @@ namespace kq::gui {
 namespace {
 
 constexpr const char* kFormName = "formEditFields";
-
-QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 } // namespace
 

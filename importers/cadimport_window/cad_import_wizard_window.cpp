@@ -1,4 +1,5 @@
 #include "importers/cadimport_window/cad_import_wizard_window.h"
+#include "platform/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +32,6 @@ namespace kq::cadimport {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.c_str(), static_cast<int>(text.size())); }
 std::string S(const QString& text) { return text.toUtf8().toStdString(); }
 
 QTreeWidget* MakeList(const std::vector<int>& captions, QWidget* parent) {

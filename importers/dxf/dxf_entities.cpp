@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "importers/dxf/dxf_styles.h"
 #include "importers/dxf/dxf_text.h"
@@ -10,7 +11,6 @@ namespace kq::dxf {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr float kTwoPiSingle = 6.2831855f;
 
 TVec3 Sub(const TVec3& a, const TVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -23,7 +23,7 @@ void ResetPattern(TDxfLineType* lineType) {
 void DrawArcLines(IDxfPaintDevice& device, const TDxf& drawing, const TVec3& centre, double radius, double a,
                   double b, std::int32_t colour, float fromWidth, float toWidth, TDxfLineType* lineType) {
     const double step = drawing.ArcStep(radius);
-    b = std::min(b, a + 2 * kPi); // more than a full turn draws the same circle
+    b = std::min(b, a + 2 * std::numbers::pi); // more than a full turn draws the same circle
     TVec3 previous{static_cast<float>(centre.x + radius * std::cos(a)),
                    static_cast<float>(centre.y + radius * std::sin(a)), centre.z};
     for (double angle = a; angle < b;) {
@@ -51,7 +51,7 @@ bool OnArc(std::int32_t angle, std::int32_t start, std::int32_t end) {
     return angle >= start || angle <= end;
 }
 
-std::int32_t WholeDegreeDirection(double x, double y) { return DxfRound(DxfVectorAngle(x, y) * 180 / kPi); }
+std::int32_t WholeDegreeDirection(double x, double y) { return DxfRound(DxfVectorAngle(x, y) * 180 / std::numbers::pi); }
 
 } // namespace
 
@@ -139,9 +139,9 @@ TDxfArc::TDxfArc(TDxf* owner, const TEntityCommon& common, TVec3 centre, float r
       Aci(common.Aci), StartAngle(start), EndAngle(end), LineType(common.LineType) {}
 
 void TDxfArc::Draw(IDxfPaintDevice& device) {
-    const double a = StartAngle * kPi / 180;
-    double b = EndAngle * kPi / 180;
-    if (StartAngle > EndAngle) b += 2 * kPi;
+    const double a = StartAngle * std::numbers::pi / 180;
+    double b = EndAngle * std::numbers::pi / 180;
+    if (StartAngle > EndAngle) b += 2 * std::numbers::pi;
     ResetPattern(LineType);
     DrawArcLines(device, *Owner, Centre, Radius, a, b, Colour, 0, 0, LineType);
 }
@@ -171,8 +171,8 @@ TDxfEllipse::TDxfEllipse(TDxf* owner, const TEntityCommon& common, TVec3 centre,
     }
     // Parameters far beyond a turn describe the same outline: the loop over degrees stays short.
     constexpr std::int64_t kLimit = 1000000000;
-    const std::int64_t first = std::clamp<std::int64_t>(DxfRound(start * 180 / kPi), -kLimit, kLimit);
-    std::int64_t last = std::clamp<std::int64_t>(DxfRound(end * 180 / kPi), -kLimit, kLimit);
+    const std::int64_t first = std::clamp<std::int64_t>(DxfRound(start * 180 / std::numbers::pi), -kLimit, kLimit);
+    std::int64_t last = std::clamp<std::int64_t>(DxfRound(end * 180 / std::numbers::pi), -kLimit, kLimit);
     if (last < first) last += 359;
     Start = static_cast<std::int32_t>(first);
     End = static_cast<std::int32_t>(std::min(last, first + 720));
@@ -258,13 +258,13 @@ std::vector<TVec3> DxfBulgePoints(const TDxf& drawing, const TLwVertex& from, co
     const double h = c * b;
     const double r = c / std::sin(2 * std::atan(b));
     if (!std::isfinite(r) || c == 0) return {};
-    const double s = DxfVectorAngle(dy, dx) + kPi / 2;
+    const double s = DxfVectorAngle(dy, dx) + std::numbers::pi / 2;
     const double cx = px + dx / 2 - std::sin(s) * (r - h);
     const double cy = py + dy / 2 - std::cos(s) * (r - h);
     double a1 = DxfVectorAngle(px - cx, py - cy), a2 = DxfVectorAngle(qx - cx, qy - cy);
     if (b < 0) std::swap(a1, a2);
-    if (a1 > a2) a2 += 2 * kPi;
-    if (b < 0) a1 += kPi, a2 += kPi;
+    if (a1 > a2) a2 += 2 * std::numbers::pi;
+    if (b < 0) a1 += std::numbers::pi, a2 += std::numbers::pi;
     std::vector<TVec3> points;
     if (a1 == a2) return points;
     const double step = drawing.ArcStep(r);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <unordered_set>
 
 #include "importers/dxf/dxf_entities.h"
@@ -11,9 +12,8 @@
 namespace kq::dxf {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 // The smallest angle step: a full circle in at most 3600 lines, whatever the view.
-constexpr double kMinArcStep = 2 * kPi / 3600;
+constexpr double kMinArcStep = 2 * std::numbers::pi / 3600;
 // Handles keep at most 16 characters.
 std::string ClipHandle(std::string handle) {
     if (handle.size() > 16) handle.resize(16);
@@ -269,9 +269,9 @@ void TDxf::SettleExtents() {
 
 double TDxf::ArcStep(double radius) const {
     const double view = std::min(ViewSize.x, ViewSize.y);
-    double step = kPi / 360 * view / std::fabs(radius);
+    double step = std::numbers::pi / 360 * view / std::fabs(radius);
     if (!(step >= kMinArcStep)) step = kMinArcStep; // also a NaN, a zero or an inverted view
-    return std::min(step, kPi / 4);
+    return std::min(step, std::numbers::pi / 4);
 }
 
 std::int32_t DxfEntityAci(std::int32_t number, const TDxfLayer* layer) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "importers/dxf/dxf_entities.h"
 #include "importers/dxf/dxf_styles.h"
@@ -9,8 +10,6 @@
 namespace kq::dxf {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 TDxfTextStyle* StyleOrFail(TDxf& drawing, const std::string& name) {
     TDxfTextStyle* style = drawing.FindTextStyle(name);
@@ -269,10 +268,10 @@ std::unique_ptr<TDxfMText> BuildMText(TDxf& d, const TDxfRecord& r) {
     mtext->ReferenceWidth = v.Single(41);
     mtext->VerticalHeight = v.Single(43);
     if (v.Text(11) != "0" || v.Text(21) != "0") {
-        const std::int32_t degrees = DxfRound(DxfVectorAngle(v.Real(11), v.Real(21)) * 180 / kPi);
+        const std::int32_t degrees = DxfRound(DxfVectorAngle(v.Real(11), v.Real(21)) * 180 / std::numbers::pi);
         mtext->Rotation = degrees == 0 ? 360 : degrees;
     } else if (v.Text(50) != "0") {
-        mtext->Rotation = DxfRound(v.Real(50) * 180 / kPi);
+        mtext->Rotation = DxfRound(v.Real(50) * 180 / std::numbers::pi);
     }
     if (const std::int32_t result = mtext->Parse(); result != kDxfOk) DxfRaiseError(result, &d);
     return mtext;

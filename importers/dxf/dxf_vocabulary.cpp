@@ -3,6 +3,7 @@
 #include "kernel/windows1252.h"
 
 #include <iconv.h>
+#include <numbers>
 
 #include <charconv>
 #include <cmath>
@@ -13,8 +14,6 @@
 namespace kq::dxf {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Index = code; code 0 and every code the table does not name have no text of their own.
 constexpr std::array<std::string_view, 19> kErrorTexts = {
@@ -158,7 +157,7 @@ void DxfFillTrigTables() {
     for (int i = 0; i < 360; ++i) {
         DxfSinTable[i] = std::sin(angle);
         DxfCosTable[i] = std::cos(angle);
-        angle += static_cast<float>(kPi / 180.0);
+        angle += static_cast<float>(std::numbers::pi / 180.0);
     }
     DxfSinTable[360] = 0;
     DxfCosTable[360] = 1;
@@ -182,11 +181,11 @@ std::int32_t DxfNormalizeDegrees(std::int32_t degrees) {
 }
 
 double DxfVectorAngle(double x, double y) {
-    if (x == 0) return y >= 0 ? (y == 0 ? 0 : kPi / 2) : 3 * kPi / 2;
-    if (y == 0) return x >= 0 ? 0 : kPi;
+    if (x == 0) return y >= 0 ? (y == 0 ? 0 : std::numbers::pi / 2) : 3 * std::numbers::pi / 2;
+    if (y == 0) return x >= 0 ? 0 : std::numbers::pi;
     const double a = std::atan(std::fabs(y) / std::fabs(x));
-    if (x < 0) return y > 0 ? kPi - a : kPi + a;
-    return y < 0 ? 2 * kPi - a : a;
+    if (x < 0) return y > 0 ? std::numbers::pi - a : std::numbers::pi + a;
+    return y < 0 ? 2 * std::numbers::pi - a : a;
 }
 
 std::int32_t DxfRound(double value) {

@@ -101,4 +101,8 @@ void TDrawEngineBase::CloseBase() {
     CloseNotifications_.Run(WindowKey_);
 }
 
+T2DEngine* As2D(IDrawEngine* engine) {
+    return dynamic_cast<T2DEngine*>(engine);
+}
+
 } // namespace kq

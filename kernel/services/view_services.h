@@ -539,6 +539,10 @@ public:
     virtual void SetBackgroundColor(const Vector3f& c) = 0;
 };
 
+class T2DEngine;
+// The 2D engine behind Engine, or null for a 3D view or none.
+T2DEngine* As2D(IDrawEngine* engine);
+
 class T2DEngine : public virtual IDrawEngine {
 public:
     virtual bool& ChannelsVisible() = 0;

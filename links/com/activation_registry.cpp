@@ -19,7 +19,7 @@ struct TActivationEntry {
     std::optional<std::string> Exec;
 };
 
-std::string Environment(const char* name) {
+std::string EnvironmentVariable(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
 }
@@ -67,12 +67,12 @@ std::optional<TActivationEntry> FindInFolder(const std::string& progID, const fs
 
 std::vector<std::string> SessionServiceFolders() {
     std::vector<std::string> folders;
-    const std::string runtime = Environment("XDG_RUNTIME_DIR");
+    const std::string runtime = EnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.empty()) folders.push_back(runtime + "/dbus-1/services");
-    std::string dataHome = Environment("XDG_DATA_HOME");
-    if (dataHome.empty() && !Environment("HOME").empty()) dataHome = Environment("HOME") + "/.local/share";
+    std::string dataHome = EnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.empty() && !EnvironmentVariable("HOME").empty()) dataHome = EnvironmentVariable("HOME") + "/.local/share";
     if (!dataHome.empty()) folders.push_back(dataHome + "/dbus-1/services");
-    std::string dataDirs = Environment("XDG_DATA_DIRS");
+    std::string dataDirs = EnvironmentVariable("XDG_DATA_DIRS");
     if (dataDirs.empty()) dataDirs = "/usr/local/share:/usr/share";
     for (std::size_t start = 0; start <= dataDirs.size();) {
         const std::size_t end = std::min(dataDirs.find(':', start), dataDirs.size());

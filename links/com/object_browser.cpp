@@ -21,7 +21,7 @@ namespace kq::links {
 
 namespace {
 
-constexpr char kFormName[] = "formClasses";
+constexpr char kBrowserFormName[] = "formClasses";
 constexpr char kPanelKey[] = "\\Forms\\formClasses";
 
 QWidget* CaptionedList(const char* caption, QListWidget*& list) {
@@ -83,7 +83,7 @@ TObjectBrowser::TObjectBrowser(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(cbReferences_, &QComboBox::currentIndexChanged, this, [this] { ReferenceChanged(); });
     connect(lvLibrary_, &QListWidget::itemClicked, this, [this] { ClassClicked(); });
     connect(lvMembers_, &QListWidget::itemClicked, this, [this] { MemberClicked(); });
-    RestoreFormPlacement(*this, kFormName);
+    RestoreFormPlacement(*this, kBrowserFormName);
     RestorePanel(*Vertical_, "BottomHeight", 1);
     RestorePanel(*Horizontal_, "LeftWidth", 0);
     TranslateForm(this);
@@ -92,7 +92,7 @@ TObjectBrowser::TObjectBrowser(QWidget* parent) : QWidget(parent, Qt::Window) {
 TObjectBrowser::~TObjectBrowser() = default;
 
 void TObjectBrowser::closeEvent(QCloseEvent* event) {
-    SaveFormPlacement(*this, kFormName);
+    SaveFormPlacement(*this, kBrowserFormName);
     Settings().WriteInteger(kPanelKey, "BottomHeight", Vertical_->sizes().value(1));
     Settings().WriteInteger(kPanelKey, "LeftWidth", Horizontal_->sizes().value(0));
     QWidget::closeEvent(event);

@@ -15,7 +15,7 @@ namespace kq::links {
 
 namespace {
 
-constexpr char kFormName[] = "formReferences";
+constexpr char kReferencesFormName[] = "formReferences";
 
 } // namespace
 
@@ -39,11 +39,11 @@ TReferencesWindow::TReferencesWindow(QWidget* parent) : QDialog(parent) {
     bottom->addWidget(Location_, 1);
     layout->addLayout(bottom);
     connect(lvObjects_, &QListWidget::currentItemChanged, this, [this] { ShowLocation(); });
-    RestoreFormPlacement(*this, kFormName);
+    RestoreFormPlacement(*this, kReferencesFormName);
 }
 
 TReferencesWindow::~TReferencesWindow() {
-    SaveFormPlacement(*this, kFormName);
+    SaveFormPlacement(*this, kReferencesFormName);
     std::vector<TRegEntry> ticked;
     for (int row = 0; row < lvObjects_->count(); ++row) {
         const QListWidgetItem* item = lvObjects_->item(row);

@@ -10,7 +10,7 @@ namespace kq::links {
 
 namespace {
 
-constexpr int kMessageError = 3;
+constexpr int kDataSetMessageError = 3;
 
 } // namespace
 
@@ -67,7 +67,7 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
         else
             DataSet_.SetValue(index.row(), index.column(), typed);
     } catch (const std::exception& error) {
-        Environment().ShowMessageBox(error.what(), kMessageError);
+        Environment().ShowMessageBox(error.what(), kDataSetMessageError);
         return false;
     }
     emit dataChanged(index, index);

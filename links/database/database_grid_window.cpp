@@ -17,7 +17,7 @@ namespace kq::links {
 
 namespace {
 
-constexpr int kMessageError = 3;
+constexpr int kGridMessageError = 3;
 
 struct TNavigateButtonText {
     const char* Glyph;
@@ -127,7 +127,7 @@ void TDatabaseGridWindow::Navigate(TNavigateButton button) {
     try {
         NavigateOrThrow(button);
     } catch (const std::exception& error) {
-        Environment().ShowMessageBox(error.what(), kMessageError);
+        Environment().ShowMessageBox(error.what(), kGridMessageError);
     }
     UpdateButtons();
 }

@@ -1,4 +1,5 @@
 #include "links/database/form_database.h"
+#include "platform/qt_text.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,10 +25,6 @@ constexpr char kAliasDatabaseName[] = "KQDatabase";
 constexpr char kQueryTableSession[] = "QueryTableSession";
 // A server that does not answer within this time fails the connect.
 constexpr char kConnectTimeout[] = "connect_timeout=10";
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 std::string ConnectOptions(const TConnectionTarget& target) {
     if (target.Driver != kPostgresDriver || target.Options.find("connect_timeout") != std::string::npos)

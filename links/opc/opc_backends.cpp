@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include "links/opc/sim_server.h"
 #include "links/opc/ua/ua_backend.h"
@@ -67,6 +68,13 @@ TOPCBackends& OPCBackends() {
         return made;
     }();
     return backends;
+}
+
+std::int64_t FileTimeNow() {
+    // 100-nanosecond steps from 1 January 1601 to 1 January 1970.
+    constexpr std::int64_t kUnixOrigin = 116444736000000000;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return kUnixOrigin + std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
 }
 
 } // namespace kq::links::opc

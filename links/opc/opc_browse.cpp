@@ -1,4 +1,5 @@
 #include "links/opc/opc_browse.h"
+#include "platform/qt_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,10 +20,6 @@
 namespace kq::links::opc {
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 const char* BoolToText(bool value) {
     return value ? "True" : "False";

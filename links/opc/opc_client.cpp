@@ -31,17 +31,17 @@ bool SameAsciiCase(const std::string& a, const std::string& b) {
 }
 
 template <typename T>
-int FirstEmptySlot(std::vector<std::unique_ptr<T>>& slots, std::size_t growth) {
-    const auto empty = std::find(slots.begin(), slots.end(), nullptr);
-    if (empty != slots.end()) return static_cast<int>(empty - slots.begin());
-    const std::size_t slot = slots.size();
-    slots.resize(slots.size() + growth);
+int FirstEmptySlot(std::vector<std::unique_ptr<T>>& table, std::size_t growth) {
+    const auto empty = std::find(table.begin(), table.end(), nullptr);
+    if (empty != table.end()) return static_cast<int>(empty - table.begin());
+    const std::size_t slot = table.size();
+    table.resize(table.size() + growth);
     return static_cast<int>(slot);
 }
 
 template <typename T>
-T* SlotOf(const std::vector<std::unique_ptr<T>>& slots, int slot) {
-    return slot >= 0 && slot < static_cast<int>(slots.size()) ? slots[static_cast<std::size_t>(slot)].get() : nullptr;
+T* SlotOf(const std::vector<std::unique_ptr<T>>& table, int slot) {
+    return slot >= 0 && slot < static_cast<int>(table.size()) ? table[static_cast<std::size_t>(slot)].get() : nullptr;
 }
 
 } // namespace
@@ -494,16 +494,16 @@ void TOPCGroup::Refresh(int source) {
     Sink_->AddPending({1, transaction, cancelID});
 }
 
-std::vector<TOPCItem*> TOPCGroup::SelectItems(const std::vector<int>* slots, bool forRead) {
+std::vector<TOPCItem*> TOPCGroup::SelectItems(const std::vector<int>* chosenSlots, bool forRead) {
     std::vector<TOPCItem*> chosen;
-    if (slots != nullptr)
-        for (int slot : *slots)
+    if (chosenSlots != nullptr)
+        for (int slot : *chosenSlots)
             if (Item(slot) == nullptr) throw EOPCGroupError(std::to_string(slot) + " is not a valid Item ID.", 0);
     for (std::size_t i = 0; i < Items_.size(); ++i) {
-        if (slots != nullptr && chosen.size() >= slots->size()) break;
+        if (chosenSlots != nullptr && chosen.size() >= chosenSlots->size()) break;
         TOPCItem* item = Items_[i].get();
         if (item == nullptr || (forRead && item->Locked())) continue;
-        if (slots != nullptr && std::find(slots->begin(), slots->end(), static_cast<int>(i)) == slots->end()) continue;
+        if (chosenSlots != nullptr && std::find(chosenSlots->begin(), chosenSlots->end(), static_cast<int>(i)) == chosenSlots->end()) continue;
         chosen.push_back(item);
     }
     return chosen;
@@ -521,8 +521,8 @@ std::vector<TOPCValue> TOPCGroup::Values(const std::vector<TOPCItem*>& items) co
     return values;
 }
 
-void TOPCGroup::SyncRead(const std::vector<int>* slots, int source) {
-    const std::vector<TOPCItem*> items = SelectItems(slots, true);
+void TOPCGroup::SyncRead(const std::vector<int>* table, int source) {
+    const std::vector<TOPCItem*> items = SelectItems(table, true);
     if (items.empty()) return;
     Need<EOPCSyncError>(TOPCInterface::SyncIO,
                         "Could not get IOPCSyncIO interface from OPCGroup object. Result 0x%x (%s)");
@@ -540,8 +540,8 @@ void TOPCGroup::SyncRead(const std::vector<int>* slots, int source) {
     }
 }
 
-void TOPCGroup::SyncWrite(const std::vector<int>* slots) {
-    const std::vector<TOPCItem*> items = SelectItems(slots, false);
+void TOPCGroup::SyncWrite(const std::vector<int>* table) {
+    const std::vector<TOPCItem*> items = SelectItems(table, false);
     if (items.empty()) return;
     Need<EOPCSyncError>(TOPCInterface::SyncIO,
                         "Could not get IOPCSyncIO interface from OPCGroup object. Result 0x%x (%s)");
@@ -552,9 +552,9 @@ void TOPCGroup::SyncWrite(const std::vector<int>* slots) {
 }
 
 template <typename E>
-void TOPCGroup::AsyncRequest(const std::vector<int>* slots, const TAsyncRequest& request) {
+void TOPCGroup::AsyncRequest(const std::vector<int>* table, const TAsyncRequest& request) {
     NeedSink(request.NoSink);
-    const std::vector<TOPCItem*> items = SelectItems(slots, request.ForRead);
+    const std::vector<TOPCItem*> items = SelectItems(table, request.ForRead);
     if (items.empty()) return;
     Need<E>(request.Version2 ? TOPCInterface::AsyncIO2 : TOPCInterface::AsyncIO, request.NoInterface);
     std::uint32_t transaction = request.Version2 ? NextTransactionID() : 0;
@@ -568,9 +568,9 @@ void TOPCGroup::AsyncRequest(const std::vector<int>* slots, const TAsyncRequest&
     CheckAllFailed<E>(errors);
 }
 
-void TOPCGroup::AsyncRead(const std::vector<int>* slots, int source) {
+void TOPCGroup::AsyncRead(const std::vector<int>* table, int source) {
     AsyncRequest<EOPCASyncError>(
-        slots, {"There is no subscribtion for Asynchrinious datacallback (call subscribe).", kNoAsyncIO,
+        table, {"There is no subscribtion for Asynchrinious datacallback (call subscribe).", kNoAsyncIO,
                 "Error while executing read function on IOPASyncIO interface. Result 0x%x (%s)", true, false,
                 [&](const std::vector<TOPCItem*>& items, std::uint32_t& transaction, std::uint32_t&,
                     std::vector<HRESULT>& errors) {
@@ -578,9 +578,9 @@ void TOPCGroup::AsyncRead(const std::vector<int>* slots, int source) {
                 }});
 }
 
-void TOPCGroup::AsyncWrite(const std::vector<int>* slots) {
+void TOPCGroup::AsyncWrite(const std::vector<int>* table) {
     AsyncRequest<EOPCASyncError>(
-        slots, {kNoSink, kNoAsyncIO, "Error while executing write function on IOPASyncIO interface. Result 0x%x (%s)",
+        table, {kNoSink, kNoAsyncIO, "Error while executing write function on IOPASyncIO interface. Result 0x%x (%s)",
                 false, false,
                 [&](const std::vector<TOPCItem*>& items, std::uint32_t& transaction, std::uint32_t&,
                     std::vector<HRESULT>& errors) {
@@ -590,9 +590,9 @@ void TOPCGroup::AsyncWrite(const std::vector<int>* slots) {
 }
 
 // The version-2 read has no data source.
-void TOPCGroup::AsyncRead2(const std::vector<int>* slots, int) {
+void TOPCGroup::AsyncRead2(const std::vector<int>* table, int) {
     AsyncRequest<EOPCASync2Error>(
-        slots, {kNoSink, kNoAsyncIO2, "Error while executing read function on IOPASyncIO2 interface. Result 0x%x (%s)",
+        table, {kNoSink, kNoAsyncIO2, "Error while executing read function on IOPASyncIO2 interface. Result 0x%x (%s)",
                 true, true,
                 [&](const std::vector<TOPCItem*>& items, std::uint32_t& transaction, std::uint32_t& cancelID,
                     std::vector<HRESULT>& errors) {
@@ -600,9 +600,9 @@ void TOPCGroup::AsyncRead2(const std::vector<int>* slots, int) {
                 }});
 }
 
-void TOPCGroup::AsyncWrite2(const std::vector<int>* slots) {
+void TOPCGroup::AsyncWrite2(const std::vector<int>* table) {
     AsyncRequest<EOPCASync2Error>(
-        slots, {kNoSink, kNoAsyncIO2,
+        table, {kNoSink, kNoAsyncIO2,
                 "Error while executing write function on IOPASyncIO2 interface. Result 0x%x (%s)", false, true,
                 [&](const std::vector<TOPCItem*>& items, std::uint32_t& transaction, std::uint32_t& cancelID,
                     std::vector<HRESULT>& errors) {

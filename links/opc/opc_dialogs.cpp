@@ -1,4 +1,5 @@
 #include "links/opc/opc_dialogs.h"
+#include "platform/qt_text.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -20,10 +21,6 @@
 namespace kq::links::opc {
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // "Ini files|*.ini" as Qt writes filters: "Ini files (*.ini)".
 QString QtFilter(const std::string& filter) {

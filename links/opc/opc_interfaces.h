@@ -37,6 +37,16 @@ constexpr HRESULT OPC_E_RANGE = Code(0xC004000B);
 constexpr HRESULT OPC_E_DUPLICATENAME = Code(0xC004000C);
 constexpr HRESULT OPC_S_UNSUPPORTEDRATE = Code(0x0004000D);
 constexpr HRESULT OPC_S_INUSE = Code(0x0004000F);
+constexpr HRESULT CONNECT_E_NOCONNECTION = Code(0x80040200);
+
+// The fastest update rate a server gives a group, in milliseconds.
+constexpr std::uint32_t kFastestUpdateRate = 50;
+
+// Access rights of an item.
+constexpr std::uint32_t kReadable = 1, kWritable = 2;
+
+// Now as a FILETIME: 100-nanosecond steps since 1 January 1601.
+std::int64_t FileTimeNow();
 
 inline bool Succeeded(HRESULT result) { return result >= 0; }
 

@@ -17,13 +17,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kReadable = 1;
-constexpr std::uint32_t kWritable = 2;
-constexpr std::uint32_t kFastestRate = 50; // milliseconds
 constexpr std::uint16_t kQualityGood = 192;
 constexpr std::uint16_t kQualityCommFailure = 24;
 constexpr std::uint16_t kQualityOutOfService = 28;
-constexpr HRESULT kNoConnection = Code(0x80040200);
 
 enum class TBehaviour { Fixed, Ramp, Random, Square, Faulty, Limited };
 
@@ -93,13 +89,6 @@ const std::map<HRESULT, std::string>& ErrorTexts() {
         {E_INVALIDARG, "An argument of the request is invalid."},
     };
     return texts;
-}
-
-std::int64_t FileTimeNow() {
-    // 100-nanosecond steps from 1 January 1601 to 1 January 1970.
-    constexpr std::int64_t kUnixOrigin = 116444736000000000;
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return kUnixOrigin + std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
 }
 
 TOPCValue InitialValue(const TItemDefinition& item) {
@@ -289,7 +278,7 @@ private:
 };
 
 std::uint32_t RevisedRate(std::uint32_t rate) {
-    return rate < kFastestRate ? kFastestRate : rate;
+    return rate < kFastestUpdateRate ? kFastestUpdateRate : rate;
 }
 
 // --- the process ---
@@ -331,7 +320,7 @@ void TSimProcess::StartTicking() {
     Worker_ = std::thread([this] {
         std::unique_lock guard(Lock);
         while (!Stop_) {
-            Wake_.wait_for(guard, std::chrono::milliseconds(kFastestRate));
+            Wake_.wait_for(guard, std::chrono::milliseconds(kFastestUpdateRate));
             if (Stop_) break;
             guard.unlock();
             Tick();
@@ -641,7 +630,7 @@ void TSimGroup::DeliverCancel(std::uint32_t transactionID) {
 HRESULT TSimGroup::AsyncRead(std::uint32_t connection, int source, const std::vector<std::int32_t>& handles,
                              std::uint32_t& transactionID, std::vector<HRESULT>& errors) {
     std::lock_guard guard(Process_.Lock);
-    if (Sinks_.find(connection) == Sinks_.end()) return kNoConnection;
+    if (Sinks_.find(connection) == Sinks_.end()) return CONNECT_E_NOCONNECTION;
     if (handles.empty() || (source != kSourceCache && source != kSourceDevice)) return E_INVALIDARG;
     const HRESULT result = CheckHandles(handles, errors, kReadable);
     transactionID = Process_.NextTransaction++;
@@ -653,7 +642,7 @@ HRESULT TSimGroup::AsyncWrite(std::uint32_t connection, const std::vector<std::i
                               const std::vector<TOPCValue>& values, std::uint32_t& transactionID,
                               std::vector<HRESULT>& errors) {
     std::lock_guard guard(Process_.Lock);
-    if (Sinks_.find(connection) == Sinks_.end()) return kNoConnection;
+    if (Sinks_.find(connection) == Sinks_.end()) return CONNECT_E_NOCONNECTION;
     if (handles.empty() || values.size() != handles.size()) return E_INVALIDARG;
     const HRESULT result = CheckHandles(handles, errors, kWritable);
     std::vector<HRESULT> written = errors;
@@ -671,7 +660,7 @@ HRESULT TSimGroup::Cancel(std::uint32_t transactionID) {
 HRESULT TSimGroup::Read2(const std::vector<std::int32_t>& handles, std::uint32_t transactionID,
                          std::uint32_t& cancelID, std::vector<HRESULT>& errors) {
     std::lock_guard guard(Process_.Lock);
-    if (Sinks_.empty()) return kNoConnection;
+    if (Sinks_.empty()) return CONNECT_E_NOCONNECTION;
     if (handles.empty()) return E_INVALIDARG;
     const HRESULT result = CheckHandles(handles, errors, kReadable);
     cancelID = Process_.NextTransaction++;
@@ -682,7 +671,7 @@ HRESULT TSimGroup::Read2(const std::vector<std::int32_t>& handles, std::uint32_t
 HRESULT TSimGroup::Write2(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
                           std::uint32_t transactionID, std::uint32_t& cancelID, std::vector<HRESULT>& errors) {
     std::lock_guard guard(Process_.Lock);
-    if (Sinks_.empty()) return kNoConnection;
+    if (Sinks_.empty()) return CONNECT_E_NOCONNECTION;
     if (handles.empty() || values.size() != handles.size()) return E_INVALIDARG;
     const HRESULT result = CheckHandles(handles, errors, kWritable);
     std::vector<HRESULT> written = errors;
@@ -695,7 +684,7 @@ HRESULT TSimGroup::Write2(const std::vector<std::int32_t>& handles, const std::v
 
 HRESULT TSimGroup::Refresh2(int source, std::uint32_t transactionID, std::uint32_t& cancelID) {
     std::lock_guard guard(Process_.Lock);
-    if (Sinks_.empty()) return kNoConnection;
+    if (Sinks_.empty()) return CONNECT_E_NOCONNECTION;
     if (source != kSourceCache && source != kSourceDevice) return E_INVALIDARG;
     cancelID = Process_.NextTransaction++;
     Queue({TPendingRequest::Refresh, transactionID, cancelID, 0, source, {}, {}});
@@ -724,7 +713,7 @@ HRESULT TSimGroup::Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t&
 
 HRESULT TSimGroup::Unadvise(std::uint32_t cookie) {
     std::lock_guard guard(Process_.Lock);
-    return Sinks_.erase(cookie) != 0 ? S_OK : kNoConnection;
+    return Sinks_.erase(cookie) != 0 ? S_OK : CONNECT_E_NOCONNECTION;
 }
 
 bool TSimGroup::TakeDataChange(Clock::time_point now, std::shared_ptr<IOPCDataCallback>& sink,

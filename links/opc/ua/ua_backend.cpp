@@ -22,22 +22,14 @@ namespace {
 
 using namespace ua;
 
-constexpr HRESULT kNoConnection = Code(0x80040200);
 constexpr std::uint32_t kAttributeValue = 13, kAttributeDataType = 14, kAttributeValueRank = 15,
                         kAttributeUserAccessLevel = 18, kAttributeDisplayName = 4;
 constexpr std::uint32_t kObjectsFolder = 85, kHierarchicalReferences = 33, kHasProperty = 46;
 constexpr std::int32_t kNodeClassObject = 1, kNodeClassVariable = 2;
 constexpr std::uint32_t kDataChangeFilter = 724;
-constexpr std::uint32_t kFastestRate = 50;
 constexpr std::size_t kMaxFlatNodes = 10000;
 constexpr int kMaxFlatDepth = 12;
-constexpr std::uint32_t kReadable = 1, kWritable = 2;
 constexpr std::int32_t kDisabled = 0, kReporting = 2;
-
-std::int64_t FileTimeNow() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100 + 116444736000000000;
-}
 
 // The class id of an endpoint URL: a hash of the URL in class-id form, the same in every run.
 std::string ClassIDOf(const std::string& url) {
@@ -567,7 +559,7 @@ HRESULT TUAGroup::SetState(const std::uint32_t* rate, std::uint32_t& revised, co
     if (deadBand != nullptr && (*deadBand < 0 || *deadBand > 100)) return E_INVALIDARG;
     try {
         if (rate != nullptr) {
-            const std::uint32_t made = ModifyInterval(Session_->Client, Subscription_, std::max(*rate, kFastestRate));
+            const std::uint32_t made = ModifyInterval(Session_->Client, Subscription_, std::max(*rate, kFastestUpdateRate));
             std::lock_guard guard(Lock_);
             State_.UpdateRate = made;
         }
@@ -793,7 +785,7 @@ void TUAGroup::Run(std::uint32_t cancelID) {
 HRESULT TUAGroup::AsyncRead(std::uint32_t connection, int source, const std::vector<std::int32_t>& handles,
                             std::uint32_t& transactionID, std::vector<HRESULT>& errors) {
     std::lock_guard guard(Lock_);
-    if (Sinks_.find(connection) == Sinks_.end()) return kNoConnection;
+    if (Sinks_.find(connection) == Sinks_.end()) return CONNECT_E_NOCONNECTION;
     if (handles.empty() || (source != kSourceCache && source != kSourceDevice)) return E_INVALIDARG;
     const HRESULT result = CheckHandles(handles, errors, kReadable);
     transactionID = Queue({TPending::Read, 0, connection, source, handles, {}, errors});
@@ -804,7 +796,7 @@ HRESULT TUAGroup::AsyncWrite(std::uint32_t connection, const std::vector<std::in
                              const std::vector<TOPCValue>& values, std::uint32_t& transactionID,
                              std::vector<HRESULT>& errors) {
     std::lock_guard guard(Lock_);
-    if (Sinks_.find(connection) == Sinks_.end()) return kNoConnection;
+    if (Sinks_.find(connection) == Sinks_.end()) return CONNECT_E_NOCONNECTION;
     if (handles.empty() || values.size() != handles.size()) return E_INVALIDARG;
     const HRESULT result = CheckHandles(handles, errors, 0);
     transactionID = Queue({TPending::Write, 0, connection, kSourceDevice, handles, values, errors});
@@ -814,7 +806,7 @@ HRESULT TUAGroup::AsyncWrite(std::uint32_t connection, const std::vector<std::in
 HRESULT TUAGroup::Read2(const std::vector<std::int32_t>& handles, std::uint32_t transactionID, std::uint32_t& cancelID,
                         std::vector<HRESULT>& errors) {
     std::lock_guard guard(Lock_);
-    if (Sinks_.empty()) return kNoConnection;
+    if (Sinks_.empty()) return CONNECT_E_NOCONNECTION;
     if (handles.empty()) return E_INVALIDARG;
     const HRESULT result = CheckHandles(handles, errors, kReadable);
     cancelID = Queue({TPending::Read, transactionID, 0, kSourceDevice, handles, {}, errors});
@@ -824,7 +816,7 @@ HRESULT TUAGroup::Read2(const std::vector<std::int32_t>& handles, std::uint32_t 
 HRESULT TUAGroup::Write2(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
                          std::uint32_t transactionID, std::uint32_t& cancelID, std::vector<HRESULT>& errors) {
     std::lock_guard guard(Lock_);
-    if (Sinks_.empty()) return kNoConnection;
+    if (Sinks_.empty()) return CONNECT_E_NOCONNECTION;
     if (handles.empty() || values.size() != handles.size()) return E_INVALIDARG;
     const HRESULT result = CheckHandles(handles, errors, 0);
     cancelID = Queue({TPending::Write, transactionID, 0, kSourceDevice, handles, values, errors});
@@ -833,7 +825,7 @@ HRESULT TUAGroup::Write2(const std::vector<std::int32_t>& handles, const std::ve
 
 HRESULT TUAGroup::Refresh2(int source, std::uint32_t transactionID, std::uint32_t& cancelID) {
     std::lock_guard guard(Lock_);
-    if (Sinks_.empty()) return kNoConnection;
+    if (Sinks_.empty()) return CONNECT_E_NOCONNECTION;
     if (source != kSourceCache && source != kSourceDevice) return E_INVALIDARG;
     cancelID = Queue({TPending::Refresh, transactionID, 0, source, {}, {}, {}});
     return S_OK;
@@ -874,7 +866,7 @@ HRESULT TUAGroup::Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t& 
 
 HRESULT TUAGroup::Unadvise(std::uint32_t cookie) {
     std::lock_guard guard(Lock_);
-    return Sinks_.erase(cookie) != 0 ? S_OK : kNoConnection;
+    return Sinks_.erase(cookie) != 0 ? S_OK : CONNECT_E_NOCONNECTION;
 }
 
 // Data changes from the publish thread go to the first sink, as the server's own thread calls it.
@@ -1012,7 +1004,7 @@ HRESULT TUAServer::AddGroup(const std::string& name, bool active, std::uint32_t 
         if (own->Name() == name && !name.empty()) return OPC_E_DUPLICATENAME;
     const std::string groupName = name.empty() ? "Group" + std::to_string(NextGroupHandle_) : name;
     TWriter request;
-    request.Double(std::max(rate, kFastestRate));
+    request.Double(std::max(rate, kFastestUpdateRate));
     request.UInt32(10000); // lifetime count
     request.UInt32(10);    // keep-alive count
     request.UInt32(0);

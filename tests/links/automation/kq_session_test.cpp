@@ -7,6 +7,7 @@
 #include <string>
 
 #include "automation_test_support.h"
+#include "platform/qt_text.h"
 
 namespace kq::links::test {
 namespace {
@@ -24,10 +25,6 @@ TScriptResult RunScript(const QDBusConnection& bus, const QString& script) {
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(reply.signature(), QStringLiteral("sv"));
     return {reply.arguments().value(0).toString(), ReplyValue(reply)};
-}
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 using KQSessionTest = TKQSessionTest;
