@@ -1,4 +1,5 @@
 #include "environment/grid_menu.h"
+#include "platform/qt_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,10 +19,6 @@
 namespace kq {
 
 namespace {
-
-QString LangText(int number) {
-    return QString::fromStdString(GetLangText(number));
-}
 
 // The table widget's cells into Grid.
 void ReadTable(const QTableWidget& table, TStringGrid& grid) {
@@ -92,12 +89,12 @@ void TGridMenu::RememberHeaderCell(const QPoint& position) {
 QMenu* TGridMenu::NewMenu(const QPoint& position) {
     RememberHeaderCell(position);
     auto* menu = new QMenu(&View_);
-    menu->addAction(LangText(1730), this, [this] { EditHeaderCell(); });
-    menu->addAction(LangText(1732), this, [this] { EditColumnWidth(); });
+    menu->addAction(Lang(1730), this, [this] { EditHeaderCell(); });
+    menu->addAction(Lang(1732), this, [this] { EditColumnWidth(); });
     menu->addSeparator();
-    menu->addAction(LangText(3910), this, [this] { CopySelection(); });
-    menu->addAction(LangText(3912), this, [this] { PasteClipboard(); });
-    menu->addAction(LangText(3913), this, [this] { ClearSelectedCells(); });
+    menu->addAction(Lang(3910), this, [this] { CopySelection(); });
+    menu->addAction(Lang(3912), this, [this] { PasteClipboard(); });
+    menu->addAction(Lang(3913), this, [this] { ClearSelectedCells(); });
     return menu;
 }
 
