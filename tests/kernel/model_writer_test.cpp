@@ -628,26 +628,31 @@ TEST_F(ModelWriterTest, SavedFormsKeepTheirBytes) {
     Run("Dim([cls], vbAtom, CreateAtom(Main, Model, [Entity], 1))");
     Run("Repeat(40, Do(CreateAtom(cls, Model, Concat([e], String(Count, 0, 0))), "
         "SetLoc(Count, 0.5 * Count, 0), CreateEvent(10 + Count, a)))");
+    const auto runAll = [&](const std::vector<std::string>& statements) {
+        for (const std::string& statement : statements)
+            Run(statement);
+    };
     const auto save = [&](const std::string& name, int form) {
         const std::string file = "[" + PathOf(name) + "]";
+        Run("ReIndex"); // a loaded model's atoms are numbered on from those destroyed before
         if (form == 2)
-            Run("StartFileSave(" + file + "); ForAtomTreeUnder(Model, SaveAtom, 0); "
-                "ForAtomTreeUnder(Model, SaveAtomConnect, 0); ForAtomTreeUnder(Model, SaveAtomEvents, 0); "
-                "ExperimentSaveSettings; SaveFinish; FileClose");
+            runAll({"StartFileSave(" + file + ")", "ForAtomTreeUnder(Model, SaveAtom, 0)",
+                    "ForAtomTreeUnder(Model, SaveAtomConnect, 0)", "ForAtomTreeUnder(Model, SaveAtomEvents, 0)",
+                    "ExperimentSaveSettings", "SaveFinish", "FileClose"});
         else
-            Run("FileOpen(" + file + "); FileClear; Compressed(" + std::to_string(form) +
-                "); SaveModel; SaveFinish; FileClose");
+            runAll({"FileOpen(" + file + ")", "FileClear", "Compressed(" + std::to_string(form) + ")", "SaveModel",
+                    "SaveFinish", "FileClose"});
         return FileCrc(PathOf(name));
     };
     const struct {
         const char* Name;
         int Form; // 0 text, 1 compressed text, 2 binary
         unsigned long Crc;
-    } forms[] = {{"text.mod", 0, 0}, {"compressed.mod", 1, 0}, {"binary.mod", 2, 0}};
+    } forms[] = {{"text.mod", 0, 1972420202}, {"compressed.mod", 1, 1825743777}, {"binary.mod", 2, 3321027192}};
     for (const auto& form : forms)
         EXPECT_EQ(save(form.Name, form.Form), form.Crc) << form.Name;
     for (const auto& form : forms) {
-        Run("DestroyAtom(Model, 1); ExecFile([" + PathOf(form.Name) + "])");
+        runAll({"DestroyAtom(Model, 1)", "ExecFile([" + PathOf(form.Name) + "])"});
         EXPECT_EQ(save("again.mod", 0), FileCrc(PathOf("text.mod"))) << form.Name;
     }
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
