@@ -3,7 +3,8 @@
 # in Q7 Script, in a bare C++ binary-heap loop and in SimPy 2 at N = 1000 and N = 100000, with the
 # ratios, and the same model as a modeller writes it, run by the program (kq delay.app); then atom
 # creation and destruction, the memory of 1,000,000 live atoms, the saving and loading of a model of
-# 100,000 atoms in each of the three file forms beside the time to create those atoms, the loading
+# 100,000 atoms in each of the three file forms and their destruction beside the time to create
+# those atoms, zlib alone over the same bytes as the compressed form's floor, the loading
 # of 100,000 atoms with look-ups of their class, events and connections, and the
 # OpenGL contexts, off-screen targets, screens and readers of the views and importers.
 # Each timing is the best of RUNS runs (default 3). Installs python3-simpy when it is missing.
@@ -26,7 +27,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DKQ_SANITIZE=OFF -DKQ_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_gl_targets kq_dxf_read_paint kq_screen3d_boxes kq_view3d_boxes kq_icons_2d kq_model_load kq_model_gl_load kq kq_database_read >/dev/null
+cmake --build "$build" --parallel "${JOBS:-3}" --target kq_run_model kq_bare_heap kq_zlib_pass kq_gl_targets kq_dxf_read_paint kq_screen3d_boxes kq_view3d_boxes kq_icons_2d kq_model_load kq_model_gl_load kq kq_database_read >/dev/null
 
 # The smallest value of the line Key over RUNS runs of the command.
 best() {
@@ -87,6 +88,10 @@ for _ in $(seq "$runs"); do "$build/bin/kq_run_model" bench/models/save_load.q7 
          END { for (i = 1; i <= k; ++i)
                    if (t["create"] > 0) printf "%-16s %7.3f s %6.2fx\n", order[i], t[order[i]], t[order[i]] / t["create"]
                    else printf "%-16s %7.3f s\n", order[i], t[order[i]] }'
+echo "zlib alone over the same bytes (best of $runs): deflate of the text file, inflate of the compressed one:"
+kept=$(KQ_BENCH_KEEP_FOLDER=1 "$build/bin/kq_run_model" bench/models/save_load.q7 "$saved" 0 | awk '/^folder / { print $2 }')
+"$build/bin/kq_zlib_pass" "$kept/text.mod" "$kept/compressed.mod" "$runs"
+rm -rf "$kept"
 echo "loading $saved atoms with look-ups (class behind a library, an event and a connection each):"
 for _ in $(seq "$runs"); do "$build/bin/kq_run_model" bench/models/load_look_ups.q7 "$saved" 0; done |
     awk '/^load text s / { if (best == "" || $4 < best) best = $4 } END { printf "load text        %7.3f s\n", best }'

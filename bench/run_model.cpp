@@ -7,7 +7,8 @@
 // figures printed: the events executed by the run, the nanoseconds per event (by the steady clock,
 // and by the thread's CPU time), and, when the script sets the variable atoms, the nanoseconds per
 // atom; the milliseconds of the whole run section (steady clock and CPU time); last the peak
-// resident memory of the process and how much it grew during the run.
+// resident memory of the process and how much it grew during the run. With KQ_BENCH_KEEP_FOLDER set
+// the folder stays, and its path is printed as "folder <path>".
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -85,6 +86,9 @@ int main(int argc, char** argv) {
     std::printf("run ms %.1f\ncpu-ms %.1f\n", ns / 1e6, cpuNs / 1e6);
     std::printf("peak MiB %.1f\ngrowth MiB %.1f\n", peakAfter / 1024.0, (peakAfter - peakBefore) / 1024.0);
     kq::FinalizeCore();
-    std::filesystem::remove_all(folder);
+    if (std::getenv("KQ_BENCH_KEEP_FOLDER") != nullptr)
+        std::printf("folder %s\n", folder.c_str());
+    else
+        std::filesystem::remove_all(folder);
     return 0;
 }

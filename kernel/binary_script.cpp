@@ -110,6 +110,18 @@ void TKQScriptWriter::WriteCall(int functionId, int paramCount) {
     WriteCallToken(mIndexOfId[id], paramCount);
 }
 
+void TKQScriptWriter::WriteNamedCall(std::string_view name, int paramCount) {
+    const auto address = reinterpret_cast<std::uintptr_t>(name.data());
+    TNamedId& slot = mNamedIds[(address >> 3 ^ name.size()) % kNamedIdSlots];
+    if (slot.At != name.data() || slot.NameEdits != mInterpreter.NameEdits || slot.Name != name) {
+        slot.At = name.data();
+        slot.Name = name;
+        slot.NameEdits = mInterpreter.NameEdits;
+        slot.FunctionId = mInterpreter.FunctionId(name);
+    }
+    WriteCall(slot.FunctionId, paramCount);
+}
+
 void TKQScriptWriter::WriteVariable(const std::string& name) {
     auto [entry, added] = mIndexOfVariable.try_emplace(name, 0);
     if (added) entry->second = mFunctions.Add(kVariableMarker + name) + 1;

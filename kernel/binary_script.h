@@ -73,6 +73,9 @@ public:
     // The call token of FunctionId (its function-name index, entered at first use) and the
     // parameter count byte.
     void WriteCall(int functionId, int paramCount);
+    // The same for the function named Name (the saved statements' own names): each name is looked
+    // up once while no function is registered, replaced or removed.
+    void WriteNamedCall(std::string_view name, int paramCount);
     // Ends the current section and starts the one named Name.
     void BeginSection(std::string_view name);
     // Writes the trailer and the header and puts the file in place. Nothing when no file is open.
@@ -94,7 +97,18 @@ private:
     // Reports a tree deeper than the form holds; false when it fits.
     bool RefuseTooDeep(const TScriptNode* tree);
 
+    // A function id found by name, kept in a slot chosen by the name's address: the saved statements
+    // name their calls by literals, so a name mostly comes back at the same address.
+    struct TNamedId {
+        const char* At = nullptr;
+        std::string Name;
+        std::uint64_t NameEdits = 0;
+        int FunctionId = 0;
+    };
+    static constexpr std::size_t kNamedIdSlots = 128;
+
     TInterpreter& mInterpreter;
+    std::array<TNamedId, kNamedIdSlots> mNamedIds;
     TInfoList mSections;         // name and file offset
     TSizeList mSizes;            // uncompressed length of each section's record
     TInfoList mFunctions;        // name and function id, in order of first use

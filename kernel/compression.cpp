@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <ostream>
 
 #include "kernel/text_file.h"
@@ -110,53 +111,57 @@ int TTextDeflater::Check(int code) {
     return code;
 }
 
+TTextInflater::TTextInflater(std::string_view source, std::size_t limit) : mLimit(limit) {
+    if (!source.starts_with(kCompressedTextMarker))
+        throw EDecompressionError(
+            "Decompression error: the text does not begin with the compressed text marker");
+    source.remove_prefix(kCompressedTextMarker.size());
+    if (source.size() > limit)
+        throw EDecompressionError("Decompression error: the compressed text is larger than " +
+                                  std::to_string(limit) + " bytes");
+    if (const int code = inflateInit(&mStream); code != Z_OK) Fail(code);
+    mStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.data()));
+    mStream.avail_in = static_cast<uInt>(source.size());
+}
+
+TTextInflater::~TTextInflater() {
+    inflateEnd(&mStream);
+}
+
+std::size_t TTextInflater::Read(char* into, std::size_t room) {
+    if (mEnded) return 0;
+    if (mProduced >= mLimit)
+        throw EDecompressionError("Decompression error: the text inflates to more than " +
+                                  std::to_string(mLimit) + " bytes");
+    room = std::min({room, mLimit - mProduced, std::size_t{std::numeric_limits<uInt>::max()}});
+    mStream.next_out = reinterpret_cast<Bytef*>(into);
+    mStream.avail_out = static_cast<uInt>(room);
+    const int code = inflate(&mStream, Z_FINISH);
+    const std::size_t count = room - mStream.avail_out;
+    mProduced += count;
+    mEnded = code == Z_STREAM_END;
+    // A full output area is the one reason to go on; anything else is a damaged stream.
+    if (!mEnded && ((code != Z_OK && code != Z_BUF_ERROR) || mStream.avail_out != 0)) Fail(code);
+    return count;
+}
+
+void TTextInflater::Fail(int code) {
+    if (code == Z_BUF_ERROR)
+        throw EDecompressionError("Decompression error (" + std::to_string(Z_BUF_ERROR) +
+                                  "): the compressed text ends too early");
+    throw EDecompressionError(ZlibErrorText("Decompression error", code, mStream.msg));
+}
+
+std::size_t CheckedTextLength(std::string_view source, std::size_t limit) {
+    TTextInflater inflater(source, limit);
+    std::vector<char> scratch(std::size_t{64} << 10);
+    std::size_t length = 0;
+    while (const std::size_t count = inflater.Read(scratch.data(), scratch.size()))
+        length += count;
+    return length;
+}
+
 namespace {
-
-class TextInflater {
-public:
-    explicit TextInflater(std::size_t limit) : mLimit(limit) {
-        if (const int code = inflateInit(&mStream); code != Z_OK) Fail(code);
-    }
-    ~TextInflater() { inflateEnd(&mStream); }
-    TextInflater(const TextInflater&) = delete;
-    TextInflater& operator=(const TextInflater&) = delete;
-
-    // Inflates Source into a text that grows by Step bytes whenever it is full.
-    std::string Inflate(std::string_view source, std::size_t step) {
-        std::string dest;
-        mStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.data()));
-        mStream.avail_in = static_cast<uInt>(source.size());
-        for (;;) {
-            const std::size_t produced = dest.size();
-            Grow(dest, step);
-            mStream.next_out = reinterpret_cast<Bytef*>(dest.data() + produced);
-            mStream.avail_out = static_cast<uInt>(dest.size() - produced);
-            const int code = inflate(&mStream, Z_FINISH);
-            dest.resize(dest.size() - mStream.avail_out);
-            if (code == Z_STREAM_END) return dest;
-            // A full output buffer is the one reason to go on; anything else is a damaged stream.
-            if ((code != Z_OK && code != Z_BUF_ERROR) || mStream.avail_out != 0) Fail(code);
-        }
-    }
-
-private:
-    void Grow(std::string& dest, std::size_t step) const {
-        if (dest.size() >= mLimit)
-            throw EDecompressionError("Decompression error: the text inflates to more than " +
-                                      std::to_string(mLimit) + " bytes");
-        dest.resize(std::min(dest.size() + step, mLimit));
-    }
-
-    [[noreturn]] void Fail(int code) {
-        if (code == Z_BUF_ERROR)
-            throw EDecompressionError("Decompression error (" + std::to_string(Z_BUF_ERROR) +
-                                      "): the compressed text ends too early");
-        throw EDecompressionError(ZlibErrorText("Decompression error", code, mStream.msg));
-    }
-
-    std::size_t mLimit;
-    z_stream mStream{};
-};
 
 class FileHandle {
 public:
@@ -197,16 +202,20 @@ void CompressStringListToFile(std::ostream& textFile, const std::vector<std::str
     deflater.Finish();
 }
 
+// The text grows by a step of the compressed size whenever it is full.
 std::string DecompressText(std::string_view source, std::size_t limit) {
-    if (!source.starts_with(kCompressedTextMarker))
-        throw EDecompressionError(
-            "Decompression error: the text does not begin with the compressed text marker");
-    source.remove_prefix(kCompressedTextMarker.size());
-    if (source.size() > limit)
-        throw EDecompressionError("Decompression error: the compressed text is larger than " +
-                                  std::to_string(limit) + " bytes");
+    TTextInflater inflater(source, limit);
     const std::size_t step = std::max<std::size_t>((source.size() + 1023) / 1024 * 1024, 1024);
-    return TextInflater(limit).Inflate(source, step);
+    std::string text;
+    std::size_t size = 0;
+    for (;;) {
+        if (size == text.size()) text.resize(size + step);
+        const std::size_t count = inflater.Read(text.data() + size, text.size() - size);
+        if (count == 0) break;
+        size += count;
+    }
+    text.resize(size);
+    return text;
 }
 
 std::string ReadFileText(const std::string& fileName, bool decompress) {

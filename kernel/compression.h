@@ -86,6 +86,32 @@ private:
 // bytes.
 std::string DecompressText(std::string_view source, std::size_t limit = kMaxScriptTextSize);
 
+// The text of Source, as DecompressText gives it, inflated piece by piece as it is read: a large
+// model's text then needs no memory of its size. Raises what DecompressText raises, a damaged stream
+// or a text above Limit only when the reading reaches it. Source must outlive the inflater.
+class TTextInflater {
+public:
+    TTextInflater(std::string_view source, std::size_t limit = kMaxScriptTextSize);
+    ~TTextInflater();
+    TTextInflater(const TTextInflater&) = delete;
+    TTextInflater& operator=(const TTextInflater&) = delete;
+
+    // Up to Room (at least 1) more bytes of the text into Into; 0 at its end.
+    std::size_t Read(char* into, std::size_t room);
+
+private:
+    [[noreturn]] void Fail(int code);
+
+    std::size_t mLimit;
+    std::size_t mProduced = 0;
+    bool mEnded = false;
+    z_stream mStream{};
+};
+
+// The length of the text of Source, inflated whole into a small buffer and dropped: raises what
+// DecompressText raises, so that a damaged text is refused before any of it is used.
+std::size_t CheckedTextLength(std::string_view source, std::size_t limit = kMaxScriptTextSize);
+
 // The whole file as one text; when Decompress is set and the file holds the compressed text form,
 // its decompressed text. Raises EKQCompression when the file cannot be opened or read, or is empty.
 std::string ReadFileText(const std::string& fileName, bool decompress);

@@ -104,7 +104,7 @@ public:
 
     void Call(std::string_view name, int count, std::string_view = {}, std::string_view = {},
               std::string_view = {}) {
-        fWriter.WriteCall(gInterpreter->FunctionId(name), count);
+        fWriter.WriteNamedCall(name, count);
     }
     // The assignment itself: a call of the reader with a parameter would read another atom's value
     // instead of setting this one's.

@@ -4,8 +4,12 @@
 #include <array>
 #include <bit>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kernel/compression.h"
@@ -58,6 +62,214 @@ std::string EntryName(const TInfoRecord& entry) {
 int ClampToInt(std::uint64_t value) {
     return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
 }
+
+// The bytes of the tokens after Token in a statement: index bytes and parameter count, or a value's
+// payload (of a text: its length's bytes alone, 0 for the rest when its length is unread). Tokens
+// that no sound statement holds give SIZE_MAX.
+std::size_t TokenBytes(std::uint8_t token) {
+    switch (token) {
+    case kTagLongText:
+    case kTagNegInt:
+    case kTagCardinal:
+        return 4;
+    case kTagMediumText:
+    case kTagNegWord:
+    case kTagWord:
+        return 2;
+    case kTagShortText:
+    case kTagNegByte:
+    case kTagByte:
+        return 1;
+    case kTagDouble:
+        return 8;
+    case kTagEmptyText:
+    case kTagOne:
+    case kTagZero:
+        return 0;
+    case kTokenEnd:
+    case kTokenInvalid:
+        return SIZE_MAX;
+    case kTokenWideCall:
+        return 3;
+    case kTokenHighCall:
+        return 2;
+    default:
+        return 1; // a direct call index, then the parameter count
+    }
+}
+
+// The length of the statement whose tokens begin Bytes, told from the bytes alone; 0 when it does
+// not end inside them or holds a token no sound statement holds. Two statements of the same bytes
+// read as the same tree.
+std::size_t StatementLength(const std::uint8_t* bytes, std::size_t size) {
+    std::size_t at = 0;
+    for (std::size_t missing = 1; missing > 0; --missing) {
+        if (at >= size) return 0;
+        const std::uint8_t token = bytes[at++];
+        const std::size_t payload = TokenBytes(token);
+        if (payload == SIZE_MAX || size - at < payload) return 0;
+        std::size_t text = 0;
+        if (token == kTagShortText) text = bytes[at];
+        if (token == kTagMediumText) text = static_cast<std::size_t>(bytes[at] | bytes[at + 1] << 8);
+        if (token == kTagLongText) text = ReadLE32(bytes + at);
+        at += payload;
+        if (token < kTagLongText) missing += bytes[at - 1]; // the parameter count
+        if (size - at < text) return 0;
+        at += text;
+    }
+    return at;
+}
+
+} // namespace
+
+// The trees of the statements of a binary file, kept by their tokens and run again, as the text of
+// a script keeps its statements' trees: a saved model repeats a dozen statements for every atom. A
+// kept tree serves while a fresh read would give the same tree: no function was registered,
+// replaced or removed and no variable made (NameEdits, the variables), the function table is of the
+// same edition (its calls still have the table's routines), the debug state is the same; a tree
+// with variables is not kept (the reader looks them up for each statement), nor one that a statement
+// or the debugger holds on to.
+class TKeptStatementTrees {
+public:
+    explicit TKeptStatementTrees(const TInterpreter& interpreter) : fInterpreter(interpreter) {}
+    ~TKeptStatementTrees() { Clear(); }
+    TKeptStatementTrees(const TKeptStatementTrees&) = delete;
+    TKeptStatementTrees& operator=(const TKeptStatementTrees&) = delete;
+
+    // The kept entry of the statement at the start of Bytes (of which Size are read), and its
+    // length; nullptr when none is kept. The statement that followed the last one the time before
+    // is tried first, without telling the length.
+    const void* Find(const std::uint8_t* bytes, std::size_t size, std::size_t& length) {
+        if (!(StampOf(fInterpreter) == fStamp)) {
+            Clear();
+            fStamp = StampOf(fInterpreter);
+        }
+        TEntry* entry = fLast != nullptr ? fLast->Next : nullptr;
+        fVaries = false;
+        if (entry == nullptr || size < entry->Tokens.size() ||
+            std::memcmp(entry->Tokens.data(), bytes, entry->Tokens.size()) != 0) {
+            if (entry != nullptr) {
+                fLast->NextMisses = std::min(fLast->NextMisses + 1, 2);
+                fVaries = fLast->NextMisses == 2;
+            }
+            entry = nullptr;
+            if (const std::size_t n = StatementLength(bytes, size); n != 0) {
+                const auto found = fEntries.find(std::string_view(reinterpret_cast<const char*>(bytes), n));
+                if (found != fEntries.end()) entry = found->second.get();
+            }
+        }
+        if (entry == nullptr) {
+            fPrevious = fLast;
+            fLast = nullptr;
+            return nullptr;
+        }
+        if (fLast != nullptr) fLast->Next = entry;
+        fLast = entry;
+        length = entry->Tokens.size();
+        return entry;
+    }
+    PScriptNode TreeOf(const void* entry) const { return static_cast<const TEntry*>(entry)->Tree; }
+
+    // Keeps Tree, read from the tokens Tokens, when it may serve again: its entry (the table then
+    // owns the tree), else nullptr. A statement in a place where the statements already differed
+    // twice is not kept: it differs from atom to atom (the atom's own number).
+    const void* Make(std::string_view tokens, PScriptNode tree) {
+        if (fVaries) return nullptr;
+        std::vector<TScriptNode*> nodes;
+        if (!ListNodes(tree, nodes)) return nullptr;
+        if (fEntries.size() >= kMaxKept) Clear();
+        auto entry = std::make_unique<TEntry>(
+            TEntry{std::string(tokens), tree, std::move(nodes), TNodeFlags::Holds() - 1, nullptr});
+        TEntry* made = entry.get();
+        if (!fEntries.emplace(made->Tokens, std::move(entry)).second) return nullptr;
+        if (fPrevious != nullptr) fPrevious->Next = made;
+        fLast = made;
+        return made;
+    }
+
+    // After the run of the kept Entry: true when its tree stays kept; false when a node took a hold
+    // (the tree is then the caller's to free).
+    bool Keep(const void* kept) {
+        auto* entry = static_cast<TEntry*>(const_cast<void*>(kept));
+        if (entry->HoldsSeen == TNodeFlags::Holds()) return true;
+        if (std::ranges::any_of(entry->Nodes,
+                                [](const TScriptNode* node) { return (node->Flags & kNodeHoldFlags) != 0; })) {
+            Erase(entry);
+            return false;
+        }
+        entry->HoldsSeen = TNodeFlags::Holds();
+        return true;
+    }
+
+    // The statement just read was not kept: no statement follows it.
+    void Forget() { fLast = fPrevious = nullptr; }
+
+private:
+    struct TEntry {
+        std::string Tokens;
+        PScriptNode Tree;
+        std::vector<TScriptNode*> Nodes; // looked at for holds after a run
+        std::uint64_t HoldsSeen;
+        TEntry* Next; // the statement that followed this one the last time
+        int NextMisses = 0; // times the statement after this one was another than Next
+    };
+    struct TStamp {
+        std::uint64_t NameEdits = 0;
+        std::size_t VariableCount = 0;
+        const TScriptVariable* LastVariable = nullptr;
+        std::uint8_t DebugState = 0;
+        std::uint64_t FunctionEdition = 0;
+        bool operator==(const TStamp&) const = default;
+    };
+    // Enough for the statements of a model's classes; the atoms' own numbers fill it, and then it
+    // starts again.
+    static constexpr std::size_t kMaxKept = 4096;
+    static constexpr std::size_t kMaxKeptNodes = 256;
+
+    static TStamp StampOf(const TInterpreter& interpreter) {
+        return {interpreter.NameEdits, interpreter.Variables.size(),
+                interpreter.Variables.empty() ? nullptr : interpreter.Variables.back().get(), interpreter.DebugState,
+                interpreter.FunctionTable.Edition()};
+    }
+
+    // The nodes of Tree, depth first; false when it holds a variable or is too large to keep.
+    static bool ListNodes(TScriptNode* tree, std::vector<TScriptNode*>& nodes) {
+        std::vector<TScriptNode*> pending{tree};
+        while (!pending.empty()) {
+            TScriptNode* node = pending.back();
+            pending.pop_back();
+            if ((node->Flags & kNodeVariable) != 0 || nodes.size() == kMaxKeptNodes) return false;
+            nodes.push_back(node);
+            pending.insert(pending.end(), node->Params.begin(), node->Params.end());
+        }
+        return true;
+    }
+
+    void Erase(TEntry* entry) {
+        for (auto& [tokens, other] : fEntries)
+            if (other->Next == entry) other->Next = nullptr;
+        if (fLast == entry) fLast = nullptr;
+        if (fPrevious == entry) fPrevious = nullptr;
+        const std::string tokens = entry->Tokens; // the key views the entry's own tokens
+        fEntries.erase(tokens);
+    }
+
+    void Clear() {
+        for (auto& [tokens, entry] : fEntries)
+            FreeExprNode(entry->Tree);
+        fEntries.clear();
+        fLast = fPrevious = nullptr;
+    }
+
+    const TInterpreter& fInterpreter;
+    std::unordered_map<std::string_view, std::unique_ptr<TEntry>> fEntries; // keys view the entries' tokens
+    TEntry* fLast = nullptr;     // the entry of the statement just read
+    TEntry* fPrevious = nullptr; // the entry before a statement that was not found
+    bool fVaries = false; // the statements after fPrevious differed more than once
+    TStamp fStamp;
+};
+
+namespace {
 
 } // namespace
 
@@ -157,13 +369,18 @@ std::string_view TKQScriptReader::ReadText(std::unique_ptr<char[]>& bytes, std::
 }
 
 void TKQScriptReader::ReadSections(const std::string& sectionName, const TStatementHandler& handler) {
+    ReadSectionsKeeping(sectionName, handler, nullptr);
+}
+
+void TKQScriptReader::ReadSectionsKeeping(const std::string& sectionName, const TStatementHandler& handler,
+                                          TKeptStatementTrees* kept) {
     mStatementCount = 0;
     mProgressBase = 0;
     const int count = mSections.Count();
     if (count == 0) {
         if (!sectionName.empty()) return;
         if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(mSizes.Total()));
-        ReadSectionRecord(kScriptHeaderSize, TrailerOffset() - kScriptHeaderSize, kScrambleSeed, handler);
+        ReadSectionRecord(kScriptHeaderSize, TrailerOffset() - kScriptHeaderSize, kScrambleSeed, handler, kept);
         return;
     }
     std::vector<std::uint32_t> sizes(static_cast<std::size_t>(count));
@@ -177,15 +394,16 @@ void TKQScriptReader::ReadSections(const std::string& sectionName, const TStatem
     for (int i = 0; i < count; ++i) {
         if (sizes[static_cast<std::size_t>(i)] == 0) continue;
         const std::uint32_t end = i + 1 < count ? SectionOffset(i + 1) : TrailerOffset();
-        ReadSectionRecord(SectionOffset(i), end - SectionOffset(i), SectionKey(i), handler);
+        ReadSectionRecord(SectionOffset(i), end - SectionOffset(i), SectionKey(i), handler, kept);
         mProgressBase += sizes[static_cast<std::size_t>(i)];
     }
 }
 
 long double TKQScriptReader::ExecuteSections(const std::string& sectionName, std::string& resultText) {
     long double result = 0;
-    ReadSections(sectionName,
-                 [&](TScriptNode* tree) { result = mInterpreter.EvaluateGuarded(tree, resultText); });
+    TKeptStatementTrees kept(mInterpreter);
+    ReadSectionsKeeping(
+        sectionName, [&](TScriptNode* tree) { result = mInterpreter.EvaluateGuarded(tree, resultText); }, &kept);
     return result;
 }
 
@@ -205,18 +423,31 @@ long double TKQScriptReader::ExecuteFile(const std::string& fileName, const std:
         return 0;
     }
     if (binary) return ExecuteSections(sectionName, resultText);
-    if (StartsCompressed()) {
-        std::unique_ptr<char[]> bytes;
-        std::string decompressed;
-        const std::string_view text = ReadText(bytes, decompressed);
-        if (text.empty()) return 0;
-        if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(text.size()));
-        return mInterpreter.ExecuteTextSection(text, sectionName);
-    }
+    if (StartsCompressed()) return ExecuteCompressedText(sectionName);
     if (FileSize() > static_cast<std::int64_t>(kMaxScriptTextSize)) FailFormat();
     if (FileSize() == 0) return 0;
     if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(FileSize()));
     TScriptTextWindow window([this](char* into, std::size_t room) { return ReadTextPiece(into, room); },
+                             kTextWindowPiece);
+    return mInterpreter.ExecuteTextSection(window, sectionName);
+}
+
+// The compressed bytes are read whole (they are small) and the text inflated piece by piece into
+// the window as its statements run, as a plain text file is read: a text of tens of megabytes would
+// cost more in fresh memory than in inflating. The stream is checked whole first, so that a damaged
+// file runs nothing.
+long double TKQScriptReader::ExecuteCompressedText(const std::string& sectionName) {
+    if (FileSize() > static_cast<std::int64_t>(kMaxScriptTextSize)) FailFormat();
+    const auto size = static_cast<std::size_t>(FileSize());
+    const std::unique_ptr<char[]> bytes(new char[size]);
+    Seek(0);
+    ReadRaw(bytes.get(), size);
+    const std::string_view source(bytes.get(), size);
+    const std::size_t length = CheckedTextLength(source);
+    if (length == 0) return 0;
+    if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(length));
+    TTextInflater inflater(source);
+    TScriptTextWindow window([&inflater](char* into, std::size_t room) { return inflater.Read(into, room); },
                              kTextWindowPiece);
     return mInterpreter.ExecuteTextSection(window, sectionName);
 }
@@ -239,16 +470,44 @@ std::size_t TKQScriptReader::ReadTextPiece(char* into, std::size_t room) {
 }
 
 void TKQScriptReader::ReadSectionRecord(std::uint32_t offset, std::uint32_t size, std::uint32_t key,
-                                        const TStatementHandler& handler) {
+                                        const TStatementHandler& handler, TKeptStatementTrees* kept) {
     Seek(offset);
     SetKey(key);
     ReadRecord(size);
-    for (std::uint8_t token = ReadByte(); token != kTokenEnd; token = ReadByte()) {
+    for (;;) {
+        if (kept != nullptr && mCursor < mLimit) {
+            std::size_t length = 0;
+            if (const void* entry = kept->Find(mInBuffer.data() + mCursor, mLimit - mCursor, length)) {
+                mCursor += length;
+                PScriptNode tree = kept->TreeOf(entry);
+                handler(tree);
+                if (!kept->Keep(entry)) FreeExprNode(tree);
+                AdvanceProgress();
+                continue;
+            }
+        }
+        const std::size_t start = mCursor;
+        const std::uint64_t position = RecordPosition();
+        const std::uint8_t token = ReadByte();
+        if (token == kTokenEnd) return;
         TTreeOwner statement(ReadStatement(token));
-        if (statement.Tree == nullptr)
+        const void* made = nullptr;
+        // The statement's tokens lie whole in the buffer unless it was refilled meanwhile.
+        if (kept != nullptr && statement.Tree != nullptr && mCursor > start &&
+            mCursor - start == RecordPosition() - position)
+            made = kept->Make(
+                std::string_view(reinterpret_cast<const char*>(mInBuffer.data() + start), mCursor - start),
+                statement.Tree);
+        if (kept != nullptr && made == nullptr) kept->Forget();
+        if (statement.Tree == nullptr) {
             ReportReadError();
-        else
+        } else if (made == nullptr) {
             handler(statement.Tree);
+        } else {
+            PScriptNode tree = std::exchange(statement.Tree, nullptr);
+            handler(tree);
+            if (!kept->Keep(made)) FreeExprNode(tree);
+        }
         AdvanceProgress();
     }
 }

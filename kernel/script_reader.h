@@ -17,6 +17,7 @@
 namespace kq {
 
 class TInterpreter;
+class TKeptStatementTrees;
 
 // The most nodes one statement of a binary file may build.
 inline constexpr std::size_t kMaxStatementNodes = std::size_t{1} << 20;
@@ -72,6 +73,8 @@ public:
 private:
     // Whether the open text file holds the compressed text form; the file is left at its start.
     bool StartsCompressed();
+    // Runs the open file of the compressed text form.
+    long double ExecuteCompressedText(const std::string& sectionName);
     std::size_t ReadTextPiece(char* into, std::size_t room);
     // What made the statement being read unfit to run; only the first is kept.
     struct TReadError {
@@ -84,9 +87,14 @@ private:
     void ReadSectionTable(std::uint32_t trailerOffset);
     void ReadFunctionTable();
     void CheckTrailerSize() const;
-    // Reads the record at Offset of Size compressed bytes with Key and hands its statements on.
+    void ReadSectionsKeeping(const std::string& sectionName, const TStatementHandler& handler,
+                             TKeptStatementTrees* kept);
+    // Reads the record at Offset of Size compressed bytes with Key and hands its statements on;
+    // with Kept, the trees of repeated statements are kept and handed on again.
     void ReadSectionRecord(std::uint32_t offset, std::uint32_t size, std::uint32_t key,
-                           const TStatementHandler& handler);
+                           const TStatementHandler& handler, TKeptStatementTrees* kept);
+    // The kept tree of the statement at the read position, which it then passes; nullptr when none.
+    PScriptNode FindKept(TKeptStatementTrees& kept);
     // Reads one tree whose first token is Token; nullptr when an error was recorded.
     PScriptNode ReadStatement(std::uint8_t token);
     // One token: a constant or a call node (when Build and it resolves), with the count of the

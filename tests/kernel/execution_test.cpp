@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -580,6 +581,26 @@ TEST_F(ExecutionTest, DamagedCompressedFileRaisesAndRestoresTheLoadingFlag) {
         WriteFile("damaged.mod", std::string(kCompressedTextMarker) + "not a zlib stream");
     EXPECT_THROW(interpreter.ExecuteFile(path, ""), EDecompressionError);
     EXPECT_FALSE(gModelLoading);
+}
+
+// The text is inflated piece by piece while it runs, but a stream damaged at its end (its check
+// value, after more text than one piece) runs none of its statements; whole, the same text runs.
+TEST_F(ExecutionTest, CompressedFileDamagedAtItsEndRunsNothing) {
+    std::vector<std::string> lines(100000, "b:=b+1;");
+    lines.front() = "a:=5;";
+    std::ostringstream packed;
+    CompressStringListToFile(packed, lines);
+    std::string bytes = packed.str();
+    const std::string whole = WriteFile("whole.mod", bytes);
+    bytes.back() = static_cast<char>(bytes.back() ^ 0x55);
+    const std::string damaged = WriteFile("damaged.mod", bytes);
+
+    EXPECT_THROW(interpreter.ExecuteFile(damaged, ""), EDecompressionError);
+    EXPECT_EQ(a->Number, 0);
+    EXPECT_EQ(b->Number, 0);
+    interpreter.ExecuteFile(whole, "");
+    EXPECT_EQ(a->Number, 5);
+    EXPECT_EQ(b->Number, 99999);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -609,6 +612,50 @@ TEST_F(ModelWriterTest, SaveModelWritesOnlyIntoTextFiles) {
     gNoModelUpgrade = false;
     EXPECT_TRUE(text.starts_with("NoUpdateToKQ6;\nTime := 100;\nint011;\nint012;\n")) << text;
     EXPECT_NE(text.find("SetAttributeName(1, [rate]);"), std::string::npos);
+}
+
+// The CRC-32 of the file at Path.
+unsigned long FileCrc(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+}
+
+// The bytes of the three saved forms stay as they were when these sums were taken, and each form
+// loads back into a model that saves as the same text.
+TEST_F(ModelWriterTest, SavedFormsKeepTheirBytes) {
+    BuildSmallModel();
+    Run("Dim([cls], vbAtom, CreateAtom(Main, Model, [Entity], 1))");
+    Run("Repeat(40, Do(CreateAtom(cls, Model, Concat([e], String(Count, 0, 0))), "
+        "SetLoc(Count, 0.5 * Count, 0), CreateEvent(10 + Count, a)))");
+    const auto runAll = [&](const std::vector<std::string>& statements) {
+        for (const std::string& statement : statements)
+            Run(statement);
+    };
+    const auto save = [&](const std::string& name, int form) {
+        const std::string file = "[" + PathOf(name) + "]";
+        Run("ReIndex"); // a loaded model's atoms are numbered on from those destroyed before
+        if (form == 2)
+            runAll({"StartFileSave(" + file + ")", "ForAtomTreeUnder(Model, SaveAtom, 0)",
+                    "ForAtomTreeUnder(Model, SaveAtomConnect, 0)", "ForAtomTreeUnder(Model, SaveAtomEvents, 0)",
+                    "ExperimentSaveSettings", "SaveFinish", "FileClose"});
+        else
+            runAll({"FileOpen(" + file + ")", "FileClear", "Compressed(" + std::to_string(form) + ")", "SaveModel",
+                    "SaveFinish", "FileClose"});
+        return FileCrc(PathOf(name));
+    };
+    const struct {
+        const char* Name;
+        int Form; // 0 text, 1 compressed text, 2 binary
+        unsigned long Crc;
+    } forms[] = {{"text.mod", 0, 1972420202}, {"compressed.mod", 1, 1825743777}, {"binary.mod", 2, 3321027192}};
+    for (const auto& form : forms)
+        EXPECT_EQ(save(form.Name, form.Form), form.Crc) << form.Name;
+    for (const auto& form : forms) {
+        runAll({"DestroyAtom(Model, 1)", "ExecFile([" + PathOf(form.Name) + "])"});
+        EXPECT_EQ(save("again.mod", 0), FileCrc(PathOf("text.mod"))) << form.Name;
+    }
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
 TEST_F(ModelWriterTest, NoFileReportsOnlyWhereAsked) {

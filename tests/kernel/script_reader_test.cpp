@@ -324,6 +324,24 @@ TEST_F(ScriptReaderTest, ExecutingABinaryFileHasTheEffectsOfItsText) {
     EXPECT_EQ(b->Number, 0);
 }
 
+// Repeated statements run again from their kept trees: each run sees its own constants and the
+// variables' values at its turn, where the statements around it repeat and where they differ.
+TEST_F(ScriptReaderTest, RepeatedStatementsRunWithTheirOwnValues) {
+    std::vector<std::string> traces;
+    SetProbe([&](TScriptNode* node, std::string& result) {
+        traces.push_back(std::to_string(static_cast<int>(interpreter.EvalParamAsNumber(node, 1, result))));
+        return 0;
+    });
+    WriteBinary("Trace(1);Trace(2);Trace(1);Trace(3);Trace(1);Trace(4);a:=5;Trace(a);Trace(1);a:=6;Trace(a);"
+                "Trace(1);Trace(2)");
+    for (int run = 0; run < 2; ++run) {
+        traces.clear();
+        EXPECT_EQ(interpreter.ExecuteFile(path, ""), 0);
+        EXPECT_EQ(traces, (std::vector<std::string>{"1", "2", "1", "3", "1", "4", "5", "1", "6", "1", "2"}));
+    }
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 TEST_F(ScriptReaderTest, DamagedSectionRaisesAfterTheEarlierSectionsRan) {
     WriteBinary("a:=1;{{Two}}b:=2");
     std::string bytes = FileBytes();
