@@ -135,10 +135,6 @@ std::array<QPushButton*, 3> AddRemoveChangeButtons(QGridLayout& layout, int row,
     return buttons;
 }
 
-std::string S(const QString& text) {
-    return text.toStdString();
-}
-
 // The draw-flag check boxes by bit; bit 9 has none.
 struct TFlagBox {
     int Bit;

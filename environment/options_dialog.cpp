@@ -58,10 +58,6 @@ QString Label(int id) {
     return Q(GetLangText(id));
 }
 
-std::string S(const QString& text) {
-    return text.toStdString();
-}
-
 std::int32_t StyleToInt(const QString& style) {
     for (std::int32_t i = 0; i < 4; ++i)
         if (style == kFontStyles[i]) return i; // the bits: 1 bold, 2 italic

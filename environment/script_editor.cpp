@@ -51,10 +51,6 @@ constexpr int kPositionPanelWidth = 100;
 constexpr int kModePanelWidth = 32;
 constexpr const char* kHelpFile = "Help/KQ HELP.HLP";
 
-std::string S(const QString& text) {
-    return text.toStdString();
-}
-
 // Block states: 0 unset (code), 1 inside a comment, d + 2 inside a text at depth d.
 int EncodeState(const TLexState& state) {
     return state.Comment ? 1 : state.Depth + 2;

@@ -14,6 +14,10 @@ inline QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+inline std::string S(const QString& text) {
+    return text.toStdString();
+}
+
 // Language text Number of the catalogue, for a window.
 inline QString Lang(int number) {
     return Q(GetLangText(number));

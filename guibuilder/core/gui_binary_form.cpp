@@ -1,4 +1,5 @@
 #include "guibuilder/core/gui_binary_form.h"
+#include "guibuilder/core/gui_read_failure.h"
 
 #include <stdexcept>
 
@@ -90,12 +91,6 @@ void WriteRecord(const TFormInfo& form, const TControlInfo& entry, std::string& 
     AppendInt32(bytes, entry.Children.Count());
     for (void* child : entry.Children.Items)
         WriteRecord(form, *static_cast<TControlInfo*>(child), bytes);
-}
-
-class EReadFailed : public std::exception {};
-
-void Expect(bool condition) {
-    if (!condition) throw EReadFailed();
 }
 
 class TBinaryReader {

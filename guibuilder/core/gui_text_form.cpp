@@ -1,4 +1,5 @@
 #include "guibuilder/core/gui_text_form.h"
+#include "guibuilder/core/gui_read_failure.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -45,14 +46,8 @@ std::string EventLine(const TControlInfo& entry, std::size_t slot) {
     return head + linked.Name + "_" + linked.Kind->Events[static_cast<std::size_t>(code.LinkEvent)]->Name;
 }
 
-class EReadFailed : public std::exception {};
-
 [[noreturn]] void Fail() {
     throw EReadFailed();
-}
-
-void Expect(bool condition) {
-    if (!condition) Fail();
 }
 
 // A reference or event link waiting for the entries of its form to be named.

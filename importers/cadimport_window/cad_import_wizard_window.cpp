@@ -32,7 +32,6 @@ namespace kq::cadimport {
 
 namespace {
 
-std::string S(const QString& text) { return text.toUtf8().toStdString(); }
 
 QTreeWidget* MakeList(const std::vector<int>& captions, QWidget* parent) {
     auto* list = new QTreeWidget(parent);

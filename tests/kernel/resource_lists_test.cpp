@@ -23,6 +23,11 @@ protected:
     testing::TLoggingFactory factory{reporter, log};
     THeadlessAnimClassFactory headless{reporter};
     Lines Take() { return std::exchange(log.Lines, {}); }
+    // Tests that change the preferences leave the process's as they found them.
+    void TearDown() override { gPreferences = savedPreferences_; }
+
+private:
+    TPreferences savedPreferences_ = gPreferences;
 };
 
 TEST_F(ResourceListsTest, FileTypesMatchWholeExtensionsIgnoringCase) {
@@ -168,7 +173,6 @@ TEST_F(ResourceListsTest, IconsLoadWithTheirExtraInformationOrTheTypesDefault) {
     bad.Mode = 3;
     EXPECT_THROW(icons.AddIcon("d.png", "D", bad), MMException);
     EXPECT_EQ(icons.Count(), 3);
-    gPreferences = TPreferences{};
 }
 
 TEST_F(ResourceListsTest, MaterialsAreSetUpInOrderAndLocked) {
@@ -266,7 +270,6 @@ TEST_F(ResourceListsTest, AnIconMakesItsTextureOnce) {
     EXPECT_EQ(textures.Count(), 1);
     EXPECT_EQ(textures.Get(1)->MagFilter, 2);
     EXPECT_EQ(GetIconTexture(icons, textures, 5), 0);
-    gPreferences = TPreferences{};
 }
 
 TEST(ResourcePreviews, TheLongerSideBecomesAHundredAndTheAspectStays) {
