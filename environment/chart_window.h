@@ -11,7 +11,7 @@
 
 #include <map>
 
-#include "kernel/charts.h"
+#include "kernel/documents/charts.h"
 
 namespace kq {
 

@@ -18,12 +18,12 @@
 
 #include "environment/fit_window.h"
 #include "environment/script_overview.h"
-#include "kernel/application.h"
-#include "kernel/callin.h"
-#include "kernel/preferences.h"
-#include "kernel/program_folder.h"
-#include "kernel/program_version.h"
+#include "kernel/base/program_folder.h"
+#include "kernel/base/program_version.h"
+#include "kernel/script/callin.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/application.h"
 #include "platform/file_filter.h"
 #include "platform/window_translation.h"
 

@@ -5,8 +5,8 @@
 #include <QWidget>
 
 #include "environment/string_grid_view.h"
+#include "kernel/documents/string_grid.h"
 #include "kernel/services/environment_services.h"
-#include "kernel/string_grid.h"
 
 namespace kq {
 

@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
-#include "kernel/preferences.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/settings/preferences.h"
 
 namespace kq {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "kernel/paths.h"
+#include "kernel/settings/paths.h"
 #include "views/anim_globals.h"
 
 namespace kq {

@@ -9,16 +9,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel/appearance_schemes.h"
-#include "kernel/atom_bindings.h"
-#include "kernel/atom_handler.h"
-#include "kernel/atom_tree.h"
-#include "kernel/interpreter.h"
-#include "kernel/preferences.h"
-#include "kernel/preferences_changes.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/simulator.h"
+#include "kernel/settings/appearance_schemes.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/atom_bindings.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_tree.h"
+#include "kernel/sim/preferences_changes.h"
+#include "kernel/sim/simulator.h"
 #include "views/anim_globals.h"
 #include "views/view_2d_window.h"
 

@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel/atom_channels.h"
-#include "kernel/atom_handler.h"
-#include "kernel/atom_references.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
-#include "kernel/preferences.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/script/text_slots.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/simulator.h"
-#include "kernel/text_slots.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/atom_channels.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/simulator.h"
 #include "views/view_2d.h"
 #include "views/view_2d_window.h"
 

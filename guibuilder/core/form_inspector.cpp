@@ -10,13 +10,13 @@
 
 #include "guibuilder/core/gui_binary_form.h"
 #include "guibuilder/core/gui_text_form.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
-#include "kernel/paths.h"
-#include "kernel/restore_on_exit.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/restore_on_exit.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
+#include "kernel/settings/paths.h"
 
 namespace kq::gui {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "guibuilder/core/gui_binary_form.h"
-#include "kernel/paths.h"
+#include "kernel/settings/paths.h"
 
 namespace kq::gui {
 

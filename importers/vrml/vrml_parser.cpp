@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-#include "kernel/paths.h"
+#include "kernel/settings/paths.h"
 
 namespace kq::vrml {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 #include "links/opc/opc_errors.h"
 
 namespace kq::links::opc {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "tests/importers/dxf_test_support.h"
 
 namespace kq::cadimport {
