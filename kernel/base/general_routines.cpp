@@ -204,11 +204,6 @@ long double StdDevFromSums(long double n, long double sumOfSquares, long double 
     return variance > 0 ? std::sqrt(variance) : 0;
 }
 
-void ClearExpression(TExpression& expression) {
-    expression.Text.clear();
-    expression.Code = nullptr;
-}
-
 Vector3d AddVectors(const Vector3d& a, const Vector3d& b) {
     return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
 }

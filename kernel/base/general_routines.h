@@ -5,7 +5,6 @@
 // 13, LF character 10.
 
 #include "kernel/base/vector3d.h"
-#include "kernel/script/script_node.h"
 
 #include <cstdint>
 #include <string>
@@ -89,10 +88,7 @@ bool InRangeInt(std::int64_t value, std::int64_t min, std::int64_t max);
 // rounding leaves the variance below 0.
 long double StdDevFromSums(long double n, long double sumOfSquares, long double sum);
 
-// Records and vectors
-
-// Empties the text and drops the compiled code reference without freeing the code.
-void ClearExpression(TExpression& expression);
+// Vectors
 
 Vector3d AddVectors(const Vector3d& a, const Vector3d& b);
 Vector3d OffsetPoint(const Vector3d& base, double dx, double dy, double dz);

@@ -10,14 +10,13 @@
 #include "kernel/base/number_text.h"
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/files/scramblers.h"
+#include "kernel/script/atom_access.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/script/script_prepare.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_attributes.h"
 
 namespace kq {
 
@@ -163,9 +162,10 @@ int TLocalSyntax::Resolve(std::string& text, std::string& head) {
     const int functionId = fOwner.FunctionId(head);
     if (storedItem == 0 && attribute == 0) return functionId;
     if (functionId != 0) {
-        const std::string context = Atom != nullptr ? GetLangText(3030) + " " + Atom->Name + " (" +
-                                                          GetLangText(3031) + std::to_string(Atom->ID) + ") "
-                                                    : std::string();
+        const std::string context = Atom != nullptr
+                                        ? GetLangText(3030) + " " + AtomName(*Atom) + " (" +
+                                              GetLangText(3031) + std::to_string(AtomNumber(*Atom)) + ") "
+                                        : std::string();
         fOwner.ReportError(context + GetLangText(3007) + QuotedName(head) + GetLangText(3008));
     }
     if (storedItem != 0) {

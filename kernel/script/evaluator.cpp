@@ -10,11 +10,9 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
 #include "kernel/base/restore_on_exit.h"
+#include "kernel/script/atom_access.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_handles.h"
-#include "kernel/sim/simulator.h"
 
 namespace kq {
 
@@ -88,7 +86,7 @@ long double TInterpreter::Dispatch(PScriptNode node, std::string& text) {
 
 void TInterpreter::RefuseNesting() {
     ReportError(GetLangText(kTextScriptNesting));
-    if (gSimulator != nullptr) gSimulator->StopRun();
+    StopSimulationRun();
     AbortExecution(0);
 }
 
@@ -99,9 +97,7 @@ long double TInterpreter::ReadVariable(TScriptVariable& variable, std::string& t
         return 0;
     case TVariableKind::AtomReference: {
         text.clear();
-        TAtom* atom = AtomFromHandle(variable.Atom);
-        if (Atoms != nullptr) Atoms->LastAtom = atom;
-        return AtomHandle(atom);
+        return LiveAtomHandle(variable.Atom, Atoms);
     }
     case TVariableKind::InterfaceObject:
         text.clear();
@@ -287,7 +283,7 @@ bool TInterpreter::SetVariable(const std::string& text, PScriptNode node, long d
         variable.Text = text;
         break;
     case TVariableKind::AtomReference:
-        variable.Atom = AtomHandle(AtomFromHandle(static_cast<std::uint32_t>(LowInteger(value))));
+        variable.Atom = LiveAtomHandle(static_cast<std::uint32_t>(LowInteger(value)));
         break;
     case TVariableKind::InterfaceObject:
         variable.Object = CurrentOleObject;
@@ -304,7 +300,7 @@ long double TInterpreter::AssignVariable(TScriptVariable& variable, PScriptNode 
     if (param == nullptr) {
         FreeScriptVariableValue(variable);
         if (variable.Kind == TVariableKind::NamedConstant) variable.Number = 0;
-        if (variable.Kind == TVariableKind::AtomReference && Atoms != nullptr) Atoms->LastAtom = nullptr;
+        if (variable.Kind == TVariableKind::AtomReference && Atoms != nullptr) ForgetLastAtom(*Atoms);
         if (variable.Kind == TVariableKind::InterfaceObject) CurrentOleObject.reset();
         text.clear();
         return 0;
@@ -319,7 +315,7 @@ long double TInterpreter::AssignVariable(TScriptVariable& variable, PScriptNode 
         variable.Text = text;
         break;
     case TVariableKind::AtomReference:
-        variable.Atom = Atoms != nullptr ? AtomHandle(Atoms->LastAtom) : 0;
+        variable.Atom = Atoms != nullptr ? LastAtomHandle(*Atoms) : 0;
         break;
     case TVariableKind::InterfaceObject:
         if (CurrentOleObject && CurrentOleObject != variable.Object) variable.Object = CurrentOleObject;

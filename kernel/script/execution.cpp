@@ -16,6 +16,7 @@
 #include "kernel/base/number_text.h"
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/base/same_bytes.h"
+#include "kernel/script/atom_access.h"
 #include "kernel/script/break_watch.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/script/script_prepare.h"
@@ -26,9 +27,6 @@
 #include "kernel/services/view_types.h"
 #include "kernel/settings/paths.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_handles.h"
 
 namespace kq {
 
@@ -78,25 +76,17 @@ void HandleEscapedException(const std::exception_ptr& error) {
 class TAtomContextKeeper {
 public:
     explicit TAtomContextKeeper(TAtomHandler* atoms) : fAtoms(atoms) {
-        if (fAtoms == nullptr) return;
-        fCurrent = fAtoms->CurrentAtom;
-        fInvolved = fAtoms->Involved;
-        fLast = fAtoms->LastAtom;
+        if (fAtoms != nullptr) fSaved = SaveAtomContext(*fAtoms);
     }
     ~TAtomContextKeeper() {
-        if (fAtoms == nullptr) return;
-        fAtoms->CurrentAtom = fCurrent.Get();
-        fAtoms->Involved = fInvolved.Get();
-        fAtoms->LastAtom = fLast.Get();
+        if (fAtoms != nullptr) RestoreAtomContext(*fAtoms, fSaved);
     }
     TAtomContextKeeper(const TAtomContextKeeper&) = delete;
     TAtomContextKeeper& operator=(const TAtomContextKeeper&) = delete;
 
 private:
     TAtomHandler* fAtoms;
-    TAtomRef fCurrent;
-    TAtomRef fInvolved;
-    TAtomRef fLast;
+    TSavedAtomContext fSaved;
 };
 
 // Run() with c, i and a of Atoms put back afterwards; out of line, as only a run that the debugger
@@ -581,15 +571,15 @@ PScriptNode TInterpreter::MakeStatementTree(std::string_view text) {
 }
 
 std::string TInterpreter::EventPrefix() const {
-    TAtom* current = Atoms != nullptr ? Atoms->CurrentAtom : nullptr;
+    TAtom* current = Atoms != nullptr ? RunningAtom(*Atoms) : nullptr;
     // Inside a user function the interpreter's own number is that of the function; the trigger that
     // the simulator fires is the one the report names.
     const std::int32_t trigger = SimulationTrigger != nullptr ? *SimulationTrigger : CurrentTrigger;
     if (trigger == 0 || current == nullptr) return {};
     try {
-        if (!current->Alive) throw std::runtime_error("stale atom");
+        if (!AtomAlive(*current)) throw std::runtime_error("stale atom");
         return GetLangText(3026) + " " + FormatShortest(SimulatedTime()) + " " + GetLangText(3027) + " " +
-               current->Name + " (" + GetLangText(3028) + std::to_string(current->ID) + "), " +
+               AtomName(*current) + " (" + GetLangText(3028) + std::to_string(AtomNumber(*current)) + "), " +
                std::string(TriggerName(trigger)) + ">";
     } catch (const std::exception&) {
         return GetLangText(3029) + ",";

@@ -53,4 +53,9 @@ void FreeExprNode(PScriptNode& node) {
     }
 }
 
+void ClearExpression(TExpression& expression) {
+    expression.Text.clear();
+    expression.Code = nullptr;
+}
+
 } // namespace kq

@@ -98,4 +98,7 @@ struct TExpression {
     PScriptNode Code = nullptr;
 };
 
+// Empties the text and drops the compiled code reference without freeing the code.
+void ClearExpression(TExpression& expression);
+
 } // namespace kq

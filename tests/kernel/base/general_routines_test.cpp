@@ -1,4 +1,5 @@
 #include "kernel/base/general_routines.h"
+#include "kernel/script/script_node.h"
 
 #include <gtest/gtest.h>
 
