@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/random_streams.h"
+#include "kernel/sim/random_streams.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <memory>
 #include <string>
 
-#include "kernel/core_startup.h"
-#include "kernel/interpreter.h"
-#include "kernel/services/service_registry.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/headless_link_services.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/sim/core_startup.h"
 #include "links/database/form_database.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/atom.h"
-#include "kernel/atom_handler.h"
-#include "kernel/atom_tree.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_tree.h"
 #include "views/anim_globals.h"
 #include "views/gl_view_services.h"
 #include "views/offscreen_buffer.h"

@@ -20,9 +20,9 @@
 #include <filesystem>
 #include <string>
 
-#include "kernel/core_startup.h"
-#include "kernel/interpreter.h"
-#include "kernel/simulator.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/sim/core_startup.h"
+#include "kernel/sim/simulator.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "bench/bare_box.h"
-#include "kernel/atom.h"
-#include "kernel/interpreter.h"
-#include "kernel/preferences.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/simulator.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/simulator.h"
 #include "views/class_factory.h"
 #include "views/ogl_globals.h"
 #include "views/scene_classes.h"

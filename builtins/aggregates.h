@@ -2,7 +2,7 @@
 // The loop aggregates of category Math: Mean, StDev, Sum, Minimum, Maximum, IndexMin, IndexMax,
 // CountMatch, IndexMatch, IndexMatchClosest, IndexMatchRank and Correlation.
 
-#include "kernel/interpreter.h"
+#include "kernel/script/interpreter.h"
 
 namespace kq {
 

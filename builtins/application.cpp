@@ -1,9 +1,9 @@
 #include "builtins/application.h"
 
+#include "kernel/sim/application.h"
 #include "builtins/builtin_support.h"
-#include "kernel/application.h"
-#include "kernel/assignment.h"
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
+#include "kernel/sim/assignment.h"
 
 namespace kq {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "kernel/atom.h"
-#include "kernel/atom_references.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_references.h"
 
 namespace kq {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/atom.h"
-#include "kernel/atom_references.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_references.h"
 
 namespace kq {
 

@@ -4,20 +4,20 @@
 #include <cstdint>
 #include <string>
 
+#include "kernel/sim/atom_tree.h"
 #include "builtins/builtin_support.h"
-#include "kernel/assignment.h"
-#include "kernel/atom.h"
-#include "kernel/atom_channels.h"
-#include "kernel/atom_handler.h"
-#include "kernel/atom_name_table.h"
-#include "kernel/atom_references.h"
-#include "kernel/atom_tree.h"
-#include "kernel/builtin_routines.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/text_routines.h"
+#include "kernel/sim/assignment.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_channels.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_name_table.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/builtin_routines.h"
 
 namespace kq {
 

@@ -4,12 +4,12 @@
 
 #include "builtins/builtin_support.h"
 #include "builtins/io_guard.h"
-#include "kernel/atom.h"
-#include "kernel/atom_handler.h"
-#include "kernel/atom_references.h"
-#include "kernel/number_text.h"
-#include "kernel/paths.h"
-#include "kernel/text_file.h"
+#include "kernel/base/number_text.h"
+#include "kernel/files/text_file.h"
+#include "kernel/settings/paths.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_references.h"
 
 namespace kq {
 

@@ -5,19 +5,19 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/assignment.h"
-#include "kernel/atom.h"
-#include "kernel/atom_handler.h"
-#include "kernel/atom_references.h"
-#include "kernel/atom_tree.h"
-#include "kernel/builtin_routines.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/simulator.h"
-#include "kernel/simulator_guards.h"
-#include "kernel/text_routines.h"
+#include "kernel/sim/assignment.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/atom_tree.h"
+#include "kernel/sim/builtin_routines.h"
+#include "kernel/sim/simulator.h"
+#include "kernel/sim/simulator_guards.h"
 
 namespace kq {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/com_server_path.h"
+#include "kernel/settings/com_server_path.h"
 
 namespace kq {
 

@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
-#include "kernel/preferences.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/settings/preferences.h"
 
 namespace kq {
 

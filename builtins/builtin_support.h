@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/interpreter.h"
+#include "kernel/script/interpreter.h"
 
 namespace kq {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/file_conversion.h"
+#include "kernel/files/file_conversion.h"
 #include "kernel/services/import_services.h"
 #include "kernel/services/service_registry.h"
 

@@ -7,12 +7,12 @@
 
 #include "builtins/builtin_support.h"
 #include "builtins/triggers.h"
-#include "kernel/atom.h"
-#include "kernel/atom_handler.h"
-#include "kernel/script_node.h"
+#include "kernel/script/script_node.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/simulator.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

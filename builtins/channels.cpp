@@ -6,15 +6,15 @@
 
 #include "builtins/atom_param_routines.h"
 #include "builtins/builtin_support.h"
-#include "kernel/assignment.h"
-#include "kernel/atom.h"
-#include "kernel/atom_channels.h"
-#include "kernel/atom_handler.h"
-#include "kernel/atom_references.h"
-#include "kernel/builtin_routines.h"
-#include "kernel/number_text.h"
-#include "kernel/simulator.h"
-#include "kernel/text_routines.h"
+#include "kernel/base/number_text.h"
+#include "kernel/base/text_routines.h"
+#include "kernel/sim/assignment.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_channels.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/builtin_routines.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

@@ -8,7 +8,7 @@
 
 #include "builtins/builtin_support.h"
 #include "builtins/function_table.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 
 namespace kq {
 

@@ -3,7 +3,7 @@
 // evaluated lazily by each built-in in its own order; truth is the number 1 exactly; the call's text
 // is the text of the parameter evaluated last unless a built-in sets it.
 
-#include "kernel/interpreter.h"
+#include "kernel/script/interpreter.h"
 
 namespace kq {
 

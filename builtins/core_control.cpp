@@ -6,8 +6,8 @@
 #include "builtins/builtin_support.h"
 #include "builtins/core.h"
 #include "builtins/function_table.h"
-#include "kernel/loop_counter.h"
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
+#include "kernel/script/loop_counter.h"
 
 namespace kq {
 

@@ -8,8 +8,8 @@
 #include "builtins/builtin_support.h"
 #include "builtins/core.h"
 #include "builtins/function_table.h"
-#include "kernel/assignment.h"
-#include "kernel/text_routines.h"
+#include "kernel/base/text_routines.h"
+#include "kernel/sim/assignment.h"
 
 namespace kq {
 

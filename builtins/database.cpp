@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "builtins/builtin_support.h"
-#include "kernel/atom_handler.h"
-#include "kernel/atom_references.h"
-#include "kernel/builtin_routines.h"
-#include "kernel/matrix.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/builtin_routines.h"
+#include "kernel/sim/matrix.h"
 
 namespace kq {
 

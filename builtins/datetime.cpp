@@ -5,12 +5,12 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/assignment.h"
-#include "kernel/calendar.h"
-#include "kernel/general_routines.h"
-#include "kernel/number_text.h"
-#include "kernel/simulator.h"
-#include "kernel/text_routines.h"
+#include "kernel/base/general_routines.h"
+#include "kernel/base/number_text.h"
+#include "kernel/base/text_routines.h"
+#include "kernel/sim/assignment.h"
+#include "kernel/sim/calendar.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

@@ -3,14 +3,14 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/atom.h"
-#include "kernel/atom_references.h"
-#include "kernel/bounded_input.h"
-#include "kernel/preferences_routines.h"
+#include "kernel/documents/window_commands.h"
+#include "kernel/files/bounded_input.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/window_commands.h"
+#include "kernel/settings/preferences_routines.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_references.h"
 
 namespace kq {
 

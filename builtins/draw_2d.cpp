@@ -6,16 +6,16 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/atom.h"
-#include "kernel/atom_handler.h"
-#include "kernel/interpreter.h"
-#include "kernel/resource_lists.h"
-#include "kernel/preferences_drawing.h"
-#include "kernel/script_node.h"
+#include "kernel/base/text_routines.h"
+#include "kernel/documents/preferences_drawing.h"
+#include "kernel/documents/resource_lists.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/script/script_node.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/text_routines.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_handler.h"
 
 namespace kq {
 

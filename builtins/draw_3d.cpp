@@ -9,7 +9,7 @@
 #include "builtins/builtin_support.h"
 #include "builtins/font_cache.h"
 #include "builtins/view_targets.h"
-#include "kernel/script_node.h"
+#include "kernel/script/script_node.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 

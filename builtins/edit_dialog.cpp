@@ -4,10 +4,10 @@
 
 #include "builtins/builtin_support.h"
 #include "builtins/triggers.h"
-#include "kernel/atom_references.h"
 #include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/sim/atom_references.h"
 
 namespace kq {
 

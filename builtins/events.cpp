@@ -7,15 +7,15 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/assignment.h"
-#include "kernel/atom.h"
-#include "kernel/atom_references.h"
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
-#include "kernel/simulator.h"
-#include "kernel/table_window.h"
+#include "kernel/sim/assignment.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/simulator.h"
+#include "kernel/sim/table_window.h"
 
 namespace kq {
 

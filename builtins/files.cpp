@@ -11,18 +11,18 @@
 
 #include "builtins/builtin_support.h"
 #include "builtins/io_guard.h"
-#include "kernel/assignment.h"
-#include "kernel/binary_filer.h"
-#include "kernel/general_routines.h"
-#include "kernel/lang_texts.h"
-#include "kernel/model_file.h"
-#include "kernel/paths.h"
-#include "kernel/preferences.h"
-#include "kernel/preferences_routines.h"
-#include "kernel/program_folder.h"
+#include "kernel/base/general_routines.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/program_folder.h"
+#include "kernel/base/text_routines.h"
+#include "kernel/files/binary_filer.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/text_routines.h"
+#include "kernel/settings/paths.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/settings/preferences_routines.h"
+#include "kernel/sim/assignment.h"
+#include "kernel/sim/model_file.h"
 
 namespace kq {
 

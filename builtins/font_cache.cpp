@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "kernel/base/text_routines.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/text_routines.h"
 
 namespace kq {
 

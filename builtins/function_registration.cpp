@@ -3,7 +3,7 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 
 namespace kq {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/interpreter.h"
+#include "kernel/script/interpreter.h"
 
 namespace kq {
 

@@ -1,10 +1,10 @@
 #include "builtins/gantt.h"
 
 #include "builtins/builtin_support.h"
-#include "kernel/paths.h"
-#include "kernel/preferences_routines.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/paths.h"
+#include "kernel/settings/preferences_routines.h"
 
 namespace kq {
 

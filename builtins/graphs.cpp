@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "builtins/builtin_support.h"
-#include "kernel/paths.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/paths.h"
 
 namespace kq {
 

@@ -1,9 +1,9 @@
 #include "builtins/gui.h"
 
 #include "builtins/builtin_support.h"
-#include "kernel/atom_references.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/sim/atom_references.h"
 
 namespace kq {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "kernel/assignment.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/sim/assignment.h"
 
 namespace kq {
 

@@ -6,7 +6,7 @@
 
 #include <exception>
 
-#include "kernel/interpreter.h"
+#include "kernel/script/interpreter.h"
 
 namespace kq {
 

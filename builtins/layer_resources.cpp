@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "builtins/builtin_support.h"
-#include "kernel/atom.h"
-#include "kernel/atom_references.h"
-#include "kernel/interpreter.h"
-#include "kernel/paths.h"
+#include "kernel/base/text_routines.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/simulator.h"
-#include "kernel/text_routines.h"
+#include "kernel/settings/paths.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/script_node.h"
+#include "kernel/script/script_node.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 

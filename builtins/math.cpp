@@ -6,13 +6,13 @@
 #include <numbers>
 
 #include "builtins/builtin_support.h"
-#include "kernel/distribution_fit.h"
-#include "kernel/distributions.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
-#include "kernel/text_routines.h"
+#include "kernel/sim/distribution_fit.h"
+#include "kernel/sim/distributions.h"
 
 namespace kq {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "builtins/builtin_support.h"
-#include "kernel/callin.h"
+#include "kernel/script/callin.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/atom_handler.h"
-#include "kernel/atom_references.h"
-#include "kernel/number_text.h"
-#include "kernel/simulator.h"
+#include "kernel/base/number_text.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

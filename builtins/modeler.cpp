@@ -4,12 +4,12 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/atom.h"
-#include "kernel/atom_channels.h"
-#include "kernel/atom_references.h"
-#include "kernel/atom_tree.h"
-#include "kernel/builtin_routines.h"
-#include "kernel/simulator.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_channels.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/atom_tree.h"
+#include "kernel/sim/builtin_routines.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/atom_references.h"
-#include "kernel/script_node.h"
+#include "kernel/base/text_routines.h"
+#include "kernel/script/script_node.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/text_routines.h"
+#include "kernel/sim/atom_references.h"
 
 namespace kq {
 

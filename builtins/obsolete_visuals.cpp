@@ -6,12 +6,12 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/script_node.h"
+#include "kernel/script/script_node.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/services/view_services.h"
-#include "kernel/simulator.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

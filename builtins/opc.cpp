@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "builtins/builtin_support.h"
-#include "kernel/atom.h"
-#include "kernel/atom_handler.h"
-#include "kernel/atom_references.h"
-#include "kernel/atom_tree.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/simulator.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/atom_tree.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/assignment.h"
-#include "kernel/atom.h"
-#include "kernel/atom_handler.h"
-#include "kernel/atom_motion.h"
-#include "kernel/atom_references.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/view_types.h"
+#include "kernel/sim/assignment.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_motion.h"
+#include "kernel/sim/atom_references.h"
 
 namespace kq {
 

@@ -16,11 +16,11 @@
 #include <utility>
 
 #include "builtins/builtin_support.h"
-#include "kernel/paths.h"
-#include "kernel/preferences.h"
-#include "kernel/program_folder.h"
+#include "kernel/base/program_folder.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/paths.h"
+#include "kernel/settings/preferences.h"
 
 extern char** environ;
 

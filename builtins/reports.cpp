@@ -1,10 +1,10 @@
 #include "builtins/reports.h"
 
 #include "builtins/builtin_support.h"
-#include "kernel/paths.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
+#include "kernel/settings/paths.h"
 
 namespace kq {
 

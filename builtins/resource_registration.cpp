@@ -7,8 +7,8 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/lang_texts.h"
-#include "kernel/resource_lists.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/documents/resource_lists.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/services/view_services.h"

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "kernel/assignment.h"
-#include "kernel/atom.h"
-#include "kernel/atom_references.h"
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "kernel/sim/assignment.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_references.h"
 
 namespace kq {
 

@@ -1,10 +1,10 @@
 #include "builtins/save_statements.h"
 
 #include "builtins/builtin_support.h"
-#include "kernel/atom.h"
-#include "kernel/atom_handler.h"
-#include "kernel/atom_references.h"
-#include "kernel/model_file.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/model_file.h"
 
 namespace kq {
 

@@ -6,12 +6,12 @@
 #include <exception>
 
 #include "builtins/builtin_support.h"
-#include "kernel/assignment.h"
-#include "kernel/general_routines.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
+#include "kernel/base/general_routines.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/timer_event.h"
+#include "kernel/sim/assignment.h"
+#include "kernel/sim/timer_event.h"
 
 namespace kq {
 

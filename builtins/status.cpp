@@ -6,12 +6,12 @@
 
 #include "builtins/atom_param_routines.h"
 #include "builtins/builtin_support.h"
-#include "kernel/assignment.h"
-#include "kernel/atom.h"
-#include "kernel/atom_references.h"
-#include "kernel/atom_tree.h"
-#include "kernel/number_text.h"
-#include "kernel/simulator.h"
+#include "kernel/base/number_text.h"
+#include "kernel/sim/assignment.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/atom_tree.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

@@ -7,11 +7,11 @@
 #include <tuple>
 
 #include "builtins/builtin_support.h"
-#include "kernel/assignment.h"
-#include "kernel/distributions.h"
-#include "kernel/number_text.h"
-#include "kernel/random_streams.h"
+#include "kernel/base/number_text.h"
 #include "kernel/services/trace.h"
+#include "kernel/sim/assignment.h"
+#include "kernel/sim/distributions.h"
+#include "kernel/sim/random_streams.h"
 
 namespace kq {
 

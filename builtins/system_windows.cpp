@@ -5,16 +5,16 @@
 
 #include "builtins/builtin_support.h"
 #include "builtins/graphs.h"
-#include "kernel/atom.h"
-#include "kernel/atom_references.h"
-#include "kernel/lang_texts.h"
-#include "kernel/paths.h"
-#include "kernel/preferences_routines.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/documents/window_commands.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/simulator.h"
-#include "kernel/window_commands.h"
+#include "kernel/settings/paths.h"
+#include "kernel/settings/preferences_routines.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

@@ -8,17 +8,17 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/atom.h"
-#include "kernel/atom_handler.h"
-#include "kernel/atom_references.h"
-#include "kernel/atom_tree.h"
-#include "kernel/builtin_routines.h"
-#include "kernel/matrix.h"
-#include "kernel/number_text.h"
-#include "kernel/paths.h"
+#include "kernel/base/number_text.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/text_routines.h"
+#include "kernel/settings/paths.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/atom_tree.h"
+#include "kernel/sim/builtin_routines.h"
+#include "kernel/sim/matrix.h"
 
 namespace kq {
 

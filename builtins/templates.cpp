@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "builtins/builtin_support.h"
-#include "kernel/text_templates.h"
+#include "kernel/script/text_templates.h"
 
 namespace kq {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "builtins/builtin_support.h"
-#include "kernel/general_routines.h"
-#include "kernel/lang_texts.h"
-#include "kernel/text_routines.h"
+#include "kernel/base/general_routines.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/text_routines.h"
 
 namespace kq {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/general_routines.h"
-#include "kernel/number_text.h"
-#include "kernel/text_routines.h"
+#include "kernel/base/general_routines.h"
+#include "kernel/base/number_text.h"
+#include "kernel/base/text_routines.h"
 
 namespace kq {
 

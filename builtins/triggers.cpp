@@ -6,14 +6,14 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/assignment.h"
-#include "kernel/atom_bindings.h"
-#include "kernel/atom_references.h"
-#include "kernel/rich_text.h"
+#include "kernel/documents/rich_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/simulator.h"
+#include "kernel/sim/assignment.h"
+#include "kernel/sim/atom_bindings.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

@@ -12,12 +12,12 @@
 #include <utility>
 
 #include "builtins/builtin_support.h"
-#include "kernel/binary_filer.h"
-#include "kernel/callin.h"
-#include "kernel/lang_texts.h"
-#include "kernel/paths.h"
-#include "kernel/program_folder.h"
-#include "kernel/program_version.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/program_folder.h"
+#include "kernel/base/program_version.h"
+#include "kernel/files/binary_filer.h"
+#include "kernel/script/callin.h"
+#include "kernel/settings/paths.h"
 
 namespace kq {
 

@@ -1,6 +1,6 @@
 #include "builtins/various.h"
 
-#include "kernel/callin.h"
+#include "kernel/script/callin.h"
 
 #include <chrono>
 #include <cstdint>
@@ -14,19 +14,19 @@
 #include <vector>
 
 #include "builtins/builtin_support.h"
-#include "kernel/assignment.h"
-#include "kernel/atom.h"
-#include "kernel/atom_references.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
-#include "kernel/paths.h"
-#include "kernel/preferences_routines.h"
-#include "kernel/scramblers.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/files/scramblers.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
-#include "kernel/shortest_paths.h"
-#include "kernel/simulator.h"
+#include "kernel/settings/paths.h"
+#include "kernel/settings/preferences_routines.h"
+#include "kernel/sim/assignment.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/shortest_paths.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/picture_conversion.h"
+#include "kernel/files/picture_conversion.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"

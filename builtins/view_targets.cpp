@@ -6,10 +6,10 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/assignment.h"
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "kernel/sim/assignment.h"
 
 namespace kq {
 

@@ -7,16 +7,16 @@
 #include <string>
 
 #include "builtins/builtin_support.h"
-#include "kernel/atom_clipboard.h"
-#include "kernel/atom_handler.h"
-#include "kernel/atom_references.h"
-#include "kernel/interpreter.h"
-#include "kernel/preferences.h"
-#include "kernel/script_node.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/script/script_node.h"
+#include "kernel/script/text_slots.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/text_slots.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/atom_clipboard.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_references.h"
 
 namespace kq {
 

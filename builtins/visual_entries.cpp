@@ -8,13 +8,13 @@
 #include <thread>
 
 #include "builtins/builtin_support.h"
-#include "kernel/preferences.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/services/view_services.h"
-#include "kernel/simulator.h"
-#include "kernel/text_routines.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

@@ -16,8 +16,8 @@ add_custom_target(kqcore_include_check DEPENDS ${CMAKE_BINARY_DIR}/core_is_free_
 
 list(FILTER KQ_CORE_SOURCES INCLUDE REGEX "\\.cpp$")
 # The Windows-1252 table needs nothing beyond std: the DXF reader of the converter library shares it.
-list(FILTER KQ_CORE_SOURCES EXCLUDE REGEX "/kernel/windows1252\\.cpp$")
-add_library(kqwindows1252 STATIC ${PROJECT_SOURCE_DIR}/kernel/windows1252.cpp)
+list(FILTER KQ_CORE_SOURCES EXCLUDE REGEX "/kernel/files/windows1252\\.cpp$")
+add_library(kqwindows1252 STATIC ${PROJECT_SOURCE_DIR}/kernel/files/windows1252.cpp)
 target_include_directories(kqwindows1252 PUBLIC ${PROJECT_SOURCE_DIR})
 set_target_properties(kqwindows1252 PROPERTIES POSITION_INDEPENDENT_CODE ON)
 add_library(kqcore STATIC ${KQ_CORE_SOURCES})

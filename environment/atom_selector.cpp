@@ -8,9 +8,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "kernel/atom.h"
-#include "kernel/general_routines.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/general_routines.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/sim/atom.h"
 
 namespace kq {
 

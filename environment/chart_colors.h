@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kernel/chart_form.h"
+#include "kernel/documents/chart_form.h"
 
 namespace kq {
 

@@ -7,7 +7,7 @@
 #include <QChartView>
 #include <QPointF>
 
-#include "kernel/chart_form.h"
+#include "kernel/documents/chart_form.h"
 
 namespace kq {
 

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "environment/chart_colors.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 

@@ -14,8 +14,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
-#include "kernel/chart_form.h"
-#include "kernel/gantt_chart.h"
+#include "kernel/documents/chart_form.h"
+#include "kernel/documents/gantt_chart.h"
 
 namespace kq {
 

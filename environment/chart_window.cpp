@@ -27,9 +27,9 @@
 #include "environment/chart_colors.h"
 #include "environment/chart_depth.h"
 #include "environment/chart_dialogs.h"
-#include "kernel/chart_file.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/documents/chart_file.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 

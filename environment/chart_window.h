@@ -12,7 +12,7 @@
 #include <map>
 
 #include "environment/chart_depth.h"
-#include "kernel/charts.h"
+#include "kernel/documents/charts.h"
 
 namespace kq {
 

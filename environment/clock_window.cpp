@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "kernel/clock_display.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/documents/clock_display.h"
 
 namespace kq {
 

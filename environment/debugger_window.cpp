@@ -14,15 +14,15 @@
 
 #include "environment/chart_colors.h"
 #include "environment/form_placement.h"
-#include "kernel/atom.h"
-#include "kernel/atom_handles.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
-#include "kernel/profiler_display.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/script/profiler_display.h"
+#include "kernel/script/statement_text.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/simulator.h"
-#include "kernel/statement_text.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_handles.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

@@ -6,8 +6,8 @@
 
 #include "builtins/script_execution.h"
 #include "environment/form_placement.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"

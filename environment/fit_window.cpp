@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel/distributions.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/sim/distributions.h"
 
 namespace kq {
 

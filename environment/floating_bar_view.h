@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "kernel/floating_bar.h"
+#include "kernel/documents/floating_bar.h"
 
 class QAction;
 class QMainWindow;

@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "kernel/form_placement.h"
+#include "kernel/settings/form_placement.h"
 #include "kernel/services/service_registry.h"
 
 namespace kq {

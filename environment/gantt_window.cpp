@@ -16,8 +16,8 @@
 #include "environment/chart_colors.h"
 #include "environment/chart_dialogs.h"
 #include "environment/chart_window.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 

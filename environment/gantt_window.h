@@ -11,8 +11,8 @@
 #include <map>
 #include <memory>
 
-#include "kernel/gantt_chart.h"
-#include "kernel/gantt_drag.h"
+#include "kernel/documents/gantt_chart.h"
+#include "kernel/documents/gantt_drag.h"
 
 namespace kq {
 

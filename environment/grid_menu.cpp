@@ -13,7 +13,7 @@
 #include <memory>
 #include <utility>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
 
 namespace kq {

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "kernel/string_grid.h"
+#include "kernel/documents/string_grid.h"
 
 class QMenu;
 class QTableView;

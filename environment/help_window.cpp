@@ -1,7 +1,7 @@
 #include "environment/help_window.h"
 
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/script/interpreter.h"
 
 namespace kq {
 

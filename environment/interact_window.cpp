@@ -16,14 +16,14 @@
 #include "environment/form_placement.h"
 #include "environment/resource_previews.h"
 #include "environment/script_editor.h"
-#include "kernel/atom.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
-#include "kernel/program_folder.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/base/program_folder.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "kernel/sim/atom.h"
 
 namespace kq {
 

@@ -3,7 +3,7 @@
 
 #include <QKeySequence>
 
-#include "kernel/shortcut_text.h"
+#include "kernel/documents/shortcut_text.h"
 
 namespace kq {
 

@@ -17,7 +17,7 @@
 
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/simulator.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

@@ -7,9 +7,9 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "kernel/application.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/sim/application.h"
 
 namespace kq {
 

@@ -19,7 +19,7 @@
 #include "environment/color_box.h"
 #include "environment/dialog_buttons.h"
 #include "environment/resource_manager_window.h"
-#include "kernel/resource_editing.h"
+#include "kernel/documents/resource_editing.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 

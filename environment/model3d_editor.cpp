@@ -13,8 +13,8 @@
 #include <filesystem>
 
 #include "environment/dialog_buttons.h"
-#include "kernel/resource_editing.h"
-#include "kernel/resource_lists.h"
+#include "kernel/documents/resource_editing.h"
+#include "kernel/documents/resource_lists.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 

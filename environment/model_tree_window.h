@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "environment/edit_code_dialog.h"
-#include "kernel/atom_editor_pages.h"
-#include "kernel/atom_handles.h"
+#include "kernel/documents/atom_editor_pages.h"
+#include "kernel/documents/resource_manager.h"
 #include "kernel/services/environment_services.h"
-#include "kernel/resource_manager.h"
 #include "kernel/services/view_services.h"
+#include "kernel/sim/atom_handles.h"
 
 class QAction;
 class QCheckBox;

@@ -18,13 +18,13 @@
 #include <fstream>
 
 #include "environment/form_placement.h"
-#include "kernel/atom.h"
-#include "kernel/atom_handler.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_handler.h"
 
 namespace kq {
 

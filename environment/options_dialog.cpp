@@ -28,13 +28,13 @@
 
 #include "environment/chart_colors.h"
 #include "environment/script_editor.h"
-#include "kernel/control_key_list.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
-#include "kernel/preferences_changes.h"
-#include "kernel/preferences_store.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/control_key_list.h"
+#include "kernel/settings/preferences_store.h"
+#include "kernel/sim/preferences_changes.h"
 #include "links/serial/port_devices.h"
 
 namespace kq {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/appearance_schemes.h"
-#include "kernel/options_values.h"
-#include "kernel/screen_modes.h"
+#include "kernel/settings/appearance_schemes.h"
+#include "kernel/settings/options_values.h"
+#include "kernel/settings/screen_modes.h"
 
 class QCheckBox;
 class QComboBox;

@@ -11,7 +11,7 @@
 #include "environment/picture_window.h"
 #include "environment/rich_text_view.h"
 #include "environment/text_page_editor.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 
 namespace kq {
 

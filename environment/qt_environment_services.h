@@ -32,7 +32,7 @@
 #include "environment/table_editor.h"
 #include "environment/text_editor_window.h"
 #include "environment/trace_window.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/trace.h"
 

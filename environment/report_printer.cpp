@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "kernel/report_layout.h"
+#include "kernel/documents/report_layout.h"
 
 namespace kq {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/resource_manager.h"
+#include "kernel/documents/resource_manager.h"
 
 class QListWidget;
 class QMimeData;

@@ -12,8 +12,8 @@
 #include <numbers>
 
 #include "environment/color_box.h"
-#include "kernel/number_text.h"
-#include "kernel/resource_lists.h"
+#include "kernel/base/number_text.h"
+#include "kernel/documents/resource_lists.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "views/anim_globals.h"

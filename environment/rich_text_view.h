@@ -3,7 +3,7 @@
 
 #include <QTextDocument>
 
-#include "kernel/rich_text.h"
+#include "kernel/documents/rich_text.h"
 
 namespace kq {
 

@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "environment/form_placement.h"
-#include "kernel/lang_texts.h"
-#include "kernel/table_window.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/sim/table_window.h"
 
 namespace kq {
 

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "kernel/run_controller.h"
+#include "kernel/sim/run_controller.h"
 
 class QComboBox;
 class QLineEdit;

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/preferences.h"
-#include "kernel/script_lexer.h"
+#include "kernel/script/script_lexer.h"
+#include "kernel/settings/preferences.h"
 
 namespace kq {
 

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "environment/form_placement.h"
-#include "kernel/code_completion.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/script/code_completion.h"
+#include "kernel/script/interpreter.h"
 
 namespace kq {
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "environment/dialog_buttons.h"
+#include "kernel/files/wave_file.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/wave_file.h"
 
 namespace kq {
 

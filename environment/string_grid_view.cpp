@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "kernel/string_grid.h"
+#include "kernel/documents/string_grid.h"
 
 namespace kq {
 

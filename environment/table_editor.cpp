@@ -10,10 +10,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "kernel/atom.h"
-#include "kernel/atom_tree.h"
-#include "kernel/matrix.h"
-#include "kernel/simulator.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_tree.h"
+#include "kernel/sim/matrix.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 

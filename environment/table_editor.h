@@ -6,8 +6,8 @@
 
 #include "environment/grid_menu.h"
 #include "environment/string_grid_view.h"
+#include "kernel/documents/string_grid.h"
 #include "kernel/services/environment_services.h"
-#include "kernel/string_grid.h"
 
 namespace kq {
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "environment/chart_window.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 

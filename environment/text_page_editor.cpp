@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "environment/rich_text_view.h"
-#include "kernel/binary_filer.h"
+#include "kernel/files/binary_filer.h"
 
 namespace kq {
 

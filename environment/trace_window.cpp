@@ -18,10 +18,10 @@
 #include <algorithm>
 #include <fstream>
 
-#include "kernel/binary_filer.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
-#include "kernel/preferences.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/files/binary_filer.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/settings/preferences.h"
 
 namespace kq {
 

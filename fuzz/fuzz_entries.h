@@ -3,22 +3,22 @@
 // Each takes any bytes; refusing them with the reader's exception is a pass, anything else that
 // goes wrong (a crash, a sanitizer report, another exception) is a finding.
 
-#include "kernel/binary_filer.h"
-#include "kernel/binary_script.h"
-#include "kernel/chart_file.h"
-#include "kernel/compression.h"
-#include "kernel/gantt_file.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
-#include "kernel/matrix.h"
-#include "kernel/preferences.h"
-#include "kernel/rich_text.h"
-#include "kernel/run_history.h"
-#include "kernel/script_prepare.h"
-#include "kernel/script_reader.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/documents/chart_file.h"
+#include "kernel/documents/gantt_file.h"
+#include "kernel/documents/rich_text.h"
+#include "kernel/files/binary_filer.h"
+#include "kernel/files/compression.h"
+#include "kernel/files/wave_file.h"
+#include "kernel/script/binary_script.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/script/script_prepare.h"
+#include "kernel/script/script_reader.h"
+#include "kernel/script/text_templates.h"
 #include "kernel/services/trace.h"
-#include "kernel/text_templates.h"
-#include "kernel/wave_file.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/matrix.h"
+#include "kernel/sim/run_history.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

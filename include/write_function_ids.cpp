@@ -4,8 +4,8 @@
 #include <string>
 
 #include "builtins/user_libraries.h"
-#include "kernel/binary_filer.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/files/binary_filer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The sound library over OpenAL Soft: the ten operations of TSoundLibrary on the default output
 // device, one OpenAL buffer and source per sample.
 
-#include "kernel/sound_system.h"
+#include "kernel/documents/sound_system.h"
 
 namespace kq {
 

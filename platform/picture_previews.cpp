@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "kernel/resource_lists.h"
+#include "kernel/documents/resource_lists.h"
 
 namespace kq {
 

@@ -2,7 +2,7 @@
 
 // The core's texts are UTF-8 std::string; the windows convert them at the Qt boundary with these.
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 
 #include <QString>
 

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVariant>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "platform/file_filter.h"
 
 namespace kq {

@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The folders of the core library depend downwards only (see the top of CMakeLists.txt).
+bash scripts/check-layers.sh
+
 bash scripts/install-deps.sh
 # The sanitizer runtimes of GCC 12 and clang 14 can take a block of dynamic thread-local storage (the
 # OpenGL driver's) for the header of an old glibc and crash the leak check's thread tracer. Their

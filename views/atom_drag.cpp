@@ -7,7 +7,7 @@
 #include <QDrag>
 #include <QMimeData>
 
-#include "kernel/atom_handles.h"
+#include "kernel/sim/atom_handles.h"
 
 namespace kq {
 

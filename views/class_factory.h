@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "kernel/resource_lists.h"
+#include "kernel/documents/resource_lists.h"
 #include "kernel/services/view_services.h"
 
 namespace kq {

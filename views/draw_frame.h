@@ -2,7 +2,7 @@
 // What the 2D and 3D views share while they draw a frame: draw code may destroy the atom being
 // drawn, the one drawn after it, or the view's own display atom (which closes the view).
 
-#include "kernel/atom.h"
+#include "kernel/sim/atom.h"
 
 namespace kq {
 

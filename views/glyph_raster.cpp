@@ -1,5 +1,5 @@
-#include "kernel/windows1252.h"
 #include "views/glyph_raster.h"
+#include "kernel/files/windows1252.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

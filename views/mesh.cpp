@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 #include "views/anim_util.h"
 #include "views/material.h"
 

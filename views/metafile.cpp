@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "kernel/paths.h"
 #include "kernel/services/headless_support.h"
+#include "kernel/settings/paths.h"
 #include "views/anim_globals.h"
 
 namespace kq {

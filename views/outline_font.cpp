@@ -1,5 +1,5 @@
-#include "kernel/windows1252.h"
 #include "views/outline_font.h"
+#include "kernel/files/windows1252.h"
 
 #include <GL/glu.h>
 #include <fontconfig/fontconfig.h>

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kernel/paths.h"
+#include "kernel/settings/paths.h"
 
 namespace kq {
 

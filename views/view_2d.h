@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/atom.h"
-#include "kernel/script_node.h"
+#include "kernel/script/script_node.h"
 #include "kernel/services/draw_engine_base.h"
 #include "kernel/services/draw_engine_registry.h"
+#include "kernel/sim/atom.h"
 #include "views/draw_frame.h"
 #include "views/screen_2d.h"
 #include "views/view_2d_channels.h"

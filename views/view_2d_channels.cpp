@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "kernel/appearance_schemes.h"
+#include "kernel/settings/appearance_schemes.h"
 
 namespace kq {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel/atom.h"
 #include "kernel/services/view_services.h"
+#include "kernel/sim/atom.h"
 
 namespace kq {
 

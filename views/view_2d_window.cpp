@@ -16,11 +16,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kernel/atom_handler.h"
-#include "kernel/atom_tree.h"
-#include "kernel/simulator.h"
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_tree.h"
+#include "kernel/sim/simulator.h"
 #include "platform/key_codes.h"
 #include "views/atom_drag.h"
 #include "views/view_2d.h"

@@ -5,7 +5,7 @@
 
 #include "guibuilder/core/form_definition.h"
 #include "guibuilder/core/form_inspector.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 
 namespace kq::gui {
 

@@ -6,7 +6,7 @@
 #include "guibuilder/core/live_control.h"
 #include "guibuilder/core/prop_values.h"
 #include "guibuilder/core/property_access.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 
 namespace kq::gui {
 

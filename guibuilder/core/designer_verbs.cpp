@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "guibuilder/core/property_editing.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 
 namespace kq::gui {
 

@@ -10,14 +10,14 @@
 #include "guibuilder/core/gui_binary_form.h"
 #include "guibuilder/core/gui_text_form.h"
 #include "guibuilder/core/view_panel.h"
-#include "kernel/binary_filer.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
-#include "kernel/paths.h"
-#include "kernel/restore_on_exit.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/restore_on_exit.h"
+#include "kernel/files/binary_filer.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
+#include "kernel/settings/paths.h"
 
 namespace kq::gui {
 

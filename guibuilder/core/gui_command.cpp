@@ -8,10 +8,10 @@
 #include "guibuilder/core/grid_access.h"
 #include "guibuilder/core/gui_arguments.h"
 #include "guibuilder/core/item_records.h"
-#include "kernel/atom_references.h"
-#include "kernel/lang_texts.h"
-#include "kernel/matrix.h"
-#include "kernel/text_routines.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/text_routines.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/matrix.h"
 
 namespace kq::gui {
 

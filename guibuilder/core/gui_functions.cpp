@@ -7,11 +7,11 @@
 #include "guibuilder/core/form_inspector.h"
 #include "guibuilder/core/gui_arguments.h"
 #include "guibuilder/core/item_records.h"
-#include "kernel/atom_handler.h"
-#include "kernel/atom_references.h"
-#include "kernel/interpreter.h"
-#include "kernel/number_text.h"
-#include "kernel/restore_on_exit.h"
+#include "kernel/base/number_text.h"
+#include "kernel/base/restore_on_exit.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_references.h"
 
 namespace kq::gui {
 

@@ -8,11 +8,11 @@
 #include "guibuilder/core/form_inspector.h"
 #include "guibuilder/core/grid_access.h"
 #include "guibuilder/core/gui_arguments.h"
-#include "kernel/lang_texts.h"
-#include "kernel/paths.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/text_routines.h"
+#include "kernel/documents/string_grid.h"
 #include "kernel/services/trace.h"
-#include "kernel/string_grid.h"
-#include "kernel/text_routines.h"
+#include "kernel/settings/paths.h"
 
 namespace kq::gui {
 

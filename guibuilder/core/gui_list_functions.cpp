@@ -7,11 +7,11 @@
 #include "guibuilder/core/grid_access.h"
 #include "guibuilder/core/gui_arguments.h"
 #include "guibuilder/core/item_records.h"
-#include "kernel/atom_references.h"
-#include "kernel/matrix.h"
-#include "kernel/preferences_drawing.h"
+#include "kernel/base/text_routines.h"
+#include "kernel/documents/preferences_drawing.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/text_routines.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/matrix.h"
 
 namespace kq::gui {
 

@@ -8,7 +8,7 @@
 
 #include "guibuilder/core/design_values.h"
 #include "guibuilder/core/gui_binary_form.h"
-#include "kernel/paths.h"
+#include "kernel/settings/paths.h"
 
 namespace kq::gui {
 

@@ -2,9 +2,9 @@
 
 #include "guibuilder/core/prop_values.h"
 #include "guibuilder/core/windowless_instances.h"
-#include "kernel/preferences.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_types.h"
+#include "kernel/settings/preferences.h"
 
 namespace kq::gui {
 

@@ -5,7 +5,7 @@
 
 #include "guibuilder/core/design_values.h"
 #include "guibuilder/core/property_editing.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 
 namespace kq::gui {
 

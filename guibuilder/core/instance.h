@@ -10,9 +10,9 @@
 
 #include "guibuilder/core/form_definition.h"
 #include "guibuilder/core/live_control.h"
-#include "kernel/atom.h"
-#include "kernel/script_node.h"
+#include "kernel/script/script_node.h"
 #include "kernel/services/guibuilder_services.h"
+#include "kernel/sim/atom.h"
 
 namespace kq::gui {
 

@@ -11,7 +11,7 @@
 #include "guibuilder/core/status_panels.h"
 #include "guibuilder/core/tree_model.h"
 #include "guibuilder/core/view_panel.h"
-#include "kernel/preferences_drawing.h"
+#include "kernel/documents/preferences_drawing.h"
 #include "kernel/services/environment_services.h"
 
 namespace kq::gui {

@@ -4,8 +4,8 @@
 #include <map>
 
 #include "guibuilder/core/item_records.h"
-#include "kernel/lang_texts.h"
-#include "kernel/text_routines.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/text_routines.h"
 
 namespace kq::gui {
 

@@ -7,7 +7,7 @@
 #include "guibuilder/core/item_records.h"
 #include "guibuilder/core/live_control.h"
 #include "guibuilder/core/prop_values.h"
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 
 namespace kq::gui {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "guibuilder/core/form_definition.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/script/interpreter.h"
 
 namespace kq::gui {
 

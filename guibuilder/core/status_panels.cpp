@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "guibuilder/core/item_records.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
-#include "kernel/text_routines.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/base/text_routines.h"
 
 namespace kq::gui {
 

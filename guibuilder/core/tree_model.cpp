@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "guibuilder/core/item_records.h"
-#include "kernel/lang_texts.h"
-#include "kernel/text_routines.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/text_routines.h"
 
 namespace kq::gui {
 

@@ -3,8 +3,8 @@
 #include "guibuilder/core/instance.h"
 #include "guibuilder/core/live_control.h"
 #include "guibuilder/core/prop_values.h"
-#include "kernel/atom_handles.h"
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
+#include "kernel/sim/atom_handles.h"
 
 namespace kq::gui {
 

@@ -19,9 +19,9 @@
 #include "environment/script_editor.h"
 #include "guibuilder/core/form_definition.h"
 #include "guibuilder/qt/qt_text.h"
-#include "kernel/general_routines.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/general_routines.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 

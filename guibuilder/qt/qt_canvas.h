@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "kernel/preferences_drawing.h"
+#include "kernel/documents/preferences_drawing.h"
 
 namespace kq::gui {
 

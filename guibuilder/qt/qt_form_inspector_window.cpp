@@ -28,7 +28,7 @@
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_inspector_grid.h"
 #include "guibuilder/qt/qt_text.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 

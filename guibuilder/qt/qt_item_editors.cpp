@@ -18,7 +18,7 @@
 #include "guibuilder/core/menu_model.h"
 #include "guibuilder/core/tree_model.h"
 #include "guibuilder/qt/qt_text.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 

@@ -20,8 +20,8 @@
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_item_editors.h"
 #include "guibuilder/qt/qt_text.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
 
 namespace kq::gui {
 

@@ -3,10 +3,10 @@
 #include <QWidget>
 
 #include "guibuilder/core/view_panel.h"
-#include "kernel/atom_handler.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/simulator.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/simulator.h"
 #include "views/view_2d.h"
 #include "views/view_3d.h"
 

@@ -5,14 +5,14 @@
 
 #include "importers/dxf/dxf_header.h"
 #include "importers/dxf/dxf_vocabulary.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
-#include "kernel/resource_lists.h"
-#include "kernel/paths.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/documents/resource_lists.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
+#include "kernel/settings/paths.h"
 
 namespace kq::cadimport {
 

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "importers/cadimport/library_loader.h"
-#include "kernel/lang_texts.h"
-#include "kernel/paths.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/trace.h"
+#include "kernel/settings/paths.h"
 
 namespace kq::cadimport {
 

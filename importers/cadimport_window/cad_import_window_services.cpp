@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "importers/cadimport_window/cad_import_wizard_window.h"
-#include "kernel/program_folder.h"
+#include "kernel/base/program_folder.h"
 
 namespace kq::cadimport {
 

@@ -24,7 +24,7 @@
 
 #include <filesystem>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "platform/file_filter.h"
 #include "platform/window_translation.h"
 

@@ -1,6 +1,6 @@
 #include "importers/dxf/dxf_vocabulary.h"
 
-#include "kernel/windows1252.h"
+#include "kernel/files/windows1252.h"
 
 #include <iconv.h>
 #include <numbers>

@@ -1,7 +1,7 @@
 #include "importers/model_gl/gl_vrml_model.h"
 
 #include "importers/model_gl/vrml_conversion.h"
-#include "kernel/text_routines.h"
+#include "kernel/base/text_routines.h"
 #include "views/anim_globals.h"
 #include "views/anim_util.h"
 #include "views/material.h"

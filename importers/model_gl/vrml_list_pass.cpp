@@ -4,7 +4,7 @@
 
 #include "importers/model_gl/vrml_conversion.h"
 #include "importers/model_gl/vrml_scene_walk.h"
-#include "kernel/windows1252.h"
+#include "kernel/files/windows1252.h"
 #include "views/material.h"
 #include "views/mesh.h"
 #include "views/texture.h"

@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "kernel/paths.h"
+#include "kernel/settings/paths.h"
 
 namespace kq::vrml {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 
 namespace kq::vrml {
 

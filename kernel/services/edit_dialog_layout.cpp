@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
 #include "kernel/services/edit_dialog_rows.h"
 
 namespace kq {

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel/atom_handler.h"
-#include "kernel/atom_handles.h"
-#include "kernel/atom_tree.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
-#include "kernel/number_text.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/simulator_guards.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_handles.h"
+#include "kernel/sim/atom_tree.h"
+#include "kernel/sim/simulator_guards.h"
 
 namespace kq {
 

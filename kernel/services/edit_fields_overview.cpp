@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 
 namespace kq {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kernel/script_variable.h"
+#include "kernel/script/script_variable.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/script_node.h"
+#include "kernel/script/script_node.h"
 #include "kernel/services/view_types.h"
 
 namespace kq {

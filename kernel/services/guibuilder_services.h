@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/script_node.h"
+#include "kernel/script/script_node.h"
 #include "kernel/services/view_types.h"
 
 namespace kq {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/script/statement_text.h"
 #include "kernel/services/trace.h"
-#include "kernel/statement_text.h"
 
 namespace kq {
 

@@ -8,13 +8,13 @@
 
 #include <memory>
 
-#include "kernel/charts.h"
-#include "kernel/gantt_chart.h"
-#include "kernel/report_layout.h"
-#include "kernel/floating_bar.h"
-#include "kernel/run_controller.h"
+#include "kernel/documents/charts.h"
+#include "kernel/documents/floating_bar.h"
+#include "kernel/documents/gantt_chart.h"
+#include "kernel/documents/report_layout.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/headless_support.h"
+#include "kernel/sim/run_controller.h"
 
 namespace kq {
 

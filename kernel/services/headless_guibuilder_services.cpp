@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 #include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/trace.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kernel/picture_conversion.h"
-#include "kernel/text_routines.h"
+#include "kernel/base/text_routines.h"
+#include "kernel/files/picture_conversion.h"
 
 namespace kq {
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <tuple>
 
-#include "kernel/resource_lists.h"
+#include "kernel/documents/resource_lists.h"
+#include "kernel/documents/sound_system.h"
 #include "kernel/services/draw_engine_registry.h"
 #include "kernel/services/headless_support.h"
-#include "kernel/sound_system.h"
 #include "kernel/services/view_services.h"
 
 namespace kq {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/script_variable.h"
+#include "kernel/script/script_variable.h"
 #include "kernel/services/opc_value.h"
 
 namespace kq {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 
 namespace kq {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "kernel/interpreter.h"
-#include "kernel/paths.h"
-#include "kernel/script_node.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/script/script_node.h"
+#include "kernel/settings/paths.h"
 
 namespace kq::links {
 

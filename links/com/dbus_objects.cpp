@@ -6,7 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 
-#include "kernel/text_routines.h"
+#include "kernel/base/text_routines.h"
 
 namespace kq::links {
 

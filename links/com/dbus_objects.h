@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "kernel/script_variable.h"
+#include "kernel/script/script_variable.h"
 #include "links/com/dbus_interfaces.h"
 
 namespace kq::links {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "kernel/script_node.h"
+#include "kernel/script/script_node.h"
 #include "links/com/dbus_objects.h"
 #include "links/com/member_invocation.h"
 

@@ -8,7 +8,7 @@
 #include <QDBusSignature>
 #include <QDBusVariant>
 
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 
 namespace kq::links {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/script_variable.h"
+#include "kernel/script/script_variable.h"
 
 namespace kq::links {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "kernel/paths.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/settings_services.h"
-#include "kernel/text_routines.h"
+#include "kernel/settings/paths.h"
 #include "platform/secret_store.h"
 
 namespace kq::links {

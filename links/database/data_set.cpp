@@ -7,7 +7,7 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 
-#include "kernel/text_routines.h"
+#include "kernel/base/text_routines.h"
 #include "links/database/database_error.h"
 
 namespace kq::links {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "links/database/database_error.h"
 #include "links/database/database_grid_window.h"
 #include "links/database/sql_names.h"

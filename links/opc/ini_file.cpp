@@ -1,13 +1,13 @@
 #include "links/opc/ini_file.h"
 
-#include "kernel/binary_filer.h"
+#include "kernel/files/binary_filer.h"
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
 
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 #include "links/opc/opc_errors.h"
 
 namespace kq::links::opc {

@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "kernel/atom_tree.h"
-#include "kernel/interpreter.h"
-#include "kernel/simulator.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/sim/atom_tree.h"
+#include "kernel/sim/simulator.h"
 #include "links/opc/opc_dialogs.h"
 #include "links/opc/opc_texts.h"
 

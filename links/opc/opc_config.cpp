@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 #include "links/opc/ini_file.h"
 #include "links/opc/opc_client.h"
 

@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 #include "links/opc/opc_backends.h"
 #include "links/opc/opc_texts.h"
 

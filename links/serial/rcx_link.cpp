@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "kernel/interpreter.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "links/serial/device_file.h"

@@ -8,8 +8,8 @@
 #include <map>
 #include <sstream>
 
-#include "kernel/paths.h"
-#include "kernel/text_routines.h"
+#include "kernel/base/text_routines.h"
+#include "kernel/settings/paths.h"
 #include "links/web/curl_session.h"
 #include "links/web/mail_message.h"
 #include "links/web/web_links.h"

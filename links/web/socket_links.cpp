@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel/general_routines.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/general_routines.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/trace.h"
 
 namespace kq::links {

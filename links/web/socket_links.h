@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/atom_handles.h"
 #include "kernel/services/link_services.h"
+#include "kernel/sim/atom_handles.h"
 
 namespace kq::links {
 

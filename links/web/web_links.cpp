@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "kernel/binary_filer.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
-#include "kernel/paths.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/files/binary_filer.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/trace.h"
+#include "kernel/settings/paths.h"
 #include "links/web/curl_session.h"
 #include "links/web/socket_links.h"
 

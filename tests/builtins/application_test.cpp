@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/application.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/trace.h"
+#include "kernel/sim/application.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {

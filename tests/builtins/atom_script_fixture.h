@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "builtins/function_table.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "tests/builtins/script_test_fixture.h"
-#include "tests/kernel/simulator_fixture.h"
+#include "tests/kernel/sim/simulator_fixture.h"
 
 namespace kq {
 

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "builtins/function_table.h"
-#include "kernel/atom_channels.h"
-#include "kernel/atom_references.h"
-#include "kernel/lang_texts.h"
-#include "kernel/preferences.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/simulator_guards.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/atom_channels.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/simulator_guards.h"
 #include "tests/builtins/model_tree_fixture.h"
 #include "tests/builtins/null_views.h"
 

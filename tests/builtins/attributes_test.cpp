@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "builtins/function_table.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "tests/builtins/model_tree_fixture.h"

@@ -6,7 +6,7 @@
 
 #include "kernel/services/headless_import_services.h"
 #include "kernel/services/service_registry.h"
-#include "tests/kernel/interpreter_fixture.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
 namespace {

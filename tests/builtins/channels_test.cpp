@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/atom_channels.h"
-#include "kernel/lang_texts.h"
-#include "kernel/simulator.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/sim/atom_channels.h"
+#include "kernel/sim/simulator.h"
 #include "tests/builtins/atom_status_fixture.h"
 
 namespace kq {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {

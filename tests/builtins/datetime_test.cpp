@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/lang_texts.h"
-#include "kernel/simulator.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/sim/simulator.h"
 #include "tests/builtins/script_test_fixture.h"
-#include "tests/kernel/core_startup_fixture.h"
+#include "tests/kernel/sim/core_startup_fixture.h"
 
 namespace kq {
 namespace {

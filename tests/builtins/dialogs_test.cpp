@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "tests/builtins/script_test_fixture.h"

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "kernel/atom_handles.h"
-#include "kernel/number_text.h"
-#include "kernel/services/headless_environment_services.h"
+#include "kernel/base/number_text.h"
 #include "kernel/services/edit_dialog_rows.h"
+#include "kernel/services/headless_environment_services.h"
 #include "kernel/services/headless_guibuilder_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
+#include "kernel/sim/atom_handles.h"
 #include "tests/builtins/atom_script_fixture.h"
-#include "tests/kernel/scripted_debugger.h"
+#include "tests/kernel/script/scripted_debugger.h"
 
 namespace kq {
 namespace {

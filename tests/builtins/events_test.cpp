@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "kernel/atom_handler.h"
-#include "kernel/lang_texts.h"
-#include "kernel/matrix.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/matrix.h"
 #include "tests/builtins/model_script_fixture.h"
-#include "tests/kernel/recording_table_window.h"
+#include "tests/kernel/sim/recording_table_window.h"
 
 namespace kq {
 namespace {

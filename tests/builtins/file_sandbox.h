@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "kernel/preferences.h"
+#include "kernel/settings/preferences.h"
 
 namespace kq {
 

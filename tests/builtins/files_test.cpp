@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/binary_script.h"
-#include "kernel/compression.h"
-#include "kernel/lang_texts.h"
-#include "kernel/model_file.h"
-#include "kernel/preferences.h"
-#include "kernel/program_folder.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/program_folder.h"
+#include "kernel/files/compression.h"
+#include "kernel/script/binary_script.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/model_file.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/script_test_fixture.h"
 

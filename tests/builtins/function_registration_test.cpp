@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {

@@ -7,8 +7,8 @@
 
 #include "builtins/builtin_support.h"
 #include "builtins/function_table.h"
-#include "kernel/lang_texts.h"
-#include "tests/kernel/interpreter_fixture.h"
+#include "kernel/base/lang_texts.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
 namespace {

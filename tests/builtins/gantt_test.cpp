@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kernel/preferences_routines.h"
+#include "kernel/settings/preferences_routines.h"
 #include "tests/builtins/result_builtins_fixture.h"
 
 namespace kq {

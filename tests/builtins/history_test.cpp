@@ -5,8 +5,8 @@
 
 #include "builtins/function_table.h"
 #include "builtins/history.h"
-#include "kernel/atom.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/sim/atom.h"
 #include "tests/builtins/table_model_fixture.h"
 
 namespace kq {

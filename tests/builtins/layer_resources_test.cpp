@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/atom_references.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "kernel/sim/atom_references.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/model_script_fixture.h"
 

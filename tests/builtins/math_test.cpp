@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "builtins/builtin_support.h"
-#include "kernel/distributions.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/sim/distributions.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "builtins/triggers.h"
-#include "kernel/atom_channels.h"
-#include "kernel/atom_references.h"
-#include "kernel/atom_tree.h"
-#include "kernel/binary_script.h"
-#include "kernel/compression.h"
+#include "kernel/files/compression.h"
+#include "kernel/script/binary_script.h"
 #include "kernel/services/link_services.h"
+#include "kernel/sim/atom_channels.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/atom_tree.h"
 #include "tests/builtins/file_forms.h"
 #include "tests/builtins/model_script_fixture.h"
 

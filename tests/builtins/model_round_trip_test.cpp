@@ -10,14 +10,14 @@
 #include <tuple>
 #include <vector>
 
-#include "kernel/atom_channels.h"
-#include "kernel/atom_references.h"
-#include "kernel/atom_tree.h"
-#include "kernel/model_file.h"
+#include "kernel/sim/atom_channels.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/atom_tree.h"
+#include "kernel/sim/model_file.h"
 #include "tests/builtins/file_forms.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/model_script_fixture.h"
-#include "tests/kernel/script_statements.h"
+#include "tests/kernel/script/script_statements.h"
 
 namespace kq {
 namespace {

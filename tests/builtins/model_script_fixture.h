@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/atom_handles.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
-#include "kernel/simulator.h"
+#include "kernel/sim/atom_handles.h"
+#include "kernel/sim/simulator.h"
 #include "tests/builtins/atom_script_fixture.h"
 
 namespace kq {

@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "kernel/atom.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/simulator.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/simulator.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {

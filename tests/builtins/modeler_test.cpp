@@ -7,11 +7,11 @@
 #include <tuple>
 #include <vector>
 
-#include "kernel/atom_channels.h"
-#include "kernel/atom_references.h"
-#include "kernel/atom_tree.h"
-#include "kernel/lang_texts.h"
-#include "kernel/preferences.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/atom_channels.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/atom_tree.h"
 #include "tests/builtins/model_script_fixture.h"
 
 namespace kq {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/atom_motion.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/sim/atom_motion.h"
 #include "tests/builtins/atom_script_fixture.h"
 
 namespace kq {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "kernel/compression.h"
-#include "kernel/preferences.h"
-#include "kernel/program_folder.h"
+#include "kernel/base/program_folder.h"
+#include "kernel/files/compression.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/preferences.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kernel/report_layout.h"
+#include "kernel/documents/report_layout.h"
 #include "tests/builtins/result_builtins_fixture.h"
 
 namespace kq {

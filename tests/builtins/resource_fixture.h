@@ -6,14 +6,14 @@
 #include <string>
 #include <utility>
 
-#include "kernel/atom_references.h"
-#include "kernel/model_file.h"
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "kernel/sim/atom_references.h"
+#include "kernel/sim/model_file.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/model_script_fixture.h"
-#include "tests/kernel/wave_builder.h"
+#include "tests/kernel/files/wave_builder.h"
 
 namespace kq {
 

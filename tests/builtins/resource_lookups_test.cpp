@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "builtins/function_table.h"
-#include "kernel/atom.h"
-#include "kernel/sound_system.h"
+#include "kernel/documents/sound_system.h"
+#include "kernel/sim/atom.h"
 #include "tests/builtins/resource_fixture.h"
 
 namespace kq {

@@ -1,5 +1,5 @@
 // The resource manager's content: items, descriptions, removing entries atoms still use.
-#include "kernel/resource_manager.h"
+#include "kernel/documents/resource_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/atom.h"
-#include "kernel/resource_lists.h"
+#include "kernel/documents/resource_lists.h"
+#include "kernel/sim/atom.h"
 #include "tests/builtins/resource_fixture.h"
 
 namespace kq {

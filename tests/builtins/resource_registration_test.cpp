@@ -7,10 +7,10 @@
 #include <variant>
 #include <vector>
 
-#include "kernel/model_file.h"
-#include "kernel/resource_lists.h"
+#include "kernel/documents/resource_lists.h"
+#include "kernel/sim/model_file.h"
 #include "tests/builtins/resource_fixture.h"
-#include "tests/kernel/recording_factory.h"
+#include "tests/kernel/services/recording_factory.h"
 
 namespace kq {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/atom.h"
-#include "kernel/model_file.h"
-#include "kernel/sound_system.h"
+#include "kernel/documents/sound_system.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/model_file.h"
 #include "tests/builtins/resource_fixture.h"
 
 namespace kq {

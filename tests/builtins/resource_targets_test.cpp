@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "kernel/atom_handles.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "kernel/sim/atom_handles.h"
 #include "tests/builtins/script_test_fixture.h"
-#include "tests/kernel/atom_test_fixture.h"
+#include "tests/kernel/sim/atom_test_fixture.h"
 
 namespace kq {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "builtins/graphs.h"
-#include "kernel/charts.h"
-#include "kernel/gantt_chart.h"
+#include "kernel/documents/charts.h"
+#include "kernel/documents/gantt_chart.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "tests/builtins/file_sandbox.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "builtins/function_table.h"
-#include "kernel/lang_texts.h"
-#include "kernel/model_file.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/sim/model_file.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/model_script_fixture.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/timer_event.h"
+#include "kernel/sim/timer_event.h"
 #include "tests/builtins/script_test_fixture.h"
-#include "tests/kernel/scripted_debugger.h"
+#include "tests/kernel/script/scripted_debugger.h"
 
 namespace kq {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "kernel/preferences.h"
-#include "kernel/script_node.h"
+#include "kernel/script/script_node.h"
+#include "kernel/settings/preferences.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {

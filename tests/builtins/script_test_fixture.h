@@ -5,7 +5,7 @@
 #include <string>
 
 #include "builtins/function_table.h"
-#include "tests/kernel/interpreter_fixture.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
 

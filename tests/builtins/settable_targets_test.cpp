@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "kernel/assignment.h"
-#include "kernel/random_streams.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/simulator.h"
+#include "kernel/sim/assignment.h"
+#include "kernel/sim/random_streams.h"
+#include "kernel/sim/simulator.h"
 #include "tests/builtins/atom_script_fixture.h"
 #include "tests/builtins/recording_views.h"
 

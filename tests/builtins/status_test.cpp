@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/simulator.h"
+#include "kernel/sim/simulator.h"
 #include "tests/builtins/atom_status_fixture.h"
 
 namespace kq {

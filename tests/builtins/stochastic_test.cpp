@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/distributions.h"
-#include "kernel/lang_texts.h"
-#include "kernel/random_streams.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "tests/kernel/core_startup_fixture.h"
+#include "kernel/sim/distributions.h"
+#include "kernel/sim/random_streams.h"
+#include "tests/kernel/sim/core_startup_fixture.h"
 
 namespace kq {
 namespace {

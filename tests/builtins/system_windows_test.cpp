@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/atom_references.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
-#include "kernel/preferences_routines.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/preferences_routines.h"
+#include "kernel/sim/atom_references.h"
 #include "tests/builtins/model_tree_fixture.h"
 
 namespace kq {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "builtins/function_table.h"
-#include "kernel/atom_references.h"
-#include "kernel/preferences.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/atom_references.h"
 #include "tests/builtins/script_test_fixture.h"
-#include "tests/kernel/simulator_fixture.h"
+#include "tests/kernel/sim/simulator_fixture.h"
 
 namespace kq {
 

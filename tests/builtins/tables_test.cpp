@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "builtins/function_table.h"
-#include "kernel/atom.h"
-#include "kernel/matrix.h"
-#include "kernel/preferences.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/text_routines.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/matrix.h"
 #include "tests/builtins/table_model_fixture.h"
 
 namespace kq {

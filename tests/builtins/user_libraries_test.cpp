@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/callin.h"
-#include "kernel/compression.h"
-#include "kernel/lang_texts.h"
-#include "kernel/program_folder.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/program_folder.h"
+#include "kernel/files/compression.h"
+#include "kernel/script/callin.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {

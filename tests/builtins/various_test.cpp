@@ -7,13 +7,13 @@
 
 #include "builtins/function_table.h"
 #include "builtins/various.h"
-#include "kernel/callin.h"
-#include "kernel/atom.h"
-#include "kernel/lang_texts.h"
-#include "kernel/matrix.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/script/callin.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/matrix.h"
 #include "tests/builtins/table_model_fixture.h"
 
 namespace kq {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/picture_conversion.h"
+#include "kernel/files/picture_conversion.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/headless_guibuilder_services.h"
 #include "kernel/services/service_registry.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/assignment.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/sim/assignment.h"
 #include "tests/builtins/recording_views.h"
 #include "tests/builtins/script_test_fixture.h"
 

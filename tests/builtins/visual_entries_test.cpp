@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "kernel/preferences.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "kernel/settings/preferences.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "../kernel/interpreter_fixture.h"
 #include "environment/edit_code_dialog.h"
-#include "kernel/preferences.h"
+#include "kernel/settings/preferences.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <fstream>
 
-#include "kernel/application.h"
+#include "kernel/sim/application.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {

@@ -6,8 +6,8 @@
 #include <QTreeWidget>
 
 #include "environment/monitor_windows.h"
-#include "kernel/atom.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/sim/atom.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {

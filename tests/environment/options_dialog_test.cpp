@@ -11,9 +11,9 @@
 
 #include "environment/options_dialog.h"
 #include "environment/script_editor.h"
-#include "kernel/lang_texts.h"
-#include "kernel/preferences_changes.h"
-#include "kernel/preferences_store.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/settings/preferences_store.h"
+#include "kernel/sim/preferences_changes.h"
 #include "platform/qsettings_store.h"
 #include "tests/environment/answering_environment.h"
 

@@ -6,7 +6,7 @@
 #include <QTableWidget>
 
 #include "environment/options_dialog.h"
-#include "kernel/preferences_store.h"
+#include "kernel/settings/preferences_store.h"
 #include "links/serial/port_devices.h"
 #include "platform/qsettings_store.h"
 #include "tests/environment/answering_environment.h"

@@ -8,7 +8,7 @@
 
 #include "builtins/function_table.h"
 #include "builtins/graphs.h"
-#include "kernel/interpreter.h"
+#include "kernel/script/interpreter.h"
 #include "tests/environment/result_windows_fixture.h"
 
 namespace kq {

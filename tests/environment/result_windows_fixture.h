@@ -14,7 +14,7 @@
 #include "environment/chart_window.h"
 #include "environment/gantt_window.h"
 #include "environment/report_printer.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"

@@ -5,7 +5,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {

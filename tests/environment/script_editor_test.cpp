@@ -12,12 +12,12 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "../kernel/interpreter_fixture.h"
 #include "environment/script_editor.h"
 #include "environment/script_overview.h"
-#include "kernel/appearance_schemes.h"
-#include "kernel/preferences.h"
-#include "kernel/preferences_changes.h"
+#include "kernel/settings/appearance_schemes.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/preferences_changes.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
 namespace {

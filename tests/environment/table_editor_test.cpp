@@ -6,8 +6,8 @@
 #include <QMouseEvent>
 #include <QTableView>
 
-#include "kernel/atom.h"
-#include "kernel/matrix.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/matrix.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {

@@ -7,7 +7,7 @@
 
 #include "environment/script_editor.h"
 #include "environment/text_editor_window.h"
-#include "kernel/rich_text.h"
+#include "kernel/documents/rich_text.h"
 #include "tests/environment/answering_environment.h"
 
 namespace kq {

@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "environment/trace_window.h"
-#include "kernel/interpreter.h"
-#include "kernel/lang_texts.h"
-#include "kernel/preferences.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/settings/preferences.h"
 
 namespace kq {
 namespace {

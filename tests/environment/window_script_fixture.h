@@ -13,8 +13,8 @@
 #include "builtins/function_table.h"
 #include "environment/qt_environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/simulator.h"
-#include "tests/kernel/interpreter_fixture.h"
+#include "kernel/sim/simulator.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
 

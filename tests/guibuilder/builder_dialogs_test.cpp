@@ -10,7 +10,7 @@
 #include "guibuilder/core/form_definition.h"
 #include "guibuilder/core/form_inspector.h"
 #include "guibuilder/core/windowless_instances.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 
 namespace kq::gui {
 namespace {

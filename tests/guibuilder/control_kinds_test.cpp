@@ -11,7 +11,7 @@
 #include "guibuilder/core/gui_text_form.h"
 #include "guibuilder/core/guibuilder_core_services.h"
 #include "guibuilder/core/windowless_instances.h"
-#include "kernel/preferences.h"
+#include "kernel/settings/preferences.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 
 namespace kq::gui {

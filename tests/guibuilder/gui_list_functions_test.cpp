@@ -5,7 +5,7 @@
 #include "guibuilder/core/grid_access.h"
 #include "guibuilder/core/guibuilder_core_services.h"
 #include "guibuilder/core/windowless_instances.h"
-#include "kernel/matrix.h"
+#include "kernel/sim/matrix.h"
 #include "tests/builtins/model_tree_fixture.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_script_fixture.h"

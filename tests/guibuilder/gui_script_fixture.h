@@ -12,7 +12,7 @@
 #include "guibuilder/core/windowless_instances.h"
 #include "kernel/services/service_registry.h"
 #include "tests/builtins/file_sandbox.h"
-#include "tests/kernel/interpreter_fixture.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq::gui {
 

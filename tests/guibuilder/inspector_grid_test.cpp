@@ -5,7 +5,7 @@
 
 #include "guibuilder/core/inspector_grid.h"
 #include "guibuilder/core/property_editing.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 
 namespace kq::gui {

@@ -2,7 +2,7 @@
 
 #include "guibuilder/core/guibuilder_core_services.h"
 #include "guibuilder/core/windowless_instances.h"
-#include "kernel/program_folder.h"
+#include "kernel/base/program_folder.h"
 #include "tests/builtins/model_tree_fixture.h"
 
 namespace kq::gui {

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "kernel/number_text.h"
+#include "kernel/base/number_text.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/guibuilder/record_text.h"

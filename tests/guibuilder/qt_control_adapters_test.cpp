@@ -38,7 +38,7 @@
 #include "kernel/services/service_registry.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/qt_gui_fixture.h"
-#include "tests/kernel/recording_draw_engine.h"
+#include "tests/kernel/services/recording_draw_engine.h"
 
 namespace kq::gui {
 namespace {

@@ -22,10 +22,10 @@
 #include <gtest/gtest.h>
 
 #include "environment/resource_manager_window.h"
-#include "kernel/form_placement.h"
 #include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/view_services.h"
+#include "kernel/settings/form_placement.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/guibuilder/offscreen_application.h"
 

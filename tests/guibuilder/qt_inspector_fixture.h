@@ -14,7 +14,7 @@
 
 #include "guibuilder/core/form_inspector.h"
 #include "guibuilder/core/windowless_instances.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
 #include "tests/environment/answering_environment.h"
 #include "tests/guibuilder/offscreen_application.h"

@@ -12,7 +12,7 @@
 
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_value_editors.h"
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "tests/guibuilder/offscreen_application.h"
 #include "tests/guibuilder/record_text.h"
 

@@ -6,12 +6,12 @@
 
 #include "guibuilder/core/instance.h"
 #include "guibuilder/core/view_panel.h"
-#include "kernel/interpreter.h"
-#include "kernel/script_node.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/script/script_node.h"
 #include "kernel/services/headless_view_services.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/qt_gui_fixture.h"
-#include "tests/kernel/recording_draw_engine.h"
+#include "tests/kernel/services/recording_draw_engine.h"
 
 namespace kq::gui {
 namespace {

@@ -8,7 +8,7 @@
 #include "kernel/services/headless_view_services.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_script_fixture.h"
-#include "tests/kernel/recording_draw_engine.h"
+#include "tests/kernel/services/recording_draw_engine.h"
 
 namespace kq::gui {
 namespace {

@@ -6,13 +6,13 @@
 #include <memory>
 #include <variant>
 
+#include "builtins/function_table.h"
 #include "importers/cadimport/library_loader.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "builtins/function_table.h"
-#include "kernel/simulator.h"
+#include "kernel/sim/simulator.h"
 #include "tests/importers/dxf_test_support.h"
-#include "tests/kernel/interpreter_fixture.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq::cadimport {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "kernel/program_folder.h"
+#include "kernel/base/program_folder.h"
 #include "tests/importers/dxf_test_support.h"
-#include "tests/kernel/interpreter_fixture.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq::cadimport {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/trace.h"
 #include "tests/importers/dxf_test_support.h"
 

@@ -15,9 +15,9 @@
 
 #include <filesystem>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "tests/importers/dxf_test_support.h"
-#include "tests/kernel/interpreter_fixture.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq::cadimport {
 namespace {

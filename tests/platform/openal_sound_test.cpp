@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/builtins/file_sandbox.h"
-#include "tests/kernel/wave_builder.h"
+#include "tests/kernel/files/wave_builder.h"
 
 namespace kq {
 namespace {

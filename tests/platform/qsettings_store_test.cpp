@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/appearance_schemes.h"
-#include "kernel/preferences.h"
-#include "kernel/preferences_store.h"
 #include "kernel/services/trace.h"
+#include "kernel/settings/appearance_schemes.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/settings/preferences_store.h"
 #include "platform/qsettings_store.h"
-#include "tests/kernel/settings_round_trip.h"
+#include "tests/kernel/settings/settings_round_trip.h"
 
 namespace kq {
 namespace {

@@ -1,6 +1,6 @@
 #include "tests/builtins/resource_round_trip.h"
 
-#include "kernel/resource_lists.h"
+#include "kernel/documents/resource_lists.h"
 #include "platform/openal_sound.h"
 #include "platform/picture_previews.h"
 

@@ -17,7 +17,7 @@
 #include <fstream>
 #include <memory>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "platform/window_translation.h"
 
 namespace kq {

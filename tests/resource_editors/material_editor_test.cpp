@@ -9,7 +9,7 @@
 #include <QSlider>
 
 #include "environment/color_box.h"
-#include "kernel/resource_editing.h"
+#include "kernel/documents/resource_editing.h"
 #include "tests/resource_editors/editor_fixture.h"
 
 namespace kq::test {

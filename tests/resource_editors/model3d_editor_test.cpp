@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "kernel/resource_editing.h"
-#include "views/mesh.h"
+#include "kernel/documents/resource_editing.h"
 #include "tests/resource_editors/editor_fixture.h"
+#include "views/mesh.h"
 
 namespace kq::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "tests/kernel/wave_builder.h"
+#include "tests/kernel/files/wave_builder.h"
 #include "tests/resource_editors/editor_fixture.h"
 
 namespace kq::test {

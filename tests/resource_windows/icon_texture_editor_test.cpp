@@ -16,8 +16,8 @@
 
 #include "environment/color_box.h"
 #include "environment/resource_previews.h"
-#include "kernel/icon_texture_editing.h"
-#include "kernel/preferences.h"
+#include "kernel/documents/icon_texture_editing.h"
+#include "kernel/settings/preferences.h"
 #include "tests/resource_windows/resource_windows_fixture.h"
 #include "tests/views/metafile_bytes.h"
 

@@ -17,7 +17,7 @@
 #include "environment/resource_previews.h"
 #include "environment/resource_view_services.h"
 #include "environment/sound_editor.h"
-#include "tests/kernel/wave_builder.h"
+#include "tests/kernel/files/wave_builder.h"
 #include "tests/resource_windows/resource_windows_fixture.h"
 
 namespace kq::test {

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "kernel/resource_lists.h"
+#include "kernel/documents/resource_lists.h"
 #include "kernel/services/service_registry.h"
 #include "platform/picture_previews.h"
 #include "tests/environment/answering_qt_environment.h"
-#include "tests/kernel/simulator_fixture.h"
+#include "tests/kernel/sim/simulator_fixture.h"
 #include "views/gl_view_services.h"
 #include "views/ogl_globals.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "kernel/atom_handler.h"
+#include "kernel/sim/atom_handler.h"
 #include "tests/views/view_2d_fixture.h"
 #include "views/screen_2d.h"
 

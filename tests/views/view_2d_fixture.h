@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "kernel/atom_handler.h"
 #include "kernel/services/service_registry.h"
-#include "tests/kernel/simulator_fixture.h"
+#include "kernel/sim/atom_handler.h"
+#include "tests/kernel/sim/simulator_fixture.h"
 #include "tests/views/gl_fixture.h"
 #include "views/gl_view_services.h"
 #include "views/view_2d.h"

@@ -11,13 +11,13 @@
 
 #include <functional>
 
-#include "kernel/atom_channels.h"
-#include "kernel/atom_handles.h"
 #include "builtins/builtin_support.h"
-#include "kernel/lang_texts.h"
-#include "kernel/preferences.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
-#include "tests/kernel/interpreter_fixture.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/atom_channels.h"
+#include "kernel/sim/atom_handles.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 #include "tests/views/view_2d_fixture.h"
 #include "views/atom_drag.h"
 #include "views/view_2d_window.h"

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/appearance_schemes.h"
-#include "kernel/preferences.h"
-#include "kernel/preferences_changes.h"
+#include "kernel/settings/appearance_schemes.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/preferences_changes.h"
 #include "tests/views/view_2d_fixture.h"
 #include "views/screen_2d.h"
 

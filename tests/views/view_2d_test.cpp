@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/atom_channels.h"
+#include "kernel/sim/atom_channels.h"
 #include "tests/views/view_2d_fixture.h"
 
 namespace kq::test {

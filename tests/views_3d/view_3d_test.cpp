@@ -10,12 +10,12 @@
 #include <cmath>
 #include <memory>
 
-#include "kernel/atom.h"
-#include "kernel/preferences.h"
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/simulator.h"
-#include "tests/kernel/interpreter_fixture.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/simulator.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 #include "views/class_factory.h"
 #include "views/classes_2d.h"
 #include "views/desktop.h"

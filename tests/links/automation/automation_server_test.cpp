@@ -11,7 +11,7 @@
 #include <string>
 
 #include "automation_test_support.h"
-#include "kernel/interpreter.h"
+#include "kernel/script/interpreter.h"
 
 namespace kq::links {
 namespace {

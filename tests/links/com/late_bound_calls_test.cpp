@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "tests/links/com/com_test_main.h"
 
 namespace kq::links {

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "kernel/atom_handler.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/sim/atom_handler.h"
 #include "links/live_link_services.h"
 #include "tests/builtins/atom_script_fixture.h"
 #include "tests/links/database/database_fixture.h"

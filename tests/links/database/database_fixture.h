@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "kernel/lang_texts.h"
+#include "kernel/base/lang_texts.h"
 #include "links/database/connection_target.h"
 
 namespace kq::links {

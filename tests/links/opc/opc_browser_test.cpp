@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/atom_handler.h"
-#include "kernel/atom_tree.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_tree.h"
 #include "links/live_link_services.h"
 #include "links/opc/opc_dialogs.h"
 #include "links/opc/opc_links.h"

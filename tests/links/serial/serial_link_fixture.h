@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/callin.h"
+#include "kernel/script/callin.h"
 #include "kernel/services/headless_settings_services.h"
 #include "kernel/services/service_registry.h"
 #include "links/live_link_services.h"

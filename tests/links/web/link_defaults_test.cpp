@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "kernel/appearance_schemes.h"
-#include "kernel/preferences.h"
-#include "kernel/preferences_changes.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/appearance_schemes.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/preferences_changes.h"
 
 namespace kq {
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/appearance_schemes.h"
-#include "kernel/preferences.h"
-#include "kernel/preferences_store.h"
 #include "kernel/services/trace.h"
+#include "kernel/settings/appearance_schemes.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/settings/preferences_store.h"
 #include "platform/qsettings_store.h"
 #include "platform/secret_store.h"
 

@@ -1,0 +1,386 @@
+#include "kernel/script/script_prepare.h"
+
+#include "kernel/base/character_set.h"
+#include "kernel/base/number_text.h"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace kq {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+bool IsIn(char ch, std::string_view set) {
+    return set.find(ch) != npos;
+}
+
+// The characters that script preparation does not copy as they stand outside literals and comments.
+constexpr TCharacterSet kNotCopied(" \t\n\r[{}");
+constexpr TCharacterSet kTabOrLineFeed("\t\n");
+// The characters at which the statement scan stops.
+constexpr TCharacterSet kScanStops(";[{");
+
+// The position of the character that closes the group opened at Open (Close at nesting level 0), or
+// npos when the group stays open. With SkipLiterals, text literals inside the group are passed over.
+std::size_t MatchingClose(std::string_view text, std::size_t open, char close, bool skipLiterals) {
+    const char opener = text[open];
+    int depth = 0;
+    for (std::size_t i = open + 1; i < text.size(); ++i) {
+        char ch = text[i];
+        if (skipLiterals && ch == '[') {
+            i = MatchingClose(text, i, ']', false);
+            if (i == npos) return npos;
+        } else if (ch == opener) {
+            ++depth;
+        } else if (ch == close && depth-- == 0) {
+            return i;
+        }
+    }
+    return npos;
+}
+
+// ---- ScanStatements
+
+// Handles the "{" at Pos: a section header, or a comment that ends at its first "}" or at a "{{" inside
+// it. Returns the position where the scan goes on; npos when the rest of the text, from Start on, is
+// the last statement.
+std::size_t ScanBrace(std::string_view text, std::size_t pos, std::size_t& start,
+                      const TSectionCallback& onSection) {
+    while (true) {
+        if (pos + 1 < text.size() && text[pos + 1] == '{') {
+            std::size_t nameStart = pos + 2;
+            std::size_t close = text.find("}}", nameStart);
+            start = close == npos ? nameStart : close + 2;
+            if (close == npos) return npos;
+            onSection(text.substr(nameStart, close - nameStart));
+            return start;
+        }
+        pos = text.find_first_of("{}", pos + 1);
+        if (pos == npos) return npos;
+        if (text[pos] == '}') return pos + 1;
+    }
+}
+
+// ---- PrepareScriptText
+
+// Hands the literal that opens at Pos to Emit and returns the position behind it. Inside a closed
+// literal a tab becomes a blank and a line feed is dropped; a literal still open at the end is
+// handed on as it stands.
+template <typename TEmit> std::size_t EmitLiteral(std::string_view text, std::size_t pos, TEmit& emit) {
+    std::size_t close = MatchingClose(text, pos, ']', false);
+    if (close == npos) {
+        emit(pos, text.substr(pos));
+        return text.size();
+    }
+    const std::string_view literal = text.substr(pos, close + 1 - pos);
+    if (!kTabOrLineFeed.AnyIn(literal)) {
+        emit(pos, literal);
+        return close + 1;
+    }
+    for (std::size_t i = pos; i <= close; ++i) {
+        if (text[i] == '\t')
+            emit(i, std::string_view(" "));
+        else if (text[i] != '\n')
+            emit(i, text.substr(i, 1));
+    }
+    return close + 1;
+}
+
+// Walks Text as script preparation reads it and hands each piece of the prepared text to Emit, with
+// the position in Text where it comes from (a blank for a tab comes from the tab), and the place of
+// each comment it drops whole to OnComment (its "{" and its "}").
+template <typename TEmit, typename TOnComment>
+void WalkPrepared(std::string_view text, TEmit&& emit, TOnComment&& onComment) {
+    bool noCloseBraceLeft = false; // once a search for "}" fails, every later one fails too
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char ch = text[pos];
+        if (ch == '[') {
+            pos = EmitLiteral(text, pos, emit);
+            continue;
+        }
+        if (ch == '{' && !noCloseBraceLeft) {
+            // A comment goes whole (the search ignores literals); an unclosed "{" goes alone.
+            std::size_t close = text.find('}', pos + 1);
+            noCloseBraceLeft = close == npos;
+            if (!noCloseBraceLeft) onComment(pos, close);
+            pos = noCloseBraceLeft ? pos + 1 : close + 1;
+            continue;
+        }
+        // A "{" with no "}" after it and a stray "}" are dropped alone, as blanks are; a run of other
+        // characters is handed on at once.
+        const std::size_t end = kNotCopied.FindIn(text, pos);
+        if (end == pos) {
+            ++pos;
+            continue;
+        }
+        emit(pos, text.substr(pos, end - pos));
+        pos = end;
+    }
+}
+
+// ---- SplitAtOperator
+
+// The position of the leftmost occurrence of Op outside parentheses and literals, from From on, that is
+// not at From and follows neither "(" nor ",". Npos also when a group opened before it stays open.
+std::size_t FindTopLevelOperator(std::string_view t, std::string_view op, std::size_t from) {
+    for (std::size_t i = from; i < t.size(); ++i) {
+        char ch = t[i];
+        if (ch == '(' || ch == '[') {
+            i = MatchingClose(t, i, ch == '(' ? ')' : ']', ch == '(');
+            if (i == npos) return npos;
+        } else if (i > from && t.substr(i, op.size()) == op && t[i - 1] != '(' && t[i - 1] != ',') {
+            return i;
+        }
+    }
+    return npos;
+}
+
+// Where splitting T at Op again and again splits: the leftmost top-level Op, then the leftmost one of
+// the right operand, and so on. The right operand of a split holds no top-level operator that binds
+// more loosely (T held none), so it splits at Op again until it has none, or until it reads as a
+// whole text literal, which is never split. Found in one pass over T, so a chain of any length costs
+// its length, whatever its nesting.
+std::vector<std::size_t> OperatorChain(std::string_view t, std::string_view op) {
+    std::vector<std::size_t> chain;
+    for (std::size_t pos = FindTopLevelOperator(t, op, 0); pos != npos;) {
+        chain.push_back(pos);
+        const std::size_t rest = pos + op.size();
+        if (rest < t.size() && t[rest] == '[' && t.back() == ']') break;
+        pos = FindTopLevelOperator(t, op, rest);
+    }
+    return chain;
+}
+
+// RewriteOperators on a view of the text: one operator step. Strips one pair of outer parentheses off
+// T when they enclose it whole; when T is a whole text literal or splits at Op, Out gets its prefix
+// form. Each operator of the chain costs one level of the limit, counted before anything is rewritten.
+bool SplitView(std::string_view op, std::string_view& t, int nestingLimit, std::string& out) {
+    if (t.empty()) return false;
+    if (t.front() == '[' && t.back() == ']') {
+        out = t;
+        return true;
+    }
+    if (t.front() == '(' && MatchingClose(t, 0, ')', true) == t.size() - 1) t = t.substr(1, t.size() - 2);
+    if (t.find(op) == npos) return false;
+    const std::vector<std::size_t> chain = OperatorChain(t, op);
+    if (chain.empty()) return false;
+    if (chain.size() > static_cast<std::size_t>(nestingLimit))
+        throw ENestingTooDeep("operators nested too deeply");
+    out.clear();
+    std::size_t start = 0;
+    int inner = nestingLimit;
+    for (std::size_t pos : chain) {
+        --inner;
+        out.append(op).append("(").append(RewriteOperators(t.substr(start, pos - start), inner)).append(",");
+        start = pos + op.size();
+    }
+    out.append(RewriteOperators(t.substr(start), inner)).append(chain.size(), ')');
+    return true;
+}
+
+// ---- RewriteArithmetic
+
+constexpr std::string_view kOperandEnders = "%&*+-/^|";
+constexpr std::string_view kNoBoundaryAfter = "&*+-/|";
+
+// Counts Ch into the parenthesis count (outside literals) and the literal depth.
+void CountNesting(char ch, int& parens, int& brackets) {
+    if (ch == '[')
+        ++brackets;
+    else if (ch == ']')
+        --brackets;
+    else if (brackets == 0 && ch == '(')
+        ++parens;
+    else if (brackets == 0 && ch == ')')
+        --parens;
+}
+
+// True when T reads whole as a number; a number in parentheses then loses them ('(-5)' gives "-5").
+bool KeepAsNumber(std::string& t) {
+    long double value = 0;
+    if (ReadNumber(t, value)) return true;
+    if (t.size() < 2 || t.front() != '(' || t.back() != ')') return false;
+    std::string_view inner = std::string_view(t).substr(1, t.size() - 2);
+    if (!ReadNumber(inner, value)) return false;
+    t = std::string(inner);
+    return true;
+}
+
+// A ")" without its "(", which stripping outer parentheses leaves in '(a+b)*(x+y)', is mended by
+// putting the whole text back in parentheses.
+void RepairBalance(std::string& t) {
+    int parens = 0;
+    int brackets = 0;
+    for (char ch : t) {
+        CountNesting(ch, parens, brackets);
+        if (brackets != 0 || parens == 0) continue;
+        if (parens < 0) t = "(" + t + ")";
+        return;
+    }
+}
+
+// The 0-based end (exclusive) of the right operand of the operator at 0-based Pos: the next top-level
+// operator character that does not follow another one.
+std::size_t RightOperandEnd(std::string_view t, std::size_t pos) {
+    int parens = 0;
+    int brackets = 0;
+    for (std::size_t j = pos + 1; j < t.size(); ++j) {
+        CountNesting(t[j], parens, brackets);
+        if (parens == 0 && brackets == 0 && IsIn(t[j], kOperandEnders) && !IsIn(t[j - 1], kOperandEnders))
+            return j;
+    }
+    return t.size();
+}
+
+// Splits T at the first top-level Op that is not preceded by "(", "," or a boundary operator; the left
+// operand starts behind the last boundary operator before it.
+bool SplitArithmetic(std::string& t, char op, std::string_view boundary, int nestingLimit) {
+    std::size_t start = 0;
+    int parens = 0;
+    int brackets = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        char ch = t[i];
+        CountNesting(ch, parens, brackets);
+        if (parens != 0 || brackets != 0 || i == 0) continue;
+        char before = t[i - 1];
+        if (IsIn(ch, boundary)) {
+            if (!IsIn(before, kNoBoundaryAfter)) start = i + 1;
+        } else if (ch == op && before != '(' && before != ',' && !IsIn(before, boundary)) {
+            std::size_t end = RightOperandEnd(t, i);
+            std::string left = t.substr(start, i - start);
+            std::string right = t.substr(i + 1, end - i - 1);
+            RewriteArithmetic(left, nestingLimit);
+            RewriteArithmetic(right, nestingLimit);
+            t = t.substr(0, start) + op + "(" + left + "," + right + ")" + t.substr(end);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The arithmetic operator characters outside parentheses and literals.
+int TopLevelOperators(std::string_view t) {
+    int parens = 0;
+    int brackets = 0;
+    int count = 0;
+    for (char ch : t) {
+        CountNesting(ch, parens, brackets);
+        if (parens == 0 && brackets == 0 && IsIn(ch, kOperandEnders)) ++count;
+    }
+    return count;
+}
+
+// Splits T at the operator of the first arithmetic layer that has a split point.
+bool SplitFirstLayer(std::string& t, int nestingLimit) {
+    static constexpr std::array<std::pair<char, std::string_view>, 4> kLayers = {
+        {{'*', "+-"}, {'/', "+-"}, {'-', "*/"}, {'+', "*/"}}};
+    for (const auto& [op, boundary] : kLayers)
+        if (SplitArithmetic(t, op, boundary, nestingLimit)) return true;
+    return false;
+}
+
+// Each level of operator nesting costs one unit of the limit, so a chain of thousands of operators is
+// refused before it exhausts the stack (or, in the arithmetic layer, the time of the loop below).
+int NextLevel(int nestingLimit) {
+    if (nestingLimit <= 0) throw ENestingTooDeep("operators nested too deeply");
+    return nestingLimit - 1;
+}
+
+} // namespace
+
+std::size_t ScanStatement(std::string_view text, std::size_t& start, const TSectionCallback& onSection) {
+    std::size_t pos = start;
+    while (pos < text.size()) {
+        char ch = text[pos];
+        if (ch == ';') {
+            return pos;
+        } else if (ch == '[') {
+            // The closing "]" is an ordinary character, so the scan goes on behind it.
+            pos = MatchingClose(text, pos, ']', false);
+            if (pos != npos) ++pos;
+        } else if (ch == '{') {
+            pos = ScanBrace(text, pos, start, onSection);
+        } else {
+            pos = kScanStops.FindIn(text, pos + 1);
+        }
+    }
+    return text.size();
+}
+
+void ScanStatements(std::string_view text, const TSectionCallback& onSection,
+                    const TStatementCallback& onStatement) {
+    if (text.empty()) return;
+    for (std::size_t start = 0;; ++start) {
+        const std::size_t end = ScanStatement(text, start, onSection);
+        onStatement(text.substr(start, end - start));
+        if (end == text.size()) return;
+        start = end;
+    }
+}
+
+void PrepareScriptText(std::string& text) {
+    std::string out;
+    PrepareScriptText(text, out);
+    text = std::move(out);
+}
+
+void PrepareScriptText(std::string_view text, std::string& out) {
+    out.clear();
+    out.reserve(text.size());
+    WalkPrepared(
+        text, [&out](std::size_t, std::string_view piece) { out.append(piece); },
+        [](std::size_t, std::size_t) {});
+}
+
+TPreparedOrigins PreparedOrigins(std::string_view text) {
+    TPreparedOrigins origins;
+    WalkPrepared(
+        text,
+        [&origins](std::size_t from, std::string_view piece) {
+            for (std::size_t i = 0; i < piece.size(); ++i)
+                origins.Characters.push_back(from + i);
+        },
+        [&origins](std::size_t open, std::size_t close) {
+            origins.Comments.push_back({open, close});
+        });
+    return origins;
+}
+
+std::string RewriteOperators(std::string_view text, int nestingLimit) {
+    static constexpr std::array<std::string_view, 11> kOperators = {":=", ">=", "<=", "<>", ">", "<",
+                                                                    "=",  "&",  "|",  "^",  "%"};
+    if (text.empty() || text == ")") return std::string(text);
+    std::string result;
+    for (std::string_view op : kOperators)
+        if (SplitView(op, text, nestingLimit, result)) return result;
+    result = text;
+    RewriteArithmetic(result, nestingLimit);
+    return result;
+}
+
+bool SplitAtOperator(std::string_view op, std::string& t, int nestingLimit) {
+    std::string_view view = t;
+    std::string out;
+    const bool split = SplitView(op, view, nestingLimit, out);
+    t = split ? std::move(out) : std::string(view);
+    return split;
+}
+
+void RewriteArithmetic(std::string& t, int nestingLimit) {
+    // Each split rewrites the whole result again; a loop instead of that recursion keeps long chains
+    // such as 'a+b+c+...' off the stack. Every split may nest the result one level deeper.
+    // Every split takes one top-level operator and rewrites the whole text: counting them first
+    // refuses a chain too long for the limit before the loop spends its time on it.
+    if (TopLevelOperators(t) > nestingLimit) throw ENestingTooDeep("operator chain too long");
+    while (!KeepAsNumber(t)) {
+        RepairBalance(t);
+        if (!SplitFirstLayer(t, nestingLimit)) return;
+        nestingLimit = NextLevel(nestingLimit);
+    }
+}
+
+} // namespace kq

@@ -1,0 +1,692 @@
+#include "kernel/script/script_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "kernel/files/compression.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/script/script_text_window.h"
+#include "kernel/services/environment_services.h"
+#include "kernel/services/service_registry.h"
+
+namespace kq {
+
+namespace {
+
+// Text constants are read in pieces of this size, so that a length the data does not back up
+// fails before much is allocated.
+constexpr std::size_t kTextPiece = std::size_t{1} << 20;
+constexpr std::uint64_t kProgressInterval = 256;
+// A text file is run from a window that reads it on in pieces of this size.
+constexpr std::size_t kTextWindowPiece = std::size_t{256} << 10;
+
+[[noreturn]] void FailFormat() {
+    throw std::runtime_error(kInvalidFileFormat);
+}
+
+// Owns a tree while it is read or handed on.
+struct TTreeOwner {
+    PScriptNode Tree = nullptr;
+    TTreeOwner() = default;
+    explicit TTreeOwner(PScriptNode tree) : Tree(tree) {}
+    TTreeOwner(const TTreeOwner&) = delete;
+    TTreeOwner& operator=(const TTreeOwner&) = delete;
+    ~TTreeOwner() { FreeExprNode(Tree); }
+};
+
+// A call of the statement being read whose parameters are still to come; Node is nullptr while
+// the statement is only read, not built.
+struct TOpenCall {
+    PScriptNode Node;
+    int Missing;
+};
+
+bool IsVariableEntry(const TInfoRecord& entry) {
+    return !entry.Name.empty() && entry.Name.front() == kVariableMarker;
+}
+
+// The name of a function or of a variable without its marker.
+std::string EntryName(const TInfoRecord& entry) {
+    return IsVariableEntry(entry) ? entry.Name.substr(1) : entry.Name;
+}
+
+int ClampToInt(std::uint64_t value) {
+    return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
+}
+
+// The bytes of the tokens after Token in a statement: index bytes and parameter count, or a value's
+// payload (of a text: its length's bytes alone, 0 for the rest when its length is unread). Tokens
+// that no sound statement holds give SIZE_MAX.
+std::size_t TokenBytes(std::uint8_t token) {
+    switch (token) {
+    case kTagLongText:
+    case kTagNegInt:
+    case kTagCardinal:
+        return 4;
+    case kTagMediumText:
+    case kTagNegWord:
+    case kTagWord:
+        return 2;
+    case kTagShortText:
+    case kTagNegByte:
+    case kTagByte:
+        return 1;
+    case kTagDouble:
+        return 8;
+    case kTagEmptyText:
+    case kTagOne:
+    case kTagZero:
+        return 0;
+    case kTokenEnd:
+    case kTokenInvalid:
+        return SIZE_MAX;
+    case kTokenWideCall:
+        return 3;
+    case kTokenHighCall:
+        return 2;
+    default:
+        return 1; // a direct call index, then the parameter count
+    }
+}
+
+// The length of the statement whose tokens begin Bytes, told from the bytes alone; 0 when it does
+// not end inside them or holds a token no sound statement holds. Two statements of the same bytes
+// read as the same tree.
+std::size_t StatementLength(const std::uint8_t* bytes, std::size_t size) {
+    std::size_t at = 0;
+    for (std::size_t missing = 1; missing > 0; --missing) {
+        if (at >= size) return 0;
+        const std::uint8_t token = bytes[at++];
+        const std::size_t payload = TokenBytes(token);
+        if (payload == SIZE_MAX || size - at < payload) return 0;
+        std::size_t text = 0;
+        if (token == kTagShortText) text = bytes[at];
+        if (token == kTagMediumText) text = static_cast<std::size_t>(bytes[at] | bytes[at + 1] << 8);
+        if (token == kTagLongText) text = ReadLE32(bytes + at);
+        at += payload;
+        if (token < kTagLongText) missing += bytes[at - 1]; // the parameter count
+        if (size - at < text) return 0;
+        at += text;
+    }
+    return at;
+}
+
+} // namespace
+
+// The trees of the statements of a binary file, kept by their tokens and run again, as the text of
+// a script keeps its statements' trees: a saved model repeats a dozen statements for every atom. A
+// kept tree serves while a fresh read would give the same tree: no function was registered,
+// replaced or removed and no variable made (NameEdits, the variables), the function table is of the
+// same edition (its calls still have the table's routines), the debug state is the same; a tree
+// with variables is not kept (the reader looks them up for each statement), nor one that a statement
+// or the debugger holds on to.
+class TKeptStatementTrees {
+public:
+    explicit TKeptStatementTrees(const TInterpreter& interpreter) : fInterpreter(interpreter) {}
+    ~TKeptStatementTrees() { Clear(); }
+    TKeptStatementTrees(const TKeptStatementTrees&) = delete;
+    TKeptStatementTrees& operator=(const TKeptStatementTrees&) = delete;
+
+    // The kept entry of the statement at the start of Bytes (of which Size are read), and its
+    // length; nullptr when none is kept. The statement that followed the last one the time before
+    // is tried first, without telling the length.
+    const void* Find(const std::uint8_t* bytes, std::size_t size, std::size_t& length) {
+        if (!(StampOf(fInterpreter) == fStamp)) {
+            Clear();
+            fStamp = StampOf(fInterpreter);
+        }
+        TEntry* entry = fLast != nullptr ? fLast->Next : nullptr;
+        fVaries = false;
+        if (entry == nullptr || size < entry->Tokens.size() ||
+            std::memcmp(entry->Tokens.data(), bytes, entry->Tokens.size()) != 0) {
+            if (entry != nullptr) {
+                fLast->NextMisses = std::min(fLast->NextMisses + 1, 2);
+                fVaries = fLast->NextMisses == 2;
+            }
+            entry = nullptr;
+            if (const std::size_t n = StatementLength(bytes, size); n != 0) {
+                const auto found = fEntries.find(std::string_view(reinterpret_cast<const char*>(bytes), n));
+                if (found != fEntries.end()) entry = found->second.get();
+            }
+        }
+        if (entry == nullptr) {
+            fPrevious = fLast;
+            fLast = nullptr;
+            return nullptr;
+        }
+        if (fLast != nullptr) fLast->Next = entry;
+        fLast = entry;
+        length = entry->Tokens.size();
+        return entry;
+    }
+    PScriptNode TreeOf(const void* entry) const { return static_cast<const TEntry*>(entry)->Tree; }
+
+    // Keeps Tree, read from the tokens Tokens, when it may serve again: its entry (the table then
+    // owns the tree), else nullptr. A statement in a place where the statements already differed
+    // twice is not kept: it differs from atom to atom (the atom's own number).
+    const void* Make(std::string_view tokens, PScriptNode tree) {
+        if (fVaries) return nullptr;
+        std::vector<TScriptNode*> nodes;
+        if (!ListNodes(tree, nodes)) return nullptr;
+        if (fEntries.size() >= kMaxKept) Clear();
+        auto entry = std::make_unique<TEntry>(
+            TEntry{std::string(tokens), tree, std::move(nodes), TNodeFlags::Holds() - 1, nullptr});
+        TEntry* made = entry.get();
+        if (!fEntries.emplace(made->Tokens, std::move(entry)).second) return nullptr;
+        if (fPrevious != nullptr) fPrevious->Next = made;
+        fLast = made;
+        return made;
+    }
+
+    // After the run of the kept Entry: true when its tree stays kept; false when a node took a hold
+    // (the tree is then the caller's to free).
+    bool Keep(const void* kept) {
+        auto* entry = static_cast<TEntry*>(const_cast<void*>(kept));
+        if (entry->HoldsSeen == TNodeFlags::Holds()) return true;
+        if (std::ranges::any_of(entry->Nodes,
+                                [](const TScriptNode* node) { return (node->Flags & kNodeHoldFlags) != 0; })) {
+            Erase(entry);
+            return false;
+        }
+        entry->HoldsSeen = TNodeFlags::Holds();
+        return true;
+    }
+
+    // The statement just read was not kept: no statement follows it.
+    void Forget() { fLast = fPrevious = nullptr; }
+
+private:
+    struct TEntry {
+        std::string Tokens;
+        PScriptNode Tree;
+        std::vector<TScriptNode*> Nodes; // looked at for holds after a run
+        std::uint64_t HoldsSeen;
+        TEntry* Next; // the statement that followed this one the last time
+        int NextMisses = 0; // times the statement after this one was another than Next
+    };
+    struct TStamp {
+        std::uint64_t NameEdits = 0;
+        std::size_t VariableCount = 0;
+        const TScriptVariable* LastVariable = nullptr;
+        std::uint8_t DebugState = 0;
+        std::uint64_t FunctionEdition = 0;
+        bool operator==(const TStamp&) const = default;
+    };
+    // Enough for the statements of a model's classes; the atoms' own numbers fill it, and then it
+    // starts again.
+    static constexpr std::size_t kMaxKept = 4096;
+    static constexpr std::size_t kMaxKeptNodes = 256;
+
+    static TStamp StampOf(const TInterpreter& interpreter) {
+        return {interpreter.NameEdits, interpreter.Variables.size(),
+                interpreter.Variables.empty() ? nullptr : interpreter.Variables.back().get(), interpreter.DebugState,
+                interpreter.FunctionTable.Edition()};
+    }
+
+    // The nodes of Tree, depth first; false when it holds a variable or is too large to keep.
+    static bool ListNodes(TScriptNode* tree, std::vector<TScriptNode*>& nodes) {
+        std::vector<TScriptNode*> pending{tree};
+        while (!pending.empty()) {
+            TScriptNode* node = pending.back();
+            pending.pop_back();
+            if ((node->Flags & kNodeVariable) != 0 || nodes.size() == kMaxKeptNodes) return false;
+            nodes.push_back(node);
+            pending.insert(pending.end(), node->Params.begin(), node->Params.end());
+        }
+        return true;
+    }
+
+    void Erase(TEntry* entry) {
+        for (auto& [tokens, other] : fEntries)
+            if (other->Next == entry) other->Next = nullptr;
+        if (fLast == entry) fLast = nullptr;
+        if (fPrevious == entry) fPrevious = nullptr;
+        const std::string tokens = entry->Tokens; // the key views the entry's own tokens
+        fEntries.erase(tokens);
+    }
+
+    void Clear() {
+        for (auto& [tokens, entry] : fEntries)
+            FreeExprNode(entry->Tree);
+        fEntries.clear();
+        fLast = fPrevious = nullptr;
+    }
+
+    const TInterpreter& fInterpreter;
+    std::unordered_map<std::string_view, std::unique_ptr<TEntry>> fEntries; // keys view the entries' tokens
+    TEntry* fLast = nullptr;     // the entry of the statement just read
+    TEntry* fPrevious = nullptr; // the entry before a statement that was not found
+    bool fVaries = false; // the statements after fPrevious differed more than once
+    TStamp fStamp;
+};
+
+namespace {
+
+} // namespace
+
+void TKQScriptReader::Reset() {
+    TKQReader::Reset();
+    mSections.Clear();
+    mFunctions.Clear();
+    mSizes.Clear();
+    mHeader = {};
+    mEndMarker = 0;
+    mIsBinary = false;
+}
+
+bool TKQScriptReader::Open(const std::string& fileName) {
+    OpenFile(fileName);
+    if (FileSize() <= static_cast<std::int64_t>(kScriptHeaderSize)) return false;
+    ReadRaw(mHeader.data(), mHeader.size());
+    if (!std::equal(kScriptSignature.begin(), kScriptSignature.end(), mHeader.begin())) return false;
+    mIsBinary = true;
+    const std::uint32_t trailer = TrailerOffset();
+    if (ReadLE32(mHeader.data() + kScriptSignatureSize) != 0 || trailer <= kScriptHeaderSize ||
+        trailer >= FileSize() ||
+        ReadLE32(mHeader.data() + kHeaderCheckValue) !=
+            ScriptCheckValue(mHeader.data(), static_cast<std::uint64_t>(FileSize())))
+        FailFormat();
+    ReadTrailer();
+    return true;
+}
+
+void TKQScriptReader::ReadTrailer() {
+    const std::uint32_t trailer = TrailerOffset();
+    Seek(trailer);
+    const std::int64_t length = FileSize() - trailer;
+    if (length <= 0 || length > kMaxCompressedRecord) FailFormat();
+    AllocateBuffers(static_cast<std::uint32_t>(length));
+    SetKey(kScrambleSeed);
+    ReadRecord(static_cast<std::uint32_t>(length));
+    ReadSectionTable(trailer);
+    const int sizes = std::max(mSections.Count(), 1);
+    for (int i = 0; i < sizes; ++i)
+        mSizes.Add(ReadInteger());
+    ReadFunctionTable();
+    mEndMarker = ReadInteger();
+    if (mEndMarker != kScriptEndMarker) FailFormat();
+    CheckRecordEnd();
+}
+
+// Section offsets must rise from 24 and stay at or below the trailer.
+void TKQScriptReader::ReadSectionTable(std::uint32_t trailerOffset) {
+    const int count = ReadWord();
+    std::uint32_t previous = kScriptHeaderSize;
+    for (int i = 0; i < count; ++i) {
+        TInfoRecord entry;
+        ReadZString(entry);
+        CheckTrailerSize();
+        const std::uint32_t offset = ReadInteger();
+        if (offset < previous || offset > trailerOffset) FailFormat();
+        previous = offset;
+        mSections.AddValue(std::move(entry.Name), static_cast<std::int32_t>(offset));
+    }
+}
+
+void TKQScriptReader::ReadFunctionTable() {
+    const int count = ReadWord();
+    for (int i = 0; i < count; ++i) {
+        TInfoRecord entry;
+        ReadZString(entry);
+        CheckTrailerSize();
+        mFunctions.Add(std::move(entry.Name));
+    }
+}
+
+void TKQScriptReader::CheckTrailerSize() const {
+    if (RecordPosition() > kMaxTrailerContent) FailFormat();
+}
+
+std::string TKQScriptReader::ReadText() {
+    std::unique_ptr<char[]> bytes;
+    std::string decompressed;
+    const std::string_view text = ReadText(bytes, decompressed);
+    return decompressed.empty() ? std::string(text) : std::move(decompressed);
+}
+
+std::string_view TKQScriptReader::ReadText(std::unique_ptr<char[]>& bytes, std::string& decompressed) {
+    if (FileSize() > static_cast<std::int64_t>(kMaxScriptTextSize)) FailFormat();
+    // The bytes are read into memory that is not cleared first: a text file of a large model is
+    // tens of megabytes.
+    const auto size = static_cast<std::size_t>(FileSize());
+    bytes.reset(new char[size]);
+    Seek(0);
+    ReadRaw(bytes.get(), size);
+    const std::string_view text(bytes.get(), size);
+    if (!HasCompressedTextMarker(text)) return text;
+    decompressed = DecompressText(text);
+    bytes.reset();
+    return decompressed;
+}
+
+void TKQScriptReader::ReadSections(const std::string& sectionName, const TStatementHandler& handler) {
+    ReadSectionsKeeping(sectionName, handler, nullptr);
+}
+
+void TKQScriptReader::ReadSectionsKeeping(const std::string& sectionName, const TStatementHandler& handler,
+                                          TKeptStatementTrees* kept) {
+    mStatementCount = 0;
+    mProgressBase = 0;
+    const int count = mSections.Count();
+    if (count == 0) {
+        if (!sectionName.empty()) return;
+        if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(mSizes.Total()));
+        ReadSectionRecord(kScriptHeaderSize, TrailerOffset() - kScriptHeaderSize, kScrambleSeed, handler, kept);
+        return;
+    }
+    std::vector<std::uint32_t> sizes(static_cast<std::size_t>(count));
+    std::uint64_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const bool chosen = sectionName.empty() || NamesEqualIgnoringCase(mSections[i].Name, sectionName);
+        sizes[static_cast<std::size_t>(i)] = chosen ? mSizes[i] : 0;
+        total += sizes[static_cast<std::size_t>(i)];
+    }
+    if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(total));
+    for (int i = 0; i < count; ++i) {
+        if (sizes[static_cast<std::size_t>(i)] == 0) continue;
+        const std::uint32_t end = i + 1 < count ? SectionOffset(i + 1) : TrailerOffset();
+        ReadSectionRecord(SectionOffset(i), end - SectionOffset(i), SectionKey(i), handler, kept);
+        mProgressBase += sizes[static_cast<std::size_t>(i)];
+    }
+}
+
+long double TKQScriptReader::ExecuteSections(const std::string& sectionName, std::string& resultText) {
+    long double result = 0;
+    TKeptStatementTrees kept(mInterpreter);
+    ReadSectionsKeeping(
+        sectionName, [&](TScriptNode* tree) { result = mInterpreter.EvaluateGuarded(tree, resultText); }, &kept);
+    return result;
+}
+
+long double TKQScriptReader::ExecuteFile(const std::string& fileName, const std::string& sectionName,
+                                         std::string& resultText) {
+    resultText.clear();
+    struct TResetOnExit {
+        TKQScriptReader& Reader;
+        ~TResetOnExit() { Reader.Reset(); }
+    } reset{*this};
+    bool binary = false;
+    try {
+        binary = Open(fileName);
+    } catch (const EDebugger&) {
+        throw;
+    } catch (...) {
+        return 0;
+    }
+    if (binary) return ExecuteSections(sectionName, resultText);
+    if (StartsCompressed()) return ExecuteCompressedText(sectionName);
+    if (FileSize() > static_cast<std::int64_t>(kMaxScriptTextSize)) FailFormat();
+    if (FileSize() == 0) return 0;
+    if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(FileSize()));
+    TScriptTextWindow window([this](char* into, std::size_t room) { return ReadTextPiece(into, room); },
+                             kTextWindowPiece);
+    return mInterpreter.ExecuteTextSection(window, sectionName);
+}
+
+// The compressed bytes are read whole (they are small) and the text inflated piece by piece into
+// the window as its statements run, as a plain text file is read: a text of tens of megabytes would
+// cost more in fresh memory than in inflating. The stream is checked whole first, so that a damaged
+// file runs nothing.
+long double TKQScriptReader::ExecuteCompressedText(const std::string& sectionName) {
+    if (FileSize() > static_cast<std::int64_t>(kMaxScriptTextSize)) FailFormat();
+    const auto size = static_cast<std::size_t>(FileSize());
+    const std::unique_ptr<char[]> bytes(new char[size]);
+    Seek(0);
+    ReadRaw(bytes.get(), size);
+    const std::string_view source(bytes.get(), size);
+    const std::size_t length = CheckedTextLength(source);
+    if (length == 0) return 0;
+    if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(length));
+    TTextInflater inflater(source);
+    TScriptTextWindow window([&inflater](char* into, std::size_t room) { return inflater.Read(into, room); },
+                             kTextWindowPiece);
+    return mInterpreter.ExecuteTextSection(window, sectionName);
+}
+
+bool TKQScriptReader::StartsCompressed() {
+    std::array<char, kCompressedTextMarker.size() + 1> start{};
+    const std::size_t size = std::min(static_cast<std::size_t>(FileSize()), start.size());
+    Seek(0);
+    ReadRaw(start.data(), size);
+    Seek(0);
+    return HasCompressedTextMarker(std::string_view(start.data(), size));
+}
+
+// Up to Room bytes of the text on; 0 at the size the file had when it was opened.
+std::size_t TKQScriptReader::ReadTextPiece(char* into, std::size_t room) {
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(room), FileSize() - mPosition));
+    ReadRaw(into, count);
+    return count;
+}
+
+void TKQScriptReader::ReadSectionRecord(std::uint32_t offset, std::uint32_t size, std::uint32_t key,
+                                        const TStatementHandler& handler, TKeptStatementTrees* kept) {
+    Seek(offset);
+    SetKey(key);
+    ReadRecord(size);
+    for (;;) {
+        if (kept != nullptr && mCursor < mLimit) {
+            std::size_t length = 0;
+            if (const void* entry = kept->Find(mInBuffer.data() + mCursor, mLimit - mCursor, length)) {
+                mCursor += length;
+                PScriptNode tree = kept->TreeOf(entry);
+                handler(tree);
+                if (!kept->Keep(entry)) FreeExprNode(tree);
+                AdvanceProgress();
+                continue;
+            }
+        }
+        const std::size_t start = mCursor;
+        const std::uint64_t position = RecordPosition();
+        const std::uint8_t token = ReadByte();
+        if (token == kTokenEnd) return;
+        TTreeOwner statement(ReadStatement(token));
+        const void* made = nullptr;
+        // The statement's tokens lie whole in the buffer unless it was refilled meanwhile.
+        if (kept != nullptr && statement.Tree != nullptr && mCursor > start &&
+            mCursor - start == RecordPosition() - position)
+            made = kept->Make(
+                std::string_view(reinterpret_cast<const char*>(mInBuffer.data() + start), mCursor - start),
+                statement.Tree);
+        if (kept != nullptr && made == nullptr) kept->Forget();
+        if (statement.Tree == nullptr) {
+            ReportReadError();
+        } else if (made == nullptr) {
+            handler(statement.Tree);
+        } else {
+            PScriptNode tree = std::exchange(statement.Tree, nullptr);
+            handler(tree);
+            if (!kept->Keep(made)) FreeExprNode(tree);
+        }
+        AdvanceProgress();
+    }
+}
+
+void TKQScriptReader::AdvanceProgress() {
+    if (++mStatementCount % kProgressInterval == 0 && gProgressBarForOpen)
+        Environment().SetStatusProgress(ClampToInt(mProgressBase + RecordPosition()));
+}
+
+// Reads the tokens of one tree without recursion: each call waits on the stack until its last
+// parameter has been read. After the first error nothing more is built, but the rest of the tree
+// is still read so that the next statement starts in the right place.
+PScriptNode TKQScriptReader::ReadStatement(std::uint8_t token) {
+    mError = {};
+    TTreeOwner root;
+    std::vector<TOpenCall> open;
+    for (std::size_t nodes = 1;; ++nodes) {
+        if (nodes > kMaxStatementNodes || open.size() >= static_cast<std::size_t>(kMaxTreeDepth))
+            FailFormat();
+        const bool build = mError.Kind == TReadError::Kind::None;
+        int paramCount = 0;
+        PScriptNode node = ReadToken(token, build, paramCount);
+        if (build && mError.Kind != TReadError::Kind::None) {
+            FreeExprNode(root.Tree);
+            for (TOpenCall& call : open)
+                call.Node = nullptr;
+        }
+        if (node != nullptr) {
+            if (open.empty())
+                root.Tree = node;
+            else
+                open.back().Node->Params.push_back(node);
+        }
+        if (!open.empty()) --open.back().Missing;
+        if (paramCount > 0) open.push_back({node, paramCount});
+        while (!open.empty() && open.back().Missing == 0)
+            open.pop_back();
+        if (open.empty()) break;
+        token = ReadByte();
+    }
+    PScriptNode tree = root.Tree;
+    root.Tree = nullptr;
+    return tree;
+}
+
+PScriptNode TKQScriptReader::ReadToken(std::uint8_t token, bool build, int& paramCount) {
+    if (token >= kTagLongText) return ReadConstant(token, build);
+    const int index = ReadCallIndex(token);
+    paramCount = ReadByte();
+    return build ? ResolveCall(index, paramCount) : nullptr;
+}
+
+int TKQScriptReader::ReadCallIndex(std::uint8_t token) {
+    int index = 0;
+    if (token == kTokenWideCall)
+        index = ReadWord();
+    else if (token == kTokenHighCall)
+        index = kTokenWideCall + ReadByte();
+    else if (token != kTokenEnd && token != kTokenInvalid)
+        index = token;
+    if (index == 0 || index > mFunctions.Count()) FailFormat();
+    return index;
+}
+
+PScriptNode TKQScriptReader::ReadConstant(std::uint8_t tag, bool build) {
+    if (tag >= kTagDouble) {
+        const long double value = ReadTaggedNumber(tag);
+        if (!build) return nullptr;
+        auto* node = new TScriptNode;
+        node->Flags = kNodeNumber;
+        node->Value = value;
+        return node;
+    }
+    const std::size_t length = ReadTextLength(tag);
+    if (!build) {
+        Skip(length);
+        return nullptr;
+    }
+    TTreeOwner node(new TScriptNode);
+    node.Tree->Flags = kNodeText;
+    for (std::size_t done = 0; done < length;) {
+        const std::size_t piece = std::min(length - done, kTextPiece);
+        node.Tree->Text.resize(done + piece);
+        ReadBlock(node.Tree->Text.data() + done, piece);
+        done += piece;
+    }
+    PScriptNode result = node.Tree;
+    node.Tree = nullptr;
+    return result;
+}
+
+long double TKQScriptReader::ReadTaggedNumber(std::uint8_t tag) {
+    switch (tag) {
+    case kTagZero:
+        return 0;
+    case kTagOne:
+        return 1;
+    case kTagByte:
+        return ReadByte();
+    case kTagWord:
+        return ReadWord();
+    case kTagCardinal:
+        return ReadInteger();
+    case kTagNegByte:
+        return static_cast<std::int8_t>(ReadByte());
+    case kTagNegWord:
+        return static_cast<std::int16_t>(ReadWord());
+    case kTagNegInt:
+        return static_cast<std::int32_t>(ReadInteger());
+    default:
+        return std::bit_cast<double>(ReadInt64());
+    }
+}
+
+std::size_t TKQScriptReader::ReadTextLength(std::uint8_t tag) {
+    std::size_t length = 0;
+    if (tag == kTagShortText)
+        length = ReadByte();
+    else if (tag == kTagMediumText)
+        length = ReadWord();
+    else if (tag == kTagLongText)
+        length = ReadInteger();
+    if (length > kMaxScriptTextSize) FailFormat();
+    return length;
+}
+
+PScriptNode TKQScriptReader::ResolveCall(int index, int count) {
+    TInfoRecord& entry = mFunctions[index - 1];
+    if (IsVariableEntry(entry)) return ResolveVariable(index, count);
+    if (entry.Value == 0) entry.Value = std::max(mInterpreter.FunctionId(entry.Name), -1);
+    const TSyntax* syntax = entry.Value > 0 ? mInterpreter.Syntax(entry.Value) : nullptr;
+    if (syntax == nullptr) {
+        mError = {TReadError::Kind::UnknownFunction, 0, count, index};
+        return nullptr;
+    }
+    const int id = entry.Value;
+    if (count < syntax->MinParams || count > syntax->MaxParams) {
+        mError = {TReadError::Kind::ParamCount, id, count, index};
+        return nullptr;
+    }
+    auto* node = new TScriptNode;
+    node->FunctionId = static_cast<std::uint16_t>(id);
+    node->ParamCount = static_cast<std::uint8_t>(count);
+    node->Params.reserve(static_cast<std::size_t>(count));
+    if (id <= kBuiltinCount)
+        node->Routine = mInterpreter.FunctionTable[static_cast<std::size_t>(id)];
+    else
+        node->Generation = syntax->Generation;
+    return node;
+}
+
+// A variable is looked up for every statement that names it, since a statement before may have
+// created it.
+PScriptNode TKQScriptReader::ResolveVariable(int index, int count) {
+    if (count != 0) FailFormat();
+    TScriptVariable* variable = mInterpreter.FindVariable(EntryName(mFunctions[index - 1]));
+    if (variable == nullptr) {
+        mError = {TReadError::Kind::UnknownFunction, 0, count, index};
+        return nullptr;
+    }
+    auto* node = new TScriptNode;
+    node->Flags = kNodeVariable;
+    node->Variable = variable;
+    return node;
+}
+
+void TKQScriptReader::ReportReadError() const {
+    if (mError.Kind == TReadError::Kind::UnknownFunction) {
+        mInterpreter.ReportError("Compile error: \"" + EntryName(mFunctions[mError.Index - 1]) +
+                                 "\" is not a valid expression");
+        return;
+    }
+    const TSyntax* syntax = mInterpreter.Syntax(mError.Id);
+    std::string text = "Compile error: Statement \"" + mInterpreter.FunctionName(mError.Id) + "\" has " +
+                       std::to_string(mError.Count) + (mError.Count == 1 ? " parameter" : " parameters") +
+                       ", must be " + std::to_string(syntax->MinParams);
+    if (syntax->MinParams != syntax->MaxParams)
+        text += " minimum, " + std::to_string(syntax->MaxParams) + " maximum";
+    mInterpreter.ReportError(text);
+}
+
+} // namespace kq

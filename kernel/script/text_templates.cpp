@@ -1,0 +1,75 @@
+#include "kernel/script/text_templates.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/files/binary_filer.h"
+#include "kernel/files/compression.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/settings/paths.h"
+
+namespace kq {
+
+namespace {
+
+// The value of one block ".[" code "]." as template output.
+std::string BlockValue(const std::string& block) {
+    std::string text;
+    const long double value = gInterpreter->ExecuteCommand(block.substr(2, block.size() - 4), text);
+    return text.empty() ? FormatShortest(value) : text;
+}
+
+// The scan over Padded (the text with two blanks on each side), which looks one position past the
+// text's end so that a block closed by its last two characters is expanded too.
+std::string ExpandPadded(const std::string& padded) {
+    const std::size_t end = padded.size() - 2; // the first trailing blank
+    std::string output;
+    std::string block;
+    int depth = 0;
+    bool collecting = false;
+    for (std::size_t i = 2; i <= end; ++i) {
+        if (padded[i] == '.' && padded[i + 1] == '[') {
+            collecting = true;
+            ++depth;
+        }
+        if (padded[i - 2] == ']' && padded[i - 1] == '.' && --depth == 0) {
+            collecting = false;
+            output += BlockValue(block);
+            block.clear();
+        }
+        if (i < end) (collecting ? block : output) += padded[i];
+    }
+    return output;
+}
+
+constexpr int kTextCannotWriteDocument = 3530;
+
+} // namespace
+
+void ExpandTextTemplate(const std::string& text, std::string& result) {
+    const std::string padded = "  " + text + "  ";
+    try {
+        result = ExpandPadded(padded);
+    } catch (const std::exception&) {
+        gInterpreter->ReportError(GetLangText(3526) + padded);
+    }
+}
+
+void ExpandTemplateFile(const std::string& inputFile, const std::string& outputFile) {
+    const std::string input = ResolvePath(inputFile);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(input, error)) return;
+    std::string expanded;
+    try {
+        ExpandTextTemplate(ReadFileText(input, true), expanded);
+    } catch (const std::exception&) {
+        gInterpreter->ReportError(GetLangText(3527) + " " + inputFile);
+        return;
+    }
+    if (!ReplaceFileWith(ResolvePath(outputFile), expanded + "\r\n"))
+        gInterpreter->ReportError(LangTextWith(kTextCannotWriteDocument, {outputFile}));
+}
+
+} // namespace kq

@@ -1,0 +1,311 @@
+#include "kernel/sim/application.h"
+
+#include "kernel/sim/preferences_changes.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <typeinfo>
+#include <vector>
+
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/restore_on_exit.h"
+#include "kernel/script/callin.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/services/environment_services.h"
+#include "kernel/services/guibuilder_services.h"
+#include "kernel/services/import_services.h"
+#include "kernel/services/link_services.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/services/trace.h"
+#include "kernel/services/view_services.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/settings/preferences_store.h"
+#include "kernel/sim/core_startup.h"
+#include "kernel/sim/simulator.h"
+#include "kernel/sim/timer_event.h"
+
+namespace kq {
+
+TKQApplication* gKQApplication = nullptr;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDefaultFramesPerSecond = 35;
+constexpr int kLowColourDepth = 16;
+constexpr int kColourWarningTexts[] = {3521, 3522, 3523, 3524, 3525};
+constexpr std::uint8_t kMainLayerFlags = 5;
+
+bool gTerminateRequested = false;
+
+std::function<void()>& TerminateHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// The class name of an exception object as the program spells it, without its namespace.
+std::string ExceptionClassName(const std::exception& error) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status),
+                                                std::free);
+    std::string text = status == 0 && name ? name.get() : typeid(error).name();
+    const std::string::size_type colons = text.rfind("::");
+    return colons == std::string::npos ? text : text.substr(colons + 2);
+}
+
+// The program runs in its own folder; the folder it was started in is kept so that file names
+// given on the command line keep meaning what the user meant.
+std::string EnterProgramFolder(const std::string& programFolder) {
+    std::error_code error;
+    const std::string startFolder = fs::current_path(error).string();
+    if (!programFolder.empty()) fs::current_path(programFolder, error);
+    return startFolder;
+}
+
+// True when the modeller chose to abort.
+bool WarnOfLowColourDepth() {
+    if (Views().GetScreenBitsPerPixel() >= kLowColourDepth) return false;
+    std::string text;
+    for (int id : kColourWarningTexts) {
+        if (!text.empty()) text += '\r';
+        text += GetLangText(id);
+    }
+    return Environment().InformOrAbort(text);
+}
+
+// The user's settings over the defaults; a work folder given on the command line stays in force.
+// The internet values reach the links.
+void ReadUserSettings(const std::string& workFolder) {
+    ReadSettings(Settings(), gPreferences, gAppScheme);
+    if (!workFolder.empty()) {
+        gPreferences.WorkDirectory = workFolder;
+        if (workFolder.back() != '/') gPreferences.WorkDirectory += '/';
+    }
+    HandLinkDefaults(gPreferences);
+}
+
+void PaintViews() {
+    // A view may close while another paints: paint from a copy of the list.
+    const std::vector<IDrawEngine*> engines = Views().DrawEngines();
+    for (IDrawEngine* engine : engines)
+        if (engine != nullptr) engine->Paint();
+}
+
+} // namespace
+
+std::string FirstScriptFile(const std::string& argument, const std::string& programFolder,
+                            const std::string& applicationName) {
+    if (argument.empty()) return applicationName + ".app";
+    if (argument.find("Embedding") != std::string::npos) return programFolder + "KQ.APP";
+    return argument;
+}
+
+void RequestTerminate() {
+    gTerminateRequested = true;
+    if (TerminateHook()) TerminateHook()();
+}
+
+bool TerminateRequested() {
+    return gTerminateRequested;
+}
+
+std::function<void()> SetTerminateHook(std::function<void()> hook) {
+    return std::exchange(TerminateHook(), std::move(hook));
+}
+
+// --- Life ---------------------------------------------------------------------------------------
+
+TKQApplication::TKQApplication() {
+    gTerminateRequested = false;
+    SetFramesPerSecond(kDefaultFramesPerSecond);
+    gKQApplication = this;
+}
+
+TKQApplication::~TKQApplication() {
+    Shutdown();
+    if (gInterpreter != nullptr) gTimerEvent.Set(*gInterpreter, "", 0);
+    if (OwnsCore_) FinalizeCore();
+    if (gKQApplication == this) gKQApplication = nullptr;
+}
+
+void TKQApplication::SetFramesPerSecond(int framesPerSecond) {
+    FramesPerSecond_ = std::max(framesPerSecond, 1);
+    FrameMs_ = 1000 / FramesPerSecond_;
+    FrameTicks_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(1)) /
+                  FramesPerSecond_;
+}
+
+// --- Start-up -----------------------------------------------------------------------------------
+
+bool TKQApplication::Startup(const TStartupArguments& arguments) {
+    StartServices(arguments);
+    if (!StartDrawing()) return false;
+    Environment().CloseSplash();
+    StartupDone_ = true;
+    RunFirstScript(arguments.FirstArgument, arguments.ProgramFolder);
+    return true;
+}
+
+// The services in the order the later ones rely on; the windows are the environment's (headless
+// ones where there is no display).
+void TKQApplication::StartServices(const TStartupArguments& arguments) {
+    EnvironmentServices& environment = Environment();
+    ViewServices& views = Views();
+    environment.SetApplicationTitle(kApplicationTitle);
+    views.CreateResourceLists();
+    views.InitSoundSystem(0); // without a sound device sound stays off
+    TLayerTable& layers = views.Layers();
+    layers.Clear();
+    layers.RegisterLayer("Main", kMainLayerFlags, 1);
+    layers.CurrentLayer = 1;
+    StartFolder_ = EnterProgramFolder(arguments.ProgramFolder);
+    const std::string workFolder = arguments.WorkFolder.empty() ? "" : FromStartFolder(arguments.WorkFolder);
+    if (!workFolder.empty()) environment.SetWorkFolder(workFolder);
+    environment.Main().UpdateMainFormHeight();
+    GuiBuilder().Inspector().SetEventErrorProc(nullptr);
+    gSilentMode = 0;
+    if (fs::exists(arguments.ProgramFolder + "kqIntro.spl"))
+        environment.ShowApplicationSplash();
+    else
+        environment.ShowStandardSplash();
+    InitializeCore(workFolder);
+    OwnsCore_ = true;
+    // The remaining windows come after the core, whose start-up loads the language texts they show.
+    environment.CreateWindows();
+    ReadUserSettings(workFolder);
+    views.CreateResourceWindows();
+    if (WarnOfLowColourDepth()) Shutdown();
+    Links().Serial().InitSerialPorts(EvaluateToTextCallback);
+    Links().Web().CreateWebLinks();
+    Importers().PrepareDxfLibrary(arguments.ProgramFolder + "libKelvacad.so");
+    GuiBuilder().SetVisualization2DDefaults(gPreferences);
+    GuiBuilder().SetVisualization3DDefaults(gPreferences);
+}
+
+bool TKQApplication::StartDrawing() {
+    if (gPreferences.GraphicsApi != 0) {
+        Environment().ShowError("Unknown graphics api selected.");
+        return false;
+    }
+    IAnimClassFactory& factory = Views().AnimClassFactory();
+    try {
+        factory.Initialize();
+    } catch (const EAnimEngine& error) {
+        Environment().ShowError(std::string("Could not load OpenGL. ") + error.what());
+        return false;
+    }
+    Views().SetTextureFonts(factory.CreateDrawText());
+    if (IDrawText* fonts = Views().TextureFonts())
+        fonts->SetMemoryLimit(static_cast<std::int64_t>(gPreferences.MaxMemUsagePerFont) * 1024);
+    return true;
+}
+
+// The file is run by its name: the argument never becomes part of a script text.
+void TKQApplication::RunFirstScript(const std::string& argument, const std::string& programFolder) {
+    std::string applicationName;
+    if (argument.empty()) gInterpreter->ExecuteCommand("ApplicationName", applicationName);
+    const std::string file = FromStartFolder(FirstScriptFile(argument, programFolder, applicationName));
+    try {
+        gInterpreter->ExecuteFile(file, "");
+    } catch (const EDebugger&) {
+        // the script was ended
+    } catch (const std::exception& error) {
+        gInterpreter->ReportError(error.what());
+    }
+}
+
+std::string TKQApplication::FromStartFolder(const std::string& name) const {
+    const fs::path path(name);
+    return path.is_relative() && !StartFolder_.empty() ? (fs::path(StartFolder_) / path).string() : name;
+}
+
+// --- Frames -------------------------------------------------------------------------------------
+
+void TKQApplication::MainLoop(const std::function<bool()>& processEvents) {
+    auto frameStart = std::chrono::steady_clock::now();
+    ClockFrame_ = 1;
+    InMainLoop_ = true;
+    while (!TerminateRequested()) {
+        std::this_thread::sleep_until(frameStart + FrameTicks_);
+        frameStart = std::chrono::steady_clock::now();
+        if (processEvents() || TerminateRequested()) break;
+        RunFrame();
+    }
+    InMainLoop_ = false;
+}
+
+void TKQApplication::RunFrame() {
+    try {
+        RunFrameSteps();
+    } catch (const EDebugger&) {
+        // an aborted script ends only itself
+    } catch (const EAnimEngine& error) {
+        gInterpreter->ReportError("AnimEnigne Exception: " + ExceptionClassName(error) + ". " + error.what());
+    } catch (const std::exception& error) {
+        AddTraceLine(error.what(), true);
+    }
+}
+
+void TKQApplication::RunFrameSteps() {
+    PaintViews();
+    TRestoreOnExit<std::uint8_t> kind(gInterpreter->CodeKind, gInterpreter->CodeKind);
+    RunSimulatorStep();
+    UpdateClockWindow();
+    gTimerEvent.RunFrame(*gInterpreter);
+}
+
+// The simulator gets at most one frame of wall-clock time, so that drawing keeps its pace.
+void TKQApplication::RunSimulatorStep() {
+    TSimulator& simulator = *gSimulator;
+    if (!simulator.Running) return;
+    gInterpreter->CodeKind = kCodeSimulation;
+    if (!simulator.Idle) return;
+    const RunControl& run = Environment().Run();
+    const double target =
+        run.Synchronised()
+            ? simulator.WallClockTarget()
+            : std::min(FrameMs_ * 0.001 * run.SpeedFactor() + simulator.Time, simulator.StopTime);
+    simulator.Run(std::chrono::steady_clock::now() + FrameTicks_, target);
+    if (simulator.Time == simulator.StopTime) simulator.Running = false;
+}
+
+void TKQApplication::UpdateClockWindow() {
+    ClockWindow& clock = Environment().Clock();
+    if (!clock.Visible()) return;
+    if (++ClockFrame_ <= clock.RefreshInterval()) return;
+    ClockFrame_ = 1;
+    clock.UpdateClock(gSimulator->Time, gSimulator->WallClockStart);
+}
+
+// --- Shutdown -----------------------------------------------------------------------------------
+
+void TKQApplication::Shutdown() {
+    if (StartupDone_) {
+        try {
+            ReleaseServices();
+        } catch (...) {
+            // shutting down goes on
+        }
+        StartupDone_ = false;
+    }
+    if (!TerminateRequested()) RequestTerminate();
+    InMainLoop_ = false;
+}
+
+// What start-up made, in the reverse order. The resource lists stay, empty, so that a script that
+// ends the program and goes on finds no freed list. The core (simulator, random streams,
+// interpreter) goes last, in the destructor, as its model may still run code while it is disposed.
+void TKQApplication::ReleaseServices() {
+    Views().ReleaseViews();
+    Links().Opc().Servers().clear();
+    Views().DoneSoundSystem();
+}
+
+} // namespace kq

@@ -1,0 +1,118 @@
+#include "kernel/sim/atom_table.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/services/trace.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/atom_handler.h"
+
+namespace kq {
+
+namespace {
+
+constexpr int kTextTableSizeRefused = 3782;
+
+void NumberEmptyHeader(TMatrix& table, std::int32_t col, std::int32_t row, std::int32_t number) {
+    if (table.GetCell(col, row).empty()) table.SetCell(col, row, std::to_string(number));
+}
+
+// The lines of Text; a line break at the very end starts no further line.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++start;
+    }
+    return lines;
+}
+
+} // namespace
+
+std::int32_t AddAtomModel3D(TAtom& atom, std::int32_t modelId) {
+    RResourceIDs& models = atom.EditRare().Models3D;
+    auto free = std::find_if(models.begin(), models.end(), [](std::int32_t id) { return id < 1; });
+    if (free == models.end()) free = models.insert(free, modelId);
+    *free = modelId;
+    return static_cast<std::int32_t>(free - models.begin()) + 1;
+}
+
+namespace {
+
+bool TableSizeFits(long double rows, long double cols) {
+    const long double limit = gPreferences.TableCells;
+    if (!(rows >= 0 && cols >= 0 && rows <= limit && cols <= limit && (rows + 1) * (cols + 1) <= limit)) {
+        AddTraceLine(LangTextWith(kTextTableSizeRefused, {FormatShortest(rows), FormatShortest(cols),
+                                                          std::to_string(gPreferences.TableCells)}),
+                     true);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TAtomHandler::SetTableSize(TAtom& atom, long double rowCount, long double colCount) {
+    if (!TableSizeFits(rowCount, colCount)) return false;
+    const auto rows = static_cast<std::int32_t>(RoundToInt(rowCount));
+    const auto cols = static_cast<std::int32_t>(RoundToInt(colCount));
+    if (rows == 0 || cols == 0) {
+        atom.Table.reset();
+        return true;
+    }
+    if (!atom.Table) atom.Table = std::make_unique<TMatrix>();
+    TMatrix& table = *atom.Table;
+    table.SetColCount(cols + 1);
+    table.SetRowCount(rows + 1);
+    for (std::int32_t row = 1; row <= rows; ++row)
+        NumberEmptyHeader(table, 0, row, row);
+    for (std::int32_t col = 1; col <= cols; ++col)
+        NumberEmptyHeader(table, col, 0, col);
+    return true;
+}
+
+bool TAtomHandler::CellInRange(const TMatrix* table, std::int32_t row, std::int32_t col) {
+    return table != nullptr && table->InRange(col, row);
+}
+
+bool TAtomHandler::SetCell(TAtom& atom, std::int32_t row, std::string_view text, double number,
+                           std::int32_t col) {
+    if (!CellInRange(atom.Table.get(), row, col)) return false;
+    atom.Table->SetCell(col, row, text.empty() ? FormatShortest(number) : std::string(text));
+    return true;
+}
+
+std::string TAtomHandler::GetCell(const TAtom& atom, std::int32_t row, std::int32_t col) const {
+    return CellInRange(atom.Table.get(), row, col) ? atom.Table->GetCell(col, row) : std::string{};
+}
+
+void TAtomHandler::SetTableColumn(TAtom& atom, std::int32_t col, std::string_view lines, std::int32_t width) {
+    if (!atom.Table) return;
+    TMatrix& table = *atom.Table;
+    table.SetColWidth(col, width);
+    const std::vector<std::string_view> texts = SplitLines(lines);
+    for (std::int32_t row = 0; row < table.RowCount(); ++row) {
+        if (static_cast<std::size_t>(row) >= texts.size()) {
+            AddTraceLine("Table column " + std::to_string(col) + " of atom " + atom.Name + ": " +
+                             std::to_string(texts.size()) + " lines for " + std::to_string(table.RowCount()) +
+                             " rows",
+                         true);
+            return;
+        }
+        table.SetCell(col, row, texts[static_cast<std::size_t>(row)]);
+        if (texts[static_cast<std::size_t>(row)] == " " && table.InRange(col, row)) table.ClearCell(col, row);
+    }
+}
+
+void TAtomHandler::SetAttachedFileName(TAtom& atom, std::string_view fileName, bool isExpression) {
+    SetRareText(atom, &TAtomRare::AttachedFileName, std::string(fileName));
+    atom.HasAttachedFile = !fileName.empty();
+    atom.AttachedFileIsExpression = isExpression;
+}
+
+} // namespace kq

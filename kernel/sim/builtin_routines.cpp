@@ -1,0 +1,103 @@
+#include "kernel/sim/builtin_routines.h"
+
+#include "kernel/base/number_text.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_channels.h"
+#include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_references.h"
+
+namespace kq {
+
+TAtom* gTreeWalkRoot = nullptr;
+
+namespace {
+
+// Where a walk of FunctionId starts from Atom, and where it goes from each atom visited.
+TAtom* FirstOfWalk(const TAtom& atom, int functionId) {
+    switch (functionId) {
+    case kForAtomsBefore:
+        return atom.PrevSibling;
+    case kForAtomsBehind:
+        return atom.NextSibling;
+    default:
+        return atom.FirstChild;
+    }
+}
+
+TAtom* NextOfWalk(const TAtom& atom, int functionId) {
+    return functionId == kForAtomsBefore ? atom.PrevSibling : atom.NextSibling;
+}
+
+} // namespace
+
+void ForAtomsDo(TAtom* atom, TScriptNode* node, std::string& text, bool walk, bool runForAtom,
+                int functionId) {
+    const TAtomRunGuard keep(atom);
+    const TAtomRef self(atom);
+    SetLastAtom(atom);
+    if (runForAtom) gInterpreter->EvalParamAsNumber(node, 2, text);
+    const bool siblings = functionId == kForAtomsBefore || functionId == kForAtomsBehind;
+    if (walk && self.Get() != nullptr && (atom->Content > 0 || siblings)) {
+        TAtom* q = FirstOfWalk(*atom, functionId);
+        while (q != nullptr) {
+            const TAtomRef next(NextOfWalk(*q, functionId));
+            ForAtomsDo(q, node, text, functionId == kForAtomTreeUnder, true, functionId);
+            q = next.Get();
+        }
+    }
+    SetLastAtom(self.Get());
+}
+
+int SetTableCellFromParams(TAtom& atom, TScriptNode* node, std::string& text, bool useGiven, double value) {
+    // The texts of the row and column stay apart from the given text.
+    std::string scratch;
+    const std::int32_t row = gInterpreter->EvalParamAsInteger(node, 1, scratch);
+    const std::int32_t col = gInterpreter->EvalParamAsInteger(node, 2, scratch);
+    if (!useGiven) {
+        text.clear();
+        value = static_cast<double>(gInterpreter->EvalParamAsNumber(node, 3, text));
+    }
+    return gInterpreter->Atoms->SetCell(atom, row, text, value, col) ? 1 : 0;
+}
+
+void ConvertByValueKind(TScriptNode* node, int k, long double& number, std::string& text) {
+    std::string kindText;
+    const std::int32_t kind = gInterpreter->EvalParamAsInteger(node, k, kindText);
+    long double value = 0;
+    const bool whole = ReadNumber(text, value);
+    if (!whole) ReadValue(text, value);
+    switch (kind) {
+    case 0:
+        number = whole ? value : 0;
+        if (whole) text.clear();
+        break;
+    case 1:
+        number = value;
+        text.clear();
+        break;
+    case 2:
+        number = 0;
+        break;
+    default:
+        number = value;
+        break;
+    }
+}
+
+void ConnectChannelsFromParams(TAtom* sender, TScriptNode* node) {
+    TAtom* receiver = nullptr;
+    if (!AtomParameter(node, 4, receiver)) return;
+    std::string text;
+    const std::int32_t outNo = gInterpreter->EvalParamAsInteger(node, 1, text);
+    const std::int32_t inNo = gInterpreter->EvalParamAsInteger(node, 3, text);
+    ConnectChannels(sender, outNo, receiver, inNo);
+}
+
+void RestoreChannelConnection(int outNo, TAtom* sender, int inNo, bool listen, TAtom* receiver) {
+    if (sender == nullptr || receiver == nullptr) return;
+    ConnectChannels(sender, outNo, receiver, inNo);
+    if (listen) SetInputListening(receiver, inNo, true);
+}
+
+} // namespace kq

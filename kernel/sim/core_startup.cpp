@@ -1,0 +1,68 @@
+#include "kernel/sim/core_startup.h"
+
+#include <memory>
+
+#include "builtins/function_table.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/settings/preferences_store.h"
+#include "kernel/sim/atom_clipboard.h"
+#include "kernel/sim/random_streams.h"
+#include "kernel/sim/simulator.h"
+
+namespace kq {
+
+namespace {
+
+std::unique_ptr<TInterpreter> gCoreInterpreter;
+std::unique_ptr<TSimulator> gCoreSimulator;
+std::unique_ptr<TAtomsClipboard> gCoreAtomsClipboard;
+
+// The defaults, then what the user stored; a work folder given at start wins over the stored one.
+void LoadPreferencesWithWorkFolder(const std::string& workFolder) {
+    LoadPreferences(Settings(), gPreferences, gAppScheme);
+    if (workFolder.empty()) return;
+    gPreferences.WorkDirectory = workFolder;
+    if (workFolder.back() != '/') gPreferences.WorkDirectory += '/';
+}
+
+void CreateInterpreter() {
+    gCoreInterpreter = std::make_unique<TInterpreter>();
+    TInterpreter& interpreter = *gCoreInterpreter;
+    gInterpreter = &interpreter;
+    RegisterFunctionCategories(interpreter);
+    RegisterBuiltinFunctions(interpreter);
+    RegisterNamedConstants(interpreter);
+    InitFunctionTable(interpreter);
+}
+
+} // namespace
+
+void InitializeCore(const std::string& workFolder) {
+    LoadLanguageModule(kDefaultLanguage);
+    LoadPreferencesWithWorkFolder(workFolder);
+    CreateInterpreter();
+    gRandomGenerators = std::make_unique<TRandomGeneratorList>(kRandomStreamCount);
+    gCoreSimulator = std::make_unique<TSimulator>(*gCoreInterpreter);
+    gSimulator = gCoreSimulator.get();
+    gSimulator->Reset(true);
+    gCoreAtomsClipboard = std::make_unique<TAtomsClipboard>(*gSimulator);
+    gAtomsClipboard = gCoreAtomsClipboard.get();
+    RegisterPreferenceItems();
+    LoadSyntaxHelp(*gCoreInterpreter);
+}
+
+void FinalizeCore() {
+    gAtomsClipboard = nullptr;
+    gCoreAtomsClipboard.reset();
+    gSimulator = nullptr;
+    gCoreSimulator.reset();
+    gRandomGenerators.reset();
+    gPreferenceItems.clear();
+    gInterpreter = nullptr;
+    gCoreInterpreter.reset();
+}
+
+} // namespace kq

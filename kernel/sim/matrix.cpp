@@ -1,0 +1,346 @@
+#include "kernel/sim/matrix.h"
+
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/files/binary_filer.h"
+#include "kernel/services/environment_services.h"
+#include "kernel/services/trace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <limits>
+
+namespace kq {
+
+namespace {
+
+// Language texts of the table.
+enum : int {
+    kTextGetCellOutOfRange = 21480,
+    kTextSetCellOutOfRange = 21481,
+    kTextCannotOpenFile = 21482,
+    kTextCannotReadFile = 21483,
+    kTextFileTooLarge = 21484,
+    kTextTooManyCells = 21485,
+    kTextNotATextFile = 21486,
+    kTextCannotWriteFile = 21487,
+};
+
+// True when Text, after leading blanks, is wholly a number that a double holds.
+bool TextToNumber(std::string_view text, long double& value) {
+    std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string_view::npos) return false;
+    long double parsed = 0;
+    if (!ReadNumber(text.substr(start), parsed)) return false;
+    if (!(std::fabs(parsed) <= std::numeric_limits<double>::max())) return false;
+    value = parsed;
+    return true;
+}
+
+// Case-insensitive comparison of the ASCII letters, bytes compared unsigned: below 0, 0 or above 0.
+int CompareTextIgnoringCase(std::string_view a, std::string_view b) {
+    auto upper = [](char ch) {
+        unsigned char byte = static_cast<unsigned char>(ch);
+        return byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte;
+    };
+    std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        int diff = upper(a[i]) - upper(b[i]);
+        if (diff != 0) return diff;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+struct SortKey {
+    std::string text;
+    bool isNumber = false;
+    long double number = 0;
+};
+
+// True when the row keyed Current must go before the row keyed Previous just above it.
+bool OutOfOrder(const SortKey& previous, const SortKey& current, bool ascending, bool numeric) {
+    if (numeric && previous.isNumber && current.isNumber)
+        return ascending ? previous.number > current.number : previous.number < current.number;
+    int order = CompareTextIgnoringCase(current.text, previous.text);
+    return ascending ? order < 0 : order > 0;
+}
+
+std::string ErrorCodeText(const std::error_code& error) {
+    return error ? " (" + error.message() + ")" : "";
+}
+
+// The bytes of a table file, checked against the size limit and for being text.
+std::string ReadTableFileBytes(const std::string& fileName) {
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(fileName, error);
+    if (error) throw EMatrixFile(LangTextWith(kTextCannotOpenFile, {fileName + ErrorCodeText(error)}));
+    if (size > kMaxTableFileBytes)
+        throw EMatrixFile(LangTextWith(kTextFileTooLarge, {fileName, std::to_string(kMaxTableFileBytes)}));
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw EMatrixFile(LangTextWith(kTextCannotOpenFile, {fileName}));
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (in.gcount() != static_cast<std::streamsize>(size) || in.peek() != std::char_traits<char>::eof())
+        throw EMatrixFile(LangTextWith(kTextCannotReadFile, {fileName}));
+    if (bytes.find('\0') != std::string::npos) throw EMatrixFile(LangTextWith(kTextNotATextFile, {fileName}));
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3); // the UTF-8 mark is no part of the text
+    return bytes;
+}
+
+// Lines broken at CR LF, LF or CR; a break at the very end starts no further line.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        bool crLf = end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n';
+        start = end + (crLf ? 2 : 1);
+    }
+    return lines;
+}
+
+} // namespace
+
+bool TMatrix::InRange(int col, int row) const {
+    return row >= 0 && row < RowCount() && col >= 0 && col < ColCount();
+}
+
+void TMatrix::ClearCell(int col, int row) {
+    if (InRange(col, row)) Cells[row][col] = std::monostate{};
+}
+
+void TMatrix::ClearRow(int row) {
+    for (int col = 0; col < ColCount(); ++col)
+        ClearCell(col, row);
+}
+
+void TMatrix::ClearColumn(int col) {
+    for (int row = 0; row < RowCount(); ++row)
+        ClearCell(col, row);
+}
+
+void TMatrix::ReportOutOfRange(int textId, int col, int row) const {
+    AddTraceLine(LangTextWith(textId, {std::to_string(row), std::to_string(col), std::to_string(RowCount()),
+                                       std::to_string(ColCount())}),
+                 false);
+}
+
+std::string TMatrix::GetCell(int col, int row) const {
+    if (!InRange(col, row)) {
+        ReportOutOfRange(kTextGetCellOutOfRange, col, row);
+        return {};
+    }
+    const TMatrixCell& cell = Cells[row][col];
+    if (const double* number = std::get_if<double>(&cell)) return FormatShortest(*number);
+    if (const auto* text = std::get_if<std::unique_ptr<std::string>>(&cell)) return **text;
+    return {};
+}
+
+void TMatrix::SetCell(int col, int row, std::string_view text) {
+    if (!InRange(col, row)) {
+        ReportOutOfRange(kTextSetCellOutOfRange, col, row);
+        return;
+    }
+    TMatrixCell& cell = Cells[row][col];
+    long double number = 0;
+    if (text.empty())
+        cell = std::monostate{};
+    else if (TextToNumber(text, number))
+        cell = static_cast<double>(number);
+    else
+        cell = std::make_unique<std::string>(text);
+}
+
+int TMatrix::GetColWidth(int col) const {
+    return col >= 0 && col < ColCount() ? ColWidths[col] : 0;
+}
+
+void TMatrix::SetColWidth(int col, int width) {
+    if (col >= 0 && col < ColCount()) ColWidths[col] = width;
+}
+
+void TMatrix::SetRowCount(int count) {
+    count = std::max(count, 0);
+    if (count < RowCount()) Cells.resize(static_cast<std::size_t>(count));
+    while (RowCount() < count)
+        Cells.emplace_back(ColWidths.size());
+}
+
+void TMatrix::SetColCount(int count) {
+    std::size_t columns = static_cast<std::size_t>(std::max(count, 0));
+    for (std::vector<TMatrixCell>& row : Cells)
+        row.resize(columns);
+    ColWidths.resize(columns, 0);
+}
+
+bool TMatrix::DeleteRow(int row) {
+    if (row < 0 || row >= RowCount()) return false;
+    Cells.erase(Cells.begin() + row);
+    return true;
+}
+
+bool TMatrix::InsertRow(int row) {
+    if (row < 0 || row >= RowCount()) return false;
+    Cells.insert(Cells.begin() + row, std::vector<TMatrixCell>(ColWidths.size()));
+    return true;
+}
+
+// The column widths keep their places; only their number follows the column count.
+bool TMatrix::DeleteColumn(int col) {
+    if (col < 0 || col >= ColCount()) return false;
+    for (std::vector<TMatrixCell>& row : Cells)
+        row.erase(row.begin() + col);
+    ColWidths.pop_back();
+    return true;
+}
+
+bool TMatrix::InsertColumn(int col) {
+    if (col < 0 || col >= ColCount()) return false;
+    for (std::vector<TMatrixCell>& row : Cells)
+        row.insert(row.begin() + col, TMatrixCell{});
+    ColWidths.push_back(0);
+    return true;
+}
+
+void TMatrix::SwapRows(int rowA, int rowB, bool keepFirstColumn) {
+    if (rowA < 0 || rowA >= RowCount() || rowB < 0 || rowB >= RowCount()) return;
+    std::swap(Cells[rowA], Cells[rowB]);
+    if (keepFirstColumn && ColCount() > 0) std::swap(Cells[rowA][0], Cells[rowB][0]);
+}
+
+// Each exchange only changes the order of the pairs around it, so after exchanging rows r - 1 and r
+// the scan goes on from r - 1 instead of from the top: the same exchanges in the same order as
+// rescanning the whole table after each one, in quadratic instead of cubic time.
+bool TMatrix::Sort(int col, bool ascending, bool numeric, bool keepFirstColumn) {
+    if (RowCount() <= 2 || ColCount() == 0) return true;
+    col = std::clamp(col, 0, ColCount() - 1);
+    // The keys of a kept first column never move, so no exchange could put them in order.
+    if (keepFirstColumn && col == 0) return true;
+
+    std::vector<SortKey> keys(static_cast<std::size_t>(RowCount()));
+    for (int row = 1; row < RowCount(); ++row) {
+        SortKey& key = keys[row];
+        key.text = GetCell(col, row);
+        key.isNumber = numeric && TextToNumber(key.text, key.number);
+    }
+    int row = 2;
+    while (row < RowCount()) {
+        if (!OutOfOrder(keys[row - 1], keys[row], ascending, numeric)) {
+            ++row;
+            continue;
+        }
+        SwapRows(row - 1, row, keepFirstColumn);
+        std::swap(keys[row - 1], keys[row]);
+        row = std::max(2, row - 1);
+    }
+    return true;
+}
+
+bool TMatrix::CopyRangeTo(TMatrix& dest, int fromRow, int fromCol, int toRow, int toCol) const {
+    int lastRow = std::max(std::min({toRow, RowCount() - 1, dest.RowCount() - 1}), 0);
+    int lastCol = std::max(std::min({toCol, ColCount() - 1, dest.ColCount() - 1}), 0);
+    if (lastRow < fromRow || lastCol < fromCol) return false;
+    for (int row = std::max(fromRow, 0); row <= lastRow; ++row)
+        for (int col = std::max(fromCol, 0); col <= lastCol; ++col)
+            if (InRange(col, row)) dest.SetCell(col, row, GetCell(col, row));
+    return true;
+}
+
+void TMatrix::WriteToFile(const std::string& fileName, const std::string& separator, const std::string& quote,
+                          bool skipHeaders) const {
+    const std::string& joiner = separator.empty() ? std::string(",") : separator;
+    int first = skipHeaders ? 1 : 0;
+    std::string content;
+    for (int row = first; row < RowCount(); ++row) {
+        for (int col = first; col < ColCount(); ++col) {
+            if (col > first) content += joiner;
+            content += quote + GetCell(col, row) + quote;
+        }
+        content += "\r\n";
+    }
+    if (!ReplaceFileWith(fileName, content)) throw EMatrixFile(LangTextWith(kTextCannotWriteFile, {fileName}));
+}
+
+void TMatrix::ReadFromFile(const std::string& fileName, const std::string& separator,
+                           const std::string& quote, bool skipHeaders) {
+    std::string bytes = ReadTableFileBytes(fileName);
+    std::vector<std::string_view> lines = SplitLines(bytes);
+    TMatrix table;
+    if (!lines.empty()) {
+        char sep = separator.empty() ? ',' : separator.front();
+        int shift = skipHeaders ? 1 : 0;
+        std::int64_t rows = static_cast<std::int64_t>(lines.size()) + shift;
+        std::int64_t cols = 1 + std::count(lines.front().begin(), lines.front().end(), sep) + shift;
+        if (rows * cols > kMaxTableFileCells)
+            throw EMatrixFile(
+                LangTextWith(kTextTooManyCells, {fileName, std::to_string(rows), std::to_string(cols),
+                                                 std::to_string(kMaxTableFileCells)}));
+        table.SetRowCount(static_cast<int>(rows));
+        table.SetColCount(static_cast<int>(cols));
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            table.ReadLine(lines[i], static_cast<int>(i) + shift, shift, sep, quote);
+    }
+    *this = std::move(table);
+}
+
+// Splits one line into fields that go to row Row from column FirstCol on. A quote character toggles
+// "inside" and is dropped; only characters inside quotes are taken over (all of them without a
+// quote character). A separator ends a field also between quotes, and so does the end of the line.
+void TMatrix::ReadLine(std::string_view line, int row, int firstCol, char separator,
+                       const std::string& quote) {
+    bool inside = quote.empty();
+    std::string field;
+    int col = firstCol;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char ch = line[i];
+        bool isQuote = quote.size() == 1 && ch == quote.front();
+        if (isQuote) inside = !inside;
+        bool last = i + 1 == line.size();
+        if (ch == separator || last) {
+            if (last && ch != separator && !isQuote && inside) field += ch;
+            SetCell(col++, row, field);
+            field.clear();
+        } else if (!isQuote && inside) {
+            field += ch;
+        }
+    }
+}
+
+} // namespace kq
+
+namespace kq {
+
+bool TMatrix::ToGrid(TStringGrid& grid) const {
+    for (int row = 0; row < grid.RowCount(); ++row)
+        for (int col = 0; col < grid.ColCount(); ++col)
+            grid.Cell(col, row).clear();
+    grid.SetSize(RowCount(), ColCount());
+    for (int row = 0; row < RowCount(); ++row)
+        for (int col = 0; col < ColCount(); ++col)
+            grid.Cell(col, row) = GetCell(col, row);
+    for (int col = 0; col < ColCount(); ++col) {
+        const int width = GetColWidth(col);
+        grid.ColWidths[static_cast<std::size_t>(col)] = width != 0 ? width : grid.DefaultColWidth;
+    }
+    if (!grid.SetFixed(RowCount() > 0 ? 1 : 0, ColCount() > 0 ? 1 : 0)) return false;
+    grid.DefaultRowHeight = 15;
+    grid.CanSizeRows = grid.CanSizeColumns = grid.CanEdit = grid.ThumbTracking = true;
+    return true;
+}
+
+bool TMatrix::FromGrid(TStringGrid& grid) {
+    SetRowCount(grid.RowCount());
+    SetColCount(grid.ColCount());
+    for (int row = 0; row < grid.RowCount(); ++row)
+        for (int col = 0; col < grid.ColCount(); ++col)
+            SetCell(col, row, grid.Cell(col, row));
+    for (int col = 0; col < grid.ColCount(); ++col)
+        SetColWidth(col, grid.ColWidths[static_cast<std::size_t>(col)]);
+    return true;
+}
+
+} // namespace kq

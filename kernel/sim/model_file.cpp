@@ -1,0 +1,228 @@
+#include "kernel/sim/model_file.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/script/interpreter.h"
+#include "kernel/settings/paths.h"
+
+namespace kq {
+
+std::unique_ptr<TFile> gFile = std::make_unique<TFile>();
+
+namespace {
+
+void ReportError(const std::string& text) {
+    if (gInterpreter != nullptr) gInterpreter->ReportError(text);
+}
+
+// Lines move to the new file in pieces of this size (see the header): large enough that the writes
+// cost little each, small enough that the buffer stays in the second-level cache.
+constexpr std::size_t kSpillSize = std::size_t{512} << 10;
+
+} // namespace
+
+TFile::TFile() {
+    Lines.SpillTo(*this, kSpillSize);
+}
+
+TFile::~TFile() {
+    try {
+        mTextFile.Close();
+    } catch (const EInOutError&) {
+    }
+}
+
+void TFile::ReportFileError(const std::string& caller, int code) {
+    if (code != kFileErrorNone) ReportError(caller + " " + GetLangText(kEndOfFileText + code));
+}
+
+bool TFile::CheckOpen(const std::string& caller) const {
+    if (Mode != kFileModeNone) return true;
+    ReportFileError(caller, kFileErrorNoFile);
+    return false;
+}
+
+bool TFile::CheckOpenText(const std::string& caller) const {
+    if (Mode == kFileModeText) return true;
+    ReportFileError(caller, Mode == kFileModeNone ? kFileErrorNoFile : kFileErrorNotText);
+    return false;
+}
+
+void TFile::CloseInternal(bool keepLines) {
+    if (Mode == kFileModeText) {
+        mTextFile.Close();
+        if (keepLines)
+            AppendBufferedLines();
+        else
+            DropBufferedLines();
+    } else if (Mode == kFileModeBinary) {
+        Writer.reset(); // abandons the temporary file; the target stays as it was
+    }
+}
+
+void TFile::AppendBufferedLines() {
+    if (mAppend.Started() || !Lines.empty()) {
+        try {
+            mAppend.Finish(ResolvePath(FileName), Compressed, Lines.Bytes());
+        } catch (...) {
+            DropBufferedLines();
+            throw;
+        }
+    }
+    DropBufferedLines();
+}
+
+void TFile::DropBufferedLines() {
+    Lines.clear();
+    mAppend.Abandon();
+}
+
+bool TFile::TakeLines(std::string_view bytes) {
+    if (Mode != kFileModeText) return false;
+    if (!mAppend.Started() && !mAppend.Start(ResolvePath(FileName), Compressed)) return false;
+    mAppend.Write(bytes);
+    return true;
+}
+
+void TFile::OpenWriter(const std::string& fileName) {
+    Writer = std::make_unique<TKQScriptWriter>(*gInterpreter);
+    Writer->Open(ResolvePath(fileName));
+}
+
+void TFile::CloseForSwitch() {
+    try {
+        CloseInternal(true);
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    }
+    Mode = kFileModeNone;
+}
+
+void TFile::OpenFile(const std::string& fileName) {
+    CloseForSwitch();
+    FileName = fileName;
+    mTextFile.Assign(ResolvePath(fileName));
+    mTextFile.CreateIfMissing();
+    mTextFile.Reset();
+    Mode = kFileModeText;
+    Lines.SpillTo(*this, kSpillSize);
+}
+
+void TFile::StartFileSave(const std::string& fileName) {
+    CloseForSwitch();
+    try {
+        OpenWriter(fileName);
+    } catch (...) {
+        Writer.reset();
+        FileName.clear();
+        throw;
+    }
+    FileName = fileName;
+    Mode = kFileModeBinary;
+}
+
+bool TFile::AppendFile(const std::string& caller) {
+    if (!CheckOpenText(caller)) return false;
+    mTextFile.Append();
+    return true;
+}
+
+bool TFile::ResetFile(const std::string& caller) {
+    if (!CheckOpenText(caller)) return false;
+    mTextFile.Reset();
+    return true;
+}
+
+void TFile::CloseFile() {
+    const std::uint8_t mode = std::exchange(Mode, kFileModeNone);
+    if (mode == kFileModeText) {
+        mTextFile.Close();
+        AppendBufferedLines();
+    } else if (mode == kFileModeBinary) {
+        const std::unique_ptr<TKQScriptWriter> writer = std::move(Writer);
+        writer->Finish();
+    }
+}
+
+bool TFile::ClearFile(const std::string& caller) {
+    if (Mode == kFileModeText) {
+        mTextFile.Rewrite();
+        DropBufferedLines();
+        Lines.SpillTo(*this, kSpillSize);
+        return true;
+    }
+    if (Mode == kFileModeNone) {
+        ReportFileError(caller, kFileErrorNoFile);
+        return false;
+    }
+    Writer.reset();
+    try {
+        OpenWriter(FileName);
+        return true;
+    } catch (const std::exception&) {
+        Writer.reset();
+        Mode = kFileModeNone;
+        ReportFileError(caller, kFileErrorNoRestart);
+        return false;
+    }
+}
+
+int TFile::MoveTo(int n) {
+    mTextFile.Assign(ResolvePath(FileName));
+    mTextFile.Reset();
+    return 1 + mTextFile.SkipLines(n - 1);
+}
+
+bool TFile::EraseFile(const std::string& caller) {
+    if (!CheckOpen(caller)) return false;
+    const std::uint8_t mode = Mode;
+    CloseInternal(false);
+    Mode = kFileModeNone;
+    if (mode != kFileModeText) return true;
+    std::error_code error;
+    if (!std::filesystem::remove(mTextFile.Name(), error) && error)
+        throw EInOutError("Cannot delete the file '" + mTextFile.Name() + "'");
+    return true;
+}
+
+void TFile::RenameFile(const std::string& newName) {
+    if (Mode == kFileModeText) {
+        mTextFile.RenameTo(ResolvePath(newName));
+    } else if (Mode == kFileModeBinary && !newName.empty()) {
+        Writer->SetTargetName(ResolvePath(newName));
+    } else {
+        return;
+    }
+    FileName = newName;
+}
+
+void TFile::WriteText(std::string text) {
+    if (Mode == kFileModeText)
+        Lines.push_back(text);
+    else if (Mode == kFileModeBinary)
+        Writer->WriteScriptText(text);
+}
+
+void TFile::WriteNumber(long double value) {
+    if (Mode == kFileModeText)
+        Lines.push_back(FormatShortest(value));
+    else if (Mode == kFileModeBinary)
+        Writer->WriteTaggedFloat(value);
+}
+
+bool TFile::ReadText(const std::string& caller, std::string& line) {
+    if (!CheckOpenText(caller)) return false;
+    line = mTextFile.Eof() ? GetLangText(kEndOfFileText) : mTextFile.ReadLine();
+    return true;
+}
+
+long double TFile::ReadNumber(const std::string& caller) {
+    if (!CheckOpenText(caller) || mTextFile.Eof()) return 0;
+    long double value = 0;
+    return kq::ReadNumber(mTextFile.ReadLine(), value) ? value : 0;
+}
+
+} // namespace kq

@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include "kernel/services/headless_settings_services.h"
+#include "kernel/settings/form_placement.h"
+
+namespace kq {
+namespace {
+
+TEST(FormPlacement, StoredUnderTheFormsNameAndReadBack) {
+    HeadlessSettingsServices settings;
+    EXPECT_FALSE(ReadFormPlacement(settings, "formRun").has_value());
+    TWindowPlacement placement;
+    placement.Left = 10;
+    placement.Top = 20;
+    placement.Width = 300;
+    placement.Height = 80;
+    placement.State = kWindowMinimized;
+    WriteFormPlacement(settings, "formRun", placement);
+    EXPECT_EQ(settings.ReadInteger("\\Forms\\formRun", "Width").Value, 300);
+    const std::optional<TWindowPlacement> read = ReadFormPlacement(settings, "formRun");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->Left, 10);
+    EXPECT_EQ(read->Top, 20);
+    EXPECT_EQ(read->Width, 300);
+    EXPECT_EQ(read->Height, 80);
+    EXPECT_EQ(read->State, kWindowMinimized);
+    placement.State = kWindowMaximized;
+    WriteFormPlacement(settings, "formRun", placement);
+    EXPECT_EQ(ReadFormPlacement(settings, "formRun")->Width, 0); // a maximised window has no bounds read
+}
+
+} // namespace
+} // namespace kq

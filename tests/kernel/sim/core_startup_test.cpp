@@ -1,0 +1,130 @@
+#include "kernel/sim/core_startup.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kernel/base/lang_texts.h"
+#include "kernel/services/environment_services.h"
+#include "kernel/services/headless_settings_services.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/sim/random_streams.h"
+#include "kernel/sim/simulator.h"
+#include "tests/kernel/sim/core_startup_fixture.h"
+
+namespace kq {
+namespace {
+
+TRunDeadline FarDeadline() {
+    return std::chrono::steady_clock::now() + std::chrono::hours(1);
+}
+
+TEST_F(StartedCoreTest, AfterStartUpAScriptComputesDrawsRandomNumbersAndRunsTheClockOfAnEmptyModel) {
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_EQ(Run("1+2*3").Number, 7);
+    EXPECT_EQ(Run("Concat([a],[b])").Text, "ab");
+
+    ASSERT_NE(gRandomGenerators, nullptr);
+    EXPECT_EQ(gRandomGenerators->Count(), kRandomStreamCount);
+    const long double u = Run("Uniform(0, 1, 5)").Number;
+    EXPECT_GE(u, 0);
+    EXPECT_LT(u, 1);
+    const long double seed = Run("GeneratorSeed(1000)").Number;
+    EXPECT_GE(seed, 1);
+    EXPECT_LE(seed, 9999);
+
+    ASSERT_NE(gSimulator, nullptr);
+    const TAtomHandler& handler = gSimulator->Handler;
+    EXPECT_EQ(handler.MainRoot->Name, "main");
+    EXPECT_EQ(handler.ClipRoot->Name, "clip");
+    EXPECT_EQ(handler.MainRoot->Content, 0) << "nothing is created before the first script";
+    EXPECT_EQ(handler.ModelAtom, nullptr);
+    EXPECT_TRUE(gSimulator->Idle) << "the start-up has reset the simulator";
+    gSimulator->Run(FarDeadline(), 5);
+    EXPECT_EQ(gSimulator->Time, 5);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(StartedCoreTest, StartUpFillsTheInterpreterPreferencesAndHistory) {
+    EXPECT_EQ(gPreferences.WorkDirectory, WorkFolder.string() + "/");
+    EXPECT_EQ(gPreferences.MessageNesting, 1000);
+    EXPECT_TRUE(std::filesystem::exists(WorkFolder / "kq.his"));
+    const TSyntax* uniform = interpreter.Syntax(372);
+    ASSERT_NE(uniform, nullptr);
+    EXPECT_EQ(uniform->HelpText, GetLangText(kHelpTextBase + 372));
+    EXPECT_EQ(uniform->SyntaxText, GetLangText(kSyntaxTextBase + 372));
+    std::vector<std::string> items;
+    for (const TPreferenceItem& item : gPreferenceItems)
+        items.push_back(item.Name);
+    EXPECT_EQ(items, (std::vector<std::string>{"Window2D", "Window3D"}));
+}
+
+TEST_F(StartedCoreTest, StartUpLoadsTheStoredSettingsAndTheGivenWorkFolderWins) {
+    FinalizeCore();
+    auto stored = std::make_unique<HeadlessSettingsServices>();
+    stored->WriteValue("\\Q7 Script", "Message Nesting", "7");
+    stored->WriteValue("\\Q7 Script", "Script Nesting", "500");
+    stored->WriteValue("\\General", "Work Directory", (WorkFolder / "stored").string() + "/");
+    std::unique_ptr<SettingsServices> previous = InstallSettingsServices(std::move(stored));
+    InitializeCore("");
+    EXPECT_EQ(gPreferences.MessageNesting, 7);
+    EXPECT_EQ(gPreferences.ScriptNesting, 500);
+    EXPECT_EQ(gPreferences.WorkDirectory, (WorkFolder / "stored").string() + "/");
+    FinalizeCore();
+    InitializeCore(WorkFolder.string());
+    EXPECT_EQ(gPreferences.MessageNesting, 7);
+    EXPECT_EQ(gPreferences.WorkDirectory, WorkFolder.string() + "/");
+    InstallSettingsServices(std::move(previous));
+}
+
+TEST_F(StartedCoreTest, TheRunControlsResetResetsTheRandomStreams) {
+    TRandomGenerator& stream = gRandomGenerators->GetStream(3);
+    stream.SetSeed(1234);
+    stream.Repetitive = true;
+    const long double first = Run("Uniform(0,1,3)").Number;
+    const long double second = Run("Uniform(0,1,3)").Number;
+    EXPECT_NE(first, second);
+    Environment().Run().RunCommand(1);
+    EXPECT_EQ(Run("Uniform(0,1,3)").Number, first) << "a repetitive stream starts again from its seed";
+    EXPECT_EQ(Run("Uniform(0,1,3)").Number, second);
+    EXPECT_EQ(stream.Seed, 1234);
+}
+
+TEST_F(StartedCoreTest, FinalizeFreesTheCoreWhichCanStartAgain) {
+    FinalizeCore();
+    EXPECT_EQ(gInterpreter, nullptr);
+    EXPECT_EQ(gSimulator, nullptr);
+    EXPECT_EQ(gRandomGenerators, nullptr);
+    EXPECT_TRUE(gPreferenceItems.empty());
+    FinalizeCore(); // nothing left to free
+
+    InitializeCore(WorkFolder.string());
+    EXPECT_EQ(gPreferenceItems.size(), 2u);
+    ASSERT_NE(gInterpreter, nullptr);
+    std::string text;
+    EXPECT_EQ(gInterpreter->ExecuteCommand("2*21", text), 42);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(StartedCoreTest, AWorkFolderWithoutHistoryIsReportedAndTheModelStillRuns) {
+    FinalizeCore();
+    std::filesystem::create_directories(WorkFolder);
+    std::ofstream(WorkFolder / "plain") << "x";
+    const std::string unwritable = (WorkFolder / "plain" / "sub").string();
+    InitializeCore(unwritable);
+    EXPECT_EQ(gPreferences.WorkDirectory, unwritable + "/") << "the folder gets its trailing separator";
+    EXPECT_EQ(TakeErrors(),
+              std::vector<std::string>{"Could not open file '" + unwritable + "/kq.his' for writing."});
+    ASSERT_NE(gSimulator, nullptr);
+    gSimulator->Run(FarDeadline(), 3);
+    EXPECT_EQ(gSimulator->Time, 3);
+    std::string text;
+    EXPECT_EQ(gInterpreter->ExecuteCommand("1+1", text), 2);
+}
+
+} // namespace
+} // namespace kq
