@@ -25,6 +25,7 @@
 
 #include "environment/chart_colors.h"
 #include "environment/chart_dialogs.h"
+#include "kernel/application.h"
 #include "kernel/chart_file.h"
 #include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
@@ -503,7 +504,12 @@ bool TChartWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+// While the program ends every window closes without a question; the registry frees the charts.
 void TChartWindow::closeEvent(QCloseEvent* event) {
+    if (TerminateRequested()) {
+        event->accept();
+        return;
+    }
     if (Form_.FGraphId == 0 ||
         Environment().AskWarning(GetLangText(5860), TQuestionButtons::YesNo) != TAnswer::Yes) {
         hide();
