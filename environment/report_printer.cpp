@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "kernel/lang_texts.h"
 #include "kernel/number_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
@@ -18,6 +19,10 @@
 namespace kq {
 
 namespace {
+
+// Without a printer the report becomes a PDF file, and the modeller is told where.
+constexpr int kTextReportWrittenTo = 6450;
+constexpr int kTextReportNotWritten = 6451;
 
 // Paints bands down the page and starts a new page when one does not fit.
 class TReportPainter {
@@ -196,7 +201,11 @@ bool TQtReportSupport::PrintToPdf(const QString& fileName) {
 
 void TQtReportSupport::Print() {
     if (QPrinterInfo::availablePrinters().isEmpty()) {
-        PrintToPdf(QDir::current().filePath(PdfPath));
+        const std::string path = QDir::current().absoluteFilePath(PdfPath).toStdString();
+        if (PrintToPdf(QString::fromStdString(path)))
+            Environment().ShowInformation(GetLangText(kTextReportWrittenTo) + " " + path);
+        else
+            Environment().ShowError(GetLangText(kTextReportNotWritten) + " " + path);
         return;
     }
     QPrinter printer;
