@@ -21,6 +21,18 @@ RegisterFunction([Create3DModelView], [Various], 0, 7,
       GuiShow)],
   [Opens the 3D view of an atom; Display3D calls it.], [Create3DModelView(atom, ...)], 0, [Engine]);
 
+RegisterFunction([SaveModelFile], [Various], 0, 0,
+  [Do(If(StringLength(gString(65535)) = 0, gString(65535) := GetFileSave([], [Model files (*.mod)|*.mod])),
+      If(StringLength(gString(65535)) > 0, Do(StartFileSave(gString(65535)), SaveModel, FileClose, 1), 0))],
+  [Saves the model under the name it was opened or saved with, asking for one when it has none; 1 when saved.],
+  [SaveModelFile], 0, [Engine]);
+{ File > Exit and the main window's close button: with a model open, Yes saves it first (and a
+  cancelled save dialog keeps the program running), No ends without saving, Cancel goes back. }
+RegisterFunction([ExitProgram], [Various], 0, 0,
+  [If(Model = 0, Exit,
+      Case(Confirmync([Save the model before exiting?]) + 1, Exit, If(SaveModelFile, Exit), 0))],
+  [Ends the program, offering to save the open model first.], [ExitProgram], 0, [Engine]);
+
 NewMenu([Korvantile Velastro 6]);
 
 AddMenu([&File], [], []);
@@ -28,17 +40,13 @@ AddMenu([&New model], [&File], [CreateModel], [Ctrl+N]);
 AddMenu([&Open...], [&File],
   [Do(gString(65535) := GetFileOpen([], [Model files (*.mod)|*.mod]),
       If(StringLength(gString(65535)) > 0, ExecModelFile(gString(65535))))], [Ctrl+O]);
-AddMenu([&Save], [&File],
-  [If(StringLength(gString(65535)) > 0,
-      Do(StartFileSave(gString(65535)), SaveModel, FileClose),
-      Do(gString(65535) := GetFileSave([], [Model files (*.mod)|*.mod]),
-         If(StringLength(gString(65535)) > 0, Do(StartFileSave(gString(65535)), SaveModel, FileClose))))],
-  [Ctrl+S]);
+AddMenu([&Save], [&File], [SaveModelFile], [Ctrl+S]);
 AddMenu([Save &as...], [&File],
   [Do(gString(65535) := GetFileSave(gString(65535), [Model files (*.mod)|*.mod]),
       If(StringLength(gString(65535)) > 0, Do(StartFileSave(gString(65535)), SaveModel, FileClose)))]);
 AddMenu([-], [&File], []);
-AddMenu([E&xit], [&File], [Exit], [Ctrl+Q]);
+AddMenu([E&xit], [&File], [ExitProgram], [Ctrl+Q]);
+Terminator([ExitProgram]);
 
 AddMenu([&Edit], [], []);
 AddMenu([&Settings...], [&Edit], [DisplaySettings]);

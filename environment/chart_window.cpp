@@ -30,6 +30,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
 #include "kernel/documents/chart_file.h"
+#include "kernel/sim/application.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 
@@ -541,7 +542,12 @@ bool TChartWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+// While the program ends every window closes without a question; the registry frees the charts.
 void TChartWindow::closeEvent(QCloseEvent* event) {
+    if (TerminateRequested()) {
+        event->accept();
+        return;
+    }
     if (Form_.FGraphId == 0 ||
         Environment().AskWarning(GetLangText(5860), TQuestionButtons::YesNo) != TAnswer::Yes) {
         hide();

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -154,7 +155,16 @@ void TformClock::Collapse() {
     edDate_->setVisible(date);
     edDigitalClock_->setVisible(digital);
     imgClock_->setVisible(analog);
-    setFixedSize(kClockWidth, ClockWindowHeight(date, digital, analog));
+    setFixedSize(ClockWidth(), ClockWindowHeight(date, digital, analog));
+}
+
+// The usual width, or wider where the font needs it to show a long elapsed time or the
+// out-of-range text whole (the field's frame, the layout's margins and the expand button).
+int TformClock::ClockWidth() const {
+    const QFontMetrics metrics(edElapsedTime_->font());
+    const int text = std::max(metrics.horizontalAdvance(Q(GetLangText(2218))),
+                              metrics.horizontalAdvance(QStringLiteral("0000 h, 00 m, 00.000 s")));
+    return std::max(kClockWidth, text + 64);
 }
 
 void TformClock::UpdateClock(double time, double wallClockStart) {

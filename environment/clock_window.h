@@ -37,6 +37,7 @@ public:
 
 private:
     void Draw(double start, double now);
+    int ClockWidth() const;
     void DrawAnalog(double seconds);
 
     int RefreshInterval_ = 1;

@@ -92,8 +92,13 @@ void TformMain::FreeRetiredBar(const TQtFloatingBar* bar) {
 }
 
 // The Edit dialog goes first, without its wizard's finish code. With a close script the script
-// decides; one that fails does not keep the window open for good.
+// decides; one that fails does not keep the window open for good. Once the program is ending (Exit
+// ran), the close script is not asked again.
 void TformMain::closeEvent(QCloseEvent* event) {
+    if (TerminateRequested()) {
+        event->accept();
+        return;
+    }
     EditDialog& edit = GuiBuilder().Edit();
     edit.WizardFinishScript().clear();
     if (edit.Visible()) edit.CancelAndClose();

@@ -12,12 +12,17 @@
 #include <algorithm>
 
 #include "kernel/base/number_text.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 
 namespace kq {
 
 namespace {
+
+// Without a printer the report becomes a PDF file, and the modeller is told where.
+constexpr int kTextReportWrittenTo = 6450;
+constexpr int kTextReportNotWritten = 6451;
 
 // Paints bands down the page and starts a new page when one does not fit.
 class TReportPainter {
@@ -82,16 +87,29 @@ private:
         Y_ += Line_;
     }
 
-    // Texts at the left edge and at the given fractions of the page width; From skips texts.
+    // Texts at the left edge and at the given fractions of the page width; From skips texts. A text
+    // wider than its column wraps onto more lines, short of the next column, and the row grows.
     void Row(const std::vector<std::string>& texts, const std::vector<double>& columns,
              std::size_t from = 0) {
+        constexpr int kFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+        std::vector<QRectF> cells;
+        double height = Line_;
         for (std::size_t i = from; i < texts.size(); ++i) {
             const double left = i == 0 ? 0 : columns[std::min(i - 1, columns.size() - 1)];
             const double right = i < columns.size() ? columns[i] : 1.0;
-            const QRectF cell(Page_.left() + left * Page_.width(), Y_, (right - left) * Page_.width(), Line_);
-            P_.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(texts[i]));
+            const double width = (right - left) * Page_.width() - (i + 1 < texts.size() ? Line_ / 3 : 0);
+            cells.emplace_back(Page_.left() + left * Page_.width(), Y_, width, Line_);
+            const QRectF needed =
+                P_.boundingRect(QRectF(cells.back().topLeft(), QSizeF(width, Page_.height())), kFlags,
+                                QString::fromStdString(texts[i]));
+            height = std::max(height, needed.height());
         }
-        Y_ += Line_;
+        for (std::size_t i = from; i < texts.size(); ++i) {
+            QRectF& cell = cells[i - from];
+            cell.setHeight(height);
+            P_.drawText(cell, kFlags, QString::fromStdString(texts[i]));
+        }
+        Y_ += height;
     }
 
     void PaintCustom(const std::vector<std::string>& texts) {
@@ -196,7 +214,11 @@ bool TQtReportSupport::PrintToPdf(const QString& fileName) {
 
 void TQtReportSupport::Print() {
     if (QPrinterInfo::availablePrinters().isEmpty()) {
-        PrintToPdf(QDir::current().filePath(PdfPath));
+        const std::string path = QDir::current().absoluteFilePath(PdfPath).toStdString();
+        if (PrintToPdf(QString::fromStdString(path)))
+            Environment().ShowInformation(GetLangText(kTextReportWrittenTo) + " " + path);
+        else
+            Environment().ShowError(GetLangText(kTextReportNotWritten) + " " + path);
         return;
     }
     QPrinter printer;

@@ -8,9 +8,12 @@
 #include <QPieSeries>
 #include <QScatterSeries>
 
+#include <cstdlib>
+
 #include "environment/chart_depth.h"
 #include "environment/chart_dialogs.h"
 #include "environment/chart_window.h"
+#include "kernel/sim/application.h"
 #include "tests/environment/result_windows_fixture.h"
 
 namespace kq {
@@ -130,6 +133,23 @@ TEST_F(ChartWindowTest, ClosingAScriptWindowWithoutAnAnswerOnlyHidesIt) {
     four->close();
     EXPECT_FALSE(four->isVisible());
     EXPECT_EQ(charts->IndexOfGraph(4), 1);
+}
+
+// The request to end cannot be taken back, so the closing runs in a child process. Closing is
+// accepted (close() gives true), so the window does not hold up the end of the program.
+TEST_F(ChartWindowTest, WhileTheProgramEndsAScriptWindowClosesWithoutAQuestion) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    charts->AddGraph(4, "");
+    TChartWindow* four = host.WindowOf(*charts->Form(4));
+    ASSERT_NE(four, nullptr);
+    four->show();
+    EXPECT_EXIT(
+        {
+            SetTerminateHook(nullptr);
+            RequestTerminate();
+            std::_Exit(four->close() && window->close() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ChartWindowTest, TitlesDialogAppliesAndSetsAside) {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QScreen>
 #include <QMenu>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
@@ -319,6 +320,16 @@ TEST_F(ModelTreeWindowTest, TreeCommandsDuplicateDaughterAndRefuseCuttingTheRoot
     EXPECT_EQ(Model->Content, before - 1);
     EXPECT_TRUE(Editor().FindAtom("Server", false, false));
     EXPECT_EQ(Run("TreeAtom"), AtomHandle(Server));
+}
+
+// The elapsed time field holds a long time and the out-of-range text whole in the program's font.
+TEST_F(ModelTreeWindowTest, TheClockIsWideEnoughForItsLongestTexts) {
+    Run("DisplayClock(1, 1)");
+    TformClock& clock = Env().Clock();
+    QLineEdit& field = clock.ElapsedField();
+    const QFontMetrics metrics(field.font());
+    for (const QString& text : {QString::fromStdString(GetLangText(2218)), QStringLiteral("1000 h, 59 m, 59.999 s")})
+        EXPECT_GE(field.contentsRect().width(), metrics.horizontalAdvance(text)) << text.toStdString();
 }
 
 TEST_F(ModelTreeWindowTest, TheClockShowsItsTextFormsAndHands) {

@@ -63,6 +63,8 @@ TEST_F(ReportPrinterTest, AScriptRunPrintsItsReportToPdf) {
         "ReportAddStandardStatistic([Machines], Count, 1, 2, 3, 4, 5, 6))), ReportPrintReport)");
     ASSERT_TRUE(errors.empty()) << errors.front();
     EXPECT_GE(PdfPages(Path("report.pdf")), 2);
+    const std::string told = GetLangText(6450) + " " + Path("report.pdf");
+    EXPECT_NE(std::find(messages.begin(), messages.end(), told), messages.end()) << told;
 }
 
 // The same run fills a line chart, a pie and the Gantt chart, saves the chart and Gantt files and

@@ -63,6 +63,20 @@ TEST_F(StartedCoreTest, StartUpFillsTheInterpreterPreferencesAndHistory) {
     EXPECT_EQ(items, (std::vector<std::string>{"Window2D", "Window3D"}));
 }
 
+// The function overview shows a description and a call form for every visible built-in.
+TEST_F(StartedCoreTest, EveryVisibleBuiltInHasHelpAndASyntaxLineNamingIt) {
+    int visible = 0;
+    for (int id = 1; id <= kBuiltinCount; ++id) {
+        const TSyntax* syntax = interpreter.Syntax(id);
+        const std::string name = interpreter.FunctionName(id);
+        if (syntax == nullptr || !syntax->Visible || name.empty()) continue;
+        ++visible;
+        EXPECT_FALSE(syntax->HelpText.empty() || syntax->HelpText.starts_with("[text ")) << id << " " << name;
+        EXPECT_TRUE(syntax->SyntaxText.starts_with(name)) << id << " " << name << ": " << syntax->SyntaxText;
+    }
+    EXPECT_GT(visible, 1000);
+}
+
 TEST_F(StartedCoreTest, StartUpLoadsTheStoredSettingsAndTheGivenWorkFolderWins) {
     FinalizeCore();
     auto stored = std::make_unique<HeadlessSettingsServices>();
