@@ -2,7 +2,7 @@
 // User libraries: External calls the fixed library kqUserDll.so; LoadLibrary, FreeLibrary, UseLibrary
 // and CallLibrary call libraries a model loads by file name; GenerateDLLFuncIndices writes the built-in
 // ids as named constants for library authors. Every call hands the library CallInDispatch
-// (kernel/callin.h); the entry points are described in include/kq_callin.h.
+// (kernel/script/callin.h); the entry points are described in include/kq_callin.h.
 
 #include <string>
 #include <vector>

@@ -10,7 +10,7 @@
 
 namespace kq {
 
-// The slots 1 .. 65535 of gData (the call-in numbers of kernel/callin.h) and gString.
+// The slots 1 .. 65535 of gData (the call-in numbers of kernel/script/callin.h) and gString.
 inline constexpr int kGlobalSlotCount = 65535;
 
 void RegisterVariousBuiltins(TFunctionTable& table);

@@ -2,7 +2,7 @@
 // The dialog that loads a picture file as a new 2D icon or texture, or changes how an existing one
 // is loaded: transparency, zoom filters, vector sizes, texture sizes. Icon mode takes raster and
 // vector pictures, texture mode raster pictures only. The rules it follows apart from its widgets
-// are in kernel/icon_texture_editing.h.
+// are in kernel/documents/icon_texture_editing.h.
 
 #include <QDialog>
 

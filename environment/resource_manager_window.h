@@ -2,7 +2,7 @@
 // The Resource Manager: the five resource lists of the model on tab pages, with their thumbnails and
 // descriptions, where the modeller adds, edits and removes entries and plays sounds. Shown modally it
 // is also the chooser of one or more entries. What it shows and removes comes from
-// kernel/resource_manager.h; the editors it opens come through a table of callbacks.
+// kernel/documents/resource_manager.h; the editors it opens come through a table of callbacks.
 
 #include <QDialog>
 

@@ -46,10 +46,6 @@ std::string EventLine(const TControlInfo& entry, std::size_t slot) {
     return head + linked.Name + "_" + linked.Kind->Events[static_cast<std::size_t>(code.LinkEvent)]->Name;
 }
 
-[[noreturn]] void Fail() {
-    throw EReadFailed();
-}
-
 // A reference or event link waiting for the entries of its form to be named.
 struct TPendingLink {
     TControlInfo* Holder;

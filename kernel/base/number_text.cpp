@@ -9,7 +9,7 @@ namespace kq {
 
 namespace {
 
-bool IsDigit(char ch) {
+bool IsDecimalDigit(char ch) {
     return ch >= '0' && ch <= '9';
 }
 
@@ -18,11 +18,11 @@ std::size_t NumberShapeLength(std::string_view text) {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::size_t digits = 0;
-    while (i < text.size() && IsDigit(text[i]))
+    while (i < text.size() && IsDecimalDigit(text[i]))
         ++i, ++digits;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && IsDigit(text[i]))
+        while (i < text.size() && IsDecimalDigit(text[i]))
             ++i, ++digits;
     }
     if (digits == 0) return 0;
@@ -30,7 +30,7 @@ std::size_t NumberShapeLength(std::string_view text) {
         std::size_t j = i + 1;
         if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
         std::size_t expDigits = 0;
-        while (j < text.size() && IsDigit(text[j]))
+        while (j < text.size() && IsDecimalDigit(text[j]))
             ++j, ++expDigits;
         if (expDigits > 0) i = j;
     }
@@ -45,7 +45,7 @@ long double LeadingMantissaDigits(std::string_view text) {
     bool seenPoint = false;
     long double digits = 0;
     for (; i < text.size(); ++i) {
-        if (IsDigit(text[i])) {
+        if (IsDecimalDigit(text[i])) {
             digits = digits * 10 + (text[i] - '0');
         } else if (text[i] == '.' && !seenPoint) {
             seenPoint = true;

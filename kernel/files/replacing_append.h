@@ -38,7 +38,7 @@ public:
     // is written after it.
     void Write(std::string_view bytes);
     // Appends Rest and renames the new file over Target; when not started, begins it first under
-    // TempNameBeside(Target) (kernel/binary_filer.h). Raises
+    // TempNameBeside(Target) (kernel/files/binary_filer.h). Raises
     // EInOutError "Cannot write the file '<Target>'", or the compressed form's error, with the new
     // file removed and Target as it was.
     void Finish(const std::string& target, bool compressed, std::string_view rest);

@@ -7,11 +7,11 @@
 // a switch to another file (OpenFile, StartFileSave) appends them first, and erasing or clearing the
 // file drops them. So the buffer is empty whenever no text file is open. The lines are appended by
 // writing the whole new file beside the old one and renaming it over it, so a failed append leaves
-// the file as it was (kernel/replacing_append.h). Once the buffer holds kSpillSize bytes, that new
+// the file as it was (kernel/files/replacing_append.h). Once the buffer holds kSpillSize bytes, that new
 // file is begun and the lines move there in pieces of about that size while more are written: a
 // saved model of millions of lines then stays in the cache on its way to the file.
 //
-// Operating-system failures raise EInOutError (kernel/text_file.h) or the binary writer's errors;
+// Operating-system failures raise EInOutError (kernel/files/text_file.h) or the binary writer's errors;
 // the file errors of the checks are reported with the caller's name.
 
 #include <cstdint>
@@ -91,7 +91,7 @@ public:
     // wholly a number. The line is never run as script.
     long double ReadNumber(const std::string& caller);
 
-    // Saving (kernel/model_writer.cpp): statements that rebuild the model when the file runs, as
+    // Saving (kernel/sim/model_writer.cpp): statements that rebuild the model when the file runs, as
     // text lines in mode 1 and as call trees in mode 2.
     // Mode 1: the whole model file of the model atom Atom; modes 0 and 2: nothing.
     void SaveModel(TAtom* atom, bool intermediate);

@@ -98,7 +98,7 @@ public:
                       const Vector3d& position, bool withContents, TAtom* rootOfCopy, bool fireOnCreation);
     bool DestroyAtom(TAtom* atom, bool keepSelf);
     void DestroyAtomsOfLayer(std::int32_t layer);
-    // The clipboard tree (kernel/atom_clipboard.cpp): a copy of Atom with its content replaces the
+    // The clipboard tree (kernel/sim/atom_clipboard.cpp): a copy of Atom with its content replaces the
     // clipboard's atom (nil, copying nothing, when that atom cannot go: it is the class of others);
     // CutAtom gives the neighbour of a destroyed atom, or Atom when it stays; PasteFromClipboard
     // copies the clipboard's atom into Container (nil when the clipboard is empty). Both copies keep

@@ -1,5 +1,5 @@
 #pragma once
-// A simulator with the model atom "Model" (tests/kernel/simulator_fixture.h), the full function table
+// A simulator with the model atom "Model" (tests/kernel/sim/simulator_fixture.h), the full function table
 // and a fresh headless environment, reset as the start-up does. Scripts run as commands; atoms are
 // handed to them as atom variables, and trigger code is compiled onto atoms directly. "Trace(n)" in
 // trigger code records the firing (current atom, trigger, involved atom, mark n). Lines written to the
