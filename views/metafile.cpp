@@ -55,7 +55,7 @@ void glMetaFile::LoadFromFile(const std::string& fileName) {
             throw EOGLMetaFile("Error opening Enhanced MetaFile " + fileName + ". GetLastError() = 0");
         }
     };
-    if (extension == ".emf") {
+    if (extension == "emf") {
         Picture_ = emf();
     } else {
         try {

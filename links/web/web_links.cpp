@@ -57,10 +57,14 @@ bool FtpDownload(TCurlSession& session, const std::string& host, const std::stri
     });
 }
 
-// Like a download, the file is replaced only by a whole answer.
+// The file is replaced by the whole answer, or by an empty file when the request fails: never by part
+// of an answer or an error page.
 bool HttpGetToFile(TCurlSession& session, const std::string& url, const std::string& fileName) {
-    return ReplaceFileThrough(ResolvePath(fileName),
-                              [&](std::FILE* file) { return session.PerformToFile(url, file) == CURLE_OK; });
+    const std::string path = ResolvePath(fileName);
+    if (ReplaceFileThrough(path, [&](std::FILE* file) { return session.PerformToFile(url, file) == CURLE_OK; }))
+        return true;
+    ReplaceFileThrough(path, [](std::FILE*) { return true; });
+    return false;
 }
 
 // The page is the script: it runs whole, every section, and only when it arrived whole.

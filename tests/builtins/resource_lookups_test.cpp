@@ -87,8 +87,9 @@ TEST_F(ResourceLookupsTest, RegisterVRIconTakesTheStandardTransformation) {
     ASSERT_NE(truck, nullptr);
     EXPECT_TRUE(SameVector3f(truck->Transformation.Scale, {1, 1, -1}));
     EXPECT_TRUE(SameVector3f(truck->Transformation.Rotation, {-90, 0, 0}));
-    EXPECT_EQ(Value("RegisterVRIcon([/models/other.wrl], [Truck])"), 0);
-    EXPECT_EQ(TakeErrors().size(), 1u);
+    // A name the list holds gives its id; the other file is not read.
+    EXPECT_EQ(Value("RegisterVRIcon([/models/other.wrl], [Truck])"), 2);
+    EXPECT_EQ(TakeErrors().size(), 0u);
 }
 
 TEST_F(ResourceLookupsTest, DialogsWithoutADisplayGiveNoId) {

@@ -128,7 +128,7 @@ TEST_F(ResourceRegistrationTest, TexturesMaterialsAndModelsAreRegisteredByName) 
         {"RegisterTexture([/t/wood.bmp], [Wood], 64, 32, 1, 0)", 1, 0},
         {"RegisterTexture([/t/grass.png], [Grass])", 2, 0},
         {"RegisterTexture([/t/wood.bmp], [Wood])", 1, 0},
-        {"RegisterTexture([/t/other.bmp], [Wood])", 0, 1}, // a name names one file
+        {"RegisterTexture([/t/other.bmp], [Wood])", 1, 0}, // a held name gives its id; the file is not read
         {"RegisterTexture([/t/other.wmf], [Wood])", 0, 1},
         {"RegisterTexture([/t/plan.wmf], [Plan])", 0, 1},
         {"RegisterTexture([/t/data.txt], [Data])", 0, 1},

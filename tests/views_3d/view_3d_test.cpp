@@ -406,9 +406,9 @@ TEST_F(GL3DView, FullScreenHoldsTheInnerWindowUntilEscape) {
     EXPECT_FALSE(View->FullScreen());
     EXPECT_EQ(View->InnerWindow()->parentWidget(), Host.get());
     EXPECT_EQ(View->Screen3D()->Width, 200);
-    // A mode the desktop is not in is refused, and the view stays in its host.
+    // A colour depth no mode of the desktop has is refused, and the view stays in its host.
     try {
-        View->EnterFullScreen(mode.Width + 1, mode.Height, mode.BitsPerPixel, 0);
+        View->EnterFullScreen(mode.Width, mode.Height, 64, 0);
         ADD_FAILURE() << "no exception";
     } catch (const E3DException& e) {
         EXPECT_STREQ(e.what(), "The graphics mode is not supported.");

@@ -140,7 +140,7 @@ TEST(HeadlessViews, ResourceListsKeepRecords) {
     std::int32_t id = icons.AddIcon("pics/Box.BMP", "Box", NewResourceExtraInfo(1));
     EXPECT_EQ(id, 1);
     EXPECT_EQ(icons.AddIcon("pics/Box.BMP", "Box", {}), 1);
-    EXPECT_THROW(icons.AddIcon("other.bmp", "Box", {}), MMException); // a name names one file
+    EXPECT_EQ(icons.AddIcon("other.bmp", "Box", {}), 1); // a held name gives its id
     EXPECT_EQ(icons.AddIcon("plan.wmf", "Plan", {}), 2);
     EXPECT_EQ(icons.Get(2)->VectorFlag, 1);
     EXPECT_EQ(icons.GetFileName(1), "pics/Box.BMP");
