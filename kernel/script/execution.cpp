@@ -19,6 +19,7 @@
 #include "kernel/script/atom_access.h"
 #include "kernel/script/break_watch.h"
 #include "kernel/script/interpreter.h"
+#include "kernel/script/kept_trees.h"
 #include "kernel/script/script_prepare.h"
 #include "kernel/script/script_reader.h"
 #include "kernel/script/script_text_window.h"
@@ -159,7 +160,7 @@ public:
     // of a text repeat in the same order, so the one that followed the last statement the time
     // before is tried first, without hashing.
     [[gnu::always_inline]] PScriptNode Find(TInterpreter& interpreter, std::string_view text) {
-        if (!(StampOf(interpreter) == fStamp)) Restamp(interpreter);
+        if (!(TreeStampOf(interpreter) == fStamp)) Restamp(interpreter);
         fTaken = nullptr;
         TEntry* const previous = fLast;
         // The expected statement that the scan took for this statement (the follower of the last
@@ -240,16 +241,6 @@ public:
     }
 
 private:
-    struct TStamp {
-        std::uint64_t NameEdits = 0;
-        std::size_t VariableCount = 0;
-        const TScriptVariable* LastVariable = nullptr;
-        std::uint8_t DebugState = 0;
-        std::int32_t ScriptNesting = 0;
-        std::uint64_t FunctionEdition = 0;
-        bool operator==(const TStamp&) const = default;
-    };
-
     using TPlainConstant = TInterpreter::TPlainConstant;
     struct TKept;
     // Kept trees by the statement they were made for.
@@ -456,7 +447,7 @@ private:
     // The ways out of Find that are not the expected statement, out of line.
     [[gnu::noinline]] void Restamp(const TInterpreter& interpreter) {
         Clear();
-        fStamp = StampOf(interpreter);
+        fStamp = TreeStampOf(interpreter);
     }
 
     // The entry of the statement Text where it is not Expected as it stands: Expected with other
@@ -487,20 +478,12 @@ private:
     // Keep's way when some node took a hold since the nodes of Taken were last looked at. The
     // debugger's record of a node comes with its flag.
     [[gnu::noinline]] bool KeepUnheld(TEntry& taken) {
-        if (std::ranges::any_of(taken.second.Nodes, [](const TScriptNode* node) {
-                return (node->Flags & kNodeHoldFlags) != 0;
-            })) {
+        if (AnyNodeHeld(taken.second.Nodes)) {
             Erase(&taken);
             return false;
         }
         taken.second.HoldsSeen = TNodeFlags::Holds();
         return true;
-    }
-
-    static TStamp StampOf(const TInterpreter& interpreter) {
-        return {interpreter.NameEdits, interpreter.Variables.size(),
-                interpreter.Variables.empty() ? nullptr : interpreter.Variables.back().get(),
-                interpreter.DebugState, gPreferences.ScriptNesting, interpreter.FunctionTable.Edition()};
     }
 
     bool VariableNamedAsCall(const TInterpreter& interpreter) {
@@ -535,7 +518,7 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     std::unordered_map<std::string, TKept, TTextHash, std::equal_to<>> fTrees;
-    TStamp fStamp;
+    TTreeStamp fStamp;
     TEntry* fTaken = nullptr;
     TEntry* fLast = nullptr;       // the entry of the statement found or made last
     TEntry* fPrevious = nullptr;   // the entry before the statement not found last, which its tree follows

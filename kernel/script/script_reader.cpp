@@ -14,6 +14,7 @@
 
 #include "kernel/files/compression.h"
 #include "kernel/script/interpreter.h"
+#include "kernel/script/kept_trees.h"
 #include "kernel/script/script_text_window.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
@@ -140,9 +141,9 @@ public:
     // length; nullptr when none is kept. The statement that followed the last one the time before
     // is tried first, without telling the length.
     const void* Find(const std::uint8_t* bytes, std::size_t size, std::size_t& length) {
-        if (!(StampOf(fInterpreter) == fStamp)) {
+        if (!(TreeStampOf(fInterpreter) == fStamp)) {
             Clear();
-            fStamp = StampOf(fInterpreter);
+            fStamp = TreeStampOf(fInterpreter);
         }
         TEntry* entry = fLast != nullptr ? fLast->Next : nullptr;
         fVaries = false;
@@ -192,8 +193,7 @@ public:
     bool Keep(const void* kept) {
         auto* entry = static_cast<TEntry*>(const_cast<void*>(kept));
         if (entry->HoldsSeen == TNodeFlags::Holds()) return true;
-        if (std::ranges::any_of(entry->Nodes,
-                                [](const TScriptNode* node) { return (node->Flags & kNodeHoldFlags) != 0; })) {
+        if (AnyNodeHeld(entry->Nodes)) {
             Erase(entry);
             return false;
         }
@@ -213,24 +213,10 @@ private:
         TEntry* Next; // the statement that followed this one the last time
         int NextMisses = 0; // times the statement after this one was another than Next
     };
-    struct TStamp {
-        std::uint64_t NameEdits = 0;
-        std::size_t VariableCount = 0;
-        const TScriptVariable* LastVariable = nullptr;
-        std::uint8_t DebugState = 0;
-        std::uint64_t FunctionEdition = 0;
-        bool operator==(const TStamp&) const = default;
-    };
     // Enough for the statements of a model's classes; the atoms' own numbers fill it, and then it
     // starts again.
     static constexpr std::size_t kMaxKept = 4096;
     static constexpr std::size_t kMaxKeptNodes = 256;
-
-    static TStamp StampOf(const TInterpreter& interpreter) {
-        return {interpreter.NameEdits, interpreter.Variables.size(),
-                interpreter.Variables.empty() ? nullptr : interpreter.Variables.back().get(), interpreter.DebugState,
-                interpreter.FunctionTable.Edition()};
-    }
 
     // The nodes of Tree, depth first; false when it holds a variable or is too large to keep.
     static bool ListNodes(TScriptNode* tree, std::vector<TScriptNode*>& nodes) {
@@ -266,7 +252,7 @@ private:
     TEntry* fLast = nullptr;     // the entry of the statement just read
     TEntry* fPrevious = nullptr; // the entry before a statement that was not found
     bool fVaries = false; // the statements after fPrevious differed more than once
-    TStamp fStamp;
+    TTreeStamp fStamp;
 };
 
 namespace {
