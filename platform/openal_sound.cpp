@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include "platform/openal_log.h"
+
 namespace kq {
 
 namespace {
@@ -71,25 +73,27 @@ void AlsaMessage(const char*, int, const char*, int, const char* format, ...) {
     Trace(std::string("Sound: ") + text, true);
 }
 
-// OpenAL Soft writes its notices to standard error unless told otherwise; the program reports the
-// failures it sees itself. A level the user set is kept.
-void QuietAudioLibraries() {
-    snd_lib_error_set_handler(AlsaMessage);
-    setenv("ALSOFT_LOGLEVEL", "0", 0);
+// OpenAL Soft's notices, written to the program's own log file, go to the trace as well.
+void PassOnOpenALNotices() {
+    ReadOpenALLog([](const std::string& line) { Trace("Sound: " + line, true); });
 }
 
 bool DeviceReady() {
     TALState& state = State();
     if (state.DeviceTried) return state.Context != nullptr;
     state.DeviceTried = true;
-    QuietAudioLibraries();
-    state.Device = alcOpenDevice(nullptr);
+    snd_lib_error_set_handler(AlsaMessage);
+    StartOpenALWithOwnLog([&state] { state.Device = alcOpenDevice(nullptr); });
     if (state.Device != nullptr) state.Context = alcCreateContext(state.Device, nullptr);
-    if (state.Context != nullptr && alcMakeContextCurrent(state.Context) != ALC_FALSE) return true;
+    if (state.Context != nullptr && alcMakeContextCurrent(state.Context) != ALC_FALSE) {
+        PassOnOpenALNotices();
+        return true;
+    }
     if (state.Context != nullptr) alcDestroyContext(state.Context);
     if (state.Device != nullptr) alcCloseDevice(state.Device);
     state.Context = nullptr;
     state.Device = nullptr;
+    PassOnOpenALNotices();
     Trace("No sound output device could be opened: sounds play silently", true);
     return false;
 }
@@ -119,6 +123,7 @@ void DestroyManager() {
         alcDestroyContext(state.Context);
     }
     if (state.Device != nullptr) alcCloseDevice(state.Device);
+    PassOnOpenALNotices();
     state = TALState{};
 }
 
@@ -149,6 +154,7 @@ TSoundHandle LoadSample(std::int32_t size, const void* data, std::int32_t channe
         return 0;
     }
     State().Samples.emplace(++State().NextHandle, sample);
+    PassOnOpenALNotices();
     return State().NextHandle;
 }
 
@@ -156,6 +162,7 @@ void PlaySample(TSoundHandle handle, std::int32_t flag) {
     if (TALSample* sample = Playing(handle)) {
         alSourcei(sample->Source, AL_LOOPING, (flag & 1) != 0 ? AL_TRUE : AL_FALSE);
         alSourcePlay(sample->Source);
+        PassOnOpenALNotices();
     }
 }
 

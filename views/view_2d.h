@@ -5,6 +5,7 @@
 // moving, resizing and connecting. It opens on any QWidget host (an inner QWindow fills the host
 // above an optional status bar) or, without a host, on an off-screen context of the given size.
 
+#include <QPoint>
 #include <QPointer>
 
 #include <array>
@@ -175,10 +176,7 @@ public:
     void Resize();
     void SetFocused(bool focused);
     // The cursor was put elsewhere by the program: the next move counts from there.
-    void CursorMovedTo(int x, int y) {
-        MouseX_ = x;
-        MouseY_ = y;
-    }
+    void CursorMovedTo(int x, int y) { StoreMousePosition(x, y); }
 
     TDragMode DragMode() const { return DragMode_; }
     TAtom* CurrentAtom() const { return CurrentAtom_; }
@@ -233,6 +231,8 @@ private:
     void FinishConnection();
     void ConnectByChoice(TAtom& atom, int channel, bool input);
     void UpdateStatusBar();
+    // Keeps an inner-window pixel as the last mouse position, and where it lies on the screen.
+    void StoreMousePosition(int x, int y);
     bool LayerLocked(const TAtom* atom);
 
     glScreen2D* Screen_ = nullptr;
@@ -243,7 +243,8 @@ private:
     QPointer<QWidget> Container_;
     QPointer<QStatusBar> StatusBar_;
     std::vector<std::string> StatusTexts_;
-    int MouseX_ = 0, MouseY_ = 0;
+    int MouseX_ = 0, MouseY_ = 0; // inner-window pixels
+    QPoint ScreenMouse_;          // the same point in screen pixels: status codes mx, my and the mouse globals
     TAtom* CurrentAtom_ = nullptr;
     int DragDistanceX_ = 0, DragDistanceY_ = 0;
     TDragMode DragMode_ = TDragMode::None;

@@ -119,8 +119,7 @@ void T2DViewEngine::SnapAtom(TAtom& atom) {
 void T2DViewEngine::MouseDown(int x, int y, std::uint32_t state, bool right) {
     if (!IsOpen() || Frozen_) return;
     Views().Engines().SetActive2DEngine(AsEngine());
-    MouseX_ = x;
-    MouseY_ = y;
+    StoreMousePosition(x, y);
     PixelToModel(x, y, BandX1_, BandY1_);
     BandX2_ = BandX1_;
     BandY2_ = BandY1_;
@@ -218,6 +217,12 @@ void T2DViewEngine::RightDown(std::uint32_t state) {
     DragMode_ = TDragMode::RubberBand;
 }
 
+void T2DViewEngine::StoreMousePosition(int x, int y) {
+    MouseX_ = x;
+    MouseY_ = y;
+    ScreenMouse_ = Window_ ? Window_->mapToGlobal(QPoint(x, y)) : QPoint(x, y);
+}
+
 void T2DViewEngine::MouseMove(int x, int y, std::uint32_t state) {
     if (!IsOpen() || Frozen_) return;
     Views().Engines().SetActive2DEngine(AsEngine());
@@ -231,10 +236,9 @@ void T2DViewEngine::MouseMove(int x, int y, std::uint32_t state) {
     TViewGlobals& globals = Views().Globals();
     globals.MouseModelX = mx;
     globals.MouseModelY = my;
-    globals.MouseX = x;
-    globals.MouseY = y;
-    MouseX_ = x;
-    MouseY_ = y;
+    StoreMousePosition(x, y);
+    globals.MouseX = ScreenMouse_.x();
+    globals.MouseY = ScreenMouse_.y();
     const bool bothButtons = (state & kLeftButton) && (state & kRightButton);
     switch (DragMode_) {
     case TDragMode::Move: MoveSelection(float(dx), float(dy)); break;

@@ -322,8 +322,8 @@ void T2DViewEngine::UpdateStatusBar() {
                 continue;
             }
             const TAtom* a = CurrentAtom_;
-            if (code == "mx") text += std::to_string(MouseX_);
-            else if (code == "my") text += std::to_string(MouseY_);
+            if (code == "mx") text += std::to_string(ScreenMouse_.x());
+            else if (code == "my") text += std::to_string(ScreenMouse_.y());
             else if (code == "wx") text += Fixed2(wx);
             else if (code == "wy") text += Fixed2(wy);
             else if (code == "sc") text += Fixed2(GetScale());

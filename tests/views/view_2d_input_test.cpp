@@ -366,12 +366,16 @@ TEST_F(GL2DInputTest, DropsOfOtherDataAreRefused) {
     EXPECT_EQ(DroppedAtom(ours.get()), A);
 }
 
+// The mouse codes and globals give the point on the screen, the model codes the point in the view.
 TEST_F(GL2DInputTest, StatusBarShowsTheMouseAndTheCurrentAtom) {
     Info.ShowStatusBar = true;
-    Info.StatusBarLayout = "x %mx|%wx, %wy|%an at %ax";
+    Info.StatusBarLayout = "x %mx y %my|%wx, %wy|%an at %ax";
     OpenView();
+    Engine->InnerWindow()->setPosition(100, 40);
     MoveTo({25, 35}, {}, Qt::NoButton);
-    EXPECT_EQ(Engine->StatusTexts(), (std::vector<std::string>{"x 25", "2.50, 3.50", ""}));
+    EXPECT_EQ(Engine->StatusTexts(), (std::vector<std::string>{"x 125 y 75", "2.50, 3.50", ""}));
+    EXPECT_EQ(Views().Globals().MouseX, 125);
+    EXPECT_EQ(Views().Globals().MouseY, 75);
     Press({30, 30});
     Release({30, 30});
     EXPECT_EQ(Engine->StatusTexts()[2], "a at 2.00");
