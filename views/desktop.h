@@ -9,8 +9,15 @@
 namespace kq {
 
 int GetScreenBitsPerPixel();
-// The modes the primary display offers; Qt reports only the one it runs in.
+// The modes the primary display offers: on X those of its RandR extension, else (Qt reports no
+// others) only the one it runs in.
 std::vector<TDisplayMode> DesktopDisplayModes();
+// Full screen shows in Mode: the display switches to it unless it runs in it (or cannot switch at
+// all), and the windows are given up to two seconds to see the new size. False when the display
+// refused the mode.
+bool UseDisplayMode(const TDisplayMode& mode);
+// The display goes back to the mode it ran in before UseDisplayMode switched it.
+void RestoreDisplayMode();
 // The mode full screen shows a Width x Height picture of Bits colour depth in: the mode that
 // FindDisplayMode gives, else (the display keeps its mode) among the modes of that depth or more
 // (24 and 32 bits counting as the same true colour) the smallest that holds the picture, else the

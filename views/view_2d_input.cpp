@@ -1,6 +1,7 @@
 // The 2D view's input: hit tests over atoms, handles and channel zones, the drag modes of the mouse,
 // the wheel, the keys and drops.
 
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -534,19 +535,22 @@ void T2DViewEngine::Drop(TAtom*, int x, int y) {
     Paint();
 }
 
-// The display keeps its mode: full screen shows the inner window on its own over the whole screen,
-// and the host's top-level window is minimised meanwhile. A request the desktop's mode cannot hold
-// leaves the view in its host.
+// The display switches to the mode that fits the request (where it can switch), full screen shows
+// the inner window on its own over the whole screen, and the host's top-level window is minimised
+// meanwhile. A request no mode can hold leaves the view in its host.
 void T2DViewEngine::EnterFullScreen(int width, int height, int colorDepth, int frequency) {
     if (FullScreen_ || !Window_) return;
-    if (FitDisplayMode(DesktopDisplayModes(), width, height, colorDepth, frequency).Size == 0)
-        throw E2DException("The graphics mode is not supported.");
+    const TDisplayMode mode = FitDisplayMode(DesktopDisplayModes(), width, height, colorDepth, frequency);
+    if (mode.Size == 0) throw E2DException("The graphics mode is not supported.");
+    if (!UseDisplayMode(mode)) throw E2DException("The display driver failed the specified graphics mode.");
     FullScreen_ = true;
     Window_->setParent(nullptr); // out of the container first: the container deletes what it holds
     if (Embedded_) {
         delete Container_;
         if (Host_) Host_->window()->showMinimized();
     }
+    // Without a window manager to take it to full screen, the window covers the screen by itself.
+    if (QScreen* screen = Window_->screen()) Window_->setGeometry(screen->geometry());
     Window_->showFullScreen();
     ReopenScreen();
     ShowStatusBar(StatusBarShown_);
@@ -555,6 +559,7 @@ void T2DViewEngine::EnterFullScreen(int width, int height, int colorDepth, int f
 void T2DViewEngine::LeaveFullScreen() {
     if (!FullScreen_ || !Window_) return;
     FullScreen_ = false;
+    RestoreDisplayMode();
     if (Embedded_ && Host_) {
         Host_->window()->showNormal();
         Container_ = T2DViewWindow::Embed(Window_, Host_);

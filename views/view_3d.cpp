@@ -708,15 +708,16 @@ void T3DView::SetParent(QWidget* parent) {
     Inner_->show();
 }
 
-// The desktop stays in the mode it runs in: a request is usable when that mode holds it.
+// The display switches to the mode that fits the request, where it can switch.
 void T3DView::EnterFullScreen(int width, int height, int colorDepth, int frequency) {
     if (FullScreen_ || !IsOpen()) return;
     FullScreen_ = true;
     try {
         FullScreenWindow_ = new T3DFullScreenWindow(width, height);
         FullScreenWindows3D().Add(this, HandleOf(FullScreenWindow_.data()));
-        if (FitDisplayMode(DesktopDisplayModes(), width, height, colorDepth, frequency).Size == 0)
-            throw E3DException("The graphics mode is not supported.");
+        const TDisplayMode mode = FitDisplayMode(DesktopDisplayModes(), width, height, colorDepth, frequency);
+        if (mode.Size == 0) throw E3DException("The graphics mode is not supported.");
+        if (!UseDisplayMode(mode)) throw E3DException("The display driver failed the specified graphics mode.");
         SetParent(FullScreenWindow_);
         ShowStatusBar(StatusBarShown_);
         if (Host_ && Host_->window()) Host_->window()->showMinimized();
@@ -732,6 +733,7 @@ void T3DView::EnterFullScreen(int width, int height, int colorDepth, int frequen
 
 void T3DView::LeaveFullScreen() {
     if (!FullScreen_) return;
+    RestoreDisplayMode();
     if (Host_) {
         if (Host_->window()) Host_->window()->showNormal();
         Host_->activateWindow();

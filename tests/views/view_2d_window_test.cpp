@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -11,6 +12,7 @@
 
 #include "kernel/sim/atom_channels.h"
 #include "tests/views/view_2d_fixture.h"
+#include "views/desktop.h"
 #include "views/view_2d_window.h"
 
 namespace kq::test {
@@ -132,6 +134,32 @@ TEST_F(GL2DWindowTest, ProductionLineIsShownWithIconsNamesAndChannels) {
     EXPECT_EQ(Picture().pixelColor(90, 75), QColor(Qt::blue));
     Services->Registry().DestroyDrawEngine(Engine->WindowKey());
     Engine = nullptr;
+}
+
+// Where the display offers other modes, full screen switches it to the mode asked and shows the
+// inner window over all of it; leaving full screen puts the display back into its own mode.
+TEST_F(GL2DWindowTest, FullScreenSwitchesTheDisplayModeAndLeavingRestoresIt) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize desktop = screen->size();
+    const TDisplayMode asked = FindDisplayMode(DesktopDisplayModes(), 800, 600, screen->depth(), 0);
+    if (asked.Size == 0 || desktop == QSize(800, 600)) GTEST_SKIP() << "the display offers no 800 x 600 mode of its own";
+    QWidget host;
+    host.resize(300, 200);
+    host.show();
+    Info.Host = &host;
+    OpenView();
+    Settle();
+    Engine->EnterFullScreen(800, 600, screen->depth(), 0);
+    ASSERT_TRUE(Engine->FullScreen());
+    EXPECT_EQ(screen->size(), QSize(800, 600));
+    QElapsedTimer waited;
+    waited.start();
+    while (Engine->InnerWindow()->size() != QSize(800, 600) && waited.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(Engine->InnerWindow()->size(), QSize(800, 600));
+    Engine->LeaveFullScreen();
+    EXPECT_EQ(screen->size(), desktop);
+    EXPECT_NE(Engine->InnerWindow()->parent(), nullptr);
 }
 
 // A host that outlives its view: resizing it afterwards reaches no view.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWidget>
 
 #include <GL/glu.h>
@@ -414,6 +415,23 @@ TEST_F(GL3DView, FullScreenHoldsTheInnerWindowUntilEscape) {
         EXPECT_STREQ(e.what(), "The graphics mode is not supported.");
     }
     EXPECT_FALSE(View->FullScreen());
+    EXPECT_EQ(View->InnerWindow()->parentWidget(), Host.get());
+}
+
+// Where the display offers other modes, full screen switches it to the mode asked; leaving full
+// screen puts the display back into its own mode.
+TEST_F(GL3DView, FullScreenSwitchesTheDisplayModeAndLeavingRestoresIt) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize desktop = screen->size();
+    const TDisplayMode asked = FindDisplayMode(DesktopDisplayModes(), 800, 600, screen->depth(), 0);
+    if (asked.Size == 0 || desktop == QSize(800, 600)) GTEST_SKIP() << "the display offers no 800 x 600 mode of its own";
+    Open();
+    View->EnterFullScreen(800, 600, screen->depth(), 0);
+    ASSERT_TRUE(View->FullScreen());
+    EXPECT_EQ(screen->size(), QSize(800, 600));
+    EXPECT_EQ(View->ParentWindow()->size(), QSize(800, 600));
+    View->LeaveFullScreen();
+    EXPECT_EQ(screen->size(), desktop);
     EXPECT_EQ(View->InnerWindow()->parentWidget(), Host.get());
 }
 
