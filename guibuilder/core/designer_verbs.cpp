@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "guibuilder/core/design_values.h"
 #include "guibuilder/core/property_editing.h"
 #include "kernel/base/lang_texts.h"
 
@@ -97,13 +98,10 @@ void OpenPropertyDialog(TDesignerVerbs& verbs, TFormEditor& editor, const TDesig
     }
     TVirtualControl* primary = Primary(editor);
     if (primary == nullptr || !primary->Has(id)) return;
-    const std::optional<TVariant> value = EditValue(*Vocabulary().Property(id), primary->Value(id));
-    if (!value) return;
-    const std::vector<TVirtualControl*> selection = editor.Selection();
-    for (auto at = selection.rbegin(); at != selection.rend(); ++at)
-        if ((*at)->Has(id)) (*at)->SetValue(id, *value);
-    editor.NotifyPropertyChanged({id});
-    editor.NotifyDefinitionChanged();
+    TFormInfo& form = editor.Form().Form;
+    const std::optional<TVariant> value =
+        EditValue(*Vocabulary().Property(id), DesignValue(form, primary->Entry, id), nullptr, form.FileName);
+    if (value) editor.SetSelectionValue(id, *value);
 }
 
 void AlignToGrid(TDesignerVerbs&, TFormEditor& editor, const TDesignerVerb&) {

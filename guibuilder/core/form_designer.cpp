@@ -689,6 +689,7 @@ void TFormEditor::DeleteSelection() {
 std::string TFormEditor::CopySelection() {
     if (Primary() == nullptr || Primary()->IsForm()) return {};
     if (Primary()->Entry.Parent != nullptr) KeepParent(Primary()->Entry.Parent);
+    StorePictures(Form().Form);
     TStreamList streams;
     std::string text;
     for (const TVirtualControl* control : Selection_) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "guibuilder/core/image_picture.h"
 #include "guibuilder/core/instance.h"
 #include "guibuilder/core/item_records.h"
 #include "guibuilder/core/live_control.h"
 #include "guibuilder/core/prop_values.h"
 #include "kernel/base/number_text.h"
+#include "kernel/base/text_routines.h"
 
 namespace kq::gui {
 
@@ -202,6 +204,47 @@ void SetVertexText(TLiveControl& control, int propertyId, const TVariant& value)
                            vertex.ZText()));
 }
 
+// An Image control names its file relative to the folder of its definition's file.
+const std::string& ImageDefinitionFile(const TLiveControl& control) {
+    return control.Instance.Definition->FileName;
+}
+
+TVariant GetLiveImageName(const TLiveControl& control, int) {
+    if (control.Kind.Kind != kKindImage) return TVariant::OfText("");
+    const TLiveImage& image = control.Items().Image;
+    return TVariant::OfText(image.InMemory ? std::string() : RelativeFileName(ImageDefinitionFile(control), image.FileName));
+}
+
+// The picture of a new file name is loaded; a file that does not load leaves everything as it was.
+// An empty name clears the picture. The picture then comes from the file, not from memory.
+void SetLiveImageName(TLiveControl& control, int propertyId, const TVariant& value) {
+    if (control.Kind.Kind != kKindImage) return;
+    TLiveImage& image = control.Items().Image;
+    const std::string name = FullPictureFileName(ImageDefinitionFile(control), value.Text);
+    if (name.empty())
+        image.Picture = {};
+    else if (!SameTextAscii(name, image.FileName) && !LoadPictureFile(name, image.Picture))
+        return;
+    image.InMemory = false;
+    image.FileName = name;
+    control.SetValue(propertyId, TVariant::OfText(name));
+}
+
+TVariant GetLiveInMemory(const TLiveControl& control, int) {
+    return TVariant::Of(control.Kind.Kind == kKindImage && control.Items().Image.InMemory ? 1 : 0);
+}
+
+// A picture that came from a file stays with its file; one without file goes with the memory.
+void SetLiveInMemory(TLiveControl& control, int propertyId, const TVariant& value) {
+    if (control.Kind.Kind != kKindImage) return;
+    TLiveImage& image = control.Items().Image;
+    const bool on = value.Int != 0;
+    if (on == image.InMemory || (on && !image.FileName.empty())) return;
+    if (!on && image.FileName.empty()) image.Picture = {};
+    image.InMemory = on;
+    control.SetValue(propertyId, TVariant::Of(on ? 1 : 0));
+}
+
 constexpr int k2D = kKindVisualization2D, k3D = kKindVisualization3D;
 
 const TPropertyAccess kAccess[] = {
@@ -212,6 +255,8 @@ const TPropertyAccess kAccess[] = {
     {kPropItems, nullptr, SetLines},
     {kPropLines, nullptr, SetLines},
     {kPropPageIndex, nullptr, SetPageIndex},
+    {kPropImage, GetLiveImageName, SetLiveImageName},
+    {kPropInMemory, GetLiveInMemory, SetLiveInMemory},
     {kPropSorted, GetSorted, SetSorted},
     {kPropFormStyle, nullptr, SetFormStyle},
     {kPropName, GetEntryName, Ignore},

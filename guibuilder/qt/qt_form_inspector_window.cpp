@@ -428,11 +428,7 @@ int TFormInspectorWindow::LoadFile(const std::string& fileName, int clashMode) {
 }
 
 void TFormInspectorWindow::SaveTo(const std::string& fileName) {
-    TFormInfo& form = *CurrentEditor();
-    if (Registry_.SaveFormClass(form, fileName, true))
-        form.FileName = fileName;
-    else
-        Environment().ShowError("Could not save " + fileName);
+    if (!Registry_.SaveFormClass(*CurrentEditor(), fileName, true)) Environment().ShowError("Could not save " + fileName);
 }
 
 void TFormInspectorWindow::SaveEditForm() {
