@@ -388,6 +388,16 @@ void RestackChildren(TVirtualForm& form, TControlInfo& container) {
         form.Of(*PtrAt<TControlInfo>(container.Children, i)).SetValue(kPropPageIndex, TVariant::Of(i + 1));
 }
 
+void MovePageTo(TVirtualForm& form, TControlInfo& page, int pageIndex) {
+    if (page.Parent == nullptr || page.Parent->Kind->Kind != kKindMultiPage) return;
+    TControlInfo& pages = *page.Parent;
+    const int active = ActivePageOf(pages);
+    TControlInfo* shown = active >= 0 ? PtrAt<TControlInfo>(pages.Children, active) : nullptr;
+    MoveInSiblings(form, page, pageIndex <= 0 ? 0 : std::min(pageIndex, pages.Children.Count()) - 1);
+    RestackChildren(form, pages);
+    if (shown != nullptr) SetActivePage(form.Of(pages), PtrListIndexOf(pages.Children, shown));
+}
+
 void ApplyChildOrder(TVirtualForm& form, TControlInfo& container, const std::vector<TControlInfo*>& order,
                      int mode) {
     if (mode == kOrderTabs) {

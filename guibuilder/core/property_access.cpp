@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
+#include <vector>
 
 #include "guibuilder/core/image_picture.h"
 #include "guibuilder/core/instance.h"
@@ -79,13 +81,25 @@ void SetFixed(TLiveControl& control, int propertyId, const TVariant& value) {
     Store(control, propertyId, TVariant::Of(std::clamp(value.Int, 0, std::max(0, most))));
 }
 
-// A sheet's 1-based place among its page control's pages.
+// A sheet's 1-based place among its page control's pages (0 or less the first, beyond the count
+// the last); the other pages move up or down to make room. A page without a place yet counts as
+// standing behind the others.
 void SetPageIndex(TLiveControl& control, int propertyId, const TVariant& value) {
     if (control.Parent == nullptr || control.Parent->Kind.Kind != kKindMultiPage) return;
-    int pages = 0;
+    std::vector<TLiveControl*> pages;
     for (const auto& sibling : control.Instance.Controls)
-        if (sibling->Parent == control.Parent) ++pages;
-    Store(control, propertyId, TVariant::Of(value.Int <= 0 ? 1 : std::min(value.Int, pages)));
+        if (sibling->Parent == control.Parent && sibling.get() != &control) pages.push_back(sibling.get());
+    const auto place = [propertyId](const TLiveControl* page) {
+        const TVariant index = page->Value(propertyId);
+        return index.Assigned() ? index.Int : std::numeric_limits<std::int32_t>::max();
+    };
+    std::stable_sort(pages.begin(), pages.end(),
+                     [&](const TLiveControl* a, const TLiveControl* b) { return place(a) < place(b); });
+    const int target = value.Int <= 0 ? 0 : std::min<int>(value.Int, static_cast<int>(pages.size()) + 1) - 1;
+    pages.insert(pages.begin() + target, &control);
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        if (pages[i] != &control) pages[i]->StoreFromView(propertyId, TVariant::Of(static_cast<std::int32_t>(i) + 1));
+    Store(control, propertyId, TVariant::Of(target + 1));
 }
 
 // A radio group keeps the index written last as its tag, so items that come later select it.
