@@ -81,10 +81,15 @@ void ForgetDesignPicture(TControlInfo& entry) {
     entry.StreamClass.clear();
 }
 
-// A picture held in memory that has no bytes yet takes those of the file the control names.
+// The picture a control holds in memory: its stream data when they load as a graphic of their
+// class, else the picture of the file it names, else none.
 void CaptureDesignPicture(const TFormInfo& form, TControlInfo& entry) {
-    if (!entry.StreamData.empty()) return;
     TImagePicture picture;
+    if (LoadPictureStream(entry.StreamClass, entry.StreamData, picture)) {
+        entry.StreamClass = picture.ClassName;
+        return;
+    }
+    ForgetDesignPicture(entry);
     const std::string name = FullPictureFileName(form.FileName, StoredDesignImageName(form, entry));
     if (name.empty() || !LoadPictureFile(name, picture)) return;
     entry.StreamClass = picture.ClassName;

@@ -124,7 +124,9 @@ void DrawKind(QPainter& p, int kind) {
         Field(p, {2, 8, 19, 13}, kFace);
         break;
     case kKindPanel:
+        Field(p, {1, 4, 21, 15}, kFace);
         Raised(p, {2, 5, 20, 14});
+        TextLines(p, 8, 12, 0, {8}, kText);
         break;
     case kKindRadioButton:
         Circle(p, {2, 7, 9, 9}, kField);
@@ -165,11 +167,12 @@ void DrawKind(QPainter& p, int kind) {
         p.drawLine(12, 12, 16, 14);
         break;
     case kKindTabs:
-        Raised(p, {1, 6, 7, 5});
-        Raised(p, {8, 5, 7, 6});
-        Raised(p, {15, 6, 7, 5});
-        p.setPen(kShadow);
-        p.drawLine(1, 12, 22, 12);
+        Field(p, {1, 6, 6, 5}, kFace);
+        Field(p, {15, 6, 6, 5}, kFace);
+        Field(p, {8, 4, 6, 7}, kField);
+        p.setPen(kOutline);
+        p.drawLine(1, 11, 22, 11);
+        TextLines(p, 3, 16, 4, {17, 12}, kShadow);
         break;
     case kKindColorPicker:
         p.fillRect(QRect(3, 3, 8, 8), QColor(220, 40, 40));

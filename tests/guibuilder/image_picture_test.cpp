@@ -254,7 +254,29 @@ TEST_F(DesignedImageTest, StoringValuesCapturesAPictureReadWithoutBytes) {
     const std::string copied = editor->CopySelection();
     EXPECT_EQ(image->StreamData, kRedBlue);
     EXPECT_NE(copied.find("Image = Stream(1)"), std::string::npos) << copied;
+    // Stream data keep their bytes when they load as a graphic of their class; bytes that do not
+    // load are no picture and give way to the named file's, or to none.
+    const struct {
+        const char* Class;
+        std::string Bytes;
+        const char* Name;
+        const char* KeptClass;
+        std::string KeptBytes;
+    } cases[] = {
+        {"bitmap", kGreen, "../pics/logo.bmp", "Bitmap", kGreen},
+        {"Sketch", "AB", "../pics/logo.bmp", "Bitmap", kRedBlue},
+        {"JPEGImage", kGreen, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        image->StreamClass = c.Class;
+        image->StreamData = c.Bytes;
+        SetStoredValue(form, *image, image->Kind->IndexOfProperty(kPropImage), TVariant::OfText(c.Name));
+        StorePictures(*form);
+        EXPECT_EQ(image->StreamClass, c.KeptClass) << c.Class;
+        EXPECT_EQ(image->StreamData, c.KeptBytes) << c.Class;
+    }
     // A control that does not keep its picture in memory keeps no bytes once stored.
+    image->StreamData = kGreen;
     SetStoredValue(form, *image, image->Kind->IndexOfProperty(kPropInMemory), TVariant::Of(0));
     StorePictures(*form);
     EXPECT_TRUE(image->StreamData.empty());
