@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "guibuilder/core/builder_dialogs.h"
+#include "guibuilder/core/gui_text_form.h"
+#include "guibuilder/core/image_picture.h"
+#include "kernel/base/text_routines.h"
 
 namespace kq::gui {
 
@@ -68,7 +71,77 @@ std::int32_t ClampedFixed(const TFormInfo& form, const TControlInfo& entry, int 
     return std::clamp(value, 0, std::max(0, StoredInt(form, entry, countId) - 1));
 }
 
+std::string StoredDesignImageName(const TFormInfo& form, const TControlInfo& entry) {
+    const int position = StoredPosition(entry, kPropImage);
+    return position >= 0 ? StoredValue(&form, entry, position).Text : std::string();
+}
+
+void ForgetDesignPicture(TControlInfo& entry) {
+    entry.StreamData.clear();
+    entry.StreamClass.clear();
+}
+
+// The picture a control holds in memory: its stream data when they load as a graphic of their
+// class, else the picture of the file it names, else none.
+void CaptureDesignPicture(const TFormInfo& form, TControlInfo& entry) {
+    TImagePicture picture;
+    if (LoadPictureStream(entry.StreamClass, entry.StreamData, picture)) {
+        entry.StreamClass = picture.ClassName;
+        return;
+    }
+    ForgetDesignPicture(entry);
+    const std::string name = FullPictureFileName(form.FileName, StoredDesignImageName(form, entry));
+    if (name.empty() || !LoadPictureFile(name, picture)) return;
+    entry.StreamClass = picture.ClassName;
+    entry.StreamData = std::move(picture.Bytes);
+}
+
+// The picture of a new file is loaded and then comes from the file; a file that does not load
+// changes nothing. The name is kept relative to the definition's folder.
+void SetDesignImageName(TFormInfo& form, TControlInfo& entry, const std::string& text) {
+    const std::string name = FullPictureFileName(form.FileName, text);
+    const std::string current = FullPictureFileName(form.FileName, StoredDesignImageName(form, entry));
+    TImagePicture picture;
+    if (!name.empty() && !SameTextAscii(name, current) && !LoadPictureFile(name, picture)) return;
+    Store(form, entry, kPropImage, TVariant::OfText(RelativeFileName(form.FileName, name)));
+    Store(form, entry, kPropInMemory, TVariant::Of(0));
+    ForgetDesignPicture(entry);
+}
+
+// While designing, a picture that came from a file may be kept in memory: its bytes are captured.
+void SetDesignInMemory(TFormInfo& form, TControlInfo& entry, bool on) {
+    if (on == (StoredInt(form, entry, kPropInMemory) != 0)) return;
+    if (on)
+        CaptureDesignPicture(form, entry);
+    else
+        ForgetDesignPicture(entry);
+    Store(form, entry, kPropInMemory, TVariant::Of(on ? 1 : 0));
+}
+
+template <typename TVisit> void ForEachDesignImage(TFormInfo& form, TVisit visit) {
+    for (void* item : form.AllControls.Items)
+        if (auto* entry = static_cast<TControlInfo*>(item); entry->Kind->Kind == kKindImage) visit(*entry);
+}
+
 } // namespace
+
+void StorePictures(TFormInfo& form) {
+    ForEachDesignImage(form, [&](TControlInfo& entry) {
+        if (StoredInt(form, entry, kPropInMemory) != 0)
+            CaptureDesignPicture(form, entry);
+        else
+            ForgetDesignPicture(entry);
+    });
+}
+
+void RebasePictureNames(TFormInfo& form, const std::string& newFileName) {
+    ForEachDesignImage(form, [&](TControlInfo& entry) {
+        const std::string name = StoredDesignImageName(form, entry);
+        if (name.empty()) return;
+        Store(form, entry, kPropImage,
+              TVariant::OfText(RelativeFileName(newFileName, ResolveFileName(form.FileName, name))));
+    });
+}
 
 std::vector<int> DesignChangedIds(int propertyId) {
     std::vector<int> ids{propertyId};
@@ -82,6 +155,8 @@ TVariant DesignValue(const TFormInfo& form, const TControlInfo& entry, int prope
         return TVariant::Of((form.Flags & kFormBinary) != 0 ? 1 : 0);
     if (&entry == &form && propertyId == kPropPassword) return TVariant::OfText(form.Password);
     if (propertyId == kPropName) return TVariant::OfText(entry.Name);
+    // A picture held in memory names no file.
+    if (propertyId == kPropImage && StoredInt(form, entry, kPropInMemory) != 0) return TVariant::OfText({});
     const int position = StoredPosition(entry, propertyId);
     return position >= 0 ? StoredValue(&form, entry, position) : TVariant{};
 }
@@ -98,6 +173,10 @@ void WriteDesignValue(TFormInfo& form, TControlInfo& entry, int propertyId, cons
         stored = TVariant::Of((form.Flags & kFormBinary) != 0 ? 1 : 0);
     } else if (isForm && propertyId == kPropInstanceOptions) {
         SetInstanceOptionFlags(form, value.Int);
+    } else if (propertyId == kPropImage) {
+        return SetDesignImageName(form, entry, value.Text);
+    } else if (propertyId == kPropInMemory) {
+        return SetDesignInMemory(form, entry, value.Int != 0);
     } else if (propertyId == kPropBevelWidth) {
         stored = TVariant::Of(std::max(1, value.Int));
     } else if (propertyId == kPropFixedCols || propertyId == kPropFixedRows) {

@@ -4,6 +4,7 @@
 // what other properties show. The inspector and the designer write through here, so the rules hold
 // whichever of them the modeller uses.
 
+#include <string>
 #include <vector>
 
 #include "guibuilder/core/form_definition.h"
@@ -23,6 +24,14 @@ std::vector<int> DesignChangedIds(int propertyId);
 // Writes Value into property Id of Entry by the property's design-time rules. The name goes
 // through MakeUniqueName or the virtual control instead.
 void WriteDesignValue(TFormInfo& form, TControlInfo& entry, int propertyId, const TVariant& value);
+
+// The picture step of storing the values of Form's Image controls: a picture held in memory takes
+// the bytes of the file it came from when it has none yet; one that is not held in memory keeps
+// no bytes.
+void StorePictures(TFormInfo& form);
+// The picture file names of Form, kept relative to the folder of its FileName, are made relative
+// to the folder of NewFileName instead (before the definition takes that name).
+void RebasePictureNames(TFormInfo& form, const std::string& newFileName);
 
 // The value a definition file holds for the stored property at kind position Position: the packed
 // value, the name from the entry, and never a password (a protected class keeps it in its

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "guibuilder/core/design_values.h"
 #include "guibuilder/core/property_editing.h"
 #include "kernel/base/lang_texts.h"
 
@@ -97,13 +98,10 @@ void OpenPropertyDialog(TDesignerVerbs& verbs, TFormEditor& editor, const TDesig
     }
     TVirtualControl* primary = Primary(editor);
     if (primary == nullptr || !primary->Has(id)) return;
-    const std::optional<TVariant> value = EditValue(*Vocabulary().Property(id), primary->Value(id));
-    if (!value) return;
-    const std::vector<TVirtualControl*> selection = editor.Selection();
-    for (auto at = selection.rbegin(); at != selection.rend(); ++at)
-        if ((*at)->Has(id)) (*at)->SetValue(id, *value);
-    editor.NotifyPropertyChanged({id});
-    editor.NotifyDefinitionChanged();
+    TFormInfo& form = editor.Form().Form;
+    const std::optional<TVariant> value =
+        EditValue(*Vocabulary().Property(id), DesignValue(form, primary->Entry, id), nullptr, form.FileName);
+    if (value) editor.SetSelectionValue(id, *value);
 }
 
 void AlignToGrid(TDesignerVerbs&, TFormEditor& editor, const TDesignerVerb&) {
@@ -388,6 +386,16 @@ void RestackChildren(TVirtualForm& form, TControlInfo& container) {
     if (container.Kind->Kind != kKindMultiPage) return;
     for (std::int32_t i = 0; i < container.Children.Count(); ++i)
         form.Of(*PtrAt<TControlInfo>(container.Children, i)).SetValue(kPropPageIndex, TVariant::Of(i + 1));
+}
+
+void MovePageTo(TVirtualForm& form, TControlInfo& page, int pageIndex) {
+    if (page.Parent == nullptr || page.Parent->Kind->Kind != kKindMultiPage) return;
+    TControlInfo& pages = *page.Parent;
+    const int active = ActivePageOf(pages);
+    TControlInfo* shown = active >= 0 ? PtrAt<TControlInfo>(pages.Children, active) : nullptr;
+    MoveInSiblings(form, page, pageIndex <= 0 ? 0 : std::min(pageIndex, pages.Children.Count()) - 1);
+    RestackChildren(form, pages);
+    if (shown != nullptr) SetActivePage(form.Of(pages), PtrListIndexOf(pages.Children, shown));
 }
 
 void ApplyChildOrder(TVirtualForm& form, TControlInfo& container, const std::vector<TControlInfo*>& order,

@@ -98,6 +98,10 @@ int MoveInSiblings(TVirtualForm& form, TControlInfo& entry, int position);
 // Applies the child order to the container: a page control's pages take their positions (from 1)
 // as page indexes; other containers show their children stacked in child order (the views rebuild).
 void RestackChildren(TVirtualForm& form, TControlInfo& container);
+// A page's PageIndex written while designing: a page of a page control moves to that place among
+// its pages (from 1; 0 or less the first, beyond the count the last); the page shown stays shown.
+// Other controls are left alone.
+void MovePageTo(TVirtualForm& form, TControlInfo& page, int pageIndex);
 // The order an order dialog chose: Order lists Container's children (mode 0 and 2) or its
 // tab-stop children (mode 1) in their new order.
 void ApplyChildOrder(TVirtualForm& form, TControlInfo& container, const std::vector<TControlInfo*>& order,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "guibuilder/core/design_values.h"
+#include "guibuilder/core/designer_verbs.h"
 #include "guibuilder/core/gui_text_form.h"
 
 namespace kq::gui {
@@ -149,7 +150,10 @@ void TFormEditor::SetSelectionValue(int propertyId, const TVariant& value) {
     } else {
         for (auto at = Selection_.rbegin(); at != Selection_.rend(); ++at) {
             if (!(*at)->Has(propertyId)) continue;
-            WriteDesignValue(Form().Form, (*at)->Entry, propertyId, value);
+            if (propertyId == kPropPageIndex)
+                MovePageTo(Form(), (*at)->Entry, value.Int);
+            else
+                WriteDesignValue(Form().Form, (*at)->Entry, propertyId, value);
         }
     }
     if (MarksMode() == kMarksGrabbers) PlaceGrabbers(Primary());
@@ -689,6 +693,7 @@ void TFormEditor::DeleteSelection() {
 std::string TFormEditor::CopySelection() {
     if (Primary() == nullptr || Primary()->IsForm()) return {};
     if (Primary()->Entry.Parent != nullptr) KeepParent(Primary()->Entry.Parent);
+    StorePictures(Form().Form);
     TStreamList streams;
     std::string text;
     for (const TVirtualControl* control : Selection_) {

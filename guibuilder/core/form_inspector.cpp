@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "guibuilder/core/design_values.h"
 #include "guibuilder/core/gui_binary_form.h"
 #include "guibuilder/core/gui_text_form.h"
 #include "guibuilder/core/view_panel.h"
@@ -223,10 +224,16 @@ bool TFormInspector::SaveFormClass(TFormInfo& form, const std::string& fileName,
     const std::string fullName = FullName(fileName);
     std::error_code error;
     if (std::filesystem::exists(fullName, error) && fullName != form.FileName && !overwrite) return false;
-    const std::string content = (form.Flags & kFormBinary) != 0 ? WriteFormBinary(form) : WriteFormText(form);
-    if (content.empty() || !SaveFormText(fullName, content)) return false;
+    StorePictures(form);
+    // The picture names are written relative to the folder of the new file.
+    const std::string previous = form.FileName;
+    RebasePictureNames(form, fullName);
     form.FileName = fullName;
-    return true;
+    const std::string content = (form.Flags & kFormBinary) != 0 ? WriteFormBinary(form) : WriteFormText(form);
+    if (!content.empty() && SaveFormText(fullName, content)) return true;
+    RebasePictureNames(form, previous);
+    form.FileName = previous;
+    return false;
 }
 
 // --- instances and handles ---

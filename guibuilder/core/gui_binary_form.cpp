@@ -5,6 +5,7 @@
 
 #include "guibuilder/core/design_values.h"
 #include "guibuilder/core/gui_text_form.h"
+#include "guibuilder/core/image_picture.h"
 
 namespace kq::gui {
 
@@ -22,9 +23,8 @@ void AppendWord(std::string& bytes, int value) {
     bytes.push_back(static_cast<char>(value >> 8 & 0xFF));
 }
 
-// The graphic classes that a stream names by a code; code 4 carries its name.
-constexpr const char* kGraphicClasses[] = {"Bitmap", "Metafile", "Icon", "JPEGImage"};
-constexpr std::uint8_t kNamedGraphicClass = 4;
+// A stream names the first graphic classes by their code; code 4 carries its name.
+constexpr std::uint8_t kNamedGraphicClass = kCodedGraphicClasses;
 
 void WriteStreamValue(const TFormInfo& form, const TControlInfo& entry, const TVariant& value,
                       std::string& bytes) {
@@ -37,7 +37,7 @@ void WriteStreamValue(const TFormInfo& form, const TControlInfo& entry, const TV
     bytes += '\1';
     std::uint8_t code = kNamedGraphicClass;
     for (std::uint8_t i = 0; i < kNamedGraphicClass; ++i)
-        if (SameTextAscii(entry.StreamClass, kGraphicClasses[i])) code = i;
+        if (SameTextAscii(entry.StreamClass, GraphicClasses()[i])) code = i;
     bytes += static_cast<char>(code);
     if (code == kNamedGraphicClass) {
         AppendInt32(bytes, static_cast<std::int32_t>(entry.StreamClass.size()));
@@ -224,7 +224,7 @@ private:
         const std::uint8_t code = Byte();
         Expect(code <= kNamedGraphicClass);
         if (code < kNamedGraphicClass) {
-            entry.StreamClass = kGraphicClasses[code];
+            entry.StreamClass = GraphicClasses()[code];
         } else {
             const std::int32_t length = Int32();
             Expect(length >= 0);

@@ -441,7 +441,8 @@ bool TInspectorGrid::EditWithDialog() {
     TValueItem* row = CurrentPropertyRow();
     if (row == nullptr || (row->EditKind != TEditKind::Dialog && row->EditKind != TEditKind::DialogText))
         return false;
-    const std::optional<TVariant> value = EditValue(*row->Property, row->Value);
+    const std::optional<TVariant> value =
+        EditValue(*row->Property, row->Value, nullptr, Selection_.Form() != nullptr ? Selection_.Form()->FileName : "");
     if (!value) return false;
     row->Value = *value;
     Apply();

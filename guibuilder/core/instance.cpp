@@ -96,6 +96,10 @@ void TInstance::ApplyValues(int index) {
         if (property.Id == kPropName) value = TVariant::OfText(entry.Name);
         if (value.Assigned()) SetProperty(control, property, value);
     }
+    // A picture kept in memory comes with the definition's stream data.
+    if (kind.Kind != kKindImage || entry.StreamData.empty()) return;
+    TLiveImage& image = control.Items().Image;
+    if (image.InMemory) LoadPictureStream(entry.StreamClass, entry.StreamData, image.Picture);
 }
 
 void TInstance::BindEvents() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "guibuilder/core/control_kinds.h"
+#include "guibuilder/core/image_picture.h"
 #include "guibuilder/core/menu_model.h"
 #include "guibuilder/core/status_panels.h"
 #include "guibuilder/core/tree_model.h"
@@ -28,13 +29,22 @@ public:
     virtual void CopyCanvasFrom(TControlView&) {}
 };
 
-// The items a menu, tree view, status bar or table holds beside its property values.
+// An Image control's picture and the file it came from. While the picture is held in memory the
+// control names no file.
+struct TLiveImage {
+    std::string FileName; // the full name
+    bool InMemory = false;
+    TImagePicture Picture;
+};
+
+// The items a menu, tree view, status bar, table or image holds beside its property values.
 struct TLiveItems {
     TMenuModel Menu;
     TTreeModel Tree;
     std::vector<TStatusPanel> Panels;
     TStringGrid Grid;
     std::unique_ptr<TViewPanel> View; // the engine of a 2D or 3D view panel
+    TLiveImage Image;
 };
 
 class TLiveControl {

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
+#include <vector>
 
+#include "guibuilder/core/image_picture.h"
 #include "guibuilder/core/instance.h"
 #include "guibuilder/core/item_records.h"
 #include "guibuilder/core/live_control.h"
 #include "guibuilder/core/prop_values.h"
 #include "kernel/base/number_text.h"
+#include "kernel/base/text_routines.h"
 
 namespace kq::gui {
 
@@ -77,13 +81,25 @@ void SetFixed(TLiveControl& control, int propertyId, const TVariant& value) {
     Store(control, propertyId, TVariant::Of(std::clamp(value.Int, 0, std::max(0, most))));
 }
 
-// A sheet's 1-based place among its page control's pages.
+// A sheet's 1-based place among its page control's pages (0 or less the first, beyond the count
+// the last); the other pages move up or down to make room. A page without a place yet counts as
+// standing behind the others.
 void SetPageIndex(TLiveControl& control, int propertyId, const TVariant& value) {
     if (control.Parent == nullptr || control.Parent->Kind.Kind != kKindMultiPage) return;
-    int pages = 0;
+    std::vector<TLiveControl*> pages;
     for (const auto& sibling : control.Instance.Controls)
-        if (sibling->Parent == control.Parent) ++pages;
-    Store(control, propertyId, TVariant::Of(value.Int <= 0 ? 1 : std::min(value.Int, pages)));
+        if (sibling->Parent == control.Parent && sibling.get() != &control) pages.push_back(sibling.get());
+    const auto place = [propertyId](const TLiveControl* page) {
+        const TVariant index = page->Value(propertyId);
+        return index.Assigned() ? index.Int : std::numeric_limits<std::int32_t>::max();
+    };
+    std::stable_sort(pages.begin(), pages.end(),
+                     [&](const TLiveControl* a, const TLiveControl* b) { return place(a) < place(b); });
+    const int target = value.Int <= 0 ? 0 : std::min<int>(value.Int, static_cast<int>(pages.size()) + 1) - 1;
+    pages.insert(pages.begin() + target, &control);
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        if (pages[i] != &control) pages[i]->StoreFromView(propertyId, TVariant::Of(static_cast<std::int32_t>(i) + 1));
+    Store(control, propertyId, TVariant::Of(target + 1));
 }
 
 // A radio group keeps the index written last as its tag, so items that come later select it.
@@ -202,6 +218,47 @@ void SetVertexText(TLiveControl& control, int propertyId, const TVariant& value)
                            vertex.ZText()));
 }
 
+// An Image control names its file relative to the folder of its definition's file.
+const std::string& ImageDefinitionFile(const TLiveControl& control) {
+    return control.Instance.Definition->FileName;
+}
+
+TVariant GetLiveImageName(const TLiveControl& control, int) {
+    if (control.Kind.Kind != kKindImage) return TVariant::OfText("");
+    const TLiveImage& image = control.Items().Image;
+    return TVariant::OfText(image.InMemory ? std::string() : RelativeFileName(ImageDefinitionFile(control), image.FileName));
+}
+
+// The picture of a new file name is loaded; a file that does not load leaves everything as it was.
+// An empty name clears the picture. The picture then comes from the file, not from memory.
+void SetLiveImageName(TLiveControl& control, int propertyId, const TVariant& value) {
+    if (control.Kind.Kind != kKindImage) return;
+    TLiveImage& image = control.Items().Image;
+    const std::string name = FullPictureFileName(ImageDefinitionFile(control), value.Text);
+    if (name.empty())
+        image.Picture = {};
+    else if (!SameTextAscii(name, image.FileName) && !LoadPictureFile(name, image.Picture))
+        return;
+    image.InMemory = false;
+    image.FileName = name;
+    control.SetValue(propertyId, TVariant::OfText(name));
+}
+
+TVariant GetLiveInMemory(const TLiveControl& control, int) {
+    return TVariant::Of(control.Kind.Kind == kKindImage && control.Items().Image.InMemory ? 1 : 0);
+}
+
+// A picture that came from a file stays with its file; one without file goes with the memory.
+void SetLiveInMemory(TLiveControl& control, int propertyId, const TVariant& value) {
+    if (control.Kind.Kind != kKindImage) return;
+    TLiveImage& image = control.Items().Image;
+    const bool on = value.Int != 0;
+    if (on == image.InMemory || (on && !image.FileName.empty())) return;
+    if (!on && image.FileName.empty()) image.Picture = {};
+    image.InMemory = on;
+    control.SetValue(propertyId, TVariant::Of(on ? 1 : 0));
+}
+
 constexpr int k2D = kKindVisualization2D, k3D = kKindVisualization3D;
 
 const TPropertyAccess kAccess[] = {
@@ -212,6 +269,8 @@ const TPropertyAccess kAccess[] = {
     {kPropItems, nullptr, SetLines},
     {kPropLines, nullptr, SetLines},
     {kPropPageIndex, nullptr, SetPageIndex},
+    {kPropImage, GetLiveImageName, SetLiveImageName},
+    {kPropInMemory, GetLiveInMemory, SetLiveInMemory},
     {kPropSorted, GetSorted, SetSorted},
     {kPropFormStyle, nullptr, SetFormStyle},
     {kPropName, GetEntryName, Ignore},

@@ -1,6 +1,9 @@
 #include "guibuilder/core/property_editing.h"
 
 #include <exception>
+#include <filesystem>
+
+#include "guibuilder/core/image_picture.h"
 
 namespace kq::gui {
 
@@ -15,7 +18,7 @@ struct TEditorRow {
 // The editable types by number.
 const TEditorRow kEditorRows[] = {
     {3, "(List)", &TPropertyEditors::List},
-    {4, "", &TPropertyEditors::ImageFile},
+    {4, "", nullptr},
     {20, "(Color)", nullptr},
     {22, "(Q7 Script)", &TPropertyEditors::ScriptCode},
     {24, "(Menu Items)", &TPropertyEditors::MainMenu},
@@ -48,7 +51,21 @@ bool HasEditor(int typeId) {
     return RowOf(typeId) != nullptr;
 }
 
-std::optional<TVariant> EditValue(const TPropertyInfo& property, const TVariant& value, TLiveControl* statusBar) {
+namespace {
+
+// The dialog starts in the folder of the present picture, or of the definition when none is named.
+std::optional<std::string> EditPictureFileName(const std::string& definitionFile, const std::string& name) {
+    const TPropertyEditors& editors = PropertyEditors();
+    if (!editors.ImageFile) return std::nullopt;
+    const std::filesystem::path full(FullPictureFileName(definitionFile, name));
+    if (full.empty()) return editors.ImageFile(std::filesystem::path(definitionFile).parent_path().string(), {});
+    return editors.ImageFile(full.parent_path().string(), full.filename().string());
+}
+
+} // namespace
+
+std::optional<TVariant> EditValue(const TPropertyInfo& property, const TVariant& value, TLiveControl* statusBar,
+                                  const std::string& definitionFile) {
     const TPropertyEditors& editors = PropertyEditors();
     const int typeId = property.Type->Id;
     if (typeId == 20) {
@@ -57,7 +74,9 @@ std::optional<TVariant> EditValue(const TPropertyInfo& property, const TVariant&
         return colour ? std::optional<TVariant>(TVariant::Of(*colour)) : std::nullopt;
     }
     std::optional<std::string> text;
-    if (typeId == 31) {
+    if (typeId == 4) {
+        text = EditPictureFileName(definitionFile, value.Text);
+    } else if (typeId == 31) {
         if (editors.StatusPanels && statusBar != nullptr) text = editors.StatusPanels(value.Text, *statusBar);
     } else if (const TEditorRow* row = RowOf(typeId); row != nullptr && row->Editor != nullptr) {
         const TPropertyEditors::TTextEditor& editor = editors.*(row->Editor);
@@ -74,7 +93,8 @@ bool EditProperty(const TPropertyInfo& property, const std::vector<TLiveControl*
     if (selection.empty()) return false;
     try {
         TLiveControl& first = *selection.front();
-        const std::optional<TVariant> value = EditValue(property, GetProperty(first, property), &first);
+        const std::optional<TVariant> value =
+            EditValue(property, GetProperty(first, property), &first, first.Instance.Definition->FileName);
         if (!value) return false;
         for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
             const int position = (*it)->Kind.IndexOfProperty(property.Id);

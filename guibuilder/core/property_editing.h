@@ -23,7 +23,8 @@ struct TPropertyEditors {
     TTextEditor Vertex;     // vertex text
     TTextEditor ScriptCode; // a piece of script
     TTextEditor CodeItems;  // code-items text
-    TTextEditor ImageFile;  // an image file name
+    // A picture file chosen in Folder, starting at FileName (a bare name); its full name.
+    std::function<std::optional<std::string>(const std::string& folder, const std::string& fileName)> ImageFile;
     std::function<std::optional<std::string>(const std::string& text, TLiveControl& statusBar)> StatusPanels;
     std::function<std::optional<std::int32_t>(std::int32_t colour)> Colour;
 };
@@ -35,9 +36,10 @@ std::string EditorDisplayText(int typeId);
 bool HasEditor(int typeId);
 
 // Runs the editor of Property's type on Value; the new value, nothing when cancelled or when the
-// type has no editor. The status-panels editor needs the status bar it edits.
+// type has no editor. The status-panels editor needs the status bar it edits; the picture file
+// editor starts in the folder of the picture, which a relative name has beside DefinitionFile.
 std::optional<TVariant> EditValue(const TPropertyInfo& property, const TVariant& value,
-                                  TLiveControl* statusBar = nullptr);
+                                  TLiveControl* statusBar = nullptr, const std::string& definitionFile = {});
 
 // Runs the editor of Property's type on Selection; true when a new value was written. Errors
 // inside the editor or the setters leave everything as it was.

@@ -18,6 +18,7 @@
 #include "guibuilder/core/prop_values.h"
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_instances.h"
+#include "guibuilder/qt/qt_palette_pictures.h"
 #include "guibuilder/qt/qt_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
@@ -175,17 +176,17 @@ void TDesignSurface::PaintGrid(QPainter& painter) {
     painter.restore();
 }
 
+// The kind's picture at (2,1) on the button face, in a raised frame.
 void TDesignSurface::PaintPlaceholder(QPainter& painter, const TVirtualControl& control) {
     const QRect r = ToQRect(Editor().Form().FormBounds(control));
     painter.fillRect(r, palette().color(QPalette::Button));
+    painter.drawPixmap(r.left() + 2, r.top() + 1, PalettePicture(*control.Entry.Kind));
     painter.setPen(palette().color(QPalette::Light));
     painter.drawLine(r.topLeft(), r.topRight());
     painter.drawLine(r.topLeft(), r.bottomLeft());
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawLine(r.bottomLeft(), r.bottomRight());
     painter.drawLine(r.topRight(), r.bottomRight());
-    painter.setPen(palette().color(QPalette::ButtonText));
-    painter.drawText(r, Qt::AlignCenter, ToQt(control.Entry.Kind->Name.substr(0, 2)));
 }
 
 // The design-time pictures of the view panels: the 2D panel's background and grid with its

@@ -27,6 +27,7 @@
 
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_inspector_grid.h"
+#include "guibuilder/qt/qt_palette_pictures.h"
 #include "guibuilder/qt/qt_text.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
@@ -169,7 +170,7 @@ void TFormInspectorWindow::BuildPalette() {
         return LessIgnoringCase(a->Name, b->Name);
     });
     for (const TControlClassInfo* kind : kinds)
-        addButton(ToQt(kind->Name.substr(0, 3)), ToQt(kind->Name), kind->Kind);
+        addButton({}, ToQt(kind->Name), kind->Kind)->setIcon(PalettePicture(*kind));
 }
 
 void TFormInspectorWindow::BuildGridPopup() {
@@ -428,11 +429,7 @@ int TFormInspectorWindow::LoadFile(const std::string& fileName, int clashMode) {
 }
 
 void TFormInspectorWindow::SaveTo(const std::string& fileName) {
-    TFormInfo& form = *CurrentEditor();
-    if (Registry_.SaveFormClass(form, fileName, true))
-        form.FileName = fileName;
-    else
-        Environment().ShowError("Could not save " + fileName);
+    if (!Registry_.SaveFormClass(*CurrentEditor(), fileName, true)) Environment().ShowError("Could not save " + fileName);
 }
 
 void TFormInspectorWindow::SaveEditForm() {

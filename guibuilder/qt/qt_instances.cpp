@@ -337,20 +337,14 @@ void TQtControlView::ApplyBorder() {
     if (visible) Widget_->show();
 }
 
-// The picture kept in the definition when InMemory is set, else the file named by Image, found
-// beside the definition file.
+// The control's picture, from its file or kept in memory.
 void TQtControlView::ShowPicture(QLabel& label, int propertyId, const TVariant& value) {
     if (propertyId == 52) label.setScaledContents(value.Int != 0);
     if (propertyId == 16) label.setAlignment(value.Int != 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
     if (propertyId != kPropImage && propertyId != kPropInMemory) return;
-    const TControlInfo& entry = Control_.Instance.Entry(Control_.Index);
+    const std::string& bytes = Control_.Items().Image.Picture.Bytes;
     QPixmap picture;
-    if (Control_.IntValue(kPropInMemory) != 0) {
-        picture.loadFromData(reinterpret_cast<const uchar*>(entry.StreamData.data()),
-                             static_cast<uint>(entry.StreamData.size()));
-    } else if (const std::string name = Control_.Value(kPropImage).Text; !name.empty()) {
-        picture.load(ToQt(ResolveFileName(Control_.Instance.Definition->FileName, name)));
-    }
+    picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
     label.setPixmap(picture);
 }
 

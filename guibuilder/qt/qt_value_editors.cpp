@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -223,13 +222,13 @@ void InstallQtPropertyEditors() {
         if (!chosen.isValid()) return std::nullopt;
         return ColourValue(chosen);
     };
-    editors.ImageFile = [](const std::string& text) -> std::optional<std::string> {
-        const QFileInfo current(ToQt(text));
-        const QString chosen =
-            QFileDialog::getOpenFileName(nullptr, QString(), current.absoluteFilePath(),
-                                         "Pictures (*.bmp *.jpg *.jpeg *.png *.ico *.wmf *.emf)");
-        if (chosen.isEmpty()) return std::nullopt;
-        return FromQt(chosen);
+    editors.ImageFile = [](const std::string& folder, const std::string& fileName) -> std::optional<std::string> {
+        QFileDialog dialog(nullptr, QString(), ToQt(folder), "Pictures (*.bmp *.jpg *.jpeg *.png *.gif *.ico *.wmf *.emf)");
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::ReadOnly);
+        if (!fileName.empty()) dialog.selectFile(ToQt(fileName));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        return FromQt(dialog.selectedFiles().front());
     };
 }
 

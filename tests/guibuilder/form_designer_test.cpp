@@ -92,6 +92,38 @@ TEST_F(DesignerTest, APageIsPlacedOnlyInAPageControl) {
     EXPECT_EQ(form->AllControls.Count(), 2);
 }
 
+TEST_F(DesignerTest, PageIndexMovesThePageAmongItsPages) {
+    TVirtualControl& pages = Place(kKindMultiPage, {8, 8});
+    std::vector<TControlInfo*> made;
+    for (int i = 0; i < 3; ++i)
+        made.push_back(&editor->PlaceNewControl(*Vocabulary().Kind(kKindSinglePage), pages, {5, 5})->Entry);
+    const auto order = [&] {
+        std::vector<TControlInfo*> now;
+        for (void* child : pages.Entry.Children.Items)
+            now.push_back(static_cast<TControlInfo*>(child));
+        return now;
+    };
+    const struct {
+        int Page;
+        std::int32_t Index;
+        std::vector<int> Order; // positions in Made
+    } cases[] = {{2, 1, {2, 0, 1}}, {2, 9, {0, 1, 2}}, {1, -4, {1, 0, 2}}, {1, 2, {0, 1, 2}}};
+    for (const auto& c : cases) {
+        editor->Select(editor->Form().Of(*made[static_cast<std::size_t>(c.Page)]), true);
+        SetActivePage(pages, c.Page == 0 ? 1 : 0); // another page is shown
+        const TControlInfo* shown = PtrAt<TControlInfo>(pages.Entry.Children, ActivePageOf(pages.Entry));
+        editor->SetSelectionValue(kPropPageIndex, TVariant::Of(c.Index));
+        std::vector<TControlInfo*> expected;
+        for (int position : c.Order)
+            expected.push_back(made[static_cast<std::size_t>(position)]);
+        EXPECT_EQ(order(), expected) << c.Page << " to " << c.Index;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(editor->Form().Of(*expected[i]).IntValue(kPropPageIndex), static_cast<std::int32_t>(i) + 1);
+        // The page shown before stays shown.
+        EXPECT_EQ(PtrAt<TControlInfo>(pages.Entry.Children, ActivePageOf(pages.Entry)), shown);
+    }
+}
+
 TEST_F(DesignerTest, DragsMoveByWholeGridSteps) {
     TVirtualControl& button = Place(kKindButton, {16, 16});
     const struct {

@@ -75,6 +75,13 @@ TEST_F(PropertyAccessTest, RadioGroupIndexWrittenBeforeItsItemsSelectsOnceTheyCo
     EXPECT_EQ(Run("GuiControl([RadioGroup1], GuiGet([ItemIndex]))").Number, 0);
 }
 
+TEST_F(PropertyAccessTest, MovingAPageRenumbersTheOtherPages) {
+    EXPECT_EQ(SetGet("SinglePage2", "PageIndex", "1"), "1");
+    EXPECT_EQ(Run("GuiControl([SinglePage1], GuiGet([PageIndex]))").Number, 2);
+    EXPECT_EQ(SetGet("SinglePage2", "PageIndex", "5"), "2");
+    EXPECT_EQ(Run("GuiControl([SinglePage1], GuiGet([PageIndex]))").Number, 1);
+}
+
 TEST_F(PropertyAccessTest, SortedListsKeepTheirLinesInOrder) {
     Run("GuiControl([ListBox1], GuiSet([Items], Concat([b], Char(13), Char(10), [C], Char(13), Char(10), "
         "[a])))");

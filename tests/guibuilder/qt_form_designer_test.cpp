@@ -15,6 +15,7 @@
 
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_form_designer.h"
+#include "guibuilder/qt/qt_palette_pictures.h"
 #include "tests/guibuilder/offscreen_application.h"
 
 namespace kq::gui {
@@ -210,6 +211,30 @@ TEST_F(QtDesignerTest, ComponentsAndViewPanelsHaveTheirDesignTimePictures) {
     const std::int32_t background = view.IntValue(kPropBackgroundColor);
     EXPECT_EQ(picture.pixelColor(panel.Left + 1, panel.Top + 1).rgb() & 0xFFFFFF,
               static_cast<QRgb>((background & 0xFF) << 16 | (background & 0xFF00) | (background >> 16 & 0xFF)));
+}
+
+TEST_F(QtDesignerTest, PlaceholdersShowTheirKindsPicture) {
+    const int kinds[] = {kKindTimer, kKindMainMenu, kKindPopupMenu};
+    for (std::size_t i = 0; i < std::size(kinds); ++i)
+        Place(kinds[i], {40 * static_cast<int>(i) + 8, 200});
+    designer->Editor().Select(designer->Editor().Form(), true);
+    const QImage picture = Picture();
+    for (void* entry : form->AllControls.Items) {
+        const TVirtualControl& control = designer->Editor().Form().Of(*static_cast<TControlInfo*>(entry));
+        const TDesignRect place = designer->Editor().Form().FormBounds(control);
+        ASSERT_EQ(place.Width, kPlaceholderSize);
+        // Where the kind's picture is opaque, the placeholder shows it at (2, 1).
+        const QImage kindPicture = PalettePicture(*control.Entry.Kind).toImage();
+        int opaque = 0;
+        for (int y = 0; y < kindPicture.height(); ++y)
+            for (int x = 0; x < kindPicture.width(); ++x) {
+                if (kindPicture.pixelColor(x, y).alpha() != 255) continue;
+                ++opaque;
+                EXPECT_EQ(picture.pixelColor(place.Left + 2 + x, place.Top + 1 + y), kindPicture.pixelColor(x, y))
+                    << control.Entry.Name << " " << x << "," << y;
+            }
+        EXPECT_GT(opaque, 20) << control.Entry.Name;
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "guibuilder/qt/qt_form_inspector_window.h"
 #include "guibuilder/qt/qt_inspector_grid.h"
 #include "guibuilder/qt/qt_instances.h"
+#include "guibuilder/qt/qt_palette_pictures.h"
 #include "guibuilder/qt/qt_value_editors.h"
 #include "tests/environment/answering_environment.h"
 #include "tests/guibuilder/gui_form_fixture.h"
@@ -325,6 +326,25 @@ TEST_F(FormInspectorWindowTest, PaletteListsTheKindsByNameWithThePointerDown) {
     EXPECT_EQ(window->PaletteKind(), kKindButton);
     window->ResetPalette();
     EXPECT_EQ(window->PaletteKind(), -1);
+}
+
+TEST_F(FormInspectorWindowTest, PaletteButtonsShowOnePicturePerKind) {
+    std::vector<QImage> seen;
+    for (int number = 1; number < kControlKindSlots; ++number) {
+        const TControlClassInfo& kind = *Vocabulary().Kind(number);
+        QAbstractButton* button = window->Palette->button(number);
+        if (kind.ImageIndex < 0) {
+            EXPECT_EQ(button, nullptr) << kind.Name;
+            continue;
+        }
+        ASSERT_NE(button, nullptr) << kind.Name;
+        const QImage picture = button->icon().pixmap(kPalettePictureSize, kPalettePictureSize).toImage();
+        EXPECT_EQ(picture.size(), QSize(kPalettePictureSize, kPalettePictureSize)) << kind.Name;
+        EXPECT_EQ(picture, PalettePicture(kind).toImage().convertToFormat(picture.format())) << kind.Name;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), picture), 0) << kind.Name << " looks like another kind";
+        seen.push_back(picture);
+    }
+    EXPECT_EQ(seen.size(), 30u);
 }
 
 TEST_F(FormInspectorWindowTest, MixedSelectionHasNoBehaviourPage) {
