@@ -19,6 +19,7 @@
 #include "guibuilder/core/property_editing.h"
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_item_editors.h"
+#include "guibuilder/qt/qt_menu_designer.h"
 #include "guibuilder/qt/qt_text.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
