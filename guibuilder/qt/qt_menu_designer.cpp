@@ -183,13 +183,18 @@ TMenuDesigner::TMenuDesigner(QWidget* parent) : QWidget(parent), Images(CheckMar
     Root->setEnabled(false);
     Root->hide();
 
-    // Edits one below the other, 8 pixels apart, at left 50; labels at left 8, 4 below their edit's top.
+    // Edits one below the other, 8 pixels apart, at left 50 (further right when a label needs more
+    // room in this font); labels at left 8, 4 below their edit's top.
     EditorPanel = new QWidget(this);
+    int labelWidth = 0;
+    for (const char* label : {"Caption", "Name", "Script", "Shortcut"})
+        labelWidth = std::max(labelWidth, EditorPanel->fontMetrics().horizontalAdvance(label));
+    const int left = std::max(50, 8 + labelWidth + 4);
     int top = 8;
-    auto place = [this, &top](QWidget* field, const char* label, int height) {
+    auto place = [this, left, &top](QWidget* field, const char* label, int height) {
         field->setParent(EditorPanel);
-        field->setGeometry(50, top, 100, height);
-        if (label != nullptr) (new QLabel(label, EditorPanel))->setGeometry(8, top + 4, 42, 16);
+        field->setGeometry(left, top, 100, height);
+        if (label != nullptr) (new QLabel(label, EditorPanel))->setGeometry(8, top + 4, left - 8, 16);
         top += height + 8;
     };
     CaptionEdit = new QLineEdit;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "guibuilder/core/item_records.h"
 #include "guibuilder/qt/qt_text.h"
 #include "guibuilder/qt/qt_value_editors.h"
 #include "kernel/base/lang_texts.h"
@@ -73,10 +74,22 @@ bool TSmartEdit::Contains(const QWidget* widget) const {
     return false;
 }
 
-void TSmartEdit::SetEntries(const std::string& value, const QStringList& lines) {
+void TSmartEdit::AddEntries(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) Entries.push_back(SplitSmartEntry(line));
+}
+
+void TSmartEdit::SetLines(const std::string& text) {
+    LinesText = text;
+    Entries.clear();
+    AddEntries(Lines(text));
+}
+
+// An empty value carries no entry: it would offer an empty template whose code is the bare
+// placeholder.
+void TSmartEdit::SetValueText(const std::string& text) {
     std::vector<TSmartEntry> entries;
-    if (!value.empty()) entries.push_back(ParseSmartValue(value, Code));
-    for (const QString& line : lines) entries.push_back(SplitSmartEntry(FromQt(line)));
+    if (!text.empty()) entries.push_back(ParseSmartValue(text, Code));
+    entries.insert(entries.end(), Entries.begin(), Entries.end());
     Names.clear();
     Templates.clear();
     const QSignalBlocker blocker(Picks);
@@ -129,7 +142,7 @@ void TSmartEdit::LoadTemplate(const std::string& templateText) {
     StoreValue();
 }
 
-std::string TSmartEdit::ValueText() const {
+std::string TSmartEdit::GetValueText() const {
     if (Names.empty()) return {};
     return SmartValueText(Names[static_cast<std::size_t>(std::max(0, SelectedIndex))], Runs());
 }
@@ -235,7 +248,7 @@ void TSmartEdit::PlaceParts() {
 }
 
 void TSmartEdit::StoreValue() {
-    if (ValueChanged && SelectedIndex >= 0) ValueChanged(ValueText());
+    if (ValueChanged && SelectedIndex >= 0) ValueChanged(GetValueText());
 }
 
 } // namespace kq::gui

@@ -25,15 +25,21 @@ namespace kq::gui {
 class TSmartEdit : public QFrame {
 public:
     explicit TSmartEdit(QWidget* parent = nullptr);
-    // The entries: the value's own first (when there is one), then the lines; the first is loaded.
-    void SetEntries(const std::string& value, const QStringList& lines);
+    // Entries of the form name "|" template: appended one per line; SetLines replaces them by the
+    // lines of Text and keeps Text.
+    void AddEntries(const std::vector<std::string>& lines);
+    void SetLines(const std::string& text);
+    const std::string& GetLines() const { return LinesText; }
+    // The pick list: the entry Text carries (when Text is not empty), then the entries; the first
+    // is loaded and the pick list shows the text it gives.
+    void SetValueText(const std::string& text);
     // Chooses pick-list entry Index and loads its template.
     void Load(int index);
     // Shows Template in the text: "~" switches between template and parameter colour and is not
     // shown; the caret goes behind the last parameter.
     void LoadTemplate(const std::string& templateText);
-    // The value text of the template shown now; empty before any template is loaded.
-    std::string ValueText() const;
+    // The value text of the template shown now; empty without entries.
+    std::string GetValueText() const;
     // The runs of the text as its colours show them.
     std::vector<TTemplateRun> Runs() const;
     static QColor ParameterColour();
@@ -48,6 +54,8 @@ public:
     QTextEdit* Text;
     QToolButton* EditCodeButton;
     QPushButton* DoneButton;
+    std::vector<TSmartEntry> Entries;          // of the lines
+    std::string LinesText;
     std::vector<std::string> Names, Templates; // of every pick-list entry; templates end in two blanks
     int SelectedIndex = -1;                    // the entry loaded last
     int CaretPos = 0;

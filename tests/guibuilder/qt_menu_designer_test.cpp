@@ -42,6 +42,7 @@ QString LangText(int number) {
 class QtMenuDesignerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(languageLoaded);
         designer.resize(900, 400);
     }
     void TearDown() override {
@@ -80,6 +81,7 @@ protected:
         return std::max(64, item.CaptionWidth()) + 40;
     }
     QApplication& application = OffscreenApplication(); // before any widget
+    const bool languageLoaded = LoadLanguageModule(kDefaultLanguage); // before any caption
     TMenuDesigner designer;
 };
 
@@ -326,6 +328,13 @@ TEST_F(QtMenuDesignerTest, Screenshot) {
     window.show();
     QCoreApplication::processEvents();
     window.grab().save(shot);
+    // The menu of a bar item, beside it.
+    TMenuDesignerItem& file = *shown.Root->Children[0];
+    shown.MarkItem(*shown.Root->Children[2]);
+    file.Popup->popup(file.mapToGlobal(QPoint(20, 20)));
+    QCoreApplication::processEvents();
+    file.Popup->grab().save(QString(shot).replace(".png", "-entries.png"));
+    file.Popup->hide();
 }
 
 } // namespace menu_designer_test

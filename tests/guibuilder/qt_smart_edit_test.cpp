@@ -16,6 +16,7 @@ namespace smart_edit_test {
 class QtSmartEditTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(languageLoaded);
         edit.resize(200, 24);
         edit.show();
         edit.ValueChanged = [this](const std::string& value) { reported = value; };
@@ -31,12 +32,14 @@ protected:
         edit.Text->setTextCursor(caret);
     }
     QApplication& application = OffscreenApplication(); // before any widget
+    const bool languageLoaded = LoadLanguageModule(kDefaultLanguage); // before any caption
     TSmartEdit edit;
     std::string reported;
 };
 
 TEST_F(QtSmartEditTest, EnteringUnfoldsWithTheDoneButtonAndTheCaretBehindTheLastParameter) {
-    edit.SetEntries("", {"Loop(~1, ~2)|from ~1~ to ~10~ step"});
+    edit.AddEntries({"Loop(~1, ~2)|from ~1~ to ~10~ step"});
+    edit.SetValueText("");
     EXPECT_TRUE(edit.Folded());
     EXPECT_EQ(edit.height(), 24);
     EXPECT_TRUE(edit.DoneButton->isHidden());
@@ -71,7 +74,8 @@ TEST_F(QtSmartEditTest, TheFocusUnfoldsAndFoldsIt) {
     auto* smart = new TSmartEdit(&form);
     layout->addWidget(other);
     layout->addWidget(smart);
-    smart->SetEntries("", {"Abs(~1)|absolute of ~5~"});
+    smart->AddEntries({"Abs(~1)|absolute of ~5~"});
+    smart->SetValueText("");
     form.show();
     form.activateWindow();
     QApplication::setActiveWindow(&form);
@@ -87,7 +91,8 @@ TEST_F(QtSmartEditTest, TheFocusUnfoldsAndFoldsIt) {
 }
 
 TEST_F(QtSmartEditTest, ChoosingAnEntryLoadsItsTemplateAndClearsThePickList) {
-    edit.SetEntries("{.Abs(~1)|absolute of ~7~.}Abs(7)", {"Sqr(~1)|square of ~2~", "Pi|pi"});
+    edit.AddEntries({"Sqr(~1)|square of ~2~", "Pi|pi"});
+    edit.SetValueText("{.Abs(~1)|absolute of ~7~.}Abs(7)");
     ASSERT_EQ(edit.Picks->count(), 3);
     EXPECT_EQ(edit.Code, "Abs(7)");
     EXPECT_EQ(reported, "{.Abs(~1)|absolute of ~7~ .}Abs(7)");
@@ -99,10 +104,19 @@ TEST_F(QtSmartEditTest, ChoosingAnEntryLoadsItsTemplateAndClearsThePickList) {
     EXPECT_EQ(edit.Picks->currentText(), "");
     EXPECT_EQ(edit.Text->textCursor().position(), 11);
     EXPECT_EQ(reported, "{.Sqr(~1)|square of ~2~ .}Sqr(2)");
+
+    // Lines replace the entries and are kept as given; the value's entry stays first.
+    edit.SetLines("Max(~1, ~2)|larger of ~1~ and ~2~\r\nPi|pi\r\n");
+    edit.SetValueText("{.Abs(~1)|absolute of ~7~.}Abs(7)");
+    EXPECT_EQ(edit.GetLines(), "Max(~1, ~2)|larger of ~1~ and ~2~\r\nPi|pi\r\n");
+    ASSERT_EQ(edit.Picks->count(), 3);
+    EXPECT_EQ(edit.Picks->itemText(1), "larger of 1 and 2");
+    EXPECT_EQ(edit.Names, (std::vector<std::string>{"Abs(~1)", "Max(~1, ~2)", "Pi"}));
 }
 
 TEST_F(QtSmartEditTest, BackspaceLeavesABlankParameterToTypeInto) {
-    edit.SetEntries("", {"Abs(~1)|absolute of ~5~"});
+    edit.AddEntries({"Abs(~1)|absolute of ~5~"});
+    edit.SetValueText("");
     edit.Unfold();
     Key(Qt::Key_Backspace); // the 5 goes; the caret now stands in template text
     EXPECT_EQ(edit.Text->toPlainText(), "absolute of   ");
@@ -111,8 +125,8 @@ TEST_F(QtSmartEditTest, BackspaceLeavesABlankParameterToTypeInto) {
     EXPECT_EQ(edit.Text->toPlainText(), "absolute of    ");
     EXPECT_FALSE(edit.Text->isReadOnly());
     Key(Qt::Key_7, "7");
-    EXPECT_EQ(edit.ValueText(), "{.Abs(~1)|absolute of ~ 7~ .}Abs( 7)");
-    EXPECT_EQ(reported, edit.ValueText());
+    EXPECT_EQ(edit.GetValueText(), "{.Abs(~1)|absolute of ~ 7~ .}Abs( 7)");
+    EXPECT_EQ(reported, edit.GetValueText());
 
     // In template text reached by moving, Backspace changes nothing.
     CaretAt(3);
@@ -130,12 +144,13 @@ TEST_F(QtSmartEditTest, TheCodeEditorButtonMakesTheCodeOneParameter) {
         given = code;
         return answer;
     });
-    edit.SetEntries("{.Abs(~1)|absolute of ~5~.}Abs(5)", {"Pi|pi"});
+    edit.AddEntries({"Pi|pi"});
+    edit.SetValueText("{.Abs(~1)|absolute of ~5~.}Abs(5)");
     edit.Unfold();
     edit.EditCodeButton->click(); // cancelled: nothing changes
     EXPECT_EQ(caption, GetLangText(4803));
     EXPECT_EQ(given, "Abs(5)");
-    EXPECT_EQ(edit.ValueText(), "{.Abs(~1)|absolute of ~5~ .}Abs(5)");
+    EXPECT_EQ(edit.GetValueText(), "{.Abs(~1)|absolute of ~5~ .}Abs(5)");
 
     answer = "Abs(5) + 1";
     edit.EditCodeButton->click();
@@ -144,7 +159,26 @@ TEST_F(QtSmartEditTest, TheCodeEditorButtonMakesTheCodeOneParameter) {
     EXPECT_EQ(edit.Templates[0], "~Abs(5) + 1~  ");
     EXPECT_EQ(edit.SelectedIndex, 0);
     EXPECT_EQ(edit.Text->textCursor().selectedText(), "Abs(5) + 1  "); // all of it, as parameter
-    EXPECT_EQ(edit.ValueText(), "{.~1|~Abs(5) + 1 ~.}Abs(5) + 1 ");
+    EXPECT_EQ(edit.GetValueText(), "{.~1|~Abs(5) + 1 ~.}Abs(5) + 1 ");
+}
+
+TEST_F(QtSmartEditTest, Screenshot) {
+    const char* shot = std::getenv("KQ_SMART_EDIT_SCREENSHOT");
+    if (shot == nullptr) GTEST_SKIP() << "set KQ_SMART_EDIT_SCREENSHOT to a file name";
+    QWidget form;
+    form.resize(320, 150);
+    auto* folded = new TSmartEdit(&form);
+    folded->setGeometry(10, 10, 300, 24);
+    folded->AddEntries({"Loop(~1, ~2)|repeat from ~1~ to ~10~"});
+    folded->SetValueText("");
+    auto* open = new TSmartEdit(&form);
+    open->setGeometry(10, 50, 300, 24);
+    open->AddEntries({"Sqr(~1)|square of ~2~"});
+    open->SetValueText("{.Abs(~1)|absolute of ~5~.}Abs(5)");
+    form.show();
+    open->Unfold();
+    QCoreApplication::processEvents();
+    form.grab().save(shot);
 }
 
 } // namespace smart_edit_test
