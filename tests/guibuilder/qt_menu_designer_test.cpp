@@ -172,6 +172,9 @@ TEST_F(QtMenuDesignerTest, TheItemsMenuNamesAndEnablesItsEntries) {
     EXPECT_EQ(entries[0]->shortcut(), QKeySequence("Ctrl+A"));
     EXPECT_EQ(entries[1]->shortcut(), QKeySequence("Del"));
     EXPECT_EQ(entries[8]->shortcut(), QKeySequence("Ctrl+D"));
+    // The shortcuts act while the item has the focus.
+    EXPECT_TRUE(Item("Edit").actions().contains(entries[0]));
+    EXPECT_EQ(entries[0]->shortcutContext(), Qt::WidgetShortcut);
 }
 
 TEST_F(QtMenuDesignerTest, InsertingAddingAndMovingItems) {
