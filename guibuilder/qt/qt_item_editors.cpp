@@ -5,9 +5,9 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -25,12 +25,7 @@ namespace kq::gui {
 namespace {
 
 // Item data kept in the roles of a tree widget item.
-enum TRole : int {
-    kName = Qt::UserRole,
-    kDeselect,
-    kSelect,
-    kDelete
-};
+enum TRole : int { kName = Qt::UserRole, kDeselect, kSelect, kDelete };
 
 std::string Role(const QTreeWidgetItem* item, int role) {
     return FromQt(item->data(0, role).toString());
@@ -94,7 +89,8 @@ TTreeEditor::TTreeEditor(const std::string& nodesText, QWidget* parent) : QDialo
     fields->addRow("OnDeselect", DeselectCode);
     fields->addRow("OnSelect", SelectCode);
     fields->addRow("OnDelete", DeleteCode);
-    for (QLineEdit* edit : std::initializer_list<QLineEdit*>{TextBox, NameBox, DeselectCode, SelectCode, DeleteCode})
+    for (QLineEdit* edit :
+         std::initializer_list<QLineEdit*>{TextBox, NameBox, DeselectCode, SelectCode, DeleteCode})
         connect(edit, &QLineEdit::textChanged, this, [this] { ApplyFields(); });
     connect(Tree, &QTreeWidget::currentItemChanged, this, [this] { Fill(); });
     Tree->installEventFilter(this);

@@ -22,7 +22,7 @@
 
 namespace kq::gui {
 
-namespace menu_designer_parts {
+namespace menudesign {
 
 constexpr int kItemHeight = 24;
 constexpr int kEditorWidth = 230;
@@ -75,15 +75,13 @@ void AddMenuData(TMenuModel& menu, TMenuDesignerItem& item, TMenuItemData* into)
     }
 }
 
-} // namespace menu_designer_parts
-
-using namespace menu_designer_parts;
+} // namespace menudesign
 
 // --- one item ---
 
 TMenuDesignerItem::TMenuDesignerItem(TMenuDesigner& designer, QWidget* parent)
     : QWidget(parent), Popup(new QMenu(this)), Designer_(designer) {
-    resize(width(), kItemHeight);
+    resize(width(), menudesign::kItemHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
@@ -126,7 +124,8 @@ void TMenuDesignerItem::RefreshPopup() {
     const auto place = std::find(siblings.begin(), siblings.end(), this) - siblings.begin();
     const bool bar = Designer_.InBar(*this);
     Entries_[kAddSub]->setEnabled(Children.empty());
-    Entries_[kPaste]->setEnabled(Designer_.MarkedItem != nullptr && !Contains(Designer_.MarkedItem, this));
+    Entries_[kPaste]->setEnabled(Designer_.MarkedItem != nullptr &&
+                                 !menudesign::Contains(Designer_.MarkedItem, this));
     Entries_[kUp]->setText(ToQt(GetLangText(bar ? 9731 : 9727)));
     Entries_[kUp]->setEnabled(place > 0 && siblings.size() >= 2);
     Entries_[kDown]->setText(ToQt(GetLangText(bar ? 9733 : 9729)));
@@ -137,7 +136,8 @@ void TMenuDesignerItem::RefreshPopup() {
 // checked item the check mark.
 void TMenuDesignerItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QBrush fill(Designer_.SelectedItem == this ? kSelectedColour : palette().color(QPalette::Base));
+    const QBrush fill(Designer_.SelectedItem == this ? menudesign::kSelectedColour
+                                                     : palette().color(QPalette::Base));
     qDrawShadePanel(&painter, rect(), palette(), false, 1, &fill);
     painter.setPen(Enabled ? palette().color(QPalette::ButtonText)
                            : palette().color(QPalette::Disabled, QPalette::Text));
@@ -152,8 +152,7 @@ void TMenuDesignerItem::paintEvent(QPaintEvent*) {
             else
                 painter.drawLine(w - 7, h / 2 + i - 5, w - 2, h / 2);
     }
-    if (Checked)
-        painter.drawPixmap(2, qRound(h / 2.0 - Designer_.Images.height() / 2.0), Designer_.Images);
+    if (Checked) painter.drawPixmap(2, qRound(h / 2.0 - Designer_.Images.height() / 2.0), Designer_.Images);
 }
 
 void TMenuDesignerItem::mousePressEvent(QMouseEvent* event) {
@@ -173,13 +172,13 @@ void TMenuDesignerItem::contextMenuEvent(QContextMenuEvent* event) {
 
 // --- the designer ---
 
-TMenuDesigner::TMenuDesigner(QWidget* parent) : QWidget(parent), Images(CheckMark()) {
+TMenuDesigner::TMenuDesigner(QWidget* parent) : QWidget(parent), Images(menudesign::CheckMark()) {
     ItemArea = new QWidget(this);
     ItemArea->setAutoFillBackground(true);
     Root = new TMenuDesignerItem(*this, ItemArea);
     Root->SetCaption("mother");
     Root->ItemName = "mother";
-    Root->resize(0, kItemHeight);
+    Root->resize(0, menudesign::kItemHeight);
     Root->setEnabled(false);
     Root->hide();
 
@@ -220,9 +219,9 @@ TMenuDesigner::TMenuDesigner(QWidget* parent) : QWidget(parent), Images(CheckMar
 
 void TMenuDesigner::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int editorLeft = std::max(0, width() - kEditorWidth);
+    const int editorLeft = std::max(0, width() - menudesign::kEditorWidth);
     ItemArea->setGeometry(0, 0, editorLeft, height());
-    EditorPanel->setGeometry(editorLeft, 0, kEditorWidth, height());
+    EditorPanel->setGeometry(editorLeft, 0, menudesign::kEditorWidth, height());
 }
 
 bool TMenuDesigner::InBar(const TMenuDesignerItem& item) const {
@@ -234,17 +233,19 @@ TMenuDesignerItem* TMenuDesigner::CreateItem(bool keepWidth) {
     const QString name = QString("Item%1").arg(ItemCounter++);
     item->SetCaption(name);
     item->ItemName = FromQt(name);
-    if (!keepWidth) item->resize(ItemWidthFor(item->CaptionWidth()), kItemHeight);
+    if (!keepWidth) item->resize(menudesign::ItemWidthFor(item->CaptionWidth()), menudesign::kItemHeight);
     return item;
 }
 
 void TMenuDesigner::FreeItem(TMenuDesignerItem* item) {
-    for (TMenuDesignerItem* child : item->Children) FreeItem(child);
+    for (TMenuDesignerItem* child : item->Children)
+        FreeItem(child);
     delete item;
 }
 
 void TMenuDesigner::Clear(bool addDefault) {
-    for (TMenuDesignerItem* item : Root->Children) FreeItem(item);
+    for (TMenuDesignerItem* item : Root->Children)
+        FreeItem(item);
     Root->Children.clear();
     ItemCounter = 0;
     MarkedItem = nullptr;
@@ -253,7 +254,7 @@ void TMenuDesigner::Clear(bool addDefault) {
         TMenuDesignerItem* item = CreateItem(true);
         item->ParentItem = Root;
         Root->Children.push_back(item);
-        item->resize(104, kItemHeight);
+        item->resize(104, menudesign::kItemHeight);
         item->show();
         SelectItem(item);
         Rearrange();
@@ -294,14 +295,14 @@ void TMenuDesigner::SetItemsText(const std::string& text) {
 
 std::string TMenuDesigner::GetItemsText() const {
     TMenuModel menu;
-    AddMenuData(menu, *Root, nullptr);
+    menudesign::AddMenuData(menu, *Root, nullptr);
     return menu.ItemsText();
 }
 
 void TMenuDesigner::SelectItem(TMenuDesignerItem* item) {
     if (item == SelectedItem) return;
     if (TMenuDesignerItem* old = SelectedItem) {
-        EachDescendant(*old, [](TMenuDesignerItem& descendant) { descendant.hide(); });
+        menudesign::EachDescendant(*old, [](TMenuDesignerItem& descendant) { descendant.hide(); });
         SelectedItem = nullptr;
         old->update();
     }
@@ -314,14 +315,16 @@ void TMenuDesigner::SelectItem(TMenuDesignerItem* item) {
 }
 
 void TMenuDesigner::OpenPath() {
-    EachDescendant(*Root, [](TMenuDesignerItem& item) { item.hide(); });
+    menudesign::EachDescendant(*Root, [](TMenuDesignerItem& item) { item.hide(); });
     for (TMenuDesignerItem* open = SelectedItem != nullptr ? SelectedItem : Root; open != nullptr;
          open = open->ParentItem)
-        for (TMenuDesignerItem* child : open->Children) child->show();
+        for (TMenuDesignerItem* child : open->Children)
+            child->show();
 }
 
 void TMenuDesigner::Collapse() {
-    EachDescendant(*Root, [this](TMenuDesignerItem& item) { item.setVisible(item.ParentItem == Root); });
+    menudesign::EachDescendant(*Root,
+                               [this](TMenuDesignerItem& item) { item.setVisible(item.ParentItem == Root); });
 }
 
 // An empty, disabled editor without an item.
@@ -356,15 +359,18 @@ void TMenuDesigner::ApplyEditor() {
 void TMenuDesigner::AdjustWidths(TMenuDesignerItem& item, bool recursive) {
     if (TMenuDesignerItem* parent = item.ParentItem) {
         if (InBar(item)) {
-            item.resize(ItemWidthFor(item.CaptionWidth()), kItemHeight);
+            item.resize(menudesign::ItemWidthFor(item.CaptionWidth()), menudesign::kItemHeight);
         } else {
             int widest = 0;
-            for (TMenuDesignerItem* sibling : parent->Children) widest = std::max(widest, sibling->CaptionWidth());
-            for (TMenuDesignerItem* sibling : parent->Children) sibling->resize(ItemWidthFor(widest), kItemHeight);
+            for (TMenuDesignerItem* sibling : parent->Children)
+                widest = std::max(widest, sibling->CaptionWidth());
+            for (TMenuDesignerItem* sibling : parent->Children)
+                sibling->resize(menudesign::ItemWidthFor(widest), menudesign::kItemHeight);
         }
     }
     if (recursive)
-        for (TMenuDesignerItem* child : item.Children) AdjustWidths(*child, true);
+        for (TMenuDesignerItem* child : item.Children)
+            AdjustWidths(*child, true);
 }
 
 // A main menu is a bar whose items drop down, deeper items cascade to the right; a popup menu is
@@ -372,11 +378,12 @@ void TMenuDesigner::AdjustWidths(TMenuDesignerItem& item, bool recursive) {
 void TMenuDesigner::ArrangeItem(TMenuDesignerItem& item, int left, int top) {
     item.move(left, top);
     int widest = 0;
-    for (TMenuDesignerItem* child : item.Children) widest = std::max(widest, child->width());
+    for (TMenuDesignerItem* child : item.Children)
+        widest = std::max(widest, child->width());
     int barLeft = left;
     for (std::size_t i = 0; i < item.Children.size(); ++i) {
         TMenuDesignerItem& child = *item.Children[i];
-        const int row = kItemHeight * static_cast<int>(i);
+        const int row = menudesign::kItemHeight * static_cast<int>(i);
         QPoint at;
         if (&item == Root && !PopupMode) {
             at = {barLeft, top};
@@ -384,9 +391,9 @@ void TMenuDesigner::ArrangeItem(TMenuDesignerItem& item, int left, int top) {
         } else if (&item == Root) {
             at = {item.x(), item.y() + row};
         } else if (InBar(item)) {
-            at = {item.x(), item.y() + row + kItemHeight};
+            at = {item.x(), item.y() + row + menudesign::kItemHeight};
         } else {
-            if (!PopupMode) child.resize(widest, kItemHeight);
+            if (!PopupMode) child.resize(widest, menudesign::kItemHeight);
             at = {item.x() + item.width(), item.y() + row};
         }
         ArrangeItem(child, at.x(), at.y());
@@ -394,7 +401,7 @@ void TMenuDesigner::ArrangeItem(TMenuDesignerItem& item, int left, int top) {
 }
 
 void TMenuDesigner::Rearrange() {
-    EachDescendant(*Root, [](TMenuDesignerItem& item) { item.RefreshPopup(); });
+    menudesign::EachDescendant(*Root, [](TMenuDesignerItem& item) { item.RefreshPopup(); });
     ArrangeItem(*Root, 0, 0);
     if (SelectedItem != nullptr) SelectedItem->raise();
 }
@@ -410,12 +417,24 @@ void TMenuDesigner::Post(TMessage message, TMenuDesignerItem& item) {
 
 void TMenuDesigner::Dispatch(TMessage message, TMenuDesignerItem& item) {
     switch (message) {
-    case kInsertMessage: InsertItem(item); break;
-    case kDeleteMessage: DeleteItem(item); break;
-    case kMarkMessage: MarkItem(item); break;
-    case kPasteMessage: PasteItem(item); break;
-    case kUpMessage: MoveItem(item, -1); break;
-    case kDownMessage: MoveItem(item, 1); break;
+    case kInsertMessage:
+        InsertItem(item);
+        break;
+    case kDeleteMessage:
+        DeleteItem(item);
+        break;
+    case kMarkMessage:
+        MarkItem(item);
+        break;
+    case kPasteMessage:
+        PasteItem(item);
+        break;
+    case kUpMessage:
+        MoveItem(item, -1);
+        break;
+    case kDownMessage:
+        MoveItem(item, 1);
+        break;
     }
 }
 
@@ -433,13 +452,14 @@ void TMenuDesigner::InsertItem(TMenuDesignerItem& item) {
 
 void TMenuDesigner::DeleteItem(TMenuDesignerItem& item) {
     TMenuDesignerItem* parent = item.ParentItem;
-    if (parent == nullptr || !ConfirmDelete(this)) return;
+    if (parent == nullptr || !menudesign::ConfirmDelete(this)) return;
     std::erase(parent->Children, &item);
-    if (Contains(&item, MarkedItem)) MarkedItem = nullptr;
+    if (menudesign::Contains(&item, MarkedItem)) MarkedItem = nullptr;
     SelectItem(nullptr);
     FreeItem(&item);
     OpenPath();
-    for (TMenuDesignerItem* sibling : parent->Children) AdjustWidths(*sibling, false);
+    for (TMenuDesignerItem* sibling : parent->Children)
+        AdjustWidths(*sibling, false);
     Rearrange();
 }
 
@@ -461,13 +481,14 @@ void TMenuDesigner::MarkItem(TMenuDesignerItem& item) {
 void TMenuDesigner::PasteItem(TMenuDesignerItem& item) {
     TMenuDesignerItem* moved = MarkedItem;
     TMenuDesignerItem* parent = item.ParentItem;
-    if (moved == nullptr || parent == nullptr || Contains(moved, &item)) return;
+    if (moved == nullptr || parent == nullptr || menudesign::Contains(moved, &item)) return;
     TMenuDesignerItem* oldParent = moved->ParentItem;
     std::erase(oldParent->Children, moved);
     moved->ParentItem = parent;
     auto& siblings = parent->Children;
     siblings.insert(std::find(siblings.begin(), siblings.end(), &item), moved);
-    for (TMenuDesignerItem* sibling : oldParent->Children) AdjustWidths(*sibling, false);
+    for (TMenuDesignerItem* sibling : oldParent->Children)
+        AdjustWidths(*sibling, false);
     AdjustWidths(*moved, true);
     OpenPath();
     Rearrange();
@@ -503,7 +524,7 @@ void TformMenuDesigner::FormClose() {
     Designer->Collapse();
 }
 
-namespace menu_designer_parts {
+namespace menudesign {
 
 QPointer<TformMenuDesigner>& MenuDesignerWindow() {
     static QPointer<TformMenuDesigner> window;
@@ -514,14 +535,14 @@ void DeleteMenuDesignerWindow() {
     delete MenuDesignerWindow().data();
 }
 
-} // namespace menu_designer_parts
+} // namespace menudesign
 
 std::string EditMenuItems(const std::string& text, bool isPopup) {
-    if (!MenuDesignerWindow()) {
-        MenuDesignerWindow() = new TformMenuDesigner;
-        qAddPostRoutine(DeleteMenuDesignerWindow); // before the application goes
+    if (!menudesign::MenuDesignerWindow()) {
+        menudesign::MenuDesignerWindow() = new TformMenuDesigner;
+        qAddPostRoutine(menudesign::DeleteMenuDesignerWindow); // before the application goes
     }
-    TformMenuDesigner& window = *MenuDesignerWindow();
+    TformMenuDesigner& window = *menudesign::MenuDesignerWindow();
     window.Text = text;
     window.Designer->PopupMode = isPopup;
     window.setWindowTitle(ToQt(GetLangText(isPopup ? 9831 : 9829)));

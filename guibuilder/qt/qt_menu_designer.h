@@ -74,7 +74,14 @@ public:
 
     // The operations of the items' menus. Their entries post them, so that no item is freed
     // inside its own handler.
-    enum TMessage { kInsertMessage = 1, kDeleteMessage, kMarkMessage = 4, kPasteMessage, kUpMessage = 7, kDownMessage };
+    enum TMessage {
+        kInsertMessage = 1,
+        kDeleteMessage,
+        kMarkMessage = 4,
+        kPasteMessage,
+        kUpMessage = 7,
+        kDownMessage
+    };
     void Post(TMessage message, TMenuDesignerItem& item);
     void InsertItem(TMenuDesignerItem& item); // a new item behind it among its siblings
     void DeleteItem(TMenuDesignerItem& item); // after confirmation, with its sub-items

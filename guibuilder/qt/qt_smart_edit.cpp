@@ -15,7 +15,7 @@
 
 namespace kq::gui {
 
-namespace smart_edit_parts {
+namespace smartedit {
 
 constexpr int kFoldedHeight = 24;
 constexpr int kUnfoldedHeight = 80;
@@ -26,12 +26,10 @@ QTextCharFormat Coloured(const QColor& colour) {
     return format;
 }
 
-} // namespace smart_edit_parts
-
-using namespace smart_edit_parts;
+} // namespace smartedit
 
 TSmartEdit::TSmartEdit(QWidget* parent) : QFrame(parent) {
-    resize(185, kFoldedHeight);
+    resize(185, smartedit::kFoldedHeight);
     // The pick list shows the text it leaves behind; it is chosen from, never typed into.
     Picks = new QComboBox(this);
     Picks->setEditable(true);
@@ -75,7 +73,8 @@ bool TSmartEdit::Contains(const QWidget* widget) const {
 }
 
 void TSmartEdit::AddEntries(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) Entries.push_back(SplitSmartEntry(line));
+    for (const std::string& line : lines)
+        Entries.push_back(SplitSmartEntry(line));
 }
 
 void TSmartEdit::SetLines(const std::string& text) {
@@ -122,7 +121,7 @@ void TSmartEdit::LoadTemplate(const std::string& templateText) {
         QTextCursor cursor(Text->document());
         for (const TTemplateRun& run : TemplateRuns(templateText)) {
             const QTextCharFormat format =
-                Coloured(run.Parameter ? ParameterColour() : palette().color(QPalette::Text));
+                smartedit::Coloured(run.Parameter ? ParameterColour() : palette().color(QPalette::Text));
             const QStringList lines = ToQt(run.Text).split(QRegularExpression("\r\n|\r|\n"));
             for (qsizetype line = 0; line < lines.size(); ++line) {
                 if (line > 0) cursor.insertBlock();
@@ -178,13 +177,13 @@ void TSmartEdit::OpenCodeEditor() {
     LoadTemplate(Templates[at]);
     QTextCursor all(Text->document());
     all.select(QTextCursor::Document);
-    all.mergeCharFormat(Coloured(ParameterColour()));
+    all.mergeCharFormat(smartedit::Coloured(ParameterColour()));
     Text->setTextCursor(all);
 }
 
 void TSmartEdit::Unfold() {
     Text->show();
-    resize(width(), kUnfoldedHeight);
+    resize(width(), smartedit::kUnfoldedHeight);
     raise();
     Picks->setCurrentIndex(-1);
     Picks->clearEditText();
@@ -199,7 +198,7 @@ void TSmartEdit::Unfold() {
 void TSmartEdit::Fold() {
     DoneButton->hide();
     Text->hide();
-    resize(width(), kFoldedHeight);
+    resize(width(), smartedit::kFoldedHeight);
     Picks->setEditText(Text->toPlainText());
 }
 
@@ -222,7 +221,7 @@ void TSmartEdit::CaretMoved() {
 // be typed again.
 void TSmartEdit::InsertParameterBlank() {
     QTextCursor caret = Text->textCursor();
-    caret.insertText(" ", Coloured(ParameterColour()));
+    caret.insertText(" ", smartedit::Coloured(ParameterColour()));
     Text->setTextCursor(caret);
     SetEditable(true);
 }

@@ -54,7 +54,7 @@ public:
     QTextEdit* Text;
     QToolButton* EditCodeButton;
     QPushButton* DoneButton;
-    std::vector<TSmartEntry> Entries;          // of the lines
+    std::vector<TSmartEntry> Entries; // of the lines
     std::string LinesText;
     std::vector<std::string> Names, Templates; // of every pick-list entry; templates end in two blanks
     int SelectedIndex = -1;                    // the entry loaded last

@@ -68,7 +68,8 @@ protected:
     }
     std::vector<std::string> Names(const TMenuDesignerItem& parent) {
         std::vector<std::string> names;
-        for (const TMenuDesignerItem* child : parent.Children) names.push_back(child->ItemName);
+        for (const TMenuDesignerItem* child : parent.Children)
+            names.push_back(child->ItemName);
         return names;
     }
     // Runs a menu entry as the user would, and the message it posts.
@@ -77,10 +78,8 @@ protected:
         item.Entry(entry)->trigger();
         QCoreApplication::processEvents();
     }
-    static int Width(const TMenuDesignerItem& item) {
-        return std::max(64, item.CaptionWidth()) + 40;
-    }
-    QApplication& application = OffscreenApplication(); // before any widget
+    static int Width(const TMenuDesignerItem& item) { return std::max(64, item.CaptionWidth()) + 40; }
+    QApplication& application = OffscreenApplication();               // before any widget
     const bool languageLoaded = LoadLanguageModule(kDefaultLanguage); // before any caption
     TMenuDesigner designer;
 };
@@ -112,7 +111,8 @@ TEST_F(QtMenuDesignerTest, AMainMenuIsABarWithDropDownsAndCascades) {
     // Selecting a cascade's item opens the path to it.
     designer.SelectItem(&Item("A"));
     TMenuDesignerItem &open = Item("Open"), &recent = Item("Recent"), &a = Item("A"), &b = Item("B");
-    for (TMenuDesignerItem* shown : {&open, &recent, &a, &b}) EXPECT_TRUE(shown->isVisibleTo(&designer));
+    for (TMenuDesignerItem* shown : {&open, &recent, &a, &b})
+        EXPECT_TRUE(shown->isVisibleTo(&designer));
     // The drop-down below File, its items as wide as the widest caption among them.
     EXPECT_EQ(open.geometry(), QRect(0, 24, Width(recent), 24));
     EXPECT_EQ(recent.geometry(), QRect(0, 48, Width(recent), 24));
@@ -245,7 +245,8 @@ TEST_F(QtMenuDesignerTest, DeletingAsksAndDropsTheMarkAndTheSelection) {
 
 TEST_F(QtMenuDesignerTest, TheEditorWritesIntoTheSelectedItem) {
     Load(false);
-    SetScriptCodeEditor([](const std::string&, const std::string&) { return std::optional<std::string>("Beep"); });
+    SetScriptCodeEditor(
+        [](const std::string&, const std::string&) { return std::optional<std::string>("Beep"); });
     TMenuDesignerItem& open = Item("Open");
     designer.SelectItem(&open);
     EXPECT_EQ(designer.NameEdit->text(), "Open");
@@ -256,8 +257,8 @@ TEST_F(QtMenuDesignerTest, TheEditorWritesIntoTheSelectedItem) {
     designer.EnabledBox->click();
     designer.VisibleBox->click();
     designer.ShortcutEdit->setText("Ctrl+O");
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 5), QPointF(40, 5), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 5), QPointF(40, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(designer.ScriptEdit, &press); // the script field opens the code editor
     TMenuModel written;
     written.SetItemsText(designer.GetItemsText());
@@ -269,8 +270,8 @@ TEST_F(QtMenuDesignerTest, TheEditorWritesIntoTheSelectedItem) {
     EXPECT_FALSE(data.Enabled);
     EXPECT_FALSE(data.Visible);
     // A disabled, invisible item carries neither field.
-    EXPECT_NE(designer.GetItemsText().find(
-                  Sep("level:0.0|name:Open|caption:Open a model file|code:Beep|shortcut:Ctrl+O|checked:true|objectend")),
+    EXPECT_NE(designer.GetItemsText().find(Sep("level:0.0|name:Open|caption:Open a model "
+                                               "file|code:Beep|shortcut:Ctrl+O|checked:true|objectend")),
               std::string::npos);
     // Filling the editor from another item changes nothing.
     designer.SelectItem(&Item("Edit"));
@@ -285,7 +286,8 @@ TEST_F(QtMenuDesignerTest, PressingSelectsAndCtrlMovingSelects) {
                       Qt::NoModifier);
     QApplication::sendEvent(&edit, &press);
     EXPECT_EQ(designer.SelectedItem, &edit);
-    QMouseEvent move(QEvent::MouseMove, QPointF(6, 6), QPointF(6, 6), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(6, 6), QPointF(6, 6), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(&Item("Help"), &move);
     EXPECT_EQ(designer.SelectedItem, &edit); // without Ctrl nothing
     QMouseEvent ctrlMove(QEvent::MouseMove, QPointF(6, 6), QPointF(6, 6), Qt::NoButton, Qt::NoButton,
@@ -312,7 +314,8 @@ TEST_F(QtMenuDesignerTest, TheWindowIsReusedAndAlwaysGivesTheEditedText) {
     EXPECT_EQ(written.Find("File")->Caption, "Changed");
     EXPECT_EQ(written.Find("B")->Parent, written.Find("Recent"));
     const std::string fresh = EditMenuItems("", true);
-    EXPECT_EQ(fresh, Sep("|objectstart|level:0|name:Item0|caption:Changed|enabled:true|visible:true|objectend"));
+    EXPECT_EQ(fresh,
+              Sep("|objectstart|level:0|name:Item0|caption:Changed|enabled:true|visible:true|objectend"));
     EXPECT_EQ(titles, (std::vector<QString>{LangText(9829), LangText(9831)}));
     EXPECT_EQ(popups, (std::vector<bool>{false, true}));
 }

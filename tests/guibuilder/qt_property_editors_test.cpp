@@ -1,10 +1,10 @@
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -72,6 +72,10 @@ TEST_F(QtPropertyEditors, EnterInTheTreeEditorsTextFieldAddsASiblingAndGoesOn) {
     EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0)->child(1));
     editor.TextBox->setText("B");
     EXPECT_EQ(tree.topLevelItem(0)->child(1)->text(0), "B");
+    if (const char* shot = std::getenv("KQ_TREE_EDITOR_SCREENSHOT")) {
+        editor.show();
+        editor.grab().save(shot);
+    }
 
     // The Delete key in the tree deletes the selected node.
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
@@ -81,13 +85,14 @@ TEST_F(QtPropertyEditors, EnterInTheTreeEditorsTextFieldAddsASiblingAndGoesOn) {
 
 // The code fields are script fields: a click opens the script-code editor.
 TEST_F(QtPropertyEditors, TheTreeEditorsCodeFieldsOpenTheCodeEditor) {
-    SetScriptCodeEditor([](const std::string&, const std::string&) { return std::optional<std::string>("Beep"); });
+    SetScriptCodeEditor(
+        [](const std::string&, const std::string&) { return std::optional<std::string>("Beep"); });
     TTreeModel model;
     model.Add(nullptr, "n", "N", "", "", "");
     TTreeEditor editor(model.NodesText());
     editor.Tree->setCurrentItem(editor.Tree->topLevelItem(0));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 5), QPointF(40, 5), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 5), QPointF(40, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(editor.SelectCode, &press);
     TTreeModel edited;
     edited.SetNodesText(editor.NodesText());

@@ -31,7 +31,7 @@ protected:
         caret.setPosition(position);
         edit.Text->setTextCursor(caret);
     }
-    QApplication& application = OffscreenApplication(); // before any widget
+    QApplication& application = OffscreenApplication();               // before any widget
     const bool languageLoaded = LoadLanguageModule(kDefaultLanguage); // before any caption
     TSmartEdit edit;
     std::string reported;
@@ -44,7 +44,7 @@ TEST_F(QtSmartEditTest, EnteringUnfoldsWithTheDoneButtonAndTheCaretBehindTheLast
     EXPECT_EQ(edit.height(), 24);
     EXPECT_TRUE(edit.DoneButton->isHidden());
     EXPECT_EQ(edit.Picks->currentText(), "from 1 to 10 step  "); // the text at rest
-    EXPECT_EQ(edit.CaretPos, 12);                                 // behind "10"
+    EXPECT_EQ(edit.CaretPos, 12);                                // behind "10"
 
     edit.Unfold();
     EXPECT_EQ(edit.height(), 80);
