@@ -64,7 +64,7 @@ void InsertAt(QTreeWidget& tree, QTreeWidgetItem* parent, int index, QTreeWidget
 
 // --- tree view editor ---
 
-TTreeEditor::TTreeEditor(const std::string& nodesText, QWidget* parent) : QDialog(parent) {
+TTreeEditor::TTreeEditor(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Treeview Editor");
     resize(555, 386);
     auto* items = new QGroupBox("Items", this);
@@ -100,7 +100,10 @@ TTreeEditor::TTreeEditor(const std::string& nodesText, QWidget* parent) : QDialo
     row->addWidget(properties);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
+}
 
+void TTreeEditor::FormShow(const std::string& nodesText) {
+    Tree->clear();
     TTreeModel model;
     model.SetNodesText(nodesText);
     std::function<void(QTreeWidgetItem*, const std::vector<std::unique_ptr<TTreeNodeData>>&)> add =
@@ -297,9 +300,10 @@ void TStatusBarEditor::DeletePanel() {
 // --- the modal editors ---
 
 std::string EditTreeviewItems(const std::string& text) {
-    TTreeEditor editor(text);
-    RunModal(editor);
-    return editor.NodesText();
+    TTreeEditor& window = ReusedWindow<TTreeEditor>();
+    window.FormShow(text);
+    RunModal(window);
+    return window.NodesText();
 }
 
 std::optional<std::string> EditStatusBarPanels(const std::string& text) {

@@ -22,7 +22,9 @@ class TShadowEdit;
 
 class TTreeEditor : public QDialog {
 public:
-    explicit TTreeEditor(const std::string& nodesText, QWidget* parent = nullptr);
+    // Made once and reused: each use shows it a nodes text.
+    explicit TTreeEditor(QWidget* parent = nullptr);
+    void FormShow(const std::string& nodesText);
     std::string NodesText() const;
     void NewItem();    // an empty last sibling of the selected node (top level without one)
     void NewSubItem(); // an empty last child of the selected node

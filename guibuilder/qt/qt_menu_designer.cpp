@@ -524,25 +524,8 @@ void TformMenuDesigner::FormClose() {
     Designer->Collapse();
 }
 
-namespace menudesign {
-
-QPointer<TformMenuDesigner>& MenuDesignerWindow() {
-    static QPointer<TformMenuDesigner> window;
-    return window;
-}
-
-void DeleteMenuDesignerWindow() {
-    delete MenuDesignerWindow().data();
-}
-
-} // namespace menudesign
-
 std::string EditMenuItems(const std::string& text, bool isPopup) {
-    if (!menudesign::MenuDesignerWindow()) {
-        menudesign::MenuDesignerWindow() = new TformMenuDesigner;
-        qAddPostRoutine(menudesign::DeleteMenuDesignerWindow); // before the application goes
-    }
-    TformMenuDesigner& window = *menudesign::MenuDesignerWindow();
+    TformMenuDesigner& window = ReusedWindow<TformMenuDesigner>();
     window.Text = text;
     window.Designer->PopupMode = isPopup;
     window.setWindowTitle(ToQt(GetLangText(isPopup ? 9831 : 9829)));

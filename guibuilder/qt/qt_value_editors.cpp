@@ -1,7 +1,6 @@
 #include "guibuilder/qt/qt_value_editors.h"
 
 #include <QColorDialog>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,7 +9,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -182,25 +180,8 @@ std::optional<std::string> EditVertex3D(const std::string& text) {
     return RunModal(editor, [](TVertexEditor& done) { return done.VertexText(); });
 }
 
-namespace {
-
-QPointer<TformCodeList>& CodeListWindow() {
-    static QPointer<TformCodeList> window;
-    return window;
-}
-
-void DeleteCodeListWindow() {
-    delete CodeListWindow().data();
-}
-
-} // namespace
-
 std::optional<std::string> EditCodeItems(const std::string& text) {
-    if (!CodeListWindow()) {
-        CodeListWindow() = new TformCodeList;
-        qAddPostRoutine(DeleteCodeListWindow); // before the application goes
-    }
-    TformCodeList& window = *CodeListWindow();
+    TformCodeList& window = ReusedWindow<TformCodeList>();
     window.FormShow(text);
     if (gui::RunModal(window) != QDialog::Accepted) return std::nullopt;
     return window.CodeItemsText();

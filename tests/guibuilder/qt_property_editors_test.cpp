@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "guibuilder/core/tree_model.h"
+#include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_item_editors.h"
 #include "guibuilder/qt/qt_shadow_edit.h"
 #include "guibuilder/qt/qt_value_editors.h"
@@ -30,7 +31,8 @@ TEST_F(QtPropertyEditors, TreeEditorKeepsShapeAndFields) {
     TTreeModel model;
     TTreeNodeData& root = model.Add(nullptr, "", "Root", "", "", "");
     model.Add(&root, "a", "A", "del", "sel", "desel");
-    TTreeEditor editor(model.NodesText());
+    TTreeEditor editor;
+    editor.FormShow(model.NodesText());
     EXPECT_EQ(editor.NodesText(), model.NodesText());
     QTreeWidget& tree = *editor.Tree;
     tree.setCurrentItem(tree.topLevelItem(0)->child(0));
@@ -55,7 +57,8 @@ TEST_F(QtPropertyEditors, EnterInTheTreeEditorsTextFieldAddsASiblingAndGoesOn) {
     TTreeNodeData& root = model.Add(nullptr, "root", "Root", "", "", "");
     model.Add(&root, "a", "A", "", "", "");
     model.Add(nullptr, "end", "End", "", "", "");
-    TTreeEditor editor(model.NodesText());
+    TTreeEditor editor;
+    editor.FormShow(model.NodesText());
     QTreeWidget& tree = *editor.Tree;
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(editor.TextBox, &enter); // nothing selected: nothing happens
@@ -89,7 +92,8 @@ TEST_F(QtPropertyEditors, TheTreeEditorsCodeFieldsOpenTheCodeEditor) {
         [](const std::string&, const std::string&) { return std::optional<std::string>("Beep"); });
     TTreeModel model;
     model.Add(nullptr, "n", "N", "", "", "");
-    TTreeEditor editor(model.NodesText());
+    TTreeEditor editor;
+    editor.FormShow(model.NodesText());
     editor.Tree->setCurrentItem(editor.Tree->topLevelItem(0));
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 5), QPointF(40, 5), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -97,6 +101,30 @@ TEST_F(QtPropertyEditors, TheTreeEditorsCodeFieldsOpenTheCodeEditor) {
     TTreeModel edited;
     edited.SetNodesText(editor.NodesText());
     EXPECT_EQ(edited.TopNodes()[0]->SelectCode, "Beep");
+}
+
+// The window is reused; it shows each text anew and gives the edited text even when closed.
+TEST_F(QtPropertyEditors, TheTreeEditorWindowIsReusedAndHasNoCancel) {
+    TTreeModel first, second;
+    first.Add(nullptr, "one", "One", "", "", "");
+    second.Add(nullptr, "two", "Two", "", "", "");
+    std::vector<TTreeEditor*> shown;
+    SetModalRunner([&shown](QDialog& dialog) {
+        auto& editor = dynamic_cast<TTreeEditor&>(dialog);
+        shown.push_back(&editor);
+        editor.Tree->setCurrentItem(editor.Tree->topLevelItem(0));
+        editor.NewItem();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    TTreeModel edited;
+    edited.SetNodesText(EditTreeviewItems(first.NodesText()));
+    EXPECT_EQ(edited.TopNodes().size(), 2u);
+    edited.SetNodesText(EditTreeviewItems(second.NodesText()));
+    ASSERT_EQ(edited.TopNodes().size(), 2u);
+    EXPECT_EQ(edited.TopNodes()[0]->NodeName, "two");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], shown[1]);
+    SetModalRunner({});
 }
 
 TEST_F(QtPropertyEditors, StatusBarEditorAddsDeletesAndChecksWidths) {
