@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,24 @@ TEST_F(QtMenuDesignerTest, TheEditorWritesIntoTheSelectedItem) {
     designer.SelectItem(&Item("Edit"));
     EXPECT_EQ(open.Caption(), "Open a model file");
     EXPECT_EQ(Item("Edit").Caption(), "Edit");
+}
+
+// The keys of the entries act on the item that has the focus.
+TEST_F(QtMenuDesignerTest, AnItemsShortcutsActWhileItHasTheFocus) {
+    Load(false);
+    designer.show();
+    designer.activateWindow();
+    QApplication::setActiveWindow(&designer);
+    if (!QTest::qWaitForWindowActive(&designer)) GTEST_SKIP() << "no active window on this platform";
+    TMenuDesignerItem& edit = Item("Edit");
+    edit.setFocus();
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Names(*designer.Root), (std::vector<std::string>{"File", "Edit", "Item7", "Help"}));
+    Item("Item7").setFocus();
+    QTest::keyClick(&Item("Item7"), Qt::Key_U, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Names(*designer.Root), (std::vector<std::string>{"File", "Item7", "Edit", "Help"}));
 }
 
 TEST_F(QtMenuDesignerTest, PressingSelectsAndCtrlMovingSelects) {
