@@ -5,7 +5,9 @@
 // tests answer without an event loop of the dialog's own.
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -31,6 +33,16 @@ namespace kq::gui {
 using TModalRunner = std::function<int(QDialog& dialog)>;
 void SetModalRunner(TModalRunner runner);
 int RunModal(QDialog& dialog);
+
+// A window made on first use and reused, freed before the application goes.
+template <class Window> Window& ReusedWindow() {
+    static QPointer<Window> window;
+    if (!window) {
+        window = new Window;
+        qAddPostRoutine([] { delete window.data(); });
+    }
+    return *window;
+}
 
 // --- password prompt ---
 
@@ -118,7 +130,8 @@ void ShowFormInformation(const TFormInfo& entry, const std::vector<std::string>&
 class TAllEditForms : public QDialog {
 public:
     // InstancesOf gives the names of a form class's live instances for the Info button.
-    TAllEditForms(TFormInspector& inspector, std::function<std::vector<std::string>(const TFormInfo&)> instancesOf,
+    TAllEditForms(TFormInspector& inspector,
+                  std::function<std::vector<std::string>(const TFormInfo&)> instancesOf,
                   QWidget* owner = nullptr);
     // The entries the caller lists; shown by the next showing.
     void SetEntries(std::vector<TFormListEntry> entries);

@@ -678,8 +678,9 @@ public:
     QWidget* Create(QWidget* parent) const override { return new TSmartEdit(parent); }
     bool Show(QWidget& widget, TLiveControl& control, int id, const TVariant&) const override {
         if (id != kPropLines && id != kSmartString) return false;
-        static_cast<TSmartEdit&>(widget).SetEntries(control.Value(kSmartString).Text,
-                                                    ItemLines(control.Value(kPropLines).Text));
+        auto& edit = static_cast<TSmartEdit&>(widget);
+        edit.SetLines(control.Value(kPropLines).Text);
+        edit.SetValueText(control.Value(kSmartString).Text);
         return true;
     }
     void Connect(QWidget& widget, const TAdapterHost& host) const override {

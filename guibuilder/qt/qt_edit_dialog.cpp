@@ -163,9 +163,8 @@ void TQtEditWindow::AddRow(std::size_t index, const TEditRowPlace& place) {
     case kFieldSmartList: {
         // The list's entries are the templates; the row's text is the value the edit starts from.
         auto* edit = new TSmartEdit;
-        QStringList templates;
-        for (const std::string& entry : SplitEditList(definition.ListText)) templates.append(ToQt(entry));
-        edit->SetEntries(row.ValueText, templates);
+        edit->AddEntries(SplitEditList(definition.ListText));
+        edit->SetValueText(row.ValueText);
         control = edit;
         break;
     }
@@ -245,7 +244,7 @@ std::vector<TEditFieldEntry> TQtEditWindow::EnteredRows() const {
         if (auto* box = dynamic_cast<TImageInScroll*>(control)) row.Value = box->Icon();
         if (auto* box = dynamic_cast<TShadowComboBox*>(control))
             row.ValueText = box->CodeMode ? box->GetResultCode() : FromQt(box->Combo->currentText());
-        if (auto* edit = dynamic_cast<TSmartEdit*>(control)) row.ValueText = edit->ValueText();
+        if (auto* edit = dynamic_cast<TSmartEdit*>(control)) row.ValueText = edit->GetValueText();
         if (auto* editor = dynamic_cast<TScriptEditor*>(control)) row.ValueText = FromQt(editor->Editor().toPlainText());
         if (auto* panel = qobject_cast<QPushButton*>(control); panel && panel->property(kColourProperty).isValid())
             row.Value = panel->property(kColourProperty).toInt();

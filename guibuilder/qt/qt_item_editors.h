@@ -1,6 +1,6 @@
 #pragma once
-// The editors of item texts: the menu designer ("Edit Mainmenu"), the "Treeview Editor" and
-// "Edit Statusbar". Each edits a copy and gives the new text on OK; Cancel keeps the old one.
+// The editors of item texts: the "Treeview Editor" and "Edit Statusbar". Each edits a copy; the
+// tree editor gives its text when it closes, the status bar editor on OK (Cancel keeps the old one).
 
 #include <QDialog>
 
@@ -10,7 +10,6 @@
 
 #include "guibuilder/core/status_panels.h"
 
-class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -19,45 +18,25 @@ class QTreeWidgetItem;
 
 namespace kq::gui {
 
-class TMenuDesigner : public QDialog {
-public:
-    TMenuDesigner(const std::string& itemsText, bool popup, QWidget* parent = nullptr);
-    std::string ItemsText() const;
-
-    // The operations of an item's menu, on the selected item.
-    void InsertItem(); // a new item behind it among its siblings
-    void DeleteItem(); // after confirmation, with its sub-items
-    void AddSubItem(); // a first sub-item, while it has none
-    void MarkItem();
-    void MoveMarkedHere(); // the marked item (with its sub-items) just before it
-    void MoveUp();
-    void MoveDown();
-
-    QTreeWidget* Tree;
-    QLineEdit *Caption, *Name, *Script, *Shortcut;
-    QCheckBox *Checked, *Enabled, *Visible;
-
-private:
-    QTreeWidgetItem* NewItem();
-    void Select(QTreeWidgetItem* item);
-    void Fill();
-    void ApplyEditor();
-    void Move(int by);
-    QTreeWidgetItem* Marked_ = nullptr;
-    int ItemCounter_ = 0;
-    bool Filling_ = false;
-};
+class TShadowEdit;
 
 class TTreeEditor : public QDialog {
 public:
-    explicit TTreeEditor(const std::string& nodesText, QWidget* parent = nullptr);
+    // Made once and reused: each use shows it a nodes text.
+    explicit TTreeEditor(QWidget* parent = nullptr);
+    void FormShow(const std::string& nodesText);
     std::string NodesText() const;
     void NewItem();    // an empty last sibling of the selected node (top level without one)
     void NewSubItem(); // an empty last child of the selected node
     void DeleteItem();
 
     QTreeWidget* Tree;
-    QLineEdit *TextBox, *NameBox, *DeselectCode, *SelectCode, *DeleteCode;
+    QLineEdit *TextBox, *NameBox;
+    TShadowEdit *DeselectCode, *SelectCode, *DeleteCode;
+    void EnterInTextBox();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Fill();
@@ -83,9 +62,8 @@ private:
     bool Filling_ = false;
 };
 
-// The modal editors; nothing when cancelled.
-std::optional<std::string> EditMenuItems(const std::string& text, bool popup);
-std::optional<std::string> EditTreeviewItems(const std::string& text);
+// The modal editors: the tree editor has no Cancel; the status bar editor gives nothing when cancelled.
+std::string EditTreeviewItems(const std::string& text);
 std::optional<std::string> EditStatusBarPanels(const std::string& text);
 
 } // namespace kq::gui

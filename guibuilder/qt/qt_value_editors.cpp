@@ -1,7 +1,6 @@
 #include "guibuilder/qt/qt_value_editors.h"
 
 #include <QColorDialog>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -9,7 +8,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,6 +16,7 @@
 #include "guibuilder/core/property_editing.h"
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_item_editors.h"
+#include "guibuilder/qt/qt_menu_designer.h"
 #include "guibuilder/qt/qt_text.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
@@ -180,25 +179,8 @@ std::optional<std::string> EditVertex3D(const std::string& text) {
     return RunModal(editor, [](TVertexEditor& done) { return done.VertexText(); });
 }
 
-namespace {
-
-QPointer<TformCodeList>& CodeListWindow() {
-    static QPointer<TformCodeList> window;
-    return window;
-}
-
-void DeleteCodeListWindow() {
-    delete CodeListWindow().data();
-}
-
-} // namespace
-
 std::optional<std::string> EditCodeItems(const std::string& text) {
-    if (!CodeListWindow()) {
-        CodeListWindow() = new TformCodeList;
-        qAddPostRoutine(DeleteCodeListWindow); // before the application goes
-    }
-    TformCodeList& window = *CodeListWindow();
+    TformCodeList& window = ReusedWindow<TformCodeList>();
     window.FormShow(text);
     if (gui::RunModal(window) != QDialog::Accepted) return std::nullopt;
     return window.CodeItemsText();

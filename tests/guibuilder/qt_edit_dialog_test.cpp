@@ -123,7 +123,7 @@ TEST_F(QtEditWindowTest, ASmartListRowHandsTheChosenTemplatesValueToTheWriteCode
     ASSERT_EQ(edit->Picks->count(), 2);
     EXPECT_EQ(edit->Picks->itemText(1), "absolute of 5");
     edit->Load(1);
-    const std::string value = edit->ValueText();
+    const std::string value = edit->GetValueText();
     EXPECT_EQ(value.rfind("{.Abs(~1)|", 0), 0u);
     EXPECT_TRUE(value.ends_with(".}Abs(5)"));
     window->Accept(true);

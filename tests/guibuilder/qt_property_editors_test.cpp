@@ -1,14 +1,18 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
-#include "guibuilder/core/menu_model.h"
 #include "guibuilder/core/tree_model.h"
+#include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_item_editors.h"
+#include "guibuilder/qt/qt_shadow_edit.h"
 #include "guibuilder/qt/qt_value_editors.h"
 #include "tests/guibuilder/offscreen_application.h"
 #include "tests/guibuilder/record_text.h"
@@ -23,56 +27,12 @@ protected:
     void TearDown() override { SetScriptCodeEditor(nullptr); }
 };
 
-TEST_F(QtPropertyEditors, MenuDesignerEditsItems) {
-    TMenuDesigner empty("", false);
-    EXPECT_EQ(empty.ItemsText(),
-              Sep("|objectstart|level:0|name:Item0|caption:Item0|enabled:true|visible:true|objectend"));
-
-    TMenuModel menu;
-    menu.Add("File", "");
-    menu.Add("Open", "File");
-    menu.Add("Help", "");
-    TMenuDesigner designer(menu.ItemsText(), false);
-    QTreeWidget& tree = *designer.Tree;
-    tree.setCurrentItem(tree.topLevelItem(0)->child(0));
-    designer.Caption->setText("&Open");
-    emit designer.Caption->textEdited("&Open");
-    designer.Checked->click();
-    designer.Enabled->click(); // off
-    designer.AddSubItem();     // a first sub-item of Open
-    tree.setCurrentItem(tree.topLevelItem(1));
-    designer.MoveUp(); // Help before File
-    designer.MoveUp(); // nothing: it is first
-    TMenuModel edited;
-    edited.SetItemsText(designer.ItemsText());
-    ASSERT_EQ(edited.TopItems().size(), 2u);
-    EXPECT_EQ(edited.TopItems()[0]->ItemName, "Help");
-    const TMenuItemData* open = edited.Find("Open");
-    ASSERT_NE(open, nullptr);
-    EXPECT_EQ(open->Caption, "&Open");
-    EXPECT_TRUE(open->Checked);
-    EXPECT_FALSE(open->Enabled);
-    ASSERT_EQ(open->Children.size(), 1u);
-    EXPECT_EQ(open->Parent, edited.Find("File"));
-
-    // The marked item moves before the selected one; never into itself.
-    tree.setCurrentItem(tree.topLevelItem(1)); // File
-    designer.MarkItem();
-    tree.setCurrentItem(tree.topLevelItem(1)->child(0)); // Open, inside File
-    designer.MoveMarkedHere();
-    EXPECT_EQ(tree.topLevelItem(1)->data(0, Qt::UserRole).toString().toStdString(), "File");
-    EXPECT_EQ(tree.topLevelItem(1)->childCount(), 1);
-    tree.setCurrentItem(tree.topLevelItem(0)); // Help
-    designer.MoveMarkedHere();
-    if (const char* shot = std::getenv("KQ_GUI_EDITOR_SCREENSHOT")) designer.grab().save(shot);
-    EXPECT_EQ(tree.topLevelItem(0)->data(0, Qt::UserRole).toString().toStdString(), "File");
-}
-
 TEST_F(QtPropertyEditors, TreeEditorKeepsShapeAndFields) {
     TTreeModel model;
     TTreeNodeData& root = model.Add(nullptr, "", "Root", "", "", "");
     model.Add(&root, "a", "A", "del", "sel", "desel");
-    TTreeEditor editor(model.NodesText());
+    TTreeEditor editor;
+    editor.FormShow(model.NodesText());
     EXPECT_EQ(editor.NodesText(), model.NodesText());
     QTreeWidget& tree = *editor.Tree;
     tree.setCurrentItem(tree.topLevelItem(0)->child(0));
@@ -89,6 +49,82 @@ TEST_F(QtPropertyEditors, TreeEditorKeepsShapeAndFields) {
     ASSERT_EQ(edited.TopNodes()[0]->Children.size(), 2u);
     EXPECT_EQ(edited.TopNodes()[0]->Children[1]->NodeText, "B");
     EXPECT_EQ(edited.TopNodes()[0]->Children[1]->Children.size(), 1u);
+}
+
+// Enter in the text field adds an empty last sibling and goes on to the next node in tree order.
+TEST_F(QtPropertyEditors, EnterInTheTreeEditorsTextFieldAddsASiblingAndGoesOn) {
+    TTreeModel model;
+    TTreeNodeData& root = model.Add(nullptr, "root", "Root", "", "", "");
+    model.Add(&root, "a", "A", "", "", "");
+    model.Add(nullptr, "end", "End", "", "", "");
+    TTreeEditor editor;
+    editor.FormShow(model.NodesText());
+    QTreeWidget& tree = *editor.Tree;
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor.TextBox, &enter); // nothing selected: nothing happens
+    EXPECT_EQ(tree.topLevelItemCount(), 2);
+
+    tree.setCurrentItem(tree.topLevelItem(0)); // Root: its first child follows it
+    QApplication::sendEvent(editor.TextBox, &enter);
+    ASSERT_EQ(tree.topLevelItemCount(), 3);
+    EXPECT_EQ(tree.topLevelItem(2)->text(0), "");
+    EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0)->child(0));
+
+    QApplication::sendEvent(editor.TextBox, &enter); // A, the last child: the new one follows it
+    ASSERT_EQ(tree.topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0)->child(1));
+    editor.TextBox->setText("B");
+    EXPECT_EQ(tree.topLevelItem(0)->child(1)->text(0), "B");
+    if (const char* shot = std::getenv("KQ_TREE_EDITOR_SCREENSHOT")) {
+        editor.show();
+        editor.grab().save(shot);
+    }
+
+    // The Delete key in the tree deletes the selected node.
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(&tree, &del);
+    EXPECT_EQ(tree.topLevelItem(0)->childCount(), 1);
+}
+
+// The code fields are script fields: a click opens the script-code editor.
+TEST_F(QtPropertyEditors, TheTreeEditorsCodeFieldsOpenTheCodeEditor) {
+    SetScriptCodeEditor(
+        [](const std::string&, const std::string&) { return std::optional<std::string>("Beep"); });
+    TTreeModel model;
+    model.Add(nullptr, "n", "N", "", "", "");
+    TTreeEditor editor;
+    editor.FormShow(model.NodesText());
+    editor.Tree->setCurrentItem(editor.Tree->topLevelItem(0));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 5), QPointF(40, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.SelectCode, &press);
+    TTreeModel edited;
+    edited.SetNodesText(editor.NodesText());
+    EXPECT_EQ(edited.TopNodes()[0]->SelectCode, "Beep");
+}
+
+// The window is reused; it shows each text anew and gives the edited text even when closed.
+TEST_F(QtPropertyEditors, TheTreeEditorWindowIsReusedAndHasNoCancel) {
+    TTreeModel first, second;
+    first.Add(nullptr, "one", "One", "", "", "");
+    second.Add(nullptr, "two", "Two", "", "", "");
+    std::vector<TTreeEditor*> shown;
+    SetModalRunner([&shown](QDialog& dialog) {
+        auto& editor = dynamic_cast<TTreeEditor&>(dialog);
+        shown.push_back(&editor);
+        editor.Tree->setCurrentItem(editor.Tree->topLevelItem(0));
+        editor.NewItem();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    TTreeModel edited;
+    edited.SetNodesText(EditTreeviewItems(first.NodesText()));
+    EXPECT_EQ(edited.TopNodes().size(), 2u);
+    edited.SetNodesText(EditTreeviewItems(second.NodesText()));
+    ASSERT_EQ(edited.TopNodes().size(), 2u);
+    EXPECT_EQ(edited.TopNodes()[0]->NodeName, "two");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], shown[1]);
+    SetModalRunner({});
 }
 
 TEST_F(QtPropertyEditors, StatusBarEditorAddsDeletesAndChecksWidths) {
