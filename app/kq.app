@@ -26,6 +26,21 @@ RegisterFunction([SaveModelFile], [Various], 0, 0,
       If(StringLength(gString(65535)) > 0, Do(StartFileSave(gString(65535)), SaveModel, FileClose, 1), 0))],
   [Saves the model under the name it was opened or saved with, asking for one when it has none; 1 when saved.],
   [SaveModelFile], 0, [Engine]);
+{ A model opens into an empty program: the model and the library before it go with their atoms
+  and events, and the clock starts again at 0. The file then builds its own model and library and
+  leaves it ready to run. gString(65534) holds the name chosen in the open dialog. }
+RegisterFunction([EmptyModel], [Various], 0, 0,
+  [Do(If(Model <> 0, DestroyAtom(Model)), If(Library <> 0, DestroyAtom(Library)), Reset, gString(65535) := [])],
+  [Takes the model and the library out with their atoms and events and forgets the model's file name.],
+  [EmptyModel], 0, [Engine]);
+RegisterFunction([OpenModelFile], [Various], 1, 1,
+  [Do(DisplayWatches(0), EmptyModel, WaitCursor, ProgressBarForOpen(1, p(1)), ExecModelFile(p(1)),
+      gString(65535) := p(1), ProgressBarForOpen(0), NormalCursor)],
+  [Opens the model file in place of the open model.], [OpenModelFile(file name)], 0, [Engine]);
+RegisterFunction([ChooseModelFile], [Various], 0, 0,
+  [Do(gString(65534) := GetFileOpen([], [Model files (*.mod)|*.mod]),
+      If(StringLength(gString(65534)) > 0, OpenModelFile(gString(65534))))],
+  [Asks for a model file and opens it in place of the open model.], [ChooseModelFile], 0, [Engine]);
 { File > Exit and the main window's close button: with a model open, Yes saves it first (and a
   cancelled save dialog keeps the program running), No ends without saving, Cancel goes back. }
 RegisterFunction([ExitProgram], [Various], 0, 0,
@@ -36,10 +51,8 @@ RegisterFunction([ExitProgram], [Various], 0, 0,
 NewMenu([Korvantile Velastro 6]);
 
 AddMenu([&File], [], []);
-AddMenu([&New model], [&File], [CreateModel], [Ctrl+N]);
-AddMenu([&Open...], [&File],
-  [Do(gString(65535) := GetFileOpen([], [Model files (*.mod)|*.mod]),
-      If(StringLength(gString(65535)) > 0, ExecModelFile(gString(65535))))], [Ctrl+O]);
+AddMenu([&New model], [&File], [Do(EmptyModel, CreateModel)], [Ctrl+N]);
+AddMenu([&Open...], [&File], [ChooseModelFile], [Ctrl+O]);
 AddMenu([&Save], [&File], [SaveModelFile], [Ctrl+S]);
 AddMenu([Save &as...], [&File],
   [Do(gString(65535) := GetFileSave(gString(65535), [Model files (*.mod)|*.mod]),
@@ -88,9 +101,7 @@ AddMenu([&Memory monitor], [Re&sults], [DisplayMemoryMonitor]);
 AddMenu([&Help], [], []);
 AddMenu([&Functions], [&Help], [DisplayQ7Script]);
 
-ShowButton(1, 0, [Do(gString(65535) := GetFileOpen([], [Model files (*.mod)|*.mod]),
-                     If(StringLength(gString(65535)) > 0, ExecModelFile(gString(65535))))],
-           [Open a model], PDir([icons/open.bmp]));
+ShowButton(1, 0, [ChooseModelFile], [Open a model], PDir([icons/open.bmp]));
 ShowButton(1, 0, [If(StringLength(gString(65535)) > 0, Do(StartFileSave(gString(65535)), SaveModel, FileClose))],
            [Save the model], PDir([icons/save.bmp]));
 ShowButton(1, 4, [Reset], [Reset], PDir([icons/reset.bmp]));
