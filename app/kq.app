@@ -13,11 +13,40 @@ RegisterFunction([CreateModelLayout], [Various], 0, 10,
 RegisterFunction([CreateModelView], [Various], 0, 10,
   [CreateModelLayout(p(1))],
   [Opens a 2D view of an atom; Display2D calls it.], [CreateModelView(atom, ...)], 0, [Engine]);
+{ The 3D view looks at the atoms in the displayed atom from above their large Y side, 35 degrees
+  above the ground, so that left and right, near and far are as the 2D view shows them top to
+  bottom; its camera stands far enough back that they all fit the window's width and depth (with a
+  margin of two units, for a 4:3 window and the field of view of 67.5 degrees); from the middle of a unit
+  square when there are none. ViewLeft, ViewRight, ViewFront and ViewBack hold the extent on the
+  ground, ViewDistance the camera's distance from its middle, ViewAtom the displayed atom. }
+Dim([ViewLeft], vbValue);
+Dim([ViewRight], vbValue);
+Dim([ViewFront], vbValue);
+Dim([ViewBack], vbValue);
+Dim([ViewDistance], vbValue);
+Dim([ViewAtom], vbAtom);
+RegisterFunction([FrameViewCamera], [Various], 1, 1,
+  [Do(ViewAtom := p(1), ViewLeft := 0, ViewRight := 1, ViewFront := 0, ViewBack := 1,
+      Repeat(Content(ViewAtom), Do(
+        ViewLeft := If(Count = 1, xLoc(Rank(Count, ViewAtom)), Min(ViewLeft, xLoc(Rank(Count, ViewAtom)))),
+        ViewRight := If(Count = 1, xLoc(Rank(Count, ViewAtom)) + xSize(Rank(Count, ViewAtom)),
+                        Max(ViewRight, xLoc(Rank(Count, ViewAtom)) + xSize(Rank(Count, ViewAtom)))),
+        ViewFront := If(Count = 1, yLoc(Rank(Count, ViewAtom)), Min(ViewFront, yLoc(Rank(Count, ViewAtom)))),
+        ViewBack := If(Count = 1, yLoc(Rank(Count, ViewAtom)) + ySize(Rank(Count, ViewAtom)),
+                       Max(ViewBack, yLoc(Rank(Count, ViewAtom)) + ySize(Rank(Count, ViewAtom)))))),
+      ViewDistance := Max(((ViewRight - ViewLeft) / 2 + 2) / 0.891, ((ViewBack - ViewFront) * 0.5736 / 2 + 2) / 0.6682),
+      GuiSet([CameraRotation], Concat([180], Char(1), [55], Char(1), [0])),
+      GuiSet([CameraPosition], Concat(String((ViewLeft + ViewRight) / 2), Char(1),
+                                      String((ViewFront + ViewBack) / 2 + 0.8192 * ViewDistance), Char(1),
+                                      String(0.5736 * ViewDistance))))],
+  [Sets the camera of the current 3D view panel to show the atoms in the atom from the front.],
+  [FrameViewCamera(atom)], 0, [Engine]);
 RegisterFunction([Create3DModelView], [Various], 0, 7,
   [Do(GuiRegister(Concat(PDir, [ModelView3D.gui]), 1),
       GuiCreate([ModelView3D], [], 0, vtp(p(1))),
       GuiControl([View]),
       GuiSet([DisplayAtom], p(1)),
+      FrameViewCamera(p(1)),
       GuiShow)],
   [Opens the 3D view of an atom; Display3D calls it.], [Create3DModelView(atom, ...)], 0, [Engine]);
 
