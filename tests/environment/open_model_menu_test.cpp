@@ -27,6 +27,13 @@ namespace open_model_menu_test {
 
 namespace fs = std::filesystem;
 
+// The frames of the main loop. One for the whole program: an application object that ends asks
+// the program to end, which the windows of later tests would see.
+TKQApplication& FrameRunner() {
+    static TKQApplication application;
+    return application;
+}
+
 // kq.app run as kq runs it at start-up, with the open dialog answered by the demo model's name.
 class OpenModelMenuTest : public ::testing::Test {
 protected:
@@ -78,14 +85,13 @@ protected:
         static_cast<TRunController&>(Environment().Run()).doRunChangeTo(TRunController::kFastest);
         Item("&Run", "R&un")->trigger();
         for (int frame = 0; frame < frames; ++frame)
-            Application.RunFrame();
+            FrameRunner().RunFrame();
         Item("&Run", "St&op")->trigger();
     }
 
     AnsweringQtEnvironment* Answering = nullptr;
     fs::path Folder;
     std::vector<std::string> Errors;
-    TKQApplication Application;
 
 private:
     std::unique_ptr<EnvironmentServices> savedEnvironment_;
