@@ -6,43 +6,48 @@ Dim([lib], vbAtom, CreateLibrary);
 Dim([model], vbAtom, CreateModel);
 
 { The classes: every atom of the line runs the code of its class. A blank class is a copy of the
-  library atom without its contents and without the library's own code. }
+  library atom without its contents and without the library's own code. A new atom is a black
+  filled square in the 2D view and a black box in the 3D view: the blank class shows its icon and
+  its name instead of the square, and each class below takes its own icon and the colour of its
+  icon (0x00BBGGRR) for its box in the 3D view; the first material, which every atom holds, lets
+  the box take that colour. }
+RegisterMaterial([Plain], 13421772, 0, 0, 0, 0, 0, 0, 0);
 Dim([BlankClass], vbAtom, CreateAtomCopy(lib, lib, [Blank], 1));
 Set(OnDestruction(BlankClass), []);
+SetSetting(sa2DOutline + saFillOutline, 0, BlankClass);
+SetSetting(saIcon + saName, 1, BlankClass);
 Dim([ProductClass], vbAtom, CreateAtomCopy(BlankClass, lib, [Product], 1));
 Dim([SourceClass], vbAtom, CreateAtomCopy(BlankClass, lib, [Source], 1));
 Dim([QueueClass], vbAtom, CreateAtomCopy(BlankClass, lib, [Queue], 1));
 Dim([ServerClass], vbAtom, CreateAtomCopy(BlankClass, lib, [Server], 1));
 Dim([SinkClass], vbAtom, CreateAtomCopy(BlankClass, lib, [Sink], 1));
+Set(Icon(ProductClass), RegisterIcon(PDir([examples/production_line_product.bmp]), [Product]));
+Set(Icon(SourceClass), RegisterIcon(PDir([examples/production_line_source.bmp]), [Source]));
+Set(Icon(QueueClass), RegisterIcon(PDir([examples/production_line_queue.bmp]), [Queue]));
+Set(Icon(ServerClass), RegisterIcon(PDir([examples/production_line_machine.bmp]), [Machine]));
+Set(Icon(SinkClass), RegisterIcon(PDir([examples/production_line_sink.bmp]), [Sink]));
+Set(Color(ProductClass), 10501240);
+Set(Color(SourceClass), 2631880);
+Set(Color(QueueClass), 2012390);
+Set(Color(ServerClass), 13129256);
+Set(Color(SinkClass), 3973160);
+{ A product is a small box without a name; it stands behind the station that holds it. }
+SetSetting(saName, 0, ProductClass);
+SetSize(0.5, 0.5, 0.5, ProductClass);
 
-{ The line. }
+{ The line stands on a pale floor: the model atom, which the 2D view draws as a filled rectangle. }
+Set(Color(model), 15790320);
+SetSize(22, 10, 0, model);
 Dim([arrivals], vbAtom, CreateAtom(SourceClass, model, [Arrivals]));
 Dim([queue], vbAtom, CreateAtom(QueueClass, model, [Queue]));
 Dim([machine1], vbAtom, CreateAtom(ServerClass, model, [Machine 1]));
 Dim([machine2], vbAtom, CreateAtom(ServerClass, model, [Machine 2]));
 Dim([departures], vbAtom, CreateAtom(SinkClass, model, [Departures]));
-
-{ Where the atoms stand in the 2D and 3D views, each with its icon and its name shown. }
-Set(Icon(SourceClass), RegisterIcon(PDir([examples/production_line_source.bmp]), [Source]));
-Set(Icon(QueueClass), RegisterIcon(PDir([examples/production_line_queue.bmp]), [Queue]));
-Set(Icon(ServerClass), RegisterIcon(PDir([examples/production_line_machine.bmp]), [Machine]));
-Set(Icon(SinkClass), RegisterIcon(PDir([examples/production_line_sink.bmp]), [Sink]));
-Set(Icon(ProductClass), RegisterIcon(PDir([examples/production_line_product.bmp]), [Product]));
-Set(Icon(arrivals), Icon(SourceClass));
-Set(Icon(queue), Icon(QueueClass));
-Set(Icon(machine1), Icon(ServerClass));
-Set(Icon(machine2), Icon(ServerClass));
-Set(Icon(departures), Icon(SinkClass));
 SetLoc(2, 5, 0, arrivals);
 SetLoc(8, 5, 0, queue);
 SetLoc(14, 8, 0, machine1);
 SetLoc(14, 2, 0, machine2);
 SetLoc(20, 5, 0, departures);
-SetSetting(5, 1, arrivals);
-SetSetting(5, 1, queue);
-SetSetting(5, 1, machine1);
-SetSetting(5, 1, machine2);
-SetSetting(5, 1, departures);
 
 { Stream 1 draws the arrivals and stream 2 the work times; both restart from their seeds at every
   reset, so that each run of the day gives the same results. }
@@ -55,11 +60,11 @@ Set(GeneratorRepetitive(2), 1);
 Set(OnReset(SourceClass), [CreateEvent(0, c, 1)]);
 Set(OnEvent(SourceClass), [Do(CreateAtom(ProductClass, queue, [Product]), CreateEvent(NegExp(3, 1), c, 1))]);
 
-{ A new product waits in the queue until a machine is free, then moves into it. }
-Set(OnCreation(ProductClass), [Wait(Or(Content(machine1) = 0, Content(machine2) = 0), If(Content(machine1) = 0, MoveAtom(c, machine1), MoveAtom(c, machine2)))]);
+{ A new product stands beside the queue until a machine is free, then moves into it. }
+Set(OnCreation(ProductClass), [Do(SetLoc(0, -1.5, 0, c), Wait(Or(Content(machine1) = 0, Content(machine2) = 0), If(Content(machine1) = 0, MoveAtom(c, machine1), MoveAtom(c, machine2))))]);
 
-{ A machine works on the product that entered it, then passes it on. }
-Set(OnEntered(ServerClass), [CreateEvent(Uniform(3, 7, 2), c, 1, 0, i)]);
+{ A machine works on the product that entered it (it stands beside the machine), then passes it on. }
+Set(OnEntered(ServerClass), [Do(SetLoc(0, -1.5, 0, i), CreateEvent(Uniform(3, 7, 2), c, 1, 0, i))]);
 Set(OnEvent(ServerClass), [MoveAtom(i, departures)]);
 
 { The departures count the product and remove it. }

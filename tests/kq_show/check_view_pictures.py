@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs kq on a script that saves pictures of its views, then checks pixels of the pictures.
 
-usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad|cad_empty_extents|panels
+usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad|cad_empty_extents|panels|demo2d|demo3d
 
 The script's text names its folder as @FOLDER@: a fresh folder of this run that holds the icons,
 the 3D model, the CAD drawing with its import script and a form with two view panels written here,
@@ -249,6 +249,40 @@ def check_panels(folder):
     expect(len(shades) >= 2, "the box shows one flat colour: its faces are not lit")
 
 
+# The demo's colours: the icons' (the 2D view) and the boxes' (the 3D view, lit, so only the hue is
+# compared: the strongest channel and the weakest).
+DEMO_COLOURS = {"source": (200, 40, 40), "queue": (230, 180, 30), "machine": (40, 90, 200), "sink": (40, 160, 60),
+                "product": (120, 60, 160)}
+
+
+def same_hue(colour, wanted):
+    order = lambda c: (max(range(3), key=lambda i: c[i]), min(range(3), key=lambda i: c[i]))
+    return max(colour) - min(colour) >= 60 and order(colour) == order(wanted)
+
+
+def check_demo_2d(folder):
+    view2d = Picture(os.path.join(folder, "demo2d.bmp"))
+    # Every station shows its icon and the products theirs, in their colours; nothing is drawn
+    # black (a new atom's filled square), the names are written in their atoms' colours.
+    for name, colour in DEMO_COLOURS.items():
+        pixels = view2d.count(0, 0, view2d.width, view2d.height, lambda c: near(c, colour, 12))
+        expect(pixels >= 300, "the %s icon is missing from the 2D view (%d pixels)" % (name, pixels))
+    black = view2d.count(0, 0, view2d.width, view2d.height, lambda c: max(c) < 50)
+    expect(black < 20, "%d black pixels in the 2D view" % black)
+
+
+def check_demo_3d(folder):
+    view3d = Picture(os.path.join(folder, "demo3d.bmp"))
+    # Every box shows in its colour, all of them inside the picture with a margin left empty.
+    for name, colour in DEMO_COLOURS.items():
+        pixels = view3d.count(0, 0, view3d.width, view3d.height, lambda c: same_hue(c, colour))
+        expect(pixels >= 200, "the %s box is missing from the 3D view (%d pixels)" % (name, pixels))
+    margin = 16
+    for left in (0, view3d.width - margin):
+        drawn = view3d.count(left, 0, left + margin, view3d.height, lambda c: not is_white(c))
+        expect(drawn == 0, "%d pixels drawn at the %s edge of the 3D view" % (drawn, "left" if left == 0 else "right"))
+
+
 def main():
     program, script, mode = sys.argv[1], sys.argv[2], sys.argv[3]
     folder = tempfile.mkdtemp(prefix="kq_show_")
@@ -274,7 +308,7 @@ def main():
             print("the 3D models of assimp-testmodels are not installed")
             return SKIPPED
         {"2d": check_2d, "3d": check_3d, "scene": check_scene, "cad": check_cad, "cad_empty_extents": check_cad,
-         "panels": check_panels}[mode](folder)
+         "panels": check_panels, "demo2d": check_demo_2d, "demo3d": check_demo_3d}[mode](folder)
     finally:
         # KQ_SHOW_KEEP names a folder that receives the run's files, to look at the pictures.
         keep = os.environ.get("KQ_SHOW_KEEP")

@@ -27,6 +27,11 @@ SetLoc(-500, -500, 0, camera);
 
 Display3D(model);
 Dim([viewForm], vbValue, GuiInstance);
+{ The view frames the model's atoms as it opens; the picture is taken from the camera of the
+  preferences' defaults. }
+GuiControl([View]);
+GuiSet([CameraRotation], Concat([135.5], Char(1), [57.5], Char(1), [0]));
+GuiSet([CameraPosition], Concat([9.35], Char(1), [7.3], Char(1), [6.43]));
 Set(OnReset(CameraClass), [CreateEvent(1, c, 1)]);
 Set(OnEvent(CameraClass), [Do(SaveAsBitmap(viewForm, [@FOLDER@/view3d.bmp]), Exit)]);
 Reset;

@@ -1,0 +1,17 @@
+{ The demo model opened as File > Open opens it, shown in its 2D view and run: at minute 12, with
+  products in the line, a watcher in the library saves a picture of the view and ends the
+  program. @FOLDER@ is the test's own folder, receiving the picture. }
+
+ExecFile(PDir([kq.app]));
+OpenModelFile(PDir([examples/production_line.mod]));
+
+Display2D(Model);
+Dim([view], vbValue, GuiInstance);
+
+Dim([watcher], vbAtom, CreateAtom(BlankClass, Library, [Watcher]));
+Set(OnEvent(watcher), [Do(
+  SaveAsBitmap(view, [@FOLDER@/demo2d.bmp]),
+  Trace(Concat([In the line: ], String(Content(queue) + Content(machine1) + Content(machine2), 0, 0))),
+  Exit)]);
+CreateEvent(12, watcher, 1);
+Run;
