@@ -88,6 +88,10 @@ for _ in $(seq "$runs"); do "$build/bin/kq_run_model" bench/models/save_load.q7 
          END { for (i = 1; i <= k; ++i)
                    if (t["create"] > 0) printf "%-16s %7.3f s %6.2fx\n", order[i], t[order[i]], t[order[i]] / t["create"]
                    else printf "%-16s %7.3f s\n", order[i], t[order[i]] }'
+echo "creating $saved atoms again into freed memory and destroying them, seconds by Now (best of $runs):"
+for _ in $(seq "$runs"); do "$build/bin/kq_run_model" bench/models/recreate_destroy.q7 "$saved" 0; done |
+    awk '/ s / { step = $0; sub(/ s .*/, "", step); if (!(step in t) || $NF < t[step]) t[step] = $NF }
+         END { printf "create again     %7.4f s\ndestroy          %7.4f s %6.2fx\n", t["create again"], t["destroy"], t["destroy"] / t["create again"] }'
 echo "zlib alone over the same bytes (best of $runs): deflate of the text file, inflate of the compressed one:"
 kept=$(KQ_BENCH_KEEP_FOLDER=1 "$build/bin/kq_run_model" bench/models/save_load.q7 "$saved" 0 | awk '/^folder / { print $2 }')
 "$build/bin/kq_zlib_pass" "$kept/text.mod" "$kept/compressed.mod" "$runs"

@@ -199,6 +199,7 @@ struct TAtom {
     // runs on it or atoms still name it as their mother; FreePending marks it for the free then.
     bool FreePending = false;
     bool HasEvents = false; // set when an event is added for the atom, never cleared
+    bool Destroying = false; // its destruction (TSimulator::DestroyAtom) is under way
     std::int32_t RunningCount = 0;
     std::int32_t MotherUses = 0; // atoms whose Mother is this one
     std::int32_t ID = 0;

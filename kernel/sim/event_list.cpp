@@ -175,8 +175,28 @@ void TEventHandler::SiftUp(std::size_t index) {
 
 // Of the children First .. Size - 1 (at most four), the one that fires first. Four children are
 // compared as two pairs and their winners, so that the first two comparisons do not wait on each
-// other.
+// other. The times decide by index arithmetic rather than by branches, which random times would
+// mispredict at every level; only equal times read the records, on the exact path.
 std::size_t TEventHandler::EarliestChild(const TEntry* heap, std::size_t first, std::size_t size) {
+    if (first + kHeapArity <= size) [[likely]] {
+        const double t0 = heap[first].Time;
+        const double t1 = heap[first + 1].Time;
+        const double t2 = heap[first + 2].Time;
+        const double t3 = heap[first + 3].Time;
+        if (t0 == t1 || t2 == t3) [[unlikely]]
+            return EarliestChildExact(heap, first, size);
+        const std::size_t left = first + static_cast<std::size_t>(t1 < t0);
+        const std::size_t right = first + 2 + static_cast<std::size_t>(t3 < t2);
+        const double leftTime = heap[left].Time;
+        const double rightTime = heap[right].Time;
+        if (leftTime == rightTime) [[unlikely]]
+            return EarliestChildExact(heap, first, size);
+        return rightTime < leftTime ? right : left;
+    }
+    return EarliestChildExact(heap, first, size);
+}
+
+std::size_t TEventHandler::EarliestChildExact(const TEntry* heap, std::size_t first, std::size_t size) {
     if (first + kHeapArity <= size) {
         const std::size_t left = TFiresLater{}(heap[first], heap[first + 1]) ? first + 1 : first;
         const std::size_t right = TFiresLater{}(heap[first + 2], heap[first + 3]) ? first + 3 : first + 2;

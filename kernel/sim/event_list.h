@@ -166,6 +166,9 @@ private:
     void SiftUp(std::size_t index);
     void SiftDown(std::size_t index);
     static std::size_t EarliestChild(const TEntry* heap, std::size_t first, std::size_t size);
+    // The same by the whole ordering rule, for equal times and fewer than four children.
+    [[gnu::noinline]] static std::size_t EarliestChildExact(const TEntry* heap, std::size_t first,
+                                                            std::size_t size);
     void Heapify();
     void DropAllStale();
     // The pending events in firing order.

@@ -154,7 +154,6 @@ private:
 
     TInterpreter& Interpreter_;
     bool InRunLoop_ = false;
-    std::unordered_set<const TAtom*> Destroying_; // atoms whose destruction is under way
 };
 
 // From Atom's mother up the mother chain, the source text of the first atom whose slot Slot has

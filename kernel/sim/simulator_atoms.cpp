@@ -184,25 +184,27 @@ void TSimulator::CopyContents(TAtom* atom, TAtom* classAtom, bool copyCode, TAto
 
 // Content first, last part first; an atom goes only when all its content went.
 bool TSimulator::DestroyAtom(TAtom* root, bool keepSelf) {
-    // The atoms of this walk whose destruction is under way, also taken back when an exception passes.
+    // The atoms of this walk whose destruction is under way lose their mark also when an exception
+    // passes; by then the walk may have let go of their records, so they are found by handle.
     struct TEndDestroying {
-        std::unordered_set<const TAtom*>& All;
-        std::vector<const TAtom*> Mine;
+        std::vector<TAtomRef> Mine;
         ~TEndDestroying() {
-            for (const TAtom* atom : Mine) All.erase(atom);
+            for (const TAtomRef& ref : Mine)
+                if (TAtom* atom = ref.Get()) atom->Destroying = false;
         }
-    } destroying{Destroying_, {}};
+    } destroying;
     auto enter = [&](TAtom* atom) {
         // Code run by the destruction may ask to destroy the same atom again: that request is refused.
-        if (!atom->Alive || !Destroying_.insert(atom).second) return false;
-        destroying.Mine.push_back(atom);
+        if (!atom->Alive || atom->Destroying) return false;
+        atom->Destroying = true;
+        destroying.Mine.emplace_back(atom);
         return true;
     };
     auto leave = [&](TAtom* atom, bool contentGone) {
         // Content that code put into the atom meanwhile keeps it, like content that could not go.
         const bool result = contentGone && atom->MotherUses == 0 && atom->Content == 0;
         if (result && !(keepSelf && atom == root)) FinishDestroy(atom);
-        Destroying_.erase(atom);
+        atom->Destroying = false;
         destroying.Mine.pop_back();
         return result;
     };

@@ -107,10 +107,15 @@ bool WalkTreePostOrder(TAtom* root, bool lastFirst, Enter enter, Leave leave) {
             ++top.Next;
             TAtom* part = top.Content[index].Get();
             if (part == nullptr || part->Parent != top.Atom) continue;
-            if (enter(part))
-                stack.emplace_back(part);
-            else
+            if (!enter(part)) {
                 top.PartsOk = false;
+            } else if (part->FirstChild == nullptr) {
+                // A part without content is left at once, held as its frame would hold it.
+                TAtomRunGuard keep(part);
+                if (!leave(part, true)) top.PartsOk = false;
+            } else {
+                stack.emplace_back(part);
+            }
             continue;
         }
         const bool ok = leave(top.Atom, top.PartsOk);

@@ -712,6 +712,23 @@ TEST_F(DeepTreeTest, ADestructionTriggerCannotDestroyAnAtomBeingDestroyedAgain) 
     EXPECT_EQ(top->Content, 0);
 }
 
+// An atom without content is left at once by the walk, yet it is under destruction as one with
+// content would be: its own destruction trigger cannot destroy it again, nor its container.
+TEST_F(DeepTreeTest, AnAtomWithoutContentCannotBeDestroyedAgainByItsOwnTrigger) {
+    TAtom* box = Make(Model, "Box");
+    TAtom* leaf = Make(box, "Leaf");
+    SetCode(leaf, TAtomTrigger::OnDestruction, 1);
+    int runs = 0;
+    OnMark(1, [&] {
+        ++runs;
+        EXPECT_FALSE(Sim->DestroyAtom(leaf, false));
+        EXPECT_FALSE(Sim->DestroyAtom(box, false));
+    });
+    EXPECT_TRUE(Sim->DestroyAtom(box, false));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Model->Content, 0);
+}
+
 TEST_F(DeepTreeTest, DestroyingALayerReachesEveryLevel) {
     TAtom* deepest = MakeDeepTree();
     TAtom* marked = Make(deepest, "Marked");
