@@ -18,6 +18,7 @@
 #include "kernel/base/same_bytes.h"
 #include "kernel/script/atom_access.h"
 #include "kernel/script/break_watch.h"
+#include "kernel/script/file_site.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/script/kept_trees.h"
 #include "kernel/script/script_prepare.h"
@@ -52,22 +53,23 @@ std::string ExceptionMessage(const std::exception_ptr& error) {
     }
 }
 
-// Stands in for the crash reporter: the message goes to the error tracer.
-void ReportCrash(const std::string& message) {
-    AddTraceLine(message, true);
+// Stands in for the crash reporter: the message goes to the error tracer, followed by Site.
+void ReportCrash(const std::string& message, const std::string& site) {
+    AddTraceLine(message + site, true);
 }
 
 // An exception that escaped a statement: aborts end the text silently, run-time faults go to the
-// crash reporter, everything else to the standard handling, which shows the message.
-void HandleEscapedException(const std::exception_ptr& error) {
+// crash reporter, everything else to the standard handling, which shows the message. Site ends
+// the report.
+void HandleEscapedException(const std::exception_ptr& error, const std::string& site) {
     try {
         std::rethrow_exception(error);
     } catch (const EDebugger&) {
     } catch (const std::exception& e) {
         if (IsRuntimeException(error))
-            ReportCrash(e.what());
+            ReportCrash(e.what(), site);
         else
-            AddTraceLine(e.what(), true);
+            AddTraceLine(e.what() + site, true);
     } catch (...) {
     }
 }
@@ -573,14 +575,20 @@ void TInterpreter::ReportError(const std::string& text) {
     if (gSilentMode == 2 || text.empty()) return;
     std::string line = EventPrefix() + text;
     if (!RunningFunction.empty()) line += " (" + RunningFunction + ")";
-    AddTraceLine(line, true);
+    AddTraceLine(line + FileSiteSuffix(), true);
+}
+
+std::string TInterpreter::FileSiteSuffix() const {
+    constexpr std::uint8_t kOtherCode = kCodeSimulation | kCodeAnimation | kCodeUserEvents;
+    if (FileSite == nullptr || (CodeKind & kOtherCode) != 0) return {};
+    return FileSiteText(*FileSite);
 }
 
 void TInterpreter::ReportEvaluationException(const TScriptNode* node, const std::exception_ptr& error) {
     try {
         const std::string name = FunctionName(node->FunctionId);
         if (IsRuntimeException(error))
-            ReportCrash(GetLangText(3023) + " \"" + name + "\":" + ExceptionMessage(error));
+            ReportCrash(GetLangText(3023) + " \"" + name + "\":" + ExceptionMessage(error), FileSiteSuffix());
         else if (node->FunctionId >= kFirstDistributionId && node->FunctionId <= kLastDistributionId)
             ReportError(GetLangText(3021) + " \"" + name + "\": " + GetLangText(3022));
         else
@@ -624,13 +632,13 @@ TInterpreter::RunStatement(std::string_view text, std::string& resultText, TStat
         try {
             result = EvaluateGuarded(node, resultText);
         } catch (...) {
-            HandleEscapedException(std::current_exception());
+            HandleEscapedException(std::current_exception(), FileSiteSuffix());
         }
         ReleaseStatementTree(node, trees);
     } catch (...) {
         fStatementTrees = nullptr;
         ReleaseStatementTree(node, trees);
-        HandleEscapedException(std::current_exception());
+        HandleEscapedException(std::current_exception(), FileSiteSuffix());
         return 0;
     }
     return result;
@@ -738,6 +746,7 @@ long double TInterpreter::ExecuteTextSection(TScriptTextWindow& window, const st
         }
         if (list.Collecting() && end != start) {
             const std::string_view statement(text.data() + start, end - start);
+            window.SetRunning(start);
             resultText.clear();
             result = RunCommandStatement(statement, resultText, true, &trees);
         }

@@ -25,6 +25,7 @@ class TAtomHandler;
 class TInterpreter;
 class TProfilerMeasurement;
 class TScriptTextWindow;
+struct TFileSite;
 
 // The low 32 bits of Value rounded as RoundToInt rounds: every whole parameter of a built-in.
 inline std::int32_t LowInteger(long double value) {
@@ -192,6 +193,12 @@ public:
     virtual void ReportError(const std::string& text);
     // Reports an exception raised under Node's function.
     void ReportEvaluationException(const TScriptNode* node, const std::exception_ptr& error);
+    // The statement of the script file being loaded that runs now; set by the file's reader.
+    const TFileSite* FileSite = nullptr;
+    // Where the running statement stands in the file being loaded, as reports end with it; "" when
+    // no file loads, and for code that the loading statement does not run itself (events,
+    // animation, user events).
+    std::string FileSiteSuffix() const;
 
     // Compile, run and free one statement; never lets an exception out. A compile error gives 0 and
     // leaves ResultText alone.

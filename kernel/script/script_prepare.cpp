@@ -4,6 +4,8 @@
 #include "kernel/base/number_text.h"
 
 #include <array>
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -274,11 +276,13 @@ int TopLevelOperators(std::string_view t) {
     return count;
 }
 
+// The operators of the arithmetic layer in the order they are split, each with its boundary set.
+constexpr std::array<std::pair<char, std::string_view>, 4> kArithmeticLayers = {
+    {{'*', "+-"}, {'/', "+-"}, {'-', "*/"}, {'+', "*/"}}};
+
 // Splits T at the operator of the first arithmetic layer that has a split point.
 bool SplitFirstLayer(std::string& t, int nestingLimit) {
-    static constexpr std::array<std::pair<char, std::string_view>, 4> kLayers = {
-        {{'*', "+-"}, {'/', "+-"}, {'-', "*/"}, {'+', "*/"}}};
-    for (const auto& [op, boundary] : kLayers)
+    for (const auto& [op, boundary] : kArithmeticLayers)
         if (SplitArithmetic(t, op, boundary, nestingLimit)) return true;
     return false;
 }
@@ -289,6 +293,232 @@ int NextLevel(int nestingLimit) {
     if (nestingLimit <= 0) throw ENestingTooDeep("operators nested too deeply");
     return nestingLimit - 1;
 }
+
+// True when no ")" outside literals and no "]" closes more than was opened before it, and the text
+// closes all it opens: every group then lies whole between two operators of the arithmetic layer.
+bool WellNested(std::string_view t) {
+    int parens = 0;
+    int brackets = 0;
+    for (char ch : t) {
+        CountNesting(ch, parens, brackets);
+        if (brackets < 0 || (brackets == 0 && parens < 0)) return false;
+    }
+    return parens == 0 && brackets == 0;
+}
+
+// The arithmetic layer of a well-nested text in about one pass. Each split of the layer, as
+// SplitArithmetic makes it, replaces a stretch of the text by 'op(left,right)': the operator
+// characters of the stretch leave the top level, the new operator never splits, bounds or ends an
+// operand (a boundary or nothing stands before it), and the character after the stretch now follows
+// ")". So the places where each layer splits, where operands are bounded and where right operands
+// end are kept in ordered sets of text positions, from which a split takes what it swallows, and the
+// replaced stretches are kept as pieces that the result is written from at the end.
+class TArithmeticRewriter {
+public:
+    explicit TArithmeticRewriter(std::string_view text) : fText(text), fCounts(text.size() + 1, 0) {
+        int parens = 0;
+        int brackets = 0;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            CountNesting(text[k], parens, brackets);
+            if (parens != 0 || brackets != 0 || !IsIn(text[k], kOperandEnders)) continue;
+            AddOperator(k);
+            if (k > 0) Classify(k, text[k - 1]);
+        }
+    }
+
+    // Splits the whole text as often as it splits; every split costs one level of NestingLimit.
+    void SplitAll(int nestingLimit) { SplitRange(0, fText.size(), nestingLimit); }
+
+    std::string Result() const {
+        std::vector<int> top;
+        for (const auto& [from, piece] : fTop)
+            top.push_back(piece);
+        std::string out;
+        WriteRange(0, fText.size(), top, out);
+        return out;
+    }
+
+private:
+    // A replaced stretch [From, To): 'Op(left,right)' split at At, holding the pieces replaced
+    // before inside it; or, with Op 0, a number that lost its parentheses.
+    struct TPiece {
+        std::size_t From;
+        std::size_t To;
+        char Op;
+        std::size_t At;
+        std::vector<int> Inner;
+        std::string_view Number;
+    };
+    static constexpr int kLayerCount = static_cast<int>(kArithmeticLayers.size());
+    static constexpr std::array<std::string_view, 2> kBoundarySets = {"+-", "*/"};
+    static int BoundaryClass(int layer) { return layer < 2 ? 0 : 1; }
+
+    // RewriteArithmetic of the range [A, B) as the text stands now.
+    void RewriteRange(std::size_t a, std::size_t b, int nestingLimit) {
+        if (CountOperators(a, b) > nestingLimit) throw ENestingTooDeep("operator chain too long");
+        if (Pristine(a, b) && KeepNumber(a, b)) return;
+        SplitRange(a, b, nestingLimit);
+    }
+
+    void SplitRange(std::size_t a, std::size_t b, int nestingLimit) {
+        int layer = 0;
+        std::size_t at = 0;
+        while (FindSplit(a, b, layer, at)) {
+            // The split would nest one level too deep, whatever its operands hold.
+            if (nestingLimit <= 0) throw ENestingTooDeep("operators nested too deeply");
+            const std::size_t start = OperandStart(a, at, layer);
+            const std::size_t end = OperandEnd(at, b);
+            RewriteRange(start, at, nestingLimit);
+            RewriteRange(at + 1, end, nestingLimit);
+            Group(start, at, end, kArithmeticLayers[static_cast<std::size_t>(layer)].first);
+            --nestingLimit;
+        }
+    }
+
+    bool FindSplit(std::size_t a, std::size_t b, int& layer, std::size_t& at) const {
+        for (layer = 0; layer < kLayerCount; ++layer) {
+            const auto found = fSplits[layer].upper_bound(a);
+            if (found != fSplits[layer].end() && *found < b) {
+                at = *found;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::size_t OperandStart(std::size_t a, std::size_t at, int layer) const {
+        const std::set<std::size_t>& bounds = fBounds[BoundaryClass(layer)];
+        auto found = bounds.lower_bound(at);
+        if (found == bounds.begin()) return a;
+        --found;
+        return *found > a ? *found + 1 : a;
+    }
+
+    std::size_t OperandEnd(std::size_t at, std::size_t b) const {
+        const auto found = fEnds.upper_bound(at);
+        return found != fEnds.end() && *found < b ? *found : b;
+    }
+
+    // Replaces [Start, End) by 'Op(left,right)' split at At.
+    void Group(std::size_t start, std::size_t at, std::size_t end, char op) {
+        TPiece piece{start, end, op, at, {}, {}};
+        for (auto it = fTop.lower_bound(start); it != fTop.end() && it->first < end; it = fTop.erase(it))
+            piece.Inner.push_back(it->second);
+        for (auto& positions : fSplits)
+            EraseRange(positions, start, end);
+        for (auto& positions : fBounds)
+            EraseRange(positions, start, end);
+        EraseRange(fEnds, start, end);
+        for (auto it = fOperators.lower_bound(start); it != fOperators.end() && *it < end;
+             it = fOperators.erase(it))
+            AddCount(*it, -1);
+        AddOperator(start);
+        fPieces.push_back(std::move(piece));
+        fTop.emplace(start, static_cast<int>(fPieces.size() - 1));
+        if (fOperators.contains(end)) Classify(end, ')');
+    }
+
+    // Whether the operator at K splits, bounds or ends an operand, with Before in front of it.
+    void Classify(std::size_t k, char before) {
+        const char ch = fText[k];
+        for (int layer = 0; layer < kLayerCount; ++layer) {
+            const auto& [op, boundary] = kArithmeticLayers[static_cast<std::size_t>(layer)];
+            if (ch == op && before != '(' && before != ',' && !IsIn(before, boundary)) fSplits[layer].insert(k);
+        }
+        for (std::size_t set = 0; set < kBoundarySets.size(); ++set)
+            if (IsIn(ch, kBoundarySets[set]) && !IsIn(before, kNoBoundaryAfter)) fBounds[set].insert(k);
+        if (!IsIn(before, kOperandEnders)) fEnds.insert(k);
+    }
+
+    static void EraseRange(std::set<std::size_t>& positions, std::size_t from, std::size_t to) {
+        positions.erase(positions.lower_bound(from), positions.lower_bound(to));
+    }
+
+    bool Pristine(std::size_t a, std::size_t b) const {
+        const auto found = fTop.lower_bound(a);
+        return found == fTop.end() || found->first >= b;
+    }
+
+    // KeepAsNumber of the untouched range [A, B).
+    bool KeepNumber(std::size_t a, std::size_t b) {
+        const std::string_view t = fText.substr(a, b - a);
+        long double value = 0;
+        if (ReadNumber(t, value)) return true;
+        if (t.size() < 2 || t.front() != '(' || t.back() != ')') return false;
+        const std::string_view inner = t.substr(1, t.size() - 2);
+        if (!ReadNumber(inner, value)) return false;
+        fPieces.push_back(TPiece{a, b, 0, 0, {}, inner});
+        fTop.emplace(a, static_cast<int>(fPieces.size() - 1));
+        return true;
+    }
+
+    // The operator characters at the top level of [A, B): a Fenwick tree over the positions.
+    void AddOperator(std::size_t k) {
+        fOperators.insert(k);
+        AddCount(k, 1);
+    }
+    void AddCount(std::size_t k, int delta) {
+        for (std::size_t i = k + 1; i < fCounts.size(); i += i & (~i + 1))
+            fCounts[i] += delta;
+    }
+    long long CountBefore(std::size_t k) const {
+        long long sum = 0;
+        for (std::size_t i = k; i > 0; i -= i & (~i + 1))
+            sum += fCounts[i];
+        return sum;
+    }
+    long long CountOperators(std::size_t a, std::size_t b) const { return CountBefore(b) - CountBefore(a); }
+
+    // Writes [From, To) with the pieces Pieces (in text order) in place of their stretches, without
+    // recursion: a chain of thousands of splits nests its pieces as deep.
+    void WriteRange(std::size_t from, std::size_t to, const std::vector<int>& pieces, std::string& out) const {
+        struct TTask {
+            std::size_t From;
+            std::size_t To;
+            const std::vector<int>* Pieces; // nullptr: write the character To
+            std::size_t Next;               // the first of Pieces not written yet
+            std::size_t Last;               // behind the last of Pieces that lies in the range
+        };
+        std::vector<TTask> tasks{{from, to, &pieces, 0, pieces.size()}};
+        while (!tasks.empty()) {
+            TTask task = tasks.back();
+            tasks.pop_back();
+            if (task.Pieces == nullptr) {
+                out += static_cast<char>(task.To);
+                continue;
+            }
+            if (task.Next == task.Last) {
+                out.append(fText.substr(task.From, task.To - task.From));
+                continue;
+            }
+            const TPiece& piece = fPieces[static_cast<std::size_t>((*task.Pieces)[task.Next])];
+            out.append(fText.substr(task.From, piece.From - task.From));
+            tasks.push_back({piece.To, task.To, task.Pieces, task.Next + 1, task.Last});
+            if (piece.Op == 0) {
+                out.append(piece.Number);
+                continue;
+            }
+            std::size_t split = 0;
+            while (split < piece.Inner.size() && fPieces[static_cast<std::size_t>(piece.Inner[split])].From < piece.At)
+                ++split;
+            out += piece.Op;
+            out += '(';
+            tasks.push_back({0, ')', nullptr, 0, 0});
+            tasks.push_back({piece.At + 1, piece.To, &piece.Inner, split, piece.Inner.size()});
+            tasks.push_back({0, ',', nullptr, 0, 0});
+            tasks.push_back({piece.From, piece.At, &piece.Inner, 0, split});
+        }
+    }
+
+    std::string_view fText;
+    std::array<std::set<std::size_t>, kLayerCount> fSplits;
+    std::array<std::set<std::size_t>, kBoundarySets.size()> fBounds;
+    std::set<std::size_t> fEnds;
+    std::set<std::size_t> fOperators;
+    std::vector<long long> fCounts;
+    std::vector<TPiece> fPieces;
+    std::map<std::size_t, int> fTop; // the pieces at the top level, by where they start
+};
 
 } // namespace
 
@@ -371,16 +601,22 @@ bool SplitAtOperator(std::string_view op, std::string& t, int nestingLimit) {
 }
 
 void RewriteArithmetic(std::string& t, int nestingLimit) {
-    // Each split rewrites the whole result again; a loop instead of that recursion keeps long chains
-    // such as 'a+b+c+...' off the stack. Every split may nest the result one level deeper.
-    // Every split takes one top-level operator and rewrites the whole text: counting them first
-    // refuses a chain too long for the limit before the loop spends its time on it.
+    // Counting the top-level operators first refuses a chain too long for the limit before any
+    // split. Every split may nest the result one level deeper.
     if (TopLevelOperators(t) > nestingLimit) throw ENestingTooDeep("operator chain too long");
-    while (!KeepAsNumber(t)) {
-        RepairBalance(t);
+    if (KeepAsNumber(t)) return;
+    RepairBalance(t);
+    // A text whose parentheses do not pair is split one split at a time over the whole text, until
+    // it pairs; a well-nested text (any text a modeller writes) is split in about one pass.
+    while (!WellNested(t)) {
         if (!SplitFirstLayer(t, nestingLimit)) return;
         nestingLimit = NextLevel(nestingLimit);
+        if (KeepAsNumber(t)) return;
+        RepairBalance(t);
     }
+    TArithmeticRewriter rewriter(t);
+    rewriter.SplitAll(nestingLimit);
+    t = rewriter.Result();
 }
 
 } // namespace kq

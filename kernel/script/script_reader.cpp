@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/base/restore_on_exit.h"
 #include "kernel/files/compression.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/script/kept_trees.h"
@@ -366,6 +367,7 @@ void TKQScriptReader::ReadSectionsKeeping(const std::string& sectionName, const 
     if (count == 0) {
         if (!sectionName.empty()) return;
         if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(mSizes.Total()));
+        mSite.Section.clear();
         ReadSectionRecord(kScriptHeaderSize, TrailerOffset() - kScriptHeaderSize, kScrambleSeed, handler, kept);
         return;
     }
@@ -380,6 +382,7 @@ void TKQScriptReader::ReadSectionsKeeping(const std::string& sectionName, const 
     for (int i = 0; i < count; ++i) {
         if (sizes[static_cast<std::size_t>(i)] == 0) continue;
         const std::uint32_t end = i + 1 < count ? SectionOffset(i + 1) : TrailerOffset();
+        mSite.Section = mSections[i].Name;
         ReadSectionRecord(SectionOffset(i), end - SectionOffset(i), SectionKey(i), handler, kept);
         mProgressBase += sizes[static_cast<std::size_t>(i)];
     }
@@ -408,6 +411,8 @@ long double TKQScriptReader::ExecuteFile(const std::string& fileName, const std:
     } catch (...) {
         return 0;
     }
+    mSite = TFileSite{fileName, nullptr, {}, 0};
+    const TRestoreOnExit<const TFileSite*> site(mInterpreter.FileSite, &mSite);
     if (binary) return ExecuteSections(sectionName, resultText);
     if (StartsCompressed()) return ExecuteCompressedText(sectionName);
     if (FileSize() > static_cast<std::int64_t>(kMaxScriptTextSize)) FailFormat();
@@ -415,6 +420,7 @@ long double TKQScriptReader::ExecuteFile(const std::string& fileName, const std:
     if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(FileSize()));
     TScriptTextWindow window([this](char* into, std::size_t room) { return ReadTextPiece(into, room); },
                              kTextWindowPiece);
+    mSite.Window = &window;
     return mInterpreter.ExecuteTextSection(window, sectionName);
 }
 
@@ -435,6 +441,7 @@ long double TKQScriptReader::ExecuteCompressedText(const std::string& sectionNam
     TTextInflater inflater(source);
     TScriptTextWindow window([&inflater](char* into, std::size_t room) { return inflater.Read(into, room); },
                              kTextWindowPiece);
+    mSite.Window = &window;
     return mInterpreter.ExecuteTextSection(window, sectionName);
 }
 
@@ -460,11 +467,13 @@ void TKQScriptReader::ReadSectionRecord(std::uint32_t offset, std::uint32_t size
     Seek(offset);
     SetKey(key);
     ReadRecord(size);
+    mSite.Statement = 0;
     for (;;) {
         if (kept != nullptr && mCursor < mLimit) {
             std::size_t length = 0;
             if (const void* entry = kept->Find(mInBuffer.data() + mCursor, mLimit - mCursor, length)) {
                 mCursor += length;
+                ++mSite.Statement;
                 PScriptNode tree = kept->TreeOf(entry);
                 handler(tree);
                 if (!kept->Keep(entry)) FreeExprNode(tree);
@@ -476,6 +485,7 @@ void TKQScriptReader::ReadSectionRecord(std::uint32_t offset, std::uint32_t size
         const std::uint64_t position = RecordPosition();
         const std::uint8_t token = ReadByte();
         if (token == kTokenEnd) return;
+        ++mSite.Statement;
         TTreeOwner statement(ReadStatement(token));
         const void* made = nullptr;
         // The statement's tokens lie whole in the buffer unless it was refilled meanwhile.

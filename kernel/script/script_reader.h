@@ -12,6 +12,7 @@
 
 #include "kernel/files/binary_filer.h"
 #include "kernel/script/binary_script.h"
+#include "kernel/script/file_site.h"
 #include "kernel/script/script_node.h"
 
 namespace kq {
@@ -122,6 +123,7 @@ private:
     TReadError mError;
     std::uint64_t mStatementCount = 0;
     std::uint64_t mProgressBase = 0; // uncompressed bytes of the sections read before this one
+    TFileSite mSite; // the statement being run, while ExecuteFile runs the file
 };
 
 } // namespace kq

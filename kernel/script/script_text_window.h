@@ -30,13 +30,27 @@ public:
     // Nothing changes once the window is complete.
     void ReadOn(std::size_t from);
 
+    // The statement that runs, by its place in Text, and the line of the whole text (from 1) on
+    // which its first character other than blanks and comments stands. Lines are counted up to
+    // the places asked for and over the text that ReadOn drops, each character once.
+    void SetRunning(std::size_t start) { fRunning = start; }
+    std::size_t RunningLine() const;
+
 private:
+    // The line feeds before Pos of Text counted on from the last count; a place before that is
+    // counted from the start of Text.
+    std::size_t LineFeedsBefore(std::size_t pos) const;
+
     TReadPiece fReadPiece;
     std::size_t fPieceSize = 0;
     std::unique_ptr<char[]> fBuffer; // not cleared when it is made: the pieces fill it
     std::size_t fBufferSize = 0;
     std::string_view fText;
     bool fComplete = false;
+    std::size_t fRunning = 0;
+    std::size_t fLinesDropped = 0;       // the line feeds of the text before Text
+    mutable std::size_t fCountedTo = 0;  // a place in Text, and the line feeds of Text before it
+    mutable std::size_t fCountedLines = 0;
 };
 
 } // namespace kq

@@ -12,15 +12,15 @@ namespace kq {
 
 namespace {
 
-constexpr std::int32_t kNoMinimum = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kNoMaximum = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kStoredNoMinimum = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kStoredNoMaximum = std::numeric_limits<std::int32_t>::max();
 
 // Walks every stored value of the settings, handing each field to the loader or the saver.
 class TValueVisitor {
 public:
     virtual ~TValueVisitor() = default;
     virtual void Integer(const std::string& subkey, const std::string& name, std::int32_t& field,
-                         std::int32_t minimum = kNoMinimum, std::int32_t maximum = kNoMaximum) = 0;
+                         std::int32_t minimum = kStoredNoMinimum, std::int32_t maximum = kStoredNoMaximum) = 0;
     virtual void Boolean(const std::string& subkey, const std::string& name, bool& field) = 0;
     virtual void Text(const std::string& subkey, const std::string& name, std::string& field) = 0;
     virtual void Number(const std::string& subkey, const std::string& name, float& field) = 0;
@@ -175,11 +175,11 @@ void Visit2D(TPreferences& p, TValueVisitor& v) {
     v.Integer(key, "Max FPS", p.MaxFPS, 1);
     v.Integer(key, "MaxMemUsagePerFont", p.MaxMemUsagePerFont);
     v.Integer(key, "MaxMemUsagePerMetafile", p.MaxMemUsagePerMetafile);
-    v.Integer(key, "ArcQuality", p.ArcQuality, kNoMinimum, 100);
+    v.Integer(key, "ArcQuality", p.ArcQuality, kStoredNoMinimum, 100);
     v.Integer(key, "DefMagFilter", p.DefMagFilter);
     v.Integer(key, "DefMinFilter", p.DefMinFilter);
-    v.Integer(key, "Zoomspeed", p.Zoomspeed, kNoMinimum, 100);
-    v.Integer(key, "MousewheelSpeed", p.MousewheelSpeed, kNoMinimum, 100);
+    v.Integer(key, "Zoomspeed", p.Zoomspeed, kStoredNoMinimum, 100);
+    v.Integer(key, "MousewheelSpeed", p.MousewheelSpeed, kStoredNoMinimum, 100);
     v.Integer(key, "PanAndDragSpeed", p.PanAndDragSpeed);
     v.Number(key, "StartScale", p.StartScale);
     v.Number(key, "SelectRectTransparency", p.SelectRectTransparency);

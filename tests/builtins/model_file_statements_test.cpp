@@ -171,22 +171,25 @@ using testing::TFileForm;
 
 class ModelFileFormTest : public ModelFileStatementsTest, public ::testing::WithParamInterface<TFileForm> {
 protected:
-    std::string WriteModelFile() {
-        const std::string path = Path("model.mod");
+    std::string WriteModelFile() { return WriteLines("model.mod", kModelFile); }
+
+    // The file Name holding Lines in the form of the test.
+    std::string WriteLines(const std::string& name, const std::vector<std::string>& lines) {
+        const std::string path = Path(name);
         switch (GetParam()) {
         case TFileForm::Text: {
-            std::ofstream(path, std::ios::binary) << Joined(kModelFile);
+            std::ofstream(path, std::ios::binary) << Joined(lines);
             break;
         }
         case TFileForm::Compressed: {
             std::ofstream out(path, std::ios::binary);
-            CompressStringListToFile(out, kModelFile);
+            CompressStringListToFile(out, lines);
             break;
         }
         case TFileForm::Binary: {
             TKQScriptWriter writer(interpreter);
             writer.Open(path);
-            writer.WriteScriptText(Joined(kModelFile));
+            writer.WriteScriptText(Joined(lines));
             writer.Finish();
             break;
         }
@@ -313,6 +316,48 @@ TEST_P(ModelFileFormTest, TheExperimentChildTableIsFilledWhenThereIsAChild) {
     ASSERT_TRUE(child->Table);
     EXPECT_EQ(child->Table->RowCount(), 2);
     EXPECT_EQ(child->Table->GetCell(1, 1), "0.5");
+}
+
+// A statement that fails while its file loads is reported with the file and the line it stands on
+// (its first line, past blanks and comments); the binary form, which has no lines, names the section
+// and the statement's number in it. Statements that do not compile never reach a binary file.
+TEST_P(ModelFileFormTest, LoadErrorsNameTheFileAndTheLine) {
+    const std::vector<std::string> before = {
+        "Pi;", "", "{a comment", "over two lines} Concat([a text", "on two lines], [x]);", "{{Main}}", "Pi;",
+    };
+    const struct {
+        const char* Name;
+        std::vector<std::string> Failing; // put after Before, Filler times "Pi;" before it
+        int Filler;
+        std::string Error;
+        int Line;      // of the text forms, 0 when the statement cannot be written in the binary form
+        int Statement; // of the binary form in section Main
+    } cases[] = {
+        {"bad statement", {"If(1);"}, 0,
+         "Function \"If\" called with 1 parameter, expected 2 minimum, 3 maximum in statement: If(1)", 8, 0},
+        {"unknown function", {"  {lead}", " Foo(2);"}, 0, "Unknown function or variable \"Foo\" in statement: Foo(2)",
+         9, 0},
+        {"bad assignment", {"Sqrt([abc])", " := 4;"}, 0, "The target cannot be set; function id 193", 8, 2},
+        {"far into a long file", {"Sqrt(2) := 4;"}, 100000, "The target cannot be set; function id 193",
+         100008, 100002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (GetParam() == TFileForm::Binary && c.Statement == 0) continue;
+        std::vector<std::string> lines = before;
+        lines.insert(lines.end(), static_cast<std::size_t>(c.Filler), "Pi;");
+        lines.insert(lines.end(), c.Failing.begin(), c.Failing.end());
+        const std::string path = WriteLines("broken.mod", lines);
+        TakeErrors();
+        interpreter.ExecuteModelFile(path, "");
+        const std::string site = GetParam() == TFileForm::Binary
+                                     ? ", section Main, statement " + std::to_string(c.Statement)
+                                     : ", line " + std::to_string(c.Line);
+        EXPECT_EQ(TakeErrors(), (std::vector<std::string>{c.Error + " (file " + path + site + ")"}));
+    }
+    // Reports made outside a loading file, and after it, name no file.
+    Run("Foo(3)");
+    EXPECT_EQ(TakeErrors(), (std::vector<std::string>{"Unknown function or variable \"Foo\" in statement: Foo(3)"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ModelFileFormTest,

@@ -206,6 +206,46 @@ TEST(RewriteOperatorsTest, LongOperatorChainsAreCountedBeforeTheyAreRewritten) {
     EXPECT_EQ(RewriteOperators("a&(b&c)&d"), "&(a,&(&(b,c),d))");
 }
 
+// The arithmetic layer splits each operator once, whatever the length of the text: a text of
+// 70,000 characters whose repaired parentheses expose 14,000 operators is refused at the first
+// split beyond the limit, and chains within the limit come out whole, grouped to the left.
+TEST(RewriteOperatorsTest, LongArithmeticIsSplitOnceAndRefusedBeyondTheLimit) {
+    struct Case {
+        std::string Unit;
+        int Repeats;
+        int Limit;
+        std::string Rewritten; // "" when refused
+    };
+    const std::vector<Case> cases = {
+        {"a)-(b", 3, 3, "-(-(-((a),(ba)),(ba)),(b))"},
+        {"a)-(b", 3, 2, ""},
+        {"a)-(b", 14000, 3000, ""},
+        {"1)+(2", 14000, 3000, ""},
+        {"1)*(2", 1, 100, "*(1,2)"},
+        {"a*b-c)+(d/e-f", 1, 100, "+((a*b-c),(d/e-f))"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (int i = 0; i < c.Repeats; ++i) text += c.Unit;
+        if (c.Rewritten.empty()) {
+            EXPECT_THROW(RewriteArithmetic(text, c.Limit), ENestingTooDeep) << c.Unit << " x" << c.Repeats;
+        } else {
+            RewriteArithmetic(text, c.Limit);
+            EXPECT_EQ(text, c.Rewritten) << c.Unit;
+        }
+    }
+    std::string chain = "x*y";
+    std::string expected = "*(x,y)";
+    for (int i = 0; i < 3000; ++i) {
+        chain += "-x";
+        expected = "-(" + expected + ",x)";
+    }
+    std::string text = chain;
+    EXPECT_THROW(RewriteArithmetic(text, 3000), ENestingTooDeep);
+    RewriteArithmetic(chain, 3001);
+    EXPECT_EQ(chain, expected);
+}
+
 TEST(RewriteOperatorsTest, RewriteArithmeticMendsAStrayClosingParenthesis) {
     std::string text = "a+b)*(x+y";
     RewriteArithmetic(text);

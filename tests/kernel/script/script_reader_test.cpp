@@ -276,6 +276,18 @@ TEST_F(ScriptReaderTest, StatementsWithUnknownFunctionsOrWrongCountsAreReportedA
               }));
 }
 
+// Run while the file loads, the same statements are reported with the file and their number.
+TEST_F(ScriptReaderTest, StatementsThatFailWhileTheFileRunsNameTheFileAndTheirNumber) {
+    WriteRaw({4, 0, 1, 2, 253, 1, 253, 2, 3, 0, 4, 0}, {"Trace", "Concat", "NoSuch", "pi"});
+    interpreter.ExecuteFile(path, "");
+    EXPECT_EQ(TakeErrors(), (std::vector<std::string>{
+                                "Compile error: Statement \"Trace\" has 2 parameters, must be 1 (file " + path +
+                                    ", statement 2)",
+                                "Compile error: \"NoSuch\" is not a valid expression (file " + path +
+                                    ", statement 3)",
+                            }));
+}
+
 TEST_F(ScriptReaderTest, SectionsAreChosenByNameIgnoringCase) {
     WriteBinary("Trace(0);{{Init}}Trace(1);{{Run}}Trace(2);{{init}}Trace(3);{{Empty}}");
     EXPECT_EQ(ReadBack("Init"), (std::vector<std::string>{"Trace(1)", "Trace(3)"}));
