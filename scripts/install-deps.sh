@@ -22,6 +22,7 @@ packages=(
   nodejs
   gnome-keyring
   libpcre2-dev
+  libx11-dev
 )
 
 # The OPC UA link tests run node-opcua's server from tests/links/opcua/server (ignored by git).
