@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "environment/frame_events.h"
 #include "environment/qt_environment_services.h"
 #include "environment/resource_view_services.h"
 #include "guibuilder/core/guibuilder_core_services.h"
@@ -142,7 +143,7 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
     if (kq::TerminateRequested()) return EXIT_SUCCESS;
     QTimer::singleShot(kMainLoopDelayMs, [&] {
         application.MainLoop([&quitWatch] {
-            QCoreApplication::processEvents();
+            kq::ProcessFrameEvents();
             return quitWatch.Quit;
         });
         QCoreApplication::quit();

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QValueAxis>
 
+#include "environment/axis_ticks.h"
 #include "environment/chart_colors.h"
 #include "environment/chart_depth.h"
 #include "environment/chart_dialogs.h"
@@ -47,6 +48,9 @@ QList<QPointF> DrawnPoints(const TChartSeries& s) {
     }
     return points;
 }
+
+// About as many parts as the axes' labels have room for in a window of the usual size.
+constexpr int kHorizontalTicks = 8, kVerticalTicks = 6;
 
 // The share of the closest spacing of x values that the bars at one x take together.
 constexpr double kBarGroupShare = 0.7;
@@ -343,9 +347,12 @@ void TChartWindow::Refresh() {
         chart->addAxis(values, Qt::AlignLeft);
         bars->attachAxis(categories);
         bars->attachAxis(values);
-        categories->setGridLineVisible(Form_.XGrid);
-        values->setGridLineVisible(Form_.YGrid);
-        if (Form_.LeftAxisFixed) values->setRange(Form_.LeftAxisRange.Minimum, Form_.LeftAxisRange.Maximum);
+        if (Form_.LeftAxisFixed)
+            values->setRange(Form_.LeftAxisRange.Minimum, Form_.LeftAxisRange.Maximum);
+        else
+            WidenToRoundTicks(*values, kVerticalTicks);
+        UseRoundTicks(*values, kVerticalTicks);
+        ShowAxes(*categories, *values);
     } else {
         auto* bottom = new QValueAxis;
         auto* left = new QValueAxis;
@@ -364,19 +371,27 @@ void TChartWindow::Refresh() {
         const TChartForm::TAxisRange b = Form_.BottomRange(), l = Form_.VerticalRange(true);
         bottom->setRange(b.Minimum, b.Maximum > b.Minimum ? b.Maximum : b.Minimum + 1);
         left->setRange(l.Minimum, l.Maximum > l.Minimum ? l.Maximum : l.Minimum + 1);
-        if (!Form_.Zoomed) bottom->applyNiceNumbers();
-        if (!Form_.Zoomed && !Form_.LeftAxisFixed) left->applyNiceNumbers();
-        bottom->setGridLineVisible(Form_.XGrid);
-        left->setGridLineVisible(Form_.YGrid);
-        bottom->setTitleText(QString::fromStdString(Form_.BottomTitle.Text));
-        bottom->setTitleFont(ToQFont(Form_.BottomTitle.Font));
-        left->setTitleText(QString::fromStdString(Form_.LeftTitle.Text));
-        left->setTitleFont(ToQFont(Form_.LeftTitle.Font));
+        if (!Form_.Zoomed) WidenToRoundTicks(*bottom, kHorizontalTicks);
+        if (!Form_.Zoomed && !Form_.LeftAxisFixed) WidenToRoundTicks(*left, kVerticalTicks);
+        UseRoundTicks(*bottom, kHorizontalTicks);
+        UseRoundTicks(*left, kVerticalTicks);
+        if (anyRight) UseRoundTicks(*right, kVerticalTicks);
+        ShowAxes(*bottom, *left);
         connect(bottom, &QValueAxis::rangeChanged, this, [this] { NoteZoom(); });
     }
     View_->ApplyDepth();
     UpdateControls();
     Refreshing_ = false;
+}
+
+// The grids and titles of the bottom and left axes.
+void TChartWindow::ShowAxes(QAbstractAxis& bottom, QAbstractAxis& left) {
+    bottom.setGridLineVisible(Form_.XGrid);
+    left.setGridLineVisible(Form_.YGrid);
+    bottom.setTitleText(QString::fromStdString(Form_.BottomTitle.Text));
+    bottom.setTitleFont(ToQFont(Form_.BottomTitle.Font));
+    left.setTitleText(QString::fromStdString(Form_.LeftTitle.Text));
+    left.setTitleFont(ToQFont(Form_.LeftTitle.Font));
 }
 
 // A zoom the user made with the mouse is kept in the chart's data, so it is saved with the chart.

@@ -55,6 +55,7 @@ private:
     void BuildMenus();
     void UpdateControls();
     void AddSeriesToChart(const TChartSeries& series, int position, QAbstractAxis* x, QAbstractAxis* y);
+    void ShowAxes(QAbstractAxis& bottom, QAbstractAxis& left);
     void NoteZoom();
     TCharts& Charts_;
     TChartForm& Form_;

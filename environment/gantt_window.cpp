@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "environment/axis_ticks.h"
 #include "environment/chart_colors.h"
 #include "environment/chart_dialogs.h"
 #include "environment/chart_window.h"
@@ -27,16 +28,6 @@ namespace {
 
 constexpr int kMargin = 8;
 constexpr double kBarHalfHeight = 0.3;
-
-// A tick step of 1, 2 or 5 times a power of ten that gives about Count ticks over Span.
-double TickStep(double span, int count) {
-    if (span <= 0) return 1;
-    const double raw = span / count;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0})
-        if (raw <= m * power) return m * power;
-    return 10 * power;
-}
 
 const std::vector<TGanttSeries>& ShownSeries(const TGanttChart& chart) {
     return chart.FSwapped ? chart.ActivitySeries : chart.Sequences;
@@ -161,7 +152,7 @@ void TGanttView::paintEvent(QPaintEvent*) {
                QString::fromStdString(Chart_.Title).replace('\n', ' '));
     p.drawRect(plot);
     // Time axis: ticks, grid lines and labels in the chart's time format.
-    const double step = TickStep(t1 - t0, 8);
+    const double step = RoundTickStep(t1 - t0, 8);
     for (double t = std::ceil(t0 / step) * step; t <= t1 + step * 1e-9; t += step) {
         const double x = TimeToX(t);
         p.setPen(QColor(220, 220, 220));

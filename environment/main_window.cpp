@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
@@ -17,6 +19,8 @@ namespace {
 
 constexpr int kInitialWidth = 740;
 constexpr int kInitialHeight = 79;
+// How long a shown window may take the window system to appear before it is painted anyway.
+constexpr int kExposeWaitMs = 1000, kExposeStepMs = 10;
 
 } // namespace
 
@@ -48,6 +52,18 @@ void TformMain::ShowMainWindow(const std::string& caption, int windowState, int 
     const bool onTop = formStyle == kFormStayOnTop;
     if (onTop != windowFlags().testFlag(Qt::WindowStaysOnTopHint)) setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     show();
+    WaitUntilExposed();
+    repaint();
+}
+
+// The script that shows the window goes on before Qt's event loop runs again: the window is
+// painted as soon as the window system shows it, else it stays unpainted (black on many desktops)
+// until the script ends.
+void TformMain::WaitUntilExposed() {
+    QElapsedTimer waited;
+    waited.start();
+    while (isVisible() && !windowHandle()->isExposed() && waited.elapsed() < kExposeWaitMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kExposeStepMs);
 }
 
 // Only the main window's cursor changes; the other windows keep theirs.
@@ -64,6 +80,8 @@ void TformMain::UpdateMainFormHeight() {
     const int height = std::max(Bar_->Height(), 1);
     setMaximumHeight(height);
     resize(width(), height);
+    // Menus and bars change while a script runs: what grew is painted at once.
+    if (isVisible()) repaint();
 }
 
 bool TformMain::CreateMainMenuBar(const std::string& caption,

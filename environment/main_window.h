@@ -42,6 +42,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void WaitUntilExposed();
     void RetireBar();
     void FreeRetiredBar(const TQtFloatingBar* bar);
 

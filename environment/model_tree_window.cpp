@@ -87,6 +87,15 @@ enum : int {
 };
 
 constexpr int kWarningBox = 2;
+// The trigger column is as designed, or wider where a trigger's name needs more to show whole.
+constexpr int kTriggerColumnWidth = 60, kCellTextPadding = 12;
+
+int TriggerColumnWidth(const QTableWidget& grid) {
+    int width = kTriggerColumnWidth;
+    for (int text = kTextTriggerHeader; text < kTextFirstTrigger + kEditorSlotCount; ++text)
+        width = std::max(width, grid.fontMetrics().horizontalAdvance(Lang(text)) + kCellTextPadding);
+    return width;
+}
 
 // The numbers of the window's own texts: the form's caption, the first menu item, tab page, button
 // and draw-flag box, the first label tag.
@@ -444,7 +453,7 @@ QWidget* TformAtomEditor::BuildEventsPage() {
     auto* layout = new QVBoxLayout(page);
     sgEvents_ = NewGrid(kEditorSlotCount + 1, 3);
     sgEvents_->horizontalHeader()->setVisible(false);
-    sgEvents_->setColumnWidth(0, 60);
+    sgEvents_->setColumnWidth(0, TriggerColumnWidth(*sgEvents_));
     sgEvents_->setColumnWidth(1, 15);
     sgEvents_->setColumnWidth(2, 600);
     sgEvents_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -32,6 +32,7 @@
 #include "environment/table_editor.h"
 #include "environment/text_editor_window.h"
 #include "environment/trace_window.h"
+#include "environment/window_arranger.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/trace.h"
@@ -164,6 +165,8 @@ private:
     const bool LanguageLoaded_ = LanguageModuleLoaded() || LoadLanguageModule(kDefaultLanguage);
     TQtTraceWindows Trace_;
     std::unique_ptr<TformMain> Main_;
+    // Places every window shown from now on inside the screen and below the main window.
+    TWindowArranger Arranger_{*Main_};
     std::unique_ptr<TformRun> RunWindow_;
     std::unique_ptr<TformTableEdit> TableEdit_ = std::make_unique<TformTableEdit>();
     std::unique_ptr<TformAtomEditor> ModelTree_ = std::make_unique<TformAtomEditor>();

@@ -23,6 +23,7 @@ packages=(
   gnome-keyring
   libpcre2-dev
   libxrandr-dev xserver-xephyr
+  libx11-dev
 )
 
 # The OPC UA link tests run node-opcua's server from tests/links/opcua/server (ignored by git).

@@ -2,14 +2,18 @@
 
 #include <QApplication>
 #include <QAreaSeries>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QClipboard>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QScatterSeries>
+#include <QValueAxis>
 
+#include <cmath>
 #include <cstdlib>
 
+#include "environment/axis_ticks.h"
 #include "environment/chart_depth.h"
 #include "environment/chart_dialogs.h"
 #include "environment/chart_window.h"
@@ -213,6 +217,73 @@ TEST_F(ChartWindowTest, BarSeriesBesideOtherKindsAreDrawnAsBars) {
         EXPECT_NEAR(drawn[i].x(), expected[i].x(), 1e-9);
         EXPECT_EQ(drawn[i].y(), expected[i].y());
     }
+}
+
+TEST(AxisTicks, StepsAreOneTwoOrFiveTimesAPowerOfTen) {
+    const struct {
+        double Span;
+        int Count;
+        double Step;
+    } cases[] = {{113.2, 6, 20}, {150, 6, 20}, {1, 8, 0.1}, {0.6, 6, 0.1}, {480, 8, 50}, {7, 6, 1},
+                 {2.5e6, 6, 5e5}, {0, 6, 1},   {-3, 6, 1}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(RoundTickStep(c.Span, c.Count), c.Step) << c.Span;
+}
+
+namespace chart_axes_test {
+
+// The axis ticks at multiples of a step of 1, 2 or 5 times a power of ten.
+void ExpectRoundTicks(const QAbstractAxis* axis) {
+    const auto* values = qobject_cast<const QValueAxis*>(axis);
+    if (values == nullptr) return;
+    EXPECT_EQ(values->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(values->tickAnchor(), 0);
+    const double step = values->tickInterval();
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+    EXPECT_TRUE(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 || std::abs(mantissa - 5) < 1e-9)
+        << "step " << step << " over " << values->min() << ".." << values->max();
+}
+
+} // namespace chart_axes_test
+
+TEST_F(ChartWindowTest, AxesTickAtRoundValues) {
+    for (int kind : {kChartLine, kChartBar, kChartArea, kChartPoint, kChartStairsLine}) {
+        SCOPED_TRACE(kind);
+        form().ClearChart();
+        form().AddSeries(kind, "s");
+        for (double value : {13.2, 57.9, 113.2, 88.4, 41.0}) form().AddPoint(1, "", value);
+        window->Refresh();
+        for (const QAbstractAxis* axis : window->Chart()->axes()) chart_axes_test::ExpectRoundTicks(axis);
+    }
+    // A range the script fixes and a zoom keep round ticks.
+    form().ClearChart();
+    form().AddSeries(kChartLine, "s");
+    form().AddPoint(1, "", 3);
+    form().AddPoint(1, "", 7);
+    form().SetYAxisRange(0, 113.2);
+    window->Refresh();
+    window->ZoomBy(2.7);
+    for (const QAbstractAxis* axis : window->Chart()->axes()) chart_axes_test::ExpectRoundTicks(axis);
+}
+
+// A bar chart has its categories below and one value axis to the left, with the chart's axis titles.
+TEST_F(ChartWindowTest, ABarChartHasOneAxisEachWayWithItsTitles) {
+    form().AddSeries(kChartBar, "first");
+    form().AddSeries(kChartBar, "second");
+    for (int series = 1; series <= 2; ++series)
+        for (double value : {4.0, 6.5, 2.25}) form().AddPoint(series, "", value * series);
+    form().SetTitles("Output", "Hour", "Products");
+    window->Refresh();
+    const QList<QAbstractAxis*> horizontal = window->Chart()->axes(Qt::Horizontal);
+    const QList<QAbstractAxis*> vertical = window->Chart()->axes(Qt::Vertical);
+    ASSERT_EQ(horizontal.size(), 1);
+    ASSERT_EQ(vertical.size(), 1);
+    EXPECT_NE(qobject_cast<QBarCategoryAxis*>(horizontal.front()), nullptr);
+    EXPECT_EQ(horizontal.front()->titleText(), "Hour");
+    EXPECT_EQ(vertical.front()->titleText(), "Products");
+    const auto* values = qobject_cast<QValueAxis*>(vertical.front());
+    ASSERT_NE(values, nullptr);
+    EXPECT_LE(values->min(), 0);
+    EXPECT_GE(values->max(), 13);
 }
 
 TEST(ChartDepth, FollowsTheViewPoint) {

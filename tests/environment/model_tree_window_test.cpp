@@ -323,6 +323,18 @@ TEST_F(ModelTreeWindowTest, TreeCommandsDuplicateDaughterAndRefuseCuttingTheRoot
 }
 
 // The elapsed time field holds a long time and the out-of-range text whole in the program's font.
+// The Events page shows every trigger's name whole.
+TEST_F(ModelTreeWindowTest, TheEventsPageShowsTheTriggerNamesWhole) {
+    ShowModelTree();
+    QTableWidget& grid = Editor().EventGrid();
+    const QFontMetrics metrics(grid.font());
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        const QTableWidgetItem* item = grid.item(row, 0);
+        ASSERT_NE(item, nullptr);
+        EXPECT_GT(grid.columnWidth(0), metrics.horizontalAdvance(item->text()) + 6) << item->text().toStdString();
+    }
+}
+
 TEST_F(ModelTreeWindowTest, TheClockIsWideEnoughForItsLongestTexts) {
     Run("DisplayClock(1, 1)");
     TformClock& clock = Env().Clock();

@@ -26,6 +26,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/simulator.h"
+#include "tests/environment/close_windows.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
@@ -135,14 +136,7 @@ TEST_F(WindowTextsTest, EveryWindowShowsTheCataloguesTexts) {
     }
     EXPECT_GE(windows, 15);
     EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
-    // The windows that delete themselves on close (the memory monitor) are closed, the others hidden.
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->testAttribute(Qt::WA_DeleteOnClose))
-            window->close();
-        else
-            window->hide();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseTopLevelWindows();
 }
 
 } // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// Where the program's top-level windows open. Every window passes here when it is shown for the
+// first time: forms made by scripts, the environment's own windows, charts, the Gantt chart, the
+// tracers and dialogs alike. A window opens inside the screen's available area and below the main
+// window's strip of menus and speed bars. A window without a position of its own (none set, or
+// the top left corner) is cascaded, a dialog centred over its owner; one with a position keeps it
+// unless the window would stand outside the area, and then moves just enough to come in; one
+// larger than the area shrinks to it. The main window places itself; menus, tool tips and the
+// splash too.
+
+#include <QMargins>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+
+class QScreen;
+class QWidget;
+
+namespace kq {
+
+class TWindowArranger : public QObject {
+public:
+    // Watches the windows of the application from now on, until destroyed.
+    explicit TWindowArranger(const QWidget& mainWindow);
+    ~TWindowArranger() override;
+    TWindowArranger(const TWindowArranger&) = delete;
+    TWindowArranger& operator=(const TWindowArranger&) = delete;
+
+    // The part of the screen's available area that new windows may take: without the main
+    // window's strip while that is shown across the top of the area.
+    QRect FreeArea(const QScreen& screen) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static bool Arranged(const QWidget& window);
+    void Arrange(QWidget& window);
+    // The frame of the window as it will stand: where Qt or the script put it, or the next place
+    // of the cascade.
+    QRect WantedFrame(const QWidget& window, const QRect& area, const QMargins& margins);
+    QPoint NextCascadePlace(const QRect& area, QSize frame, int step);
+    // The window system's frame around a window: its own once known, else that of the main window.
+    QMargins FrameMargins(const QWidget& window) const;
+
+    const QWidget& Main_;
+    int Cascade_ = 0;
+};
+
+} // namespace kq

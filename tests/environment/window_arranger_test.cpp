@@ -1,0 +1,133 @@
+// The program's windows open inside the screen's available area, below the main window's strip of
+// menus, cascaded when they bring no position of their own; a position a script gives is kept
+// while it lies inside.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QScreen>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "builtins/function_table.h"
+#include "environment/qt_environment_services.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/sim/simulator.h"
+#include "tests/environment/close_windows.h"
+#include "tests/kernel/script/interpreter_fixture.h"
+
+namespace kq {
+namespace window_arranger_test {
+
+class WindowArrangerTest : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        InitFunctionTable(interpreter);
+        ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
+        saved_ = InstallEnvironmentServices(std::make_unique<TQtEnvironmentServices>());
+        simulator_ = std::make_unique<TSimulator>(interpreter);
+        gSimulator = simulator_.get();
+        Environment().CreateWindows();
+        Run("NewMenu([Placement test])");
+        screen_ = QGuiApplication::primaryScreen()->availableGeometry();
+    }
+    void TearDown() override {
+        CloseTopLevelWindows();
+        own_.clear();
+        gSimulator = nullptr;
+        simulator_.reset();
+        InstallEnvironmentServices(std::move(saved_));
+        InterpreterTest::TearDown();
+    }
+    void Run(const std::string& script) {
+        std::string text;
+        interpreter.ExecuteCommand(script, text);
+    }
+    TQtEnvironmentServices& Env() { return static_cast<TQtEnvironmentServices&>(Environment()); }
+    // A window of the size given, as a form made by a script: moved to Place when it has one.
+    QWidget& Form(QSize size, std::optional<QPoint> place = std::nullopt) {
+        own_.push_back(std::make_unique<QWidget>());
+        QWidget& form = *own_.back();
+        form.resize(size);
+        if (place) form.move(*place);
+        form.show();
+        return form;
+    }
+    QRect Menus() { return Env().Main().frameGeometry(); }
+
+    QRect screen_;
+
+private:
+    std::unique_ptr<EnvironmentServices> saved_;
+    std::unique_ptr<TSimulator> simulator_;
+    std::vector<std::unique_ptr<QWidget>> own_;
+};
+
+TEST_F(WindowArrangerTest, EveryWindowOpensInsideTheScreenBelowTheMenus) {
+    ASSERT_TRUE(Env().Main().isVisible());
+    for (const char* script :
+         {"DisplayRunControl", "DisplayQ7Script", "DisplayTracer", "DisplayErrorTracer", "DisplayGraph",
+          "DisplayClock", "DisplayTreeView(Model)", "DisplayInteractiveLanguage", "DisplayWatches(1)",
+          "DisplayAppVar(1)", "DisplayLayers(1)", "DisplayMemoryMonitor", "DisplayDebugger(1)", "DisplayEditor",
+          "GanttShow(1)"})
+        Run(script);
+    // A form with no position and one wider and taller than the screen, as scripts make them.
+    Form({300, 200});
+    Form({screen_.width() + 28, screen_.height() + 100});
+    QApplication::processEvents();
+
+    int windows = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window == &Env().Main() || qobject_cast<QMenu*>(window)) continue;
+        ++windows;
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(screen_.contains(frame)) << window->metaObject()->className() << " at "
+                                             << ::testing::PrintToString(std::make_pair(frame.x(), frame.y()))
+                                             << " size " << frame.width() << "x" << frame.height();
+        EXPECT_FALSE(frame.intersects(Menus())) << window->metaObject()->className() << " covers the menus";
+    }
+    EXPECT_GE(windows, 15);
+}
+
+TEST_F(WindowArrangerTest, WindowsWithoutAPlaceAreCascaded) {
+    std::set<std::pair<int, int>> places;
+    for (int i = 0; i < 6; ++i) {
+        // A form that a script placed at the top left corner counts as one without a place.
+        const QWidget& form = i % 2 == 0 ? Form({200, 150}) : Form({200, 150}, QPoint(0, 0));
+        EXPECT_GT(form.frameGeometry().top(), Menus().bottom());
+        places.insert({form.x(), form.y()});
+    }
+    EXPECT_EQ(places.size(), 6u);
+}
+
+TEST_F(WindowArrangerTest, AGivenPlaceIsKeptWhileItLiesInside) {
+    const QPoint inside(screen_.left() + 40, Menus().bottom() + 50);
+    EXPECT_EQ(Form({200, 150}, inside).pos(), inside);
+    // Past the right and bottom edges: the window moves in just so far.
+    const QWidget& beyond = Form({200, 150}, screen_.bottomRight() - QPoint(100, 50));
+    EXPECT_EQ(beyond.frameGeometry().bottomRight(), screen_.bottomRight());
+    // Over the menus: the window moves down below them and keeps its left edge.
+    const QWidget& over = Form({200, 150}, QPoint(screen_.left() + 70, screen_.top()));
+    EXPECT_EQ(over.pos(), QPoint(screen_.left() + 70, Menus().bottom() + 1));
+}
+
+TEST_F(WindowArrangerTest, ADialogOpensInTheMiddleOfItsOwner) {
+    QWidget& owner = Form({400, 300}, QPoint(screen_.left() + 100, Menus().bottom() + 40));
+    QDialog dialog(&owner);
+    dialog.resize(100, 80);
+    dialog.show();
+    EXPECT_EQ(dialog.frameGeometry().center(), owner.frameGeometry().center());
+    dialog.hide();
+}
+
+} // namespace window_arranger_test
+} // namespace kq
