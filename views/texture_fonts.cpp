@@ -56,6 +56,17 @@ TBatchQuad GlyphCorners(const RFontGlyph& g, float x, float y, float w, float h,
              {x + w + slant, y, g.S + se, g.T}}};
 }
 
+// On a 3D screen the text shows its own colour under any light: the colour drives the emission,
+// and the rest of the material (pushed with the lighting attributes) reflects nothing. Left lit,
+// the material's diffuse part (white while the colour drove it) washed the text out to white.
+void ShowOwnColour() {
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_EMISSION);
+    const float black[4] = {0, 0, 0, 1};
+    for (GLenum part : {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR})
+        glMaterialfv(GL_FRONT_AND_BACK, part, black);
+}
+
 } // namespace
 
 std::string GetTextLine(int n, const std::string& text) {
@@ -441,8 +452,7 @@ void glTextureFonts::DrawText(int id, const std::string& text, const Vector3f& c
         glAlphaFunc(GL_NOTEQUAL, 0);
         glPushAttrib(0x2B44);
         glDisable(GL_CULL_FACE);
-        glEnable(GL_COLOR_MATERIAL);
-        glColorMaterial(GL_FRONT_AND_BACK, GL_EMISSION);
+        ShowOwnColour();
     }
     const float sx = unitScale * font.ScaleX * scaleX, sy = unitScale * font.ScaleY * scaleY;
     const float bw = BoxWidth / sx, bh = BoxHeight / sy;

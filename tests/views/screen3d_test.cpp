@@ -4,6 +4,7 @@
 
 #include "gl_fixture.h"
 #include "views/light.h"
+#include "views/texture_fonts.h"
 #include "views/window_presenter.h"
 
 namespace kq {
@@ -241,6 +242,30 @@ TEST_F(GLScreen3D, OnAWindowEachFrameGoesToTheWindow) {
     EXPECT_EQ(shown[0].Pixels[0], 0);
     SetWindowPresenter(kWindow, nullptr);
     EXPECT_THROW(Screen->Open(kWindow), EOGLScreen3D);
+}
+
+// Text shows its own colour in the scene, whatever the light and the material: red characters
+// standing up at the origin, seen from the front in the screen's default light and material, are
+// drawn in pure red, not washed out to white by the lit material.
+TEST_F(GLScreen3D, TextShowsItsOwnColourUnderTheLight) {
+    Start();
+    LookFrom({0, -10, 0});
+    glTextureFonts fonts;
+    const int id = fonts.AddFont("Arial", 50, true);
+    Screen->BeginScene();
+    Screen->Rotate(90, 1, 0, 0);
+    fonts.SetPosition3f(-3, -1, 0);
+    fonts.DrawText(id, "MMMM", {1, 0, 0}, 0.08f, 0.08f, 0, 0, std::nullopt, std::nullopt, 1, false);
+    Screen->EndScene();
+    const auto picture = Screen->GetBitmap();
+    int red = 0, other = 0;
+    for (std::size_t i = 0; i + 2 < picture->Pixels.size(); i += 3) {
+        const int r = picture->Pixels[i], g = picture->Pixels[i + 1], b = picture->Pixels[i + 2];
+        red += r == 255 && g == 0 && b == 0;
+        other += (r | g | b) != 0 && !(r == 255 && g == 0 && b == 0);
+    }
+    EXPECT_GT(red, 200);
+    EXPECT_EQ(other, 0);
 }
 
 } // namespace
