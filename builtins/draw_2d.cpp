@@ -246,6 +246,9 @@ long double DrawTextBuiltin(int, TScriptNode* node, std::string& text) {
     float scaleX = count >= 14 ? F(node, 14, text) : 1;
     float scaleY = count >= 15 ? F(node, 15, text) : 1;
     text.clear();
+    // Without a box the text starts at (p1, p2) in the drawing atom's plane, not where the last
+    // text drawn with the shared fonts ended.
+    fonts->SetPosition3f(x, y, 0);
     fonts->SetPlacement(x, y, w, h);
     int pixels = 50;
     if (twoD) {

@@ -1,7 +1,9 @@
 #include "builtins/view_pictures.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "builtins/builtin_support.h"
 #include "kernel/files/picture_conversion.h"
@@ -28,11 +30,19 @@ private:
     TEngineGlobals& Engines_;
 };
 
-// The last active view when Window is the top-level window that holds it.
+// The view that Window, a top-level window, holds: the last active view when it is there, else the
+// first open view there. A form's image cannot show what an OpenGL view draws on its window (it
+// comes out blank), so a form whose view is not the last active one, as when a view on another
+// form was opened after it, still gives its view's picture.
 IDrawEngine* ViewHeldBy(TWindowHandle window) {
-    IDrawEngine* view = Views().Engines().LastActive;
-    if (view == nullptr || view->Screen() == nullptr) return nullptr;
-    return Views().GetTopLevelWindow(view->WindowHandle()) == window ? view : nullptr;
+    const auto holds = [window](IDrawEngine* view) {
+        return view != nullptr && view->Screen() != nullptr &&
+               Views().GetTopLevelWindow(view->WindowHandle()) == window;
+    };
+    if (IDrawEngine* last = Views().Engines().LastActive; holds(last)) return last;
+    const std::vector<IDrawEngine*>& open = Views().DrawEngines();
+    const auto found = std::find_if(open.begin(), open.end(), holds);
+    return found != open.end() ? *found : nullptr;
 }
 
 // The view's scene freshly drawn; its overlays are drawn before or after the picture is taken.

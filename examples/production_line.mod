@@ -16,6 +16,10 @@ Dim([BlankClass], vbAtom, CreateAtomCopy(lib, lib, [Blank], 1));
 Set(OnDestruction(BlankClass), []);
 SetSetting(sa2DOutline + saFillOutline, 0, BlankClass);
 SetSetting(saIcon + saName, 1, BlankClass);
+{ In the 3D view each station writes its name on the floor in front of its box, centred under it,
+  in dark grey. }
+SetSetting(sa3DDraw, 1, BlankClass);
+Set(On3DDraw(BlankClass), [DrawText(-1.5, 1.2, 4, 1, Name(c), 4210752, 0.5, [Arial], 0, 0, 0, 1)]);
 Dim([ProductClass], vbAtom, CreateAtomCopy(BlankClass, lib, [Product], 1));
 Dim([SourceClass], vbAtom, CreateAtomCopy(BlankClass, lib, [Source], 1));
 Dim([QueueClass], vbAtom, CreateAtomCopy(BlankClass, lib, [Queue], 1));
@@ -32,7 +36,7 @@ Set(Color(QueueClass), 2012390);
 Set(Color(ServerClass), 13129256);
 Set(Color(SinkClass), 3973160);
 { A product is a small box without a name; it stands behind the station that holds it. }
-SetSetting(saName, 0, ProductClass);
+SetSetting(saName + sa3DDraw, 0, ProductClass);
 SetSize(0.5, 0.5, 0.5, ProductClass);
 
 { The line stands on a pale floor: the model atom, which the 2D view draws as a filled rectangle. }

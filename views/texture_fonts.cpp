@@ -56,6 +56,67 @@ TBatchQuad GlyphCorners(const RFontGlyph& g, float x, float y, float w, float h,
              {x + w + slant, y, g.S + se, g.T}}};
 }
 
+// One character's place in glyph pixels: its advance from Left to Right, its line from Top down by
+// Height, slanted by Slant at the top.
+struct TCharacterCell {
+    float Left, Right, Top, Height, Slant;
+};
+
+// On a 3D screen the text shows its own colour under any light: the colour drives the emission,
+// and the rest of the material (pushed with the lighting attributes) reflects nothing. Left lit,
+// the material's diffuse part (white while the colour drove it) washed the text out to white.
+void ShowOwnColour() {
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_EMISSION);
+    const float black[4] = {0, 0, 0, 1};
+    for (GLenum part : {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR})
+        glMaterialfv(GL_FRONT_AND_BACK, part, black);
+}
+
+void DrawTexturedQuad(const TBatchQuad& quad) {
+    glBegin(GL_QUADS);
+    glNormal3f(0, 0, 1);
+    for (const TBatchCorner& corner : quad) {
+        glTexCoord2f(corner.S, corner.T);
+        glVertex2f(corner.X, corner.Y);
+    }
+    glEnd();
+}
+
+// A quad from Left to Right, Top to Top + Height, its top edge shifted right by Slant.
+void DrawSlantedQuad(float left, float right, float top, float height, float slant) {
+    if (right <= left) return;
+    glBegin(GL_QUADS);
+    glNormal3f(0, 0, 1);
+    glVertex2f(left + slant, top);
+    glVertex2f(left, top + height);
+    glVertex2f(right, top + height);
+    glVertex2f(right + slant, top);
+    glEnd();
+}
+
+// The background of one character on a 3D screen: its glyph's empty texels (the alpha test passes
+// only alpha 0 there) and the strips of its A and C widths, or its whole advance without a glyph.
+// Drawn after the glyph and beside its inked texels, it never covers them at the same depth.
+void DrawCharacterBackground(const TCharacterCell& cell, const TBatchQuad* glyph, const Vector3f& background) {
+    glColor3f(background.X, background.Y, background.Z);
+    if (glyph) {
+        glAlphaFunc(GL_EQUAL, 0);
+        DrawTexturedQuad(*glyph);
+    }
+    glDisable(GL_TEXTURE_2D);
+    glAlphaFunc(GL_ALWAYS, 0);
+    if (glyph) {
+        const float glyphLeft = (*glyph)[1].X, glyphRight = (*glyph)[2].X;
+        DrawSlantedQuad(cell.Left, glyphLeft, cell.Top, cell.Height, cell.Slant);
+        DrawSlantedQuad(glyphRight, cell.Right, cell.Top, cell.Height, cell.Slant);
+    } else {
+        DrawSlantedQuad(cell.Left, cell.Right, cell.Top, cell.Height, cell.Slant);
+    }
+    glAlphaFunc(GL_NOTEQUAL, 0);
+    glEnable(GL_TEXTURE_2D);
+}
+
 } // namespace
 
 std::string GetTextLine(int n, const std::string& text) {
@@ -441,8 +502,7 @@ void glTextureFonts::DrawText(int id, const std::string& text, const Vector3f& c
         glAlphaFunc(GL_NOTEQUAL, 0);
         glPushAttrib(0x2B44);
         glDisable(GL_CULL_FACE);
-        glEnable(GL_COLOR_MATERIAL);
-        glColorMaterial(GL_FRONT_AND_BACK, GL_EMISSION);
+        ShowOwnColour();
     }
     const float sx = unitScale * font.ScaleX * scaleX, sy = unitScale * font.ScaleY * scaleY;
     const float bw = BoxWidth / sx, bh = BoxHeight / sy;
@@ -497,20 +557,9 @@ void glTextureFonts::DrawText(int id, const std::string& text, const Vector3f& c
         const TABCWidth& abc = font.Abc(c);
         penX += abc.A;
         const bool clipped = maxSize && (penX > clipX || penY > clipY);
-        // On a 3D screen the background goes under each character, glyph or not.
-        if (background && screen3D && !clipped) {
-            glDisable(GL_TEXTURE_2D);
-            glColor3f(background->X, background->Y, background->Z);
-            glBegin(GL_QUADS);
-            glVertex2f(penX - abc.A + slantOffset, penY);
-            glVertex2f(penX - abc.A, penY + m.CellHeight);
-            glVertex2f(penX + abc.B + abc.C, penY + m.CellHeight);
-            glVertex2f(penX + abc.B + abc.C + slantOffset, penY);
-            glEnd();
-            glColor3f(color.X, color.Y, color.Z);
-            glEnable(GL_TEXTURE_2D);
-        }
-        if (!clipped && font.GlyphOf[c]) {
+        const bool hasGlyph = !clipped && font.GlyphOf[c];
+        TBatchQuad glyphQuad{};
+        if (hasGlyph) {
             const RFontGlyph& g = font.Glyphs[static_cast<std::size_t>(font.GlyphOf[c]) - 1];
             float w = float(abc.B), h = float(m.CellHeight), se = g.SExtent, te = g.TExtent;
             if (maxSize && penX + w > clipX) {
@@ -521,15 +570,15 @@ void glTextureFonts::DrawText(int id, const std::string& text, const Vector3f& c
                 te *= (clipY - penY) / h;
                 h = clipY - penY;
             }
+            glyphQuad = GlyphCorners(g, penX, penY, w, h, se, te, slantOffset);
             glBindTexture(GL_TEXTURE_2D,
                           static_cast<GLuint>(font.Pages[static_cast<std::size_t>(g.Page)].TextureName));
-            glBegin(GL_QUADS);
-            glNormal3f(0, 0, 1);
-            for (const TBatchCorner& corner : GlyphCorners(g, penX, penY, w, h, se, te, slantOffset)) {
-                glTexCoord2f(corner.S, corner.T);
-                glVertex2f(corner.X, corner.Y);
-            }
-            glEnd();
+            DrawTexturedQuad(glyphQuad);
+        }
+        if (background && screen3D && !clipped) {
+            const TCharacterCell cell{penX - abc.A, penX + abc.B + abc.C, penY, float(m.CellHeight), slantOffset};
+            DrawCharacterBackground(cell, hasGlyph ? &glyphQuad : nullptr, *background);
+            glColor3f(color.X, color.Y, color.Z);
         }
         if (underline) {
             glDisable(GL_TEXTURE_2D);

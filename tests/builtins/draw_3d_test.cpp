@@ -245,5 +245,15 @@ TEST_F(Draw3DTest, VRTextScalesTheFiftyPixelFontAndTurnsWhenAsked) {
     EXPECT_EQ(Logged("DrawVRText(0, 0, 0, [Gone], 1, 1, [], 0)"), TViewLog{});
 }
 
+// DrawText in a 3D draw starts at its own point in the atom's plane, not where the text drawn before
+// it ended; its 50-pixel font is scaled to the height.
+TEST_F(Draw3DTest, TextStartsAtItsOwnPoint) {
+    Views().SetTextureFonts(new TRecordingText(Log));
+    EXPECT_EQ(Logged("DrawText(1, 2, 0, 0, [One], 255, 2)"),
+              (TViewLog{"text At 1 2 0", "text Draw One 1 1 0.04 0.04 0 0 -1"}));
+    EXPECT_EQ(Logged("DrawText(-3, 4, 0, 0, [Two], 255, 1)"),
+              (TViewLog{"text At -3 4 0", "text Draw Two 1 1 0.02 0.02 0 0 -1"}));
+}
+
 } // namespace
 } // namespace kq

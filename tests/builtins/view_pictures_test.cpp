@@ -101,6 +101,7 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         auto views = std::make_unique<TFormViews>();
+        FormViews = views.get();
         Engines = &views->Engines();
         Engines->LastActive = &View;
         PreviousViews_ = InstallViewServices(std::move(views));
@@ -115,6 +116,7 @@ protected:
     }
 
     TViewLog Log;
+    TFormViews* FormViews = nullptr;
     TEngineGlobals* Engines = nullptr;
     TPictureScreen Screen{"screen", Log};
     TPictureView View{Log, Screen, Engines};
@@ -167,6 +169,23 @@ TEST_F(ViewPicturesTest, PicturesComeFromTheViewOfTheFormOrFromTheFormImage) {
         EXPECT_EQ(picture.Height, 1) << c.Name;
         EXPECT_EQ(picture.Pixels[0], c.Red) << c.Name;
     }
+}
+
+// A view opened later on another form is the last active one; the form of the first view still
+// gives that view's picture, not the form's image (which shows an OpenGL view blank).
+TEST_F(ViewPicturesTest, AFormGivesItsOpenViewWhileAViewOfAnotherFormIsActive) {
+    testing::TRecording2DView later("later", Log, 4);
+    FormViews->Open = {&View, &later};
+    Engines->LastActive = &later;
+    const std::string file = Files.Q("shot.bmp");
+    EXPECT_EQ(Run("SaveAsBitmap(5, " + file + ")").Number, 0);
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_EQ(Log, (TViewLog{"view DrawScene", "screen Flush", "view DrawOverlays", "screen GetBitmap"}));
+    TRgbPicture picture;
+    ASSERT_TRUE(ReadBitmapFile(Files.PathOf("shot.bmp"), picture));
+    EXPECT_EQ(picture.Pixels[0], 200);
+    EXPECT_EQ(Engines->LastActive, &later);
+    FormViews->Open.clear();
 }
 
 TEST_F(ViewPicturesTest, AnUnknownWindowOrAnUnwritableFileIsReported) {

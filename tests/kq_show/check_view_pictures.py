@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs kq on a script that saves pictures of its views, then checks pixels of the pictures.
 
-usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad|cad_empty_extents|panels|demo2d|demo3d
+usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad|cad_empty_extents|panels|demo2d|demo3d|text3d|2dbeside3d
 
 The script's text names its folder as @FOLDER@: a fresh folder of this run that holds the icons,
 the 3D model, the CAD drawing with its import script and a form with two view panels written here,
@@ -277,10 +277,32 @@ def check_demo_3d(folder):
     for name, colour in DEMO_COLOURS.items():
         pixels = view3d.count(0, 0, view3d.width, view3d.height, lambda c: same_hue(c, colour))
         expect(pixels >= 200, "the %s box is missing from the 3D view (%d pixels)" % (name, pixels))
+    # The stations' names are written in dark grey on the floor in front of their boxes.
+    names = view3d.count(0, 0, view3d.width, view3d.height, lambda c: near(c, (64, 64, 64), 12))
+    expect(names >= 100, "no station names in the 3D view (%d dark grey pixels)" % names)
     margin = 16
     for left in (0, view3d.width - margin):
         drawn = view3d.count(left, 0, left + margin, view3d.height, lambda c: not is_white(c))
         expect(drawn == 0, "%d pixels drawn at the %s edge of the 3D view" % (drawn, "left" if left == 0 else "right"))
+
+
+def check_text_3d(folder):
+    picture = Picture(os.path.join(folder, "text3d.bmp"))
+    # The name is written in pure red (the text's colour, not lit by the view's light), so that its
+    # pixels cannot be taken for the grey box or the white background.
+    red = lambda c: c[0] >= 200 and c[1] <= 60 and c[2] <= 60
+    pixels = picture.count(0, 0, picture.width, picture.height, red)
+    expect(pixels >= 150, "no red name in the 3D view (%d red pixels)" % pixels)
+    box = picture.count(0, 0, picture.width, picture.height, lambda c: max(c) - min(c) < 20 and 60 < max(c) < 235)
+    expect(box >= 500, "the grey box is missing from the 3D view (%d pixels)" % box)
+
+
+def check_2d_beside_3d(folder):
+    picture = Picture(os.path.join(folder, "beside3d.bmp"))
+    # The 2D view as the panels test sees it: the green icon 32 pixels wide from (120, 60).
+    green = lambda c: near(c, ICONS["green"])
+    icon = picture.count(120, 60, 152, 92, green)
+    expect(icon >= 1000, "the green icon is not in the 2D view's picture (%d of 1024 pixels green)" % icon)
 
 
 def main():
@@ -308,7 +330,8 @@ def main():
             print("the 3D models of assimp-testmodels are not installed")
             return SKIPPED
         {"2d": check_2d, "3d": check_3d, "scene": check_scene, "cad": check_cad, "cad_empty_extents": check_cad,
-         "panels": check_panels, "demo2d": check_demo_2d, "demo3d": check_demo_3d}[mode](folder)
+         "panels": check_panels, "demo2d": check_demo_2d, "demo3d": check_demo_3d, "text3d": check_text_3d,
+         "2dbeside3d": check_2d_beside_3d}[mode](folder)
     finally:
         # KQ_SHOW_KEEP names a folder that receives the run's files, to look at the pictures.
         keep = os.environ.get("KQ_SHOW_KEEP")

@@ -2,8 +2,12 @@
 
 #include <GL/glu.h>
 
+#include <map>
+#include <optional>
+
 #include "gl_fixture.h"
 #include "views/light.h"
+#include "views/texture_fonts.h"
 #include "views/window_presenter.h"
 
 namespace kq {
@@ -241,6 +245,35 @@ TEST_F(GLScreen3D, OnAWindowEachFrameGoesToTheWindow) {
     EXPECT_EQ(shown[0].Pixels[0], 0);
     SetWindowPresenter(kWindow, nullptr);
     EXPECT_THROW(Screen->Open(kWindow), EOGLScreen3D);
+}
+
+// Text shows its own colour in the scene, whatever the light and the material: red characters
+// standing up at the origin, seen from the front in the screen's default light and material, are
+// drawn in pure red, not washed out to white by the lit material. A background colour fills the
+// rest of each character's cell and leaves the inked texels red.
+TEST_F(GLScreen3D, TextShowsItsOwnColourUnderTheLight) {
+    const std::array<int, 3> kRed{255, 0, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
+    for (const std::optional<Vector3f>& background : {std::optional<Vector3f>{}, std::optional<Vector3f>{{0, 0, 1}}}) {
+        Start();
+        LookFrom({0, -10, 0});
+        glTextureFonts fonts;
+        const int id = fonts.AddFont("Arial", 50, true);
+        Screen->BeginScene();
+        Screen->Rotate(90, 1, 0, 0);
+        fonts.SetPosition3f(-3, -1, 0);
+        fonts.DrawText(id, "MMMM", {1, 0, 0}, 0.08f, 0.08f, 0, 0, std::nullopt, background, 1, false);
+        Screen->EndScene();
+        const auto picture = Screen->GetBitmap();
+        std::map<std::array<int, 3>, int> colours;
+        for (std::size_t i = 0; i + 2 < picture->Pixels.size(); i += 3)
+            ++colours[{picture->Pixels[i], picture->Pixels[i + 1], picture->Pixels[i + 2]}];
+        const bool filled = background.has_value();
+        EXPECT_GT(colours[kRed], 200) << filled;
+        EXPECT_EQ(colours[kBlue] > 200, filled);
+        EXPECT_EQ(colours[kRed] + colours[kBlue] + colours[kBlack], picture->Width * picture->Height) << filled;
+        Screen->Release();
+        Screen = new glScreen3D;
+    }
 }
 
 } // namespace
