@@ -94,7 +94,7 @@ AddMenu([&Edit], [], []);
 AddMenu([&Settings...], [&Edit], [DisplaySettings]);
 
 AddMenu([&Model], [], []);
-AddMenu([Model &tree], [&Model], [DisplayTreeView(Model)]);
+AddMenu([Model &tree], [&Model], [If(Model = 0, Msg([No model is open.]), DisplayTreeView(Model))]);
 AddMenu([&Functions], [&Model], [DisplayQ7Script]);
 AddMenu([&Interact], [&Model], [DisplayInteractiveLanguage]);
 AddMenu([-], [&Model], []);

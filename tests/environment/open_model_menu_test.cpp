@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kernel/base/program_folder.h"
 #include "kernel/documents/clock_display.h"
@@ -158,6 +160,19 @@ TEST_F(OpenModelMenuTest, NewModelAndACancelledOpenKeepOneModel) {
     EXPECT_EQ(Number("Library"), 0);
     EXPECT_TRUE(gSimulator->EventList.Empty());
     EXPECT_EQ(Text("gString(65535)"), "") << "a new model has no file yet";
+}
+
+// With no model open, the items that show the model say so plainly instead of tracing an error.
+TEST_F(OpenModelMenuTest, ItemsShowingTheModelSayWhenNoneIsOpen) {
+    ASSERT_EQ(Number("Model"), 0);
+    const std::pair<QString, QString> items[] = {
+        {"&Model", "Model &tree"}, {"&View", "&2D view"}, {"&View", "&3D view"}};
+    for (const auto& [menu, item] : items) {
+        Answering->Shown.clear();
+        Item(menu, item)->trigger();
+        EXPECT_EQ(Answering->Shown, std::vector<std::string>{"No model is open."}) << item.toStdString();
+    }
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
 } // namespace open_model_menu_test
