@@ -3,6 +3,7 @@
 #include "kernel/base/character_set.h"
 #include "kernel/base/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -212,56 +213,21 @@ bool KeepAsNumber(std::string& t) {
     return true;
 }
 
-// A ")" without its "(", which stripping outer parentheses leaves in '(a+b)*(x+y)', is mended by
-// putting the whole text back in parentheses.
-void RepairBalance(std::string& t) {
+// True when the first ")" outside literals comes before any "(": stripping outer parentheses leaves
+// one without its "(" in '(a+b)*(x+y)'.
+bool ClosesFirst(std::string_view t) {
     int parens = 0;
     int brackets = 0;
     for (char ch : t) {
         CountNesting(ch, parens, brackets);
-        if (brackets != 0 || parens == 0) continue;
-        if (parens < 0) t = "(" + t + ")";
-        return;
-    }
-}
-
-// The 0-based end (exclusive) of the right operand of the operator at 0-based Pos: the next top-level
-// operator character that does not follow another one.
-std::size_t RightOperandEnd(std::string_view t, std::size_t pos) {
-    int parens = 0;
-    int brackets = 0;
-    for (std::size_t j = pos + 1; j < t.size(); ++j) {
-        CountNesting(t[j], parens, brackets);
-        if (parens == 0 && brackets == 0 && IsIn(t[j], kOperandEnders) && !IsIn(t[j - 1], kOperandEnders))
-            return j;
-    }
-    return t.size();
-}
-
-// Splits T at the first top-level Op that is not preceded by "(", "," or a boundary operator; the left
-// operand starts behind the last boundary operator before it.
-bool SplitArithmetic(std::string& t, char op, std::string_view boundary, int nestingLimit) {
-    std::size_t start = 0;
-    int parens = 0;
-    int brackets = 0;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        char ch = t[i];
-        CountNesting(ch, parens, brackets);
-        if (parens != 0 || brackets != 0 || i == 0) continue;
-        char before = t[i - 1];
-        if (IsIn(ch, boundary)) {
-            if (!IsIn(before, kNoBoundaryAfter)) start = i + 1;
-        } else if (ch == op && before != '(' && before != ',' && !IsIn(before, boundary)) {
-            std::size_t end = RightOperandEnd(t, i);
-            std::string left = t.substr(start, i - start);
-            std::string right = t.substr(i + 1, end - i - 1);
-            RewriteArithmetic(left, nestingLimit);
-            RewriteArithmetic(right, nestingLimit);
-            t = t.substr(0, start) + op + "(" + left + "," + right + ")" + t.substr(end);
-            return true;
-        }
+        if (brackets == 0 && parens != 0) return parens < 0;
     }
     return false;
+}
+
+// A ")" without its "(" is mended by putting the whole text back in parentheses.
+void RepairBalance(std::string& t) {
+    if (ClosesFirst(t)) t = "(" + t + ")";
 }
 
 // The arithmetic operator characters outside parentheses and literals.
@@ -280,11 +246,105 @@ int TopLevelOperators(std::string_view t) {
 constexpr std::array<std::pair<char, std::string_view>, 4> kArithmeticLayers = {
     {{'*', "+-"}, {'/', "+-"}, {'-', "*/"}, {'+', "*/"}}};
 
-// Splits T at the operator of the first arithmetic layer that has a split point.
-bool SplitFirstLayer(std::string& t, int nestingLimit) {
-    for (const auto& [op, boundary] : kArithmeticLayers)
-        if (SplitArithmetic(t, op, boundary, nestingLimit)) return true;
-    return false;
+// One split of the arithmetic layer: T[Start, End) becomes 'Op(left,right)', split at At, Op being
+// the operator of Layer; Layer -1 when no layer splits T.
+struct TArithmeticSplit {
+    int Layer = -1;
+    std::size_t Start = 0;
+    std::size_t At = 0;
+    std::size_t End = 0;
+    int LeftOperators = 0; // the operator characters at the top level of T[Start, At)
+};
+
+// What one pass over T tells: whether T is well nested (no ")" outside literals and no "]" closes
+// more than was opened before it, and T closes all it opens) and where the first layer that has a
+// split point splits it. A layer splits at its first top-level operator that is not preceded by
+// "(", "," or one of its boundary operators; the left operand starts behind the last boundary
+// operator before it (one that does not follow "&*+-/|"), and the right operand ends at the next
+// top-level operator character that does not follow another one.
+struct TArithmeticScan {
+    bool WellNested = true;
+    TArithmeticSplit Split;
+};
+
+// The characters that change the nesting or are operators: the scan passes over all others.
+constexpr TCharacterSet kArithmeticMarks("()[]%&*+-/^|");
+
+TArithmeticScan ScanArithmetic(std::string_view t) {
+    struct TLayerState {
+        std::size_t Start = 0;
+        int OperatorsBefore = 0; // the top-level operator characters before Start
+        bool Found = false;
+        bool Ended = false;
+        TArithmeticSplit Split;
+    };
+    std::array<TLayerState, kArithmeticLayers.size()> layers;
+    TArithmeticScan scan;
+    int parens = 0;
+    int brackets = 0;
+    int operators = 0;
+    for (std::size_t i = kArithmeticMarks.FindIn(t, 0); i < t.size(); i = kArithmeticMarks.FindIn(t, i + 1)) {
+        const char ch = t[i];
+        // Only the nesting matters until it is back at the top level.
+        if (parens != 0 && brackets == 0 && (ch == '(' || ch == ')')) {
+            parens += ch == '(' ? 1 : -1;
+            if (parens < 0) scan.WellNested = false;
+            continue;
+        }
+        CountNesting(ch, parens, brackets);
+        if (brackets < 0 || (brackets == 0 && parens < 0)) scan.WellNested = false;
+        if (parens != 0 || brackets != 0 || !IsIn(ch, kOperandEnders)) continue;
+        if (i > 0) {
+            const char before = t[i - 1];
+            for (std::size_t layer = 0; layer < layers.size(); ++layer) {
+                TLayerState& state = layers[layer];
+                const auto& [op, boundary] = kArithmeticLayers[layer];
+                if (state.Found) {
+                    if (!state.Ended && !IsIn(before, kOperandEnders)) {
+                        state.Split.End = i;
+                        state.Ended = true;
+                    }
+                } else if (IsIn(ch, boundary)) {
+                    if (!IsIn(before, kNoBoundaryAfter)) {
+                        state.Start = i + 1;
+                        state.OperatorsBefore = operators + 1;
+                    }
+                } else if (ch == op && before != '(' && before != ',' && !IsIn(before, boundary)) {
+                    state.Found = true;
+                    state.Split = {static_cast<int>(layer), state.Start, i, t.size(),
+                                   operators - state.OperatorsBefore};
+                }
+            }
+        }
+        ++operators;
+    }
+    scan.WellNested = scan.WellNested && parens == 0 && brackets == 0;
+    for (const TLayerState& state : layers) {
+        if (!state.Found) continue;
+        scan.Split = state.Split;
+        break;
+    }
+    return scan;
+}
+
+void RewriteCountedArithmetic(std::string& t, int nestingLimit, int topLevelOperators);
+
+// Splits T as Split says; both operands are rewritten first. The right operand holds top-level
+// operator characters only at its start: any other one would have ended it.
+void SplitArithmetic(std::string& t, const TArithmeticSplit& split, int nestingLimit) {
+    const std::size_t start = split.Start;
+    const std::size_t at = split.At;
+    const std::size_t end = split.End;
+    std::string left = t.substr(start, at - start);
+    std::string right = t.substr(at + 1, end - at - 1);
+    const int rightOperators = static_cast<int>(std::min(right.find_first_not_of(kOperandEnders), right.size()));
+    RewriteCountedArithmetic(left, nestingLimit, split.LeftOperators);
+    RewriteCountedArithmetic(right, nestingLimit, rightOperators);
+    const char op = kArithmeticLayers[static_cast<std::size_t>(split.Layer)].first;
+    std::string out;
+    out.reserve(t.size() - (end - start) + left.size() + right.size() + 4);
+    out.append(t, 0, start).append(1, op).append("(").append(left).append(",").append(right).append(")");
+    t = std::move(out.append(t, end));
 }
 
 // Each level of operator nesting costs one unit of the limit, so a chain of thousands of operators is
@@ -292,18 +352,6 @@ bool SplitFirstLayer(std::string& t, int nestingLimit) {
 int NextLevel(int nestingLimit) {
     if (nestingLimit <= 0) throw ENestingTooDeep("operators nested too deeply");
     return nestingLimit - 1;
-}
-
-// True when no ")" outside literals and no "]" closes more than was opened before it, and the text
-// closes all it opens: every group then lies whole between two operators of the arithmetic layer.
-bool WellNested(std::string_view t) {
-    int parens = 0;
-    int brackets = 0;
-    for (char ch : t) {
-        CountNesting(ch, parens, brackets);
-        if (brackets < 0 || (brackets == 0 && parens < 0)) return false;
-    }
-    return parens == 0 && brackets == 0;
 }
 
 // The arithmetic layer of a well-nested text in about one pass. Each split of the layer, as
@@ -520,6 +568,29 @@ private:
     std::map<std::size_t, int> fTop; // the pieces at the top level, by where they start
 };
 
+// RewriteArithmetic of T, which holds TopLevelOperators arithmetic operator characters outside
+// parentheses and literals. Counting them first refuses a chain too long for the limit before any
+// split; every split may nest the result one level deeper.
+void RewriteCountedArithmetic(std::string& t, int nestingLimit, int topLevelOperators) {
+    if (topLevelOperators > nestingLimit) throw ENestingTooDeep("operator chain too long");
+    if (KeepAsNumber(t)) return;
+    // Without a top-level operator nothing splits, unless mending the balance exposes one.
+    if (topLevelOperators == 0 && !ClosesFirst(t)) return;
+    RepairBalance(t);
+    // A text whose parentheses do not pair is split one split at a time over the whole text, until
+    // it pairs; a well-nested text (any text a modeller writes) is split in about one pass.
+    for (TArithmeticScan scan = ScanArithmetic(t); !scan.WellNested; scan = ScanArithmetic(t)) {
+        if (scan.Split.Layer < 0) return;
+        SplitArithmetic(t, scan.Split, nestingLimit);
+        nestingLimit = NextLevel(nestingLimit);
+        if (KeepAsNumber(t)) return;
+        RepairBalance(t);
+    }
+    TArithmeticRewriter rewriter(t);
+    rewriter.SplitAll(nestingLimit);
+    t = rewriter.Result();
+}
+
 } // namespace
 
 std::size_t ScanStatement(std::string_view text, std::size_t& start, const TSectionCallback& onSection) {
@@ -601,22 +672,7 @@ bool SplitAtOperator(std::string_view op, std::string& t, int nestingLimit) {
 }
 
 void RewriteArithmetic(std::string& t, int nestingLimit) {
-    // Counting the top-level operators first refuses a chain too long for the limit before any
-    // split. Every split may nest the result one level deeper.
-    if (TopLevelOperators(t) > nestingLimit) throw ENestingTooDeep("operator chain too long");
-    if (KeepAsNumber(t)) return;
-    RepairBalance(t);
-    // A text whose parentheses do not pair is split one split at a time over the whole text, until
-    // it pairs; a well-nested text (any text a modeller writes) is split in about one pass.
-    while (!WellNested(t)) {
-        if (!SplitFirstLayer(t, nestingLimit)) return;
-        nestingLimit = NextLevel(nestingLimit);
-        if (KeepAsNumber(t)) return;
-        RepairBalance(t);
-    }
-    TArithmeticRewriter rewriter(t);
-    rewriter.SplitAll(nestingLimit);
-    t = rewriter.Result();
+    RewriteCountedArithmetic(t, nestingLimit, TopLevelOperators(t));
 }
 
 } // namespace kq

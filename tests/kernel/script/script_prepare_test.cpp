@@ -246,6 +246,53 @@ TEST(RewriteOperatorsTest, LongArithmeticIsSplitOnceAndRefusedBeyondTheLimit) {
     EXPECT_EQ(chain, expected);
 }
 
+// A text whose parentheses do not pair is split one split at a time; an operand without an operator
+// at its top level stays as it is unless it begins with ")" and is put in parentheses.
+TEST(RewriteOperatorsTest, UnpairedParenthesesAreSplitOneSplitAtATime) {
+    struct Case {
+        std::string Text;
+        int Limit;
+        std::string Rewritten; // "" when refused
+    };
+    const std::vector<Case> cases = {
+        {"a*--b)+(c", 10, "+((a*--b),(c))"},
+        {"a*b)-((2))", 10, "-((a*b),((2))))"},
+        {"x-y))*(-(5)", 10, "(x-y))*(-(5))"},
+        {"1)-(2)-(3)-(4", 2, ""},
+        {"1)-(2)-(3)-(4", 3, "-(-(-(1,2),3),4)"},
+        {"[a)]-(b", 10, "-([a)],(b)"},
+        {"a]-(b)*c", 10, "a]-(b)*c"},
+        {"Ab(s(3-(4)))*(5)))-x", 10, "*(Ab(s(3-(4))),(5)))-x)"},
+        {"a)+b)*(c-(d", 10, "-(+((a),*((b),(c))),(d))"},
+        {"a*(b-c))-(d", 10, "-(*(a,(b-c)),(d))"},
+        {"a(-b)*c)/(d", 10, "*(a(-b),/((c),(d)))"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.Text;
+        if (c.Rewritten.empty()) {
+            EXPECT_THROW(RewriteArithmetic(text, c.Limit), ENestingTooDeep) << c.Text;
+        } else {
+            RewriteArithmetic(text, c.Limit);
+            EXPECT_EQ(text, c.Rewritten) << c.Text;
+        }
+    }
+    // Each unit closes two more than it opens, so every split exposes the next operator: 18 splits.
+    const std::string unit = "Ab(s(Abs(Abs(Abs(x*(3-(4)))))))))";
+    std::string text;
+    std::string expected;
+    for (int i = 0; i < 9; ++i)
+        expected += "*(-(";
+    for (int i = 0; i < 12; ++i) {
+        text += unit;
+        expected += i < 3 ? unit : "Ab(s(Abs(Abs(Abs(x,(3,(4)))))))))";
+    }
+    expected += std::string(18, ')');
+    std::string refused = text;
+    EXPECT_THROW(RewriteArithmetic(refused, 17), ENestingTooDeep);
+    RewriteArithmetic(text, 18);
+    EXPECT_EQ(text, expected);
+}
+
 TEST(RewriteOperatorsTest, RewriteArithmeticMendsAStrayClosingParenthesis) {
     std::string text = "a+b)*(x+y";
     RewriteArithmetic(text);
