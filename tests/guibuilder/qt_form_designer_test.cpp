@@ -19,7 +19,7 @@
 #include "guibuilder/qt/qt_form_designer.h"
 #include "guibuilder/qt/qt_palette_pictures.h"
 #include "tests/guibuilder/offscreen_application.h"
-#include "tests/views/metafile_bytes.h"
+#include "tests/guibuilder/picture_bytes.h"
 
 namespace kq::gui {
 namespace {
@@ -247,7 +247,7 @@ TEST_F(QtDesignerTest, AMetafileImageShowsItsPicture) {
     {
         QFile emf(file);
         ASSERT_TRUE(emf.open(QIODevice::WriteOnly));
-        emf.write(kq::test::Emf({{39, 1, 0, 0x000000FF, 0}, {37, 1}, {37, 0x80000008}, {43, 0, 0, 80, 40}}));
+        emf.write(RedEmfBytes());
     }
     Place(kKindImage, {16, 16});
     designer->Editor().SetSelectionValue(kPropImage, TVariant::OfText(file.toStdString()));

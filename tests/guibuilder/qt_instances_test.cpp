@@ -20,7 +20,7 @@
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/guibuilder/offscreen_application.h"
 #include "tests/guibuilder/qt_gui_fixture.h"
-#include "tests/views/metafile_bytes.h"
+#include "tests/guibuilder/picture_bytes.h"
 
 namespace kq::gui {
 namespace {
@@ -181,11 +181,6 @@ TEST_F(QtInstanceTest, ImagesShowTheirPicture) {
 
 namespace qt_instances_metafile_test {
 
-// A red rectangle over the whole 80 x 40 bounds of an EMF, drawn without an outline.
-QByteArray RedEmf() {
-    return kq::test::Emf({{39, 1, 0, 0x000000FF, 0}, {37, 1}, {37, 0x80000008}, {43, 0, 0, 80, 40}});
-}
-
 // A red rectangle over a placeable WMF of 100 x 50 units at 100 units an inch: 96 x 48 pixels.
 QByteArray RedWmf() {
     return kq::test::PlaceableWmf({{0x02FC, 0, 0x00FF, 0, 0}, {0x012D, 0}, {0x041B, 50, 100, 0, 0}});
@@ -208,7 +203,7 @@ TEST_F(QtInstanceTest, ImagesPlayTheirMetafile) {
         {"Center = True, Stretch = True,", {100, 100}, {-1, -1}},
         {"Stretch = True,", {3, 101}, {-1, -1}},
     };
-    const QByteArray emf = RedEmf();
+    const QByteArray emf = RedEmfBytes();
     std::ofstream(sandbox->PathOf("red.wmf"), std::ios::binary) << RedWmf().toStdString();
     for (const TMetafileCase& c : cases) {
         std::ofstream(sandbox->PathOf("meta.gui"), std::ios::binary)
@@ -236,6 +231,21 @@ TEST_F(QtInstanceTest, ImagesPlayTheirMetafile) {
         Run("GuiDestroy([Meta])");
         Run("GuiUnregister([Meta])");
     }
+}
+
+// A metafile the player refuses (here: empty bounds) shows nothing.
+TEST_F(QtInstanceTest, AnUnreadableMetafileShowsNothing) {
+    const QByteArray emf = kq::test::Emf({{43, 0, 0, 80, 40}}, 0, 0);
+    std::ofstream(sandbox->PathOf("empty.gui"), std::ios::binary)
+        << "KQControl(EditForm: Name = str('Empty'), Caption = str(''), ShowHint = False, Visible = False, "
+           "Controls(KQControl(Image: Name = str('Kept'), Left = 0, Top = 0, InMemory = True, Image = "
+           "Stream(1)))),\r\nStream(1) = Metafile("
+        << emf.size() << ":" << emf.toHex().toStdString() << ")";
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("empty.gui") + ")").Number, 1);
+    Run("GuiCreate([Empty])");
+    const QLabel* label = InstanceWidget(*inspector->Current())->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->pixmap().isNull());
 }
 
 // The main menu's items, set in the definition before the form shows: one top item with two below.
