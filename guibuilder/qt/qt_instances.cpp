@@ -6,6 +6,7 @@
 #include "guibuilder/qt/qt_edit_dialog.h"
 #include "guibuilder/qt/qt_edit_fields_overview.h"
 #include "guibuilder/qt/qt_form_builder.h"
+#include "guibuilder/qt/qt_image_label.h"
 #include "guibuilder/qt/qt_shadow_combo_box.h"
 #include "guibuilder/qt/qt_text.h"
 #include "guibuilder/qt/qt_value_editors.h"
@@ -134,7 +135,7 @@ public:
 private:
     void ApplyGeometry();
     void ApplyConstraints();
-    void ShowPicture(QLabel& label, int propertyId, const TVariant& value);
+    void ShowPicture(TImageLabel& label, int propertyId, const TVariant& value);
     void ApplyBorder();
     TLiveControl& Control_;
     QWidget* Widget_;
@@ -337,15 +338,11 @@ void TQtControlView::ApplyBorder() {
     if (visible) Widget_->show();
 }
 
-// The control's picture, from its file or kept in memory.
-void TQtControlView::ShowPicture(QLabel& label, int propertyId, const TVariant& value) {
-    if (propertyId == 52) label.setScaledContents(value.Int != 0);
-    if (propertyId == 16) label.setAlignment(value.Int != 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
-    if (propertyId != kPropImage && propertyId != kPropInMemory) return;
-    const std::string& bytes = Control_.Items().Image.Picture.Bytes;
-    QPixmap picture;
-    picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
-    label.setPixmap(picture);
+// The control's picture, from its file or kept in memory, and how it is placed.
+void TQtControlView::ShowPicture(TImageLabel& label, int propertyId, const TVariant& value) {
+    if (propertyId == kPropStretch) label.SetStretch(value.Int != 0);
+    if (propertyId == kPropCenter) label.SetCenter(value.Int != 0);
+    if (propertyId == kPropImage || propertyId == kPropInMemory) label.ShowPicture(Control_.Items().Image.Picture);
 }
 
 void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
@@ -430,7 +427,7 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
         if (propertyId == 59) label->setWordWrap(value.Int != 0);
         if (propertyId == 24)
             label->setBuddy(value.Int > 0 && Host_.WidgetOf ? Host_.WidgetOf(value.Int - 1) : nullptr);
-        if (Control_.Kind.Kind == kKindImage) ShowPicture(*label, propertyId, value);
+        if (auto* image = dynamic_cast<TImageLabel*>(label)) ShowPicture(*image, propertyId, value);
     } else if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
         if (propertyId == kPropText && edit->text() != text) edit->setText(text);
         if (propertyId == 48) edit->setReadOnly(value.Int != 0);
@@ -588,8 +585,9 @@ QWidget* TQtInstanceWindow::MakeWidget(TLiveControl& control, QWidget* parent, Q
     case kKindEdit:
         return new QLineEdit(parent);
     case kKindLabel:
-    case kKindImage:
         return new QLabel(parent);
+    case kKindImage:
+        return new TImageLabel(parent);
     case kKindListBox:
         return new QListWidget(parent);
     case kKindTimer:

@@ -1,8 +1,12 @@
 #pragma once
 // Small picture files for the tests of Image controls.
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <string>
+
+#include "tests/views/metafile_bytes.h"
 
 namespace kq::gui {
 
@@ -34,6 +38,11 @@ inline std::string BitmapBytes(int width, int height, std::uint32_t top, std::ui
         bytes.append(static_cast<std::size_t>(rowSize - width * 3), '\0');
     }
     return bytes;
+}
+
+// An EMF of 80 x 40 pixels filled with red, drawn without an outline.
+inline QByteArray RedEmfBytes() {
+    return kq::test::Emf({{39, 1, 0, 0x000000FF, 0}, {37, 1}, {37, 0x80000008}, {43, 0, 0, 80, 40}});
 }
 
 } // namespace kq::gui

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "guibuilder/qt/qt_form_designer.h"
 #include "guibuilder/qt/qt_palette_pictures.h"
 #include "tests/guibuilder/offscreen_application.h"
+#include "tests/guibuilder/picture_bytes.h"
 
 namespace kq::gui {
 namespace {
@@ -235,6 +238,28 @@ TEST_F(QtDesignerTest, PlaceholdersShowTheirKindsPicture) {
             }
         EXPECT_GT(opaque, 20) << control.Entry.Name;
     }
+}
+
+// The designer shows a metafile Image as it runs: played at its own size, or filling the control.
+TEST_F(QtDesignerTest, AMetafileImageShowsItsPicture) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("red.emf");
+    {
+        QFile emf(file);
+        ASSERT_TRUE(emf.open(QIODevice::WriteOnly));
+        emf.write(RedEmfBytes());
+    }
+    Place(kKindImage, {16, 16});
+    designer->Editor().SetSelectionValue(kPropImage, TVariant::OfText(file.toStdString()));
+    const TVirtualControl& image = designer->Editor().Form().Of(*FindControl(*form, "Image1"));
+    const TDesignRect place = designer->Editor().Form().FormBounds(image);
+    designer->Editor().Select(designer->Editor().Form(), true);
+    EXPECT_EQ(Picture().pixelColor(place.Left + 40, place.Top + 20), QColor(Qt::red));
+    EXPECT_NE(Picture().pixelColor(place.Left + 40, place.Top + 80), QColor(Qt::red));
+    designer->Editor().Select(designer->Editor().Form().Of(*FindControl(*form, "Image1")), true);
+    designer->Editor().SetSelectionValue(kPropStretch, TVariant::Of(1));
+    designer->Editor().Select(designer->Editor().Form(), true);
+    EXPECT_EQ(Picture().pixelColor(place.Left + 40, place.Top + 80), QColor(Qt::red));
 }
 
 } // namespace

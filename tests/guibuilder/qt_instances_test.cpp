@@ -20,6 +20,7 @@
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/guibuilder/offscreen_application.h"
 #include "tests/guibuilder/qt_gui_fixture.h"
+#include "tests/guibuilder/picture_bytes.h"
 
 namespace kq::gui {
 namespace {
@@ -176,6 +177,75 @@ TEST_F(QtInstanceTest, ImagesShowTheirPicture) {
         EXPECT_EQ(label->pixmap().size(), QSize(4, 3)) << label->geometry().left();
         EXPECT_EQ(label->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
     }
+}
+
+namespace qt_instances_metafile_test {
+
+// A red rectangle over a placeable WMF of 100 x 50 units at 100 units an inch: 96 x 48 pixels.
+QByteArray RedWmf() {
+    return kq::test::PlaceableWmf({{0x02FC, 0, 0x00FF, 0, 0}, {0x012D, 0}, {0x041B, 50, 100, 0, 0}});
+}
+
+struct TMetafileCase {
+    const char* Placing;   // the Image's Stretch and Center in the definition
+    QPoint Red, NotRed;    // points of the 105 x 105 control
+};
+
+} // namespace qt_instances_metafile_test
+
+// A metafile is played by our player: at its own size from the top left, centred, or filling the
+// control; where it draws nothing the form shows through.
+TEST_F(QtInstanceTest, ImagesPlayTheirMetafile) {
+    using namespace qt_instances_metafile_test;
+    const TMetafileCase cases[] = {
+        {"", {2, 2}, {90, 60}},
+        {"Center = True,", {52, 52}, {5, 5}},
+        {"Center = True, Stretch = True,", {100, 100}, {-1, -1}},
+        {"Stretch = True,", {3, 101}, {-1, -1}},
+    };
+    const QByteArray emf = RedEmfBytes();
+    std::ofstream(sandbox->PathOf("red.wmf"), std::ios::binary) << RedWmf().toStdString();
+    for (const TMetafileCase& c : cases) {
+        std::ofstream(sandbox->PathOf("meta.gui"), std::ios::binary)
+            << "KQControl(EditForm: Name = str('Meta'), Caption = str(''), ShowHint = False, Visible = False, "
+               "Controls("
+               "KQControl(Image: Name = str('Kept'), Left = 0, Top = 0, InMemory = True, " << c.Placing
+            << " Image = Stream(1)),"
+               "KQControl(Image: Name = str('Linked'), Left = 120, Top = 0, " << c.Placing
+            << " Image = str('red.wmf')))),\r\nStream(1) = Metafile(" << emf.size() << ":"
+            << emf.toHex().toStdString() << ")";
+        ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("meta.gui") + ")").Number, 1) << c.Placing;
+        Run("GuiCreate([Meta])");
+        const QList<QLabel*> labels = InstanceWidget(*inspector->Current())->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 2);
+        for (QLabel* label : labels) {
+            ASSERT_EQ(label->size(), QSize(105, 105));
+            const QImage shown = label->grab().toImage();
+            EXPECT_EQ(shown.pixelColor(c.Red), QColor(Qt::red)) << c.Placing << label->x();
+            if (c.NotRed.x() >= 0) {
+                EXPECT_NE(shown.pixelColor(c.NotRed), QColor(Qt::red)) << c.Placing << label->x();
+            }
+        }
+        if (const char* shot = std::getenv("KQ_GUI_METAFILE_SCREENSHOT"); shot != nullptr && *c.Placing == 0)
+            InstanceWidget(*inspector->Current())->grab().save(shot);
+        Run("GuiDestroy([Meta])");
+        Run("GuiUnregister([Meta])");
+    }
+}
+
+// A metafile the player refuses (here: empty bounds) shows nothing.
+TEST_F(QtInstanceTest, AnUnreadableMetafileShowsNothing) {
+    const QByteArray emf = kq::test::Emf({{43, 0, 0, 80, 40}}, 0, 0);
+    std::ofstream(sandbox->PathOf("empty.gui"), std::ios::binary)
+        << "KQControl(EditForm: Name = str('Empty'), Caption = str(''), ShowHint = False, Visible = False, "
+           "Controls(KQControl(Image: Name = str('Kept'), Left = 0, Top = 0, InMemory = True, Image = "
+           "Stream(1)))),\r\nStream(1) = Metafile("
+        << emf.size() << ":" << emf.toHex().toStdString() << ")";
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("empty.gui") + ")").Number, 1);
+    Run("GuiCreate([Empty])");
+    const QLabel* label = InstanceWidget(*inspector->Current())->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->pixmap().isNull());
 }
 
 // The main menu's items, set in the definition before the form shows: one top item with two below.
