@@ -633,6 +633,10 @@ void T2DViewEngine::DrawName(TAtom& atom, std::uint32_t flags) {
     const int font = NameFont(*fonts);
     const bool inverse = (flags & kDraw2DOutline) && (flags & kDrawFillOutline);
     const Vector3f colour = inverse ? Inverse(atom.Color) : AsVector(atom.Color);
+    // The shared fonts keep the box and alignment of the last text drawn (DrawText from draw code in
+    // any view); a name is drawn without them.
+    fonts->SetPlacement(0, 0, 0, 0);
+    fonts->SetAlignment(0);
     fonts->SetPosition(0, 0);
     auto* batched = dynamic_cast<glTextureFonts*>(fonts);
     const Matrix4d& current = RotationSuspended_ ? WithoutRotation_ : WithRotation_;

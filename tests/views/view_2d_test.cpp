@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "kernel/sim/atom_channels.h"
 #include "tests/views/view_2d_fixture.h"
 
@@ -78,6 +81,31 @@ TEST_F(GL2DViewTest, NamesAreDrawnInTheAtomColour) {
         for (int x = 20; x < 60; ++x)
             blue += At(x, y)[2] > 128 && At(x, y)[0] < 128;
     EXPECT_GT(blue, 10);
+}
+
+// Text drawn before (DrawText from draw code, in this view or a 3D one) leaves the shared fonts with
+// its box and alignment; an atom's name is still drawn where it is without them.
+TEST_F(GL2DViewTest, NamesKeepTheirPlaceAfterOtherTextSetABoxAndAlignment) {
+    TAtom* named = Box("WWWW", 2, 2, 0, 0, {0, 0, 1});
+    named->DrawFlags = kDrawName;
+    OpenView();
+    const auto bluePixels = [this] {
+        At(0, 0); // reads the picture back once
+        std::vector<std::pair<int, int>> found;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const auto pixel = PixelAt(Pixels, Buffer, x, y);
+                if (pixel[2] > 128 && pixel[0] < 128) found.emplace_back(x, y);
+            }
+        return found;
+    };
+    Engine->Paint();
+    const auto alone = bluePixels();
+    ASSERT_FALSE(alone.empty());
+    Services->TextureFonts()->SetPlacement(-1.5f, 1.2f, 4, 1);
+    Services->TextureFonts()->SetAlignment(4);
+    Engine->Paint();
+    EXPECT_EQ(bluePixels(), alone);
 }
 
 TEST_F(GL2DViewTest, SelectedAtomShowsItsBoundingBoxAndHandles) {
