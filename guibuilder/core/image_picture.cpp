@@ -25,7 +25,7 @@ bool StartsWithBytes(std::string_view bytes, std::string_view signature, std::si
 // A metafile is a placeable Windows metafile or an enhanced one (its header record names " EMF").
 bool IsMetafileBytes(std::string_view bytes) {
     using namespace std::string_view_literals;
-    return StartsWithBytes(bytes, "\xD7\xCD\xC6\x9A"sv) ||
+    return IsPlaceableMetafile(bytes) ||
            (StartsWithBytes(bytes, "\x01\x00\x00\x00"sv) && StartsWithBytes(bytes, " EMF"sv, 40));
 }
 
@@ -51,6 +51,11 @@ bool HasGraphicSignature(std::size_t position, std::string_view bytes) {
 }
 
 } // namespace
+
+bool IsPlaceableMetafile(std::string_view bytes) {
+    using namespace std::string_view_literals;
+    return StartsWithBytes(bytes, "\xD7\xCD\xC6\x9A"sv);
+}
 
 std::span<const char* const> GraphicClasses() {
     return kGraphicClassNames;

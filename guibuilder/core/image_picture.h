@@ -24,6 +24,9 @@ inline constexpr int kCodedGraphicClasses = 4;
 // The graphic class whose signature Bytes start with; empty when none.
 std::string GraphicClassOf(std::string_view bytes);
 
+// Whether a Metafile picture's bytes are a placeable Windows metafile (else an enhanced one).
+bool IsPlaceableMetafile(std::string_view bytes);
+
 // Picture takes the graphic of the file; false (Picture unchanged) when the file cannot be read
 // or holds no graphic of a known class.
 bool LoadPictureFile(const std::string& fileName, TImagePicture& picture);

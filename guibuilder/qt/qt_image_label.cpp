@@ -20,7 +20,7 @@ constexpr double kMostMetafilePixels = 4096.0 * 4096.0;
 std::optional<TMetaFilePicture> ReadImageMetafile(const std::string& bytes) {
     const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
     try {
-        if (data.startsWith("\xD7\xCD\xC6\x9A")) return TMetaFilePicture::FromPlaceableWmf(data, kMetaFileLogPixelsY);
+        if (IsPlaceableMetafile(bytes)) return TMetaFilePicture::FromPlaceableWmf(data, kMetaFileLogPixelsY);
         return TMetaFilePicture::FromEmf(data);
     } catch (const EMetaFileFormat&) {
         return std::nullopt;
