@@ -327,19 +327,40 @@ TArithmeticScan ScanArithmetic(std::string_view t) {
     return scan;
 }
 
-void RewriteCountedArithmetic(std::string& t, int nestingLimit, int topLevelOperators);
+// The characters that the split-at-a-time loop for unpaired text below may scan in one rewrite: a
+// few passes over the text, more for a short one. Every split rescans the text, and the operands
+// it makes are copied and scanned again, so a text that exposes a new split in each operand would
+// otherwise cost its length times its splits, in time and in the copies on the stack of operands.
+class TUnpairedScanBudget {
+public:
+    explicit TUnpairedScanBudget(std::size_t length) : fLeft(16 * length + 65536) {}
+
+    void Spend(std::size_t characters) {
+        if (characters > fLeft) throw ENestingTooDeep("unpaired parentheses split too often");
+        fLeft -= characters;
+    }
+
+private:
+    std::size_t fLeft;
+};
+
+// Where an operand of an unpaired split stands: its splits nest inside the split that made it.
+enum class TArithmeticPlace { Whole, Operand };
+
+void RewriteCountedArithmetic(std::string& t, int nestingLimit, int topLevelOperators,
+                              TUnpairedScanBudget& budget, TArithmeticPlace place);
 
 // Splits T as Split says; both operands are rewritten first. The right operand holds top-level
 // operator characters only at its start: any other one would have ended it.
-void SplitArithmetic(std::string& t, const TArithmeticSplit& split, int nestingLimit) {
+void SplitArithmetic(std::string& t, const TArithmeticSplit& split, int nestingLimit, TUnpairedScanBudget& budget) {
     const std::size_t start = split.Start;
     const std::size_t at = split.At;
     const std::size_t end = split.End;
     std::string left = t.substr(start, at - start);
     std::string right = t.substr(at + 1, end - at - 1);
     const int rightOperators = static_cast<int>(std::min(right.find_first_not_of(kOperandEnders), right.size()));
-    RewriteCountedArithmetic(left, nestingLimit, split.LeftOperators);
-    RewriteCountedArithmetic(right, nestingLimit, rightOperators);
+    RewriteCountedArithmetic(left, nestingLimit, split.LeftOperators, budget, TArithmeticPlace::Operand);
+    RewriteCountedArithmetic(right, nestingLimit, rightOperators, budget, TArithmeticPlace::Operand);
     const char op = kArithmeticLayers[static_cast<std::size_t>(split.Layer)].first;
     std::string out;
     out.reserve(t.size() - (end - start) + left.size() + right.size() + 4);
@@ -570,8 +591,10 @@ private:
 
 // RewriteArithmetic of T, which holds TopLevelOperators arithmetic operator characters outside
 // parentheses and literals. Counting them first refuses a chain too long for the limit before any
-// split; every split may nest the result one level deeper.
-void RewriteCountedArithmetic(std::string& t, int nestingLimit, int topLevelOperators) {
+// split; every split may nest the result one level deeper. An operand's first split also costs the
+// level of the split that made the operand, inside which it nests.
+void RewriteCountedArithmetic(std::string& t, int nestingLimit, int topLevelOperators,
+                              TUnpairedScanBudget& budget, TArithmeticPlace place) {
     if (topLevelOperators > nestingLimit) throw ENestingTooDeep("operator chain too long");
     if (KeepAsNumber(t)) return;
     // Without a top-level operator nothing splits, unless mending the balance exposes one.
@@ -581,7 +604,10 @@ void RewriteCountedArithmetic(std::string& t, int nestingLimit, int topLevelOper
     // it pairs; a well-nested text (any text a modeller writes) is split in about one pass.
     for (TArithmeticScan scan = ScanArithmetic(t); !scan.WellNested; scan = ScanArithmetic(t)) {
         if (scan.Split.Layer < 0) return;
-        SplitArithmetic(t, scan.Split, nestingLimit);
+        if (std::exchange(place, TArithmeticPlace::Whole) == TArithmeticPlace::Operand)
+            nestingLimit = NextLevel(nestingLimit);
+        budget.Spend(t.size());
+        SplitArithmetic(t, scan.Split, nestingLimit, budget);
         nestingLimit = NextLevel(nestingLimit);
         if (KeepAsNumber(t)) return;
         RepairBalance(t);
@@ -672,7 +698,8 @@ bool SplitAtOperator(std::string_view op, std::string& t, int nestingLimit) {
 }
 
 void RewriteArithmetic(std::string& t, int nestingLimit) {
-    RewriteCountedArithmetic(t, nestingLimit, TopLevelOperators(t));
+    TUnpairedScanBudget budget(t.size());
+    RewriteCountedArithmetic(t, nestingLimit, TopLevelOperators(t), budget, TArithmeticPlace::Whole);
 }
 
 } // namespace kq

@@ -293,6 +293,43 @@ TEST(RewriteOperatorsTest, UnpairedParenthesesAreSplitOneSplitAtATime) {
     EXPECT_EQ(text, expected);
 }
 
+// Each operand of ')[x)]+x' repeated exposes the next split once its balance is mended, so the
+// result nests one level per unit: the limit counts those levels, and a text that needs many passes
+// over itself is refused long before its depth would exhaust the stack.
+TEST(RewriteOperatorsTest, SplitsInsideUnpairedOperandsCountAgainstTheLimit) {
+    struct Case {
+        std::string Unit;
+        int Repeats;
+        int Limit;
+        bool Refused;
+    };
+    const std::vector<Case> cases = {
+        {")[x)]+x", 8, 7, true},
+        {")[x)]+x", 8, 8, false},
+        {")[x)]+x", 14000, 3000, true},
+        {"+)[x)]-----", 8, 3000, false},
+        {"+)[x)]-----", 300, 3000, true}, // within the limit, but each split rescans the text
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (int i = 0; i < c.Repeats; ++i)
+            text += c.Unit;
+        if (c.Refused)
+            EXPECT_THROW(RewriteArithmetic(text, c.Limit), ENestingTooDeep) << c.Unit << " x" << c.Repeats;
+        else
+            EXPECT_NO_THROW(RewriteArithmetic(text, c.Limit)) << c.Unit << " x" << c.Repeats;
+    }
+    std::string text;
+    std::string expected = "+(()[x)],";
+    for (int i = 0; i < 8; ++i)
+        text += ")[x)]+x";
+    for (int i = 0; i < 7; ++i)
+        expected += "+((x)[x)],";
+    expected += "(x)" + std::string(16, ')');
+    RewriteArithmetic(text, 8);
+    EXPECT_EQ(text, expected);
+}
+
 TEST(RewriteOperatorsTest, RewriteArithmeticMendsAStrayClosingParenthesis) {
     std::string text = "a+b)*(x+y";
     RewriteArithmetic(text);
