@@ -50,7 +50,7 @@ std::string EventLine(const TEventRec& event) {
 constexpr std::size_t kFetchAheadEntries = (std::size_t{512} << 10) / 16;
 
 // The parts of an atom that firing its event reads first, fetched while the heap is sifted.
-void PrefetchForEvent(const TAtom& atom) {
+[[gnu::always_inline]] inline void PrefetchForEvent(const TAtom& atom) {
     // The first 32 bytes: pending events, mother, trigger slots, handle and the alive mark.
     __builtin_prefetch(&atom.PendingEvents);
     // The listener, which the dispatch of OnEvent reads before the code runs.
@@ -273,14 +273,21 @@ void TEventHandler::InsertNew(TAtom* atom, std::int32_t code, double time, std::
 TEventRec* TEventHandler::BeginFirst(double& time) {
     if (Pending_ == 0) return nullptr;
     TEventRec* record = Heap_.front().Record;
-    // The next event's record is fetched while this one executes. The next event is nearly always the
-    // earliest child of this one: in a large heap its record is fetched before the heap is sifted,
-    // which takes long enough to matter.
-    const bool early = Heap_.size() > kFetchAheadEntries;
-    if (early) __builtin_prefetch(Heap_[EarliestChild(Heap_.data(), 1, Heap_.size())].Record);
     PopTop();
     Unlink(record);
-    if (!early && !Heap_.empty()) __builtin_prefetch(Heap_.front().Record);
+    // What the next events read is fetched while this one executes. In a large heap their records
+    // and atoms lie far apart in memory, so they are fetched in two stages an event apart: the atom
+    // of the next event, whose record was fetched one event ago, and the record of the event after
+    // it (nearly always the earliest child of the next one). Each has a whole event to arrive. The
+    // fetches stay in this function: in one of their own, which has no other effect, the compiler
+    // drops the call.
+    if (Heap_.size() > kFetchAheadEntries) {
+        const TEventRec* next = Heap_.front().Record;
+        if (next->Atom != nullptr) PrefetchForEvent(*next->Atom);
+        __builtin_prefetch(Heap_[EarliestChild(Heap_.data(), 1, Heap_.size())].Record);
+    } else if (!Heap_.empty()) {
+        __builtin_prefetch(Heap_.front().Record);
+    }
     if (Taken_ != nullptr) Recycle(Taken_); // a previous event whose RemoveFirst never came
     Taken_ = record;
     Executing_ = record;
