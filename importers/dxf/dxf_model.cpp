@@ -170,7 +170,7 @@ TDxfTextStyle* TDxf::FindTextStyle(const std::string& name) const {
     return TextStyles.empty() ? nullptr : TextStyles.front().get();
 }
 
-void TDxf::ForgetEntitiesOf(const TDxfChild* owner, std::size_t from) {
+void TDxf::ForgetEntitiesOf(const TDxfChild* owner, std::size_t from, std::initializer_list<std::size_t*> marks) {
     if (from >= Entities.size()) return; // nothing joined the list after the owner opened
     std::unordered_set<const TDxfChild*> gone{owner};
     auto collect = [&](const TDxfChildList& list, auto& self) -> void {
@@ -181,10 +181,19 @@ void TDxf::ForgetEntitiesOf(const TDxfChild* owner, std::size_t from) {
     };
     if (auto* collection = dynamic_cast<const TDxfCollection*>(owner)) collect(collection->Children, collect);
     if (auto* entity = dynamic_cast<const TDxfCollectionEntity*>(owner)) collect(entity->Children, collect);
-    from = std::min(from, Entities.size());
-    Entities.erase(std::remove_if(Entities.begin() + static_cast<std::ptrdiff_t>(from), Entities.end(),
-                                  [&](TDxfChild* e) { return gone.contains(e); }),
-                   Entities.end());
+    // Each mark moves to the count of entries before it that stay.
+    std::vector<std::pair<std::size_t*, std::size_t>> moved;
+    for (std::size_t* mark : marks)
+        if (*mark > from) moved.emplace_back(mark, *mark);
+    std::size_t kept = from;
+    for (std::size_t i = from; i < Entities.size(); ++i) {
+        for (auto& [mark, before] : moved)
+            if (i == before) *mark = kept;
+        if (!gone.contains(Entities[i])) Entities[kept++] = Entities[i];
+    }
+    for (auto& [mark, before] : moved)
+        if (before >= Entities.size()) *mark -= Entities.size() - kept;
+    Entities.resize(kept);
 }
 
 TVec3 TDxf::HeaderPoint(std::size_t offset) const {

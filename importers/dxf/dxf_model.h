@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,8 +182,11 @@ public:
     TDxfTextStyle* FindTextStyle(const std::string& name) const;
     void AddEntity(TDxfChild* entity) { Entities.push_back(entity); }
     // Removes the entities of Owner (and Owner itself) from the entity list, looking only at the
-    // entries from index From on (everything Owner holds was added after that index).
-    void ForgetEntitiesOf(const TDxfChild* owner, std::size_t from = 0);
+    // entries from index From on (everything Owner holds was added after that index). Each of Marks,
+    // an index into the list, moves down by the entries removed before it, so that it stays before
+    // the same entries.
+    void ForgetEntitiesOf(const TDxfChild* owner, std::size_t from = 0,
+                          std::initializer_list<std::size_t*> marks = {});
     void SetViewFromExtents();
     // Whether $EXTMIN and $EXTMAX make a view window: both read with three coordinates, finite,
     // inside the "empty" marker 1e20, and the maximum above the minimum in x and y.

@@ -261,6 +261,9 @@ private:
             if (auto* layer = static_cast<TDxfLayerChild*>(entity.get())->Layer) added = layer->Add(std::move(entity));
         } else if (Section_ == "BLOCKS" && OpenBlock_) {
             added = OpenBlock_->Add(std::move(entity));
+            // What the entity holds on the list now belongs to the block, also when the entity
+            // opened before the block did.
+            BlockMark_ = std::min(BlockMark_, mark);
         }
         if (added)
             D_.AddEntity(added);
@@ -269,9 +272,10 @@ private:
     }
 
     // Frees an object that joins nothing, and takes what it held off the entity list, which it
-    // joined after Mark: each entry is looked at once however many entities are dropped.
+    // joined after Mark: each entry is looked at once however many entities are dropped. The marks
+    // of the open block and sequence move with the entries behind them.
     template <class T> void Drop(std::unique_ptr<T> object, std::size_t mark) {
-        if (object) D_.ForgetEntitiesOf(object.get(), mark);
+        if (object) D_.ForgetEntitiesOf(object.get(), mark, {&BlockMark_, &SequenceMark_});
     }
 
     TDxf& D_;

@@ -198,6 +198,47 @@ TEST(DxfReader, DroppedInsertsTakeTheirAttributesOffTheEntityList) {
     EXPECT_EQ(kinds, (std::vector<TDxfKind>{TDxfKind::Attrib, TDxfKind::Insert, TDxfKind::Line}));
 }
 
+// An insert with attributes opened inside one block and closed, or never closed, after the next
+// block began: dropping either takes everything it held off the entity list, wherever the other
+// left its entries.
+TEST(DxfReader, SequencesAndBlocksDroppedAcrossEachOther) {
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const Pairs firstBlock = {
+        {"0", "BLOCK"},  {"2", "C"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
+        {"0", "ATTDEF"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"2", "T"}, {"1", "d"}, {"3", "P"}, {"70", "0"},
+        {"0", "ENDBLK"},
+        {"0", "BLOCK"},  {"2", "A"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
+        {"0", "CIRCLE"}, {"8", "0"}, {"10", "5"}, {"20", "5"}, {"40", "3"},
+        {"0", "INSERT"}, {"8", "0"}, {"66", "1"}, {"2", "C"}, {"10", "1"}, {"20", "1"},
+        {"0", "ATTRIB"}, {"8", "0"}, {"10", "1"}, {"20", "1"}, {"40", "1"}, {"2", "T"}, {"1", "v"}, {"70", "0"}};
+    const Pairs secondBlock = {{"0", "BLOCK"}, {"2", "B"}, {"70", "0"}, {"10", "0"}, {"20", "0"}};
+    const Pairs line = {{"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"}};
+    Pairs lineThenEnd = line;
+    lineThenEnd.push_back({"0", "ENDBLK"});
+    struct TCase {
+        const char* Name;
+        Pairs Tail; // after the second block began
+        std::vector<TDxfKind> Kinds;
+    };
+    const TCase cases[] = {
+        {"the insert ends in the second block, which ends", {{"0", "SEQEND"}, {"0", "ENDBLK"}},
+         {TDxfKind::Attrib, TDxfKind::Insert}},
+        {"the insert ends in the second block, which never ends", {{"0", "SEQEND"}}, {}},
+        {"the insert never ends", line, {}},
+        {"the insert never ends, the second block ends", lineThenEnd, {TDxfKind::Line}},
+    };
+    for (const TCase& c : cases) {
+        Pairs blocks = firstBlock;
+        blocks.insert(blocks.end(), secondBlock.begin(), secondBlock.end());
+        blocks.insert(blocks.end(), c.Tail.begin(), c.Tail.end());
+        TDxf drawing;
+        drawing.LoadFromBytes("t.dxf", Drawing({}, test::Extents("10", "10"), blocks));
+        std::vector<TDxfKind> kinds;
+        for (const TDxfChild* entity : drawing.Entities) kinds.push_back(entity->Kind());
+        EXPECT_EQ(kinds, c.Kinds) << c.Name;
+    }
+}
+
 TEST(DxfReader, EightBitTextsOfOlderDrawingsAreReadInTheirCodePage) {
     struct TCase {
         const char* Version;
