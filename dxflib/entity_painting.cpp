@@ -76,7 +76,8 @@ std::int32_t TEntityPainter::PrepareLineType(TDxfLineType& lineType) {
                                            [&](std::int32_t px, std::int32_t py) { set(px, py); });
             x += static_cast<std::int64_t>(std::lround(metrics.Width));
         } else if (element.Length > 0) {
-            const std::int64_t end = x + Device_.ScaleX(Scales_, element.Length);
+            // A dash longer than the pattern ends with it.
+            const std::int64_t end = std::min<std::int64_t>(x + Device_.ScaleX(Scales_, element.Length), length);
             for (; x < end; ++x) set(x, kPatternRow);
         } else if (element.Length < 0) {
             x += Device_.ScaleX(Scales_, -element.Length);
