@@ -49,7 +49,7 @@ std::string EventLine(const TEventRec& event) {
 // stay in the caches: when it holds more entries than this.
 constexpr std::size_t kFetchAheadEntries = (std::size_t{512} << 10) / 16;
 
-// The parts of an atom that firing its event reads first, fetched while the heap is sifted.
+// The parts of an atom that firing its event reads first.
 [[gnu::always_inline]] inline void PrefetchForEvent(const TAtom& atom) {
     // The first 32 bytes: pending events, mother, trigger slots, handle and the alive mark.
     __builtin_prefetch(&atom.PendingEvents);
