@@ -5,20 +5,14 @@
 #include "kernel/script/script_node.h"
 #include "kernel/settings/preferences.h"
 #include "tests/builtins/script_test_fixture.h"
+#include "tests/repeated_text.h"
 
 namespace kq {
 namespace {
 
-std::string Repeated(const std::string& piece, int count) {
-    std::string text;
-    text.reserve(piece.size() * static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) text += piece;
-    return text;
-}
-
 // Count calls of Name nested inside each other around "1".
 std::string NestedCalls(const std::string& name, int count) {
-    return Repeated(name + "(", count) + "1" + Repeated(")", count);
+    return test::RepeatedText(name + "(", count) + "1" + test::RepeatedText(")", count);
 }
 
 class ScriptLimitsTest : public ScriptTest {
@@ -40,14 +34,14 @@ struct DeepCase {
 
 TEST_F(ScriptLimitsTest, StatementsNestedBeyondTheLimitAreRefusedWithoutHarm) {
     const DeepCase cases[] = {
-        {"chained =", "1" + Repeated("=1", 30000)},
-        {"chained &", "1" + Repeated("&1", 50000)},
-        {"chained :=", "x" + Repeated(":=x", 30000)},
-        {"chained +", "1" + Repeated("+1", 16000)},
-        {"chained * and +", "1" + Repeated("*2+1", 8000)},
+        {"chained =", "1" + test::RepeatedText("=1", 30000)},
+        {"chained &", "1" + test::RepeatedText("&1", 50000)},
+        {"chained :=", "x" + test::RepeatedText(":=x", 30000)},
+        {"chained +", "1" + test::RepeatedText("+1", 16000)},
+        {"chained * and +", "1" + test::RepeatedText("*2+1", 8000)},
         {"nested calls", NestedCalls("Abs", 30000)},
-        {"operators in parentheses", Repeated("1&(", 20000) + "1" + Repeated(")", 20000)},
-        {"calls in operators", Repeated("Abs(1+", 20000) + "1" + Repeated(")", 20000)},
+        {"operators in parentheses", test::RepeatedText("1&(", 20000) + "1" + test::RepeatedText(")", 20000)},
+        {"calls in operators", test::RepeatedText("Abs(1+", 20000) + "1" + test::RepeatedText(")", 20000)},
     };
     for (const DeepCase& c : cases) {
         EXPECT_EQ(interpreter.CompileText(c.Text), nullptr) << c.What;
@@ -59,10 +53,10 @@ TEST_F(ScriptLimitsTest, StatementsNestedBeyondTheLimitAreRefusedWithoutHarm) {
 
 TEST_F(ScriptLimitsTest, StatementsInsideTheLimitCompileAndRun) {
     const int levels = 1000;
-    EXPECT_EQ(Run("1" + Repeated("+1", levels)).Number, levels + 1);
-    EXPECT_EQ(Run("0" + Repeated("-1", levels)).Number, -levels);
+    EXPECT_EQ(Run("1" + test::RepeatedText("+1", levels)).Number, levels + 1);
+    EXPECT_EQ(Run("0" + test::RepeatedText("-1", levels)).Number, -levels);
     EXPECT_EQ(Run(NestedCalls("Abs", levels)).Number, 1);
-    EXPECT_EQ(Run("1" + Repeated("&1", levels)).Number, 1);
+    EXPECT_EQ(Run("1" + test::RepeatedText("&1", levels)).Number, 1);
     EXPECT_TRUE(TakeErrors().empty());
 }
 

@@ -1,6 +1,7 @@
 #include "kernel/script/script_prepare.h"
 
 #include "kernel/script/support_lists.h"
+#include "tests/repeated_text.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,9 @@ TEST(RewriteOperatorsTest, LongOperatorChainsAreCountedBeforeTheyAreRewritten) {
 // The arithmetic layer splits each operator once, whatever the length of the text: a text of
 // 70,000 characters whose repaired parentheses expose 14,000 operators is refused at the first
 // split beyond the limit, and chains within the limit come out whole, grouped to the left.
+// Each operand of ')[x)]+x' repeated exposes the next split once its balance is mended, so the
+// result nests one level per unit: the limit counts those levels, and a text that needs many passes
+// over itself is refused long before its depth would exhaust the stack.
 TEST(RewriteOperatorsTest, LongArithmeticIsSplitOnceAndRefusedBeyondTheLimit) {
     struct Case {
         std::string Unit;
@@ -223,10 +227,15 @@ TEST(RewriteOperatorsTest, LongArithmeticIsSplitOnceAndRefusedBeyondTheLimit) {
         {"1)+(2", 14000, 3000, ""},
         {"1)*(2", 1, 100, "*(1,2)"},
         {"a*b-c)+(d/e-f", 1, 100, "+((a*b-c),(d/e-f))"},
+        {")[x)]+x", 8, 7, ""},
+        {")[x)]+x", 8, 8, "+(()[x)]," + test::RepeatedText("+((x)[x)],", 7) + "(x)" + std::string(16, ')')},
+        {")[x)]+x", 14000, 3000, ""},
+        {"+)[x)]-----", 8, 3000,
+         "-((+)[x)]," + test::RepeatedText("-((----+)[x)],", 7) + "(----" + std::string(17, ')')},
+        {"+)[x)]-----", 300, 3000, ""}, // within the limit, but each split rescans the text
     };
     for (const Case& c : cases) {
-        std::string text;
-        for (int i = 0; i < c.Repeats; ++i) text += c.Unit;
+        std::string text = test::RepeatedText(c.Unit, c.Repeats);
         if (c.Rewritten.empty()) {
             EXPECT_THROW(RewriteArithmetic(text, c.Limit), ENestingTooDeep) << c.Unit << " x" << c.Repeats;
         } else {
@@ -290,43 +299,6 @@ TEST(RewriteOperatorsTest, UnpairedParenthesesAreSplitOneSplitAtATime) {
     std::string refused = text;
     EXPECT_THROW(RewriteArithmetic(refused, 17), ENestingTooDeep);
     RewriteArithmetic(text, 18);
-    EXPECT_EQ(text, expected);
-}
-
-// Each operand of ')[x)]+x' repeated exposes the next split once its balance is mended, so the
-// result nests one level per unit: the limit counts those levels, and a text that needs many passes
-// over itself is refused long before its depth would exhaust the stack.
-TEST(RewriteOperatorsTest, SplitsInsideUnpairedOperandsCountAgainstTheLimit) {
-    struct Case {
-        std::string Unit;
-        int Repeats;
-        int Limit;
-        bool Refused;
-    };
-    const std::vector<Case> cases = {
-        {")[x)]+x", 8, 7, true},
-        {")[x)]+x", 8, 8, false},
-        {")[x)]+x", 14000, 3000, true},
-        {"+)[x)]-----", 8, 3000, false},
-        {"+)[x)]-----", 300, 3000, true}, // within the limit, but each split rescans the text
-    };
-    for (const Case& c : cases) {
-        std::string text;
-        for (int i = 0; i < c.Repeats; ++i)
-            text += c.Unit;
-        if (c.Refused)
-            EXPECT_THROW(RewriteArithmetic(text, c.Limit), ENestingTooDeep) << c.Unit << " x" << c.Repeats;
-        else
-            EXPECT_NO_THROW(RewriteArithmetic(text, c.Limit)) << c.Unit << " x" << c.Repeats;
-    }
-    std::string text;
-    std::string expected = "+(()[x)],";
-    for (int i = 0; i < 8; ++i)
-        text += ")[x)]+x";
-    for (int i = 0; i < 7; ++i)
-        expected += "+((x)[x)],";
-    expected += "(x)" + std::string(16, ')');
-    RewriteArithmetic(text, 8);
     EXPECT_EQ(text, expected);
 }
 
