@@ -48,8 +48,9 @@ TAtomHandler::~TAtomHandler() {
         DisposeTree(root); // roots of their own, if any are left
 }
 
-void TAtomHandler::UnwatchEarlierSlot(TAtom*& slot) {
-    auto found = std::find(WatchedSlots_.rbegin(), WatchedSlots_.rend(), &slot);
+void TAtomHandler::UnwatchEarlierSlots(std::span<TAtom*> group) {
+    auto found = std::find_if(WatchedSlots_.rbegin(), WatchedSlots_.rend(),
+                              [group](std::span<TAtom*> watched) { return watched.data() == group.data(); });
     if (found != WatchedSlots_.rend()) WatchedSlots_.erase(std::next(found).base());
 }
 
@@ -82,9 +83,9 @@ void TAtomHandler::ClearReferencesTo(const TAtom& atom) {
                          &GlobalKeptAtom, &RouteFrom, &RouteTo}) {
         if (*slot == &atom) *slot = nullptr;
     }
-    for (TAtom** slot : WatchedSlots_) {
-        if (*slot == &atom) *slot = nullptr;
-    }
+    for (std::span<TAtom*> group : WatchedSlots_)
+        for (TAtom*& slot : group)
+            if (slot == &atom) slot = nullptr;
     if (Events_ != nullptr) Events_->ForgetAtom(atom);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <span>
 #include <vector>
 
 #include "kernel/sim/atom.h"
@@ -38,15 +39,18 @@ public:
     void AttachEventList(TEventHandler* events) { Events_ = events; }
 
     // Atom pointers kept elsewhere (the simulator's running atom, saved contexts) that disposal sets
-    // to nullptr when they refer to the disposed atom. A slot must be unwatched before it goes.
-    // Slots are watched by scopes, so the slot that goes is nearly always the last one watched.
-    void WatchAtomSlot(TAtom*& slot) { WatchedSlots_.push_back(&slot); }
-    void UnwatchAtomSlot(TAtom*& slot) {
-        if (!WatchedSlots_.empty() && WatchedSlots_.back() == &slot)
+    // to nullptr when they refer to the disposed atom; a group of them side by side is watched as one.
+    // A group must be unwatched before it goes. Groups are watched by scopes, so the group that goes
+    // is nearly always the last one watched.
+    void WatchAtomSlots(std::span<TAtom*> group) { WatchedSlots_.push_back(group); }
+    void UnwatchAtomSlots(std::span<TAtom*> group) {
+        if (!WatchedSlots_.empty() && WatchedSlots_.back().data() == group.data())
             WatchedSlots_.pop_back();
         else
-            UnwatchEarlierSlot(slot);
+            UnwatchEarlierSlots(group);
     }
+    void WatchAtomSlot(TAtom*& slot) { WatchAtomSlots({&slot, 1}); }
+    void UnwatchAtomSlot(TAtom*& slot) { UnwatchAtomSlots({&slot, 1}); }
 
     // Frees one atom; the caller has unlinked it from its container already. While code runs on the
     // atom (TAtomRunGuard) its memory stays until that code has finished.
@@ -126,12 +130,12 @@ public:
                            double endSpeed, double accel, double decel, double t);
 
 private:
-    void UnwatchEarlierSlot(TAtom*& slot);
+    void UnwatchEarlierSlots(std::span<TAtom*> group);
     void ClearReferencesTo(const TAtom& atom);
     static void NotifyDestroyed(TAtom& atom);
 
     TEventHandler* Events_ = nullptr;
-    std::vector<TAtom**> WatchedSlots_;
+    std::vector<std::span<TAtom*>> WatchedSlots_;
 };
 
 } // namespace kq

@@ -383,8 +383,7 @@ void TEventHandler::AddWaiting(TScriptNode* node, TAtom* atom) {
     Waiting_.push_front(TWaitRec{node, TAtomRef(atom)});
 }
 
-bool TEventHandler::IsWaiting(const TScriptNode* node) const {
-    if (Waiting_.empty() && Retrying_.empty()) return false; // the common case, after every trigger
+bool TEventHandler::IsListedWaiting(const TScriptNode* node) const {
     auto holds = [node](const TWaitRec& record) { return record.Node == node; };
     return std::any_of(Waiting_.begin(), Waiting_.end(), holds) ||
            std::any_of(Retrying_.begin(), Retrying_.end(), holds);

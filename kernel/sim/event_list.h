@@ -100,7 +100,10 @@ public:
     void AddWaiting(TScriptNode* node, TAtom* atom);
     bool HasWaiting() const { return !Waiting_.empty(); }
     // Node belongs to a waiting statement (queued, or not yet handed back by the retry).
-    bool IsWaiting(const TScriptNode* node) const;
+    // Inline: every trigger asks it, nearly always with no statement waiting.
+    bool IsWaiting(const TScriptNode* node) const {
+        return (!Waiting_.empty() || !Retrying_.empty()) && IsListedWaiting(node);
+    }
     // Takes the whole waiting list for a retry; statements that wait again go into a new list.
     void BeginRetry();
     // The next statement of the retry, from the most recently queued on: its node and atom. Records of
@@ -174,6 +177,7 @@ private:
     // The pending events in firing order.
     std::vector<TEventRec*> Ordered() const;
     void FreeWaiting(std::deque<TWaitRec>& list);
+    bool IsListedWaiting(const TScriptNode* node) const;
 
     // Live entries and stale ones; the top is always live.
     std::vector<TEntry, TChildAlignedAllocator<TEntry>> Heap_;

@@ -296,19 +296,23 @@ void TSimulator::RunCommand(int command) {
 
 void TSimulator::FireTrigger(TAtom* atom, TAtom* involved, int trigger) {
     // Without code to run, c, i and a would only be set and put back.
-    if (atom == nullptr || !atom->Alive || TriggerOwner(atom, trigger) == nullptr) return;
+    if (atom == nullptr || !atom->Alive) return;
+    TAtom* owner = TriggerOwner(atom, trigger);
+    if (owner == nullptr) return;
     TAtomContextSave saved(Handler);
     TRestoreOnExit<std::int32_t> current(CurrentTrigger, trigger);
     Handler.CurrentAtom = atom;
     Handler.LastAtom = atom;
     Handler.Involved = involved;
-    RunTrigger(atom, trigger);
+    RunOwnedTrigger(owner, trigger);
 }
 
 void TSimulator::RunTrigger(TAtom* atom, int trigger) {
     // The first atom up the mother chain that has code for the slot runs it; c stays the fired atom.
-    TAtom* owner = TriggerOwner(atom, trigger);
-    if (owner == nullptr) return;
+    if (TAtom* owner = TriggerOwner(atom, trigger)) RunOwnedTrigger(owner, trigger);
+}
+
+void TSimulator::RunOwnedTrigger(TAtom* owner, int trigger) {
     TAtomRunGuard keep(owner);
     TWatchedAtomSave running(Handler, RunningAtom);
     RunningAtom = owner;

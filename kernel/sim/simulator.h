@@ -143,6 +143,8 @@ private:
     void ExecuteEvents(TRunDeadline deadline);
     bool ExecuteOneEvent();
     bool CheckTerminatingCondition();
+    // RunTrigger once Owner, the atom whose code the slot runs, is known.
+    void RunOwnedTrigger(TAtom* owner, int trigger);
     void CopyClassAtom(TAtom& atom, TAtom& classAtom, bool copyCode);
     void CopyContents(TAtom* atom, TAtom* classAtom, bool copyCode, TAtom* rootOfCopy);
     void FinishDestroy(TAtom* atom);

@@ -34,17 +34,27 @@ private:
     TAtom* Saved_;
 };
 
-// The current, involved and last atom (c, i, a) of the handler, put back at the end of the scope.
+// The current, involved and last atom (c, i, a) of the handler, put back at the end of the scope;
+// one that is disposed meanwhile comes back as nullptr. The three are watched as one group: every
+// trigger saves them.
 class TAtomContextSave {
 public:
     explicit TAtomContextSave(TAtomHandler& handler)
-        : Current_(handler, handler.CurrentAtom), Involved_(handler, handler.Involved),
-          Last_(handler, handler.LastAtom) {}
+        : Handler_(handler), Saved_{handler.CurrentAtom, handler.Involved, handler.LastAtom} {
+        Handler_.WatchAtomSlots(Saved_);
+    }
+    ~TAtomContextSave() {
+        Handler_.UnwatchAtomSlots(Saved_);
+        Handler_.CurrentAtom = Saved_[0];
+        Handler_.Involved = Saved_[1];
+        Handler_.LastAtom = Saved_[2];
+    }
+    TAtomContextSave(const TAtomContextSave&) = delete;
+    TAtomContextSave& operator=(const TAtomContextSave&) = delete;
 
 private:
-    TWatchedAtomSave Current_;
-    TWatchedAtomSave Involved_;
-    TWatchedAtomSave Last_;
+    TAtomHandler& Handler_;
+    TAtom* Saved_[3];
 };
 
 // Marks a call tree in use while it is evaluated, so that code replacing the code that holds it

@@ -6,6 +6,7 @@
 #include "atom_test_fixture.h"
 #include "kernel/sim/atom_bindings.h"
 #include "kernel/sim/event_list.h"
+#include "kernel/sim/simulator_guards.h"
 
 namespace kq::testing {
 namespace {
@@ -153,6 +154,29 @@ TEST_F(AtomDisposalTest, ASlotUnwatchedOutOfTurnIsNoLongerCleared) {
     Detach(A2);
     Handler.DisposeAtom(A2);
     EXPECT_NE(later, nullptr) << "every slot was unwatched";
+}
+
+// A trigger saves c, i and a as one group: the saved ones that are disposed while it runs come back
+// as nullptr, the others as they were, also when a nested save watched after it is still open.
+TEST_F(AtomDisposalTest, ASavedContextComesBackWithoutTheAtomsDisposedMeanwhile) {
+    Handler.CurrentAtom = B;
+    Handler.Involved = A2;
+    Handler.LastAtom = B;
+    {
+        TAtomContextSave outer(Handler);
+        Handler.CurrentAtom = A1;
+        Handler.Involved = B;
+        TAtomContextSave inner(Handler);
+        Detach(B);
+        Handler.DisposeAtom(B);
+        EXPECT_EQ(Handler.Involved, nullptr) << "the live slot forgets the atom at once";
+    }
+    EXPECT_EQ(Handler.CurrentAtom, nullptr);
+    EXPECT_EQ(Handler.Involved, A2);
+    EXPECT_EQ(Handler.LastAtom, nullptr);
+    Detach(A2);
+    Handler.DisposeAtom(A2);
+    EXPECT_EQ(Handler.Involved, nullptr) << "the handler's own slot is cleared";
 }
 
 TEST_F(AtomDisposalTest, DisposingARootClearsItsRootSlot) {
