@@ -427,7 +427,7 @@ long double TKQScriptReader::ExecuteFile(const std::string& fileName, const std:
 // The compressed bytes are read whole (they are small) and the text inflated piece by piece into
 // the window as its statements run, as a plain text file is read: a text of tens of megabytes would
 // cost more in fresh memory than in inflating. The stream is checked whole first, so that a damaged
-// file runs nothing.
+// file runs nothing; the second inflate, of a stream known sound, leaves its check value alone.
 long double TKQScriptReader::ExecuteCompressedText(const std::string& sectionName) {
     if (FileSize() > static_cast<std::int64_t>(kMaxScriptTextSize)) FailFormat();
     const auto size = static_cast<std::size_t>(FileSize());
@@ -438,7 +438,7 @@ long double TKQScriptReader::ExecuteCompressedText(const std::string& sectionNam
     const std::size_t length = CheckedTextLength(source);
     if (length == 0) return 0;
     if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(length));
-    TTextInflater inflater(source);
+    TTextInflater inflater(source, kMaxScriptTextSize, true);
     TScriptTextWindow window([&inflater](char* into, std::size_t room) { return inflater.Read(into, room); },
                              kTextWindowPiece);
     mSite.Window = &window;
