@@ -493,6 +493,8 @@ void TKQReader::ReadRecord(std::uint32_t size) {
     if (size == 0) return;
     CheckZResult(inflateInit(&mStream));
     mStreamMode = StreamMode::Inflate;
+    inflateValidate(&mStream, 0); // the record's check value is summed here, faster than zlib sums it
+    mCheckValue = kAdlerStart;
     mStream.next_in = mOutBuffer.data();
     mStream.avail_in = size;
     mLimit = InflateInto(mInBuffer.data(), mInBuffer.size());
@@ -507,6 +509,9 @@ std::size_t TKQReader::InflateInto(std::uint8_t* out, std::size_t room) {
     const int code = inflate(&mStream, Z_FINISH);
     if (code != Z_BUF_ERROR) CheckZResult(code);
     mStreamEnded = code == Z_STREAM_END;
+    mCheckValue = AdlerCheckValue(mCheckValue, out, before - mStream.avail_out);
+    if (mStreamEnded && StoredCheckValue(mStream) != mCheckValue)
+        throw std::runtime_error(ZlibErrorText("Compression error", Z_DATA_ERROR, "incorrect data check"));
     const bool sound = mStreamEnded ? mStream.avail_in == 0 : mStream.avail_in > 0 && mStream.avail_out == 0;
     if (!sound || code == Z_NEED_DICT) Fail(kInvalidFileFormat);
     return before - mStream.avail_out;

@@ -274,6 +274,7 @@ private:
 
     std::int64_t mFileSize = 0;
     bool mStreamEnded = false;
+    std::uint32_t mCheckValue = 0; // of the record's bytes inflated so far
 };
 
 // Values go straight into the buffer; only a full (or empty) buffer leaves the inline path.

@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,7 +114,9 @@ int TTextDeflater::Check(int code) {
     return code;
 }
 
-TTextInflater::TTextInflater(std::string_view source, std::size_t limit) : mLimit(limit) {
+// zlib's own comparing of the check value is turned off: the inflater sums the text itself, faster.
+TTextInflater::TTextInflater(std::string_view source, std::size_t limit, bool checked)
+    : mLimit(limit), mComparing(!checked), mCheckValue(kAdlerStart) {
     if (!source.starts_with(kCompressedTextMarker))
         throw EDecompressionError(
             "Decompression error: the text does not begin with the compressed text marker");
@@ -120,6 +125,7 @@ TTextInflater::TTextInflater(std::string_view source, std::size_t limit) : mLimi
         throw EDecompressionError("Decompression error: the compressed text is larger than " +
                                   std::to_string(limit) + " bytes");
     if (const int code = inflateInit(&mStream); code != Z_OK) Fail(code);
+    inflateValidate(&mStream, 0);
     mStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.data()));
     mStream.avail_in = static_cast<uInt>(source.size());
 }
@@ -142,7 +148,17 @@ std::size_t TTextInflater::Read(char* into, std::size_t room) {
     mEnded = code == Z_STREAM_END;
     // A full output area is the one reason to go on; anything else is a damaged stream.
     if (!mEnded && ((code != Z_OK && code != Z_BUF_ERROR) || mStream.avail_out != 0)) Fail(code);
+    if (mComparing) {
+        mCheckValue = AdlerCheckValue(mCheckValue, into, count);
+        if (mEnded) CompareCheckValue();
+    }
     return count;
+}
+
+// zlib's text for a difference is kept.
+void TTextInflater::CompareCheckValue() const {
+    if (StoredCheckValue(mStream) != mCheckValue)
+        throw EDecompressionError(ZlibErrorText("Decompression error", Z_DATA_ERROR, "incorrect data check"));
 }
 
 void TTextInflater::Fail(int code) {
@@ -159,6 +175,69 @@ std::size_t CheckedTextLength(std::string_view source, std::size_t limit) {
     while (const std::size_t count = inflater.Read(scratch.data(), scratch.size()))
         length += count;
     return length;
+}
+
+namespace {
+
+constexpr std::uint32_t kAdlerBase = 65521;
+// The most bytes after which the sums, taken modulo the base, still fit: zlib's 5552, in whole steps
+// of 16.
+constexpr std::size_t kAdlerBlock = 5552 / 16 * 16;
+
+} // namespace
+
+std::uint32_t StoredCheckValue(const z_stream& stream) {
+    const Bytef* const value = stream.next_in - 4;
+    return std::uint32_t{value[0]} << 24 | std::uint32_t{value[1]} << 16 | std::uint32_t{value[2]} << 8 |
+           value[3];
+}
+
+// Per block of N bytes x(1..N): A grows by their sum, B by N times A before the block plus the sum of
+// (N - j + 1) x(j). In steps of 16 bytes, that weight is 16 times the steps after the byte's own
+// plus 16 - i for the byte at i in its step: the sums of the steps before each step (Before) and the
+// bytes weighed 16 down to 1 (Weighed) give it.
+std::uint32_t AdlerCheckValue(std::uint32_t adler, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::uint64_t a = adler & 0xFFFF;
+    std::uint64_t b = adler >> 16;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i firstWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i lastWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    while (size >= 16) {
+        const std::size_t block = std::min(size, kAdlerBlock) & ~std::size_t{15};
+        size -= block;
+        __m128i sum = zero, before = zero, weighed = zero;
+        for (const std::uint8_t* const end = bytes + block; bytes != end; bytes += 16) {
+            const __m128i step = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+            before = _mm_add_epi32(before, sum);
+            sum = _mm_add_epi32(sum, _mm_sad_epu8(step, zero)); // two 64-bit halves, each below 2^32
+            weighed = _mm_add_epi32(
+                weighed, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(step, zero), firstWeights),
+                                       _mm_madd_epi16(_mm_unpackhi_epi8(step, zero), lastWeights)));
+        }
+        alignas(16) std::uint32_t sums[3][4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums[0]), sum);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums[1]), before);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums[2]), weighed);
+        const std::uint64_t blockSum = std::uint64_t{sums[0][0]} + sums[0][2];
+        const std::uint64_t beforeSum = std::uint64_t{sums[1][0]} + sums[1][2];
+        const std::uint64_t weighedSum = std::uint64_t{sums[2][0]} + sums[2][1] + sums[2][2] + sums[2][3];
+        b = (b + block * a + 16 * beforeSum + weighedSum) % kAdlerBase;
+        a = (a + blockSum) % kAdlerBase;
+    }
+#endif
+    while (size > 0) {
+        const std::size_t block = std::min(size, kAdlerBlock);
+        size -= block;
+        for (const std::uint8_t* const end = bytes + block; bytes != end; ++bytes) {
+            a += *bytes;
+            b += a;
+        }
+        a %= kAdlerBase;
+        b %= kAdlerBase;
+    }
+    return static_cast<std::uint32_t>(b << 16 | a);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
@@ -89,9 +90,11 @@ std::string DecompressText(std::string_view source, std::size_t limit = kMaxScri
 // The text of Source, as DecompressText gives it, inflated piece by piece as it is read: a large
 // model's text then needs no memory of its size. Raises what DecompressText raises, a damaged stream
 // or a text above Limit only when the reading reaches it. Source must outlive the inflater.
+// Checked: the stream has already been read whole and its check value compared (CheckedTextLength),
+// so this reading does not compare it again.
 class TTextInflater {
 public:
-    TTextInflater(std::string_view source, std::size_t limit = kMaxScriptTextSize);
+    TTextInflater(std::string_view source, std::size_t limit = kMaxScriptTextSize, bool checked = false);
     ~TTextInflater();
     TTextInflater(const TTextInflater&) = delete;
     TTextInflater& operator=(const TTextInflater&) = delete;
@@ -101,16 +104,32 @@ public:
 
 private:
     [[noreturn]] void Fail(int code);
+    // Refuses the stream that has just ended when its check value is not that of the text read.
+    void CompareCheckValue() const;
 
     std::size_t mLimit;
     std::size_t mProduced = 0;
     bool mEnded = false;
+    bool mComparing;
+    std::uint32_t mCheckValue; // of the text read so far
     z_stream mStream{};
 };
 
 // The length of the text of Source, inflated whole into a small buffer and dropped: raises what
 // DecompressText raises, so that a damaged text is refused before any of it is used.
 std::size_t CheckedTextLength(std::string_view source, std::size_t limit = kMaxScriptTextSize);
+
+// The check value stored at the end of the zlib stream Stream, which inflate has just ended: the four
+// bytes it took last, big-endian. A reader that turned zlib's own comparing off (inflateValidate)
+// compares it with AdlerCheckValue of the bytes it inflated.
+std::uint32_t StoredCheckValue(const z_stream& stream);
+
+// The check value of a zlib stream (Adler-32) continued from Adler over Size bytes at Data, as zlib's
+// adler32 gives it. Summed 16 bytes at a time: four times as fast as zlib's own, whose summing is
+// most of an inflate of the compressed text form.
+std::uint32_t AdlerCheckValue(std::uint32_t adler, const void* data, std::size_t size);
+// The check value of no bytes, where AdlerCheckValue starts.
+inline constexpr std::uint32_t kAdlerStart = 1;
 
 // The whole file as one text; when Decompress is set and the file holds the compressed text form,
 // its decompressed text. Raises EKQCompression when the file cannot be opened or read, or is empty.

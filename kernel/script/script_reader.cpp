@@ -100,26 +100,73 @@ std::size_t TokenBytes(std::uint8_t token) {
     }
 }
 
+// The length of the token at the start of Bytes (Size of them read, at least one) with its payload
+// and the characters of a text, its parameter count (of a call; else 0) at Params; 0 when it does
+// not end inside them or is a token no sound statement holds.
+std::size_t TokenLength(const std::uint8_t* bytes, std::size_t size, std::size_t& params) {
+    const std::uint8_t token = bytes[0];
+    const std::size_t payload = TokenBytes(token);
+    if (payload == SIZE_MAX || size - 1 < payload) return 0;
+    const std::uint8_t* const at = bytes + 1;
+    std::size_t text = 0;
+    if (token == kTagShortText) text = at[0];
+    if (token == kTagMediumText) text = static_cast<std::size_t>(at[0] | at[1] << 8);
+    if (token == kTagLongText) text = ReadLE32(at);
+    params = token < kTagLongText ? at[payload - 1] : 0;
+    if (size - 1 - payload < text) return 0;
+    return 1 + payload + text;
+}
+
 // The length of the statement whose tokens begin Bytes, told from the bytes alone; 0 when it does
 // not end inside them or holds a token no sound statement holds. Two statements of the same bytes
 // read as the same tree.
 std::size_t StatementLength(const std::uint8_t* bytes, std::size_t size) {
     std::size_t at = 0;
     for (std::size_t missing = 1; missing > 0; --missing) {
-        if (at >= size) return 0;
-        const std::uint8_t token = bytes[at++];
-        const std::size_t payload = TokenBytes(token);
-        if (payload == SIZE_MAX || size - at < payload) return 0;
-        std::size_t text = 0;
-        if (token == kTagShortText) text = bytes[at];
-        if (token == kTagMediumText) text = static_cast<std::size_t>(bytes[at] | bytes[at + 1] << 8);
-        if (token == kTagLongText) text = ReadLE32(bytes + at);
-        at += payload;
-        if (token < kTagLongText) missing += bytes[at - 1]; // the parameter count
-        if (size - at < text) return 0;
-        at += text;
+        std::size_t params = 0;
+        const std::size_t length = at < size ? TokenLength(bytes + at, size - at, params) : 0;
+        if (length == 0) return 0;
+        at += length;
+        missing += params;
     }
     return at;
+}
+
+bool IsNumberTag(std::uint8_t token) {
+    return token >= kTagDouble;
+}
+
+// The number of the tagged number Tag whose payload (TokenBytes of Tag, little-endian) is at Payload.
+long double TaggedNumberOf(std::uint8_t tag, const std::uint8_t* payload) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = TokenBytes(tag); i-- > 0;)
+        bits = bits << 8 | payload[i];
+    switch (tag) {
+    case kTagZero:
+        return 0;
+    case kTagOne:
+        return 1;
+    case kTagNegByte:
+        return static_cast<std::int8_t>(bits);
+    case kTagNegWord:
+        return static_cast<std::int16_t>(bits);
+    case kTagNegInt:
+        return static_cast<std::int32_t>(bits);
+    case kTagDouble:
+        return std::bit_cast<double>(bits);
+    default:
+        return static_cast<long double>(bits); // byte, word, cardinal
+    }
+}
+
+// Puts the constant of the Length bytes of the token at Token (a number or a text) into Node, as a
+// fresh read makes it.
+void SetConstantOf(TScriptNode& node, const std::uint8_t* token, std::size_t length) {
+    const std::size_t payload = TokenBytes(token[0]);
+    if (IsNumberTag(token[0]))
+        node.Value = TaggedNumberOf(token[0], token + 1);
+    else
+        node.Text.assign(reinterpret_cast<const char*>(token) + 1 + payload, length - 1 - payload);
 }
 
 } // namespace
@@ -130,7 +177,9 @@ std::size_t StatementLength(const std::uint8_t* bytes, std::size_t size) {
 // replaced or removed and no variable made (NameEdits, the variables), the function table is of the
 // same edition (its calls still have the table's routines), the debug state is the same; a tree
 // with variables is not kept (the reader looks them up for each statement), nor one that a statement
-// or the debugger holds on to.
+// or the debugger holds on to. A statement whose tokens differ from a kept one only in its constants
+// (the number of each saved atom) takes the kept tree with its constant nodes set to them: a fresh
+// read gives a tree of the same calls with those constants.
 class TKeptStatementTrees {
 public:
     explicit TKeptStatementTrees(const TInterpreter& interpreter) : fInterpreter(interpreter) {}
@@ -142,24 +191,14 @@ public:
     // length; nullptr when none is kept. The statement that followed the last one the time before
     // is tried first, without telling the length.
     const void* Find(const std::uint8_t* bytes, std::size_t size, std::size_t& length) {
-        if (!(TreeStampOf(fInterpreter) == fStamp)) {
-            Clear();
-            fStamp = TreeStampOf(fInterpreter);
-        }
+        if (!(TreeStampOf(fInterpreter) == fStamp)) Restamp();
         TEntry* entry = fLast != nullptr ? fLast->Next : nullptr;
         fVaries = false;
-        if (entry == nullptr || size < entry->Tokens.size() ||
-            std::memcmp(entry->Tokens.data(), bytes, entry->Tokens.size()) != 0) {
-            if (entry != nullptr) {
-                fLast->NextMisses = std::min(fLast->NextMisses + 1, 2);
-                fVaries = fLast->NextMisses == 2;
-            }
-            entry = nullptr;
-            if (const std::size_t n = StatementLength(bytes, size); n != 0) {
-                const auto found = fEntries.find(std::string_view(reinterpret_cast<const char*>(bytes), n));
-                if (found != fEntries.end()) entry = found->second.get();
-            }
-        }
+        if (entry != nullptr && size >= entry->Tokens.size() &&
+            std::memcmp(entry->Tokens.data(), bytes, entry->Tokens.size()) == 0)
+            length = entry->Tokens.size();
+        else
+            entry = FindUnexpected(entry, bytes, size, length);
         if (entry == nullptr) {
             fPrevious = fLast;
             fLast = nullptr;
@@ -167,23 +206,23 @@ public:
         }
         if (fLast != nullptr) fLast->Next = entry;
         fLast = entry;
-        length = entry->Tokens.size();
         return entry;
     }
     PScriptNode TreeOf(const void* entry) const { return static_cast<const TEntry*>(entry)->Tree; }
 
     // Keeps Tree, read from the tokens Tokens, when it may serve again: its entry (the table then
     // owns the tree), else nullptr. A statement in a place where the statements already differed
-    // twice is not kept: it differs from atom to atom (the atom's own number).
+    // twice is not kept: they differ from atom to atom in more than their constants.
     const void* Make(std::string_view tokens, PScriptNode tree) {
         if (fVaries) return nullptr;
         std::vector<TScriptNode*> nodes;
         if (!ListNodes(tree, nodes)) return nullptr;
         if (fEntries.size() >= kMaxKept) Clear();
-        auto entry = std::make_unique<TEntry>(
-            TEntry{std::string(tokens), tree, std::move(nodes), TNodeFlags::Holds() - 1, nullptr});
+        auto entry = std::make_unique<TEntry>(TEntry{std::string(tokens), std::string(tokens), tree,
+                                                     ConstantTokens(tokens, nodes), std::move(nodes),
+                                                     TNodeFlags::Holds() - 1, nullptr});
         TEntry* made = entry.get();
-        if (!fEntries.emplace(made->Tokens, std::move(entry)).second) return nullptr;
+        if (!fEntries.emplace(made->Key, std::move(entry)).second) return nullptr;
         if (fPrevious != nullptr) fPrevious->Next = made;
         fLast = made;
         return made;
@@ -206,12 +245,20 @@ public:
     void Forget() { fLast = fPrevious = nullptr; }
 
 private:
+    // A constant token of a statement: its place and length in the tokens, and its node in the tree.
+    struct TConstantToken {
+        std::size_t Start;
+        std::size_t Length;
+        TScriptNode* Node;
+    };
     struct TEntry {
-        std::string Tokens;
+        std::string Key;    // the tokens the tree was read from: its key in the table
+        std::string Tokens; // the tokens the tree stands for now: Key, or Key with other constants
         PScriptNode Tree;
-        std::vector<TScriptNode*> Nodes; // looked at for holds after a run
+        std::vector<TConstantToken> Constants; // those of Tokens, in their order
+        std::vector<TScriptNode*> Nodes;       // one per token, in the order of the tokens
         std::uint64_t HoldsSeen;
-        TEntry* Next; // the statement that followed this one the last time
+        TEntry* Next;       // the statement that followed this one the last time
         int NextMisses = 0; // times the statement after this one was another than Next
     };
     // Enough for the statements of a model's classes; the atoms' own numbers fill it, and then it
@@ -219,7 +266,8 @@ private:
     static constexpr std::size_t kMaxKept = 4096;
     static constexpr std::size_t kMaxKeptNodes = 256;
 
-    // The nodes of Tree, depth first; false when it holds a variable or is too large to keep.
+    // The nodes of Tree in the order of its tokens (each call before its parameters); false when it
+    // holds a variable or is too large to keep.
     static bool ListNodes(TScriptNode* tree, std::vector<TScriptNode*>& nodes) {
         std::vector<TScriptNode*> pending{tree};
         while (!pending.empty()) {
@@ -227,9 +275,84 @@ private:
             pending.pop_back();
             if ((node->Flags & kNodeVariable) != 0 || nodes.size() == kMaxKeptNodes) return false;
             nodes.push_back(node);
-            pending.insert(pending.end(), node->Params.begin(), node->Params.end());
+            pending.insert(pending.end(), node->Params.rbegin(), node->Params.rend());
         }
         return true;
+    }
+
+    // The constant tokens of the sound statement Tokens, whose tree has Nodes, one per token.
+    static std::vector<TConstantToken> ConstantTokens(std::string_view tokens,
+                                                      const std::vector<TScriptNode*>& nodes) {
+        std::vector<TConstantToken> constants;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(tokens.data());
+        std::size_t at = 0;
+        for (TScriptNode* node : nodes) {
+            std::size_t params = 0;
+            const std::size_t length = TokenLength(bytes + at, tokens.size() - at, params);
+            if (bytes[at] >= kTagLongText) constants.push_back({at, length, node});
+            at += length;
+        }
+        return constants;
+    }
+
+    [[gnu::noinline]] void Restamp() {
+        Clear();
+        fStamp = TreeStampOf(fInterpreter);
+    }
+
+    // The entry of the statement at Bytes where it is not Expected as it stands: Expected with other
+    // constants, else the entry kept for its tokens (with the constants it last took, put back).
+    [[gnu::noinline]] TEntry* FindUnexpected(TEntry* expected, const std::uint8_t* bytes, std::size_t size,
+                                             std::size_t& length) {
+        if (expected != nullptr) {
+            if ((length = TakeOtherConstants(*expected, bytes, size)) != 0) return expected;
+            fLast->NextMisses = std::min(fLast->NextMisses + 1, 2);
+            fVaries = fLast->NextMisses == 2;
+        }
+        const std::size_t n = StatementLength(bytes, size);
+        if (n == 0) return nullptr;
+        const auto found = fEntries.find(std::string_view(reinterpret_cast<const char*>(bytes), n));
+        if (found == fEntries.end()) return nullptr;
+        TEntry* entry = found->second.get();
+        length = entry->Tokens == found->first ? n : TakeOtherConstants(*entry, bytes, size);
+        return length != 0 ? entry : nullptr;
+    }
+
+    // The length of the statement at the start of Bytes (of which Size are read) when its tokens are
+    // those of Entry but for constants of the same kind (a number for a number, a text for a text),
+    // which Entry's tree and tokens then take; 0, Entry left as it was, when they differ otherwise.
+    std::size_t TakeOtherConstants(TEntry& entry, const std::uint8_t* bytes, std::size_t size) {
+        if (entry.Constants.empty()) return 0;
+        const auto* kept = reinterpret_cast<const std::uint8_t*>(entry.Tokens.data());
+        fFound.clear();
+        std::size_t at = 0;
+        std::size_t keptAt = 0;
+        for (const TConstantToken& constant : entry.Constants) {
+            const std::size_t same = constant.Start - keptAt;
+            if (size - at <= same || std::memcmp(bytes + at, kept + keptAt, same) != 0) return 0;
+            at += same;
+            std::size_t params = 0;
+            const std::size_t length = TokenLength(bytes + at, size - at, params);
+            if (length == 0 || bytes[at] < kTagLongText ||
+                IsNumberTag(bytes[at]) != IsNumberTag(kept[constant.Start]))
+                return 0;
+            fFound.push_back({at, length, constant.Node});
+            at += length;
+            keptAt = constant.Start + constant.Length;
+        }
+        const std::size_t rest = entry.Tokens.size() - keptAt;
+        if (size - at < rest || std::memcmp(bytes + at, kept + keptAt, rest) != 0) return 0;
+        for (std::size_t i = 0; i < fFound.size(); ++i) {
+            TConstantToken& constant = entry.Constants[i];
+            const TConstantToken& found = fFound[i];
+            if (found.Length != constant.Length ||
+                std::memcmp(bytes + found.Start, kept + constant.Start, found.Length) != 0)
+                SetConstantOf(*constant.Node, bytes + found.Start, found.Length);
+            constant.Start = found.Start;
+            constant.Length = found.Length;
+        }
+        entry.Tokens.assign(reinterpret_cast<const char*>(bytes), at + rest);
+        return at + rest;
     }
 
     void Erase(TEntry* entry) {
@@ -237,8 +360,8 @@ private:
             if (other->Next == entry) other->Next = nullptr;
         if (fLast == entry) fLast = nullptr;
         if (fPrevious == entry) fPrevious = nullptr;
-        const std::string tokens = entry->Tokens; // the key views the entry's own tokens
-        fEntries.erase(tokens);
+        const std::string key = entry->Key; // the key views the entry's own tokens
+        fEntries.erase(key);
     }
 
     void Clear() {
@@ -249,16 +372,13 @@ private:
     }
 
     const TInterpreter& fInterpreter;
-    std::unordered_map<std::string_view, std::unique_ptr<TEntry>> fEntries; // keys view the entries' tokens
+    std::unordered_map<std::string_view, std::unique_ptr<TEntry>> fEntries; // keys view the entries' keys
     TEntry* fLast = nullptr;     // the entry of the statement just read
     TEntry* fPrevious = nullptr; // the entry before a statement that was not found
     bool fVaries = false; // the statements after fPrevious differed more than once
+    std::vector<TConstantToken> fFound; // the constants of the statement TakeOtherConstants compares
     TTreeStamp fStamp;
 };
-
-namespace {
-
-} // namespace
 
 void TKQScriptReader::Reset() {
     TKQReader::Reset();
@@ -427,7 +547,7 @@ long double TKQScriptReader::ExecuteFile(const std::string& fileName, const std:
 // The compressed bytes are read whole (they are small) and the text inflated piece by piece into
 // the window as its statements run, as a plain text file is read: a text of tens of megabytes would
 // cost more in fresh memory than in inflating. The stream is checked whole first, so that a damaged
-// file runs nothing.
+// file runs nothing; the second inflate, of a stream known sound, leaves its check value alone.
 long double TKQScriptReader::ExecuteCompressedText(const std::string& sectionName) {
     if (FileSize() > static_cast<std::int64_t>(kMaxScriptTextSize)) FailFormat();
     const auto size = static_cast<std::size_t>(FileSize());
@@ -438,7 +558,7 @@ long double TKQScriptReader::ExecuteCompressedText(const std::string& sectionNam
     const std::size_t length = CheckedTextLength(source);
     if (length == 0) return 0;
     if (gProgressBarForOpen) Environment().SetStatusProgressMax(ClampToInt(length));
-    TTextInflater inflater(source);
+    TTextInflater inflater(source, kMaxScriptTextSize, true);
     TScriptTextWindow window([&inflater](char* into, std::size_t room) { return inflater.Read(into, room); },
                              kTextWindowPiece);
     mSite.Window = &window;
@@ -596,26 +716,10 @@ PScriptNode TKQScriptReader::ReadConstant(std::uint8_t tag, bool build) {
 }
 
 long double TKQScriptReader::ReadTaggedNumber(std::uint8_t tag) {
-    switch (tag) {
-    case kTagZero:
-        return 0;
-    case kTagOne:
-        return 1;
-    case kTagByte:
-        return ReadByte();
-    case kTagWord:
-        return ReadWord();
-    case kTagCardinal:
-        return ReadInteger();
-    case kTagNegByte:
-        return static_cast<std::int8_t>(ReadByte());
-    case kTagNegWord:
-        return static_cast<std::int16_t>(ReadWord());
-    case kTagNegInt:
-        return static_cast<std::int32_t>(ReadInteger());
-    default:
-        return std::bit_cast<double>(ReadInt64());
-    }
+    std::array<std::uint8_t, 8> payload{};
+    for (std::size_t i = 0; i < TokenBytes(tag); ++i)
+        payload[i] = ReadByte();
+    return TaggedNumberOf(tag, payload.data());
 }
 
 std::size_t TKQScriptReader::ReadTextLength(std::uint8_t tag) {

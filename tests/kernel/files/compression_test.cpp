@@ -9,6 +9,8 @@
 #include <random>
 #include <sstream>
 
+#include "tests/kernel/files/stored_compressed_text.h"
+
 namespace kq {
 namespace {
 
@@ -140,6 +142,38 @@ TEST(CompressedText, DamagedTruncatedAndForeignInputIsRefused) {
     };
     for (const auto& c : cases)
         ExpectThrowWithText<EDecompressionError>([&] { DecompressText(c.source); }, c.message);
+}
+
+TEST(CompressedText, TextChangedInsideASoundStreamIsRefusedByItsCheckValue) {
+    const std::string text = RandomLine(100000, 7);
+    std::string changed = testing::StoredCompressedText(text);
+    changed[changed.size() / 2] ^= 0x20;
+    ASSERT_EQ(DecompressText(testing::StoredCompressedText(text)), text);
+    ExpectThrowWithText<EDecompressionError>([&] { DecompressText(changed); },
+                                             "Decompression error (-3): incorrect data check");
+    ExpectThrowWithText<EDecompressionError>([&] { CheckedTextLength(changed); }, "incorrect data check");
+}
+
+// The check value summed 16 bytes at a time is zlib's: every length around the steps and blocks,
+// bytes at their largest (the sums' worst case) and at random, from the start value and from others.
+TEST(CompressedText, CheckValueIsZlibsAdler32) {
+    std::mt19937 random(54);
+    std::string bytes(70000, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    const std::string largest(70000, '\xFF');
+    const std::size_t lengths[] = {0,    1,    15,   16,   17,    31,    32,    33,   5535,
+                                   5536, 5537, 5552, 5553, 11072, 11104, 65536, 70000};
+    for (const std::string* source : std::initializer_list<const std::string*>{&bytes, &largest})
+        for (const std::uint32_t start : {1u, 0xFFF0FFF0u, 0x12345678u}) // both halves below 65521
+            for (const std::size_t length : lengths)
+                for (const std::size_t offset : {std::size_t{0}, std::size_t{3}}) {
+                    const std::size_t count = std::min(length, source->size() - offset);
+                    const auto* data = reinterpret_cast<const Bytef*>(source->data() + offset);
+                    EXPECT_EQ(AdlerCheckValue(start, data, count),
+                              adler32(start, data, static_cast<uInt>(count)))
+                        << length << " bytes from " << start;
+                }
 }
 
 // A stream of zeros that inflates to one byte more than a script text may hold.

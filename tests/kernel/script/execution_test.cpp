@@ -15,6 +15,7 @@
 #include "kernel/script/break_watch.h"
 #include "kernel/script/statement_text.h"
 #include "kernel/sim/atom_handles.h"
+#include "tests/kernel/files/stored_compressed_text.h"
 #include "tests/kernel/script/evaluation_fixture.h"
 
 namespace kq {
@@ -583,21 +584,35 @@ TEST_F(ExecutionTest, DamagedCompressedFileRaisesAndRestoresTheLoadingFlag) {
     EXPECT_FALSE(gModelLoading);
 }
 
-// The text is inflated piece by piece while it runs, but a stream damaged at its end (its check
-// value, after more text than one piece) runs none of its statements; whole, the same text runs.
+// The text is inflated piece by piece while it runs, but a damaged stream runs none of its
+// statements: its check value damaged (after more text than one piece), its end cut off, or one
+// statement of its text changed late in a stream stored without compression, which stays sound but
+// for its check value. Whole, the same text runs.
 TEST_F(ExecutionTest, CompressedFileDamagedAtItsEndRunsNothing) {
     std::vector<std::string> lines(100000, "b:=b+1;");
     lines.front() = "a:=5;";
     std::ostringstream packed;
     CompressStringListToFile(packed, lines);
-    std::string bytes = packed.str();
+    const std::string bytes = packed.str();
     const std::string whole = WriteFile("whole.mod", bytes);
-    bytes.back() = static_cast<char>(bytes.back() ^ 0x55);
-    const std::string damaged = WriteFile("damaged.mod", bytes);
+    std::string flipped = bytes;
+    flipped.back() = static_cast<char>(flipped.back() ^ 0x55);
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    std::string stored = testing::StoredCompressedText(text);
+    const std::size_t late = stored.find("b:=b+1;", stored.size() * 3 / 4);
+    ASSERT_NE(late, std::string::npos);
+    stored[late + 5] = '2';
+    const std::string damaged[] = {WriteFile("flipped.mod", flipped),
+                                   WriteFile("cut.mod", bytes.substr(0, bytes.size() - 3)),
+                                   WriteFile("changed.mod", stored)};
 
-    EXPECT_THROW(interpreter.ExecuteFile(damaged, ""), EDecompressionError);
-    EXPECT_EQ(a->Number, 0);
-    EXPECT_EQ(b->Number, 0);
+    for (const std::string& path : damaged) {
+        EXPECT_THROW(interpreter.ExecuteFile(path, ""), EDecompressionError) << path;
+        EXPECT_EQ(a->Number, 0) << path;
+        EXPECT_EQ(b->Number, 0) << path;
+    }
     interpreter.ExecuteFile(whole, "");
     EXPECT_EQ(a->Number, 5);
     EXPECT_EQ(b->Number, 99999);

@@ -354,6 +354,35 @@ TEST_F(ScriptReaderTest, RepeatedStatementsRunWithTheirOwnValues) {
     EXPECT_TRUE(TakeErrors().empty());
 }
 
+// A kept tree takes the constants of a statement that differs from its own only in them: every
+// statement runs with the tree a fresh read gives it, numbers and texts of every size, several
+// constants in one statement, and a text where a number stood (another tree).
+TEST_F(ScriptReaderTest, StatementsWithOtherConstantsRunAsTheyRead) {
+    std::vector<std::string> ran;
+    SetProbe([&](TScriptNode* node, std::string&) {
+        ran.push_back(Render(node));
+        return 0;
+    });
+    const std::string numbers[] = {"1", "2", "300", "70000", "-5", "-300", "-70000", "0.5", "0", "4000000000"};
+    const std::string texts[] = {"", "x", "a longer text", std::string(300, 'm')};
+    std::string text;
+    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+        const std::string& number = numbers[i];
+        const std::string& words = texts[i % std::size(texts)];
+        text += "Trace(" + number + ");Trace([" + words + "]);Trace(Concat(" + number + ",[" + words + "],2));";
+    }
+    text += "Trace([1]);Trace(1);Trace(Concat([1],1,2))";
+    WriteBinary(text);
+    const std::vector<std::string> read = ReadBack();
+    ASSERT_EQ(read.size(), 3 * std::size(numbers) + 3);
+    for (int run = 0; run < 2; ++run) {
+        ran.clear();
+        EXPECT_EQ(interpreter.ExecuteFile(path, ""), 0);
+        EXPECT_EQ(ran, read);
+    }
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 TEST_F(ScriptReaderTest, DamagedSectionRaisesAfterTheEarlierSectionsRan) {
     WriteBinary("a:=1;{{Two}}b:=2");
     std::string bytes = FileBytes();
