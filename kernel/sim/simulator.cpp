@@ -317,18 +317,15 @@ void TSimulator::RunOwnedTrigger(TAtom* owner, int trigger) {
     TWatchedAtomSave running(Handler, RunningAtom);
     RunningAtom = owner;
     const bool hadListener = Handler.CurrentAtom != nullptr && Handler.CurrentAtom->Listener != nullptr;
-    RunTriggerCode(owner->Trigger(trigger).Code, trigger);
+    if (PScriptNode code = owner->Trigger(trigger).Code) {
+        TRestoreOnExit<std::uint8_t> number(Interpreter_.CurrentTrigger, static_cast<std::uint8_t>(trigger));
+        TNodeHold hold(code, EventList, false);
+        std::string text;
+        Interpreter_.EvaluateGuarded(code, text);
+    }
     TAtom* current = Handler.CurrentAtom;
     if (hadListener && NotifiesListener(trigger) && current != nullptr && current->Listener != nullptr)
         SendAtomMessage(current, current->Listener, 0, true, "notify");
-}
-
-void TSimulator::RunTriggerCode(PScriptNode code, int trigger) {
-    if (code == nullptr) return;
-    TRestoreOnExit<std::uint8_t> number(Interpreter_.CurrentTrigger, static_cast<std::uint8_t>(trigger));
-    TNodeHold hold(code, EventList, false);
-    std::string text;
-    Interpreter_.EvaluateGuarded(code, text);
 }
 
 double TSimulator::EvalCode(PScriptNode code) {

@@ -83,7 +83,6 @@ public:
     // --- Triggers ---
     void FireTrigger(TAtom* atom, TAtom* involved, int trigger);
     void RunTrigger(TAtom* atom, int trigger);
-    void RunTriggerCode(PScriptNode code, int trigger);
     double EvalCode(PScriptNode code);
     void FireOnInit(TAtom* atom, TAtom* involved);
     void FireImmediateEvent(TAtom* atom, TAtom* involved, int trigger, std::int32_t eventCode);
