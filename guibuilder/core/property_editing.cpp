@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "guibuilder/core/image_picture.h"
+#include "guibuilder/core/instance.h"
 
 namespace kq::gui {
 

@@ -16,6 +16,7 @@
 
 #include "kernel/base/program_folder.h"
 #include "kernel/documents/clock_display.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/application.h"
 #include "kernel/sim/core_startup.h"
