@@ -1,8 +1,8 @@
 #!/bin/sh
 # Starts or stops the OPC UA servers of the secure connection tests (server/secure_server.js):
 #   secure_peer.sh start SERVER_DIR STATE_DIR | secure_peer.sh stop STATE_DIR
-# They listen on 127.0.0.1 at free ports, which they write to STATE_DIR/secure.port and
-# STATE_DIR/open.port; start waits (at most 90 s) until they say they are ready.
+# They listen on 127.0.0.1 at free ports, which they write to STATE_DIR/<name>.port (secure, open
+# and lds, the discovery server); start waits (at most 90 s) until they say they are ready.
 set -eu
 case "$1" in
 start)
@@ -13,7 +13,7 @@ start)
     echo "node-opcua is missing in $server_dir: run scripts/install-deps.sh" >&2
     exit 1
   fi
-  rm -f "$state/secure.port" "$state/open.port"
+  rm -f "$state"/*.port
   setsid node "$server_dir/secure_server.js" "$state" > "$state/log" 2>&1 < /dev/null &
   echo $! > "$state/pid"
   for _ in $(seq 1 900); do

@@ -2,18 +2,19 @@
 //  - "secure": endpoints with SignAndEncrypt only, under Basic256Sha256 and Aes128_Sha256_RsaOaep;
 //    sessions only with the user name "operator" and the password "plant-secret";
 //  - "open": an endpoint with security None and endpoints with Sign under both policies; anonymous
-//    sessions or the same user. On its None endpoint the user name is offered under
-//    Basic256Sha256 (the password goes encrypted with the server's certificate) and, as a second
-//    token policy "username_plain", with the password in the clear.
-// Each server keeps its own certificate store (made on first start) in the state folder given as
-// the only argument, trusts every client certificate, and writes its port to <state>/<name>.port.
-// Prints "ready" once both listen.
+//    sessions or the same user. On its None endpoint the user name is offered under both policies
+//    (the password goes encrypted with the server's certificate) and, as a further token policy
+//    "username_plain", with the password in the clear;
+//  - "lds": a local discovery server, with which both servers register.
+// Each keeps its own certificate store (made on first start) in the state folder given as the only
+// argument, trusts every application certificate, and writes its port to <state>/<name>.port.
+// Prints "ready" once the servers listen and the discovery server knows them.
 "use strict";
 const fs = require("fs");
 const net = require("net");
 const path = require("path");
 const {
-    OPCUAServer, OPCUACertificateManager, Variant, DataType, SecurityPolicy, MessageSecurityMode, StatusCodes,
+    OPCUAServer, OPCUADiscoveryServer, RegisterServerMethod, OPCUACertificateManager, Variant, DataType, SecurityPolicy, MessageSecurityMode, StatusCodes,
     UserTokenPolicy, UserTokenType,
 } = require("node-opcua");
 
@@ -47,7 +48,7 @@ function addVariables(server, name) {
         minimumSamplingInterval: 1000, value: { get: () => new Variant({ dataType: DataType.String, value: name }) },
     });
     // 20000 doubles, 160 kB: many chunks each way, each one signed and encrypted on its own.
-    let big = Array.from({ length: 20000 }, (_, i) => i / 4);
+    let big = Float64Array.from({ length: 20000 }, (_, i) => i / 4);
     ns.addVariable({
         organizedBy: addressSpace.rootFolder.objects, browseName: "Big", nodeId: "s=Big", dataType: DataType.Double,
         valueRank: 1, accessLevel: "CurrentRead | CurrentWrite", userAccessLevel: "CurrentRead | CurrentWrite",
@@ -55,7 +56,7 @@ function addVariables(server, name) {
         value: {
             get: () => new Variant({ dataType: DataType.Double, arrayType: 1, value: big }),
             set: (variant) => {
-                big = Array.from(variant.value);
+                big = Float64Array.from(variant.value);
                 return StatusCodes.Good;
             },
         },
@@ -74,13 +75,33 @@ function offerPlainPassword(server) {
     }
 }
 
-async function startServer(name, options) {
-    const certificates = new OPCUACertificateManager({
+async function certificateStore(name) {
+    const store = new OPCUACertificateManager({
         rootFolder: path.join(stateFolder, `pki-${name}`), automaticallyAcceptUnknownCertificate: true,
     });
-    await certificates.initialize();
+    await store.initialize();
+    return store;
+}
+
+// Makes a server at a free port and starts it; Make(port) gives the server object.
+async function startAtFreePort(name, make) {
     for (let attempt = 0; ; ++attempt) {
         const port = await freePort();
+        const server = await make(port);
+        try {
+            await server.start();
+        } catch (error) {
+            if (attempt < 20 && String(error).includes("EADDRINUSE")) continue;
+            throw error;
+        }
+        fs.writeFileSync(path.join(stateFolder, `${name}.port`), `${port}\n`);
+        return { server, port };
+    }
+}
+
+async function startServer(name, options) {
+    const certificates = await certificateStore(name);
+    const { server } = await startAtFreePort(name, async (port) => {
         const server = new OPCUAServer({
             port, host: "127.0.0.1", hostname: "127.0.0.1", resourcePath: "", serverCertificateManager: certificates,
             applicationUri: `urn:kq-test:${name}`,
@@ -90,30 +111,32 @@ async function startServer(name, options) {
         });
         await server.initialize();
         addVariables(server, name);
-        try {
-            await server.start();
-        } catch (error) {
-            if (attempt < 20 && String(error).includes("EADDRINUSE")) continue;
-            throw error;
-        }
-        fs.writeFileSync(path.join(stateFolder, `${name}.port`), `${port}\n`);
         return server;
-    }
+    });
+    return server;
 }
 
 async function main() {
     fs.mkdirSync(stateFolder, { recursive: true });
+    const ldsCertificates = await certificateStore("lds");
+    const { server: lds, port: ldsPort } = await startAtFreePort("lds", async (port) => new OPCUADiscoveryServer({
+        port, host: "127.0.0.1", hostname: "127.0.0.1", serverCertificateManager: ldsCertificates,
+    }));
+    const registration = {
+        registerServerMethod: RegisterServerMethod.LDS, discoveryServerEndpointUrl: `opc.tcp://127.0.0.1:${ldsPort}`,
+    };
     await startServer("secure", {
-        allowAnonymous: false,
+        ...registration, allowAnonymous: false,
         securityPolicies: [SecurityPolicy.Basic256Sha256, SecurityPolicy.Aes128_Sha256_RsaOaep],
         securityModes: [MessageSecurityMode.SignAndEncrypt],
     });
     const open = await startServer("open", {
-        allowAnonymous: true,
+        ...registration, allowAnonymous: true,
         securityPolicies: [SecurityPolicy.None, SecurityPolicy.Basic256Sha256, SecurityPolicy.Aes128_Sha256_RsaOaep],
         securityModes: [MessageSecurityMode.None, MessageSecurityMode.Sign],
     });
     offerPlainPassword(open);
+    for (let wait = 0; lds.registeredServerCount < 2 && wait < 300; ++wait) await new Promise((r) => setTimeout(r, 100));
     console.log("ready");
 }
 
