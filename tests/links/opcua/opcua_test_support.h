@@ -1,7 +1,13 @@
 #pragma once
-// What the OPC UA tests share: waiting for an event with the event loop running.
+// What the OPC UA tests share: waiting for an event with the event loop running, and pictures of
+// windows.
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QString>
+#include <QWidget>
 
 #include <chrono>
 #include <functional>
@@ -18,6 +24,18 @@ inline bool WaitFor(const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// Saves a picture of Window as the platform shows it: on an X server the screen's pixels where the
+// window stands, off screen the window's own drawing.
+inline void SaveWindowShot(QWidget& window, const QString& path) {
+    // On an X server the screen shows the last change once it is painted and the server has taken it.
+    window.repaint();
+    QGuiApplication::sync();
+    const QPixmap shot = QGuiApplication::platformName() == "offscreen"
+                             ? window.grab()
+                             : window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
+    shot.save(path);
 }
 
 } // namespace kq::links::opc

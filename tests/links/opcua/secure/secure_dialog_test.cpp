@@ -6,8 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPixmap>
-#include <QScreen>
+#include <QGuiApplication>
 
 #include <filesystem>
 #include <set>
@@ -19,6 +18,7 @@
 #include "links/opc/opc_client.h"
 #include "links/opc/opc_discovery_dialog.h"
 #include "links/opc/opc_errors.h"
+#include "tests/links/opcua/opcua_test_support.h"
 #include "tests/links/opcua/secure/secure_test_support.h"
 
 namespace kq::links::opc {
@@ -27,13 +27,8 @@ namespace {
 using namespace ua;
 
 void SaveShot(QWidget& window, const std::string& name) {
-    const QString platform = QGuiApplication::platformName();
-    window.repaint();
-    QGuiApplication::sync();
-    const QPixmap shot = platform == "offscreen"
-                             ? window.grab()
-                             : window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
-    shot.save(QString::fromStdString(std::string(KQ_SCREENSHOT_DIR) + "/opcua_" + name + "_") + platform + ".png");
+    SaveWindowShot(window, QString::fromStdString(std::string(KQ_SCREENSHOT_DIR) + "/opcua_" + name + "_") +
+                               QGuiApplication::platformName() + ".png");
 }
 
 QTreeWidgetItem* ServerLine(QTreeWidget& tree, const std::string& name) {
