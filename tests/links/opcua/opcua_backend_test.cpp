@@ -354,15 +354,7 @@ TEST(OPCUABackendPeer, ReportsAServerKilledUnderASubscription) {
 class TBadPeer {
 public:
     explicit TBadPeer(std::string reply) : Reply_(std::move(reply)) {
-        Listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(Listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(Listener_, 4);
-        socklen_t size = sizeof address;
-        getsockname(Listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        Port_ = ntohs(address.sin_port);
+        Listener_ = ListenOnLoopback(Port_);
         Thread_ = std::thread([this] {
             const int peer = accept(Listener_, nullptr, nullptr);
             if (peer < 0) return;
@@ -465,13 +457,7 @@ TEST(OPCUAClient, RenewsTheChannelsTokenBeforeItsLifetimeEnds) {
     ua::TUAOptions options{kEndpoint, "", "", 5000};
     options.ChannelLifetimeMs = 4000;
     client.Connect(options);
-    std::uint32_t token = client.ChannelToken();
-    for (int renewal = 0; renewal < 2; ++renewal) {
-        SCOPED_TRACE(renewal);
-        ASSERT_TRUE(WaitFor([&] { return client.ChannelToken() != token; }));
-        token = client.ChannelToken();
-        EXPECT_TRUE(ReadServerTime(client));
-    }
+    ExpectTwoRenewals(client, [&] { return ReadServerTime(client); });
 }
 
 TEST(OPCUAClient, GivesAClearErrorForAPeerThatSendsGarbageOrStalls) {
