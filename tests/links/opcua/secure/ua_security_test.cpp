@@ -15,16 +15,6 @@
 namespace kq::links::opc::ua {
 namespace {
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char c : bytes) {
-        text += digits[c >> 4];
-        text += digits[c & 15];
-    }
-    return text;
-}
-
 std::string Bytes(const std::string& hex) {
     std::string bytes;
     for (std::size_t i = 0; i < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
@@ -56,9 +46,9 @@ template <typename TOpen> void ExpectRefused(const TOpen& open) {
 TEST(OPCUASecurity, DerivesWithPSha256AsPublished) {
     const std::string secret = Bytes("9bbe436ba940f017b17652849a71db35");
     const std::string seed = "test label" + Bytes("a0ba9f936cda311827a6f796ffd5198c");
-    EXPECT_EQ(Hex(PSha256(secret, seed, 100)),
-              "e3f229ba727be17b8d122620557cd453c2aab21d07c3d495329b52d4e61edb5a6b301791e90d35c9c9a46b4e14baf9af0fa022f707"
-              "7def17abfd3797c0564bab4fbc91666e9def9b97fce34f796789baa48082d122ee42c5a72e5a5110fff70187347b66");
+    EXPECT_EQ(PSha256(secret, seed, 100),
+              Bytes("e3f229ba727be17b8d122620557cd453c2aab21d07c3d495329b52d4e61edb5a6b301791e90d35c9c9a46b4e14baf9af0fa0"
+                    "22f7077def17abfd3797c0564bab4fbc91666e9def9b97fce34f796789baa48082d122ee42c5a72e5a5110fff70187347b66"));
     const TSymmetricKeys keys = DeriveKeys(*PolicyByName("Basic256Sha256"), secret, seed);
     EXPECT_EQ(keys.Signing + keys.Encrypting + keys.Iv, PSha256(secret, seed, 80));
     EXPECT_EQ(DeriveKeys(*PolicyByName("Aes128_Sha256_RsaOaep"), secret, seed).Encrypting.size(), 16u);
