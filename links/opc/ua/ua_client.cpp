@@ -362,33 +362,27 @@ std::string TUAClient::SecureChunk(const char* type, char chunkType, const std::
 }
 
 // The sequence header and body of a chunk from the server, after its security is checked and removed.
-std::string TUAClient::OpenChunk(const char (&type)[4], char chunkType, const std::string& body) {
-    const std::string chunk = std::string(type, 3) + chunkType + ChunkSize(body.size() + kMessageHeaderSize) + body;
-    TReader reader(chunk, kMessageHeaderSize);
-    reader.UInt32(); // channel id
-    const bool secure = Security_.Policy->Secure;
-    if (std::strcmp(type, "OPN") == 0) {
-        const TAsymmetricHeader header = ReadAsymmetricHeader(reader);
-        if (!secure) return chunk.substr(reader.Position());
-        if (header.PolicyUri != Security_.Policy->Uri)
+std::string TUAClient::OpenChunk(const std::string& chunk) {
+    const TChunkHeader header = ReadChunkHeader(chunk);
+    if (!Security_.Policy->Secure) return chunk.substr(header.Size);
+    if (header.Type == "OPN") {
+        if (header.Asymmetric.PolicyUri != Security_.Policy->Uri)
             throw EUAError("The server answered under another security policy.", kBadSecurityPolicyRejected);
-        if (LeafOf(header.SenderCertificate) != Security_.Server.Der)
+        if (LeafOf(header.Asymmetric.SenderCertificate) != Security_.Server.Der)
             throw EUAError("The server signed with another certificate than its endpoint's.", kBadCertificateInvalid);
-        if (header.ReceiverThumbprint != Security_.Own.Thumbprint())
+        if (header.Asymmetric.ReceiverThumbprint != Security_.Own.Thumbprint())
             throw EUAError("The server encrypted for another certificate than this program's.", kBadSecurityChecksFailed);
-        return OpenAsymmetricChunk(Security_.OwnKey, Security_.Server.PublicKey, chunk, reader.Position());
+        return OpenAsymmetricChunk(Security_.OwnKey, Security_.Server.PublicKey, chunk, header.Size);
     }
-    const std::uint32_t token = reader.UInt32();
-    if (!secure) return chunk.substr(reader.Position());
     TSymmetricKeys keys;
     {
         std::lock_guard guard(KeysLock_);
-        const auto found = ReceiveKeys_.find(token);
+        const auto found = ReceiveKeys_.find(header.TokenId);
         if (found == ReceiveKeys_.end())
             throw EUAError("The server used a security token it did not issue.", kBadSecureChannelTokenUnknown);
         keys = found->second;
     }
-    return OpenSymmetricChunk(Security_.Mode, keys, chunk, reader.Position());
+    return OpenSymmetricChunk(Security_.Mode, keys, chunk, header.Size);
 }
 
 // Each message of the server carries the next sequence number; only near the top may it start again.
@@ -426,7 +420,8 @@ void TUAClient::ReadLoop() {
                 const std::uint32_t status = reader.UInt32();
                 throw EUAError("The server reported an error: " + StatusName(status) + " " + reader.String(), status);
             }
-            const std::string plain = OpenChunk(type, chunk, message);
+            const std::string plain =
+                OpenChunk(std::string(type, 3) + chunk + ChunkSize(message.size() + kMessageHeaderSize) + message);
             TReader reader(plain);
             CheckSequence(reader.UInt32());
             const std::uint32_t requestId = reader.UInt32();

@@ -123,7 +123,7 @@ private:
     void WriteIdentityToken(TWriter& request, const TEndpointChoice& choice, const TSessionAnswer& answer);
     void SendChunks(const char* type, std::uint32_t requestId, std::uint32_t encodingId, const TWriter& body);
     std::string SecureChunk(const char* type, char chunkType, const std::string& plain);
-    std::string OpenChunk(const char (&type)[4], char chunkType, const std::string& body);
+    std::string OpenChunk(const std::string& chunk);
     void CheckSequence(std::uint32_t sequence);
     void CloseChannel();
     std::string Await(std::uint32_t requestId, int timeoutMs);

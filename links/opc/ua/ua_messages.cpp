@@ -61,6 +61,19 @@ TAsymmetricHeader ReadAsymmetricHeader(TReader& reader) {
     return header;
 }
 
+TChunkHeader ReadChunkHeader(const std::string& chunk) {
+    TReader reader(chunk);
+    TChunkHeader header;
+    for (int i = 0; i < 3; ++i) header.Type += static_cast<char>(reader.Byte());
+    header.ChunkType = static_cast<char>(reader.Byte());
+    reader.UInt32(); // the size
+    header.ChannelId = reader.UInt32();
+    if (header.Type == "OPN") header.Asymmetric = ReadAsymmetricHeader(reader);
+    else header.TokenId = reader.UInt32();
+    header.Size = reader.Position();
+    return header;
+}
+
 TChannelToken ReadOpenChannelResponse(TReader& reader) {
     TChannelToken token;
     reader.UInt32(); // the server's protocol version

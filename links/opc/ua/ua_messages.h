@@ -23,6 +23,18 @@ struct TAsymmetricHeader {
 void WriteAsymmetricHeader(TWriter& writer, const TAsymmetricHeader& header);
 TAsymmetricHeader ReadAsymmetricHeader(TReader& reader);
 
+// The headers of a chunk of the secure conversation: the message header with the channel id, then
+// the security header: asymmetric for OpenSecureChannel, else the token id.
+struct TChunkHeader {
+    std::string Type; // "OPN", "MSG" or "CLO"
+    char ChunkType = 'F';
+    std::uint32_t ChannelId = 0;
+    TAsymmetricHeader Asymmetric; // of "OPN"
+    std::uint32_t TokenId = 0;    // of the others
+    std::size_t Size = 0;         // where the sequence header starts
+};
+TChunkHeader ReadChunkHeader(const std::string& chunk);
+
 // The answer to OpenSecureChannel after its response header.
 struct TChannelToken {
     std::uint32_t ChannelId = 0, TokenId = 0;
