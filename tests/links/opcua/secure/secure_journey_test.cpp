@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 
 #include "platform/qsettings_store.h"
 #include "tests/links/opcua/secure/secure_test_support.h"
@@ -75,7 +74,6 @@ TEST_F(KqSecureJourney, ConnectsOnceTheServersCertificateIsTrusted) {
     struct stat key {};
     ASSERT_EQ(stat((Pki() / "own" / "private" / "private_key.pem").c_str(), &key), 0);
     EXPECT_EQ(key.st_mode & 0777, 0600u);
-    std::cout << refused << connected;
 }
 
 } // namespace
