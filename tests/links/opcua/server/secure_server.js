@@ -6,7 +6,7 @@
 //    (the password goes encrypted with the server's certificate) and, as a further token policy
 //    "username_plain", with the password in the clear;
 //  - "lds": a local discovery server, with which both servers register.
-// Each keeps its own certificate store (made on first start) in the state folder given as the only
+// Each keeps its own certificate stores (made on first start) in the state folder given as the only
 // argument, trusts every application certificate, and writes its port to <state>/<name>.port.
 // Prints "ready" once the servers listen and the discovery server knows them.
 "use strict";
@@ -101,9 +101,11 @@ async function startAtFreePort(name, make) {
 
 async function startServer(name, options) {
     const certificates = await certificateStore(name);
+    const userCertificates = await certificateStore(`${name}-users`);
     const { server } = await startAtFreePort(name, async (port) => {
         const server = new OPCUAServer({
             port, host: "127.0.0.1", hostname: "127.0.0.1", resourcePath: "", serverCertificateManager: certificates,
+            userCertificateManager: userCertificates,
             applicationUri: `urn:kq-test:${name}`,
             buildInfo: { productName: `KQ ${name} test server`, softwareVersion: "1.0" },
             serverInfo: { applicationName: { text: `KQ ${name} test server` }, applicationUri: `urn:kq-test:${name}` },
@@ -119,8 +121,10 @@ async function startServer(name, options) {
 async function main() {
     fs.mkdirSync(stateFolder, { recursive: true });
     const ldsCertificates = await certificateStore("lds");
+    const ldsUserCertificates = await certificateStore("lds-users");
     const { server: lds, port: ldsPort } = await startAtFreePort("lds", async (port) => new OPCUADiscoveryServer({
         port, host: "127.0.0.1", hostname: "127.0.0.1", serverCertificateManager: ldsCertificates,
+        userCertificateManager: ldsUserCertificates,
     }));
     const registration = {
         registerServerMethod: RegisterServerMethod.LDS, discoveryServerEndpointUrl: `opc.tcp://127.0.0.1:${ldsPort}`,
