@@ -106,9 +106,11 @@ TEST_F(OPCUADiscoveryDialog, ListsTheServersOfAComputerAndTrustsACertificate) {
         return servers.result() == QDialog::Accepted;
     };
     connect.edComputerName->setText("Localhost");
+    connect.show();
     connect.BrowseComputer();
     EXPECT_EQ(connect.ComputerName(), "Localhost");
     EXPECT_EQ(connect.ProgID(), SecureServerUrl());
+    SaveShot(connect, "connect_dialog");
     EXPECT_TRUE(UserCertificateStore()->IsTrusted(ServerCertificate(SecureServerUrl())));
 }
 
