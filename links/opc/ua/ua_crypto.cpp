@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t kAesBlock = 16;
 
-[[noreturn]] void Refuse(const std::string& what) {
+[[noreturn]] void CryptoFailed(const std::string& what) {
     throw EUAError("The security check failed: " + what + ".", kBadSecurityChecksFailed);
 }
 
@@ -36,7 +36,7 @@ struct TCipherContext {
 struct TKeyContext {
     EVP_PKEY_CTX* Context;
     explicit TKeyContext(EVP_PKEY* key) : Context(EVP_PKEY_CTX_new(key, nullptr)) {
-        if (Context == nullptr) Refuse("no key context");
+        if (Context == nullptr) CryptoFailed("no key context");
     }
     ~TKeyContext() { EVP_PKEY_CTX_free(Context); }
 };
@@ -47,9 +47,9 @@ struct TDigestContext {
 };
 
 std::string Aes(bool encrypt, const std::string& key, const std::string& iv, const std::string& data) {
-    if (data.size() % kAesBlock != 0) Refuse("encrypted data of a size that is no whole number of blocks");
+    if (data.size() % kAesBlock != 0) CryptoFailed("encrypted data of a size that is no whole number of blocks");
     const EVP_CIPHER* cipher = key.size() == 16 ? EVP_aes_128_cbc() : key.size() == 32 ? EVP_aes_256_cbc() : nullptr;
-    if (cipher == nullptr || iv.size() != kAesBlock) Refuse("a symmetric key of the wrong size");
+    if (cipher == nullptr || iv.size() != kAesBlock) CryptoFailed("a symmetric key of the wrong size");
     TCipherContext context;
     std::string out(data.size() + kAesBlock, '\0');
     int written = 0, last = 0;
@@ -58,7 +58,7 @@ std::string Aes(bool encrypt, const std::string& key, const std::string& iv, con
         EVP_CIPHER_CTX_set_padding(context.Context, 0) != 1 ||
         EVP_CipherUpdate(context.Context, Bytes(out), &written, Bytes(data), static_cast<int>(data.size())) != 1 ||
         EVP_CipherFinal_ex(context.Context, Bytes(out) + written, &last) != 1)
-        Refuse("AES failed");
+        CryptoFailed("AES failed");
     out.resize(static_cast<std::size_t>(written + last));
     return out;
 }
@@ -66,21 +66,21 @@ std::string Aes(bool encrypt, const std::string& key, const std::string& iv, con
 void SetOaep(EVP_PKEY_CTX* context) {
     if (EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_OAEP_PADDING) != 1 ||
         EVP_PKEY_CTX_set_rsa_oaep_md(context, EVP_sha1()) != 1 || EVP_PKEY_CTX_set_rsa_mgf1_md(context, EVP_sha1()) != 1)
-        Refuse("OAEP is not available");
+        CryptoFailed("OAEP is not available");
 }
 
 } // namespace
 
 std::string RandomBytes(std::size_t count) {
     std::string bytes(count, '\0');
-    if (RAND_bytes(Bytes(bytes), static_cast<int>(count)) != 1) Refuse("no random bytes");
+    if (RAND_bytes(Bytes(bytes), static_cast<int>(count)) != 1) CryptoFailed("no random bytes");
     return bytes;
 }
 
 std::string Sha1(const std::string& bytes) {
     std::string digest(20, '\0');
     unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), Bytes(digest), &size, EVP_sha1(), nullptr) != 1) Refuse("SHA-1 failed");
+    if (EVP_Digest(bytes.data(), bytes.size(), Bytes(digest), &size, EVP_sha1(), nullptr) != 1) CryptoFailed("SHA-1 failed");
     return digest;
 }
 
@@ -89,7 +89,7 @@ std::string HmacSha256(const std::string& key, const std::string& data) {
     unsigned int size = 0;
     if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), Bytes(data), data.size(), Bytes(mac), &size) ==
         nullptr)
-        Refuse("HMAC failed");
+        CryptoFailed("HMAC failed");
     return mac;
 }
 
@@ -120,7 +120,7 @@ std::string AesCbcDecrypt(const std::string& key, const std::string& iv, const s
 
 TRsaKey TRsaKey::Generate(int bits) {
     EVP_PKEY* key = EVP_RSA_gen(static_cast<unsigned int>(bits));
-    if (key == nullptr) Refuse("no RSA key could be made");
+    if (key == nullptr) CryptoFailed("no RSA key could be made");
     return TRsaKey(std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free));
 }
 
@@ -130,7 +130,7 @@ TRsaKey TRsaKey::FromPrivatePem(const std::string& pem) {
     BIO_free(memory);
     if (key == nullptr || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) {
         EVP_PKEY_free(key);
-        Refuse("the private key file holds no RSA key");
+        CryptoFailed("the private key file holds no RSA key");
     }
     return TRsaKey(std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free));
 }
@@ -139,7 +139,7 @@ std::string TRsaKey::PrivatePem() const {
     BIO* memory = BIO_new(BIO_s_mem());
     if (memory == nullptr || PEM_write_bio_PrivateKey(memory, Key_.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) {
         BIO_free(memory);
-        Refuse("the private key could not be written");
+        CryptoFailed("the private key could not be written");
     }
     char* data = nullptr;
     const long size = BIO_get_mem_data(memory, &data);
@@ -163,13 +163,13 @@ std::string TRsaKey::Encrypt(const std::string& plain) const {
     std::string cipher;
     for (std::size_t at = 0; at < plain.size(); at += block) {
         TKeyContext context(Key_.get());
-        if (EVP_PKEY_encrypt_init(context.Context) != 1) Refuse("RSA encryption failed");
+        if (EVP_PKEY_encrypt_init(context.Context) != 1) CryptoFailed("RSA encryption failed");
         SetOaep(context.Context);
         const std::string part = plain.substr(at, block);
         std::string out(Bytes(), '\0');
         std::size_t size = out.size();
         if (EVP_PKEY_encrypt(context.Context, ua::Bytes(out), &size, ua::Bytes(part), part.size()) != 1)
-            Refuse("RSA encryption failed");
+            CryptoFailed("RSA encryption failed");
         cipher += out.substr(0, size);
     }
     return cipher;
@@ -177,16 +177,16 @@ std::string TRsaKey::Encrypt(const std::string& plain) const {
 
 std::string TRsaKey::Decrypt(const std::string& cipher) const {
     const std::size_t block = Bytes();
-    if (block == 0 || cipher.size() % block != 0) Refuse("encrypted data of a size that is no whole number of blocks");
+    if (block == 0 || cipher.size() % block != 0) CryptoFailed("encrypted data of a size that is no whole number of blocks");
     std::string plain;
     for (std::size_t at = 0; at < cipher.size(); at += block) {
         TKeyContext context(Key_.get());
-        if (EVP_PKEY_decrypt_init(context.Context) != 1) Refuse("RSA decryption failed");
+        if (EVP_PKEY_decrypt_init(context.Context) != 1) CryptoFailed("RSA decryption failed");
         SetOaep(context.Context);
         std::string out(block, '\0');
         std::size_t size = out.size();
         if (EVP_PKEY_decrypt(context.Context, ua::Bytes(out), &size, ua::Bytes(cipher) + at, block) != 1)
-            Refuse("a block that does not decrypt with this key");
+            CryptoFailed("a block that does not decrypt with this key");
         plain += out.substr(0, size);
     }
     return plain;
@@ -199,7 +199,7 @@ std::string TRsaKey::Sign(const std::string& data) const {
     if (context.Context == nullptr ||
         EVP_DigestSignInit(context.Context, nullptr, EVP_sha256(), nullptr, Key_.get()) != 1 ||
         EVP_DigestSign(context.Context, ua::Bytes(signature), &size, ua::Bytes(data), data.size()) != 1)
-        Refuse("signing failed");
+        CryptoFailed("signing failed");
     signature.resize(size);
     return signature;
 }
