@@ -9,9 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,9 +27,9 @@
 namespace kq::links::opc {
 namespace {
 
-const std::string kEndpoint = "opc.tcp://127.0.0.1:" + std::to_string(KQ_OPCUA_PORT);
+const std::string kEndpoint = TestEndpoint();
 // The test server's endpoint that takes a password in the clear under security policy None.
-const std::string kPlainPasswordEndpoint = "opc.tcp://127.0.0.1:" + std::to_string(KQ_OPCUA_PORT + 2);
+const std::string kPlainPasswordEndpoint = PlainPasswordEndpoint();
 
 
 class TRecordingSink : public IOPCDataCallback {
@@ -311,20 +309,10 @@ TEST_F(OPCUABackend, CompletesAsynchronousReadsAndWritesWithTheirTransactions) {
 
 // A second server of the test's own, killed while a subscription runs.
 TEST(OPCUABackendPeer, ReportsAServerKilledUnderASubscription) {
-    const int port = KQ_OPCUA_PORT + 1;
-    const std::string state = std::string(KQ_OPCUA_STATE_DIR) + "-killed";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl("/bin/sh", "sh", KQ_OPCUA_SERVER_DIR "/../peer.sh", "start", KQ_OPCUA_SERVER_DIR, state.c_str(),
-              std::to_string(port).c_str(), nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    TOwnPeer peer("killed");
+    ASSERT_TRUE(peer.Start());
     HRESULT result = S_OK;
-    const auto server = ConnectTo("opc.tcp://127.0.0.1:" + std::to_string(port), result);
+    const auto server = ConnectTo(peer.Endpoint(), result);
     ASSERT_EQ(result, S_OK);
     std::int32_t handle = 0;
     std::uint32_t revised = 0;
@@ -337,7 +325,7 @@ TEST(OPCUABackendPeer, ReportsAServerKilledUnderASubscription) {
     std::vector<HRESULT> errors;
     group->AddItems({{"", "ns=1;s=Plant.Counter", true, 5}}, results, errors);
     ASSERT_TRUE(WaitFor([&] { return sink->Count('D') >= 2; }));
-    ASSERT_EQ(std::system(("sh " KQ_OPCUA_SERVER_DIR "/../peer.sh stop " + state).c_str()), 0);
+    ASSERT_TRUE(peer.Stop());
     ASSERT_TRUE(WaitFor([&] {
         const auto calls = sink->Calls();
         return !calls.empty() && !calls.back().Errors.empty() && calls.back().Errors[0] == RPC_SERVER_UNAVAILABLE;

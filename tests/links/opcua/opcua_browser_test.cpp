@@ -36,7 +36,7 @@ void SaveShot(QWidget& window, int number) {
 
 
 TEST(OPCUABrowser, ShowsLiveValuesOfAnOPCUAServer) {
-    const std::string endpoint = "opc.tcp://127.0.0.1:" + std::to_string(KQ_OPCUA_PORT);
+    const std::string endpoint = TestEndpoint();
     const std::filesystem::path file = std::filesystem::path(KQ_SCREENSHOT_DIR) / "opcua_browser.ini";
     std::ofstream(file) << "[Server]\nComputerName=\nProgID=" << endpoint
                         << "\nNoGroups=1\nNoPublicGroups=0\n[Group0]\nName=Plant\nActive=1\nUpdateRate=200\nLCID=0\n"

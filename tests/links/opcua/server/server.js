@@ -1,19 +1,25 @@
 // The OPC UA server of the link tests: writable and changing variables of several types below the
 // object "Plant", one read-only variable and one array too big for a single message chunk, on
-// 127.0.0.1 at the port given first. The second argument is a folder for the server's certificate
-// store. The endpoint at the port takes a user name only with an encrypted password; a second
-// endpoint two ports above takes the password in the clear under security policy None (node-opcua
-// offers that per endpoint, as its "username_unsecure" token policy). Prints "ready" once it listens.
+// 127.0.0.1. Arguments: the folder of the server's state (its certificate store, and the file
+// "ports" it writes), then the port to listen at, or none for a free one. The endpoint at that port
+// takes a user name only with an encrypted password; a second endpoint, always at a free port, takes
+// the password in the clear under security policy None (node-opcua offers that per endpoint, as its
+// "username_unsecure" token policy). Once it listens the server writes both ports, in that order,
+// into "ports" and prints "ready".
 "use strict";
+const fs = require("fs");
+const net = require("net");
 const path = require("path");
 const {
     OPCUAServer, OPCUACertificateManager, Variant, DataType, StatusCodes, SecurityPolicy, MessageSecurityMode,
     UserTokenPolicy, UserTokenType,
 } = require("node-opcua");
 
-const port = Number(process.argv[2]);
-const stateFolder = process.argv[3];
-const plainPasswordPort = port + 2;
+const stateFolder = process.argv[2];
+const requestedPort = Number(process.argv[3] || 0);
+// A port is free when it is tried; another program may take it before the server listens there,
+// and the server then tries again with other ports (or, for a port asked for, the same one later).
+const kStartAttempts = 10;
 
 // Lets the endpoints at Port take a user name whose password travels under the channel's policy None.
 function acceptPlainPasswords(server, endpointPort) {
@@ -27,7 +33,19 @@ function acceptPlainPasswords(server, endpointPort) {
     }
 }
 
-async function main() {
+// A port that nothing listens at on 127.0.0.1 at the moment, other than Taken.
+function freePort(taken) {
+    return new Promise((resolve, reject) => {
+        const probe = net.createServer();
+        probe.once("error", reject);
+        probe.listen(0, "127.0.0.1", () => {
+            const { port } = probe.address();
+            probe.close(() => (port === taken ? freePort(taken).then(resolve, reject) : resolve(port)));
+        });
+    });
+}
+
+async function makeServer(port, plainPasswordPort) {
     const certificates = new OPCUACertificateManager({
         rootFolder: path.join(stateFolder, "pki"), automaticallyAcceptUnknownCertificate: true,
     });
@@ -90,9 +108,29 @@ async function main() {
         values.Counter.value += 1;
         values.Running.value = !values.Running.value;
     }, 100);
-    await server.start();
-    acceptPlainPasswords(server, plainPasswordPort);
-    console.log("ready");
+    return server;
+}
+
+async function main() {
+    for (let attempt = 1; ; ++attempt) {
+        const port = requestedPort || await freePort(0);
+        const plainPasswordPort = await freePort(port);
+        const server = await makeServer(port, plainPasswordPort);
+        try {
+            await server.start();
+        } catch (error) {
+            await server.shutdown(0).catch(() => {});
+            if (attempt === kStartAttempts) throw error;
+            await new Promise((resolve) => setTimeout(resolve, 300));
+            continue;
+        }
+        acceptPlainPasswords(server, plainPasswordPort);
+        const ports = path.join(stateFolder, "ports");
+        fs.writeFileSync(`${ports}.new`, `${port} ${plainPasswordPort}\n`);
+        fs.renameSync(`${ports}.new`, ports);
+        console.log("ready");
+        return;
+    }
 }
 
 main().catch((error) => {
