@@ -297,6 +297,11 @@ private:
     std::uint32_t NextCookie_ = 1;
 
     HRESULT CheckHandles(const std::vector<std::int32_t>& handles, std::vector<HRESULT>& errors, std::uint32_t need);
+    void DescribeNodes(const std::vector<TOPCItemDef>& items, const std::vector<TNodeId>& nodes,
+                       const std::vector<std::size_t>& asked, std::vector<TOPCItemResult>& results,
+                       std::vector<HRESULT>& errors);
+    HRESULT ResolveItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
+                         std::vector<HRESULT>& errors, std::vector<TNodeId>& nodes);
     void Monitor(const std::vector<std::int32_t>& handles);
     std::vector<std::int32_t> CreateMonitoredItems(const std::vector<std::int32_t>& handles, bool withFilter);
     void SetMonitoring(const std::vector<std::uint32_t>& monitored, bool reporting);
@@ -323,51 +328,73 @@ TUAGroup::~TUAGroup() {
     Session_->CountSubscriptions();
 }
 
+// Reads what the items at Asked need of their nodes (value, value rank, access level) into their
+// results, or their errors.
+void TUAGroup::DescribeNodes(const std::vector<TOPCItemDef>& items, const std::vector<TNodeId>& nodes,
+                             const std::vector<std::size_t>& asked, std::vector<TOPCItemResult>& results,
+                             std::vector<HRESULT>& errors) {
+    std::vector<std::pair<TNodeId, std::uint32_t>> what;
+    for (std::size_t i : asked)
+        for (std::uint32_t attribute : {kAttributeValue, kAttributeValueRank, kAttributeUserAccessLevel})
+            what.emplace_back(nodes[i], attribute);
+    if (what.empty()) return;
+    const std::vector<TDataValue> values = ReadAttributes(Session_->Client, what);
+    for (std::size_t n = 0; n < asked.size(); ++n) {
+        const TDataValue& value = values[3 * n];
+        const std::size_t i = asked[n];
+        errors[i] = (value.Status & 0x80000000) != 0 ? ResultOf(value.Status) : S_OK;
+        if (errors[i] != S_OK) continue;
+        const TDataValue& rank = values[3 * n + 1];
+        const bool isArray = value.Value.IsArray || (!rank.Value.Numbers.empty() && rank.Value.Numbers[0] > 0);
+        const TDataValue& access = values[3 * n + 2];
+        results[i].CanonicalDataType = CanonicalType(value.Value.Type, isArray);
+        results[i].AccessRights =
+            access.Value.Numbers.empty() ? 0 : static_cast<std::uint32_t>(access.Value.Numbers[0]) & 3;
+        if (items[i].RequestedDataType != kVtEmpty &&
+            (items[i].RequestedDataType & kVtArray) != (results[i].CanonicalDataType & kVtArray))
+            errors[i] = OPC_E_BADTYPE;
+    }
+}
+
+// The nodes of the item IDs. An opaque identifier that reads both as base64 and as the hexadecimal
+// digits of older configuration files is the hexadecimal one when the server knows no base64 one.
+HRESULT TUAGroup::ResolveItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
+                               std::vector<HRESULT>& errors, std::vector<TNodeId>& nodes) {
+    results.assign(items.size(), {});
+    errors.assign(items.size(), OPC_E_INVALIDITEMID);
+    nodes.assign(items.size(), {});
+    std::vector<std::size_t> asked, hexToo;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        TNodeId hex;
+        const bool standard = ParseNodeId(items[i].ItemID, nodes[i]);
+        const bool old = ParseHexOpaqueNodeId(items[i].ItemID, hex);
+        if (standard && old) hexToo.push_back(i);
+        if (!standard && old) nodes[i] = hex;
+        if (standard || old) asked.push_back(i);
+    }
+    try {
+        DescribeNodes(items, nodes, asked, results, errors);
+        asked.clear();
+        for (std::size_t i : hexToo)
+            if (errors[i] == OPC_E_UNKNOWNITEMID && ParseHexOpaqueNodeId(items[i].ItemID, nodes[i])) asked.push_back(i);
+        DescribeNodes(items, nodes, asked, results, errors);
+    } catch (const EUAError& error) {
+        Session_->Remember(error);
+        return ResultOfError(error);
+    }
+    return ItemsResult(errors);
+}
+
 HRESULT TUAGroup::ValidateItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
                                 std::vector<HRESULT>& errors) {
-    results.assign(items.size(), {});
-    errors.assign(items.size(), S_OK);
-    std::vector<std::pair<TNodeId, std::uint32_t>> what;
-    std::vector<std::size_t> asked;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        TNodeId node;
-        if (!ParseNodeId(items[i].ItemID, node)) {
-            errors[i] = OPC_E_INVALIDITEMID;
-            continue;
-        }
-        asked.push_back(i);
-        for (std::uint32_t attribute : {kAttributeValue, kAttributeValueRank, kAttributeUserAccessLevel})
-            what.emplace_back(node, attribute);
-    }
-    if (!what.empty()) try {
-            const std::vector<TDataValue> values = ReadAttributes(Session_->Client, what);
-            for (std::size_t n = 0; n < asked.size(); ++n) {
-                const TDataValue& value = values[3 * n];
-                const std::size_t i = asked[n];
-                if ((value.Status & 0x80000000) != 0 && ResultOf(value.Status) != S_OK) {
-                    errors[i] = ResultOf(value.Status);
-                    continue;
-                }
-                const TDataValue& rank = values[3 * n + 1];
-                const bool isArray = value.Value.IsArray || (!rank.Value.Numbers.empty() && rank.Value.Numbers[0] > 0);
-                const TDataValue& access = values[3 * n + 2];
-                results[i].CanonicalDataType = CanonicalType(value.Value.Type, isArray);
-                results[i].AccessRights =
-                    access.Value.Numbers.empty() ? 0 : static_cast<std::uint32_t>(access.Value.Numbers[0]) & 3;
-                if (items[i].RequestedDataType != kVtEmpty &&
-                    (items[i].RequestedDataType & kVtArray) != (results[i].CanonicalDataType & kVtArray))
-                    errors[i] = OPC_E_BADTYPE;
-            }
-        } catch (const EUAError& error) {
-            Session_->Remember(error);
-            return ResultOfError(error);
-        }
-    return ItemsResult(errors);
+    std::vector<TNodeId> nodes;
+    return ResolveItems(items, results, errors, nodes);
 }
 
 HRESULT TUAGroup::AddItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
                            std::vector<HRESULT>& errors) {
-    const HRESULT result = ValidateItems(items, results, errors);
+    std::vector<TNodeId> nodes;
+    const HRESULT result = ResolveItems(items, results, errors, nodes);
     if (!Succeeded(result)) return result;
     std::vector<std::int32_t> added;
     {
@@ -376,7 +403,7 @@ HRESULT TUAGroup::AddItems(const std::vector<TOPCItemDef>& items, std::vector<TO
             if (errors[i] != S_OK) continue;
             TUAItem item;
             item.ItemID = items[i].ItemID;
-            ParseNodeId(item.ItemID, item.Node);
+            item.Node = nodes[i];
             item.ClientHandle = items[i].ClientHandle;
             item.Active = items[i].Active;
             item.RequestedType = items[i].RequestedDataType;

@@ -155,6 +155,41 @@ TEST_F(OPCUABackend, BrowsesTheAddressSpaceAsATree) {
     EXPECT_TRUE(has(names(kBrowseLeaf), "Temperature"));
 }
 
+// The GUID and opaque identifiers of items as the server lists them, and the other text forms of the
+// same nodes: a GUID in lower case or without dashes, an opaque identifier in the hexadecimal digits
+// of older configuration files.
+TEST_F(OPCUABackend, TakesNodeIdsInTheFormsTheServerListsThem) {
+    ASSERT_EQ(Server->ChangeBrowsePosition(kBrowseTo, "ns=1;s=Plant"), S_OK);
+    std::string serial, batch;
+    ASSERT_EQ(Server->GetItemID("Serial", serial), S_OK);
+    ASSERT_EQ(Server->GetItemID("Batch", batch), S_OK);
+    EXPECT_EQ(serial, "ns=1;g=4E3A6C1B-2D7F-4A90-B1C2-0F1E2D3C4B5A");
+    EXPECT_EQ(batch, "ns=1;b=wP/uAA==");
+    struct TForm {
+        std::string ItemID;
+        TOPCValue Value;
+    };
+    const TForm forms[] = {
+        {serial, TOPCValue::Text("SN-0815")},
+        {"ns=1;g=4e3a6c1b-2d7f-4a90-b1c2-0f1e2d3c4b5a", TOPCValue::Text("SN-0815")},
+        {"ns=1;g=4E3A6C1B2D7F4A90B1C20F1E2D3C4B5A", TOPCValue::Text("SN-0815")},
+        {batch, TOPCValue::Number(17, kVtI4)},
+        {"ns=1;b=c0ffee00", TOPCValue::Number(17, kVtI4)},
+    };
+    std::uint32_t revised = 0;
+    const auto group = AddGroup(1000, revised);
+    for (const TForm& form : forms) {
+        SCOPED_TRACE(form.ItemID);
+        std::vector<TOPCItemResult> results;
+        std::vector<HRESULT> errors;
+        const std::vector<std::int32_t> handles = AddItems(*group, {form.ItemID}, results, errors);
+        ASSERT_EQ(errors[0], S_OK);
+        std::vector<TOPCItemState> states;
+        ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK);
+        EXPECT_EQ(states[0].Value, form.Value);
+    }
+}
+
 struct TTypeCase {
     const char* ItemID;
     std::uint16_t Canonical;

@@ -81,10 +81,13 @@ async function makeServer(port, plainPasswordPort) {
         Fixed: { type: DataType.Double, value: 42, readOnly: true },
         // 20000 doubles, 160 kB: more than one chunk of 64 kB each way.
         Big: { type: DataType.Double, value: Array.from({ length: 20000 }, (_, i) => i / 4), array: true },
+        // Identifiers of the other kinds: a GUID, and opaque bytes whose base64 form other clients show.
+        Serial: { type: DataType.String, value: "SN-0815", nodeId: "g=4E3A6C1B-2D7F-4A90-B1C2-0F1E2D3C4B5A" },
+        Batch: { type: DataType.Int32, value: 17, nodeId: "b=wP/uAA==" },
     };
     const addVariable = (parent, prefix, name, entry) => {
         ns.addVariable({
-            componentOf: parent, browseName: name, nodeId: `s=${prefix}.${name}`,
+            componentOf: parent, browseName: name, nodeId: entry.nodeId || `s=${prefix}.${name}`,
             dataType: entry.type, valueRank: entry.array ? 1 : -1,
             accessLevel: entry.readOnly ? "CurrentRead" : "CurrentRead | CurrentWrite",
             userAccessLevel: entry.readOnly ? "CurrentRead" : "CurrentRead | CurrentWrite",
