@@ -865,10 +865,11 @@ HRESULT TSimServer::BrowseOPCItemIDs(int browseType, const std::string&, std::ui
     return result;
 }
 
+// The item or branch below the browse position, or an item ID already qualified.
 HRESULT TSimServer::GetItemID(const std::string& name, std::string& itemID) {
     const std::string id = Position_.empty() ? name : Position_ + "." + name;
     std::lock_guard guard(Process().Lock);
-    if (Process().Items.count(id) != 0) {
+    if (Process().Items.count(id) != 0 || IsBranch(id)) {
         itemID = id;
         return S_OK;
     }

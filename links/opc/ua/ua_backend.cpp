@@ -1014,11 +1014,14 @@ private:
         return ResultOfError(error);
     }
     TNodeId Position() const { return Path_.empty() ? NumericNode(kObjectsFolder) : Path_.back(); }
+    // The children of the browse position, browsed once while it stays there.
+    const std::vector<TReference>& ChildrenHere();
     void CollectVariables(const TNodeId& node, int depth, std::vector<TNodeId>& into);
 
     std::shared_ptr<TUASession> Session_;
     std::vector<std::shared_ptr<TUAGroup>> Groups_;
     std::vector<TNodeId> Path_; // below the Objects folder
+    std::optional<std::vector<TReference>> Children_;
     std::int32_t NextGroupHandle_ = 1;
 };
 
@@ -1095,7 +1098,13 @@ HRESULT TUAServer::GetStatus(TOPCStatus& status) {
     }
 }
 
+const std::vector<TReference>& TUAServer::ChildrenHere() {
+    if (!Children_) Children_ = BrowseChildren(Session_->Client, Position());
+    return *Children_;
+}
+
 HRESULT TUAServer::ChangeBrowsePosition(int direction, const std::string& name) {
+    Children_.reset();
     if (direction == kBrowseUp) {
         if (Path_.empty()) return E_FAIL;
         Path_.pop_back();
@@ -1113,9 +1122,10 @@ HRESULT TUAServer::ChangeBrowsePosition(int direction, const std::string& name) 
     }
     if (direction != kBrowseDown) return E_INVALIDARG;
     try {
-        for (const TReference& child : BrowseChildren(Session_->Client, Position()))
+        for (const TReference& child : ChildrenHere())
             if (child.Name == name && child.NodeClass == kNodeClassObject) {
                 Path_.push_back(child.Node);
+                Children_.reset();
                 return S_OK;
             }
     } catch (const EUAError& error) {
@@ -1144,7 +1154,7 @@ HRESULT TUAServer::BrowseOPCItemIDs(int browseType, const std::string&, std::uin
             CollectVariables(Position(), 0, variables);
             for (const TNodeId& node : variables) variableNames.push_back(NodeIdText(node));
         } else {
-            for (const TReference& child : BrowseChildren(Session_->Client, Position())) {
+            for (const TReference& child : ChildrenHere()) {
                 if (browseType == kBrowseBranch && child.NodeClass == kNodeClassObject) names.push_back(child.Name);
                 if (browseType == kBrowseLeaf && child.NodeClass == kNodeClassVariable) {
                     variables.push_back(child.Node);
@@ -1171,7 +1181,7 @@ HRESULT TUAServer::BrowseOPCItemIDs(int browseType, const std::string&, std::uin
 
 HRESULT TUAServer::GetItemID(const std::string& name, std::string& itemID) {
     try {
-        for (const TReference& child : BrowseChildren(Session_->Client, Position()))
+        for (const TReference& child : ChildrenHere())
             if (child.Name == name) {
                 itemID = NodeIdText(child.Node);
                 return S_OK;

@@ -106,6 +106,17 @@ async function makeServer(port, plainPasswordPort) {
     for (const [name, entry] of Object.entries(values)) addVariable(plant, "Plant", name, entry);
     addVariable(area, "Plant.Area1", "Temperature", { type: DataType.Double, value: 20.5 });
 
+    // Folders three deep, as plants organise their servers: Site, its lines, their cells; the
+    // cells' variables have numeric identifiers, which say nothing of where they stand.
+    const site = ns.addFolder(addressSpace.rootFolder.objects, { browseName: "Site", nodeId: "s=Site" });
+    const cells = [["Line1", [["Temperature", 5001, 21.5], ["Pressure", 5002, 1.25]]], ["Line2", [["Temperature", 5003, 23]]]];
+    for (const [line, variables] of cells) {
+        const folder = ns.addFolder(site, { browseName: line, nodeId: `s=Site.${line}` });
+        const cell = ns.addObject({ organizedBy: folder, browseName: "Cell", nodeId: `s=Site.${line}.Cell` });
+        for (const [name, id, value] of variables)
+            addVariable(cell, "", name, { type: DataType.Double, value, nodeId: `i=${id}` });
+    }
+
     setInterval(() => {
         values.Level.value = (values.Level.value + 1) % 100;
         values.Counter.value += 1;
