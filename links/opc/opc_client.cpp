@@ -710,9 +710,11 @@ void TOPCServer::CreateServerObject(const std::string& computer, const std::stri
                 result);
     }
     std::shared_ptr<IOPCServerObject> object;
-    const HRESULT result = backends.CreateServer(computer, classID, object);
+    std::string failure;
+    const HRESULT result = backends.CreateServer(computer, classID, object, failure);
     if (!Succeeded(result) || object == nullptr)
-        throw EOPCConnectError("Could not create OPCServer instance. " + SystemErrorText(result), result);
+        throw EOPCConnectError(
+            "Could not create OPCServer instance. " + (failure.empty() ? SystemErrorText(result) : failure), result);
     if (!object->Supports(TOPCInterface::Common))
         throw EOPCConnectError(FormatResultMessage("Could not get IOPCommon interface from OPCServer object. Result "
                                                    "0x%x (%s)",

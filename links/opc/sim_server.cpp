@@ -889,7 +889,7 @@ public:
         return S_OK;
     }
     HRESULT CreateServer(const std::string& computer, const std::string& classID,
-                         std::shared_ptr<IOPCServerObject>& server) override {
+                         std::shared_ptr<IOPCServerObject>& server, std::string&) override {
         if (!IsThisComputer(computer)) return RPC_SERVER_UNAVAILABLE;
         if (classID != kSimulationClassID) return CLASS_NOT_REGISTERED;
         server = std::make_shared<TSimServer>();

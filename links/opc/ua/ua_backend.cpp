@@ -1246,7 +1246,7 @@ public:
         return S_OK;
     }
     HRESULT CreateServer(const std::string& computer, const std::string& classID,
-                         std::shared_ptr<IOPCServerObject>& server) override {
+                         std::shared_ptr<IOPCServerObject>& server, std::string& failure) override {
         if (!IsThisComputer(computer)) return RPC_SERVER_UNAVAILABLE;
         const std::optional<TUAOptions> options = OptionsOf(classID);
         if (!options) return CLASS_NOT_REGISTERED;
@@ -1254,6 +1254,7 @@ public:
         try {
             session->Client.Connect(*options);
         } catch (const EUAError& error) {
+            failure = error.what();
             return ResultOfError(error);
         }
         server = std::make_shared<TUAServer>(session);

@@ -21,6 +21,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/settings_services.h"
 #include "links/opc/opc_backends.h"
+#include "links/opc/opc_client.h"
 #include "tests/links/opcua/opcua_test_support.h"
 #include "links/opc/ua/ua_client.h"
 
@@ -78,7 +79,8 @@ std::shared_ptr<IOPCServerObject> ConnectTo(const std::string& endpoint, HRESULT
     std::string classID;
     std::shared_ptr<IOPCServerObject> server;
     result = OPCBackends().ClassIDFromProgID("", endpoint, classID);
-    if (Succeeded(result)) result = OPCBackends().CreateServer("", classID, server);
+    std::string failure;
+    if (Succeeded(result)) result = OPCBackends().CreateServer("", classID, server, failure);
     return server;
 }
 
@@ -427,6 +429,31 @@ struct TBadPeerCase {
     std::uint32_t Status;
     const char* Text;
 };
+
+// A connection that fails names why, in the OPC UA client's words.
+TEST(OPCUAConnect, NamesWhyAConnectionFailed) {
+    TBadPeer silent("");
+    struct TCase {
+        std::string Url;
+        std::string Why;
+    };
+    const TCase cases[] = {
+        {"opc.tcp://127.0.0.1", "\"opc.tcp://127.0.0.1\" is no opc.tcp://host:port address."},
+        {"opc.tcp://no-such-host.invalid:4840", "The host of opc.tcp://no-such-host.invalid:4840 is unknown."},
+        {silent.Url(), "The server at " + silent.Url() + " did not answer within 10000 ms."},
+    };
+    for (const TCase& entry : cases) {
+        SCOPED_TRACE(entry.Url);
+        TOPCServer server(false, 1);
+        try {
+            server.Connect("", entry.Url);
+            ADD_FAILURE() << "connected";
+        } catch (const EOPCConnectError& error) {
+            EXPECT_EQ(std::string(error.what()), "Could not create OPCServer instance. " + entry.Why);
+        }
+        EXPECT_FALSE(server.Connected());
+    }
+}
 
 // The test server takes the user name only with an encrypted password: the client refuses to send
 // it in the clear and says why; anonymous sessions work on the same endpoint.
