@@ -16,8 +16,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Caps on what one message from a server may hold.
-inline constexpr std::int32_t kMaxStringBytes = 1 << 20;
+// The largest message the client takes from a server (it says so in its Hello), and caps on what
+// one message may hold: a string or byte string as long as the message, arrays of fewer elements.
+inline constexpr std::uint32_t kMaxMessageBytes = 16 * 1024 * 1024;
+inline constexpr std::int32_t kMaxStringBytes = kMaxMessageBytes;
 inline constexpr std::int32_t kMaxArrayLength = 100000;
 inline constexpr int kMaxNesting = 16;
 

@@ -16,7 +16,6 @@ namespace kq::links::opc::ua {
 namespace {
 
 constexpr std::uint32_t kReceiveBufferSize = 65536;
-constexpr std::uint32_t kMaxMessageSize = 16 * 1024 * 1024;
 constexpr std::uint32_t kMaxChunkCount = 4096;
 constexpr std::uint32_t kMinBufferSize = 8192;
 constexpr std::size_t kMessageHeaderSize = 8;
@@ -60,6 +59,7 @@ const TStatusName kStatusNames[] = {
     {0x808A0000, "BadNotConnected"},
     {0x80AE0000, "BadConnectionClosed"},
     {0x80AB0000, "BadInvalidArgument"},
+    {0x80B80000, "BadRequestTooLarge"},
     {0x80280000, "BadSubscriptionIdInvalid"},
     {0x80420000, "BadMonitoredItemIdInvalid"},
 };
@@ -204,7 +204,7 @@ void TUAClient::Handshake() {
     hello.UInt32(0); // protocol version
     hello.UInt32(kReceiveBufferSize);
     hello.UInt32(kReceiveBufferSize);
-    hello.UInt32(kMaxMessageSize);
+    hello.UInt32(kMaxMessageBytes);
     hello.UInt32(kMaxChunkCount);
     hello.String(Options_.EndpointUrl);
     hello.PatchUInt32(4, static_cast<std::uint32_t>(hello.Size()));
@@ -228,6 +228,9 @@ void TUAClient::Handshake() {
     const std::uint32_t serverReceives = reader.UInt32();
     if (serverReceives < kMinBufferSize) throw EUAError("The server's buffer size is too small.", kBadDecodingError);
     SendBufferSize_ = serverReceives;
+    reader.UInt32(); // the server's send buffer
+    MaxRequestBytes_ = reader.UInt32();
+    MaxRequestChunks_ = reader.UInt32();
 }
 
 // Reads one message from the socket: its type, chunk type and the bytes after the 8-byte header.
@@ -285,6 +288,13 @@ void TUAClient::SendChunks(const char* type, std::uint32_t requestId, std::uint3
     const std::size_t headerSize = kMessageHeaderSize + 4 + security.Size() + 8;
     const std::size_t room = SendBufferSize_ - headerSize;
     const std::string& bytes = payload.Bytes();
+    // The server takes requests up to the size and chunk count it acknowledged (0: no limit).
+    if ((MaxRequestBytes_ != 0 && bytes.size() > MaxRequestBytes_) ||
+        (MaxRequestChunks_ != 0 && (bytes.size() + room - 1) / room > MaxRequestChunks_))
+        throw EUAError("The request of " + std::to_string(bytes.size()) + " bytes is larger than the server at " +
+                           Options_.EndpointUrl + " takes (" + std::to_string(MaxRequestBytes_) + " bytes in " +
+                           std::to_string(MaxRequestChunks_) + " chunks).",
+                       kBadRequestTooLarge);
     std::lock_guard guard(SendLock_);
     for (std::size_t at = 0; at < bytes.size() || at == 0; at += room) {
         const bool last = at + room >= bytes.size();
@@ -351,7 +361,7 @@ void TUAClient::ReadLoop() {
             }
             std::string& collected = Partial_[requestId];
             collected += message.substr(reader.Position());
-            if (collected.size() > kMaxMessageSize) throw EUAError("The server's answer is too long.", kBadDecodingError);
+            if (collected.size() > kMaxMessageBytes) throw EUAError("The server's answer is too long.", kBadDecodingError);
             if (chunk == 'C') continue;
             if (pending != Pending_.end()) {
                 pending->second.Done = true;
@@ -473,7 +483,7 @@ void TUAClient::CreateSession() {
     request.String(Nonce()); // a server may refuse a nonce it has seen before
     request.Int32(-1);
     request.Double(3600000);
-    request.UInt32(kMaxMessageSize);
+    request.UInt32(kMaxMessageBytes);
     TReader reader(Call(static_cast<TService>(kCreateSession), request));
     std::string userPolicy;
     try {

@@ -32,6 +32,7 @@ inline constexpr std::uint32_t kBadTcpEndpointUrlInvalid = 0x80830000;
 inline constexpr std::uint32_t kBadNotConnected = 0x808A0000;
 inline constexpr std::uint32_t kBadConnectionClosed = 0x80AE0000;
 inline constexpr std::uint32_t kBadNoSubscription = 0x80790000;
+inline constexpr std::uint32_t kBadRequestTooLarge = 0x80B80000;
 
 class EUAError : public std::runtime_error {
 public:
@@ -113,6 +114,7 @@ private:
     TUAOptions Options_;
     int Socket_ = -1;
     std::uint32_t SendBufferSize_ = 8192;
+    std::uint32_t MaxRequestBytes_ = 0, MaxRequestChunks_ = 0; // as the server acknowledged; 0: no limit
     std::uint32_t ChannelId_ = 0, TokenId_ = 0;
     std::mutex RenewLock_;
     std::chrono::steady_clock::time_point RenewAt_;

@@ -257,6 +257,31 @@ TEST_F(OPCUABackend, ReadsAndWritesAnArrayLargerThanOneChunk) {
     EXPECT_EQ(states[0].Value, written);
 }
 
+// A string of 2 MB, beyond the 1 MB that a string once could have, both ways; a value beyond the
+// message size the two sides agreed (16 MB) is refused before it is sent, and says so.
+TEST_F(OPCUABackend, ReadsAndWritesStringsUpToTheAgreedMessageSize) {
+    std::uint32_t revised = 0;
+    const auto group = AddGroup(1000, revised);
+    std::vector<TOPCItemResult> results;
+    std::vector<HRESULT> errors;
+    const std::vector<std::int32_t> handles = AddItems(*group, {"ns=1;s=Plant.Document"}, results, errors);
+    ASSERT_EQ(errors[0], S_OK);
+    std::string text(2 * 1024 * 1024, 'x');
+    for (std::size_t i = 0; i < text.size(); i += 1000) text[i] = static_cast<char>('a' + i % 26);
+    ASSERT_EQ(group->SyncWrite(handles, {TOPCValue::Text(text)}, errors), S_OK);
+    std::vector<TOPCItemState> states;
+    ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK);
+    EXPECT_TRUE(states[0].Value == TOPCValue::Text(text)) << states[0].Value.AsText().size();
+
+    const HRESULT tooLarge = group->SyncWrite(handles, {TOPCValue::Text(std::string(17 * 1024 * 1024, 'y'))}, errors);
+    EXPECT_EQ(tooLarge, Code(ua::kBadRequestTooLarge));
+    std::string why;
+    ASSERT_EQ(Server->GetErrorString(tooLarge, why), S_OK);
+    EXPECT_NE(why.find("is larger than the server at " + kEndpoint + " takes"), std::string::npos) << why;
+    ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK); // the connection goes on
+    EXPECT_EQ(states[0].Value.AsText().size(), text.size());
+}
+
 TEST_F(OPCUABackend, AnswersWrongItemsAndRefusedWritesWithTheirCodes) {
     std::uint32_t revised = 0;
     const auto group = AddGroup(500, revised);

@@ -76,6 +76,7 @@ async function makeServer(port, plainPasswordPort) {
         Small: { type: DataType.Int16, value: -3 },
         Ratio: { type: DataType.Float, value: 0.5 },
         Name: { type: DataType.String, value: "Tank 1" },
+        Document: { type: DataType.String, value: "" },
         Stamp: { type: DataType.DateTime, value: new Date(Date.UTC(2020, 0, 2, 3, 4, 5)) },
         Limits: { type: DataType.Double, value: [1, 2, 3], array: true },
         Fixed: { type: DataType.Double, value: 42, readOnly: true },
