@@ -308,12 +308,36 @@ long double OPCGetPublicGroups(int paramCount, TScriptNode* node, std::string& r
 
 // ---------------------------------------------------------------- values
 
-long double ValueAs(const TOPCValue& value, int kind, std::string& result) {
+// A script error for an item whose value is not what Member asked of it; Failure for the script.
+long double WrongValue(const char* member, const TOPCItem& item, const std::string& what, long double failure) {
+    gInterpreter->ReportError(std::string(member) + ": item " + std::to_string(item.Fields().ClientHandle) + " (" +
+                              item.Fields().ItemID + ") " + what);
+    return failure;
+}
+
+// A text as a message shows it: quoted, and cut after 40 characters.
+std::string Shown(const std::string& text) {
+    constexpr std::size_t kShown = 40;
+    return "\"" + (text.size() > kShown ? text.substr(0, kShown) + "..." : text) + "\"";
+}
+
+// The scalar Value of the item as a number (Kind 1) or a text (Kind 2, into Result).
+long double ScalarAs(const TOPCItem& item, const TOPCValue& value, int kind, std::string& result) {
     if (kind == 2) {
-        result = VariantToString(value);
+        try {
+            result = VariantToString(value);
+        } catch (const EOPCConversion&) {
+            return WrongValue("OPCGetValue", item, "holds an array of more than one dimension; mode 3 reads its elements.", 0);
+        }
         return 0;
     }
-    return kind == 1 ? value.AsNumber() : 0;
+    if (kind != 1) return 0;
+    if (value.IsArray()) return WrongValue("OPCGetValue", item, "holds an array; mode 3 reads its elements.", 0);
+    try {
+        return value.AsNumber();
+    } catch (const EOPCConversion&) {
+        return WrongValue("OPCGetValue", item, "holds the text " + Shown(value.AsText()) + ", which is no number.", 0);
+    }
 }
 
 long double OPCGetValue(int paramCount, TScriptNode* node, std::string& result) {
@@ -324,12 +348,11 @@ long double OPCGetValue(int paramCount, TScriptNode* node, std::string& result) 
     result.clear();
     if (item == nullptr) return 0;
     const TOPCValue& value = item->Fields().Value;
-    if (mode == 1) return value.AsNumber();
-    if (mode == 2) return ValueAs(value, 2, result);
+    if (mode == 1 || mode == 2) return ScalarAs(*item, value, mode, result);
     if (mode != 3 || indices.empty()) return 0;
     const TOPCValue* element = value.Element(indices);
-    if (element == nullptr) throw EOPCConversion("Variant or safe array index out of bounds");
-    return ValueAs(*element, kind, result);
+    if (element == nullptr) return WrongValue("OPCGetValue", *item, "has no array element at those indices.", 0);
+    return ScalarAs(*item, *element, kind, result);
 }
 
 long double OPCSetValue(int paramCount, TScriptNode* node, std::string& result) {
@@ -346,8 +369,16 @@ long double OPCSetValue(int paramCount, TScriptNode* node, std::string& result) 
     else if (mode == 3 && (kind == 1 || kind == 2)) {
         TOPCValue value = kind == 1 ? TOPCValue::Number(number) : TOPCValue::Text(text);
         const TOPCValue& current = item->Fields().Value;
-        if (!indices.empty() && current.IsArray())
-            value = ConvertScalar(value, static_cast<std::uint16_t>(current.Type() & ~kVtArray));
+        if (!indices.empty()) {
+            if (current.Element(indices) == nullptr)
+                return WrongValue("OPCSetValue", *item, "has no array element at those indices.", 1);
+            try {
+                value = ConvertScalar(value, static_cast<std::uint16_t>(current.Type() & ~kVtArray));
+            } catch (const EOPCConversion&) {
+                return WrongValue("OPCSetValue", *item,
+                                  "holds an array whose elements cannot take the text " + Shown(text) + ".", 1);
+            }
+        }
         item->SetValue(value, indices.empty() ? nullptr : &indices);
     } else return 1;
     return 0;

@@ -191,6 +191,8 @@ private:
     std::vector<std::int32_t> ServerHandles(const std::vector<TOPCItem*>& items) const;
     std::vector<TOPCValue> Values(const std::vector<TOPCItem*>& items) const;
     void ApplyReadOnceRule();
+    [[noreturn]] void FailForItems(const char* message, const std::vector<TOPCItem*>& items,
+                                   const std::vector<HRESULT>& errors) const;
     void NeedSink(const char* message) const;
     template <typename E>
     void Need(TOPCInterface iface, const std::string& message, bool systemText = false) const;

@@ -196,28 +196,46 @@ struct TUASession {
     TUAClient Client;
     std::mutex Lock;
     std::map<std::uint32_t, std::weak_ptr<TUAGroup>> Groups; // by subscription id
-    std::string LastError;
     std::uint32_t NextTransaction = 1;
     std::unique_ptr<TWorker> Worker = std::make_unique<TWorker>();
 
     void CountSubscriptions() { Client.SetSubscriptionCount(static_cast<int>(Groups.size())); }
-    void Remember(const EUAError& error) {
-        std::lock_guard guard(Lock);
-        LastError = error.what();
+    // The OPC result of a UA status; the session keeps the status behind it for the result's text.
+    HRESULT Result(std::uint32_t status) {
+        const HRESULT result = ResultOf(status);
+        if (result != S_OK) Remember(result, {status, ""});
+        return result;
     }
-    // Runs Work against the server: S_OK, or the result code of its failure, kept for GetErrorString.
+    // The result of a failure, kept with its status and text.
+    HRESULT Failed(const EUAError& error) {
+        const HRESULT result = ResultOfError(error);
+        Remember(result, {error.Status, error.what()});
+        return result;
+    }
+    // The status and the text of the failure last seen behind a result; {0, ""} for none.
+    std::pair<std::uint32_t, std::string> Cause(HRESULT result) {
+        std::lock_guard guard(Lock);
+        const auto found = Causes_.find(result);
+        return found != Causes_.end() ? found->second : std::pair<std::uint32_t, std::string>{};
+    }
+    // Runs Work against the server: S_OK, or the result code of its failure.
     HRESULT Guard(const std::function<void()>& work) {
         try {
             work();
             return S_OK;
         } catch (const EUAError& error) {
-            Remember(error);
-            return ResultOfError(error);
+            return Failed(error);
         } catch (const EUABinary& error) {
-            Remember(EUAError(std::string("The server sent a malformed message: ") + error.what(), kBadDecodingError));
-            return Code(kBadDecodingError);
+            return Failed(EUAError(std::string("The server sent a malformed message: ") + error.what(), kBadDecodingError));
         }
     }
+
+private:
+    void Remember(HRESULT result, std::pair<std::uint32_t, std::string> cause) {
+        std::lock_guard guard(Lock);
+        Causes_[result] = std::move(cause);
+    }
+    std::map<HRESULT, std::pair<std::uint32_t, std::string>> Causes_;
 };
 
 struct TUAItem {
@@ -342,7 +360,7 @@ void TUAGroup::DescribeNodes(const std::vector<TOPCItemDef>& items, const std::v
     for (std::size_t n = 0; n < asked.size(); ++n) {
         const TDataValue& value = values[3 * n];
         const std::size_t i = asked[n];
-        errors[i] = (value.Status & 0x80000000) != 0 ? ResultOf(value.Status) : S_OK;
+        errors[i] = Session_->Result(value.Status);
         if (errors[i] != S_OK) continue;
         const TDataValue& rank = values[3 * n + 1];
         const bool isArray = value.Value.IsArray || (!rank.Value.Numbers.empty() && rank.Value.Numbers[0] > 0);
@@ -379,8 +397,7 @@ HRESULT TUAGroup::ResolveItems(const std::vector<TOPCItemDef>& items, std::vecto
             if (errors[i] == OPC_E_UNKNOWNITEMID && ParseHexOpaqueNodeId(items[i].ItemID, nodes[i])) asked.push_back(i);
         DescribeNodes(items, nodes, asked, results, errors);
     } catch (const EUAError& error) {
-        Session_->Remember(error);
-        return ResultOfError(error);
+        return Session_->Failed(error);
     }
     return ItemsResult(errors);
 }
@@ -473,9 +490,9 @@ void TUAGroup::Monitor(const std::vector<std::int32_t>& handles) {
         const std::vector<std::int32_t> refused = CreateMonitoredItems(handles, withFilter);
         if (withFilter && !refused.empty()) CreateMonitoredItems(refused, false);
     } catch (const EUAError& error) {
-        Session_->Remember(error);
+        Session_->Failed(error);
     } catch (const EUABinary& error) {
-        Session_->Remember(EUAError(error.what(), kBadDecodingError));
+        Session_->Failed(EUAError(error.what(), kBadDecodingError));
     }
 }
 
@@ -528,7 +545,7 @@ HRESULT TUAGroup::RemoveItems(const std::vector<std::int32_t>& handles, std::vec
     try {
         CallOnMonitoredItems(*Session_, Subscription_, -1, monitored);
     } catch (const EUAError& error) {
-        Session_->Remember(error); // the items are gone from the group all the same
+        Session_->Failed(error); // the items are gone from the group all the same
     }
     return result;
 }
@@ -546,8 +563,7 @@ HRESULT TUAGroup::SetActiveState(const std::vector<std::int32_t>& handles, bool 
     try {
         CallOnMonitoredItems(*Session_, Subscription_, active ? kReporting : kDisabled, monitored);
     } catch (const EUAError& error) {
-        Session_->Remember(error);
-        return ResultOfError(error);
+        return Session_->Failed(error);
     }
     return result;
 }
@@ -613,11 +629,9 @@ HRESULT TUAGroup::SetState(const std::uint32_t* rate, std::uint32_t& revised, co
             Monitor(handles);
         }
     } catch (const EUAError& error) {
-        Session_->Remember(error);
-        return ResultOfError(error);
+        return Session_->Failed(error);
     } catch (const EUABinary& error) {
-        Session_->Remember(EUAError(error.what(), kBadDecodingError));
-        return Code(kBadDecodingError);
+        return Session_->Failed(EUAError(error.what(), kBadDecodingError));
     }
     std::lock_guard guard(Lock_);
     if (active != nullptr) State_.Active = *active;
@@ -628,12 +642,12 @@ HRESULT TUAGroup::SetState(const std::uint32_t* rate, std::uint32_t& revised, co
     return rate != nullptr && *rate != revised ? OPC_S_UNSUPPORTEDRATE : S_OK;
 }
 
-TOPCItemState StateOf(const TUAItem& item, const TDataValue& value, HRESULT& error) {
+TOPCItemState StateOf(TUASession& session, const TUAItem& item, const TDataValue& value, HRESULT& error) {
     TOPCItemState state;
     state.ClientHandle = item.ClientHandle;
     state.Quality = QualityOf(value.Status);
     state.TimeStamp = value.SourceTime != 0 ? value.SourceTime : value.ServerTime;
-    error = ResultOf(value.Status);
+    error = session.Result(value.Status);
     if (error == S_OK) state.Value = ToOPCValue(value.Value);
     if (error == S_OK && item.RequestedType != kVtEmpty && (item.RequestedType & kVtArray) == 0) try {
             state.Value = ConvertScalar(state.Value, item.RequestedType);
@@ -665,7 +679,7 @@ void TUAGroup::ReadStates(int source, const std::vector<std::int32_t>& handles, 
     const std::vector<TDataValue> values = ReadAttributes(Session_->Client, what, maxAge);
     const bool groupActive = State_.Active;
     for (std::size_t n = 0; n < asked.size(); ++n) {
-        states[asked[n]] = StateOf(items[n], values[n], errors[asked[n]]);
+        states[asked[n]] = StateOf(*Session_, items[n], values[n], errors[asked[n]]);
         if (source == kSourceCache && (!items[n].Active || !groupActive)) states[asked[n]].Quality = 0x1C;
     }
 }
@@ -713,8 +727,7 @@ void TUAGroup::WriteValues(const std::vector<std::int32_t>& handles, const std::
     const std::size_t count = reader.ArrayLength(4);
     if (count != asked.size()) throw EUAError("The server answered a write with a wrong count.", kBadDecodingError);
     for (std::size_t n = 0; n < count; ++n) {
-        const HRESULT result = ResultOf(reader.UInt32());
-        errors[asked[n]] = result;
+        errors[asked[n]] = Session_->Result(reader.UInt32());
     }
 }
 
@@ -770,9 +783,9 @@ void TUAGroup::Run(std::uint32_t cancelID) {
         if (request.What == TPending::Write) WriteValues(request.Handles, request.Values, request.Errors);
         else ReadStates(request.Source, request.Handles, states, request.Errors);
     } catch (const EUAError& error) {
-        Session_->Remember(error);
+        const HRESULT failed = Session_->Failed(error);
         for (HRESULT& result : request.Errors)
-            if (result == S_OK) result = ResultOfError(error);
+            if (result == S_OK) result = failed;
     }
     std::weak_ptr<TUAGroup> self = weak_from_this();
     PostToMainThread([self, cancelID, request, states] {
@@ -911,7 +924,7 @@ void TUAGroup::OnNotifications(const std::vector<TNotification>& changes) {
             const auto item = Items_.find(static_cast<std::int32_t>(change.ClientHandle));
             if (item == Items_.end() || !item->second.Active) continue;
             HRESULT error = S_OK;
-            states.push_back(StateOf(item->second, change.Value, error));
+            states.push_back(StateOf(*Session_, item->second, change.Value, error));
             errors.push_back(error);
         }
     }
@@ -949,7 +962,7 @@ public:
             [weak](const EUAError& error) {
                 const auto session = weak.lock();
                 if (session == nullptr) return;
-                session->Remember(error);
+                session->Failed(error);
                 std::vector<std::shared_ptr<TUAGroup>> groups;
                 {
                     std::lock_guard guard(session->Lock);
@@ -969,10 +982,11 @@ public:
         return iface != TOPCInterface::ServerPublicGroups && iface != TOPCInterface::PublicGroupStateMgt;
     }
     HRESULT SetClientName(const std::string&) override { return S_OK; }
+    // The text of a result: what it means, the UA status last seen behind it and that failure's text.
     HRESULT GetErrorString(HRESULT code, std::string& text) override {
-        text = ResultText(code);
-        std::lock_guard guard(Session_->Lock);
-        if (!Session_->LastError.empty() && !text.empty()) text += " " + Session_->LastError;
+        const auto [status, why] = Session_->Cause(code);
+        text = ResultText(code, status);
+        if (!why.empty() && !text.empty()) text += " " + why;
         return text.empty() ? E_INVALIDARG : S_OK;
     }
     HRESULT QueryAvailableLocaleIDs(std::vector<std::uint32_t>& lcids) override {
@@ -1010,8 +1024,7 @@ private:
         return found != session->Groups.end() ? found->second.lock() : nullptr;
     }
     HRESULT Failed(const EUAError& error) {
-        Session_->Remember(error);
-        return ResultOfError(error);
+        return Session_->Failed(error);
     }
     TNodeId Position() const { return Path_.empty() ? NumericNode(kObjectsFolder) : Path_.back(); }
     // The children of the browse position, browsed once while it stays there.

@@ -140,6 +140,47 @@ TEST_F(OpcBuiltinsTest, SeveralItemsInOneCallAndArrays) {
     EXPECT_EQ(Text("OPCTranslateQuality(24)"), "Bad, comm failure");
 }
 
+// A value asked for as what it is not is a script error that says what the item holds, and the
+// script goes on.
+TEST_F(OpcBuiltinsTest, ValuesOfTheWrongKindAreClearScriptErrors) {
+    const std::string text = std::to_string(static_cast<long long>(Value("OPCAddItem(1, 1, [Static.Text], 1)")));
+    const long double first = Value("OPCAddItem(1, 1, [Static.Arrays.Real8], 1, [Static.Arrays.Matrix], 1)");
+    const std::string array = std::to_string(static_cast<long long>(first));
+    const std::string matrix = std::to_string(static_cast<long long>(first) + 1);
+    ASSERT_EQ(Value("OPCRead(1, 1, 3)"), 0);
+    ASSERT_EQ(Value("OPCSetValue(1, " + text + ", 2, [Tank 1])"), 0);
+    const std::string read = Text("OPCGetValue(1, " + array + ", 2)");
+    struct TCase {
+        std::string Script;
+        long double Result;
+        std::string Error;
+    };
+    const TCase cases[] = {
+        {"OPCGetValue(1, " + text + ", 1)", 0,
+         "OPCGetValue: item " + text + " (Static.Text) holds the text \"Tank 1\", which is no number."},
+        {"OPCGetValue(1, " + array + ", 1)", 0,
+         "OPCGetValue: item " + array + " (Static.Arrays.Real8) holds an array; mode 3 reads its elements."},
+        {"OPCGetValue(1, " + array + ", 3, 1, 7)", 0,
+         "OPCGetValue: item " + array + " (Static.Arrays.Real8) has no array element at those indices."},
+        {"OPCGetValue(1, " + matrix + ", 2)", 0,
+         "OPCGetValue: item " + matrix +
+             " (Static.Arrays.Matrix) holds an array of more than one dimension; mode 3 reads its elements."},
+        {"OPCSetValue(1, " + array + ", 3, [abc], 2, 1)", 1,
+         "OPCSetValue: item " + array + " (Static.Arrays.Real8) holds an array whose elements cannot take the text \"abc\"."},
+        {"OPCSetValue(1, " + array + ", 3, 1, 1, 9)", 1,
+         "OPCSetValue: item " + array + " (Static.Arrays.Real8) has no array element at those indices."},
+    };
+    for (const TCase& entry : cases) {
+        SCOPED_TRACE(entry.Script);
+        errors.clear();
+        EXPECT_EQ(Value("Do(" + entry.Script + ", 5)"), 5); // the script goes on
+        EXPECT_EQ(Value(entry.Script), entry.Result);
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_NE(errors[0].find(entry.Error), std::string::npos) << errors[0];
+    }
+    EXPECT_EQ(Text("OPCGetValue(1, " + array + ", 2)"), read); // nothing was set
+}
+
 TEST_F(OpcBuiltinsTest, GroupsAndTheirProperties) {
     EXPECT_EQ(Value("OPCSetProperty(13, 500, 1, 1)"), 0);
     EXPECT_EQ(Value("OPCGetProperty(13, 1, 1)"), 500);

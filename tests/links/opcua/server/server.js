@@ -1,6 +1,6 @@
 // The OPC UA server of the link tests: writable and changing variables of several types below the
-// object "Plant", one read-only variable and one array too big for a single message chunk, on
-// 127.0.0.1. Arguments: the folder of the server's state (its certificate store, and the file
+// object "Plant", a read-only one, a ranged one, one that a test can remove, one array too big for a
+// single message chunk, and folders three deep below "Site", on 127.0.0.1. Arguments: the folder of the server's state (its certificate store, and the file
 // "ports" it writes), then the port to listen at, or none for a free one. The endpoint at that port
 // takes a user name only with an encrypted password; a second endpoint, always at a free port, takes
 // the password in the clear under security policy None (node-opcua offers that per endpoint, as its
@@ -80,6 +80,10 @@ async function makeServer(port, plainPasswordPort) {
         Stamp: { type: DataType.DateTime, value: new Date(Date.UTC(2020, 0, 2, 3, 4, 5)) },
         Limits: { type: DataType.Double, value: [1, 2, 3], array: true },
         Fixed: { type: DataType.Double, value: 42, readOnly: true },
+        // A set point that takes values from 0 to 100 only.
+        Percent: { type: DataType.Double, value: 50, range: [0, 100] },
+        // A variable that goes away when false is written to "RemovableExists", and comes back with true.
+        Removable: { type: DataType.Double, value: 5 },
         // 20000 doubles, 160 kB: more than one chunk of 64 kB each way.
         Big: { type: DataType.Double, value: Array.from({ length: 20000 }, (_, i) => i / 4), array: true },
         // Identifiers of the other kinds: a GUID, and opaque bytes whose base64 form other clients show.
@@ -98,11 +102,22 @@ async function makeServer(port, plainPasswordPort) {
                     dataType: entry.type, value: entry.value, arrayType: entry.array ? 1 : undefined,
                 }),
                 set: (variant) => {
+                    if (entry.range && (variant.value < entry.range[0] || variant.value > entry.range[1]))
+                        return StatusCodes.BadOutOfRange;
                     entry.value = variant.value;
+                    if (entry.changed) entry.changed(variant.value);
                     return StatusCodes.Good;
                 },
             },
         });
+    };
+    values.RemovableExists = {
+        type: DataType.Boolean, value: true,
+        changed: (exists) => {
+            const node = addressSpace.findNode(`ns=${ns.index};s=Plant.Removable`);
+            if (node && !exists) addressSpace.deleteNode(node);
+            if (!node && exists) addVariable(plant, "Plant", "Removable", values.Removable);
+        },
     };
     for (const [name, entry] of Object.entries(values)) addVariable(plant, "Plant", name, entry);
     addVariable(area, "Plant.Area1", "Temperature", { type: DataType.Double, value: 20.5 });
