@@ -209,7 +209,8 @@ public:
 
     std::string ComputerName() const override { return ComputerName_; }
     std::string ProgID() const override { return ProgID_; }
-    bool Connected() const override { return Connected_; }
+    // Connected, and the server is reachable.
+    bool Connected() const override { return Connected_ && Object_->Reachable(); }
     IOPCServerObject* Object() const { return Object_.get(); }
     int GroupSlots() const override { return static_cast<int>(Groups_.size()); }
     int GroupCount() const override { return GroupCount_; }

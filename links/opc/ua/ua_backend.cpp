@@ -1,5 +1,6 @@
 #include "links/opc/ua/ua_backend.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 #include "kernel/services/service_registry.h"
 #include "kernel/services/settings_services.h"
@@ -30,6 +32,12 @@ constexpr std::uint32_t kDataChangeFilter = 724;
 constexpr std::size_t kMaxFlatNodes = 10000;
 constexpr int kMaxFlatDepth = 12;
 constexpr std::int32_t kDisabled = 0, kReporting = 2;
+constexpr std::uint16_t kQualityCommFailure = 0x18;
+// A lost connection is made again after 1, 2, 4, 8 and then every 10 seconds, 60 times at most
+// (about ten minutes); each try waits at most a second for the server's host to take the connection.
+constexpr std::chrono::milliseconds kReconnectFirstDelay{1000}, kReconnectLongestDelay{10000};
+constexpr int kReconnectAttempts = 60;
+constexpr int kReconnectConnectTimeoutMs = 1000;
 
 // The class id of an endpoint URL: a hash of the URL in class-id form, the same in every run.
 std::string ClassIDOf(const std::string& url) {
@@ -191,15 +199,46 @@ private:
 
 class TUAGroup;
 
-// What the server object and its groups share: the connection and the groups by subscription.
+// What the server object and its groups share: the connection, which is made anew when it was lost,
+// and the groups by subscription.
 struct TUASession {
-    TUAClient Client;
+    explicit TUASession(TUAOptions options) : Options(std::move(options)) {}
+    const TUAOptions Options;
     std::mutex Lock;
+    std::condition_variable Changed; // Lost, Losses or Stopping changed
+    bool Lost = false;               // the connection is lost and not back yet
+    int Losses = 0;                  // how often it was lost
+    bool Stopping = false;
     std::map<std::uint32_t, std::weak_ptr<TUAGroup>> Groups; // by subscription id
     std::uint32_t NextTransaction = 1;
     std::unique_ptr<TWorker> Worker = std::make_unique<TWorker>();
 
-    void CountSubscriptions() { Client.SetSubscriptionCount(static_cast<int>(Groups.size())); }
+    std::shared_ptr<TUAClient> Current() {
+        std::lock_guard guard(Lock);
+        return Client_;
+    }
+    // Client takes the place of the connection; the former one is answered, to go outside the lock.
+    std::shared_ptr<TUAClient> Use(std::shared_ptr<TUAClient> client) {
+        std::lock_guard guard(Lock);
+        std::swap(Client_, client);
+        return client;
+    }
+    // Under Lock.
+    void CountSubscriptions() { Client_->SetSubscriptionCount(static_cast<int>(Groups.size())); }
+    // The connection broke: remembered as the cause of RPC_SERVER_UNAVAILABLE; answers the groups.
+    std::vector<std::shared_ptr<TUAGroup>> LoseConnection(const EUAError& error) {
+        Remember(RPC_SERVER_UNAVAILABLE, {error.Status, error.what()});
+        std::vector<std::shared_ptr<TUAGroup>> groups;
+        {
+            std::lock_guard guard(Lock);
+            Lost = true;
+            ++Losses;
+            for (const auto& [id, group] : Groups)
+                if (auto alive = group.lock()) groups.push_back(alive);
+        }
+        Changed.notify_all();
+        return groups;
+    }
     // The OPC result of a UA status; the session keeps the status behind it for the result's text.
     HRESULT Result(std::uint32_t status) {
         const HRESULT result = ResultOf(status);
@@ -235,8 +274,27 @@ private:
         std::lock_guard guard(Lock);
         Causes_[result] = std::move(cause);
     }
+    std::shared_ptr<TUAClient> Client_ = std::make_shared<TUAClient>();
     std::map<HRESULT, std::pair<std::uint32_t, std::string>> Causes_;
 };
+
+// CreateSubscription: the new subscription's id and the publishing interval the server granted.
+std::pair<std::uint32_t, std::uint32_t> CreateSubscription(TUASession& session, std::uint32_t rate, bool active) {
+    TWriter request;
+    request.Double(std::max(rate, kFastestUpdateRate));
+    request.UInt32(10000); // lifetime count
+    request.UInt32(10);    // keep-alive count
+    request.UInt32(0);
+    request.Boolean(active);
+    request.Byte(0);
+    try {
+        TReader reader(session.Current()->Call(kCreateSubscription, request));
+        const std::uint32_t subscription = reader.UInt32();
+        return {subscription, static_cast<std::uint32_t>(reader.Double())};
+    } catch (const EUABinary& error) {
+        throw EUAError(std::string("The server sent a malformed subscription answer: ") + error.what(), kBadDecodingError);
+    }
+}
 
 struct TUAItem {
     std::string ItemID;
@@ -298,7 +356,9 @@ public:
     HRESULT Unadvise(std::uint32_t cookie) override;
 
     void OnNotifications(const std::vector<TNotification>& changes);
-    void OnConnectionLost(const EUAError& error);
+    void OnConnectionLost();
+    // Makes the subscription and its monitored items again, on a connection made anew.
+    void Resubscribe();
     std::uint32_t Subscription() const { return Subscription_; }
     std::int32_t ServerHandle() const { return State_.ServerHandle; }
     const std::string& Name() const { return State_.Name; }
@@ -307,7 +367,7 @@ private:
     std::shared_ptr<TUASession> Session_;
     std::mutex Lock_;
     TOPCGroupState State_;
-    std::uint32_t Subscription_;
+    std::atomic<std::uint32_t> Subscription_;
     std::map<std::int32_t, TUAItem> Items_;
     std::map<std::uint32_t, std::shared_ptr<IOPCDataCallback>> Sinks_;
     std::map<std::uint32_t, TPending> Pending_; // by cancel id
@@ -321,7 +381,7 @@ private:
     HRESULT ResolveItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
                          std::vector<HRESULT>& errors, std::vector<TNodeId>& nodes);
     void Monitor(const std::vector<std::int32_t>& handles);
-    std::vector<std::int32_t> CreateMonitoredItems(const std::vector<std::int32_t>& handles, bool withFilter);
+    std::vector<std::int32_t> CreateMonitoredItems(const std::vector<std::int32_t>& wanted, bool withFilter);
     void SetMonitoring(const std::vector<std::uint32_t>& monitored, bool reporting);
     void ReadStates(int source, const std::vector<std::int32_t>& handles, std::vector<TOPCItemState>& states,
                     std::vector<HRESULT>& errors);
@@ -337,7 +397,7 @@ TUAGroup::~TUAGroup() {
         TWriter request;
         request.Int32(1);
         request.UInt32(Subscription_);
-        Session_->Client.Call(kDeleteSubscriptions, request);
+        Session_->Current()->Call(kDeleteSubscriptions, request);
     } catch (const EUAError&) {
         // The server dropped the subscription with the connection.
     }
@@ -356,7 +416,7 @@ void TUAGroup::DescribeNodes(const std::vector<TOPCItemDef>& items, const std::v
         for (std::uint32_t attribute : {kAttributeValue, kAttributeValueRank, kAttributeUserAccessLevel})
             what.emplace_back(nodes[i], attribute);
     if (what.empty()) return;
-    const std::vector<TDataValue> values = ReadAttributes(Session_->Client, what);
+    const std::vector<TDataValue> values = ReadAttributes(*Session_->Current(), what);
     for (std::size_t n = 0; n < asked.size(); ++n) {
         const TDataValue& value = values[3 * n];
         const std::size_t i = asked[n];
@@ -439,10 +499,14 @@ HRESULT TUAGroup::AddItems(const std::vector<TOPCItemDef>& items, std::vector<TO
 // Creates the monitored items of items just added: reported when active, with the group's
 // percent dead band where the server takes it (a node without an engineering range does not), else
 // without a filter. Answers the handles whose monitored item the server refused.
-std::vector<std::int32_t> TUAGroup::CreateMonitoredItems(const std::vector<std::int32_t>& handles, bool withFilter) {
+std::vector<std::int32_t> TUAGroup::CreateMonitoredItems(const std::vector<std::int32_t>& wanted, bool withFilter) {
     TWriter writer;
+    std::vector<std::int32_t> handles; // those still in the group: the keeper of the connection monitors too
     {
         std::lock_guard guard(Lock_);
+        for (std::int32_t handle : wanted)
+            if (Items_.count(handle) != 0) handles.push_back(handle);
+        if (handles.empty()) return {};
         writer.UInt32(Subscription_);
         writer.Int32(0);
         writer.Int32(static_cast<std::int32_t>(handles.size()));
@@ -465,7 +529,7 @@ std::vector<std::int32_t> TUAGroup::CreateMonitoredItems(const std::vector<std::
             writer.Boolean(true);
         }
     }
-    TReader reader(Session_->Client.Call(kCreateMonitoredItems, writer));
+    TReader reader(Session_->Current()->Call(kCreateMonitoredItems, writer));
     const std::size_t count = reader.ArrayLength();
     if (count != handles.size()) throw EUAError("The server answered with a wrong count.", kBadDecodingError);
     std::vector<std::int32_t> refused;
@@ -486,7 +550,11 @@ std::vector<std::int32_t> TUAGroup::CreateMonitoredItems(const std::vector<std::
 void TUAGroup::Monitor(const std::vector<std::int32_t>& handles) {
     if (handles.empty()) return;
     try {
-        const bool withFilter = State_.DeadBand > 0;
+        bool withFilter = false;
+        {
+            std::lock_guard guard(Lock_);
+            withFilter = State_.DeadBand > 0;
+        }
         const std::vector<std::int32_t> refused = CreateMonitoredItems(handles, withFilter);
         if (withFilter && !refused.empty()) CreateMonitoredItems(refused, false);
     } catch (const EUAError& error) {
@@ -529,7 +597,7 @@ void CallOnMonitoredItems(TUASession& session, std::uint32_t subscription, int m
     if (mode >= 0) request.Int32(mode);
     request.Int32(static_cast<std::int32_t>(monitored.size()));
     for (std::uint32_t id : monitored) request.UInt32(id);
-    session.Client.Call(mode >= 0 ? kSetMonitoringMode : kDeleteMonitoredItems, request);
+    session.Current()->Call(mode >= 0 ? kSetMonitoringMode : kDeleteMonitoredItems, request);
 }
 
 HRESULT TUAGroup::RemoveItems(const std::vector<std::int32_t>& handles, std::vector<HRESULT>& errors) {
@@ -602,7 +670,7 @@ HRESULT TUAGroup::SetState(const std::uint32_t* rate, std::uint32_t& revised, co
     if (deadBand != nullptr && (*deadBand < 0 || *deadBand > 100)) return E_INVALIDARG;
     try {
         if (rate != nullptr) {
-            const std::uint32_t made = ModifyInterval(Session_->Client, Subscription_, std::max(*rate, kFastestUpdateRate));
+            const std::uint32_t made = ModifyInterval(*Session_->Current(), Subscription_, std::max(*rate, kFastestUpdateRate));
             std::lock_guard guard(Lock_);
             State_.UpdateRate = made;
         }
@@ -611,7 +679,7 @@ HRESULT TUAGroup::SetState(const std::uint32_t* rate, std::uint32_t& revised, co
             request.Boolean(*active);
             request.Int32(1);
             request.UInt32(Subscription_);
-            Session_->Client.Call(kSetPublishingMode, request);
+            Session_->Current()->Call(kSetPublishingMode, request);
         }
         if (deadBand != nullptr && *deadBand != State_.DeadBand) {
             std::vector<std::int32_t> handles;
@@ -676,7 +744,7 @@ void TUAGroup::ReadStates(int source, const std::vector<std::int32_t>& handles, 
     }
     states.assign(handles.size(), {});
     if (what.empty()) return;
-    const std::vector<TDataValue> values = ReadAttributes(Session_->Client, what, maxAge);
+    const std::vector<TDataValue> values = ReadAttributes(*Session_->Current(), what, maxAge);
     const bool groupActive = State_.Active;
     for (std::size_t n = 0; n < asked.size(); ++n) {
         states[asked[n]] = StateOf(*Session_, items[n], values[n], errors[asked[n]]);
@@ -723,7 +791,7 @@ void TUAGroup::WriteValues(const std::vector<std::int32_t>& handles, const std::
     if (asked.empty()) return;
     request.Int32(static_cast<std::int32_t>(asked.size()));
     request.Raw(nodes.Bytes());
-    TReader reader(Session_->Client.Call(kWrite, request));
+    TReader reader(Session_->Current()->Call(kWrite, request));
     const std::size_t count = reader.ArrayLength(4);
     if (count != asked.size()) throw EUAError("The server answered a write with a wrong count.", kBadDecodingError);
     for (std::size_t n = 0; n < count; ++n) {
@@ -932,7 +1000,7 @@ void TUAGroup::OnNotifications(const std::vector<TNotification>& changes) {
 }
 
 // A lost connection: every active item reports a communication failure once.
-void TUAGroup::OnConnectionLost(const EUAError& error) {
+void TUAGroup::OnConnectionLost() {
     std::shared_ptr<IOPCDataCallback> sink;
     std::vector<TOPCItemState> states;
     std::vector<HRESULT> errors;
@@ -944,38 +1012,70 @@ void TUAGroup::OnConnectionLost(const EUAError& error) {
         groupHandle = State_.ClientHandle;
         for (const auto& [handle, item] : Items_)
             if (item.Active) {
-                states.push_back({item.ClientHandle, {}, QualityOf(error.Status), FileTimeNow()});
-                errors.push_back(ResultOfError(error));
+                states.push_back({item.ClientHandle, {}, kQualityCommFailure, FileTimeNow()});
+                errors.push_back(RPC_SERVER_UNAVAILABLE);
             }
     }
     if (!states.empty()) sink->OnDataChange(0, groupHandle, states, errors);
 }
 
+void TUAGroup::Resubscribe() {
+    std::uint32_t rate = 0;
+    bool active = false;
+    {
+        std::lock_guard guard(Lock_);
+        rate = State_.UpdateRate;
+        active = State_.Active;
+    }
+    const std::uint32_t made = CreateSubscription(*Session_, rate, active).first;
+    std::vector<std::int32_t> handles;
+    {
+        std::lock_guard guard(Lock_);
+        {
+            std::lock_guard sessionGuard(Session_->Lock);
+            Session_->Groups.erase(Subscription_);
+            Session_->Groups[made] = weak_from_this();
+        }
+        Subscription_ = made;
+        for (auto& [handle, item] : Items_) {
+            item.MonitoredItem = 0;
+            handles.push_back(handle);
+        }
+    }
+    Monitor(handles);
+}
+
 class TUAServer : public IOPCServerObject {
 public:
-    explicit TUAServer(std::shared_ptr<TUASession> session) : Session_(std::move(session)) {
-        std::weak_ptr<TUASession> weak = Session_;
-        Session_->Client.OnPublish(
+    // Session's connection is made already; the server keeps it, connecting again when it is lost.
+    explicit TUAServer(std::shared_ptr<TUASession> session)
+        : Session_(std::move(session)), Keeper_([this] { KeepConnected(); }) {}
+    ~TUAServer() override {
+        {
+            std::lock_guard guard(Session_->Lock);
+            Session_->Stopping = true;
+        }
+        Session_->Changed.notify_all();
+        Keeper_.join();
+        Groups_.clear();
+        Session_->Worker.reset();
+        Session_->Current()->Disconnect();
+    }
+
+    // The handlers of a connection: data changes go to the groups, a broken connection is lost.
+    static void Handle(TUAClient& client, const std::weak_ptr<TUASession>& weak) {
+        client.OnPublish(
             [weak](std::uint32_t subscription, const std::vector<TNotification>& changes) {
                 if (const auto group = GroupOf(weak, subscription)) group->OnNotifications(changes);
             },
             [weak](const EUAError& error) {
-                const auto session = weak.lock();
-                if (session == nullptr) return;
-                session->Failed(error);
-                std::vector<std::shared_ptr<TUAGroup>> groups;
-                {
-                    std::lock_guard guard(session->Lock);
-                    for (const auto& [id, group] : session->Groups)
-                        if (auto alive = group.lock()) groups.push_back(alive);
-                }
-                for (const auto& group : groups) group->OnConnectionLost(error);
+                if (const auto session = weak.lock())
+                    for (const auto& group : session->LoseConnection(error)) group->OnConnectionLost();
             });
     }
-    ~TUAServer() override {
-        Groups_.clear();
-        Session_->Worker.reset();
-        Session_->Client.Disconnect();
+    bool Reachable() const override {
+        std::lock_guard guard(Session_->Lock);
+        return !Session_->Lost;
     }
 
     bool Supports(TOPCInterface iface) const override {
@@ -1026,6 +1126,8 @@ private:
     HRESULT Failed(const EUAError& error) {
         return Session_->Failed(error);
     }
+    void KeepConnected();
+    bool Reconnect();
     TNodeId Position() const { return Path_.empty() ? NumericNode(kObjectsFolder) : Path_.back(); }
     // The children of the browse position, browsed once while it stays there.
     const std::vector<TReference>& ChildrenHere();
@@ -1036,7 +1138,57 @@ private:
     std::vector<TNodeId> Path_; // below the Objects folder
     std::optional<std::vector<TReference>> Children_;
     std::int32_t NextGroupHandle_ = 1;
+    std::thread Keeper_; // last: it starts once the rest is made
 };
+
+// The keeper of the connection: whenever it is lost, it connects again.
+void TUAServer::KeepConnected() {
+    for (;;) {
+        {
+            std::unique_lock guard(Session_->Lock);
+            Session_->Changed.wait(guard, [this] { return Session_->Stopping || Session_->Lost; });
+            if (Session_->Stopping) return;
+        }
+        if (!Reconnect()) return;
+    }
+}
+
+// Tries to connect again at growing intervals, a bounded number of times; false once it gave up or
+// the server object goes. Back, the groups' subscriptions and monitored items are made again, and
+// their first data changes bring the items' values and qualities.
+bool TUAServer::Reconnect() {
+    std::chrono::milliseconds delay = kReconnectFirstDelay;
+    for (int attempt = 0; attempt < kReconnectAttempts; ++attempt, delay = std::min(2 * delay, kReconnectLongestDelay)) {
+        int losses = 0;
+        {
+            std::unique_lock guard(Session_->Lock);
+            if (Session_->Changed.wait_for(guard, delay, [this] { return Session_->Stopping; })) return false;
+            losses = Session_->Losses;
+        }
+        auto client = std::make_shared<TUAClient>();
+        Handle(*client, Session_);
+        TUAOptions options = Session_->Options;
+        options.ConnectTimeoutMs = kReconnectConnectTimeoutMs;
+        try {
+            client->Connect(options);
+        } catch (const EUAError&) {
+            continue;
+        }
+        Session_->Use(client).reset();
+        std::vector<std::shared_ptr<TUAGroup>> groups;
+        {
+            std::lock_guard guard(Session_->Lock);
+            for (const auto& [id, group] : Session_->Groups)
+                if (auto alive = group.lock()) groups.push_back(alive);
+        }
+        for (const auto& group : groups) Session_->Guard([&] { group->Resubscribe(); });
+        std::lock_guard guard(Session_->Lock);
+        Session_->CountSubscriptions();
+        if (Session_->Losses == losses) Session_->Lost = false;
+        return true;
+    }
+    return false;
+}
 
 HRESULT TUAServer::AddGroup(const std::string& name, bool active, std::uint32_t rate, std::int32_t clientHandle,
                             const std::int32_t* timeBias, const float* deadBand, std::uint32_t lcid,
@@ -1046,22 +1198,11 @@ HRESULT TUAServer::AddGroup(const std::string& name, bool active, std::uint32_t 
     for (const auto& own : Groups_)
         if (own->Name() == name && !name.empty()) return OPC_E_DUPLICATENAME;
     const std::string groupName = name.empty() ? "Group" + std::to_string(NextGroupHandle_) : name;
-    TWriter request;
-    request.Double(std::max(rate, kFastestUpdateRate));
-    request.UInt32(10000); // lifetime count
-    request.UInt32(10);    // keep-alive count
-    request.UInt32(0);
-    request.Boolean(active);
-    request.Byte(0);
     std::uint32_t subscription = 0;
     try {
-        TReader reader(Session_->Client.Call(kCreateSubscription, request));
-        subscription = reader.UInt32();
-        revisedRate = static_cast<std::uint32_t>(reader.Double());
+        std::tie(subscription, revisedRate) = CreateSubscription(*Session_, rate, active);
     } catch (const EUAError& error) {
         return Failed(error);
-    } catch (const EUABinary& error) {
-        return Failed(EUAError(error.what(), kBadDecodingError));
     }
     TOPCGroupState state{groupName, active, revisedRate, timeBias != nullptr ? *timeBias : 0,
                          deadBand != nullptr ? *deadBand : 0.0f, lcid, clientHandle, NextGroupHandle_++};
@@ -1092,7 +1233,7 @@ HRESULT TUAServer::GetStatus(TOPCStatus& status) {
                             kSoftwareVersion = 2264;
     try {
         const std::vector<TDataValue> values = ReadAttributes(
-            Session_->Client, {{NumericNode(kStartTime), kAttributeValue}, {NumericNode(kCurrentTime), kAttributeValue},
+            *Session_->Current(), {{NumericNode(kStartTime), kAttributeValue}, {NumericNode(kCurrentTime), kAttributeValue},
                                {NumericNode(kState), kAttributeValue}, {NumericNode(kProductName), kAttributeValue},
                                {NumericNode(kSoftwareVersion), kAttributeValue}});
         const auto whole = [&](std::size_t i) { return values[i].Value.Whole.empty() ? 0 : values[i].Value.Whole[0]; };
@@ -1112,7 +1253,7 @@ HRESULT TUAServer::GetStatus(TOPCStatus& status) {
 }
 
 const std::vector<TReference>& TUAServer::ChildrenHere() {
-    if (!Children_) Children_ = BrowseChildren(Session_->Client, Position());
+    if (!Children_) Children_ = BrowseChildren(*Session_->Current(), Position());
     return *Children_;
 }
 
@@ -1149,7 +1290,7 @@ HRESULT TUAServer::ChangeBrowsePosition(int direction, const std::string& name) 
 
 void TUAServer::CollectVariables(const TNodeId& node, int depth, std::vector<TNodeId>& into) {
     if (depth > kMaxFlatDepth) return;
-    for (const TReference& child : BrowseChildren(Session_->Client, node)) {
+    for (const TReference& child : BrowseChildren(*Session_->Current(), node)) {
         if (into.size() >= kMaxFlatNodes) return;
         if (child.NodeClass == kNodeClassVariable) into.push_back(child.Node);
         else CollectVariables(child.Node, depth + 1, into);
@@ -1178,7 +1319,7 @@ HRESULT TUAServer::BrowseOPCItemIDs(int browseType, const std::string&, std::uin
         std::vector<std::pair<TNodeId, std::uint32_t>> what;
         for (const TNodeId& node : variables) what.emplace_back(node, kAttributeUserAccessLevel);
         const std::vector<TDataValue> access =
-            accessFilter == 0 || what.empty() ? std::vector<TDataValue>() : ReadAttributes(Session_->Client, what);
+            accessFilter == 0 || what.empty() ? std::vector<TDataValue>() : ReadAttributes(*Session_->Current(), what);
         for (std::size_t i = 0; i < variables.size(); ++i) {
             const std::uint32_t rights =
                 access.empty() || access[i].Value.Numbers.empty() ? 3 : static_cast<std::uint32_t>(access[i].Value.Numbers[0]);
@@ -1263,9 +1404,10 @@ public:
         if (!IsThisComputer(computer)) return RPC_SERVER_UNAVAILABLE;
         const std::optional<TUAOptions> options = OptionsOf(classID);
         if (!options) return CLASS_NOT_REGISTERED;
-        auto session = std::make_shared<TUASession>();
+        auto session = std::make_shared<TUASession>(*options);
         try {
-            session->Client.Connect(*options);
+            TUAServer::Handle(*session->Current(), session);
+            session->Current()->Connect(*options);
         } catch (const EUAError& error) {
             failure = error.what();
             return ResultOfError(error);

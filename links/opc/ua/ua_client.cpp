@@ -43,7 +43,10 @@ const TStatusName kStatusNames[] = {
     {0x80050000, "BadCommunicationError"},
     {0x80070000, "BadDecodingError"},
     {0x800A0000, "BadTimeout"},
-    {0x80130000, "BadSecureChannelIdInvalid"},
+    {0x800C0000, "BadShutdown"},
+    {0x800E0000, "BadServerHalted"},
+    {0x80220000, "BadSecureChannelIdInvalid"},
+    {0x80860000, "BadSecureChannelClosed"},
     {0x801F0000, "BadUserAccessDenied"},
     {0x80210000, "BadIdentityTokenRejected"},
     {0x80250000, "BadSessionIdInvalid"},
@@ -148,7 +151,8 @@ void TUAClient::OpenSocket(const std::string& host, const std::string& port) {
         if (error == EINPROGRESS) {
             pollfd waiting{fd, POLLOUT, 0};
             socklen_t size = sizeof error;
-            error = poll(&waiting, 1, Options_.TimeoutMs) == 1 ? 0 : ETIMEDOUT;
+            const int timeoutMs = Options_.ConnectTimeoutMs > 0 ? Options_.ConnectTimeoutMs : Options_.TimeoutMs;
+            error = poll(&waiting, 1, timeoutMs) == 1 ? 0 : ETIMEDOUT;
             if (error == 0) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
         }
         if (error == 0) {

@@ -53,6 +53,7 @@ struct TUAOptions {
     std::string UserName;    // empty: anonymous
     std::string Password;
     int TimeoutMs = 10000;
+    int ConnectTimeoutMs = 0; // how long the server's host may take to take the connection; 0: TimeoutMs
     std::uint32_t ChannelLifetimeMs = 3600000; // the channel's token is renewed at three quarters of it
 };
 

@@ -37,6 +37,11 @@ const TStatusMapping kStatusMappings[] = {
     {kBadNotConnected, RPC_SERVER_UNAVAILABLE, 0x08, "The OPC UA server cannot be reached"},
     {kBadConnectionClosed, RPC_SERVER_UNAVAILABLE, 0x18, "The OPC UA server closed the connection"},
     {kBadCommunicationError, RPC_SERVER_UNAVAILABLE, 0x18, "Communication with the OPC UA server failed"},
+    // How a server ends the connection when it shuts down: a communication failure as well.
+    {0x800C0000, RPC_SERVER_UNAVAILABLE, 0x18, "The OPC UA server ended the connection"},  // BadShutdown
+    {0x800E0000, RPC_SERVER_UNAVAILABLE, 0x18, "The OPC UA server ended the connection"},  // BadServerHalted
+    {0x80260000, RPC_SERVER_UNAVAILABLE, 0x18, "The OPC UA server ended the connection"},  // BadSessionClosed
+    {0x80860000, RPC_SERVER_UNAVAILABLE, 0x18, "The OPC UA server ended the connection"},  // BadSecureChannelClosed
     {kBadTimeout, Code(kBadTimeout), 0x18, "The OPC UA server did not answer in time"},
     {kBadDecodingError, Code(kBadDecodingError), 0x18, "The OPC UA server sent a malformed message"},
     {0x808D0000, S_OK, 0x1C, ""},  // BadOutOfService

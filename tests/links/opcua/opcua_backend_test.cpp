@@ -387,7 +387,7 @@ TEST(OPCUABackendPeer, ReportsAServerKilledUnderASubscription) {
     std::vector<HRESULT> errors;
     group->AddItems({{"", "ns=1;s=Plant.Counter", true, 5}}, results, errors);
     ASSERT_TRUE(WaitFor([&] { return sink->Count('D') >= 2; }));
-    ASSERT_TRUE(peer.Stop());
+    ASSERT_TRUE(peer.Kill());
     ASSERT_TRUE(WaitFor([&] {
         const auto calls = sink->Calls();
         return !calls.empty() && !calls.back().Errors.empty() && calls.back().Errors[0] == RPC_SERVER_UNAVAILABLE;

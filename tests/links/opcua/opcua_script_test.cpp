@@ -1,5 +1,5 @@
 // The OPC built-ins of a model against node-opcua's server: writes and reads that the server refuses
-// name its status.
+// name its status; a server stopped in order and started again.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -83,6 +83,33 @@ TEST_F(OPCUAScript, WritesAndReadsThatFailNameTheServersStatus) {
     ASSERT_EQ(Value("OPCSetValue(1, " + exists + ", 1, 1)"), 0);
     ASSERT_EQ(Value("OPCWrite(1, 1, 3, " + exists + ")"), 0);
     EXPECT_EQ(Value("OPCRead(1, 1, 3, 1, " + removable + ")"), 0); // back
+}
+
+// Stopped, the server's items report a communication failure and the server counts as not connected;
+// started again, the connection comes back by itself and the values are good again.
+TEST_F(OPCUAScript, AStoppedServerIsACommunicationFailureUntilItIsBack) {
+    links::opc::TOwnPeer peer("restarted");
+    ASSERT_TRUE(peer.Start());
+    ASSERT_EQ(Value("OPCConnect([], [" + peer.Endpoint() + "])"), 1);
+    ASSERT_EQ(Value("OPCAddGroup(1, [Live], 1, 100, 0, 0, 0, 0)"), 1); // refreshed by data changes
+    const std::string counter = Id("OPCAddItem(1, 1, [ns=1;s=Plant.Counter], 1)");
+    const auto quality = [&] { return Value("OPCGetProperty(5, 1, 1, " + counter + ")"); };
+    const auto connected = [&] { return Value("OPCGetProperty(27, 1)"); };
+    ASSERT_TRUE(links::opc::WaitFor([&] { return quality() == 192; }));
+    EXPECT_EQ(connected(), 1);
+
+    ASSERT_TRUE(peer.Stop());
+    ASSERT_TRUE(links::opc::WaitFor([&] { return quality() == 24; }));
+    EXPECT_EQ(connected(), 0);
+    EXPECT_EQ(Text("OPCTranslateQuality(OPCGetProperty(5, 1, 1, " + counter + "))"), "Bad, comm failure");
+
+    ASSERT_TRUE(peer.Start());
+    ASSERT_TRUE(links::opc::WaitFor([&] { return quality() == 192; }, 30000));
+    EXPECT_EQ(connected(), 1);
+    const long double before = Value("OPCGetValue(1, " + counter + ", 1)");
+    ASSERT_TRUE(links::opc::WaitFor([&] { return Value("OPCGetValue(1, " + counter + ", 1)") != before; }));
+    EXPECT_EQ(Value("OPCRead(1, 1, 3)"), 0);
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace

@@ -61,6 +61,8 @@ public:
     }
     // An orderly shutdown (SIGTERM), as a service manager stops a server.
     bool Stop() { return Run("stop " + State_) == 0; }
+    // At once (SIGKILL), as a crash ends it.
+    bool Kill() { return Run("kill " + State_) == 0; }
     std::string Endpoint() const { return "opc.tcp://127.0.0.1:" + std::to_string(Port_); }
 
 private:

@@ -1,8 +1,10 @@
 #!/bin/sh
-# Starts or stops an OPC UA test server: peer.sh start SERVER_DIR STATE_DIR [PORT] | peer.sh stop STATE_DIR
+# Starts, stops or kills an OPC UA test server:
+#   peer.sh start SERVER_DIR STATE_DIR [PORT] | peer.sh stop STATE_DIR | peer.sh kill STATE_DIR
 # The server listens on 127.0.0.1 only, at PORT or, without one, at a free port it chooses; it writes
 # its ports into STATE_DIR/ports. Start waits (at most 90 s) until it says it is ready. Stop asks it to
-# shut down (SIGTERM) and waits (at most 10 s) until it has, then kills it.
+# shut down (SIGTERM) and waits (at most 10 s) until it has, then kills it. Kill kills it at once, as
+# a crash ends it.
 set -eu
 case "$1" in
 start)
@@ -25,11 +27,11 @@ start)
   echo "the OPC UA test server did not start" >&2
   exit 1
   ;;
-stop)
+stop|kill)
   state=$2
   if [ -f "$state/pid" ]; then
     pid=$(cat "$state/pid")
-    kill "$pid" 2>/dev/null || true
+    kill "$([ "$1" = kill ] && echo -9 || echo -15)" "$pid" 2>/dev/null || true
     for _ in $(seq 1 100); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1

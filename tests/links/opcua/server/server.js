@@ -155,6 +155,9 @@ async function main() {
             continue;
         }
         acceptPlainPasswords(server, plainPasswordPort);
+        // Stopped as a service manager stops it, the server shuts down in order: it says so for a
+        // second, then ends its sessions and connections.
+        process.on("SIGTERM", () => server.shutdown(1000).then(() => process.exit(0), () => process.exit(1)));
         const ports = path.join(stateFolder, "ports");
         fs.writeFileSync(`${ports}.new`, `${port} ${plainPasswordPort}\n`);
         fs.renameSync(`${ports}.new`, ports);
