@@ -30,7 +30,9 @@ std::string gOPCLastErrorMsg;
 std::int32_t gOPCLastError = 0;
 std::int32_t gOPCErrorMode = 0;
 
-// Public groups are named by (public slot + 1) * 256, private groups by private slot + 1.
+// Group IDs of the scripts: a public group's is (public slot + 1) * 256; a private group's counts
+// from 1 and passes over the multiples of 256, so that the two kinds never meet and the first 255
+// private groups keep the IDs slot + 1.
 constexpr std::int32_t kPublicStep = 256;
 
 enum : std::int32_t { kErrLibrary = 0, kErrServer = -1, kErrGroup = -2, kErrItem = -3 };
@@ -63,15 +65,31 @@ bool IsPublicGroupID(std::int32_t id) {
     return id >= kPublicStep && id % kPublicStep == 0;
 }
 
+int PublicSlot(std::int32_t id) {
+    return id / kPublicStep - 1;
+}
+
+int PrivateSlot(std::int32_t id) {
+    return id < 1 ? -1 : id - 1 - id / kPublicStep;
+}
+
+std::int32_t PublicID(int slot) {
+    return (slot + 1) * kPublicStep;
+}
+
+std::int32_t PrivateID(int slot) {
+    return slot + 1 + slot / (kPublicStep - 1);
+}
+
 TOPCGroup* FindGroup(TOPCServer& server, std::int32_t id) {
     if (IsPublicGroupID(id)) {
-        const int index = id / kPublicStep - 1;
-        if (TOPCGroup* group = server.PublicGroup(index)) return group;
-        SetOPCError("", "Could not find public OPC group with ID '" + std::to_string(index) + "'", kErrGroup);
+        if (TOPCGroup* group = server.PublicGroup(PublicSlot(id))) return group;
+        SetOPCError("", "Could not find public OPC group with ID '" + std::to_string(PublicSlot(id)) + "'", kErrGroup);
         return nullptr;
     }
-    if (TOPCGroup* group = server.Group(id - 1)) return group;
-    SetOPCError("", "Could not find private OPC group with ID '" + std::to_string(id - 1) + "'", kErrGroup);
+    if (TOPCGroup* group = server.Group(PrivateSlot(id))) return group;
+    SetOPCError("", "Could not find private OPC group with ID '" + std::to_string(static_cast<long long>(id) - 1) + "'",
+                kErrGroup);
     return nullptr;
 }
 
@@ -90,10 +108,6 @@ TOPCGroup* GroupParams(TScriptNode* node, int first, std::string& text) {
 TOPCItem* ItemParams(TScriptNode* node, int first, std::string& text) {
     TOPCServer* server = FindServer(Int(node, first, text));
     return server != nullptr ? FindItem(*server, Int(node, first + 1, text)) : nullptr;
-}
-
-int PublicID(int slot) {
-    return (slot + 1) * kPublicStep;
 }
 
 // The slots of the items named from parameter First on; false after recording an unknown item.
@@ -171,7 +185,7 @@ long double OPCAddGroup(int paramCount, TScriptNode* node, std::string& result) 
     result.clear();
     if (server == nullptr) return 0;
     try {
-        return server->AddGroup(name, active, rate, bias, lcid, deadBand, type) + 1;
+        return PrivateID(server->AddGroup(name, active, rate, bias, lcid, deadBand, type));
     } catch (...) {
         HandleOPCError("OPCAddGroup");
         return 0;
@@ -185,9 +199,9 @@ long double OPCRemoveGroup(int, TScriptNode* node, std::string& result) {
     if (server == nullptr || FindGroup(*server, id) == nullptr) return 1;
     try {
         if (IsPublicGroupID(id))
-            server->RemovePublicGroup(id / kPublicStep - 1);
+            server->RemovePublicGroup(PublicSlot(id));
         else
-            server->RemoveGroup(id - 1);
+            server->RemoveGroup(PrivateSlot(id));
         return 0;
     } catch (...) {
         HandleOPCError("OPCRemoveGroup");
@@ -239,7 +253,7 @@ long double OPCGroupByName(int paramCount, TScriptNode* node, std::string& resul
     result.clear();
     if (server == nullptr) return 0;
     if ((search & 1) != 0)
-        if (const int slot = server->GroupIndexByName(name); slot >= 0) return slot + 1;
+        if (const int slot = server->GroupIndexByName(name); slot >= 0) return PrivateID(slot);
     if ((search & 2) != 0)
         if (const int slot = server->PublicGroupIndexByName(name); slot >= 0) return PublicID(slot);
     return 0;
@@ -266,7 +280,7 @@ long double OPCGroupExists(int, TScriptNode* node, std::string& result) {
     const std::int32_t id = Int(node, 2, result);
     result.clear();
     if (server == nullptr) return 0;
-    return IsPublicGroupID(id) ? server->PublicGroupExists(id / kPublicStep - 1) : server->GroupExists(id - 1);
+    return IsPublicGroupID(id) ? server->PublicGroupExists(PublicSlot(id)) : server->GroupExists(PrivateSlot(id));
 }
 
 long double OPCItemExists(int, TScriptNode* node, std::string& result) {
@@ -685,7 +699,7 @@ long double OPCDeleteDataChangeEvent(int, TScriptNode* node, std::string& result
 std::vector<std::pair<std::string, long double>> ConfigurationNames(TOPCServer& server) {
     std::vector<std::pair<std::string, long double>> names;
     for (int slot = 0; slot < server.GroupSlots(); ++slot)
-        if (TOPCGroup* group = server.Group(slot)) names.emplace_back("prg_" + group->Fields().Name, slot + 1);
+        if (TOPCGroup* group = server.Group(slot)) names.emplace_back("prg_" + group->Fields().Name, PrivateID(slot));
     for (int slot = 0; slot < server.PublicGroupSlots(); ++slot)
         if (TOPCGroup* group = server.PublicGroup(slot)) names.emplace_back("pbg_" + group->Fields().Name, PublicID(slot));
     const auto addItems = [&names](TOPCGroup& group, const std::string& prefix) {

@@ -181,6 +181,26 @@ TEST_F(OpcBuiltinsTest, ValuesOfTheWrongKindAreClearScriptErrors) {
     EXPECT_EQ(Text("OPCGetValue(1, " + array + ", 2)"), read); // nothing was set
 }
 
+// Private group IDs pass over the multiples of 256, which name public groups: the 256th private group
+// is 257, and neither kind takes the other's place.
+TEST_F(OpcBuiltinsTest, PrivateAndPublicGroupIDsNeverMeet) {
+    for (int n = 2; n <= 255; ++n) ASSERT_EQ(Value("OPCAddGroup(1, [G" + std::to_string(n) + "], 1, 1000)"), n);
+    EXPECT_EQ(Value("OPCAddGroup(1, [G256], 1, 1000)"), 257);
+    EXPECT_EQ(Value("OPCAddGroup(1, [G257], 1, 1000)"), 258);
+    EXPECT_EQ(Value("OPCGroupExists(1, 256)"), 0); // no public group attached yet
+    EXPECT_EQ(Value("OPCGroupExists(1, 257)"), 1);
+    EXPECT_EQ(Value("OPCGroupByName([G256], 1)"), 257);
+    EXPECT_EQ(Text("OPCGetProperty(11, 1, 258)"), "G257");
+    ASSERT_EQ(Value("OPCGetPublicGroups(1)"), 2);
+    EXPECT_EQ(Text("OPCGetProperty(11, 1, 256)"), "Ramps");
+    EXPECT_EQ(Value("OPCGroupByName([Ramps], 1, 2)"), 256);
+    EXPECT_EQ(Value("OPCRemoveGroup(1, 257)"), 0);
+    EXPECT_EQ(Value("OPCGroupExists(1, 257)"), 0);
+    EXPECT_EQ(Value("OPCGroupExists(1, 256)"), 1);
+    EXPECT_EQ(Value("OPCAddGroup(1, [Again], 1, 1000)"), 257); // the free slot, under its ID
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(OpcBuiltinsTest, GroupsAndTheirProperties) {
     EXPECT_EQ(Value("OPCSetProperty(13, 500, 1, 1)"), 0);
     EXPECT_EQ(Value("OPCGetProperty(13, 1, 1)"), 500);
