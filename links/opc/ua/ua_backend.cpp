@@ -13,6 +13,7 @@
 
 #include "kernel/services/service_registry.h"
 #include "kernel/services/settings_services.h"
+#include "links/opc/async_group.h"
 #include "links/opc/main_thread.h"
 #include "links/opc/opc_list_enum.h"
 #include "links/opc/ua/ua_client.h"
@@ -308,20 +309,11 @@ struct TUAItem {
     std::uint32_t MonitoredItem = 0; // 0: not monitored
 };
 
-struct TPending {
-    enum { Read, Write, Refresh } What = Read;
-    std::uint32_t TransactionID = 0;
-    std::uint32_t Connection = 0;
-    int Source = kSourceDevice;
-    std::vector<std::int32_t> Handles;
-    std::vector<TOPCValue> Values;
-    std::vector<HRESULT> Errors;
-};
-
-class TUAGroup : public IOPCGroupObject, public std::enable_shared_from_this<TUAGroup> {
+// A group is a subscription; the server checks the rights of writes itself, asynchronous ones too.
+class TUAGroup : public TItemGroup<TUAItem> {
 public:
     TUAGroup(std::shared_ptr<TUASession> session, TOPCGroupState state, std::uint32_t subscription)
-        : Session_(std::move(session)), State_(std::move(state)), Subscription_(subscription) {}
+        : TItemGroup(0), Session_(std::move(session)), State_(std::move(state)), Subscription_(subscription) {}
     ~TUAGroup() override;
 
     bool Supports(TOPCInterface iface) const override { return iface != TOPCInterface::PublicGroupStateMgt; }
@@ -340,20 +332,6 @@ public:
                      std::vector<HRESULT>& errors) override;
     HRESULT SyncWrite(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
                       std::vector<HRESULT>& errors) override;
-    HRESULT AsyncRead(std::uint32_t connection, int source, const std::vector<std::int32_t>& handles,
-                      std::uint32_t& transactionID, std::vector<HRESULT>& errors) override;
-    HRESULT AsyncWrite(std::uint32_t connection, const std::vector<std::int32_t>& handles,
-                       const std::vector<TOPCValue>& values, std::uint32_t& transactionID,
-                       std::vector<HRESULT>& errors) override;
-    HRESULT Cancel(std::uint32_t transactionID) override { return Cancel2(transactionID); }
-    HRESULT Read2(const std::vector<std::int32_t>& handles, std::uint32_t transactionID, std::uint32_t& cancelID,
-                  std::vector<HRESULT>& errors) override;
-    HRESULT Write2(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
-                   std::uint32_t transactionID, std::uint32_t& cancelID, std::vector<HRESULT>& errors) override;
-    HRESULT Refresh2(int source, std::uint32_t transactionID, std::uint32_t& cancelID) override;
-    HRESULT Cancel2(std::uint32_t cancelID) override;
-    HRESULT Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t& cookie) override;
-    HRESULT Unadvise(std::uint32_t cookie) override;
 
     void OnNotifications(const std::vector<TNotification>& changes);
     void OnConnectionLost();
@@ -363,18 +341,18 @@ public:
     std::int32_t ServerHandle() const { return State_.ServerHandle; }
     const std::string& Name() const { return State_.Name; }
 
+protected:
+    std::uint32_t RightsOf(const TUAItem& item) override { return item.Rights; }
+    std::uint32_t NextTransaction() override;
+    void Dispatch(std::uint32_t cancelID) override;
+    std::int32_t GroupHandle() override { return State_.ClientHandle; }
+
 private:
     std::shared_ptr<TUASession> Session_;
-    std::mutex Lock_;
     TOPCGroupState State_;
     std::atomic<std::uint32_t> Subscription_;
-    std::map<std::int32_t, TUAItem> Items_;
-    std::map<std::uint32_t, std::shared_ptr<IOPCDataCallback>> Sinks_;
-    std::map<std::uint32_t, TPending> Pending_; // by cancel id
     std::int32_t NextItemHandle_ = 1;
-    std::uint32_t NextCookie_ = 1;
 
-    HRESULT CheckHandles(const std::vector<std::int32_t>& handles, std::vector<HRESULT>& errors, std::uint32_t need);
     void DescribeNodes(const std::vector<TOPCItemDef>& items, const std::vector<TNodeId>& nodes,
                        const std::vector<std::size_t>& asked, std::vector<TOPCItemResult>& results,
                        std::vector<HRESULT>& errors);
@@ -382,14 +360,11 @@ private:
                          std::vector<HRESULT>& errors, std::vector<TNodeId>& nodes);
     void Monitor(const std::vector<std::int32_t>& handles);
     std::vector<std::int32_t> CreateMonitoredItems(const std::vector<std::int32_t>& wanted, bool withFilter);
-    void SetMonitoring(const std::vector<std::uint32_t>& monitored, bool reporting);
     void ReadStates(int source, const std::vector<std::int32_t>& handles, std::vector<TOPCItemState>& states,
                     std::vector<HRESULT>& errors);
     void WriteValues(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
                      std::vector<HRESULT>& errors);
-    std::uint32_t Queue(TPending request);
     void Run(std::uint32_t cancelID);
-    std::shared_ptr<IOPCDataCallback> SinkFor(std::uint32_t connection);
 };
 
 TUAGroup::~TUAGroup() {
@@ -564,21 +539,6 @@ void TUAGroup::Monitor(const std::vector<std::int32_t>& handles) {
     }
 }
 
-HRESULT TUAGroup::CheckHandles(const std::vector<std::int32_t>& handles, std::vector<HRESULT>& errors,
-                               std::uint32_t need) {
-    errors.assign(handles.size(), S_OK);
-    HRESULT result = S_OK;
-    for (std::size_t i = 0; i < handles.size(); ++i) {
-        const auto found = Items_.find(handles[i]);
-        if (found == Items_.end())
-            errors[i] = OPC_E_INVALIDHANDLE;
-        else if ((found->second.Rights & need) != need)
-            errors[i] = OPC_E_BADRIGHTS;
-        if (errors[i] != S_OK) result = S_FALSE;
-    }
-    return result;
-}
-
 // The monitored item ids of handles whose check passed.
 std::vector<std::uint32_t> MonitoredOf(const std::map<std::int32_t, TUAItem>& items,
                                        const std::vector<std::int32_t>& handles, const std::vector<HRESULT>& errors) {
@@ -725,27 +685,31 @@ TOPCItemState StateOf(TUASession& session, const TUAItem& item, const TDataValue
     return state;
 }
 
-// Reads the items whose error is S_OK; a cache read takes values no older than the update rate.
+// Reads the items whose error is S_OK (an item removed meanwhile fails); a cache read takes values no
+// older than the update rate.
 void TUAGroup::ReadStates(int source, const std::vector<std::int32_t>& handles, std::vector<TOPCItemState>& states,
                           std::vector<HRESULT>& errors) {
     std::vector<std::pair<TNodeId, std::uint32_t>> what;
     std::vector<std::size_t> asked;
     std::vector<TUAItem> items;
     double maxAge = 0;
+    bool groupActive = false;
     {
         std::lock_guard guard(Lock_);
         maxAge = source == kSourceCache ? State_.UpdateRate : 0;
-        for (std::size_t i = 0; i < handles.size(); ++i)
-            if (errors[i] == S_OK) {
-                asked.push_back(i);
-                items.push_back(Items_.at(handles[i]));
-                what.emplace_back(items.back().Node, kAttributeValue);
-            }
+        groupActive = State_.Active;
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            const auto item = Items_.find(handles[i]);
+            if (errors[i] == S_OK && item == Items_.end()) errors[i] = OPC_E_INVALIDHANDLE;
+            if (errors[i] != S_OK) continue;
+            asked.push_back(i);
+            items.push_back(item->second);
+            what.emplace_back(item->second.Node, kAttributeValue);
+        }
     }
     states.assign(handles.size(), {});
     if (what.empty()) return;
     const std::vector<TDataValue> values = ReadAttributes(*Session_->Current(), what, maxAge);
-    const bool groupActive = State_.Active;
     for (std::size_t n = 0; n < asked.size(); ++n) {
         states[asked[n]] = StateOf(*Session_, items[n], values[n], errors[asked[n]]);
         if (source == kSourceCache && (!items[n].Active || !groupActive)) states[asked[n]].Quality = 0x1C;
@@ -771,8 +735,10 @@ void TUAGroup::WriteValues(const std::vector<std::int32_t>& handles, const std::
     {
         std::lock_guard guard(Lock_);
         for (std::size_t i = 0; i < handles.size(); ++i) {
+            const auto found = Items_.find(handles[i]);
+            if (errors[i] == S_OK && found == Items_.end()) errors[i] = OPC_E_INVALIDHANDLE; // removed meanwhile
             if (errors[i] != S_OK) continue;
-            const TUAItem& item = Items_.at(handles[i]);
+            const TUAItem& item = found->second;
             TVariant variant;
             try {
                 if (item.Builtin == kNull) throw EOPCConversion("no type");
@@ -810,171 +776,35 @@ HRESULT TUAGroup::SyncWrite(const std::vector<std::int32_t>& handles, const std:
     return Succeeded(result) ? ItemsResult(errors) : result;
 }
 
-std::shared_ptr<IOPCDataCallback> TUAGroup::SinkFor(std::uint32_t connection) {
-    if (connection != 0) {
-        const auto found = Sinks_.find(connection);
-        return found != Sinks_.end() ? found->second : nullptr;
-    }
-    return Sinks_.empty() ? nullptr : Sinks_.begin()->second;
+std::uint32_t TUAGroup::NextTransaction() {
+    std::lock_guard guard(Session_->Lock);
+    return Session_->NextTransaction++;
 }
 
-// Runs the request on the server's worker; its completion reaches the sink on the main thread.
-std::uint32_t TUAGroup::Queue(TPending request) {
-    std::uint32_t cancelID = 0;
-    {
-        std::lock_guard guard(Session_->Lock);
-        cancelID = Session_->NextTransaction++;
-    }
-    if (request.TransactionID == 0) request.TransactionID = cancelID;
-    Pending_[cancelID] = std::move(request);
-    std::weak_ptr<TUAGroup> self = weak_from_this();
+// A request is carried out on the server's worker; its completion reaches the sink on the main thread.
+void TUAGroup::Dispatch(std::uint32_t cancelID) {
+    std::weak_ptr<TAsyncGroup> self = weak_from_this();
     Session_->Worker->Post([self, cancelID] {
-        if (const auto group = self.lock()) group->Run(cancelID);
+        if (const auto group = std::static_pointer_cast<TUAGroup>(self.lock())) group->Run(cancelID);
     });
-    return cancelID;
 }
 
 void TUAGroup::Run(std::uint32_t cancelID) {
-    TPending request;
-    {
-        std::lock_guard guard(Lock_);
-        const auto found = Pending_.find(cancelID);
-        if (found == Pending_.end()) return; // cancelled
-        request = found->second;
-        if (request.What == TPending::Refresh)
-            for (const auto& [handle, item] : Items_)
-                if (item.Active) request.Handles.push_back(handle);
-        request.Errors.resize(request.Handles.size(), S_OK);
-    }
+    TRequest request;
+    if (!Take(cancelID, request)) return;
     std::vector<TOPCItemState> states;
     try {
-        if (request.What == TPending::Write) WriteValues(request.Handles, request.Values, request.Errors);
+        if (request.What == TRequest::Write) WriteValues(request.Handles, request.Values, request.Errors);
         else ReadStates(request.Source, request.Handles, states, request.Errors);
     } catch (const EUAError& error) {
         const HRESULT failed = Session_->Failed(error);
         for (HRESULT& result : request.Errors)
             if (result == S_OK) result = failed;
     }
-    std::weak_ptr<TUAGroup> self = weak_from_this();
-    PostToMainThread([self, cancelID, request, states] {
-        const auto group = self.lock();
-        if (group == nullptr) return;
-        std::shared_ptr<IOPCDataCallback> sink;
-        std::int32_t groupHandle = 0;
-        std::vector<std::int32_t> clientHandles;
-        {
-            std::lock_guard guard(group->Lock_);
-            if (group->Pending_.erase(cancelID) == 0) return; // cancelled meanwhile
-            sink = group->SinkFor(request.Connection);
-            groupHandle = group->State_.ClientHandle;
-            for (std::int32_t handle : request.Handles) {
-                const auto item = group->Items_.find(handle);
-                clientHandles.push_back(item != group->Items_.end() ? item->second.ClientHandle : 0);
-            }
-        }
-        if (sink == nullptr) return;
-        if (request.What == TPending::Write) {
-            sink->OnWriteComplete(request.TransactionID, groupHandle, clientHandles, request.Errors);
-            return;
-        }
-        std::vector<TOPCItemState> delivered;
-        std::vector<HRESULT> errors;
-        for (std::size_t i = 0; i < states.size(); ++i)
-            if (request.Errors[i] == S_OK || request.What == TPending::Read) {
-                delivered.push_back(states[i]);
-                delivered.back().ClientHandle = clientHandles[i];
-                errors.push_back(request.Errors[i]);
-            }
-        if (request.What == TPending::Refresh) sink->OnDataChange(request.TransactionID, groupHandle, delivered, errors);
-        else sink->OnReadComplete(request.TransactionID, groupHandle, delivered, errors);
+    std::weak_ptr<TAsyncGroup> self = weak_from_this();
+    PostToMainThread([self, request, states] {
+        if (const auto group = std::static_pointer_cast<TUAGroup>(self.lock())) group->Complete(request, states);
     });
-}
-
-HRESULT TUAGroup::AsyncRead(std::uint32_t connection, int source, const std::vector<std::int32_t>& handles,
-                            std::uint32_t& transactionID, std::vector<HRESULT>& errors) {
-    std::lock_guard guard(Lock_);
-    if (Sinks_.find(connection) == Sinks_.end()) return CONNECT_E_NOCONNECTION;
-    if (handles.empty() || (source != kSourceCache && source != kSourceDevice)) return E_INVALIDARG;
-    const HRESULT result = CheckHandles(handles, errors, kReadable);
-    transactionID = Queue({TPending::Read, 0, connection, source, handles, {}, errors});
-    return result;
-}
-
-HRESULT TUAGroup::AsyncWrite(std::uint32_t connection, const std::vector<std::int32_t>& handles,
-                             const std::vector<TOPCValue>& values, std::uint32_t& transactionID,
-                             std::vector<HRESULT>& errors) {
-    std::lock_guard guard(Lock_);
-    if (Sinks_.find(connection) == Sinks_.end()) return CONNECT_E_NOCONNECTION;
-    if (handles.empty() || values.size() != handles.size()) return E_INVALIDARG;
-    const HRESULT result = CheckHandles(handles, errors, 0);
-    transactionID = Queue({TPending::Write, 0, connection, kSourceDevice, handles, values, errors});
-    return result;
-}
-
-HRESULT TUAGroup::Read2(const std::vector<std::int32_t>& handles, std::uint32_t transactionID, std::uint32_t& cancelID,
-                        std::vector<HRESULT>& errors) {
-    std::lock_guard guard(Lock_);
-    if (Sinks_.empty()) return CONNECT_E_NOCONNECTION;
-    if (handles.empty()) return E_INVALIDARG;
-    const HRESULT result = CheckHandles(handles, errors, kReadable);
-    cancelID = Queue({TPending::Read, transactionID, 0, kSourceDevice, handles, {}, errors});
-    return result;
-}
-
-HRESULT TUAGroup::Write2(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
-                         std::uint32_t transactionID, std::uint32_t& cancelID, std::vector<HRESULT>& errors) {
-    std::lock_guard guard(Lock_);
-    if (Sinks_.empty()) return CONNECT_E_NOCONNECTION;
-    if (handles.empty() || values.size() != handles.size()) return E_INVALIDARG;
-    const HRESULT result = CheckHandles(handles, errors, 0);
-    cancelID = Queue({TPending::Write, transactionID, 0, kSourceDevice, handles, values, errors});
-    return result;
-}
-
-HRESULT TUAGroup::Refresh2(int source, std::uint32_t transactionID, std::uint32_t& cancelID) {
-    std::lock_guard guard(Lock_);
-    if (Sinks_.empty()) return CONNECT_E_NOCONNECTION;
-    if (source != kSourceCache && source != kSourceDevice) return E_INVALIDARG;
-    cancelID = Queue({TPending::Refresh, transactionID, 0, source, {}, {}, {}});
-    return S_OK;
-}
-
-HRESULT TUAGroup::Cancel2(std::uint32_t cancelID) {
-    std::uint32_t transactionID = 0;
-    {
-        std::lock_guard guard(Lock_);
-        const auto found = Pending_.find(cancelID);
-        if (found == Pending_.end()) return E_FAIL; // already completed
-        transactionID = found->second.TransactionID;
-        Pending_.erase(found);
-    }
-    std::weak_ptr<TUAGroup> self = weak_from_this();
-    PostToMainThread([self, transactionID] {
-        const auto group = self.lock();
-        if (group == nullptr) return;
-        std::shared_ptr<IOPCDataCallback> sink;
-        std::int32_t groupHandle = 0;
-        {
-            std::lock_guard guard(group->Lock_);
-            sink = group->SinkFor(0);
-            groupHandle = group->State_.ClientHandle;
-        }
-        if (sink != nullptr) sink->OnCancelComplete(transactionID, groupHandle);
-    });
-    return S_OK;
-}
-
-HRESULT TUAGroup::Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t& cookie) {
-    if (sink == nullptr) return E_INVALIDARG;
-    std::lock_guard guard(Lock_);
-    cookie = NextCookie_++;
-    Sinks_[cookie] = std::move(sink);
-    return S_OK;
-}
-
-HRESULT TUAGroup::Unadvise(std::uint32_t cookie) {
-    std::lock_guard guard(Lock_);
-    return Sinks_.erase(cookie) != 0 ? S_OK : CONNECT_E_NOCONNECTION;
 }
 
 // Data changes from the publish thread go to the first sink, as the server's own thread calls it.
@@ -985,8 +815,8 @@ void TUAGroup::OnNotifications(const std::vector<TNotification>& changes) {
     std::int32_t groupHandle = 0;
     {
         std::lock_guard guard(Lock_);
-        if (Sinks_.empty() || !State_.Active) return;
-        sink = Sinks_.begin()->second;
+        sink = FirstSink();
+        if (sink == nullptr || !State_.Active) return;
         groupHandle = State_.ClientHandle;
         for (const TNotification& change : changes) {
             const auto item = Items_.find(static_cast<std::int32_t>(change.ClientHandle));
@@ -1007,8 +837,8 @@ void TUAGroup::OnConnectionLost() {
     std::int32_t groupHandle = 0;
     {
         std::lock_guard guard(Lock_);
-        if (Sinks_.empty()) return;
-        sink = Sinks_.begin()->second;
+        sink = FirstSink();
+        if (sink == nullptr) return;
         groupHandle = State_.ClientHandle;
         for (const auto& [handle, item] : Items_)
             if (item.Active) {
@@ -1034,7 +864,7 @@ void TUAGroup::Resubscribe() {
         {
             std::lock_guard sessionGuard(Session_->Lock);
             Session_->Groups.erase(Subscription_);
-            Session_->Groups[made] = weak_from_this();
+            Session_->Groups[made] = std::static_pointer_cast<TUAGroup>(shared_from_this());
         }
         Subscription_ = made;
         for (auto& [handle, item] : Items_) {
