@@ -68,7 +68,8 @@ def dxf_text(pairs):
 
 def floor_plan(empty_extents=False):
     """A plan 100 m square: walls on its edges (layer WALLS, red), a machine block (a blue square
-    10 m wide about its base point) inserted three times, and a white line on layer 0. With
+    10 m wide about its base point) inserted three times, a white line on layer 0 and a line of
+    colour BYBLOCK (0) on layer WALLS, outside any block. With
     empty_extents the header's extents are the "empty" marker some writers leave (1e20 to -1e20),
     and the plan's window must come from what it draws."""
     low, high = ("1e20", "-1e20") if empty_extents else ("0", "100")
@@ -87,6 +88,7 @@ def floor_plan(empty_extents=False):
     for x, y in MACHINES:
         pairs += [("0", "INSERT"), ("8", "MACHINES"), ("2", "MACHINE"), ("10", str(x)), ("20", str(y)), ("30", "0")]
     pairs += [("0", "LINE"), ("8", "0"), ("62", "7"), ("10", "40"), ("20", "50"), ("11", "60"), ("21", "50"),
+              ("0", "LINE"), ("8", "WALLS"), ("62", "0"), ("10", "40"), ("20", "30"), ("11", "60"), ("21", "30"),
               ("0", "ENDSEC"), ("0", "EOF")]
     return dxf_text(pairs)
 
@@ -218,6 +220,8 @@ def check_cad(folder):
     # Black and white are inverted: the white line of the plan shows black on the white view.
     black = lambda c: max(c) < 80
     expect(around(pixel(50), pixel(50), black), "the plan's white line is not drawn black")
+    # A BYBLOCK line outside a block takes the foreground colour, white, and shows black as well.
+    expect(around(pixel(50), pixel(100 - 30), black), "the plan's BYBLOCK line is not drawn black")
     # The plan draws only its lines: a line of the view's grid (every 15 pixels) shows through it as
     # beside it.
     inside, beside = picture.at(149, 127), picture.at(149, 412)
