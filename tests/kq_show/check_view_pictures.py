@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Runs kq on a script that saves pictures of its views, then checks pixels of the pictures.
 
-usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad|cad_empty_extents|panels|demo2d|demo3d|text3d|2dbeside3d
+usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad|cad_empty_extents|panels|demo2d|demo3d|text3d|2dbeside3d|packed3d
 
 The script's text names its folder as @FOLDER@: a fresh folder of this run that holds the icons,
-the 3D model, the CAD drawing with its import script and a form with two view panels written here,
+the 3D models (one compressed with gzip), the CAD drawing with its import script and a form with two view panels written here,
 and receives the pictures.
 Runs inside xvfb-run.
 """
+import gzip
 import math
 import os
 import shutil
@@ -58,6 +59,15 @@ BLOCK_MODEL = """#VRML V2.0 utf8
 Shape {
   appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 } }
   geometry Box { size 1 1 1 }
+}
+"""
+
+
+# A red box two units wide, written compressed with gzip as box.wrl.gz.
+PACKED_MODEL = """#VRML V2.0 utf8
+Shape {
+  appearance Appearance { material Material { diffuseColor 0.9 0.1 0.1 } }
+  geometry Box { size 2 2 2 }
 }
 """
 
@@ -309,6 +319,13 @@ def check_2d_beside_3d(folder):
     expect(icon >= 1000, "the green icon is not in the 2D view's picture (%d of 1024 pixels green)" % icon)
 
 
+def check_packed_3d(folder):
+    picture = Picture(os.path.join(folder, "packed3d.bmp"))
+    red = lambda c: c[0] >= 80 and c[1] <= 50 and c[2] <= 50
+    pixels = picture.count(0, 0, picture.width, picture.height, red)
+    expect(pixels >= 500, "the red box of the compressed model is missing from the 3D view (%d red pixels)" % pixels)
+
+
 def main():
     program, script, mode = sys.argv[1], sys.argv[2], sys.argv[3]
     folder = tempfile.mkdtemp(prefix="kq_show_")
@@ -319,6 +336,8 @@ def main():
                            ("TwoViews.gui", TWO_VIEWS_FORM)):
             with open(os.path.join(folder, name), "w", encoding="utf-8", newline="") as file:
                 file.write(text)
+        with gzip.open(os.path.join(folder, "box.wrl.gz"), "wt", encoding="utf-8") as file:
+            file.write(PACKED_MODEL)
         with open(script, encoding="utf-8") as file:
             text = file.read().replace("@FOLDER@", folder)
         run_script = os.path.join(folder, "run.app")
@@ -335,7 +354,7 @@ def main():
             return SKIPPED
         {"2d": check_2d, "3d": check_3d, "scene": check_scene, "cad": check_cad, "cad_empty_extents": check_cad,
          "panels": check_panels, "demo2d": check_demo_2d, "demo3d": check_demo_3d, "text3d": check_text_3d,
-         "2dbeside3d": check_2d_beside_3d}[mode](folder)
+         "2dbeside3d": check_2d_beside_3d, "packed3d": check_packed_3d}[mode](folder)
     finally:
         # KQ_SHOW_KEEP names a folder that receives the run's files, to look at the pictures.
         keep = os.environ.get("KQ_SHOW_KEEP")
