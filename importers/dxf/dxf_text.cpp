@@ -213,7 +213,9 @@ void TDxfAttrib::BuildText(std::int32_t insertRotation, float xScale) {
     if (!Text) return;
     TDxfTextData data = Data;
     data.Text = Value;
-    data.Rotation = static_cast<float>(DxfNormalizeDegrees(insertRotation + static_cast<std::int32_t>(Data.Rotation)));
+    // Summed in double: both angles come from the file, and near the ends of the int range their sum is
+    // beyond it.
+    data.Rotation = static_cast<float>(DxfNormalizeDegrees(DxfRound(insertRotation + static_cast<double>(Data.Rotation))));
     data.WidthFactor = xScale;
     data.Oblique = 0;
     Text = std::make_unique<TDxfText>(Owner, Drawable, Layer, std::move(data));
