@@ -373,6 +373,41 @@ def http_get(s):
     expect(os.path.getsize(s.path("missing.txt")) == 0, "a missing page left text in the file")
 
 
+# --- time-out --------------------------------------------------------------------------------------
+
+def timed(label, statement):
+    """Statement, then the trace line "<label> took <milliseconds>"."""
+    return "t0 := GetTickCount;\n" + statement + traced(label + " took", number("GetTickCount - t0"))
+
+
+def link_timeout(s):
+    """Peers that answer 2 bytes a second hold no exchange beyond the link time-out (2 s here): an
+    HTTP download, an FTP download, a mailbox overview and a mail sent each end within 3 s with the
+    link's error, and a line says that the time-out ended them."""
+    s.settings({"Link Timeout": "2"})
+    login = "[127.0.0.1:%d], [%s], [%s]" % (s.ports["trickle_ftp"], peers.FTP_USER, peers.FTP_PASSWORD)
+    output = s.run(
+        "Dim([t0], vbValue, 0);\n"
+        + timed("http", "GetHttp([127.0.0.1:%d/page.txt], [%s], [Trace([done slow])], [Trace([error slow])]);\n"
+                % (s.ports["trickle_http"], s.path("page.txt")))
+        + timed("ftp", traced("down", number("Download(%s, [%s], [%s])" % (login, peers.TRICKLE_FILE,
+                                                                              s.path("slow.bin")))))
+        + timed("pop3", traced("summary", pop3_call("MailSummary", "0", "[127.0.0.1]",
+                                                    "[%d]" % s.ports["trickle_pop3"], "[a]", "[b]")))
+        + timed("smtp", traced("sent", number(
+            "MailSend([Runner], [one@example.invalid], [S], [B], [], [], [], [127.0.0.1], [%d], [], "
+            "[slow@example.invalid])" % s.ports["trickle_smtp"])))
+        + "Exit;\n")
+    expect_lines(output, ["error slow", "HTTP : Unable to get the requested page", "FTP : Error", "down 0",
+                          "summary Error", "Mail: Error", "Mail: Error sending message", "sent 1"])
+    expect("done slow" not in output, "a page cut by the time-out counted as done")
+    for label in ("http", "ftp", "pop3", "smtp"):
+        expect(took(output, label) <= 3000, "%s took %d ms" % (label, took(output, label)))
+    expect(output.count("ended by the link time-out of 2 s") == 4, "not every exchange said why it ended")
+    expect(os.path.getsize(s.path("page.txt")) == 0, "part of a page was kept")
+    expect(not os.path.exists(s.path("slow.bin")), "part of a download was kept")
+
+
 # --- sockets ---------------------------------------------------------------------------------------
 
 def script_sockets(s):
