@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "links/web/web_links.h"
+#include "tests/links/web/loopback_peer.h"
 
 namespace kq::links {
 namespace {
@@ -34,28 +34,17 @@ using std::chrono::steady_clock;
 // Answers one HTTP request with a page that comes a byte every half second, for at most 20 s.
 class TTricklePeer {
 public:
-    TTricklePeer() : Listener_(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(Listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(Listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        Port_ = ntohs(address.sin_port);
-        listen(Listener_, 1);
-        Thread_ = std::thread([this] { Serve(); });
-    }
+    TTricklePeer() : Thread_([this] { Serve(); }) {}
     ~TTricklePeer() {
         Stop_ = true;
-        shutdown(Listener_, SHUT_RDWR);
+        shutdown(Listener_.Handle(), SHUT_RDWR);
         Thread_.join();
-        close(Listener_);
     }
-    int Port() const { return Port_; }
+    int Port() const { return Listener_.Port(); }
 
 private:
     void Serve() {
-        const int client = accept(Listener_, nullptr, nullptr);
+        const int client = Listener_.Accept();
         if (client < 0) return;
         std::string request;
         char buffer[512];
@@ -74,8 +63,7 @@ private:
         close(client);
     }
 
-    int Listener_;
-    int Port_ = 0;
+    TPeer Listener_{SOCK_STREAM};
     std::atomic<bool> Stop_{false};
     std::thread Thread_;
 };
