@@ -77,6 +77,7 @@ def smtp_server(state):
 def ftp_server(home, dtp_handler=None):
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.ioloop import IOLoop
     from pyftpdlib.servers import ThreadedFTPServer
 
     os.makedirs(home, exist_ok=True)
@@ -87,9 +88,11 @@ def ftp_server(home, dtp_handler=None):
     if dtp_handler is not None:
         members["dtp_handler"] = dtp_handler
     handler = type("Handler", (FTPHandler,), members)
-    server = ThreadedFTPServer((HOST, 0), handler)
+    # Each server on an I/O loop of its own: two on pyftpdlib's shared one would close each other.
+    server = ThreadedFTPServer((HOST, 0), handler, ioloop=IOLoop())
+    port = server.address[1]
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server.socket.getsockname()[1]
+    return port
 
 
 def trickle_ftp_server(state):
