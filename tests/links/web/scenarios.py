@@ -61,6 +61,7 @@ class Scenario:
     def __init__(self, kq, state, work):
         self.kq, self.state, self.work = kq, state, work
         self.ports = peers.load_ports(state)
+        self.env = {}  # more of kq's environment
         self.runs = []
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
@@ -89,6 +90,7 @@ class Scenario:
                    ASAN_OPTIONS="intercept_tls_get_addr=0", ALSOFT_DRIVERS="null")
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
+        env.update(self.env)
         process = subprocess.Popen([self.kq, app, self.work], env=env, cwd=self.work, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
         run = Run(process)
@@ -320,6 +322,24 @@ def mail_empty(s):
     expect("not-the-password" not in output, "a password reached the trace")
 
 
+def mail_password_on_demand(s):
+    """kq asks the desktop's secret store for the mail password only when a mail link needs it: a run
+    that reads no mail starts no secret service on the session bus; reading a mailbox with the
+    password left out does."""
+    bus = os.environ["KQ_WEB_SECRET_BUS"]
+    asked = os.path.join(bus, "secret-service-started")
+    if os.path.exists(asked):
+        os.remove(asked)
+    s.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=%s/bus.sock" % bus
+    s.settings({"Mail In Host": "127.0.0.1", "Mail In Port": str(s.ports["pop3"]), "User ID": "count"})
+    output = s.run(traced("mail", "[none]") + "Exit;\n")
+    expect_lines(output, ["mail none"])
+    expect(not os.path.exists(asked), "the start of kq asked the secret store")
+    output = s.run(traced("summary", pop3_call("MailSummary", "0")) + "Exit;\n")
+    expect_lines(output, ["Mail: connecting", "summary "])
+    expect(os.path.exists(asked), "the mail link did not ask the secret store")
+
+
 # --- FTP -------------------------------------------------------------------------------------------
 
 def ftp_transfer(s):
@@ -426,7 +446,7 @@ def script_sockets_on(s, port1, port2):
         + traced("send", number("SocketSend(t, Concat([GET /sockets.txt HTTP/1.0], Char(13), Char(10), Char(13), "
                                 "Char(10)))"))
         + traced("recv", "SocketRecv(t)")
-        + "SocketRecv(t);\n"  # the body, when it came apart from the head
+        + "SocketRecv(t);\nSocketRecv(t);\n"  # the body, when it came apart from the head, and the close
         + traced("alive", number("SocketIsConnected(t, 2)"))
         + "DisconnectSocket(t);\n"
         + traced("again", number("ConnectSocket(t, [127.0.0.1], [%d])" % http))
