@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "kernel/services/trace.h"
-#include "links/web/events_during_call.h"
-#include "links/web/link_timeout.h"
+#include "links/events_during_call.h"
+#include "links/link_timeout.h"
 
 namespace kq::links {
 

@@ -1,4 +1,4 @@
-#include "links/web/events_during_call.h"
+#include "links/events_during_call.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
