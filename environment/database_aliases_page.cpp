@@ -20,6 +20,7 @@ namespace kq {
 namespace {
 
 constexpr int kMaxPort = 65535;
+constexpr int kListWidth = 140;
 const char* const kDrivers[] = {"SQLite", "PostgreSQL"};
 
 // The text fields of an alias, in the order of the page.
@@ -48,6 +49,7 @@ TDatabaseAliasesPage::TDatabaseAliasesPage()
     : Names_(new QListWidget), Driver_(new QComboBox), Port_(new QSpinBox) {
     for (const char* driver : kDrivers)
         Driver_->addItem(driver);
+    Names_->setFixedWidth(kListWidth);
     Port_->setRange(0, kMaxPort);
     Port_->setSpecialValueText("Default");
     auto* form = new QFormLayout;
