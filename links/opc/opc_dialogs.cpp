@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -16,6 +15,7 @@
 
 #include "kernel/base/number_text.h"
 #include "links/opc/opc_backends.h"
+#include "links/opc/opc_discovery_dialog.h"
 #include "links/opc/opc_texts.h"
 
 namespace kq::links::opc {
@@ -34,7 +34,8 @@ QString WithExtension(QString name, const std::string& extension) {
     return name;
 }
 
-// OK and Cancel buttons with the given captions; OK runs Confirm instead of closing at once.
+} // namespace
+
 QHBoxLayout* Buttons(QDialog* dialog, const char* ok, const char* cancel, const std::function<void()>& confirm) {
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -49,6 +50,8 @@ QHBoxLayout* Buttons(QDialog* dialog, const char* ok, const char* cancel, const 
     }
     return row;
 }
+
+namespace {
 
 // A two-column list without headers.
 QTreeWidget* NameValueList(QWidget* parent, const std::vector<const char*>& rows) {
@@ -97,11 +100,6 @@ TOPCPrompts DefaultOPCPrompts() {
     };
     prompts.SaveFile = [](QWidget* parent, const std::string& extension, const std::string& filter) {
         return WithExtension(QFileDialog::getSaveFileName(parent, {}, {}, QtFilter(filter)), extension).toStdString();
-    };
-    prompts.SelectComputer = [](QWidget* parent, const std::string& title) {
-        bool ok = false;
-        const QString name = QInputDialog::getText(parent, Q(title), "Computer:", QLineEdit::Normal, "", &ok);
-        return ok ? name.toStdString() : std::string();
     };
     prompts.Run = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
     return prompts;
@@ -202,11 +200,12 @@ TOPCConnectTo::TOPCConnectTo(QWidget* owner) : QDialog(owner) {
     resize(420, 180);
 }
 
+// The OPC UA servers of a computer; a chosen one is reached through its URL from this computer.
 void TOPCConnectTo::BrowseComputer() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string computer = OPCPrompts().SelectComputer(this, "Select a computer..");
-    QApplication::restoreOverrideCursor();
-    if (!computer.empty()) edComputerName->setText(Q(computer));
+    TOPCDiscoverServers servers(this, ComputerName());
+    if (!OPCPrompts().Run(servers)) return;
+    edComputerName->setText("Localhost");
+    edServiceName->setText(Q(servers.Url()));
 }
 
 void TOPCConnectTo::BrowseService() {

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -29,14 +30,16 @@ struct TOPCPrompts {
     // File dialogs with a default extension ("ini") and a filter ("Ini files|*.ini"); "" when cancelled.
     std::function<std::string(QWidget* parent, const std::string& extension, const std::string& filter)> OpenFile;
     std::function<std::string(QWidget* parent, const std::string& extension, const std::string& filter)> SaveFile;
-    // The computer chooser of the connection dialog; "" when cancelled.
-    std::function<std::string(QWidget* parent, const std::string& title)> SelectComputer;
     // Shows a modal dialog; true when it closed with OK (the status dialog: always true).
     std::function<bool(QDialog& dialog)> Run;
 };
 // The prompts in use; the defaults until a test replaces them.
 TOPCPrompts& OPCPrompts();
 TOPCPrompts DefaultOPCPrompts();
+
+// A row of OK and Cancel buttons with the given captions (no Cancel when it is null); OK runs
+// Confirm instead of closing at once.
+QHBoxLayout* Buttons(QDialog* dialog, const char* ok, const char* cancel, const std::function<void()>& confirm);
 
 // The base of the dialogs that close themselves with a result when their show fails.
 class TOPCDialog : public QDialog {

@@ -1178,6 +1178,28 @@ std::string NamedServerPassword(const std::string& key) {
     return *plain;
 }
 
+// The security a named server's settings ask for: "Security Policy" and "Security Mode" (the most
+// secure endpoint where they are missing or empty), and "Allow Password In Clear".
+void ReadSecuritySettings(const std::string& key, TUAOptions& options) {
+    SettingsServices& settings = Settings();
+    const std::string policy = settings.ReadValue(key, "Security Policy").value_or("");
+    const std::string mode = settings.ReadValue(key, "Security Mode").value_or("");
+    if (!policy.empty() && (options.Policy = PolicyByName(policy)) == nullptr)
+        throw EUAError("The security policy \"" + policy + "\" in the settings of " + key + " is none of " + PolicyNames() +
+                           ".",
+                       kBadSecurityPolicyRejected);
+    if (!mode.empty()) {
+        const std::optional<TSecurityMode> named = ModeByName(mode);
+        if (!named)
+            throw EUAError("The security mode \"" + mode + "\" in the settings of " + key +
+                               " is none of None, Sign, SignAndEncrypt.",
+                           kBadSecurityModeRejected);
+        options.Mode = *named;
+    }
+    const TSettingValue<bool> plain = settings.ReadBoolean(key, "Allow Password In Clear");
+    options.AllowPlainPassword = plain.Status == TSettingStatus::Found && plain.Value;
+}
+
 // The named servers with an endpoint URL, by class id (a hash of their settings key).
 std::map<std::string, std::string> NamedServers() {
     std::map<std::string, std::string> named;
@@ -1211,10 +1233,10 @@ public:
     HRESULT CreateServer(const std::string& computer, const std::string& classID,
                          std::shared_ptr<IOPCServerObject>& server) override {
         if (!IsThisComputer(computer)) return RPC_SERVER_UNAVAILABLE;
-        const std::optional<TUAOptions> options = OptionsOf(classID);
-        if (!options) return CLASS_NOT_REGISTERED;
         auto session = std::make_shared<TUASession>();
         try {
+            const std::optional<TUAOptions> options = OptionsOf(classID);
+            if (!options) return CLASS_NOT_REGISTERED;
             session->Client.Connect(*options);
         } catch (const EUAError& error) {
             return ResultOfError(error);
@@ -1224,10 +1246,11 @@ public:
     }
 
 private:
-    // The endpoint and identity of a class: a URL used as a ProgID connects anonymously, a named
-    // server with its user name, if it has one.
+    // The endpoint, identity and security of a class: a URL used as a ProgID connects anonymously
+    // to the most secure endpoint, a named server with the user name and security of its settings.
     std::optional<TUAOptions> OptionsOf(const std::string& classID) {
         TUAOptions options;
+        options.Certificates = UserCertificateStore();
         {
             std::lock_guard guard(Lock_);
             const auto found = Endpoints_.find(classID);
@@ -1243,6 +1266,7 @@ private:
         options.EndpointUrl = Settings().ReadValue(key, "Endpoint").value_or("");
         options.UserName = Settings().ReadValue(key, "User Name").value_or("");
         if (!options.UserName.empty()) options.Password = NamedServerPassword(key);
+        ReadSecuritySettings(key, options);
         return options;
     }
 

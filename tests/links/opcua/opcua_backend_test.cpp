@@ -354,15 +354,7 @@ TEST(OPCUABackendPeer, ReportsAServerKilledUnderASubscription) {
 class TBadPeer {
 public:
     explicit TBadPeer(std::string reply) : Reply_(std::move(reply)) {
-        Listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(Listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(Listener_, 4);
-        socklen_t size = sizeof address;
-        getsockname(Listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        Port_ = ntohs(address.sin_port);
+        Listener_ = ListenOnLoopback(Port_);
         Thread_ = std::thread([this] {
             const int peer = accept(Listener_, nullptr, nullptr);
             if (peer < 0) return;
@@ -405,8 +397,8 @@ struct TBadPeerCase {
     const char* Text;
 };
 
-// The test server takes the user name only with an encrypted password: the client refuses to send
-// it in the clear and says why; anonymous sessions work on the same endpoint.
+// The test server's endpoint offers no user-name token: the client sends no password and says why;
+// anonymous sessions work on the same endpoint.
 TEST(OPCUAClient, SendsNoPasswordWhereTheEndpointWantsItEncrypted) {
     ua::TUAClient client;
     try {
@@ -414,20 +406,23 @@ TEST(OPCUAClient, SendsNoPasswordWhereTheEndpointWantsItEncrypted) {
         ADD_FAILURE() << "connected";
     } catch (const ua::EUAError& error) {
         EXPECT_EQ(error.Status, ua::kBadIdentityTokenRejected);
-        EXPECT_STREQ(error.what(), "The server does not accept a user name without encryption.");
+        EXPECT_EQ(error.what(), "The server at " + kEndpoint + " does not accept a user name.");
         EXPECT_EQ(std::string(error.what()).find("plant-secret"), std::string::npos);
     }
     EXPECT_NO_THROW(client.Connect({kEndpoint, "", "", 5000}));
 }
 
-// Where the endpoint takes the password in the clear, the user name logs in; a wrong password is
-// refused, and no error text holds it.
+// Where the endpoint takes the password in the clear and the caller allows that, the user name logs
+// in; a wrong password is refused, and no error text holds it.
 TEST(OPCUAClient, LogsInWithAUserNameWhereTheEndpointTakesThePassword) {
     ua::TUAClient client;
-    EXPECT_NO_THROW(client.Connect({kPlainPasswordEndpoint, "operator", "plant-secret", 5000}));
+    ua::TUAOptions options{kPlainPasswordEndpoint, "operator", "plant-secret", 5000};
+    options.AllowPlainPassword = true;
+    EXPECT_NO_THROW(client.Connect(options));
     client.Disconnect();
     try {
-        client.Connect({kPlainPasswordEndpoint, "operator", "wrong-secret", 5000});
+        options.Password = "wrong-secret";
+        client.Connect(options);
         ADD_FAILURE() << "connected";
     } catch (const ua::EUAError& error) {
         EXPECT_EQ(error.Status, 0x801F0000u) << error.what(); // BadUserAccessDenied
@@ -462,13 +457,7 @@ TEST(OPCUAClient, RenewsTheChannelsTokenBeforeItsLifetimeEnds) {
     ua::TUAOptions options{kEndpoint, "", "", 5000};
     options.ChannelLifetimeMs = 4000;
     client.Connect(options);
-    std::uint32_t token = client.ChannelToken();
-    for (int renewal = 0; renewal < 2; ++renewal) {
-        SCOPED_TRACE(renewal);
-        ASSERT_TRUE(WaitFor([&] { return client.ChannelToken() != token; }));
-        token = client.ChannelToken();
-        EXPECT_TRUE(ReadServerTime(client));
-    }
+    ExpectTwoRenewals(client, [&] { return ReadServerTime(client); });
 }
 
 TEST(OPCUAClient, GivesAClearErrorForAPeerThatSendsGarbageOrStalls) {
@@ -497,13 +486,15 @@ TEST(OPCUAClient, GivesAClearErrorForAPeerThatSendsGarbageOrStalls) {
 }
 
 // A named server of the settings: its ProgID is the name, it logs in with the user name and the
-// password of the secret store; a password written into the settings file by hand moves there.
+// password of the secret store (in the clear, as its settings allow); a password written into the
+// settings file by hand moves there.
 TEST(OPCUANamedServer, ConnectsWithTheEndpointAndUserNameOfItsSettings) {
     const std::string key = "\\OPC UA\\Servers\\Plant Floor";
     SettingsServices& settings = Settings();
     settings.WriteText(key, "Endpoint", kPlainPasswordEndpoint);
     settings.WriteText(key, "User Name", "operator");
     settings.WriteText(key, "Password", "plant-secret");
+    settings.WriteBoolean(key, "Allow Password In Clear", true);
     std::vector<TOPCServerClass> classes;
     ASSERT_EQ(OPCBackends().ServerClasses("", classes), S_OK);
     bool listed = false;

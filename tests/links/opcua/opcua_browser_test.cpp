@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPixmap>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTreeWidget>
 
@@ -23,15 +21,8 @@ namespace {
 // A picture of Window as the platform shows it, saved as opcua_browser_<platform>_<number>.png: on
 // an X server the screen's pixels where the window stands, off screen the window's own drawing.
 void SaveShot(QWidget& window, int number) {
-    const QString platform = QGuiApplication::platformName();
-    // On an X server the screen shows the last change once it is painted and the server has taken it.
-    window.repaint();
-    QGuiApplication::sync();
-    const QPixmap shot = platform == "offscreen"
-                             ? window.grab()
-                             : window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
-    shot.save(QString::fromStdString(std::string(KQ_SCREENSHOT_DIR) + "/opcua_browser_") + platform + "_" +
-              QString::number(number) + ".png");
+    SaveWindowShot(window, QString::fromStdString(std::string(KQ_SCREENSHOT_DIR) + "/opcua_browser_") +
+                               QGuiApplication::platformName() + "_" + QString::number(number) + ".png");
 }
 
 
