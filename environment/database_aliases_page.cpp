@@ -41,7 +41,7 @@ const TAliasField kAliasFields[] = {
      "NAME=value: USER NAME, HOST, PORT, DATABASE NAME or a connect option of the driver"},
 };
 
-constexpr char kPasswordField[] = "Password";
+constexpr char kAliasPasswordField[] = "Password";
 
 } // namespace
 
@@ -62,8 +62,8 @@ TDatabaseAliasesPage::TDatabaseAliasesPage()
         form->addRow(QString(field.Name) + ":", edit);
         if (field.Value == &TDatabaseAlias::Host) form->addRow("Port:", Port_);
     }
-    Field(kPasswordField)->setEchoMode(QLineEdit::Password);
-    Field(kPasswordField)->setPlaceholderText("(unchanged)");
+    Field(kAliasPasswordField)->setEchoMode(QLineEdit::Password);
+    Field(kAliasPasswordField)->setPlaceholderText("(unchanged)");
 
     auto* add = new QPushButton("&New alias...");
     auto* remove = new QPushButton("&Delete alias");

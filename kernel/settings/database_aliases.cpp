@@ -17,7 +17,7 @@ std::string AliasKey(const std::string& name) {
     return std::string(kAliasesKey) + "\\" + name;
 }
 
-std::string Trimmed(const std::string& text) {
+std::string WithoutBlanks(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return "";
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
@@ -83,8 +83,8 @@ void DeleteDatabaseAlias(SettingsServices& settings, const std::string& name) {
 
 TParamLine SplitParamLine(const std::string& line) {
     const std::size_t equals = line.find('=');
-    if (equals == std::string::npos) return {Trimmed(line), ""};
-    return {Trimmed(line.substr(0, equals)), Trimmed(line.substr(equals + 1))};
+    if (equals == std::string::npos) return {WithoutBlanks(line), ""};
+    return {WithoutBlanks(line.substr(0, equals)), WithoutBlanks(line.substr(equals + 1))};
 }
 
 } // namespace kq
