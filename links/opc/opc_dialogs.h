@@ -146,6 +146,7 @@ protected:
 private:
     struct RRememberNode {
         std::string Text;
+        std::string ID; // the item ID the server gave when the leaf was listed
         QTreeWidgetItem* Parent = nullptr;
     };
     TOPCServer& Server_;
@@ -157,7 +158,10 @@ private:
     bool ListNode(QTreeWidgetItem* node);
     bool MoveTo(QTreeWidgetItem* node, std::string& prefix);
     bool ReadStrings(int browseType, std::uint32_t accessFilter, const char* error, std::vector<std::string>& names);
-    QTreeWidgetItem* MakeNode(QTreeWidgetItem* parent, const std::string& text, bool branch);
+    // The fully qualified ID of the branch or leaf Name at the browse position; Otherwise when the
+    // server gives none.
+    std::string QualifiedID(const std::string& name, const std::string& otherwise);
+    QTreeWidgetItem* MakeNode(QTreeWidgetItem* parent, const std::string& text, bool branch, const std::string& id);
     void TakeLeaves(QTreeWidgetItem* node);
     void TakeLeaf(QTreeWidgetItem* leaf);
     void UpdateButtons();

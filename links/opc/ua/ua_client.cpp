@@ -18,7 +18,6 @@ namespace kq::links::opc::ua {
 namespace {
 
 constexpr std::uint32_t kReceiveBufferSize = 65536;
-constexpr std::uint32_t kMaxMessageSize = 16 * 1024 * 1024;
 constexpr std::uint32_t kMaxChunkCount = 4096;
 constexpr std::uint32_t kMinBufferSize = 8192;
 constexpr std::size_t kMessageHeaderSize = 8;
@@ -47,6 +46,8 @@ const TStatusName kStatusNames[] = {
     {0x80050000, "BadCommunicationError"},
     {0x80070000, "BadDecodingError"},
     {0x800A0000, "BadTimeout"},
+    {0x800C0000, "BadShutdown"},
+    {0x800E0000, "BadServerHalted"},
     {0x80120000, "BadCertificateInvalid"},
     {0x80130000, "BadSecurityChecksFailed"},
     {0x80140000, "BadCertificateTimeInvalid"},
@@ -59,24 +60,26 @@ const TStatusName kStatusNames[] = {
     {0x80240000, "BadNonceInvalid"},
     {0x80250000, "BadSessionIdInvalid"},
     {0x80260000, "BadSessionClosed"},
+    {0x80280000, "BadSubscriptionIdInvalid"},
     {0x80330000, "BadNodeIdInvalid"},
     {0x80340000, "BadNodeIdUnknown"},
     {0x80350000, "BadAttributeIdInvalid"},
     {0x803B0000, "BadNotWritable"},
     {0x803C0000, "BadOutOfRange"},
-    {0x80740000, "BadTypeMismatch"},
-    {0x80790000, "BadNoSubscription"},
+    {0x80420000, "BadMonitoredItemIdInvalid"},
     {0x80540000, "BadSecurityModeRejected"},
     {0x80550000, "BadSecurityPolicyRejected"},
     {0x80580000, "BadApplicationSignatureInvalid"},
+    {0x80740000, "BadTypeMismatch"},
+    {0x80790000, "BadNoSubscription"},
     {0x80830000, "BadTcpEndpointUrlInvalid"},
+    {0x80860000, "BadSecureChannelClosed"},
     {0x80870000, "BadSecureChannelTokenUnknown"},
     {0x80880000, "BadSequenceNumberInvalid"},
     {0x808A0000, "BadNotConnected"},
-    {0x80AE0000, "BadConnectionClosed"},
     {0x80AB0000, "BadInvalidArgument"},
-    {0x80280000, "BadSubscriptionIdInvalid"},
-    {0x80420000, "BadMonitoredItemIdInvalid"},
+    {0x80AE0000, "BadConnectionClosed"},
+    {0x80B80000, "BadRequestTooLarge"},
 };
 
 std::int64_t DateTimeNow() {
@@ -133,7 +136,8 @@ void TUAClient::OpenSocket(const std::string& host, const std::string& port) {
         if (error == EINPROGRESS) {
             pollfd waiting{fd, POLLOUT, 0};
             socklen_t size = sizeof error;
-            error = poll(&waiting, 1, Options_.TimeoutMs) == 1 ? 0 : ETIMEDOUT;
+            const int timeoutMs = Options_.ConnectTimeoutMs > 0 ? Options_.ConnectTimeoutMs : Options_.TimeoutMs;
+            error = poll(&waiting, 1, timeoutMs) == 1 ? 0 : ETIMEDOUT;
             if (error == 0) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
         }
         if (error == 0) {
@@ -254,7 +258,7 @@ void TUAClient::Handshake() {
     hello.UInt32(0); // protocol version
     hello.UInt32(kReceiveBufferSize);
     hello.UInt32(kReceiveBufferSize);
-    hello.UInt32(kMaxMessageSize);
+    hello.UInt32(kMaxMessageBytes);
     hello.UInt32(kMaxChunkCount);
     hello.String(Options_.EndpointUrl);
     hello.PatchUInt32(4, static_cast<std::uint32_t>(hello.Size()));
@@ -278,6 +282,9 @@ void TUAClient::Handshake() {
     const std::uint32_t serverReceives = reader.UInt32();
     if (serverReceives < kMinBufferSize) throw EUAError("The server's buffer size is too small.", kBadDecodingError);
     SendBufferSize_ = serverReceives;
+    reader.UInt32(); // the server's send buffer
+    MaxRequestBytes_ = reader.UInt32();
+    MaxRequestChunks_ = reader.UInt32();
 }
 
 // Reads one message from the socket: its type, chunk type and the bytes after the 8-byte header.
@@ -329,6 +336,13 @@ void TUAClient::SendChunks(const char* type, std::uint32_t requestId, std::uint3
     const std::size_t room = std::strcmp(type, "OPN") == 0
                                  ? bytes.size()
                                  : SymmetricBodyRoom(Security_.Mode, SendBufferSize_, kSymmetricHeaderSize);
+    // The server takes requests up to the size and chunk count it acknowledged (0: no limit).
+    if ((MaxRequestBytes_ != 0 && bytes.size() > MaxRequestBytes_) ||
+        (MaxRequestChunks_ != 0 && (bytes.size() + room - 1) / room > MaxRequestChunks_))
+        throw EUAError("The request of " + std::to_string(bytes.size()) + " bytes is larger than the server at " +
+                           Options_.EndpointUrl + " takes (" + std::to_string(MaxRequestBytes_) + " bytes in " +
+                           std::to_string(MaxRequestChunks_) + " chunks).",
+                       kBadRequestTooLarge);
     for (std::size_t at = 0; at < bytes.size() || at == 0; at += room) {
         const bool last = at + room >= bytes.size();
         TWriter plain;
@@ -437,7 +451,7 @@ void TUAClient::ReadLoop() {
             }
             std::string& collected = Partial_[requestId];
             collected += plain.substr(reader.Position());
-            if (collected.size() > kMaxMessageSize) throw EUAError("The server's answer is too long.", kBadDecodingError);
+            if (collected.size() > kMaxMessageBytes) throw EUAError("The server's answer is too long.", kBadDecodingError);
             if (chunk == 'C') continue;
             if (pending != Pending_.end()) {
                 pending->second.Done = true;
@@ -582,7 +596,7 @@ void TUAClient::CreateSession(const TEndpointChoice& choice, const std::vector<T
     if (secure) request.String(Security_.Own.Der);
     else request.NullString();
     request.Double(3600000);
-    request.UInt32(kMaxMessageSize);
+    request.UInt32(kMaxMessageBytes);
     TReader reader(Call(static_cast<TService>(kCreateSession), request));
     TSessionAnswer answer;
     try {

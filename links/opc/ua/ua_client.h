@@ -46,6 +46,7 @@ struct TUAOptions {
     std::string UserName;    // empty: anonymous
     std::string Password;
     int TimeoutMs = 10000;
+    int ConnectTimeoutMs = 0; // how long the server's host may take to take the connection; 0: TimeoutMs
     std::uint32_t ChannelLifetimeMs = 3600000; // the channel's token is renewed at three quarters of it
     // The security policy and mode to connect with; none: chosen from the server's endpoints.
     const TSecurityPolicy* Policy = nullptr;
@@ -139,6 +140,7 @@ private:
     TUAOptions Options_;
     int Socket_ = -1;
     std::uint32_t SendBufferSize_ = 8192;
+    std::uint32_t MaxRequestBytes_ = 0, MaxRequestChunks_ = 0; // as the server acknowledged; 0: no limit
     std::uint32_t ChannelId_ = 0, TokenId_ = 0;
     std::mutex RenewLock_;
     std::chrono::steady_clock::time_point RenewAt_;

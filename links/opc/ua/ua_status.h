@@ -27,6 +27,7 @@ inline constexpr std::uint32_t kBadSequenceNumberInvalid = 0x80880000;
 inline constexpr std::uint32_t kBadNotConnected = 0x808A0000;
 inline constexpr std::uint32_t kBadConnectionClosed = 0x80AE0000;
 inline constexpr std::uint32_t kBadNoSubscription = 0x80790000;
+inline constexpr std::uint32_t kBadRequestTooLarge = 0x80B80000;
 
 class EUAError : public std::runtime_error {
 public:

@@ -9,9 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,15 +21,16 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/settings_services.h"
 #include "links/opc/opc_backends.h"
+#include "links/opc/opc_client.h"
 #include "tests/links/opcua/opcua_test_support.h"
 #include "links/opc/ua/ua_client.h"
 
 namespace kq::links::opc {
 namespace {
 
-const std::string kEndpoint = "opc.tcp://127.0.0.1:" + std::to_string(KQ_OPCUA_PORT);
+const std::string kEndpoint = TestEndpoint();
 // The test server's endpoint that takes a password in the clear under security policy None.
-const std::string kPlainPasswordEndpoint = "opc.tcp://127.0.0.1:" + std::to_string(KQ_OPCUA_PORT + 2);
+const std::string kPlainPasswordEndpoint = PlainPasswordEndpoint();
 
 
 class TRecordingSink : public IOPCDataCallback {
@@ -80,7 +79,8 @@ std::shared_ptr<IOPCServerObject> ConnectTo(const std::string& endpoint, HRESULT
     std::string classID;
     std::shared_ptr<IOPCServerObject> server;
     result = OPCBackends().ClassIDFromProgID("", endpoint, classID);
-    if (Succeeded(result)) result = OPCBackends().CreateServer("", classID, server);
+    std::string failure;
+    if (Succeeded(result)) result = OPCBackends().CreateServer("", classID, server, failure);
     return server;
 }
 
@@ -157,6 +157,41 @@ TEST_F(OPCUABackend, BrowsesTheAddressSpaceAsATree) {
     EXPECT_TRUE(has(names(kBrowseLeaf), "Temperature"));
 }
 
+// The GUID and opaque identifiers of items as the server lists them, and the other text forms of the
+// same nodes: a GUID in lower case or without dashes, an opaque identifier in the hexadecimal digits
+// of older configuration files.
+TEST_F(OPCUABackend, TakesNodeIdsInTheFormsTheServerListsThem) {
+    ASSERT_EQ(Server->ChangeBrowsePosition(kBrowseTo, "ns=1;s=Plant"), S_OK);
+    std::string serial, batch;
+    ASSERT_EQ(Server->GetItemID("Serial", serial), S_OK);
+    ASSERT_EQ(Server->GetItemID("Batch", batch), S_OK);
+    EXPECT_EQ(serial, "ns=1;g=4E3A6C1B-2D7F-4A90-B1C2-0F1E2D3C4B5A");
+    EXPECT_EQ(batch, "ns=1;b=wP/uAA==");
+    struct TForm {
+        std::string ItemID;
+        TOPCValue Value;
+    };
+    const TForm forms[] = {
+        {serial, TOPCValue::Text("SN-0815")},
+        {"ns=1;g=4e3a6c1b-2d7f-4a90-b1c2-0f1e2d3c4b5a", TOPCValue::Text("SN-0815")},
+        {"ns=1;g=4E3A6C1B2D7F4A90B1C20F1E2D3C4B5A", TOPCValue::Text("SN-0815")},
+        {batch, TOPCValue::Number(17, kVtI4)},
+        {"ns=1;b=c0ffee00", TOPCValue::Number(17, kVtI4)},
+    };
+    std::uint32_t revised = 0;
+    const auto group = AddGroup(1000, revised);
+    for (const TForm& form : forms) {
+        SCOPED_TRACE(form.ItemID);
+        std::vector<TOPCItemResult> results;
+        std::vector<HRESULT> errors;
+        const std::vector<std::int32_t> handles = AddItems(*group, {form.ItemID}, results, errors);
+        ASSERT_EQ(errors[0], S_OK);
+        std::vector<TOPCItemState> states;
+        ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK);
+        EXPECT_EQ(states[0].Value, form.Value);
+    }
+}
+
 struct TTypeCase {
     const char* ItemID;
     std::uint16_t Canonical;
@@ -220,6 +255,31 @@ TEST_F(OPCUABackend, ReadsAndWritesAnArrayLargerThanOneChunk) {
     ASSERT_EQ(group->SyncWrite(handles, {written}, errors), S_OK);
     ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK);
     EXPECT_EQ(states[0].Value, written);
+}
+
+// A string of 2 MB, beyond the 1 MB that a string once could have, both ways; a value beyond the
+// message size the two sides agreed (16 MB) is refused before it is sent, and says so.
+TEST_F(OPCUABackend, ReadsAndWritesStringsUpToTheAgreedMessageSize) {
+    std::uint32_t revised = 0;
+    const auto group = AddGroup(1000, revised);
+    std::vector<TOPCItemResult> results;
+    std::vector<HRESULT> errors;
+    const std::vector<std::int32_t> handles = AddItems(*group, {"ns=1;s=Plant.Document"}, results, errors);
+    ASSERT_EQ(errors[0], S_OK);
+    std::string text(2 * 1024 * 1024, 'x');
+    for (std::size_t i = 0; i < text.size(); i += 1000) text[i] = static_cast<char>('a' + i % 26);
+    ASSERT_EQ(group->SyncWrite(handles, {TOPCValue::Text(text)}, errors), S_OK);
+    std::vector<TOPCItemState> states;
+    ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK);
+    EXPECT_TRUE(states[0].Value == TOPCValue::Text(text)) << states[0].Value.AsText().size();
+
+    const HRESULT tooLarge = group->SyncWrite(handles, {TOPCValue::Text(std::string(17 * 1024 * 1024, 'y'))}, errors);
+    EXPECT_EQ(tooLarge, Code(ua::kBadRequestTooLarge));
+    std::string why;
+    ASSERT_EQ(Server->GetErrorString(tooLarge, why), S_OK);
+    EXPECT_NE(why.find("is larger than the server at " + kEndpoint + " takes"), std::string::npos) << why;
+    ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK); // the connection goes on
+    EXPECT_EQ(states[0].Value.AsText().size(), text.size());
 }
 
 TEST_F(OPCUABackend, AnswersWrongItemsAndRefusedWritesWithTheirCodes) {
@@ -311,20 +371,10 @@ TEST_F(OPCUABackend, CompletesAsynchronousReadsAndWritesWithTheirTransactions) {
 
 // A second server of the test's own, killed while a subscription runs.
 TEST(OPCUABackendPeer, ReportsAServerKilledUnderASubscription) {
-    const int port = KQ_OPCUA_PORT + 1;
-    const std::string state = std::string(KQ_OPCUA_STATE_DIR) + "-killed";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl("/bin/sh", "sh", KQ_OPCUA_SERVER_DIR "/../peer.sh", "start", KQ_OPCUA_SERVER_DIR, state.c_str(),
-              std::to_string(port).c_str(), nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    TOwnPeer peer("killed");
+    ASSERT_TRUE(peer.Start());
     HRESULT result = S_OK;
-    const auto server = ConnectTo("opc.tcp://127.0.0.1:" + std::to_string(port), result);
+    const auto server = ConnectTo(peer.Endpoint(), result);
     ASSERT_EQ(result, S_OK);
     std::int32_t handle = 0;
     std::uint32_t revised = 0;
@@ -337,7 +387,7 @@ TEST(OPCUABackendPeer, ReportsAServerKilledUnderASubscription) {
     std::vector<HRESULT> errors;
     group->AddItems({{"", "ns=1;s=Plant.Counter", true, 5}}, results, errors);
     ASSERT_TRUE(WaitFor([&] { return sink->Count('D') >= 2; }));
-    ASSERT_EQ(std::system(("sh " KQ_OPCUA_SERVER_DIR "/../peer.sh stop " + state).c_str()), 0);
+    ASSERT_TRUE(peer.Kill());
     ASSERT_TRUE(WaitFor([&] {
         const auto calls = sink->Calls();
         return !calls.empty() && !calls.back().Errors.empty() && calls.back().Errors[0] == RPC_SERVER_UNAVAILABLE;
@@ -396,6 +446,31 @@ struct TBadPeerCase {
     std::uint32_t Status;
     const char* Text;
 };
+
+// A connection that fails names why, in the OPC UA client's words.
+TEST(OPCUAConnect, NamesWhyAConnectionFailed) {
+    TBadPeer silent("");
+    struct TCase {
+        std::string Url;
+        std::string Why;
+    };
+    const TCase cases[] = {
+        {"opc.tcp://127.0.0.1", "\"opc.tcp://127.0.0.1\" is no opc.tcp://host:port address."},
+        {"opc.tcp://no-such-host.invalid:4840", "The host of opc.tcp://no-such-host.invalid:4840 is unknown."},
+        {silent.Url(), "The server at " + silent.Url() + " did not answer within 10000 ms."},
+    };
+    for (const TCase& entry : cases) {
+        SCOPED_TRACE(entry.Url);
+        TOPCServer server(false, 1);
+        try {
+            server.Connect("", entry.Url);
+            ADD_FAILURE() << "connected";
+        } catch (const EOPCConnectError& error) {
+            EXPECT_EQ(std::string(error.what()), "Could not create OPCServer instance. " + entry.Why);
+        }
+        EXPECT_FALSE(server.Connected());
+    }
+}
 
 // The test server's endpoint offers no user-name token: the client sends no password and says why;
 // anonymous sessions work on the same endpoint.
