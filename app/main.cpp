@@ -158,11 +158,14 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
     TViewChoice views(hasDisplay);
     TEnvironmentChoice environment;
     kq::TKQApplication application;
-    // Clients may call from before start-up on; the server goes before the application does.
-    const auto automation = kq::links::StartAutomationServer();
-    kq::SetTerminateHook([] { QCoreApplication::quit(); });
     const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2), kq::ProgramFolder()};
+    // Clients may call from before start-up on: their calls wait until the program has started. The
+    // server goes before the application does.
+    const auto automation = kq::links::StartAutomationServer(
+        arguments.FirstArgument.find(kq::kEmbeddingArgument) != std::string::npos);
+    kq::SetTerminateHook([] { QCoreApplication::quit(); });
     if (!application.Startup(arguments)) return EXIT_FAILURE;
+    if (automation) automation->StartServing();
     if (kq::TerminateRequested()) return EXIT_SUCCESS;
     QTimer::singleShot(kMainLoopDelayMs, [&] {
         application.MainLoop([&quitWatch] {
