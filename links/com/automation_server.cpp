@@ -71,6 +71,8 @@ const TOperation kOperations[] = {
 };
 
 constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
+constexpr const char* kIntrospectableInterface = "org.freedesktop.DBus.Introspectable";
+constexpr const char* kPeerInterface = "org.freedesktop.DBus.Peer";
 
 const TOperation* FindOperation(const QString& member) {
     for (const TOperation& operation : kOperations)
@@ -101,6 +103,10 @@ public:
             connection.send(AnswerProperties(message));
             return true;
         }
+        // Introspection and the peer interface are Qt's to answer.
+        if (message.interface() == QLatin1String(kIntrospectableInterface) ||
+            message.interface() == QLatin1String(kPeerInterface))
+            return false;
         if (!message.interface().isEmpty() && message.interface() != QLatin1String(kAutomationInterface)) {
             connection.send(message.createErrorReply(
                 QDBusError::UnknownInterface,

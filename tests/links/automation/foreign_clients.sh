@@ -39,9 +39,9 @@ end_kq() {
   fail "kq did not end"
 }
 
-# The atoms of the model, one "name in container" line each, as the object reports them.
+# The atoms of the model, one "name holding contents" entry each, as the object reports them.
 atoms() {
-  call RunQ7Script "Do(t := [], ForAtomTreeUnder(Model, t := Concat(t, Name(a), [ in ], Name(Up(a)), [;]), 0), t)"
+  call RunQ7Script "Do(t := [], ForAtomTreeUnder(Model, t := Concat(t, Name(a), [ holding ], String(Content(a), 0, 0), [;]), 0), t)"
 }
 
 rm -rf "$folder"

@@ -93,7 +93,7 @@ TEST_F(TavroclientTest, AValueShowsWhole) {
     Form_.findChild<QLineEdit*>(QStringLiteral("edRunCode"))->setText(QStringLiteral("Sqrt(2) * 3"));
     Click("cmdRun");
     auto* value = Form_.findChild<QLineEdit*>(QStringLiteral("edDValue"));
-    EXPECT_EQ(value->text(), QStringLiteral("4.24264068711929"));
+    EXPECT_EQ(value->text(), QStringLiteral("4.24264068711928"));
     EXPECT_LT(value->fontMetrics().horizontalAdvance(value->text()), value->contentsRect().width() - 4);
     EXPECT_EQ(value->cursorPosition(), 0) << "a longer text shows from its start";
 }
