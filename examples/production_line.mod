@@ -67,10 +67,11 @@ Set(OnReset(SourceClass), [CreateEvent(0, c, 1)]);
 Set(OnEvent(SourceClass), [Do(CreateAtom(AtomByName([Product], Library), AtomByName([Queue], Model), [Product]),
                               CreateEvent(NegExp(3, 1), c, 1))]);
 
-{ A new product stands beside the queue until a machine is free, then moves into it (a product that
-  a saved model brings back keeps the place it had). A reset takes the products out of the line, so
-  that every run of the day starts from an empty line. }
-Set(OnCreation(ProductClass), [If(IsLoading, 0, Do(SetLoc(0, -1.5, 0, c),
+{ A new product stands beside the queue until a machine is free, then moves into it. A product that
+  a saved model brings back keeps the place it had: the file makes it without a name and names it
+  afterwards. A reset takes the products out of the line, so that every run of the day starts from
+  an empty line. }
+Set(OnCreation(ProductClass), [If(StringLength(Name(c)) = 0, 0, Do(SetLoc(0, -1.5, 0, c),
   Wait(Or(Content(AtomByName([Machine 1], Model)) = 0, Content(AtomByName([Machine 2], Model)) = 0),
        If(Content(AtomByName([Machine 1], Model)) = 0, MoveAtom(c, AtomByName([Machine 1], Model)),
           MoveAtom(c, AtomByName([Machine 2], Model))))))]);
