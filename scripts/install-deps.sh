@@ -24,6 +24,7 @@ packages=(
   libpcre2-dev
   libxrandr-dev xserver-xephyr
   libx11-dev
+  libssl-dev
   openbox x11-utils libglib2.0-bin
 )
 
