@@ -181,9 +181,9 @@ TEST_F(ModellerJourney, AnAttributeEditedInTheAtomEditorIsSaved) {
               "speed 2.50\n");
 }
 
-// File > New model with both views open: the views show the new, empty model and the view menu brings
-// them forward instead of opening more; an atom inserted in the model tree is in the file that the
-// speed bar's Save button writes after asking for its name.
+// File > New model with both views and the model tree open: they show the new, empty model and the
+// view menu brings the views forward instead of opening more; an atom inserted in the model tree is
+// in the file that the speed bar's Save button writes after asking for its name.
 TEST_F(ModellerJourney, NewModelKeepsTheViewsAndSavesWhatIsDrawn) {
     const fs::path saved = Folder_ / "new.mod";
     OpenFromFileMenu(Demo_);
@@ -197,18 +197,25 @@ TEST_F(ModellerJourney, NewModelKeepsTheViewsAndSavesWhatIsDrawn) {
     Modeller_.Then([] {
         MenuItem("&View", "&2D view").trigger();
         MenuItem("&View", "&3D view").trigger();
+        MenuItem("&Model", "Model &tree").trigger();
     });
     Modeller_.Until(viewsShowTheModel, 30);
     Modeller_.Then([] { MenuItem("&File", "&New model").trigger(); });
     Modeller_.Until(viewsShowTheModel, 30);
     Modeller_.Then([] {
+        // The open model tree shows the new, empty model, and a click on it keeps the window.
+        auto& tree = static_cast<TformAtomEditor&>(Environment().ModelTree());
+        EXPECT_TRUE(tree.isVisible());
+        ASSERT_EQ(tree.Tree().topLevelItemCount(), 1);
+        EXPECT_EQ(tree.Tree().topLevelItem(0)->childCount(), 0);
+        tree.Tree().setCurrentItem(tree.Tree().topLevelItem(0));
+        EXPECT_TRUE(tree.isVisible());
         const long double instances = Number("GuiInstances");
         MenuItem("&View", "&2D view").trigger();
         MenuItem("&View", "&3D view").trigger();
         EXPECT_EQ(Number("GuiInstances"), instances) << "the open views come forward";
         EXPECT_EQ(Number("Content(Model)"), 0);
         MenuItem("&Model", "Model &tree").trigger();
-        auto& tree = static_cast<TformAtomEditor&>(Environment().ModelTree());
         tree.Tree().setCurrentItem(tree.Tree().topLevelItem(0));
         ActionOf(tree, "&Insert New Atom").trigger();
         EXPECT_EQ(Number("Content(Model)"), 1);
