@@ -18,11 +18,12 @@ namespace {
 // name as its value, so that the name is never read as script.
 constexpr std::string_view kFileNameMarker = "kqAutomationFileName5c2e81a7";
 
-// The texts with "@" for the file name.
+// The texts with "@" for the file name. An atom file added to the library leaves the model's file
+// name as it was: a later SaveModel writes the model into its own file, never over the atom file.
 constexpr std::string_view kOpenModelText = "OpenModelFile([@])";
 constexpr std::string_view kAddAtomText =
     "Do(DisplayWatches(0),Library,WaitCursor,ProgressBarForOpen(1,[@]),ExecFile([@]),"
-    "UpdateModelName([@]),ProgressBarForOpen(0),NormalCursor,TreeRefresh)";
+    "ProgressBarForOpen(0),NormalCursor,TreeRefresh)";
 constexpr const char* kNewModelText = "tkqfnc([new model])";
 constexpr const char* kSaveModelText = "kernelfnc([save model under same name])";
 

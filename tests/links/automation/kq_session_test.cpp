@@ -86,13 +86,23 @@ TEST_F(KQSessionTest, OpenModelGivesMinusOneForAMissingFileAndElseTheResultOfIts
     EXPECT_EQ(RunScript(Bus_, QStringLiteral("gString(65535)")).Text, Q(model));
 }
 
-TEST_F(KQSessionTest, AddAtomToLibraryRunsTheAtomFile) {
+// The atom file runs; the model keeps its own file, so that SaveModel writes there and never over the
+// atom file.
+TEST_F(KQSessionTest, AddAtomToLibraryRunsTheAtomFileAndKeepsTheModelsFile) {
+    const std::string model = TestFolder() + "/with parts.mod";
+    WriteFile(model, "CreateModel;\r\n");
+    ASSERT_EQ(CallKQ(Bus_, "OpenModel", {Q(model)}).type(), QDBusMessage::ReplyMessage);
     const std::string atoms = TestFolder() + "/parts.atm";
-    WriteFile(atoms, "gString(2) := [atoms added];\r\n");
+    const std::string atomText = "gString(2) := [atoms added];\r\n";
+    WriteFile(atoms, atomText);
     const QDBusMessage reply = CallKQ(Bus_, "AddAtomToLibrary", {Q(atoms)});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(ReplyValue(reply).typeId(), QMetaType::Double);
     EXPECT_EQ(RunScript(Bus_, QStringLiteral("gString(2)")).Text, QStringLiteral("atoms added"));
+    EXPECT_EQ(RunScript(Bus_, QStringLiteral("gString(65535)")).Text, Q(model));
+
+    ASSERT_EQ(CallKQ(Bus_, "SaveModel").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ReadFile(atoms), atomText);
 }
 
 // SaveModel writes the model into the file it came from, which opens again as the same model; NewModel
