@@ -106,7 +106,7 @@ public:
     // At a free port, or at the port it had before (started again).
     bool Start() {
         const std::string port = Port_ != 0 ? " " + std::to_string(Port_) : "";
-        if (Run("start " KQ_OPCUA_SERVER_DIR " " + State_ + port) != 0) return false;
+        if (Run("start " KQ_OPCUA_SERVER_DIR "/server.js " + State_ + port) != 0) return false;
         Port_ = PeerPort(State_);
         return Port_ != 0;
     }
