@@ -20,6 +20,7 @@
 #include "environment/fit_window.h"
 #include "environment/picture_open_dialog.h"
 #include "environment/script_overview.h"
+#include "environment/window_fit.h"
 #include "kernel/base/program_folder.h"
 #include "kernel/base/program_version.h"
 #include "kernel/script/callin.h"
@@ -245,11 +246,7 @@ void TQtEnvironmentServices::CloseWindow(TSystemWindow window) {
 }
 
 void TQtEnvironmentServices::FocusWindow(TSystemWindow window) {
-    QWidget* widget = SystemWindow(window);
-    if (widget == nullptr) return;
-    widget->show();
-    widget->raise();
-    widget->activateWindow();
+    if (QWidget* widget = SystemWindow(window)) BringToFront(*widget);
 }
 
 void TQtEnvironmentServices::SetApplicationTitle(const std::string& title) {
@@ -291,9 +288,7 @@ TformOptions& TQtEnvironmentServices::Options() {
 void TQtEnvironmentServices::ShowOptionsDialog() {
     TformOptions& options = Options();
     if (!options.isVisible()) options.InitForm();
-    options.show();
-    options.raise();
-    options.activateWindow();
+    BringToFront(options);
 }
 
 // The about box is the program's own: its title and version.
@@ -364,11 +359,7 @@ void TQtEnvironmentServices::CloseTarget(TWindowHandle window) {
 }
 
 void TQtEnvironmentServices::FocusTarget(TWindowHandle window) {
-    if (QWidget* widget = TargetWindow(window)) {
-        widget->show();
-        widget->raise();
-        widget->activateWindow();
-    }
+    if (QWidget* widget = TargetWindow(window)) BringToFront(*widget);
 }
 
 void TQtEnvironmentServices::SetSystemWindowShown(TSystemWindow window, bool shown) {
@@ -503,9 +494,7 @@ void TQtEnvironmentServices::ShowStatusForm(bool saveState) {
     StatusExisted_ = Status_ != nullptr;
     if (StatusExisted_ && saveState) Status_->SaveState();
     if (!Status_) Status_ = std::make_unique<TformStatus>();
-    Status_->show();
-    Status_->raise();
-    Status_->activateWindow();
+    BringToFront(*Status_);
     QApplication::processEvents();
 }
 
