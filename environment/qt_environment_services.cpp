@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QIcon>
 #include <QInputDialog>
@@ -13,6 +14,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <thread>
@@ -135,6 +137,15 @@ int TQtEnvironmentServices::ShowPopupMenu(int x, int y, const std::string& items
         menu.addAction(parts[index], [this, number] { PopupMenuResult_ = number; });
     }
     menu.popup(QPoint(x, y));
+    return PopupMenuResult_;
+}
+
+int TQtEnvironmentServices::WaitForPopupChoice(std::chrono::milliseconds limit) {
+    if (PopupMenuResult_ != 0 || !PopupMenu_) return PopupMenuResult_;
+    QEventLoop loop;
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    QObject::connect(PopupMenu_.get(), &QMenu::triggered, &loop, &QEventLoop::quit);
+    loop.exec();
     return PopupMenuResult_;
 }
 
@@ -349,8 +360,13 @@ void TQtEnvironmentServices::PlaceTarget(TWindowHandle window, const TWindowPlac
     if (placement.State == kWindowMinimized) return widget->showMinimized();
     if (widget->isMaximized() || widget->isMinimized()) widget->showNormal();
     widget->move(placement.Left, placement.Top);
-    widget->resize(placement.Width - (widget->frameGeometry().width() - widget->width()),
-                   placement.Height - (widget->frameGeometry().height() - widget->height()));
+    const QSize client(placement.Width - (widget->frameGeometry().width() - widget->width()),
+                       placement.Height - (widget->frameGeometry().height() - widget->height()));
+    // The size a script gives wins over the smallest size the window's layout would keep.
+    const QSize minimum = widget->minimumSize();
+    if (client.width() < minimum.width() || client.height() < minimum.height())
+        widget->setMinimumSize(minimum.boundedTo(client));
+    widget->resize(client);
 }
 
 void TQtEnvironmentServices::CloseTarget(TWindowHandle window) {

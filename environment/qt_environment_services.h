@@ -81,7 +81,7 @@ public:
     bool ApplicationTerminating() const override;
     void ProcessMessages() override;
     int ShowPopupMenu(int x, int y, const std::string& items) override;
-    int PopupMenuResult() const override { return PopupMenuResult_; }
+    int WaitForPopupChoice(std::chrono::milliseconds limit) override;
     void SetApplicationTitle(const std::string& title) override;
     // The application's title and every window the program has made, shown or hidden.
     void TranslateForms() override;
