@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QIcon>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -397,12 +398,21 @@ int TQtEnvironmentServices::ShowMessageBox(const std::string& text, int type) {
     return 1;
 }
 
+std::unique_ptr<QInputDialog> MakeInputDialog(const std::string& caption, const std::string& prompt,
+                                              const std::string& text) {
+    auto dialog = std::make_unique<QInputDialog>(QApplication::activeWindow());
+    dialog->setWindowTitle(Q(caption));
+    dialog->setLabelText(Q(prompt));
+    dialog->setTextValue(Q(text));
+    for (QLabel* label : dialog->findChildren<QLabel*>()) label->setWordWrap(true);
+    return dialog;
+}
+
 bool TQtEnvironmentServices::InputQuery(const std::string& caption, const std::string& prompt, std::string& text) {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(QApplication::activeWindow(), Q(caption), Q(prompt), QLineEdit::Normal, Q(text), &ok);
-    if (ok) text = answer.toStdString();
-    return ok;
+    const std::unique_ptr<QInputDialog> dialog = MakeInputDialog(caption, prompt, text);
+    if (dialog->exec() != QDialog::Accepted) return false;
+    text = S(dialog->textValue());
+    return true;
 }
 
 namespace {

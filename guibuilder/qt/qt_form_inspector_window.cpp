@@ -90,6 +90,8 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     layout->setSpacing(0);
     ControlCombo = new QComboBox(central);
     ControlCombo->setObjectName("ControlCombo");
+    // Long control names show in the open list; they do not widen the window.
+    ControlCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ControlBar = new QToolBar(central);
     ControlBar->setObjectName("ControlBar");
     Tabs = new QTabBar(central);

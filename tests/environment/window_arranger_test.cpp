@@ -138,8 +138,9 @@ TEST_F(WindowArrangerTest, ADialogOpensInTheMiddleOfItsOwner) {
     dialog.hide();
 }
 
-// The last error line, an atom's name or a status line can be longer than the screen is wide: the
-// windows that show them stay inside the screen, title bar and close button included.
+// The last error line, an atom's name, a status line or a script's prompt can be longer than the
+// screen is wide: the windows that show them stay inside the screen, title bar and close button
+// included.
 TEST_F(WindowArrangerTest, LongTextsKeepWindowsInsideTheScreen) {
     const std::string name(230, 'q');
     Run(name + "(1)"); // an unknown function: the error line quotes it twice
@@ -155,10 +156,16 @@ TEST_F(WindowArrangerTest, LongTextsKeepWindowsInsideTheScreen) {
     ASSERT_NE(Env().Trace().ErrorTracer(), nullptr);
     ASSERT_NE(Env().StatusWindow(), nullptr);
     EXPECT_TRUE(Env().Trace().ErrorTracer()->LastErrorLabel().text().contains(longName));
+    std::string prompt = "Enter";
+    for (int word = 0; word < 40; ++word) prompt += " the capacity";
+    const std::unique_ptr<QInputDialog> input = MakeInputDialog("Input", prompt, "");
+    input->show();
+    QApplication::processEvents();
     const std::pair<const char*, QWidget*> windows[] = {{"error tracer", Env().Trace().ErrorTracer()},
                                                        {"application variables", &Env().ApplicationVariables()},
                                                        {"status window", Env().StatusWindow()},
-                                                       {"atom information", &info}};
+                                                       {"atom information", &info},
+                                                       {"input box", input.get()}};
     for (const auto& [what, window] : windows) {
         const QRect frame = window->frameGeometry();
         EXPECT_TRUE(window->isVisible()) << what;

@@ -332,6 +332,19 @@ TEST_F(FormInspectorWindowTest, NamesShowWholeAndEventsHaveTheirHelpLine) {
     EXPECT_EQ(window->width(), width);
 }
 
+// A form whose controls have long names, loaded before the inspector shows for the first time,
+// leaves the inspector at its width.
+TEST_F(FormInspectorWindowTest, LongControlNamesDoNotWidenTheWindow) {
+    const int width = window->width();
+    std::string text = kSampleForm;
+    for (std::size_t at = text.find("'Amount'"); at != std::string::npos; at = text.find("'Amount'", at))
+        text.replace(at, 8, "'" + std::string(60, 'k') + "'");
+    ASSERT_GT(window->LoadFile(Write("long.gui", text), kClashAsk), 0);
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(window->width(), width);
+}
+
 // The inspector is wide enough to show its title whole, with the program's name after it, beside
 // the title bar's three buttons (each at least a line of the font wide).
 TEST_F(FormInspectorWindowTest, TheTitleShowsWhole) {
