@@ -9,6 +9,10 @@
 #include <QObject>
 #include <QTimer>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +50,25 @@ constexpr int kMainLoopDelayMs = 50;
 void UseOffscreenWithoutDisplay() {
     const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
     if (!hasDisplay && std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+// Qt keeps its runtime files in the folder a login session names in XDG_RUNTIME_DIR. A run outside
+// such a session (a service, a container, a CI job) gets the private folder Qt would make itself in
+// the temporary folder, without Qt's warning that the variable is missing. A folder of that name that
+// is not the user's own, or open to others, is left to Qt to refuse.
+void ProvideRuntimeFolder() {
+    if (std::getenv("XDG_RUNTIME_DIR") != nullptr) return;
+    const passwd* user = getpwuid(geteuid());
+    if (user == nullptr) return;
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string folder = std::string(temporary != nullptr && *temporary ? temporary : "/tmp") + "/runtime-" +
+                               user->pw_name;
+    mkdir(folder.c_str(), 0700);
+    struct stat status {};
+    if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid() ||
+        (status.st_mode & 077) != 0)
+        return;
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
 // Off-screen platforms have nobody to look at windows: the headless environment serves there.
@@ -157,6 +180,7 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
     UseOffscreenWithoutDisplay();
+    ProvideRuntimeFolder();
     QApplication host(argc, argv);
     QApplication::setApplicationDisplayName(kq::kApplicationTitle);
     // Qt takes the user's locale; numbers of scripts and files always use a point.

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QGraphicsLayout>
 #include <QLegend>
 #include <QLineSeries>
 #include <QMenuBar>
@@ -23,6 +24,9 @@
 #include <QStackedBarSeries>
 #include <QTimer>
 #include <QValueAxis>
+
+#include <algorithm>
+#include <memory>
 
 #include "environment/axis_ticks.h"
 #include "environment/chart_colors.h"
@@ -284,8 +288,10 @@ void TChartWindow::AddSeriesToChart(const TChartSeries& s, int position, QAbstra
         series->setColor(color);
         series->setPointLabelsVisible(s.MarksVisible);
         const int index = position + 1;
-        connect(series, &QXYSeries::doubleClicked, this,
-                [this, index](const QPointF&) { ShowPointerDialog(index, 0); });
+        // Queued: the dialog's answer rebuilds the chart, with the clicked series in it.
+        connect(
+            series, &QXYSeries::doubleClicked, this, [this, index](const QPointF&) { ShowPointerDialog(index, 0); },
+            Qt::QueuedConnection);
         shown = series;
     }
     shown->setName(QString::fromStdString(s.Title));
@@ -297,12 +303,11 @@ void TChartWindow::AddSeriesToChart(const TChartSeries& s, int position, QAbstra
 void TChartWindow::Refresh() {
     RefreshPending_ = false;
     Refreshing_ = true;
-    QChart* chart = Chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
+    // A new chart each time: axes taken out of a chart that has laid them out leave their tick
+    // labels standing on it.
+    QChart* chart = new QChart;
+    std::unique_ptr<QChart> old(Chart());
+    View_->setChart(chart);
     chart->setBackgroundBrush(ToQColor(Form_.BackColor, Qt::white));
     chart->setTitle(Form_.TitleVisible ? QString::fromStdString(Form_.Title).replace('\n', ' ') : QString());
     chart->setTitleFont(ToQFont(Form_.TitleFont));
@@ -323,8 +328,9 @@ void TChartWindow::Refresh() {
             slice->setExploded(p.Explode > 0);
             slice->setExplodeDistanceFactor(p.Explode / 100.0);
             slice->setLabelVisible(s.MarksVisible);
-            connect(slice, &QPieSlice::doubleClicked, this,
-                    [this, i] { ShowPointerDialog(1, static_cast<int>(i) + 1); });
+            connect(
+                slice, &QPieSlice::doubleClicked, this, [this, i] { ShowPointerDialog(1, static_cast<int>(i) + 1); },
+                Qt::QueuedConnection);
         }
         chart->addSeries(pie);
     } else if (allBars) {
@@ -380,6 +386,8 @@ void TChartWindow::Refresh() {
         connect(bottom, &QValueAxis::rangeChanged, this, [this] { NoteZoom(); });
     }
     View_->ApplyDepth();
+    // Laid out at once, so that a picture taken before the event loop runs (printing) shows it whole.
+    chart->layout()->activate();
     UpdateControls();
     Refreshing_ = false;
 }

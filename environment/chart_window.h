@@ -9,7 +9,10 @@
 #include <QPointer>
 #include <QToolBar>
 
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "environment/chart_depth.h"
 #include "kernel/documents/charts.h"

@@ -17,14 +17,18 @@ export ASAN_OPTIONS="intercept_tls_get_addr=0"
 # inside std::variant under the sanitizers, falsely; the trees stay at -O0.)
 flags="-g1"
 build=build/test
-# Both trees compile their sources in batches (KQ_UNITY_BUILD, see CMakeLists.txt).
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_UNITY_BUILD=ON \
+# The test tree compiles every source alone, as the demo's release tree and day-to-day builds do: in a
+# batch, a neighbour's include would hide a missing one. This is also the check that each source
+# includes what it uses.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON \
   -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags"
 cmake --build "$build" --parallel "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 
 # The fuzz targets of the readers, built with clang in a tree of their own and each run over its seed
-# corpus and a fixed number of mutations, so that they keep building and the readers stay sound.
+# corpus and a fixed number of mutations, so that they keep building and the readers stay sound. Its
+# libraries compile in batches (KQ_UNITY_BUILD, see CMakeLists.txt): the test tree has already compiled
+# each of their sources alone.
 fuzz=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_FUZZ=ON -DKQ_SANITIZE=ON -DKQ_UNITY_BUILD=ON \
   -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags"

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/script/text_slots.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/services/view_services.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/sim/atom_channels.h"
 #include "kernel/sim/atom_handler.h"
@@ -65,8 +67,9 @@ T2DViewEngine::THit T2DViewEngine::HitAtoms(TAtom& parent, float mx, float my, b
             if (inner.Kind != THit::Nothing) return inner;
         }
         if (!Views().Layers().IsLayerVisible(child->Layer)) continue;
+        const TAffine2D map = AtomTransform(*child);
         TAffine2D inverse;
-        if (!AtomTransform(*child).Invert(inverse)) continue;
+        if (!map.Invert(inverse)) continue;
         double x = 0, y = 0;
         inverse.Apply(mx, my, x, y);
         const double w = child->Size.X, h = child->Size.Y;
@@ -75,9 +78,33 @@ T2DViewEngine::THit T2DViewEngine::HitAtoms(TAtom& parent, float mx, float my, b
             if (std::fabs(x) <= hx && std::fabs(y) <= hy) return {THit::TopLeft, child};
             if (std::fabs(x - w) <= hx && std::fabs(y - h) <= hy) return {THit::BottomRight, child};
         }
-        if (x >= 0 && y >= 0 && x <= w && y <= h) return {THit::Body, child};
+        if ((x >= 0 && y >= 0 && x <= w && y <= h) || OnIcon(*child, map, mx, my)) return {THit::Body, child};
     }
     return {};
+}
+
+// An icon drawn at its own size may reach beyond the atom's rectangle: the atom is taken by any point
+// of it, as by its rectangle. The icon starts at the atom's origin and turns with the atom, unless
+// its rotation is off, when it stands upright there.
+bool T2DViewEngine::IconPlace(const TAtom& atom, const TAffine2D& map, TAffine2D& iconMap, double& width,
+                              double& height) const {
+    const std::uint32_t flags = FlagsOf(atom);
+    if (!(flags & kDrawIcon) || (flags & kDrawScaleIcon)) return false;
+    const R2DIcon* icon = Views().Icons2D().Get(atom.Icon);
+    if (icon == nullptr || (icon->Sprite == nullptr && icon->VectorImage == nullptr)) return false;
+    width = Screen_->PixelsToUnitsX(icon->Sprite ? icon->Sprite->Width : icon->VectorImage->PixelWidth);
+    height = Screen_->PixelsToUnitsY(icon->Sprite ? icon->Sprite->Height : icon->VectorImage->PixelHeight);
+    iconMap = atom.NoIconRotation ? TAffine2D::Translation(map.E, map.F) : map;
+    return true;
+}
+
+bool T2DViewEngine::OnIcon(const TAtom& atom, const TAffine2D& map, float mx, float my) const {
+    TAffine2D iconMap, inverse;
+    double w = 0, h = 0;
+    if (!IconPlace(atom, map, iconMap, w, h) || !iconMap.Invert(inverse)) return false;
+    double x = 0, y = 0;
+    inverse.Apply(mx, my, x, y);
+    return x >= 0 && y >= 0 && x <= w && y <= h;
 }
 
 T2DViewEngine::THit T2DViewEngine::HitTest(float mx, float my, std::uint32_t mask) {
@@ -372,13 +399,18 @@ void T2DViewEngine::SelectInRubberBand(bool toggle) {
         for (TAtom* atom = parent.FirstChild; atom != nullptr; atom = atom->NextSibling) {
             if (Views().Layers().IsLayerVisible(atom->Layer)) {
                 const TAffine2D map = AtomTransform(*atom);
-                const double corners[4][2] = {{0, 0}, {atom->Size.X, 0}, {atom->Size.X, atom->Size.Y}, {0, atom->Size.Y}};
-                bool inside = false;
-                for (const auto& corner : corners) {
-                    double x = 0, y = 0;
-                    map.Apply(corner[0], corner[1], x, y);
-                    inside = inside || (x >= x1 && x <= x2 && y >= y1 && y <= y2);
-                }
+                const auto cornerInside = [&](const TAffine2D& place, double w, double h) {
+                    const double corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+                    return std::any_of(std::begin(corners), std::end(corners), [&](const auto& corner) {
+                        double x = 0, y = 0;
+                        place.Apply(corner[0], corner[1], x, y);
+                        return x >= x1 && x <= x2 && y >= y1 && y <= y2;
+                    });
+                };
+                TAffine2D iconMap;
+                double iconW = 0, iconH = 0;
+                const bool inside = cornerInside(map, atom->Size.X, atom->Size.Y) ||
+                                    (IconPlace(*atom, map, iconMap, iconW, iconH) && cornerInside(iconMap, iconW, iconH));
                 if (inside && !(toggle && RemoveFromSelection(atom))) AddToSelection(atom);
             }
             if (AnyDepth_ && (FlagsOf(*atom) & kDrawContents)) self(self, *atom);

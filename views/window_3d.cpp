@@ -87,7 +87,9 @@ void T3DInnerWindow::keyReleaseEvent(QKeyEvent* event) {
     if (T3DView* view = View()) view->KeyUp();
 }
 
+// The left and right buttons steer the view; the middle one is left to the windows around it.
 void T3DInnerWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return QWidget::mousePressEvent(event);
     if (T3DView* view = View())
         view->MouseDown(event->buttons() & Qt::LeftButton, event->buttons() & Qt::RightButton,
                         event->globalPosition().toPoint());

@@ -36,8 +36,9 @@ public:
     virtual void DeleteValue(const std::string& subkey, const std::string& name) = 0;
 
     virtual std::optional<std::string> ReadSecret(const std::string& subkey, const std::string& name) = 0;
-    virtual void WriteSecret(const std::string& subkey, const std::string& name,
-                             const std::string& secret) = 0;
+    // Keeps Secret (an empty one is forgotten). True when it outlasts this session; false when only
+    // this session keeps it (no secret store runs).
+    virtual bool WriteSecret(const std::string& subkey, const std::string& name, const std::string& secret) = 0;
 
     // Writes pending changes to lasting storage; false when that failed.
     virtual bool Sync() = 0;

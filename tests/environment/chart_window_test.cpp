@@ -219,6 +219,54 @@ TEST_F(ChartWindowTest, BarSeriesBesideOtherKindsAreDrawnAsBars) {
     }
 }
 
+// A shown chart whose kind changes, by its buttons or by script, looks like a chart made in the new
+// kind from the start: nothing of the old kind's axes stays on the picture.
+TEST_F(ChartWindowTest, AShownChartThatChangesKindLooksLikeOneMadeInThatKind) {
+    struct Case {
+        bool Button; // the kind's button, else the script's SetGraphType
+        int From, To;
+        bool ThreeD;
+    };
+    const Case cases[] = {{true, kChartLine, kChartBar, false},  {false, kChartLine, kChartBar, false},
+                          {false, kChartBar, kChartLine, false}, {false, kChartLine, kChartPie, false},
+                          {false, kChartPie, kChartArea, false}, {true, kChartLine, kChartBar, true}};
+    const auto show = [this](int graph, int kind, bool threeD) {
+        TChartForm& chart = *charts->Form(graph);
+        chart.AddSeries(kind, "a");
+        for (double value : {3.0, 7.0, 5.0, 9.0, 2.0}) chart.AddPoint(1, "", value);
+        chart.ThreeD = threeD;
+        TChartWindow* shown = host.WindowOf(chart);
+        shown->resize(560, 400);
+        host.Show(chart);
+        QApplication::processEvents();
+        return shown;
+    };
+    const auto picture = [](TChartWindow* shown) {
+        QApplication::processEvents();
+        return shown->View()->grab().toImage();
+    };
+    int graph = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.From << " to " << c.To << (c.Button ? " by button" : " by script"));
+        const int changedGraph = ++graph, freshGraph = ++graph;
+        charts->AddGraph(changedGraph, "changed");
+        charts->AddGraph(freshGraph, "fresh");
+        TChartWindow* changed = show(changedGraph, c.From, c.ThreeD);
+        picture(changed); // as the user saw it before the change
+        if (c.Button)
+            changed->Actions["Bar"]->trigger();
+        else
+            charts->SetGraphType(changedGraph, c.To);
+        const QImage after = picture(changed);
+        const QImage fresh = picture(show(freshGraph, c.To, c.ThreeD));
+        ASSERT_EQ(after.size(), fresh.size());
+        int differing = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x) differing += after.pixel(x, y) != fresh.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(AxisTicks, StepsAreOneTwoOrFiveTimesAPowerOfTen) {
     const struct {
         double Span;

@@ -66,6 +66,27 @@ protected:
         Send(event);
     }
     Vector3d Location(const TAtom* atom) { return TAtomHandler::LocationAt(*atom, 0); }
+    void Click(QPointF at, Qt::MouseButton button = Qt::LeftButton) {
+        Press(at, {}, button);
+        Release(at, {}, button);
+    }
+    // An atom of 1 x 1 units (10 pixels) at (14, 2) shown as a green icon of 32 x 32 pixels: from
+    // pixel (140, 20) to (172, 52), its middle at (156, 36).
+    TAtom* IconAtom() {
+        TBitmap picture;
+        picture.Width = picture.Height = 32;
+        picture.Pixels.assign(32 * 32 * 3, 0);
+        for (std::size_t i = 1; i < picture.Pixels.size(); i += 3)
+            picture.Pixels[i] = 255;
+        ISprite* sprite = Services->AnimClassFactory().CreateSprite(".bmp");
+        sprite->LoadFromBitmap(picture);
+        TAtom* atom = Box("icon", 14, 2, 1, 1, {0, 0, 1});
+        atom->Icon = Services->Icons2D().AddIcon("green.bmp", "green", {}, sprite);
+        sprite->Release();
+        atom->DrawFlags = kDrawIcon;
+        return atom;
+    }
+    static constexpr QPointF kIconMiddle{156, 36};
 
     TAtom* A = nullptr;
     TAtom* B = nullptr;
@@ -98,6 +119,106 @@ TEST_F(GL2DInputTest, DraggingAnAtomMovesItInTheModel) {
     EXPECT_EQ(Engine->DragMode(), TDragMode::None);
     Engine->Paint();
     EXPECT_EQ(At(65, 55), kRed) << "drawn at its new place";
+}
+
+// An atom shown by an icon larger than itself is dragged by the middle of its icon, not the view.
+TEST_F(GL2DInputTest, DraggingAnAtomByTheMiddleOfItsIconMovesIt) {
+    TAtom* atom = IconAtom();
+    OpenView();
+    Drag(kIconMiddle, kIconMiddle + QPointF(-30, 30));
+    EXPECT_EQ(Engine->Selection(), (std::vector<TAtom*>{atom}));
+    EXPECT_DOUBLE_EQ(Location(atom).X, 11);
+    EXPECT_DOUBLE_EQ(Location(atom).Y, 5);
+    EXPECT_FLOAT_EQ(Engine->GetViewX(), 0) << "the view stays where it was";
+    EXPECT_FLOAT_EQ(Engine->GetViewY(), 0);
+    Engine->Paint();
+    EXPECT_EQ(At(126, 66), (std::array<int, 3>{0, 255, 0})) << "the icon drawn at its new place";
+    EXPECT_EQ(At(160, 40), kWhite);
+}
+
+// Where a click takes an atom shown by an icon: anywhere on the icon as it is drawn, turned with the
+// atom or upright, and on the atom's own rectangle.
+TEST_F(GL2DInputTest, AClickTakesAnAtomAnywhereOnItsIcon) {
+    struct Case {
+        const char* What;
+        std::uint32_t Flags;
+        double Turn;
+        bool Upright;
+        QPointF At;
+        bool Taken;
+    };
+    const Case cases[] = {
+        {"the icon's middle", kDrawIcon, 0, false, kIconMiddle, true},
+        {"the icon's bottom-right corner", kDrawIcon, 0, false, {171, 51}, true},
+        {"right of the icon", kDrawIcon, 0, false, {176, 36}, false},
+        {"below the icon", kDrawIcon, 0, false, {156, 56}, false},
+        {"the icon scaled to the atom", kDrawIcon | kDrawScaleIcon, 0, false, kIconMiddle, false},
+        {"the rectangle of an icon scaled to the atom", kDrawIcon | kDrawScaleIcon, 0, false, {145, 25}, true},
+        {"an atom drawn without its icon", kDraw2DOutline, 0, false, kIconMiddle, false},
+        // Turned by 90 degrees (clockwise on screen) the icon lies left of the atom's origin.
+        {"where the turned icon lay before", kDrawIcon, 90, false, kIconMiddle, false},
+        {"the turned icon", kDrawIcon, 90, false, {124, 36}, true},
+        {"the upright icon of a turned atom", kDrawIcon, 90, true, kIconMiddle, true},
+    };
+    TAtom* atom = IconAtom();
+    OpenView();
+    for (const Case& c : cases) {
+        atom->DrawFlags = c.Flags;
+        atom->RotationAs = c.Turn;
+        atom->NoIconRotation = c.Upright;
+        Click(c.At);
+        EXPECT_EQ(Engine->Selection(), c.Taken ? std::vector<TAtom*>{atom} : std::vector<TAtom*>{}) << c.What;
+        Engine->ClearSelection();
+    }
+}
+
+// A rubber band that takes in a corner of an atom's icon selects the atom.
+TEST_F(GL2DInputTest, ARubberBandOverACornerOfAnIconSelectsItsAtom) {
+    TAtom* atom = IconAtom();
+    OpenView();
+    Drag({190, 70}, {160, 40}, Qt::ShiftModifier);
+    EXPECT_EQ(Engine->Selection(), (std::vector<TAtom*>{atom}));
+}
+
+// A double click and a right click on an atom's icon select the atom and run their event codes, the
+// double click with the double-click flag set; in a view-only view the selection is cleared again.
+TEST_F(GL2DInputTest, DoubleAndRightClicksOnAnIconSelectTheAtomAndRunTheirCode) {
+    struct Case {
+        bool Double;
+        bool ViewOnly;
+    };
+    const Case cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    TAtom* atom = IconAtom();
+    Info.EventCodes = {"", "Trace(2)", "Trace(1)", "", "", "Trace(6)"};
+    std::vector<int> runs;
+    bool doubleClicked = false;
+    std::vector<TAtom*> selected;
+    for (int mark : {1, 2, 6})
+        OnMark(mark, [&, mark] {
+            runs.push_back(mark);
+            doubleClicked = Environment().DoubleClicked();
+            selected = Engine->Selection();
+        });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.Double ? "double click" : "right click") << (c.ViewOnly ? ", view only" : ""));
+        Info.ViewOnly = c.ViewOnly;
+        OpenView();
+        runs.clear();
+        if (c.Double) {
+            Click(kIconMiddle);
+            Mouse(QEvent::MouseButtonDblClick, kIconMiddle, Qt::LeftButton, Qt::LeftButton);
+            Release(kIconMiddle);
+        } else {
+            Click(kIconMiddle, Qt::RightButton);
+        }
+        EXPECT_EQ(runs, std::vector<int>{c.Double ? 2 : 1});
+        EXPECT_EQ(selected, std::vector<TAtom*>{atom}) << "the atom is selected while its code runs";
+        EXPECT_EQ(doubleClicked, c.Double);
+        EXPECT_FALSE(Environment().DoubleClicked());
+        EXPECT_EQ(Engine->Selection(), c.ViewOnly ? std::vector<TAtom*>{} : std::vector<TAtom*>{atom});
+        Services->Registry().DestroyDrawEngine(Engine->WindowKey());
+        Engine = nullptr;
+    }
 }
 
 TEST_F(GL2DInputTest, MovedAtomSnapsToTheGridUnlessSnappingIsOffEverywhere) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QScreen>
 #include <QWidget>
 
@@ -376,6 +377,26 @@ TEST_F(GL3DView, MouseDragsByButtonAndInvertSetting) {
         Services->Registry().DestroyDrawEngine(View->WindowKey());
         View = nullptr;
     }
+}
+
+// Only the left and right buttons steer the view: a middle click keeps neither the mouse nor a mouse
+// mode, and the wheel leaves the camera as it is.
+TEST_F(GL3DView, MiddleButtonAndWheelLeaveTheMouseAndTheCameraAlone) {
+    Open(false);
+    const Vector3f position = Camera().Position();
+    const float yaw = Camera().Yaw();
+    Mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, {500, 400});
+    EXPECT_FALSE(View->Captured()) << "the mouse stays free for the other windows";
+    EXPECT_EQ(View->MouseMode(), kMouseNone);
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton, {505, 395});
+    Mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, {505, 395});
+    QWheelEvent wheel({10, 10}, {505, 395}, {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(View->InnerWindow(), &wheel);
+    EXPECT_FLOAT_EQ(Camera().Position().X, position.X);
+    EXPECT_FLOAT_EQ(Camera().Position().Y, position.Y);
+    EXPECT_FLOAT_EQ(Camera().Position().Z, position.Z);
+    EXPECT_FLOAT_EQ(Camera().Yaw(), yaw);
+    EXPECT_FALSE(View->Captured());
 }
 
 TEST_F(GL3DView, FreezeKeyHoldsThePictureUntilPressedAgain) {
