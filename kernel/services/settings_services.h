@@ -43,6 +43,11 @@ public:
     // Writes pending changes to lasting storage; false when that failed.
     virtual bool Sync() = 0;
 
+    // The secret Name, or else a value Name written in the clear (by hand, or by an older version),
+    // which then moves into the secret store where the store keeps it beyond this session; empty
+    // when there is neither.
+    std::string ReadPassword(const std::string& subkey, const std::string& name);
+
     TSettingValue<std::string> ReadText(const std::string& subkey, const std::string& name);
     TSettingValue<std::int32_t> ReadInteger(const std::string& subkey, const std::string& name);
     TSettingValue<double> ReadNumber(const std::string& subkey, const std::string& name);

@@ -322,14 +322,7 @@ TSavedPreferences SavePreferences(SettingsServices& settings, const TPreferences
 // A password that an older version kept in the clear is read too, and moved into the secret store
 // where one keeps it for later runs.
 std::string ReadMailPassword(SettingsServices& settings) {
-    if (std::optional<std::string> secret = settings.ReadSecret(kInternetKey, kMailPasswordName)) return *secret;
-    const std::optional<std::string> plain = settings.ReadValue(kInternetKey, kMailPasswordName);
-    if (!plain) return "";
-    if (settings.WriteSecret(kInternetKey, kMailPasswordName, *plain)) {
-        settings.DeleteValue(kInternetKey, kMailPasswordName);
-        settings.Sync();
-    }
-    return *plain;
+    return settings.ReadPassword(kInternetKey, kMailPasswordName);
 }
 
 } // namespace kq
