@@ -27,7 +27,7 @@ AddMenu([&Edit], [], []);
 AddMenu([&Settings...], [&Edit], [DisplaySettings]);
 
 AddMenu([&Model], [], []);
-AddMenu([Model &tree], [&Model], [If(Model = 0, Msg([No model is open.]), DisplayTreeView(Model))]);
+AddMenu([Model &tree], [&Model], [If(Model = 0, Msg([No model is open.]), DisplayTreeView(Model, [], [], 1))]);
 AddMenu([&Functions], [&Model], [DisplayQ7Script]);
 AddMenu([&Interact], [&Model], [DisplayInteractiveLanguage]);
 AddMenu([-], [&Model], []);

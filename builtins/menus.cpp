@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "builtins/builtin_support.h"
 #include "kernel/script/callin.h"
@@ -115,21 +114,17 @@ long double HideButton(int, TScriptNode* node, std::string& result) {
 // How long PopupMenu waits for a choice: 3e-5 days.
 constexpr std::chrono::milliseconds kPopupMenuWait{2592};
 
-// PopupMenu(x, y, entries): the number of the entry chosen while the events are handled for
-// kPopupMenuWait after the menu came up; 0 when none was chosen by then.
+// PopupMenu(x, y, entries), its parameters taken from the last: the number of the entry chosen
+// while the events are handled for kPopupMenuWait after the menu came up; 0 when none was chosen
+// by then.
 long double PopupMenu(int, TScriptNode* node, std::string& result) {
-    const int x = Int(node, 1, result);
-    const int y = Int(node, 2, result);
     const std::string items = Text(node, 3, result);
+    const int y = Int(node, 2, result);
+    const int x = Int(node, 1, result);
     result.clear();
     EnvironmentServices& environment = Environment();
     if (environment.ShowPopupMenu(x, y, items) < 0) return -1;
-    const auto until = std::chrono::steady_clock::now() + kPopupMenuWait;
-    while (environment.PopupMenuResult() == 0 && std::chrono::steady_clock::now() < until) {
-        environment.ProcessMessages();
-        std::this_thread::yield();
-    }
-    return environment.PopupMenuResult();
+    return environment.WaitForPopupChoice(kPopupMenuWait);
 }
 
 const TFunctionTableRow kMenuRoutines[] = {

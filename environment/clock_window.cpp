@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "environment/window_fit.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/documents/clock_display.h"
 
@@ -142,7 +143,7 @@ void TformClock::Expand() {
     pnClockValues_->hide();
     cmdExpand_->hide();
     cmdCollapse_->show();
-    setFixedSize(350, 260);
+    setFixedSize(std::max(350, TitleWidth(*this)), 260);
 }
 
 void TformClock::Collapse() {
@@ -159,12 +160,13 @@ void TformClock::Collapse() {
 }
 
 // The usual width, or wider where the font needs it to show a long elapsed time or the
-// out-of-range text whole (the field's frame, the layout's margins and the expand button).
+// out-of-range text whole (the field's frame, the layout's margins and the expand button), and
+// where the title bar needs it to show the title whole.
 int TformClock::ClockWidth() const {
     const QFontMetrics metrics(edElapsedTime_->font());
     const int text = std::max(metrics.horizontalAdvance(Q(GetLangText(2218))),
                               metrics.horizontalAdvance(QStringLiteral("0000 h, 00 m, 00.000 s")));
-    return std::max(kClockWidth, text + 64);
+    return std::max({kClockWidth, text + 64, TitleWidth(*this)});
 }
 
 void TformClock::UpdateClock(double time, double wallClockStart) {

@@ -16,6 +16,7 @@
 #include "environment/form_placement.h"
 #include "environment/resource_previews.h"
 #include "environment/script_editor.h"
+#include "environment/window_fit.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
 #include "kernel/base/program_folder.h"
@@ -157,6 +158,7 @@ TformAtomInfo::TformAtomInfo() {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     lbHelpItem_ = new QLabel(QStringLiteral("T023-Conveyor"));
+    LetTextClip(*lbHelpItem_);
     imgHelpItem_ = new QLabel;
     auto* help = new QPushButton(QStringLiteral("&Help..."));
     top->addWidget(lbHelpItem_);

@@ -36,6 +36,7 @@
 #include "environment/interact_window.h"
 #include "environment/resource_manager_window.h"
 #include "environment/resource_previews.h"
+#include "environment/window_fit.h"
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/program_folder.h"
@@ -765,6 +766,8 @@ void TformAtomEditor::ShowTree(const std::string& caption, const std::string& ro
     SetSummaryShown(vegChecked);
     SetEditorShown(editorChecked);
     RebuildTree(rootText, root);
+    // Asked for again while open, the window comes to the front.
+    if (isVisible()) BringToFront(*this);
 }
 
 void TformAtomEditor::SetEditorShown(bool shown) {

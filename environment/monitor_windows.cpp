@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "environment/form_placement.h"
+#include "environment/window_fit.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
 #include "kernel/script/interpreter.h"
@@ -38,6 +39,8 @@ enum : int {
     kTextDeleteWatch = 5609,
 };
 constexpr int kSilentNoReports = 2;
+// The characters of an atom's name that the application variables show.
+constexpr int kNameChars = 24;
 
 QLineEdit* ReadOnlyField() {
     auto* field = new QLineEdit;
@@ -72,6 +75,7 @@ TformWatches::TformWatches() {
 void TformWatches::AddWatch(const std::string& expression) {
     if (expression.empty()) return;
     new QTreeWidgetItem(lvWatches_, {Q(expression), QString(), QStringLiteral("0")});
+    lvWatches_->resizeColumnToContents(0);
 }
 
 void TformWatches::RefreshWatches() {
@@ -99,8 +103,9 @@ void TformWatches::EditSelected() {
     QTreeWidgetItem* row = lvWatches_->currentItem();
     if (row == nullptr) return;
     std::string text = row->text(0).toStdString();
-    if (Environment().InputQuery(GetLangText(kTextWatchCaption), GetLangText(kTextWatchPrompt), text))
-        row->setText(0, Q(text));
+    if (!Environment().InputQuery(GetLangText(kTextWatchCaption), GetLangText(kTextWatchPrompt), text)) return;
+    row->setText(0, Q(text));
+    lvWatches_->resizeColumnToContents(0);
 }
 
 void TformWatches::DeleteSelected() {
@@ -120,6 +125,9 @@ TformApplicationVariables::TformApplicationVariables() {
         layout->addWidget(new QLabel(QString::fromUtf8(captions[row])), row + 1, 0);
         Ids_[static_cast<std::size_t>(row)] = new QLabel;
         Names_[static_cast<std::size_t>(row)] = new QLabel;
+        // Room for a name of usual length; a longer one is cut rather than widening the window.
+        LetTextClip(*Names_[static_cast<std::size_t>(row)]);
+        Names_[static_cast<std::size_t>(row)]->setMinimumWidth(kNameChars * fontMetrics().averageCharWidth());
         layout->addWidget(Ids_[static_cast<std::size_t>(row)], row + 1, 1);
         layout->addWidget(Names_[static_cast<std::size_t>(row)], row + 1, 2);
     }
@@ -184,6 +192,7 @@ TformStatus::TformStatus() {
     setMinimumHeight(60);
     auto* layout = new QVBoxLayout(this);
     lbStatus_ = new QLabel(QStringLiteral("Executing task..."));
+    LetTextClip(*lbStatus_);
     pbStatus_ = new QProgressBar;
     layout->addWidget(lbStatus_);
     layout->addWidget(pbStatus_);

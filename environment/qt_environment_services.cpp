@@ -5,14 +5,17 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QIcon>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <thread>
@@ -20,6 +23,7 @@
 #include "environment/fit_window.h"
 #include "environment/picture_open_dialog.h"
 #include "environment/script_overview.h"
+#include "environment/window_fit.h"
 #include "kernel/base/program_folder.h"
 #include "kernel/base/program_version.h"
 #include "kernel/script/callin.h"
@@ -137,6 +141,15 @@ int TQtEnvironmentServices::ShowPopupMenu(int x, int y, const std::string& items
     return PopupMenuResult_;
 }
 
+int TQtEnvironmentServices::WaitForPopupChoice(std::chrono::milliseconds limit) {
+    if (PopupMenuResult_ != 0 || !PopupMenu_) return PopupMenuResult_;
+    QEventLoop loop;
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    QObject::connect(PopupMenu_.get(), &QMenu::triggered, &loop, &QEventLoop::quit);
+    loop.exec();
+    return PopupMenuResult_;
+}
+
 void TQtEnvironmentServices::ShowError(const std::string& text) {
     QMessageBox::critical(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text));
 }
@@ -245,11 +258,7 @@ void TQtEnvironmentServices::CloseWindow(TSystemWindow window) {
 }
 
 void TQtEnvironmentServices::FocusWindow(TSystemWindow window) {
-    QWidget* widget = SystemWindow(window);
-    if (widget == nullptr) return;
-    widget->show();
-    widget->raise();
-    widget->activateWindow();
+    if (QWidget* widget = SystemWindow(window)) BringToFront(*widget);
 }
 
 void TQtEnvironmentServices::SetApplicationTitle(const std::string& title) {
@@ -291,9 +300,7 @@ TformOptions& TQtEnvironmentServices::Options() {
 void TQtEnvironmentServices::ShowOptionsDialog() {
     TformOptions& options = Options();
     if (!options.isVisible()) options.InitForm();
-    options.show();
-    options.raise();
-    options.activateWindow();
+    BringToFront(options);
 }
 
 // The about box is the program's own: its title and version.
@@ -354,8 +361,13 @@ void TQtEnvironmentServices::PlaceTarget(TWindowHandle window, const TWindowPlac
     if (placement.State == kWindowMinimized) return widget->showMinimized();
     if (widget->isMaximized() || widget->isMinimized()) widget->showNormal();
     widget->move(placement.Left, placement.Top);
-    widget->resize(placement.Width - (widget->frameGeometry().width() - widget->width()),
-                   placement.Height - (widget->frameGeometry().height() - widget->height()));
+    const QSize client(placement.Width - (widget->frameGeometry().width() - widget->width()),
+                       placement.Height - (widget->frameGeometry().height() - widget->height()));
+    // The size a script gives wins over the smallest size the window's layout would keep.
+    const QSize minimum = widget->minimumSize();
+    if (client.width() < minimum.width() || client.height() < minimum.height())
+        widget->setMinimumSize(minimum.boundedTo(client));
+    widget->resize(client);
 }
 
 void TQtEnvironmentServices::CloseTarget(TWindowHandle window) {
@@ -364,11 +376,7 @@ void TQtEnvironmentServices::CloseTarget(TWindowHandle window) {
 }
 
 void TQtEnvironmentServices::FocusTarget(TWindowHandle window) {
-    if (QWidget* widget = TargetWindow(window)) {
-        widget->show();
-        widget->raise();
-        widget->activateWindow();
-    }
+    if (QWidget* widget = TargetWindow(window)) BringToFront(*widget);
 }
 
 void TQtEnvironmentServices::SetSystemWindowShown(TSystemWindow window, bool shown) {
@@ -392,12 +400,21 @@ int TQtEnvironmentServices::ShowMessageBox(const std::string& text, int type) {
     return 1;
 }
 
+std::unique_ptr<QInputDialog> MakeInputDialog(const std::string& caption, const std::string& prompt,
+                                              const std::string& text) {
+    auto dialog = std::make_unique<QInputDialog>(QApplication::activeWindow());
+    dialog->setWindowTitle(Q(caption));
+    dialog->setLabelText(Q(prompt));
+    dialog->setTextValue(Q(text));
+    for (QLabel* label : dialog->findChildren<QLabel*>()) label->setWordWrap(true);
+    return dialog;
+}
+
 bool TQtEnvironmentServices::InputQuery(const std::string& caption, const std::string& prompt, std::string& text) {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(QApplication::activeWindow(), Q(caption), Q(prompt), QLineEdit::Normal, Q(text), &ok);
-    if (ok) text = answer.toStdString();
-    return ok;
+    const std::unique_ptr<QInputDialog> dialog = MakeInputDialog(caption, prompt, text);
+    if (dialog->exec() != QDialog::Accepted) return false;
+    text = S(dialog->textValue());
+    return true;
 }
 
 namespace {
@@ -505,9 +522,7 @@ void TQtEnvironmentServices::ShowStatusForm(bool saveState) {
     StatusExisted_ = Status_ != nullptr;
     if (StatusExisted_ && saveState) Status_->SaveState();
     if (!Status_) Status_ = std::make_unique<TformStatus>();
-    Status_->show();
-    Status_->raise();
-    Status_->activateWindow();
+    BringToFront(*Status_);
     QApplication::processEvents();
 }
 

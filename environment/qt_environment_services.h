@@ -4,6 +4,7 @@
 // presentation and media windows, the about box and the options dialog are Qt windows. What has no
 // window of its own yet keeps its headless behaviour.
 
+#include <QInputDialog>
 #include <QPixmap>
 #include <QPrinter>
 #include <QSplashScreen>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "environment/atom_selector.h"
 #include "environment/chart_window.h"
@@ -42,6 +44,11 @@ namespace kq {
 // Windows of other libraries that the window built-ins name (the Edit dialog, the Edit Fields
 // Overview): Source gives the window, or nullptr while there is none.
 void SetSystemWindowSource(TSystemWindow window, std::function<QWidget*()> source);
+
+// The input box of InputQuery, not yet shown: its prompt, which a script can make longer than the
+// screen is wide, wraps into lines.
+std::unique_ptr<QInputDialog> MakeInputDialog(const std::string& caption, const std::string& prompt,
+                                              const std::string& text);
 
 class TQtEnvironmentServices : public HeadlessEnvironmentServices {
 public:
@@ -81,7 +88,7 @@ public:
     bool ApplicationTerminating() const override;
     void ProcessMessages() override;
     int ShowPopupMenu(int x, int y, const std::string& items) override;
-    int PopupMenuResult() const override { return PopupMenuResult_; }
+    int WaitForPopupChoice(std::chrono::milliseconds limit) override;
     void SetApplicationTitle(const std::string& title) override;
     // The application's title and every window the program has made, shown or hidden.
     void TranslateForms() override;

@@ -20,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,6 +50,7 @@ namespace {
 
 constexpr int kPositionPanelWidth = 100;
 constexpr int kModePanelWidth = 32;
+constexpr int kPanelPadding = 8;
 constexpr const char* kHelpFile = "Help/KQ HELP.HLP";
 
 // Block states: 0 unset (code), 1 inside a comment, d + 2 inside a text at depth d.
@@ -244,6 +246,7 @@ void TQ7ScriptEditor::ApplySettings(const TEditorSettings& settings) {
 
 void TQ7ScriptEditor::SetScriptText(const std::string& text) {
     HideCompletion();
+    InsertedClosers_.clear();
     setPlainText(text.empty() ? QString() : Q(TabsToIndent(PasteText(text, IndentText), IndentText)));
     document()->setUndoRedoEnabled(true);
     document()->clearUndoRedoStacks();
@@ -607,6 +610,9 @@ void TQ7ScriptEditor::AutoIndent(QKeyEvent* event) {
     ReplaceSelection(text);
 }
 
+// A closing bracket typed over the same one steps over it in overwrite mode, and in insert mode
+// where that one came with its opening bracket, so that typing a call out in full leaves no
+// bracket over.
 bool TQ7ScriptEditor::HandleTypedBracket(QKeyEvent* event) {
     if (!Settings.AutoBrackets || event->text().size() != 1) return false;
     const QChar typed = event->text().front();
@@ -614,15 +620,28 @@ bool TQ7ScriptEditor::HandleTypedBracket(QKeyEvent* event) {
     if (const auto index = kOpen.indexOf(typed); index >= 0) {
         ReplaceSelection(S(QString(typed) + kClose[index]));
         moveCursor(QTextCursor::PreviousCharacter);
+        InsertedClosers_.emplace_back(kClose[index], textCursor());
         return true;
     }
     const QTextCursor cursor = textCursor();
-    if (kClose.contains(typed) && Overwrite && cursor.position() < document()->characterCount() - 1 &&
-        toPlainText()[cursor.position()] == typed) {
-        moveCursor(QTextCursor::NextCharacter);
-        return true;
-    }
-    return false;
+    if (!kClose.contains(typed) || cursor.hasSelection() || cursor.position() >= document()->characterCount() - 1 ||
+        document()->characterAt(cursor.position()) != typed)
+        return false;
+    if (!TakeInsertedCloser(cursor.position()) && !Overwrite) return false;
+    moveCursor(QTextCursor::NextCharacter);
+    return true;
+}
+
+bool TQ7ScriptEditor::TakeInsertedCloser(int position) {
+    // Closers deleted or typed over since are forgotten on the way.
+    std::erase_if(InsertedClosers_, [this](const auto& closer) {
+        return document()->characterAt(closer.second.position()) != closer.first;
+    });
+    const auto found = std::find_if(InsertedClosers_.begin(), InsertedClosers_.end(),
+                                    [position](const auto& closer) { return closer.second.position() == position; });
+    if (found == InsertedClosers_.end()) return false;
+    InsertedClosers_.erase(found);
+    return true;
 }
 
 void TQ7ScriptEditor::DeleteWordAtCaret() {
@@ -985,7 +1004,10 @@ TScriptEditor::TScriptEditor(QWidget* parent, int kind, bool coloured)
     layout->addWidget(Editor_, 1);
     layout->addWidget(Status_);
     Status_->setSizeGripEnabled(false);
-    Position_->setFixedWidth(kPositionPanelWidth);
+    // Wide enough for the line and column of a long script in the editor's status font.
+    Position_->setFixedWidth(std::max(kPositionPanelWidth,
+                                      Position_->fontMetrics().horizontalAdvance(
+                                          Lang(9710) + " 99999, " + Lang(9711) + " 99999") + kPanelPadding));
     Mode_->setMinimumWidth(kModePanelWidth);
     Status_->addWidget(Position_);
     Status_->addWidget(Mode_);

@@ -9,12 +9,14 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QSyntaxHighlighter>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/script/script_lexer.h"
@@ -139,6 +141,9 @@ private:
     void BlockIndent(bool unindent);
     void AutoIndent(QKeyEvent* event);
     bool HandleTypedBracket(QKeyEvent* event);
+    // Whether the closing bracket at Position was inserted with its opening one and not yet
+    // stepped over; it is then forgotten.
+    bool TakeInsertedCloser(int position);
     void DeleteWordAtCaret();
     void SmartUnindent();
     void SwitchPage(bool backwards);
@@ -167,6 +172,9 @@ private:
     bool Pending_ = false;
     std::optional<std::chrono::steady_clock::time_point> DueTime_;
     int ShownAt_ = -1;
+    // The closing brackets inserted with an opening one, each followed by a cursor standing before
+    // it; typing that bracket there steps over it.
+    std::vector<std::pair<QChar, QTextCursor>> InsertedClosers_;
     QRect EditorRect_;
     std::string FindText_, ReplaceText_;
     bool MatchCase_ = false;

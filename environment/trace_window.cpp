@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "environment/window_fit.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/files/binary_filer.h"
 #include "kernel/script/interpreter.h"
@@ -62,6 +63,8 @@ TformTrace::TformTrace(const std::string& caption, bool errors)
     auto* statusLayout = new QHBoxLayout(sbTrace_);
     statusLayout->setContentsMargins(2, 0, 2, 0);
     statusLayout->addWidget(label);
+    // The last error can be longer than the screen is wide; the text area shows it whole.
+    LetTextClip(*lastError_);
     statusLayout->addWidget(lastError_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -91,6 +94,8 @@ void TformTrace::AddLine(const std::string& text, bool highlight) {
     QTextCursor cursor = memTrace_->textCursor();
     cursor.movePosition(QTextCursor::End);
     memTrace_->setTextCursor(cursor);
+    // The last line comes into view from its start: a line longer than the window scrolls.
+    memTrace_->horizontalScrollBar()->setValue(0);
 }
 
 void TformTrace::ClearLines() {

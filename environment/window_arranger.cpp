@@ -10,12 +10,17 @@
 
 #include <algorithm>
 
+#include "environment/window_fit.h"
+
 namespace kq {
 
 namespace {
 
 // Marks a window that has been arranged: later shows leave it where the user or a script put it.
 constexpr const char* kArrangedProperty = "kqWindowArranged";
+// Marks a window that stands at the left edge of the area beside the others (a tool window with a
+// palette), which the cascade leaves uncovered.
+constexpr const char* kSideWindowProperty = "kqSideWindow";
 // The smallest step of the cascade, when the window system gives the title bar no height.
 constexpr int kCascadeStep = 24;
 
@@ -41,6 +46,18 @@ QMargins MarginsBetween(const QRect& frame, const QRect& client) {
             frame.bottom() - client.bottom()};
 }
 
+// The window's size shrunk into the area, as far as its own minimum allows. A window that sizes
+// itself to its content (no size was given to it) first widens to show its title, as far as its
+// maximum allows; the size of a form comes from its definition and stays.
+QSize FittedSize(const QWidget& window, const QRect& area, const QMargins& margins) {
+    QSize client = window.size();
+    if (!window.testAttribute(Qt::WA_Resized)) {
+        const int forTitle = std::min(TitleWidth(window), area.width()) - margins.left() - margins.right();
+        client.setWidth(std::max(client.width(), std::min(forTitle, window.maximumWidth())));
+    }
+    return client.boundedTo(area.size().shrunkBy(margins)).expandedTo(window.minimumSize());
+}
+
 // The place of Frame's edge that keeps it inside [Low, High] when it fits, else at Low.
 int Inside(int edge, int length, int low, int high) {
     return std::max(low, std::min(edge, high - length + 1));
@@ -54,6 +71,10 @@ TWindowArranger::TWindowArranger(const QWidget& mainWindow) : Main_(mainWindow) 
 
 TWindowArranger::~TWindowArranger() {
     qApp->removeEventFilter(this);
+}
+
+void TWindowArranger::StandAtTheSide(QWidget& window) {
+    window.setProperty(kSideWindowProperty, true);
 }
 
 QRect TWindowArranger::FreeArea(const QScreen& screen) const {
@@ -87,13 +108,8 @@ void TWindowArranger::Arrange(QWidget& window) {
     if (screen == nullptr) return;
     const QRect area = FreeArea(*screen);
     const QMargins margins = FrameMargins(window);
-    QRect frame = WantedFrame(window, area, margins);
-    // Too large: the window shrinks to the area, as far as its own minimum allows.
-    QSize client = window.size();
-    if (frame.width() > area.width()) client.setWidth(area.width() - margins.left() - margins.right());
-    if (frame.height() > area.height()) client.setHeight(area.height() - margins.top() - margins.bottom());
-    client = client.expandedTo(window.minimumSize());
-    frame.setSize(client.grownBy(margins));
+    const QSize client = FittedSize(window, area, margins);
+    QRect frame = WantedFrame(window, client.grownBy(margins), area);
     frame.moveTo(Inside(frame.left(), frame.width(), area.left(), area.right()),
                  Inside(frame.top(), frame.height(), area.top(), area.bottom()));
     if (client != window.size()) window.resize(client);
@@ -103,8 +119,8 @@ void TWindowArranger::Arrange(QWidget& window) {
     if (window.windowHandle() != nullptr) window.windowHandle()->setFramePosition(frame.topLeft());
 }
 
-QRect TWindowArranger::WantedFrame(const QWidget& window, const QRect& area, const QMargins& margins) {
-    QRect frame(window.pos(), window.size().grownBy(margins));
+QRect TWindowArranger::WantedFrame(const QWidget& window, QSize frameSize, const QRect& area) {
+    QRect frame(window.pos(), frameSize);
     if (window.testAttribute(Qt::WA_Moved) && window.pos() != QPoint(0, 0)) return frame;
     // A dialog without a place of its own stands in the middle of its owner, or of the area.
     if (window.inherits("QDialog")) {
@@ -112,8 +128,29 @@ QRect TWindowArranger::WantedFrame(const QWidget& window, const QRect& area, con
         frame.moveCenter(owner != nullptr && owner->isVisible() ? owner->frameGeometry().center() : area.center());
         return frame;
     }
-    frame.moveTopLeft(NextCascadePlace(area, frame.size(), std::max(kCascadeStep, margins.top())));
+    // A window that stays on top keeps to the top right corner, off the other windows' menu bars.
+    if (window.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        frame.moveTopRight(area.topRight());
+        return frame;
+    }
+    if (window.property(kSideWindowProperty).toBool()) {
+        frame.moveTopLeft(area.topLeft());
+        return frame;
+    }
+    frame.moveTopLeft(NextCascadePlace(CascadeArea(area), frame.size(),
+                                       std::max(kCascadeStep, FrameMargins(window).top())));
     return frame;
+}
+
+// The area beside the side windows shown at its left edge, where the cascade does not cover them;
+// the whole area when too little room is left beside them.
+QRect TWindowArranger::CascadeArea(const QRect& area) const {
+    QRect beside = area;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->property(kSideWindowProperty).toBool() &&
+            window->frameGeometry().left() <= area.left())
+            beside.setLeft(std::max(beside.left(), window->frameGeometry().right() + 1));
+    return beside.width() >= area.width() / 2 ? beside : area;
 }
 
 // The cascade runs down and to the right from the area's top left corner, and starts there again

@@ -7,7 +7,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <cmath>
-#include <tuple>
 
 #include "kernel/services/view_types.h"
 #include "views/randr_modes.h"
@@ -68,19 +67,10 @@ void RestoreDisplayMode() {
         WaitForScreenSize(restored.Width, restored.Height);
 }
 
-TDisplayMode FitDisplayMode(const std::vector<TDisplayMode>& modes, int width, int height, int bits, int frequency) {
-    if (const TDisplayMode exact = FindDisplayMode(modes, width, height, bits, frequency); exact.Size != 0) return exact;
-    const auto rank = [&](const TDisplayMode& mode) {
-        const bool holds = mode.Width >= width && mode.Height >= height;
-        const long long area = static_cast<long long>(mode.Width) * mode.Height;
-        return std::tuple(holds, mode.Frequency == frequency, holds ? -area : area);
-    };
-    TDisplayMode found;
-    for (const TDisplayMode& mode : modes) {
-        const bool deepEnough = mode.BitsPerPixel >= bits || (mode.BitsPerPixel == 24 && bits == 32);
-        if (deepEnough && (found.Size == 0 || rank(mode) > rank(found))) found = mode;
-    }
-    return found;
+TDisplayMode MatchDisplayMode(const std::vector<TDisplayMode>& modes, int width, int height, int bits, int frequency) {
+    const TDisplayMode mode = FindDisplayMode(modes, width, height, bits, frequency);
+    if (mode.Size != 0 || bits != 32) return mode;
+    return FindDisplayMode(modes, width, height, 24, frequency);
 }
 
 void DesktopCursorPos(std::int32_t& x, std::int32_t& y) {

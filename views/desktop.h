@@ -18,11 +18,10 @@ std::vector<TDisplayMode> DesktopDisplayModes();
 bool UseDisplayMode(const TDisplayMode& mode);
 // The display goes back to the mode it ran in before UseDisplayMode switched it.
 void RestoreDisplayMode();
-// The mode full screen shows a Width x Height picture of Bits colour depth in: the mode that
-// FindDisplayMode gives, else (the display keeps its mode) among the modes of that depth or more
-// (24 and 32 bits counting as the same true colour) the smallest that holds the picture, else the
-// largest; the frequency asked is preferred. Size 0 when no mode is deep enough.
-TDisplayMode FitDisplayMode(const std::vector<TDisplayMode>& modes, int width, int height, int bits, int frequency);
+// The mode full screen asks for: the one FindDisplayMode gives for Width x Height at Bits colour
+// depth, where 32 bits also take a mode of depth 24 (the X server keeps its true-colour pixels in
+// 32 bits with a depth of 24). Size 0 when the display has no such mode: full screen refuses it.
+TDisplayMode MatchDisplayMode(const std::vector<TDisplayMode>& modes, int width, int height, int bits, int frequency);
 // The mouse cursor's position on the desktop in pixels; (0, 0) without a screen.
 void DesktopCursorPos(std::int32_t& x, std::int32_t& y);
 // MulDiv(N, pixels per inch vertically of the desktop, 72).

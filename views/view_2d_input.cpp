@@ -567,12 +567,12 @@ void T2DViewEngine::Drop(TAtom*, int x, int y) {
     Paint();
 }
 
-// The display switches to the mode that fits the request (where it can switch), full screen shows
-// the inner window on its own over the whole screen, and the host's top-level window is minimised
-// meanwhile. A request no mode can hold leaves the view in its host.
+// The display switches to the mode asked for (where it can switch), full screen shows the inner
+// window on its own over the whole screen, and the host's top-level window is minimised meanwhile.
+// A mode the display does not have is refused and leaves the view in its host.
 void T2DViewEngine::EnterFullScreen(int width, int height, int colorDepth, int frequency) {
     if (FullScreen_ || !Window_) return;
-    const TDisplayMode mode = FitDisplayMode(DesktopDisplayModes(), width, height, colorDepth, frequency);
+    const TDisplayMode mode = MatchDisplayMode(DesktopDisplayModes(), width, height, colorDepth, frequency);
     if (mode.Size == 0) throw E2DException("The graphics mode is not supported.");
     if (!UseDisplayMode(mode)) throw E2DException("The display driver failed the specified graphics mode.");
     FullScreen_ = true;

@@ -708,14 +708,15 @@ void T3DView::SetParent(QWidget* parent) {
     Inner_->show();
 }
 
-// The display switches to the mode that fits the request, where it can switch.
+// The display switches to the mode asked for, where it can switch; a mode the display does not
+// have is refused.
 void T3DView::EnterFullScreen(int width, int height, int colorDepth, int frequency) {
     if (FullScreen_ || !IsOpen()) return;
     FullScreen_ = true;
     try {
         FullScreenWindow_ = new T3DFullScreenWindow(width, height);
         FullScreenWindows3D().Add(this, HandleOf(FullScreenWindow_.data()));
-        const TDisplayMode mode = FitDisplayMode(DesktopDisplayModes(), width, height, colorDepth, frequency);
+        const TDisplayMode mode = MatchDisplayMode(DesktopDisplayModes(), width, height, colorDepth, frequency);
         if (mode.Size == 0) throw E3DException("The graphics mode is not supported.");
         if (!UseDisplayMode(mode)) throw E3DException("The display driver failed the specified graphics mode.");
         SetParent(FullScreenWindow_);

@@ -128,6 +128,9 @@ public:
     bool InspectorVisible = false;
     // Shows or hides the Form Inspector window, where the program has one.
     std::function<void(bool visible)> ShowWindow;
+    // Notes whether the Form Inspector is to be visible and shows or hides its window: GuiInspector
+    // and the Inspector command of Gui.
+    void SetInspectorVisible(bool visible);
     // Shows the design window of a form class, opening one when it has none (on a copy that takes
     // the class's place when instances hold it); false when refused for a locked class or when the
     // program has no designer.

@@ -102,7 +102,7 @@ struct TGuiCommand {
     // --- the subcommands ---
 
     bool ShowInspector() {
-        if (N > 1) Inspector.InspectorVisible = Int(2) != 0;
+        if (N > 1) Inspector.SetInspectorVisible(Int(2) != 0);
         Result = Inspector.InspectorVisible ? 1 : 0;
         return true;
     }

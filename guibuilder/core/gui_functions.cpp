@@ -164,12 +164,16 @@ long double TFormInspector::GuiSelect(int paramCount, TScriptNode* node, std::st
     return static_cast<long double>(RoundToInt(EvalWithSelection(instance, control, node, 3, resultText)));
 }
 
+void TFormInspector::SetInspectorVisible(bool visible) {
+    InspectorVisible = visible;
+    if (ShowWindow) ShowWindow(visible);
+}
+
 long double TFormInspector::GuiInspector(int paramCount, TScriptNode* node, std::string& resultText) {
     resultText.clear();
     if (paramCount == 0) return InspectorVisible ? 1 : 0;
     std::string text;
-    InspectorVisible = Interp().EvalParamAsNumber(node, 1, text) != 0;
-    if (ShowWindow) ShowWindow(InspectorVisible);
+    SetInspectorVisible(Interp().EvalParamAsNumber(node, 1, text) != 0);
     return 0;
 }
 

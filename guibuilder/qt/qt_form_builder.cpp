@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "environment/window_fit.h"
 #include "guibuilder/core/form_inspector.h"
 #include "guibuilder/qt/qt_inspector_grid.h"
 
@@ -181,9 +182,7 @@ void TFormBuilder::SyncPalette() {
 }
 
 void TFormBuilder::ShowInspector() {
-    Window_->show();
-    Window_->raise();
-    Window_->activateWindow();
+    BringToFront(*Window_);
 }
 
 } // namespace kq::gui

@@ -28,6 +28,8 @@ public:
     bool EditFormClass(TFormInfo& form);
     // Closes the editor of Form and with it its design window.
     void CloseEditor(TFormInfo& form);
+    // Shows the Form Inspector and brings it to the front.
+    void ShowInspector();
 
 private:
     void ShowDesignWindow(TFormInfo& form);
@@ -38,7 +40,6 @@ private:
     // The designer's selection changed: the inspector shows it.
     void DesignerSelectionChanged(TFormInfo& form, const std::vector<TControlInfo*>& selection);
     void SyncPalette();
-    void ShowInspector();
 
     TFormInspector& Registry_;
     std::unique_ptr<TFormInspectorWindow> Window_;

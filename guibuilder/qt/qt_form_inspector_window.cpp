@@ -25,6 +25,8 @@
 #include <exception>
 #include <strings.h>
 
+#include "environment/window_arranger.h"
+#include "environment/window_fit.h"
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_inspector_grid.h"
 #include "guibuilder/qt/qt_palette_pictures.h"
@@ -88,6 +90,8 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     layout->setSpacing(0);
     ControlCombo = new QComboBox(central);
     ControlCombo->setObjectName("ControlCombo");
+    // Long control names show in the open list; they do not widen the window.
+    ControlCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ControlBar = new QToolBar(central);
     ControlBar->setObjectName("ControlBar");
     Tabs = new QTabBar(central);
@@ -103,6 +107,7 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     SelectionPanel = new QLabel(this);
     SelectionPanel->setFixedWidth(kSelectionPanelWidth);
     DescriptionPanel = new TScrollingLabel(this);
+    LetTextClip(*DescriptionPanel); // a long description scrolls instead
     statusBar()->addWidget(SelectionPanel);
     statusBar()->addWidget(DescriptionPanel, 1);
     StatusBarTimer = new QTimer(this);
@@ -117,7 +122,9 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     Grid->GridMenu = [this](int row, QPoint point) { ShowGridMenu(row, point); };
     Selection.SelectionChanged = [this] { SelectionChanged(); };
     GridModel.Applied = [this](int propertyId) { ValueApplied(propertyId); };
-    resize(kWindowWidth, kWindowHeight);
+    resize(std::max(kWindowWidth, TitleWidth(*this)), kWindowHeight);
+    // The design windows and the test instances open beside the palette and the grid.
+    TWindowArranger::StandAtTheSide(*this);
     SelectionChanged();
 }
 

@@ -1,6 +1,7 @@
 #include "guibuilder/qt/qt_inspector_grid.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,6 +12,9 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
+
+#include "guibuilder/core/control_kinds.h"
 #include "guibuilder/qt/qt_text.h"
 #include "guibuilder/qt/qt_value_editors.h"
 #include "kernel/services/environment_services.h"
@@ -21,6 +25,24 @@ namespace kq::gui {
 namespace {
 
 constexpr int kMaxDropDownEntries = 8;
+// Where the names start in their column, and the room kept after the longest.
+constexpr int kNameLeft = 16;
+constexpr int kNameRoom = 6;
+
+// The split that shows every property name the grid lists, and every event name, whole: the usual
+// one where the font allows.
+int SplitForNames(const QFontMetrics& metrics, int usual) {
+    int widest = 0;
+    for (int number = 0; number < kControlKindSlots; ++number)
+        if (const TControlClassInfo* kind = Vocabulary().Kind(number))
+            for (int position : kind->DisplayOrder)
+                widest = std::max(widest, metrics.horizontalAdvance(
+                                              ToQt(kind->Properties[static_cast<std::size_t>(position)]->Name)));
+    for (int index = 0; index < kEventKindSlots; ++index)
+        if (const TEventInfo* event = Vocabulary().Event(index))
+            widest = std::max(widest, metrics.horizontalAdvance(ToQt("On" + event->Name)));
+    return std::max(usual, kNameLeft + widest + kNameRoom);
+}
 
 } // namespace
 
@@ -39,6 +61,7 @@ TInspectorGridWidget::TInspectorGridWidget(TInspectorGrid& model, QWidget* paren
     DropDown->installEventFilter(this);
     DropDown->hide();
     Model.RowHeight = fontMetrics().height() + 7;
+    Model.Split = SplitForNames(fontMetrics(), Model.Split);
     connect(Edit, &QLineEdit::textEdited, this, &TInspectorGridWidget::TextEdited);
     connect(Button, &QToolButton::clicked, this, &TInspectorGridWidget::PressButton);
     connect(ScrollBar, &QScrollBar::valueChanged, this, [this](int value) {

@@ -768,7 +768,12 @@ void InstallQtGuiBuilder() {
         if (!*builder) *builder = std::make_unique<TFormBuilder>(inspector);
         return **builder;
     };
-    inspector.ShowWindow = [windows](bool visible) { windows().Inspector().setVisible(visible); };
+    inspector.ShowWindow = [windows](bool visible) {
+        if (visible)
+            windows().ShowInspector();
+        else
+            windows().Inspector().hide();
+    };
     inspector.OpenDesigner = [windows](TFormInfo& form) { return windows().EditFormClass(form); };
     inspector.CloseDesigner = [windows](TFormInfo& form) { windows().CloseEditor(form); };
     InstallGuiBuilderServices(std::move(services));

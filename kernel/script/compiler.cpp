@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
@@ -23,6 +24,8 @@ namespace kq {
 namespace {
 
 constexpr int kTextNestedTooDeeply = 3780;
+constexpr int kTextUnknownName = 3009, kTextInStatement = 3010;
+constexpr int kTextUnmatched = 3045, kTextAtCharacter = 3046;
 
 // Sets a byte for the lifetime of the guard and puts the old value back, also on exceptions.
 class TByteOverride {
@@ -133,6 +136,24 @@ int ParenthesisDepth(const std::string& text) {
 
 std::string QuotedName(const std::string& name) {
     return " \"" + name + "\" ";
+}
+
+// The first bracket or parenthesis of Text without its partner, outside text literals for
+// parentheses: a closing one with nothing open, else the innermost one left open; npos when every
+// one has its partner.
+std::size_t FirstUnmatched(const std::string& text) {
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        const bool inLiteral = !open.empty() && text[open.back()] == '[';
+        if (ch == '[' || (ch == '(' && !inLiteral)) {
+            open.push_back(i);
+        } else if (ch == ']' || (ch == ')' && !inLiteral)) {
+            if (open.empty() || text[open.back()] != (ch == ']' ? '[' : '(')) return i;
+            open.pop_back();
+        }
+    }
+    return open.empty() ? std::string::npos : open.back();
 }
 
 } // namespace
@@ -297,7 +318,7 @@ void TInterpreter::SplitParameters(std::string text, TUserExpression& work) {
         }
         work.FunctionId = ResolveName(text, head);
         if (work.FunctionId == 0) {
-            ReportError(GetLangText(3009) + QuotedName(head) + GetLangText(3010) + " " + SourceText);
+            ReportUnknownName(text, head);
             CompileError = true;
             return;
         }
@@ -323,6 +344,22 @@ int TInterpreter::ResolveName(std::string& text, std::string& head) {
         }
     }
     return LocalSyntax.Resolve(text, head);
+}
+
+// A name that reads as nothing known: in a statement with a bracket or parenthesis that lacks its
+// partner, the error is that bracket and where it stands (once per statement, since the names
+// after it read wrong because of it); otherwise the name, or for a text without a name in front
+// the text as the statement has it (not the unwrapped body of protected code, which stays hidden).
+void TInterpreter::ReportUnknownName(const std::string& text, const std::string& head) {
+    if (const std::size_t unmatched = FirstUnmatched(SourceText); unmatched != std::string::npos) {
+        if (!CompileError)
+            ReportError(GetLangText(kTextUnmatched) + QuotedName(SourceText.substr(unmatched, 1)) +
+                        GetLangText(kTextAtCharacter) + " " + std::to_string(unmatched + 1) + " " +
+                        GetLangText(kTextInStatement) + " " + SourceText);
+        return;
+    }
+    const std::string& name = head.empty() && SourceText.find(text) != std::string::npos ? text : head;
+    ReportError(GetLangText(kTextUnknownName) + QuotedName(name) + GetLangText(kTextInStatement) + " " + SourceText);
 }
 
 // Reported once per statement; the statement does not compile.

@@ -375,6 +375,9 @@ public:
     int ResolveName(std::string& text, std::string& head);
     void SplitParameters(std::string text, TUserExpression& work);
     void CheckArity(int id, int count);
+    // Reports Text, whose name Head resolved to nothing, as a compile error: the bracket without a
+    // partner that caused it, or the name.
+    void ReportUnknownName(const std::string& text, const std::string& head);
     void RefuseTooDeep();
     std::string UnwrapProtectedCode(const std::string& text) const;
     // Appends the script text of Node to Text; MultiLine breaks calls over lines down to IndentLimit.

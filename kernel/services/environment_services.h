@@ -5,6 +5,7 @@
 // that scripts open. Each window the core talks to is a class of its own; the core reaches them
 // through EnvironmentServices.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -600,7 +601,10 @@ public:
     virtual void ClosePictureWindow() = 0;
     // Fills the popup menu from Items split at "/" and pops it up; -1 when filling fails.
     virtual int ShowPopupMenu(int x, int y, const std::string& items) = 0;
-    virtual int PopupMenuResult() const = 0;
+    // Handles the window events until an entry of the popup menu has been chosen or Limit has
+    // passed, waiting for them without keeping a processor busy; the number of the entry chosen,
+    // 0 when none was.
+    virtual int WaitForPopupChoice(std::chrono::milliseconds limit) = 0;
     virtual void ShowStandardSplash() = 0;
     virtual void ShowApplicationSplash() = 0;
     virtual void CloseSplash() = 0;

@@ -6,6 +6,7 @@
 // series and points, Gantt jobs, report lists, the table grid, run-control speed settings and
 // the profiler totals.
 
+#include <chrono>
 #include <memory>
 
 #include "kernel/documents/charts.h"
@@ -284,7 +285,8 @@ public:
     void ShowPictureWindow(const std::string&) override { Reporter_.Report("The picture window is"); }
     void ClosePictureWindow() override {}
     int ShowPopupMenu(int x, int y, const std::string& items) override;
-    int PopupMenuResult() const override { return 0; }
+    // Without a popup menu nothing can be chosen.
+    int WaitForPopupChoice(std::chrono::milliseconds) override { return 0; }
     // Splash failures are silent.
     void ShowStandardSplash() override {}
     void ShowApplicationSplash() override {}

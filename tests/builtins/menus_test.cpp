@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
@@ -26,6 +30,47 @@ protected:
 private:
     std::unique_ptr<EnvironmentServices> saved_;
 };
+
+// An environment whose popup menus come up and are answered with Choice (0: none) while the
+// program waits.
+class PopupEnvironment : public HeadlessEnvironmentServices {
+public:
+    explicit PopupEnvironment(int choice) : Choice(choice) {}
+    int ShowPopupMenu(int x, int y, const std::string& items) override {
+        Shown.push_back(std::to_string(x) + "," + std::to_string(y) + " " + items);
+        return 0;
+    }
+    int WaitForPopupChoice(std::chrono::milliseconds limit) override {
+        Waits.push_back(limit);
+        return Choice;
+    }
+    void ProcessMessages() override { ++Processed; }
+    int Choice;
+    std::vector<std::string> Shown;
+    std::vector<std::chrono::milliseconds> Waits;
+    int Processed = 0;
+};
+
+// PopupMenu takes its parameters from the last, pops the menu up and waits for a choice up to
+// 3e-5 days on the event loop, without handling the events over and over itself: the entry chosen,
+// or 0 when none was.
+TEST_F(MenuBuiltins, PopupMenuTakesItsParametersFromTheLastAndWaitsOnce) {
+    for (const int choice : {3, 0}) {
+        SCOPED_TRACE(choice);
+        auto owned = std::make_unique<PopupEnvironment>(choice);
+        PopupEnvironment& popups = *owned;
+        InstallEnvironmentServices(std::move(owned));
+        Run("Dim([taken], vbString, [])");
+        EXPECT_EQ(Run("PopupMenu(Do(taken := Concat(taken, [x]), 10), Do(taken := Concat(taken, [y]), 20), "
+                      "Do(taken := Concat(taken, [items]), [a/b//c]))")
+                      .Number,
+                  choice);
+        EXPECT_EQ(Run("taken").Text, "itemsyx");
+        EXPECT_EQ(popups.Shown, std::vector<std::string>{"10,20 a/b//c"});
+        EXPECT_EQ(popups.Waits, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(2592)});
+        EXPECT_EQ(popups.Processed, 0);
+    }
+}
 
 TEST_F(MenuBuiltins, ItemsRunTheirCodeAndReportFailures) {
     Run("NewMenu([My model])");

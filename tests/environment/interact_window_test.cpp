@@ -11,11 +11,16 @@
 #include <QTabWidget>
 #include <QTextCursor>
 
+#include <string>
+#include <vector>
+
 #include "environment/fit_window.h"
 #include "environment/help_window.h"
 #include "environment/interact_window.h"
 #include "environment/script_overview.h"
 #include "environment/script_editor.h"
+#include "kernel/base/restore_on_exit.h"
+#include "kernel/settings/preferences.h"
 #include "tests/environment/answering_qt_environment.h"
 #include "tests/environment/window_script_fixture.h"
 
@@ -51,6 +56,24 @@ TEST_F(InteractWindowTest, APageOrItsSelectionRunsAndShowsBothResults) {
     EXPECT_EQ(console.ValueField().text(), "");
     console.Pages().setCurrentIndex(0);
     EXPECT_EQ(console.TextField().text(), "ab");
+}
+
+// A call typed into a page with its brackets, as a modeller types it, runs as typed: the closing
+// brackets step over the ones the editor inserted, and the error names the unknown word.
+TEST_F(InteractWindowTest, ACallTypedWithItsBracketsRunsAsTyped) {
+    const TRestoreOnExit<bool> autoBrackets(gPreferences.Editor.AutoBrackets, true);
+    TformInteract console;
+    TQ7ScriptEditor& editor = console.Editor(0);
+    for (const QChar c : QStringLiteral("Att([capacity], queue)")) {
+        QKeyEvent key(QEvent::KeyPress, c.isLetter() ? Qt::Key_A + (c.toLower().unicode() - 'a') : c.unicode(),
+                      Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&editor, &key);
+    }
+    EXPECT_EQ(editor.PlainText(), "Att([capacity], queue)");
+    console.ExecutePage();
+    const std::vector<std::string> errors = TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with("Unknown function or variable \"queue\" in statement: Att(")) << errors[0];
 }
 
 // Each page is a coloured script editor whose context menu ends with Execute on F5.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTextBlock>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <unistd.h>
 
 #include "environment/script_editor.h"
@@ -123,13 +125,34 @@ TEST_F(ScriptEditorTest, BackspaceSelectsTheBracketBlock) {
     EXPECT_EQ(Text(), "f");
 }
 
+// An opening bracket brings its closing one; typing that closing bracket where it was inserted
+// steps over it, so that a call typed out in full comes out as typed. A closing bracket the editor
+// did not insert is typed as usual.
 TEST_F(ScriptEditorTest, AutoBrackets) {
-    Start("", 0, 0);
-    Type(Editor(), "(");
-    EXPECT_EQ(Text(), "()");
-    EXPECT_EQ(Editor().textCursor().position(), 1);
-    Type(Editor(), ")"); // insert mode: a second ")"
-    EXPECT_EQ(Text(), "())");
+    struct Case {
+        const char* Before; // the text with "|" where the caret starts
+        const char* Typed;
+        const char* After;  // the text with "|" where the caret ends
+    } cases[] = {
+        {"|", "(", "(|)"},
+        {"|", "()", "()|"},
+        {"|", "Att([capacity], queue)", "Att([capacity], queue)|"},
+        {"|", "If(x, {a}, [b])", "If(x, {a}, [b])|"},
+        {"|", "((", "((|))"},
+        {"|", "(())", "(())|"},
+        {"|", "(x))", "(x))|"},    // one more than was inserted
+        {"f(x|)", ")", "f(x)|)"},  // a bracket already there is not stepped over
+        {"|", "(]", "(]|)"},       // only the same bracket steps over
+    };
+    for (const Case& c : cases) {
+        const std::string before = c.Before;
+        const std::size_t caret = before.find('|');
+        Start(before.substr(0, caret) + before.substr(caret + 1), 0, static_cast<int>(caret));
+        Type(Editor(), c.Typed);
+        std::string after = Text();
+        after.insert(static_cast<std::size_t>(Editor().textCursor().position()), "|");
+        EXPECT_EQ(after, c.After) << c.Before << " + " << c.Typed;
+    }
     Start("", 0, 0);
     Press(Editor(), Qt::Key_Insert);
     EXPECT_TRUE(Editor().Overwrite);
@@ -341,6 +364,20 @@ TEST_F(ScriptEditorTest, StatusBarShowsLineAndColumn) {
     EXPECT_EQ(panel->PositionPanel().text().toStdString(),
               GetLangText(9710) + " 2, " + GetLangText(9711) + " 2");
     EXPECT_EQ(ScriptEditors().back(), &Editor());
+}
+
+// The read-out shows line and column whole, also with numbers of several digits.
+TEST_F(ScriptEditorTest, TheLineAndColumnReadOutIsNotCut) {
+    const std::string line(300, 'x');
+    std::string text;
+    for (int i = 0; i < 1200; ++i) text += line + "\n";
+    for (const auto& [row, column] : {std::pair(0, 22), std::pair(1099, 299)}) {
+        Start(text, row, column);
+        const QLabel& panel = this->panel->PositionPanel();
+        EXPECT_TRUE(panel.text().endsWith(" " + QString::number(column + 1))) << panel.text().toStdString();
+        EXPECT_GE(panel.contentsRect().width(), panel.fontMetrics().horizontalAdvance(panel.text()))
+            << panel.text().toStdString();
+    }
 }
 
 TEST_F(ScriptEditorTest, HandlerErrorsGoToTheErrorTracer) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include "tests/environment/window_script_fixture.h"
@@ -43,6 +46,35 @@ TEST_F(WindowScriptTest, TracerErrorTracerQ7ScriptAndDebuggerAreWindowTargets) {
         EXPECT_EQ(Run("Close(" + window + ")"), 1);
         EXPECT_EQ(Run("WindowVisible(" + window + ")"), 0);
     }
+}
+
+// Size takes every size from 100 x 50 up, also where the window's layout would keep it larger.
+TEST_F(WindowScriptTest, TheSmallestSizeIsTakenByTheResizableWindows) {
+    for (const char* script : {"DisplayTracer", "DisplayErrorTracer", "DisplayQ7Script", "DisplayDebugger(1)",
+                               "DisplayInteractiveLanguage"})
+        Run(script);
+    for (const char* selector : {"Tracer", "ErrorTracer", "Q7Script", "Debugger", "InteractiveLanguage"}) {
+        SCOPED_TRACE(selector);
+        const std::string window = selector;
+        EXPECT_EQ(Run("Size(" + window + ", 50, 20)"), 1);
+        EXPECT_EQ(Run("WindowWidth(" + window + ")"), 100);
+        EXPECT_EQ(Run("WindowHeight(" + window + ")"), 50);
+        Run("Close(" + window + ")");
+    }
+}
+
+// A popup menu waits on the event loop for the modeller's choice: the entry chosen ends the wait
+// at once with its number, separators counted.
+TEST_F(WindowScriptTest, APopupMenuGivesTheEntryChosenWhileItWaits) {
+    QTimer::singleShot(0, [] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        const QList<QAction*> entries = popup->actions();
+        ASSERT_EQ(entries.size(), 4);
+        EXPECT_TRUE(entries[2]->isSeparator());
+        entries[3]->trigger();
+    });
+    EXPECT_EQ(Run("PopupMenu(100, 100, [a/b//c])"), 4);
 }
 
 } // namespace

@@ -2,14 +2,17 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <unistd.h>
 
 #include "environment/trace_window.h"
 #include "kernel/base/lang_texts.h"
+#include "kernel/base/restore_on_exit.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/settings/preferences.h"
 
@@ -58,6 +61,18 @@ TEST_F(TraceWindowTest, ErrorLinesPopUpTheErrorTracerWithTheLastError) {
     EXPECT_EQ(errors->LastErrorLabel().text(), "first");
     EXPECT_EQ(errors->Memo().toPlainText(), "1 first");
     EXPECT_EQ(tracers.MessageTracer(), nullptr);
+}
+
+// With one screen line per trace line, a line longer than the window scrolls: the last line comes
+// into view from its start.
+TEST_F(TraceWindowTest, ALongLastLineComesIntoViewFromItsStart) {
+    const TRestoreOnExit<bool> fit(gPreferences.FitMethod, false);
+    for (int line = 0; line < 50; ++line)
+        tracers.AddTraceLine("Unknown function or variable \"" + std::string(230, 'q') + "\"", true);
+    QPlainTextEdit& memo = tracers.ErrorTracer()->Memo();
+    EXPECT_GT(memo.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(memo.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(memo.verticalScrollBar()->value(), memo.verticalScrollBar()->maximum());
 }
 
 TEST_F(TraceWindowTest, SilentModeKeepsAHiddenErrorTracerHidden) {

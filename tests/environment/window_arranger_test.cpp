@@ -1,12 +1,16 @@
 // The program's windows open inside the screen's available area, below the main window's strip of
 // menus, cascaded when they bring no position of their own; a position a script gives is kept
-// while it lies inside.
+// while it lies inside. Windows stay inside whatever their texts, show their titles whole, and a
+// window that stays on top keeps off the other windows' menus.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 
 #include <memory>
@@ -17,7 +21,12 @@
 #include <vector>
 
 #include "builtins/function_table.h"
+#include "environment/clock_window.h"
+#include "environment/interact_window.h"
+#include "environment/model_tree_window.h"
+#include "environment/monitor_windows.h"
 #include "environment/qt_environment_services.h"
+#include "environment/trace_window.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/simulator.h"
@@ -127,6 +136,81 @@ TEST_F(WindowArrangerTest, ADialogOpensInTheMiddleOfItsOwner) {
     dialog.show();
     EXPECT_EQ(dialog.frameGeometry().center(), owner.frameGeometry().center());
     dialog.hide();
+}
+
+// The last error line, an atom's name, a status line or a script's prompt can be longer than the
+// screen is wide: the windows that show them stay inside the screen, title bar and close button
+// included.
+TEST_F(WindowArrangerTest, LongTextsKeepWindowsInsideTheScreen) {
+    const std::string name(230, 'q');
+    Run(name + "(1)"); // an unknown function: the error line quotes it twice
+    Run("DisplayAppVar(1)");
+    Run("ProgressBar(1, 10, 5, [" + name + "])");
+    TformAtomInfo& info = Env().ModelTree().AtomInfo();
+    info.show();
+    QApplication::processEvents();
+    const QString longName = QString::fromStdString(name);
+    Env().ApplicationVariables().NameLabel(0).setText(longName);
+    info.NameLabel().setText(longName);
+    QApplication::processEvents();
+    ASSERT_NE(Env().Trace().ErrorTracer(), nullptr);
+    ASSERT_NE(Env().StatusWindow(), nullptr);
+    EXPECT_TRUE(Env().Trace().ErrorTracer()->LastErrorLabel().text().contains(longName));
+    std::string prompt = "Enter";
+    for (int word = 0; word < 40; ++word) prompt += " the capacity";
+    const std::unique_ptr<QInputDialog> input = MakeInputDialog("Input", prompt, "");
+    input->show();
+    QApplication::processEvents();
+    const std::pair<const char*, QWidget*> windows[] = {{"error tracer", Env().Trace().ErrorTracer()},
+                                                       {"application variables", &Env().ApplicationVariables()},
+                                                       {"status window", Env().StatusWindow()},
+                                                       {"atom information", &info},
+                                                       {"input box", input.get()}};
+    for (const auto& [what, window] : windows) {
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(window->isVisible()) << what;
+        EXPECT_TRUE(screen_.contains(frame)) << what << " at " << frame.x() << "," << frame.y() << " size "
+                                             << frame.width() << "x" << frame.height();
+    }
+    info.hide();
+}
+
+// Small windows that size themselves to their content are wide enough to show their title whole,
+// with the program's name that Qt appends to it, beside the title bar's three buttons (each at
+// least a line of the font wide).
+TEST_F(WindowArrangerTest, SmallWindowsShowTheirTitlesWhole) {
+    const QString program = QStringLiteral("Korvantile Velastro 6");
+    const QString saved = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(program);
+    for (const char* script : {"DisplayClock", "DisplayAppVar(1)", "DisplayWatches(1)", "ProgressBar(1)"}) Run(script);
+    QApplication::processEvents();
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (QWidget* window : {static_cast<QWidget*>(&Env().Clock()), static_cast<QWidget*>(&Env().ApplicationVariables()),
+                            static_cast<QWidget*>(&Env().Watches()), static_cast<QWidget*>(Env().StatusWindow())}) {
+        const QString title = window->windowTitle() + QStringLiteral(" \u2014 ") + program;
+        EXPECT_GT(window->frameGeometry().width(), metrics.horizontalAdvance(title) + 3 * metrics.height())
+            << title.toStdString();
+    }
+    QGuiApplication::setApplicationDisplayName(saved);
+}
+
+// The clock stays on top of the other windows: it opens at the top right corner, where it covers no
+// entry of the menu bar of the model tree opened before it.
+TEST_F(WindowArrangerTest, TheClockKeepsOffTheMenusOfOtherWindows) {
+    Run("DisplayTreeView(Model, [], [], 1)");
+    Run("DisplayClock");
+    QApplication::processEvents();
+    const QRect clock = Env().Clock().frameGeometry();
+    const QMenuBar* bar = Env().ModelTree().findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    for (QAction* menu : bar->actions()) {
+        if (!menu->isVisible()) continue;
+        const QRect entry(bar->mapToGlobal(bar->actionGeometry(menu).topLeft()), bar->actionGeometry(menu).size());
+        EXPECT_FALSE(clock.intersects(entry)) << menu->text().toStdString();
+    }
+    EXPECT_EQ(clock.right(), screen_.right());
 }
 
 } // namespace window_arranger_test

@@ -1,5 +1,5 @@
-// The Form Inspector's help line: every property it lists shows a description from the language
-// catalogue or the property table.
+// The Form Inspector's help line: every property and every event it lists shows a description from
+// the language catalogue or the property and event tables.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,19 @@ TEST(PropertyHelp, EveryListedPropertyHasADescription) {
         EXPECT_FALSE(help.empty() || help.starts_with("[text ")) << id << " " << property->Name << ": " << help;
     }
     EXPECT_EQ(listed, 108);
+}
+
+TEST(PropertyHelp, EveryNamedEventHasADescription) {
+    ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
+    int named = 0;
+    for (int index = 0; index < kEventKindSlots; ++index) {
+        const TEventInfo* event = Vocabulary().Event(index);
+        if (event == nullptr || event->Name.empty()) continue; // menu items and tree nodes
+        ++named;
+        const std::string help = event->HintText != 0 ? GetLangText(event->HintText) : event->Help;
+        EXPECT_FALSE(help.empty() || help.starts_with("[text ")) << index << " " << event->Name << ": " << help;
+    }
+    EXPECT_EQ(named, 28);
 }
 
 } // namespace property_help_test

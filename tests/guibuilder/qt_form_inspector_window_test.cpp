@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -13,7 +14,9 @@
 #include <QTabBar>
 
 #include <fstream>
+#include <utility>
 
+#include "environment/window_arranger.h"
 #include "guibuilder/core/windowless_instances.h"
 #include "guibuilder/qt/qt_form_inspector_window.h"
 #include "guibuilder/qt/qt_inspector_grid.h"
@@ -298,6 +301,64 @@ TEST_F(FormInspectorWindowTest, DesignerDoubleClickEditsEventCode) {
               "GuiSet([Caption], [pressed])\r\nx := 1");
 }
 
+// The grid's name column shows every property name and event name of a selection whole; the help
+// line of an event is its description, and a long one does not widen the window.
+TEST_F(FormInspectorWindowTest, NamesShowWholeAndEventsHaveTheirHelpLine) {
+    window->show();
+    const int width = window->width();
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    TFormInfo* form = window->CurrentEditor();
+    const QFontMetrics metrics(window->Grid->font());
+    for (const int control : {0, static_cast<int>(PtrListIndexOf(form->AllControls, FindControl(*form, "Ok"))) + 1}) {
+        window->Selection.Select(form, {control});
+        window->GridModel.ViewAll();
+        window->UpdateTabs(0);
+        for (int row = 0; row < window->GridModel.RowCount(); ++row) {
+            const TValueItem& item = *window->GridModel.PropertyRow(row);
+            EXPECT_GE(window->GridModel.Split - 16 - item.Indent, metrics.horizontalAdvance(QString::fromStdString(item.Caption)))
+                << item.Caption;
+        }
+        window->UpdateTabs(1);
+        for (int row = 0; row < window->GridModel.RowCount(); ++row) {
+            const TEventItem& event = *window->GridModel.EventRow(row);
+            EXPECT_GE(window->GridModel.Split - 16, metrics.horizontalAdvance(QString::fromStdString("On" + event.Name)))
+                << event.Name;
+            window->Grid->SelectRow(row);
+            const QString help = window->DescriptionPanel->text();
+            EXPECT_FALSE(help.isEmpty() || help.startsWith("[text ")) << event.Name << ": " << help.toStdString();
+        }
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(window->width(), width);
+}
+
+// A form whose controls have long names, loaded before the inspector shows for the first time,
+// leaves the inspector at its width.
+TEST_F(FormInspectorWindowTest, LongControlNamesDoNotWidenTheWindow) {
+    const int width = window->width();
+    std::string text = kSampleForm;
+    for (std::size_t at = text.find("'Amount'"); at != std::string::npos; at = text.find("'Amount'", at))
+        text.replace(at, 8, "'" + std::string(60, 'k') + "'");
+    ASSERT_GT(window->LoadFile(Write("long.gui", text), kClashAsk), 0);
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(window->width(), width);
+}
+
+// The inspector is wide enough to show its title whole, with the program's name after it, beside
+// the title bar's three buttons (each at least a line of the font wide).
+TEST_F(FormInspectorWindowTest, TheTitleShowsWhole) {
+    const QString saved = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvantile Velastro 6"));
+    TFormInspectorWindow inspector(registry);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    EXPECT_GT(inspector.width(),
+              metrics.horizontalAdvance(QStringLiteral("Form Inspector \u2014 Korvantile Velastro 6")) + 3 * metrics.height());
+    QGuiApplication::setApplicationDisplayName(saved);
+}
+
 TEST(FormInspectorStatusBar, DescriptionScrollsInStepsOfTheFreeWidthLessEight) {
     struct TCase {
         int TextWidth, FreeWidth, Offset, Next;
@@ -419,6 +480,52 @@ TEST_F(GuiInspectorScriptTest, ScriptShowsAndHidesTheWindow) {
     EXPECT_EQ(InspectorWindow()->windowTitle(), "Form Inspector");
     InspectorWindow()->hide(); // the modeller closes it
     EXPECT_EQ(Run("GuiInspector").Number, 0);
+}
+
+// GuiInspector and the Inspector command of Gui show and hide the same window, and a window
+// asked for while it is open behind another comes to the front.
+TEST_F(GuiInspectorScriptTest, BothScriptFormsShowTheWindowAndBringItToTheFront) {
+    QWidget other;
+    other.resize(200, 100);
+    for (const auto& [show, hide] : {std::pair("GuiInspector(1)", "GuiInspector(0)"),
+                                     std::pair("GUI([Inspector], 1)", "GUI([Inspector], 0)")}) {
+        SCOPED_TRACE(show);
+        Run(show);
+        ASSERT_NE(InspectorWindow(), nullptr);
+        EXPECT_TRUE(InspectorWindow()->isVisible());
+        EXPECT_EQ(Run("GUI([Inspector])").Number, 1);
+        other.show();
+        other.activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), &other);
+        Run(show);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), InspectorWindow());
+        Run(hide);
+        EXPECT_FALSE(InspectorWindow()->isVisible());
+        EXPECT_EQ(Run("GUI([Inspector])").Number, 0);
+    }
+}
+
+// The design window of a form and its test instance open beside the Form Inspector, leaving its
+// palette and grid uncovered.
+TEST_F(GuiInspectorScriptTest, DesignWindowsAndTestInstancesOpenBesideTheInspector) {
+    QWidget main; // the program's main window, not shown here
+    const TWindowArranger arranger(main);
+    Run("GuiInspector(1)");
+    Run("GUI([Edit], [Planner])");
+    auto* inspector = static_cast<TFormInspectorWindow*>(InspectorWindow());
+    inspector->TestEditForm();
+    QApplication::processEvents();
+    int others = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window == inspector || qobject_cast<QMenu*>(window)) continue;
+        ++others;
+        EXPECT_FALSE(window->frameGeometry().intersects(inspector->frameGeometry()))
+            << window->windowTitle().toStdString() << " over the inspector";
+    }
+    EXPECT_EQ(others, 2) << "the design window and the test instance";
+    Run("GUI([Clear], 1)");
 }
 
 } // namespace

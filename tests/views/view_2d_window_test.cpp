@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "kernel/sim/atom_channels.h"
 #include "tests/views/view_2d_fixture.h"
 #include "views/desktop.h"
@@ -113,17 +115,21 @@ TEST_F(GL2DWindowTest, ProductionLineIsShownWithIconsNamesAndChannels) {
         for (int x = 140; x < 200; ++x)
             dark += at(x, y).lightness() < 100 && at(x, y) != QColor(Qt::red);
     EXPECT_GT(dark, 10) << "the server's name";
-    // A mode deeper than the desktop's is refused and the view stays in its host.
-    try {
-        Engine->EnterFullScreen(800, 600, 64, 0);
-        ADD_FAILURE() << "no mode of 64 bits";
-    } catch (const E2DException& error) {
-        EXPECT_STREQ(error.what(), "The graphics mode is not supported.");
+    // A mode the desktop does not have, deeper or of another size, is refused and the view stays
+    // in its host.
+    const TDisplayMode desktop = DesktopDisplayModes().front();
+    for (const auto& [width, height, bits] : {std::tuple(desktop.Width, desktop.Height, 64), std::tuple(1234, 567, 24)}) {
+        try {
+            Engine->EnterFullScreen(width, height, bits, 0);
+            ADD_FAILURE() << "no mode of " << width << " x " << height << " x " << bits;
+        } catch (const E2DException& error) {
+            EXPECT_STREQ(error.what(), "The graphics mode is not supported.");
+        }
+        EXPECT_FALSE(Engine->FullScreen());
+        EXPECT_NE(Engine->InnerWindow()->parent(), nullptr);
     }
-    EXPECT_FALSE(Engine->FullScreen());
-    EXPECT_NE(Engine->InnerWindow()->parent(), nullptr);
     // Full screen takes the inner window out of the host and gives it back.
-    Engine->EnterFullScreen(0, 0, 32, 0);
+    Engine->EnterFullScreen(desktop.Width, desktop.Height, desktop.BitsPerPixel, 0);
     EXPECT_TRUE(Engine->FullScreen());
     EXPECT_EQ(Engine->InnerWindow()->parent(), nullptr);
     Engine->KeyDown(0x1B, 1, 0); // Escape

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
@@ -428,15 +429,17 @@ TEST_F(GL3DView, FullScreenHoldsTheInnerWindowUntilEscape) {
     EXPECT_FALSE(View->FullScreen());
     EXPECT_EQ(View->InnerWindow()->parentWidget(), Host.get());
     EXPECT_EQ(View->Screen3D()->Width, 200);
-    // A colour depth no mode of the desktop has is refused, and the view stays in its host.
-    try {
-        View->EnterFullScreen(mode.Width, mode.Height, 64, 0);
-        ADD_FAILURE() << "no exception";
-    } catch (const E3DException& e) {
-        EXPECT_STREQ(e.what(), "The graphics mode is not supported.");
+    // A colour depth or a size no mode of the desktop has is refused, and the view stays in its host.
+    for (const auto& [width, height, bits] : {std::tuple(mode.Width, mode.Height, 64), std::tuple(1234, 567, 24)}) {
+        try {
+            View->EnterFullScreen(width, height, bits, 0);
+            ADD_FAILURE() << "no exception for " << width << " x " << height << " x " << bits;
+        } catch (const E3DException& e) {
+            EXPECT_STREQ(e.what(), "The graphics mode is not supported.");
+        }
+        EXPECT_FALSE(View->FullScreen());
+        EXPECT_EQ(View->InnerWindow()->parentWidget(), Host.get());
     }
-    EXPECT_FALSE(View->FullScreen());
-    EXPECT_EQ(View->InnerWindow()->parentWidget(), Host.get());
 }
 
 // Where the display offers other modes, full screen switches it to the mode asked; leaving full

@@ -129,6 +129,12 @@ TEST_F(CompilerTest, CompileErrorsAreReportedWithTheStatement) {
         {"If(1,,2)", {unknown + "\",2\" in statement: If(1,,2)"}},
         {"If(Foo,Bar)",
          {unknown + "\"Foo\" in statement: If(Foo,Bar)", unknown + "\"Bar\" in statement: If(Foo,Bar)"}},
+        // A bracket without its partner is named with its place, once for the statement.
+        {"Att([capacity],queue)])", {"Unmatched \"]\" at character 22 in statement: Att([capacity],queue)])"}},
+        {"Sin(1))", {"Unmatched \")\" at character 7 in statement: Sin(1))"}},
+        {"(Sin(1)", {"Unmatched \"(\" at character 1 in statement: (Sin(1)"}},
+        {"If(Foo,Bar", {"Unmatched \"(\" at character 3 in statement: If(Foo,Bar"}},
+        {"Concat([a],[b]", {"Unmatched \"(\" at character 7 in statement: Concat([a],[b]"}},
     };
     for (const ErrorCase& c : cases) {
         EXPECT_EQ(interpreter.CompileText(c.Text), nullptr) << c.Text;

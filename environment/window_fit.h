@@ -1,0 +1,22 @@
+#pragma once
+// Windows that size themselves to what they show keep to the screen and show their titles whole;
+// a window asked for comes to the front.
+
+class QLabel;
+class QWidget;
+
+namespace kq {
+
+// Lets a one-line label hold a text of any length (an error line, an atom's name, a status line)
+// without widening its window: what does not fit the label's width is cut off.
+void LetTextClip(QLabel& label);
+
+// The width a window needs to show its whole title in the title bar: the title as the window system
+// shows it (Qt appends the application's name) and, beside it, room for the icon and three buttons.
+int TitleWidth(const QWidget& window);
+
+// Shows Window, raises it above the others and gives it the focus: what a menu entry or a display
+// built-in does to the window it names, also when that window is open already.
+void BringToFront(QWidget& window);
+
+} // namespace kq
