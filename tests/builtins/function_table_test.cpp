@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_support.h"
 #include "builtins/function_table.h"
 #include "kernel/base/lang_texts.h"
+#include "kernel/script/builtin_support.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
