@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "builtins/function_table.h"
 #include "environment/frame_events.h"
 #include "environment/qt_environment_services.h"
 #include "environment/resource_view_services.h"
@@ -162,7 +163,7 @@ int RunProgram(QApplication& host, int argc, char* argv[]) {
     const auto automation = kq::links::StartAutomationServer();
     kq::SetTerminateHook([] { QCoreApplication::quit(); });
     const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2), kq::ProgramFolder()};
-    if (!application.Startup(arguments)) return EXIT_FAILURE;
+    if (!application.Startup(arguments, kq::InitFunctionTable)) return EXIT_FAILURE;
     if (kq::TerminateRequested()) return EXIT_SUCCESS;
     QTimer::singleShot(kMainLoopDelayMs, [&] {
         application.MainLoop([&quitWatch] {

@@ -17,6 +17,7 @@
 #include "kernel/base/number_text.h"
 #include "kernel/files/scramblers.h"
 #include "kernel/script/builtin_support.h"
+#include "kernel/script/default_routines.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
