@@ -13,7 +13,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "environment/form_placement.h"
 #include "environment/resource_previews.h"
 #include "environment/script_editor.h"
 #include "kernel/base/lang_texts.h"
@@ -24,6 +23,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/sim/atom.h"
+#include "platform/form_placement.h"
 
 namespace kq {
 

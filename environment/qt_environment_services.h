@@ -9,7 +9,6 @@
 #include <QSplashScreen>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 #include "environment/atom_selector.h"
@@ -38,10 +37,6 @@
 #include "kernel/services/trace.h"
 
 namespace kq {
-
-// Windows of other libraries that the window built-ins name (the Edit dialog, the Edit Fields
-// Overview): Source gives the window, or nullptr while there is none.
-void SetSystemWindowSource(TSystemWindow window, std::function<QWidget*()> source);
 
 class TQtEnvironmentServices : public HeadlessEnvironmentServices {
 public:

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "platform/system_window_sources.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {
