@@ -30,7 +30,9 @@ std::string gOPCLastErrorMsg;
 std::int32_t gOPCLastError = 0;
 std::int32_t gOPCErrorMode = 0;
 
-// Public groups are named by (public slot + 1) * 256, private groups by private slot + 1.
+// Group IDs of the scripts: a public group's is (public slot + 1) * 256; a private group's counts
+// from 1 and passes over the multiples of 256, so that the two kinds never meet and the first 255
+// private groups keep the IDs slot + 1.
 constexpr std::int32_t kPublicStep = 256;
 
 enum : std::int32_t { kErrLibrary = 0, kErrServer = -1, kErrGroup = -2, kErrItem = -3 };
@@ -63,15 +65,31 @@ bool IsPublicGroupID(std::int32_t id) {
     return id >= kPublicStep && id % kPublicStep == 0;
 }
 
+int PublicSlot(std::int32_t id) {
+    return id / kPublicStep - 1;
+}
+
+int PrivateSlot(std::int32_t id) {
+    return id < 1 ? -1 : id - 1 - id / kPublicStep;
+}
+
+std::int32_t PublicID(int slot) {
+    return (slot + 1) * kPublicStep;
+}
+
+std::int32_t PrivateID(int slot) {
+    return slot + 1 + slot / (kPublicStep - 1);
+}
+
 TOPCGroup* FindGroup(TOPCServer& server, std::int32_t id) {
     if (IsPublicGroupID(id)) {
-        const int index = id / kPublicStep - 1;
-        if (TOPCGroup* group = server.PublicGroup(index)) return group;
-        SetOPCError("", "Could not find public OPC group with ID '" + std::to_string(index) + "'", kErrGroup);
+        if (TOPCGroup* group = server.PublicGroup(PublicSlot(id))) return group;
+        SetOPCError("", "Could not find public OPC group with ID '" + std::to_string(PublicSlot(id)) + "'", kErrGroup);
         return nullptr;
     }
-    if (TOPCGroup* group = server.Group(id - 1)) return group;
-    SetOPCError("", "Could not find private OPC group with ID '" + std::to_string(id - 1) + "'", kErrGroup);
+    if (TOPCGroup* group = server.Group(PrivateSlot(id))) return group;
+    SetOPCError("", "Could not find private OPC group with ID '" + std::to_string(static_cast<long long>(id) - 1) + "'",
+                kErrGroup);
     return nullptr;
 }
 
@@ -90,10 +108,6 @@ TOPCGroup* GroupParams(TScriptNode* node, int first, std::string& text) {
 TOPCItem* ItemParams(TScriptNode* node, int first, std::string& text) {
     TOPCServer* server = FindServer(Int(node, first, text));
     return server != nullptr ? FindItem(*server, Int(node, first + 1, text)) : nullptr;
-}
-
-int PublicID(int slot) {
-    return (slot + 1) * kPublicStep;
 }
 
 // The slots of the items named from parameter First on; false after recording an unknown item.
@@ -171,7 +185,7 @@ long double OPCAddGroup(int paramCount, TScriptNode* node, std::string& result) 
     result.clear();
     if (server == nullptr) return 0;
     try {
-        return server->AddGroup(name, active, rate, bias, lcid, deadBand, type) + 1;
+        return PrivateID(server->AddGroup(name, active, rate, bias, lcid, deadBand, type));
     } catch (...) {
         HandleOPCError("OPCAddGroup");
         return 0;
@@ -185,9 +199,9 @@ long double OPCRemoveGroup(int, TScriptNode* node, std::string& result) {
     if (server == nullptr || FindGroup(*server, id) == nullptr) return 1;
     try {
         if (IsPublicGroupID(id))
-            server->RemovePublicGroup(id / kPublicStep - 1);
+            server->RemovePublicGroup(PublicSlot(id));
         else
-            server->RemoveGroup(id - 1);
+            server->RemoveGroup(PrivateSlot(id));
         return 0;
     } catch (...) {
         HandleOPCError("OPCRemoveGroup");
@@ -239,7 +253,7 @@ long double OPCGroupByName(int paramCount, TScriptNode* node, std::string& resul
     result.clear();
     if (server == nullptr) return 0;
     if ((search & 1) != 0)
-        if (const int slot = server->GroupIndexByName(name); slot >= 0) return slot + 1;
+        if (const int slot = server->GroupIndexByName(name); slot >= 0) return PrivateID(slot);
     if ((search & 2) != 0)
         if (const int slot = server->PublicGroupIndexByName(name); slot >= 0) return PublicID(slot);
     return 0;
@@ -266,7 +280,7 @@ long double OPCGroupExists(int, TScriptNode* node, std::string& result) {
     const std::int32_t id = Int(node, 2, result);
     result.clear();
     if (server == nullptr) return 0;
-    return IsPublicGroupID(id) ? server->PublicGroupExists(id / kPublicStep - 1) : server->GroupExists(id - 1);
+    return IsPublicGroupID(id) ? server->PublicGroupExists(PublicSlot(id)) : server->GroupExists(PrivateSlot(id));
 }
 
 long double OPCItemExists(int, TScriptNode* node, std::string& result) {
@@ -308,12 +322,36 @@ long double OPCGetPublicGroups(int paramCount, TScriptNode* node, std::string& r
 
 // ---------------------------------------------------------------- values
 
-long double ValueAs(const TOPCValue& value, int kind, std::string& result) {
+// A script error for an item whose value is not what Member asked of it; Failure for the script.
+long double WrongValue(const char* member, const TOPCItem& item, const std::string& what, long double failure) {
+    gInterpreter->ReportError(std::string(member) + ": item " + std::to_string(item.Fields().ClientHandle) + " (" +
+                              item.Fields().ItemID + ") " + what);
+    return failure;
+}
+
+// A text as a message shows it: quoted, and cut after 40 characters.
+std::string Shown(const std::string& text) {
+    constexpr std::size_t kShown = 40;
+    return "\"" + (text.size() > kShown ? text.substr(0, kShown) + "..." : text) + "\"";
+}
+
+// The scalar Value of the item as a number (Kind 1) or a text (Kind 2, into Result).
+long double ScalarAs(const TOPCItem& item, const TOPCValue& value, int kind, std::string& result) {
     if (kind == 2) {
-        result = VariantToString(value);
+        try {
+            result = VariantToString(value);
+        } catch (const EOPCConversion&) {
+            return WrongValue("OPCGetValue", item, "holds an array of more than one dimension; mode 3 reads its elements.", 0);
+        }
         return 0;
     }
-    return kind == 1 ? value.AsNumber() : 0;
+    if (kind != 1) return 0;
+    if (value.IsArray()) return WrongValue("OPCGetValue", item, "holds an array; mode 3 reads its elements.", 0);
+    try {
+        return value.AsNumber();
+    } catch (const EOPCConversion&) {
+        return WrongValue("OPCGetValue", item, "holds the text " + Shown(value.AsText()) + ", which is no number.", 0);
+    }
 }
 
 long double OPCGetValue(int paramCount, TScriptNode* node, std::string& result) {
@@ -324,12 +362,11 @@ long double OPCGetValue(int paramCount, TScriptNode* node, std::string& result) 
     result.clear();
     if (item == nullptr) return 0;
     const TOPCValue& value = item->Fields().Value;
-    if (mode == 1) return value.AsNumber();
-    if (mode == 2) return ValueAs(value, 2, result);
+    if (mode == 1 || mode == 2) return ScalarAs(*item, value, mode, result);
     if (mode != 3 || indices.empty()) return 0;
     const TOPCValue* element = value.Element(indices);
-    if (element == nullptr) throw EOPCConversion("Variant or safe array index out of bounds");
-    return ValueAs(*element, kind, result);
+    if (element == nullptr) return WrongValue("OPCGetValue", *item, "has no array element at those indices.", 0);
+    return ScalarAs(*item, *element, kind, result);
 }
 
 long double OPCSetValue(int paramCount, TScriptNode* node, std::string& result) {
@@ -346,8 +383,16 @@ long double OPCSetValue(int paramCount, TScriptNode* node, std::string& result) 
     else if (mode == 3 && (kind == 1 || kind == 2)) {
         TOPCValue value = kind == 1 ? TOPCValue::Number(number) : TOPCValue::Text(text);
         const TOPCValue& current = item->Fields().Value;
-        if (!indices.empty() && current.IsArray())
-            value = ConvertScalar(value, static_cast<std::uint16_t>(current.Type() & ~kVtArray));
+        if (!indices.empty()) {
+            if (current.Element(indices) == nullptr)
+                return WrongValue("OPCSetValue", *item, "has no array element at those indices.", 1);
+            try {
+                value = ConvertScalar(value, static_cast<std::uint16_t>(current.Type() & ~kVtArray));
+            } catch (const EOPCConversion&) {
+                return WrongValue("OPCSetValue", *item,
+                                  "holds an array whose elements cannot take the text " + Shown(text) + ".", 1);
+            }
+        }
         item->SetValue(value, indices.empty() ? nullptr : &indices);
     } else return 1;
     return 0;
@@ -654,7 +699,7 @@ long double OPCDeleteDataChangeEvent(int, TScriptNode* node, std::string& result
 std::vector<std::pair<std::string, long double>> ConfigurationNames(TOPCServer& server) {
     std::vector<std::pair<std::string, long double>> names;
     for (int slot = 0; slot < server.GroupSlots(); ++slot)
-        if (TOPCGroup* group = server.Group(slot)) names.emplace_back("prg_" + group->Fields().Name, slot + 1);
+        if (TOPCGroup* group = server.Group(slot)) names.emplace_back("prg_" + group->Fields().Name, PrivateID(slot));
     for (int slot = 0; slot < server.PublicGroupSlots(); ++slot)
         if (TOPCGroup* group = server.PublicGroup(slot)) names.emplace_back("pbg_" + group->Fields().Name, PublicID(slot));
     const auto addItems = [&names](TOPCGroup& group, const std::string& prefix) {

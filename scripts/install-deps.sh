@@ -24,6 +24,7 @@ packages=(
   libpcre2-dev
   libxrandr-dev xserver-xephyr
   libx11-dev
+  libssl-dev
 )
 
 # The OPC UA link tests run node-opcua's server from tests/links/opcua/server (ignored by git).

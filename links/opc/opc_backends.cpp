@@ -51,10 +51,11 @@ HRESULT TOPCBackends::ClassIDFromProgID(const std::string& computer, const std::
 }
 
 HRESULT TOPCBackends::CreateServer(const std::string& computer, const std::string& classID,
-                                   std::shared_ptr<IOPCServerObject>& server) {
+                                   std::shared_ptr<IOPCServerObject>& server, std::string& failure) {
     HRESULT result = RPC_SERVER_UNAVAILABLE;
     for (const auto& backend : Backends_) {
-        result = backend->CreateServer(computer, classID, server);
+        failure.clear();
+        result = backend->CreateServer(computer, classID, server, failure);
         if (Succeeded(result)) return result;
     }
     return result;

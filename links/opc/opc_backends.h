@@ -23,8 +23,10 @@ public:
     virtual ~IOPCBackend() = default;
     // RPC_SERVER_UNAVAILABLE for a computer that the back end does not reach.
     virtual HRESULT ServerClasses(const std::string& computer, std::vector<TOPCServerClass>& classes) = 0;
+    // Failure: why no server was made, in the back end's own words, or "" to let the result's system
+    // text say it.
     virtual HRESULT CreateServer(const std::string& computer, const std::string& classID,
-                                 std::shared_ptr<IOPCServerObject>& server) = 0;
+                                 std::shared_ptr<IOPCServerObject>& server, std::string& failure) = 0;
     // The class of a ProgID that the back end knows without listing it; INVALID_CLASS_STRING otherwise.
     virtual HRESULT ClassOfProgID(const std::string&, const std::string&, std::string&) { return INVALID_CLASS_STRING; }
 };
@@ -41,7 +43,7 @@ public:
     HRESULT ServerClasses(const std::string& computer, std::vector<TOPCServerClass>& classes);
     HRESULT ClassIDFromProgID(const std::string& computer, const std::string& progID, std::string& classID);
     HRESULT CreateServer(const std::string& computer, const std::string& classID,
-                         std::shared_ptr<IOPCServerObject>& server);
+                         std::shared_ptr<IOPCServerObject>& server, std::string& failure);
 
 private:
     std::vector<std::shared_ptr<IOPCBackend>> Backends_;

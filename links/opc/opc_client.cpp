@@ -530,6 +530,7 @@ void TOPCGroup::SyncRead(const std::vector<int>* table, int source) {
     std::vector<HRESULT> errors;
     const HRESULT result = Object_->SyncRead(source, ServerHandles(items), states, errors);
     for (std::size_t i = 0; i < items.size() && i < errors.size(); ++i) items[i]->Record().Error = errors[i];
+    if (result == S_FALSE) FailForItems("Error while executing SyncRead. Result 0x%x (%s)", items, errors);
     if (result != S_OK || states.size() != items.size())
         Fail<EOPCSyncError>("Error while executing SyncRead. Result 0x%x (%s)", result == S_OK ? E_FAIL : result);
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -547,8 +548,22 @@ void TOPCGroup::SyncWrite(const std::vector<int>* table) {
                         "Could not get IOPCSyncIO interface from OPCGroup object. Result 0x%x (%s)");
     std::vector<HRESULT> errors;
     const HRESULT result = Object_->SyncWrite(ServerHandles(items), Values(items), errors);
+    if (result == S_OK || result == S_FALSE)
+        for (std::size_t i = 0; i < items.size() && i < errors.size(); ++i) items[i]->Record().Error = errors[i];
+    if (result == S_FALSE) FailForItems("Something went wrong while writing values. Result 0x%x (%s)", items, errors);
     if (result != S_OK) Fail<EOPCSyncError>("Something went wrong while writing values. Result 0x%x (%s)", result);
-    for (std::size_t i = 0; i < items.size() && i < errors.size(); ++i) items[i]->Record().Error = errors[i];
+}
+
+// A request that failed for some of its items (S_FALSE) raises naming each of them and why.
+void TOPCGroup::FailForItems(const char* message, const std::vector<TOPCItem*>& items,
+                             const std::vector<HRESULT>& errors) const {
+    std::string causes;
+    for (std::size_t i = 0; i < items.size() && i < errors.size(); ++i)
+        if (errors[i] != S_OK)
+            causes += (causes.empty() ? "Item '" : "; Item '") + items[i]->Fields().ItemID + "': " +
+                      HexResult(errors[i]) + " " + Server_.GetErrorText(errors[i]);
+    if (causes.empty()) causes = Server_.GetErrorText(S_FALSE);
+    throw EOPCSyncError(FormatResultMessage(message, S_FALSE, causes), S_FALSE);
 }
 
 template <typename E>
@@ -710,9 +725,11 @@ void TOPCServer::CreateServerObject(const std::string& computer, const std::stri
                 result);
     }
     std::shared_ptr<IOPCServerObject> object;
-    const HRESULT result = backends.CreateServer(computer, classID, object);
+    std::string failure;
+    const HRESULT result = backends.CreateServer(computer, classID, object, failure);
     if (!Succeeded(result) || object == nullptr)
-        throw EOPCConnectError("Could not create OPCServer instance. " + SystemErrorText(result), result);
+        throw EOPCConnectError(
+            "Could not create OPCServer instance. " + (failure.empty() ? SystemErrorText(result) : failure), result);
     if (!object->Supports(TOPCInterface::Common))
         throw EOPCConnectError(FormatResultMessage("Could not get IOPCommon interface from OPCServer object. Result "
                                                    "0x%x (%s)",

@@ -191,6 +191,8 @@ private:
     std::vector<std::int32_t> ServerHandles(const std::vector<TOPCItem*>& items) const;
     std::vector<TOPCValue> Values(const std::vector<TOPCItem*>& items) const;
     void ApplyReadOnceRule();
+    [[noreturn]] void FailForItems(const char* message, const std::vector<TOPCItem*>& items,
+                                   const std::vector<HRESULT>& errors) const;
     void NeedSink(const char* message) const;
     template <typename E>
     void Need(TOPCInterface iface, const std::string& message, bool systemText = false) const;
@@ -207,7 +209,8 @@ public:
 
     std::string ComputerName() const override { return ComputerName_; }
     std::string ProgID() const override { return ProgID_; }
-    bool Connected() const override { return Connected_; }
+    // Connected, and the server is reachable.
+    bool Connected() const override { return Connected_ && Object_->Reachable(); }
     IOPCServerObject* Object() const { return Object_.get(); }
     int GroupSlots() const override { return static_cast<int>(Groups_.size()); }
     int GroupCount() const override { return GroupCount_; }

@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -16,6 +15,7 @@
 
 #include "kernel/base/number_text.h"
 #include "links/opc/opc_backends.h"
+#include "links/opc/opc_discovery_dialog.h"
 #include "links/opc/opc_texts.h"
 
 namespace kq::links::opc {
@@ -34,7 +34,8 @@ QString WithExtension(QString name, const std::string& extension) {
     return name;
 }
 
-// OK and Cancel buttons with the given captions; OK runs Confirm instead of closing at once.
+} // namespace
+
 QHBoxLayout* Buttons(QDialog* dialog, const char* ok, const char* cancel, const std::function<void()>& confirm) {
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -49,6 +50,8 @@ QHBoxLayout* Buttons(QDialog* dialog, const char* ok, const char* cancel, const 
     }
     return row;
 }
+
+namespace {
 
 // A two-column list without headers.
 QTreeWidget* NameValueList(QWidget* parent, const std::vector<const char*>& rows) {
@@ -75,6 +78,8 @@ bool ReadWhole(const std::string& text, long long& value) {
 constexpr int kBranchImage = 1;
 constexpr int kLeafImage = 0;
 constexpr int kImageRole = Qt::UserRole;
+// The fully qualified ID of a node's branch or item, as the server gave it when the node was listed.
+constexpr int kIdRole = Qt::UserRole + 1;
 constexpr std::size_t kBrowseBatch = 96;
 constexpr int kMaxBrowseUp = 500;
 
@@ -97,11 +102,6 @@ TOPCPrompts DefaultOPCPrompts() {
     };
     prompts.SaveFile = [](QWidget* parent, const std::string& extension, const std::string& filter) {
         return WithExtension(QFileDialog::getSaveFileName(parent, {}, {}, QtFilter(filter)), extension).toStdString();
-    };
-    prompts.SelectComputer = [](QWidget* parent, const std::string& title) {
-        bool ok = false;
-        const QString name = QInputDialog::getText(parent, Q(title), "Computer:", QLineEdit::Normal, "", &ok);
-        return ok ? name.toStdString() : std::string();
     };
     prompts.Run = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
     return prompts;
@@ -202,11 +202,12 @@ TOPCConnectTo::TOPCConnectTo(QWidget* owner) : QDialog(owner) {
     resize(420, 180);
 }
 
+// The OPC UA servers of a computer; a chosen one is reached through its URL from this computer.
 void TOPCConnectTo::BrowseComputer() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string computer = OPCPrompts().SelectComputer(this, "Select a computer..");
-    QApplication::restoreOverrideCursor();
-    if (!computer.empty()) edComputerName->setText(Q(computer));
+    TOPCDiscoverServers servers(this, ComputerName());
+    if (!OPCPrompts().Run(servers)) return;
+    edComputerName->setText("Localhost");
+    edServiceName->setText(Q(servers.Url()));
 }
 
 void TOPCConnectTo::BrowseService() {
@@ -396,10 +397,12 @@ void TOPCAddItem::UpdateButtons() {
     btRemove->setEnabled(!lbSelItems->selectedItems().isEmpty());
 }
 
-QTreeWidgetItem* TOPCAddItem::MakeNode(QTreeWidgetItem* parent, const std::string& text, bool branch) {
+QTreeWidgetItem* TOPCAddItem::MakeNode(QTreeWidgetItem* parent, const std::string& text, bool branch,
+                                       const std::string& id) {
     auto* node = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvAllItems);
     node->setText(0, Q(text));
     node->setData(0, kImageRole, branch ? kBranchImage : kLeafImage);
+    node->setData(0, kIdRole, Q(id));
     node->setIcon(0, style()->standardIcon(branch ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
     if (branch) new QTreeWidgetItem(node); // the empty placeholder until the branch is listed
     return node;
@@ -448,25 +451,32 @@ bool TOPCAddItem::ListFlat() {
     if (!ReadStrings(kBrowseFlat, 0, "An error occured while trying to retreive the items. Result 0x%x (%s)", names))
         return false;
     for (const std::string& name : names)
-        if (Group_.ItemIndexByID(name) < 0) MakeNode(nullptr, name, false);
+        if (Group_.ItemIndexByID(name) < 0) MakeNode(nullptr, name, false, "");
     return true;
 }
 
+std::string TOPCAddItem::QualifiedID(const std::string& name, const std::string& otherwise) {
+    std::string id;
+    return Server_.Object()->GetItemID(name, id) == S_OK && !id.empty() ? id : otherwise;
+}
+
+// The browse position moves to the branch by its fully qualified ID; where the server gave none, by
+// its text, then by the texts of its ancestors and its own joined by ".". The prefix of its leaves'
+// texts is that path and ".".
 bool TOPCAddItem::MoveTo(QTreeWidgetItem* node, std::string& prefix) {
     IOPCServerObject* object = Server_.Object();
     const std::string text = node->text(0).toStdString();
-    HRESULT result = object->ChangeBrowsePosition(kBrowseTo, text);
-    if (result == S_OK) {
-        prefix = text + ".";
-        return true;
-    }
-    if (node->parent() != nullptr) {
-        std::string path = text;
-        for (QTreeWidgetItem* up = node->parent(); up != nullptr; up = up->parent())
-            path = up->text(0).toStdString() + "." + path;
-        result = object->ChangeBrowsePosition(kBrowseTo, path);
+    std::string path = text;
+    for (QTreeWidgetItem* up = node->parent(); up != nullptr; up = up->parent())
+        path = up->text(0).toStdString() + "." + path;
+    std::vector<std::string> tries{node->data(0, kIdRole).toString().toStdString(), text};
+    if (node->parent() != nullptr) tries.push_back(path);
+    HRESULT result = E_FAIL;
+    for (const std::string& to : tries) {
+        if (to.empty()) continue;
+        result = object->ChangeBrowsePosition(kBrowseTo, to);
         if (result == S_OK) {
-            prefix = path + ".";
+            prefix = (to == text ? text : path) + ".";
             return true;
         }
     }
@@ -487,12 +497,14 @@ bool TOPCAddItem::ListNode(QTreeWidgetItem* node) {
     if (!ReadStrings(kBrowseBranch, 0, "An error occured while trying to retreive the branches. Result 0x%x (%s)",
                      branches))
         return false;
-    for (const std::string& branch : branches) MakeNode(node, branch, true);
+    for (const std::string& branch : branches) MakeNode(node, branch, true, QualifiedID(branch, ""));
     std::vector<std::string> leaves;
     if (!ReadStrings(kBrowseLeaf, 3, "An error occured while trying to retreive the leaves. Result 0x%x (%s)", leaves))
         return false;
-    for (const std::string& leaf : leaves)
-        if (Group_.ItemIndexByID(prefix + leaf) < 0) MakeNode(node, prefix + leaf, false);
+    for (const std::string& leaf : leaves) {
+        const std::string id = QualifiedID(leaf, prefix + leaf);
+        if (Group_.ItemIndexByID(id) < 0) MakeNode(node, prefix + leaf, false, id);
+    }
     return true;
 }
 
@@ -502,18 +514,19 @@ void TOPCAddItem::ExpandNode(QTreeWidgetItem* node) {
 }
 
 void TOPCAddItem::TakeLeaf(QTreeWidgetItem* leaf) {
-    std::string id = leaf->text(0).toStdString();
+    const std::string text = leaf->text(0).toStdString();
+    std::string id = leaf->data(0, kIdRole).toString().toStdString();
     if (NamespaceType_ == kNamespaceFlat) {
-        const HRESULT result = Server_.Object()->GetItemID(id, id);
+        const HRESULT result = Server_.Object()->GetItemID(text, id);
         if (result != S_OK) {
-            Error(FormatResultMessage("An error occurred while trying to retreive the fully qualified name of " + id +
+            Error(FormatResultMessage("An error occurred while trying to retreive the fully qualified name of " + text +
                                           ". Result 0x%x (%s)",
                                       result, Server_.GetErrorText(result)));
             return;
         }
     }
-    lbSelItems->addItem(Q(id));
-    Remembered_.push_back({leaf->text(0).toStdString(), leaf->parent()});
+    lbSelItems->addItem(Q(id.empty() ? text : id));
+    Remembered_.push_back({text, leaf->data(0, kIdRole).toString().toStdString(), leaf->parent()});
     delete leaf;
 }
 
@@ -549,6 +562,7 @@ void TOPCAddItem::RemoveSelected() {
         QTreeWidgetItem* node = new QTreeWidgetItem;
         node->setText(0, Q(remembered.Text));
         node->setData(0, kImageRole, kLeafImage);
+        node->setData(0, kIdRole, Q(remembered.ID));
         node->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
         if (remembered.Parent != nullptr)
             remembered.Parent->insertChild(0, node);

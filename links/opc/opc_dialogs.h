@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -29,14 +30,16 @@ struct TOPCPrompts {
     // File dialogs with a default extension ("ini") and a filter ("Ini files|*.ini"); "" when cancelled.
     std::function<std::string(QWidget* parent, const std::string& extension, const std::string& filter)> OpenFile;
     std::function<std::string(QWidget* parent, const std::string& extension, const std::string& filter)> SaveFile;
-    // The computer chooser of the connection dialog; "" when cancelled.
-    std::function<std::string(QWidget* parent, const std::string& title)> SelectComputer;
     // Shows a modal dialog; true when it closed with OK (the status dialog: always true).
     std::function<bool(QDialog& dialog)> Run;
 };
 // The prompts in use; the defaults until a test replaces them.
 TOPCPrompts& OPCPrompts();
 TOPCPrompts DefaultOPCPrompts();
+
+// A row of OK and Cancel buttons with the given captions (no Cancel when it is null); OK runs
+// Confirm instead of closing at once.
+QHBoxLayout* Buttons(QDialog* dialog, const char* ok, const char* cancel, const std::function<void()>& confirm);
 
 // The base of the dialogs that close themselves with a result when their show fails.
 class TOPCDialog : public QDialog {
@@ -143,6 +146,7 @@ protected:
 private:
     struct RRememberNode {
         std::string Text;
+        std::string ID; // the item ID the server gave when the leaf was listed
         QTreeWidgetItem* Parent = nullptr;
     };
     TOPCServer& Server_;
@@ -154,7 +158,10 @@ private:
     bool ListNode(QTreeWidgetItem* node);
     bool MoveTo(QTreeWidgetItem* node, std::string& prefix);
     bool ReadStrings(int browseType, std::uint32_t accessFilter, const char* error, std::vector<std::string>& names);
-    QTreeWidgetItem* MakeNode(QTreeWidgetItem* parent, const std::string& text, bool branch);
+    // The fully qualified ID of the branch or leaf Name at the browse position; Otherwise when the
+    // server gives none.
+    std::string QualifiedID(const std::string& name, const std::string& otherwise);
+    QTreeWidgetItem* MakeNode(QTreeWidgetItem* parent, const std::string& text, bool branch, const std::string& id);
     void TakeLeaves(QTreeWidgetItem* node);
     void TakeLeaf(QTreeWidgetItem* leaf);
     void UpdateButtons();

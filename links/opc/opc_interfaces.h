@@ -192,6 +192,9 @@ class IOPCServerObject {
 public:
     virtual ~IOPCServerObject() = default;
     virtual bool Supports(TOPCInterface iface) const = 0;
+    // False while the connection to the server is lost (a back end that connects again answers true
+    // once the server is back).
+    virtual bool Reachable() const { return true; }
     // Common.
     virtual HRESULT SetClientName(const std::string& name) = 0;
     virtual HRESULT GetErrorString(HRESULT code, std::string& text) = 0;

@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "links/opc/async_group.h"
 #include "links/opc/main_thread.h"
 #include "links/opc/opc_list_enum.h"
 
@@ -122,20 +123,9 @@ struct TGroupItem {
 
 class TSimProcess;
 
-// A pending asynchronous request of a group.
-struct TPendingRequest {
-    enum Kind { Read, Write, Refresh } What = Read;
-    std::uint32_t TransactionID = 0;
-    std::uint32_t CancelID = 0;
-    std::uint32_t Connection = 0; // 0: the group's first sink
-    int Source = kSourceCache;
-    std::vector<std::int32_t> Handles;
-    std::vector<HRESULT> Errors;
-};
-
-class TSimGroup : public IOPCGroupObject, public std::enable_shared_from_this<TSimGroup> {
+class TSimGroup : public TItemGroup<TGroupItem> {
 public:
-    TSimGroup(TSimProcess& process, TOPCGroupState state) : State_(std::move(state)), Process_(process) {}
+    TSimGroup(TSimProcess& process, TOPCGroupState state);
 
     bool Supports(TOPCInterface iface) const override {
         return iface != TOPCInterface::PublicGroupStateMgt || !IsPublic;
@@ -155,45 +145,31 @@ public:
                      std::vector<HRESULT>& errors) override;
     HRESULT SyncWrite(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
                       std::vector<HRESULT>& errors) override;
-    HRESULT AsyncRead(std::uint32_t connection, int source, const std::vector<std::int32_t>& handles,
-                      std::uint32_t& transactionID, std::vector<HRESULT>& errors) override;
-    HRESULT AsyncWrite(std::uint32_t connection, const std::vector<std::int32_t>& handles,
-                       const std::vector<TOPCValue>& values, std::uint32_t& transactionID,
-                       std::vector<HRESULT>& errors) override;
-    HRESULT Cancel(std::uint32_t transactionID) override;
-    HRESULT Read2(const std::vector<std::int32_t>& handles, std::uint32_t transactionID, std::uint32_t& cancelID,
-                  std::vector<HRESULT>& errors) override;
-    HRESULT Write2(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
-                   std::uint32_t transactionID, std::uint32_t& cancelID, std::vector<HRESULT>& errors) override;
-    HRESULT Refresh2(int source, std::uint32_t transactionID, std::uint32_t& cancelID) override;
-    HRESULT Cancel2(std::uint32_t cancelID) override;
     HRESULT Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t& cookie) override;
-    HRESULT Unadvise(std::uint32_t cookie) override;
 
     // Under the process lock: the data change due at Now, if any; the sink gets it outside the lock.
     bool TakeDataChange(Clock::time_point now, std::shared_ptr<IOPCDataCallback>& sink,
                         std::vector<TOPCItemState>& states, std::vector<HRESULT>& errors);
     void AddPublicItem(const std::string& id, std::int32_t clientHandle);
-    bool HasSinks() const { return !Sinks_.empty(); }
+    // Under the process lock.
+    bool HasSinks() const { return FirstSink() != nullptr; }
 
     bool IsPublic = false;
     TOPCGroupState State_;
 
+protected:
+    std::uint32_t RightsOf(const TGroupItem& item) override;
+    std::uint32_t NextTransaction() override;
+    void Dispatch(std::uint32_t cancelID) override;
+    std::int32_t GroupHandle() override { return State_.ClientHandle; }
+
 private:
     TSimProcess& Process_;
-    std::map<std::int32_t, TGroupItem> Items_;
     std::map<std::int32_t, TOPCItemState> LastSent_;
-    std::map<std::uint32_t, std::shared_ptr<IOPCDataCallback>> Sinks_;
-    std::map<std::uint32_t, TPendingRequest> Pending_; // by cancel id
     std::int32_t NextItemHandle_ = 1;
-    std::uint32_t NextCookie_ = 1;
     Clock::time_point Due_{};
 
-    HRESULT CheckHandles(const std::vector<std::int32_t>& handles, std::vector<HRESULT>& errors, std::uint32_t need);
-    std::uint32_t Queue(TPendingRequest request);
-    void Deliver(std::uint32_t cancelID);
-    void DeliverCancel(std::uint32_t transactionID);
-    std::shared_ptr<IOPCDataCallback> SinkFor(std::uint32_t connection);
+    void Run(std::uint32_t cancelID);
     TOPCItemState ReadState(const TGroupItem& item, int source, HRESULT& error);
     friend class TSimProcess;
 };
@@ -389,6 +365,13 @@ void TSimProcess::Tick() {
 
 // --- groups ---
 
+TSimGroup::TSimGroup(TSimProcess& process, TOPCGroupState state)
+    : TItemGroup(kWritable, &process.Lock), State_(std::move(state)), Process_(process) {}
+
+std::uint32_t TSimGroup::RightsOf(const TGroupItem& item) {
+    return Process_.Items.at(item.ItemID).Definition->Rights;
+}
+
 void TSimGroup::AddPublicItem(const std::string& id, std::int32_t clientHandle) {
     Items_[NextItemHandle_++] = TGroupItem{id, clientHandle, true, kVtEmpty};
 }
@@ -426,21 +409,6 @@ HRESULT TSimGroup::AddItems(const std::vector<TOPCItemDef>& items, std::vector<T
             Items_[NextItemHandle_++] =
                 TGroupItem{items[i].ItemID, items[i].ClientHandle, items[i].Active, items[i].RequestedDataType};
         }
-    return result;
-}
-
-HRESULT TSimGroup::CheckHandles(const std::vector<std::int32_t>& handles, std::vector<HRESULT>& errors,
-                                std::uint32_t need) {
-    errors.assign(handles.size(), S_OK);
-    HRESULT result = S_OK;
-    for (std::size_t i = 0; i < handles.size(); ++i) {
-        const auto found = Items_.find(handles[i]);
-        if (found == Items_.end())
-            errors[i] = OPC_E_INVALIDHANDLE;
-        else if ((Process_.Items.at(found->second.ItemID).Definition->Rights & need) != need)
-            errors[i] = OPC_E_BADRIGHTS;
-        if (errors[i] != S_OK) result = S_FALSE;
-    }
     return result;
 }
 
@@ -506,7 +474,7 @@ HRESULT TSimGroup::MoveToPublic() {
     for (const auto& group : Process_.PublicGroups)
         if (group->State_.Name == State_.Name) return OPC_E_DUPLICATENAME;
     IsPublic = true;
-    Process_.PublicGroups.push_back(shared_from_this());
+    Process_.PublicGroups.push_back(std::static_pointer_cast<TSimGroup>(shared_from_this()));
     return S_OK;
 }
 
@@ -551,174 +519,50 @@ HRESULT TSimGroup::SyncWrite(const std::vector<std::int32_t>& handles, const std
     return result;
 }
 
-std::shared_ptr<IOPCDataCallback> TSimGroup::SinkFor(std::uint32_t connection) {
-    if (connection != 0) {
-        const auto found = Sinks_.find(connection);
-        return found != Sinks_.end() ? found->second : nullptr;
-    }
-    return Sinks_.empty() ? nullptr : Sinks_.begin()->second;
-}
-
-std::uint32_t TSimGroup::Queue(TPendingRequest request) {
-    const std::uint32_t cancelID = request.CancelID;
-    Pending_[cancelID] = std::move(request);
-    std::weak_ptr<TSimGroup> self = weak_from_this();
+// A write of the simulation server takes effect at once; the completions follow from the event loop.
+void TSimGroup::Dispatch(std::uint32_t cancelID) {
+    TRequest& request = Pending(cancelID);
+    if (request.What == TRequest::Write)
+        for (std::size_t i = 0; i < request.Handles.size(); ++i)
+            if (request.Errors[i] == S_OK)
+                request.Errors[i] = Process_.Write(Items_[request.Handles[i]].ItemID, request.Values[i]);
+    std::weak_ptr<TAsyncGroup> self = weak_from_this();
     PostToMainThread([self, cancelID] {
-        if (const auto group = self.lock()) group->Deliver(cancelID);
+        if (const auto group = std::static_pointer_cast<TSimGroup>(self.lock())) group->Run(cancelID);
     });
-    return cancelID;
 }
 
-void TSimGroup::Deliver(std::uint32_t cancelID) {
-    std::shared_ptr<IOPCDataCallback> sink;
-    TPendingRequest request;
-    std::vector<TOPCItemState> states;
-    std::vector<HRESULT> errors;
-    std::int32_t groupHandle = 0;
-    {
+void TSimGroup::Run(std::uint32_t cancelID) {
+    TRequest request;
+    if (!Take(cancelID, request)) return;
+    std::vector<TOPCItemState> states(request.Handles.size());
+    if (request.What != TRequest::Write) {
         std::lock_guard guard(Process_.Lock);
-        const auto found = Pending_.find(cancelID);
-        if (found == Pending_.end()) return; // cancelled meanwhile
-        request = std::move(found->second);
-        Pending_.erase(found);
-        sink = SinkFor(request.Connection);
-        groupHandle = State_.ClientHandle;
-        if (request.What == TPendingRequest::Refresh)
-            for (const auto& [handle, item] : Items_)
-                if (item.Active) request.Handles.push_back(handle);
         for (std::size_t i = 0; i < request.Handles.size(); ++i) {
-            HRESULT error = i < request.Errors.size() ? request.Errors[i] : S_OK;
             const auto item = Items_.find(request.Handles[i]);
-            if (item == Items_.end()) continue;
-            TOPCItemState state = request.What == TPendingRequest::Write
-                                      ? TOPCItemState{item->second.ClientHandle, {}, 0, 0}
-                                      : ReadState(item->second, request.Source, error);
-            if (error == S_OK || request.What == TPendingRequest::Write) {
-                states.push_back(std::move(state));
-                errors.push_back(error);
-            }
+            if (item != Items_.end() && request.Errors[i] == S_OK)
+                states[i] = ReadState(item->second, request.Source, request.Errors[i]);
         }
     }
-    if (sink == nullptr) return;
-    if (request.What == TPendingRequest::Write) {
-        std::vector<std::int32_t> handles;
-        for (const TOPCItemState& state : states) handles.push_back(state.ClientHandle);
-        sink->OnWriteComplete(request.TransactionID, groupHandle, handles, errors);
-    } else if (request.What == TPendingRequest::Refresh) {
-        sink->OnDataChange(request.TransactionID, groupHandle, states, errors);
-    } else {
-        sink->OnReadComplete(request.TransactionID, groupHandle, states, errors);
-    }
+    Complete(request, states);
 }
 
-void TSimGroup::DeliverCancel(std::uint32_t transactionID) {
-    std::weak_ptr<TSimGroup> self = weak_from_this();
-    PostToMainThread([self, transactionID] {
-        const auto group = self.lock();
-        if (group == nullptr) return;
-        std::shared_ptr<IOPCDataCallback> sink;
-        std::int32_t groupHandle = 0;
-        {
-            std::lock_guard guard(group->Process_.Lock);
-            sink = group->SinkFor(0);
-            groupHandle = group->State_.ClientHandle;
-        }
-        if (sink != nullptr) sink->OnCancelComplete(transactionID, groupHandle);
-    });
-}
-
-HRESULT TSimGroup::AsyncRead(std::uint32_t connection, int source, const std::vector<std::int32_t>& handles,
-                             std::uint32_t& transactionID, std::vector<HRESULT>& errors) {
-    std::lock_guard guard(Process_.Lock);
-    if (Sinks_.find(connection) == Sinks_.end()) return CONNECT_E_NOCONNECTION;
-    if (handles.empty() || (source != kSourceCache && source != kSourceDevice)) return E_INVALIDARG;
-    const HRESULT result = CheckHandles(handles, errors, kReadable);
-    transactionID = Process_.NextTransaction++;
-    Queue({TPendingRequest::Read, transactionID, transactionID, connection, source, handles, errors});
-    return result;
-}
-
-HRESULT TSimGroup::AsyncWrite(std::uint32_t connection, const std::vector<std::int32_t>& handles,
-                              const std::vector<TOPCValue>& values, std::uint32_t& transactionID,
-                              std::vector<HRESULT>& errors) {
-    std::lock_guard guard(Process_.Lock);
-    if (Sinks_.find(connection) == Sinks_.end()) return CONNECT_E_NOCONNECTION;
-    if (handles.empty() || values.size() != handles.size()) return E_INVALIDARG;
-    const HRESULT result = CheckHandles(handles, errors, kWritable);
-    std::vector<HRESULT> written = errors;
-    for (std::size_t i = 0; i < handles.size(); ++i)
-        if (errors[i] == S_OK) written[i] = Process_.Write(Items_[handles[i]].ItemID, values[i]);
-    transactionID = Process_.NextTransaction++;
-    Queue({TPendingRequest::Write, transactionID, transactionID, connection, kSourceCache, handles, written});
-    return result;
-}
-
-HRESULT TSimGroup::Cancel(std::uint32_t transactionID) {
-    return Cancel2(transactionID);
-}
-
-HRESULT TSimGroup::Read2(const std::vector<std::int32_t>& handles, std::uint32_t transactionID,
-                         std::uint32_t& cancelID, std::vector<HRESULT>& errors) {
-    std::lock_guard guard(Process_.Lock);
-    if (Sinks_.empty()) return CONNECT_E_NOCONNECTION;
-    if (handles.empty()) return E_INVALIDARG;
-    const HRESULT result = CheckHandles(handles, errors, kReadable);
-    cancelID = Process_.NextTransaction++;
-    Queue({TPendingRequest::Read, transactionID, cancelID, 0, kSourceDevice, handles, errors});
-    return result;
-}
-
-HRESULT TSimGroup::Write2(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
-                          std::uint32_t transactionID, std::uint32_t& cancelID, std::vector<HRESULT>& errors) {
-    std::lock_guard guard(Process_.Lock);
-    if (Sinks_.empty()) return CONNECT_E_NOCONNECTION;
-    if (handles.empty() || values.size() != handles.size()) return E_INVALIDARG;
-    const HRESULT result = CheckHandles(handles, errors, kWritable);
-    std::vector<HRESULT> written = errors;
-    for (std::size_t i = 0; i < handles.size(); ++i)
-        if (errors[i] == S_OK) written[i] = Process_.Write(Items_[handles[i]].ItemID, values[i]);
-    cancelID = Process_.NextTransaction++;
-    Queue({TPendingRequest::Write, transactionID, cancelID, 0, kSourceCache, handles, written});
-    return result;
-}
-
-HRESULT TSimGroup::Refresh2(int source, std::uint32_t transactionID, std::uint32_t& cancelID) {
-    std::lock_guard guard(Process_.Lock);
-    if (Sinks_.empty()) return CONNECT_E_NOCONNECTION;
-    if (source != kSourceCache && source != kSourceDevice) return E_INVALIDARG;
-    cancelID = Process_.NextTransaction++;
-    Queue({TPendingRequest::Refresh, transactionID, cancelID, 0, source, {}, {}});
-    return S_OK;
-}
-
-HRESULT TSimGroup::Cancel2(std::uint32_t cancelID) {
-    std::lock_guard guard(Process_.Lock);
-    const auto found = Pending_.find(cancelID);
-    if (found == Pending_.end()) return E_FAIL; // already completed
-    const std::uint32_t transactionID = found->second.TransactionID;
-    Pending_.erase(found);
-    DeliverCancel(transactionID);
-    return S_OK;
+std::uint32_t TSimGroup::NextTransaction() {
+    return Process_.NextTransaction++;
 }
 
 HRESULT TSimGroup::Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t& cookie) {
-    if (sink == nullptr) return E_INVALIDARG;
+    const HRESULT result = TAsyncGroup::Advise(std::move(sink), cookie);
+    if (result != S_OK) return result;
     std::lock_guard guard(Process_.Lock);
-    cookie = NextCookie_++;
-    Sinks_[cookie] = std::move(sink);
     LastSent_.clear();
     Process_.StartTicking();
     return S_OK;
 }
 
-HRESULT TSimGroup::Unadvise(std::uint32_t cookie) {
-    std::lock_guard guard(Process_.Lock);
-    return Sinks_.erase(cookie) != 0 ? S_OK : CONNECT_E_NOCONNECTION;
-}
-
 bool TSimGroup::TakeDataChange(Clock::time_point now, std::shared_ptr<IOPCDataCallback>& sink,
                                std::vector<TOPCItemState>& states, std::vector<HRESULT>& errors) {
-    if (Sinks_.empty() || !State_.Active || now < Due_) return false;
+    if (!HasSinks() || !State_.Active || now < Due_) return false;
     Due_ = now + std::chrono::milliseconds(RevisedRate(State_.UpdateRate));
     for (const auto& [handle, item] : Items_) {
         if (!item.Active) continue;
@@ -732,7 +576,7 @@ bool TSimGroup::TakeDataChange(Clock::time_point now, std::shared_ptr<IOPCDataCa
         errors.push_back(error);
     }
     if (states.empty()) return false;
-    sink = Sinks_.begin()->second;
+    sink = FirstSink();
     return true;
 }
 
@@ -865,10 +709,11 @@ HRESULT TSimServer::BrowseOPCItemIDs(int browseType, const std::string&, std::ui
     return result;
 }
 
+// The item or branch below the browse position, or an item ID already qualified.
 HRESULT TSimServer::GetItemID(const std::string& name, std::string& itemID) {
     const std::string id = Position_.empty() ? name : Position_ + "." + name;
     std::lock_guard guard(Process().Lock);
-    if (Process().Items.count(id) != 0) {
+    if (Process().Items.count(id) != 0 || IsBranch(id)) {
         itemID = id;
         return S_OK;
     }
@@ -888,7 +733,7 @@ public:
         return S_OK;
     }
     HRESULT CreateServer(const std::string& computer, const std::string& classID,
-                         std::shared_ptr<IOPCServerObject>& server) override {
+                         std::shared_ptr<IOPCServerObject>& server, std::string&) override {
         if (!IsThisComputer(computer)) return RPC_SERVER_UNAVAILABLE;
         if (classID != kSimulationClassID) return CLASS_NOT_REGISTERED;
         server = std::make_shared<TSimServer>();

@@ -1,5 +1,6 @@
 #include "links/opc/ua/ua_backend.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -8,9 +9,11 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 #include "kernel/services/service_registry.h"
 #include "kernel/services/settings_services.h"
+#include "links/opc/async_group.h"
 #include "links/opc/main_thread.h"
 #include "links/opc/opc_list_enum.h"
 #include "links/opc/ua/ua_client.h"
@@ -30,6 +33,12 @@ constexpr std::uint32_t kDataChangeFilter = 724;
 constexpr std::size_t kMaxFlatNodes = 10000;
 constexpr int kMaxFlatDepth = 12;
 constexpr std::int32_t kDisabled = 0, kReporting = 2;
+constexpr std::uint16_t kQualityCommFailure = 0x18;
+// A lost connection is made again after 1, 2, 4, 8 and then every 10 seconds, 60 times at most
+// (about ten minutes); each try waits at most a second for the server's host to take the connection.
+constexpr std::chrono::milliseconds kReconnectFirstDelay{1000}, kReconnectLongestDelay{10000};
+constexpr int kReconnectAttempts = 60;
+constexpr int kReconnectConnectTimeoutMs = 1000;
 
 // The class id of an endpoint URL: a hash of the URL in class-id form, the same in every run.
 std::string ClassIDOf(const std::string& url) {
@@ -191,34 +200,102 @@ private:
 
 class TUAGroup;
 
-// What the server object and its groups share: the connection and the groups by subscription.
+// What the server object and its groups share: the connection, which is made anew when it was lost,
+// and the groups by subscription.
 struct TUASession {
-    TUAClient Client;
+    explicit TUASession(TUAOptions options) : Options(std::move(options)) {}
+    const TUAOptions Options;
     std::mutex Lock;
+    std::condition_variable Changed; // Lost, Losses or Stopping changed
+    bool Lost = false;               // the connection is lost and not back yet
+    int Losses = 0;                  // how often it was lost
+    bool Stopping = false;
     std::map<std::uint32_t, std::weak_ptr<TUAGroup>> Groups; // by subscription id
-    std::string LastError;
     std::uint32_t NextTransaction = 1;
     std::unique_ptr<TWorker> Worker = std::make_unique<TWorker>();
 
-    void CountSubscriptions() { Client.SetSubscriptionCount(static_cast<int>(Groups.size())); }
-    void Remember(const EUAError& error) {
+    std::shared_ptr<TUAClient> Current() {
         std::lock_guard guard(Lock);
-        LastError = error.what();
+        return Client_;
     }
-    // Runs Work against the server: S_OK, or the result code of its failure, kept for GetErrorString.
+    // Client takes the place of the connection; the former one is answered, to go outside the lock.
+    std::shared_ptr<TUAClient> Use(std::shared_ptr<TUAClient> client) {
+        std::lock_guard guard(Lock);
+        std::swap(Client_, client);
+        return client;
+    }
+    // Under Lock.
+    void CountSubscriptions() { Client_->SetSubscriptionCount(static_cast<int>(Groups.size())); }
+    // The connection broke: remembered as the cause of RPC_SERVER_UNAVAILABLE; answers the groups.
+    std::vector<std::shared_ptr<TUAGroup>> LoseConnection(const EUAError& error) {
+        Remember(RPC_SERVER_UNAVAILABLE, {error.Status, error.what()});
+        std::vector<std::shared_ptr<TUAGroup>> groups;
+        {
+            std::lock_guard guard(Lock);
+            Lost = true;
+            ++Losses;
+            for (const auto& [id, group] : Groups)
+                if (auto alive = group.lock()) groups.push_back(alive);
+        }
+        Changed.notify_all();
+        return groups;
+    }
+    // The OPC result of a UA status; the session keeps the status behind it for the result's text.
+    HRESULT Result(std::uint32_t status) {
+        const HRESULT result = ResultOf(status);
+        if (result != S_OK) Remember(result, {status, ""});
+        return result;
+    }
+    // The result of a failure, kept with its status and text.
+    HRESULT Failed(const EUAError& error) {
+        const HRESULT result = ResultOfError(error);
+        Remember(result, {error.Status, error.what()});
+        return result;
+    }
+    // The status and the text of the failure last seen behind a result; {0, ""} for none.
+    std::pair<std::uint32_t, std::string> Cause(HRESULT result) {
+        std::lock_guard guard(Lock);
+        const auto found = Causes_.find(result);
+        return found != Causes_.end() ? found->second : std::pair<std::uint32_t, std::string>{};
+    }
+    // Runs Work against the server: S_OK, or the result code of its failure.
     HRESULT Guard(const std::function<void()>& work) {
         try {
             work();
             return S_OK;
         } catch (const EUAError& error) {
-            Remember(error);
-            return ResultOfError(error);
+            return Failed(error);
         } catch (const EUABinary& error) {
-            Remember(EUAError(std::string("The server sent a malformed message: ") + error.what(), kBadDecodingError));
-            return Code(kBadDecodingError);
+            return Failed(EUAError(std::string("The server sent a malformed message: ") + error.what(), kBadDecodingError));
         }
     }
+
+private:
+    void Remember(HRESULT result, std::pair<std::uint32_t, std::string> cause) {
+        std::lock_guard guard(Lock);
+        Causes_[result] = std::move(cause);
+    }
+    std::shared_ptr<TUAClient> Client_ = std::make_shared<TUAClient>();
+    std::map<HRESULT, std::pair<std::uint32_t, std::string>> Causes_;
 };
+
+// CreateSubscription: the new subscription's id and the publishing interval the server granted.
+std::pair<std::uint32_t, std::uint32_t> CreateSubscription(TUASession& session, std::uint32_t rate, bool active) {
+    TWriter request;
+    request.Double(std::max(rate, kFastestUpdateRate));
+    request.UInt32(10000); // lifetime count
+    request.UInt32(10);    // keep-alive count
+    request.UInt32(0);
+    request.Boolean(active);
+    request.Byte(0);
+    try {
+        TReader reader(session.Current()->Call(kCreateSubscription, request));
+        const std::uint32_t subscription = reader.UInt32();
+        return {subscription, static_cast<std::uint32_t>(reader.Double())};
+    } catch (const EUABinary& error) {
+        throw EUAError(std::string("The server sent a malformed subscription answer: ") + error.what(), kBadDecodingError);
+    }
+}
 
 struct TUAItem {
     std::string ItemID;
@@ -232,20 +309,11 @@ struct TUAItem {
     std::uint32_t MonitoredItem = 0; // 0: not monitored
 };
 
-struct TPending {
-    enum { Read, Write, Refresh } What = Read;
-    std::uint32_t TransactionID = 0;
-    std::uint32_t Connection = 0;
-    int Source = kSourceDevice;
-    std::vector<std::int32_t> Handles;
-    std::vector<TOPCValue> Values;
-    std::vector<HRESULT> Errors;
-};
-
-class TUAGroup : public IOPCGroupObject, public std::enable_shared_from_this<TUAGroup> {
+// A group is a subscription; the server checks the rights of writes itself, asynchronous ones too.
+class TUAGroup : public TItemGroup<TUAItem> {
 public:
     TUAGroup(std::shared_ptr<TUASession> session, TOPCGroupState state, std::uint32_t subscription)
-        : Session_(std::move(session)), State_(std::move(state)), Subscription_(subscription) {}
+        : TItemGroup(0), Session_(std::move(session)), State_(std::move(state)), Subscription_(subscription) {}
     ~TUAGroup() override;
 
     bool Supports(TOPCInterface iface) const override { return iface != TOPCInterface::PublicGroupStateMgt; }
@@ -264,49 +332,39 @@ public:
                      std::vector<HRESULT>& errors) override;
     HRESULT SyncWrite(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
                       std::vector<HRESULT>& errors) override;
-    HRESULT AsyncRead(std::uint32_t connection, int source, const std::vector<std::int32_t>& handles,
-                      std::uint32_t& transactionID, std::vector<HRESULT>& errors) override;
-    HRESULT AsyncWrite(std::uint32_t connection, const std::vector<std::int32_t>& handles,
-                       const std::vector<TOPCValue>& values, std::uint32_t& transactionID,
-                       std::vector<HRESULT>& errors) override;
-    HRESULT Cancel(std::uint32_t transactionID) override { return Cancel2(transactionID); }
-    HRESULT Read2(const std::vector<std::int32_t>& handles, std::uint32_t transactionID, std::uint32_t& cancelID,
-                  std::vector<HRESULT>& errors) override;
-    HRESULT Write2(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
-                   std::uint32_t transactionID, std::uint32_t& cancelID, std::vector<HRESULT>& errors) override;
-    HRESULT Refresh2(int source, std::uint32_t transactionID, std::uint32_t& cancelID) override;
-    HRESULT Cancel2(std::uint32_t cancelID) override;
-    HRESULT Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t& cookie) override;
-    HRESULT Unadvise(std::uint32_t cookie) override;
 
     void OnNotifications(const std::vector<TNotification>& changes);
-    void OnConnectionLost(const EUAError& error);
+    void OnConnectionLost();
+    // Makes the subscription and its monitored items again, on a connection made anew.
+    void Resubscribe();
     std::uint32_t Subscription() const { return Subscription_; }
     std::int32_t ServerHandle() const { return State_.ServerHandle; }
     const std::string& Name() const { return State_.Name; }
 
+protected:
+    std::uint32_t RightsOf(const TUAItem& item) override { return item.Rights; }
+    std::uint32_t NextTransaction() override;
+    void Dispatch(std::uint32_t cancelID) override;
+    std::int32_t GroupHandle() override { return State_.ClientHandle; }
+
 private:
     std::shared_ptr<TUASession> Session_;
-    std::mutex Lock_;
     TOPCGroupState State_;
-    std::uint32_t Subscription_;
-    std::map<std::int32_t, TUAItem> Items_;
-    std::map<std::uint32_t, std::shared_ptr<IOPCDataCallback>> Sinks_;
-    std::map<std::uint32_t, TPending> Pending_; // by cancel id
+    std::atomic<std::uint32_t> Subscription_;
     std::int32_t NextItemHandle_ = 1;
-    std::uint32_t NextCookie_ = 1;
 
-    HRESULT CheckHandles(const std::vector<std::int32_t>& handles, std::vector<HRESULT>& errors, std::uint32_t need);
+    void DescribeNodes(const std::vector<TOPCItemDef>& items, const std::vector<TNodeId>& nodes,
+                       const std::vector<std::size_t>& asked, std::vector<TOPCItemResult>& results,
+                       std::vector<HRESULT>& errors);
+    HRESULT ResolveItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
+                         std::vector<HRESULT>& errors, std::vector<TNodeId>& nodes);
     void Monitor(const std::vector<std::int32_t>& handles);
-    std::vector<std::int32_t> CreateMonitoredItems(const std::vector<std::int32_t>& handles, bool withFilter);
-    void SetMonitoring(const std::vector<std::uint32_t>& monitored, bool reporting);
+    std::vector<std::int32_t> CreateMonitoredItems(const std::vector<std::int32_t>& wanted, bool withFilter);
     void ReadStates(int source, const std::vector<std::int32_t>& handles, std::vector<TOPCItemState>& states,
                     std::vector<HRESULT>& errors);
     void WriteValues(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
                      std::vector<HRESULT>& errors);
-    std::uint32_t Queue(TPending request);
     void Run(std::uint32_t cancelID);
-    std::shared_ptr<IOPCDataCallback> SinkFor(std::uint32_t connection);
 };
 
 TUAGroup::~TUAGroup() {
@@ -314,7 +372,7 @@ TUAGroup::~TUAGroup() {
         TWriter request;
         request.Int32(1);
         request.UInt32(Subscription_);
-        Session_->Client.Call(kDeleteSubscriptions, request);
+        Session_->Current()->Call(kDeleteSubscriptions, request);
     } catch (const EUAError&) {
         // The server dropped the subscription with the connection.
     }
@@ -323,51 +381,72 @@ TUAGroup::~TUAGroup() {
     Session_->CountSubscriptions();
 }
 
+// Reads what the items at Asked need of their nodes (value, value rank, access level) into their
+// results, or their errors.
+void TUAGroup::DescribeNodes(const std::vector<TOPCItemDef>& items, const std::vector<TNodeId>& nodes,
+                             const std::vector<std::size_t>& asked, std::vector<TOPCItemResult>& results,
+                             std::vector<HRESULT>& errors) {
+    std::vector<std::pair<TNodeId, std::uint32_t>> what;
+    for (std::size_t i : asked)
+        for (std::uint32_t attribute : {kAttributeValue, kAttributeValueRank, kAttributeUserAccessLevel})
+            what.emplace_back(nodes[i], attribute);
+    if (what.empty()) return;
+    const std::vector<TDataValue> values = ReadAttributes(*Session_->Current(), what);
+    for (std::size_t n = 0; n < asked.size(); ++n) {
+        const TDataValue& value = values[3 * n];
+        const std::size_t i = asked[n];
+        errors[i] = Session_->Result(value.Status);
+        if (errors[i] != S_OK) continue;
+        const TDataValue& rank = values[3 * n + 1];
+        const bool isArray = value.Value.IsArray || (!rank.Value.Numbers.empty() && rank.Value.Numbers[0] > 0);
+        const TDataValue& access = values[3 * n + 2];
+        results[i].CanonicalDataType = CanonicalType(value.Value.Type, isArray);
+        results[i].AccessRights =
+            access.Value.Numbers.empty() ? 0 : static_cast<std::uint32_t>(access.Value.Numbers[0]) & 3;
+        if (items[i].RequestedDataType != kVtEmpty &&
+            (items[i].RequestedDataType & kVtArray) != (results[i].CanonicalDataType & kVtArray))
+            errors[i] = OPC_E_BADTYPE;
+    }
+}
+
+// The nodes of the item IDs. An opaque identifier that reads both as base64 and as the hexadecimal
+// digits of older configuration files is the hexadecimal one when the server knows no base64 one.
+HRESULT TUAGroup::ResolveItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
+                               std::vector<HRESULT>& errors, std::vector<TNodeId>& nodes) {
+    results.assign(items.size(), {});
+    errors.assign(items.size(), OPC_E_INVALIDITEMID);
+    nodes.assign(items.size(), {});
+    std::vector<std::size_t> asked, hexToo;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        TNodeId hex;
+        const bool standard = ParseNodeId(items[i].ItemID, nodes[i]);
+        const bool old = ParseHexOpaqueNodeId(items[i].ItemID, hex);
+        if (standard && old) hexToo.push_back(i);
+        if (!standard && old) nodes[i] = hex;
+        if (standard || old) asked.push_back(i);
+    }
+    try {
+        DescribeNodes(items, nodes, asked, results, errors);
+        asked.clear();
+        for (std::size_t i : hexToo)
+            if (errors[i] == OPC_E_UNKNOWNITEMID && ParseHexOpaqueNodeId(items[i].ItemID, nodes[i])) asked.push_back(i);
+        DescribeNodes(items, nodes, asked, results, errors);
+    } catch (const EUAError& error) {
+        return Session_->Failed(error);
+    }
+    return ItemsResult(errors);
+}
+
 HRESULT TUAGroup::ValidateItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
                                 std::vector<HRESULT>& errors) {
-    results.assign(items.size(), {});
-    errors.assign(items.size(), S_OK);
-    std::vector<std::pair<TNodeId, std::uint32_t>> what;
-    std::vector<std::size_t> asked;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        TNodeId node;
-        if (!ParseNodeId(items[i].ItemID, node)) {
-            errors[i] = OPC_E_INVALIDITEMID;
-            continue;
-        }
-        asked.push_back(i);
-        for (std::uint32_t attribute : {kAttributeValue, kAttributeValueRank, kAttributeUserAccessLevel})
-            what.emplace_back(node, attribute);
-    }
-    if (!what.empty()) try {
-            const std::vector<TDataValue> values = ReadAttributes(Session_->Client, what);
-            for (std::size_t n = 0; n < asked.size(); ++n) {
-                const TDataValue& value = values[3 * n];
-                const std::size_t i = asked[n];
-                if ((value.Status & 0x80000000) != 0 && ResultOf(value.Status) != S_OK) {
-                    errors[i] = ResultOf(value.Status);
-                    continue;
-                }
-                const TDataValue& rank = values[3 * n + 1];
-                const bool isArray = value.Value.IsArray || (!rank.Value.Numbers.empty() && rank.Value.Numbers[0] > 0);
-                const TDataValue& access = values[3 * n + 2];
-                results[i].CanonicalDataType = CanonicalType(value.Value.Type, isArray);
-                results[i].AccessRights =
-                    access.Value.Numbers.empty() ? 0 : static_cast<std::uint32_t>(access.Value.Numbers[0]) & 3;
-                if (items[i].RequestedDataType != kVtEmpty &&
-                    (items[i].RequestedDataType & kVtArray) != (results[i].CanonicalDataType & kVtArray))
-                    errors[i] = OPC_E_BADTYPE;
-            }
-        } catch (const EUAError& error) {
-            Session_->Remember(error);
-            return ResultOfError(error);
-        }
-    return ItemsResult(errors);
+    std::vector<TNodeId> nodes;
+    return ResolveItems(items, results, errors, nodes);
 }
 
 HRESULT TUAGroup::AddItems(const std::vector<TOPCItemDef>& items, std::vector<TOPCItemResult>& results,
                            std::vector<HRESULT>& errors) {
-    const HRESULT result = ValidateItems(items, results, errors);
+    std::vector<TNodeId> nodes;
+    const HRESULT result = ResolveItems(items, results, errors, nodes);
     if (!Succeeded(result)) return result;
     std::vector<std::int32_t> added;
     {
@@ -376,7 +455,7 @@ HRESULT TUAGroup::AddItems(const std::vector<TOPCItemDef>& items, std::vector<TO
             if (errors[i] != S_OK) continue;
             TUAItem item;
             item.ItemID = items[i].ItemID;
-            ParseNodeId(item.ItemID, item.Node);
+            item.Node = nodes[i];
             item.ClientHandle = items[i].ClientHandle;
             item.Active = items[i].Active;
             item.RequestedType = items[i].RequestedDataType;
@@ -395,10 +474,14 @@ HRESULT TUAGroup::AddItems(const std::vector<TOPCItemDef>& items, std::vector<TO
 // Creates the monitored items of items just added: reported when active, with the group's
 // percent dead band where the server takes it (a node without an engineering range does not), else
 // without a filter. Answers the handles whose monitored item the server refused.
-std::vector<std::int32_t> TUAGroup::CreateMonitoredItems(const std::vector<std::int32_t>& handles, bool withFilter) {
+std::vector<std::int32_t> TUAGroup::CreateMonitoredItems(const std::vector<std::int32_t>& wanted, bool withFilter) {
     TWriter writer;
+    std::vector<std::int32_t> handles; // those still in the group: the keeper of the connection monitors too
     {
         std::lock_guard guard(Lock_);
+        for (std::int32_t handle : wanted)
+            if (Items_.count(handle) != 0) handles.push_back(handle);
+        if (handles.empty()) return {};
         writer.UInt32(Subscription_);
         writer.Int32(0);
         writer.Int32(static_cast<std::int32_t>(handles.size()));
@@ -421,7 +504,7 @@ std::vector<std::int32_t> TUAGroup::CreateMonitoredItems(const std::vector<std::
             writer.Boolean(true);
         }
     }
-    TReader reader(Session_->Client.Call(kCreateMonitoredItems, writer));
+    TReader reader(Session_->Current()->Call(kCreateMonitoredItems, writer));
     const std::size_t count = reader.ArrayLength();
     if (count != handles.size()) throw EUAError("The server answered with a wrong count.", kBadDecodingError);
     std::vector<std::int32_t> refused;
@@ -442,29 +525,18 @@ std::vector<std::int32_t> TUAGroup::CreateMonitoredItems(const std::vector<std::
 void TUAGroup::Monitor(const std::vector<std::int32_t>& handles) {
     if (handles.empty()) return;
     try {
-        const bool withFilter = State_.DeadBand > 0;
+        bool withFilter = false;
+        {
+            std::lock_guard guard(Lock_);
+            withFilter = State_.DeadBand > 0;
+        }
         const std::vector<std::int32_t> refused = CreateMonitoredItems(handles, withFilter);
         if (withFilter && !refused.empty()) CreateMonitoredItems(refused, false);
     } catch (const EUAError& error) {
-        Session_->Remember(error);
+        Session_->Failed(error);
     } catch (const EUABinary& error) {
-        Session_->Remember(EUAError(error.what(), kBadDecodingError));
+        Session_->Failed(EUAError(error.what(), kBadDecodingError));
     }
-}
-
-HRESULT TUAGroup::CheckHandles(const std::vector<std::int32_t>& handles, std::vector<HRESULT>& errors,
-                               std::uint32_t need) {
-    errors.assign(handles.size(), S_OK);
-    HRESULT result = S_OK;
-    for (std::size_t i = 0; i < handles.size(); ++i) {
-        const auto found = Items_.find(handles[i]);
-        if (found == Items_.end())
-            errors[i] = OPC_E_INVALIDHANDLE;
-        else if ((found->second.Rights & need) != need)
-            errors[i] = OPC_E_BADRIGHTS;
-        if (errors[i] != S_OK) result = S_FALSE;
-    }
-    return result;
 }
 
 // The monitored item ids of handles whose check passed.
@@ -485,7 +557,7 @@ void CallOnMonitoredItems(TUASession& session, std::uint32_t subscription, int m
     if (mode >= 0) request.Int32(mode);
     request.Int32(static_cast<std::int32_t>(monitored.size()));
     for (std::uint32_t id : monitored) request.UInt32(id);
-    session.Client.Call(mode >= 0 ? kSetMonitoringMode : kDeleteMonitoredItems, request);
+    session.Current()->Call(mode >= 0 ? kSetMonitoringMode : kDeleteMonitoredItems, request);
 }
 
 HRESULT TUAGroup::RemoveItems(const std::vector<std::int32_t>& handles, std::vector<HRESULT>& errors) {
@@ -501,7 +573,7 @@ HRESULT TUAGroup::RemoveItems(const std::vector<std::int32_t>& handles, std::vec
     try {
         CallOnMonitoredItems(*Session_, Subscription_, -1, monitored);
     } catch (const EUAError& error) {
-        Session_->Remember(error); // the items are gone from the group all the same
+        Session_->Failed(error); // the items are gone from the group all the same
     }
     return result;
 }
@@ -519,8 +591,7 @@ HRESULT TUAGroup::SetActiveState(const std::vector<std::int32_t>& handles, bool 
     try {
         CallOnMonitoredItems(*Session_, Subscription_, active ? kReporting : kDisabled, monitored);
     } catch (const EUAError& error) {
-        Session_->Remember(error);
-        return ResultOfError(error);
+        return Session_->Failed(error);
     }
     return result;
 }
@@ -559,7 +630,7 @@ HRESULT TUAGroup::SetState(const std::uint32_t* rate, std::uint32_t& revised, co
     if (deadBand != nullptr && (*deadBand < 0 || *deadBand > 100)) return E_INVALIDARG;
     try {
         if (rate != nullptr) {
-            const std::uint32_t made = ModifyInterval(Session_->Client, Subscription_, std::max(*rate, kFastestUpdateRate));
+            const std::uint32_t made = ModifyInterval(*Session_->Current(), Subscription_, std::max(*rate, kFastestUpdateRate));
             std::lock_guard guard(Lock_);
             State_.UpdateRate = made;
         }
@@ -568,7 +639,7 @@ HRESULT TUAGroup::SetState(const std::uint32_t* rate, std::uint32_t& revised, co
             request.Boolean(*active);
             request.Int32(1);
             request.UInt32(Subscription_);
-            Session_->Client.Call(kSetPublishingMode, request);
+            Session_->Current()->Call(kSetPublishingMode, request);
         }
         if (deadBand != nullptr && *deadBand != State_.DeadBand) {
             std::vector<std::int32_t> handles;
@@ -586,11 +657,9 @@ HRESULT TUAGroup::SetState(const std::uint32_t* rate, std::uint32_t& revised, co
             Monitor(handles);
         }
     } catch (const EUAError& error) {
-        Session_->Remember(error);
-        return ResultOfError(error);
+        return Session_->Failed(error);
     } catch (const EUABinary& error) {
-        Session_->Remember(EUAError(error.what(), kBadDecodingError));
-        return Code(kBadDecodingError);
+        return Session_->Failed(EUAError(error.what(), kBadDecodingError));
     }
     std::lock_guard guard(Lock_);
     if (active != nullptr) State_.Active = *active;
@@ -601,12 +670,12 @@ HRESULT TUAGroup::SetState(const std::uint32_t* rate, std::uint32_t& revised, co
     return rate != nullptr && *rate != revised ? OPC_S_UNSUPPORTEDRATE : S_OK;
 }
 
-TOPCItemState StateOf(const TUAItem& item, const TDataValue& value, HRESULT& error) {
+TOPCItemState StateOf(TUASession& session, const TUAItem& item, const TDataValue& value, HRESULT& error) {
     TOPCItemState state;
     state.ClientHandle = item.ClientHandle;
     state.Quality = QualityOf(value.Status);
     state.TimeStamp = value.SourceTime != 0 ? value.SourceTime : value.ServerTime;
-    error = ResultOf(value.Status);
+    error = session.Result(value.Status);
     if (error == S_OK) state.Value = ToOPCValue(value.Value);
     if (error == S_OK && item.RequestedType != kVtEmpty && (item.RequestedType & kVtArray) == 0) try {
             state.Value = ConvertScalar(state.Value, item.RequestedType);
@@ -616,29 +685,33 @@ TOPCItemState StateOf(const TUAItem& item, const TDataValue& value, HRESULT& err
     return state;
 }
 
-// Reads the items whose error is S_OK; a cache read takes values no older than the update rate.
+// Reads the items whose error is S_OK (an item removed meanwhile fails); a cache read takes values no
+// older than the update rate.
 void TUAGroup::ReadStates(int source, const std::vector<std::int32_t>& handles, std::vector<TOPCItemState>& states,
                           std::vector<HRESULT>& errors) {
     std::vector<std::pair<TNodeId, std::uint32_t>> what;
     std::vector<std::size_t> asked;
     std::vector<TUAItem> items;
     double maxAge = 0;
+    bool groupActive = false;
     {
         std::lock_guard guard(Lock_);
         maxAge = source == kSourceCache ? State_.UpdateRate : 0;
-        for (std::size_t i = 0; i < handles.size(); ++i)
-            if (errors[i] == S_OK) {
-                asked.push_back(i);
-                items.push_back(Items_.at(handles[i]));
-                what.emplace_back(items.back().Node, kAttributeValue);
-            }
+        groupActive = State_.Active;
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            const auto item = Items_.find(handles[i]);
+            if (errors[i] == S_OK && item == Items_.end()) errors[i] = OPC_E_INVALIDHANDLE;
+            if (errors[i] != S_OK) continue;
+            asked.push_back(i);
+            items.push_back(item->second);
+            what.emplace_back(item->second.Node, kAttributeValue);
+        }
     }
     states.assign(handles.size(), {});
     if (what.empty()) return;
-    const std::vector<TDataValue> values = ReadAttributes(Session_->Client, what, maxAge);
-    const bool groupActive = State_.Active;
+    const std::vector<TDataValue> values = ReadAttributes(*Session_->Current(), what, maxAge);
     for (std::size_t n = 0; n < asked.size(); ++n) {
-        states[asked[n]] = StateOf(items[n], values[n], errors[asked[n]]);
+        states[asked[n]] = StateOf(*Session_, items[n], values[n], errors[asked[n]]);
         if (source == kSourceCache && (!items[n].Active || !groupActive)) states[asked[n]].Quality = 0x1C;
     }
 }
@@ -662,8 +735,10 @@ void TUAGroup::WriteValues(const std::vector<std::int32_t>& handles, const std::
     {
         std::lock_guard guard(Lock_);
         for (std::size_t i = 0; i < handles.size(); ++i) {
+            const auto found = Items_.find(handles[i]);
+            if (errors[i] == S_OK && found == Items_.end()) errors[i] = OPC_E_INVALIDHANDLE; // removed meanwhile
             if (errors[i] != S_OK) continue;
-            const TUAItem& item = Items_.at(handles[i]);
+            const TUAItem& item = found->second;
             TVariant variant;
             try {
                 if (item.Builtin == kNull) throw EOPCConversion("no type");
@@ -682,12 +757,11 @@ void TUAGroup::WriteValues(const std::vector<std::int32_t>& handles, const std::
     if (asked.empty()) return;
     request.Int32(static_cast<std::int32_t>(asked.size()));
     request.Raw(nodes.Bytes());
-    TReader reader(Session_->Client.Call(kWrite, request));
+    TReader reader(Session_->Current()->Call(kWrite, request));
     const std::size_t count = reader.ArrayLength(4);
     if (count != asked.size()) throw EUAError("The server answered a write with a wrong count.", kBadDecodingError);
     for (std::size_t n = 0; n < count; ++n) {
-        const HRESULT result = ResultOf(reader.UInt32());
-        errors[asked[n]] = result;
+        errors[asked[n]] = Session_->Result(reader.UInt32());
     }
 }
 
@@ -702,171 +776,35 @@ HRESULT TUAGroup::SyncWrite(const std::vector<std::int32_t>& handles, const std:
     return Succeeded(result) ? ItemsResult(errors) : result;
 }
 
-std::shared_ptr<IOPCDataCallback> TUAGroup::SinkFor(std::uint32_t connection) {
-    if (connection != 0) {
-        const auto found = Sinks_.find(connection);
-        return found != Sinks_.end() ? found->second : nullptr;
-    }
-    return Sinks_.empty() ? nullptr : Sinks_.begin()->second;
+std::uint32_t TUAGroup::NextTransaction() {
+    std::lock_guard guard(Session_->Lock);
+    return Session_->NextTransaction++;
 }
 
-// Runs the request on the server's worker; its completion reaches the sink on the main thread.
-std::uint32_t TUAGroup::Queue(TPending request) {
-    std::uint32_t cancelID = 0;
-    {
-        std::lock_guard guard(Session_->Lock);
-        cancelID = Session_->NextTransaction++;
-    }
-    if (request.TransactionID == 0) request.TransactionID = cancelID;
-    Pending_[cancelID] = std::move(request);
-    std::weak_ptr<TUAGroup> self = weak_from_this();
+// A request is carried out on the server's worker; its completion reaches the sink on the main thread.
+void TUAGroup::Dispatch(std::uint32_t cancelID) {
+    std::weak_ptr<TAsyncGroup> self = weak_from_this();
     Session_->Worker->Post([self, cancelID] {
-        if (const auto group = self.lock()) group->Run(cancelID);
+        if (const auto group = std::static_pointer_cast<TUAGroup>(self.lock())) group->Run(cancelID);
     });
-    return cancelID;
 }
 
 void TUAGroup::Run(std::uint32_t cancelID) {
-    TPending request;
-    {
-        std::lock_guard guard(Lock_);
-        const auto found = Pending_.find(cancelID);
-        if (found == Pending_.end()) return; // cancelled
-        request = found->second;
-        if (request.What == TPending::Refresh)
-            for (const auto& [handle, item] : Items_)
-                if (item.Active) request.Handles.push_back(handle);
-        request.Errors.resize(request.Handles.size(), S_OK);
-    }
+    TRequest request;
+    if (!Take(cancelID, request)) return;
     std::vector<TOPCItemState> states;
     try {
-        if (request.What == TPending::Write) WriteValues(request.Handles, request.Values, request.Errors);
+        if (request.What == TRequest::Write) WriteValues(request.Handles, request.Values, request.Errors);
         else ReadStates(request.Source, request.Handles, states, request.Errors);
     } catch (const EUAError& error) {
-        Session_->Remember(error);
+        const HRESULT failed = Session_->Failed(error);
         for (HRESULT& result : request.Errors)
-            if (result == S_OK) result = ResultOfError(error);
+            if (result == S_OK) result = failed;
     }
-    std::weak_ptr<TUAGroup> self = weak_from_this();
-    PostToMainThread([self, cancelID, request, states] {
-        const auto group = self.lock();
-        if (group == nullptr) return;
-        std::shared_ptr<IOPCDataCallback> sink;
-        std::int32_t groupHandle = 0;
-        std::vector<std::int32_t> clientHandles;
-        {
-            std::lock_guard guard(group->Lock_);
-            if (group->Pending_.erase(cancelID) == 0) return; // cancelled meanwhile
-            sink = group->SinkFor(request.Connection);
-            groupHandle = group->State_.ClientHandle;
-            for (std::int32_t handle : request.Handles) {
-                const auto item = group->Items_.find(handle);
-                clientHandles.push_back(item != group->Items_.end() ? item->second.ClientHandle : 0);
-            }
-        }
-        if (sink == nullptr) return;
-        if (request.What == TPending::Write) {
-            sink->OnWriteComplete(request.TransactionID, groupHandle, clientHandles, request.Errors);
-            return;
-        }
-        std::vector<TOPCItemState> delivered;
-        std::vector<HRESULT> errors;
-        for (std::size_t i = 0; i < states.size(); ++i)
-            if (request.Errors[i] == S_OK || request.What == TPending::Read) {
-                delivered.push_back(states[i]);
-                delivered.back().ClientHandle = clientHandles[i];
-                errors.push_back(request.Errors[i]);
-            }
-        if (request.What == TPending::Refresh) sink->OnDataChange(request.TransactionID, groupHandle, delivered, errors);
-        else sink->OnReadComplete(request.TransactionID, groupHandle, delivered, errors);
+    std::weak_ptr<TAsyncGroup> self = weak_from_this();
+    PostToMainThread([self, request, states] {
+        if (const auto group = std::static_pointer_cast<TUAGroup>(self.lock())) group->Complete(request, states);
     });
-}
-
-HRESULT TUAGroup::AsyncRead(std::uint32_t connection, int source, const std::vector<std::int32_t>& handles,
-                            std::uint32_t& transactionID, std::vector<HRESULT>& errors) {
-    std::lock_guard guard(Lock_);
-    if (Sinks_.find(connection) == Sinks_.end()) return CONNECT_E_NOCONNECTION;
-    if (handles.empty() || (source != kSourceCache && source != kSourceDevice)) return E_INVALIDARG;
-    const HRESULT result = CheckHandles(handles, errors, kReadable);
-    transactionID = Queue({TPending::Read, 0, connection, source, handles, {}, errors});
-    return result;
-}
-
-HRESULT TUAGroup::AsyncWrite(std::uint32_t connection, const std::vector<std::int32_t>& handles,
-                             const std::vector<TOPCValue>& values, std::uint32_t& transactionID,
-                             std::vector<HRESULT>& errors) {
-    std::lock_guard guard(Lock_);
-    if (Sinks_.find(connection) == Sinks_.end()) return CONNECT_E_NOCONNECTION;
-    if (handles.empty() || values.size() != handles.size()) return E_INVALIDARG;
-    const HRESULT result = CheckHandles(handles, errors, 0);
-    transactionID = Queue({TPending::Write, 0, connection, kSourceDevice, handles, values, errors});
-    return result;
-}
-
-HRESULT TUAGroup::Read2(const std::vector<std::int32_t>& handles, std::uint32_t transactionID, std::uint32_t& cancelID,
-                        std::vector<HRESULT>& errors) {
-    std::lock_guard guard(Lock_);
-    if (Sinks_.empty()) return CONNECT_E_NOCONNECTION;
-    if (handles.empty()) return E_INVALIDARG;
-    const HRESULT result = CheckHandles(handles, errors, kReadable);
-    cancelID = Queue({TPending::Read, transactionID, 0, kSourceDevice, handles, {}, errors});
-    return result;
-}
-
-HRESULT TUAGroup::Write2(const std::vector<std::int32_t>& handles, const std::vector<TOPCValue>& values,
-                         std::uint32_t transactionID, std::uint32_t& cancelID, std::vector<HRESULT>& errors) {
-    std::lock_guard guard(Lock_);
-    if (Sinks_.empty()) return CONNECT_E_NOCONNECTION;
-    if (handles.empty() || values.size() != handles.size()) return E_INVALIDARG;
-    const HRESULT result = CheckHandles(handles, errors, 0);
-    cancelID = Queue({TPending::Write, transactionID, 0, kSourceDevice, handles, values, errors});
-    return result;
-}
-
-HRESULT TUAGroup::Refresh2(int source, std::uint32_t transactionID, std::uint32_t& cancelID) {
-    std::lock_guard guard(Lock_);
-    if (Sinks_.empty()) return CONNECT_E_NOCONNECTION;
-    if (source != kSourceCache && source != kSourceDevice) return E_INVALIDARG;
-    cancelID = Queue({TPending::Refresh, transactionID, 0, source, {}, {}, {}});
-    return S_OK;
-}
-
-HRESULT TUAGroup::Cancel2(std::uint32_t cancelID) {
-    std::uint32_t transactionID = 0;
-    {
-        std::lock_guard guard(Lock_);
-        const auto found = Pending_.find(cancelID);
-        if (found == Pending_.end()) return E_FAIL; // already completed
-        transactionID = found->second.TransactionID;
-        Pending_.erase(found);
-    }
-    std::weak_ptr<TUAGroup> self = weak_from_this();
-    PostToMainThread([self, transactionID] {
-        const auto group = self.lock();
-        if (group == nullptr) return;
-        std::shared_ptr<IOPCDataCallback> sink;
-        std::int32_t groupHandle = 0;
-        {
-            std::lock_guard guard(group->Lock_);
-            sink = group->SinkFor(0);
-            groupHandle = group->State_.ClientHandle;
-        }
-        if (sink != nullptr) sink->OnCancelComplete(transactionID, groupHandle);
-    });
-    return S_OK;
-}
-
-HRESULT TUAGroup::Advise(std::shared_ptr<IOPCDataCallback> sink, std::uint32_t& cookie) {
-    if (sink == nullptr) return E_INVALIDARG;
-    std::lock_guard guard(Lock_);
-    cookie = NextCookie_++;
-    Sinks_[cookie] = std::move(sink);
-    return S_OK;
-}
-
-HRESULT TUAGroup::Unadvise(std::uint32_t cookie) {
-    std::lock_guard guard(Lock_);
-    return Sinks_.erase(cookie) != 0 ? S_OK : CONNECT_E_NOCONNECTION;
 }
 
 // Data changes from the publish thread go to the first sink, as the server's own thread calls it.
@@ -877,14 +815,14 @@ void TUAGroup::OnNotifications(const std::vector<TNotification>& changes) {
     std::int32_t groupHandle = 0;
     {
         std::lock_guard guard(Lock_);
-        if (Sinks_.empty() || !State_.Active) return;
-        sink = Sinks_.begin()->second;
+        sink = FirstSink();
+        if (sink == nullptr || !State_.Active) return;
         groupHandle = State_.ClientHandle;
         for (const TNotification& change : changes) {
             const auto item = Items_.find(static_cast<std::int32_t>(change.ClientHandle));
             if (item == Items_.end() || !item->second.Active) continue;
             HRESULT error = S_OK;
-            states.push_back(StateOf(item->second, change.Value, error));
+            states.push_back(StateOf(*Session_, item->second, change.Value, error));
             errors.push_back(error);
         }
     }
@@ -892,60 +830,93 @@ void TUAGroup::OnNotifications(const std::vector<TNotification>& changes) {
 }
 
 // A lost connection: every active item reports a communication failure once.
-void TUAGroup::OnConnectionLost(const EUAError& error) {
+void TUAGroup::OnConnectionLost() {
     std::shared_ptr<IOPCDataCallback> sink;
     std::vector<TOPCItemState> states;
     std::vector<HRESULT> errors;
     std::int32_t groupHandle = 0;
     {
         std::lock_guard guard(Lock_);
-        if (Sinks_.empty()) return;
-        sink = Sinks_.begin()->second;
+        sink = FirstSink();
+        if (sink == nullptr) return;
         groupHandle = State_.ClientHandle;
         for (const auto& [handle, item] : Items_)
             if (item.Active) {
-                states.push_back({item.ClientHandle, {}, QualityOf(error.Status), FileTimeNow()});
-                errors.push_back(ResultOfError(error));
+                states.push_back({item.ClientHandle, {}, kQualityCommFailure, FileTimeNow()});
+                errors.push_back(RPC_SERVER_UNAVAILABLE);
             }
     }
     if (!states.empty()) sink->OnDataChange(0, groupHandle, states, errors);
 }
 
+void TUAGroup::Resubscribe() {
+    std::uint32_t rate = 0;
+    bool active = false;
+    {
+        std::lock_guard guard(Lock_);
+        rate = State_.UpdateRate;
+        active = State_.Active;
+    }
+    const std::uint32_t made = CreateSubscription(*Session_, rate, active).first;
+    std::vector<std::int32_t> handles;
+    {
+        std::lock_guard guard(Lock_);
+        {
+            std::lock_guard sessionGuard(Session_->Lock);
+            Session_->Groups.erase(Subscription_);
+            Session_->Groups[made] = std::static_pointer_cast<TUAGroup>(shared_from_this());
+        }
+        Subscription_ = made;
+        for (auto& [handle, item] : Items_) {
+            item.MonitoredItem = 0;
+            handles.push_back(handle);
+        }
+    }
+    Monitor(handles);
+}
+
 class TUAServer : public IOPCServerObject {
 public:
-    explicit TUAServer(std::shared_ptr<TUASession> session) : Session_(std::move(session)) {
-        std::weak_ptr<TUASession> weak = Session_;
-        Session_->Client.OnPublish(
+    // Session's connection is made already; the server keeps it, connecting again when it is lost.
+    explicit TUAServer(std::shared_ptr<TUASession> session)
+        : Session_(std::move(session)), Keeper_([this] { KeepConnected(); }) {}
+    ~TUAServer() override {
+        {
+            std::lock_guard guard(Session_->Lock);
+            Session_->Stopping = true;
+        }
+        Session_->Changed.notify_all();
+        Keeper_.join();
+        Groups_.clear();
+        Session_->Worker.reset();
+        Session_->Current()->Disconnect();
+    }
+
+    // The handlers of a connection: data changes go to the groups, a broken connection is lost.
+    static void Handle(TUAClient& client, const std::weak_ptr<TUASession>& weak) {
+        client.OnPublish(
             [weak](std::uint32_t subscription, const std::vector<TNotification>& changes) {
                 if (const auto group = GroupOf(weak, subscription)) group->OnNotifications(changes);
             },
             [weak](const EUAError& error) {
-                const auto session = weak.lock();
-                if (session == nullptr) return;
-                session->Remember(error);
-                std::vector<std::shared_ptr<TUAGroup>> groups;
-                {
-                    std::lock_guard guard(session->Lock);
-                    for (const auto& [id, group] : session->Groups)
-                        if (auto alive = group.lock()) groups.push_back(alive);
-                }
-                for (const auto& group : groups) group->OnConnectionLost(error);
+                if (const auto session = weak.lock())
+                    for (const auto& group : session->LoseConnection(error)) group->OnConnectionLost();
             });
     }
-    ~TUAServer() override {
-        Groups_.clear();
-        Session_->Worker.reset();
-        Session_->Client.Disconnect();
+    bool Reachable() const override {
+        std::lock_guard guard(Session_->Lock);
+        return !Session_->Lost;
     }
 
     bool Supports(TOPCInterface iface) const override {
         return iface != TOPCInterface::ServerPublicGroups && iface != TOPCInterface::PublicGroupStateMgt;
     }
     HRESULT SetClientName(const std::string&) override { return S_OK; }
+    // The text of a result: what it means, the UA status last seen behind it and that failure's text.
     HRESULT GetErrorString(HRESULT code, std::string& text) override {
-        text = ResultText(code);
-        std::lock_guard guard(Session_->Lock);
-        if (!Session_->LastError.empty() && !text.empty()) text += " " + Session_->LastError;
+        const auto [status, why] = Session_->Cause(code);
+        text = ResultText(code, status);
+        if (!why.empty() && !text.empty()) text += " " + why;
         return text.empty() ? E_INVALIDARG : S_OK;
     }
     HRESULT QueryAvailableLocaleIDs(std::vector<std::uint32_t>& lcids) override {
@@ -983,17 +954,71 @@ private:
         return found != session->Groups.end() ? found->second.lock() : nullptr;
     }
     HRESULT Failed(const EUAError& error) {
-        Session_->Remember(error);
-        return ResultOfError(error);
+        return Session_->Failed(error);
     }
+    void KeepConnected();
+    bool Reconnect();
     TNodeId Position() const { return Path_.empty() ? NumericNode(kObjectsFolder) : Path_.back(); }
+    // The children of the browse position, browsed once while it stays there.
+    const std::vector<TReference>& ChildrenHere();
     void CollectVariables(const TNodeId& node, int depth, std::vector<TNodeId>& into);
 
     std::shared_ptr<TUASession> Session_;
     std::vector<std::shared_ptr<TUAGroup>> Groups_;
     std::vector<TNodeId> Path_; // below the Objects folder
+    std::optional<std::vector<TReference>> Children_;
     std::int32_t NextGroupHandle_ = 1;
+    std::thread Keeper_; // last: it starts once the rest is made
 };
+
+// The keeper of the connection: whenever it is lost, it connects again.
+void TUAServer::KeepConnected() {
+    for (;;) {
+        {
+            std::unique_lock guard(Session_->Lock);
+            Session_->Changed.wait(guard, [this] { return Session_->Stopping || Session_->Lost; });
+            if (Session_->Stopping) return;
+        }
+        if (!Reconnect()) return;
+    }
+}
+
+// Tries to connect again at growing intervals, a bounded number of times; false once it gave up or
+// the server object goes. Back, the groups' subscriptions and monitored items are made again, and
+// their first data changes bring the items' values and qualities.
+bool TUAServer::Reconnect() {
+    std::chrono::milliseconds delay = kReconnectFirstDelay;
+    for (int attempt = 0; attempt < kReconnectAttempts; ++attempt, delay = std::min(2 * delay, kReconnectLongestDelay)) {
+        int losses = 0;
+        {
+            std::unique_lock guard(Session_->Lock);
+            if (Session_->Changed.wait_for(guard, delay, [this] { return Session_->Stopping; })) return false;
+            losses = Session_->Losses;
+        }
+        auto client = std::make_shared<TUAClient>();
+        Handle(*client, Session_);
+        TUAOptions options = Session_->Options;
+        options.ConnectTimeoutMs = kReconnectConnectTimeoutMs;
+        try {
+            client->Connect(options);
+        } catch (const EUAError&) {
+            continue;
+        }
+        Session_->Use(client).reset();
+        std::vector<std::shared_ptr<TUAGroup>> groups;
+        {
+            std::lock_guard guard(Session_->Lock);
+            for (const auto& [id, group] : Session_->Groups)
+                if (auto alive = group.lock()) groups.push_back(alive);
+        }
+        for (const auto& group : groups) Session_->Guard([&] { group->Resubscribe(); });
+        std::lock_guard guard(Session_->Lock);
+        Session_->CountSubscriptions();
+        if (Session_->Losses == losses) Session_->Lost = false;
+        return true;
+    }
+    return false;
+}
 
 HRESULT TUAServer::AddGroup(const std::string& name, bool active, std::uint32_t rate, std::int32_t clientHandle,
                             const std::int32_t* timeBias, const float* deadBand, std::uint32_t lcid,
@@ -1003,22 +1028,11 @@ HRESULT TUAServer::AddGroup(const std::string& name, bool active, std::uint32_t 
     for (const auto& own : Groups_)
         if (own->Name() == name && !name.empty()) return OPC_E_DUPLICATENAME;
     const std::string groupName = name.empty() ? "Group" + std::to_string(NextGroupHandle_) : name;
-    TWriter request;
-    request.Double(std::max(rate, kFastestUpdateRate));
-    request.UInt32(10000); // lifetime count
-    request.UInt32(10);    // keep-alive count
-    request.UInt32(0);
-    request.Boolean(active);
-    request.Byte(0);
     std::uint32_t subscription = 0;
     try {
-        TReader reader(Session_->Client.Call(kCreateSubscription, request));
-        subscription = reader.UInt32();
-        revisedRate = static_cast<std::uint32_t>(reader.Double());
+        std::tie(subscription, revisedRate) = CreateSubscription(*Session_, rate, active);
     } catch (const EUAError& error) {
         return Failed(error);
-    } catch (const EUABinary& error) {
-        return Failed(EUAError(error.what(), kBadDecodingError));
     }
     TOPCGroupState state{groupName, active, revisedRate, timeBias != nullptr ? *timeBias : 0,
                          deadBand != nullptr ? *deadBand : 0.0f, lcid, clientHandle, NextGroupHandle_++};
@@ -1049,7 +1063,7 @@ HRESULT TUAServer::GetStatus(TOPCStatus& status) {
                             kSoftwareVersion = 2264;
     try {
         const std::vector<TDataValue> values = ReadAttributes(
-            Session_->Client, {{NumericNode(kStartTime), kAttributeValue}, {NumericNode(kCurrentTime), kAttributeValue},
+            *Session_->Current(), {{NumericNode(kStartTime), kAttributeValue}, {NumericNode(kCurrentTime), kAttributeValue},
                                {NumericNode(kState), kAttributeValue}, {NumericNode(kProductName), kAttributeValue},
                                {NumericNode(kSoftwareVersion), kAttributeValue}});
         const auto whole = [&](std::size_t i) { return values[i].Value.Whole.empty() ? 0 : values[i].Value.Whole[0]; };
@@ -1068,7 +1082,13 @@ HRESULT TUAServer::GetStatus(TOPCStatus& status) {
     }
 }
 
+const std::vector<TReference>& TUAServer::ChildrenHere() {
+    if (!Children_) Children_ = BrowseChildren(*Session_->Current(), Position());
+    return *Children_;
+}
+
 HRESULT TUAServer::ChangeBrowsePosition(int direction, const std::string& name) {
+    Children_.reset();
     if (direction == kBrowseUp) {
         if (Path_.empty()) return E_FAIL;
         Path_.pop_back();
@@ -1086,9 +1106,10 @@ HRESULT TUAServer::ChangeBrowsePosition(int direction, const std::string& name) 
     }
     if (direction != kBrowseDown) return E_INVALIDARG;
     try {
-        for (const TReference& child : BrowseChildren(Session_->Client, Position()))
+        for (const TReference& child : ChildrenHere())
             if (child.Name == name && child.NodeClass == kNodeClassObject) {
                 Path_.push_back(child.Node);
+                Children_.reset();
                 return S_OK;
             }
     } catch (const EUAError& error) {
@@ -1099,7 +1120,7 @@ HRESULT TUAServer::ChangeBrowsePosition(int direction, const std::string& name) 
 
 void TUAServer::CollectVariables(const TNodeId& node, int depth, std::vector<TNodeId>& into) {
     if (depth > kMaxFlatDepth) return;
-    for (const TReference& child : BrowseChildren(Session_->Client, node)) {
+    for (const TReference& child : BrowseChildren(*Session_->Current(), node)) {
         if (into.size() >= kMaxFlatNodes) return;
         if (child.NodeClass == kNodeClassVariable) into.push_back(child.Node);
         else CollectVariables(child.Node, depth + 1, into);
@@ -1117,7 +1138,7 @@ HRESULT TUAServer::BrowseOPCItemIDs(int browseType, const std::string&, std::uin
             CollectVariables(Position(), 0, variables);
             for (const TNodeId& node : variables) variableNames.push_back(NodeIdText(node));
         } else {
-            for (const TReference& child : BrowseChildren(Session_->Client, Position())) {
+            for (const TReference& child : ChildrenHere()) {
                 if (browseType == kBrowseBranch && child.NodeClass == kNodeClassObject) names.push_back(child.Name);
                 if (browseType == kBrowseLeaf && child.NodeClass == kNodeClassVariable) {
                     variables.push_back(child.Node);
@@ -1128,7 +1149,7 @@ HRESULT TUAServer::BrowseOPCItemIDs(int browseType, const std::string&, std::uin
         std::vector<std::pair<TNodeId, std::uint32_t>> what;
         for (const TNodeId& node : variables) what.emplace_back(node, kAttributeUserAccessLevel);
         const std::vector<TDataValue> access =
-            accessFilter == 0 || what.empty() ? std::vector<TDataValue>() : ReadAttributes(Session_->Client, what);
+            accessFilter == 0 || what.empty() ? std::vector<TDataValue>() : ReadAttributes(*Session_->Current(), what);
         for (std::size_t i = 0; i < variables.size(); ++i) {
             const std::uint32_t rights =
                 access.empty() || access[i].Value.Numbers.empty() ? 3 : static_cast<std::uint32_t>(access[i].Value.Numbers[0]);
@@ -1144,7 +1165,7 @@ HRESULT TUAServer::BrowseOPCItemIDs(int browseType, const std::string&, std::uin
 
 HRESULT TUAServer::GetItemID(const std::string& name, std::string& itemID) {
     try {
-        for (const TReference& child : BrowseChildren(Session_->Client, Position()))
+        for (const TReference& child : ChildrenHere())
             if (child.Name == name) {
                 itemID = NodeIdText(child.Node);
                 return S_OK;
@@ -1178,6 +1199,28 @@ std::string NamedServerPassword(const std::string& key) {
     return *plain;
 }
 
+// The security a named server's settings ask for: "Security Policy" and "Security Mode" (the most
+// secure endpoint where they are missing or empty), and "Allow Password In Clear".
+void ReadSecuritySettings(const std::string& key, TUAOptions& options) {
+    SettingsServices& settings = Settings();
+    const std::string policy = settings.ReadValue(key, "Security Policy").value_or("");
+    const std::string mode = settings.ReadValue(key, "Security Mode").value_or("");
+    if (!policy.empty() && (options.Policy = PolicyByName(policy)) == nullptr)
+        throw EUAError("The security policy \"" + policy + "\" in the settings of " + key + " is none of " + PolicyNames() +
+                           ".",
+                       kBadSecurityPolicyRejected);
+    if (!mode.empty()) {
+        const std::optional<TSecurityMode> named = ModeByName(mode);
+        if (!named)
+            throw EUAError("The security mode \"" + mode + "\" in the settings of " + key +
+                               " is none of None, Sign, SignAndEncrypt.",
+                           kBadSecurityModeRejected);
+        options.Mode = *named;
+    }
+    const TSettingValue<bool> plain = settings.ReadBoolean(key, "Allow Password In Clear");
+    options.AllowPlainPassword = plain.Status == TSettingStatus::Found && plain.Value;
+}
+
 // The named servers with an endpoint URL, by class id (a hash of their settings key).
 std::map<std::string, std::string> NamedServers() {
     std::map<std::string, std::string> named;
@@ -1209,14 +1252,18 @@ public:
         return S_OK;
     }
     HRESULT CreateServer(const std::string& computer, const std::string& classID,
-                         std::shared_ptr<IOPCServerObject>& server) override {
+                         std::shared_ptr<IOPCServerObject>& server, std::string& failure) override {
         if (!IsThisComputer(computer)) return RPC_SERVER_UNAVAILABLE;
-        const std::optional<TUAOptions> options = OptionsOf(classID);
-        if (!options) return CLASS_NOT_REGISTERED;
-        auto session = std::make_shared<TUASession>();
+        std::shared_ptr<TUASession> session;
         try {
-            session->Client.Connect(*options);
+            // A named server's settings may be refused (an unknown security policy or mode).
+            const std::optional<TUAOptions> options = OptionsOf(classID);
+            if (!options) return CLASS_NOT_REGISTERED;
+            session = std::make_shared<TUASession>(*options);
+            TUAServer::Handle(*session->Current(), session);
+            session->Current()->Connect(*options);
         } catch (const EUAError& error) {
+            failure = error.what();
             return ResultOfError(error);
         }
         server = std::make_shared<TUAServer>(session);
@@ -1224,10 +1271,11 @@ public:
     }
 
 private:
-    // The endpoint and identity of a class: a URL used as a ProgID connects anonymously, a named
-    // server with its user name, if it has one.
+    // The endpoint, identity and security of a class: a URL used as a ProgID connects anonymously
+    // to the most secure endpoint, a named server with the user name and security of its settings.
     std::optional<TUAOptions> OptionsOf(const std::string& classID) {
         TUAOptions options;
+        options.Certificates = UserCertificateStore();
         {
             std::lock_guard guard(Lock_);
             const auto found = Endpoints_.find(classID);
@@ -1243,6 +1291,7 @@ private:
         options.EndpointUrl = Settings().ReadValue(key, "Endpoint").value_or("");
         options.UserName = Settings().ReadValue(key, "User Name").value_or("");
         if (!options.UserName.empty()) options.Password = NamedServerPassword(key);
+        ReadSecuritySettings(key, options);
         return options;
     }
 

@@ -1,5 +1,6 @@
 #include "links/opc/ua/ua_binary.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -20,16 +21,6 @@ bool IsTextType(std::uint8_t type) {
            type == kByteString || type == kXmlElement;
 }
 
-std::string HexText(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char c : bytes) {
-        text += digits[c >> 4];
-        text += digits[c & 15];
-    }
-    return text;
-}
-
 bool ParseHex(const std::string& text, std::string& bytes) {
     if (text.empty() || text.size() % 2 != 0 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return false;
@@ -44,6 +35,91 @@ bool ParseNumber(const std::string& text, std::uint32_t& value) {
     return error == std::errc() && last == end && !text.empty();
 }
 
+// A GUID's first three groups travel little-endian, its last eight bytes as they stand: this turns
+// the bytes of its text form into those on the wire, and back.
+std::string SwapGuidGroups(std::string bytes) {
+    std::reverse(bytes.begin(), bytes.begin() + 4);
+    std::reverse(bytes.begin() + 4, bytes.begin() + 6);
+    std::reverse(bytes.begin() + 6, bytes.begin() + 8);
+    return bytes;
+}
+
+// "4E3A6C1B-2D7F-4A90-B1C2-0F1E2D3C4B5A", or the 32 digits without dashes, in either case.
+bool ParseGuid(const std::string& text, std::string& wire) {
+    std::string digits = text;
+    if (text.size() == 36) {
+        for (std::size_t dash : {8, 13, 18, 23})
+            if (text[dash] != '-') return false;
+        digits.erase(std::remove(digits.begin(), digits.end(), '-'), digits.end());
+    }
+    std::string bytes;
+    if (digits.size() != 32 || !ParseHex(digits, bytes)) return false;
+    wire = SwapGuidGroups(bytes);
+    return true;
+}
+
+std::string GuidText(const std::string& wire) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    const std::string bytes = SwapGuidGroups(wire);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        text += digits[c >> 4];
+        text += digits[c & 15];
+    }
+    return text;
+}
+
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64Text(const std::string& bytes) {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t group = 0;
+        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
+        for (std::size_t k = 0; k < 3; ++k)
+            group = group << 8 | (k < count ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k) text += k <= count ? kBase64Digits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return text;
+}
+
+// Base64 with or without its closing "="; false for any other character or a length no bytes give.
+bool ParseBase64(const std::string& text, std::string& bytes) {
+    const std::string digits = text.substr(0, text.find_last_not_of('=') + 1);
+    if (digits.empty() || digits.size() % 4 == 1 || text.size() - digits.size() > 2 ||
+        (text.size() != digits.size() && text.size() % 4 != 0))
+        return false;
+    bytes.clear();
+    std::uint32_t group = 0;
+    int bits = 0;
+    for (char c : digits) {
+        const char* digit = std::strchr(kBase64Digits, c);
+        if (c == '\0' || digit == nullptr) return false;
+        group = (group << 6 | static_cast<std::uint32_t>(digit - kBase64Digits)) & 0xFFFFFF;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes += static_cast<char>((group >> bits) & 0xFF);
+        }
+    }
+    return true;
+}
+
+// Splits "ns=<n>;" off Text into Node; the identifier part stays in Rest.
+bool ParseNamespace(const std::string& text, TNodeId& node, std::string& rest) {
+    node = {};
+    rest = text;
+    if (rest.rfind("ns=", 0) != 0) return true;
+    const std::size_t semicolon = rest.find(';');
+    std::uint32_t ns = 0;
+    if (semicolon == std::string::npos || !ParseNumber(rest.substr(3, semicolon - 3), ns) || ns > 0xFFFF) return false;
+    node.Namespace = static_cast<std::uint16_t>(ns);
+    rest = rest.substr(semicolon + 1);
+    return true;
+}
+
 } // namespace
 
 TNodeId NumericNode(std::uint32_t id, std::uint16_t ns) {
@@ -54,36 +130,33 @@ TNodeId NumericNode(std::uint32_t id, std::uint16_t ns) {
 }
 
 bool ParseNodeId(const std::string& text, TNodeId& node) {
-    node = {};
-    std::string rest = text;
-    if (rest.rfind("ns=", 0) == 0) {
-        const std::size_t semicolon = rest.find(';');
-        std::uint32_t ns = 0;
-        if (semicolon == std::string::npos || !ParseNumber(rest.substr(3, semicolon - 3), ns) || ns > 0xFFFF)
-            return false;
-        node.Namespace = static_cast<std::uint16_t>(ns);
-        rest = rest.substr(semicolon + 1);
-    }
-    if (rest.rfind("i=", 0) == 0) return ParseNumber(rest.substr(2), node.Number);
-    if (rest.rfind("s=", 0) == 0 && rest.size() > 2) {
+    std::string rest;
+    if (!ParseNamespace(text, node, rest)) return false;
+    const std::string identifier = rest.size() > 2 ? rest.substr(2) : "";
+    if (rest.rfind("i=", 0) == 0) return ParseNumber(identifier, node.Number);
+    if (rest.rfind("s=", 0) == 0 && !identifier.empty()) {
         node.Kind = TNodeId::String;
-        node.Text = rest.substr(2);
+        node.Text = identifier;
         return true;
     }
-    const bool guid = rest.rfind("g=", 0) == 0;
-    if ((guid || rest.rfind("b=", 0) == 0) && ParseHex(rest.substr(2), node.Text) && (!guid || node.Text.size() == 16)) {
-        node.Kind = guid ? TNodeId::Guid : TNodeId::Opaque;
-        return true;
-    }
-    return false;
+    node.Kind = rest.rfind("g=", 0) == 0 ? TNodeId::Guid : TNodeId::Opaque;
+    if (node.Kind == TNodeId::Guid) return ParseGuid(identifier, node.Text);
+    return rest.rfind("b=", 0) == 0 && ParseBase64(identifier, node.Text);
+}
+
+bool ParseHexOpaqueNodeId(const std::string& text, TNodeId& node) {
+    std::string rest;
+    if (!ParseNamespace(text, node, rest) || rest.rfind("b=", 0) != 0) return false;
+    node.Kind = TNodeId::Opaque;
+    return ParseHex(rest.substr(2), node.Text);
 }
 
 std::string NodeIdText(const TNodeId& node) {
     const std::string prefix = node.Namespace == 0 ? "" : "ns=" + std::to_string(node.Namespace) + ";";
     switch (node.Kind) {
     case TNodeId::String: return prefix + "s=" + node.Text;
-    case TNodeId::Guid: return prefix + "g=" + HexText(node.Text);
-    case TNodeId::Opaque: return prefix + "b=" + HexText(node.Text);
+    case TNodeId::Guid: return prefix + "g=" + GuidText(node.Text);
+    case TNodeId::Opaque: return prefix + "b=" + Base64Text(node.Text);
     default: return prefix + "i=" + std::to_string(node.Number);
     }
 }

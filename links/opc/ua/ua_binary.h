@@ -16,8 +16,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Caps on what one message from a server may hold.
-inline constexpr std::int32_t kMaxStringBytes = 1 << 20;
+// The largest message the client takes from a server (it says so in its Hello), and caps on what
+// one message may hold: a string or byte string as long as the message, arrays of fewer elements.
+inline constexpr std::uint32_t kMaxMessageBytes = 16 * 1024 * 1024;
+inline constexpr std::int32_t kMaxStringBytes = kMaxMessageBytes;
 inline constexpr std::int32_t kMaxArrayLength = 100000;
 inline constexpr int kMaxNesting = 16;
 
@@ -25,13 +27,19 @@ struct TNodeId {
     std::uint16_t Namespace = 0;
     enum TKind : std::uint8_t { Numeric = 2, String = 3, Guid = 4, Opaque = 5 } Kind = Numeric;
     std::uint32_t Number = 0;
-    std::string Text; // the string, or the bytes of a GUID or opaque identifier
+    std::string Text; // the string, the opaque identifier, or the GUID's 16 bytes as they travel
     bool operator==(const TNodeId& other) const = default;
 };
 
 TNodeId NumericNode(std::uint32_t id, std::uint16_t ns = 0);
-// "ns=2;s=Tank.Level", "i=85", "ns=1;i=1001"; false for any other text.
+// The standard text forms, with "ns=<n>;" in front outside namespace 0: "i=85", "s=Tank.Level",
+// "g=4E3A6C1B-2D7F-4A90-B1C2-0F1E2D3C4B5A" (also without dashes, in either case), "b=<base64>";
+// false for any other text.
 bool ParseNodeId(const std::string& text, TNodeId& node);
+// "b=" and the opaque identifier in hexadecimal digits, the form configuration files written before
+// the standard base64 form may hold; false for any other text.
+bool ParseHexOpaqueNodeId(const std::string& text, TNodeId& node);
+// The standard text form: GUIDs with dashes in upper case, opaque identifiers in base64.
 std::string NodeIdText(const TNodeId& node);
 
 // The built-in type ids of a variant.

@@ -8,29 +8,31 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <random>
+#include <set>
 #include <fcntl.h>
+
+#include "links/opc/ua/ua_messages.h"
 
 namespace kq::links::opc::ua {
 
 namespace {
 
 constexpr std::uint32_t kReceiveBufferSize = 65536;
-constexpr std::uint32_t kMaxMessageSize = 16 * 1024 * 1024;
 constexpr std::uint32_t kMaxChunkCount = 4096;
 constexpr std::uint32_t kMinBufferSize = 8192;
 constexpr std::size_t kMessageHeaderSize = 8;
-constexpr std::size_t kSymmetricHeaderSize = 24; // message header, channel, token, sequence, request id
+constexpr std::size_t kSymmetricHeaderSize = 16; // message header, channel, token
 constexpr std::uint32_t kOpenSecureChannel = 446;
 constexpr std::uint32_t kCloseSecureChannel = 452;
 constexpr std::uint32_t kCreateSession = 461;
 constexpr std::uint32_t kActivateSession = 467;
 constexpr std::uint32_t kServiceFault = 397;
-constexpr std::uint32_t kAnonymousToken = 321;
-constexpr std::uint32_t kUserNameToken = 324;
+constexpr std::uint32_t kAnonymousIdentityToken = 321;
+constexpr std::uint32_t kUserNameIdentityToken = 324;
 constexpr std::uint32_t kDataChangeNotification = 811;
 constexpr std::uint32_t kStatusChangeNotification = 820;
-constexpr const char* kSecurityPolicyNone = "http://opcfoundation.org/UA/SecurityPolicy#None";
+// After this sequence number a sender may start again below 1024.
+constexpr std::uint32_t kSequenceWrap = 4294966271u;
 constexpr int kPublishTimeoutMs = 120000;
 
 struct TStatusName {
@@ -44,24 +46,40 @@ const TStatusName kStatusNames[] = {
     {0x80050000, "BadCommunicationError"},
     {0x80070000, "BadDecodingError"},
     {0x800A0000, "BadTimeout"},
-    {0x80130000, "BadSecureChannelIdInvalid"},
+    {0x800C0000, "BadShutdown"},
+    {0x800E0000, "BadServerHalted"},
+    {0x80120000, "BadCertificateInvalid"},
+    {0x80130000, "BadSecurityChecksFailed"},
+    {0x80140000, "BadCertificateTimeInvalid"},
+    {0x80170000, "BadCertificateUriInvalid"},
+    {0x801A0000, "BadCertificateUntrusted"},
     {0x801F0000, "BadUserAccessDenied"},
+    {0x80200000, "BadIdentityTokenInvalid"},
     {0x80210000, "BadIdentityTokenRejected"},
+    {0x80220000, "BadSecureChannelIdInvalid"},
+    {0x80240000, "BadNonceInvalid"},
     {0x80250000, "BadSessionIdInvalid"},
     {0x80260000, "BadSessionClosed"},
+    {0x80280000, "BadSubscriptionIdInvalid"},
     {0x80330000, "BadNodeIdInvalid"},
     {0x80340000, "BadNodeIdUnknown"},
     {0x80350000, "BadAttributeIdInvalid"},
     {0x803B0000, "BadNotWritable"},
     {0x803C0000, "BadOutOfRange"},
+    {0x80420000, "BadMonitoredItemIdInvalid"},
+    {0x80540000, "BadSecurityModeRejected"},
+    {0x80550000, "BadSecurityPolicyRejected"},
+    {0x80580000, "BadApplicationSignatureInvalid"},
     {0x80740000, "BadTypeMismatch"},
     {0x80790000, "BadNoSubscription"},
     {0x80830000, "BadTcpEndpointUrlInvalid"},
+    {0x80860000, "BadSecureChannelClosed"},
+    {0x80870000, "BadSecureChannelTokenUnknown"},
+    {0x80880000, "BadSequenceNumberInvalid"},
     {0x808A0000, "BadNotConnected"},
-    {0x80AE0000, "BadConnectionClosed"},
     {0x80AB0000, "BadInvalidArgument"},
-    {0x80280000, "BadSubscriptionIdInvalid"},
-    {0x80420000, "BadMonitoredItemIdInvalid"},
+    {0x80AE0000, "BadConnectionClosed"},
+    {0x80B80000, "BadRequestTooLarge"},
 };
 
 std::int64_t DateTimeNow() {
@@ -70,52 +88,22 @@ std::int64_t DateTimeNow() {
     return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100 + kEpochDifference;
 }
 
-bool SplitUrl(const std::string& url, std::string& host, std::string& port) {
-    const std::string scheme = "opc.tcp://";
-    if (url.rfind(scheme, 0) != 0) return false;
-    const std::string rest = url.substr(scheme.size());
-    const std::string authority = rest.substr(0, rest.find('/'));
-    const std::size_t colon = authority.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == authority.size()) return false;
-    host = authority.substr(0, colon);
-    port = authority.substr(colon + 1);
-    return port.find_first_not_of("0123456789") == std::string::npos;
+// The certificate alone of what a server sends, which may be a chain.
+std::string LeafOf(const std::string& bytes) {
+    return TCertificate::FromDer(bytes).Der;
 }
 
-// Reads a response header; answers the service result.
-std::uint32_t ReadResponseHeader(TReader& reader) {
-    reader.Int64();  // timestamp
-    reader.UInt32(); // request handle
-    const std::uint32_t result = reader.UInt32();
-    reader.DiagnosticInfo();
-    const std::size_t strings = reader.ArrayLength(4);
-    for (std::size_t i = 0; i < strings; ++i) reader.String();
-    std::string body;
-    reader.ExtensionObject(body);
-    return result;
+// The pairs of policy and mode that Endpoints offer.
+std::set<std::pair<std::string, std::int32_t>> Offers(const std::vector<TEndpointDescription>& endpoints) {
+    std::set<std::pair<std::string, std::int32_t>> offers;
+    for (const TEndpointDescription& endpoint : endpoints) offers.insert({endpoint.PolicyUri, endpoint.Mode});
+    return offers;
 }
 
-void SkipApplicationDescription(TReader& reader) {
-    reader.String();
-    reader.String();
-    reader.LocalizedText();
-    reader.Int32();
-    reader.String();
-    reader.String();
-    const std::size_t urls = reader.ArrayLength(4);
-    for (std::size_t i = 0; i < urls; ++i) reader.String();
-}
-
-std::string Nonce() {
-    std::random_device random;
-    std::string nonce;
-    for (int i = 0; i < 32; ++i) nonce += static_cast<char>(random() & 0xFF);
-    return nonce;
-}
-
-void WriteSignatureData(TWriter& writer) {
-    writer.NullString();
-    writer.NullString();
+std::string ChunkSize(std::size_t size) {
+    TWriter writer;
+    writer.UInt32(static_cast<std::uint32_t>(size));
+    return writer.Bytes();
 }
 
 } // namespace
@@ -148,7 +136,8 @@ void TUAClient::OpenSocket(const std::string& host, const std::string& port) {
         if (error == EINPROGRESS) {
             pollfd waiting{fd, POLLOUT, 0};
             socklen_t size = sizeof error;
-            error = poll(&waiting, 1, Options_.TimeoutMs) == 1 ? 0 : ETIMEDOUT;
+            const int timeoutMs = Options_.ConnectTimeoutMs > 0 ? Options_.ConnectTimeoutMs : Options_.TimeoutMs;
+            error = poll(&waiting, 1, timeoutMs) == 1 ? 0 : ETIMEDOUT;
             if (error == 0) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
         }
         if (error == 0) {
@@ -164,13 +153,18 @@ void TUAClient::OpenSocket(const std::string& host, const std::string& port) {
         throw EUAError("Could not connect to " + Options_.EndpointUrl + ": " + failure + ".", kBadNotConnected);
 }
 
-void TUAClient::Connect(const TUAOptions& options) {
-    Disconnect();
-    Options_ = options;
-    if (Options_.TimeoutMs <= 0) Options_.TimeoutMs = TUAOptions().TimeoutMs;
-    std::string host, port;
-    if (!SplitUrl(Options_.EndpointUrl, host, port))
-        throw EUAError("\"" + Options_.EndpointUrl + "\" is no opc.tcp://host:port address.", kBadTcpEndpointUrlInvalid);
+namespace {
+
+TEndpointAddress AddressOf(const std::string& url) {
+    const std::optional<TEndpointAddress> address = ParseEndpointUrl(url);
+    if (!address) throw EUAError("\"" + url + "\" is no opc.tcp://host:port address.", kBadTcpEndpointUrlInvalid);
+    return *address;
+}
+
+} // namespace
+
+// A new socket and channel with the security that Security_ holds; the state of an older one goes.
+void TUAClient::Open(const TEndpointAddress& address) {
     {
         std::lock_guard guard(Lock_);
         Broken_ = false;
@@ -178,15 +172,64 @@ void TUAClient::Connect(const TUAOptions& options) {
         Pending_.clear();
         Partial_.clear();
     }
-    try {
-        OpenSocket(host, port);
-        Handshake();
-        Reader_ = std::thread([this] { ReadLoop(); });
-        {
-            std::lock_guard guard(RenewLock_);
-            OpenChannel();
+    {
+        std::lock_guard guard(KeysLock_);
+        ReceiveKeys_.clear();
+    }
+    {
+        std::lock_guard guard(SendLock_);
+        ChannelId_ = 0;
+        TokenId_ = 0;
+        SequenceNumber_ = 0;
+    }
+    LastSequence_.reset();
+    AuthenticationToken_ = {};
+    Session_ = false;
+    OpenSocket(address.Host, address.Port);
+    Handshake();
+    Reader_ = std::thread([this] { ReadLoop(); });
+    std::lock_guard guard(RenewLock_);
+    OpenChannel();
+}
+
+void TUAClient::Connect(const TUAOptions& options) {
+    Disconnect();
+    Options_ = options;
+    if (Options_.TimeoutMs <= 0) Options_.TimeoutMs = TUAOptions().TimeoutMs;
+    Security_ = {};
+    const TEndpointAddress address = AddressOf(Options_.EndpointUrl);
+    Opening([&] {
+        Open(address);
+        const std::vector<TEndpointDescription> endpoints = RequestEndpoints(*this, Options_.EndpointUrl);
+        const TEndpointChoice choice =
+            ChooseEndpoint(endpoints, Options_.EndpointUrl,
+                           {Options_.Policy, Options_.Mode, Options_.Certificates != nullptr, !Options_.UserName.empty(),
+                            Options_.AllowPlainPassword});
+        if (choice.Policy->Secure) {
+            CloseChannel();
+            StopThreads();
+            SecureWith(choice);
+            Open(address);
         }
-        CreateSession();
+        CreateSession(choice, endpoints);
+    });
+    Publisher_ = std::thread([this] { PublishLoop(); });
+}
+
+void TUAClient::OpenDiscovery(const std::string& url, int timeoutMs) {
+    Disconnect();
+    Options_ = {};
+    Options_.EndpointUrl = url;
+    if (timeoutMs > 0) Options_.TimeoutMs = timeoutMs;
+    Security_ = {};
+    const TEndpointAddress address = AddressOf(url);
+    Opening([&] { Open(address); });
+}
+
+// Runs the steps of opening a connection; when one fails, the threads stop and EUAError says why.
+void TUAClient::Opening(const std::function<void()>& steps) {
+    try {
+        steps();
     } catch (const EUABinary& error) {
         StopThreads();
         throw EUAError(std::string("The server sent a malformed message: ") + error.what(), kBadDecodingError);
@@ -194,7 +237,18 @@ void TUAClient::Connect(const TUAOptions& options) {
         StopThreads();
         throw;
     }
-    Publisher_ = std::thread([this] { PublishLoop(); });
+}
+
+// Takes the security of the chosen endpoint: its server certificate must be valid and trusted.
+void TUAClient::SecureWith(const TEndpointChoice& choice) {
+    TChannelSecurity security;
+    security.Policy = choice.Policy;
+    security.Mode = choice.Mode;
+    security.Server = TCertificate::FromDer(choice.Endpoint.ServerCertificate);
+    Options_.Certificates->Check(security.Server, Options_.EndpointUrl);
+    security.Own = Options_.Certificates->OwnCertificate();
+    security.OwnKey = Options_.Certificates->OwnKey();
+    Security_ = std::move(security);
 }
 
 void TUAClient::Handshake() {
@@ -204,7 +258,7 @@ void TUAClient::Handshake() {
     hello.UInt32(0); // protocol version
     hello.UInt32(kReceiveBufferSize);
     hello.UInt32(kReceiveBufferSize);
-    hello.UInt32(kMaxMessageSize);
+    hello.UInt32(kMaxMessageBytes);
     hello.UInt32(kMaxChunkCount);
     hello.String(Options_.EndpointUrl);
     hello.PatchUInt32(4, static_cast<std::uint32_t>(hello.Size()));
@@ -228,6 +282,9 @@ void TUAClient::Handshake() {
     const std::uint32_t serverReceives = reader.UInt32();
     if (serverReceives < kMinBufferSize) throw EUAError("The server's buffer size is too small.", kBadDecodingError);
     SendBufferSize_ = serverReceives;
+    reader.UInt32(); // the server's send buffer
+    MaxRequestBytes_ = reader.UInt32();
+    MaxRequestChunks_ = reader.UInt32();
 }
 
 // Reads one message from the socket: its type, chunk type and the bytes after the 8-byte header.
@@ -273,34 +330,82 @@ void TUAClient::SendChunks(const char* type, std::uint32_t requestId, std::uint3
     TWriter payload;
     payload.NodeId(NumericNode(encodingId));
     payload.Raw(body.Bytes());
-    const bool asymmetric = std::strcmp(type, "OPN") == 0;
-    TWriter security;
-    if (asymmetric) {
-        security.String(kSecurityPolicyNone);
-        security.Int32(-1);
-        security.Int32(-1);
-    } else {
-        security.UInt32(TokenId_);
-    }
-    const std::size_t headerSize = kMessageHeaderSize + 4 + security.Size() + 8;
-    const std::size_t room = SendBufferSize_ - headerSize;
     const std::string& bytes = payload.Bytes();
+    // The server takes requests up to the size and chunk count it acknowledged (0: no limit).
+    if ((MaxRequestBytes_ != 0 && bytes.size() > MaxRequestBytes_) ||
+        (MaxRequestChunks_ != 0 && (bytes.size() + room - 1) / room > MaxRequestChunks_))
+        throw EUAError("The request of " + std::to_string(bytes.size()) + " bytes is larger than the server at " +
+                           Options_.EndpointUrl + " takes (" + std::to_string(MaxRequestBytes_) + " bytes in " +
+                           std::to_string(MaxRequestChunks_) + " chunks).",
+                       kBadRequestTooLarge);
     std::lock_guard guard(SendLock_);
+    // An OpenSecureChannel request goes in one chunk.
+    const std::size_t room = std::strcmp(type, "OPN") == 0
+                                 ? bytes.size()
+                                 : SymmetricBodyRoom(Security_.Mode, SendBufferSize_, kSymmetricHeaderSize);
     for (std::size_t at = 0; at < bytes.size() || at == 0; at += room) {
         const bool last = at + room >= bytes.size();
-        TWriter chunk;
-        chunk.Raw(std::string(type) + (last ? 'F' : 'C'));
-        chunk.UInt32(0);
-        chunk.UInt32(ChannelId_);
-        chunk.Raw(security.Bytes());
-        chunk.UInt32(++SequenceNumber_);
-        chunk.UInt32(requestId);
-        chunk.Raw(bytes.substr(at, room));
-        chunk.PatchUInt32(4, static_cast<std::uint32_t>(chunk.Size()));
-        if (send(Socket_, chunk.Bytes().data(), chunk.Size(), MSG_NOSIGNAL) != static_cast<ssize_t>(chunk.Size()))
+        TWriter plain;
+        plain.UInt32(++SequenceNumber_);
+        plain.UInt32(requestId);
+        plain.Raw(bytes.substr(at, room));
+        const std::string chunk = SecureChunk(type, last ? 'F' : 'C', plain.Bytes());
+        if (chunk.size() > SendBufferSize_)
+            throw EUAError("The request does not fit into the server's buffer.", kBadCommunicationError);
+        if (send(Socket_, chunk.data(), chunk.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(chunk.size()))
             throw EUAError("Could not send to " + Options_.EndpointUrl + ".", kBadCommunicationError);
         if (last) break;
     }
+}
+
+// One chunk with its header, signed and encrypted as the channel's security asks; under SendLock_.
+std::string TUAClient::SecureChunk(const char* type, char chunkType, const std::string& plain) {
+    TWriter header;
+    header.Raw(std::string(type) + chunkType);
+    header.UInt32(0); // the size, set when the chunk is secured
+    header.UInt32(ChannelId_);
+    if (std::strcmp(type, "OPN") != 0) {
+        header.UInt32(TokenId_);
+        return SecureSymmetricChunk(Security_.Mode, SendKeys_, header.Bytes(), plain);
+    }
+    const bool secure = Security_.Policy->Secure;
+    WriteAsymmetricHeader(header, {Security_.Policy->Uri, secure ? Security_.Own.Der : "",
+                                   secure ? Security_.Server.Thumbprint() : ""});
+    if (!secure) return SecureSymmetricChunk(TSecurityMode::None, {}, header.Bytes(), plain);
+    return SecureAsymmetricChunk(Security_.OwnKey, Security_.Server.PublicKey, header.Bytes(), plain);
+}
+
+// The sequence header and body of a chunk from the server, after its security is checked and removed.
+std::string TUAClient::OpenChunk(const std::string& chunk) {
+    const TChunkHeader header = ReadChunkHeader(chunk);
+    if (!Security_.Policy->Secure) return chunk.substr(header.Size);
+    if (header.Type == "OPN") {
+        if (header.Asymmetric.PolicyUri != Security_.Policy->Uri)
+            throw EUAError("The server answered under another security policy.", kBadSecurityPolicyRejected);
+        if (LeafOf(header.Asymmetric.SenderCertificate) != Security_.Server.Der)
+            throw EUAError("The server signed with another certificate than its endpoint's.", kBadCertificateInvalid);
+        if (header.Asymmetric.ReceiverThumbprint != Security_.Own.Thumbprint())
+            throw EUAError("The server encrypted for another certificate than this program's.", kBadSecurityChecksFailed);
+        return OpenAsymmetricChunk(Security_.OwnKey, Security_.Server.PublicKey, chunk, header.Size);
+    }
+    TSymmetricKeys keys;
+    {
+        std::lock_guard guard(KeysLock_);
+        const auto found = ReceiveKeys_.find(header.TokenId);
+        if (found == ReceiveKeys_.end())
+            throw EUAError("The server used a security token it did not issue.", kBadSecureChannelTokenUnknown);
+        keys = found->second;
+    }
+    return OpenSymmetricChunk(Security_.Mode, keys, chunk, header.Size);
+}
+
+// Each message of the server carries the next sequence number; only near the top may it start again.
+void TUAClient::CheckSequence(std::uint32_t sequence) {
+    if (LastSequence_ && sequence != *LastSequence_ + 1 && !(*LastSequence_ > kSequenceWrap && sequence < 1024))
+        throw EUAError("The server's message has sequence number " + std::to_string(sequence) + " after " +
+                           std::to_string(*LastSequence_) + ".",
+                       kBadSequenceNumberInvalid);
+    LastSequence_ = sequence;
 }
 
 void TUAClient::Fail(const std::string& message, std::uint32_t status) {
@@ -324,20 +429,15 @@ void TUAClient::ReadLoop() {
             char type[4];
             char chunk = 0;
             const std::string message = ReadMessage(type, chunk);
-            TReader reader(message);
             if (std::string(type, 3) == "ERR") {
+                TReader reader(message);
                 const std::uint32_t status = reader.UInt32();
                 throw EUAError("The server reported an error: " + StatusName(status) + " " + reader.String(), status);
             }
-            reader.UInt32(); // channel id
-            if (std::string(type, 3) == "OPN") {
-                reader.String();
-                reader.String();
-                reader.String();
-            } else {
-                reader.UInt32(); // token id
-            }
-            reader.UInt32(); // sequence number
+            const std::string plain =
+                OpenChunk(std::string(type, 3) + chunk + ChunkSize(message.size() + kMessageHeaderSize) + message);
+            TReader reader(plain);
+            CheckSequence(reader.UInt32());
             const std::uint32_t requestId = reader.UInt32();
             std::lock_guard guard(Lock_);
             const auto pending = Pending_.find(requestId);
@@ -350,8 +450,8 @@ void TUAClient::ReadLoop() {
                 continue;
             }
             std::string& collected = Partial_[requestId];
-            collected += message.substr(reader.Position());
-            if (collected.size() > kMaxMessageSize) throw EUAError("The server's answer is too long.", kBadDecodingError);
+            collected += plain.substr(reader.Position());
+            if (collected.size() > kMaxMessageBytes) throw EUAError("The server's answer is too long.", kBadDecodingError);
             if (chunk == 'C') continue;
             if (pending != Pending_.end()) {
                 pending->second.Done = true;
@@ -419,22 +519,42 @@ std::string TUAClient::Call(TService service, const TWriter& body, int timeoutMs
 }
 
 void TUAClient::OpenChannel(bool renew) {
+    const bool secure = Security_.Policy->Secure;
+    const std::string clientNonce = secure ? RandomBytes(kNonceBytes) : "";
     TWriter request;
     request.UInt32(0);                // protocol version
     request.Int32(renew ? 1 : 0);     // issue or renew
-    request.Int32(1);                 // security mode None
-    request.Int32(-1);                // client nonce
+    request.Int32(static_cast<std::int32_t>(Security_.Mode));
+    if (secure) request.String(clientNonce);
+    else request.NullString();
     request.UInt32(Options_.ChannelLifetimeMs);
     TReader reader(RawCall(kOpenSecureChannel, request, Options_.TimeoutMs, "OPN"));
-    reader.UInt32(); // protocol version
-    const std::uint32_t channel = reader.UInt32();
-    const std::uint32_t token = reader.UInt32();
-    reader.Int64(); // created at
-    const std::uint32_t lifetime = reader.UInt32();
-    RenewAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetime / 4 * 3);
-    std::lock_guard guard(SendLock_);
-    ChannelId_ = channel;
-    TokenId_ = token;
+    const TChannelToken token = ReadOpenChannelResponse(reader);
+    if (secure && token.ServerNonce.size() != kNonceBytes)
+        throw EUAError("The server's nonce for the channel has " + std::to_string(token.ServerNonce.size()) +
+                           " bytes, not " + std::to_string(kNonceBytes) + ".",
+                       kBadNonceInvalid);
+    RenewAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(token.LifetimeMs / 4 * 3);
+    InstallKeys(token, clientNonce);
+}
+
+// The keys of a new token: the server may still use the one before until it sees the new one used,
+// so its keys stay for the receiver; messages go out with the new one from now on.
+void TUAClient::InstallKeys(const TChannelToken& token, const std::string& clientNonce) {
+    TSymmetricKeys sending, receiving;
+    if (Security_.Policy->Secure) {
+        sending = DeriveKeys(*Security_.Policy, token.ServerNonce, clientNonce);
+        receiving = DeriveKeys(*Security_.Policy, clientNonce, token.ServerNonce);
+    }
+    std::lock_guard sendGuard(SendLock_);
+    {
+        std::lock_guard guard(KeysLock_);
+        std::erase_if(ReceiveKeys_, [this](const auto& entry) { return entry.first != TokenId_; });
+        ReceiveKeys_[token.TokenId] = std::move(receiving);
+    }
+    ChannelId_ = token.ChannelId;
+    TokenId_ = token.TokenId;
+    SendKeys_ = std::move(sending);
 }
 
 std::uint32_t TUAClient::ChannelToken() {
@@ -457,9 +577,11 @@ void TUAClient::RenewChannelWhenDue() {
     }
 }
 
-void TUAClient::CreateSession() {
+void TUAClient::CreateSession(const TEndpointChoice& choice, const std::vector<TEndpointDescription>& endpoints) {
+    const bool secure = Security_.Policy->Secure;
+    const std::string clientNonce = RandomBytes(kNonceBytes); // a server may refuse a nonce it has seen before
     TWriter request;
-    request.String("urn:korvantile:velastro:opcclient");
+    request.String(kApplicationUri);
     request.String("urn:korvantile:velastro");
     request.Byte(0x02);
     request.String("Korvantile Velastro OPC client");
@@ -470,75 +592,90 @@ void TUAClient::CreateSession() {
     request.NullString(); // server uri
     request.String(Options_.EndpointUrl);
     request.String("Korvantile Velastro session");
-    request.String(Nonce()); // a server may refuse a nonce it has seen before
-    request.Int32(-1);
+    request.String(clientNonce);
+    if (secure) request.String(Security_.Own.Der);
+    else request.NullString();
     request.Double(3600000);
-    request.UInt32(kMaxMessageSize);
+    request.UInt32(kMaxMessageBytes);
     TReader reader(Call(static_cast<TService>(kCreateSession), request));
-    std::string userPolicy;
+    TSessionAnswer answer;
     try {
-        reader.NodeId(); // session id
-        const TNodeId token = reader.NodeId();
-        reader.Double();
-        reader.ByteString();
-        reader.ByteString();
-        const std::size_t endpoints = reader.ArrayLength();
-        const int wanted = Options_.UserName.empty() ? 0 : 1;
-        bool found = false;
-        for (std::size_t i = 0; i < endpoints; ++i) {
-            reader.String();
-            SkipApplicationDescription(reader);
-            reader.ByteString();
-            reader.Int32();
-            const std::string endpointPolicy = reader.String();
-            const std::size_t tokens = reader.ArrayLength();
-            for (std::size_t t = 0; t < tokens; ++t) {
-                const std::string policyId = reader.String();
-                const int tokenType = reader.Int32();
-                reader.String();
-                reader.String();
-                std::string tokenPolicy = reader.String();
-                if (tokenPolicy.empty()) tokenPolicy = endpointPolicy;
-                // A password travels only where the policy None is the token's own policy.
-                if (!found && tokenType == wanted && endpointPolicy == kSecurityPolicyNone &&
-                    (wanted == 0 || tokenPolicy == kSecurityPolicyNone)) {
-                    userPolicy = policyId;
-                    found = true;
-                }
-            }
-            reader.String();
-            reader.Byte();
-        }
-        if (!found)
-            throw EUAError(wanted == 0 ? "The server does not accept anonymous sessions without security."
-                                       : "The server does not accept a user name without encryption.",
-                           kBadIdentityTokenRejected);
-        std::lock_guard guard(Lock_);
-        AuthenticationToken_ = token;
+        answer = ReadCreateSessionResponse(reader);
     } catch (const EUABinary& error) {
         throw EUAError(std::string("The server sent a malformed session answer: ") + error.what(), kBadDecodingError);
     }
-    ActivateSession(userPolicy);
+    if (secure) CheckSessionAnswer(answer, clientNonce, endpoints);
+    {
+        std::lock_guard guard(Lock_);
+        AuthenticationToken_ = answer.AuthenticationToken;
+    }
+    Session_ = true;
+    ActivateSession(choice, answer);
 }
 
-void TUAClient::ActivateSession(const std::string& userPolicy) {
+// On a secure channel the server proves that it holds its certificate's key, by signing this
+// session's nonce; and its endpoints there must be those that GetEndpoints gave without security,
+// or someone may have taken the more secure ones out of that answer.
+void TUAClient::CheckSessionAnswer(const TSessionAnswer& answer, const std::string& clientNonce,
+                                   const std::vector<TEndpointDescription>& endpoints) {
+    if (LeafOf(answer.ServerCertificate) != Security_.Server.Der)
+        throw EUAError("The server's certificate in its session is not the one of its endpoint.", kBadCertificateInvalid);
+    if (answer.ServerNonce.size() < kNonceBytes)
+        throw EUAError("The server's session nonce is too short.", kBadNonceInvalid);
+    if (answer.SignatureAlgorithm != kRsaSha256Uri ||
+        !Security_.Server.PublicKey.Verify(Security_.Own.Der + clientNonce, answer.Signature))
+        throw EUAError("The server's signature of the session does not match its certificate.",
+                       kBadApplicationSignatureInvalid);
+    const auto offered = Offers(endpoints);
+    for (const auto& offer : Offers(answer.Endpoints))
+        if (offered.count(offer) == 0)
+            throw EUAError("The server's endpoints differ from those it named without security.", kBadSecurityChecksFailed);
+}
+
+void TUAClient::ActivateSession(const TEndpointChoice& choice, const TSessionAnswer& answer) {
     TWriter request;
-    WriteSignatureData(request);
+    if (Security_.Policy->Secure)
+        WriteSignatureData(request, kRsaSha256Uri, Security_.OwnKey.Sign(answer.ServerCertificate + answer.ServerNonce));
+    else
+        WriteSignatureData(request, "", "");
     request.Int32(-1); // software certificates
     request.Int32(1);
     request.String("en");
+    WriteIdentityToken(request, choice, answer);
+    WriteSignatureData(request, "", "");
+    TReader reader(Call(static_cast<TService>(kActivateSession), request));
+    ServerNonce_ = reader.ByteString();
+}
+
+// The anonymous or user-name token of the chosen policy. A password under a secure token policy
+// travels encrypted with the server's certificate, followed by the server's nonce.
+void TUAClient::WriteIdentityToken(TWriter& request, const TEndpointChoice& choice, const TSessionAnswer& answer) {
     TWriter token;
-    token.String(userPolicy);
+    token.String(choice.Token.PolicyId);
     if (Options_.UserName.empty()) {
-        request.ExtensionObject(kAnonymousToken, token);
+        request.ExtensionObject(kAnonymousIdentityToken, token);
+        return;
+    }
+    token.String(Options_.UserName);
+    if (choice.TokenPolicy->Secure) {
+        TCertificate server = Security_.Server;
+        if (!Security_.Policy->Secure) {
+            server = TCertificate::FromDer(choice.Endpoint.ServerCertificate);
+            Options_.Certificates->Check(server, Options_.EndpointUrl);
+        }
+        if (answer.ServerNonce.size() < kNonceBytes)
+            throw EUAError("The server gave no nonce to encrypt the password with.", kBadNonceInvalid);
+        TWriter secret;
+        secret.UInt32(static_cast<std::uint32_t>(Options_.Password.size() + answer.ServerNonce.size()));
+        secret.Raw(Options_.Password);
+        secret.Raw(answer.ServerNonce);
+        token.String(server.PublicKey.Encrypt(secret.Bytes()));
+        token.String(choice.TokenPolicy->EncryptionAlgorithm);
     } else {
-        token.String(Options_.UserName);
         token.String(Options_.Password);
         token.NullString();
-        request.ExtensionObject(kUserNameToken, token);
     }
-    WriteSignatureData(request);
-    Call(static_cast<TService>(kActivateSession), request);
+    request.ExtensionObject(kUserNameIdentityToken, token);
 }
 
 void TUAClient::OnPublish(TPublishHandler handler, TFailureHandler failure) {
@@ -655,6 +792,17 @@ void TUAClient::StopThreads() {
     Socket_ = -1;
 }
 
+void TUAClient::CloseChannel() {
+    TWriter header;
+    std::uint32_t requestId = 0;
+    {
+        std::lock_guard guard(Lock_);
+        WriteRequestHeader(header, 0);
+        requestId = ++RequestId_;
+    }
+    SendChunks("CLO", requestId, kCloseSecureChannel, header);
+}
+
 void TUAClient::Disconnect() {
     if (Socket_ < 0) return;
     bool broken = false;
@@ -667,19 +815,17 @@ void TUAClient::Disconnect() {
     SubscriptionsChanged_.notify_all();
     if (!broken) {
         try {
-            TWriter request;
-            request.Boolean(true);
-            Call(kCloseSession, request, std::min(Options_.TimeoutMs, 2000));
-            TWriter header;
-            {
-                std::lock_guard guard(Lock_);
-                WriteRequestHeader(header, 0);
+            if (Session_) {
+                TWriter request;
+                request.Boolean(true);
+                Call(kCloseSession, request, std::min(Options_.TimeoutMs, 2000));
             }
-            SendChunks("CLO", ++RequestId_, kCloseSecureChannel, header);
+            CloseChannel();
         } catch (const EUAError&) {
             // The server is gone; the socket closes all the same.
         }
     }
+    Session_ = false;
     StopThreads();
 }
 

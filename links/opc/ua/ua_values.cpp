@@ -23,22 +23,27 @@ struct TStatusMapping {
     std::uint32_t Status;
     HRESULT Result;      // S_OK: the item reads with a bad quality instead
     std::uint16_t Quality;
-    const char* Text;
+    const char* Text;    // what the result means; the status's name follows it
 };
 
 const TStatusMapping kStatusMappings[] = {
-    {0x80340000, OPC_E_UNKNOWNITEMID, 0x04, "The item ID is not defined in the server address space (BadNodeIdUnknown)."},
-    {0x80330000, OPC_E_INVALIDITEMID, 0x04, "The item ID does not conform to the server's syntax (BadNodeIdInvalid)."},
-    {0x803B0000, OPC_E_BADRIGHTS, 0x04, "The item's access rights do not allow the operation (BadNotWritable)."},
-    {0x803A0000, OPC_E_BADRIGHTS, 0x04, "The item's access rights do not allow the operation (BadNotReadable)."},
-    {0x801F0000, OPC_E_BADRIGHTS, 0x04, "The item's access rights do not allow the operation (BadUserAccessDenied)."},
-    {0x80740000, OPC_E_BADTYPE, 0x04, "The server cannot convert the data type (BadTypeMismatch)."},
-    {0x803C0000, OPC_E_RANGE, 0x04, "The value is out of range (BadOutOfRange)."},
-    {kBadNotConnected, RPC_SERVER_UNAVAILABLE, 0x08, "The OPC UA server cannot be reached (BadNotConnected)."},
-    {kBadConnectionClosed, RPC_SERVER_UNAVAILABLE, 0x18, "The OPC UA server closed the connection (BadConnectionClosed)."},
-    {kBadCommunicationError, RPC_SERVER_UNAVAILABLE, 0x18, "Communication with the OPC UA server failed (BadCommunicationError)."},
-    {kBadTimeout, Code(kBadTimeout), 0x18, "The OPC UA server did not answer in time (BadTimeout)."},
-    {kBadDecodingError, Code(kBadDecodingError), 0x18, "The OPC UA server sent a malformed message (BadDecodingError)."},
+    {0x80340000, OPC_E_UNKNOWNITEMID, 0x04, "The item ID is not defined in the server address space"},
+    {0x80330000, OPC_E_INVALIDITEMID, 0x04, "The item ID does not conform to the server's syntax"},
+    {0x803B0000, OPC_E_BADRIGHTS, 0x04, "The item's access rights do not allow the operation"},
+    {0x803A0000, OPC_E_BADRIGHTS, 0x04, "The item's access rights do not allow the operation"},
+    {0x801F0000, OPC_E_BADRIGHTS, 0x04, "The item's access rights do not allow the operation"},
+    {0x80740000, OPC_E_BADTYPE, 0x04, "The server cannot convert the data type"},
+    {0x803C0000, OPC_E_RANGE, 0x04, "The value is out of range"},
+    {kBadNotConnected, RPC_SERVER_UNAVAILABLE, 0x08, "The OPC UA server cannot be reached"},
+    {kBadConnectionClosed, RPC_SERVER_UNAVAILABLE, 0x18, "The OPC UA server closed the connection"},
+    {kBadCommunicationError, RPC_SERVER_UNAVAILABLE, 0x18, "Communication with the OPC UA server failed"},
+    // How a server ends the connection when it shuts down: a communication failure as well.
+    {0x800C0000, RPC_SERVER_UNAVAILABLE, 0x18, "The OPC UA server ended the connection"},  // BadShutdown
+    {0x800E0000, RPC_SERVER_UNAVAILABLE, 0x18, "The OPC UA server ended the connection"},  // BadServerHalted
+    {0x80260000, RPC_SERVER_UNAVAILABLE, 0x18, "The OPC UA server ended the connection"},  // BadSessionClosed
+    {0x80860000, RPC_SERVER_UNAVAILABLE, 0x18, "The OPC UA server ended the connection"},  // BadSecureChannelClosed
+    {kBadTimeout, Code(kBadTimeout), 0x18, "The OPC UA server did not answer in time"},
+    {kBadDecodingError, Code(kBadDecodingError), 0x18, "The OPC UA server sent a malformed message"},
     {0x808D0000, S_OK, 0x1C, ""},  // BadOutOfService
     {0x808B0000, S_OK, 0x0C, ""},  // BadDeviceFailure
     {0x808C0000, S_OK, 0x10, ""},  // BadSensorFailure
@@ -127,11 +132,14 @@ HRESULT ResultOf(std::uint32_t status) {
     return Code(status & 0xFFFF0000);
 }
 
-std::string ResultText(HRESULT result) {
+std::string ResultText(HRESULT result, std::uint32_t status) {
+    const TStatusMapping* meaning = nullptr;
     for (const TStatusMapping& mapping : kStatusMappings)
-        if (mapping.Result == result && *mapping.Text != '\0') return mapping.Text;
-    const std::uint32_t status = static_cast<std::uint32_t>(result);
-    if (IsBad(status) && (status & 0xFFFF) == 0) return "OPC UA status " + StatusName(status) + ".";
+        if (mapping.Result == result && *mapping.Text != '\0' && (meaning == nullptr || mapping.Status == status))
+            meaning = &mapping;
+    if (meaning != nullptr) return std::string(meaning->Text) + " (" + StatusName(meaning->Status) + ").";
+    const std::uint32_t own = static_cast<std::uint32_t>(result);
+    if (IsBad(own) && (own & 0xFFFF) == 0) return "OPC UA status " + StatusName(own) + ".";
     return {};
 }
 

@@ -23,7 +23,8 @@ TVariant ToVariant(const TOPCValue& value, std::uint8_t builtin);
 std::uint16_t QualityOf(std::uint32_t status);
 // S_OK for a good or uncertain status; the OPC result code of a bad one, else the status itself.
 HRESULT ResultOf(std::uint32_t status);
-// The text of a result code from this back end; empty for a code it does not know.
-std::string ResultText(HRESULT result);
+// The text of a result code from this back end, naming the UA status behind it (Status, or the
+// first status that gives the result where Status does not); empty for a code it does not know.
+std::string ResultText(HRESULT result, std::uint32_t status = 0);
 
 } // namespace kq::links::opc::ua

@@ -55,7 +55,6 @@ protected:
         };
         OPCPrompts().SaveFile = [this](QWidget*, const std::string&, const std::string&) { return SavePath; };
         OPCPrompts().OpenFile = [this](QWidget*, const std::string&, const std::string&) { return SavePath; };
-        OPCPrompts().SelectComputer = [](QWidget*, const std::string&) { return std::string("localhost"); };
         OPCPrompts().Run = [this](QDialog& dialog) {
             if (Answerers.empty()) return false;
             TAnswerer answer = Answerers.front();

@@ -140,6 +140,67 @@ TEST_F(OpcBuiltinsTest, SeveralItemsInOneCallAndArrays) {
     EXPECT_EQ(Text("OPCTranslateQuality(24)"), "Bad, comm failure");
 }
 
+// A value asked for as what it is not is a script error that says what the item holds, and the
+// script goes on.
+TEST_F(OpcBuiltinsTest, ValuesOfTheWrongKindAreClearScriptErrors) {
+    const std::string text = std::to_string(static_cast<long long>(Value("OPCAddItem(1, 1, [Static.Text], 1)")));
+    const long double first = Value("OPCAddItem(1, 1, [Static.Arrays.Real8], 1, [Static.Arrays.Matrix], 1)");
+    const std::string array = std::to_string(static_cast<long long>(first));
+    const std::string matrix = std::to_string(static_cast<long long>(first) + 1);
+    ASSERT_EQ(Value("OPCRead(1, 1, 3)"), 0);
+    ASSERT_EQ(Value("OPCSetValue(1, " + text + ", 2, [Tank 1])"), 0);
+    const std::string read = Text("OPCGetValue(1, " + array + ", 2)");
+    struct TCase {
+        std::string Script;
+        long double Result;
+        std::string Error;
+    };
+    const TCase cases[] = {
+        {"OPCGetValue(1, " + text + ", 1)", 0,
+         "OPCGetValue: item " + text + " (Static.Text) holds the text \"Tank 1\", which is no number."},
+        {"OPCGetValue(1, " + array + ", 1)", 0,
+         "OPCGetValue: item " + array + " (Static.Arrays.Real8) holds an array; mode 3 reads its elements."},
+        {"OPCGetValue(1, " + array + ", 3, 1, 7)", 0,
+         "OPCGetValue: item " + array + " (Static.Arrays.Real8) has no array element at those indices."},
+        {"OPCGetValue(1, " + matrix + ", 2)", 0,
+         "OPCGetValue: item " + matrix +
+             " (Static.Arrays.Matrix) holds an array of more than one dimension; mode 3 reads its elements."},
+        {"OPCSetValue(1, " + array + ", 3, [abc], 2, 1)", 1,
+         "OPCSetValue: item " + array + " (Static.Arrays.Real8) holds an array whose elements cannot take the text \"abc\"."},
+        {"OPCSetValue(1, " + array + ", 3, 1, 1, 9)", 1,
+         "OPCSetValue: item " + array + " (Static.Arrays.Real8) has no array element at those indices."},
+    };
+    for (const TCase& entry : cases) {
+        SCOPED_TRACE(entry.Script);
+        errors.clear();
+        EXPECT_EQ(Value("Do(" + entry.Script + ", 5)"), 5); // the script goes on
+        EXPECT_EQ(Value(entry.Script), entry.Result);
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_NE(errors[0].find(entry.Error), std::string::npos) << errors[0];
+    }
+    EXPECT_EQ(Text("OPCGetValue(1, " + array + ", 2)"), read); // nothing was set
+}
+
+// Private group IDs pass over the multiples of 256, which name public groups: the 256th private group
+// is 257, and neither kind takes the other's place.
+TEST_F(OpcBuiltinsTest, PrivateAndPublicGroupIDsNeverMeet) {
+    for (int n = 2; n <= 255; ++n) ASSERT_EQ(Value("OPCAddGroup(1, [G" + std::to_string(n) + "], 1, 1000)"), n);
+    EXPECT_EQ(Value("OPCAddGroup(1, [G256], 1, 1000)"), 257);
+    EXPECT_EQ(Value("OPCAddGroup(1, [G257], 1, 1000)"), 258);
+    EXPECT_EQ(Value("OPCGroupExists(1, 256)"), 0); // no public group attached yet
+    EXPECT_EQ(Value("OPCGroupExists(1, 257)"), 1);
+    EXPECT_EQ(Value("OPCGroupByName([G256], 1)"), 257);
+    EXPECT_EQ(Text("OPCGetProperty(11, 1, 258)"), "G257");
+    ASSERT_EQ(Value("OPCGetPublicGroups(1)"), 2);
+    EXPECT_EQ(Text("OPCGetProperty(11, 1, 256)"), "Ramps");
+    EXPECT_EQ(Value("OPCGroupByName([Ramps], 1, 2)"), 256);
+    EXPECT_EQ(Value("OPCRemoveGroup(1, 257)"), 0);
+    EXPECT_EQ(Value("OPCGroupExists(1, 257)"), 0);
+    EXPECT_EQ(Value("OPCGroupExists(1, 256)"), 1);
+    EXPECT_EQ(Value("OPCAddGroup(1, [Again], 1, 1000)"), 257); // the free slot, under its ID
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(OpcBuiltinsTest, GroupsAndTheirProperties) {
     EXPECT_EQ(Value("OPCSetProperty(13, 500, 1, 1)"), 0);
     EXPECT_EQ(Value("OPCGetProperty(13, 1, 1)"), 500);

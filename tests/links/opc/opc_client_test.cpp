@@ -114,9 +114,11 @@ TEST_F(OpcClientTest, SyncWriteAndReadCarryValuesAndPerItemResults) {
 
     const int readOnly = group.AddItem("ReadOnly.Int4", true);
     group.Item(readOnly)->SetValue(TOPCValue::Number(1), nullptr);
+    // A write that fails for some items names them and why, and keeps their results.
     EXPECT_EQ(Raised<EOPCSyncError>([&] { group.SyncWrite(nullptr); }),
-              "Something went wrong while writing values. Result 0x1 (OPCServer could not translate error. System "
-              "translation: The operation completed, but not for every part of the request.)");
+              "Something went wrong while writing values. Result 0x1 (Item 'ReadOnly.Int4': 0xc0040006 The item's "
+              "access rights do not allow the operation.)");
+    EXPECT_EQ(group.Item(readOnly)->Fields().Error, OPC_E_BADRIGHTS);
     const int writeOnly = group.AddItem("WriteOnly.Int4", true);
     EXPECT_FALSE(Raised<EOPCSyncError>([&] { group.SyncRead(nullptr, kSourceCache); }).empty());
     EXPECT_EQ(group.Item(writeOnly)->Fields().Error, OPC_E_BADRIGHTS); // stored before the call raised

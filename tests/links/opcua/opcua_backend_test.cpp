@@ -9,9 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,15 +21,16 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/settings_services.h"
 #include "links/opc/opc_backends.h"
+#include "links/opc/opc_client.h"
 #include "tests/links/opcua/opcua_test_support.h"
 #include "links/opc/ua/ua_client.h"
 
 namespace kq::links::opc {
 namespace {
 
-const std::string kEndpoint = "opc.tcp://127.0.0.1:" + std::to_string(KQ_OPCUA_PORT);
+const std::string kEndpoint = TestEndpoint();
 // The test server's endpoint that takes a password in the clear under security policy None.
-const std::string kPlainPasswordEndpoint = "opc.tcp://127.0.0.1:" + std::to_string(KQ_OPCUA_PORT + 2);
+const std::string kPlainPasswordEndpoint = PlainPasswordEndpoint();
 
 
 class TRecordingSink : public IOPCDataCallback {
@@ -80,7 +79,8 @@ std::shared_ptr<IOPCServerObject> ConnectTo(const std::string& endpoint, HRESULT
     std::string classID;
     std::shared_ptr<IOPCServerObject> server;
     result = OPCBackends().ClassIDFromProgID("", endpoint, classID);
-    if (Succeeded(result)) result = OPCBackends().CreateServer("", classID, server);
+    std::string failure;
+    if (Succeeded(result)) result = OPCBackends().CreateServer("", classID, server, failure);
     return server;
 }
 
@@ -157,6 +157,41 @@ TEST_F(OPCUABackend, BrowsesTheAddressSpaceAsATree) {
     EXPECT_TRUE(has(names(kBrowseLeaf), "Temperature"));
 }
 
+// The GUID and opaque identifiers of items as the server lists them, and the other text forms of the
+// same nodes: a GUID in lower case or without dashes, an opaque identifier in the hexadecimal digits
+// of older configuration files.
+TEST_F(OPCUABackend, TakesNodeIdsInTheFormsTheServerListsThem) {
+    ASSERT_EQ(Server->ChangeBrowsePosition(kBrowseTo, "ns=1;s=Plant"), S_OK);
+    std::string serial, batch;
+    ASSERT_EQ(Server->GetItemID("Serial", serial), S_OK);
+    ASSERT_EQ(Server->GetItemID("Batch", batch), S_OK);
+    EXPECT_EQ(serial, "ns=1;g=4E3A6C1B-2D7F-4A90-B1C2-0F1E2D3C4B5A");
+    EXPECT_EQ(batch, "ns=1;b=wP/uAA==");
+    struct TForm {
+        std::string ItemID;
+        TOPCValue Value;
+    };
+    const TForm forms[] = {
+        {serial, TOPCValue::Text("SN-0815")},
+        {"ns=1;g=4e3a6c1b-2d7f-4a90-b1c2-0f1e2d3c4b5a", TOPCValue::Text("SN-0815")},
+        {"ns=1;g=4E3A6C1B2D7F4A90B1C20F1E2D3C4B5A", TOPCValue::Text("SN-0815")},
+        {batch, TOPCValue::Number(17, kVtI4)},
+        {"ns=1;b=c0ffee00", TOPCValue::Number(17, kVtI4)},
+    };
+    std::uint32_t revised = 0;
+    const auto group = AddGroup(1000, revised);
+    for (const TForm& form : forms) {
+        SCOPED_TRACE(form.ItemID);
+        std::vector<TOPCItemResult> results;
+        std::vector<HRESULT> errors;
+        const std::vector<std::int32_t> handles = AddItems(*group, {form.ItemID}, results, errors);
+        ASSERT_EQ(errors[0], S_OK);
+        std::vector<TOPCItemState> states;
+        ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK);
+        EXPECT_EQ(states[0].Value, form.Value);
+    }
+}
+
 struct TTypeCase {
     const char* ItemID;
     std::uint16_t Canonical;
@@ -220,6 +255,31 @@ TEST_F(OPCUABackend, ReadsAndWritesAnArrayLargerThanOneChunk) {
     ASSERT_EQ(group->SyncWrite(handles, {written}, errors), S_OK);
     ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK);
     EXPECT_EQ(states[0].Value, written);
+}
+
+// A string of 2 MB, beyond the 1 MB that a string once could have, both ways; a value beyond the
+// message size the two sides agreed (16 MB) is refused before it is sent, and says so.
+TEST_F(OPCUABackend, ReadsAndWritesStringsUpToTheAgreedMessageSize) {
+    std::uint32_t revised = 0;
+    const auto group = AddGroup(1000, revised);
+    std::vector<TOPCItemResult> results;
+    std::vector<HRESULT> errors;
+    const std::vector<std::int32_t> handles = AddItems(*group, {"ns=1;s=Plant.Document"}, results, errors);
+    ASSERT_EQ(errors[0], S_OK);
+    std::string text(2 * 1024 * 1024, 'x');
+    for (std::size_t i = 0; i < text.size(); i += 1000) text[i] = static_cast<char>('a' + i % 26);
+    ASSERT_EQ(group->SyncWrite(handles, {TOPCValue::Text(text)}, errors), S_OK);
+    std::vector<TOPCItemState> states;
+    ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK);
+    EXPECT_TRUE(states[0].Value == TOPCValue::Text(text)) << states[0].Value.AsText().size();
+
+    const HRESULT tooLarge = group->SyncWrite(handles, {TOPCValue::Text(std::string(17 * 1024 * 1024, 'y'))}, errors);
+    EXPECT_EQ(tooLarge, Code(ua::kBadRequestTooLarge));
+    std::string why;
+    ASSERT_EQ(Server->GetErrorString(tooLarge, why), S_OK);
+    EXPECT_NE(why.find("is larger than the server at " + kEndpoint + " takes"), std::string::npos) << why;
+    ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK); // the connection goes on
+    EXPECT_EQ(states[0].Value.AsText().size(), text.size());
 }
 
 TEST_F(OPCUABackend, AnswersWrongItemsAndRefusedWritesWithTheirCodes) {
@@ -311,20 +371,10 @@ TEST_F(OPCUABackend, CompletesAsynchronousReadsAndWritesWithTheirTransactions) {
 
 // A second server of the test's own, killed while a subscription runs.
 TEST(OPCUABackendPeer, ReportsAServerKilledUnderASubscription) {
-    const int port = KQ_OPCUA_PORT + 1;
-    const std::string state = std::string(KQ_OPCUA_STATE_DIR) + "-killed";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl("/bin/sh", "sh", KQ_OPCUA_SERVER_DIR "/../peer.sh", "start", KQ_OPCUA_SERVER_DIR, state.c_str(),
-              std::to_string(port).c_str(), nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    TOwnPeer peer("killed");
+    ASSERT_TRUE(peer.Start());
     HRESULT result = S_OK;
-    const auto server = ConnectTo("opc.tcp://127.0.0.1:" + std::to_string(port), result);
+    const auto server = ConnectTo(peer.Endpoint(), result);
     ASSERT_EQ(result, S_OK);
     std::int32_t handle = 0;
     std::uint32_t revised = 0;
@@ -337,7 +387,7 @@ TEST(OPCUABackendPeer, ReportsAServerKilledUnderASubscription) {
     std::vector<HRESULT> errors;
     group->AddItems({{"", "ns=1;s=Plant.Counter", true, 5}}, results, errors);
     ASSERT_TRUE(WaitFor([&] { return sink->Count('D') >= 2; }));
-    ASSERT_EQ(std::system(("sh " KQ_OPCUA_SERVER_DIR "/../peer.sh stop " + state).c_str()), 0);
+    ASSERT_TRUE(peer.Kill());
     ASSERT_TRUE(WaitFor([&] {
         const auto calls = sink->Calls();
         return !calls.empty() && !calls.back().Errors.empty() && calls.back().Errors[0] == RPC_SERVER_UNAVAILABLE;
@@ -354,15 +404,7 @@ TEST(OPCUABackendPeer, ReportsAServerKilledUnderASubscription) {
 class TBadPeer {
 public:
     explicit TBadPeer(std::string reply) : Reply_(std::move(reply)) {
-        Listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(Listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(Listener_, 4);
-        socklen_t size = sizeof address;
-        getsockname(Listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        Port_ = ntohs(address.sin_port);
+        Listener_ = ListenOnLoopback(Port_);
         Thread_ = std::thread([this] {
             const int peer = accept(Listener_, nullptr, nullptr);
             if (peer < 0) return;
@@ -405,8 +447,33 @@ struct TBadPeerCase {
     const char* Text;
 };
 
-// The test server takes the user name only with an encrypted password: the client refuses to send
-// it in the clear and says why; anonymous sessions work on the same endpoint.
+// A connection that fails names why, in the OPC UA client's words.
+TEST(OPCUAConnect, NamesWhyAConnectionFailed) {
+    TBadPeer silent("");
+    struct TCase {
+        std::string Url;
+        std::string Why;
+    };
+    const TCase cases[] = {
+        {"opc.tcp://127.0.0.1", "\"opc.tcp://127.0.0.1\" is no opc.tcp://host:port address."},
+        {"opc.tcp://no-such-host.invalid:4840", "The host of opc.tcp://no-such-host.invalid:4840 is unknown."},
+        {silent.Url(), "The server at " + silent.Url() + " did not answer within 10000 ms."},
+    };
+    for (const TCase& entry : cases) {
+        SCOPED_TRACE(entry.Url);
+        TOPCServer server(false, 1);
+        try {
+            server.Connect("", entry.Url);
+            ADD_FAILURE() << "connected";
+        } catch (const EOPCConnectError& error) {
+            EXPECT_EQ(std::string(error.what()), "Could not create OPCServer instance. " + entry.Why);
+        }
+        EXPECT_FALSE(server.Connected());
+    }
+}
+
+// The test server's endpoint offers no user-name token: the client sends no password and says why;
+// anonymous sessions work on the same endpoint.
 TEST(OPCUAClient, SendsNoPasswordWhereTheEndpointWantsItEncrypted) {
     ua::TUAClient client;
     try {
@@ -414,20 +481,23 @@ TEST(OPCUAClient, SendsNoPasswordWhereTheEndpointWantsItEncrypted) {
         ADD_FAILURE() << "connected";
     } catch (const ua::EUAError& error) {
         EXPECT_EQ(error.Status, ua::kBadIdentityTokenRejected);
-        EXPECT_STREQ(error.what(), "The server does not accept a user name without encryption.");
+        EXPECT_EQ(error.what(), "The server at " + kEndpoint + " does not accept a user name.");
         EXPECT_EQ(std::string(error.what()).find("plant-secret"), std::string::npos);
     }
     EXPECT_NO_THROW(client.Connect({kEndpoint, "", "", 5000}));
 }
 
-// Where the endpoint takes the password in the clear, the user name logs in; a wrong password is
-// refused, and no error text holds it.
+// Where the endpoint takes the password in the clear and the caller allows that, the user name logs
+// in; a wrong password is refused, and no error text holds it.
 TEST(OPCUAClient, LogsInWithAUserNameWhereTheEndpointTakesThePassword) {
     ua::TUAClient client;
-    EXPECT_NO_THROW(client.Connect({kPlainPasswordEndpoint, "operator", "plant-secret", 5000}));
+    ua::TUAOptions options{kPlainPasswordEndpoint, "operator", "plant-secret", 5000};
+    options.AllowPlainPassword = true;
+    EXPECT_NO_THROW(client.Connect(options));
     client.Disconnect();
     try {
-        client.Connect({kPlainPasswordEndpoint, "operator", "wrong-secret", 5000});
+        options.Password = "wrong-secret";
+        client.Connect(options);
         ADD_FAILURE() << "connected";
     } catch (const ua::EUAError& error) {
         EXPECT_EQ(error.Status, 0x801F0000u) << error.what(); // BadUserAccessDenied
@@ -462,13 +532,7 @@ TEST(OPCUAClient, RenewsTheChannelsTokenBeforeItsLifetimeEnds) {
     ua::TUAOptions options{kEndpoint, "", "", 5000};
     options.ChannelLifetimeMs = 4000;
     client.Connect(options);
-    std::uint32_t token = client.ChannelToken();
-    for (int renewal = 0; renewal < 2; ++renewal) {
-        SCOPED_TRACE(renewal);
-        ASSERT_TRUE(WaitFor([&] { return client.ChannelToken() != token; }));
-        token = client.ChannelToken();
-        EXPECT_TRUE(ReadServerTime(client));
-    }
+    ExpectTwoRenewals(client, [&] { return ReadServerTime(client); });
 }
 
 TEST(OPCUAClient, GivesAClearErrorForAPeerThatSendsGarbageOrStalls) {
@@ -497,13 +561,15 @@ TEST(OPCUAClient, GivesAClearErrorForAPeerThatSendsGarbageOrStalls) {
 }
 
 // A named server of the settings: its ProgID is the name, it logs in with the user name and the
-// password of the secret store; a password written into the settings file by hand moves there.
+// password of the secret store (in the clear, as its settings allow); a password written into the
+// settings file by hand moves there.
 TEST(OPCUANamedServer, ConnectsWithTheEndpointAndUserNameOfItsSettings) {
     const std::string key = "\\OPC UA\\Servers\\Plant Floor";
     SettingsServices& settings = Settings();
     settings.WriteText(key, "Endpoint", kPlainPasswordEndpoint);
     settings.WriteText(key, "User Name", "operator");
     settings.WriteText(key, "Password", "plant-secret");
+    settings.WriteBoolean(key, "Allow Password In Clear", true);
     std::vector<TOPCServerClass> classes;
     ASSERT_EQ(OPCBackends().ServerClasses("", classes), S_OK);
     bool listed = false;
