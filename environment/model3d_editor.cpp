@@ -116,10 +116,10 @@ bool TModel3DEditor::LoadModel(const std::string& file, const std::optional<TMod
     ReleaseModel();
     TStatusScope status("Loading " + NameWithoutFolder(file));
     try {
-        Model_ = Views().AnimClassFactory().CreateModel3D(FileExtension(file));
+        const int row = Find3DFileType(file);
+        Model_ = Views().AnimClassFactory().CreateModel3D(row > 0 ? Model3DExtension(row) : FileExtension(file));
         if (Model_ == nullptr) throw E3DModelEditor("3D models can only be loaded where 3D views can be shown.");
         Model_->OnProgress = [](float fraction) { Environment().SetStatusProgress(static_cast<int>(fraction * 1000)); };
-        const int row = Find3DFileType(file);
         Transformation_ = transformation.value_or(
             row > 0 ? k3DFileTypes[static_cast<std::size_t>(row) - 1].DefaultTransformation : TModelTransformation{});
         Model_->LoadFromFile(file, BuildStandardTransformation(Transformation_));

@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "dxflib/entity_painting.h"
+#include "dxflib/paint_device.h"
 #include "importers/cadimport/cis_script.h"
 #include "importers/dxf/dxf_model.h"
+#include "importers/dxf/dxf_vocabulary.h"
 
 namespace kq::fuzz {
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "importers/3ds/file3ds.h"
 #include "importers/3ds/scene3ds.h"
 
 namespace kq::fuzz {

@@ -5,6 +5,8 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/documents/chart_file.h"
+#include "kernel/documents/chart_form.h"
+#include "kernel/documents/gantt_chart.h"
 #include "kernel/documents/gantt_file.h"
 #include "kernel/documents/rich_text.h"
 #include "kernel/files/binary_filer.h"
@@ -12,10 +14,12 @@
 #include "kernel/files/wave_file.h"
 #include "kernel/script/binary_script.h"
 #include "kernel/script/interpreter.h"
+#include "kernel/script/script_node.h"
 #include "kernel/script/script_prepare.h"
 #include "kernel/script/script_reader.h"
 #include "kernel/script/text_templates.h"
 #include "kernel/services/trace.h"
+#include "kernel/services/view_types.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/sim/matrix.h"
 #include "kernel/sim/run_history.h"
@@ -26,10 +30,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -274,8 +282,7 @@ inline int WaveFileEntry(const std::uint8_t* data, std::size_t size) {
 inline constexpr std::int32_t kFuzzScriptNesting = 100;
 
 // The bytes as the text of a script, compiled statement by statement as every plain and compressed
-// model file is, and written back as text; nothing runs. Short inputs are also tried repeated up
-// to 64 KB and more, so that long operator chains and deep nesting are reached.
+// model file is, and written back as text; nothing runs.
 inline void CompileScriptText(std::string_view text) {
     TInterpreter& interpreter = FuzzInterpreter();
     const int silentMode = std::exchange(gSilentMode, 2);
@@ -300,9 +307,16 @@ inline void CompileScriptText(std::string_view text) {
 }
 
 inline int TextCompilerEntry(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    CompileScriptText(text);
+    CompileScriptText(std::string_view(reinterpret_cast<const char*>(data), size));
+    return 0;
+}
+
+// A short text (below 4 KB) repeated to 70 KB and compiled, so that long operator chains and deep
+// nesting are reached. A target of its own: a repeated text takes far longer to compile than an
+// ordinary input, and done for every input it slowed the compiler's target tenfold.
+inline int TextCompilerDeepEntry(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size >= 4096) return 0;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string repeated;
     while (repeated.size() < 70000)
         repeated += text;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "guibuilder/core/form_definition.h"
 #include "guibuilder/core/gui_binary_form.h"
 #include "guibuilder/core/gui_text_form.h"
 

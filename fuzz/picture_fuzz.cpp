@@ -1,4 +1,8 @@
 #include <QGuiApplication>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <cstdint>
 
 #include "fuzz/views_fuzz_entries.h"
 

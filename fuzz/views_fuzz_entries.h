@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "views/metafile_player.h"
 #include "views/picture_file.h"

@@ -527,7 +527,8 @@ void TMetaDevice::Text(const QPointF& at, const QString& text, const std::option
     const double baseline = vertical == 24 ? 0 : vertical == 8 ? -metrics.descent() : metrics.ascent();
     const QPointF reference = updateCurrent ? State_.Current : at;
     Painter_.translate(reference);
-    if (State_.Font.Escapement != 0) Painter_.rotate(-State_.Font.Escapement / 10.0);
+    // In double: the escapement comes from the file, and an int of the lowest value has no negation.
+    if (State_.Font.Escapement != 0) Painter_.rotate(-(static_cast<double>(State_.Font.Escapement) / 10));
     if (State_.Opaque)
         Painter_.fillRect(QRectF(left, baseline - metrics.ascent(), width, metrics.height()), State_.Background);
     Painter_.setPen(State_.TextColor);

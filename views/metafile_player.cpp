@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPainter>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -64,10 +65,13 @@ QImage DecodeDib(const TReader& r, std::size_t header, std::optional<std::size_t
     const auto bpp = r.At<std::uint16_t>(header + 14);
     const auto compression = r.At<std::uint32_t>(header + 16), used = r.At<std::uint32_t>(header + 32);
     if (!size || *size < 40 || !width || !height || !bpp || !compression || !used) return {};
-    const int w = *width, h = std::abs(*height), bits = *bpp;
-    if (w <= 0 || w > 16384 || h == 0 || h > 16384 || (*compression != 0 && *compression != 3) ||
+    // The height's sign gives the row order; its size is taken in 64 bits, where the lowest int has one.
+    const std::int64_t lines = std::abs(static_cast<std::int64_t>(*height));
+    const int bits = *bpp;
+    if (*width <= 0 || *width > 16384 || lines == 0 || lines > 16384 || (*compression != 0 && *compression != 3) ||
         (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
         return {};
+    const int w = *width, h = static_cast<int>(lines);
     const std::size_t colors = bits <= 8 ? (*used && *used <= (1u << bits) ? *used : (1u << bits)) : 0;
     const std::size_t palette = header + *size + (*compression == 3 ? 12 : 0);
     const std::size_t rows = bitsAt ? *bitsAt : palette + colors * 4;

@@ -1,13 +1,15 @@
 #include "views/picture_file.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 
 #include <algorithm>
-#include <cstring>
+#include <string_view>
 
+#include "kernel/files/picture_bytes.h"
 #include "kernel/settings/paths.h"
 
 namespace kq {
@@ -35,29 +37,15 @@ template <class AlphaFn> std::vector<std::uint8_t> ToBGRA(const TBitmap& bitmap,
     throw EPictureFile("Could not load filename '" + fileName + "'.");
 }
 
-} // namespace
-
-TBitmap LoadPictureAsBitmap(const std::string& fileName) {
-    const QString path = QString::fromStdString(ResolvePath(fileName));
-    const QFileInfo info(path);
-    if (!info.isFile()) CannotLoad(fileName);
-    const QByteArray extension = info.suffix().toLower().toUtf8();
-    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-    if (std::find(formats.begin(), formats.end(), extension) == formats.end())
-        throw EPictureFile("Could not recognize file extension '" + extension.toStdString() + "'.");
-    QImageReader reader(path, extension);
-    return ReadPicture(reader, fileName);
-}
-
-TBitmap ReadPictureBytes(const QByteArray& bytes, const QByteArray& format) {
+// The picture in 24-bit rows. A picture too large, or whose bytes cannot hold the size it declares,
+// is refused before its reader allocates the pixels.
+TBitmap DecodePicture(const QByteArray& bytes, const QByteArray& format, const std::string& fileName) {
+    if (!PictureBytesHoldDeclaredSize(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+        CannotLoad(fileName);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
-    return ReadPicture(reader, "");
-}
-
-TBitmap ReadPicture(QImageReader& reader, const std::string& fileName) {
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) CannotLoad(fileName);
     const QImage image = reader.read().convertToFormat(QImage::Format_RGB888);
@@ -78,6 +66,25 @@ TBitmap ReadPicture(QImageReader& reader, const std::string& fileName) {
         }
     }
     return bitmap;
+}
+
+} // namespace
+
+TBitmap LoadPictureAsBitmap(const std::string& fileName) {
+    const QString path = QString::fromStdString(ResolvePath(fileName));
+    const QFileInfo info(path);
+    if (!info.isFile()) CannotLoad(fileName);
+    const QByteArray extension = info.suffix().toLower().toUtf8();
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    if (std::find(formats.begin(), formats.end(), extension) == formats.end())
+        throw EPictureFile("Could not recognize file extension '" + extension.toStdString() + "'.");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) CannotLoad(fileName);
+    return DecodePicture(file.readAll(), extension, fileName);
+}
+
+TBitmap ReadPictureBytes(const QByteArray& bytes, const QByteArray& format) {
+    return DecodePicture(bytes, format, "");
 }
 
 bool PictureFileExists(const std::string& fileName) {

@@ -11,8 +11,6 @@
 
 #include "kernel/services/view_types.h"
 
-class QImageReader;
-
 namespace kq {
 
 class EPictureFile : public std::runtime_error {
@@ -20,12 +18,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Raises EPictureFile "Could not load filename '%s'." for a missing or unreadable file and
+// Raises EPictureFile "Could not load filename '%s'." for a missing or unreadable file, one whose bytes
+// cannot hold the size it declares (PictureBytesHoldDeclaredSize), and
 // "Could not recognize file extension '<ext>'." for an extension no reader knows.
 TBitmap LoadPictureAsBitmap(const std::string& fileName);
 // Decodes a picture held in memory in the named format (as QImage names formats); raises as above.
 TBitmap ReadPictureBytes(const QByteArray& bytes, const QByteArray& format);
-TBitmap ReadPicture(QImageReader& reader, const std::string& fileName);
 
 // LoadPictureAsBitmap raising E with the same message.
 template <class E> TBitmap LoadPictureOr(const std::string& fileName) {

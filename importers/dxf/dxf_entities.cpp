@@ -59,7 +59,7 @@ TEntityCommon ReadEntityCommon(TDxf& drawing, const TDxfValues& values, const TD
                                bool layerLineType) {
     TEntityCommon common;
     common.Layer = drawing.FindLayer(values.Text(8));
-    common.Aci = DxfEntityAci(values.Int(62), common.Layer);
+    common.Aci = DxfEntityAci(drawing, values.Int(62), common.Layer);
     common.Colour = DxfAciToColorRef(common.Aci);
     const std::string& lineTypeName = values.Text(6);
     if (!lineTypeName.empty())

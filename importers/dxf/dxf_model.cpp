@@ -126,6 +126,7 @@ void TDxf::Clear() {
     HeaderExtentsRead = 0;
     for (std::string& text : HeaderTexts) text.clear();
     Loaded = false;
+    ReadingBlocks = false;
 }
 
 void TDxf::Draw(IDxfPaintDevice& device) {
@@ -283,9 +284,10 @@ double TDxf::ArcStep(double radius) const {
     return std::min(step, std::numbers::pi / 4);
 }
 
-std::int32_t DxfEntityAci(std::int32_t number, const TDxfLayer* layer) {
+std::int32_t DxfEntityAci(const TDxf& drawing, std::int32_t number, const TDxfLayer* layer) {
     // -1 and 256 both mean the layer's colour.
-    if ((number == -1 || number == 256) && layer) return layer->Colour;
+    if ((number == -1 || number == kDxfByLayer) && layer) return layer->Colour;
+    if (number == kDxfByBlock && !drawing.ReadingBlocks) return kDxfForeground;
     return number;
 }
 

@@ -228,6 +228,8 @@ public:
     std::vector<std::unique_ptr<TDxfAttdef>> Attdefs;
     std::vector<TDxfChild*> Entities;
 
+    // Set by the reader while it reads the BLOCKS section, whose entities make block definitions.
+    bool ReadingBlocks = false;
     // Reader options: the converter library builds no 3DFACE entities.
     bool Build3DFaces = true;
     // Text style fonts: installed faces and the folder of font files ("CAD/Fonts/" of the program).
@@ -237,7 +239,8 @@ public:
     std::string FontFolder;
 };
 
-// The layer's colour for an entity colour number of -1 (BYLAYER), else Number.
-std::int32_t DxfEntityAci(std::int32_t number, const TDxfLayer* layer);
+// The colour number an entity of Drawing draws with: the layer's for -1 and BYLAYER; the foreground
+// for BYBLOCK outside a block definition, as CAD programs draw it; else Number.
+std::int32_t DxfEntityAci(const TDxf& drawing, std::int32_t number, const TDxfLayer* layer);
 
 } // namespace kq::dxf

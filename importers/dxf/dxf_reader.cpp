@@ -192,6 +192,7 @@ private:
             if (record[1].Code != 2) DxfRaiseError(kDxfParseError, &D_);
             if (Section_ == "HEADER") D_.SetViewFromExtents();
             Section_ = record[1].Value;
+            D_.ReadingBlocks = Section_ == "BLOCKS";
         } else if (name == "LAYER") {
             BuildLayer(record);
         } else if (name == "STYLE") {

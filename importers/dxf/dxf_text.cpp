@@ -213,7 +213,9 @@ void TDxfAttrib::BuildText(std::int32_t insertRotation, float xScale) {
     if (!Text) return;
     TDxfTextData data = Data;
     data.Text = Value;
-    data.Rotation = static_cast<float>(DxfNormalizeDegrees(insertRotation + static_cast<std::int32_t>(Data.Rotation)));
+    // Summed in double: both angles come from the file, and near the ends of the int range their sum is
+    // beyond it.
+    data.Rotation = static_cast<float>(DxfNormalizeDegrees(DxfRound(insertRotation + static_cast<double>(Data.Rotation))));
     data.WidthFactor = xScale;
     data.Oblique = 0;
     Text = std::make_unique<TDxfText>(Owner, Drawable, Layer, std::move(data));
@@ -240,7 +242,7 @@ std::unique_ptr<TDxfText> BuildText(TDxf& d, const TDxfRecord& r) {
     data.GenerationFlags = v.Int(71);
     data.HorizontalJustification = v.Int(72);
     data.VerticalJustification = v.Int(73);
-    data.Aci = DxfEntityAci(v.Int(62), layer);
+    data.Aci = DxfEntityAci(d, v.Int(62), layer);
     return std::make_unique<TDxfText>(&d, RecordVisible(r), layer, std::move(data));
 }
 
@@ -263,7 +265,7 @@ std::unique_ptr<TDxfMText> BuildMText(TDxf& d, const TDxfRecord& r) {
     mtext->LineSpacingStyle = v.Int(73);
     mtext->LineSpacing = v.Single(44);
     mtext->Style = style;
-    mtext->Aci = DxfEntityAci(v.Int(62), layer);
+    mtext->Aci = DxfEntityAci(d, v.Int(62), layer);
     mtext->Colour = DxfAciToColorRef(mtext->Aci);
     mtext->ReferenceWidth = v.Single(41);
     mtext->VerticalHeight = v.Single(43);
@@ -321,7 +323,7 @@ std::unique_ptr<TDxfAttrib> BuildAttrib(TDxf& d, const TDxfRecord& r) {
     const bool visible = RecordVisible(r);
     auto attrib = std::make_unique<TDxfAttrib>(&d, visible, layer);
     data.Rotation = static_cast<float>(DxfRound(v.Real(50)));
-    data.Aci = DxfEntityAci(v.Int(62), layer);
+    data.Aci = DxfEntityAci(d, v.Int(62), layer);
     attrib->Data = std::move(data);
     attrib->Tag = v.Text(2);
     attrib->Value = DxfDecodePercent(v.Text(1));

@@ -48,6 +48,10 @@ public:
 };
 [[noreturn]] void DxfRaiseError(std::int32_t code, const TDxf* drawing);
 
+// Colour numbers of entities with a meaning of their own: BYBLOCK (the colour of the block's insert),
+// the foreground (white on a dark screen, black on a light one) and BYLAYER.
+enum : std::int32_t { kDxfByBlock = 0, kDxfForeground = 7, kDxfByLayer = 256 };
+
 // Colour index numbers: 0x00RRGGBB, or -1 outside 0..255.
 std::int32_t DxfAciToRgb(std::int32_t number);
 // The same colour with red in the low byte (0x00BBGGRR), or -1.

@@ -110,8 +110,22 @@ TVRMLNodeRef TVRMLNode::Create(TVRML* scene, TVRMLPrototype* prototype, const st
     return node;
 }
 
+namespace {
+
+// The copy's type in the target scene: the type of the source's name there. A Script that declares
+// fields has a private type without a name: a copy in its own scene shares it, a copy in another
+// scene gets a private type of its own there.
+int CopiedDefinitionIndex(TVRML* target, const TVRMLNode& source) {
+    const VRMLNodeDefinition* definition = source.Definition();
+    if (source.UserDefined && definition != nullptr && definition->Name.empty())
+        return source.Scene == target ? source.DefinitionIndex : target->AddNodeDefinition(*definition);
+    return target->FindNodeType(source.TypeName(), false);
+}
+
+} // namespace
+
 TVRMLNodeRef TVRMLNode::Copy(TVRML* target, const TVRMLNode& source) {
-    const int index = target->FindNodeType(source.TypeName(), false);
+    const int index = CopiedDefinitionIndex(target, source);
     if (index < 0) throw EVRML("Could not copy node " + source.Description() + ", missing definition.");
     TVRMLNodeRef copy = Create(target, source.Prototype, source.DEFName, index, source.UserDefined, source.SequenceNumber);
     copy->Kind = source.Kind;

@@ -1,6 +1,7 @@
 #include "importers/vrml/vrml_parser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -64,13 +65,31 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// The line without its comment: it ends before the first '#' outside double quotes.
-std::string WithoutComment(const std::string& line) {
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"' && (i == 0 || line[i - 1] != '\\')) quoted = !quoted;
-        else if (line[i] == '#' && !quoted) return line.substr(0, i);
+// Where quoted strings stand in text taken a character at a time: a double quote opens or closes
+// one, and inside one a backslash takes the next character as it is.
+struct TQuotes {
+    bool Quoted = false, Escaped = false;
+    // Takes C; true when C stands outside every string (the quotes themselves do not).
+    bool Outside(char c) {
+        if (Escaped) {
+            Escaped = false;
+        } else if (Quoted) {
+            if (c == '\\') Escaped = true;
+            else if (c == '"') Quoted = false;
+        } else if (c == '"') {
+            Quoted = true;
+        } else {
+            return true;
+        }
+        return false;
     }
+};
+
+// The line without its comment: it ends before the first '#' outside double quotes. Quotes: where
+// the line starts (inside a string that an earlier line opened, or not).
+std::string WithoutComment(const std::string& line, TQuotes quotes) {
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (quotes.Outside(line[i]) && line[i] == '#') return line.substr(0, i);
     return line;
 }
 
@@ -108,10 +127,9 @@ VRMLFieldDefinitions ReadInterface(std::string_view text, bool withDefaults) {
         std::size_t Start, End;
     };
     std::vector<TKeyword> keywords;
-    bool quoted = false;
+    TQuotes quotes;
     for (std::size_t i = 0; i < body.size();) {
-        if (body[i] == '"' && (i == 0 || body[i - 1] != '\\')) quoted = !quoted;
-        if (quoted || body[i] == ' ' || body[i] == '"') {
+        if (!quotes.Outside(body[i]) || body[i] == ' ') {
             ++i;
             continue;
         }
@@ -164,9 +182,11 @@ private:
     struct TPending {
         std::string Text, Start, End;
         bool Buffering = false, Complete = false;
+        // A quoted string is read whole: no delimiter inside one ends the text.
+        TQuotes Quotes;
         // A prototype's header ends at the '{' after its interface: braces of node values in the
-        // interface's brackets or quotes do not end it.
-        bool Interface = false, Quoted = false;
+        // interface's brackets do not end it.
+        bool Interface = false;
         int Depth = 0;
     };
     struct TWordList {
@@ -180,7 +200,7 @@ private:
     void Step();
     bool FeedBuffer();
     bool FeedWords();
-    std::size_t InterfaceEnd(std::size_t from);
+    std::size_t BufferEnd(std::size_t from);
     void Guard();
     void Handle();
 
@@ -228,7 +248,10 @@ private:
     void Mapping();
     void ExternPrototype();
     void ExternPrototypeFiles();
-    bool LinkExternal(const std::string& url);
+    // Why a url that names no local file (an online address, a urn) gives no prototype; empty for
+    // the url of a local file.
+    static std::string RemoteUrlReason(const std::string& url);
+    std::optional<std::string> LinkExternal(const std::string& url);
     void Route();
     void RouteEnd(const std::string& word, const char* message, TVRMLNode*& node, std::uint8_t& event,
                   std::int32_t& property) const;
@@ -277,7 +300,7 @@ void TParser::Load(std::istream& in, std::uintmax_t size) {
 }
 
 void TParser::Line(std::string line) {
-    if (State_ != State::Header) line = WithoutComment(line);
+    if (State_ != State::Header) line = WithoutComment(line, Pending_.Buffering ? Pending_.Quotes : TQuotes());
     Line_ = Trimmed(line);
     std::replace(Line_.begin(), Line_.end(), '\t', ' ');
     Pos_ = 0;
@@ -307,28 +330,18 @@ void TParser::Guard() {
 
 // Appends the buffered text of this line; true when the end delimiter was found.
 bool TParser::FeedBuffer() {
-    std::size_t from = Pos_, end = npos;
-    auto findEnd = [&](std::size_t at) {
-        if (Pending_.Interface) {
-            end = InterfaceEnd(at);
-            return;
-        }
-        end = Line_.find(Pending_.End, at);
-        // A quoted string ends at a quote that no backslash escapes.
-        while (Pending_.End == "\"" && end != npos && end > 0 && Line_[end - 1] == '\\') end = Line_.find('"', end + 1);
-    };
+    std::size_t from = Pos_;
     if (Pending_.Text.size() < Pending_.Start.size()) {
         from = Line_.find(Pending_.Start, Pos_);
         if (from == npos) {
             Pos_ = npos;
             return false;
         }
-        findEnd(from + Pending_.Start.size());
-    } else {
-        findEnd(Pos_);
     }
+    const std::size_t end = BufferEnd(from);
     if (end == npos) {
         Pending_.Text += Line_.substr(from) + ' ';
+        Pending_.Quotes.Outside(' ');
         Pos_ = npos;
         return false;
     }
@@ -339,14 +352,27 @@ bool TParser::FeedBuffer() {
     return true;
 }
 
-std::size_t TParser::InterfaceEnd(std::size_t from) {
+// Where the end delimiter stands on the line from From on, outside quoted strings; a string's own
+// end is its closing quote.
+std::size_t TParser::BufferEnd(std::size_t from) {
+    const bool string = Pending_.End == "\"";
     for (std::size_t i = from; i < Line_.size(); ++i) {
         const char c = Line_[i];
-        if (c == '"' && (i == 0 || Line_[i - 1] != '\\')) Pending_.Quoted = !Pending_.Quoted;
-        if (Pending_.Quoted) continue;
-        if (c == '[') ++Pending_.Depth;
-        else if (c == ']') --Pending_.Depth;
-        else if (c == '{' && Pending_.Depth <= 0) return i;
+        const bool quoted = Pending_.Quotes.Quoted;
+        const bool outside = Pending_.Quotes.Outside(c);
+        if (string) {
+            if (quoted && !Pending_.Quotes.Quoted) return i;
+        } else if (!outside) {
+            continue;
+        } else if (!Pending_.Interface) {
+            if (Line_.compare(i, Pending_.End.size(), Pending_.End) == 0) return i;
+        } else if (c == '[') {
+            ++Pending_.Depth;
+        } else if (c == ']') {
+            --Pending_.Depth;
+        } else if (c == '{' && Pending_.Depth <= 0) {
+            return i;
+        }
     }
     return npos;
 }
@@ -526,7 +552,8 @@ void TParser::NodeDefinition() {
 }
 
 void TParser::NodeProperties() {
-    const TWord word = Word(" [");
+    // A value in brackets or quotes may follow its field's name without a blank: url"x.gif".
+    const TWord word = Word(" [\"");
     if (!word) {
         Pos_ = npos;
         return;
@@ -941,31 +968,67 @@ void TParser::ExternPrototypeFiles() {
         return;
     }
     const VRMLValue urls = StrToVRMLValue(VRMLDataType::MFString, Trimmed(Pending_.Text));
-    // Later urls are alternatives: the first that gives the prototype a body ends the search.
-    for (const std::string& url : urls.Strings)
-        if (LinkExternal(url)) break;
     ClearBuffer();
+    // The urls are alternatives, tried in order: one that names no local file, or names a file that
+    // is not there, is passed over, and the first that gives the prototype a body ends the search.
+    // When none does, the first local file passed over says why, else the first other url.
+    std::string local, remote;
+    bool linked = false;
+    for (const std::string& url : urls.Strings) {
+        if (const std::string reason = RemoteUrlReason(url); !reason.empty()) {
+            if (remote.empty()) remote = reason;
+            continue;
+        }
+        const std::optional<std::string> reason = LinkExternal(url);
+        linked = !reason;
+        if (linked) break;
+        if (local.empty()) local = *reason;
+    }
+    if (!linked && !local.empty()) Fail(local);
+    if (!linked && !remote.empty()) Fail(remote);
     Pop();
 }
 
-// Loads the prototype a url names from a local file under the model's folder; false when the url
-// names the model's own file.
-bool TParser::LinkExternal(const std::string& url) {
-    if (url.find("://") != npos) Fail("This VRML parser can not retreive online prototypes.");
+namespace {
+
+// A url that begins with a scheme ("urn:", "http:"): letters, digits, '+', '-' or '.' before its
+// first ':', the first a letter. A drive letter ("C:") is no scheme.
+bool HasScheme(const std::string& url) {
+    const std::size_t colon = url.find(':');
+    if (colon == npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+    return std::all_of(url.begin(), url.begin() + std::ptrdiff_t(colon), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+} // namespace
+
+std::string TParser::RemoteUrlReason(const std::string& url) {
+    if (url.find("://") != npos) return "This VRML parser can not retreive online prototypes.";
+    if (HasScheme(url)) return "The prototype url " + url + " names no local file.";
+    return "";
+}
+
+// Gives the external prototype the body that a url names in a local file under the model's
+// folder. Nothing when it did; why the url was passed over otherwise (empty when it names the
+// model's own file).
+std::optional<std::string> TParser::LinkExternal(const std::string& url) {
     std::string name = NewPrototype_->Name(), file = url;
     if (const std::size_t hash = url.find('#'); hash != npos) {
         name = url.substr(hash + 1);
         file = url.substr(0, hash);
     }
-    if (file.empty()) return false;
+    if (file.empty()) return "";
     const fs::path base = fs::absolute(fs::path(Scene_.FileName)).lexically_normal();
     const fs::path folder = base.parent_path();
     fs::path path(ResolvePath(file));
     if (path.is_relative()) path = fs::path(ResolvePath((folder / path).string()));
     path = fs::absolute(path).lexically_normal();
     const auto [end, rest] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    if (end != folder.end()) Fail("The prototype file " + file + " is not in the folder of the model.");
-    if (path == base) return false;
+    if (end != folder.end()) return "The prototype file " + file + " is not in the folder of the model.";
+    if (path == base) return "";
+    std::error_code error;
+    if (!fs::exists(path, error)) return "File " + path.string() + " does not exits.";
     if (std::find(Chain_.begin(), Chain_.end(), path.string()) != Chain_.end())
         Fail("The prototype file " + file + " refers back to a file that uses it.");
     if (Chain_.size() >= kMaxChain) Fail("Prototype files refer to one another too deeply.");
@@ -974,7 +1037,7 @@ bool TParser::LinkExternal(const std::string& url) {
     TVRML other;
     LoadVRMLFile(other, path.string(), chain);
     NewPrototype_->LinkExternal(other.FindPrototype(name));
-    return true;
+    return std::nullopt;
 }
 
 // ---- routes and script fields

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <string_view>
 
+#include <zlib.h>
+
 #include "kernel/services/headless_support.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/sim/atom.h"
@@ -156,11 +158,47 @@ int Find2DFileType(const std::string& fileName) {
     return 0;
 }
 
+namespace {
+
+// Rows of k3DFileTypes.
+constexpr int kVrmlFileType = 1, k3dsFileType = 2;
+
+// The first Count bytes of the file, inflated when it is compressed with gzip (zlib hands a plain
+// file on as it is); Compressed tells which. Empty when the file cannot be read.
+std::string FirstBytes(const std::string& fileName, unsigned count, bool& compressed) {
+    gzFile file = gzopen(fileName.c_str(), "rb");
+    if (file == nullptr) return {};
+    std::string bytes(count, '\0');
+    const int got = gzread(file, bytes.data(), count);
+    compressed = gzdirect(file) == 0;
+    gzclose(file);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+}
+
+// The 3D row that the file's first bytes show, 0 when they show none. VRML97 allows gzip; a 3DS
+// file begins with its main chunk (id 0x4D4D); DXF text has no fixed start.
+int Content3DFileType(const std::string& fileName) {
+    bool compressed = false;
+    const std::string bytes = FirstBytes(fileName, 8, compressed);
+    if (bytes.starts_with("#VRML V")) return kVrmlFileType;
+    if (!compressed && bytes.starts_with("MM")) return k3dsFileType;
+    return 0;
+}
+
+} // namespace
+
 int Find3DFileType(const std::string& fileName) {
+    if (const int row = Content3DFileType(fileName)) return row;
     const std::string extension = FileExtension(fileName);
     for (std::size_t row = 0; row < k3DFileTypes.size(); ++row)
         if (FileTypeMatches(extension, k3DFileTypes[row].Patterns)) return static_cast<int>(row) + 1;
     return -1;
+}
+
+std::string Model3DExtension(int row) {
+    const std::string_view first = k3DFileTypes.at(static_cast<std::size_t>(row) - 1).Patterns;
+    return std::string(first.substr(1, first.find(',') - 1));
 }
 
 Matrix4f BuildStandardTransformation(const TModelTransformation& t) {
@@ -490,7 +528,7 @@ std::int32_t TModelList::AddModel(const std::string& fileName, const std::string
         guard.Keep();
         return id;
     }
-    model.Model = Factory_.CreateModel3D(FileExtension(fileName));
+    model.Model = Factory_.CreateModel3D(Model3DExtension(row));
     if (model.Model != nullptr)
         model.Model->LoadFromFile(fileName, BuildStandardTransformation(model.Transformation));
     guard.Keep();

@@ -38,8 +38,12 @@ extern const std::array<R3DFileType, 3> k3DFileTypes;
 bool FileTypeMatches(const std::string& extension, const char* patterns);
 // The 1-based row of the 2D table for the file's extension, 0 when none.
 int Find2DFileType(const std::string& fileName);
-// The 1-based row of the 3D table, -1 when none.
+// The 1-based row of the 3D table, -1 when none. The file's first bytes decide (VRML text, also
+// compressed with gzip, or the main chunk of a 3DS file), whatever its name: "x.wrl.gz" and
+// "x.wrz" are VRML. A file that cannot be read or shows neither goes by its extension.
 int Find3DFileType(const std::string& fileName);
+// The extension by which the class factory makes the models of a 3D row (".wrl" for row 1).
+std::string Model3DExtension(int row);
 // The extension with its dot, as the file name has it ("" when none).
 std::string FileExtension(const std::string& fileName);
 

@@ -4,6 +4,7 @@
 
 #include "importers/dxf/dxf_entities.h"
 #include "importers/dxf/dxf_model.h"
+#include "importers/dxf/dxf_text.h"
 #include "tests/importers/dxf_test_support.h"
 
 namespace kq::dxf {
@@ -150,6 +151,33 @@ TEST(DxfEntities, EntityColourFollowsTheLayer) {
     EXPECT_EQ(static_cast<TDxfPoint*>(drawing.Entities[0])->Colour, 0x0000FF);
     EXPECT_EQ(static_cast<TDxfPoint*>(drawing.Entities[1])->Colour, 0x0000FF);
     EXPECT_EQ(static_cast<TDxfPoint*>(drawing.Entities[2])->Colour, 0xFF0000);
+}
+
+// BYBLOCK (colour 0) outside a block takes the foreground colour 7, as CAD programs draw it, so that
+// a view swapping black and white shows it; inside a block definition it stays 0.
+TEST(DxfEntities, ByBlockColourOutsideABlockIsTheForeground) {
+    const Pairs block = {{"0", "BLOCK"}, {"2", "B"},  {"70", "0"}, {"10", "0"}, {"20", "0"},  {"0", "LINE"},
+                         {"8", "0"},     {"62", "0"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"},
+                         {"0", "ATTDEF"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"2", "T"},
+                         {"1", "d"},     {"3", "P"},  {"70", "0"}, {"0", "ENDBLK"}};
+    const Pairs entities = {
+        {"0", "LINE"},   {"8", "L1"}, {"62", "0"}, {"10", "0"}, {"20", "0"},  {"11", "1"}, {"21", "1"},
+        {"0", "TEXT"},   {"8", "L1"}, {"62", "0"}, {"10", "1"}, {"20", "2"},  {"40", "3"}, {"1", "T"},
+        {"0", "MTEXT"},  {"8", "0"},  {"62", "0"}, {"10", "0"}, {"20", "0"},  {"40", "2"}, {"71", "1"}, {"1", "M"}, {"41", "10"},
+        {"0", "INSERT"}, {"8", "0"},  {"66", "1"}, {"2", "B"},  {"10", "1"},  {"20", "1"},
+        {"0", "ATTRIB"}, {"8", "0"},  {"62", "0"}, {"10", "1"}, {"20", "1"},  {"40", "1"}, {"2", "T"}, {"1", "v"}, {"70", "0"},
+        {"0", "SEQEND"}};
+    TDxf drawing;
+    drawing.LoadFromBytes("t.dxf", test::Drawing(entities, test::Extents("10", "10"), block));
+    std::vector<std::int32_t> acis;
+    for (const TDxfChild* entity : drawing.Entities) {
+        if (const auto* line = dynamic_cast<const TDxfLine*>(entity)) acis.push_back(line->Aci);
+        else if (const auto* text = dynamic_cast<const TDxfText*>(entity)) acis.push_back(text->Data.Aci);
+        else if (const auto* mtext = dynamic_cast<const TDxfMText*>(entity)) acis.push_back(mtext->Aci);
+        else if (const auto* attrib = dynamic_cast<const TDxfAttrib*>(entity)) acis.push_back(attrib->Data.Aci);
+    }
+    EXPECT_EQ(acis, (std::vector<std::int32_t>{0, 7, 7, 7, 7})); // the block's line first
+    EXPECT_EQ(static_cast<const TDxfLine*>(drawing.Entities.at(1))->Colour, 0xFFFFFF);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "importers/dxf/dxf_model.h"
 #include "importers/dxf/dxf_styles.h"
 #include "importers/dxf/dxf_text.h"
@@ -106,6 +108,32 @@ TEST(DxfText, InvisibleAttributeHasNoText) {
     drawing.Draw(device);
     EXPECT_TRUE(device.Texts.empty());
     EXPECT_FALSE(drawing.Attdefs[0]->Drawable);
+}
+
+// An attribute's text turns by its own angle plus the insert's, brought into one turn; angles at the
+// ends of the int range still draw the text (their sum lies beyond the range).
+TEST(DxfText, AttributeTextTurnsWithItsInsert) {
+    const Pairs blocks = {{"0", "BLOCK"}, {"2", "B"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
+                          {"0", "ATTDEF"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"2", "T"}, {"1", "d"}, {"3", "p"}, {"70", "0"},
+                          {"0", "ENDBLK"}};
+    const struct {
+        const char* Insert;
+        const char* Attribute;
+        std::optional<float> Rotation; // none: any angle
+    } cases[] = {{"30", "20", 50.0f}, {"350", "20", 10.0f}, {"-2147483000", "-10000", std::nullopt}};
+    for (const auto& c : cases) {
+        const Pairs entities = {{"0", "INSERT"}, {"8", "0"}, {"66", "1"}, {"2", "B"}, {"10", "0"}, {"20", "0"}, {"50", c.Insert},
+                                {"0", "ATTRIB"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"2", "T"}, {"1", "v"},
+                                {"70", "0"}, {"50", c.Attribute}, {"0", "SEQEND"}};
+        TDxf drawing;
+        drawing.LoadFromBytes("t.dxf", test::Drawing(entities, test::Extents("10", "10"), blocks));
+        test::RecordingDevice device;
+        drawing.Draw(device);
+        ASSERT_EQ(device.Texts.size(), 1u) << c.Insert;
+        if (c.Rotation) {
+            EXPECT_EQ(device.Texts[0].Rotation, *c.Rotation) << c.Insert;
+        }
+    }
 }
 
 TEST(DxfStyles, LineTypeElementsStopAtTheirCount) {

@@ -175,16 +175,26 @@ TEST_F(VrmlNodeTest, ChildrenAndCopies) {
     EXPECT_NE(shapeCopy->GetProperty("geometry").Nodes[0], box);
     EXPECT_EQ(shapeCopy->Children.size(), 1u);
 
-    TVRMLNode script;
-    script.Scene = &Scene;
-    script.UserDefined = true;
-    Scene.AddNodeDefinition(MakeVRMLNodeDefinition(65, "", {}));
-    script.DefinitionIndex = 0;
+    // A Script that declares fields has a private type without a name: a copy in another scene gets
+    // a private type of its own there, with the fields and their values.
+    VRMLNodeDefinition scriptType = MakeVRMLNodeDefinition(65, "", {});
+    AddVRMLFieldDefinition(scriptType, MakeVRMLFieldDefinition("speed", VRMLDataType::SFFloat, VRMLFloats({1}), "",
+                                                               VRMLFieldKind::field));
+    const TVRMLNodeRef script = TVRMLNode::Create(&Scene, nullptr, "", Scene.AddNodeDefinition(scriptType), true, 7);
+    script->SetProperty("speed", VRMLFloats({3}));
+    const TVRMLNodeRef scriptCopy = TVRMLNode::Copy(&target, *script);
+    ASSERT_EQ(target.OwnDefinitions.Nodes.size(), 1u);
+    EXPECT_EQ(scriptCopy->Definition(), &target.OwnDefinitions.Nodes[0]);
+    EXPECT_EQ(scriptCopy->Kind, 65);
+    EXPECT_EQ(scriptCopy->GetProperty("speed").Floats, (std::vector<float>{3}));
+    // A type of its own that the target scene does not know cannot be copied.
+    const TVRMLNodeRef lamp = TVRMLNode::Create(
+        &Scene, nullptr, "", Scene.AddNodeDefinition(MakeVRMLNodeDefinition(kVRMLPrototypeKind, "Lamp", {})), true, 8);
     try {
-        TVRMLNode::Copy(&target, script);
+        TVRMLNode::Copy(&target, *lamp);
         FAIL();
     } catch (const EVRML& e) {
-        EXPECT_STREQ(e.what(), "Could not copy node (type: ), missing definition.");
+        EXPECT_STREQ(e.what(), "Could not copy node (type: Lamp), missing definition.");
     }
 }
 

@@ -106,6 +106,48 @@ TEST_F(VrmlParserTest, StringsAndListsRunOverLinesAndKeepEscapedQuotes) {
     EXPECT_EQ(Scene.Roots[1]->GetProperty("description").Strings, (std::vector<std::string>{"multi line"}));
 }
 
+// A quoted string is read whole wherever it stands: brackets, braces, '#' and escaped quotes inside
+// it end nothing, on one line or over several, and the field after it is read as usual.
+TEST_F(VrmlParserTest, QuotedStringsAreReadWholeWhereverTheyStand) {
+    struct TCase {
+        const char* Url; // the url field of a Script
+        std::vector<std::string> Strings;
+    };
+    const TCase cases[] = {
+        {"url [ \"javascript: a[i] = b[0];\" ]", {"javascript: a[i] = b[0];"}},
+        {"url [ \"javascript: s = \\\"]\\\";\" \"x.js\" ]", {"javascript: s = \"]\";", "x.js"}},
+        {"url [\n \"javascript:\n function f(v) {\n  a[0] = v; // \\\"#fff\\\"\n }\n\" ]",
+         {"javascript: function f(v) { a[0] = v; // \"#fff\" } "}},
+        {"url \"javascript: x = a[1]; y = \\\"}\\\";\"", {"javascript: x = a[1]; y = \"}\";"}},
+        // A backslash before the closing quote is itself escaped: the string ends there.
+        {"url [ \"dir\\\\\" \"b]\" ]", {"dir\\\\", "b]"}},
+        {"url \"dir\\\\\"", {"dir\\\\"}},
+    };
+    for (const TCase& c : cases) {
+        try {
+            Load(kV2 + "DEF S Script {\n " + c.Url + "\n directOutput TRUE\n}\nGroup { }\n");
+            EXPECT_EQ(Scene.Roots.at(0)->GetProperty("url").Strings, c.Strings) << c.Url;
+            EXPECT_TRUE(Scene.Roots.at(0)->GetProperty("directOutput").Bool) << c.Url;
+            EXPECT_EQ(Scene.Roots.size(), 2u) << c.Url;
+        } catch (const EVRML& e) {
+            ADD_FAILURE() << c.Url << ": " << e.what();
+        }
+    }
+    // An external prototype's url list holds quoted brackets the same way.
+    Folder.Write("a[1].wrl", kV2 + "PROTO P [ ] { Group { } }\n");
+    Load(kV2 + "EXTERNPROTO P [ ] [ \"a[1].wrl#P\" ]\nP { }\n");
+    EXPECT_EQ(Scene.Prototypes.at(0)->Root->Children.size(), 1u);
+}
+
+// A value in brackets or quotes may follow its field's name without a blank.
+TEST_F(VrmlParserTest, AValueMayFollowItsFieldNameWithoutABlank) {
+    Load(kV2 + "ImageTexture { url\"x.gif\" repeatS FALSE }\nWorldInfo { title\"a b\" info[ \"c\" ] }\n");
+    EXPECT_EQ(Scene.Roots.at(0)->GetProperty("url").Strings, (std::vector<std::string>{"x.gif"}));
+    EXPECT_FALSE(Scene.Roots.at(0)->GetProperty("repeatS").Bool);
+    EXPECT_EQ(Scene.Roots.at(1)->GetProperty("title").Strings, (std::vector<std::string>{"a b"}));
+    EXPECT_EQ(Scene.Roots.at(1)->GetProperty("info").Strings, (std::vector<std::string>{"c"}));
+}
+
 bool SameValue(const VRMLValue& a, const VRMLValue& b) {
     return a.Bool == b.Bool && a.Long == b.Long && a.Time == b.Time && a.Floats == b.Floats && a.Longs == b.Longs &&
            a.Strings == b.Strings && a.Nodes.size() == b.Nodes.size() && a.Image.Pixels == b.Image.Pixels;
@@ -239,6 +281,38 @@ TEST_F(VrmlParserTest, ExternalPrototypesComeFromLocalFilesUnderTheModelsFolder)
     EXPECT_FLOAT_EQ(group->GetChildren().at(0)->GetProperty("height").Floats.at(0), 5);
 }
 
+// The urls of an external prototype are tried in order: one that names no local file (a urn, an
+// online address) or a file that is not there is passed over; when none gives the body, the first
+// local file passed over says why, else the first other url.
+TEST_F(VrmlParserTest, ExternalPrototypeUrlsAreTriedInOrder) {
+    Folder.Write("Parts.wrl", kV2 + "PROTO Post [ field SFFloat h 2 ] { Cylinder { height IS h } }\n");
+    const std::string missing = (Folder.Path / "Missing.wrl").lexically_normal().string();
+    struct TCase {
+        std::string Urls, Error; // no error: the body comes from Parts.wrl
+    };
+    const TCase cases[] = {
+        {"[ \"urn:web3d:vrml97:node:Post\" \"Parts.wrl#Post\" ]", ""},
+        {"[ \"urn:inet:example.org:library:Post\", \"http://example.org/p.wrl#Post\",\n \"Parts.wrl#Post\" ]", ""},
+        {"[ \"Missing.wrl#Post\" \"Parts.wrl#Post\" ]", ""},
+        {"[ \"../Parts.wrl#Post\" \"Parts.wrl#Post\" ]", ""},
+        {"[ \"urn:web3d:vrml97:node:Post\" \"Missing.wrl#Post\" \"http://example.org/p.wrl#Post\" ]",
+         "Parse error on line 2. File " + missing + " does not exits."},
+        {"[ \"urn:web3d:vrml97:node:Post\" \"http://example.org/p.wrl#Post\" ]",
+         "Parse error on line 2. The prototype url urn:web3d:vrml97:node:Post names no local file."},
+    };
+    for (const TCase& c : cases) {
+        try {
+            Load(kV2 + "EXTERNPROTO Pole [ field SFFloat h ] " + c.Urls + "\nPole { h 5 }\n");
+            EXPECT_EQ("", c.Error) << c.Urls;
+            const TVRMLPrototype& pole = *Scene.Prototypes.at(0);
+            ASSERT_EQ(pole.Root->Children.size(), 1u) << c.Urls;
+            EXPECT_FLOAT_EQ(pole.Instantiate(Scene.Roots.at(0).get())->GetChildren().at(0)->GetProperty("height").Floats.at(0), 5);
+        } catch (const EVRML& e) {
+            EXPECT_EQ(e.what(), c.Error) << c.Urls;
+        }
+    }
+}
+
 TEST_F(VrmlParserTest, ExternalPrototypesThatLoopOrLeaveTheFolderAreRefused) {
     Folder.Write("a.wrl", kV2 + "EXTERNPROTO P [ ] \"b.wrl#P\"\n");
     Folder.Write("b.wrl", kV2 + "EXTERNPROTO P [ ] \"a.wrl#P\"\n");
@@ -277,6 +351,31 @@ TEST_F(VrmlParserTest, AScriptInsideAPrototypeDeclaresItsEvents) {
     EXPECT_EQ(clock.Mappings.size(), 2u); // tick IS go, speed IS rate
     ASSERT_EQ(Scene.Roots.size(), 1u);
     EXPECT_EQ(Scene.Roots[0]->Prototype, &clock);
+}
+
+// A Script that declares fields has a type of its own; its copies keep it: in the instances of its
+// prototype, and in a scene whose external prototype takes the body from another file.
+TEST_F(VrmlParserTest, ScriptsThatDeclareFieldsAreCopiedWithTheirPrototypes) {
+    const std::string blink = "PROTO Blink [ field SFFloat rate 2 ] {\n Group { children [\n"
+                              "  DEF S Script { field SFFloat speed IS rate eventOut SFBool on\n"
+                              "   url \"javascript: function f() { on = true; }\" } ] } }\n";
+    Folder.Write("Blinks.wrl", kV2 + blink);
+    const std::string files[] = {kV2 + blink + "Blink { rate 5 }\n",
+                                 kV2 + "EXTERNPROTO Blink [ field SFFloat rate ] \"Blinks.wrl\"\nBlink { rate 5 }\n"};
+    for (const std::string& file : files) {
+        try {
+            Load(file);
+            const TVRMLNodeRef group = Scene.Prototypes.at(0)->Instantiate(Scene.Roots.at(0).get());
+            const TVRMLNode& script = *group->GetChildren().at(0)->GetChildren().at(0);
+            EXPECT_EQ(script.Kind, 65);
+            EXPECT_EQ(script.DEFName, "S");
+            EXPECT_FLOAT_EQ(script.GetProperty("speed").Floats.at(0), 5);
+            EXPECT_TRUE(script.HasProperty("on"));
+            EXPECT_EQ(script.GetProperty("url").Strings, (std::vector<std::string>{"javascript: function f() { on = true; }"}));
+        } catch (const EVRML& e) {
+            ADD_FAILURE() << file << ": " << e.what();
+        }
+    }
 }
 
 // VRML97 allows .wrl files compressed with gzip: they are read through zlib.

@@ -68,7 +68,8 @@ protected:
     glPBuffer buffer;
 };
 
-constexpr std::array<int, 3> kGrey{128, 128, 128}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlack{0, 0, 0};
+constexpr std::array<int, 3> kGrey{128, 128, 128}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlack{0, 0, 0},
+                             kWhite{255, 255, 255};
 
 TEST_F(GLDxfImage, TheTopLeftCornerLandsOnThePositionAndYGrowsDownwards) {
     glDxfVectorImage image;
@@ -118,6 +119,19 @@ TEST_F(GLDxfImage, InversionTurnsWhiteBlackAndKeepsOtherColours) {
     const auto pixels = Paint(image);
     EXPECT_EQ(At(pixels, 50, 19), kBlack);
     EXPECT_EQ(At(pixels, 50, 39), kRed);
+}
+
+// A BYBLOCK line outside a block is drawn in the foreground colour: white, and black where the
+// image swaps black and white (as the 2D view does on its light background).
+TEST_F(GLDxfImage, ByBlockLinesOutsideABlockAreDrawnInTheForeground) {
+    const std::string file = Write(folder, {{"0", "LINE"}, {"8", "L1"}, {"62", "0"}, {"10", "10"}, {"20", "80.5"},
+                                            {"11", "90"}, {"21", "80.5"}});
+    for (const bool invert : {false, true}) {
+        glDxfVectorImage image;
+        image.LoadFromFile(file);
+        image.SetInvertBlackAndWhite(invert);
+        EXPECT_EQ(At(Paint(image), 50, 19), invert ? kBlack : kWhite) << invert;
+    }
 }
 
 TEST_F(GLDxfImage, AWideSegmentNarrowingToNothingIsAWedge) {

@@ -128,6 +128,19 @@ TEST_F(GLModelTest, SwitchesDrawTheirChoiceAndPrototypesTheirBody) {
     EXPECT_FLOAT_EQ(model.BoundsSize.Y, 6);
 }
 
+// A Script that declares fields of its own is copied with the rest of the body into every
+// instance; the shapes beside it are drawn.
+TEST_F(GLModelTest, PrototypesWithScriptsOfTheirOwnFieldsAreDrawn) {
+    glVRML model;
+    Load(model, "p.wrl", kV2 + "PROTO Lamp [ field SFFloat h 2 ] { Group { children [\n"
+                               " Shape { geometry Cylinder { height IS h } }\n"
+                               " DEF S Script { field SFFloat height IS h eventOut SFBool on\n"
+                               "  url \"lamp.js\" } ] } }\n"
+                               "Lamp { h 4 } Lamp { }\n");
+    ASSERT_EQ(model.Meshes.size(), 2u);
+    EXPECT_FLOAT_EQ(model.BoundsSize.Y, 4);
+}
+
 TEST_F(GLModelTest, EqualMaterialsAreSharedAndTransparentMeshesLeaveTheList) {
     glVRML model;
     Load(model, "m.wrl", kV1 + "Material { diffuseColor 1 0 0 } Cube { }\nMaterial { diffuseColor 1 0 0 } Cube { }\n"

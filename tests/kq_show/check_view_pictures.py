@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Runs kq on a script that saves pictures of its views, then checks pixels of the pictures.
 
-usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad|cad_empty_extents|panels|demo2d|demo3d|text3d|2dbeside3d
+usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad|cad_empty_extents|panels|demo2d|demo3d|text3d|2dbeside3d|packed3d
 
 The script's text names its folder as @FOLDER@: a fresh folder of this run that holds the icons,
-the 3D model, the CAD drawing with its import script and a form with two view panels written here,
+the 3D models (one compressed with gzip), the CAD drawing with its import script and a form with two view panels written here,
 and receives the pictures.
 Runs inside xvfb-run.
 """
+import gzip
 import math
 import os
 import shutil
@@ -62,13 +63,23 @@ Shape {
 """
 
 
+# A red box two units wide, written compressed with gzip as box.wrl.gz.
+PACKED_MODEL = """#VRML V2.0 utf8
+Shape {
+  appearance Appearance { material Material { diffuseColor 0.9 0.1 0.1 } }
+  geometry Box { size 2 2 2 }
+}
+"""
+
+
 def dxf_text(pairs):
     return "".join("%s\r\n%s\r\n" % pair for pair in pairs)
 
 
 def floor_plan(empty_extents=False):
     """A plan 100 m square: walls on its edges (layer WALLS, red), a machine block (a blue square
-    10 m wide about its base point) inserted three times, and a white line on layer 0. With
+    10 m wide about its base point) inserted three times, a white line on layer 0 and a line of
+    colour BYBLOCK (0) on layer WALLS, outside any block. With
     empty_extents the header's extents are the "empty" marker some writers leave (1e20 to -1e20),
     and the plan's window must come from what it draws."""
     low, high = ("1e20", "-1e20") if empty_extents else ("0", "100")
@@ -87,6 +98,7 @@ def floor_plan(empty_extents=False):
     for x, y in MACHINES:
         pairs += [("0", "INSERT"), ("8", "MACHINES"), ("2", "MACHINE"), ("10", str(x)), ("20", str(y)), ("30", "0")]
     pairs += [("0", "LINE"), ("8", "0"), ("62", "7"), ("10", "40"), ("20", "50"), ("11", "60"), ("21", "50"),
+              ("0", "LINE"), ("8", "WALLS"), ("62", "0"), ("10", "40"), ("20", "30"), ("11", "60"), ("21", "30"),
               ("0", "ENDSEC"), ("0", "EOF")]
     return dxf_text(pairs)
 
@@ -218,6 +230,8 @@ def check_cad(folder):
     # Black and white are inverted: the white line of the plan shows black on the white view.
     black = lambda c: max(c) < 80
     expect(around(pixel(50), pixel(50), black), "the plan's white line is not drawn black")
+    # A BYBLOCK line outside a block takes the foreground colour, white, and shows black as well.
+    expect(around(pixel(50), pixel(100 - 30), black), "the plan's BYBLOCK line is not drawn black")
     # The plan draws only its lines: a line of the view's grid (every 15 pixels) shows through it as
     # beside it.
     inside, beside = picture.at(149, 127), picture.at(149, 412)
@@ -305,6 +319,13 @@ def check_2d_beside_3d(folder):
     expect(icon >= 1000, "the green icon is not in the 2D view's picture (%d of 1024 pixels green)" % icon)
 
 
+def check_packed_3d(folder):
+    picture = Picture(os.path.join(folder, "packed3d.bmp"))
+    red = lambda c: c[0] >= 80 and c[1] <= 50 and c[2] <= 50
+    pixels = picture.count(0, 0, picture.width, picture.height, red)
+    expect(pixels >= 500, "the red box of the compressed model is missing from the 3D view (%d red pixels)" % pixels)
+
+
 def main():
     program, script, mode = sys.argv[1], sys.argv[2], sys.argv[3]
     folder = tempfile.mkdtemp(prefix="kq_show_")
@@ -315,6 +336,8 @@ def main():
                            ("TwoViews.gui", TWO_VIEWS_FORM)):
             with open(os.path.join(folder, name), "w", encoding="utf-8", newline="") as file:
                 file.write(text)
+        with gzip.open(os.path.join(folder, "box.wrl.gz"), "wt", encoding="utf-8") as file:
+            file.write(PACKED_MODEL)
         with open(script, encoding="utf-8") as file:
             text = file.read().replace("@FOLDER@", folder)
         run_script = os.path.join(folder, "run.app")
@@ -331,7 +354,7 @@ def main():
             return SKIPPED
         {"2d": check_2d, "3d": check_3d, "scene": check_scene, "cad": check_cad, "cad_empty_extents": check_cad,
          "panels": check_panels, "demo2d": check_demo_2d, "demo3d": check_demo_3d, "text3d": check_text_3d,
-         "2dbeside3d": check_2d_beside_3d}[mode](folder)
+         "2dbeside3d": check_2d_beside_3d, "packed3d": check_packed_3d}[mode](folder)
     finally:
         # KQ_SHOW_KEEP names a folder that receives the run's files, to look at the pictures.
         keep = os.environ.get("KQ_SHOW_KEEP")

@@ -170,6 +170,30 @@ TEST(MetaFilePlayer, EmfMappingPathsAndClipping) {
         ExpectProbes(PlayedEmf(c.Records), c.Probes, c.Name);
 }
 
+// Fields at the lowest int a file can hold (a font's escapement, a bitmap's height) are played
+// without overflowing, and the records after them still play.
+TEST(MetaFilePlayer, LowestIntFieldsPlayAndPlayingGoesOn) {
+    constexpr std::uint32_t kLowest = 0x80000000u;
+    const EmfRecords redLeftHalf = {{39, 3, 0, 0x000000FF, 0}, {37, 3}, {37, 0x80000008}, {43, 0, 0, 40, 40}};
+    const struct {
+        std::string Name;
+        EmfRecords Records;
+    } cases[] = {
+        // CreateFontIndirectW, then ExtTextOutW of "WW" at the middle (the text at byte 76 of the record).
+        {"escapement", {{82, 1, 20, 0, kLowest, 0, 400, 0, 0},
+                        {37, 1},
+                        {84, 0, 0, 80, 40, 1, 0, 0, 40, 20, 2, 76, 0, 0, 0, 0, 0, 0, 0x00570057}}},
+        // StretchDIBits of a 2-pixel, 24-bit bitmap whose height is the lowest int.
+        {"bitmap height", {{81, 0, 0, 80, 40, 60, 0, 0, 0, 2, 1, 80, 40, 120, 8, 0, 0x00CC0020, 20, 20,
+                            40, 2, kLowest, 1 | 24 << 16, 0, 0, 0, 0, 0, 0, 0x00FFFFFF, 0x00FFFFFF}}},
+    };
+    for (const auto& c : cases) {
+        EmfRecords records = c.Records;
+        records.insert(records.end(), redLeftHalf.begin(), redLeftHalf.end());
+        ExpectProbes(PlayedEmf(records), {{20, 20, kRed}}, c.Name);
+    }
+}
+
 // A geometric pen of ten units draws a thick line; a cosmetic one a thin line whatever its width.
 TEST(MetaFilePlayer, ExtendedPensAreCosmeticOrGeometric) {
     for (const bool geometric : {false, true}) {

@@ -331,6 +331,11 @@ void TUAClient::SendChunks(const char* type, std::uint32_t requestId, std::uint3
     payload.NodeId(NumericNode(encodingId));
     payload.Raw(body.Bytes());
     const std::string& bytes = payload.Bytes();
+    std::lock_guard guard(SendLock_);
+    // An OpenSecureChannel request goes in one chunk.
+    const std::size_t room = std::strcmp(type, "OPN") == 0
+                                 ? bytes.size()
+                                 : SymmetricBodyRoom(Security_.Mode, SendBufferSize_, kSymmetricHeaderSize);
     // The server takes requests up to the size and chunk count it acknowledged (0: no limit).
     if ((MaxRequestBytes_ != 0 && bytes.size() > MaxRequestBytes_) ||
         (MaxRequestChunks_ != 0 && (bytes.size() + room - 1) / room > MaxRequestChunks_))
@@ -338,11 +343,6 @@ void TUAClient::SendChunks(const char* type, std::uint32_t requestId, std::uint3
                            Options_.EndpointUrl + " takes (" + std::to_string(MaxRequestBytes_) + " bytes in " +
                            std::to_string(MaxRequestChunks_) + " chunks).",
                        kBadRequestTooLarge);
-    std::lock_guard guard(SendLock_);
-    // An OpenSecureChannel request goes in one chunk.
-    const std::size_t room = std::strcmp(type, "OPN") == 0
-                                 ? bytes.size()
-                                 : SymmetricBodyRoom(Security_.Mode, SendBufferSize_, kSymmetricHeaderSize);
     for (std::size_t at = 0; at < bytes.size() || at == 0; at += room) {
         const bool last = at + room >= bytes.size();
         TWriter plain;

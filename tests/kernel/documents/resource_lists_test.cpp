@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <zlib.h>
 
 #include "kernel/settings/preferences.h"
 #include "tests/kernel/services/recording_factory.h"
@@ -47,6 +52,67 @@ TEST_F(ResourceListsTest, FileTypesMatchWholeExtensionsIgnoringCase) {
     EXPECT_STREQ(k2DFileTypes[6].ShortName, "Portable Map Graphic");
     EXPECT_EQ(k2DFileTypes[3].IsVector, 1);
     EXPECT_TRUE(SameVector3f(k3DFileTypes[0].DefaultTransformation.Scale, {1, 1, -1}));
+}
+
+// A folder of the test's own, removed at its end.
+struct TTestFolder {
+    TTestFolder() {
+        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "kq_models_XXXXXX").string();
+        Path = mkdtemp(pattern.data());
+    }
+    ~TTestFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(Path, error);
+    }
+    std::string Write(const std::string& name, const std::string& bytes, bool gzip) const {
+        const std::string path = (Path / name).string();
+        if (!gzip) {
+            std::ofstream(path, std::ios::binary) << bytes;
+            return path;
+        }
+        gzFile file = gzopen(path.c_str(), "wb");
+        gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size()));
+        gzclose(file);
+        return path;
+    }
+    std::filesystem::path Path;
+};
+
+// A model file is known by its first bytes (VRML text, also compressed with gzip, or a 3DS main
+// chunk), whatever its name; a file that shows neither, or cannot be read, by its extension.
+TEST_F(ResourceListsTest, ModelFilesAreKnownByTheirFirstBytes) {
+    TTestFolder folder;
+    const std::string vrml = "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        bool Gzip;
+        int Row;
+    };
+    const TCase cases[] = {
+        {"box.wrl.gz", vrml, true, 1},
+        {"box.wrz", vrml, true, 1},
+        {"box.wrl", vrml, true, 1},
+        {"old.model", "#VRML V1.0 ascii\nCube { }\n", false, 1},
+        {"rock.bin", std::string("MM\x20\0\0\0", 6), false, 2},
+        {"named.3ds", vrml, false, 1},
+        {"notes.gz", "just text\n", true, -1},
+        {"packed.3ds", std::string("MM\x20\0\0\0", 6), true, 2}, // a compressed 3DS file goes by its name
+        {"plan.dxf", "  0\nSECTION\n", false, 3},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Find3DFileType(folder.Write(c.Name, c.Bytes, c.Gzip)), c.Row) << c.Name;
+    EXPECT_EQ(Find3DFileType((folder.Path / "missing.wrl").string()), 1);
+    EXPECT_EQ(Find3DFileType((folder.Path / "missing.gz").string()), -1);
+    EXPECT_EQ(Model3DExtension(1), ".wrl");
+    EXPECT_EQ(Model3DExtension(3), ".dxf");
+
+    // The list makes the model of the row's kind, with the row's standard transformation.
+    TModelList models(factory);
+    const std::string packed = folder.Write("hall.wrl.gz", vrml, true);
+    EXPECT_EQ(models.AddModel(packed, "Hall", std::nullopt), 1);
+    EXPECT_EQ(Take(), (Lines{"model.wrl load " + packed + " x-scale 1.000000"}));
+    EXPECT_EQ(models.Get(1)->FileType, 1);
+    EXPECT_TRUE(SameVector3f(models.Get(1)->Transformation.Scale, {1, 1, -1}));
 }
 
 TEST_F(ResourceListsTest, IdsTakeTheLowestFreeEntryAndTheListGrowsBySixteen) {

@@ -53,6 +53,7 @@ TEST(FuzzCorpus, WaveFileReplaysEveryFile) {
 TEST(FuzzCorpus, TextTargetsReplayEveryFile) {
     const std::pair<const char*, int (*)(const std::uint8_t*, std::size_t)> targets[] = {
         {"text_compiler", fuzz::TextCompilerEntry},
+        {"text_compiler_deep", fuzz::TextCompilerDeepEntry},
         {"table_file", fuzz::TableFileEntry},
         {"language_catalogue", fuzz::LanguageCatalogueEntry},
         {"rich_text", fuzz::RichTextEntry},

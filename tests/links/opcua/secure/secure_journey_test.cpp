@@ -61,6 +61,7 @@ TEST_F(KqSecureJourney, ConnectsOnceTheServersCertificateIsTrusted) {
     WriteSettings();
     const std::string refused = Run();
     EXPECT_NE(refused.find("server 0: OPCConnect:"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("is not trusted"), std::string::npos) << refused;
     EXPECT_NE(refused.find("name \n"), std::string::npos) << refused;
 
     TCertificateStore(Pki()).Trust(ServerCertificate(SecureServerUrl()));

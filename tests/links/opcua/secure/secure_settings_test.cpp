@@ -40,8 +40,10 @@ TEST(OPCUANamedServerSecurity, TakesThePolicyAndModeOfItsSettings) {
         std::string classID;
         ASSERT_EQ(OPCBackends().ClassIDFromProgID("", "Open Plant", classID), S_OK);
         std::shared_ptr<IOPCServerObject> server;
-        const HRESULT result = OPCBackends().CreateServer("", classID, server);
+        std::string failure;
+        const HRESULT result = OPCBackends().CreateServer("", classID, server, failure);
         EXPECT_EQ(static_cast<std::uint32_t>(result), entry.Status);
+        EXPECT_EQ(failure.empty(), entry.Status == 0) << failure;
     }
 }
 
