@@ -28,10 +28,15 @@ double ValueNumber(const QDBusVariant& value) {
     return inner.canConvert<double>() && inner.typeId() != QMetaType::QVariantList ? inner.toDouble() : 0;
 }
 
+// The result fields take the width of the window beside their labels, so that a number of 15
+// digits shows whole.
+constexpr int kLabelWidth = 38;
+constexpr int kFieldLeft = kControlLeft + kLabelWidth + 2;
+
 QLineEdit* ResultField(QWidget* parent, const char* name, int top) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(QLatin1String(name));
-    field->setGeometry(160, top, 65, 21);
+    field->setGeometry(kFieldLeft, top, kControlLeft + kControlWidth - kFieldLeft, 21);
     field->setReadOnly(true);
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
@@ -42,7 +47,7 @@ QLineEdit* ResultField(QWidget* parent, const char* name, int top) {
 void AddLabel(QWidget* parent, const char* name, const QString& caption, int top) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QLatin1String(name));
-    label->setGeometry(112, top, 45, 13);
+    label->setGeometry(kControlLeft, top, kLabelWidth, 13);
 }
 
 } // namespace
@@ -120,6 +125,9 @@ void TformMain::cmdRunClick() {
         KQ_TLB::CheckReply(reply);
         edDValue_->setText(QString::number(ValueNumber(reply.argumentAt<1>()), 'g', 15));
         edSValue_->setText(reply.argumentAt<0>());
+        // A text longer than its field shows from its start.
+        edDValue_->setCursorPosition(0);
+        edSValue_->setCursorPosition(0);
     });
 }
 

@@ -27,6 +27,7 @@
 #include <stdexcept>
 
 #include "environment/chart_colors.h"
+#include "environment/database_aliases_page.h"
 #include "environment/script_editor.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
@@ -103,7 +104,6 @@ const TTextField kTextFields[] = {
     {"Socket out port", &TOptionsValues::SocketOutPort},
     {"Socket in port", &TOptionsValues::SocketInPort},
     {"User", &TOptionsValues::UserID},
-    {"Password", &TOptionsValues::Password},
     {"E-mail address", &TOptionsValues::Email},
     {"Message nesting", &TOptionsValues::MessageNesting},
     {"2D Window width", &TOptionsValues::WindowWidth},
@@ -157,6 +157,11 @@ const TCheckField kCheckFields[] = {
 
 const char* const kAxes[] = {"x", "y", "z"};
 
+const char* const kPasswordField = "Password";
+const char* const kSessionOnlyNotice =
+    "No secret store runs on this desktop: the password is kept for this session only and has to be entered "
+    "again after the next start. It was not written to the settings file.";
+
 } // namespace
 
 // Each screen offers the mode it runs in; Qt names no other modes.
@@ -193,6 +198,8 @@ TformOptions::TformOptions(TPreferences& prefs, TAppScheme& scheme, SettingsServ
     AddPage("Q7 Script", MakeScriptPage());
     AddPage("Editor", MakeEditorPage());
     AddPage("Serial ports", MakeSerialPortsPage());
+    Aliases_ = new TDatabaseAliasesPage;
+    AddPage("Database aliases", Aliases_);
     tvOptions_->expandAll();
     connect(tvOptions_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item != nullptr) pcOptions_->setCurrentWidget(Pages_.at(item->data(0, Qt::UserRole).toString()));
@@ -318,8 +325,10 @@ QWidget* TformOptions::MakeInternetPage() {
     form->addRow(Label(3755), NewField("Socket out port", socketHint));
     form->addRow(Label(3756), NewField("Socket in port", socketHint));
     form->addRow(Label(3757), NewField("User"));
-    QLineEdit* password = NewField("Password");
+    // The stored password is never shown: the field stays empty until a new one is typed.
+    QLineEdit* password = NewField(kPasswordField, "Kept in the desktop's secret store, never in the settings file");
     password->setEchoMode(QLineEdit::Password);
+    password->setPlaceholderText("(unchanged)");
     form->addRow(Label(3758), password);
     form->addRow(Label(3759), NewField("E-mail address"));
     return Column(form);
@@ -640,11 +649,13 @@ void TformOptions::InitForm() {
     FillSchemes();
     ShowSelectedItem();
     FillSerialPorts(false);
+    Aliases_->Fill(Settings_);
 }
 
 void TformOptions::LoadControls(const TOptionsValues& v) {
     for (const TTextField& field : kTextFields)
         Fields_.at(field.Name)->setText(Q(v.*field.Value));
+    Fields_.at(kPasswordField)->setText(QString()); // clear() would count as typed
     for (int axis = 0; axis < 3; ++axis) {
         Fields_.at(std::string("Camera ") + kAxes[axis] + " position")->setText(Q(v.CameraPosition[axis]));
         Fields_.at(std::string("Camera ") + kAxes[axis] + " rotation")->setText(Q(v.CameraRotation[axis]));
@@ -695,6 +706,7 @@ TOptionsValues TformOptions::ValuesOfControls() const {
     TOptionsValues v;
     for (const TTextField& field : kTextFields)
         v.*field.Value = S(Fields_.at(field.Name)->text());
+    if (const QLineEdit* password = Fields_.at(kPasswordField); password->isModified()) v.Password = S(password->text());
     for (int axis = 0; axis < 3; ++axis) {
         v.CameraPosition[axis] = S(Fields_.at(std::string("Camera ") + kAxes[axis] + " position")->text());
         v.CameraRotation[axis] = S(Fields_.at(std::string("Camera ") + kAxes[axis] + " rotation")->text());
@@ -780,14 +792,22 @@ bool TformOptions::ApplyFromControls() {
         return false;
     }
     WorkingEditor_ = values.Editor;
+    MailPasswordEntered_ = values.Password && !values.Password->empty();
     ApplyChangedPreferences(Prefs_, WorkingScheme_);
     Scheme_ = WorkingScheme_;
     return true;
 }
 
+// A password typed here that only this session keeps (no secret store runs) is announced.
 void TformOptions::WriteSettings() {
     WriteSerialPorts();
-    if (!SavePreferences(Settings_, Prefs_, Scheme_)) Environment().ShowError("The settings could not be written.");
+    const bool aliasPasswordsLast = Aliases_->Write(Settings_);
+    const TSavedPreferences saved = SavePreferences(Settings_, Prefs_, Scheme_);
+    if (!saved.Written) Environment().ShowError("The settings could not be written.");
+    if (!aliasPasswordsLast || (MailPasswordEntered_ && !saved.SecretsLast))
+        Environment().ShowInformation(kSessionOnlyNotice);
+    MailPasswordEntered_ = false;
+    Fields_.at(kPasswordField)->setText(QString()); // clear() would count as typed
 }
 
 // A refused field keeps the dialog open with everything as typed.

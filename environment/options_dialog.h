@@ -32,6 +32,7 @@ class QTreeWidgetItem;
 namespace kq {
 
 class SettingsServices;
+class TDatabaseAliasesPage;
 class TScriptEditor;
 
 // The modes of the screens the display has; without a display, the fixed list.
@@ -86,6 +87,7 @@ public:
     // The serial port table (port number, device file) and the infrared tower's device.
     QTableWidget* SerialPorts() const { return SerialPorts_; }
     QLineEdit* TowerDevice() const { return TowerDevice_; }
+    TDatabaseAliasesPage& Aliases() const { return *Aliases_; }
 
 private:
     QWidget* AddPage(const QString& path, QWidget* page);
@@ -138,6 +140,7 @@ private:
     bool SchemeChanged_ = false;
     int ShownScheme_ = -1; // the scheme list entry the working scheme belongs to
     TEditorSettings WorkingEditor_;
+    bool MailPasswordEntered_ = false; // a new mail password was typed and confirmed
 
     QTreeWidget* tvOptions_;
     QStackedWidget* pcOptions_;
@@ -169,6 +172,7 @@ private:
     TScriptEditor* Preview_ = nullptr;
     QTableWidget* SerialPorts_ = nullptr;
     QLineEdit* TowerDevice_ = nullptr;
+    TDatabaseAliasesPage* Aliases_ = nullptr;
 };
 
 } // namespace kq

@@ -358,6 +358,8 @@ void TQtEnvironmentServices::SetSystemWindowShown(TSystemWindow window, bool sho
     QWidget* widget = SystemWindow(window);
     if (widget == nullptr) return HeadlessEnvironmentServices::SetSystemWindowShown(window, shown);
     if (!shown) return widget->hide();
+    // Shown again, the application variables name the atoms of now, not those of the last event.
+    if (window == TSystemWindow::ApplicationVariables) RefreshVariables();
     widget->showNormal();
     widget->raise();
     widget->activateWindow();

@@ -60,16 +60,26 @@ Set(GeneratorRepetitive(1), 1);
 Set(GeneratorSeed(2), 5678);
 Set(GeneratorRepetitive(2), 1);
 
-{ The source schedules its first arrival at every reset and each arrival schedules the next. }
+{ The code of the atoms finds the other atoms by their names, so that it runs the same in the model
+  saved from the program and opened again.
+  The source schedules its first arrival at every reset and each arrival schedules the next. }
 Set(OnReset(SourceClass), [CreateEvent(0, c, 1)]);
-Set(OnEvent(SourceClass), [Do(CreateAtom(ProductClass, queue, [Product]), CreateEvent(NegExp(3, 1), c, 1))]);
+Set(OnEvent(SourceClass), [Do(CreateAtom(AtomByName([Product], Library), AtomByName([Queue], Model), [Product]),
+                              CreateEvent(NegExp(3, 1), c, 1))]);
 
-{ A new product stands beside the queue until a machine is free, then moves into it. }
-Set(OnCreation(ProductClass), [Do(SetLoc(0, -1.5, 0, c), Wait(Or(Content(machine1) = 0, Content(machine2) = 0), If(Content(machine1) = 0, MoveAtom(c, machine1), MoveAtom(c, machine2))))]);
+{ A new product stands beside the queue until a machine is free, then moves into it. A product that
+  a saved model brings back keeps the place it had: the file makes it without a name and names it
+  afterwards. A reset takes the products out of the line, so that every run of the day starts from
+  an empty line. }
+Set(OnCreation(ProductClass), [If(StringLength(Name(c)) = 0, 0, Do(SetLoc(0, -1.5, 0, c),
+  Wait(Or(Content(AtomByName([Machine 1], Model)) = 0, Content(AtomByName([Machine 2], Model)) = 0),
+       If(Content(AtomByName([Machine 1], Model)) = 0, MoveAtom(c, AtomByName([Machine 1], Model)),
+          MoveAtom(c, AtomByName([Machine 2], Model))))))]);
+Set(OnReset(ProductClass), [DestroyAtom(c)]);
 
 { A machine works on the product that entered it (it stands beside the machine), then passes it on. }
 Set(OnEntered(ServerClass), [Do(SetLoc(0, -1.5, 0, i), CreateEvent(Uniform(3, 7, 2), c, 1, 0, i))]);
-Set(OnEvent(ServerClass), [MoveAtom(i, departures)]);
+Set(OnEvent(ServerClass), [MoveAtom(i, AtomByName([Departures], Model))]);
 
 { The departures count the product and remove it. }
 Set(OnEntered(SinkClass), [DestroyAtom(i)]);

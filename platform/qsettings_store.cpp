@@ -99,9 +99,11 @@ std::optional<std::string> TQSettingsStore::ReadSecret(const std::string& subkey
     return kq::ReadSecret(SecretKey(subkey, name));
 }
 
-void TQSettingsStore::WriteSecret(const std::string& subkey, const std::string& name,
+bool TQSettingsStore::WriteSecret(const std::string& subkey, const std::string& name,
                                   const std::string& secret) {
-    StoreSecret(SecretKey(subkey, name), secret);
+    if (!secret.empty()) return StoreSecret(SecretKey(subkey, name), secret);
+    DeleteSecret(SecretKey(subkey, name));
+    return true;
 }
 
 std::string TQSettingsStore::SecretKey(const std::string& subkey, const std::string& name) const {

@@ -24,7 +24,7 @@ public:
     std::vector<std::string> SubkeyNames(const std::string& subkey) override;
     void DeleteValue(const std::string& subkey, const std::string& name) override;
     std::optional<std::string> ReadSecret(const std::string& subkey, const std::string& name) override;
-    void WriteSecret(const std::string& subkey, const std::string& name, const std::string& secret) override;
+    bool WriteSecret(const std::string& subkey, const std::string& name, const std::string& secret) override;
     bool Sync() override;
 
     QString FileName() const { return Settings_.fileName(); }

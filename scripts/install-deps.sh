@@ -25,6 +25,7 @@ packages=(
   libxrandr-dev xserver-xephyr
   libx11-dev
   libssl-dev
+  openbox x11-utils libglib2.0-bin
 )
 
 # The OPC UA link tests run node-opcua's server from tests/links/opcua/server (ignored by git).

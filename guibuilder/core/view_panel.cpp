@@ -92,6 +92,7 @@ TView3DOpenRecord Make3DOpenRecord(const TLiveControl& control, TWindowHandle wi
 }
 
 TViewPanel::~TViewPanel() {
+    *Self_ = nullptr;
     if (Engine_ == nullptr) return;
     Engine_->RemoveCloseCallback(&TViewPanel::EngineClosed);
     if (TDrawEngineRegistry* registry = ViewPanelEngines().Registry)
@@ -124,9 +125,11 @@ void TViewPanel::EngineClosed(void* data, std::int32_t windowKey) {
     auto* panel = static_cast<TViewPanel*>(data);
     if (panel->Engine_ == nullptr || panel->Engine_->WindowKey() != windowKey) return;
     panel->Engine_ = nullptr;
-    auto finish = [closed = panel->Closed, windowKey] {
+    auto finish = [closed = panel->Closed, windowKey, self = panel->Self_] {
         if (TDrawEngineRegistry* registry = ViewPanelEngines().Registry)
             registry->DestroyDrawEngine(windowKey);
+        // A panel that opened an engine again meanwhile shows that one.
+        if (*self != nullptr && (*self)->Engine_ != nullptr) return;
         if (closed) closed();
     };
     if (panel->Post)
@@ -136,6 +139,7 @@ void TViewPanel::EngineClosed(void* data, std::int32_t windowKey) {
 }
 
 void TViewPanel::Forward(int propertyId) {
+    if (Engine_ == nullptr && propertyId == kPropDisplayAtom && Reopen) return Reopen();
     if (Engine_ == nullptr) return;
     const TLiveControl& c = Control_;
     const TViewPanelEngines& engines = ViewPanelEngines();

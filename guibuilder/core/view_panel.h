@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "kernel/services/draw_engine_registry.h"
@@ -84,8 +85,12 @@ public:
     void Forward(int propertyId);
     // The engine's live value of a property, or nothing when it has none.
     bool LiveValue(int propertyId, std::string& text, std::int32_t& number) const;
-    // Called, from the event loop, after the engine closed: the panel shows it.
+    // Called, from the event loop, after the engine closed, unless the panel has opened another one
+    // meanwhile: the panel shows that it closed.
     std::function<void()> Closed;
+    // Opens a new engine in the panel's window; the panel calls it when it is given a display atom
+    // while its engine is closed (the atom it showed was destroyed), so that it shows that atom.
+    std::function<void()> Reopen;
     // How the panel runs work later (the engine's close callback must not free the engine).
     std::function<void(std::function<void()>)> Post;
 
@@ -93,6 +98,8 @@ private:
     static void EngineClosed(void* panel, std::int32_t windowKey);
     TLiveControl& Control_;
     TDrawEngineBase* Engine_ = nullptr;
+    // The panel while it lives, for the close that finishes from the event loop.
+    std::shared_ptr<TViewPanel*> Self_ = std::make_shared<TViewPanel*>(this);
 };
 
 } // namespace kq::gui

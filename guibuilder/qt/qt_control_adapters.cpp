@@ -975,12 +975,17 @@ public:
             guarded->update();
         };
         view.Opening = [guarded, &panel] {
+            guarded->Caption.clear();
+            guarded->update();
             try {
                 panel.Open(reinterpret_cast<TWindowHandle>(guarded.data()));
             } catch (const std::exception& error) {
                 guarded->Caption = QString::fromUtf8(error.what());
                 guarded->update();
             }
+        };
+        panel.Reopen = [guarded, open = view.Opening] {
+            if (guarded != nullptr) open();
         };
         QTimer::singleShot(0, host.Guard, [guarded] {
             if (guarded != nullptr) guarded->OpenOnce();

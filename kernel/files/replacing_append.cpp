@@ -37,7 +37,7 @@ TReplacingAppend::~TReplacingAppend() {
     Abandon();
 }
 
-bool TReplacingAppend::Start(const std::string& target, bool compressed) {
+bool TReplacingAppend::Start(const std::string& target, bool compressed, bool replace) {
     Abandon();
     // The new file lives while the lines are written, and other writers of the target (a copy over
     // it, say) use TempNameBeside for a moment: a name of its own keeps them apart.
@@ -47,19 +47,20 @@ bool TReplacingAppend::Start(const std::string& target, bool compressed) {
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
-            return Begin(target, compressed, temp);
+            return Begin(target, compressed, replace, temp);
         }
         if (errno != EEXIST) return false;
     }
     return false;
 }
 
-bool TReplacingAppend::Begin(const std::string& target, bool compressed, const std::string& temp) {
+bool TReplacingAppend::Begin(const std::string& target, bool compressed, bool replace, const std::string& temp) {
     const TFileState state = StateOf(target);
-    // A target that is missing gives an empty new file, whatever an earlier run left under its name.
-    const bool copied = !state.Exists || CopyFileBuffered(target, temp);
-    if (copied)
-        fOut.open(temp, std::ios::binary | (state.Exists ? std::ios::app | std::ios::ate : std::ios::trunc));
+    // A target that is missing or replaced gives an empty new file, whatever an earlier run left
+    // under its name.
+    const bool copy = state.Exists && !replace;
+    const bool copied = !copy || CopyFileBuffered(target, temp);
+    if (copied) fOut.open(temp, std::ios::binary | (copy ? std::ios::app | std::ios::ate : std::ios::trunc));
     if (!copied || !fOut) {
         fOut.close();
         std::error_code error;
@@ -72,6 +73,7 @@ bool TReplacingAppend::Begin(const std::string& target, bool compressed, const s
     fCopied = state;
     fCopiedSize = static_cast<std::size_t>(fOut.tellp());
     fCompressed = compressed;
+    fReplace = replace;
     if (compressed) {
         try {
             fDeflater = std::make_unique<TTextDeflater>(fOut);
@@ -122,17 +124,18 @@ std::string TReplacingAppend::ReadBack() {
     return fCompressed && !fFailed ? DecompressText(bytes, bytes.max_size()) : bytes;
 }
 
-void TReplacingAppend::Finish(const std::string& target, bool compressed, std::string_view rest) {
+void TReplacingAppend::Finish(const std::string& target, bool compressed, std::string_view rest, bool replace) {
     try {
         if (fStarted && !fFailed &&
-            (target != fTarget || compressed != fCompressed || !(StateOf(target) == fCopied))) {
+            (target != fTarget || compressed != fCompressed || replace != fReplace ||
+             !(StateOf(target) == fCopied))) {
             const std::string fed = ReadBack();
             if (fFailed) Fail(target);
             Abandon();
-            if (!Begin(target, compressed, TempNameBeside(target))) Fail(target);
+            if (!Begin(target, compressed, replace, TempNameBeside(target))) Fail(target);
             Write(fed);
         }
-        if (!fStarted && !Begin(target, compressed, TempNameBeside(target))) Fail(target);
+        if (!fStarted && !Begin(target, compressed, replace, TempNameBeside(target))) Fail(target);
         Write(rest);
         if (!Close() || !MoveReplacing(fTemp, target)) Fail(target);
         fStarted = false;

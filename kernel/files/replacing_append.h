@@ -1,7 +1,8 @@
 #pragma once
-// Lines appended to a file without putting the file at risk: the whole new file (a copy of the
-// file, then the lines as they stand or in the compressed form) is written beside it and renamed
-// over it at the end, so that a failed append leaves the file as it was.
+// Lines appended to a file, or put in place of its content, without putting the file at risk: the
+// whole new file (a copy of the file unless it is replaced, then the lines as they stand or in the
+// compressed form) is written beside it and renamed over it at the end, so that a failed append
+// leaves the file as it was.
 //
 // The new file can be begun early and fed the lines in pieces while they are still being written.
 // The end then checks that the target is still the file that was copied (same name, same file, not
@@ -32,8 +33,9 @@ public:
 
     bool Started() const { return fStarted; }
     // Begins the new file beside Target, under a name no other file has: a copy of Target when it
-    // exists, else empty. False, and nothing begun, when it cannot be made.
-    bool Start(const std::string& target, bool compressed);
+    // exists, else empty; empty also when Replace is set (the lines take the place of Target's
+    // content). False, and nothing begun, when it cannot be made.
+    bool Start(const std::string& target, bool compressed, bool replace = false);
     // Appends Bytes (whole lines with their CR LF). A failure is kept for Finish, and nothing more
     // is written after it.
     void Write(std::string_view bytes);
@@ -41,7 +43,7 @@ public:
     // TempNameBeside(Target) (kernel/files/binary_filer.h). Raises
     // EInOutError "Cannot write the file '<Target>'", or the compressed form's error, with the new
     // file removed and Target as it was.
-    void Finish(const std::string& target, bool compressed, std::string_view rest);
+    void Finish(const std::string& target, bool compressed, std::string_view rest, bool replace = false);
     // Removes the new file.
     void Abandon();
 
@@ -58,7 +60,7 @@ private:
     static TFileState StateOf(const std::string& name);
 
     // Start with the new file Temp (made empty or replaced).
-    bool Begin(const std::string& target, bool compressed, const std::string& temp);
+    bool Begin(const std::string& target, bool compressed, bool replace, const std::string& temp);
     // The lines fed so far, read back from the new file (inflated when compressed).
     std::string ReadBack();
     // Ends the compressed stream and closes the new file; false when that fails.
@@ -71,6 +73,7 @@ private:
     TFileState fCopied;
     std::size_t fCopiedSize = 0; // where the lines begin in the new file
     bool fCompressed = false;
+    bool fReplace = false;
     std::ofstream fOut;
     std::unique_ptr<TTextDeflater> fDeflater;
     bool fFailed = false;

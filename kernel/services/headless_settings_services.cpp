@@ -7,6 +7,14 @@ namespace kq {
 
 namespace {
 
+// Forgets Name under Subkey, and the subkey once it holds nothing.
+template <class Map> void Erase(Map& store, const std::string& subkey, const std::string& name) {
+    auto values = store.find(SubkeyLevels(subkey));
+    if (values == store.end()) return;
+    values->second.erase(name);
+    if (values->second.empty()) store.erase(values);
+}
+
 template <class Map>
 std::optional<std::string> Find(const Map& store, const std::string& subkey, const std::string& name) {
     auto values = store.find(SubkeyLevels(subkey));
@@ -48,8 +56,7 @@ std::vector<std::string> HeadlessSettingsServices::SubkeyNames(const std::string
 }
 
 void HeadlessSettingsServices::DeleteValue(const std::string& subkey, const std::string& name) {
-    auto values = Values_.find(SubkeyLevels(subkey));
-    if (values != Values_.end()) values->second.erase(name);
+    Erase(Values_, subkey, name);
 }
 
 std::optional<std::string> HeadlessSettingsServices::ReadSecret(const std::string& subkey,
@@ -57,9 +64,14 @@ std::optional<std::string> HeadlessSettingsServices::ReadSecret(const std::strin
     return Find(Secrets_, subkey, name);
 }
 
-void HeadlessSettingsServices::WriteSecret(const std::string& subkey, const std::string& name,
+bool HeadlessSettingsServices::WriteSecret(const std::string& subkey, const std::string& name,
                                            const std::string& secret) {
+    if (secret.empty()) {
+        Erase(Secrets_, subkey, name);
+        return true;
+    }
     Secrets_[SubkeyLevels(subkey)][name] = secret;
+    return false;
 }
 
 } // namespace kq

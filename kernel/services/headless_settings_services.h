@@ -18,7 +18,8 @@ public:
     std::vector<std::string> SubkeyNames(const std::string& subkey) override;
     void DeleteValue(const std::string& subkey, const std::string& name) override;
     std::optional<std::string> ReadSecret(const std::string& subkey, const std::string& name) override;
-    void WriteSecret(const std::string& subkey, const std::string& name, const std::string& secret) override;
+    // Kept for this run only: false unless Secret is empty.
+    bool WriteSecret(const std::string& subkey, const std::string& name, const std::string& secret) override;
     bool Sync() override { return true; }
 
 private:

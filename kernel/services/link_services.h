@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -314,11 +315,14 @@ public:
     virtual bool RcxReadByte(std::uint8_t& value) = 0;
 };
 
-// The defaults of the internet links, from the internet preferences at program start.
+// The defaults of the internet links, from the internet preferences at program start. The mail
+// password is nothing until the first mail link that needs it reads it from the secret store.
 struct TLinkDefaults {
     std::string Pop3Port, SmtpPort, PostPort, ListenPort;
     std::string Pop3Host, SmtpHost, PostHost;
-    std::string MailUser, MailPassword, SenderAddress;
+    std::string MailUser;
+    std::optional<std::string> MailPassword;
+    std::string SenderAddress;
 };
 
 class LinkServices {

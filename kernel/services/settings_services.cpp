@@ -113,4 +113,15 @@ void SettingsServices::WriteBoolean(const std::string& subkey, const std::string
     WriteValue(subkey, name, BooleanSettingText(value));
 }
 
+std::string SettingsServices::ReadPassword(const std::string& subkey, const std::string& name) {
+    if (std::optional<std::string> secret = ReadSecret(subkey, name)) return *secret;
+    const std::optional<std::string> plain = ReadValue(subkey, name);
+    if (!plain) return "";
+    if (WriteSecret(subkey, name, *plain)) {
+        DeleteValue(subkey, name);
+        Sync();
+    }
+    return *plain;
+}
+
 } // namespace kq

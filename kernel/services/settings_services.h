@@ -36,11 +36,17 @@ public:
     virtual void DeleteValue(const std::string& subkey, const std::string& name) = 0;
 
     virtual std::optional<std::string> ReadSecret(const std::string& subkey, const std::string& name) = 0;
-    virtual void WriteSecret(const std::string& subkey, const std::string& name,
-                             const std::string& secret) = 0;
+    // Keeps Secret (an empty one is forgotten). True when it outlasts this session; false when only
+    // this session keeps it (no secret store runs).
+    virtual bool WriteSecret(const std::string& subkey, const std::string& name, const std::string& secret) = 0;
 
     // Writes pending changes to lasting storage; false when that failed.
     virtual bool Sync() = 0;
+
+    // The secret Name, or else a value Name written in the clear (by hand, or by an older version),
+    // which then moves into the secret store where the store keeps it beyond this session; empty
+    // when there is neither.
+    std::string ReadPassword(const std::string& subkey, const std::string& name);
 
     TSettingValue<std::string> ReadText(const std::string& subkey, const std::string& name);
     TSettingValue<std::int32_t> ReadInteger(const std::string& subkey, const std::string& name);

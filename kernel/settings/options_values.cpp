@@ -99,7 +99,6 @@ TOptionsValues OptionsValuesOf(const TPreferences& prefs) {
     v.SocketOutPort = prefs.SocketOutPort;
     v.SocketInPort = prefs.SocketInPort;
     v.UserID = prefs.UserID;
-    v.Password = prefs.Password;
     v.Email = prefs.Email;
     v.MessageNesting = Decimal(prefs.MessageNesting);
     v.Editor = prefs.Editor;
@@ -233,7 +232,7 @@ void AssignGeneral(const TOptionsValues& v, TPreferences& prefs) {
     prefs.SocketOutPort = v.SocketOutPort;
     prefs.SocketInPort = v.SocketInPort;
     prefs.UserID = v.UserID;
-    prefs.Password = v.Password;
+    if (v.Password) prefs.Password = v.Password;
     prefs.Email = v.Email;
     prefs.FitMethod = v.FitMethod;
     prefs.Editor = v.Editor;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -30,7 +31,9 @@ struct TOptionsValues {
     bool FitMethod = false; // "Use Wordwrap"
     std::string MailOutHost, MailOutPort, MailInHost, MailInPort;
     std::string SocketOutHost, SocketOutPort, SocketInPort;
-    std::string UserID, Password, Email;
+    std::string UserID, Email;
+    // The mail password typed in the dialog; nothing when it was left as it was.
+    std::optional<std::string> Password;
     std::string MessageNesting;
     TEditorSettings Editor;
     std::string CurrentScheme;

@@ -103,7 +103,7 @@ void SetInternetDefaults(TPreferences& prefs) {
     prefs.MailOutHost = kLoopback;
     prefs.MailOutPort = "25";
     prefs.UserID = "myuserid";
-    prefs.Password.clear();
+    prefs.Password = std::string();
     prefs.Email = "name@example.com";
     prefs.SocketOutHost = kLoopback;
     prefs.SocketOutPort = "7122";

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,9 @@ struct TPreferences {
     std::string MailOutHost;
     std::string MailOutPort;
     std::string UserID;
-    std::string Password;
+    // The mail password as set in this run; nothing while it rests in the secret store, which is asked
+    // only when a mail link needs it (ReadMailPassword).
+    std::optional<std::string> Password;
     std::string Email;
     std::string SocketOutHost;
     std::string SocketOutPort;

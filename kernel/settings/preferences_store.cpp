@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "kernel/services/settings_services.h"
 #include "kernel/services/trace.h"
@@ -26,7 +27,7 @@ public:
     virtual void Number(const std::string& subkey, const std::string& name, float& field) = 0;
     // Stored as a whole number: the value times Factor.
     virtual void Scaled(const std::string& subkey, const std::string& name, float& field, int factor) = 0;
-    virtual void Secret(const std::string& subkey, const std::string& name, std::string& field) = 0;
+    virtual void Secret(const std::string& subkey, const std::string& name, std::optional<std::string>& field) = 0;
 };
 
 // The float's shortest decimal form read as a double, so that 0.1f is stored as "0.1".
@@ -87,13 +88,9 @@ public:
         };
         if (Take(read, subkey, name, defaultText)) field = static_cast<float>(read.Value) / factor;
     }
-    // A password stored in the clear by an older version is still read.
-    void Secret(const std::string& subkey, const std::string& name, std::string& field) override {
-        if (std::optional<std::string> secret = Settings_.ReadSecret(subkey, name)) {
-            field = *secret;
-        } else {
-            Text(subkey, name, field);
-        }
+    // Left in the secret store until it is needed: asking for it may start the secret service.
+    void Secret(const std::string&, const std::string&, std::optional<std::string>& field) override {
+        field.reset();
     }
 
 private:
@@ -103,6 +100,7 @@ private:
 class TSaver : public TValueVisitor {
 public:
     explicit TSaver(SettingsServices& settings) : Settings_(settings) {}
+    bool SecretsLast = true;
     void Integer(const std::string& subkey, const std::string& name, std::int32_t& field, std::int32_t,
                  std::int32_t) override {
         Settings_.WriteInteger(subkey, name, field);
@@ -119,9 +117,11 @@ public:
     void Scaled(const std::string& subkey, const std::string& name, float& field, int factor) override {
         Settings_.WriteInteger(subkey, name, static_cast<std::int32_t>(std::lround(field * factor)));
     }
-    // Never left in the clear: a plain value of an older version is removed.
-    void Secret(const std::string& subkey, const std::string& name, std::string& field) override {
-        Settings_.WriteSecret(subkey, name, field);
+    // Written only when set in this run; never left in the clear: a plain value of an older version
+    // is removed.
+    void Secret(const std::string& subkey, const std::string& name, std::optional<std::string>& field) override {
+        if (!field) return;
+        SecretsLast = Settings_.WriteSecret(subkey, name, *field) && SecretsLast;
         Settings_.DeleteValue(subkey, name);
     }
 
@@ -144,14 +144,17 @@ void VisitGeneral(TPreferences& p, TValueVisitor& v) {
     v.Text("\\Appearances", "Current Scheme", p.CurrentScheme);
 }
 
+constexpr char kInternetKey[] = "\\Internet";
+constexpr char kMailPasswordName[] = "Password";
+
 void VisitInternet(TPreferences& p, TValueVisitor& v) {
-    const std::string key = "\\Internet";
+    const std::string key = kInternetKey;
     v.Text(key, "Mail In Host", p.MailInHost);
     v.Text(key, "Mail In Port", p.MailInPort);
     v.Text(key, "Mail Out Host", p.MailOutHost);
     v.Text(key, "Mail Out Port", p.MailOutPort);
     v.Text(key, "User ID", p.UserID);
-    v.Secret(key, "Password", p.Password);
+    v.Secret(key, kMailPasswordName, p.Password);
     v.Text(key, "Email", p.Email);
     v.Text(key, "Socket Out Host", p.SocketOutHost);
     v.Text(key, "Socket Out Port", p.SocketOutPort);
@@ -307,12 +310,19 @@ void ReadSettings(SettingsServices& settings, TPreferences& prefs, TAppScheme& s
     LoadPreferences(settings, prefs, scheme);
 }
 
-bool SavePreferences(SettingsServices& settings, const TPreferences& prefs, const TAppScheme& scheme) {
+TSavedPreferences SavePreferences(SettingsServices& settings, const TPreferences& prefs, const TAppScheme& scheme) {
     TPreferences copy = prefs;
     TSaver saver(settings);
     VisitPreferences(copy, saver);
     SaveAppearanceScheme(settings, prefs.CurrentScheme, scheme);
-    return settings.Sync();
+    const bool written = settings.Sync();
+    return {written, saver.SecretsLast};
+}
+
+// A password that an older version kept in the clear is read too, and moved into the secret store
+// where one keeps it for later runs.
+std::string ReadMailPassword(SettingsServices& settings) {
+    return settings.ReadPassword(kInternetKey, kMailPasswordName);
 }
 
 } // namespace kq

@@ -14,13 +14,22 @@ namespace kq {
 class SettingsServices;
 
 // Prefs := the defaults, then every stored value; a missing value keeps its default, and so does a
-// damaged one, which is reported on the error tracer. Scheme := the stored scheme named by the
+// damaged one, which is reported on the error tracer. The mail password stays in the secret store. Scheme := the stored scheme named by the
 // current scheme setting, whose colours, fonts and sizes then go into Prefs.
 void LoadPreferences(SettingsServices& settings, TPreferences& prefs, TAppScheme& scheme);
 
-// Stores every value of Prefs and Scheme under Prefs' current scheme name; the password goes to
-// the secret store only. False when the settings could not be written.
-bool SavePreferences(SettingsServices& settings, const TPreferences& prefs, const TAppScheme& scheme);
+// What saving the preferences did.
+struct TSavedPreferences {
+    bool Written = true;     // false: the settings could not be written
+    bool SecretsLast = true; // false: a password is kept for this session only (no secret store runs)
+};
+
+// Stores every value of Prefs and Scheme under Prefs' current scheme name; the mail password, when
+// it was set in this run, goes to the secret store only.
+TSavedPreferences SavePreferences(SettingsServices& settings, const TPreferences& prefs, const TAppScheme& scheme);
+
+// The stored mail password ("" when none): the secret store is asked only here.
+std::string ReadMailPassword(SettingsServices& settings);
 
 // The scheme stored under Name, item by item; missing and damaged values keep the default
 // scheme's (damaged ones are reported).

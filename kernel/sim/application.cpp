@@ -103,7 +103,7 @@ void PaintViews() {
 std::string FirstScriptFile(const std::string& argument, const std::string& programFolder,
                             const std::string& applicationName) {
     if (argument.empty()) return applicationName + ".app";
-    if (argument.find("Embedding") != std::string::npos) return programFolder + "KQ.APP";
+    if (argument.find(kEmbeddingArgument) != std::string::npos) return programFolder + "KQ.APP";
     return argument;
 }
 

@@ -14,6 +14,8 @@
 namespace kq {
 
 inline constexpr const char* kApplicationTitle = "Korvantile Velastro 6";
+// The first argument of a start by automation contains it.
+inline constexpr const char* kEmbeddingArgument = "Embedding";
 
 // What the command line gives the start-up.
 struct TStartupArguments {

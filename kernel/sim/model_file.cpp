@@ -64,9 +64,9 @@ void TFile::CloseInternal(bool keepLines) {
 }
 
 void TFile::AppendBufferedLines() {
-    if (mAppend.Started() || !Lines.empty()) {
+    if (mAppend.Started() || !Lines.empty() || mReplace) {
         try {
-            mAppend.Finish(ResolvePath(FileName), Compressed, Lines.Bytes());
+            mAppend.Finish(ResolvePath(FileName), Compressed, Lines.Bytes(), mReplace);
         } catch (...) {
             DropBufferedLines();
             throw;
@@ -78,11 +78,19 @@ void TFile::AppendBufferedLines() {
 void TFile::DropBufferedLines() {
     Lines.clear();
     mAppend.Abandon();
+    mReplace = false;
+}
+
+void TFile::ClearNow() {
+    if (!mReplace) return;
+    mTextFile.Rewrite();
+    mTextFile.Close();
+    mReplace = false;
 }
 
 bool TFile::TakeLines(std::string_view bytes) {
     if (Mode != kFileModeText) return false;
-    if (!mAppend.Started() && !mAppend.Start(ResolvePath(FileName), Compressed)) return false;
+    if (!mAppend.Started() && !mAppend.Start(ResolvePath(FileName), Compressed, mReplace)) return false;
     mAppend.Write(bytes);
     return true;
 }
@@ -126,12 +134,14 @@ void TFile::StartFileSave(const std::string& fileName) {
 
 bool TFile::AppendFile(const std::string& caller) {
     if (!CheckOpenText(caller)) return false;
+    ClearNow();
     mTextFile.Append();
     return true;
 }
 
 bool TFile::ResetFile(const std::string& caller) {
     if (!CheckOpenText(caller)) return false;
+    ClearNow();
     mTextFile.Reset();
     return true;
 }
@@ -149,8 +159,10 @@ void TFile::CloseFile() {
 
 bool TFile::ClearFile(const std::string& caller) {
     if (Mode == kFileModeText) {
-        mTextFile.Rewrite();
+        // The file keeps its content until the lines written from here on replace it.
+        mTextFile.Close();
         DropBufferedLines();
+        mReplace = true;
         Lines.SpillTo(*this, kSpillSize);
         return true;
     }
@@ -171,6 +183,7 @@ bool TFile::ClearFile(const std::string& caller) {
 }
 
 int TFile::MoveTo(int n) {
+    ClearNow();
     mTextFile.Assign(ResolvePath(FileName));
     mTextFile.Reset();
     return 1 + mTextFile.SkipLines(n - 1);

@@ -7,7 +7,10 @@
 // a switch to another file (OpenFile, StartFileSave) appends them first, and erasing or clearing the
 // file drops them. So the buffer is empty whenever no text file is open. The lines are appended by
 // writing the whole new file beside the old one and renaming it over it, so a failed append leaves
-// the file as it was (kernel/files/replacing_append.h). Once the buffer holds kSpillSize bytes, that new
+// the file as it was (kernel/files/replacing_append.h). Clearing a file empties it the same way:
+// the lines written after the clear take the place of its content when they are appended, and only
+// a step that reads or appends to the file itself first empties it on disk. So a save that cannot
+// be written leaves the saved file whole. Once the buffer holds kSpillSize bytes, that new
 // file is begun and the lines move there in pieces of about that size while more are written: a
 // saved model of millions of lines then stays in the cache on its way to the file.
 //
@@ -69,7 +72,7 @@ public:
     // Text file: appends the buffered lines (compressed when Compressed is set) and closes it.
     // Binary file: finishes the script file and frees the writer. Mode 0 afterwards.
     void CloseFile();
-    // Text file: truncated and open for writing, buffer emptied. Binary file: started again under
+    // Text file: emptied (see above), buffer emptied. Binary file: started again under
     // FileName (file error 4 and mode 0 when that fails). No file: file error 1.
     bool ClearFile(const std::string& caller);
     // Reopens the text file for reading and drops up to N - 1 lines; 1 + the number dropped.
@@ -127,11 +130,14 @@ private:
     void CloseForSwitch();
     void AppendBufferedLines();
     void DropBufferedLines();
+    // A clear that waits for the lines is carried out on disk now.
+    void ClearNow();
     bool TakeLines(std::string_view bytes) override;
     void OpenWriter(const std::string& fileName);
 
     TTextFile mTextFile;
     TReplacingAppend mAppend;
+    bool mReplace = false; // cleared: the appended lines replace the file's content
 };
 
 // The one current file of the program.

@@ -665,9 +665,21 @@ template <class TOut> void WriteTriggers(TOut& out, TAtom& atom) {
     }
 }
 
-// One "Up;" per level from Atom up to the container that receives the next atom.
+// The model atom and the library atom are made by their own built-ins: a CreateAtom would make a
+// plain atom that the program does not take for its model or library.
+enum class TRootKind : std::uint8_t { None, Model, Library };
+
+TRootKind RootKindOf(const TAtom& atom) {
+    if (gSimulator == nullptr) return TRootKind::None;
+    if (&atom == gSimulator->Handler.ModelAtom) return TRootKind::Model;
+    if (&atom == gSimulator->Handler.LibraryRoot) return TRootKind::Library;
+    return TRootKind::None;
+}
+
+// One "Up;" per level from Atom up to the container that receives the next atom; none after a
+// root, which the file makes where it belongs.
 int UpCount(const TAtom& atom) {
-    if (atom.FirstChild != nullptr) return 0;
+    if (atom.FirstChild != nullptr || RootKindOf(atom) != TRootKind::None) return 0;
     int ups = 0;
     for (const TAtom* q = &atom; q->NextSibling == nullptr && q != gTreeWalkRoot && q->Parent != nullptr;
          q = q->Parent)
@@ -682,14 +694,15 @@ struct THeadInputs {
     bool HasMother;
     std::string_view Mother;
     bool First; // the first atom of its container
+    TRootKind Root;
     std::string_view OnInit;
     Vector3f Color;
     std::int64_t DrawFlags;
 
     bool operator==(const THeadInputs& other) const {
         return Name == other.Name && HasMother == other.HasMother && Mother == other.Mother &&
-               First == other.First && OnInit == other.OnInit && SameBits(Color, other.Color) &&
-               DrawFlags == other.DrawFlags;
+               First == other.First && Root == other.Root && OnInit == other.OnInit &&
+               SameBits(Color, other.Color) && DrawFlags == other.DrawFlags;
     }
     template <class TVisit> void Texts(TVisit visit) {
         visit(Name);
@@ -703,12 +716,17 @@ THeadInputs HeadOf(const TAtom& atom) {
             atom.Mother != nullptr,
             atom.Mother != nullptr ? std::string_view(atom.Mother->Name) : std::string_view(),
             atom.PrevSibling == nullptr || &atom == gTreeWalkRoot,
+            RootKindOf(atom),
             atom.Trigger(kOnInitSlot).Text,
             {atom.Color.R, atom.Color.G, atom.Color.B},
             atom.DrawFlags};
 }
 
 template <class TOut> void WriteCreation(TOut& out, const THeadInputs& in) {
+    if (in.Root != TRootKind::None) {
+        out.Call(in.Root == TRootKind::Model ? "CreateModel" : "CreateLibrary", 0);
+        return out.End();
+    }
     out.Call("sets", 0);
     out.End();
     if (in.HasMother) {

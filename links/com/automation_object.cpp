@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
+#include "kernel/base/program_folder.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/script/script_node.h"
+#include "kernel/services/trace.h"
 #include "kernel/settings/paths.h"
 
 namespace kq::links {
@@ -16,19 +19,56 @@ namespace {
 constexpr std::string_view kFileNameMarker = "kqAutomationFileName5c2e81a7";
 
 // The texts with "@" for the file name.
-constexpr std::string_view kOpenModelText =
-    "Do(DisplayWatches(0),tkqfnc([new model]),WaitCursor,ProgressBarForOpen(1,[@]),ExecFile([@]),"
-    "UpdateModelName([@]),ProgressBarForOpen(0),NormalCursor)";
+constexpr std::string_view kOpenModelText = "OpenModelFile([@])";
 constexpr std::string_view kAddAtomText =
     "Do(DisplayWatches(0),Library,WaitCursor,ProgressBarForOpen(1,[@]),ExecFile([@]),"
     "UpdateModelName([@]),ProgressBarForOpen(0),NormalCursor,TreeRefresh)";
 constexpr const char* kNewModelText = "tkqfnc([new model])";
 constexpr const char* kSaveModelText = "kernelfnc([save model under same name])";
 
+// The file of the model commands, and one function it defines.
+constexpr const char* kModelCommandsFile = "models.app";
+constexpr const char* kModelCommand = "tkqfnc";
+
 TInterpreter& Interpreter() {
     if (gInterpreter == nullptr) throw EAutomation("The interpreter has not started yet.");
     return *gInterpreter;
 }
+
+// Runs the model commands' file when its functions are not defined yet (a kq started on a script of
+// its own runs neither kq.app nor KQ.APP).
+void LoadModelCommands(TInterpreter& interpreter) {
+    if (interpreter.FunctionId(kModelCommand) != 0) return;
+    interpreter.ExecuteFile((std::filesystem::path(ProgramFolder()) / kModelCommandsFile).string(), "");
+    if (interpreter.FunctionId(kModelCommand) == 0)
+        throw EAutomation(std::string("The model commands of ") + kModelCommandsFile + " could not be loaded.");
+}
+
+// The error lines that the program reports while it lives; they still reach the error tracer.
+class TReportedErrors {
+public:
+    TReportedErrors()
+        : Previous_(SetTraceSink([this](const std::string& text, bool isError) {
+              if (isError) Lines_.push_back(text);
+              Previous_(text, isError);
+          })) {}
+    ~TReportedErrors() { SetTraceSink(std::move(Previous_)); }
+    TReportedErrors(const TReportedErrors&) = delete;
+    TReportedErrors& operator=(const TReportedErrors&) = delete;
+
+    // Raises them as one failure.
+    void Check() const {
+        if (Lines_.empty()) return;
+        std::string message;
+        for (const std::string& line : Lines_)
+            message += (message.empty() ? "" : "\n") + line;
+        throw EAutomation(message);
+    }
+
+private:
+    TraceSink Previous_;
+    std::vector<std::string> Lines_;
+};
 
 std::string WithMarker(std::string_view pattern) {
     std::string text;
@@ -54,26 +94,33 @@ void PutFileName(TScriptNode* node, const std::string& fileName) {
     for (TScriptNode* param : node->Params) PutFileName(param, fileName);
 }
 
+// A model command's text run with the model commands loaded; its number result. An error reported
+// meanwhile makes it fail.
+long double RunModelCommand(const std::string& text, const std::string& fileName = {}) {
+    TInterpreter& interpreter = Interpreter();
+    const TReportedErrors errors;
+    LoadModelCommands(interpreter);
+    std::string ignored;
+    const long double number =
+        fileName.empty()
+            ? interpreter.ExecuteCommand(text, ignored)
+            : interpreter.ExecuteCommand(text, ignored, [&fileName](PScriptNode node) { PutFileName(node, fileName); });
+    errors.Check();
+    return number;
+}
+
 // Steps 2 to 4 of opening a file: -1 for a missing file, else the number result of the text.
 TAutomationValue RunWithFileName(std::string_view pattern, const std::string& fileName) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(ResolvePath(fileName), error)) return std::int32_t{-1};
     RefuseUnsafeName(fileName);
-    std::string ignored;
-    const long double number = Interpreter().ExecuteCommand(
-        WithMarker(pattern), ignored, [&fileName](PScriptNode node) { PutFileName(node, fileName); });
-    return static_cast<double>(number);
-}
-
-void RunFixedText(const char* text) {
-    std::string ignored;
-    Interpreter().ExecuteCommand(text, ignored);
+    return static_cast<double>(RunModelCommand(WithMarker(pattern), fileName));
 }
 
 } // namespace
 
 void TKQApp::NewModel() {
-    RunFixedText(kNewModelText);
+    RunModelCommand(kNewModelText);
 }
 
 TAutomationValue TKQApp::OpenModel(const std::string& fileName) {
@@ -85,7 +132,9 @@ TAutomationValue TKQApp::AddAtomToLibrary(const std::string& fileName) {
 }
 
 void TKQApp::SaveModel() {
-    RunFixedText(kSaveModelText);
+    if (RunModelCommand(kSaveModelText) != 1)
+        throw EAutomation("The model has no file name to save it under: open it from a file, or save it under a "
+                          "name first.");
 }
 
 TAutomationValue TKQApp::RunQ7Script(const std::string& scriptLine, std::string& sValue) {

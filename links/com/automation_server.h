@@ -2,6 +2,8 @@
 // The automation object on D-Bus: kq serves TKQApp at one object path under a well-known bus name, the
 // ProgID of its class, with the interface IKQApp. Calls arrive through Qt's event processing on the
 // main thread, so a call that comes while a script lets events run is served at once, nested in it.
+// The object answers from the moment it is registered; calls that come before the program has
+// started wait, in their order, and are served once it has.
 
 #include <QDBusConnection>
 
@@ -26,6 +28,8 @@ public:
 
     // False when the object or the bus name could not be registered.
     bool Registered() const { return Registered_; }
+    // The program has started: the calls that waited are answered now, later ones at once.
+    void StartServing();
 
 private:
     QDBusConnection Connection_;
@@ -33,8 +37,9 @@ private:
     bool Registered_ = false;
 };
 
-// The server of kq on the session bus. Without a session bus there is none, with a notice on standard
-// error; a failed registration shows "ActiveX registration failed" and the program goes on without it.
-std::unique_ptr<TAutomationServer> StartAutomationServer();
+// The server of kq on the session bus. Without a session bus there is none; only a run started to
+// serve automation (Embedding) says so, on standard error. A failed registration shows "ActiveX
+// registration failed" and the program goes on without it.
+std::unique_ptr<TAutomationServer> StartAutomationServer(bool embedding);
 
 } // namespace kq::links

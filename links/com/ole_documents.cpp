@@ -1,6 +1,7 @@
 #include "links/com/ole_documents.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QImageReader>
@@ -12,6 +13,10 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <poppler-qt6.h>
+
+#include <memory>
+
+#include "links/com/office_pages.h"
 
 namespace kq::links {
 
@@ -54,12 +59,35 @@ QWidget* Scrolled(QWidget* content) {
     return area;
 }
 
-// What the window shows of the file embedded; the icon of its type when Qt cannot show it.
+// The icon of the file's type with a note of why the document itself does not show.
+QWidget* IconWithNote(const QString& path, const QString& note) {
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    layout->addStretch();
+    layout->addWidget(PictureLabel(TypeIcon(path, 64)));
+    auto* text = new QLabel(note + QStringLiteral(" A double click opens it in the desktop's program for its type."));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+    layout->addStretch();
+    return view;
+}
+
+// An office document's pages, made by the office suite.
+QWidget* OfficeView(const QString& path) {
+    const TOfficePdf converted = ConvertToPdf(path);
+    if (converted.Pdf.isEmpty()) return IconWithNote(path, converted.Problem);
+    if (QWidget* pages = PdfView(converted.Pdf)) return Scrolled(pages);
+    return IconWithNote(path, QStringLiteral("The office suite's PDF of this document could not be read."));
+}
+
+// What the window shows of the file embedded; the icon of its type when nothing here can show it.
 QWidget* EmbeddedView(const QString& path) {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     if (type.inherits(QStringLiteral("application/pdf"))) {
         if (QWidget* pdf = PdfView(path)) return Scrolled(pdf);
     }
+    if (IsOfficeDocument(type)) return OfficeView(path);
     if (QImageReader(path).canRead()) return Scrolled(PictureLabel(QPixmap(path)));
     if (type.inherits(QStringLiteral("text/html")) || type.inherits(QStringLiteral("text/plain"))) {
         auto* text = new QTextBrowser;

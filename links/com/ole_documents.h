@@ -1,8 +1,9 @@
 #pragma once
 // gOleList: the documents that scripts show in windows of their own, by name. A document window
-// shows what Qt can show of the file (text, HTML, pictures, PDF pages), otherwise the icon of the
-// file's type; a linked document shows that icon, 100 x 100, at the top. A double click opens the
-// file in the desktop's program for its type.
+// shows what Qt can show of the file (text, HTML, pictures, PDF pages), office documents as the pages
+// an office suite makes of them (office_pages.h), otherwise the icon of the file's type, with a note
+// when an office suite is missing or failed; a linked document shows that icon, 100 x 100, at the
+// top. A double click opens the file in the desktop's program for its type.
 
 #include <memory>
 #include <string>

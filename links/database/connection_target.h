@@ -22,19 +22,8 @@ struct TConnectionTarget {
     std::string Options;     // the driver's connect options, "NAME=value;..."
 };
 
-// An alias as the settings keep it, under "\Database\Aliases\<name>": Driver ("SQLite" or
-// "PostgreSQL"), Database, Host, Port, User and two parameter lines; its password stands in the
-// secret store under "database alias <name>".
-struct TDatabaseAlias {
-    std::string Driver = "SQLite";
-    std::string Database, Host, User;
-    int Port = -1;
-    std::string ParamLine1, ParamLine2;
-};
-
-// Writes Alias Name to the settings and Password to the secret store (an empty one is deleted).
-void StoreDatabaseAlias(const std::string& name, const TDatabaseAlias& alias, const std::string& password);
-// The target of alias Name (ASCII case ignored), its password read from the secret store.
+// The target of alias Name (ASCII case ignored; the aliases of the settings, database_aliases.h),
+// its password read from the secret store.
 std::optional<TConnectionTarget> AliasTarget(const std::string& name);
 
 // Applies a parameter line "NAME=value" of an alias connect: USER NAME, PASSWORD, HOST (or SERVER

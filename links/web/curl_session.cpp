@@ -1,8 +1,11 @@
 #include "links/web/curl_session.h"
 
 #include <cctype>
+#include <memory>
 
-#include "links/web/link_timeout.h"
+#include "kernel/services/trace.h"
+#include "links/events_during_call.h"
+#include "links/link_timeout.h"
 
 namespace kq::links {
 
@@ -28,15 +31,25 @@ std::size_t Drop(char*, std::size_t size, std::size_t count, void*) {
     return size * count;
 }
 
+// The host that Url names, without a login it may carry.
+std::string HostOf(const std::string& url) {
+    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parts(curl_url(), curl_url_cleanup);
+    char* host = nullptr;
+    if (curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+        curl_url_get(parts.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
+        return "the server";
+    const std::string text = host;
+    curl_free(host);
+    return text;
+}
+
 } // namespace
 
-TCurlSession::TCurlSession() {
+TCurlSession::TCurlSession()
+    : TimeoutSeconds_(LinkTimeoutSeconds()),
+      Deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(TimeoutSeconds_)) {
     static TGlobalCurl global;
     Handle_ = curl_easy_init();
-    const long timeout = LinkTimeoutSeconds();
-    curl_easy_setopt(Handle_, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(Handle_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(Handle_, CURLOPT_LOW_SPEED_TIME, timeout);
     curl_easy_setopt(Handle_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
     curl_easy_setopt(Handle_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(Handle_, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps,smtp,smtps,pop3,pop3s");
@@ -53,23 +66,37 @@ void TCurlSession::SetLogin(const std::string& user, const std::string& password
 
 CURLcode TCurlSession::PerformToText(const std::string& url, std::string& text) {
     text.clear();
-    curl_easy_setopt(Handle_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(Handle_, CURLOPT_WRITEFUNCTION, AppendText);
     curl_easy_setopt(Handle_, CURLOPT_WRITEDATA, &text);
-    return curl_easy_perform(Handle_);
+    return Run(url);
 }
 
 CURLcode TCurlSession::PerformToFile(const std::string& url, std::FILE* file) {
-    curl_easy_setopt(Handle_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(Handle_, CURLOPT_WRITEFUNCTION, nullptr);
     curl_easy_setopt(Handle_, CURLOPT_WRITEDATA, file);
-    return curl_easy_perform(Handle_);
+    return Run(url);
 }
 
 CURLcode TCurlSession::Perform(const std::string& url) {
-    curl_easy_setopt(Handle_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(Handle_, CURLOPT_WRITEFUNCTION, Drop);
-    return curl_easy_perform(Handle_);
+    return Run(url);
+}
+
+CURLcode TCurlSession::Run(const std::string& url) {
+    using namespace std::chrono;
+    const auto left = duration_cast<milliseconds>(Deadline_ - steady_clock::now()).count();
+    CURLcode code = CURLE_OPERATION_TIMEDOUT;
+    if (left > 0) {
+        curl_easy_setopt(Handle_, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(Handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+        CallWhileEventsRun([&] { code = curl_easy_perform(Handle_); });
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT && !TimedOut_)
+        AddTraceLine("The exchange with " + HostOf(url) + " was ended by the link time-out of " +
+                         std::to_string(TimeoutSeconds_) + " s before it was complete.",
+                     false);
+    TimedOut_ = TimedOut_ || code == CURLE_OPERATION_TIMEDOUT;
+    return code;
 }
 
 bool IsConnectFailure(CURLcode code) {

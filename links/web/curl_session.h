@@ -1,10 +1,13 @@
 #pragma once
-// One libcurl handle for one exchange with a server, with what every exchange of the links shares:
-// the link time-out for connecting and for a peer that stops sending, TLS whenever the server offers
-// it (with its certificate checked), and a cap on what a reply may hold in memory.
+// One libcurl handle for one operation of the links (one mail, one mailbox question, one transfer),
+// with what every operation shares: the link time-out bounds the whole operation, however many
+// requests it takes and however slowly the server answers; TLS whenever the server offers it (with
+// its certificate checked); a cap on what a reply may hold in memory. Each request runs while the
+// program's windows go on painting (CallWhileEventsRun).
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +15,7 @@ namespace kq::links {
 
 class TCurlSession {
 public:
+    // The link time-out starts now.
     TCurlSession();
     ~TCurlSession();
     TCurlSession(const TCurlSession&) = delete;
@@ -27,7 +31,14 @@ public:
     CURLcode Perform(const std::string& url);
 
 private:
+    // Runs the request on Url in the time left; the first one that the time-out ends says so on the
+    // message tracer.
+    CURLcode Run(const std::string& url);
+
     CURL* Handle_;
+    int TimeoutSeconds_;
+    std::chrono::steady_clock::time_point Deadline_;
+    bool TimedOut_ = false;
 };
 
 // True for the failures that mean the server could not be reached or would not let us in.

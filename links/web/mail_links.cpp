@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "kernel/base/text_routines.h"
+#include "kernel/services/service_registry.h"
 #include "kernel/settings/paths.h"
+#include "kernel/settings/preferences_store.h"
 #include "links/web/curl_session.h"
 #include "links/web/mail_message.h"
 #include "links/web/web_links.h"
@@ -145,6 +147,16 @@ std::string ReadText(const TMailMessage& message, bool withId) {
 
 } // namespace
 
+// Asked of the secret store the first time a mailbox needs it, then kept for the run.
+std::string TWebLinks::DefaultMailPassword() {
+    TLinkDefaults defaults = Links_.LinkDefaults();
+    if (!defaults.MailPassword) {
+        defaults.MailPassword = ReadMailPassword(Settings());
+        Links_.SetLinkDefaults(defaults);
+    }
+    return *defaults.MailPassword;
+}
+
 bool TWebLinks::LinkMailSend(const std::string& senderName, const std::string& to, const std::string& subject,
                              const std::string& body, const std::string& attachments, const std::string& bcc,
                              const std::string& cc, const std::string& host, const std::string& port,
@@ -199,7 +211,7 @@ void TWebLinks::LinkMailOperation(int operation, int messageNo, const std::strin
         const int popPort = PortNumber(port.empty() ? defaults.Pop3Port : port);
         WebTrace("Mail: connecting");
         TCurlSession session;
-        session.SetLogin(user.empty() ? defaults.MailUser : user, password.empty() ? defaults.MailPassword : password);
+        session.SetLogin(user.empty() ? defaults.MailUser : user, password.empty() ? DefaultMailPassword() : password);
         const std::string base = "pop3://" + popHost + ":" + std::to_string(popPort) + "/";
         std::string list;
         if (session.PerformToText(base, list) != CURLE_OK) throw std::runtime_error("no mailbox");

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <tuple>
 
-#include "links/web/link_timeout.h"
+#include "links/link_timeout.h"
 #include "links/web/winsock_errors.h"
 
 namespace kq::links {

@@ -41,6 +41,8 @@ public:
 
 private:
     bool LinkAvailable();
+    // The mail password of the options.
+    std::string DefaultMailPassword();
 
     LinkServices& Links_;
     std::unique_ptr<TSocketLinks> Sockets_;

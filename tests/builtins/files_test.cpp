@@ -171,15 +171,74 @@ TEST_F(FileBuiltinsTest, MembersWithoutTheRightFileReportAFileError) {
     }
 }
 
+// Files may grow to Limit bytes while it lives; a write beyond fails instead of ending the process.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t limit) : savedHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limited = saved_;
+        limited.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~TFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedHandler_);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedHandler_)(int);
+};
+
+// The lines written after a clear take the place of the file's content when the file is closed; until
+// then the file keeps it, and a step that reads or appends to the file empties it first.
 TEST_F(FileBuiltinsTest, ClearEmptiesTheFileAndDropsPendingLines) {
     Put("c.txt", "old\r\n");
     Run("FileOpen(" + Q("c.txt") + ")");
     Run("FileTextWrite([dropped])");
     EXPECT_EQ(Number("FileClear"), 1);
-    EXPECT_EQ(Contents("c.txt"), "");
+    EXPECT_EQ(Contents("c.txt"), "old\r\n") << "replaced only by the close";
     Run("FileTextWrite([kept])");
     Run("FileClose");
     EXPECT_EQ(Contents("c.txt"), "kept\r\n");
+
+    for (const char* step : {"FileReset", "FileAppend", "FileMoveTo(1)"}) {
+        Put("c.txt", "old\r\n");
+        Run("FileOpen(" + Q("c.txt") + ")");
+        Run("FileClear");
+        EXPECT_EQ(Number(step), 1) << step;
+        EXPECT_EQ(Contents("c.txt"), "") << step;
+        Run("FileClose");
+        EXPECT_EQ(Contents("c.txt"), "") << step;
+    }
+    Put("c.txt", "old\r\n");
+    Run("FileOpen(" + Q("c.txt") + ")");
+    Run("FileClear");
+    Run("FileClose");
+    EXPECT_EQ(Contents("c.txt"), "") << "a clear with no lines after it empties the file";
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+// A file cleared to be written anew (a saved model) is left whole when the new content cannot be
+// written: the new file cannot be made beside it, or the disk is full.
+TEST_F(FileBuiltinsTest, AClearedFileThatCannotBeWrittenIsLeftWhole) {
+    for (const bool fullDisk : {false, true}) {
+        Put("keep.txt", "previous\r\n");
+        if (!fullDisk) fs::create_directory(PathOf(".~$keep.txt")); // where the new file would be written
+        Run("FileOpen(" + Q("keep.txt") + ")");
+        Run("FileClear");
+        Run("FileTextWrite([" + std::string(64, 'n') + "])");
+        {
+            std::optional<TFileSizeLimit> limit;
+            if (fullDisk) limit.emplace(16);
+            EXPECT_EQ(Number("FileClose"), 0) << fullDisk;
+        }
+        EXPECT_EQ(TakeErrors().size(), 1u) << fullDisk;
+        EXPECT_EQ(Contents("keep.txt"), "previous\r\n") << fullDisk;
+        fs::remove_all(PathOf(".~$keep.txt"));
+    }
 }
 
 TEST_F(FileBuiltinsTest, EraseDeletesTheFileWithoutItsPendingLines) {
@@ -388,27 +447,6 @@ TEST_F(SpilledLinesTest, ClearingOrErasingDropsTheMovedLines) {
     EXPECT_FALSE(fs::exists(PathOf("big.txt")));
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
-
-// Files may grow to Limit bytes while it lives; a write beyond fails instead of ending the process.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t limit) : savedHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limited = saved_;
-        limited.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~TFileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedHandler_);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*savedHandler_)(int);
-};
 
 // The close reports the failure as an append without the move would have, and the file stays as it
 // was: when the moved lines could not be written, and when the file cannot be replaced.

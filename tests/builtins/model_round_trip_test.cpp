@@ -209,6 +209,55 @@ TEST_P(ModelRoundTripFormTest, SavingTheLoadedModelGivesTheSameFile) {
     EXPECT_TRUE(Contents("second.mod") == first);
 }
 
+// The model atom and the library atom saved with their own settings and contents come back as the
+// program's model and library in a program that has neither: the file makes them itself.
+TEST_P(ModelRoundTripFormTest, TheModelAndTheLibraryComeBackIntoAnEmptyProgram) {
+    BuildModel();
+    gExperimentAtom = TAtomRef(); // the file's experiment settings need the experiment atom set when it runs
+    Script("SetSize(22, 10, 0, model); Set(Color(model), 15790320); CreateAttributes(1, [floor], model);"
+           "SetAtt(1, 3, model); CreateAttributes(1, [note], Library); SetTextAtt(1, [library note], Library)");
+    Code(Model, TAtomTrigger::OnReset, "Trace(30)");
+    Run("ReIndex");
+    const std::string file = "[" + PathOf("roots.mod") + "]";
+    const std::string walks = "ForAtomTreeUnder(Library, SaveAtom, 0); SaveAtom(model);";
+    if (GetParam() == TFileForm::Binary)
+        Script("StartFileSave(" + file + "); SaveAtom(Library);" + walks +
+               "ForAtomTreeUnder(model, SaveAtom, 0); ForAtomTreeUnder(model, SaveAtomConnect, 0);"
+               "ForAtomTreeUnder(model, SaveAtomEvents, 0); SaveFinish; FileClose");
+    else
+        Script("FileOpen(" + file + "); FileClear; Compressed(" +
+               (GetParam() == TFileForm::Compressed ? "1" : "0") + "); SaveAtom(Library);" + walks +
+               "SaveModel; SaveFinish; FileClose");
+    ASSERT_EQ(TakeErrors(), std::vector<std::string>{});
+    if (GetParam() == TFileForm::Text) {
+        const std::string text = Contents("roots.mod");
+        EXPECT_NE(text.find("{Atom: Library}\r\n\r\nCreateLibrary;\r\nint023([Library],"), std::string::npos) << text;
+        EXPECT_NE(text.find("{Atom: Model}\r\n\r\nCreateModel;\r\nint023([Model],"), std::string::npos) << text;
+    }
+
+    Script("DestroyAtom(model); DestroyAtom(Library)");
+    ASSERT_EQ(Sim->Handler.ModelAtom, nullptr);
+    ASSERT_EQ(Sim->Handler.LibraryRoot, nullptr);
+    Sim->EventList.Clear();
+    interpreter.ExecuteFile(PathOf("roots.mod"), "");
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+    Model = Sim->Handler.ModelAtom;
+    ASSERT_NE(Model, nullptr);
+    ASSERT_NE(Sim->Handler.LibraryRoot, nullptr);
+    EXPECT_EQ(Model->Parent, Sim->Handler.MainRoot);
+    EXPECT_EQ(Sim->Handler.LibraryRoot->Parent, Sim->Handler.MainRoot);
+    EXPECT_EQ(Run("xSize(Model) + ySize(Model)").Number, 32);
+    EXPECT_EQ(Run("Color(Model)").Number, 15790320);
+    EXPECT_EQ(Run("Att([floor], Model)").Number, 3);
+    EXPECT_EQ(Model->Trigger(static_cast<int>(TAtomTrigger::OnReset)).Text, "Trace(30)");
+    EXPECT_EQ(Run("Concat(Name(First(Library)), [ ], Name(Last(Library)), [ ], TextAtt(1, Library))").Text,
+              "Server Experiment library note");
+    EXPECT_EQ(Run("Concat(Name(First(Model)), [ ], Name(First(First(Model))), [ ], Name(Last(Model)))").Text,
+              "Queue Product Sink");
+    EXPECT_EQ(PendingEvents().size(), 3u);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, ModelRoundTripFormTest, testing::AllFileForms(), testing::FileFormName);
 
 // A model in the middle of a run: atoms whose events schedule further ones with codes, priorities

@@ -15,46 +15,10 @@
 #include "kernel/settings/preferences_store.h"
 #include "kernel/sim/preferences_changes.h"
 #include "platform/qsettings_store.h"
-#include "tests/environment/answering_environment.h"
+#include "tests/environment/options_dialog_fixture.h"
 
 namespace kq {
 namespace {
-
-// The dialog over preferences of its own, stored in a settings file in the test's folder.
-class OptionsDialogTest : public AnsweringEnvironmentTest {
-protected:
-    void SetUp() override {
-        AnsweringEnvironmentTest::SetUp();
-        SettingsFile = QDir(Folder.path()).filePath("settings.ini");
-        Store = std::make_unique<TQSettingsStore>(SettingsFile);
-        ReadSettings(*Store, Prefs, Scheme);
-        Dialog = std::make_unique<TformOptions>(Prefs, Scheme, *Store, [] {
-            TScreenModes modes;
-            modes.Add(800, 600, 32, 60);
-            modes.Add(1024, 768, 16, 60);
-            modes.Add(1024, 768, 32, 60);
-            modes.Add(1024, 768, 32, 85);
-            return modes;
-        });
-        Dialog->show();
-    }
-
-    // The stored preferences, as the next program start reads them.
-    TPreferences Stored() {
-        Store->Sync();
-        TQSettingsStore store(SettingsFile);
-        TPreferences prefs;
-        TAppScheme scheme;
-        LoadPreferences(store, prefs, scheme);
-        return prefs;
-    }
-
-    QString SettingsFile;
-    std::unique_ptr<TQSettingsStore> Store;
-    TPreferences Prefs;
-    TAppScheme Scheme;
-    std::unique_ptr<TformOptions> Dialog;
-};
 
 struct TRefusedCase {
     const char* Field;
@@ -215,7 +179,7 @@ TEST_F(OptionsDialogTest, TheTreeChoosesThePages) {
     EXPECT_EQ(captions, (QStringList{"General", "Errors/Tracer", "Appearances", "2D Visualization", "  Usage",
                                      "  Performance", "  Fullscreen mode", "3D Visualization", "  Usage",
                                      "    Controls", "  Performance", "  Fullscreen mode", "Internet", "Q7 Script",
-                                     "Editor", "Serial ports"}));
+                                     "Editor", "Serial ports", "Database aliases"}));
     EXPECT_EQ(Dialog->CurrentPage(), Dialog->PageOf("General"));
     Dialog->Tree()->setCurrentItem(Dialog->Tree()->topLevelItem(1));
     EXPECT_EQ(Dialog->CurrentPage(), Dialog->PageOf("Errors/Tracer"));

@@ -136,6 +136,35 @@ TEST_F(ViewPanelTest, AClosingEngineIsFreedLaterAndThePanelShowsIt) {
     EXPECT_EQ(Run("GuiControl([Visualization2D1], GuiGet([EngineID]))").Number, 0);
 }
 
+// A panel whose engine closed (the atom it showed went) opens a new one when it is given a display
+// atom, and the close that finishes later leaves it showing the new engine; an open engine only
+// changes its display atom.
+TEST_F(ViewPanelTest, ADisplayAtomGivenAfterTheEngineClosedOpensANewOne) {
+    std::vector<std::function<void()>> posted;
+    TViewPanel& panel = *Panel("Visualization2D1").Items().View;
+    panel.Post = [&posted](std::function<void()> task) { posted.push_back(std::move(task)); };
+    bool closed = false;
+    panel.Closed = [&closed] { closed = true; };
+    int reopened = 0;
+    panel.Reopen = [&panel, &reopened] {
+        ++reopened;
+        panel.Open(1);
+    };
+    panel.Open(1);
+    Run("GuiControl([Visualization2D1], GuiSet([DisplayAtom], 0))");
+    EXPECT_EQ(reopened, 0);
+    std::unique_ptr<TFakeEngine> engine(&EngineOf("Visualization2D1"));
+    engine->Close();
+    ASSERT_EQ(panel.Engine(), nullptr);
+    Run("GuiControl([Visualization2D1], GuiSet([DisplayAtom], 0))");
+    EXPECT_EQ(reopened, 1);
+    ASSERT_NE(panel.Engine(), nullptr);
+    ASSERT_EQ(posted.size(), 1u);
+    posted[0]();
+    EXPECT_FALSE(closed) << "the panel shows its new engine";
+    EXPECT_NE(panel.Engine(), nullptr);
+}
+
 TEST_F(ViewPanelTest, AFailingOpenLeavesNoEngine) {
     failOpen = true;
     TViewPanel& panel = *Panel("Visualization2D1").Items().View;

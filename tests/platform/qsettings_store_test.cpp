@@ -114,18 +114,19 @@ TEST_F(QSettingsStoreTest, PasswordNeverReachesTheIniFile) {
     SetDefaultPreferences(prefs);
     prefs.Password = "pa55-Word";
     TQSettingsStore store(IniFile());
-    ASSERT_TRUE(SavePreferences(store, prefs, DefaultAppScheme()));
+    ASSERT_TRUE(SavePreferences(store, prefs, DefaultAppScheme()).Written);
     EXPECT_EQ(IniText().find("pa55-Word"), std::string::npos);
     EXPECT_NE(IniText().find("myuserid"), std::string::npos);
 
+    // Loading leaves it in the secret store; it is read when a mail link asks for it.
     TPreferences again;
     TAppScheme scheme;
     LoadPreferences(store, again, scheme);
-    EXPECT_EQ(again.Password, "pa55-Word");
+    EXPECT_EQ(again.Password, std::nullopt);
+    EXPECT_EQ(ReadMailPassword(store), "pa55-Word");
     // A later session of the same settings file finds it in the secret store.
     TQSettingsStore nextSession(IniFile());
-    LoadPreferences(nextSession, again, scheme);
-    EXPECT_EQ(again.Password, "pa55-Word");
+    EXPECT_EQ(ReadMailPassword(nextSession), "pa55-Word");
 }
 
 TEST_F(QSettingsStoreTest, PlainPasswordOfAnOlderFileIsReadThenRemovedOnSave) {
@@ -134,8 +135,9 @@ TEST_F(QSettingsStoreTest, PlainPasswordOfAnOlderFileIsReadThenRemovedOnSave) {
     TPreferences prefs;
     TAppScheme scheme;
     LoadPreferences(store, prefs, scheme);
+    prefs.Password = ReadMailPassword(store);
     EXPECT_EQ(prefs.Password, "old-plain");
-    ASSERT_TRUE(SavePreferences(store, prefs, scheme));
+    ASSERT_TRUE(SavePreferences(store, prefs, scheme).Written);
     EXPECT_EQ(IniText().find("old-plain"), std::string::npos);
     EXPECT_EQ(store.ReadSecret("\\Internet", "Password"), "old-plain");
 }

@@ -1181,7 +1181,8 @@ HRESULT TUAServer::GetItemID(const std::string& name, std::string& itemID) {
 
 // Named servers in the settings: "\OPC UA\Servers\<name>" holds "Endpoint" (the URL) and "User Name";
 // the password stands in the secret store. A "Password" value written into the settings file by hand
-// is moved there at first use and taken out of the file.
+// is moved there at first use and taken out of the file, where the store keeps it beyond this session;
+// without a lasting store it stays in the file, so that the next run still has it.
 const std::string kNamedServersKey = "\\OPC UA\\Servers";
 
 std::string NamedServerKey(const std::string& name) {
@@ -1189,14 +1190,7 @@ std::string NamedServerKey(const std::string& name) {
 }
 
 std::string NamedServerPassword(const std::string& key) {
-    SettingsServices& settings = Settings();
-    if (std::optional<std::string> secret = settings.ReadSecret(key, "Password")) return *secret;
-    const std::optional<std::string> plain = settings.ReadValue(key, "Password");
-    if (!plain) return "";
-    settings.WriteSecret(key, "Password", *plain);
-    settings.DeleteValue(key, "Password");
-    settings.Sync();
-    return *plain;
+    return Settings().ReadPassword(key, "Password");
 }
 
 // The security a named server's settings ask for: "Security Policy" and "Security Mode" (the most

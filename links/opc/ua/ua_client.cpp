@@ -206,6 +206,11 @@ void TUAClient::Connect(const TUAOptions& options) {
                            {Options_.Policy, Options_.Mode, Options_.Certificates != nullptr, !Options_.UserName.empty(),
                             Options_.AllowPlainPassword});
         if (choice.Policy->Secure) {
+            // The server closes the channel that asked for the endpoints: an end asked for, no failure.
+            {
+                std::lock_guard guard(Lock_);
+                Stopping_ = true;
+            }
             CloseChannel();
             StopThreads();
             SecureWith(choice);

@@ -41,7 +41,7 @@ TPreferences Defaults() {
 
 TStoredValues SavedValues(const TPreferences& prefs, const TAppScheme& scheme) {
     TRecordingSettings store;
-    EXPECT_TRUE(SavePreferences(store, prefs, scheme));
+    EXPECT_TRUE(SavePreferences(store, prefs, scheme).Written);
     return store.Written;
 }
 
@@ -290,19 +290,23 @@ TEST(PreferencesStore, PasswordIsKeptAsASecretOnly) {
     prefs.Password = "hunter2";
     HeadlessSettingsServices store;
     store.WriteValue("\\Internet", "Password", "older-plain");
-    ASSERT_TRUE(SavePreferences(store, prefs, DefaultAppScheme()));
+    ASSERT_TRUE(SavePreferences(store, prefs, DefaultAppScheme()).Written);
     EXPECT_EQ(store.ReadValue("\\Internet", "Password"), std::nullopt);
     EXPECT_EQ(store.ReadSecret("\\Internet", "Password"), "hunter2");
 
+    // Loading leaves it in the secret store, and saving what was loaded does not touch it.
     TPreferences loaded;
     TAppScheme scheme;
     LoadPreferences(store, loaded, scheme);
-    EXPECT_EQ(loaded.Password, "hunter2");
+    EXPECT_EQ(loaded.Password, std::nullopt);
+    ASSERT_TRUE(SavePreferences(store, loaded, scheme).Written);
+    EXPECT_EQ(ReadMailPassword(store), "hunter2");
 
+    // One in the clear of an older version is read; it stays where only memory could keep it.
     HeadlessSettingsServices older;
     older.WriteValue("\\Internet", "Password", "older-plain");
-    LoadPreferences(older, loaded, scheme);
-    EXPECT_EQ(loaded.Password, "older-plain");
+    EXPECT_EQ(ReadMailPassword(older), "older-plain");
+    EXPECT_EQ(older.ReadValue("\\Internet", "Password"), "older-plain");
 }
 
 class UnwritableSettings : public HeadlessSettingsServices {
@@ -312,7 +316,7 @@ public:
 
 TEST(PreferencesStore, SaveReportsAStoreThatCannotBeWritten) {
     UnwritableSettings store;
-    EXPECT_FALSE(SavePreferences(store, Defaults(), DefaultAppScheme()));
+    EXPECT_FALSE(SavePreferences(store, Defaults(), DefaultAppScheme()).Written);
 }
 
 TEST(PreferencesStore, StartWithAnEmptyStoreStoresTheDefaultScheme) {

@@ -160,7 +160,6 @@ TEST(Preferences, TextDefaults) {
         {"MailOutHost", &TPreferences::MailOutHost, "127.0.0.1"},
         {"MailOutPort", &TPreferences::MailOutPort, "25"},
         {"UserID", &TPreferences::UserID, "myuserid"},
-        {"Password", &TPreferences::Password, ""},
         {"Email", &TPreferences::Email, "name@example.com"},
         {"SocketOutHost", &TPreferences::SocketOutHost, "127.0.0.1"},
         {"SocketOutPort", &TPreferences::SocketOutPort, "7122"},
@@ -171,6 +170,7 @@ TEST(Preferences, TextDefaults) {
     TPreferences prefs = Defaults();
     for (const TextRow& row : rows)
         EXPECT_EQ(prefs.*row.Member, row.Expected) << row.Field;
+    EXPECT_EQ(prefs.Password, "");
     EXPECT_EQ(prefs.Editor.FontName, "MS Sans Serif");
     EXPECT_EQ(prefs.WorkDirectory, DefaultWorkDirectory());
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusArgument>
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QDomDocument>
@@ -20,7 +21,8 @@ using test::IsEmptyValue;
 using test::ReplyValue;
 
 // The server in this process, before the interpreter exists, as in the first moments of kq's start-up;
-// a second connection calls it as another program would.
+// a second connection calls it as another program would. Calls are served once the program has
+// started (StartServing), which most tests do first.
 class AutomationServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -28,14 +30,22 @@ protected:
         ASSERT_TRUE(Server_.Registered());
     }
 
-    // The reply, with this process's events running meanwhile so that the server can answer.
-    QDBusMessage Call(const QString& interface, const char* member, const QVariantList& arguments = {}) {
+    QDBusPendingCall Send(const QString& interface, const char* member, const QVariantList& arguments = {}) {
         QDBusMessage call = QDBusMessage::createMethodCall(ServerBus_.baseService(), QLatin1String(kAutomationObjectPath),
                                                            interface, QLatin1String(member));
         call.setArguments(arguments);
-        QDBusPendingCall pending = ClientBus_.asyncCall(call, 10000);
-        const QDeadlineTimer deadline(15000);
+        return ClientBus_.asyncCall(call, 10000);
+    }
+    // Lets this process's events run until Pending is answered or Ms have passed.
+    static void RunEvents(const QDBusPendingCall& pending, int ms) {
+        const QDeadlineTimer deadline(ms);
         while (!pending.isFinished() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    // The reply, with this process's events running meanwhile so that the server can answer.
+    QDBusMessage Call(const QString& interface, const char* member, const QVariantList& arguments = {}) {
+        Server_.StartServing();
+        const QDBusPendingCall pending = Send(interface, member, arguments);
+        RunEvents(pending, 15000);
         EXPECT_TRUE(pending.isFinished());
         return pending.reply();
     }
@@ -48,22 +58,27 @@ protected:
     TAutomationServer Server_{ServerBus_};
 };
 
-TEST_F(AutomationServerTest, RunQ7ScriptDuringStartUpRunsNothingAndGivesEmptyResults) {
-    const QDBusMessage reply = CallKQApp("RunQ7Script", {QStringLiteral("Msg([Hello World])")});
-    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    EXPECT_EQ(reply.signature(), QStringLiteral("sv"));
-    EXPECT_EQ(reply.arguments().value(0).toString(), QString());
-    EXPECT_TRUE(IsEmptyValue(ReplyValue(reply)));
-}
+// Calls that come during start-up wait, and are answered in their order once the program has
+// started; an operation that still finds no interpreter then fails with a message.
+TEST_F(AutomationServerTest, CallsDuringStartUpWaitUntilTheProgramHasStarted) {
+    const QDBusPendingCall script = Send(QLatin1String(kAutomationInterface), "RunQ7Script", {QStringLiteral("1 + 2")});
+    const QDBusPendingCall save = Send(QLatin1String(kAutomationInterface), "SaveModel");
+    RunEvents(save, 500);
+    EXPECT_FALSE(script.isFinished());
+    EXPECT_FALSE(save.isFinished());
 
-// The failure code of an operation carries the message of what failed.
-TEST_F(AutomationServerTest, OperationsThatNeedTheInterpreterFailWithAMessageBeforeItExists) {
-    for (const char* member : {"NewModel", "SaveModel"}) {
-        const QDBusMessage reply = CallKQApp(member);
-        ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage) << member;
-        EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.Failed"));
-        EXPECT_EQ(reply.errorMessage(), QStringLiteral("The interpreter has not started yet."));
-    }
+    Server_.StartServing();
+    RunEvents(save, 15000);
+    ASSERT_TRUE(script.isFinished());
+    ASSERT_TRUE(save.isFinished());
+    const QDBusMessage scriptReply = script.reply();
+    ASSERT_EQ(scriptReply.type(), QDBusMessage::ReplyMessage) << scriptReply.errorMessage().toStdString();
+    EXPECT_EQ(scriptReply.signature(), QStringLiteral("sv"));
+    EXPECT_TRUE(IsEmptyValue(ReplyValue(scriptReply)));
+    const QDBusMessage saveReply = save.reply();
+    ASSERT_EQ(saveReply.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(saveReply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.Failed"));
+    EXPECT_EQ(saveReply.errorMessage(), QStringLiteral("The interpreter has not started yet."));
 }
 
 TEST_F(AutomationServerTest, AMissingFileGivesMinusOneWithoutRunningAnything) {
@@ -89,13 +104,31 @@ TEST_F(AutomationServerTest, AFileNameWithABracketOrAControlCharacterIsRefused) 
     }
 }
 
-TEST_F(AutomationServerTest, WrongArgumentsAndUnknownMembersAreErrors) {
-    const QDBusMessage wrong = CallKQApp("OpenModel", {42});
-    EXPECT_EQ(wrong.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
-    const QDBusMessage unknown = CallKQApp("Quit");
-    EXPECT_EQ(unknown.type(), QDBusMessage::ErrorMessage);
-    const QDBusMessage otherInterface = Call(QStringLiteral("org.example.Other"), "NewModel");
-    EXPECT_EQ(otherInterface.type(), QDBusMessage::ErrorMessage);
+// Errors carry the standard names; the properties interface finds no property on IKQApp.
+TEST_F(AutomationServerTest, WrongArgumentsAndUnknownMembersAreStandardErrors) {
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const QString ikqapp = QLatin1String(kAutomationInterface);
+    const struct {
+        QString Interface;
+        const char* Member;
+        QVariantList Arguments;
+        const char* Error;
+    } cases[] = {
+        {ikqapp, "OpenModel", {42}, "org.freedesktop.DBus.Error.InvalidArgs"},
+        {ikqapp, "Quit", {}, "org.freedesktop.DBus.Error.UnknownMethod"},
+        {QStringLiteral("org.example.Other"), "NewModel", {}, "org.freedesktop.DBus.Error.UnknownInterface"},
+        {properties, "Get", {ikqapp, QStringLiteral("Value")}, "org.freedesktop.DBus.Error.UnknownProperty"},
+        {properties, "GetAll", {QStringLiteral("org.example.Other")}, "org.freedesktop.DBus.Error.UnknownInterface"},
+    };
+    for (const auto& c : cases) {
+        const QDBusMessage reply = Call(c.Interface, c.Member, c.Arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << c.Member;
+        EXPECT_EQ(reply.errorName(), QLatin1String(c.Error)) << c.Member;
+    }
+    const QDBusMessage all = Call(properties, "GetAll", {ikqapp});
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
+    EXPECT_EQ(all.signature(), QStringLiteral("a{sv}"));
+    EXPECT_TRUE(qdbus_cast<QVariantMap>(all.arguments().value(0)).isEmpty());
 }
 
 struct TExpectedMethod {

@@ -78,10 +78,8 @@ TEST_F(KQSessionTest, OpenModelGivesMinusOneForAMissingFileAndElseTheResultOfIts
     const QDBusMessage opened = CallKQ(Bus_, "OpenModel", {Q(model)});
     ASSERT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
     EXPECT_EQ(opened.signature(), QStringLiteral("v"));
-    // The same text run as a script gives the same number.
-    const QString text = QStringLiteral("Do(DisplayWatches(0),tkqfnc([new model]),WaitCursor,ProgressBarForOpen(1,[%1]),"
-                                        "ExecFile([%1]),UpdateModelName([%1]),ProgressBarForOpen(0),NormalCursor)")
-                             .arg(Q(model));
+    // The same text run as a script gives the same number: the file opens as File > Open opens it.
+    const QString text = QStringLiteral("OpenModelFile([%1])").arg(Q(model));
     EXPECT_EQ(ReplyValue(opened).typeId(), QMetaType::Double);
     EXPECT_EQ(ReplyValue(opened).toDouble(), RunScript(Bus_, text).Value.toDouble());
     EXPECT_EQ(RunScript(Bus_, QStringLiteral("gString(1)")).Text, QStringLiteral("opened through automation"));
@@ -97,21 +95,38 @@ TEST_F(KQSessionTest, AddAtomToLibraryRunsTheAtomFile) {
     EXPECT_EQ(RunScript(Bus_, QStringLiteral("gString(2)")).Text, QStringLiteral("atoms added"));
 }
 
-// NewModel empties the model and forgets its file; SaveModel writes the model into the file it came from.
+// SaveModel writes the model into the file it came from, which opens again as the same model; NewModel
+// puts an empty model in its place and forgets the file, so that a save then fails with a message.
 TEST_F(KQSessionTest, NewModelAndSaveModel) {
     const std::string model = TestFolder() + "/saved.mod";
-    WriteFile(model, "gString(5) := [to be saved];\r\n");
+    WriteFile(model, "CreateModel;\r\nCreateAtom(BaseClass, Model, [Kept]);\r\n");
     ASSERT_EQ(CallKQ(Bus_, "OpenModel", {Q(model)}).type(), QDBusMessage::ReplyMessage);
-    WriteFile(model, "overwritten");
+    RunScript(Bus_, QStringLiteral("CreateAtom(BaseClass, Model, [Added])"));
     const QDBusMessage saved = CallKQ(Bus_, "SaveModel");
     ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << saved.errorMessage().toStdString();
     EXPECT_EQ(saved.signature(), QString());
-    EXPECT_NE(ReadFile(model), "overwritten");
-    EXPECT_NE(ReadFile(model), "");
 
     const QDBusMessage created = CallKQ(Bus_, "NewModel");
     ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
     EXPECT_EQ(RunScript(Bus_, QStringLiteral("gString(65535)")).Text, QString());
+    EXPECT_EQ(RunScript(Bus_, QStringLiteral("Content(Model)")).Value.toDouble(), 0);
+    const QDBusMessage unnamed = CallKQ(Bus_, "SaveModel");
+    ASSERT_EQ(unnamed.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(unnamed.errorName(), QStringLiteral("org.freedesktop.DBus.Error.Failed"));
+
+    ASSERT_EQ(CallKQ(Bus_, "OpenModel", {Q(model)}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(RunScript(Bus_, QStringLiteral("Concat(Name(First(Model)), [ ], Name(Last(Model)))")).Text,
+              QStringLiteral("Kept Added"));
+}
+
+// A model file that reports an error while it opens makes OpenModel fail with the program's message.
+TEST_F(KQSessionTest, AnOpenThatReportsAnErrorFails) {
+    const std::string model = TestFolder() + "/broken.mod";
+    WriteFile(model, "CreateModel;\r\nNoSuchStatement(1);\r\n");
+    const QDBusMessage reply = CallKQ(Bus_, "OpenModel", {Q(model)});
+    ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.Failed"));
+    EXPECT_TRUE(reply.errorMessage().contains(QLatin1String("NoSuchStatement"))) << reply.errorMessage().toStdString();
 }
 
 // Every client gets an object of its own, and all of them act on the one model.

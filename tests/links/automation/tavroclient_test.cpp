@@ -87,9 +87,20 @@ TEST_F(TavroclientTest, CreateHereThenRunFillsBothResults) {
     EXPECT_TRUE(Dialogs_.Errors.isEmpty()) << Dialogs_.Errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// A number of 15 digits fits its field whole.
+TEST_F(TavroclientTest, AValueShowsWhole) {
+    Click("cmdCreate");
+    Form_.findChild<QLineEdit*>(QStringLiteral("edRunCode"))->setText(QStringLiteral("Sqrt(2) * 3"));
+    Click("cmdRun");
+    auto* value = Form_.findChild<QLineEdit*>(QStringLiteral("edDValue"));
+    EXPECT_EQ(value->text(), QStringLiteral("4.24264068711928"));
+    EXPECT_LT(value->fontMetrics().horizontalAdvance(value->text()), value->contentsRect().width() - 4);
+    EXPECT_EQ(value->cursorPosition(), 0) << "a longer text shows from its start";
+}
+
 TEST_F(TavroclientTest, OpenNewAndSaveModelThroughTheWindow) {
     const std::string model = TestFolder() + "/client.mod";
-    WriteFile(model, "gString(6) := [opened by the client];\r\n");
+    WriteFile(model, "CreateModel;\r\ngString(6) := [opened by the client];\r\n");
     Click("cmdCreate");
     Click("cmdOpenModel"); // cancelled: nothing is called
     EXPECT_EQ(Script(QStringLiteral("gString(65535)")), QString());
@@ -100,7 +111,7 @@ TEST_F(TavroclientTest, OpenNewAndSaveModelThroughTheWindow) {
     EXPECT_EQ(Script(QStringLiteral("gString(6)")), QStringLiteral("opened by the client"));
     WriteFile(model, "overwritten");
     Click("cmdSaveModel");
-    EXPECT_NE(ReadFile(model), "overwritten");
+    EXPECT_NE(ReadFile(model).find("CreateModel;"), std::string::npos) << "the model is in the file";
     Click("cmdNewModel");
     EXPECT_EQ(Script(QStringLiteral("gString(65535)")), QString());
     EXPECT_TRUE(Dialogs_.Errors.isEmpty()) << Dialogs_.Errors.join(QLatin1Char('\n')).toStdString();

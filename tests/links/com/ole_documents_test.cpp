@@ -6,12 +6,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QStringList>
 #include <QTextBrowser>
 
+#include <memory>
+
+#include "kernel/services/headless_settings_services.h"
 #include "tests/links/com/com_test_main.h"
 
 namespace kq::links {
@@ -122,6 +127,110 @@ TEST_F(OleDocumentTest, DeleteAndFailures) {
     EXPECT_EQ(Run("DeleteDocument([Doc])").Number, 1);
     EXPECT_EQ(documents().FindOleDocument("Doc"), 0);
     EXPECT_EQ(Run("DeleteDocument([Doc])").Number, 0);
+}
+
+// Office documents through an office suite. A fake one stands on the PATH in its place
+// (fake_soffice.py): it writes a PDF of one page and notes the arguments it was given.
+class OfficeDocumentTest : public OleDocumentTest {
+protected:
+    void SetUp() override {
+        OleDocumentTest::SetUp();
+        const QString bin = folder + QStringLiteral("/bin");
+        QDir(bin).removeRecursively();
+        QDir().mkpath(bin);
+        QFile::link(QStringLiteral(KQ_FAKE_SOFFICE), bin + QStringLiteral("/soffice"));
+        Path_ = qgetenv("PATH");
+        qputenv("PATH", bin.toLocal8Bit() + ":" + Path_);
+        QFile::remove(Log());
+        qputenv("FAKE_SOFFICE_LOG", Log().toLocal8Bit());
+    }
+    void TearDown() override {
+        qputenv("PATH", Path_);
+        qunsetenv("FAKE_SOFFICE_LOG");
+        qunsetenv("FAKE_SOFFICE_MODE");
+        OleDocumentTest::TearDown();
+    }
+    QString Log() const { return folder + QStringLiteral("/soffice.log"); }
+    // The lines of the log: the converter's arguments.
+    QStringList Logged() const {
+        QFile file(Log());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    void WriteFile(const char* name) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not read by the fake office suite");
+    }
+    // The note of a window that shows no pages.
+    QString Note(const std::string& name) {
+        for (const QLabel* label : Window(name).findChildren<QLabel*>())
+            if (label->wordWrap()) return label->text();
+        return {};
+    }
+
+private:
+    QByteArray Path_;
+};
+
+TEST_F(OfficeDocumentTest, OfficeDocumentsShowAsThePagesTheOfficeSuiteMakes) {
+    for (const char* name : {"sheet.ods", "letter.docx", "plan.odg", "figures.xls", "memo.rtf"}) {
+        SCOPED_TRACE(name);
+        WriteFile(name);
+        QFile::remove(Log());
+        EXPECT_EQ(Insert(name, name), 1);
+        const auto* page = Window(name).findChild<QLabel*>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->pixmap().width(), 595) << "a rendered page, not an icon";
+        const QStringList arguments = Logged();
+        ASSERT_GE(arguments.size(), 5);
+        for (const char* option : {"--headless", "--convert-to", "--outdir"})
+            EXPECT_TRUE(arguments.contains(QLatin1String(option))) << option;
+        // A copy in a private folder of its own is converted, and the PDF lands there too.
+        const QString outdir = arguments.at(arguments.indexOf(QStringLiteral("--outdir")) + 1);
+        EXPECT_EQ(arguments.last(), outdir + "/document." + QFileInfo(QLatin1String(name)).suffix());
+        EXPECT_FALSE(outdir.startsWith(folder));
+        EXPECT_FALSE(QFileInfo::exists(outdir)) << "the private folder is gone after the pages were drawn";
+        EXPECT_FALSE(QFileInfo::exists(folder + "/" + QFileInfo(QLatin1String(name)).completeBaseName() + ".pdf"));
+    }
+    Shoot(Window("sheet.ods"), "document_office.png");
+}
+
+TEST_F(OfficeDocumentTest, WithoutAnOfficeSuiteTheWindowSaysWhatIsMissing) {
+    WriteFile("sheet.ods");
+    qputenv("PATH", (folder + QStringLiteral("/no-programs")).toLocal8Bit());
+    EXPECT_EQ(Insert("Sheet", "sheet.ods"), 1);
+    EXPECT_THAT(Note("Sheet").toStdString(), ::testing::HasSubstr("No office suite is installed"));
+    EXPECT_THAT(Note("Sheet").toStdString(), ::testing::HasSubstr("LibreOffice"));
+    Shoot(Window("Sheet"), "document_office_missing.png");
+}
+
+// Alive and not a zombie waiting for its parent.
+bool ProcessRuns(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray fields = stat.readAll();
+    const qsizetype close = fields.lastIndexOf(')');
+    return close >= 0 && fields.mid(close + 2, 1) != "Z";
+}
+
+TEST_F(OfficeDocumentTest, AConverterThatFailsOrHangsIsStoppedAndNamed) {
+    auto settings = std::make_unique<HeadlessSettingsServices>();
+    settings->WriteValue("\\Internet", "Link Timeout", "2");
+    auto previous = InstallSettingsServices(std::move(settings));
+    WriteFile("sheet.ods");
+    qputenv("FAKE_SOFFICE_MODE", "fail");
+    EXPECT_EQ(Insert("Failed", "sheet.ods"), 1);
+    EXPECT_THAT(Note("Failed").toStdString(), ::testing::HasSubstr("soffice ended with code 3."));
+
+    qputenv("FAKE_SOFFICE_MODE", "hang");
+    EXPECT_EQ(Insert("Hung", "sheet.ods"), 1);
+    EXPECT_THAT(Note("Hung").toStdString(),
+                ::testing::HasSubstr("soffice did not finish within the link time-out of 2 s and was stopped."));
+    const QStringList children = Logged().filter(QStringLiteral("child "));
+    ASSERT_EQ(children.size(), 1);
+    EXPECT_FALSE(ProcessRuns(children.front().mid(6).toLongLong())) << "what the converter started was stopped too";
+    InstallSettingsServices(std::move(previous));
 }
 
 } // namespace

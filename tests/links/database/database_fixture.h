@@ -13,6 +13,7 @@
 #include <string>
 
 #include "kernel/base/lang_texts.h"
+#include "kernel/settings/database_aliases.h"
 #include "links/database/connection_target.h"
 
 namespace kq::links {

@@ -185,7 +185,7 @@ TEST_P(FormDatabaseTest, ClosedDataSetRaisesAndCountsNothing) {
 }
 
 TEST_P(FormDatabaseTest, AliasConnectsByNameAndWithParameterLines) {
-    StoreDatabaseAlias("KQ Parts", Alias(), Postgres() ? PostgresPassword() : "");
+    StoreDatabaseAlias(Settings(), "KQ Parts", Alias(), Postgres() ? PostgresPassword() : "");
     ASSERT_TRUE(form.ConnectDatabase("kq parts", "parts", "", false));
     EXPECT_EQ(form.RecordCount(), 10);
     ASSERT_TRUE(form.ConnectAlias("KQ Parts", "parts", "SELECT name FROM parts WHERE id = 4", "USER NAME=kq", ""));
@@ -197,7 +197,7 @@ TEST_P(FormDatabaseTest, AliasConnectsByNameAndWithParameterLines) {
         EXPECT_NE(Settings().ReadValue("\\Database\\Aliases\\KQ Parts", name).value_or(""), PostgresPassword());
     if (!Postgres()) return;
     EXPECT_THROW(form.ConnectAlias("KQ Parts", "parts", "", "USER NAME=kq", "PASSWORD=wrong"), EDatabaseError);
-    StoreDatabaseAlias("KQ Parts", Alias(), "");
+    StoreDatabaseAlias(Settings(), "KQ Parts", Alias(), "");
     EXPECT_THROW(form.ConnectDatabase("KQ Parts", "parts", "", false), EDatabaseError);
     ASSERT_TRUE(form.ConnectAlias("KQ Parts", "parts", "", "PASSWORD=" + PostgresPassword(), ""));
     EXPECT_EQ(form.RecordCount(), 10);

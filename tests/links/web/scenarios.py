@@ -15,18 +15,54 @@ import subprocess
 import sys
 import threading
 import time
+from functools import partial
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peers  # noqa: E402
 
 KQ_TIMEOUT = 120
-LISTEN_PORT = 20500
+# How often a scenario asks the system for new free ports when something else took one first.
+PORT_TRIES = 5
+
+
+class Run:
+    """One kq process; its output is read as it comes, so that a scenario can wait for a line."""
+    def __init__(self, process):
+        self.process = process
+        self.output = b""
+        self.changed = threading.Condition()
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+
+    def read(self):
+        for chunk in iter(lambda: self.process.stdout.read1(65536), b""):
+            with self.changed:
+                self.output += chunk
+                self.changed.notify_all()
+
+    def text(self):
+        # Bytes as they came: the mail texts end lines with a line feed and a carriage return.
+        with self.changed:
+            return self.output.decode("utf-8", "replace")
+
+    def wait_for(self, text, timeout=60):
+        """The output once it holds Text (or once kq ended or the time ran out)."""
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while text.encode() not in self.output and self.process.poll() is None:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    break
+                self.changed.wait(min(left, 0.1))
+        return self.text()
 
 
 class Scenario:
     def __init__(self, kq, state, work):
         self.kq, self.state, self.work = kq, state, work
-        self.processes = []
+        self.ports = peers.load_ports(state)
+        self.env = {}  # more of kq's environment
+        self.runs = []
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
         self.settings({})
@@ -46,7 +82,7 @@ class Scenario:
         return os.path.join(self.work, name)
 
     def start(self, script):
-        """Starts kq on Script (its lines); returns the process."""
+        """Starts kq on Script (its lines)."""
         app = self.path("scenario%d.app" % random.randrange(1 << 30))
         with open(app, "w") as out:
             out.write(script)
@@ -54,30 +90,33 @@ class Scenario:
                    ASAN_OPTIONS="intercept_tls_get_addr=0", ALSOFT_DRIVERS="null")
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
+        env.update(self.env)
         process = subprocess.Popen([self.kq, app, self.work], env=env, cwd=self.work, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
-        self.processes.append(process)
-        return process
+        run = Run(process)
+        self.runs.append(run)
+        return run
 
     def stop_all(self):
         """No kq of this scenario outlives it, whatever failed."""
-        for process in self.processes:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+        for run in self.runs:
+            if run.process.poll() is None:
+                run.process.kill()
+                run.process.wait()
 
-    def finish(self, process):
+    def finish(self, run):
         try:
-            output, _ = process.communicate(timeout=KQ_TIMEOUT)
+            run.process.wait(timeout=KQ_TIMEOUT)
         except subprocess.TimeoutExpired:
-            process.kill()
-            output, _ = process.communicate()
-            fail("kq did not end within %d s:\n%s" % (KQ_TIMEOUT, output.decode("utf-8", "replace")))
-        # Bytes as they came: the mail texts end lines with a line feed and a carriage return.
-        output = output.decode("utf-8", "replace")
+            run.process.kill()
+            run.process.wait()
+            run.reader.join()
+            fail("kq did not end within %d s:\n%s" % (KQ_TIMEOUT, run.text()))
+        run.reader.join()
+        output = run.text()
         print(output)
-        if process.returncode != 0:
-            fail("kq ended with %d" % process.returncode)
+        if run.process.returncode != 0:
+            fail("kq ended with %d" % run.process.returncode)
         return output
 
     def run(self, script):
@@ -100,13 +139,30 @@ def expect(condition, message):
         fail(message)
 
 
-def wait_for_port(port, timeout=60):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if peers.answers(port):
+def free_ports(count, kind=socket.SOCK_STREAM):
+    """Count distinct ports of 127.0.0.1 that the system has free now."""
+    holders = [socket.socket(socket.AF_INET, kind) for _ in range(count)]
+    try:
+        for holder in holders:
+            holder.bind((peers.HOST, 0))
+        return [holder.getsockname()[1] for holder in holders]
+    finally:
+        for holder in holders:
+            holder.close()
+
+
+def on_free_ports(count, attempt, kind=socket.SOCK_STREAM):
+    """Runs Attempt with free ports for kq to take. Between choosing a port and kq taking it another
+    program may take it: the attempt then answers False and runs again with new ports."""
+    for _ in range(PORT_TRIES):
+        if attempt(*free_ports(count, kind)):
             return
-        time.sleep(0.1)
-    fail("nothing listens on port %d" % port)
+    fail("kq found no free port in %d tries" % PORT_TRIES)
+
+
+def took(output, label):
+    """The milliseconds that the trace line "<label> took <n>" gives."""
+    return int(output.split(label + " took ")[1].split()[0])
 
 
 # --- scripts ---------------------------------------------------------------------------------------
@@ -130,7 +186,7 @@ def number(expression):
 def mail_send(s):
     """Two recipients in To, Cc, Bcc and two attachments (a third one missing); host, port and sender
     address from the settings."""
-    s.settings({"Mail Out Host": "127.0.0.1", "Mail Out Port": str(peers.PORTS["smtp"]),
+    s.settings({"Mail Out Host": "127.0.0.1", "Mail Out Port": str(s.ports["smtp"]),
                 "Email": "send-test@example.invalid"})
     binary = bytes(range(256)) * 40
     with open(s.path("parts.bin"), "wb") as out:
@@ -164,8 +220,8 @@ def mail_send(s):
 def mail_refused(s):
     """A server that refuses the connection: both status lines, and still 1."""
     output = s.run(traced("sent", number(
-        "MailSend([Runner], [one@example.invalid], [S], [B], [], [], [], [127.0.0.1], [20999], [], "
-        "[refused@example.invalid])")) + traced("badport", number(
+        "MailSend([Runner], [one@example.invalid], [S], [B], [], [], [], [127.0.0.1], [%d], [], "
+        "[refused@example.invalid])" % s.ports["refused"])) + traced("badport", number(
         "MailSend([Runner], [one@example.invalid], [S], [B], [], [], [], [127.0.0.1], [abc])")) + "Exit;\n")
     expect_lines(output, ["Mail: Error connecting to smtp server", "Mail: Error sending message", "sent 1",
                           "Mail: Error", "badport 0"])
@@ -221,21 +277,21 @@ def pop3_call(builtin, *params):
     return "%s(%s)" % (builtin, ", ".join(params))
 
 
-def mailbox(user):
-    return ["[127.0.0.1]", "[%d]" % peers.PORTS["pop3"], "[%s]" % user, "[%s]" % peers.POP3_PASSWORD]
+def mailbox(s, user):
+    return ["[127.0.0.1]", "[%d]" % s.ports["pop3"], "[%s]" % user, "[%s]" % peers.POP3_PASSWORD]
 
 
 def mail_read(s):
     """Count, overview, read with and without the id, delete and count again."""
     fill_mailbox(s, "read", [MESSAGE_PLAIN, MESSAGE_ATTACHED])
-    script = (traced("count", number(pop3_call("MailCount", *mailbox("read"))))
-              + traced("overview", pop3_call("MailSummary", "0", *mailbox("read")))
-              + traced("second", pop3_call("MailSummary", "2", *mailbox("read")))
-              + traced("read1", pop3_call("MailRead", "1", "0", *mailbox("read")))
-              + traced("read2", pop3_call("MailRead", "2", "1", *mailbox("read")))
-              + traced("delete", pop3_call("MailDelete", "1", *mailbox("read")))
-              + traced("after", number(pop3_call("MailCount", *mailbox("read"))))
-              + traced("delete7", pop3_call("MailDelete", "7", *mailbox("read")))
+    script = (traced("count", number(pop3_call("MailCount", *mailbox(s, "read"))))
+              + traced("overview", pop3_call("MailSummary", "0", *mailbox(s, "read")))
+              + traced("second", pop3_call("MailSummary", "2", *mailbox(s, "read")))
+              + traced("read1", pop3_call("MailRead", "1", "0", *mailbox(s, "read")))
+              + traced("read2", pop3_call("MailRead", "2", "1", *mailbox(s, "read")))
+              + traced("delete", pop3_call("MailDelete", "1", *mailbox(s, "read")))
+              + traced("after", number(pop3_call("MailCount", *mailbox(s, "read"))))
+              + traced("delete7", pop3_call("MailDelete", "7", *mailbox(s, "read")))
               + "Exit;\n")
     output = s.run(script)
     expect_lines(output, ["count 2", "Mail: connecting", "Mail: Retrieval done",
@@ -254,16 +310,34 @@ def mail_read(s):
 def mail_empty(s):
     """The overview of an empty mailbox is its header alone; a wrong password gives Error."""
     fill_mailbox(s, "empty", [])
-    wrong = ["[127.0.0.1]", "[%d]" % peers.PORTS["pop3"], "[empty]", "[not-the-password]"]
-    output = s.run(traced("overview", "Concat([<], " + pop3_call("MailSummary", "0", *mailbox("empty")) + ", [>])")
+    wrong = ["[127.0.0.1]", "[%d]" % s.ports["pop3"], "[empty]", "[not-the-password]"]
+    output = s.run(traced("overview", "Concat([<], " + pop3_call("MailSummary", "0", *mailbox(s, "empty")) + ", [>])")
                    + traced("wrong", pop3_call("MailSummary", "0", *wrong))
-                   + traced("flood", pop3_call("MailSummary", "0", "[127.0.0.1]", "[%d]" % peers.PORTS["flood"],
+                   + traced("flood", pop3_call("MailSummary", "0", "[127.0.0.1]", "[%d]" % s.ports["flood"],
                                                "[a]", "[b]"))
                    + traced("nohost", pop3_call("MailSummary", "0", "[mail.nohost.invalid]", "[110]", "[a]", "[b]"))
                    + "Exit;\n")
     expect_lines(output, ["overview <Mail Message Overview\n\r>", "wrong Error", "flood Error", "nohost Error",
                           "Mail: Error"])
     expect("not-the-password" not in output, "a password reached the trace")
+
+
+def mail_password_on_demand(s):
+    """kq asks the desktop's secret store for the mail password only when a mail link needs it: a run
+    that reads no mail starts no secret service on the session bus; reading a mailbox with the
+    password left out does."""
+    bus = os.environ["KQ_WEB_SECRET_BUS"]
+    asked = os.path.join(bus, "secret-service-started")
+    if os.path.exists(asked):
+        os.remove(asked)
+    s.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=%s/bus.sock" % bus
+    s.settings({"Mail In Host": "127.0.0.1", "Mail In Port": str(s.ports["pop3"]), "User ID": "count"})
+    output = s.run(traced("mail", "[none]") + "Exit;\n")
+    expect_lines(output, ["mail none"])
+    expect(not os.path.exists(asked), "the start of kq asked the secret store")
+    output = s.run(traced("summary", pop3_call("MailSummary", "0")) + "Exit;\n")
+    expect_lines(output, ["Mail: connecting", "summary "])
+    expect(os.path.exists(asked), "the mail link did not ask the secret store")
 
 
 # --- FTP -------------------------------------------------------------------------------------------
@@ -273,7 +347,7 @@ def ftp_transfer(s):
     data = bytes(random.Random(7).randrange(256) for _ in range(300000))
     with open(s.path("local.bin"), "wb") as out:
         out.write(data)
-    host = "[127.0.0.1:%d]" % peers.PORTS["ftp"]
+    host = "[127.0.0.1:%d]" % s.ports["ftp"]
     login = "%s, [%s], [%s]" % (host, peers.FTP_USER, peers.FTP_PASSWORD)
     local, back = s.path("local.bin"), s.path("back.bin")
     output = s.run(traced("up", number("Upload(%s, [%s], [remote.bin])" % (login, local)))
@@ -301,7 +375,7 @@ def http_get(s):
         out.write("12;34\n")
     with open(os.path.join(www, "hello.q7"), "w") as out:
         out.write("Trace([said by the page]);\n")
-    base = "127.0.0.1:%d" % peers.PORTS["http"]
+    base = "127.0.0.1:%d" % s.ports["http"]
     output = s.run(
         "GetHttp([%s/figures.txt], [%s], [Trace([done figures])], [Trace([error figures])]);\n"
         % (base, s.path("figures.txt"))
@@ -309,7 +383,7 @@ def http_get(s):
         + "GetHttp([%s/missing.txt], [%s], [Trace([done missing])], [Trace([error missing])]);\n"
         % (base, s.path("missing.txt"))
         + "GetHttp([www.nohost.invalid/x], [%s], [], [Trace([error nohost])]);\n" % s.path("nohost.txt")
-        + "GetHttp([127.0.0.1:%d/cut], [%s], [], [Trace([error cut])]);\n" % (peers.PORTS["cut_http"], s.path("cut.txt"))
+        + "GetHttp([127.0.0.1:%d/cut], [%s], [], [Trace([error cut])]);\n" % (s.ports["cut_http"], s.path("cut.txt"))
         + "Exit;\n")
     expect_lines(output, ["done figures", "said by the page", "done page", "error missing", "error nohost",
                           "error cut"])
@@ -319,38 +393,80 @@ def http_get(s):
     expect(os.path.getsize(s.path("missing.txt")) == 0, "a missing page left text in the file")
 
 
+# --- time-out --------------------------------------------------------------------------------------
+
+def timed(label, statement):
+    """Statement, then the trace line "<label> took <milliseconds>"."""
+    return "t0 := GetTickCount;\n" + statement + traced(label + " took", number("GetTickCount - t0"))
+
+
+def link_timeout(s):
+    """Peers that answer 2 bytes a second hold no exchange beyond the link time-out (2 s here): an
+    HTTP download, an FTP download, a mailbox overview and a mail sent each end within 3 s with the
+    link's error, and a line says that the time-out ended them."""
+    s.settings({"Link Timeout": "2"})
+    login = "[127.0.0.1:%d], [%s], [%s]" % (s.ports["trickle_ftp"], peers.FTP_USER, peers.FTP_PASSWORD)
+    output = s.run(
+        "Dim([t0], vbValue, 0);\n"
+        + timed("http", "GetHttp([127.0.0.1:%d/page.txt], [%s], [Trace([done slow])], [Trace([error slow])]);\n"
+                % (s.ports["trickle_http"], s.path("page.txt")))
+        + timed("ftp", traced("down", number("Download(%s, [%s], [%s])" % (login, peers.TRICKLE_FILE,
+                                                                              s.path("slow.bin")))))
+        + timed("pop3", traced("summary", pop3_call("MailSummary", "0", "[127.0.0.1]",
+                                                    "[%d]" % s.ports["trickle_pop3"], "[a]", "[b]")))
+        + timed("smtp", traced("sent", number(
+            "MailSend([Runner], [one@example.invalid], [S], [B], [], [], [], [127.0.0.1], [%d], [], "
+            "[slow@example.invalid])" % s.ports["trickle_smtp"])))
+        + "Exit;\n")
+    expect_lines(output, ["error slow", "HTTP : Unable to get the requested page", "FTP : Error", "down 0",
+                          "summary Error", "Mail: Error", "Mail: Error sending message", "sent 1"])
+    expect("done slow" not in output, "a page cut by the time-out counted as done")
+    for label in ("http", "ftp", "pop3", "smtp"):
+        expect(took(output, label) <= 3000, "%s took %d ms" % (label, took(output, label)))
+    expect(output.count("ended by the link time-out of 2 s") == 4, "not every exchange said why it ended")
+    expect(os.path.getsize(s.path("page.txt")) == 0, "part of a page was kept")
+    expect(not os.path.exists(s.path("slow.bin")), "part of a download was kept")
+
+
 # --- sockets ---------------------------------------------------------------------------------------
 
 def script_sockets(s):
-    """TCP and UDP script sockets: send, receive, a closed peer, an unreachable port, an unresolvable
-    host and a peer that floods without a line end."""
-    http = peers.PORTS["http"]
+    """TCP and UDP script sockets: send, receive, a closed peer, a refused port, an unresolvable host
+    and a peer that floods without a line end. The two UDP sockets take ports of their own."""
+    with open(os.path.join(s.state, "www", "sockets.txt"), "w") as out:
+        out.write("served to the script sockets\n")
+    on_free_ports(2, partial(script_sockets_on, s), socket.SOCK_DGRAM)
+
+
+def script_sockets_on(s, port1, port2):
+    http = s.ports["http"]
     output = s.run(
         "Dim([t], vbValue, CreateSocket);\n"
         + traced("connect", number("ConnectSocket(t, [127.0.0.1], %d)" % http))
-        + traced("send", number("SocketSend(t, Concat([GET /figures.txt HTTP/1.0], Char(13), Char(10), Char(13), "
+        + traced("send", number("SocketSend(t, Concat([GET /sockets.txt HTTP/1.0], Char(13), Char(10), Char(13), "
                                 "Char(10)))"))
         + traced("recv", "SocketRecv(t)")
-        + "SocketRecv(t);\n"  # the body, when it came apart from the head
+        + "SocketRecv(t);\nSocketRecv(t);\n"  # the body, when it came apart from the head, and the close
         + traced("alive", number("SocketIsConnected(t, 2)"))
         + "DisconnectSocket(t);\n"
         + traced("again", number("ConnectSocket(t, [127.0.0.1], [%d])" % http))
         + "Dim([u1], vbValue, CreateSocket(1, 2));\nDim([u2], vbValue, CreateSocket(1, 2));\n"
-        + traced("bind1", number("ConnectSocket(u1, [127.0.0.1], 20302, 20301)"))
-        + traced("bind2", number("ConnectSocket(u2, [127.0.0.1], 20301, 20302)"))
+        + traced("bind1", number("ConnectSocket(u1, [127.0.0.1], %d, %d)" % (port2, port1)))
+        + traced("bind2", number("ConnectSocket(u2, [127.0.0.1], %d, %d)" % (port1, port2)))
         + traced("udpsend", number("SocketSend(u1, [ping])"))
         + traced("udprecv", "SocketRecv(u2)")
         + traced("from", "SocketRecvFrom(u2)")
-        + traced("sendto", number("SocketSend(u2, [pong], [127.0.0.1], 20301)"))
+        + traced("sendto", number("SocketSend(u2, [pong], [127.0.0.1], %d)" % port1))
         + traced("udprecv2", "SocketRecv(u1)")
-        + traced("tcpsendto", number("SocketSend(t, [x], [127.0.0.1], 20301)") + ", [ ], " + number("SocketError"))
+        + traced("tcpsendto", number("SocketSend(t, [x], [127.0.0.1], %d)" % port1) + ", [ ], " + number("SocketError"))
         + "Dim([r], vbValue, CreateSocket);\n"
-        + traced("refused", number("ConnectSocket(r, [127.0.0.1], 20999)") + ", [ ], " + number("SocketError"))
+        + traced("refused", number("ConnectSocket(r, [127.0.0.1], %d)" % s.ports["refused"]) + ", [ ], "
+                 + number("SocketError"))
         + traced("text", "TranslateSocketError")
         + traced("nohost", number("ConnectSocket(r, [sock.nohost.invalid], 80)") + ", [ ], " + number("SocketError"))
         + traced("badport", number("ConnectSocket(r, [127.0.0.1], [abc])"))
         + "Dim([f], vbValue, CreateSocket);\n"
-        + traced("flood", number("ConnectSocket(f, [127.0.0.1], %d)" % peers.PORTS["flood"]))
+        + traced("flood", number("ConnectSocket(f, [127.0.0.1], %d)" % s.ports["flood"]))
         + traced("floodrecv", number("StringLength(SocketRecv(f, 100000))"))
         + traced("badproto", number("CreateSocket(1, 4)") + ", [ ], " + number("SocketError"))
         + traced("udpnodelay", number("SetSocketOpt(u1, 1, 1)") + ", [ ], " + number("SocketError"))
@@ -360,8 +476,10 @@ def script_sockets(s):
         + traced("server", number("SocketSend(v, [x])"))
         + traced("invalid", number("SocketRecv(99)"))
         + "Exit;\n")
+    if "bind1 -1" in output or "bind2 -1" in output:
+        return False  # another program took a port first
     expect_lines(output, ["connect 0", "send 0", "recv HTTP/1.0 200 OK", "alive 0", "again 0",
-                          "bind1 0", "bind2 0", "udpsend 0", "udprecv ping", "from 127.0.0.1:20301", "sendto 0",
+                          "bind1 0", "bind2 0", "udpsend 0", "udprecv ping", "from 127.0.0.1:%d" % port1, "sendto 0",
                           "udprecv2 pong", "tcpsendto -1 11033",
                           "refused -1 10061", "text WSAGetLastError(): [10061] Connection refused",
                           "nohost -1 11001", "ConnectSocket: Specified invalid in port number.", "badport -1",
@@ -370,15 +488,38 @@ def script_sockets(s):
                           "Socket index not valid!", "invalid -1"])
     received = int(output.split("floodrecv ")[1].split()[0])
     expect(0 < received <= 100000, "flood receive gave %d bytes" % received)
+    return True
 
 
-def listen_and_post(s, where="[127.0.0.1], [%d]" % LISTEN_PORT):
+def start_listening(s, script, port):
+    """Starts kq on Script, whose trace "listen" says whether its atom listens on Port; None when
+    another program took the port first."""
+    listener = s.start(script)
+    heard = listener.wait_for("listen ")
+    if "listen 0" in heard:
+        listener.process.kill()
+        listener.process.wait()
+        return None
+    expect("listen 1" in heard, "kq did not say whether it listens:\n" + heard)
+    return listener
+
+
+def listen_and_post(s, where=None):
     """Two kq processes: one atom listens, the other posts and gets the answer of SendToLastSender."""
-    listener = s.start(ATOM % ("ear", "Ear")
-                       + "Set(OnMessage(ear), [Do(Trace(Concat([got ], Int031)), "
-                       "SendToLastSender(c, Concat([echo ], Int031)), Exit)]);\n"
-                       + traced("listen", number("SocketStartListen(ear, %d)" % LISTEN_PORT)))
-    wait_for_port(LISTEN_PORT)
+    on_free_ports(1, partial(listen_and_post_on, s, where))
+
+
+def listen_and_post_on(s, where, port):
+    listener = start_listening(s, ATOM % ("ear", "Ear")
+                               + "Set(OnMessage(ear), [Do(Trace(Concat([got ], Int031)), "
+                               "SendToLastSender(c, Concat([echo ], Int031)), Exit)]);\n"
+                               + traced("listen", number("SocketStartListen(ear, %d)" % port)), port)
+    if listener is None:
+        return False
+    if where is None:
+        where = "[127.0.0.1], [%d]" % port
+    else:
+        s.settings({"Socket Out Host": "127.0.0.1", "Socket Out Port": str(port)})
     poster = s.run(ATOM % ("mouth", "Mouth")
                    + "Set(OnMessage(mouth), [Do(Trace(Concat([reply ], Int031)), Exit)]);\n"
                    + "SocketLinkAtom(mouth);\n"
@@ -386,25 +527,30 @@ def listen_and_post(s, where="[127.0.0.1], [%d]" % LISTEN_PORT):
     heard = s.finish(listener)
     expect_lines(heard, ["listen 1", "Socket server listening", "got hello"])
     expect_lines(poster, ["post 1", "reply echo hello"])
+    return True
 
 
 def listen_settings(s):
     """The post host and port come from the settings (SetLinkDefaults at start-up)."""
-    s.settings({"Socket Out Host": "127.0.0.1", "Socket Out Port": str(LISTEN_PORT)})
     listen_and_post(s, "[], []")
 
 
 def listen_flood(s):
     """A peer sends 50 MB without a line end to a listening atom: it all arrives as messages, the
     program stays responsive and ends when told."""
-    listener = s.start(ATOM % ("ear", "Ear")
-                       + "Dim([total], vbValue, 0);\n"
-                       + "Set(OnMessage(ear), [Do(total := total + StringLength(Int031), "
-                       "If(total >= %d, Do(Trace(Concat([total ], String(total, 0, 0))), Exit)))]);\n"
-                       % peers.FLOOD_BYTES
-                       + traced("listen", number("SocketStartListen(ear, %d)" % (LISTEN_PORT + 1))))
-    wait_for_port(LISTEN_PORT + 1)
-    with socket.create_connection(("127.0.0.1", LISTEN_PORT + 1), timeout=60) as peer:
+    on_free_ports(1, partial(listen_flood_on, s))
+
+
+def listen_flood_on(s, port):
+    listener = start_listening(s, ATOM % ("ear", "Ear")
+                               + "Dim([total], vbValue, 0);\n"
+                               + "Set(OnMessage(ear), [Do(total := total + StringLength(Int031), "
+                               "If(total >= %d, Do(Trace(Concat([total ], String(total, 0, 0))), Exit)))]);\n"
+                               % peers.FLOOD_BYTES
+                               + traced("listen", number("SocketStartListen(ear, %d)" % port)), port)
+    if listener is None:
+        return False
+    with socket.create_connection(("127.0.0.1", port), timeout=60) as peer:
         chunk = b"z" * 65536
         try:
             for _ in range(peers.FLOOD_BYTES // len(chunk)):
@@ -413,22 +559,27 @@ def listen_flood(s):
             pass
     heard = s.finish(listener)
     expect_lines(heard, ["listen 1", "total %d" % peers.FLOOD_BYTES])
+    return True
 
 
 def listen_records(s):
     """Two atoms on one port both hear a message in the order they started; stopping one keeps the
     server, stopping both closes it; a message nobody listens to is reported."""
-    port = LISTEN_PORT + 2
-    listener = s.start(ATOM % ("one", "One")
-                       + "Dim([two], vbAtom, CreateAtomCopy(lib, model, [Two], 1));\n"
-                       + "Dim([heard], vbValue, 0);\n"
-                       + "Set(OnMessage(one), [Do(Trace(Concat([one got ], Int031)), heard := heard + 1)]);\n"
-                       + "Set(OnMessage(two), [Do(Trace(Concat([two got ], Int031)), heard := heard + 1, "
-                       "If(heard = 2, Do(SocketStopListen(one), SendToLastSender(two, [both]))), "
-                       "If(heard = 3, Do(SocketStopListen(two), Trace([stopped]), Exit)))]);\n"
-                       + traced("listen1", number("SocketStartListen(one, %d)" % port))
-                       + traced("listen2", number("SocketStartListen(two, [%d])" % port)))
-    wait_for_port(port)
+    on_free_ports(1, partial(listen_records_on, s))
+
+
+def listen_records_on(s, port):
+    listener = start_listening(s, ATOM % ("one", "One")
+                               + "Dim([two], vbAtom, CreateAtomCopy(lib, model, [Two], 1));\n"
+                               + "Dim([heard], vbValue, 0);\n"
+                               + "Set(OnMessage(one), [Do(Trace(Concat([one got ], Int031)), heard := heard + 1)]);\n"
+                               + "Set(OnMessage(two), [Do(Trace(Concat([two got ], Int031)), heard := heard + 1, "
+                               "If(heard = 2, Do(SocketStopListen(one), SendToLastSender(two, [both]))), "
+                               "If(heard = 3, Do(SocketStopListen(two), Trace([stopped]), Exit)))]);\n"
+                               + traced("listen", number("SocketStartListen(one, %d)" % port))
+                               + traced("listen2", number("SocketStartListen(two, [%d])" % port)), port)
+    if listener is None:
+        return False
     with socket.create_connection(("127.0.0.1", port), timeout=60) as peer:
         peer.sendall(b"abc")
         expect(peer.recv(10) == b"both", "no answer after two messages")
@@ -439,9 +590,10 @@ def listen_records(s):
             closed = True
         expect(closed, "the server stayed open after the last atom stopped")
     heard = s.finish(listener)
-    expect_lines(heard, ["listen1 1", "listen2 1", "one got abc\n", "two got abc", "two got def", "stopped"])
+    expect_lines(heard, ["listen 1", "listen2 1", "one got abc\n", "two got abc", "two got def", "stopped"])
     expect(heard.index("one got abc") < heard.index("two got abc"), "order of delivery")
     expect("one got def" not in heard, "a stopped atom still heard")
+    return True
 
 
 if __name__ == "__main__":

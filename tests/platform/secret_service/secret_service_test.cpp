@@ -39,17 +39,15 @@ std::string FreshSecret() {
     return secret;
 }
 
-// In a new process: loads the preferences of Ini and compares their mail password with the one
-// given on standard input (never on the command line). Exit code 0: the same; 1: another; 2: none.
+// In a new process: reads the mail password of Ini's preferences and compares it with the one given
+// on standard input (never on the command line). Exit code 0: the same; 1: another; 2: none.
 int CheckMailPassword(const char* ini) {
     std::string expected;
     std::getline(std::cin, expected);
     TQSettingsStore store(QString::fromLocal8Bit(ini));
-    TPreferences prefs;
-    TAppScheme scheme;
-    LoadPreferences(store, prefs, scheme);
-    if (prefs.Password.empty()) return 2;
-    return prefs.Password == expected ? 0 : 1;
+    const std::string password = ReadMailPassword(store);
+    if (password.empty()) return 2;
+    return password == expected ? 0 : 1;
 }
 
 // The exit code of the check above in a new process of this program, -1 when it did not finish.
@@ -121,7 +119,9 @@ TEST_F(SecretServiceTest, KeepsTheMailPasswordInTheKeyringForTheNextRun) {
     SetDefaultPreferences(prefs);
     prefs.Password = secret;
     TQSettingsStore store(IniFile());
-    ASSERT_TRUE(SavePreferences(store, prefs, DefaultAppScheme()));
+    const TSavedPreferences saved = SavePreferences(store, prefs, DefaultAppScheme());
+    ASSERT_TRUE(saved.Written);
+    EXPECT_TRUE(saved.SecretsLast);
     EXPECT_TRUE(Traced_.empty()) << Traced_.front(); // nothing fell back to memory
 
     EXPECT_EQ(MailPasswordInNewProcess(IniFile(), secret), 0);
@@ -146,10 +146,10 @@ TEST_F(SecretServiceTest, ReplacesAndForgetsASecret) {
     TPreferences prefs;
     SetDefaultPreferences(prefs);
     prefs.Password = first;
-    ASSERT_TRUE(SavePreferences(store, prefs, DefaultAppScheme()));
+    ASSERT_TRUE(SavePreferences(store, prefs, DefaultAppScheme()).Written);
     EXPECT_EQ(MailPasswordInNewProcess(IniFile(), first), 0);
-    prefs.Password.clear();
-    ASSERT_TRUE(SavePreferences(store, prefs, DefaultAppScheme()));
+    prefs.Password = std::string();
+    ASSERT_TRUE(SavePreferences(store, prefs, DefaultAppScheme()).Written);
     EXPECT_EQ(MailPasswordInNewProcess(IniFile(), first), 2);
 }
 

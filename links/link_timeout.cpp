@@ -1,4 +1,4 @@
-#include "links/web/link_timeout.h"
+#include "links/link_timeout.h"
 
 #include <charconv>
 #include <optional>

@@ -1,0 +1,154 @@
+{ The model commands of the program: open, new, save and close a model. The menus of kq.app and
+  the automation object run them, so a model is opened, created and saved the same way however kq
+  was started; the automation object runs this file itself when its functions are missing.
+  gString(65535) holds the name of the model file opened or saved last, gString(65534) the name
+  chosen in the open dialog.
+
+  A model file saved here rebuilds the whole model in an empty program: the library atom with its
+  classes, the model atom with its own settings, every atom under it with its connections and
+  pending events, the experiment settings and the random streams that repeat their sequence.
+  Opening a model empties the program first, so the file finds no model or library in its way. }
+
+RegisterFunction([CreateModelLayout], [Various], 0, 10,
+  [Do(GuiRegister(Concat(PDir, [ModelView2D.gui]), 1),
+      GuiCreate([ModelView2D], If(p(1) = Model, [Model 2D view], []), 0, vtp(p(1))),
+      GuiControl([View]),
+      GuiSet([DisplayAtom], p(1)),
+      GuiShow)],
+  [Opens the 2D view of the model; Display2D calls it.], [CreateModelLayout(atom, ...)], 0, [Engine]);
+RegisterFunction([CreateModelView], [Various], 0, 10,
+  [CreateModelLayout(p(1))],
+  [Opens a 2D view of an atom; Display2D calls it.], [CreateModelView(atom, ...)], 0, [Engine]);
+{ The 3D view looks at the atoms in the displayed atom from above their large Y side, 35 degrees
+  above the ground, so that left and right, near and far are as the 2D view shows them top to
+  bottom; its camera stands far enough back that they all fit the window's width and depth (with a
+  margin of two units, for a 4:3 window and the field of view of 67.5 degrees); from the middle of a unit
+  square when there are none. ViewLeft, ViewRight, ViewFront and ViewBack hold the extent on the
+  ground, ViewDistance the camera's distance from its middle, ViewAtom the displayed atom. }
+Dim([ViewLeft], vbValue);
+Dim([ViewRight], vbValue);
+Dim([ViewFront], vbValue);
+Dim([ViewBack], vbValue);
+Dim([ViewDistance], vbValue);
+Dim([ViewAtom], vbAtom);
+RegisterFunction([FrameViewCamera], [Various], 1, 1,
+  [Do(ViewAtom := p(1), ViewLeft := 0, ViewRight := 1, ViewFront := 0, ViewBack := 1,
+      Repeat(Content(ViewAtom), Do(
+        ViewLeft := If(Count = 1, xLoc(Rank(Count, ViewAtom)), Min(ViewLeft, xLoc(Rank(Count, ViewAtom)))),
+        ViewRight := If(Count = 1, xLoc(Rank(Count, ViewAtom)) + xSize(Rank(Count, ViewAtom)),
+                        Max(ViewRight, xLoc(Rank(Count, ViewAtom)) + xSize(Rank(Count, ViewAtom)))),
+        ViewFront := If(Count = 1, yLoc(Rank(Count, ViewAtom)), Min(ViewFront, yLoc(Rank(Count, ViewAtom)))),
+        ViewBack := If(Count = 1, yLoc(Rank(Count, ViewAtom)) + ySize(Rank(Count, ViewAtom)),
+                       Max(ViewBack, yLoc(Rank(Count, ViewAtom)) + ySize(Rank(Count, ViewAtom)))))),
+      ViewDistance := Max(((ViewRight - ViewLeft) / 2 + 2) / 0.891, ((ViewBack - ViewFront) * 0.5736 / 2 + 2) / 0.6682),
+      GuiSet([CameraRotation], Concat([180], Char(1), [55], Char(1), [0])),
+      GuiSet([CameraPosition], Concat(String((ViewLeft + ViewRight) / 2), Char(1),
+                                      String((ViewFront + ViewBack) / 2 + 0.8192 * ViewDistance), Char(1),
+                                      String(0.5736 * ViewDistance))))],
+  [Sets the camera of the current 3D view panel to show the atoms in the atom from the front.],
+  [FrameViewCamera(atom)], 0, [Engine]);
+RegisterFunction([Create3DModelView], [Various], 0, 7,
+  [Do(GuiRegister(Concat(PDir, [ModelView3D.gui]), 1),
+      GuiCreate([ModelView3D], If(p(1) = Model, [Model 3D view], []), 0, vtp(p(1))),
+      GuiControl([View]),
+      GuiSet([DisplayAtom], p(1)),
+      FrameViewCamera(p(1)),
+      GuiShow)],
+  [Opens the 3D view of an atom; Display3D calls it.], [Create3DModelView(atom, ...)], 0, [Engine]);
+
+{ The open views, the model tree and the monitors follow the model that is open now: a view keeps
+  its window and shows the new model, the tree is built again from the new model. }
+Dim([ModelWindowFound], vbValue);
+RegisterFunction([ModelWindowExists], [Various], 1, 1,
+  [Do(ModelWindowFound := 0,
+      Repeat(GuiInstances, If(CompareText(Concat(GuiInstances(Count), []), p(1)), ModelWindowFound := 1)),
+      ModelWindowFound)],
+  [1 when a form instance of that name exists.], [ModelWindowExists(instance name)], 0, [Engine]);
+RegisterFunction([ShowModelInWindows], [Various], 0, 0,
+  [Do(If(ModelWindowExists([Model 2D view]), GuiSelect([Model 2D view], [View], GuiSet([DisplayAtom], Model))),
+      If(ModelWindowExists([Model 3D view]),
+         GuiSelect([Model 3D view], [View], Do(GuiSet([DisplayAtom], Model), FrameViewCamera(Model)))),
+      If(WindowVisible(TreeView), DisplayTreeView(Model)),
+      If(WindowVisible(AppVar), DisplayAppVar(1)))],
+  [Shows the open model in the open views, the model tree and the application variables.],
+  [ShowModelInWindows], 0, [Engine]);
+
+{ Takes the model and the library out with their atoms and events, starts the clock again at 0,
+  gives the random streams back their fresh settings and forgets the model's file name. }
+RegisterFunction([EmptyModel], [Various], 0, 0,
+  [Do(If(Model <> 0, DestroyAtom(Model)), If(Library <> 0, DestroyAtom(Library)),
+      Repeat(1000, Do(Set(GeneratorRepetitive(Count), 0), Set(GeneratorAntithetic(Count), 0))),
+      Reset, gString(65535) := [])],
+  [Takes the model and the library out with their atoms and events and forgets the model's file name.],
+  [EmptyModel], 0, [Engine]);
+RegisterFunction([NewModelFile], [Various], 0, 0,
+  [Do(EmptyModel, CreateModel, ShowModelInWindows)],
+  [Puts a new, empty model in place of the open model.], [NewModelFile], 0, [Engine]);
+RegisterFunction([OpenModelFile], [Various], 1, 1,
+  [Do(DisplayWatches(0), EmptyModel, WaitCursor, ProgressBarForOpen(1, p(1)), ExecModelFile(p(1)),
+      gString(65535) := p(1), ProgressBarForOpen(0), NormalCursor, ShowModelInWindows)],
+  [Opens the model file in place of the open model.], [OpenModelFile(file name)], 0, [Engine]);
+RegisterFunction([ChooseModelFile], [Various], 0, 0,
+  [Do(gString(65534) := GetFileOpen([], [Model files (*.mod)|*.mod]),
+      If(StringLength(gString(65534)) > 0, OpenModelFile(gString(65534))))],
+  [Asks for a model file and opens it in place of the open model.], [ChooseModelFile], 0, [Engine]);
+
+{ The statements that rebuild the model, into the text file p(1): 1 when the whole file was
+  written. The file keeps its old content until the new one is complete (FileClear), so a file that
+  cannot be written is left as it was. }
+RegisterFunction([SaveRandomStreams], [Various], 0, 0,
+  [Repeat(1000, If(Or(GeneratorRepetitive(Count) = 1, GeneratorAntithetic(Count) = 1),
+      FileTextWrite(Concat([Set(GeneratorSeed(], String(Count, 0, 0), [), ], String(GeneratorSeed(Count), 0, 0),
+                           [); Set(GeneratorRepetitive(], String(Count, 0, 0), [), ],
+                           String(GeneratorRepetitive(Count), 0, 0), [); Set(GeneratorAntithetic(],
+                           String(Count, 0, 0), [), ], String(GeneratorAntithetic(Count), 0, 0), [);]))))],
+  [Writes the settings of the random streams that repeat their sequence or draw antithetic numbers.],
+  [SaveRandomStreams], 0, [Engine]);
+RegisterFunction([WriteModelFile], [Various], 1, 1,
+  [If(FileOpen(p(1)) = 1,
+      Do(FileClear,
+         If(Library <> 0, Do(SaveAtom(Library), ForAtomTreeUnder(Library, SaveAtom, 0),
+                             ForAtomTreeUnder(Library, SaveAtomConnect, 0), ForAtomTreeUnder(Library, SaveAtomEvents, 0),
+                             Library, SaveAtomConnect, SaveAtomEvents)),
+         SaveAtom(Model), SaveModel, Model, SaveAtomConnect, SaveAtomEvents,
+         SaveRandomStreams, SaveFinish, FileClose),
+      0)],
+  [Writes the model file; 1 when the whole file was written.], [WriteModelFile(file name)], 0, [Engine]);
+{ Saves the model as p(1) and keeps that name for the next save: 1 when saved, 0 when there is no
+  model or the file cannot be written (the error tracer says why and the file is left as it was). }
+RegisterFunction([SaveModelAs], [Various], 1, 1,
+  [If(Model = 0, 0, If(WriteModelFile(p(1)) = 1, Do(gString(65535) := p(1), 1), 0))],
+  [Saves the model into the file; 1 when saved.], [SaveModelAs(file name)], 0, [Engine]);
+{ The saves of the menus: a save that does not happen is said in a message. }
+RegisterFunction([SaveModelOrSay], [Various], 1, 1,
+  [If(Model = 0, Do(Msg([No model is open.]), 0),
+      If(SaveModelAs(p(1)) = 1, 1,
+         Do(Msg(Concat([The model could not be saved as ], p(1),
+                       [. The file was left as it was; the error tracer says why.])), 0)))],
+  [Saves the model into the file, or says why it could not; 1 when saved.], [SaveModelOrSay(file name)], 0,
+  [Engine]);
+RegisterFunction([SaveModelFile], [Various], 0, 0,
+  [Do(If(StringLength(gString(65535)) = 0, gString(65534) := GetFileSave([], [Model files (*.mod)|*.mod]),
+         gString(65534) := gString(65535)),
+      If(StringLength(gString(65534)) > 0, SaveModelOrSay(gString(65534)), 0))],
+  [Saves the model under the name it was opened or saved with, asking for one when it has none; 1 when saved.],
+  [SaveModelFile], 0, [Engine]);
+RegisterFunction([SaveModelFileAs], [Various], 0, 0,
+  [Do(gString(65534) := GetFileSave(gString(65535), [Model files (*.mod)|*.mod]),
+      If(StringLength(gString(65534)) > 0, SaveModelOrSay(gString(65534)), 0))],
+  [Asks for a name and saves the model under it; 1 when saved.], [SaveModelFileAs], 0, [Engine]);
+
+{ The commands of the automation object: "new model" puts a new, empty model in place of the open
+  one, "save model under same name" saves the model into the file it came from. }
+RegisterFunction([tkqfnc], [Various], 1, 1,
+  [If(CompareText(p(1), [new model]), NewModelFile)],
+  [Runs a command of the environment: "new model" puts an empty model in place of the open one.],
+  [tkqfnc(command)], 0, [Engine]);
+RegisterFunction([kernelfnc], [Various], 1, 1,
+  [If(CompareText(p(1), [save model under same name]),
+      If(StringLength(gString(65535)) > 0, SaveModelAs(gString(65535)), 0))],
+  [Runs a command of the kernel: "save model under same name" saves the model into the file it came
+   from.], [kernelfnc(command)], 0, [Engine]);
+RegisterFunction([UpdateModelName], [Various], 1, 1,
+  [gString(65535) := p(1)],
+  [Makes File name the name under which the model is saved.], [UpdateModelName(file name)], 0, [Engine]);

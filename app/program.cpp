@@ -1,0 +1,187 @@
+// The body of the program kq: it picks the windows of the environment (Qt windows with a display,
+// the headless ones without), builds the system through the application object, runs the frame
+// loop from Qt's event loop and frees everything again. Arguments: the script file to run first,
+// then the work folder.
+
+#include "app/program.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QObject>
+#include <QTimer>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "builtins/function_table.h"
+#include "environment/frame_events.h"
+#include "environment/qt_environment_services.h"
+#include "environment/resource_view_services.h"
+#include "guibuilder/core/guibuilder_core_services.h"
+#include "guibuilder/qt/qt_instances.h"
+#include "guibuilder/qt/qt_view_panels.h"
+#include "importers/cadimport_window/cad_import_window_services.h"
+#include "importers/dxf_gl/gl_dxf_drawing.h"
+#include "importers/model_gl/model_classes.h"
+#include "kernel/base/program_folder.h"
+#include "kernel/documents/resource_lists.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/sim/application.h"
+#include "links/com/automation_server.h"
+#include "links/live_link_services.h"
+#include "platform/openal_sound.h"
+#include "platform/picture_previews.h"
+#include "platform/qsettings_store.h"
+#include "views/gl_view_services.h"
+#include "views/ogl_globals.h"
+
+namespace {
+
+// The frame loop starts this long after Qt's event loop, as the windows of the start-up settle.
+constexpr int kMainLoopDelayMs = 50;
+
+// Off-screen platforms have nobody to look at windows: the headless environment serves there.
+bool HasDisplay() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+}
+
+// The environment's windows for the life of the run; the headless ones again afterwards, while Qt
+// still runs, so that no window outlives the application object of Qt.
+class TEnvironmentChoice {
+public:
+    TEnvironmentChoice() {
+        if (HasDisplay()) kq::InstallEnvironmentServices(std::make_unique<kq::TQtEnvironmentServices>());
+    }
+    ~TEnvironmentChoice() { kq::InstallEnvironmentServices(nullptr); }
+    TEnvironmentChoice(const TEnvironmentChoice&) = delete;
+    TEnvironmentChoice& operator=(const TEnvironmentChoice&) = delete;
+};
+
+// With a display the views draw with OpenGL (their drawing objects hold real textures) and the view
+// panels of forms open them; they go while Qt still runs, after the application, and OpenGL with them.
+class TViewChoice {
+public:
+    explicit TViewChoice(bool hasDisplay) : Installed_(hasDisplay) {
+        if (!hasDisplay) return;
+        auto views = std::make_unique<kq::TQtViewServices>();
+        kq::dxfgl::RegisterDxfDrawingClasses(views->ClassFactory());
+        kq::RegisterModelClasses(views->ClassFactory());
+        kq::WireViewPanels(views->Registry());
+        kq::InstallViewServices(std::move(views));
+    }
+    ~TViewChoice() {
+        if (!Installed_) return;
+        kq::UnwireViewPanels();
+        kq::InstallViewServices(nullptr);
+        kq::DoneOpenGL();
+    }
+    TViewChoice(const TViewChoice&) = delete;
+    TViewChoice& operator=(const TViewChoice&) = delete;
+
+private:
+    bool Installed_;
+};
+
+// Notes when Qt itself is asked to quit (by the session, or by the terminate hook).
+class TQuitWatch : public QObject {
+public:
+    bool Quit = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Quit) Quit = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+std::string Argument(int argc, char* argv[], int index) {
+    return index < argc ? argv[index] : "";
+}
+
+} // namespace
+
+namespace kq {
+
+void UseOffscreenWithoutDisplay() {
+    const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!hasDisplay && std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+// Qt keeps its runtime files in the folder a login session names in XDG_RUNTIME_DIR. A run outside
+// such a session (a service, a container, a CI job) gets the private folder Qt would make itself in
+// the temporary folder, without Qt's warning that the variable is missing. A folder of that name that
+// is not the user's own, or open to others, is left to Qt to refuse.
+void ProvideRuntimeFolder() {
+    if (std::getenv("XDG_RUNTIME_DIR") != nullptr) return;
+    const passwd* user = getpwuid(geteuid());
+    if (user == nullptr) return;
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string folder = std::string(temporary != nullptr && *temporary ? temporary : "/tmp") + "/runtime-" +
+                               user->pw_name;
+    mkdir(folder.c_str(), 0700);
+    struct stat status {};
+    if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid() ||
+        (status.st_mode & 077) != 0)
+        return;
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
+int RunProgram(QApplication& host, int argc, char* argv[], const std::function<void()>& started) {
+    TQuitWatch quitWatch;
+    host.installEventFilter(&quitWatch);
+    kq::InstallSettingsServices(std::make_unique<kq::TQSettingsStore>());
+    const bool hasDisplay = HasDisplay();
+    // The wizard is a modal window: only with a display to show it on.
+    if (hasDisplay)
+        kq::InstallImportServices(std::make_unique<kq::cadimport::TCadImportWindowServices>());
+    else
+        kq::InstallImportServices(std::make_unique<kq::cadimport::TCadImportServices>());
+    kq::InstallSoundLibrary(kq::DeviceSoundLibrary());
+    kq::InstallPreviewReader(kq::ReadPreviewPicture);
+    // The links serve with or without a display; they go while Qt still runs.
+    kq::InstallLinkServices(std::make_unique<kq::links::TLiveLinkServices>());
+    struct TLinksReset {
+        ~TLinksReset() { kq::InstallLinkServices(nullptr); }
+    } linksReset;
+    if (hasDisplay)
+        kq::gui::InstallQtGuiBuilder();
+    else
+        kq::gui::InstallWindowlessGuiBuilder();
+    // Live instances hold Qt windows: they go while Qt still runs, after the application.
+    struct TGuiBuilderReset {
+        ~TGuiBuilderReset() { kq::InstallGuiBuilderServices(nullptr); }
+    } guiBuilderReset;
+    TViewChoice views(hasDisplay);
+    TEnvironmentChoice environment;
+    kq::TKQApplication application;
+    const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2), kq::ProgramFolder()};
+    // Clients may call from before start-up on: their calls wait until the program has started. The
+    // server goes before the application does.
+    const auto automation = kq::links::StartAutomationServer(
+        arguments.FirstArgument.find(kq::kEmbeddingArgument) != std::string::npos);
+    kq::SetTerminateHook([] { QCoreApplication::quit(); });
+    if (!application.Startup(arguments, kq::InitFunctionTable)) return EXIT_FAILURE;
+    if (automation) automation->StartServing();
+    if (kq::TerminateRequested()) return EXIT_SUCCESS;
+    if (started) started();
+    QTimer::singleShot(kMainLoopDelayMs, [&] {
+        application.MainLoop([&quitWatch] {
+            kq::ProcessFrameEvents();
+            return quitWatch.Quit;
+        });
+        QCoreApplication::quit();
+    });
+    QApplication::exec();
+    kq::SetTerminateHook(nullptr);
+    return EXIT_SUCCESS;
+}
+
+} // namespace kq
+
