@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "builtins/function_table.h"
 #include "environment/frame_events.h"
 #include "environment/qt_environment_services.h"
 #include "environment/resource_view_services.h"
@@ -166,7 +167,7 @@ int RunProgram(QApplication& host, int argc, char* argv[], const std::function<v
     const auto automation = kq::links::StartAutomationServer(
         arguments.FirstArgument.find(kq::kEmbeddingArgument) != std::string::npos);
     kq::SetTerminateHook([] { QCoreApplication::quit(); });
-    if (!application.Startup(arguments)) return EXIT_FAILURE;
+    if (!application.Startup(arguments, kq::InitFunctionTable)) return EXIT_FAILURE;
     if (automation) automation->StartServing();
     if (kq::TerminateRequested()) return EXIT_SUCCESS;
     if (started) started();

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "builtins/function_table.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/headless_link_services.h"
 #include "kernel/services/service_registry.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make the table in %s\n", file.c_str());
         return 1;
     }
-    kq::InitializeCore(folder);
+    kq::InitializeCore(kq::InitFunctionTable, folder);
     kq::InstallLinkServices(std::make_unique<TDatabaseLinks>());
     std::string ignored;
     kq::gInterpreter->ExecuteCommand("Dim([n], vbValue, " + std::to_string(rows) + ")", ignored);

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 
+#include "builtins/function_table.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/sim/core_startup.h"
 #include "kernel/sim/simulator.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::filesystem::path folder = pattern;
-    kq::InitializeCore(folder.string());
+    kq::InitializeCore(kq::InitFunctionTable, folder.string());
     Command(std::string("Dim([n], vbValue, ") + argv[2] + ")");
     Command(std::string("Dim([duration], vbValue, ") + argv[3] + ")");
     Command("Dim([folder], vbString, [" + folder.string() + "])");

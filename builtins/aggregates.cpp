@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "builtins/function_table.h"
+#include "kernel/script/builtin_support.h"
 
 namespace kq {
 

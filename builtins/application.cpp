@@ -1,8 +1,8 @@
 #include "builtins/application.h"
 
-#include "kernel/sim/application.h"
-#include "builtins/builtin_support.h"
 #include "kernel/base/number_text.h"
+#include "kernel/script/builtin_support.h"
+#include "kernel/sim/application.h"
 #include "kernel/sim/assignment.h"
 
 namespace kq {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "builtins/builtin_support.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/sim/atom.h"

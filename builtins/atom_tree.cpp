@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/sim/atom_tree.h"
-#include "builtins/builtin_support.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/text_routines.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
@@ -17,6 +16,7 @@
 #include "kernel/sim/atom_handler.h"
 #include "kernel/sim/atom_name_table.h"
 #include "kernel/sim/atom_references.h"
+#include "kernel/sim/atom_tree.h"
 #include "kernel/sim/builtin_routines.h"
 
 namespace kq {

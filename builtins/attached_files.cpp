@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "builtins/builtin_support.h"
 #include "builtins/io_guard.h"
 #include "kernel/base/number_text.h"
 #include "kernel/files/text_file.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/settings/paths.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_handler.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "builtins/builtin_support.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/settings/com_server_path.h"
 
 namespace kq {

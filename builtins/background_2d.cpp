@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "builtins/builtin_support.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 

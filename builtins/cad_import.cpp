@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "kernel/files/file_conversion.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/import_services.h"
 #include "kernel/services/service_registry.h"
 

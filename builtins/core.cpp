@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "builtins/builtin_support.h"
 #include "builtins/function_table.h"
 #include "kernel/base/lang_texts.h"
+#include "kernel/script/builtin_support.h"
 
 namespace kq {
 

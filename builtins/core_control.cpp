@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "builtins/core.h"
 #include "builtins/function_table.h"
 #include "kernel/base/number_text.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/script/loop_counter.h"
 
 namespace kq {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "builtins/core.h"
 #include "builtins/function_table.h"
 #include "kernel/base/text_routines.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/sim/assignment.h"
 
 namespace kq {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "kernel/documents/window_commands.h"
 #include "kernel/files/bounded_input.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/text_routines.h"
 #include "kernel/documents/preferences_drawing.h"
 #include "kernel/documents/resource_lists.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/script/script_node.h"
 #include "kernel/services/guibuilder_services.h"

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "builtins/font_cache.h"
 #include "builtins/view_targets.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/script/script_node.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "builtins/builtin_support.h"
 #include "builtins/triggers.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"

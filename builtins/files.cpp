@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "builtins/builtin_support.h"
 #include "builtins/io_guard.h"
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/program_folder.h"
 #include "kernel/base/text_routines.h"
 #include "kernel/files/binary_filer.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/paths.h"

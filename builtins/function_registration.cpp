@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/lang_texts.h"
+#include "kernel/script/builtin_support.h"
 
 namespace kq {
 

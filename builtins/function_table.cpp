@@ -1,6 +1,7 @@
 #include "builtins/function_table.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "builtins/aggregates.h"
 #include "builtins/application.h"
@@ -64,14 +65,11 @@
 #include "builtins/view_targets.h"
 #include "builtins/views_2d.h"
 #include "builtins/visual_entries.h"
-#include "kernel/base/lang_texts.h"
-#include "kernel/services/trace.h"
+#include "kernel/script/default_routines.h"
 
 namespace kq {
 
 namespace {
-
-constexpr int kReservedIds[] = {522, 888};
 
 // Built-ins that run the routine of another one, when that one is built.
 struct TSharedRoutine {
@@ -157,20 +155,6 @@ const std::vector<TCategoryRegistration>& CategoryRegistrations() {
     return registrations;
 }
 
-bool IsReservedId(int id) {
-    for (int reserved : kReservedIds)
-        if (id == reserved) return true;
-    return false;
-}
-
-// Where no interpreter is set, the report still reaches the error tracer.
-void Report(const std::string& text) {
-    if (gInterpreter != nullptr)
-        gInterpreter->ReportError(text);
-    else
-        AddTraceLine(text, true);
-}
-
 void ShareRoutines(TFunctionTable& table) {
     for (const TSharedRoutine& shared : kSharedRoutines) {
         const TBuiltinFunction source = table[static_cast<std::size_t>(shared.SourceId)];
@@ -179,23 +163,6 @@ void ShareRoutines(TFunctionTable& table) {
 }
 
 } // namespace
-
-long double ReportInvalidExpression(int, TScriptNode*, std::string&) {
-    Report("Execution error: invalid expression");
-    return 0;
-}
-
-long double ReservedFunction(int, TScriptNode*, std::string& result) {
-    result.clear();
-    return 0;
-}
-
-long double UnbuiltRoutine(int, TScriptNode* node, std::string&) {
-    const std::string name = gInterpreter != nullptr ? gInterpreter->FunctionName(node->FunctionId)
-                                                     : std::to_string(node->FunctionId);
-    Report(GetLangText(3041) + " \"" + name + "\" " + GetLangText(3042));
-    return 0;
-}
 
 void ApplyRoutineRows(TFunctionTable& table, std::span<const TFunctionTableRow> rows) {
     for (const TFunctionTableRow& row : rows) {
@@ -211,10 +178,7 @@ void ApplyRoutineRows(TFunctionTable& table, std::span<const TFunctionTableRow> 
 
 void InitFunctionTable(TInterpreter& interpreter) {
     TFunctionTable& table = interpreter.FunctionTable;
-    table.Set(0, ReportInvalidExpression);
-    for (int id = 1; id < kFunctionTableSize; ++id)
-        table.Set(static_cast<std::size_t>(id),
-                  id <= kBuiltinCount && !IsReservedId(id) ? UnbuiltRoutine : ReservedFunction);
+    ResetFunctionTable(table);
     for (TCategoryRegistration registration : CategoryRegistrations())
         registration(table);
     ShareRoutines(table);

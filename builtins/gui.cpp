@@ -1,6 +1,6 @@
 #include "builtins/gui.h"
 
-#include "builtins/builtin_support.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/atom_references.h"

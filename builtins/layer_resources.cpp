@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/text_routines.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"

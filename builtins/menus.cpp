@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "builtins/builtin_support.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/script/callin.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "builtins/builtin_support.h"
 #include "builtins/triggers.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/atom.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/number_text.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/sim/atom_handler.h"
 #include "kernel/sim/atom_references.h"
 #include "kernel/sim/simulator.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "builtins/builtin_support.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_channels.h"
 #include "kernel/sim/atom_references.h"

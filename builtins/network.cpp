@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/text_routines.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/script/script_node.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"

@@ -1,6 +1,6 @@
 #include "builtins/ole_dde.h"
 
-#include "builtins/builtin_support.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_support.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/atom.h"

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/lang_texts.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/view_types.h"
 #include "kernel/sim/assignment.h"
 #include "kernel/sim/atom.h"

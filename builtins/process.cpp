@@ -15,8 +15,8 @@
 #include <memory>
 #include <utility>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/program_folder.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/paths.h"

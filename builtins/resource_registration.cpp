@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/documents/resource_lists.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/services/view_services.h"

@@ -1,6 +1,6 @@
 #include "builtins/save_statements.h"
 
-#include "builtins/builtin_support.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_handler.h"
 #include "kernel/sim/atom_references.h"

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <exception>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/assignment.h"
 #include "kernel/sim/timer_event.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "builtins/builtin_support.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"

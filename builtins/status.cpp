@@ -5,8 +5,8 @@
 #include <string>
 
 #include "builtins/atom_param_routines.h"
-#include "builtins/builtin_support.h"
 #include "kernel/base/number_text.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/sim/assignment.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_references.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <tuple>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/number_text.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/trace.h"
 #include "kernel/sim/assignment.h"
 #include "kernel/sim/distributions.h"

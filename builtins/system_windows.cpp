@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "builtins/graphs.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/documents/window_commands.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"

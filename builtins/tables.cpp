@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/number_text.h"
 #include "kernel/base/text_routines.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/paths.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "builtins/builtin_support.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/script/text_templates.h"
 
 namespace kq {

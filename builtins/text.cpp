@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/text_routines.h"
+#include "kernel/script/builtin_support.h"
 
 namespace kq {
 

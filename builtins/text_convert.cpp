@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/general_routines.h"
 #include "kernel/base/number_text.h"
 #include "kernel/base/text_routines.h"
+#include "kernel/script/builtin_support.h"
 
 namespace kq {
 

@@ -1,6 +1,6 @@
 #include "builtins/tracer_output.h"
 
-#include "builtins/builtin_support.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/trace.h"
 
 namespace kq {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "kernel/documents/rich_text.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"

@@ -11,11 +11,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/program_folder.h"
 #include "kernel/base/program_version.h"
 #include "kernel/files/binary_filer.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/script/callin.h"
 #include "kernel/settings/paths.h"
 

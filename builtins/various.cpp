@@ -13,10 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
 #include "kernel/files/scramblers.h"
+#include "kernel/script/builtin_support.h"
+#include "kernel/script/default_routines.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_support.h"
 #include "kernel/files/picture_conversion.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"

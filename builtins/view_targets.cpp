@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/number_text.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/sim/assignment.h"

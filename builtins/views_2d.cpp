@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "builtins/builtin_support.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/script/script_node.h"
 #include "kernel/script/text_slots.h"

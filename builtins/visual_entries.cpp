@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/text_routines.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"

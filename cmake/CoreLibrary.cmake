@@ -1,9 +1,8 @@
 # The core library: the simulation kernel and the built-in functions. It links no Qt and no
 # OpenGL; the check below fails the build when a source of it includes one of their headers.
 file(GLOB_RECURSE KQ_CORE_SOURCES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/kernel/*.cpp ${PROJECT_SOURCE_DIR}/kernel/*.h
-  ${PROJECT_SOURCE_DIR}/builtins/*.cpp ${PROJECT_SOURCE_DIR}/builtins/*.h
-  ${PROJECT_SOURCE_DIR}/builtins/*.def)
+  ${PROJECT_SOURCE_DIR}/kernel/*.cpp ${PROJECT_SOURCE_DIR}/kernel/*.h ${PROJECT_SOURCE_DIR}/kernel/*.def
+  ${PROJECT_SOURCE_DIR}/builtins/*.cpp ${PROJECT_SOURCE_DIR}/builtins/*.h)
 
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/core_is_free_of_qt.stamp

@@ -13,7 +13,6 @@
 #include <array>
 
 #include "environment/chart_colors.h"
-#include "environment/form_placement.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
 #include "kernel/script/interpreter.h"
@@ -23,6 +22,7 @@
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_handles.h"
 #include "kernel/sim/simulator.h"
+#include "platform/form_placement.h"
 
 namespace kq {
 

@@ -5,12 +5,12 @@
 #include <QVBoxLayout>
 
 #include "builtins/script_execution.h"
-#include "environment/form_placement.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
+#include "platform/form_placement.h"
 
 namespace kq {
 

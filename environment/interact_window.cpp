@@ -13,7 +13,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "environment/form_placement.h"
 #include "environment/resource_previews.h"
 #include "environment/script_editor.h"
 #include "environment/window_fit.h"
@@ -25,6 +24,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/sim/atom.h"
+#include "platform/form_placement.h"
 
 namespace kq {
 

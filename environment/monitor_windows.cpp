@@ -17,7 +17,6 @@
 
 #include <fstream>
 
-#include "environment/form_placement.h"
 #include "environment/window_fit.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
@@ -26,6 +25,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_handler.h"
+#include "platform/form_placement.h"
 
 namespace kq {
 

@@ -1,8 +1,6 @@
 #include "environment/qt_environment_services.h"
 #include "platform/qt_text.h"
 
-#include <map>
-
 #include <QApplication>
 #include <QColorDialog>
 #include <QEventLoop>
@@ -32,6 +30,7 @@
 #include "kernel/settings/preferences.h"
 #include "kernel/sim/application.h"
 #include "platform/file_filter.h"
+#include "platform/system_window_sources.h"
 #include "platform/window_translation.h"
 
 namespace kq {
@@ -198,19 +197,6 @@ void TQtEnvironmentServices::CloseSplash() {
     Splash_.reset();
 }
 
-namespace {
-
-std::map<TSystemWindow, std::function<QWidget*()>>& SystemWindowSources() {
-    static std::map<TSystemWindow, std::function<QWidget*()>> sources;
-    return sources;
-}
-
-} // namespace
-
-void SetSystemWindowSource(TSystemWindow window, std::function<QWidget*()> source) {
-    SystemWindowSources()[window] = std::move(source);
-}
-
 QWidget* TQtEnvironmentServices::SystemWindow(TSystemWindow window) {
     switch (window) {
     case TSystemWindow::Main: return Main_.get();
@@ -229,10 +215,7 @@ QWidget* TQtEnvironmentServices::SystemWindow(TSystemWindow window) {
     case TSystemWindow::ErrorTracer: return Trace_.ErrorTracer();
     case TSystemWindow::FunctionOverview: return &ScriptOverview();
     case TSystemWindow::Debugger: return Debugger_.get();
-    default: {
-        const auto source = SystemWindowSources().find(window);
-        return source != SystemWindowSources().end() && source->second ? source->second() : nullptr;
-    }
+    default: return SourcedSystemWindow(window);
     }
 }
 

@@ -10,7 +10,6 @@
 #include <QSplashScreen>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,10 +39,6 @@
 #include "kernel/services/trace.h"
 
 namespace kq {
-
-// Windows of other libraries that the window built-ins name (the Edit dialog, the Edit Fields
-// Overview): Source gives the window, or nullptr while there is none.
-void SetSystemWindowSource(TSystemWindow window, std::function<QWidget*()> source);
 
 // The input box of InputQuery, not yet shown: its prompt, which a script can make longer than the
 // screen is wide, wraps into lines.

@@ -14,9 +14,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "environment/form_placement.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/sim/table_window.h"
+#include "platform/form_placement.h"
 
 namespace kq {
 

@@ -7,10 +7,10 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "environment/form_placement.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/code_completion.h"
 #include "kernel/script/interpreter.h"
+#include "platform/form_placement.h"
 
 namespace kq {
 

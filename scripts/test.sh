@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The folders of the core library depend downwards only (see the top of CMakeLists.txt).
+# The folders of the tree depend downwards only (see the top of CMakeLists.txt).
 bash scripts/check-layers.sh
 
 bash scripts/install-deps.sh

@@ -7,8 +7,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "environment/form_placement.h"
 #include "kernel/services/edit_fields_overview.h"
+#include "platform/form_placement.h"
 
 namespace kq::gui {
 

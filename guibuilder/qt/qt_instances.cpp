@@ -1,6 +1,5 @@
 #include "guibuilder/qt/qt_instances.h"
 
-#include "environment/qt_environment_services.h"
 #include "guibuilder/qt/qt_canvas.h"
 #include "guibuilder/qt/qt_control_adapters.h"
 #include "guibuilder/qt/qt_edit_dialog.h"
@@ -40,6 +39,7 @@
 #include "guibuilder/core/guibuilder_core_services.h"
 #include "kernel/services/service_registry.h"
 #include "platform/key_codes.h"
+#include "platform/system_window_sources.h"
 
 namespace kq::gui {
 

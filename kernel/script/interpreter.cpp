@@ -5,9 +5,9 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "builtins/function_table.h"
 #include "kernel/base/text_routines.h"
 #include "kernel/script/break_watch.h"
+#include "kernel/script/default_routines.h"
 
 namespace kq {
 
@@ -71,9 +71,9 @@ struct TInterpreter::TFunctionIndex {
     std::uint32_t Edits = 0;
 };
 
-// The table is filled here so that no call node can ever hold an empty routine.
+// The table starts on the default routines so that no call node can ever hold an empty routine.
 TInterpreter::TInterpreter() {
-    InitFunctionTable(*this);
+    ResetFunctionTable(FunctionTable);
 }
 
 TInterpreter::~TInterpreter() {

@@ -402,6 +402,8 @@ public:
     std::vector<std::unique_ptr<TScriptVariable>> Variables;
     TScriptVariable* FindVariable(std::string_view name) const; // exact name
 
+    // The routine of every id: the default routines (default_routines.h) until start-up fills in the
+    // built-ins.
     TFunctionTable FunctionTable{};
 
     // --- Evaluator state ---

@@ -28,20 +28,20 @@ constexpr const char* kEngineOwner = "Engine";
 constexpr TBuiltinRow kBuiltins[] = {
 #define KQ_BUILTIN(id, name, category, minParams, maxParams, flags)                                          \
     {id, name, category, minParams, maxParams, flags},
-#include "builtins/vocabulary.def"
+#include "kernel/script/vocabulary.def"
 #undef KQ_BUILTIN
 };
 
 constexpr const char* kCategoryNames[] = {
 #define KQ_CATEGORY(number, name) name,
-#include "builtins/categories.def"
+#include "kernel/script/categories.def"
 #undef KQ_CATEGORY
 };
 
 constexpr TNamedConstantRow kNamedConstants[] = {
 #define KQ_CONSTANT(name, category, value, helpNumber, helpText, syntaxNumber, syntaxText)                   \
     {name, category, value, helpNumber, helpText, syntaxNumber, syntaxText},
-#include "builtins/named_constants.def"
+#include "kernel/script/named_constants.def"
 #undef KQ_CONSTANT
 };
 

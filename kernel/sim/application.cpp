@@ -144,8 +144,8 @@ void TKQApplication::SetFramesPerSecond(int framesPerSecond) {
 
 // --- Start-up -----------------------------------------------------------------------------------
 
-bool TKQApplication::Startup(const TStartupArguments& arguments) {
-    StartServices(arguments);
+bool TKQApplication::Startup(const TStartupArguments& arguments, TFunctionTableFill fillFunctionTable) {
+    StartServices(arguments, fillFunctionTable);
     if (!StartDrawing()) return false;
     Environment().CloseSplash();
     StartupDone_ = true;
@@ -155,7 +155,7 @@ bool TKQApplication::Startup(const TStartupArguments& arguments) {
 
 // The services in the order the later ones rely on; the windows are the environment's (headless
 // ones where there is no display).
-void TKQApplication::StartServices(const TStartupArguments& arguments) {
+void TKQApplication::StartServices(const TStartupArguments& arguments, TFunctionTableFill fillFunctionTable) {
     EnvironmentServices& environment = Environment();
     ViewServices& views = Views();
     environment.SetApplicationTitle(kApplicationTitle);
@@ -175,7 +175,7 @@ void TKQApplication::StartServices(const TStartupArguments& arguments) {
         environment.ShowApplicationSplash();
     else
         environment.ShowStandardSplash();
-    InitializeCore(workFolder);
+    InitializeCore(fillFunctionTable, workFolder);
     OwnsCore_ = true;
     // The remaining windows come after the core, whose start-up loads the language texts they show.
     environment.CreateWindows();

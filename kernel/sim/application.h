@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "kernel/sim/core_startup.h"
+
 namespace kq {
 
 inline constexpr const char* kApplicationTitle = "Korvantile Velastro 6";
@@ -44,9 +46,9 @@ public:
     TKQApplication(const TKQApplication&) = delete;
     TKQApplication& operator=(const TKQApplication&) = delete;
 
-    // Builds the system; true when the program may go on to its frame loop. The first script has
-    // run when it returns true.
-    bool Startup(const TStartupArguments& arguments);
+    // Builds the system, the interpreter's function table filled by FillFunctionTable; true when the
+    // program may go on to its frame loop. The first script has run when it returns true.
+    bool Startup(const TStartupArguments& arguments, TFunctionTableFill fillFunctionTable);
     // Runs frames until the program is asked to end. ProcessEvents lets the host's pending events
     // run once and answers whether the host itself has ended.
     void MainLoop(const std::function<bool()>& processEvents);
@@ -67,7 +69,7 @@ public:
     bool InMainLoop() const { return InMainLoop_; }
 
 private:
-    void StartServices(const TStartupArguments& arguments);
+    void StartServices(const TStartupArguments& arguments, TFunctionTableFill fillFunctionTable);
     bool StartDrawing();
     // Name taken from the folder the program was started in when it is relative.
     std::string FromStartFolder(const std::string& name) const;

@@ -10,11 +10,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
 #include "kernel/base/text_routines.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_handler.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/restore_on_exit.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_attributes.h"

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "builtins/function_table.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/service_registry.h"
@@ -28,22 +27,22 @@ void LoadPreferencesWithWorkFolder(const std::string& workFolder) {
     if (workFolder.back() != '/') gPreferences.WorkDirectory += '/';
 }
 
-void CreateInterpreter() {
+void CreateInterpreter(TFunctionTableFill fillFunctionTable) {
     gCoreInterpreter = std::make_unique<TInterpreter>();
     TInterpreter& interpreter = *gCoreInterpreter;
     gInterpreter = &interpreter;
     RegisterFunctionCategories(interpreter);
     RegisterBuiltinFunctions(interpreter);
     RegisterNamedConstants(interpreter);
-    InitFunctionTable(interpreter);
+    fillFunctionTable(interpreter);
 }
 
 } // namespace
 
-void InitializeCore(const std::string& workFolder) {
+void InitializeCore(TFunctionTableFill fillFunctionTable, const std::string& workFolder) {
     LoadLanguageModule(kDefaultLanguage);
     LoadPreferencesWithWorkFolder(workFolder);
-    CreateInterpreter();
+    CreateInterpreter(fillFunctionTable);
     gRandomGenerators = std::make_unique<TRandomGeneratorList>(kRandomStreamCount);
     gCoreSimulator = std::make_unique<TSimulator>(*gCoreInterpreter);
     gSimulator = gCoreSimulator.get();

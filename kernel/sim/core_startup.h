@@ -6,14 +6,20 @@
 
 namespace kq {
 
+class TInterpreter;
+
+// Puts the routines of the built-ins into an interpreter's function table. The built-ins lie above
+// the core, so start-up is handed theirs (InitFunctionTable of builtins/function_table.h).
+using TFunctionTableFill = void (*)(TInterpreter& interpreter);
+
 // In this order: the preferences get their defaults, and WorkFolder (when not empty; a missing
 // trailing "/" is added) becomes their work folder; the language texts are loaded; the interpreter
-// (gInterpreter) is made with its categories, built-ins, named constants and function table; the
-// random streams (gRandomGenerators) are made; the simulator (gSimulator) is made and reset with its
-// events cleared, which opens "kq.his" in the work folder (a failure there is reported and start-up
-// goes on); the preference items are registered; the interpreter gets the syntax help of every
-// built-in. Call FinalizeCore before calling it again.
-void InitializeCore(const std::string& workFolder = {});
+// (gInterpreter) is made with its categories, built-ins and named constants, and FillFunctionTable
+// fills its function table; the random streams (gRandomGenerators) are made; the simulator
+// (gSimulator) is made and reset with its events cleared, which opens "kq.his" in the work folder (a
+// failure there is reported and start-up goes on); the preference items are registered; the
+// interpreter gets the syntax help of every built-in. Call FinalizeCore before calling it again.
+void InitializeCore(TFunctionTableFill fillFunctionTable, const std::string& workFolder = {});
 
 // Frees the simulator, the random streams, the preference items and the interpreter; the globals
 // become empty. Nothing happens when the core is not initialised.

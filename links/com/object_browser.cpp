@@ -12,9 +12,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "environment/form_placement.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/settings_services.h"
+#include "platform/form_placement.h"
 #include "platform/window_translation.h"
 
 namespace kq::links {

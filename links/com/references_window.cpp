@@ -9,7 +9,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "environment/form_placement.h"
+#include "platform/form_placement.h"
 
 namespace kq::links {
 

@@ -6,8 +6,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 
-#include "environment/qt_environment_services.h"
 #include "links/database/form_database.h"
+#include "platform/system_window_sources.h"
 
 namespace kq::links {
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_support.h"
 #include "builtins/function_table.h"
 #include "kernel/base/lang_texts.h"
+#include "kernel/script/builtin_support.h"
+#include "kernel/script/default_routines.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {

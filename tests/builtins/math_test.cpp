@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/lang_texts.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/sim/distributions.h"
 #include "tests/builtins/script_test_fixture.h"
 

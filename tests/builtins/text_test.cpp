@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
+#include "kernel/script/builtin_support.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {

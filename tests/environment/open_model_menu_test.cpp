@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "builtins/function_table.h"
 #include "kernel/base/program_folder.h"
 #include "kernel/documents/clock_display.h"
 #include "kernel/script/interpreter.h"
@@ -49,7 +50,7 @@ protected:
         });
         Folder = fs::temp_directory_path() / ("kq_open_menu_" + std::to_string(::getpid()));
         fs::create_directories(Folder);
-        InitializeCore(Folder.string());
+        InitializeCore(InitFunctionTable, Folder.string());
         Environment().CreateWindows();
         Answering->Chosen = ProgramFolder() + "/examples/production_line.mod";
         ASSERT_TRUE(fs::exists(Answering->Chosen));

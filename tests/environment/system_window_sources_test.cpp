@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/system_window_sources.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {

@@ -11,8 +11,8 @@
 
 #include <functional>
 
-#include "builtins/builtin_support.h"
 #include "kernel/base/lang_texts.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/sim/atom_channels.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "builtins/builtin_support.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_handler.h"
 #include "tests/kernel/script/interpreter_fixture.h"

@@ -1,5 +1,6 @@
 #pragma once
-// An interpreter with the start-up registry, set as gInterpreter, and the error lines it reports.
+// An interpreter with the start-up registry and the built-ins in its function table, set as
+// gInterpreter, and the error lines it reports.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/function_table.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/trace.h"
@@ -33,6 +35,7 @@ protected:
         RegisterFunctionCategories(interpreter);
         RegisterBuiltinFunctions(interpreter);
         RegisterNamedConstants(interpreter);
+        InitFunctionTable(interpreter);
         LoadSyntaxHelp(interpreter);
         gInterpreter = &interpreter;
     }

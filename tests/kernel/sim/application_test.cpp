@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "builtins/function_table.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/headless_environment_services.h"
@@ -132,7 +133,7 @@ TEST(ApplicationFrameRate, FramesPerSecondSetTheFrameLengths) {
 class ApplicationFrameTest : public ApplicationFixture {
 protected:
     ApplicationFrameTest() {
-        InitializeCore(Folder.string());
+        InitializeCore(InitFunctionTable, Folder.string());
         Number("CreateModel");
     }
     ~ApplicationFrameTest() override {
@@ -272,7 +273,7 @@ protected:
     }
 
     bool Start(TKQApplication& application, const std::string& argument) {
-        return application.Startup({argument, "work", ProgramFolder.string() + "/"});
+        return application.Startup({argument, "work", ProgramFolder.string() + "/"}, InitFunctionTable);
     }
 
     fs::path StartFolder = Folder / "start";

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "builtins/function_table.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/trace.h"
 #include "kernel/settings/preferences.h"
@@ -43,7 +44,7 @@ private:
             PreviousSink = SetTraceSink([&errors](const std::string& text, bool isError) {
                 if (isError) errors.push_back(text);
             });
-            InitializeCore(Folder.string());
+            InitializeCore(InitFunctionTable, Folder.string());
         }
         ~TCore() {
             FinalizeCore();

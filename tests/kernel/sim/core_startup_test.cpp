@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/function_table.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/headless_settings_services.h"
@@ -84,12 +85,12 @@ TEST_F(StartedCoreTest, StartUpLoadsTheStoredSettingsAndTheGivenWorkFolderWins) 
     stored->WriteValue("\\Q7 Script", "Script Nesting", "500");
     stored->WriteValue("\\General", "Work Directory", (WorkFolder / "stored").string() + "/");
     std::unique_ptr<SettingsServices> previous = InstallSettingsServices(std::move(stored));
-    InitializeCore("");
+    InitializeCore(InitFunctionTable, "");
     EXPECT_EQ(gPreferences.MessageNesting, 7);
     EXPECT_EQ(gPreferences.ScriptNesting, 500);
     EXPECT_EQ(gPreferences.WorkDirectory, (WorkFolder / "stored").string() + "/");
     FinalizeCore();
-    InitializeCore(WorkFolder.string());
+    InitializeCore(InitFunctionTable, WorkFolder.string());
     EXPECT_EQ(gPreferences.MessageNesting, 7);
     EXPECT_EQ(gPreferences.WorkDirectory, WorkFolder.string() + "/");
     InstallSettingsServices(std::move(previous));
@@ -116,7 +117,7 @@ TEST_F(StartedCoreTest, FinalizeFreesTheCoreWhichCanStartAgain) {
     EXPECT_TRUE(gPreferenceItems.empty());
     FinalizeCore(); // nothing left to free
 
-    InitializeCore(WorkFolder.string());
+    InitializeCore(InitFunctionTable, WorkFolder.string());
     EXPECT_EQ(gPreferenceItems.size(), 2u);
     ASSERT_NE(gInterpreter, nullptr);
     std::string text;
@@ -124,12 +125,31 @@ TEST_F(StartedCoreTest, FinalizeFreesTheCoreWhichCanStartAgain) {
     EXPECT_TRUE(TakeErrors().empty());
 }
 
+// The built-ins lie above the core: start-up fills the function table with the routines it is handed,
+// once the vocabulary is registered, and a built-in left out reports that it is not available.
+TEST_F(StartedCoreTest, StartUpFillsTheTableWithTheHandedRoutinesAfterTheVocabulary) {
+    FinalizeCore();
+    static std::string nameSeenByFill;
+    InitializeCore(
+        [](TInterpreter& core) {
+            nameSeenByFill = core.FunctionName(154);
+            core.FunctionTable.Set(154, [](int, TScriptNode*, std::string&) -> long double { return 7; });
+        },
+        WorkFolder.string());
+    EXPECT_EQ(nameSeenByFill, "Count");
+    ASSERT_NE(gInterpreter, nullptr);
+    std::string text;
+    EXPECT_EQ(gInterpreter->ExecuteCommand("Count", text), 7);
+    EXPECT_EQ(gInterpreter->ExecuteCommand("Ln(1)", text), 0);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3041) + " \"Ln\" " + GetLangText(3042)});
+}
+
 TEST_F(StartedCoreTest, AWorkFolderWithoutHistoryIsReportedAndTheModelStillRuns) {
     FinalizeCore();
     std::filesystem::create_directories(WorkFolder);
     std::ofstream(WorkFolder / "plain") << "x";
     const std::string unwritable = (WorkFolder / "plain" / "sub").string();
-    InitializeCore(unwritable);
+    InitializeCore(InitFunctionTable, unwritable);
     EXPECT_EQ(gPreferences.WorkDirectory, unwritable + "/") << "the folder gets its trailing separator";
     EXPECT_EQ(TakeErrors(),
               std::vector<std::string>{"Could not open file '" + unwritable + "/kq.his' for writing."});

@@ -1,11 +1,11 @@
-#include "environment/form_placement.h"
+#include "platform/form_placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
-#include "kernel/settings/form_placement.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/form_placement.h"
 
 namespace kq {
 

@@ -1,4 +1,4 @@
-#include "builtins/builtin_support.h"
+#include "kernel/script/builtin_support.h"
 
 #include <limits>
 
