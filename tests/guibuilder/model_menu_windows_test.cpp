@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/function_table.h"
 #include "environment/interact_window.h"
 #include "environment/model_tree_window.h"
 #include "guibuilder/qt/qt_instances.h"
@@ -48,7 +49,7 @@ protected:
         });
         Folder = fs::temp_directory_path() / ("kq_model_menu_" + std::to_string(::getpid()));
         fs::create_directories(Folder);
-        InitializeCore(Folder.string());
+        InitializeCore(InitFunctionTable, Folder.string());
         Environment().CreateWindows();
         std::string text;
         gInterpreter->ExecuteCommand("ExecFile(PDir([kq.app]))", text);

@@ -156,7 +156,7 @@ TEST_F(ModellerJourney, AnAttributeEditedInTheAtomEditorIsSaved) {
     Modeller_.Then([] {
         MenuItem("&Model", "Model &tree").trigger();
         auto& tree = static_cast<TformAtomEditor&>(Environment().ModelTree());
-        ActionOf(tree, "&Editor").trigger();
+        ASSERT_TRUE(ActionOf(tree, "&Editor").isChecked()) << "the tree comes with its editor";
         const QList<QTreeWidgetItem*> found =
             tree.Tree().findItems(QStringLiteral("Machine 1"), Qt::MatchContains | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1);
