@@ -20,9 +20,9 @@
 #include <string>
 
 #include "builtins/function_table.h"
-#include "environment/frame_events.h"
-#include "environment/qt_environment_services.h"
-#include "environment/resource_view_services.h"
+#include "environment/main/frame_events.h"
+#include "environment/main/qt_environment_services.h"
+#include "environment/resources/resource_view_services.h"
 #include "guibuilder/core/guibuilder_core_services.h"
 #include "guibuilder/qt/qt_instances.h"
 #include "guibuilder/qt/qt_view_panels.h"

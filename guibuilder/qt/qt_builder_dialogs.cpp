@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "builtins/script_execution.h"
-#include "environment/script_editor.h"
+#include "environment/script/script_editor.h"
 #include "guibuilder/core/form_definition.h"
 #include "guibuilder/qt/qt_text.h"
 #include "kernel/base/general_routines.h"

@@ -14,7 +14,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 
-#include "environment/script_editor.h"
+#include "environment/script/script_editor.h"
 #include "guibuilder/qt/qt_icon_box.h"
 #include "guibuilder/qt/qt_shadow_combo_box.h"
 #include "guibuilder/qt/qt_shadow_edit.h"

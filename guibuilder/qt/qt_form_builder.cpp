@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "environment/window_fit.h"
+#include "environment/main/window_fit.h"
 #include "guibuilder/core/form_inspector.h"
 #include "guibuilder/qt/qt_inspector_grid.h"
 

@@ -25,8 +25,8 @@
 #include <exception>
 #include <strings.h>
 
-#include "environment/window_arranger.h"
-#include "environment/window_fit.h"
+#include "environment/main/window_arranger.h"
+#include "environment/main/window_fit.h"
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_inspector_grid.h"
 #include "guibuilder/qt/qt_palette_pictures.h"

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "environment/resource_manager_window.h"
+#include "environment/resources/resource_manager_window.h"
 #include "guibuilder/qt/qt_text.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"

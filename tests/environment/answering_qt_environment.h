@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "environment/qt_environment_services.h"
+#include "environment/main/qt_environment_services.h"
 
 namespace kq {
 

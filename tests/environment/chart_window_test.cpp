@@ -13,10 +13,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "environment/axis_ticks.h"
-#include "environment/chart_depth.h"
-#include "environment/chart_dialogs.h"
-#include "environment/chart_window.h"
+#include "environment/results/axis_ticks.h"
+#include "environment/results/chart_depth.h"
+#include "environment/results/chart_dialogs.h"
+#include "environment/results/chart_window.h"
 #include "kernel/sim/application.h"
 #include "tests/environment/result_windows_fixture.h"
 

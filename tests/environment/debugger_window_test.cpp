@@ -5,7 +5,7 @@
 #include <deque>
 #include <functional>
 
-#include "environment/debugger_window.h"
+#include "environment/script/debugger_window.h"
 #include "kernel/script/profiler_display.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"

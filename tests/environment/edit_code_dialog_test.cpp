@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "environment/edit_code_dialog.h"
+#include "environment/script/edit_code_dialog.h"
 #include "kernel/settings/preferences.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 

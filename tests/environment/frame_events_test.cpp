@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "environment/frame_events.h"
+#include "environment/main/frame_events.h"
 
 namespace kq {
 namespace {

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "environment/chart_colors.h"
-#include "environment/chart_dialogs.h"
-#include "environment/gantt_window.h"
+#include "environment/results/chart_colors.h"
+#include "environment/results/chart_dialogs.h"
+#include "environment/results/gantt_window.h"
 #include "tests/environment/result_windows_fixture.h"
 
 namespace kq {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "environment/fit_window.h"
-#include "environment/help_window.h"
-#include "environment/interact_window.h"
-#include "environment/script_overview.h"
-#include "environment/script_editor.h"
+#include "environment/main/help_window.h"
+#include "environment/results/fit_window.h"
+#include "environment/script/interact_window.h"
+#include "environment/script/script_editor.h"
+#include "environment/script/script_overview.h"
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/settings/preferences.h"
 #include "tests/environment/answering_qt_environment.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "environment/key_codes.h"
+#include "environment/main/key_codes.h"
 
 namespace kq {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "environment/layers_dialog.h"
-#include "tests/environment/answering_qt_environment.h"
+#include "environment/model/layers_dialog.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "tests/environment/answering_qt_environment.h"
 
 namespace kq {
 namespace {

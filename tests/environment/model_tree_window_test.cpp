@@ -20,9 +20,9 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
-#include "environment/atom_selector.h"
-#include "environment/interact_window.h"
-#include "environment/resource_manager_window.h"
+#include "environment/model/atom_selector.h"
+#include "environment/resources/resource_manager_window.h"
+#include "environment/script/interact_window.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/documents/clock_display.h"
 #include "kernel/documents/sound_system.h"

@@ -5,7 +5,7 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
-#include "environment/monitor_windows.h"
+#include "environment/run/monitor_windows.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/sim/atom.h"
 #include "tests/environment/window_script_fixture.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "environment/options_dialog.h"
+#include "environment/main/options_dialog.h"
 #include "kernel/settings/preferences_store.h"
 #include "platform/qsettings_store.h"
 #include "tests/environment/answering_environment.h"

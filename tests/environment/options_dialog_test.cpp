@@ -9,8 +9,8 @@
 #include <QTextLayout>
 #include <QTreeWidget>
 
-#include "environment/options_dialog.h"
-#include "environment/script_editor.h"
+#include "environment/main/options_dialog.h"
+#include "environment/script/script_editor.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/settings/preferences_store.h"
 #include "kernel/sim/preferences_changes.h"

@@ -9,8 +9,8 @@
 
 #include <cstdlib>
 
-#include "environment/database_aliases_page.h"
-#include "environment/options_dialog.h"
+#include "environment/main/database_aliases_page.h"
+#include "environment/main/options_dialog.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/database_aliases.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "environment/options_dialog.h"
+#include "environment/main/options_dialog.h"
 #include "kernel/settings/preferences_store.h"
 #include "links/serial/port_devices.h"
 #include "platform/qsettings_store.h"

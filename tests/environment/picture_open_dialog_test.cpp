@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
-#include "environment/picture_open_dialog.h"
+#include "environment/resources/picture_open_dialog.h"
 
 namespace kq {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "environment/picture_window.h"
-#include "environment/presentation_window.h"
+#include "environment/resources/picture_window.h"
+#include "environment/run/presentation_window.h"
 #include "tests/environment/answering_environment.h"
 
 namespace kq {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "environment/chart_window.h"
-#include "environment/gantt_window.h"
-#include "environment/report_printer.h"
+#include "environment/results/chart_window.h"
+#include "environment/results/gantt_window.h"
+#include "environment/results/report_printer.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "environment/chart_window.h"
-#include "environment/gantt_window.h"
+#include "environment/results/chart_window.h"
+#include "environment/results/gantt_window.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {

@@ -2,7 +2,7 @@
 
 #include <QTextDocument>
 
-#include "environment/rich_text_view.h"
+#include "environment/results/rich_text_view.h"
 
 namespace kq {
 namespace {

@@ -14,8 +14,8 @@
 #include <utility>
 #include <unistd.h>
 
-#include "environment/script_editor.h"
-#include "environment/script_overview.h"
+#include "environment/script/script_editor.h"
+#include "environment/script/script_overview.h"
 #include "kernel/settings/appearance_schemes.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/sim/preferences_changes.h"

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "environment/script_editor.h"
-#include "environment/text_editor_window.h"
+#include "environment/script/script_editor.h"
+#include "environment/script/text_editor_window.h"
 #include "kernel/documents/rich_text.h"
 #include "tests/environment/answering_environment.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "environment/trace_window.h"
+#include "environment/run/trace_window.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/script/interpreter.h"

@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "builtins/function_table.h"
-#include "environment/clock_window.h"
-#include "environment/interact_window.h"
-#include "environment/model_tree_window.h"
-#include "environment/monitor_windows.h"
-#include "environment/qt_environment_services.h"
-#include "environment/trace_window.h"
+#include "environment/main/qt_environment_services.h"
+#include "environment/model/model_tree_window.h"
+#include "environment/run/clock_window.h"
+#include "environment/run/monitor_windows.h"
+#include "environment/run/trace_window.h"
+#include "environment/script/interact_window.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/simulator.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "builtins/function_table.h"
-#include "environment/qt_environment_services.h"
+#include "environment/main/qt_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/simulator.h"
 #include "tests/kernel/script/interpreter_fixture.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "builtins/function_table.h"
-#include "environment/qt_environment_services.h"
+#include "environment/main/qt_environment_services.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/simulator.h"

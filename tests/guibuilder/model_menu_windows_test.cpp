@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "builtins/function_table.h"
-#include "environment/interact_window.h"
-#include "environment/model_tree_window.h"
+#include "environment/model/model_tree_window.h"
+#include "environment/script/interact_window.h"
 #include "guibuilder/qt/qt_instances.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/service_registry.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "environment/script_editor.h"
+#include "environment/script/script_editor.h"
 #include "guibuilder/core/form_definition.h"
 #include "guibuilder/core/form_inspector.h"
 #include "guibuilder/core/windowless_instances.h"

@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "environment/resource_manager_window.h"
+#include "environment/resources/resource_manager_window.h"
 #include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/view_services.h"

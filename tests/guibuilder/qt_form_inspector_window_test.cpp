@@ -16,7 +16,7 @@
 #include <fstream>
 #include <utility>
 
-#include "environment/window_arranger.h"
+#include "environment/main/window_arranger.h"
 #include "guibuilder/core/windowless_instances.h"
 #include "guibuilder/qt/qt_form_inspector_window.h"
 #include "guibuilder/qt/qt_inspector_grid.h"

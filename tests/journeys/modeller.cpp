@@ -14,8 +14,8 @@
 #include <exception>
 
 #include "app/program.h"
-#include "environment/main_window.h"
-#include "environment/qt_environment_services.h"
+#include "environment/main/main_window.h"
+#include "environment/main/qt_environment_services.h"
 #include "kernel/base/program_folder.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/service_registry.h"

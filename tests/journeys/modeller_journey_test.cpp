@@ -25,9 +25,9 @@
 #include <sstream>
 #include <string>
 
-#include "environment/main_window.h"
-#include "environment/model_tree_window.h"
-#include "environment/qt_environment_services.h"
+#include "environment/main/main_window.h"
+#include "environment/main/qt_environment_services.h"
+#include "environment/model/model_tree_window.h"
 #include "kernel/base/program_folder.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"

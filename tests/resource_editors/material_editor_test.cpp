@@ -1,14 +1,14 @@
 // The material editor: a new material with its defaults, editing an entry in place, the link of
 // ambient to diffuse, the texture, the checks of OK and the sphere it shows.
 
-#include "environment/material_editor.h"
+#include "environment/resources/material_editor.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 
-#include "environment/color_box.h"
+#include "environment/main/color_box.h"
 #include "kernel/documents/resource_editing.h"
 #include "tests/resource_editors/editor_fixture.h"
 

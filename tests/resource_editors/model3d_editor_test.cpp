@@ -1,7 +1,7 @@
 // The 3D model editor: loading a file as a new model, changing an entry's transformation (the file is
 // read again with the new values), the checks of OK, a file that does not load, and the filter.
 
-#include "environment/model3d_editor.h"
+#include "environment/resources/model3d_editor.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

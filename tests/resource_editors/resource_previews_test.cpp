@@ -1,7 +1,7 @@
 // The previews: the creator's material spheres and model pictures, the model panel's mouse, and the
 // zoom bar of the 2D preview window.
 
-#include "environment/resource_previews.h"
+#include "environment/resources/resource_previews.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The sound editor: what its values do to the sound list, and the "3D" switch that only a mono file
 // allows.
 
-#include "environment/sound_editor.h"
+#include "environment/resources/sound_editor.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

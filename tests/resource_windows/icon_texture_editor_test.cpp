@@ -1,6 +1,6 @@
 // The icon and texture editor: loading pictures into the model's lists, editing how they load, and
 // the messages with which it refuses what it cannot take.
-#include "environment/icon_texture_editor.h"
+#include "environment/resources/icon_texture_editor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "environment/color_box.h"
-#include "environment/resource_previews.h"
+#include "environment/main/color_box.h"
+#include "environment/resources/resource_previews.h"
 #include "kernel/documents/icon_texture_editing.h"
 #include "kernel/settings/preferences.h"
 #include "tests/resource_windows/resource_windows_fixture.h"

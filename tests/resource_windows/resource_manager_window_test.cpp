@@ -1,6 +1,6 @@
 // The resource manager window: its pages, thumbnails and descriptions, adding through the editors,
 // removing what atoms no longer use, and choosing entries.
-#include "environment/resource_manager_window.h"
+#include "environment/resources/resource_manager_window.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "environment/icon_texture_editor.h"
-#include "environment/model_tree_window.h"
-#include "environment/resource_previews.h"
-#include "environment/resource_view_services.h"
-#include "environment/sound_editor.h"
+#include "environment/model/model_tree_window.h"
+#include "environment/resources/icon_texture_editor.h"
+#include "environment/resources/resource_previews.h"
+#include "environment/resources/resource_view_services.h"
+#include "environment/resources/sound_editor.h"
 #include "tests/kernel/files/wave_builder.h"
 #include "tests/resource_windows/resource_windows_fixture.h"
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "environment/database_aliases_page.h"
-#include "environment/options_dialog.h"
+#include "environment/main/database_aliases_page.h"
+#include "environment/main/options_dialog.h"
 #include "kernel/settings/preferences_store.h"
 #include "platform/qsettings_store.h"
 #include "tests/environment/answering_environment.h"

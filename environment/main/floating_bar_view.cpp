@@ -1,0 +1,200 @@
+#include "environment/main/floating_bar_view.h"
+#include "platform/qt_text.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QImageReader>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+
+#include "environment/main/key_codes.h"
+
+namespace kq {
+
+namespace {
+
+} // namespace
+
+bool ButtonPictureLoads(const std::string& fileName) {
+    if (fileName.empty()) return false;
+    QImageReader reader(Q(fileName));
+    return reader.canRead();
+}
+
+TQtFloatingBar::TQtFloatingBar(QMainWindow& window, TCodeRunner runner)
+    : TFloatingBarModel(std::move(runner), ButtonPictureLoads), Window_(window) {
+    SetChangeListener([this] { Rebuild(); });
+    Rebuild();
+}
+
+TQtFloatingBar::~TQtFloatingBar() {
+    for (QPointer<QObject>& object : Built_) delete object.data();
+    for (auto& [number, bar] : ToolBars_) delete bar.data();
+}
+
+void TQtFloatingBar::Rebuild() {
+    RebuildMenus();
+    RebuildSpeedBars();
+}
+
+// The old menus may be the ones whose action is running: they go once the event loop comes back.
+void TQtFloatingBar::RebuildMenus() {
+    RemoveShortCuts();
+    for (QPointer<QObject>& object : Built_)
+        if (object) object->deleteLater();
+    Built_.clear();
+    QMenuBar* menuBar = Window_.menuBar();
+    for (QAction* action : menuBar->actions()) menuBar->removeAction(action);
+    menuBar->setVisible(HasMenuBar());
+    for (const auto& item : Root().Items) {
+        if (item->Items.empty()) {
+            auto* action = new QAction(Q(item->Caption), menuBar);
+            action->setEnabled(item->Enabled);
+            const TMenuItemNode* node = item.get();
+            QObject::connect(action, &QAction::triggered, [this, node] { Click(*node); });
+            menuBar->addAction(action);
+            Built_.emplace_back(action);
+            continue;
+        }
+        auto* menu = new QMenu(Q(item->Caption), menuBar);
+        menu->setEnabled(item->Enabled);
+        AddItems(*menu, *item);
+        menuBar->addMenu(menu);
+        Built_.emplace_back(menu);
+    }
+}
+
+void TQtFloatingBar::AddItems(QMenu& menu, const TMenuItemNode& parent) {
+    for (const auto& item : parent.Items) {
+        if (item->Caption == "-") {
+            menu.addSeparator();
+            continue;
+        }
+        if (!item->Items.empty()) {
+            QMenu* sub = menu.addMenu(Q(item->Caption));
+            sub->setEnabled(item->Enabled);
+            AddItems(*sub, *item);
+            continue;
+        }
+        QAction* action = menu.addAction(Q(item->Caption));
+        action->setEnabled(item->Enabled);
+        action->setCheckable(item->Checked);
+        action->setChecked(item->Checked);
+        if (item->ShortCut) {
+            action->setShortcut(KeySequenceOf(*item->ShortCut));
+            // Shortcuts act while the main window has the focus, menus open or not.
+            Window_.addAction(action);
+            ShortCuts_.emplace_back(action);
+        }
+        const TMenuItemNode* node = item.get();
+        QObject::connect(action, &QAction::triggered, [this, node] { Click(*node); });
+    }
+}
+
+void TQtFloatingBar::RemoveShortCuts() {
+    for (QPointer<QAction>& action : ShortCuts_)
+        if (action) Window_.removeAction(action); // no old shortcut may answer meanwhile
+    ShortCuts_.clear();
+}
+
+// The menus are rebuilt afterwards: the code may have changed the item's check mark.
+void TQtFloatingBar::Click(const TMenuItemNode& item) {
+    RunClick([&] { ClickItem(item); });
+    if (!Retired_) RebuildMenus();
+}
+
+template <class Run> void TQtFloatingBar::RunClick(Run run) {
+    struct TCount {
+        int& Clicks;
+        explicit TCount(int& clicks) : Clicks(clicks) { ++Clicks; }
+        ~TCount() { --Clicks; }
+    };
+    {
+        const TCount count(Clicks_);
+        run();
+    }
+    if (Retired_ && Clicks_ == 0 && Released_) Released_();
+}
+
+void TQtFloatingBar::Retire(std::function<void()> released) {
+    Retired_ = true;
+    Released_ = std::move(released);
+    RemoveShortCuts();
+    for (auto& [number, bar] : ToolBars_)
+        if (bar) bar->hide();
+}
+
+void TQtFloatingBar::RebuildSpeedBars() {
+    std::map<int, QPointer<QToolBar>> kept;
+    for (std::size_t index = 0; index < SpeedBars().size(); ++index) {
+        const TSpeedBar& model = SpeedBars()[index];
+        QPointer<QToolBar> bar = ToolBars_.count(model.Number) ? ToolBars_[model.Number] : nullptr;
+        if (!bar) {
+            bar = new QToolBar(&Window_);
+            bar->setObjectName(Q("Speedbar " + std::to_string(model.Number)));
+            bar->setFloatable(true);
+            bar->setMovable(true);
+            bar->toggleViewAction()->setVisible(false);
+            Window_.addToolBar(Qt::TopToolBarArea, bar);
+        }
+        ToolBars_.erase(model.Number);
+        bar->setWindowTitle(Q(model.ShownText));
+        for (QAction* action : bar->actions()) action->deleteLater();
+        bar->clear();
+        for (std::size_t button = 0; button < model.Buttons.size(); ++button) {
+            const TSpeedButton& data = model.Buttons[button];
+            QAction* action = data.Separator ? bar->addSeparator() : bar->addAction(QIcon(Q(data.ImageFile)), Q(data.Hint));
+            action->setToolTip(Q(data.Hint));
+            action->setVisible(data.Visible);
+            if (data.Separator) continue;
+            const int barIndex = static_cast<int>(index);
+            const int buttonIndex = static_cast<int>(button);
+            QObject::connect(action, &QAction::triggered,
+                             [this, barIndex, buttonIndex] { RunClick([&] { ClickButton(barIndex, buttonIndex); }); });
+        }
+        bar->setVisible(model.Visible);
+        kept[model.Number] = bar;
+    }
+    for (auto& [number, bar] : ToolBars_)
+        if (bar) bar->deleteLater();
+    ToolBars_ = std::move(kept);
+}
+
+QToolBar* TQtFloatingBar::ToolBarOf(int number) const {
+    const auto found = ToolBars_.find(number);
+    return found != ToolBars_.end() ? found->second.data() : nullptr;
+}
+
+int TQtFloatingBar::Height() const {
+    const int menuHeight = Window_.menuBar()->isVisibleTo(&Window_) ? Window_.menuBar()->sizeHint().height() : 0;
+    int barRow = 0; // docked speed bars share one row
+    for (const auto& [number, bar] : ToolBars_)
+        if (bar && bar->isVisibleTo(&Window_) && !bar->isFloating()) barRow = std::max(barRow, bar->sizeHint().height());
+    return menuHeight + barRow;
+}
+
+QMenu* TQtFloatingBar::NewSpeedBarMenu(QWidget* parent) {
+    if (SpeedBarMenu().empty()) return nullptr;
+    auto* menu = new QMenu(parent);
+    for (std::size_t entry = 0; entry < SpeedBarMenu().size(); ++entry) {
+        const TSpeedBarMenuEntry& data = SpeedBarMenu()[entry];
+        if (data.BarIndex < 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(Q(data.Caption));
+        action->setCheckable(true);
+        action->setChecked(data.Checked);
+        action->setEnabled(data.Enabled);
+        const int index = static_cast<int>(entry);
+        QObject::connect(action, &QAction::triggered, [this, index] { ClickSpeedBarMenuEntry(index); });
+    }
+    return menu;
+}
+
+} // namespace kq

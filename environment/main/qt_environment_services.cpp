@@ -1,0 +1,541 @@
+#include "environment/main/qt_environment_services.h"
+#include "platform/qt_text.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QIcon>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <thread>
+
+#include "environment/main/window_fit.h"
+#include "environment/resources/picture_open_dialog.h"
+#include "environment/results/fit_window.h"
+#include "environment/script/script_overview.h"
+#include "kernel/base/program_folder.h"
+#include "kernel/base/program_version.h"
+#include "kernel/script/callin.h"
+#include "kernel/script/code_completion.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/settings/preferences.h"
+#include "kernel/sim/application.h"
+#include "platform/file_filter.h"
+#include "platform/system_window_sources.h"
+#include "platform/window_translation.h"
+
+namespace kq {
+
+namespace {
+
+constexpr int kSplashWidth = 400, kSplashHeight = 200, kSplashTitlePoints = 18;
+constexpr const char* kApplicationSplashFile = "kqIntro.spl";
+constexpr std::chrono::milliseconds kSplashTime{3456};
+
+} // namespace
+
+TQtEnvironmentServices::TQtEnvironmentServices()
+    : Main_(std::make_unique<TformMain>([this](const std::string& script) { return RunCloseScript(script); })) {
+    // The lines also reach the output the program had before (standard output), as without a display.
+    PreviousSink_ = SetTraceSink([this](const std::string& text, bool isError) {
+        Trace_.AddTraceLine(text, isError);
+        if (PreviousSink_) PreviousSink_(text, isError);
+    });
+    Run().SetNumberInput([](const std::string& prompt, double value, double minimum, double maximum, int decimals) {
+        bool ok = false;
+        const double answer = QInputDialog::getDouble(QApplication::activeWindow(), Q(kApplicationTitle), Q(prompt),
+                                                      value, minimum, maximum, decimals, &ok);
+        return ok ? answer : value;
+    });
+    RunWindow_ = std::make_unique<TformRun>(Run());
+    ChartHost_.SetRegistry(&Charts_);
+    ChartHost_.MakePendingWindows();
+    GanttHost_.SetChart(&Gantt_);
+}
+
+TQtEnvironmentServices::~TQtEnvironmentServices() {
+    Run().SetNumberInput(nullptr);
+    SetTraceSink(PreviousSink_);
+}
+
+TDebuggerForm& TQtEnvironmentServices::Debugger() {
+    if (!Debugger_) Debugger_ = std::make_unique<TDebuggerForm>();
+    return *Debugger_;
+}
+
+void TQtEnvironmentServices::LoadWordList() {
+    ScriptOverview().LoadWordList();
+}
+
+std::string TQtEnvironmentServices::SelectedFunctionName() const {
+    return ScriptOverview().SelectedWord();
+}
+
+bool TQtEnvironmentServices::RunCloseScript(const std::string& script) {
+    const int errorsBefore = Trace_.ErrorLineCount();
+    std::string ignored;
+    EvaluateToTextCallback(script, ignored);
+    return Trace_.ErrorLineCount() == errorsBefore;
+}
+
+void TQtEnvironmentServices::ShowInformation(const std::string& text) {
+    QMessageBox::information(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text));
+}
+
+TAnswer TQtEnvironmentServices::AskWarning(const std::string& text, TQuestionButtons buttons) {
+    QMessageBox::StandardButtons shown = QMessageBox::Yes | QMessageBox::No;
+    if (buttons == TQuestionButtons::YesNoCancel) shown |= QMessageBox::Cancel;
+    switch (QMessageBox::warning(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text), shown)) {
+    case QMessageBox::Yes:
+        return TAnswer::Yes;
+    case QMessageBox::No:
+        return TAnswer::No;
+    default:
+        return TAnswer::Cancel;
+    }
+}
+
+bool TQtEnvironmentServices::ConfirmOkCancel(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, Q(ApplicationTitle()), Q(text), QMessageBox::Ok | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    return box.exec() == QMessageBox::Ok;
+}
+
+bool TQtEnvironmentServices::ApplicationTerminating() const {
+    return TerminateRequested();
+}
+
+void TQtEnvironmentServices::ProcessMessages() {
+    QApplication::processEvents();
+}
+
+// Entries are the parts of Items between "/", numbered from 1; an empty part is a separator that
+// still takes its number. The menu comes up and the call returns at once: a click stores the entry's
+// number later, while the caller handles the events.
+int TQtEnvironmentServices::ShowPopupMenu(int x, int y, const std::string& items) {
+    PopupMenuResult_ = 0;
+    if (!PopupMenu_) PopupMenu_ = std::make_unique<QMenu>();
+    QMenu& menu = *PopupMenu_;
+    menu.close();
+    menu.clear();
+    const QStringList parts = Q(items + "/").split('/');
+    for (int index = 0; index + 1 < parts.size(); ++index) {
+        if (parts[index].isEmpty()) {
+            menu.addSeparator();
+            continue;
+        }
+        const int number = index + 1;
+        menu.addAction(parts[index], [this, number] { PopupMenuResult_ = number; });
+    }
+    menu.popup(QPoint(x, y));
+    return PopupMenuResult_;
+}
+
+int TQtEnvironmentServices::WaitForPopupChoice(std::chrono::milliseconds limit) {
+    if (PopupMenuResult_ != 0 || !PopupMenu_) return PopupMenuResult_;
+    QEventLoop loop;
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    QObject::connect(PopupMenu_.get(), &QMenu::triggered, &loop, &QEventLoop::quit);
+    loop.exec();
+    return PopupMenuResult_;
+}
+
+void TQtEnvironmentServices::ShowError(const std::string& text) {
+    QMessageBox::critical(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text));
+}
+
+bool TQtEnvironmentServices::InformOrAbort(const std::string& text) {
+    return QMessageBox::information(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text),
+                                    QMessageBox::Ok | QMessageBox::Abort) == QMessageBox::Abort;
+}
+
+// The standard splash: the program's title on a plain picture.
+void TQtEnvironmentServices::ShowStandardSplash() {
+    QPixmap picture(kSplashWidth, kSplashHeight);
+    picture.fill(QColor(0, 64, 128));
+    QPainter painter(&picture);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPointSize(kSplashTitlePoints);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(picture.rect(), Qt::AlignCenter, Q(kApplicationTitle));
+    painter.end();
+    ShowSplash(picture);
+}
+
+// The application's own splash picture lies beside the program; one that does not load gives the
+// standard splash.
+void TQtEnvironmentServices::ShowApplicationSplash() {
+    QPixmap picture;
+    if (!picture.load(Q(ProgramFolder() + kApplicationSplashFile))) return ShowStandardSplash();
+    ShowSplash(picture);
+}
+
+void TQtEnvironmentServices::ShowSplash(const QPixmap& picture) {
+    Splash_ = std::make_unique<QSplashScreen>(picture);
+    Splash_->show();
+    QApplication::processEvents();
+}
+
+void TQtEnvironmentServices::CloseSplash() {
+    if (!Splash_) return;
+    while (std::chrono::steady_clock::now() - Started_ < kSplashTime) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Splash_->close();
+    Splash_.reset();
+}
+
+QWidget* TQtEnvironmentServices::SystemWindow(TSystemWindow window) {
+    switch (window) {
+    case TSystemWindow::Main: return Main_.get();
+    case TSystemWindow::RunControl: return RunWindow_.get();
+    case TSystemWindow::Table: return TableEdit_.get();
+    case TSystemWindow::TextEditor: return TextEditor_.get();
+    case TSystemWindow::Options: return Options_.get();
+    case TSystemWindow::ModelTree: return ModelTree_.get();
+    case TSystemWindow::Clock: return Clock_.get();
+    case TSystemWindow::Layers: return Layers_.get();
+    case TSystemWindow::Watches: return Watches_.get();
+    case TSystemWindow::ApplicationVariables: return ApplicationVariables_.get();
+    case TSystemWindow::Progress: return Status_.get();
+    case TSystemWindow::Interact: return Interact_.get();
+    case TSystemWindow::Tracer: return Trace_.MessageTracer();
+    case TSystemWindow::ErrorTracer: return Trace_.ErrorTracer();
+    case TSystemWindow::FunctionOverview: return &ScriptOverview();
+    case TSystemWindow::Debugger: return Debugger_.get();
+    default: return SourcedSystemWindow(window);
+    }
+}
+
+std::optional<TWindowPlacement> TQtEnvironmentServices::WindowPlacement(TSystemWindow window) {
+    const QWidget* widget = SystemWindow(window);
+    if (widget == nullptr) return HeadlessEnvironmentServices::WindowPlacement(window);
+    TWindowPlacement placement;
+    const QRect bounds = widget->frameGeometry();
+    placement.Left = bounds.left();
+    placement.Top = bounds.top();
+    placement.Width = bounds.width();
+    placement.Height = bounds.height();
+    placement.State = widget->isMaximized() ? kWindowMaximized : widget->isMinimized() ? kWindowMinimized : kWindowNormal;
+    placement.Visible = widget->isVisible();
+    placement.Resizable = window != TSystemWindow::RunControl && window != TSystemWindow::Options &&
+                          window != TSystemWindow::Clock;
+    return placement;
+}
+
+void TQtEnvironmentServices::CloseWindow(TSystemWindow window) {
+    if (window == TSystemWindow::Main) return;
+    if (QWidget* widget = SystemWindow(window); widget != nullptr && widget->isVisible()) widget->close();
+}
+
+void TQtEnvironmentServices::FocusWindow(TSystemWindow window) {
+    if (QWidget* widget = SystemWindow(window)) BringToFront(*widget);
+}
+
+void TQtEnvironmentServices::SetApplicationTitle(const std::string& title) {
+    HeadlessEnvironmentServices::SetApplicationTitle(title);
+    QApplication::setApplicationDisplayName(Q(title));
+}
+
+void TQtEnvironmentServices::TranslateForms() {
+    HeadlessEnvironmentServices::TranslateForms();
+    QApplication::setApplicationDisplayName(Q(ApplicationTitle()));
+    for (QWidget* window : QApplication::topLevelWidgets()) TranslateForm(window);
+}
+
+void TQtEnvironmentServices::CreateWindows() {
+    Gantt_.ResetAll();
+    TextEditor();
+    Options();
+}
+
+TformTextEditor& TQtEnvironmentServices::TextEditor() {
+    if (!TextEditor_) TextEditor_ = std::make_unique<TformTextEditor>();
+    return *TextEditor_;
+}
+
+void TQtEnvironmentServices::ShowTextEditor(const std::string& fileName, const std::string& filter) {
+    TextEditor().ShowEditor(fileName, filter);
+}
+
+void TQtEnvironmentServices::AddTextEditorPage(const std::string& fileName, bool rich) {
+    TextEditor().AddPage(fileName, rich);
+}
+
+TformOptions& TQtEnvironmentServices::Options() {
+    if (!Options_) Options_ = std::make_unique<TformOptions>(gPreferences, gAppScheme, Settings(), ScreenModesOfDisplay);
+    return *Options_;
+}
+
+// A dialog shown again starts from the preferences: edits left by Cancel are gone.
+void TQtEnvironmentServices::ShowOptionsDialog() {
+    TformOptions& options = Options();
+    if (!options.isVisible()) options.InitForm();
+    BringToFront(options);
+}
+
+// The about box is the program's own: its title and version.
+void TQtEnvironmentServices::ShowAboutBox() {
+    QMessageBox::about(QApplication::activeWindow(), Q(ApplicationTitle()),
+                       Q(std::string(kApplicationTitle) + "\n" + GetProgramFileVersion()));
+}
+
+TAtom* TQtEnvironmentServices::SelectAtom(TAtom* root, TAtom* preselected, int& choice,
+                                          const std::string& infoText, bool withChannels) {
+    TformSelectAtom selector;
+    selector.SetTreeImages(ModelTree_->TreeIcons());
+    return selector.SelectAtom(root, preselected, withChannels ? 1 : 0, infoText, choice);
+}
+
+TWindowHandle TQtEnvironmentServices::SystemWindowHandle(TSystemWindow window) {
+    return reinterpret_cast<TWindowHandle>(SystemWindow(window));
+}
+
+TWindowHandle TQtEnvironmentServices::GraphWindowHandle(int graph) {
+    auto* form = dynamic_cast<TChartForm*>(Charts_.FormOfGraph(graph));
+    return form != nullptr ? reinterpret_cast<TWindowHandle>(static_cast<QWidget*>(ChartHost_.WindowOf(*form))) : 0;
+}
+
+bool TQtEnvironmentServices::SetApplicationIcon(const std::string& fileName) {
+    const QIcon icon(Q(fileName));
+    if (icon.isNull() || icon.availableSizes().isEmpty()) return false;
+    QApplication::setWindowIcon(icon);
+    return true;
+}
+
+// Handles are compared with the windows that exist; a handle is never followed as an address.
+QWidget* TQtEnvironmentServices::TargetWindow(TWindowHandle window) {
+    if (window == 0) return nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (reinterpret_cast<TWindowHandle>(widget) == window) return widget;
+    return nullptr;
+}
+
+std::optional<TWindowPlacement> TQtEnvironmentServices::TargetPlacement(TWindowHandle window) {
+    const QWidget* widget = TargetWindow(window);
+    if (widget == nullptr) return std::nullopt;
+    TWindowPlacement placement;
+    const QRect bounds = widget->frameGeometry();
+    placement.Left = bounds.left();
+    placement.Top = bounds.top();
+    placement.Width = bounds.width();
+    placement.Height = bounds.height();
+    placement.State = widget->isMaximized() ? kWindowMaximized : widget->isMinimized() ? kWindowMinimized : kWindowNormal;
+    placement.Visible = widget->isVisible();
+    return placement;
+}
+
+void TQtEnvironmentServices::PlaceTarget(TWindowHandle window, const TWindowPlacement& placement) {
+    QWidget* widget = TargetWindow(window);
+    if (widget == nullptr) return;
+    if (placement.State == kWindowMaximized) return widget->showMaximized();
+    if (placement.State == kWindowMinimized) return widget->showMinimized();
+    if (widget->isMaximized() || widget->isMinimized()) widget->showNormal();
+    widget->move(placement.Left, placement.Top);
+    const QSize client(placement.Width - (widget->frameGeometry().width() - widget->width()),
+                       placement.Height - (widget->frameGeometry().height() - widget->height()));
+    // The size a script gives wins over the smallest size the window's layout would keep.
+    const QSize minimum = widget->minimumSize();
+    if (client.width() < minimum.width() || client.height() < minimum.height())
+        widget->setMinimumSize(minimum.boundedTo(client));
+    widget->resize(client);
+}
+
+void TQtEnvironmentServices::CloseTarget(TWindowHandle window) {
+    QWidget* widget = TargetWindow(window);
+    if (widget != nullptr && widget != Main_.get() && widget->isVisible()) widget->close();
+}
+
+void TQtEnvironmentServices::FocusTarget(TWindowHandle window) {
+    if (QWidget* widget = TargetWindow(window)) BringToFront(*widget);
+}
+
+void TQtEnvironmentServices::SetSystemWindowShown(TSystemWindow window, bool shown) {
+    QWidget* widget = SystemWindow(window);
+    if (widget == nullptr) return HeadlessEnvironmentServices::SetSystemWindowShown(window, shown);
+    if (!shown) return widget->hide();
+    // Shown again, the application variables name the atoms of now, not those of the last event.
+    if (window == TSystemWindow::ApplicationVariables) RefreshVariables();
+    widget->showNormal();
+    widget->raise();
+    widget->activateWindow();
+}
+
+// Message types: 0 plain, 1 information, 2 warning, 3 error.
+int TQtEnvironmentServices::ShowMessageBox(const std::string& text, int type) {
+    static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Information, QMessageBox::Warning,
+                                              QMessageBox::Critical};
+    QMessageBox box(icons[std::clamp(type, 0, 3)], Q(ApplicationTitle()), Q(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+    return 1;
+}
+
+std::unique_ptr<QInputDialog> MakeInputDialog(const std::string& caption, const std::string& prompt,
+                                              const std::string& text) {
+    auto dialog = std::make_unique<QInputDialog>(QApplication::activeWindow());
+    dialog->setWindowTitle(Q(caption));
+    dialog->setLabelText(Q(prompt));
+    dialog->setTextValue(Q(text));
+    for (QLabel* label : dialog->findChildren<QLabel*>()) label->setWordWrap(true);
+    return dialog;
+}
+
+bool TQtEnvironmentServices::InputQuery(const std::string& caption, const std::string& prompt, std::string& text) {
+    const std::unique_ptr<QInputDialog> dialog = MakeInputDialog(caption, prompt, text);
+    if (dialog->exec() != QDialog::Accepted) return false;
+    text = S(dialog->textValue());
+    return true;
+}
+
+namespace {
+
+// The one path chosen, or with MultiSelect every path followed by "|".
+std::string ChosenPaths(const QStringList& paths, bool multiSelect) {
+    if (!multiSelect) return paths.isEmpty() ? std::string() : paths.front().toStdString();
+    std::string result;
+    for (const QString& path : paths) result += path.toStdString() + "|";
+    return result;
+}
+
+} // namespace
+
+std::string TQtEnvironmentServices::ExecuteOpenDialog(const std::string& fileName, const std::string& filter,
+                                                      bool multiSelect, bool picture) {
+    QWidget* owner = QApplication::activeWindow();
+    if (picture) {
+        TPictureOpenDialog dialog(owner, Q(fileName), QtFileFilter(filter), multiSelect);
+        return dialog.exec() == QDialog::Accepted ? ChosenPaths(dialog.selectedFiles(), multiSelect) : std::string();
+    }
+    if (!multiSelect)
+        return QFileDialog::getOpenFileName(owner, QString(), Q(fileName), QtFileFilter(filter)).toStdString();
+    return ChosenPaths(QFileDialog::getOpenFileNames(owner, QString(), Q(fileName), QtFileFilter(filter)), true);
+}
+
+std::string TQtEnvironmentServices::ExecuteSaveDialog(const std::string& fileName, const std::string& filter) {
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), Q(fileName), QtFileFilter(filter))
+        .toStdString();
+}
+
+bool TQtEnvironmentServices::ExecuteColorDialog(std::int32_t& color) {
+    const QColor chosen = QColorDialog::getColor(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF),
+                                                 QApplication::activeWindow());
+    if (!chosen.isValid()) return false;
+    color = chosen.red() | chosen.green() << 8 | chosen.blue() << 16;
+    return true;
+}
+
+bool TQtEnvironmentServices::ExecutePrintDialog() {
+    if (!Printer_) Printer_ = std::make_unique<QPrinter>();
+    QPrintDialog dialog(Printer_.get(), QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::unique_ptr<TBitmap> TQtEnvironmentServices::WindowImage(TWindowHandle window) {
+    QWidget* widget = TargetWindow(window);
+    if (widget == nullptr) return nullptr;
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->Width = image.width();
+    bitmap->Height = image.height();
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * 3;
+    bitmap->Pixels.resize(rowBytes * static_cast<std::size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        std::copy_n(image.constScanLine(y), rowBytes, bitmap->Pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * y));
+    return bitmap;
+}
+
+bool TQtEnvironmentServices::PrintWindow(TWindowHandle window) {
+    QWidget* widget = TargetWindow(window);
+    if (widget == nullptr || !Printer_) return false;
+    const QPixmap picture = widget->grab();
+    QPainter painter;
+    if (!painter.begin(Printer_.get())) return false;
+    const QRect page = painter.viewport();
+    const QSize fitted = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawPixmap(QRect(page.topLeft(), fitted), picture);
+    return painter.end();
+}
+
+void TQtEnvironmentServices::PrinterSetup() {
+    if (!Printer_) Printer_ = std::make_unique<QPrinter>();
+    QPageSetupDialog dialog(Printer_.get(), QApplication::activeWindow());
+    dialog.exec();
+}
+
+// Help asked while the word overview is the active window is help on the word selected there.
+void TQtEnvironmentServices::ShowHelp(const std::string&, const std::string& topic) {
+    if (auto* overview = dynamic_cast<TformQ7ScriptOverview*>(QApplication::activeWindow()))
+        return Help_->ShowTopic(HelpTopicOfWord(overview->SelectedWord()));
+    Help_->ShowTopic(topic);
+}
+
+std::string TQtEnvironmentServices::BrowseForFolder(const std::string& title) {
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title)).toStdString();
+}
+
+void TQtEnvironmentServices::ShowMemoryMonitor() {
+    auto* monitor = new TformMemoryMonitor;
+    monitor->show();
+}
+
+void TQtEnvironmentServices::ShowDistributionFit(const TDistributionFit& fit) {
+    new TformFit(fit);
+}
+
+void TQtEnvironmentServices::SetProgressWindow(bool on) {
+    if (!on) return Status_.reset();
+    if (!Status_) Status_ = std::make_unique<TformStatus>();
+    Status_->show();
+}
+
+void TQtEnvironmentServices::ShowStatusForm(bool saveState) {
+    StatusExisted_ = Status_ != nullptr;
+    if (StatusExisted_ && saveState) Status_->SaveState();
+    if (!Status_) Status_ = std::make_unique<TformStatus>();
+    BringToFront(*Status_);
+    QApplication::processEvents();
+}
+
+void TQtEnvironmentServices::HideStatusForm(bool restoreState) {
+    if (!Status_) return;
+    if (!StatusExisted_) return Status_.reset();
+    if (restoreState)
+        Status_->RestoreState();
+    else
+        Status_->hide();
+}
+
+void TQtEnvironmentServices::SetStatusProgress(int position) {
+    if (Status_) Status_->SetPosition(position);
+}
+
+int TQtEnvironmentServices::GetStatusProgress() {
+    return Status_ ? Status_->Position() : 0;
+}
+
+void TQtEnvironmentServices::SetStatusProgressMax(int maximum) {
+    if (Status_) Status_->SetMaximum(maximum);
+}
+
+void TQtEnvironmentServices::SetStatusLine(const std::string& text) {
+    if (Status_) Status_->SetStatusText(text);
+}
+
+void TQtEnvironmentServices::Beep() {
+    QApplication::beep();
+}
+
+} // namespace kq

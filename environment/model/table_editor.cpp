@@ -1,0 +1,133 @@
+#include "environment/model/table_editor.h"
+#include "platform/qt_text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "kernel/base/lang_texts.h"
+#include "kernel/sim/atom.h"
+#include "kernel/sim/atom_tree.h"
+#include "kernel/sim/matrix.h"
+#include "kernel/sim/simulator.h"
+
+namespace kq {
+
+namespace {
+
+constexpr int kWidth = 435, kHeight = 300;
+constexpr int kRowHeight = 15;
+
+} // namespace
+
+// --- The window ---
+
+TformTableEdit::TformTableEdit() {
+    setWindowTitle(QStringLiteral("Table"));
+    resize(kWidth, kHeight);
+    SetMoveOptions(Grid_);
+    sgTable_ = new TStringGridView(Grid_, Model_, this);
+    sgTable_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    sgTable_->RowMoved = [this] { WriteBack(); };
+    auto* menuBar = new QMenuBar(this);
+    QMenu* edit = menuBar->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")), this, [this] { Cut(); });
+    edit->addAction(QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C")), this, [this] { Copy(); });
+    edit->addAction(QStringLiteral("&Paste"), QKeySequence(QStringLiteral("Ctrl+V")), this, [this] { Paste(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(sgTable_);
+    GridMenu_ = new TGridMenu(*sgTable_, [this]() -> TStringGrid& { return Grid_; }, [this] {
+        Reload();
+        WriteBack();
+    });
+    Model_.CellEdited = [this] {
+        if (Attached_) WriteBack();
+    };
+}
+
+// The view reads the grid anew, with its column widths.
+void TformTableEdit::Reload() {
+    Model_.Reload();
+    sgTable_->ApplyOptions();
+    sgTable_->ApplyColumnWidths();
+}
+
+void TformTableEdit::SetCaption(const std::string& caption) {
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+// Attaching again follows a refill from script: the view reads the grid anew.
+void TformTableEdit::SetCellEditHandlerAttached(bool attached) {
+    Attached_ = attached;
+    if (attached) Reload();
+}
+
+void TformTableEdit::ShowAndFocus() {
+    Reload();
+    show();
+    raise();
+    activateWindow();
+    sgTable_->setFocus();
+}
+
+void TformTableEdit::SetShown(bool shown) {
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setVisible(shown);
+}
+
+void TformTableEdit::SetGridShown(bool shown) {
+    Reload();
+    sgTable_->setVisible(shown);
+}
+
+void TformTableEdit::WriteBack() {
+    if (gSimulator == nullptr) return;
+    TAtom* atom = FindAtomByID(gSimulator->Handler.MainRoot, TableAtomID_);
+    if (atom != nullptr && atom->Table) atom->Table->FromGrid(Grid_);
+}
+
+void TformTableEdit::Copy() {
+    GridMenu_->CopySelection();
+}
+
+void TformTableEdit::Cut() {
+    Copy();
+    GridMenu_->ClearSelectedCells();
+}
+
+void TformTableEdit::Paste() {
+    const TGridRect selection = GridMenu_->Selection();
+    if (selection.Left < 0 || selection.Top < 0) return;
+    sgTable_->hide();
+    PasteCharacters(Grid_, selection, QApplication::clipboard()->text().toStdString());
+    Reload();
+    sgTable_->show();
+    sgTable_->setFocus();
+    WriteBack();
+}
+
+// Leaving the window writes the table back; coming back attaches the cell-edit handler.
+void TformTableEdit::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            Attached_ = true;
+        else
+            WriteBack();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TformTableEdit::closeEvent(QCloseEvent* event) {
+    WriteBack();
+    Attached_ = false;
+    event->accept();
+}
+
+} // namespace kq

@@ -1,0 +1,51 @@
+#pragma once
+// The table editor: one atom's table in a grid. Every edit, paste and cut goes back into the
+// atom's table at once; leaving or closing the window writes it back again.
+
+#include <QWidget>
+
+#include "environment/results/grid_menu.h"
+#include "environment/results/string_grid_view.h"
+#include "kernel/documents/string_grid.h"
+#include "kernel/services/environment_services.h"
+
+namespace kq {
+
+class TformTableEdit : public QWidget, public TableEditor {
+public:
+    TformTableEdit();
+
+    bool Visible() const override { return isVisible(); }
+    std::int32_t AtomNumber() const override { return TableAtomID_; }
+    void SetAtomNumber(std::int32_t atom) override { TableAtomID_ = atom; }
+    TStringGrid& Grid() override { return Grid_; }
+    void SetCaption(const std::string& caption) override;
+    void SetCellEditHandlerAttached(bool attached) override;
+    void ShowAndFocus() override;
+    void SetShown(bool shown) override;
+    void SetGridShown(bool shown) override;
+
+    void Cut();
+    void Copy();
+    void Paste();
+    TStringGridView& View() { return *sgTable_; }
+    TGridMenu& GridMenu() { return *GridMenu_; }
+    // The grid's cells into the table of the atom shown, when it still exists and has a table.
+    void WriteBack();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Reload();
+
+    std::int32_t TableAtomID_ = 0;
+    TStringGrid Grid_;
+    TStringGridModel Model_{Grid_};
+    TStringGridView* sgTable_;
+    TGridMenu* GridMenu_;
+    bool Attached_ = false;
+};
+
+} // namespace kq

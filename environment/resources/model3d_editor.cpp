@@ -1,0 +1,194 @@
+#include "environment/resources/model3d_editor.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "environment/main/dialog_buttons.h"
+#include "kernel/documents/resource_editing.h"
+#include "kernel/documents/resource_lists.h"
+#include "kernel/services/environment_services.h"
+#include "kernel/services/service_registry.h"
+
+namespace kq {
+namespace {
+
+std::string NameWithoutFolder(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+// Shows the status window around a load and hides it again on every path out.
+class TStatusScope {
+public:
+    explicit TStatusScope(const std::string& line) {
+        Environment().ShowStatusForm(false);
+        Environment().SetStatusLine(line);
+        Environment().SetStatusProgressMax(1000);
+        Environment().SetStatusProgress(0);
+    }
+    ~TStatusScope() { Environment().HideStatusForm(false); }
+    TStatusScope(const TStatusScope&) = delete;
+    TStatusScope& operator=(const TStatusScope&) = delete;
+};
+
+} // namespace
+
+TModel3DEditor::TModel3DEditor(QWidget* owner, std::int32_t id)
+    : QDialog(owner), Name(new QLineEdit), FileName(new QLineEdit), BrowseButton(new QPushButton("&Browse..")),
+      TransformGroup(TransformationGroup()) {
+    setWindowTitle("3D Model editor");
+    if (Views().Models3D().Get(id) != nullptr) EntryId_ = id;
+    auto* file = new QHBoxLayout;
+    file->addWidget(FileName, 1);
+    file->addWidget(BrowseButton);
+    auto* form = new QFormLayout;
+    form->addRow("Name", Name);
+    form->addRow("File name", file);
+    connect(BrowseButton, &QPushButton::clicked, this, &TModel3DEditor::Browse);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(TransformGroup);
+    layout->addStretch(1);
+    layout->addWidget(OkCancelButtons(*this));
+    resize(420, 260);
+}
+
+TModel3DEditor::~TModel3DEditor() {
+    Preview_.reset();
+    ReleaseModel();
+}
+
+QGroupBox* TModel3DEditor::TransformationGroup() {
+    auto* grid = new QGridLayout;
+    const char* rows[3][2] = {{"Translation", "Meter"}, {"Scale", "Factor"}, {"Rotation", "Degrees"}};
+    for (int row = 0; row < 3; ++row) {
+        grid->addWidget(new QLabel(rows[row][0]), row, 0);
+        for (int axis = 0; axis < 3; ++axis) {
+            QLineEdit*& edit = Values[static_cast<std::size_t>(row * 3 + axis)];
+            edit = new QLineEdit("0");
+            grid->addWidget(edit, row, axis + 1);
+        }
+        grid->addWidget(new QLabel(rows[row][1]), row, 4);
+    }
+    auto* group = new QGroupBox("Standard transform");
+    group->setLayout(grid);
+    return group;
+}
+
+std::string TModel3DEditor::Filter() const {
+    return FileTypeFilter("All 3D models", k3DFileTypes);
+}
+
+void TModel3DEditor::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (Shown_) return;
+    Shown_ = true;
+    ShowEntry();
+}
+
+void TModel3DEditor::ShowEntry() {
+    const R3DModel* entry = Views().Models3D().Get(EntryId_);
+    if (entry == nullptr) {
+        TransformGroup->hide();
+        return;
+    }
+    Name->setText(QString::fromStdString(entry->Name));
+    FileName->setText(QString::fromStdString(entry->FileName));
+    BrowseButton->setEnabled(false);
+    FileName->setEnabled(false);
+    LoadModel(entry->FileName, entry->Transformation);
+}
+
+void TModel3DEditor::ReleaseModel() {
+    if (Model_ != nullptr) Model_->Release();
+    Model_ = nullptr;
+}
+
+bool TModel3DEditor::LoadModel(const std::string& file, const std::optional<TModelTransformation>& transformation) {
+    ReleaseModel();
+    TStatusScope status("Loading " + NameWithoutFolder(file));
+    try {
+        const int row = Find3DFileType(file);
+        Model_ = Views().AnimClassFactory().CreateModel3D(row > 0 ? Model3DExtension(row) : FileExtension(file));
+        if (Model_ == nullptr) throw E3DModelEditor("3D models can only be loaded where 3D views can be shown.");
+        Model_->OnProgress = [](float fraction) { Environment().SetStatusProgress(static_cast<int>(fraction * 1000)); };
+        Transformation_ = transformation.value_or(
+            row > 0 ? k3DFileTypes[static_cast<std::size_t>(row) - 1].DefaultTransformation : TModelTransformation{});
+        Model_->LoadFromFile(file, BuildStandardTransformation(Transformation_));
+        Model_->OnProgress = nullptr;
+        const TTransformationTexts texts = StandardTransformationTexts(Transformation_);
+        for (std::size_t i = 0; i < texts.size(); ++i) Values[i]->setText(QString::fromStdString(texts[i]));
+        TransformGroup->show();
+        ShowPreview();
+        return true;
+    } catch (const std::exception& error) {
+        Environment().ShowError(std::string("Error loading 3D model. ") + error.what());
+        ReleaseModel();
+        TransformGroup->hide();
+        Preview_.reset();
+        return false;
+    }
+}
+
+// The preview window stands at the editor's right edge.
+void TModel3DEditor::ShowPreview() {
+    if (!Preview_) {
+        Preview_ = std::make_unique<TPreviewForm3D>();
+        const QRect frame = frameGeometry();
+        Preview_->setGeometry(frame.x() + frame.width(), frame.y(), frame.width(), std::min(400, frame.height()));
+        Preview_->SetupPanel();
+        QApplication::processEvents();
+        Preview_->setEnabled(true);
+        Preview_->show();
+    }
+    Preview_->SetModel(Model_);
+    Preview_->update();
+}
+
+void TModel3DEditor::Browse() {
+    const std::string file = Environment().ExecuteOpenDialog("", Filter(), false, false);
+    if (file.empty()) return;
+    LoadModel(file, std::nullopt);
+    FileName->setText(QString::fromStdString(file));
+    if (Name->text().isEmpty()) Name->setText(QString::fromStdString(NameWithoutFolder(file)));
+}
+
+void TModel3DEditor::Store() {
+    if (Model_ == nullptr) throw E3DModelEditor("No 3D model was loaded.");
+    if (Name->text().isEmpty()) throw E3DModelEditor("You must enter a name for this 3D model.");
+    TTransformationTexts texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = Values[i]->text().trimmed().toStdString();
+    const std::optional<TModelTransformation> values = ReadStandardTransformation(texts);
+    if (!values) throw E3DModelEditor("Standard transformation values are not valid numeric values.");
+    const std::string file = FileName->text().toStdString();
+    // The file is read again with the new values, so that rotations and scales of 0 come out right.
+    if (!SameStandardTransformation(*values, Transformation_) && !LoadModel(file, *values)) return;
+    EntryId_ = StoreModel(Views().Models3D(), EntryId_, Name->text().toStdString(), file, *Model_, *values);
+    R3DModel* entry = Views().Models3D().Modify(EntryId_);
+    entry->Preview = {};
+    if (Preview_) entry->Preview = Preview_->GetSnapshot().value_or(TBitmap{});
+    QDialog::accept();
+}
+
+void TModel3DEditor::accept() {
+    try {
+        Store();
+    } catch (const std::exception& error) {
+        Environment().ShowError(error.what());
+    }
+}
+
+std::int32_t EditModel3D(QWidget* parent, std::int32_t id) {
+    TModel3DEditor editor(parent, id);
+    return editor.exec() == QDialog::Accepted ? editor.EntryId() : 0;
+}
+
+} // namespace kq

@@ -1,0 +1,414 @@
+#include "environment/results/chart_dialogs.h"
+#include "platform/qt_text.h"
+
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "environment/results/chart_colors.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/services/environment_services.h"
+#include "kernel/services/service_registry.h"
+
+namespace kq {
+
+namespace {
+
+QDialogButtonBox* OkCancel(QDialog* dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+// A font button that gives its control the font chosen.
+QPushButton* FontButton(QWidget* control) {
+    auto* button = new QPushButton("&Font");
+    QObject::connect(button, &QPushButton::clicked, control, [control] {
+        bool ok = false;
+        const QFont font = QFontDialog::getFont(&ok, control->font(), control);
+        if (ok) control->setFont(font);
+        control->setFocus();
+    });
+    return button;
+}
+
+} // namespace
+
+// --- Titles -----------------------------------------------------------------------------------
+
+TTitlesForm::TTitlesForm(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Titles");
+    Pages_ = new QTabWidget(this);
+    TopText = new QPlainTextEdit;
+    TopVisible = new QCheckBox("&Visible");
+    LeftText = new QLineEdit;
+    LeftVisible = new QCheckBox("&Visible");
+    BottomText = new QLineEdit;
+    BottomVisible = new QCheckBox("&Visible");
+    SeriesList = new QListWidget;
+    LegendVisible = new QCheckBox("&Visible");
+    EditButton = new QPushButton("&Edit name");
+    Pages_->addTab(Page(TopText, TopVisible), "&Top text");
+    Pages_->addTab(Page(LeftText, LeftVisible), "&Left text");
+    Pages_->addTab(Page(BottomText, BottomVisible), "&Bottom text");
+    Pages_->addTab(Page(SeriesList, LegendVisible, EditButton), "&Legend");
+    connect(SeriesList, &QListWidget::itemDoubleClicked, this, [this] { EditName(); });
+    connect(SeriesList, &QListWidget::itemSelectionChanged, this,
+            [this] { EditButton->setEnabled(SeriesList->currentRow() >= 0); });
+    connect(EditButton, &QPushButton::clicked, this, [this] { EditName(); });
+    connect(this, &QDialog::accepted, this, [this] { Apply(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Pages_);
+    layout->addWidget(OkCancel(this));
+}
+
+QWidget* TTitlesForm::Page(QWidget* text, QCheckBox* visible, QWidget* extra) {
+    auto* page = new QWidget;
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(new QLabel(extra ? "&Series:" : "T&itle:"), 0, 0);
+    layout->addWidget(text, 1, 0, 1, 3);
+    layout->addWidget(visible, 2, 0);
+    layout->addWidget(FontButton(text), 2, 1);
+    if (extra) layout->addWidget(extra, 2, 2);
+    return page;
+}
+
+void TTitlesForm::Prepare(TChartForm& form) {
+    Form_ = &form;
+    TopText->setPlainText(QString::fromStdString(form.Title));
+    TopText->setFont(ToQFont(form.TitleFont));
+    TopVisible->setChecked(form.TitleVisible);
+    LeftVisible->setChecked(form.LeftTitle.Shown);
+    LeftText->setText(
+        QString::fromStdString(form.LeftTitle.Shown ? form.LeftTitle.Text : form.FLeftTitleAside));
+    LeftText->setFont(ToQFont(form.LeftTitle.Font));
+    BottomVisible->setChecked(form.BottomTitle.Shown);
+    BottomText->setText(
+        QString::fromStdString(form.BottomTitle.Shown ? form.BottomTitle.Text : form.FBottomTitleAside));
+    BottomText->setFont(ToQFont(form.BottomTitle.Font));
+    SeriesList->clear();
+    SeriesList->setFont(ToQFont(form.LegendFont));
+    for (const auto& s : form.Series)
+        SeriesList->addItem(QString::fromStdString(s->Title));
+    if (SeriesList->count() > 0) SeriesList->setCurrentRow(0);
+    EditButton->setEnabled(SeriesList->count() > 0);
+    LegendVisible->setChecked(form.LegendVisible);
+    LeftVisible->setEnabled(form.FKind != kChartPie);
+    BottomVisible->setEnabled(form.FKind != kChartPie);
+    Pages_->setCurrentIndex(kTopPage);
+}
+
+void TTitlesForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    switch (Pages_->currentIndex()) {
+    case kTopPage:
+        TopText->setFocus();
+        break;
+    case kLeftPage:
+        LeftText->setFocus();
+        LeftText->deselect();
+        break;
+    case kBottomPage:
+        BottomText->setFocus();
+        BottomText->deselect();
+        break;
+    default:
+        SeriesList->setFocus();
+        break;
+    }
+}
+
+void TTitlesForm::Apply() {
+    if (!Form_) return;
+    TChartForm& form = *Form_;
+    form.Title = TopText->toPlainText().toStdString();
+    FromQFont(TopText->font(), form.TitleFont);
+    form.TitleVisible = TopVisible->isChecked();
+    auto applyAxis = [](TChartForm::TAxisTitle& axis, std::string& aside, QLineEdit* text,
+                        QCheckBox* visible) {
+        axis.Shown = visible->isChecked();
+        axis.Text = axis.Shown ? text->text().toStdString() : std::string();
+        aside = axis.Shown ? std::string() : text->text().toStdString();
+        FromQFont(text->font(), axis.Font);
+    };
+    applyAxis(form.LeftTitle, form.FLeftTitleAside, LeftText, LeftVisible);
+    applyAxis(form.BottomTitle, form.FBottomTitleAside, BottomText, BottomVisible);
+    FromQFont(SeriesList->font(), form.LegendFont);
+    for (int i = 0; i < SeriesList->count() && i < form.SeriesCount(); ++i)
+        form.Series[static_cast<std::size_t>(i)]->Title = SeriesList->item(i)->text().toStdString();
+    form.LegendVisible = LegendVisible->isChecked();
+    form.FModified = true;
+    form.Changed();
+}
+
+void TTitlesForm::EditName() {
+    QListWidgetItem* item = SeriesList->currentItem();
+    if (!item) return;
+    if (const auto name = AskSeriesName(this, item->text().toStdString()))
+        item->setText(QString::fromStdString(*name));
+}
+
+std::optional<std::string> AskSeriesName(QWidget* parent, const std::string& name) {
+    bool ok = false;
+    const QString caption = Lang(6122) + " '" + QString::fromStdString(name) + "'";
+    const QString text =
+        QInputDialog::getText(parent, caption, caption, QLineEdit::Normal, QString::fromStdString(name), &ok);
+    if (!ok) return std::nullopt;
+    return text.toStdString();
+}
+
+std::optional<std::string> AskCustomFormat(QWidget* parent, const std::string& format) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        parent, "Custom Format...", "&Enter format:", QLineEdit::Normal, QString::fromStdString(format), &ok);
+    if (!ok) return std::nullopt;
+    return text.toStdString();
+}
+
+// --- Series style -----------------------------------------------------------------------------
+
+TPointerDialog::TPointerDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Style");
+    Styles = new QComboBox;
+    for (int id = 6008; id <= 6017; ++id)
+        Styles->addItem(Lang(id));
+    SizeEdit = new QSpinBox;
+    SizeEdit->setRange(1, 10);
+    ExplodeEdit = new QSpinBox;
+    ExplodeEdit->setRange(0, 25);
+    SizeLabel = new QLabel("&Size:");
+    SizeLabel->setBuddy(SizeEdit);
+    ExplodeLabel = new QLabel("&Out:");
+    ExplodeLabel->setBuddy(ExplodeEdit);
+    ColorButton = new QPushButton("&Color");
+    connect(ColorButton, &QPushButton::clicked, this, [this] {
+        const QColor chosen = QColorDialog::getColor(SampleColor, this);
+        if (chosen.isValid()) SampleColor = chosen;
+    });
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(Styles, 0, 0, 1, 2);
+    layout->addWidget(SizeLabel, 1, 0);
+    layout->addWidget(SizeEdit, 1, 1);
+    layout->addWidget(ExplodeLabel, 2, 0);
+    layout->addWidget(ExplodeEdit, 2, 1);
+    layout->addWidget(ColorButton, 3, 0);
+    layout->addWidget(OkCancel(this), 4, 0, 1, 2);
+    SetMode(1);
+}
+
+void TPointerDialog::SetMode(int mode) {
+    FMode = mode;
+    Styles->setEnabled(mode == 1);
+    SizeLabel->setEnabled(mode != 0);
+    SizeEdit->setEnabled(mode != 0);
+    ExplodeLabel->setVisible(mode == 2);
+    ExplodeEdit->setVisible(mode == 2);
+    SizeLabel->setVisible(mode != 2);
+    SizeEdit->setVisible(mode != 2);
+    if (mode != 1) Styles->setCurrentIndex(1);
+}
+
+// --- View point -------------------------------------------------------------------------------
+
+TViewPointForm::TViewPointForm(TChartForm& form, QWidget* parent)
+    : QDialog(parent), Form_(form), NotedThreeD_(form.ThreeD), Noted_(form.View3D) {
+    setWindowTitle("Viewpoint");
+    ThreeDCheck = new QCheckBox("&3 Dimensions");
+    OrthogonalCheck = new QCheckBox("&Orthogonal");
+    PercEdit = new QSpinBox;
+    PercEdit->setRange(1, 100);
+    PercEdit->setSingleStep(5);
+    RotationScroll = new QScrollBar(Qt::Horizontal);
+    ElevationScroll = new QScrollBar(Qt::Horizontal);
+    RotationScroll->setRange(0, 360);
+    ElevationScroll->setRange(0, 360);
+    auto* rotation = new QLabel;
+    auto* elevation = new QLabel;
+    auto* layout = new QFormLayout(this);
+    layout->addRow(ThreeDCheck);
+    layout->addRow(OrthogonalCheck);
+    layout->addRow("3D %:", PercEdit);
+    layout->addRow("&Rotation:", RotationScroll);
+    layout->addRow("", rotation);
+    layout->addRow("&Elevation", ElevationScroll);
+    layout->addRow("", elevation);
+    layout->addRow(OkCancel(this));
+    if (IsPie()) {
+        NotedPieAngle_ = form.Series.empty() ? 0 : form.Series.front()->RotationAngle;
+        Noted_.Orthogonal = false;
+        Noted_.Elevation = 315;
+        Noted_.Rotation = NotedPieAngle_;
+    }
+    ThreeDCheck->setChecked(form.ThreeD);
+    PercEdit->setValue(form.View3D.Percent);
+    OrthogonalCheck->setChecked(Noted_.Orthogonal);
+    RotationScroll->setValue(Noted_.Rotation);
+    ElevationScroll->setValue(Noted_.Elevation);
+    rotation->setNum(Noted_.Rotation);
+    elevation->setNum(Noted_.Elevation);
+    connect(ThreeDCheck, &QCheckBox::toggled, this, [this](bool on) {
+        Form_.ThreeD = on;
+        EnableControls();
+        Form_.Changed();
+    });
+    connect(OrthogonalCheck, &QCheckBox::toggled, this, [this](bool on) {
+        Form_.View3D.Orthogonal = on;
+        EnableControls();
+        Form_.Changed();
+    });
+    connect(PercEdit, &QSpinBox::valueChanged, this, [this](int value) {
+        Form_.View3D.Percent = value;
+        Form_.Changed();
+    });
+    connect(RotationScroll, &QScrollBar::valueChanged, this, [this, rotation](int value) {
+        rotation->setNum(value);
+        if (IsPie() && !Form_.Series.empty())
+            Form_.Series.front()->RotationAngle = value;
+        else
+            Form_.View3D.Rotation = value;
+        Form_.Changed();
+    });
+    connect(ElevationScroll, &QScrollBar::valueChanged, this, [this, elevation](int value) {
+        elevation->setNum(value);
+        Form_.View3D.Elevation = value;
+        Form_.Changed();
+    });
+    EnableControls();
+}
+
+void TViewPointForm::EnableControls() {
+    const bool on = ThreeDCheck->isChecked();
+    PercEdit->setEnabled(on);
+    OrthogonalCheck->setEnabled(on && !IsPie());
+    RotationScroll->setEnabled(IsPie() || (on && !OrthogonalCheck->isChecked()));
+    ElevationScroll->setEnabled(!IsPie() && on && !OrthogonalCheck->isChecked());
+}
+
+void TViewPointForm::done(int result) {
+    if (result != QDialog::Accepted) {
+        Form_.ThreeD = NotedThreeD_;
+        Form_.View3D = Noted_;
+        Form_.Changed();
+    }
+    QDialog::done(result);
+}
+
+// --- View port --------------------------------------------------------------------------------
+
+TViewPortForm::TViewPortForm(QWidget* parent) : QDialog(parent, Qt::Tool) {
+    setWindowTitle("View Port...");
+    HorizontalCheck = new QCheckBox("&Horizontal");
+    WidthEdit = new QLineEdit;
+    SmallerCheck = new QCheckBox("Allow &smaller");
+    VerticalCheck = new QCheckBox("&Vertical:");
+    FirstEdit = new QLineEdit("1");
+    LastEdit = new QLineEdit("0");
+    MarginCheck = new QCheckBox("&Create margin for values");
+    auto* layout = new QFormLayout(this);
+    layout->addRow(HorizontalCheck);
+    layout->addRow("Horizon-&width:", WidthEdit);
+    layout->addRow("", new QLabel("seconds"));
+    layout->addRow(SmallerCheck);
+    layout->addRow(VerticalCheck);
+    layout->addRow("&First Activity:", FirstEdit);
+    layout->addRow("&Last Activity:", LastEdit);
+    layout->addRow(MarginCheck);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
+    layout->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (ApplySettings()) hide();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
+    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
+            [this] { ApplySettings(); });
+    connect(HorizontalCheck, &QCheckBox::toggled, this, [this](bool on) {
+        WidthEdit->setEnabled(on);
+        SmallerCheck->setEnabled(on);
+    });
+    connect(VerticalCheck, &QCheckBox::toggled, this, [this] { VerticalChanged(); });
+    connect(MarginCheck, &QCheckBox::clicked, this, [this](bool on) {
+        if (MarginCheck->isEnabled()) FMarginTick = on;
+    });
+}
+
+void TViewPortForm::VerticalChanged() {
+    const bool on = VerticalCheck->isChecked();
+    FirstEdit->setEnabled(on);
+    LastEdit->setEnabled(on);
+    if (on && MarginCheck->isEnabled()) {
+        FMarginTick = MarginCheck->isChecked();
+        MarginCheck->setChecked(true);
+    } else if (!on) {
+        MarginCheck->setChecked(FMarginTick);
+    }
+    MarginCheck->setEnabled(!on);
+}
+
+void TViewPortForm::Open(TGanttChart& chart) {
+    Chart_ = &chart;
+    const TGanttViewPort& v = chart.FViewPort;
+    HorizontalCheck->setChecked(v.Horizontal);
+    SmallerCheck->setChecked(v.AllowSmaller);
+    WidthEdit->setText(QString::fromStdString(FormatShortest(v.Width)));
+    WidthEdit->setEnabled(v.Horizontal);
+    SmallerCheck->setEnabled(v.Horizontal);
+    FirstEdit->setText(QString::number(v.First));
+    LastEdit->setText(QString::number(v.Last));
+    FMarginTick = v.Margin;
+    MarginCheck->setEnabled(true);
+    VerticalCheck->setChecked(v.Vertical);
+    VerticalChanged();
+    MarginCheck->setChecked(v.Vertical ? true : v.Margin);
+    show();
+}
+
+bool TViewPortForm::Refuse(QLineEdit* edit, int textId) {
+    edit->setFocus();
+    std::string message = GetLangText(textId);
+    const std::size_t at = message.find("%s");
+    if (at != std::string::npos) message.replace(at, 2, edit->text().toStdString());
+    Environment().ShowInformation(message);
+    return false;
+}
+
+bool TViewPortForm::ApplySettings() {
+    if (!Chart_) return false;
+    long double width = 0, first = 0, last = 0;
+    const bool horizontal = HorizontalCheck->isChecked(), vertical = VerticalCheck->isChecked();
+    if (horizontal) {
+        if (!ReadNumber(WidthEdit->text().toStdString(), width)) return Refuse(WidthEdit, 6521);
+        if (width <= 0) return Refuse(WidthEdit, 6520);
+    }
+    if (vertical) {
+        if (!ReadNumber(FirstEdit->text().toStdString(), first)) return Refuse(FirstEdit, 6521);
+        if (first < 1 || first != static_cast<long long>(first)) return Refuse(FirstEdit, 6522);
+        if (!ReadNumber(LastEdit->text().toStdString(), last)) return Refuse(LastEdit, 6521);
+        if (last < 0 || last != static_cast<long long>(last)) return Refuse(LastEdit, 6522);
+        if (last >= 1 && last < first) return Refuse(LastEdit, 6523);
+    }
+    TGanttViewPort& v = Chart_->FViewPort;
+    v.Horizontal = horizontal;
+    if (horizontal) {
+        v.Width = static_cast<double>(width);
+        v.AllowSmaller = SmallerCheck->isChecked();
+    }
+    v.Vertical = vertical;
+    if (vertical) {
+        v.First = static_cast<std::int32_t>(first);
+        v.Last = static_cast<std::int32_t>(last);
+    }
+    v.Margin = FMarginTick;
+    Chart_->UndoZoom();
+    return true;
+}
+
+} // namespace kq

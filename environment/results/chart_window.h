@@ -1,0 +1,108 @@
+#pragma once
+// A chart window: shows one chart of the registry with QtCharts and offers the kind, display,
+// zoom, copy, print and file commands. With 3D on, the view draws the depth behind the series.
+
+#include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QMainWindow>
+#include <QPointer>
+#include <QToolBar>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "environment/results/chart_depth.h"
+#include "kernel/documents/charts.h"
+
+namespace kq {
+
+class TChartWindow : public QMainWindow {
+public:
+    TChartWindow(TCharts& charts, TChartForm& form);
+    ~TChartWindow() override;
+
+    TChartForm& Form() { return Form_; }
+    QChart* Chart() { return View_->chart(); }
+    TChartDepthView* View() { return View_; }
+    // Rebuilds the drawing and the state of the controls from the chart's data.
+    void Refresh();
+    // The chart as a picture, for printing and the clipboard.
+    QPixmap Picture();
+
+    // Commands of the buttons and menu items.
+    void LineButtonClick(bool down);
+    void KindButtonClick(QAction* button, int kind);
+    void PieButtonClick(bool down);
+    void StairButtonClick(bool down);
+    void DoSave();
+    void DoOpen();
+    void DoPrint();
+    void CopyData();
+    void ShowTitles(int page);
+    void ShowPointerDialog(int series, int point);
+    void ZoomBy(double factor);
+    void UndoZoom();
+
+    std::map<std::string, QAction*> Actions; // by the button's hint
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* AddAction(QToolBar* bar, const char* hint, bool checkable, std::function<void(bool)> handler);
+    void BuildControls();
+    void BuildMenus();
+    void UpdateControls();
+    void AddSeriesToChart(const TChartSeries& series, int position, QAbstractAxis* x, QAbstractAxis* y);
+    void ShowAxes(QAbstractAxis& bottom, QAbstractAxis& left);
+    void NoteZoom();
+    TCharts& Charts_;
+    TChartForm& Form_;
+    TChartDepthView* View_;
+    QToolBar *ToolBar_, *ZoomBar_;
+    QAction *LineItem_, *PieItem_;
+    QAction *LeftTextItem_, *BottomTextItem_, *TopTextItem_, *ThreeDItem_, *TypeMenu_;
+    bool Refreshing_ = false;
+    bool RefreshPending_ = false;
+};
+
+// The registry's windows: one per chart, made with the chart and dropped with it.
+class TQtChartHost : public TChartHost {
+public:
+    TQtChartHost() = default;
+    TQtChartHost(const TQtChartHost&) = delete;
+    TQtChartHost& operator=(const TQtChartHost&) = delete;
+    // Deletes the windows still open.
+    ~TQtChartHost() override;
+    void Created(TChartForm& form) override;
+    bool Show(TChartForm& form) override;
+    bool Print(TChartForm& form) override;
+    TChartWindow* WindowOf(const TChartForm& form);
+    void SetRegistry(TCharts* charts) { Charts_ = charts; }
+    // Windows of charts made before the registry was set.
+    void MakePendingWindows();
+
+private:
+    TCharts* Charts_ = nullptr;
+    std::vector<TChartForm*> Pending_;
+    std::vector<QPointer<TChartWindow>> Windows_;
+};
+
+// Prints Picture on the default printer, once per copy asked for; without a printer it goes to
+// the PDF file FallbackPdf. False when nothing could be written.
+bool PrintPicture(const QPixmap& picture, const QString& title, const QString& fallbackPdf);
+
+// The print command of the windows: a print dialog, then Picture once per copy; without a
+// printer the PDF file FallbackPdf, without a dialog.
+bool PrintWithDialog(QWidget* parent, const QPixmap& picture, const QString& title,
+                     const QString& fallbackPdf);
+
+// A file filter of the language texts ("description|pattern|...") as the file dialogs take it.
+QString FileDialogFilter(int textId);
+QString FileDialogFilterOf(const QString& filter);
+
+} // namespace kq

@@ -1,0 +1,521 @@
+#include "environment/results/gantt_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolBar>
+#include <QToolTip>
+
+#include <cmath>
+
+#include "environment/results/axis_ticks.h"
+#include "environment/results/chart_colors.h"
+#include "environment/results/chart_dialogs.h"
+#include "environment/results/chart_window.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/base/number_text.h"
+#include "kernel/services/environment_services.h"
+#include "kernel/services/service_registry.h"
+
+namespace kq {
+
+namespace {
+
+constexpr int kMargin = 8;
+constexpr double kBarHalfHeight = 0.3;
+
+const std::vector<TGanttSeries>& ShownSeries(const TGanttChart& chart) {
+    return chart.FSwapped ? chart.ActivitySeries : chart.Sequences;
+}
+
+int FirstShownPosition(const TGanttChart& chart) {
+    return chart.FSwapped ? chart.SequenceCount() : 0;
+}
+
+int RowCount(const TGanttChart& chart) {
+    return chart.FSwapped ? chart.SequenceCount() : chart.ActivityCount();
+}
+
+} // namespace
+
+// --- Drawing ----------------------------------------------------------------------------------
+
+TGanttView::TGanttView(TGanttChart& chart, QWidget* parent) : QWidget(parent), Chart_(chart) {
+    setMouseTracking(true);
+    setMinimumSize(300, 200);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+}
+
+void TGanttView::Ranges(double& t0, double& t1, double& r0, double& r1) const {
+    if (!Chart_.BottomAxis.Automatic) {
+        t0 = Chart_.BottomAxis.Minimum;
+        t1 = Chart_.BottomAxis.Maximum;
+    } else {
+        t0 = 0;
+        t1 = 0;
+        bool any = false;
+        for (const TGanttSeries& s : ShownSeries(Chart_))
+            for (const TGanttJob& j : s.Jobs) {
+                t0 = any ? std::min(t0, j.Start) : j.Start;
+                t1 = any ? std::max(t1, j.End) : j.End;
+                any = true;
+            }
+    }
+    if (t1 <= t0) t1 = t0 + 1;
+    if (!Chart_.LeftAxis.Automatic) {
+        r0 = Chart_.LeftAxis.Minimum;
+        r1 = Chart_.LeftAxis.Maximum;
+    } else {
+        r0 = -0.5;
+        r1 = std::max(RowCount(Chart_), 1) - 0.5;
+    }
+    if (r1 <= r0) r1 = r0 + 1;
+}
+
+QRectF TGanttView::PlotArea() const {
+    const QFontMetrics metrics(font());
+    int labels = 0;
+    for (int r = 0; r < RowCount(Chart_); ++r)
+        labels = std::max(labels, metrics.horizontalAdvance(
+                                      QString::fromStdString(Chart_.LeftAxisLabel(std::to_string(r)))));
+    int legend = 0;
+    if (Chart_.LegendVisible)
+        for (const TGanttSeries& s : ShownSeries(Chart_))
+            if (s.InLegend)
+                legend = std::max(legend, metrics.horizontalAdvance(QString::fromStdString(s.Title)) + 30);
+    const int line = metrics.height();
+    return QRectF(kMargin + line + labels + 6, kMargin + 2 * line, 0, 0)
+        .adjusted(0, 0, width() - 2 * kMargin - line - labels - 6 - legend,
+                  height() - 2 * kMargin - 5 * line);
+}
+
+double TGanttView::TimeToX(double t) const {
+    double t0, t1, r0, r1;
+    Ranges(t0, t1, r0, r1);
+    const QRectF plot = PlotArea();
+    return plot.left() + (t - t0) / (t1 - t0) * plot.width();
+}
+
+double TGanttView::XToTime(double x) const {
+    double t0, t1, r0, r1;
+    Ranges(t0, t1, r0, r1);
+    const QRectF plot = PlotArea();
+    return t0 + (x - plot.left()) / plot.width() * (t1 - t0);
+}
+
+// The first row is at the top: the row axis runs downwards.
+double TGanttView::RowToY(double row) const {
+    double t0, t1, r0, r1;
+    Ranges(t0, t1, r0, r1);
+    const QRectF plot = PlotArea();
+    return plot.top() + (row - r0) / (r1 - r0) * plot.height();
+}
+
+QRectF TGanttView::BarRect(const TGanttJob& job) const {
+    const double top = RowToY(job.Y - kBarHalfHeight), bottom = RowToY(job.Y + kBarHalfHeight);
+    return QRectF(QPointF(TimeToX(job.Start), top), QPointF(TimeToX(job.End), bottom));
+}
+
+int TGanttView::HitTest(const QPoint& point, int& series, int& job) const {
+    const std::vector<TGanttSeries>& shown = ShownSeries(Chart_);
+    for (int s = static_cast<int>(shown.size()) - 1; s >= 0; --s)
+        for (int j = 0; j < shown[static_cast<std::size_t>(s)].Count(); ++j) {
+            const QRectF bar = BarRect(shown[static_cast<std::size_t>(s)].Jobs[static_cast<std::size_t>(j)]);
+            const QRect pixels = bar.toAlignedRect();
+            if (!pixels.adjusted(0, 0, 1, 0).contains(point)) continue;
+            series = FirstShownPosition(Chart_) + s;
+            job = j;
+            if (Chart_.FAllowResize && !Chart_.FLocked && pixels.width() > 2) {
+                if (point.x() <= pixels.left() + 1) return 2;
+                if (point.x() >= pixels.right()) return 3;
+            }
+            return 1;
+        }
+    return 0;
+}
+
+void TGanttView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QFontMetrics metrics(font());
+    const QRectF plot = PlotArea();
+    double t0, t1, r0, r1;
+    Ranges(t0, t1, r0, r1);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(0, kMargin, width(), metrics.height()), Qt::AlignHCenter,
+               QString::fromStdString(Chart_.Title).replace('\n', ' '));
+    p.drawRect(plot);
+    // Time axis: ticks, grid lines and labels in the chart's time format.
+    const double step = RoundTickStep(t1 - t0, 8);
+    for (double t = std::ceil(t0 / step) * step; t <= t1 + step * 1e-9; t += step) {
+        const double x = TimeToX(t);
+        p.setPen(QColor(220, 220, 220));
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        p.setPen(Qt::black);
+        const QString label = QString::fromStdString(Chart_.BottomAxisLabel(FormatShortest(t)));
+        p.drawText(QRectF(x - 60, plot.bottom() + 2, 120, metrics.height()), Qt::AlignHCenter, label);
+    }
+    p.drawText(QRectF(plot.left(), plot.bottom() + metrics.height() + 4, plot.width(), metrics.height()),
+               Qt::AlignHCenter, QString::fromStdString(Chart_.BottomTitle));
+    // Row axis: the names of the rows.
+    for (int r = static_cast<int>(std::ceil(r0)); r <= std::floor(r1); ++r) {
+        const QString name = QString::fromStdString(Chart_.LeftAxisLabel(std::to_string(r)));
+        p.drawText(QRectF(0, RowToY(r) - metrics.height() / 2.0, plot.left() - 4, metrics.height()),
+                   Qt::AlignRight, name);
+    }
+    p.save();
+    p.translate(kMargin, plot.center().y());
+    p.rotate(-90);
+    p.drawText(QRectF(-plot.height() / 2, 0, plot.height(), metrics.height()), Qt::AlignHCenter,
+               QString::fromStdString(Chart_.FSwapped ? Chart_.FSequenceTitle : Chart_.FActivityTitle));
+    p.restore();
+    // Bars, their names and the lines from each job to its next task.
+    p.setClipRect(plot);
+    const std::vector<TGanttSeries>& shown = ShownSeries(Chart_);
+    for (std::size_t s = 0; s < shown.size(); ++s) {
+        const TGanttSeries& series = shown[s];
+        const int position = FirstShownPosition(Chart_) + static_cast<int>(s);
+        const QColor color = SeriesColor(series.Color, static_cast<int>(s));
+        const bool highlighted = position == Highlighted;
+        for (const TGanttJob& job : series.Jobs) {
+            const QRectF bar = BarRect(job);
+            p.fillRect(bar, ToQColor(job.Color, color));
+            p.setPen(QPen(Qt::black, highlighted ? 2 : 1));
+            p.drawRect(bar);
+            if (Chart_.FShowNames) p.drawText(bar, Qt::AlignCenter, QString::fromStdString(series.Title));
+            const int next = static_cast<int>(job.NextTask);
+            if ((Chart_.FShowConnections || highlighted) && next >= 0 && next < series.Count()) {
+                const QRectF to = BarRect(series.Jobs[static_cast<std::size_t>(next)]);
+                p.setPen(QPen(color, highlighted ? 2 : 1));
+                p.drawLine(QPointF(bar.right(), bar.center().y()), QPointF(to.left(), to.center().y()));
+            }
+        }
+    }
+    p.setClipping(false);
+    if (PressPending_ && !RubberEnd_.isNull()) {
+        p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        p.drawRect(QRect(Press_, RubberEnd_));
+    }
+    if (!Chart_.LegendVisible) return;
+    double y = plot.top();
+    for (std::size_t s = 0; s < shown.size(); ++s) {
+        if (!shown[s].InLegend) continue;
+        p.fillRect(QRectF(plot.right() + 8, y + 2, 12, metrics.height() - 4),
+                   SeriesColor(shown[s].Color, static_cast<int>(s)));
+        p.setPen(Qt::black);
+        p.drawText(QPointF(plot.right() + 24, y + metrics.ascent()), QString::fromStdString(shown[s].Title));
+        y += metrics.height();
+    }
+}
+
+TGanttScreen TGanttView::Screen() const {
+    return {[this](int x) { return XToTime(x); },
+            [this](double t) { return static_cast<int>(std::lround(TimeToX(t))); }};
+}
+
+void TGanttView::ZoomTo(double t0, double t1, double r0, double r1) {
+    Chart_.Zoomed = Chart_.FUserZoomed = true;
+    Chart_.BottomAxis = {false, t0, t1};
+    Chart_.LeftAxis = {false, r0, r1};
+    update();
+}
+
+void TGanttView::ZoomBy(double factor) {
+    double t0, t1, r0, r1;
+    Ranges(t0, t1, r0, r1);
+    const double tc = (t0 + t1) / 2, rc = (r0 + r1) / 2;
+    ZoomTo(tc - (t1 - t0) / 2 / factor, tc + (t1 - t0) / 2 / factor, rc - (r1 - r0) / 2 / factor,
+           rc + (r1 - r0) / 2 / factor);
+}
+
+void TGanttView::mousePressEvent(QMouseEvent* event) {
+    PressPending_ = false;
+    if (event->button() == Qt::RightButton) {
+        RightScrolled_ = false;
+        RightLast_ = event->pos();
+    }
+    if (event->button() != Qt::LeftButton || (event->buttons() & Qt::RightButton)) return;
+    PressPending_ = true;
+    Press_ = event->pos();
+    RubberEnd_ = QPoint();
+    int series = 0, job = 0;
+    if (event->modifiers() != Qt::NoModifier) return;
+    if (const int mode = HitTest(event->pos(), series, job)) {
+        Drag_ = std::make_unique<TClickGantt>(Chart_, mode, event->pos().x(), job, series, Screen());
+        PressPending_ = false;
+    }
+}
+
+void TGanttView::mouseMoveEvent(QMouseEvent* event) {
+    if (Drag_) {
+        Drag_->DragTo(event->pos().x());
+        update();
+        return;
+    }
+    if (PressPending_) {
+        RubberEnd_ = event->pos();
+        update();
+        return;
+    }
+    if (event->buttons() & Qt::RightButton) {
+        const QPoint moved = event->pos() - RightLast_;
+        RightLast_ = event->pos();
+        double t0, t1, r0, r1;
+        Ranges(t0, t1, r0, r1);
+        const double dt = moved.x() / PlotArea().width() * (t1 - t0),
+                     dr = moved.y() / PlotArea().height() * (r1 - r0);
+        ZoomTo(t0 - dt, t1 - dt, r0 - dr, r1 - dr);
+        RightScrolled_ = true;
+        return;
+    }
+    int series = -1, job = 0;
+    const int hit = HitTest(event->pos(), series, job);
+    setCursor(hit == 2 || hit == 3 ? Qt::SizeHorCursor : hit == 1 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const int highlighted = hit ? series : -1;
+    if (highlighted != Highlighted) {
+        Highlighted = highlighted;
+        update();
+    }
+    if (hit)
+        QToolTip::showText(event->globalPosition().toPoint(),
+                           QString::fromStdString(Chart_.JobHint(series, job)), this);
+    else
+        QToolTip::hideText();
+}
+
+void TGanttView::mouseReleaseEvent(QMouseEvent* event) {
+    if (Drag_ && event->button() == Qt::LeftButton) {
+        if (Drag_->FMoved) Chart_.NotifyJobChanged(Drag_->ChangedSeries(), Drag_->ChangedJob());
+        Drag_.reset();
+        update();
+        return;
+    }
+    if (PressPending_ && event->button() == Qt::LeftButton) {
+        PressPending_ = false;
+        const QPoint end = event->pos();
+        if (end.x() > Press_.x() + 3 && end.y() > Press_.y() + 3) {
+            double t0, t1, r0, r1;
+            Ranges(t0, t1, r0, r1);
+            ZoomTo(XToTime(Press_.x()), XToTime(end.x()),
+                   r0 + (Press_.y() - PlotArea().top()) / PlotArea().height() * (r1 - r0),
+                   r0 + (end.y() - PlotArea().top()) / PlotArea().height() * (r1 - r0));
+        } else if (end.x() < Press_.x() && end.y() < Press_.y()) {
+            Chart_.UndoZoom();
+        }
+        update();
+        return;
+    }
+    if (event->button() != Qt::RightButton) return;
+    if (RightScrolled_)
+        RightScrolled_ = false;
+    else if (OnChartMenu)
+        OnChartMenu(event->globalPosition().toPoint());
+}
+
+void TGanttView::leaveEvent(QEvent*) {
+    if (Drag_ || Highlighted < 0) return;
+    Highlighted = -1;
+    QToolTip::hideText();
+    update();
+}
+
+void TGanttView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (Chart_.FLocked) return;
+    int series = 0, job = 0;
+    if (!HitTest(event->pos(), series, job)) return;
+    TGanttSeries* s = Chart_.SeriesAt(series);
+    TGanttJob& hit = s->Jobs[static_cast<std::size_t>(job)];
+    const QColor chosen = QColorDialog::getColor(ToQColor(hit.Color, ToQColor(s->Color)), this);
+    if (!chosen.isValid()) return;
+    const std::int32_t color = FromQColor(chosen);
+    if (Chart_.FSwapped) {
+        s->Color = color;
+        for (TGanttJob& j : s->Jobs)
+            j.Color = color;
+        TGanttActivity& activity =
+            Chart_.FActivities[static_cast<std::size_t>(series - Chart_.SequenceCount())];
+        activity.Color = color;
+        activity.ColorSet = true;
+    } else {
+        hit.Color = color;
+    }
+    update();
+}
+
+// --- Window -----------------------------------------------------------------------------------
+
+TGanttWindow::TGanttWindow(TGanttChart& chart) : Chart_(chart) {
+    setWindowTitle("Gantt Chart");
+    View_ = new TGanttView(chart);
+    setCentralWidget(View_);
+    BuildControls();
+    resize(700, 420);
+    View_->OnChartMenu = [this](const QPoint& at) { ChartMenu_->popup(at); };
+}
+
+TGanttWindow::~TGanttWindow() = default;
+
+QAction* TGanttWindow::AddAction(QWidget* bar, const char* text, bool checkable,
+                                 std::function<void(bool)> handler) {
+    auto* action = new QAction(text, this);
+    action->setCheckable(checkable);
+    bar->addAction(action);
+    connect(action, &QAction::triggered, this, [handler](bool checked) { handler(checked); });
+    Actions[text] = action;
+    return action;
+}
+
+void TGanttWindow::BuildControls() {
+    QToolBar* tools = addToolBar("Gantt Chart - Toolbar");
+    AddAction(tools, "Open", false, [this](bool) { Chart_.DoOpen(); });
+    AddAction(tools, "Save", false, [this](bool) { Chart_.DoSave(); });
+    AddAction(tools, "Print", false, [this](bool) { Print(); });
+    AddAction(tools, "Show names", true, [this](bool on) { Chart_.SetShowNames(on); });
+    AddAction(tools, "Show connections", true, [this](bool on) { Chart_.SetShowConnections(on); });
+    AddAction(tools, "Swap Sequences/Activities", true, [this](bool on) { Chart_.SetSwapped(on); });
+    QToolBar* zoom = addToolBar("Gantt Chart - Zoom");
+    AddAction(zoom, "Reset zoom", false, [this](bool) { Chart_.UndoZoom(); });
+    AddAction(zoom, "Zoom in", false, [this](bool) { View_->ZoomBy(1.05); });
+    AddAction(zoom, "Zoom out", false, [this](bool) { View_->ZoomBy(0.9); });
+    zoom->hide();
+
+    ChartMenu_ = new QMenu(this);
+    AddAction(ChartMenu_, "&Names", true, [this](bool) { Chart_.SetShowNames(!Chart_.FShowNames); });
+    AddAction(ChartMenu_, "&Connections", true,
+              [this](bool) { Chart_.SetShowConnections(!Chart_.FShowConnections); });
+    AddAction(ChartMenu_, "&Swap Sequences/Activities", true,
+              [this](bool) { Chart_.SetSwapped(!Chart_.FSwapped); });
+    ChartMenu_->addSeparator();
+    AddAction(ChartMenu_, "&Legend", true, [this](bool) { Chart_.SetLegendVisible(!Chart_.LegendVisible); });
+    AddAction(ChartMenu_, "&IDs in hint", true, [this](bool) { Chart_.FIDsInHint = !Chart_.FIDsInHint; });
+    ChartMenu_->addSeparator();
+    AddAction(ChartMenu_, "&View port...", false, [this](bool) {
+        if (!ViewPort_) ViewPort_ = std::make_unique<TViewPortForm>(this);
+        ViewPort_->Open(Chart_);
+    });
+    QMenu* edit = ChartMenu_->addMenu("&Edit");
+    Actions["&Edit"] = edit->menuAction();
+    AddAction(edit, "&Locked", true, [this](bool) { Chart_.SetLocked(!Chart_.FLocked); });
+    AddAction(edit, "Allow move &blocked jobs", true,
+              [this](bool) { Chart_.SetAllowMoveBlocked(!Chart_.FAllowMoveBlocked); });
+    AddAction(edit, "Allow move &over jobs", true,
+              [this](bool) { Chart_.SetAllowMoveOver(!Chart_.FAllowMoveOver); });
+    AddAction(edit, "Allow &resize jobs", true, [this](bool) { Chart_.FAllowResize = !Chart_.FAllowResize; });
+    AddAction(edit, "Allow swap Sequences/Activities", true,
+              [this](bool) { Chart_.SetAllowSwap(!Chart_.FAllowSwap); });
+    connect(ChartMenu_, &QMenu::aboutToShow, this, [this] { UpdateControls(); });
+
+    QMenu* file = menuBar()->addMenu("&File");
+    file->addAction("&Save...", this, [this] { Chart_.DoSave(); });
+    file->addAction("&Open...", this, [this] { Chart_.DoOpen(); });
+    file->addAction("&Print...", this, [this] { Print(); });
+    QMenu* copy = menuBar()->addMenu("&Edit");
+    copy->addAction("Copy &Data", this, [this] {
+        QApplication::clipboard()->setText(QString::fromStdString(Chart_.DataText()));
+    });
+    copy->addAction("Copy &Bitmap", this, [this] { QApplication::clipboard()->setPixmap(View_->grab()); });
+    QMenu* settings = menuBar()->addMenu("&Settings");
+    const char* formats[] = {"&Seconds", "&Hours:Minutes:Seconds", "&Date", "Date &and time"};
+    for (int format = 0; format < 4; ++format)
+        AddAction(settings, formats[format], true, [this, format](bool) { Chart_.SetTimeFormat(format); });
+    AddAction(settings, "&Custom format...", true, [this](bool) {
+        if (const auto format = AskCustomFormat(this, Chart_.FCustomFormat)) {
+            Chart_.FCustomFormat = *format;
+            Chart_.SetTimeFormat(4);
+        }
+    });
+    settings->addSeparator();
+    QMenu* zoomMenu = settings->addMenu("&Zoom");
+    zoomMenu->addAction("&Undo zoom", this, [this] { Chart_.UndoZoom(); });
+    zoomMenu->addSeparator();
+    zoomMenu->addAction("Zoom &in", this, [this] { View_->ZoomBy(1.05); });
+    zoomMenu->addAction("Zoom &out", this, [this] { View_->ZoomBy(0.9); });
+    QMenu* options = menuBar()->addMenu("&Options");
+    for (QAction* action : ChartMenu_->actions())
+        if (action != edit->menuAction()) options->addAction(action);
+    QMenu* user = menuBar()->addMenu("&User");
+    Actions["&User"] = user->menuAction();
+    user->addActions(edit->actions());
+    for (QMenu* menu : {file, copy, settings, options, user})
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateControls(); });
+    UpdateControls();
+}
+
+void TGanttWindow::UpdateControls() {
+    const TGanttChart& c = Chart_;
+    Actions["Show names"]->setChecked(c.FShowNames);
+    Actions["Show connections"]->setChecked(c.FShowConnections);
+    Actions["Swap Sequences/Activities"]->setChecked(c.FSwapped);
+    Actions["Swap Sequences/Activities"]->setEnabled(c.SwapEnabled() || c.FSwapped);
+    Actions["&Names"]->setChecked(c.FShowNames);
+    Actions["&Connections"]->setChecked(c.FShowConnections);
+    Actions["&Swap Sequences/Activities"]->setChecked(c.FSwapped);
+    Actions["&Swap Sequences/Activities"]->setEnabled(c.SwapEnabled() || c.FSwapped);
+    Actions["&Legend"]->setChecked(c.LegendVisible);
+    Actions["&IDs in hint"]->setChecked(c.FIDsInHint);
+    Actions["&Locked"]->setChecked(c.FLocked);
+    const std::pair<const char*, bool> allows[] = {{"Allow move &blocked jobs", c.FAllowMoveBlocked},
+                                                   {"Allow move &over jobs", c.FAllowMoveOver},
+                                                   {"Allow &resize jobs", c.FAllowResize},
+                                                   {"Allow swap Sequences/Activities", c.FAllowSwap}};
+    for (const auto& [text, on] : allows) {
+        Actions[text]->setChecked(on && !c.FLocked);
+        Actions[text]->setEnabled(!c.FLocked);
+    }
+    if (c.FAllowMoveOver) Actions["Allow move &blocked jobs"]->setEnabled(false);
+    Actions["&Edit"]->setVisible(!c.FViewOnly);
+    Actions["&User"]->setVisible(!c.FViewOnly);
+    const char* formats[] = {"&Seconds", "&Hours:Minutes:Seconds", "&Date", "Date &and time",
+                             "&Custom format..."};
+    for (int format = 0; format < 5; ++format)
+        Actions[formats[format]]->setChecked(std::min<int>(c.FTimeFormat, 4) == format);
+}
+
+void TGanttWindow::Refresh() {
+    if (RefreshPending_) return;
+    RefreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        RefreshPending_ = false;
+        UpdateControls();
+        View_->update();
+    });
+}
+
+void TGanttWindow::Print() {
+    PrintWithDialog(this, View_->grab(), windowTitle(), QDir::current().filePath("gantt.pdf"));
+}
+
+// --- Host -------------------------------------------------------------------------------------
+
+TGanttWindow& TQtGanttHost::Window() {
+    if (!Window_) Window_ = std::make_unique<TGanttWindow>(*Chart_);
+    return *Window_;
+}
+
+void TQtGanttHost::Show() {
+    TGanttWindow& window = Window();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+std::optional<std::string> TQtGanttHost::AskFileName(bool save) {
+    const QString filter = FileDialogFilter(6378);
+    const QString name =
+        save ? QFileDialog::getSaveFileName(Window_.get(), QString(), QDir::currentPath(), filter)
+             : QFileDialog::getOpenFileName(Window_.get(), QString(), QDir::currentPath(), filter);
+    if (name.isEmpty()) return std::nullopt;
+    return name.toStdString();
+}
+
+void TQtGanttHost::Warning(const std::string& text) {
+    Environment().ShowInformation(text);
+}
+
+} // namespace kq

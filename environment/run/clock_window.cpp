@@ -1,0 +1,204 @@
+#include "environment/run/clock_window.h"
+#include "platform/qt_text.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+#include "environment/main/window_fit.h"
+#include "kernel/base/lang_texts.h"
+#include "kernel/documents/clock_display.h"
+
+namespace kq {
+
+namespace {
+
+constexpr int kFaceSize = 120;
+constexpr double kSecondsPerDay = 86400.0;
+
+QLineEdit* ReadOnlyField() {
+    auto* field = new QLineEdit;
+    field->setReadOnly(true);
+    return field;
+}
+
+// The clock face: a white disc with twelve marks.
+QPixmap ClockFace() {
+    QPixmap face(kFaceSize, kFaceSize);
+    face.fill(Qt::lightGray);
+    QPainter painter(&face);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(2, 2, kFaceSize - 4, kFaceSize - 4);
+    painter.translate(kFaceSize / 2, kFaceSize / 2);
+    for (int mark = 0; mark < 12; ++mark) {
+        painter.drawLine(0, -54, 0, -48);
+        painter.rotate(30);
+    }
+    return face;
+}
+
+} // namespace
+
+TformClock::TformClock() {
+    setWindowTitle(QStringLiteral("Clock"));
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    edElapsedTime_ = ReadOnlyField();
+    edElapsedTime_->setToolTip(QStringLiteral("Shows time elapsed since start of simulation"));
+    cmdExpand_ = new QPushButton(QStringLiteral("&>"));
+    cmdExpand_->setToolTip(QStringLiteral("Click this button to edit clock display settings"));
+    cmdCollapse_ = new QPushButton(QStringLiteral("&<"));
+    cmdCollapse_->setToolTip(QStringLiteral("Close edit mode"));
+    cmdCollapse_->hide();
+    for (QPushButton* button : {cmdExpand_, cmdCollapse_})
+        button->setFixedWidth(24);
+    top->addWidget(edElapsedTime_);
+    top->addWidget(cmdExpand_);
+    top->addWidget(cmdCollapse_);
+    layout->addLayout(top);
+    pnClockValues_ = new QWidget;
+    auto* values = new QVBoxLayout(pnClockValues_);
+    imgClock_ = new QLabel;
+    imgClock_->setFixedSize(kFaceSize, kFaceSize);
+    edDigitalClock_ = ReadOnlyField();
+    edDate_ = ReadOnlyField();
+    values->addWidget(edDigitalClock_);
+    values->addWidget(edDate_);
+    values->addWidget(imgClock_);
+    layout->addWidget(pnClockValues_);
+    pnSettings_ = new QWidget;
+    auto* settings = new QFormLayout(pnSettings_);
+    cbShowTimeFormat_ = new QComboBox;
+    cbShowTimeFormat_->addItems({Q(GetLangText(2220)), "H/M/S", "H/M/S.x", "H/M/S.xx", "H/M/S.xxx"});
+    cbShowTimeFormat_->setCurrentIndex(-1);
+    chkDate_ = new QCheckBox(QStringLiteral("Show &Date"));
+    chkDigitalClock_ = new QCheckBox(QStringLiteral("Sho&w Digital Clock"));
+    chkAnalogClock_ = new QCheckBox(QStringLiteral("Show &Analog Clock"));
+    cbRefreshRate_ = new QComboBox;
+    cbRefreshRate_->addItems({Q(GetLangText(2222)), Q(GetLangText(2224)), Q(GetLangText(2226))});
+    cbRefreshRate_->setCurrentIndex(-1);
+    settings->addRow(QStringLiteral("&Show Time As:"), cbShowTimeFormat_);
+    settings->addRow(chkDate_);
+    settings->addRow(chkDigitalClock_);
+    settings->addRow(chkAnalogClock_);
+    settings->addRow(QStringLiteral("&Refresh:"), cbRefreshRate_);
+    pnSettings_->hide();
+    layout->addWidget(pnSettings_);
+    connect(cmdExpand_, &QPushButton::clicked, this, [this] { Expand(); });
+    connect(cmdCollapse_, &QPushButton::clicked, this, [this] { Collapse(); });
+    connect(cbRefreshRate_, &QComboBox::currentIndexChanged, this, [this] { OnChangeProc(); });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu;
+        QAction* onTop = menu.addAction(QStringLiteral("&Stay On Top"));
+        onTop->setCheckable(true);
+        onTop->setChecked(windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        if (menu.exec(mapToGlobal(at)) != onTop) return;
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop->isChecked());
+        show();
+    });
+}
+
+int TformClock::RefreshRateIndex() const {
+    return cbRefreshRate_->currentIndex();
+}
+
+void TformClock::SetRefreshRateIndex(int index) {
+    cbRefreshRate_->setCurrentIndex(index);
+}
+
+void TformClock::OnChangeProc() {
+    RefreshInterval_ = ClockRefreshInterval(std::max(0, cbRefreshRate_->currentIndex()));
+}
+
+void TformClock::ShowClock(bool digital, bool date, double startTimeDays, bool analog, int refreshRate) {
+    if (cbShowTimeFormat_->currentIndex() < 0) cbShowTimeFormat_->setCurrentIndex(1);
+    if (cbRefreshRate_->currentIndex() < 0) cbRefreshRate_->setCurrentIndex(0);
+    chkDigitalClock_->setChecked(digital);
+    chkDate_->setChecked(date);
+    chkAnalogClock_->setChecked(analog);
+    if (refreshRate != 0) cbRefreshRate_->setCurrentIndex(std::clamp(refreshRate, 1, 3) - 1);
+    Collapse();
+    show();
+    Draw(startTimeDays * kSecondsPerDay, 0);
+    OnChangeProc();
+}
+
+void TformClock::Expand() {
+    pnSettings_->show();
+    pnClockValues_->hide();
+    cmdExpand_->hide();
+    cmdCollapse_->show();
+    setFixedSize(std::max(350, TitleWidth(*this)), 260);
+}
+
+void TformClock::Collapse() {
+    pnSettings_->hide();
+    cmdCollapse_->hide();
+    cmdExpand_->show();
+    const bool date = chkDate_->isChecked(), digital = chkDigitalClock_->isChecked();
+    const bool analog = chkAnalogClock_->isChecked();
+    pnClockValues_->setVisible(date || digital || analog);
+    edDate_->setVisible(date);
+    edDigitalClock_->setVisible(digital);
+    imgClock_->setVisible(analog);
+    setFixedSize(ClockWidth(), ClockWindowHeight(date, digital, analog));
+}
+
+// The usual width, or wider where the font needs it to show a long elapsed time or the
+// out-of-range text whole (the field's frame, the layout's margins and the expand button), and
+// where the title bar needs it to show the title whole.
+int TformClock::ClockWidth() const {
+    const QFontMetrics metrics(edElapsedTime_->font());
+    const int text = std::max(metrics.horizontalAdvance(Q(GetLangText(2218))),
+                              metrics.horizontalAdvance(QStringLiteral("0000 h, 00 m, 00.000 s")));
+    return std::max({kClockWidth, text + 64, TitleWidth(*this)});
+}
+
+void TformClock::UpdateClock(double time, double wallClockStart) {
+    if (!isVisible()) return;
+    try {
+        Draw(wallClockStart, time);
+    } catch (const std::exception&) {
+        close();
+    }
+}
+
+void TformClock::Draw(double start, double now) {
+    if (now > kClockTimeLimit) {
+        edElapsedTime_->setText(Q(GetLangText(2218)));
+        return;
+    }
+    edElapsedTime_->setText(Q(ClockElapsedText(now, std::max(0, cbShowTimeFormat_->currentIndex()))));
+    const double moment = start + now;
+    edDate_->setText(chkDate_->isChecked() ? Q(ClockDateText(moment)) : QString());
+    edDigitalClock_->setText(chkDigitalClock_->isChecked() ? Q(ClockTimeText(moment)) : QString());
+    if (chkAnalogClock_->isChecked()) DrawAnalog(moment);
+}
+
+void TformClock::DrawAnalog(double seconds) {
+    QPixmap face = ClockFace();
+    QPainter painter(&face);
+    for (const TClockHand& hand : ClockHands(seconds)) {
+        painter.setPen(QPen(Qt::black, hand.Width));
+        painter.drawLine(kFaceSize / 2, kFaceSize / 2, hand.EndX, hand.EndY);
+    }
+    painter.end();
+    imgClock_->setPixmap(face);
+}
+
+} // namespace kq
