@@ -12,15 +12,14 @@
 #include <string>
 
 #include "kernel/settings/preferences.h"
+#include "tests/test_folder.h"
 
 namespace kq {
 
 class TFileSandbox {
 public:
     explicit TFileSandbox(const std::string& prefix)
-        : Folder(std::filesystem::temp_directory_path() /
-                 (prefix + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        : Folder(TestFolderPath(prefix)),
           savedWorkDirectory_(gPreferences.WorkDirectory), savedCurrent_(std::filesystem::current_path()) {
         std::filesystem::remove_all(Folder);
         std::filesystem::create_directories(Folder);

@@ -18,6 +18,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/preferences.h"
 #include "tests/builtins/script_test_fixture.h"
+#include "tests/test_folder.h"
 
 namespace kq {
 namespace {
@@ -59,8 +60,8 @@ TEST(SplitCommandLine, WordsFollowTheQuotingRule) {
 }
 
 TEST_F(ProcessTest, ExecPassesArgumentsUnchangedWithoutAShell) {
-    const std::string output = ::testing::TempDir() + "kq_exec_arguments.txt";
-    const std::string marker = ::testing::TempDir() + "kq_exec_marker";
+    const std::string output = TestFilePath("kq_exec_arguments.txt");
+    const std::string marker = TestFilePath("kq_exec_marker");
     std::filesystem::remove(output);
     std::filesystem::remove(marker);
     // Blanks, quotes and shell metacharacters; a shell would redirect, chain, expand or substitute.
@@ -76,7 +77,7 @@ TEST_F(ProcessTest, ExecPassesArgumentsUnchangedWithoutAShell) {
 }
 
 TEST_F(ProcessTest, ExecOpensAProgramWithItsParametersInTheProgramFolder) {
-    const std::string output = ::testing::TempDir() + "kq_exec_open.txt";
+    const std::string output = TestFilePath("kq_exec_open.txt");
     std::filesystem::remove(output);
     const std::string script =
         "Exec([" + ProgramFolder() + "kq_write_arguments], 0, [" + output + " \"a b\" & c])";
@@ -111,7 +112,7 @@ TEST_F(ProcessTest, ExecResultsForProgramsAndDocuments) {
 }
 
 TEST_F(ProcessTest, DocumentsNeedTheDesktop) {
-    const std::string document = ::testing::TempDir() + "kq_exec_document.txt";
+    const std::string document = TestFilePath("kq_exec_document.txt");
     std::ofstream(document) << "text";
     auto previousServices = InstallEnvironmentServices(nullptr); // a fresh headless environment
     std::vector<std::string> lines;

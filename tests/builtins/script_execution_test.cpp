@@ -14,6 +14,7 @@
 #include "kernel/sim/timer_event.h"
 #include "tests/builtins/script_test_fixture.h"
 #include "tests/kernel/script/scripted_debugger.h"
+#include "tests/test_folder.h"
 
 namespace kq {
 namespace {
@@ -26,8 +27,7 @@ class ScriptExecutionTest : public ScriptTest {
 protected:
     void SetUp() override {
         ScriptTest::SetUp();
-        folder_ = std::filesystem::path(::testing::TempDir()) /
-                  ("kq_exec_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder_ = TestFolderPath("kq_exec_");
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override {

@@ -13,6 +13,7 @@
 #include "kernel/sim/atom_references.h"
 #include "tests/builtins/script_test_fixture.h"
 #include "tests/kernel/sim/simulator_fixture.h"
+#include "tests/test_folder.h"
 
 namespace kq {
 
@@ -28,9 +29,7 @@ protected:
     void SetUp() override {
         SimulatorTest::SetUp();
         InitFunctionTable(interpreter);
-        Folder = std::filesystem::temp_directory_path() /
-                 ("kq_model_script_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Folder = TestFolderPath("kq_model_script_");
         std::filesystem::remove_all(Folder);
         std::filesystem::create_directories(Folder);
         savedWorkDirectory_ = gPreferences.WorkDirectory;

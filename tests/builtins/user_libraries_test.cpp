@@ -14,6 +14,7 @@
 #include "kernel/files/compression.h"
 #include "kernel/script/callin.h"
 #include "tests/builtins/script_test_fixture.h"
+#include "tests/test_folder.h"
 
 namespace kq {
 namespace {
@@ -275,7 +276,7 @@ TEST_F(UserLibrariesTest, FunctionIdListsForCAndPascal) {
 }
 
 TEST_F(UserLibrariesTest, FunctionIdListsGoToFilesAndMatchTheBuiltLists) {
-    const std::string fileName = ::testing::TempDir() + "kq_funcs_test.h";
+    const std::string fileName = TestFilePath("kq_funcs_test.h");
     EXPECT_EQ(Run("GenerateDLLFuncIndices(2, [" + fileName + "])").Text, "");
     EXPECT_EQ(ReadFileText(fileName, false), ReadFileText(KQ_FUNCTION_ID_LISTS_DIR "/kq_funcs.h", false));
     EXPECT_EQ(Run("GenerateDLLFuncIndices(1)").Text,

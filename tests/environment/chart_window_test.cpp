@@ -151,7 +151,9 @@ TEST_F(ChartWindowTest, WhileTheProgramEndsAScriptWindowClosesWithoutAQuestion) 
         {
             SetTerminateHook(nullptr);
             RequestTerminate();
-            std::_Exit(four->close() && window->close() ? 0 : 1);
+            const bool closed = four->close() && window->close();
+            folder.remove(); // _Exit runs no destructor
+            std::_Exit(closed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

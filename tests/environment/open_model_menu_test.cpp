@@ -19,12 +19,14 @@
 #include "kernel/documents/clock_display.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/preferences.h"
 #include "kernel/sim/application.h"
 #include "kernel/sim/core_startup.h"
 #include "kernel/sim/run_controller.h"
 #include "kernel/sim/simulator.h"
 #include "kernel/sim/timer_event.h"
 #include "tests/environment/answering_qt_environment.h"
+#include "tests/test_folder.h"
 
 namespace kq {
 namespace open_model_menu_test {
@@ -48,7 +50,8 @@ protected:
         savedSink_ = SetTraceSink([this](const std::string& text, bool isError) {
             if (isError) Errors.push_back(text);
         });
-        Folder = fs::temp_directory_path() / ("kq_open_menu_" + std::to_string(::getpid()));
+        Folder = TestFolderPath("kq_open_menu_");
+        savedPreferences_ = gPreferences; // start-up sets the work folder to Folder
         fs::create_directories(Folder);
         InitializeCore(InitFunctionTable, Folder.string());
         Environment().CreateWindows();
@@ -60,6 +63,7 @@ protected:
     void TearDown() override {
         gTimerEvent.Set(*gInterpreter, "", 0);
         FinalizeCore();
+        gPreferences = savedPreferences_;
         SetTraceSink(savedSink_);
         InstallEnvironmentServices(std::move(savedEnvironment_));
         fs::remove_all(Folder);
@@ -100,6 +104,7 @@ protected:
 private:
     std::unique_ptr<EnvironmentServices> savedEnvironment_;
     TraceSink savedSink_;
+    TPreferences savedPreferences_;
 };
 
 // Opened, the demo stands ready with its first arrival scheduled; run as fast as possible, its

@@ -15,6 +15,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/simulator.h"
 #include "tests/kernel/script/interpreter_fixture.h"
+#include "tests/test_folder.h"
 
 namespace kq {
 
@@ -26,9 +27,7 @@ protected:
         saved_ = InstallEnvironmentServices(std::make_unique<TQtEnvironmentServices>());
         simulator_ = std::make_unique<TSimulator>(interpreter);
         gSimulator = simulator_.get();
-        Folder = std::filesystem::temp_directory_path() /
-                 ("kq_env_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Folder = TestFolderPath("kq_env_");
         std::filesystem::create_directories(Folder);
     }
     void TearDown() override {

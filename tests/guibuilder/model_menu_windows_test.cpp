@@ -26,9 +26,11 @@
 #include "kernel/script/interpreter.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
+#include "kernel/settings/preferences.h"
 #include "kernel/sim/core_startup.h"
 #include "tests/environment/answering_qt_environment.h"
 #include "tests/guibuilder/offscreen_application.h"
+#include "tests/test_folder.h"
 
 namespace kq::gui {
 namespace model_menu_windows_test {
@@ -47,7 +49,8 @@ protected:
         savedSink_ = SetTraceSink([this](const std::string& text, bool isError) {
             if (isError) Errors.push_back(text);
         });
-        Folder = fs::temp_directory_path() / ("kq_model_menu_" + std::to_string(::getpid()));
+        Folder = TestFolderPath("kq_model_menu_");
+        savedPreferences_ = gPreferences; // start-up sets the work folder to Folder
         fs::create_directories(Folder);
         InitializeCore(InitFunctionTable, Folder.string());
         Environment().CreateWindows();
@@ -57,6 +60,7 @@ protected:
     }
     void TearDown() override {
         FinalizeCore();
+        gPreferences = savedPreferences_;
         SetTraceSink(savedSink_);
         InstallEnvironmentServices(std::move(savedEnvironment_));
         InstallGuiBuilderServices(std::move(savedGuiBuilder_));
@@ -85,6 +89,7 @@ private:
     std::unique_ptr<GuiBuilderServices> savedGuiBuilder_;
     std::unique_ptr<EnvironmentServices> savedEnvironment_;
     TraceSink savedSink_;
+    TPreferences savedPreferences_;
 };
 
 TEST_F(ModelMenuWindowsTest, EntriesBringTheirOpenWindowsToTheFront) {

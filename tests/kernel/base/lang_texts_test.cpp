@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/test_folder.h"
+
 namespace kq {
 namespace {
 
@@ -31,7 +33,7 @@ TEST_F(LangTextsTest, MissingModuleIsReportedAndLeavesNoTexts) {
 }
 
 TEST_F(LangTextsTest, CatalogueLinesUnescapeAndSkipCommentsAndMalformedLines) {
-    const std::string path = ::testing::TempDir() + "catalogue_test.lang";
+    const std::string path = TestFilePath("catalogue_test.lang");
     {
         std::ofstream out(path, std::ios::binary);
         out << "# comment\r\n"

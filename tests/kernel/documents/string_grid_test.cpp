@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/documents/string_grid.h"
+#include "tests/test_folder.h"
 
 namespace kq {
 namespace {
@@ -33,9 +34,7 @@ Rows RowsOf(TStringGrid& grid) {
 class GridFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("kq_grid_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = TestFolderPath("kq_grid_");
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }

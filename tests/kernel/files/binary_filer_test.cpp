@@ -20,6 +20,7 @@
 #include "kernel/documents/string_grid.h"
 #include "kernel/files/picture_conversion.h"
 #include "kernel/sim/matrix.h"
+#include "tests/test_folder.h"
 
 using namespace std::string_literals;
 
@@ -69,8 +70,7 @@ protected:
 class BinaryFiler : public ::testing::Test {
 protected:
     void SetUp() override {
-        mDir = std::filesystem::path(::testing::TempDir()) /
-               ("filer_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        mDir = TestFolderPath("filer_");
         std::filesystem::remove_all(mDir);
         std::filesystem::create_directories(mDir);
     }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/kernel/files/stored_compressed_text.h"
+#include "tests/test_folder.h"
 
 namespace kq {
 namespace {
@@ -48,8 +49,7 @@ class CompressionFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         mDir =
-            std::filesystem::path(::testing::TempDir()) /
-            ("compression_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            TestFolderPath("compression_");
         std::filesystem::remove_all(mDir);
         std::filesystem::create_directories(mDir);
     }

@@ -14,6 +14,7 @@
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
+#include "tests/test_folder.h"
 
 namespace kq {
 namespace {
@@ -42,8 +43,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
         folder_ =
-            std::filesystem::path(::testing::TempDir()) /
-            ("kq_conversion_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            TestFolderPath("kq_conversion_");
         std::filesystem::create_directories(folder_);
         auto environment = std::make_unique<ConfirmingEnvironment>();
         Env = environment.get();

@@ -1,4 +1,5 @@
 #include "kernel/files/picture_conversion.h"
+#include "tests/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@ namespace {
 class PictureConversionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::path(::testing::TempDir()) /
-                  ("kq_pictures_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder_ = TestFolderPath("kq_pictures_");
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }

@@ -17,6 +17,7 @@
 #include "kernel/sim/atom_handles.h"
 #include "tests/kernel/files/stored_compressed_text.h"
 #include "tests/kernel/script/evaluation_fixture.h"
+#include "tests/test_folder.h"
 
 namespace kq {
 namespace {
@@ -28,9 +29,7 @@ protected:
         a = &AddVariable("a", TVariableKind::Number);
         b = &AddVariable("b", TVariableKind::Number);
         c = &AddVariable("c", TVariableKind::Number);
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("kq_execution_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                   "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = TestFolderPath("kq_execution_test_");
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override {

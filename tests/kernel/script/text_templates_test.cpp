@@ -9,6 +9,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/files/compression.h"
 #include "tests/kernel/script/evaluation_fixture.h"
+#include "tests/test_folder.h"
 
 namespace kq {
 namespace {
@@ -18,8 +19,7 @@ protected:
     void SetUp() override {
         EvaluationTest::SetUp();
         folder_ =
-            std::filesystem::path(::testing::TempDir()) /
-            ("kq_templates_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            TestFolderPath("kq_templates_");
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override {

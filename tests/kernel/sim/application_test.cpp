@@ -27,6 +27,7 @@
 #include "kernel/sim/core_startup.h"
 #include "kernel/sim/simulator.h"
 #include "kernel/sim/timer_event.h"
+#include "tests/test_folder.h"
 
 namespace kq {
 namespace {
@@ -65,9 +66,7 @@ public:
 class ApplicationFixture : public ::testing::Test {
 protected:
     ApplicationFixture()
-        : Folder(fs::temp_directory_path() /
-                 ("kq_app_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        : Folder(TestFolderPath("kq_app_")),
           savedFolder_(fs::current_path()), savedPreferences_(gPreferences) {
         fs::remove_all(Folder);
         fs::create_directories(Folder);

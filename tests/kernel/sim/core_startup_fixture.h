@@ -17,6 +17,7 @@
 #include "kernel/settings/preferences.h"
 #include "kernel/sim/core_startup.h"
 #include "tests/builtins/script_test_fixture.h"
+#include "tests/test_folder.h"
 
 namespace kq {
 
@@ -36,9 +37,7 @@ protected:
 private:
     struct TCore {
         explicit TCore(std::vector<std::string>& errors)
-            : Folder(std::filesystem::temp_directory_path() /
-                     ("kq_core_" + std::to_string(::getpid()) + "_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+            : Folder(TestFolderPath("kq_core_")),
               SavedPreferences(gPreferences) {
             std::filesystem::remove_all(Folder);
             PreviousSink = SetTraceSink([&errors](const std::string& text, bool isError) {

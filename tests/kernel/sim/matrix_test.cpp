@@ -4,6 +4,7 @@
 #include "kernel/base/number_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/trace.h"
+#include "tests/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ protected:
     }
 
     std::string TempFile(const std::string& name) {
-        std::string path = ::testing::TempDir() + "matrix_test_" + name;
+        std::string path = TestFilePath("matrix_test_" + name);
         files_.push_back(path);
         return path;
     }
@@ -466,16 +467,15 @@ TEST_F(MatrixTest, FailedReadRaisesAndLeavesTheTableAsItWas) {
     struct Case {
         std::string path, message;
     };
+    const std::string missing = TempFile("missing.csv");
+    const std::string cells = WriteFile("cells.csv", tooManyCells);
+    const std::string binary = WriteFile("binary.csv", std::string("a,b\n\0c,d", 8));
     const std::vector<Case> cases = {
-        {folder + "matrix_test_missing.csv",
-         "Cannot open the table file " + folder + "matrix_test_missing.csv"},
+        {missing, "Cannot open the table file " + missing},
         {folder, "Cannot open the table file " + folder},
         {tooLarge, "The table file " + tooLarge + " is larger than 33554432 bytes"},
-        {WriteFile("cells.csv", tooManyCells), "The table file " + folder +
-                                                   "matrix_test_cells.csv would give a table of 1000 rows "
-                                                   "and 5001 columns, more than 4194304 cells"},
-        {WriteFile("binary.csv", std::string("a,b\n\0c,d", 8)),
-         "The table file " + folder + "matrix_test_binary.csv is not a text file: it holds a zero byte"},
+        {cells, "The table file " + cells + " would give a table of 1000 rows and 5001 columns, more than 4194304 cells"},
+        {binary, "The table file " + binary + " is not a text file: it holds a zero byte"},
     };
     for (const Case& c : cases) {
         TMatrix table;

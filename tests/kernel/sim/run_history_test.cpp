@@ -17,6 +17,7 @@
 #include "atom_test_fixture.h"
 #include "kernel/services/trace.h"
 #include "kernel/settings/preferences.h"
+#include "tests/test_folder.h"
 
 namespace kq::testing {
 namespace {
@@ -85,8 +86,7 @@ class RunHistoryTest : public AtomTreeFixture {
 protected:
     RunHistoryTest() {
         Folder =
-            fs::temp_directory_path() / ("kq_history_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            TestFolderPath("kq_history_");
         fs::remove_all(Folder);
         SavedWorkDirectory_ = gPreferences.WorkDirectory;
         gPreferences.WorkDirectory = Folder.string() + "/";

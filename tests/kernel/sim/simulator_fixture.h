@@ -22,6 +22,7 @@
 #include "kernel/sim/run_history.h"
 #include "kernel/sim/simulator.h"
 #include "tests/kernel/script/interpreter_fixture.h"
+#include "tests/test_folder.h"
 
 namespace kq {
 
@@ -45,9 +46,7 @@ protected:
         InterpreterTest::SetUp();
         savedNesting_ = gPreferences.MessageNesting;
         gPreferences.MessageNesting = 1000;
-        WorkFolder = std::filesystem::temp_directory_path() /
-                     ("kq_sim_" + std::to_string(::getpid()) + "_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        WorkFolder = TestFolderPath("kq_sim_");
         std::filesystem::remove_all(WorkFolder);
         savedWorkDirectory_ = gPreferences.WorkDirectory;
         gPreferences.WorkDirectory = WorkFolder.string() + "/";

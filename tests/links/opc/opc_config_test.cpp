@@ -8,6 +8,7 @@
 #include "links/opc/opc_client.h"
 #include "links/opc/sim_server.h"
 #include "tests/links/opc/opc_test_support.h"
+#include "tests/test_folder.h"
 
 namespace kq::links::opc {
 namespace {
@@ -18,8 +19,7 @@ namespace fs = std::filesystem;
 class OpcConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Folder = fs::temp_directory_path() / ("kq_opc_config_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Folder = TestFolderPath("kq_opc_config_");
         fs::create_directories(Folder);
         Server.Connect("localhost", kSimulationProgID);
     }

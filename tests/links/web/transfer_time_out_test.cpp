@@ -24,6 +24,7 @@
 #include "kernel/services/trace.h"
 #include "links/web/web_links.h"
 #include "tests/links/web/loopback_peer.h"
+#include "tests/test_folder.h"
 
 namespace kq::links {
 namespace {
@@ -104,7 +105,7 @@ protected:
     }
 
     std::vector<std::string> Traced;
-    const std::string File = (std::filesystem::temp_directory_path() / "kq_trickled_page.txt").string();
+    const std::string File = TestFilePath("kq_trickled_page.txt");
 
 private:
     std::unique_ptr<SettingsServices> PreviousSettings_;
