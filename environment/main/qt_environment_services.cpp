@@ -41,6 +41,19 @@ constexpr int kSplashWidth = 400, kSplashHeight = 200, kSplashTitlePoints = 18;
 constexpr const char* kApplicationSplashFile = "kqIntro.spl";
 constexpr std::chrono::milliseconds kSplashTime{3456};
 
+// Where Widget stands on the screen, its frame included, and whether it is shown.
+TWindowPlacement PlacementOf(const QWidget& widget) {
+    TWindowPlacement placement;
+    const QRect bounds = widget.frameGeometry();
+    placement.Left = bounds.left();
+    placement.Top = bounds.top();
+    placement.Width = bounds.width();
+    placement.Height = bounds.height();
+    placement.State = widget.isMaximized() ? kWindowMaximized : widget.isMinimized() ? kWindowMinimized : kWindowNormal;
+    placement.Visible = widget.isVisible();
+    return placement;
+}
+
 } // namespace
 
 TQtEnvironmentServices::TQtEnvironmentServices()
@@ -222,14 +235,7 @@ QWidget* TQtEnvironmentServices::SystemWindow(TSystemWindow window) {
 std::optional<TWindowPlacement> TQtEnvironmentServices::WindowPlacement(TSystemWindow window) {
     const QWidget* widget = SystemWindow(window);
     if (widget == nullptr) return HeadlessEnvironmentServices::WindowPlacement(window);
-    TWindowPlacement placement;
-    const QRect bounds = widget->frameGeometry();
-    placement.Left = bounds.left();
-    placement.Top = bounds.top();
-    placement.Width = bounds.width();
-    placement.Height = bounds.height();
-    placement.State = widget->isMaximized() ? kWindowMaximized : widget->isMinimized() ? kWindowMinimized : kWindowNormal;
-    placement.Visible = widget->isVisible();
+    TWindowPlacement placement = PlacementOf(*widget);
     placement.Resizable = window != TSystemWindow::RunControl && window != TSystemWindow::Options &&
                           window != TSystemWindow::Clock;
     return placement;
@@ -326,15 +332,7 @@ QWidget* TQtEnvironmentServices::TargetWindow(TWindowHandle window) {
 std::optional<TWindowPlacement> TQtEnvironmentServices::TargetPlacement(TWindowHandle window) {
     const QWidget* widget = TargetWindow(window);
     if (widget == nullptr) return std::nullopt;
-    TWindowPlacement placement;
-    const QRect bounds = widget->frameGeometry();
-    placement.Left = bounds.left();
-    placement.Top = bounds.top();
-    placement.Width = bounds.width();
-    placement.Height = bounds.height();
-    placement.State = widget->isMaximized() ? kWindowMaximized : widget->isMinimized() ? kWindowMinimized : kWindowNormal;
-    placement.Visible = widget->isVisible();
-    return placement;
+    return PlacementOf(*widget);
 }
 
 void TQtEnvironmentServices::PlaceTarget(TWindowHandle window, const TWindowPlacement& placement) {
