@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "app/loaded_libraries.h"
 #include "builtins/function_table.h"
 #include "environment/main/frame_events.h"
 #include "environment/main/qt_environment_services.h"
@@ -179,6 +180,7 @@ int RunProgram(QApplication& host, int argc, char* argv[], const std::function<v
         QCoreApplication::quit();
     });
     QApplication::exec();
+    kq::KeepLoadedLibrariesUntilExit();
     kq::SetTerminateHook(nullptr);
     return EXIT_SUCCESS;
 }

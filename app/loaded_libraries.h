@@ -1,0 +1,13 @@
+#pragma once
+// The shared libraries in the process when the program begins to end.
+
+namespace kq {
+
+// Keeps every shared library loaded now in the process until the process ends, whoever closes it
+// later. Qt's X11 platform and EGL close the OpenGL driver while the program ends; the driver's
+// memory, still held through its own globals, would then count as leaked at the leak check, which
+// names the unloaded library only as "<unknown module>". Call once the event loop has ended, before
+// views and windows go.
+void KeepLoadedLibrariesUntilExit();
+
+} // namespace kq
