@@ -982,13 +982,16 @@ std::vector<std::string> AtomWaitStatements(const TScriptNode* node, const TAtom
             setOnUser + ScriptTextConstant(atom.Trigger(TAtomTrigger::OnUser).Text) + ");"};
 }
 
-// The counts and averages of every atom under Model that has them, set where the atoms stand once
-// the file has made them all (making an atom's contents counts them as entries). The average content
-// is taken from the start of its period, so the clock goes back there while it is set.
+// The counts, longest stay and average content of every atom under Model that has them, set once
+// the file has made all atoms (making an atom's contents counts them as entries). Setting the average
+// content starts its period at the clock: the clock goes back to the period's start meanwhile, and
+// the integral written leaves out what the present content adds from there to now.
 void WriteAtomStatistics(TFile& file, const std::vector<TAtom*>& atoms, const TAtom& model) {
     const double now = SimulatorNow();
+    bool clockMoved = false;
     for (TAtom* atom : atoms) {
         if (atom->InputCount == 0 && atom->OutputCount == 0 && atom->ContentIntegral == 0) continue;
+        clockMoved = true;
         UpdateContentIntegral(*atom, now);
         const std::string place = PlaceUnderModel(*atom, model);
         const double integral = atom->ContentIntegral - (now - atom->StatsStart) * atom->Content;
@@ -998,7 +1001,7 @@ void WriteAtomStatistics(TFile& file, const std::vector<TAtom*>& atoms, const TA
         file.WriteText("Set(Output(" + place + "), " + std::to_string(atom->OutputCount) + ");");
         file.WriteText("Set(MaxStay(" + place + "), " + FormatShortest(atom->MaxStay) + ");");
     }
-    file.WriteText("Time := " + FormatShortest(now) + ";");
+    if (clockMoved) file.WriteText("Time := " + FormatShortest(now) + ";");
 }
 
 // Every stream that has drawn since its seed was given comes back to where it stands: the seed, then

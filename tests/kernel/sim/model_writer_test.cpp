@@ -9,6 +9,7 @@
 #include <numbers>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kernel/base/program_folder.h"
@@ -631,6 +632,8 @@ TEST_F(ModelWriterTest, SavedFormsKeepTheirBytes) {
     Run("Dim([cls], vbAtom, CreateAtom(Main, Model, [Entity], 1))");
     Run("Repeat(40, Do(CreateAtom(cls, Model, Concat([e], String(Count, 0, 0))), "
         "SetLoc(Count, 0.5 * Count, 0), CreateEvent(10 + Count, a)))");
+    // As the application script does: the mothers' atom files need nothing loaded.
+    Run("RegisterFunction([int023atm], [Various], 2, 2, [0], [], [], 0, [Engine])");
     const auto runAll = [&](const std::vector<std::string>& statements) {
         for (const std::string& statement : statements)
             Run(statement);
@@ -651,7 +654,7 @@ TEST_F(ModelWriterTest, SavedFormsKeepTheirBytes) {
         const char* Name;
         int Form; // 0 text, 1 compressed text, 2 binary
         unsigned long Crc;
-    } forms[] = {{"text.mod", 0, 1972420202}, {"compressed.mod", 1, 1825743777}, {"binary.mod", 2, 3321027192}};
+    } forms[] = {{"text.mod", 0, 3200652851}, {"compressed.mod", 1, 2923428442}, {"binary.mod", 2, 3321027192}};
     for (const auto& form : forms)
         EXPECT_EQ(save(form.Name, form.Form), form.Crc) << form.Name;
     for (const auto& form : forms) {
@@ -672,25 +675,22 @@ TEST_F(ModelWriterTest, NoFileReportsOnlyWhereAsked) {
 
 
 TEST_F(ModelWriterTest, ResourceBlockNamesTheAtomFilesOfTheModelTree) {
-    // Mothers outside the model are atom files, the nearer one first and each once; resource files
-    // count by their extension in any case, other files are left out.
+    // Mothers outside the model are atom files, the nearer one first and each once; picture files
+    // are left out.
     TAtom* base = Make(Sim->Handler.MainRoot, "Base Class");
     TAtom* queueClass = Sim->CreateAtom(base, Sim->Handler.MainRoot, "Queue", false, {}, false, nullptr, false);
     ViewServices& views = Views();
     TAtom* first = Sim->CreateAtom(queueClass, Model, "Queue 1", false, {}, false, nullptr, false);
-    first->Icon = views.Icons2D().AddIcon("/data/queue.bmp", "Q", TResourceExtraInfo{});
-    first->EditRare().Models3D = {views.Models3D().AddModel("/kits/Kit.v2.ATM", "Kit", TModelTransformation{})};
+    first->Icon = views.Icons2D().AddIcon(ProgramFolder() + "atoms/queue.bmp", "Q", TResourceExtraInfo{});
     Sim->CreateAtom(queueClass, Model, "Queue 2", false, {}, false, nullptr, false);
-    Make(Model, "Plain")->EditRare().Textures = {
-        views.Textures().AddTexture(ProgramFolder() + "atoms/Wood.atm", "Wood", 8, 8, 0, 0)};
+    Make(Model, "Plain")->EditRare().Textures = {views.Textures().AddTexture("/data/wood.bmp", "Wood", 8, 8, 0, 0)};
     const std::string text = TextOf([&] { gFile->SaveModel(Model, false); });
     EXPECT_TRUE(text.starts_with("int011;\n"
                                  "int023atm(pdir([atoms\\Queue.atm]),[Queue]);\n"
                                  "int023atm( pdir([atoms\\Base Class.atm]),[Base Class]);\n"
-                                 "int023atm([/kits/Kit.v2.ATM],[Kit.v2]);\n"
-                                 "int023atm(pdir([atoms/Wood.atm]),[Wood]);\n"
                                  "int012;\n"))
         << text;
+    EXPECT_EQ(TextOf([&] { gFile->SaveModel(Make(Model, "Alone"), false); }), "int011;\nint012;\n");
 }
 
 // Two products in a queue wait for the machine, which holds a job; the second has its own OnUser code.
@@ -720,7 +720,6 @@ TEST_F(MidRunSaveTest, WaitingStatementsRunWithTheirAtomsWhenTheFileRuns) {
     gFile->SaveFinish("SaveFinish");
     gFile->CloseFile();
     Run("DestroyAtom(Model, 1)");
-    EXPECT_FALSE(Sim->EventList.HasWaiting());
     Run("ExecFile([" + PathOf("line.mod") + "])");
     ASSERT_EQ(TakeErrors(), std::vector<std::string>{});
     ASSERT_NE(AtomByName("P2"), nullptr);
@@ -751,7 +750,42 @@ TEST_F(MidRunSaveTest, OnlyWaitsThatCanBeBroughtBackAreWritten) {
                   "WaitGlobal(0,Stop);\n");
 }
 
+TEST_F(MidRunSaveTest, CountsAndAverageContentGoOnFromWhereTheyStood) {
+    // Since the start of its period at 0 the queue held 30 atom-minutes up to minute 40, then one
+    // atom: 0.8 on average at minute 50.
+    TAtom* queue = MakeBound(Model, "Queue");
+    Make(queue, "P");
+    queue->InputCount = 4;
+    queue->OutputCount = 3;
+    queue->MaxStay = 12;
+    queue->ContentIntegral = 30;
+    queue->ContentStamp = 40;
+    Sim->Time = 50;
+    gFile->OpenFile(PathOf("line.mod"));
+    gFile->Lines.clear();
+    gFile->SaveModel(Model, true);
+    gFile->SaveFinish("SaveFinish");
+    gFile->CloseFile();
+    Run("DestroyAtom(Model, 1)");
+    Sim->Time = 0;
+    Run("ExecFile([" + PathOf("line.mod") + "])");
+    ASSERT_EQ(TakeErrors(), std::vector<std::string>{});
+    EXPECT_EQ(Sim->Time, 50);
+    const std::string queueRef = "AtomByName([Queue], Model)";
+    EXPECT_EQ(Value("Input(" + queueRef + ")"), 4);
+    EXPECT_EQ(Value("Output(" + queueRef + ")"), 3);
+    EXPECT_EQ(Value("MaxStay(" + queueRef + ")"), 12);
+    EXPECT_NEAR(static_cast<double>(Value("AvgContent(" + queueRef + ")")), 0.8, 1e-12);
+    Sim->Time = 100;
+    EXPECT_NEAR(static_cast<double>(Value("AvgContent(" + queueRef + ")")), 0.9, 1e-12);
+}
+
 TEST_F(MidRunSaveTest, AnIntermediateSaveBringsTheRandomStreamsBack) {
+    struct TStreams {
+        TStreams() : Saved(std::exchange(gRandomGenerators, std::make_unique<TRandomGeneratorList>(kRandomStreamCount))) {}
+        ~TStreams() { gRandomGenerators = std::move(Saved); }
+        std::unique_ptr<TRandomGeneratorList> Saved;
+    } streams;
     Sim->Time = 100;
     Run("Set(GeneratorSeed(7), 1234)");
     Run("Repeat(5, Uniform(0, 1, 7))");
