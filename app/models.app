@@ -104,14 +104,19 @@ RegisterFunction([SaveRandomStreams], [Various], 0, 0,
                            String(Count, 0, 0), [), ], String(GeneratorAntithetic(Count), 0, 0), [);]))))],
   [Writes the settings of the random streams that repeat their sequence or draw antithetic numbers.],
   [SaveRandomStreams], 0, [Engine]);
+{ A saved model names the atom files of the classes its atoms come from (int023atm in its resource
+  block); the file holds those classes itself, in the library written before the model. }
+RegisterFunction([int023atm], [Various], 2, 2, [0],
+  [Stands for an atom file that the classes of a saved model come from; the model file holds them.],
+  [int023atm(atom file, class name)], 0, [Engine]);
 RegisterFunction([WriteModelFile], [Various], 1, 1,
   [If(FileOpen(p(1)) = 1,
       Do(FileClear,
          If(Library <> 0, Do(SaveAtom(Library), ForAtomTreeUnder(Library, SaveAtom, 0),
                              ForAtomTreeUnder(Library, SaveAtomConnect, 0), ForAtomTreeUnder(Library, SaveAtomEvents, 0),
                              Library, SaveAtomConnect, SaveAtomEvents)),
-         SaveAtom(Model), SaveModel, Model, SaveAtomConnect, SaveAtomEvents,
-         SaveRandomStreams, SaveFinish, FileClose),
+         SaveAtom(Model), SaveRandomStreams, If(Time > 0, SaveModelIntermediate, SaveModel),
+         Model, SaveAtomConnect, SaveAtomEvents, SaveWait, SaveFinish, FileClose),
       0)],
   [Writes the model file; 1 when the whole file was written.], [WriteModelFile(file name)], 0, [Engine]);
 { Saves the model as p(1) and keeps that name for the next save: 1 when saved, 0 when there is no

@@ -17,6 +17,7 @@
 #include "kernel/settings/paths.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_references.h"
+#include "kernel/sim/resource_references.h"
 #include "kernel/sim/simulator.h"
 
 namespace kq {
@@ -120,64 +121,18 @@ long double SetTreeIcon(int, TScriptNode* node, std::string& result) {
     return index;
 }
 
-bool InsideTree(const TAtom* atom, const TAtom* root) {
-    for (; atom != nullptr; atom = atom->Parent)
-        if (atom == root) return true;
-    return false;
-}
-
-// The references that a sub-tree depends on, each once, in the order of first appearance.
-class TResourceReferences {
-public:
-    explicit TResourceReferences(const TAtom* root) : Root_(root) {}
-
-    void Collect(const TAtom& atom) {
-        std::string indent;
-        for (const TAtom* mother = atom.Mother; mother != nullptr && !InsideTree(mother, Root_);
-             mother = mother->Mother) {
-            Add(indent + "pdir([atoms\\" + mother->Name + ".atm])");
-            indent += ' ';
-        }
-        ViewServices& views = Views();
-        if (atom.Icon != 0) AddFile(views.Icons2D().GetFileName(atom.Icon));
-        AddFiles(views.Models3D(), atom.Rare().Models3D);
-        AddFiles(views.Textures(), atom.Rare().Textures);
-        AddFiles(views.Sounds(), atom.Rare().Sounds);
-        for (const TAtom* child = atom.FirstChild; child != nullptr; child = child->NextSibling)
-            Collect(*child);
-    }
-
-    std::vector<std::string> Found;
-
-private:
-    void Add(const std::string& text) {
-        if (std::find(Found.begin(), Found.end(), text) == Found.end()) Found.push_back(text);
-    }
-    // An id that names no resource has no file and adds nothing.
-    void AddFile(const std::string& file) {
-        if (!file.empty()) Add(PathToScriptText(file));
-    }
-    template <class List> void AddFiles(const List& list, const RResourceIDs& ids) {
-        for (const std::int32_t id : ids)
-            if (id != 0) AddFile(list.GetFileName(id));
-    }
-
-    const TAtom* Root_;
-};
-
 // ForAllResources(atom, code): runs Code once for every file the atom's sub-tree depends on, with
 // Count and FoundFilename naming it.
 long double ForAllResources(int, TScriptNode* node, std::string& result) {
     TAtom* atom = nullptr;
     if (!AtomParameter(node, 1, atom)) return 0;
-    TResourceReferences references(atom);
-    references.Collect(*atom);
+    const std::vector<std::string> references = ResourceReferences(*atom);
     const std::int32_t savedCounter = gInterpreter->LoopCounter;
     const std::string savedName = gInterpreter->FoundFileName;
     std::string loopText;
-    for (std::size_t i = 0; i < references.Found.size(); ++i) {
+    for (std::size_t i = 0; i < references.size(); ++i) {
         gInterpreter->LoopCounter = static_cast<std::int32_t>(i + 1);
-        gInterpreter->FoundFileName = references.Found[i];
+        gInterpreter->FoundFileName = references[i];
         Num(node, 2, loopText);
     }
     gInterpreter->LoopCounter = savedCounter;

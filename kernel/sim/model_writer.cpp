@@ -31,6 +31,8 @@
 #include "kernel/sim/builtin_routines.h"
 #include "kernel/sim/event_list.h"
 #include "kernel/sim/model_file.h"
+#include "kernel/sim/random_streams.h"
+#include "kernel/sim/resource_references.h"
 #include "kernel/sim/simulator.h"
 
 namespace kq {
@@ -949,6 +951,99 @@ std::string StatementText(const TScriptNode* node) {
     return text + ")";
 }
 
+// The script text that finds Atom by its place under Model when the file runs, e.g.
+// "Rank(2, Rank(1, Model))"; empty when Atom does not lie under Model. The place holds only while the
+// file runs: the statements that use it run once.
+std::string PlaceUnderModel(const TAtom& atom, const TAtom& model) {
+    std::vector<int> ranks;
+    const TAtom* at = &atom;
+    for (; at != &model && at != nullptr; at = at->Parent) {
+        if (at->Parent == nullptr) return {};
+        int rank = 1;
+        for (const TAtom* sibling = at->Parent->FirstChild; sibling != at; sibling = sibling->NextSibling)
+            ++rank;
+        ranks.push_back(rank);
+    }
+    if (at == nullptr) return {};
+    std::string place = "Model";
+    for (auto rank = ranks.rbegin(); rank != ranks.rend(); ++rank)
+        place = "Rank(" + std::to_string(*rank) + ", " + place + ")";
+    return place;
+}
+
+// A statement that waits with an atom runs again with that atom current. A file runs with no atom of
+// its own current, so the statement is run as the atom's OnUser code (the atom's own code is put
+// back at once). Empty when the atom has gone or lies outside the model: it cannot be brought back.
+std::vector<std::string> AtomWaitStatements(const TScriptNode* node, const TAtom& atom, const TAtom& model) {
+    const std::string place = PlaceUnderModel(atom, model);
+    if (place.empty()) return {};
+    const std::string setOnUser = "Set(OnUser(" + place + "), ";
+    return {setOnUser + ScriptTextConstant(StatementText(node)) + ");", "ExecOnUser(" + place + ");",
+            setOnUser + ScriptTextConstant(atom.Trigger(TAtomTrigger::OnUser).Text) + ");"};
+}
+
+// The counts, longest stay and average content of every atom under Model that has them, set once
+// the file has made all atoms (making an atom's contents counts them as entries). Setting the average
+// content starts its period at the clock: the clock goes back to the period's start meanwhile, and
+// the integral written leaves out what the present content adds from there to now.
+void WriteAtomStatistics(TFile& file, const std::vector<TAtom*>& atoms, const TAtom& model) {
+    const double now = SimulatorNow();
+    bool clockMoved = false;
+    for (TAtom* atom : atoms) {
+        if (atom->InputCount == 0 && atom->OutputCount == 0 && atom->ContentIntegral == 0) continue;
+        clockMoved = true;
+        UpdateContentIntegral(*atom, now);
+        const std::string place = PlaceUnderModel(*atom, model);
+        const double integral = atom->ContentIntegral - (now - atom->StatsStart) * atom->Content;
+        file.WriteText("Time := " + FormatShortest(atom->StatsStart) + ";");
+        file.WriteText("Set(AvgContent(" + place + "), " + FormatShortest(integral) + ");");
+        file.WriteText("Set(Input(" + place + "), " + std::to_string(atom->InputCount) + ");");
+        file.WriteText("Set(Output(" + place + "), " + std::to_string(atom->OutputCount) + ");");
+        file.WriteText("Set(MaxStay(" + place + "), " + FormatShortest(atom->MaxStay) + ");");
+    }
+    if (clockMoved) file.WriteText("Time := " + FormatShortest(now) + ";");
+}
+
+// Every stream that has drawn since its seed was given comes back to where it stands: the seed, then
+// as many draws. Repeat counts in 32 bits.
+void WriteStreamPositions(TFile& file) {
+    constexpr std::uint64_t kMaxRepeat = 1'000'000'000;
+    if (gRandomGenerators == nullptr) return;
+    for (int n = 1; n <= gRandomGenerators->Count(); ++n) {
+        const TRandomGenerator& stream = gRandomGenerators->GetStream(n);
+        if (stream.Draws == 0) continue;
+        const std::string number = std::to_string(n);
+        file.WriteText("Set(GeneratorSeed(" + number + "), " + std::to_string(stream.Seed) + ");");
+        for (std::uint64_t left = stream.Draws; left > 0; left -= std::min(left, kMaxRepeat))
+            file.WriteText("Repeat(" + std::to_string(std::min(left, kMaxRepeat)) + ", Random(1, " + number + "));");
+    }
+}
+
+// --- Resource block ---
+
+// The path inside a reference of ResourceReferences: between its brackets.
+std::string_view PathOfReference(std::string_view reference) {
+    const std::size_t open = reference.find('[');
+    const std::size_t close = reference.rfind(']');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return {};
+    return reference.substr(open + 1, close - open - 1);
+}
+
+// "int023atm(" + reference + ",[" + file name without folder and extension + "]);" for every atom
+// file among the references of Model's tree. No built-in has that name: the line does something
+// where the script that opens the file defines a function of it.
+void WriteAtomFileLines(TFile& file, const TAtom& model) {
+    for (const std::string& reference : ResourceReferences(model)) {
+        const std::string_view path = PathOfReference(reference);
+        const std::string extension = ExtensionOf(path);
+        if (!SameTextAscii(extension, ".atm")) continue;
+        std::string_view name = path.substr(0, path.size() - extension.size());
+        if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos)
+            name.remove_prefix(slash + 1);
+        file.WriteText("int023atm(" + reference + ",[" + std::string(name) + "]);");
+    }
+}
+
 // --- Model ---
 
 // The atoms under Root in pre-order. Each of the three passes of a model save reads every atom's
@@ -1179,10 +1274,12 @@ void TFile::WriteModel(TAtom* atom, bool intermediate) {
     const TViewGlobals& globals = Views().Globals();
     if (globals.Background2DVisible) WriteText(BackgroundStatement(globals.Background2D));
     WriteText("int011;");
+    WriteAtomFileLines(*this, *atom);
     WriteText("int012;");
+    std::vector<TAtom*> atoms;
     if (atom->FirstChild != nullptr) {
         const TTreeWalkRootScope root(atom);
-        const std::vector<TAtom*> atoms = PreOrderUnder(*atom);
+        atoms = PreOrderUnder(*atom);
         // The first pass reads every record whole. It lists the atoms that the other two passes
         // write for (those with connections, with pending events), so that those read only theirs;
         // saving changes neither.
@@ -1195,6 +1292,10 @@ void TFile::WriteModel(TAtom* atom, bool intermediate) {
         SaveEach(*this, waiting, {&TFile::SaveAtomEvents, FetchPendingEvents}, [](TAtom*) {});
     }
     SaveExperimentSettings();
+    if (!intermediate) return;
+    WriteAtomStatistics(*this, atoms, *atom);
+    // Last, so that no statement of the file draws from a stream after it stands where it stood.
+    WriteStreamPositions(*this);
 }
 
 void TFile::SaveAtom(TAtom* atom) {
@@ -1244,11 +1345,23 @@ void TFile::SaveWait(const std::string& caller) {
         return;
     }
     if (gSimulator == nullptr) return;
-    for (const TWaitRec& wait : gSimulator->EventList.WaitingList()) {
-        if (Mode == kFileModeBinary)
-            Writer->WriteNode(wait.Node);
-        else
-            Lines.push_back(StatementText(wait.Node) + ";");
+    const TAtom* model = gSimulator->Handler.ModelAtom;
+    // Each statement that waits again when the file runs goes in front of the list: the oldest is
+    // written first, so that the list stands in its order again.
+    const std::deque<TWaitRec>& waiting = gSimulator->EventList.WaitingList();
+    for (auto wait = waiting.rbegin(); wait != waiting.rend(); ++wait) {
+        const TAtom* atom = wait->Atom.Get();
+        if (atom != nullptr) {
+            if (model == nullptr) continue;
+            for (const std::string& statement : AtomWaitStatements(wait->Node, *atom, *model))
+                WriteText(statement);
+        } else if (wait->Atom.Expired()) {
+            continue;
+        } else if (Mode == kFileModeBinary) {
+            Writer->WriteNode(wait->Node);
+        } else {
+            Lines.push_back(StatementText(wait->Node) + ";");
+        }
     }
 }
 

@@ -42,6 +42,7 @@ void TRandomGenerator::SetSeed(std::int16_t seed) {
     X = seed;
     Y = static_cast<std::int16_t>(seed + 7654);
     Z = static_cast<std::int16_t>(seed + 14197);
+    Draws = 0;
 }
 
 void TRandomGenerator::Reset() {
@@ -57,6 +58,7 @@ long double TRandomGenerator::NextUniform() {
     X = SchrageStep(X, 171, 177, 2, 30269);
     Y = SchrageStep(Y, 172, 176, 35, 30307);
     Z = SchrageStep(Z, 170, 178, 63, 30323);
+    ++Draws;
     long double sum = X / 30269.0L + Y / 30307.0L + Z / 30323.0L;
     long double u = sum - std::trunc(sum);
     return Antithetic ? 1 - u : u;

@@ -19,8 +19,12 @@ public:
     std::int16_t Z = 0;
     bool Antithetic = false; // every draw returns 1 - u
     bool Repetitive = false; // a reset restarts from Seed instead of drawing a new seed
+    // The steps taken since the seed was given: a model saved in the middle of a run brings the
+    // stream back to where it stood by giving the seed again and drawing that many numbers.
+    std::uint64_t Draws = 0;
 
-    // Stores Seed and sets the states to Seed, Seed + 7654 and Seed + 14197 (16-bit wrap-around).
+    // Stores Seed and sets the states to Seed, Seed + 7654 and Seed + 14197 (16-bit wrap-around);
+    // no step is taken yet.
     void SetSeed(std::int16_t seed);
     // Restarts from the stored seed when Repetitive, else from a new seed in 1..9999.
     void Reset();

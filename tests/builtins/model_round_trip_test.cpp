@@ -75,6 +75,8 @@ protected:
                "SetTable(2, 2, Experiment); SetCell(1, 1, 10, Experiment); SetCell(2, 2, [run], Experiment)");
         gExperimentAtom = TAtomRef(experiment);
         SetLastAtom(Model);
+        // As the application script does: a file names the atom files of its library's classes.
+        Script("RegisterFunction([int023atm], [Various], 2, 2, [0], [], [], 0, [Engine])");
     }
     void TearDown() override {
         gFile = std::make_unique<TFile>();

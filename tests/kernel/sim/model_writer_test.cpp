@@ -8,6 +8,8 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kernel/base/program_folder.h"
@@ -21,6 +23,7 @@
 #include "kernel/sim/builtin_routines.h"
 #include "kernel/sim/model_file.h"
 #include "kernel/sim/model_writer.h"
+#include "kernel/sim/random_streams.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/model_script_fixture.h"
 #include "tests/kernel/script/script_statements.h"
@@ -148,6 +151,7 @@ TEST_F(ModelWriterTest, SmallModelFile) {
         gFile->SaveFinish("SaveFinish");
     });
     EXPECT_EQ(text, R"(int011;
+int023atm(pdir([atoms\Queue.atm]),[Queue]);
 int012;
 
 
@@ -610,7 +614,7 @@ TEST_F(ModelWriterTest, SaveModelWritesOnlyIntoTextFiles) {
     gNoModelUpgrade = true;
     const std::string text = TextOf([&] { gFile->SaveModel(Model, true); });
     gNoModelUpgrade = false;
-    EXPECT_TRUE(text.starts_with("NoUpdateToKQ6;\nTime := 100;\nint011;\nint012;\n")) << text;
+    EXPECT_TRUE(text.starts_with("NoUpdateToKQ6;\nTime := 100;\nint011;\nint023atm(pdir([atoms\\Queue.atm]),[Queue]);\nint012;\n")) << text;
     EXPECT_NE(text.find("SetAttributeName(1, [rate]);"), std::string::npos);
 }
 
@@ -628,6 +632,8 @@ TEST_F(ModelWriterTest, SavedFormsKeepTheirBytes) {
     Run("Dim([cls], vbAtom, CreateAtom(Main, Model, [Entity], 1))");
     Run("Repeat(40, Do(CreateAtom(cls, Model, Concat([e], String(Count, 0, 0))), "
         "SetLoc(Count, 0.5 * Count, 0), CreateEvent(10 + Count, a)))");
+    // As the application script does: the mothers' atom files need nothing loaded.
+    Run("RegisterFunction([int023atm], [Various], 2, 2, [0], [], [], 0, [Engine])");
     const auto runAll = [&](const std::vector<std::string>& statements) {
         for (const std::string& statement : statements)
             Run(statement);
@@ -648,7 +654,7 @@ TEST_F(ModelWriterTest, SavedFormsKeepTheirBytes) {
         const char* Name;
         int Form; // 0 text, 1 compressed text, 2 binary
         unsigned long Crc;
-    } forms[] = {{"text.mod", 0, 1972420202}, {"compressed.mod", 1, 1825743777}, {"binary.mod", 2, 3321027192}};
+    } forms[] = {{"text.mod", 0, 3200652851}, {"compressed.mod", 1, 2923428442}, {"binary.mod", 2, 3321027192}};
     for (const auto& form : forms)
         EXPECT_EQ(save(form.Name, form.Form), form.Crc) << form.Name;
     for (const auto& form : forms) {
@@ -665,6 +671,139 @@ TEST_F(ModelWriterTest, NoFileReportsOnlyWhereAsked) {
     gFile->SaveWait("SaveWait");
     gFile->SaveFinish("SaveFinish");
     EXPECT_EQ(TakeErrors().size(), 2u);
+}
+
+
+TEST_F(ModelWriterTest, ResourceBlockNamesTheAtomFilesOfTheModelTree) {
+    // Mothers outside the model are atom files, the nearer one first and each once; picture files
+    // are left out.
+    TAtom* base = Make(Sim->Handler.MainRoot, "Base Class");
+    TAtom* queueClass = Sim->CreateAtom(base, Sim->Handler.MainRoot, "Queue", false, {}, false, nullptr, false);
+    ViewServices& views = Views();
+    TAtom* first = Sim->CreateAtom(queueClass, Model, "Queue 1", false, {}, false, nullptr, false);
+    first->Icon = views.Icons2D().AddIcon(ProgramFolder() + "atoms/queue.bmp", "Q", TResourceExtraInfo{});
+    Sim->CreateAtom(queueClass, Model, "Queue 2", false, {}, false, nullptr, false);
+    Make(Model, "Plain")->EditRare().Textures = {views.Textures().AddTexture("/data/wood.bmp", "Wood", 8, 8, 0, 0)};
+    const std::string text = TextOf([&] { gFile->SaveModel(Model, false); });
+    EXPECT_TRUE(text.starts_with("int011;\n"
+                                 "int023atm(pdir([atoms\\Queue.atm]),[Queue]);\n"
+                                 "int023atm( pdir([atoms\\Base Class.atm]),[Base Class]);\n"
+                                 "int012;\n"))
+        << text;
+    EXPECT_EQ(TextOf([&] { gFile->SaveModel(Make(Model, "Alone"), false); }), "int011;\nint012;\n");
+}
+
+// Two products in a queue wait for the machine, which holds a job; the second has its own OnUser code.
+class MidRunSaveTest : public ModelWriterTest {
+protected:
+    void BuildWaitingLine() {
+        MakeBound(Model, "Machine");
+        TAtom* queue = MakeBound(Model, "Queue");
+        Make(AtomByName("Machine"), "Job");
+        for (const char* name : {"P1", "P2"}) {
+            SetCurrent(Make(queue, name));
+            Run("Wait(Content(AtomByName([Machine], Model)) = 0, MoveAtom(c, AtomByName([Machine], Model)))");
+        }
+        SetCurrent(nullptr);
+        Code(AtomByName("P2"), TAtomTrigger::OnUser, "Stop");
+        ASSERT_EQ(TakeErrors(), std::vector<std::string>{});
+    }
+    TAtom* AtomByName(const std::string& name) const { return FindAtomByName(Model, name); }
+};
+
+TEST_F(MidRunSaveTest, WaitingStatementsRunWithTheirAtomsWhenTheFileRuns) {
+    BuildWaitingLine();
+    gFile->OpenFile(PathOf("line.mod"));
+    gFile->Lines.clear();
+    gFile->SaveModel(Model, true);
+    gFile->SaveWait("SaveWait");
+    gFile->SaveFinish("SaveFinish");
+    gFile->CloseFile();
+    Run("DestroyAtom(Model, 1)");
+    Run("ExecFile([" + PathOf("line.mod") + "])");
+    ASSERT_EQ(TakeErrors(), std::vector<std::string>{});
+    ASSERT_NE(AtomByName("P2"), nullptr);
+    EXPECT_EQ(AtomByName("P2")->Trigger(TAtomTrigger::OnUser).Text, "Stop");
+    // The machine empties: the product that waited last moves in, as it would have without the save.
+    Run("DestroyAtom(AtomByName([Job], Model))");
+    Sim->RetryWaitingStatements();
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+    EXPECT_EQ(AtomByName("P2")->Parent, AtomByName("Machine"));
+    EXPECT_EQ(AtomByName("P1")->Parent, AtomByName("Queue"));
+    ASSERT_EQ(Sim->EventList.WaitingList().size(), 1u);
+    EXPECT_EQ(Sim->EventList.WaitingList().front().Atom.Get(), AtomByName("P1"));
+}
+
+TEST_F(MidRunSaveTest, OnlyWaitsThatCanBeBroughtBackAreWritten) {
+    BuildWaitingLine();
+    SetCurrent(Make(Sim->Handler.MainRoot, "Outside"));
+    Run("Wait(0, Stop)");
+    SetCurrent(nullptr);
+    Run("WaitGlobal(0, Stop)");
+    Run("DestroyAtom(AtomByName([P1], Model))");
+    const std::string place = "Rank(1, Rank(2, Model))";
+    EXPECT_EQ(TextOf([&] { gFile->SaveWait("SaveWait"); }),
+              "Set(OnUser(" + place +
+                  "), [Wait(=(Content(AtomByName([Machine],Model)),0),MoveAtom(c,AtomByName([Machine],Model)))]);\n"
+                  "ExecOnUser(" + place + ");\n"
+                  "Set(OnUser(" + place + "), [Stop]);\n"
+                  "WaitGlobal(0,Stop);\n");
+}
+
+TEST_F(MidRunSaveTest, CountsAndAverageContentGoOnFromWhereTheyStood) {
+    // Since the start of its period at 0 the queue held 30 atom-minutes up to minute 40, then one
+    // atom: 0.8 on average at minute 50.
+    TAtom* queue = MakeBound(Model, "Queue");
+    Make(queue, "P");
+    queue->InputCount = 4;
+    queue->OutputCount = 3;
+    queue->MaxStay = 12;
+    queue->ContentIntegral = 30;
+    queue->ContentStamp = 40;
+    Sim->Time = 50;
+    gFile->OpenFile(PathOf("line.mod"));
+    gFile->Lines.clear();
+    gFile->SaveModel(Model, true);
+    gFile->SaveFinish("SaveFinish");
+    gFile->CloseFile();
+    Run("DestroyAtom(Model, 1)");
+    Sim->Time = 0;
+    Run("ExecFile([" + PathOf("line.mod") + "])");
+    ASSERT_EQ(TakeErrors(), std::vector<std::string>{});
+    EXPECT_EQ(Sim->Time, 50);
+    const std::string queueRef = "AtomByName([Queue], Model)";
+    EXPECT_EQ(Value("Input(" + queueRef + ")"), 4);
+    EXPECT_EQ(Value("Output(" + queueRef + ")"), 3);
+    EXPECT_EQ(Value("MaxStay(" + queueRef + ")"), 12);
+    EXPECT_NEAR(static_cast<double>(Value("AvgContent(" + queueRef + ")")), 0.8, 1e-12);
+    Sim->Time = 100;
+    EXPECT_NEAR(static_cast<double>(Value("AvgContent(" + queueRef + ")")), 0.9, 1e-12);
+}
+
+TEST_F(MidRunSaveTest, AnIntermediateSaveBringsTheRandomStreamsBack) {
+    struct TStreams {
+        TStreams() : Saved(std::exchange(gRandomGenerators, std::make_unique<TRandomGeneratorList>(kRandomStreamCount))) {}
+        ~TStreams() { gRandomGenerators = std::move(Saved); }
+        std::unique_ptr<TRandomGeneratorList> Saved;
+    } streams;
+    Sim->Time = 100;
+    Run("Set(GeneratorSeed(7), 1234)");
+    Run("Repeat(5, Uniform(0, 1, 7))");
+    const TRandomGenerator stood = gRandomGenerators->GetStream(7);
+    const std::string text = TextOf([&] { gFile->SaveModel(Model, true); });
+    EXPECT_TRUE(text.starts_with("Time := 100;\n")) << text;
+    const std::string lines = "Set(GeneratorSeed(7), 1234);\nRepeat(5, Random(1, 7));\n";
+    const std::size_t found = text.find(lines);
+    ASSERT_NE(found, std::string::npos) << text;
+    EXPECT_EQ(text.find("int", found), std::string::npos) << "the streams are not written last";
+    EXPECT_EQ(TextOf([&] { gFile->SaveModel(Model, false); }).find("GeneratorSeed"), std::string::npos);
+
+    Run("Set(GeneratorSeed(7), 99)");
+    for (std::size_t start = 0, end; (end = lines.find(";\n", start)) != std::string::npos; start = end + 2)
+        Run(lines.substr(start, end - start));
+    const TRandomGenerator& back = gRandomGenerators->GetStream(7);
+    EXPECT_EQ(std::tie(back.Seed, back.X, back.Y, back.Z, back.Draws),
+              std::tie(stood.Seed, stood.X, stood.Y, stood.Z, stood.Draws));
 }
 
 } // namespace
