@@ -137,6 +137,10 @@ void ProvideRuntimeFolder() {
 int RunProgram(QApplication& host, int argc, char* argv[], const std::function<void()>& started) {
     TQuitWatch quitWatch;
     host.installEventFilter(&quitWatch);
+    // The program ends by Exit or when its main window is closed (its close event asks for the end),
+    // never because the last window that happens to be open was closed: a form's design window, the
+    // Form Inspector or a form of the model may be the only one in a run started with a script.
+    QApplication::setQuitOnLastWindowClosed(false);
     kq::InstallSettingsServices(std::make_unique<kq::TQSettingsStore>());
     const bool hasDisplay = HasDisplay();
     // The wizard is a modal window: only with a display to show it on.

@@ -923,7 +923,7 @@ void TGuiVocabulary::RegisterPropertyTypes() {
     put(new TTextType(kTypeStringList));
     put(new TTextType(kTypeImageFile));
     Types_[kTypeImageFile]->Flags |= 0x08;
-    put(new TObjectType(kTypeWindowControl, AcceptWindowControl));
+    put(new TObjectType(kTypeWindowControl, AcceptWindowControl, true));
     put(new TConstantType(
         kTypeAlign, {{0, "None"}, {1, "Top"}, {2, "Bottom"}, {3, "Left"}, {4, "Right"}, {5, "Client"}}));
     put(new TConstantType(kTypeBevel, {{1, "Lowered"}, {0, "None"}, {2, "Raised"}}));

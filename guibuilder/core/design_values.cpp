@@ -5,6 +5,8 @@
 #include "guibuilder/core/builder_dialogs.h"
 #include "guibuilder/core/gui_text_form.h"
 #include "guibuilder/core/image_picture.h"
+#include "guibuilder/core/tab_order.h"
+#include "guibuilder/core/virtual_control.h"
 #include "kernel/base/text_routines.h"
 
 namespace kq::gui {
@@ -118,6 +120,28 @@ void SetDesignInMemory(TFormInfo& form, TControlInfo& entry, bool on) {
     Store(form, entry, kPropInMemory, TVariant::Of(on ? 1 : 0));
 }
 
+// The children of Entry's parent that stop Tab, in child order.
+std::vector<TControlInfo*> TabSiblings(const TControlInfo& entry) {
+    std::vector<TControlInfo*> siblings;
+    if (entry.Parent == nullptr) return siblings;
+    for (void* item : entry.Parent->Children.Items)
+        if (auto* child = static_cast<TControlInfo*>(item); child->Kind->IndexOfProperty(kPropTabOrder) >= 0)
+            siblings.push_back(child);
+    return siblings;
+}
+
+int DesignTabPlace(const TFormInfo& form, const TControlInfo& entry) {
+    return TabPlaceOf(TabSiblings(entry), entry,
+                      [&form](const TControlInfo& child) { return StoredInt(form, child, kPropTabOrder); });
+}
+
+void SetDesignTabPlace(const TFormInfo& form, TControlInfo& entry, int place) {
+    MoveInTabOrder(
+        TabSiblings(entry), entry, place,
+        [&form](const TControlInfo& child) { return StoredInt(form, child, kPropTabOrder); },
+        [&form](TControlInfo& child, int at) { Store(form, child, kPropTabOrder, TVariant::Of(at)); });
+}
+
 template <typename TVisit> void ForEachDesignImage(TFormInfo& form, TVisit visit) {
     for (void* item : form.AllControls.Items)
         if (auto* entry = static_cast<TControlInfo*>(item); entry->Kind->Kind == kKindImage) visit(*entry);
@@ -155,6 +179,10 @@ TVariant DesignValue(const TFormInfo& form, const TControlInfo& entry, int prope
         return TVariant::Of((form.Flags & kFormBinary) != 0 ? 1 : 0);
     if (&entry == &form && propertyId == kPropPassword) return TVariant::OfText(form.Password);
     if (propertyId == kPropName) return TVariant::OfText(entry.Name);
+    if (propertyId == kPropTabOrder && StoredPosition(entry, propertyId) >= 0)
+        return TVariant::Of(DesignTabPlace(form, entry));
+    if (propertyId == kPropActivePage && StoredPosition(entry, propertyId) >= 0)
+        return TVariant::Of(ActivePageOf(entry) + 1);
     // A picture held in memory names no file.
     if (propertyId == kPropImage && StoredInt(form, entry, kPropInMemory) != 0) return TVariant::OfText({});
     const int position = StoredPosition(entry, propertyId);
@@ -177,6 +205,8 @@ void WriteDesignValue(TFormInfo& form, TControlInfo& entry, int propertyId, cons
         return SetDesignImageName(form, entry, value.Text);
     } else if (propertyId == kPropInMemory) {
         return SetDesignInMemory(form, entry, value.Int != 0);
+    } else if (propertyId == kPropTabOrder) {
+        return SetDesignTabPlace(form, entry, value.Int);
     } else if (propertyId == kPropBevelWidth) {
         stored = TVariant::Of(std::max(1, value.Int));
     } else if (propertyId == kPropFixedCols || propertyId == kPropFixedRows) {
@@ -187,7 +217,7 @@ void WriteDesignValue(TFormInfo& form, TControlInfo& entry, int propertyId, cons
 
 TVariant FileValue(const TFormInfo& form, const TControlInfo& entry, int position) {
     const int id = entry.Kind->Properties[static_cast<std::size_t>(position)]->Id;
-    if (id == kPropName) return TVariant::OfText(entry.Name);
+    if (id == kPropName || id == kPropTabOrder) return DesignValue(form, entry, id);
     return id == kPropPassword ? TVariant::OfText({}) : StoredValue(&form, entry, position);
 }
 

@@ -100,7 +100,7 @@ void OpenPropertyDialog(TDesignerVerbs& verbs, TFormEditor& editor, const TDesig
     if (primary == nullptr || !primary->Has(id)) return;
     TFormInfo& form = editor.Form().Form;
     const std::optional<TVariant> value =
-        EditValue(*Vocabulary().Property(id), DesignValue(form, primary->Entry, id), nullptr, form.FileName);
+        EditValue(*Vocabulary().Property(id), DesignValue(form, primary->Entry, id), form.FileName);
     if (value) editor.SetSelectionValue(id, *value);
 }
 
@@ -402,7 +402,7 @@ void ApplyChildOrder(TVirtualForm& form, TControlInfo& container, const std::vec
                      int mode) {
     if (mode == kOrderTabs) {
         for (std::size_t i = 0; i < order.size(); ++i)
-            form.Of(*order[i]).SetValue(kPropTabOrder, TVariant::Of(static_cast<std::int32_t>(i)));
+            WriteDesignValue(form.Form, *order[i], kPropTabOrder, TVariant::Of(static_cast<std::int32_t>(i) + 1));
         return;
     }
     for (std::size_t i = 0; i < order.size(); ++i)

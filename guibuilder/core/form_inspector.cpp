@@ -1,6 +1,8 @@
 #include "guibuilder/core/form_inspector.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,10 +46,33 @@ void ShowError(const std::string& text) {
     Environment().ShowInformation(text);
 }
 
-// Writes Content to a new file beside Target and renames it over Target.
+// The target of a save must be a file that can be written, or one that can be made; each failure
+// shows its own error box. Created tells that the file was made here.
+bool OpenSaveTarget(const std::string& target, bool& created) {
+    created = false;
+    if (std::FILE* file = std::fopen(target.c_str(), "r+b"); file != nullptr) {
+        std::fclose(file);
+        return true;
+    }
+    if (errno != ENOENT) {
+        Environment().ShowError("Could find file for writing '" + target + "'.");
+        return false;
+    }
+    std::FILE* file = std::fopen(target.c_str(), "wxb");
+    if (file == nullptr) {
+        Environment().ShowError("Could not create file '" + target + "'.");
+        return false;
+    }
+    std::fclose(file);
+    created = true;
+    return true;
+}
+
+// Writes Content to a new file beside Target and renames it over Target, so that a failure leaves
+// no partial file.
 bool SaveFormText(const std::string& target, const std::string& content) {
     if (ReplaceFileWith(target, content)) return true;
-    ShowError("Could not open file for writing '" + target + "'.");
+    Environment().ShowError("Could not open file for writing '" + target + "'.");
     return false;
 }
 
@@ -70,6 +95,7 @@ TFormInspector::~TFormInspector() {
     ShowWindow = nullptr;
     OpenDesigner = nullptr;
     CloseDesigner = nullptr;
+    CloseAllDesigners = nullptr;
     Deferred_.clear();
     while (!Instances_.empty())
         FreeInstance(Instances_.back());
@@ -222,8 +248,9 @@ int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMod
 
 bool TFormInspector::SaveFormClass(TFormInfo& form, const std::string& fileName, bool overwrite) {
     const std::string fullName = FullName(fileName);
-    std::error_code error;
-    if (std::filesystem::exists(fullName, error) && fullName != form.FileName && !overwrite) return false;
+    bool created = false;
+    if (!OpenSaveTarget(fullName, created)) return false;
+    if (!created && fullName != form.FileName && !overwrite) return false;
     StorePictures(form);
     // The picture names are written relative to the folder of the new file.
     const std::string previous = form.FileName;
@@ -231,6 +258,8 @@ bool TFormInspector::SaveFormClass(TFormInfo& form, const std::string& fileName,
     form.FileName = fullName;
     const std::string content = (form.Flags & kFormBinary) != 0 ? WriteFormBinary(form) : WriteFormText(form);
     if (!content.empty() && SaveFormText(fullName, content)) return true;
+    std::error_code error;
+    if (created) std::filesystem::remove(fullName, error);
     RebasePictureNames(form, previous);
     form.FileName = previous;
     return false;
@@ -523,7 +552,7 @@ int TFormInspector::ApplyDefinitionText(const std::string& text, TInstance& inst
                                                : ReferenceIndexOf(*instance.Definition, parsed.ReferenceName);
                 const auto& type = static_cast<const TObjectType&>(*property.Type);
                 parsed.Rejected = !parsed.ReferenceName.empty() &&
-                                  (index == 0 || !type.Accepts(KindOfReference(*instance.Definition, index)));
+                                  (index == 0 || !AcceptsReference(type, instance.Control(index - 1)));
                 parsed.Value = TVariant::Of(index);
             }
             if (!parsed.Rejected && !property.ReadOnly) {

@@ -137,6 +137,8 @@ public:
     std::function<bool(TFormInfo& form)> OpenDesigner;
     // Closes the design window (and the editor) of a form class.
     std::function<void(TFormInfo& form)> CloseDesigner;
+    // Closes every open design window, of registered classes or not.
+    std::function<void()> CloseAllDesigners;
 
     // --- kq::FormInspector ---
 #define KQ_DECLARE_GUI_OPERATION(Name)                                                                       \

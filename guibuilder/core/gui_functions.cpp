@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "guibuilder/core/form_designer.h"
 #include "guibuilder/core/form_inspector.h"
 #include "guibuilder/core/gui_arguments.h"
 #include "guibuilder/core/item_records.h"
@@ -90,7 +91,7 @@ const TPropertyInfo* TFormInspector::EvalPropertyParam(TScriptNode* node, int in
     instance = Current();
     if (instance == nullptr || instance->CurrentControl() < 0) return nullptr;
     control = instance->CurrentControl();
-    if (control > instance->ControlCount()) return nullptr;
+    if (control > instance->ControlCount()) throw EGUI("Error getting property");
     const TControlClassInfo& kind = *instance->Entry(control).Kind;
     std::string text;
     TInstance* const held = instance;
@@ -384,6 +385,7 @@ long double TFormInspector::GuiUnregister(int paramCount, TScriptNode* node, std
                     DestroyInstance(instance);
             }
         }
+        if ((flags & 4) != 0 && formClass->Designer != nullptr && CloseDesigner) CloseDesigner(*formClass);
     }
     UnregisterFormClass(formClass);
     return 1;
@@ -400,6 +402,7 @@ long double TFormInspector::GuiUnregisterAll(int paramCount, TScriptNode* node, 
         DestroyInstances(false);
     else if ((flags & 1) != 0)
         DestroyInstances(true);
+    if ((flags & 4) != 0 && CloseAllDesigners) CloseAllDesigners();
     return static_cast<long double>(classes.size());
 }
 
@@ -490,8 +493,8 @@ bool TFormInspector::SetPropertyFromText(TInstance& instance, int control, const
         value = TVariant::Of(bits);
     } else if (type.IsObjectReference()) {
         const std::int32_t index = ReferenceIndexOf(*instance.Definition, text);
-        if (!text.empty() && (index == 0 || !static_cast<const TObjectType&>(type).Accepts(
-                                                KindOfReference(*instance.Definition, index))))
+        if (!text.empty() &&
+            (index == 0 || !AcceptsReference(static_cast<const TObjectType&>(type), instance.Control(index - 1))))
             return false;
         value = TVariant::Of(index);
     } else if (!type.TextToValue(instance.Definition, text, error, value)) {
@@ -511,8 +514,7 @@ bool TFormInspector::SetPropertyFromIndex(TInstance& instance, int control, cons
     TVariant value = TVariant::Of(index);
     if (property.Type->IsObjectReference()) {
         if (index < 0 || index > instance.ControlCount()) return false;
-        if (!static_cast<const TObjectType&>(*property.Type).Accepts(instance.Entry(index).Kind->Kind))
-            return false;
+        if (!AcceptsReference(static_cast<const TObjectType&>(*property.Type), instance.Control(index))) return false;
         value = TVariant::Of(index + 1);
     }
     try {

@@ -79,6 +79,9 @@ long double TFormInspector::GuiDelete(int paramCount, TScriptNode* node, std::st
     if (paramCount >= 1) control = EvalControlParam(node, 1, *instance);
     if (control < 0 || control > instance->ControlCount()) return Fail(resultText);
     if (paramCount >= 2) {
+        // The instance takes its private copy of a shared definition before the entry is remembered:
+        // the deletion takes it anyway, and an entry of the shared one is none of the instance's.
+        instance->UnshareDefinition();
         const TControlInfo* entry = &instance->Entry(control);
         std::string text;
         itself = EvalWithSelection(instance, control, node, 2, text) != 0;
@@ -91,9 +94,10 @@ long double TFormInspector::GuiDelete(int paramCount, TScriptNode* node, std::st
     if (itself && control == 0) return Fail(resultText);
     THold held(*this, *instance);
     if (!itself) return instance->DeleteControls(control, false, true);
-    const TControlInfo* parent = instance->Entry(control).Parent;
+    // The parent comes before the control, so the deletion leaves its index as it is; its entry may not
+    // stay, as a shared definition is copied first.
+    const int parentIndex = IndexOfEntry(*instance, instance->Entry(control).Parent);
     instance->DeleteControls(control, true, true);
-    const int parentIndex = IndexOfEntry(*instance, parent);
     resultText = NameOf(*instance, parentIndex);
     return parentIndex;
 }

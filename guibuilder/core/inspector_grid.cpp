@@ -371,7 +371,8 @@ bool TInspectorGrid::ReadOnly() const {
 std::vector<std::string> TInspectorGrid::PossibleValues() const {
     const TValueItem* row = CurrentPropertyRow();
     if (row == nullptr || Selection_.Controls().size() != 1) return {};
-    std::vector<std::string> values = row->Type->GetPossibleValues(Selection_.Form());
+    std::vector<std::string> values =
+        row->Type->GetPossibleValues(Selection_.Form(), &Entry(Selection_.Controls().front()));
     std::stable_sort(values.begin(), values.end(), LessIgnoringCase);
     return values;
 }
@@ -442,7 +443,7 @@ bool TInspectorGrid::EditWithDialog() {
     if (row == nullptr || (row->EditKind != TEditKind::Dialog && row->EditKind != TEditKind::DialogText))
         return false;
     const std::optional<TVariant> value =
-        EditValue(*row->Property, row->Value, nullptr, Selection_.Form() != nullptr ? Selection_.Form()->FileName : "");
+        EditValue(*row->Property, row->Value, Selection_.Form() != nullptr ? Selection_.Form()->FileName : "");
     if (!value) return false;
     row->Value = *value;
     Apply();

@@ -53,6 +53,20 @@ void SetProperty(TLiveControl& control, const TPropertyInfo& property, const TVa
         control.SetValue(property.Id, value);
 }
 
+namespace {
+
+// A flag property of Control; true when its kind has none.
+bool Flag(const TLiveControl& control, int propertyId) {
+    return control.Kind.IndexOfProperty(propertyId) < 0 ||
+           GetProperty(control, *Vocabulary().Property(propertyId)).Int != 0;
+}
+
+} // namespace
+
+bool AcceptsReference(const TObjectType& type, const TLiveControl& candidate) {
+    return type.AcceptsControl(candidate.Kind.Kind, Flag(candidate, kPropEnabled), Flag(candidate, kPropVisible));
+}
+
 TVariant GetInstanceOptions(const TLiveControl& control, int) {
     return TVariant::Of((control.Instance.Flags & kInstanceDestroyOnHide) != 0 ? 1 : 2);
 }

@@ -82,6 +82,9 @@ private:
 TVariant GetProperty(const TLiveControl& control, const TPropertyInfo& property);
 void SetProperty(TLiveControl& control, const TPropertyInfo& property, const TVariant& value);
 
+// Whether Type takes Candidate as the control it refers to (see TObjectType::AcceptsControl).
+bool AcceptsReference(const TObjectType& type, const TLiveControl& candidate);
+
 // The form's InstanceOptions on a live instance: its destroy-on-hide flag.
 TVariant GetInstanceOptions(const TLiveControl& control, int propertyId);
 void SetInstanceOptions(TLiveControl& control, int propertyId, const TVariant& value);

@@ -52,6 +52,7 @@ TMenuItemData& TMenuModel::Attach(TMenuItemData* parent, std::unique_ptr<TMenuIt
 }
 
 void TMenuModel::SetItemsText(const std::string& text) {
+    StoredText_ = text;
     Root_.Children.clear();
     Order_.clear();
     std::map<std::string, TMenuItemData*> byLevel; // the first item of each level

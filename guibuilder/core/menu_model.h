@@ -42,6 +42,8 @@ public:
     void SetItemsText(const std::string& text);
     // The text of the present items, levels given by their places.
     std::string ItemsText() const;
+    // The text set last: items added or removed since by name are not in it.
+    const std::string& StoredItemsText() const { return StoredText_; }
     // First item named Name (ASCII case ignored) in the order the items came; nil when none.
     TMenuItemData* Find(const std::string& name) const;
     // A new empty item named Name under the item named ParentName, or at the top level.
@@ -61,6 +63,7 @@ public:
 private:
     TMenuItemData& Attach(TMenuItemData* parent, std::unique_ptr<TMenuItemData> item);
     TMenuItemData Root_;
+    std::string StoredText_;
     std::vector<TMenuItemData*> Order_; // the items in the order they came
 };
 

@@ -10,6 +10,7 @@
 #include "guibuilder/core/item_records.h"
 #include "guibuilder/core/live_control.h"
 #include "guibuilder/core/prop_values.h"
+#include "guibuilder/core/tab_order.h"
 #include "kernel/base/number_text.h"
 #include "kernel/base/text_routines.h"
 
@@ -102,6 +103,55 @@ void SetPageIndex(TLiveControl& control, int propertyId, const TVariant& value) 
     Store(control, propertyId, TVariant::Of(target + 1));
 }
 
+// The windowed controls beside Control under its parent, in child order.
+std::vector<TLiveControl*> TabSiblings(const TLiveControl& control) {
+    std::vector<TLiveControl*> siblings;
+    for (const auto& sibling : control.Instance.Controls)
+        if (sibling->Parent == control.Parent && sibling->Kind.IndexOfProperty(kPropTabOrder) >= 0)
+            siblings.push_back(sibling.get());
+    return siblings;
+}
+
+std::int32_t StoredTabOrder(const TLiveControl& control) {
+    return control.IntValue(kPropTabOrder);
+}
+
+TVariant GetTabOrder(const TLiveControl& control, int) {
+    return TVariant::Of(TabPlaceOf(TabSiblings(control), control, StoredTabOrder));
+}
+
+// While the instance is made, its definition's values are taken as they are, so that no sibling
+// made earlier is renumbered; the places follow from them.
+void SetTabOrder(TLiveControl& control, int propertyId, const TVariant& value) {
+    if ((control.Instance.Flags & kInstanceBeingCreated) != 0) return Store(control, propertyId, value);
+    MoveInTabOrder(TabSiblings(control), control, value.Int, StoredTabOrder,
+                   [propertyId](TLiveControl& sibling, int place) { Store(sibling, propertyId, TVariant::Of(place)); });
+}
+
+int PageCount(const TLiveControl& pages) {
+    return static_cast<int>(std::count_if(pages.Instance.Controls.begin(), pages.Instance.Controls.end(),
+                                          [&pages](const auto& page) { return page->Parent == &pages; }));
+}
+
+// A page control with pages shows one of them: the first while it names none of them (a file
+// without ActivePage gives the kind's default -1).
+TVariant GetActivePage(const TLiveControl& control, int propertyId) {
+    const int count = PageCount(control);
+    const std::int32_t active = control.IntValue(propertyId);
+    return TVariant::Of(count == 0 ? 0 : active >= 1 && active <= count ? active : 1);
+}
+
+// The pages come after their page control as the instance is made; later a page that does not
+// exist changes nothing.
+void SetActivePage(TLiveControl& control, int propertyId, const TVariant& value) {
+    if ((control.Instance.Flags & kInstanceBeingCreated) != 0 || (value.Int >= 1 && value.Int <= PageCount(control)))
+        Store(control, propertyId, value);
+}
+
+TVariant GetBinary(const TLiveControl& control, int) {
+    return TVariant::Of((control.Instance.Definition->Flags & kFormBinary) != 0 ? 1 : 0);
+}
+
 // A radio group keeps the index written last as its tag, so items that come later select it.
 void SetGroupIndex(TLiveControl& control, int propertyId, const TVariant& value) {
     Store(control, propertyId, value);
@@ -139,7 +189,7 @@ TVariant GetSorted(const TLiveControl& control, int propertyId) {
 }
 
 TVariant GetMenuItems(const TLiveControl& control, int) {
-    return TVariant::OfText(IsMenu(control) ? control.Items().Menu.ItemsText() : std::string());
+    return TVariant::OfText(IsMenu(control) ? control.Items().Menu.StoredItemsText() : std::string());
 }
 void SetMenuItems(TLiveControl& control, int propertyId, const TVariant& value) {
     if (!IsMenu(control)) return;
@@ -262,6 +312,9 @@ void SetLiveInMemory(TLiveControl& control, int propertyId, const TVariant& valu
 constexpr int k2D = kKindVisualization2D, k3D = kKindVisualization3D;
 
 const TPropertyAccess kAccess[] = {
+    {kPropActivePage, GetActivePage, SetActivePage},
+    {kPropBinary, GetBinary, Ignore},
+    {kPropTabOrder, GetTabOrder, SetTabOrder},
     {kPropBevelWidth, nullptr, SetBevelWidth},
     {kPropFixedCols, nullptr, SetFixed},
     {kPropFixedRows, nullptr, SetFixed},

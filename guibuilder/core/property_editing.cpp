@@ -26,7 +26,7 @@ const TEditorRow kEditorRows[] = {
     {26, "(Menu Items)", &TPropertyEditors::PopupMenu},
     {27, "(Nodes)", &TPropertyEditors::TreeItems},
     {28, "(List)", &TPropertyEditors::CodeItems},
-    {31, "(Panels)", nullptr},
+    {31, "(Panels)", &TPropertyEditors::StatusPanels},
     {33, "(Vertex3D)", &TPropertyEditors::Vertex},
 };
 
@@ -65,23 +65,22 @@ std::optional<std::string> EditPictureFileName(const std::string& definitionFile
 
 } // namespace
 
-std::optional<TVariant> EditValue(const TPropertyInfo& property, const TVariant& value, TLiveControl* statusBar,
+std::optional<TVariant> EditValue(const TPropertyInfo& property, const TVariant& value,
                                   const std::string& definitionFile) {
     const TPropertyEditors& editors = PropertyEditors();
     const int typeId = property.Type->Id;
     if (typeId == 20) {
         if (!editors.Colour) return std::nullopt;
-        const std::optional<std::int32_t> colour = editors.Colour(value.Int);
-        return colour ? std::optional<TVariant>(TVariant::Of(*colour)) : std::nullopt;
+        return TVariant::Of(editors.Colour(value.Int).value_or(value.Int));
     }
     std::optional<std::string> text;
     if (typeId == 4) {
         text = EditPictureFileName(definitionFile, value.Text);
-    } else if (typeId == 31) {
-        if (editors.StatusPanels && statusBar != nullptr) text = editors.StatusPanels(value.Text, *statusBar);
     } else if (const TEditorRow* row = RowOf(typeId); row != nullptr && row->Editor != nullptr) {
         const TPropertyEditors::TTextEditor& editor = editors.*(row->Editor);
-        if (editor) text = editor(value.Text);
+        if (!editor) return std::nullopt;
+        text = editor(value.Text);
+        if (typeId == 22 && !text) text = value.Text;
     }
     if (!text) return std::nullopt;
     // The list editor's memo ends every line, the last one included.
@@ -95,7 +94,7 @@ bool EditProperty(const TPropertyInfo& property, const std::vector<TLiveControl*
     try {
         TLiveControl& first = *selection.front();
         const std::optional<TVariant> value =
-            EditValue(property, GetProperty(first, property), &first, first.Instance.Definition->FileName);
+            EditValue(property, GetProperty(first, property), first.Instance.Definition->FileName);
         if (!value) return false;
         for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
             const int position = (*it)->Kind.IndexOfProperty(property.Id);

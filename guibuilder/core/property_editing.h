@@ -1,7 +1,8 @@
 #pragma once
 // The editors of property values: the value of the first selected control goes to the editor of
 // its type, and what the editor gives back goes to every selected control whose kind has the
-// property, the last first. An editor that is cancelled gives nothing back and nothing changes.
+// property, the last first. An editor that is cancelled gives nothing back and nothing changes,
+// except the colour dialog and the script editor: cancelled, they give the value they were shown.
 
 #include <functional>
 #include <optional>
@@ -23,9 +24,9 @@ struct TPropertyEditors {
     TTextEditor Vertex;     // vertex text
     TTextEditor ScriptCode; // a piece of script
     TTextEditor CodeItems;  // code-items text
+    TTextEditor StatusPanels; // panels text; the editor works on the panels the text holds
     // A picture file chosen in Folder, starting at FileName (a bare name); its full name.
     std::function<std::optional<std::string>(const std::string& folder, const std::string& fileName)> ImageFile;
-    std::function<std::optional<std::string>(const std::string& text, TLiveControl& statusBar)> StatusPanels;
     std::function<std::optional<std::int32_t>(std::int32_t colour)> Colour;
 };
 TPropertyEditors& PropertyEditors();
@@ -35,11 +36,11 @@ std::string EditorDisplayText(int typeId);
 // Whether a type has an editor.
 bool HasEditor(int typeId);
 
-// Runs the editor of Property's type on Value; the new value, nothing when cancelled or when the
-// type has no editor. The status-panels editor needs the status bar it edits; the picture file
-// editor starts in the folder of the picture, which a relative name has beside DefinitionFile.
+// Runs the editor of Property's type on Value; the new value, nothing when cancelled (see above) or
+// when the type has no editor. The picture file editor starts in the folder of the picture, which a
+// relative name has beside DefinitionFile.
 std::optional<TVariant> EditValue(const TPropertyInfo& property, const TVariant& value,
-                                  TLiveControl* statusBar = nullptr, const std::string& definitionFile = {});
+                                  const std::string& definitionFile = {});
 
 // Runs the editor of Property's type on Selection; true when a new value was written. Errors
 // inside the editor or the setters leave everything as it was.

@@ -122,9 +122,11 @@ void TTextType::ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& va
     value = TVariant::OfText({});
     if (reader.Remaining() < 4) return;
     const std::int32_t length = ReadInt32(reader.Bytes, reader.Position);
-    if (length < 0 || static_cast<std::size_t>(length) > reader.Remaining() - 4) return;
-    value.Text.assign(reader.Bytes.substr(reader.Position + 4, static_cast<std::size_t>(length)));
-    reader.Position += 4 + static_cast<std::size_t>(length);
+    reader.Position += 4;
+    // A length beyond the bytes left gives an empty text; only the length is consumed.
+    if (length < 0 || static_cast<std::size_t>(length) > reader.Remaining()) return;
+    value.Text.assign(reader.Bytes.substr(reader.Position, static_cast<std::size_t>(length)));
+    reader.Position += static_cast<std::size_t>(length);
 }
 
 bool TTextType::TextToValue(const TFormInfo*, const std::string& text, std::string& error,
@@ -166,7 +168,7 @@ void TConstantType::ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant
     reader.Position += 1;
 }
 
-std::vector<std::string> TConstantType::GetPossibleValues(const TFormInfo*) const {
+std::vector<std::string> TConstantType::GetPossibleValues(const TFormInfo*, const TControlInfo*) const {
     std::vector<std::string> names;
     for (const TConstant& constant : Constants_)
         names.emplace_back(constant.Name);
@@ -320,13 +322,28 @@ void TObjectType::ReadBinaryValue(const TFormInfo* form, const TInstance* instan
     (void)instance; // an instance has exactly the controls of its definition
 }
 
-std::vector<std::string> TObjectType::GetPossibleValues(const TFormInfo* form) const {
+namespace {
+
+// A flag property of Entry by its stored value; true when its kind has none.
+bool StoredFlag(const TFormInfo& form, const TControlInfo& entry, int propertyId) {
+    const int position = entry.Kind->IndexOfProperty(propertyId);
+    return position < 0 || !entry.Kind->Properties[static_cast<std::size_t>(position)]->Stored() ||
+           StoredValue(&form, entry, position).Int != 0;
+}
+
+} // namespace
+
+bool TObjectType::AcceptsEntry(const TFormInfo& form, const TControlInfo& entry) const {
+    return AcceptsControl(entry.Kind->Kind, StoredFlag(form, entry, kPropEnabled), StoredFlag(form, entry, kPropVisible));
+}
+
+std::vector<std::string> TObjectType::GetPossibleValues(const TFormInfo* form, const TControlInfo* owner) const {
     std::vector<std::string> names;
     if (form == nullptr) return names;
-    if (Accepts(0)) names.push_back(form->Name);
+    if (owner != form && AcceptsEntry(*form, *form)) names.push_back(form->Name);
     for (std::int32_t i = 0; i < form->AllControls.Count(); ++i) {
         const TControlInfo* entry = PtrAt<TControlInfo>(form->AllControls, i);
-        if (Accepts(entry->Kind->Kind)) names.push_back(entry->Name);
+        if (entry != owner && AcceptsEntry(*form, *entry)) names.push_back(entry->Name);
     }
     return names;
 }
@@ -339,7 +356,7 @@ bool TObjectType::TextToValue(const TFormInfo* form, const std::string& text, st
         return true;
     }
     const std::int32_t index = form != nullptr ? ReferenceIndexOf(*form, text) : 0;
-    if (index > 0 && Accepts(KindOfReference(*form, index))) {
+    if (index > 0 && AcceptsEntry(*form, *ReferencedEntry(*form, index))) {
         value = TVariant::Of(index);
         return true;
     }

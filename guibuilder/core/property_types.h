@@ -11,6 +11,7 @@
 
 namespace kq::gui {
 
+struct TControlInfo;
 struct TFormInfo;
 class TInstance;
 
@@ -49,7 +50,8 @@ public:
 
     virtual void ReadBinaryValue(const TFormInfo* form, const TInstance* instance, TVariant& value,
                                  TByteReader& reader) const;
-    virtual std::vector<std::string> GetPossibleValues(const TFormInfo*) const { return {}; }
+    // The texts offered for the value of a property of Owner, an entry of Form.
+    virtual std::vector<std::string> GetPossibleValues(const TFormInfo*, const TControlInfo*) const { return {}; }
     // False, with Error set, when the text is rejected; Value then keeps its last assignment.
     virtual bool TextToValue(const TFormInfo* form, const std::string& text, std::string& error,
                              TVariant& value) const;
@@ -93,7 +95,7 @@ public:
     TConstantType(int id, std::vector<TConstant> constants, bool wide = false);
     void ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value,
                          TByteReader& reader) const override;
-    std::vector<std::string> GetPossibleValues(const TFormInfo*) const override;
+    std::vector<std::string> GetPossibleValues(const TFormInfo*, const TControlInfo*) const override;
     bool TextToValue(const TFormInfo*, const std::string& text, std::string& error,
                      TVariant& value) const override;
     void WriteBinaryValue(const TFormInfo*, const TVariant& value, std::string& bytes) const override;
@@ -129,17 +131,28 @@ using TAcceptKind = bool (*)(int kind);
 
 class TObjectType : public TPropertyTypeInfo {
 public:
-    TObjectType(int id, TAcceptKind accept) : TPropertyTypeInfo(id, kTypeObject), Accept(accept) {}
+    TObjectType(int id, TAcceptKind accept, bool shownOnly = false)
+        : TPropertyTypeInfo(id, kTypeObject), Accept(accept), ShownOnly(shownOnly) {}
     void ReadBinaryValue(const TFormInfo*, const TInstance* instance, TVariant& value,
                          TByteReader& reader) const override;
-    std::vector<std::string> GetPossibleValues(const TFormInfo* form) const override;
+    // The other controls of Form that the type accepts: a control never refers to itself.
+    std::vector<std::string> GetPossibleValues(const TFormInfo* form, const TControlInfo* owner) const override;
     bool TextToValue(const TFormInfo* form, const std::string& text, std::string& error,
                      TVariant& value) const override;
     void WriteBinaryValue(const TFormInfo*, const TVariant& value, std::string& bytes) const override;
     std::string ValueToText(const TFormInfo* form, const TVariant& value) const override;
+    // The kind alone: what a reference in a definition file must meet.
     bool Accepts(int kind) const { return Accept == nullptr || Accept(kind); }
+    // A candidate control: its kind, and where the type asks for a control that can take the
+    // focus, that it is enabled and visible.
+    bool AcceptsControl(int kind, bool enabled, bool visible) const {
+        return Accepts(kind) && (!ShownOnly || (enabled && visible));
+    }
+    // The same for an entry of Form, by its stored values.
+    bool AcceptsEntry(const TFormInfo& form, const TControlInfo& entry) const;
 
     TAcceptKind Accept;
+    bool ShownOnly;
 };
 
 // A signed integer of ValueSize bytes; Colour types also read "$00BBGGRR" hexadecimal texts.

@@ -87,6 +87,11 @@ void TFormBuilder::CloseEditor(TFormInfo& form) {
     Window_->CloseEditor();
 }
 
+void TFormBuilder::CloseEditors() {
+    for (TFormInfo* form : std::vector<TFormInfo*>(Window_->Editors()))
+        CloseEditor(*form);
+}
+
 void TFormBuilder::ShowDesignWindow(TFormInfo& form) {
     TQtFormDesigner* designer = DesignerOf(form);
     if (designer == nullptr) {
@@ -165,8 +170,9 @@ void TFormBuilder::InspectorSelectionChanged() {
     designer->Surface()->update();
 }
 
+// A value the modeller left invalid in the grid keeps the inspector where it was.
 void TFormBuilder::DesignerSelectionChanged(TFormInfo& form, const std::vector<TControlInfo*>& selection) {
-    if (Syncing_) return;
+    if (Syncing_ || !Window_->Grid->LeaveEdit()) return;
     std::vector<int> indexes;
     for (const TControlInfo* entry : selection)
         indexes.push_back(ControlIndex(form, entry));

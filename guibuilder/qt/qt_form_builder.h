@@ -28,6 +28,7 @@ public:
     bool EditFormClass(TFormInfo& form);
     // Closes the editor of Form and with it its design window.
     void CloseEditor(TFormInfo& form);
+    void CloseEditors();
     // Shows the Form Inspector and brings it to the front.
     void ShowInspector();
 

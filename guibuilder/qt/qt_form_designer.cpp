@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "guibuilder/core/design_values.h"
 #include "guibuilder/core/form_inspector.h"
 #include "guibuilder/core/prop_values.h"
 #include "guibuilder/qt/qt_builder_dialogs.h"
@@ -388,8 +389,10 @@ void TQtFormDesigner::EditOrder(TControlInfo& container, int mode) {
     TVirtualForm& form = Editor_->Form();
     const std::vector<void*> before = container.Children.Items;
     const TOrderAccess access{
-        [&form](const TControlInfo& child) { return form.Of(child).IntValue(kPropTabOrder); },
-        [&form](TControlInfo& child, int order) { form.Of(child).SetValue(kPropTabOrder, TVariant::Of(order)); },
+        [&form](const TControlInfo& child) { return DesignValue(form.Form, child, kPropTabOrder).Int - 1; },
+        [&form](TControlInfo& child, int order) {
+            WriteDesignValue(form.Form, child, kPropTabOrder, TVariant::Of(order + 1));
+        },
         // The dialog wrote its order into the child list; the children move there again by the
         // designer's rules, which keep the list of all controls and the references in step.
         [&form, &before, mode](TControlInfo& parent) {

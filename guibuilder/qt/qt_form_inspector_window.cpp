@@ -436,7 +436,8 @@ int TFormInspectorWindow::LoadFile(const std::string& fileName, int clashMode) {
 }
 
 void TFormInspectorWindow::SaveTo(const std::string& fileName) {
-    if (!Registry_.SaveFormClass(*CurrentEditor(), fileName, true)) Environment().ShowError("Could not save " + fileName);
+    // A failed save has shown its own error box.
+    Registry_.SaveFormClass(*CurrentEditor(), fileName, true);
 }
 
 void TFormInspectorWindow::SaveEditForm() {

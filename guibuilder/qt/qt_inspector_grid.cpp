@@ -133,21 +133,32 @@ bool TInspectorGridWidget::Commit() {
     return true;
 }
 
+bool TInspectorGridWidget::LeaveEdit() {
+    if (MessageShowing_ || Commit()) return true;
+    ReportPendingError();
+    return false;
+}
+
+// The box takes the activation while it is up: that is no leaving of the edit to be reported again.
+// Afterwards the inspector comes back with the old text.
+void TInspectorGridWidget::ReportPendingError() {
+    const std::string error = Model.PendingError();
+    Model.ClearPendingError();
+    MessageShowing_ = true;
+    Environment().ShowError(error);
+    MessageShowing_ = false;
+    window()->activateWindow();
+    RefreshEdit();
+}
+
 void TInspectorGridWidget::ActivationChanged(bool active) {
+    if (MessageShowing_) return;
     if (active) {
         if (const TValueItem* row = Model.CurrentPropertyRow(); row != nullptr && row->Mixed) RefreshEdit();
         return;
     }
     DropDown->hide();
-    if (!Commit()) {
-        // Shown once; the inspector comes back with the old text.
-        const std::string error = Model.PendingError();
-        Model.ClearPendingError();
-        Environment().ShowError(error);
-        window()->activateWindow();
-        RefreshEdit();
-        return;
-    }
+    if (!LeaveEdit()) return;
     if (const TValueItem* row = Model.CurrentPropertyRow(); row != nullptr && row->Mixed) RefreshEdit();
 }
 
@@ -250,7 +261,7 @@ bool TInspectorGridWidget::EditKey(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if ((modifiers & Qt::ControlModifier) != 0) CycleOrPress();
-        else if (!Commit()) Environment().ShowError(Model.PendingError());
+        else if (!Commit()) ReportPendingError();
         return true;
     case Qt::Key_Escape:
         RefreshEdit();

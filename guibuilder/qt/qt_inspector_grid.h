@@ -27,6 +27,10 @@ public:
     // The window lost or gained activation: a modified value is validated, an invalid one
     // reported once and the old text restored.
     void ActivationChanged(bool active);
+    // The modeller turns elsewhere (another window, or the design window's selection): a modified
+    // value is applied; an invalid one is reported once, the inspector activated again and the old
+    // text restored, and the result is false.
+    bool LeaveEdit();
     void ToggleDropDown();
     void PressButton();
     void CycleOrPress(); // Ctrl+Enter
@@ -53,6 +57,7 @@ protected:
 
 private:
     void PlaceEditor();
+    void ReportPendingError();
     void TextEdited(const QString& text);
     bool EditKey(int key, Qt::KeyboardModifiers modifiers);
     void ChooseEntry();
@@ -61,6 +66,7 @@ private:
     QString CellText(const TGridHit& hit) const;
     bool KeyboardEditing_ = false;
     bool Splitting_ = false;
+    bool MessageShowing_ = false; // an error box is up: activation changes are its own
 };
 
 } // namespace kq::gui

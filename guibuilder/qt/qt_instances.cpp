@@ -776,6 +776,7 @@ void InstallQtGuiBuilder() {
     };
     inspector.OpenDesigner = [windows](TFormInfo& form) { return windows().EditFormClass(form); };
     inspector.CloseDesigner = [windows](TFormInfo& form) { windows().CloseEditor(form); };
+    inspector.CloseAllDesigners = [windows] { windows().CloseEditors(); };
     InstallGuiBuilderServices(std::move(services));
 }
 

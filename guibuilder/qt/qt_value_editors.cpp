@@ -198,7 +198,7 @@ void InstallQtPropertyEditors() {
     editors.Vertex = EditVertex3D;
     editors.ScriptCode = [](const std::string& text) { return EditScriptCode(GetLangText(5702), text); };
     editors.CodeItems = EditCodeItems;
-    editors.StatusPanels = [](const std::string& text, TLiveControl&) { return EditStatusBarPanels(text); };
+    editors.StatusPanels = EditStatusBarPanels;
     editors.Colour = [](std::int32_t colour) -> std::optional<std::int32_t> {
         const QColor chosen = QColorDialog::getColor(ColourOf(colour));
         if (!chosen.isValid()) return std::nullopt;

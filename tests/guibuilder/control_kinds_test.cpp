@@ -6,6 +6,7 @@
 #include <string>
 
 #include "guibuilder/core/control_kinds.h"
+#include "guibuilder/core/design_values.h"
 #include "guibuilder/core/form_definition.h"
 #include "guibuilder/core/gui_binary_form.h"
 #include "guibuilder/core/gui_text_form.h"
@@ -330,7 +331,9 @@ TEST(ControlKinds, AFormWithEveryKindSurvivesTextAndBinaryFiles) {
         for (std::size_t i = 0; i < kind.Properties.size(); ++i) {
             if (!kind.Properties[i]->Stored()) continue;
             const int position = static_cast<int>(i);
-            EXPECT_EQ(StoredValue(&binary.Form(), *copy, position), StoredValue(&form, *original, position))
+            // What a file holds: tab orders as places, the kind's default 32767 of the text read here
+            // included.
+            EXPECT_EQ(FileValue(binary.Form(), *copy, position), FileValue(form, *original, position))
                 << kind.Name << "." << kind.Properties[i]->Name;
         }
     }

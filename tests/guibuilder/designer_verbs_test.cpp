@@ -195,8 +195,8 @@ TEST_F(VerbsTest, AnOrderDialogsChoiceIsApplied) {
     TVirtualControl& b = Add(kKindEdit);
     ApplyChildOrder(editor->Form(), *form, {&b.Entry, &a.Entry}, 0);
     EXPECT_EQ(AllNames(), (std::vector<std::string>{"Edit2", "Edit1"}));
-    ApplyChildOrder(editor->Form(), *form, {&a.Entry, &b.Entry}, 1);
-    EXPECT_EQ(a.IntValue(kPropTabOrder), 0);
+    ApplyChildOrder(editor->Form(), *form, {&b.Entry, &a.Entry}, 1);
+    EXPECT_EQ(a.IntValue(kPropTabOrder), 2);
     EXPECT_EQ(b.IntValue(kPropTabOrder), 1);
 }
 

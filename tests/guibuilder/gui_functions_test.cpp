@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "guibuilder/core/gui_text_form.h"
+#include "tests/environment/answering_environment.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 
@@ -163,6 +164,33 @@ TEST_F(GuiScriptTest, HiddenInstancesAndDestroyOnHide) {
     Run("GuiInstance([b], GuiControl(0, GuiSet([InstanceOptions], 1)))");
     EXPECT_EQ(Run("GuiHide([b])").Number, 0);
     EXPECT_EQ(Run("GuiInstances").Number, 0);
+}
+
+// Each way a save fails shows its own message in one error box.
+TEST_F(GuiScriptTest, SaveFailuresShowOneErrorBoxEach) {
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 1);
+    TFormInfo& form = *inspector->FindFormClass("Orders");
+    auto answering = std::make_unique<AnsweringEnvironment>();
+    AnsweringEnvironment& env = *answering;
+    auto previous = InstallEnvironmentServices(std::move(answering));
+    std::filesystem::create_directories(sandbox->PathOf("folder.gui"));
+    const struct {
+        std::string Target;
+        std::string Message;
+    } cases[] = {
+        {sandbox->PathOf("missing/new.gui"), "Could not create file '" + sandbox->PathOf("missing/new.gui") + "'."},
+        {sandbox->PathOf("folder.gui"), "Could find file for writing '" + sandbox->PathOf("folder.gui") + "'."},
+        // A file that can be opened but not replaced: nothing can be made beside it.
+        {"/proc/self/comm", "Could not open file for writing '/proc/self/comm'."},
+    };
+    for (const auto& c : cases) {
+        env.Errors.clear();
+        EXPECT_FALSE(inspector->SaveFormClass(form, c.Target, true)) << c.Target;
+        EXPECT_EQ(env.Errors, std::vector<std::string>{c.Message});
+        EXPECT_TRUE(env.Informations.empty()) << c.Target;
+    }
+    EXPECT_FALSE(std::filesystem::exists(sandbox->PathOf("missing")));
+    InstallEnvironmentServices(std::move(previous));
 }
 
 TEST_F(GuiScriptTest, SaveKeepsTheOldFileWhenItFails) {
@@ -342,6 +370,13 @@ TEST_F(GuiScriptTest, ObjectReferencesNameControlsOfTheirClass) {
         {"GuiSet([FocusControl=str('')])", 0, "", 0},
         {"GuiGet([FocusControl])", -1, "", 0}, // refers to nothing
         {"GuiSet([FocusControl], 99)", 0, "", 1},
+        // A control that cannot take the focus, hidden or disabled, is refused.
+        {"GuiControl([Amount], GuiSet([Visible], [False]))", 1, "", 0},
+        {"GuiSet([FocusControl], [Amount])", 0, "", 1},
+        {"GuiControl([Ok], GuiSet([Enabled], [False]))", 1, "", 0},
+        {"GuiSet([FocusControl], 2)", 0, "", 1},
+        {"GuiSet([FocusControl=str('Ok')])", 1, "", 0},
+        {"GuiGet([FocusControl])", -1, "", 0},
     };
     for (const auto& c : cases) {
         Run("GuiError(0)");

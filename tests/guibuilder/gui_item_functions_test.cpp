@@ -62,8 +62,8 @@ TEST_F(GuiItemFunctionsTest, MenuItemsAreCreatedReadChangedAndDeleted) {
         EXPECT_EQ(result.Number, c.Number) << c.Script;
         EXPECT_EQ(result.Text, c.Text) << c.Script;
     }
-    const std::string items = Run("GuiGet([MainMenuItems])").Text;
-    EXPECT_NE(items.find("Ctrl+O"), std::string::npos);
+    // The items text is the one set last, not one made from the items.
+    EXPECT_EQ(Run("GuiGet([MainMenuItems])").Text, "");
     EXPECT_EQ(Run("GuiDestroyMenuItem([File])").Number, 1);
     EXPECT_EQ(Run("GuiDestroyMenuItem([File])").Number, 1); // nothing left to remove
     EXPECT_EQ(Run("GuiGet([MainMenuItems])").Text, "");

@@ -115,5 +115,33 @@ TEST_F(GuiStructureTest, ASharedDefinitionIsCopiedFirst) {
     EXPECT_EQ(inspector->FindFormClass("Form1")->AllControls.Count(), 5);
 }
 
+// A deletion as the first change of an instance of a registered class: the instance copies the shared
+// definition and answers the parent in its copy; the class keeps its controls.
+TEST_F(GuiStructureTest, ADeletionAsTheFirstChangeAnswersTheParent) {
+    auto result = Run("GuiDelete([Hint])");
+    EXPECT_EQ(result.Number, 4);
+    EXPECT_EQ(result.Text, "Box");
+    EXPECT_EQ(Names(), "Form1,Tick,Ok,Amount,Box");
+    ASSERT_NE(Run("GuiCreate([Form1], [t])").Number, 0);
+    EXPECT_EQ(Run("GuiDelete([Amount], 1)").Number, 0);
+    EXPECT_EQ(Names(), "Form1,Tick,Ok,Box,Hint");
+    EXPECT_EQ(Run("GuiError").Number, 0);
+    EXPECT_EQ(inspector->FindFormClass("Form1")->AllControls.Count(), 5);
+}
+
+// A current control that names none of the instance's controls: its properties cannot be read, and
+// the call says so.
+TEST_F(GuiStructureTest, APropertyOfNoControlRaisesAnError) {
+    Run("GuiDelete(0, 0)");
+    inspector->Current()->ControlStack.back() = 3;
+    TakeErrors();
+    for (const char* call : {"GuiGet([Left])", "GuiSet([Left], 1)"}) {
+        EXPECT_EQ(Run(call).Number, 0) << call;
+        const std::vector<std::string> reported = TakeErrors();
+        ASSERT_EQ(reported.size(), 1u) << call;
+        EXPECT_NE(reported.front().find("Error getting property"), std::string::npos) << reported.front();
+    }
+}
+
 } // namespace
 } // namespace kq::gui

@@ -290,11 +290,11 @@ TEST_F(DesignedImageTest, ThePictureDialogStartsBesideThePicture) {
     };
     const TPropertyInfo& property = *Vocabulary().Property(kPropImage);
     // Without a picture: the definition's folder.
-    std::optional<TVariant> chosen = EditValue(property, DesignValue(*form, *image, kPropImage), nullptr, form->FileName);
+    std::optional<TVariant> chosen = EditValue(property, DesignValue(*form, *image, kPropImage), form->FileName);
     ASSERT_TRUE(chosen);
     editor->SetSelectionValue(kPropImage, *chosen);
     EXPECT_EQ(Stored(kPropImage), "../pics/other.bmp");
-    chosen = EditValue(property, DesignValue(*form, *image, kPropImage), nullptr, form->FileName);
+    chosen = EditValue(property, DesignValue(*form, *image, kPropImage), form->FileName);
     PropertyEditors().ImageFile = nullptr;
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], std::make_pair((sandbox->Folder / "forms").string(), std::string()));

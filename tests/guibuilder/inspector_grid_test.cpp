@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "guibuilder/core/design_values.h"
 #include "guibuilder/core/inspector_grid.h"
 #include "guibuilder/core/property_editing.h"
 #include "kernel/base/lang_texts.h"
+#include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 
 namespace kq::gui {
@@ -173,9 +177,86 @@ TEST_F(InspectorGridTest, DialogRowsTakeTheEditorsValue) {
     EXPECT_TRUE(grid.EditWithDialog());
     EXPECT_EQ(colour(), 0x00FF00);
     PropertyEditors().Colour = [](std::int32_t) -> std::optional<std::int32_t> { return std::nullopt; };
-    EXPECT_FALSE(grid.EditWithDialog()); // cancelled: nothing changes
+    EXPECT_TRUE(grid.EditWithDialog()); // cancelled: the colour shown is written again
     EXPECT_EQ(colour(), 0x00FF00);
     PropertyEditors().Colour = saved;
+}
+
+// The dialog of a StatusPanels row edits the panels of the status bar and writes what it gives.
+TEST_F(InspectorGridTest, ThePanelsRowRunsThePanelsEditor) {
+    TReadForms all{EveryKindForm()};
+    ASSERT_EQ(all.Count, 1);
+    TFormInfo& form = all.Form();
+    TControlInfo& bar = *FindControl(form, "StatusBar1");
+    selection.Select(&form, {PtrListIndexOf(form.AllControls, &bar) + 1});
+    grid.Rebuild();
+    grid.ViewAll();
+    SelectProperty(kPropStatusPanels);
+    const std::string shown = grid.CurrentPropertyRow()->Value.Text;
+    const std::string edited = "\x01objectstart\x01text:New\x01width:70\x01"
+                               "bevel:1\x01"
+                               "alignment:2\x01objectend";
+    std::string given = "(not run)";
+    const auto saved = PropertyEditors().StatusPanels;
+    PropertyEditors().StatusPanels = [&](const std::string& text) -> std::optional<std::string> {
+        given = text;
+        return edited;
+    };
+    EXPECT_TRUE(grid.EditWithDialog());
+    EXPECT_EQ(given, shown);
+    EXPECT_EQ(StoredValue(&form, bar, bar.Kind->IndexOfProperty(kPropStatusPanels)).Text, edited);
+    PropertyEditors().StatusPanels = saved;
+}
+
+// A reference is offered among the other controls of the form that can take the focus: never the
+// control itself, nor one that is hidden or disabled.
+TEST_F(InspectorGridTest, ReferencesOfferOtherShownControls) {
+    TReadForms all{EveryKindForm()};
+    ASSERT_EQ(all.Count, 1);
+    TFormInfo& form = all.Form();
+    auto index = [&form](const std::string& name) { return PtrListIndexOf(form.AllControls, FindControl(form, name)) + 1; };
+    auto offered = [&](const std::string& name) {
+        const std::vector<std::string> values = grid.PossibleValues();
+        return std::find(values.begin(), values.end(), name) != values.end();
+    };
+    selection.Select(&form, {index("StaticText1")});
+    grid.Rebuild();
+    grid.ViewAll();
+    SelectProperty(kPropFocusControl);
+    EXPECT_FALSE(offered("StaticText1"));
+    EXPECT_TRUE(offered("Edit1"));
+    EXPECT_TRUE(offered("Memo1"));
+    TControlInfo& edit = *FindControl(form, "Edit1");
+    WriteDesignValue(form, edit, kPropVisible, TVariant::Of(0));
+    TControlInfo& memo = *FindControl(form, "Memo1");
+    WriteDesignValue(form, memo, kPropEnabled, TVariant::Of(0));
+    EXPECT_FALSE(offered("Edit1"));
+    EXPECT_FALSE(offered("Memo1"));
+    std::string error;
+    TVariant value;
+    EXPECT_FALSE(grid.CurrentPropertyRow()->Type->TextToValue(&form, "Edit1", error, value));
+    EXPECT_EQ(error, "'Edit1' is not a valid value.");
+}
+
+// Tab orders show as places among the windowed children of the parent: the file's controls hold
+// the kind's default and stand in child order; a place written moves the control.
+TEST_F(InspectorGridTest, TabOrderShowsAndTakesPlaces) {
+    auto place = [this](const std::string& name) {
+        return DesignValue(forms.Form(), Entry(name), kPropTabOrder).Int;
+    };
+    EXPECT_EQ(place("Ok"), 1);
+    EXPECT_EQ(place("Amount"), 2);
+    EXPECT_EQ(place("Box"), 3);
+    Select({"Box"});
+    SelectProperty(kPropTabOrder);
+    EXPECT_EQ(grid.CurrentPropertyRow()->Text, "3");
+    ASSERT_TRUE(grid.ValidateAndApply("1"));
+    EXPECT_EQ(place("Box"), 1);
+    EXPECT_EQ(place("Ok"), 2);
+    EXPECT_EQ(place("Amount"), 3);
+    ASSERT_TRUE(grid.ValidateAndApply("40"));
+    EXPECT_EQ(grid.CurrentPropertyRow()->Text, "3");
+    EXPECT_EQ(Stored("Ok", kPropTabOrder), 1);
 }
 
 TEST_F(InspectorGridTest, PasswordRowIsMasked) {

@@ -115,5 +115,45 @@ TEST_F(PropertyAccessTest, ItemTextsGoThroughTheirModels) {
               Sep("|objectstart|text:a|width:9|bevel:0|alignment:0|objectend"));
 }
 
+// Tab orders are places 1 to n among the windowed controls of one parent: new controls (the kind's
+// default 32767) go last, a place moves the control and renumbers the others.
+TEST_F(PropertyAccessTest, TabOrderIsThePlaceAmongTheWindowedSiblings) {
+    auto order = [this](const std::string& control) {
+        return Run("GuiControl([" + control + "], GuiGet([TabOrder]))").Number;
+    };
+    Run("GuiControl(0)");
+    const std::string first = Run("GuiAdd([Panel], [Holder])").Text;
+    Run("GuiControl([Holder])");
+    Run("GuiAdd([Edit], [A])");
+    Run("GuiControl([Holder])");
+    Run("GuiAdd([Button], [B])");
+    EXPECT_EQ(order("A"), 1);
+    EXPECT_EQ(order("B"), 2);
+    EXPECT_EQ(SetGet("B", "TabOrder", "1"), "1");
+    EXPECT_EQ(order("A"), 2);
+    EXPECT_EQ(SetGet("A", "TabOrder", "0"), "1");
+    EXPECT_EQ(SetGet("A", "TabOrder", "99"), "2");
+    // The controls read from the file hold the kind's default: their places follow the child order,
+    // and the panel added last comes after them.
+    EXPECT_LT(order("Button1"), order("CheckBox1"));
+    EXPECT_GT(order(first), order("Visualization2D1"));
+    EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
+// A page control read without ActivePage shows its first page; Binary is the class's flag.
+TEST_F(PropertyAccessTest, ActivePageAndBinaryAnswerWhatTheFormShows) {
+    EXPECT_EQ(Run("GuiControl([MultiPage1], GuiGet([ActivePage]))").Number, 1);
+    EXPECT_EQ(SetGet("MultiPage1", "ActivePage", "2"), "2");
+    EXPECT_EQ(SetGet("MultiPage1", "ActivePage", "3"), "2"); // no third page
+    Run("GuiControl(0)");
+    Run("GuiAdd([MultiPage], [Empty])");
+    EXPECT_EQ(Run("GuiControl([Empty], GuiGet([ActivePage]))").Number, 0);
+    EXPECT_EQ(Run("GuiControl(0, GuiGet([Binary]))").Number, 0);
+    inspector->Current()->Definition->Flags |= kFormBinary;
+    EXPECT_EQ(Run("GuiControl(0, GuiGet([Binary]))").Number, 1);
+    EXPECT_EQ(Run("GuiControl(0, GuiSet([Binary], [False]))").Number, 1); // only while designing
+    EXPECT_EQ(Run("GuiControl(0, GuiGet([Binary]))").Number, 1);
+}
+
 } // namespace
 } // namespace kq::gui

@@ -39,14 +39,9 @@ TEST_F(PropertyEditingTest, CancelledEditorsChangeNothing) {
     const struct {
         int PropertyId;
         const char* Control;
-    } cases[] = {
-        {kPropColor, "Colorpicker1"}, {89, "ScriptEdit1"}, {105, "Visualization3D1"}, {95, "StatusBar1"}};
-    PropertyEditors().Colour = [](std::int32_t) { return std::optional<std::int32_t>(); };
-    PropertyEditors().ScriptCode = [](const std::string&) { return std::optional<std::string>(); };
+    } cases[] = {{105, "Visualization3D1"}, {95, "StatusBar1"}};
     PropertyEditors().Vertex = [](const std::string&) { return std::optional<std::string>(); };
-    PropertyEditors().StatusPanels = [](const std::string&, TLiveControl&) {
-        return std::optional<std::string>();
-    };
+    PropertyEditors().StatusPanels = [](const std::string&) { return std::optional<std::string>(); };
     for (const auto& c : cases) {
         TLiveControl* control = Control(c.Control);
         const TPropertyInfo& property = *Vocabulary().Property(c.PropertyId);
@@ -54,6 +49,47 @@ TEST_F(PropertyEditingTest, CancelledEditorsChangeNothing) {
         EXPECT_FALSE(EditProperty(property, {control})) << c.Control;
         EXPECT_EQ(GetProperty(*control, property), before) << c.Control;
     }
+}
+
+// The colour dialog and the script editor, cancelled, still write the value they were shown: every
+// selected control then has the first one's.
+TEST_F(PropertyEditingTest, CancelledColourAndScriptEditsWriteTheShownValue) {
+    PropertyEditors().Colour = [](std::int32_t) { return std::optional<std::int32_t>(); };
+    PropertyEditors().ScriptCode = [](const std::string&) { return std::optional<std::string>(); };
+    const struct {
+        const char* Kind;
+        const char* First;
+        int PropertyId;
+        TVariant Shown, Other;
+    } cases[] = {{"Colorpicker", "Colorpicker1", kPropColor, TVariant::Of(0x0000FF), TVariant::Of(0x00FF00)},
+                 {"ScriptEdit", "ScriptEdit1", kPropCode, TVariant::OfText("a := 1"), TVariant::OfText("b")}};
+    for (const auto& c : cases) {
+        Run("GuiControl(0)");
+        const std::string second = Run(std::string("GuiAdd([") + c.Kind + "], [Second])").Text;
+        const TPropertyInfo& property = *Vocabulary().Property(c.PropertyId);
+        SetProperty(*Control(c.First), property, c.Shown);
+        SetProperty(*Control(second), property, c.Other);
+        EXPECT_TRUE(EditProperty(property, {Control(c.First), Control(second)})) << c.Kind;
+        EXPECT_EQ(GetProperty(*Control(second), property), c.Shown) << c.Kind;
+        EXPECT_EQ(GetProperty(*Control(c.First), property), c.Shown) << c.Kind;
+    }
+}
+
+// The panels editor gets the panels of the first selected status bar and writes what it gives.
+TEST_F(PropertyEditingTest, ThePanelsEditorEditsTheFirstStatusBarsPanels) {
+    std::string seen;
+    const std::string edited = "\x01objectstart\x01text:Two\x01width:80\x01"
+                               "bevel:2\x01"
+                               "alignment:1\x01objectend";
+    PropertyEditors().StatusPanels = [&](const std::string& text) {
+        seen = text;
+        return std::optional<std::string>(edited);
+    };
+    const TPropertyInfo& panels = *Vocabulary().Property(kPropStatusPanels);
+    const std::string before = GetProperty(*Control("StatusBar1"), panels).Text;
+    EXPECT_TRUE(EditProperty(panels, {Control("StatusBar1")}));
+    EXPECT_EQ(seen, before);
+    EXPECT_EQ(GetProperty(*Control("StatusBar1"), panels).Text, edited);
 }
 
 TEST_F(PropertyEditingTest, ConfirmedColourAndVertexEditsGoThroughTheSetters) {

@@ -23,7 +23,7 @@ const TSetType& Anchors() {
 
 TEST(ConstantType, ConvertsNamesAndNumbers) {
     const TConstantType& bevel = Bevel();
-    EXPECT_EQ(bevel.GetPossibleValues(nullptr), (std::vector<std::string>{"Lowered", "None", "Raised"}));
+    EXPECT_EQ(bevel.GetPossibleValues(nullptr, nullptr), (std::vector<std::string>{"Lowered", "None", "Raised"}));
     std::string error;
     TVariant value;
     EXPECT_TRUE(bevel.TextToValue(nullptr, "none", error, value));
@@ -119,6 +119,35 @@ TEST(ObjectType, ReferencesByIndex) {
         TByteReader reader{bytes};
         type.ReadBinaryValue(&form, nullptr, value, reader);
         EXPECT_EQ(value.Int, c.Read) << c.Index;
+    }
+}
+
+// A packed text: its length, then its bytes. A length beyond the bytes left reads as an empty text
+// and consumes the length only.
+TEST(TextType, PackedTextsAndTheirLengths) {
+    const TPropertyTypeInfo& type = *Vocabulary().Property(kPropCaption)->Type;
+    auto packed = [](std::int32_t length, const std::string& bytes) {
+        std::string text;
+        AppendInt32(text, length);
+        return text + bytes;
+    };
+    const struct {
+        std::string Bytes;
+        const char* Text;
+        std::size_t Position;
+    } cases[] = {
+        {packed(3, "abcd"), "abc", 7},
+        {packed(0, ""), "", 4},
+        {packed(5, "abc"), "", 4},
+        {packed(-1, "abc"), "", 4},
+        {"ab", "", 0},
+    };
+    for (const auto& c : cases) {
+        TByteReader reader{c.Bytes};
+        TVariant value;
+        type.ReadBinaryValue(nullptr, nullptr, value, reader);
+        EXPECT_EQ(value.Text, c.Text) << c.Bytes.size();
+        EXPECT_EQ(reader.Position, c.Position) << c.Bytes.size();
     }
 }
 

@@ -213,6 +213,27 @@ TEST_F(FormBuilderTest, ClosingTheFocusedDesignWindowByItsCloseEvent) {
     EXPECT_EQ(Window().CurrentEditor(), nullptr);
 }
 
+// An invalid value typed into the grid, then a click into the design window: the design window
+// hands its selection to the inspector first, which shows the error once, keeps its selection and
+// shows the old text again; the inspector's own deactivation that follows reports nothing more.
+TEST_F(FormBuilderTest, AnInvalidValueLeftForTheDesignWindowIsReportedOnce) {
+    TFormInfo* form = LoadSample();
+    TFormEditor& editor = Designer().Editor();
+    editor.Select(editor.Form().Of(*FindControl(*form, "Ok")), true);
+    Window().Grid->SelectRow(Window().GridModel.IndexOfProperty(kPropLeft));
+    QLineEdit* edit = Window().Grid->Edit;
+    const QString old = edit->text();
+    edit->setText("abc");
+    edit->setModified(true);
+    editor.Select(editor.Form().Of(*FindControl(*form, "Amount")), true);
+    EXPECT_EQ(env->Errors, std::vector<std::string>{"'abc' is not a valid value."});
+    EXPECT_EQ(edit->text(), old);
+    EXPECT_EQ(Window().Selection.Controls(), std::vector<int>{IndexOf(*form, "Ok")});
+    Window().Grid->ActivationChanged(false);
+    EXPECT_EQ(env->Errors.size(), 1u);
+    EXPECT_EQ(editor.Form().Of(*FindControl(*form, "Ok")).IntValue(kPropLeft), old.toInt());
+}
+
 // Two protected classes: choosing one in All EditForms asks for its password and unlocks only it.
 TEST_F(FormBuilderTest, ALockedClassAsksForItsPasswordAndOnlyItOpens) {
     const std::string two = "GUILibrary(" + kSampleForm + ",\r\n" +
@@ -301,6 +322,33 @@ TEST_F(DesignerScriptTest, GuiEditAndTheEditCommandOpenTheDesigner) {
     EXPECT_TRUE(inspector->FormClasses.empty());
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(dynamic_cast<TQtFormDesigner*>(widget) != nullptr && widget->isVisible());
+}
+
+// Flag 4 of GuiUnregister frees the class's design window; of GuiUnregisterAll every design window,
+// also that of a new class that was never registered.
+TEST_F(DesignerScriptTest, UnregisteringWithFlag4FreesTheDesignWindows) {
+    auto designWindows = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            count += dynamic_cast<TQtFormDesigner*>(widget) != nullptr && widget->isVisible() ? 1 : 0;
+        return count;
+    };
+    ASSERT_GT(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 0);
+    ASSERT_EQ(Run("GuiEdit([Orders])").Number, 1);
+    ASSERT_EQ(designWindows(), 1);
+    EXPECT_EQ(Run("GuiUnregister([Orders], 0)").Number, 1); // without flag 4 the window stays
+    EXPECT_EQ(designWindows(), 1);
+    ASSERT_GT(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 0);
+    ASSERT_EQ(Run("GuiEdit([Orders])").Number, 1);
+    ASSERT_EQ(designWindows(), 2);
+    EXPECT_EQ(Run("GuiUnregister([Orders], 4)").Number, 1);
+    EXPECT_EQ(designWindows(), 1);
+    ASSERT_EQ(Run("GuiEdit([Planner])").Number, 1);
+    ASSERT_EQ(inspector->FormClasses.size(), 1u);
+    inspector->UnregisterFormClass(inspector->FormClasses.front()); // open, no longer registered
+    ASSERT_EQ(designWindows(), 2);
+    EXPECT_EQ(Run("GuiUnregisterAll(4)").Number, 0);
+    EXPECT_EQ(designWindows(), 0);
 }
 
 } // namespace

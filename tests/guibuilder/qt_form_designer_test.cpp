@@ -183,15 +183,20 @@ TEST_F(QtDesignerTest, TheOrderDialogReordersTheChildren) {
     designer->Verbs().Run(29, designer->Editor()); // child order of the form
     EXPECT_EQ(shown, (std::vector<std::string>{"Edit1", "Edit2"}));
     EXPECT_EQ(PtrAt<TControlInfo>(form->AllControls, 0)->Name, "Edit2");
-    // The tab order lists the controls in the slots of their tab orders.
+    // New controls hold their kind's default tab order: the tab order lists them in child order.
+    answer = QDialog::Rejected;
+    designer->Verbs().Run(30, designer->Editor());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Edit2", "Edit1"}));
+    // The tab order lists the controls by their places.
+    answer = QDialog::Accepted;
     TVirtualControl& edit1 = designer->Editor().Form().Of(*FindControl(*form, "Edit1"));
     TVirtualControl& edit2 = designer->Editor().Form().Of(*FindControl(*form, "Edit2"));
-    edit1.SetValue(kPropTabOrder, TVariant::Of(0));
-    edit2.SetValue(kPropTabOrder, TVariant::Of(1));
+    edit1.SetValue(kPropTabOrder, TVariant::Of(1));
+    edit2.SetValue(kPropTabOrder, TVariant::Of(2));
     designer->Verbs().Run(30, designer->Editor());
     EXPECT_EQ(shown, (std::vector<std::string>{"Edit1", "Edit2"}));
-    EXPECT_EQ(edit1.IntValue(kPropTabOrder), 1);
-    EXPECT_EQ(edit2.IntValue(kPropTabOrder), 0);
+    EXPECT_EQ(edit1.IntValue(kPropTabOrder), 2);
+    EXPECT_EQ(edit2.IntValue(kPropTabOrder), 1);
     answer = QDialog::Rejected; // cancelled: nothing changes
     designer->Verbs().Run(29, designer->Editor());
     EXPECT_EQ(PtrAt<TControlInfo>(form->AllControls, 0)->Name, "Edit2");

@@ -438,9 +438,13 @@ TEST_F(FormInspectorWindowTest, TypingTrCompletesToTrueAndBackspaceDoesNotComple
     EXPECT_EQ(edit->selectedText(), "ue");
     Type(edit, Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), "Tr");
+    // The error box takes the activation while it is up: that reports nothing more.
+    env->OnError = [this] { window->Grid->ActivationChanged(false); };
     Type(edit, Qt::Key_Return);
-    EXPECT_EQ(window->GridModel.PendingError(), "'Tr' is not a valid value.");
-    ASSERT_EQ(env->Errors.size(), 1u);
+    EXPECT_EQ(env->Errors, std::vector<std::string>{"'Tr' is not a valid value."});
+    EXPECT_EQ(edit->text(), "True");
+    window->Grid->ActivationChanged(false);
+    EXPECT_EQ(env->Errors.size(), 1u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,8 +32,13 @@ public:
         Filters.push_back(filter);
         return SaveName;
     }
+    void ShowError(const std::string& text) override {
+        AnsweringEnvironment::ShowError(text);
+        if (OnError) OnError();
+    }
     std::string OpenName, SaveName;
     std::vector<std::string> Filters;
+    std::function<void()> OnError; // what the box's taking of the activation does
 };
 
 class InspectorFixture : public ::testing::Test {
