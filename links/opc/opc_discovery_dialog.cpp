@@ -170,6 +170,7 @@ void TOPCDiscoverServers::ConfirmOK() {
     } else {
         for (const std::string& url : server.Application.DiscoveryUrls)
             if (Url_.empty() && ParseEndpointUrl(url)) Url_ = url;
+        ChooseEndpoint(Url_, 0, "");
     }
     if (Url_.empty()) return Information("The server names no opc.tcp address.");
     accept();

@@ -1327,9 +1327,12 @@ std::shared_ptr<IOPCBackend> MakeUABackend() {
 
 void ChooseEndpoint(const std::string& url, std::int32_t mode, const std::string& policyUri) {
     const TSecurityPolicy* policy = PolicyByUri(policyUri);
-    if (mode < 1 || mode > 3 || policy == nullptr) return; // one this client cannot use: the most secure then
     std::lock_guard guard(gChosenLock);
-    gChosenEndpoints[url] = {static_cast<TSecurityMode>(mode), policy};
+    // None, or one this client cannot use: the most secure endpoint again.
+    if (mode < 1 || mode > 3 || policy == nullptr)
+        gChosenEndpoints.erase(url);
+    else
+        gChosenEndpoints[url] = {static_cast<TSecurityMode>(mode), policy};
 }
 
 } // namespace kq::links::opc

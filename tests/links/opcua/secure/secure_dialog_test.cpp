@@ -136,6 +136,19 @@ TEST_F(OPCUADiscoveryDialog, OKTakesTheEndpointOfTheChosenLine) {
     EXPECT_EQ(connect.ProgID(), OpenServerUrl());
     ASSERT_NO_THROW(server.Connect("", OpenServerUrl()));
     EXPECT_TRUE(server.Connected());
+
+    // The server's own line takes the most secure endpoint again.
+    OPCPrompts().Run = [](QDialog& dialog) {
+        auto& servers = dynamic_cast<TOPCDiscoverServers&>(dialog);
+        servers.edComputer->setText(QString::fromStdString(OpenServerUrl()));
+        servers.Find();
+        servers.tvServers->setCurrentItem(servers.tvServers->topLevelItem(0));
+        servers.ConfirmOK();
+        return servers.result() == QDialog::Accepted;
+    };
+    connect.BrowseComputer();
+    TOPCServer again(false, 1);
+    EXPECT_THROW(again.Connect("", connect.ProgID()), EOPCConnectError);
 }
 
 // A named server that takes SignAndEncrypt only: refused while its certificate is not trusted,
