@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <cstring>
 #include <new>
@@ -186,6 +187,7 @@ template <class Interface> Interface* TDrawingObject::ObjectOf(const TDxfChild* 
 
 TDrawingObject::TDrawingObject() {
     Drawing_.Build3DFaces = false;
+    Drawing_.DecodeTextPercent = false;
     Drawing_.FontExists = [](const std::string& face) { return TFontEngine::Instance().FaceInstalled(face); };
     Drawing_.AddFont = [](const std::string& path, const std::string& face) {
         return TFontEngine::Instance().AddFontFile(path, face);
@@ -242,6 +244,9 @@ std::int32_t TDrawingObject::LoadFromFile(const char* fileName) {
     } catch (...) {
         return kDxfUnknownFailure;
     }
+    // The interface has no way to hand a warning to the host: standard error carries it.
+    if (const std::string warning = DxfDroppedEntitiesWarning(Drawing_); !warning.empty())
+        std::fprintf(stderr, "%s\n", warning.c_str());
     // The reader has settled the extents: the header's, or what is drawn where the header's are unusable.
     const TVec3 min = Drawing_.ViewOrigin, size = Drawing_.ViewSize;
     SetViewWindow(min.x, min.y, min.x + size.x, min.y + size.y);

@@ -224,15 +224,29 @@ void TEntityPainter::PrepareMText(const TDxfMText& mtext) {
             runs[i].Y -= row == 2 ? std::nearbyint(total / 2) : row == 3 ? total : 0;
         }
     }
-    // Rotation turns the run corners about the anchor (y grows downwards on the picture).
-    if (mtext.Rotation % 360 != 0) {
-        const double c = DxfCosDeg(mtext.Rotation), s = DxfSinDeg(mtext.Rotation);
-        for (TPreparedRun& run : runs) {
-            const double rx = run.X * c + run.Y * s, ry = -run.X * s + run.Y * c;
-            run.X = rx, run.Y = ry;
-        }
-    }
+    if (mtext.Rotation != 0) TurnMTextRuns(runs, runMetrics, mtext.Rotation);
     Layout_.Texts[&mtext] = std::move(runs);
+}
+
+// y grows downwards on the picture; a run's right and bottom are not turned.
+void TurnMTextRuns(std::vector<TPreparedRun>& runs, const std::vector<TTextMetrics>& metrics, std::int32_t rotation) {
+    std::int32_t r = rotation + 360;
+    if (r > 360) r %= 360;
+    double top = 0, bottom = 0, left = 0, right = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const double runBottom = runs[i].Y + metrics[i].Ascent + metrics[i].Descent;
+        top = i == 0 ? runs[i].Y : std::min(top, runs[i].Y);
+        bottom = i == 0 ? runBottom : std::max(bottom, runBottom);
+        left = i == 0 ? runs[i].X : std::min(left, runs[i].X);
+        right = i == 0 ? runs[i].X + runs[i].Width : std::max(right, runs[i].X + runs[i].Width);
+    }
+    const double c = DxfCosDeg(r), s = DxfSinDeg(r), h = bottom - top, w = right - left;
+    const double dy = std::nearbyint(h / 2) - std::nearbyint(h / 2 * c);
+    const double dx = std::nearbyint(w / 2) - std::nearbyint(w / 2 * c) - std::nearbyint(w * DxfSinDeg(r / 2));
+    for (TPreparedRun& run : runs) {
+        const double rx = std::nearbyint(run.X * c + run.Y * s), ry = -std::nearbyint(run.X * s - run.Y * c);
+        run.X = rx + dx, run.Y = ry + dy;
+    }
 }
 
 void TEntityPainter::PaintLayers() {

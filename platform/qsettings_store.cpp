@@ -83,10 +83,18 @@ std::vector<std::string> TQSettingsStore::ValueNames(const std::string& subkey) 
     return SortedNames(keys);
 }
 
+// Qt lists no group (neither childGroups nor a group's allKeys) that a file names only in a nested
+// section header, such as "[OPC UA\Servers\Plant]" written by hand: the names come from the full keys.
 std::vector<std::string> TQSettingsStore::SubkeyNames(const std::string& subkey) {
-    Settings_.beginGroup(Group(subkey));
-    const QStringList groups = Settings_.childGroups();
-    Settings_.endGroup();
+    const QString group = Group(subkey);
+    const QString prefix = group.isEmpty() ? QString() : group + u'/';
+    QStringList groups;
+    for (const QString& key : Settings_.allKeys()) {
+        if (!key.startsWith(prefix)) continue;
+        const qsizetype slash = key.indexOf(u'/', prefix.size());
+        if (slash > prefix.size()) groups << key.mid(prefix.size(), slash - prefix.size());
+    }
+    groups.removeDuplicates();
     return SortedNames(groups);
 }
 

@@ -26,6 +26,7 @@ public:
     std::optional<std::string> ReadSecret(const std::string& subkey, const std::string& name) override;
     bool WriteSecret(const std::string& subkey, const std::string& name, const std::string& secret) override;
     bool Sync() override;
+    std::string Location() const override { return FileName().toStdString(); }
 
     QString FileName() const { return Settings_.fileName(); }
 

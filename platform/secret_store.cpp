@@ -8,10 +8,9 @@
 #include <QTimer>
 #include <qt6keychain/keychain.h>
 
+#include <cstdio>
 #include <map>
 #include <mutex>
-
-#include "kernel/services/trace.h"
 
 namespace kq {
 
@@ -26,7 +25,7 @@ struct TFallback {
     std::mutex Lock;
     std::map<std::string, std::string> Secrets;
     bool InUse = false;    // no secret store answered: memory for the rest of the run
-    bool Announced = false; // the tracer was told that a secret is kept in memory only
+    bool Announced = false; // the user was told that a secret is kept in memory only
     QString Reason;
 };
 
@@ -43,8 +42,10 @@ void UseMemory(const QString& reason) {
     Fallback().Reason = reason;
 }
 
-// Keeps Secret in memory. The first one kept there tells the tracer that passwords last for this run
-// only; reading where no store runs says nothing, so a run that keeps no secret stays quiet.
+// Keeps Secret in memory. The first one kept there tells the user, on standard error (standard output
+// carries the traces of a run without a display), that passwords typed in the program last for this
+// run only, and that one written into the settings file stays there; reading where no store runs
+// says nothing, so a run that keeps no secret stays quiet.
 void KeepInMemory(const std::string& key, const std::string& secret) {
     bool announce = false;
     QString reason;
@@ -56,9 +57,11 @@ void KeepInMemory(const std::string& key, const std::string& secret) {
         reason = Fallback().Reason;
     }
     if (announce)
-        AddTraceLine("No secret store runs (" + reason.toStdString() +
-                         "): passwords are kept in memory for this run only",
-                     false);
+        std::fprintf(stderr,
+                     "No secret store runs (%s): passwords typed in the program are kept in memory for this run "
+                     "only; a password written into the settings file stays there, readable by whoever can read "
+                     "that file.\n",
+                     reason.toStdString().c_str());
 }
 
 // The Secret Service runs on the session bus or is started by it on demand. Asked before a job, so

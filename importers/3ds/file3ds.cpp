@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <new>
 
 namespace kq::f3ds {
 
+const char* const kNotEnoughMemory = "Not enough memory to complete operation.";
 const char* const kInvalidChunk =
     "An invalid Chunk structure was encountered while reading\rthe database. Usually caused by a corrupt database or file.";
 const char* const kNoDatabase = "The database passed as an argument has not be created yet.";
@@ -17,6 +19,15 @@ const char* const kInvalidIndex = "Invalid index %d.";
 const char* const kReadError = "Stream read error";
 
 namespace {
+
+// An allocation that fails anywhere in the reader raises the reader's own error.
+template <class F> decltype(auto) GuardAllocation(F&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        throw E3DSError(kNotEnoughMemory);
+    }
+}
 
 // Deeper nesting than any real model has; keeps the recursive walk off the end of the stack.
 constexpr int kMaxDepth = 64;
@@ -195,21 +206,25 @@ void TFile3DS::Reset() {
 }
 
 void TFile3DS::LoadFromFile(const std::string& fileName) {
-    Reset();
-    std::ifstream file(fileName, std::ios::binary | std::ios::ate);
-    if (!file) throw E3DSError("Cannot open file \"" + fileName + "\".");
-    Name = fileName;
-    Bytes.resize(static_cast<std::size_t>(file.tellg()));
-    file.seekg(0);
-    if (!file.read(Bytes.data(), static_cast<std::streamsize>(Bytes.size()))) throw E3DSError(kReadError);
-    Load();
+    GuardAllocation([&] {
+        Reset();
+        std::ifstream file(fileName, std::ios::binary | std::ios::ate);
+        if (!file) throw E3DSError("Cannot open file \"" + fileName + "\".");
+        Name = fileName;
+        Bytes.resize(static_cast<std::size_t>(file.tellg()));
+        file.seekg(0);
+        if (!file.read(Bytes.data(), static_cast<std::streamsize>(Bytes.size()))) throw E3DSError(kReadError);
+        Load();
+    });
 }
 
 void TFile3DS::LoadFromBytes(std::string_view bytes) {
-    Reset();
-    Name.clear();
-    Bytes = bytes;
-    Load();
+    GuardAllocation([&] {
+        Reset();
+        Name.clear();
+        Bytes = bytes;
+        Load();
+    });
 }
 
 void TFile3DS::Load() {
@@ -489,19 +504,21 @@ std::size_t TMaterialList::Count() {
 }
 
 const TMaterial3DS* TMaterialList::Material(std::size_t index) {
-    const auto& entries = File.MaterialEntries();
-    if (entries.empty()) return nullptr;
-    Items.resize(entries.size());
-    CheckDatabase(File.Root(), IsModelRoot);
-    if (index >= entries.size()) throw E3DSError(FormatIndex(index));
-    if (!Items[index]) {
-        const TChunk* entry = entries[index];
-        if (entry->Id != 0xAFFF) throw E3DSError(kInvalidChunk);
-        auto material = std::make_unique<TMaterial3DS>();
-        for (const TChunk* child : ChildrenOf(entry)) ReadMaterialChild(File, *child, *material);
-        Items[index] = std::move(material);
-    }
-    return Items[index].get();
+    return GuardAllocation([&]() -> const TMaterial3DS* {
+        const auto& entries = File.MaterialEntries();
+        if (entries.empty()) return nullptr;
+        Items.resize(entries.size());
+        CheckDatabase(File.Root(), IsModelRoot);
+        if (index >= entries.size()) throw E3DSError(FormatIndex(index));
+        if (!Items[index]) {
+            const TChunk* entry = entries[index];
+            if (entry->Id != 0xAFFF) throw E3DSError(kInvalidChunk);
+            auto material = std::make_unique<TMaterial3DS>();
+            for (const TChunk* child : ChildrenOf(entry)) ReadMaterialChild(File, *child, *material);
+            Items[index] = std::move(material);
+        }
+        return Items[index].get();
+    });
 }
 
 // ---- meshes
@@ -613,23 +630,25 @@ std::size_t TObjectList::MeshCount() {
 }
 
 const TMesh3DS* TObjectList::Mesh(std::size_t index) {
-    CheckDatabase(File.Root(), IsMeshRoot);
-    const std::vector<const TChunk*>& objects = MeshObjects();
-    if (index >= objects.size()) throw E3DSError(FormatIndex(index));
-    Meshes.resize(objects.size());
-    if (!Meshes[index]) {
-        const TChunk* object = objects[index];
-        const TChunk* triangles = FindChild(object, 0x4100);
-        if (triangles == nullptr) throw E3DSError(kWrongObject);
-        auto mesh = std::make_unique<TMesh3DS>();
-        mesh->Name = TBytes(File.ChunkData(*object)).Str();
-        for (const TChunk* child : ChildrenOf(triangles)) ReadMeshChild(File, *child, *mesh);
-        for (const TChunk* child : ChildrenOf(object))
-            if (child->Id >= 0x4010 && child->Id <= 0x4017) mesh->ObjectFlags[child->Id - 0x4010] = true;
-        CheckMesh(*mesh);
-        Meshes[index] = std::move(mesh);
-    }
-    return Meshes[index].get();
+    return GuardAllocation([&]() -> const TMesh3DS* {
+        CheckDatabase(File.Root(), IsMeshRoot);
+        const std::vector<const TChunk*>& objects = MeshObjects();
+        if (index >= objects.size()) throw E3DSError(FormatIndex(index));
+        Meshes.resize(objects.size());
+        if (!Meshes[index]) {
+            const TChunk* object = objects[index];
+            const TChunk* triangles = FindChild(object, 0x4100);
+            if (triangles == nullptr) throw E3DSError(kWrongObject);
+            auto mesh = std::make_unique<TMesh3DS>();
+            mesh->Name = TBytes(File.ChunkData(*object)).Str();
+            for (const TChunk* child : ChildrenOf(triangles)) ReadMeshChild(File, *child, *mesh);
+            for (const TChunk* child : ChildrenOf(object))
+                if (child->Id >= 0x4010 && child->Id <= 0x4017) mesh->ObjectFlags[child->Id - 0x4010] = true;
+            CheckMesh(*mesh);
+            Meshes[index] = std::move(mesh);
+        }
+        return Meshes[index].get();
+    });
 }
 
 } // namespace kq::f3ds

@@ -21,6 +21,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+extern const char* const kNotEnoughMemory;
 extern const char* const kInvalidChunk;
 extern const char* const kNoDatabase;
 extern const char* const kWrongDatabase;

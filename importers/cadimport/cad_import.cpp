@@ -415,7 +415,7 @@ bool RunCadImport(const std::string& fileName, const std::string& scriptName, bo
     const std::int32_t code = dxf->LoadFromFile(ResolvePath(fileName).c_str());
     Environment().SetStatusLine("");
     if (code != 0) {
-        Report(DxfLibraryErrorText(code, dxf.Get()));
+        Report(ResolvePath(fileName) + ": " + DxfLibraryErrorText(code, dxf.Get()));
         return false;
     }
     if (const std::int32_t result = script.Parse(); result != kCisOk) {

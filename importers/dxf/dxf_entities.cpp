@@ -58,7 +58,7 @@ std::int32_t WholeDegreeDirection(double x, double y) { return DxfRound(DxfVecto
 TEntityCommon ReadEntityCommon(TDxf& drawing, const TDxfValues& values, const TDxfRecord& record,
                                bool layerLineType) {
     TEntityCommon common;
-    common.Layer = drawing.FindLayer(values.Text(8));
+    common.Layer = drawing.EntityLayer(values.Text(8));
     common.Aci = DxfEntityAci(drawing, values.Int(62), common.Layer);
     common.Colour = DxfAciToColorRef(common.Aci);
     const std::string& lineTypeName = values.Text(6);
@@ -443,7 +443,7 @@ std::unique_ptr<TDxfChild> BuildLwPolyline(TDxf& d, const TDxfRecord& r) {
             slot = pair.Code == 20 ? &last.Y : pair.Code == 30 ? &last.Z : pair.Code == 40 ? &last.StartWidth
                  : pair.Code == 41 ? &last.EndWidth : pair.Code == 42 ? &last.Bulge : nullptr;
         }
-        if (slot) *slot = static_cast<float>(ReadRealOrFail(d, pair.Value));
+        if (slot) *slot = static_cast<float>(ReadRealOrFail(d, pair));
     }
     return std::make_unique<TDxfLwPolyLine>(&d, ReadEntityCommon(d, v, r, false), v.Int(70), v.Single(43),
                                             std::move(vertices));

@@ -124,6 +124,7 @@ void TDxf::Clear() {
     FileName.clear();
     Header = TDxfHeaderInfo();
     HeaderExtentsRead = 0;
+    DroppedForMissingLayer = 0;
     for (std::string& text : HeaderTexts) text.clear();
     Loaded = false;
     ReadingBlocks = false;
@@ -139,6 +140,13 @@ TDxfLayer* TDxf::FindLayer(const std::string& name) const {
     for (const auto& layer : Layers)
         if (layer->Name == name) return layer.get();
     return nullptr;
+}
+
+TDxfLayer* TDxf::EntityLayer(const std::string& name) {
+    if (TDxfLayer* layer = FindLayer(name)) return layer;
+    if (name != "0") return nullptr;
+    Layers.push_back(std::make_unique<TDxfLayer>(this, true, "", "0", 0, kDxfForeground, "CONTINUOUS"));
+    return Layers.back().get();
 }
 
 TDxfBlock* TDxf::FindBlock(const std::string& name) const {
@@ -250,12 +258,13 @@ bool TDxf::HeaderExtentsUsable() const {
            max.y > min.y;
 }
 
-bool TDxf::DrawnExtents(TVec3& min, TVec3& max) const {
+bool TDxf::DrawnExtents(TVec3& min, TVec3& max, bool leaveOutInserts) const {
     bool first = true;
     for (const auto& layer : Layers) {
         if (!layer->Drawable) continue;
         for (const auto& child : layer->Children.Items) {
-            if (!child->Drawable || child->Kind() == TDxfKind::XLine || !Usable(child->Min) || !Usable(child->Max))
+            if (!child->Drawable || child->Kind() == TDxfKind::XLine || !Usable(child->Min) || !Usable(child->Max) ||
+                (leaveOutInserts && child->Kind() == TDxfKind::Insert))
                 continue;
             if (first) min = child->Min, max = child->Max;
             min = {std::min(min.x, child->Min.x), std::min(min.y, child->Min.y), std::min(min.z, child->Min.z)};
@@ -263,14 +272,33 @@ bool TDxf::DrawnExtents(TVec3& min, TVec3& max) const {
             first = false;
         }
     }
-    if (!first) WidenFlatSides(min, max);
     return !first;
 }
 
+namespace {
+
+// Whether the drawn corners lie inside the header's, in x and y, give or take a rounding of the
+// writer's (a thousandth of the header's size).
+bool HeaderHoldsDrawing(const TVec3& headerMin, const TVec3& headerMax, const TVec3& min, const TVec3& max) {
+    const float slackX = (headerMax.x - headerMin.x) / 1000, slackY = (headerMax.y - headerMin.y) / 1000;
+    return min.x >= headerMin.x - slackX && max.x <= headerMax.x + slackX && min.y >= headerMin.y - slackY &&
+           max.y <= headerMax.y + slackY;
+}
+
+} // namespace
+
 void TDxf::SettleExtents() {
-    if (!HeaderExtentsUsable()) {
-        TVec3 min, max;
-        if (!DrawnExtents(min, max)) min = max = {};
+    // An INSERT's corners are not those of what it draws (neither turned nor moved by the block's
+    // own minimum), so inserts cannot show that the header misses the drawing.
+    TVec3 min, max;
+    const bool headerHolds = HeaderExtentsUsable() &&
+                             (!DrawnExtents(min, max, true) ||
+                              HeaderHoldsDrawing(HeaderPoint(kHeaderExtMin), HeaderPoint(kHeaderExtMax), min, max));
+    if (!headerHolds) {
+        if (DrawnExtents(min, max))
+            WidenFlatSides(min, max);
+        else
+            min = max = {};
         SetHeaderPoint(kHeaderExtMin, min);
         SetHeaderPoint(kHeaderExtMax, max);
     }
@@ -289,6 +317,12 @@ std::int32_t DxfEntityAci(const TDxf& drawing, std::int32_t number, const TDxfLa
     if ((number == -1 || number == kDxfByLayer) && layer) return layer->Colour;
     if (number == kDxfByBlock && !drawing.ReadingBlocks) return kDxfForeground;
     return number;
+}
+
+std::string DxfDroppedEntitiesWarning(const TDxf& drawing) {
+    if (drawing.DroppedForMissingLayer == 0) return {};
+    return drawing.FileName + ": " + std::to_string(drawing.DroppedForMissingLayer) +
+           " entities were left out because the layer they name is not in the drawing's LAYER table.";
 }
 
 } // namespace kq::dxf

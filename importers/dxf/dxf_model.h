@@ -176,6 +176,9 @@ public:
     void Draw(IDxfPaintDevice& device);
 
     TDxfLayer* FindLayer(const std::string& name) const;
+    // The layer an entity names. Layer "0" exists in every drawing, whether the LAYER table lists
+    // it or not (many writers leave the table out): when missing, it is made here, colour 7.
+    TDxfLayer* EntityLayer(const std::string& name);
     TDxfBlock* FindBlock(const std::string& name) const;
     TDxfAttdef* FindAttdef(const std::string& tag) const;
     TDxfLineType* FindLineType(const std::string& name) const;
@@ -191,13 +194,14 @@ public:
     // Whether $EXTMIN and $EXTMAX make a view window: both read with three coordinates, finite,
     // inside the "empty" marker 1e20, and the maximum above the minimum in x and y.
     bool HeaderExtentsUsable() const;
-    // The corners around the drawable entities of the drawable layers (infinite XLINEs left out); a
-    // side of no width takes the other side's size, a single point a window of 1. False when
-    // nothing is drawn.
-    bool DrawnExtents(TVec3& min, TVec3& max) const;
-    // Run once at the end of a load: header extents that are not usable are replaced, in the header
-    // record too, by the drawn extents, and the view is set from the result, so that every user of
-    // the drawing sees the same window. A drawing with neither gets an empty window at the origin.
+    // The corners around the drawable entities of the drawable layers (infinite XLINEs left out, and
+    // INSERTs when asked); false when nothing is drawn.
+    bool DrawnExtents(TVec3& min, TVec3& max, bool leaveOutInserts = false) const;
+    // Run once at the end of a load: header extents that are not usable, or that do not hold what
+    // is drawn, are replaced, in the header record too, by the drawn extents (a side of no width
+    // takes the other side's size, a single point a window of 1), and the view is set from the
+    // result, so that every user of the drawing sees the same window. A drawing with neither gets
+    // an empty window at the origin.
     void SettleExtents();
     // The angle step in radians for cutting curves into lines; never 0.
     double ArcStep(double radius) const;
@@ -228,10 +232,14 @@ public:
     std::vector<std::unique_ptr<TDxfAttdef>> Attdefs;
     std::vector<TDxfChild*> Entities;
 
+    // Entities of the ENTITIES section left out because they name a layer the drawing lacks.
+    std::int32_t DroppedForMissingLayer = 0;
     // Set by the reader while it reads the BLOCKS section, whose entities make block definitions.
     bool ReadingBlocks = false;
-    // Reader options: the converter library builds no 3DFACE entities.
+    // Reader options the converter library turns off: it builds no 3DFACE entities, and its TEXT
+    // entities keep "%%nnn" sequences as written.
     bool Build3DFaces = true;
+    bool DecodeTextPercent = true;
     // Text style fonts: installed faces and the folder of font files ("CAD/Fonts/" of the program).
     TDxfFontExistsProc FontExists;
     TDxfAddFontProc AddFont;
@@ -242,5 +250,8 @@ public:
 // The colour number an entity of Drawing draws with: the layer's for -1 and BYLAYER; the foreground
 // for BYBLOCK outside a block definition, as CAD programs draw it; else Number.
 std::int32_t DxfEntityAci(const TDxf& drawing, std::int32_t number, const TDxfLayer* layer);
+
+// The warning a host shows after a load that left entities out for a missing layer; empty when none was.
+std::string DxfDroppedEntitiesWarning(const TDxf& drawing);
 
 } // namespace kq::dxf

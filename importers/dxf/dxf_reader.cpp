@@ -59,9 +59,9 @@ public:
         }
     }
 
+    // A file without a single pair (no line end anywhere) is an empty drawing, not an error.
     void Finish() {
         if (!Line_.empty()) Line(Line_);
-        if (Pairs_ == 0) DxfRaiseError(kDxfParseError, &D_);
         Drop(std::move(OpenSequence_), SequenceMark_);
         Drop(std::move(OpenBlock_), BlockMark_);
         for (std::size_t i = 0; i < D_.Entities.size(); ++i) {
@@ -89,7 +89,7 @@ private:
     void Pair(std::string value) {
         std::int32_t code = 0;
         if (!DxfReadInt(Code_, code) || Code_.empty()) DxfRaiseError(kDxfParseError, &D_);
-        TDxfPair pair{code, std::move(value)};
+        TDxfPair pair{code, std::move(value), D_.ParseLine};
         if (Expected_ > 0) {
             // A fixed-count collection takes the pair whatever it is.
             Collection_.push_back(std::move(pair));
@@ -155,17 +155,17 @@ private:
             D_.SetHeaderText(variable->Offset, record[1].Value);
             if (variable->Name == "DWGCODEPAGE") UseCodePage(record[1].Value);
             break;
-        case THeaderKind::Int: D_.Header.SetInt(variable->Offset, ReadIntOrFail(D_, record[1].Value)); break;
+        case THeaderKind::Int: D_.Header.SetInt(variable->Offset, ReadIntOrFail(D_, record[1])); break;
         case THeaderKind::Real:
-            D_.Header.SetReal(variable->Offset, static_cast<float>(ReadRealOrFail(D_, record[1].Value)));
+            D_.Header.SetReal(variable->Offset, static_cast<float>(ReadRealOrFail(D_, record[1])));
             break;
         case THeaderKind::Point2:
         case THeaderKind::Point3:
-            D_.Header.SetReal(variable->Offset, static_cast<float>(ReadRealOrFail(D_, record[1].Value)));
-            D_.Header.SetReal(variable->Offset + 4u, static_cast<float>(ReadRealOrFail(D_, record[2].Value)));
+            D_.Header.SetReal(variable->Offset, static_cast<float>(ReadRealOrFail(D_, record[1])));
+            D_.Header.SetReal(variable->Offset + 4u, static_cast<float>(ReadRealOrFail(D_, record[2])));
             if (variable->Kind == THeaderKind::Point3)
                 D_.Header.SetReal(variable->Offset + 8u, record[3].Code == 30
-                                                             ? static_cast<float>(ReadRealOrFail(D_, record[3].Value))
+                                                             ? static_cast<float>(ReadRealOrFail(D_, record[3]))
                                                              : 0.0f);
             if (record.size() > 3 && record[3].Code == 30) NoteExtentsRead(variable->Offset);
             break;
@@ -259,7 +259,10 @@ private:
         if (!entity) return;
         TDxfChild* added = nullptr;
         if (Section_ == "ENTITIES") {
-            if (auto* layer = static_cast<TDxfLayerChild*>(entity.get())->Layer) added = layer->Add(std::move(entity));
+            if (auto* layer = static_cast<TDxfLayerChild*>(entity.get())->Layer)
+                added = layer->Add(std::move(entity));
+            else
+                ++D_.DroppedForMissingLayer;
         } else if (Section_ == "BLOCKS" && OpenBlock_) {
             added = OpenBlock_->Add(std::move(entity));
             // What the entity holds on the list now belongs to the block, also when the entity

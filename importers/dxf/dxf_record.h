@@ -15,6 +15,8 @@ namespace kq::dxf {
 struct TDxfPair {
     std::int32_t Code;
     std::string Value;
+    // The file line of the value, which a parse error in it names.
+    std::int32_t Line = 0;
 };
 // From its own "0" pair up to, not including, the next "0" pair.
 using TDxfRecord = std::vector<TDxfPair>;
@@ -28,8 +30,9 @@ struct TWanted {
 // The values of a builder's wanted codes, picked out of a record.
 class TDxfValues {
 public:
-    // Error 4 when fewer than Minimum of the wanted codes occur in the record.
-    TDxfValues(const TDxf& drawing, const TDxfRecord& record, std::initializer_list<TWanted> wanted, int minimum);
+    // Error 4 when fewer than Minimum of the wanted codes occur in the record; that
+    // error names the line of the record's first pair; a value that is not a number, its own line.
+    TDxfValues(TDxf& drawing, const TDxfRecord& record, std::initializer_list<TWanted> wanted, int minimum);
 
     const std::string& Text(std::int32_t code) const;
     // Error 4 when the slot holds text that is not a number; empty is 0.
@@ -41,17 +44,19 @@ public:
     bool Given(std::int32_t code) const;
 
 private:
-    const std::pair<std::int32_t, std::string>* Slot(std::int32_t code) const;
-    const TDxf& Drawing_;
-    std::vector<std::pair<std::int32_t, std::string>> Slots_;
+    const TDxfPair* Slot(std::int32_t code) const;
+    TDxf& Drawing_;
+    std::vector<TDxfPair> Slots_;
     std::vector<std::int32_t> Given_;
 };
 
 // A record is visible unless it holds 60 or 67 with a value other than "0".
 bool RecordVisible(const TDxfRecord& record);
 
-// Error 4 for a text that is not a number.
-double ReadRealOrFail(const TDxf& drawing, std::string_view text);
-std::int32_t ReadIntOrFail(const TDxf& drawing, std::string_view text);
+// Error 4 for a text that is not a number; a Line above 0 becomes the drawing's parse line first.
+double ReadRealOrFail(TDxf& drawing, std::string_view text, std::int32_t line = 0);
+std::int32_t ReadIntOrFail(TDxf& drawing, std::string_view text, std::int32_t line = 0);
+inline double ReadRealOrFail(TDxf& drawing, const TDxfPair& pair) { return ReadRealOrFail(drawing, pair.Value, pair.Line); }
+inline std::int32_t ReadIntOrFail(TDxf& drawing, const TDxfPair& pair) { return ReadIntOrFail(drawing, pair.Value, pair.Line); }
 
 } // namespace kq::dxf

@@ -77,7 +77,7 @@ void BuildLineType(TDxf& drawing, const TDxfRecord& record) {
     auto lineType = std::make_unique<TDxfLineType>(&drawing, RecordVisible(record), v.Text(2), v.Single(40));
     const std::int32_t limit = v.Int(73);
     struct TSlots {
-        std::string Values[6] = {"", "0", "-1", "0", "", ""}; // 49, 74, 75, 50, 340, 9
+        TDxfPair Values[6] = {{49, ""}, {74, "0"}, {75, "-1"}, {50, "0"}, {340, ""}, {9, ""}};
         bool HasLength = false;
     } current;
     constexpr std::int32_t kCodes[6] = {49, 74, 75, 50, 340, 9};
@@ -88,8 +88,8 @@ void BuildLineType(TDxf& drawing, const TDxfRecord& record) {
         element.Type = ReadIntOrFail(drawing, current.Values[1]);
         element.Shape = ReadIntOrFail(drawing, current.Values[2]);
         element.Rotation = static_cast<float>(ReadRealOrFail(drawing, current.Values[3]));
-        element.StyleHandle = current.Values[4];
-        element.Text = current.Values[5];
+        element.StyleHandle = current.Values[4].Value;
+        element.Text = current.Values[5].Value;
         lineType->AddElement(element);
     };
     bool started = false;
@@ -100,7 +100,7 @@ void BuildLineType(TDxf& drawing, const TDxfRecord& record) {
             finish();
             current = TSlots();
         }
-        current.Values[code - std::begin(kCodes)] = pair.Value;
+        current.Values[code - std::begin(kCodes)] = pair;
         if (pair.Code == 49) current.HasLength = true;
         started = true;
     }

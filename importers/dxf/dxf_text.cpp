@@ -231,8 +231,8 @@ std::unique_ptr<TDxfText> BuildText(TDxf& d, const TDxfRecord& r) {
                        3);
     TDxfTextData data;
     data.Style = StyleOrFail(d, v.Text(7));
-    TDxfLayer* layer = d.FindLayer(v.Text(8));
-    data.Text = DxfDecodePercent(v.Text(1));
+    TDxfLayer* layer = d.EntityLayer(v.Text(8));
+    data.Text = d.DecodeTextPercent ? DxfDecodePercent(v.Text(1)) : v.Text(1);
     data.Height = v.Single(40);
     data.Insertion = v.Point(10);
     data.Alignment = v.Point(11);
@@ -252,7 +252,7 @@ std::unique_ptr<TDxfMText> BuildMText(TDxf& d, const TDxfRecord& r) {
                         {62, "-1"}, {8, "0"}, {41}, {43, "0"}, {11, "0"}, {21, "0"}},
                        6);
     TDxfTextStyle* style = StyleOrFail(d, v.Text(7));
-    TDxfLayer* layer = d.FindLayer(v.Text(8));
+    TDxfLayer* layer = d.EntityLayer(v.Text(8));
     auto mtext = std::make_unique<TDxfMText>(&d, RecordVisible(r), layer);
     std::string text;
     for (const TDxfPair& pair : r)
@@ -303,7 +303,7 @@ std::unique_ptr<TDxfAttdef> BuildAttdef(TDxf& d, const TDxfRecord& r) {
                        7);
     TDxfTextData data = ReadAttributeText(d, v);
     const std::int32_t flags = v.Int(70);
-    auto attdef = std::make_unique<TDxfAttdef>(&d, RecordVisible(r) && !(flags & 1), d.FindLayer(v.Text(8)));
+    auto attdef = std::make_unique<TDxfAttdef>(&d, RecordVisible(r) && !(flags & 1), d.EntityLayer(v.Text(8)));
     data.Rotation = v.Single(50);
     attdef->Data = std::move(data);
     attdef->Tag = v.Text(2);
@@ -319,7 +319,7 @@ std::unique_ptr<TDxfAttrib> BuildAttrib(TDxf& d, const TDxfRecord& r) {
                         {50, "0"}, {71, "0"}, {72, "0"}, {74, "0"}, {8, "0"}, {62, "-1"}},
                        6);
     TDxfTextData data = ReadAttributeText(d, v);
-    TDxfLayer* layer = d.FindLayer(v.Text(8));
+    TDxfLayer* layer = d.EntityLayer(v.Text(8));
     const bool visible = RecordVisible(r);
     auto attrib = std::make_unique<TDxfAttrib>(&d, visible, layer);
     data.Rotation = static_cast<float>(DxfRound(v.Real(50)));

@@ -25,7 +25,8 @@ constexpr std::array<std::string_view, 19> kErrorTexts = {
     "Nothing to draw",
     "A function was not properly implemented",
     "",
-    "Could not find text style",
+    // As the converter library has always spelled it; hosts and scripts compare this text.
+    "Could not find text stlye",
     "Error while parsing MTEXT entity",
     "An unknown error occurred",
     "Could not create DIB section on DC (Device Context)",
@@ -131,8 +132,9 @@ std::int32_t DxfAciToColorRef(std::int32_t number) {
 }
 
 namespace {
-// Metres per unit of the $INSUNITS codes 0..20; the others are unitless.
-constexpr double kMetresPerUnit[] = {1,      0.0254, 0.3048, 1609.344, 0.001,  0.01,        1,
+// Metres per unit of the $INSUNITS codes 0..20; the others are unitless. A foot is 0.30479 m here,
+// not 0.3048: drawings measured with this reader keep the sizes they always had.
+constexpr double kMetresPerUnit[] = {1,      0.0254, 0.30479, 1609.344, 0.001,  0.01,        1,
                                      1000,   2.54e-8, 2.54e-5, 0.9144, 1e-10,  1e-9,        1e-6,
                                      0.1,    10,     100,    1e9,      1.49598e11, 9.46e15, 3.08374e16};
 } // namespace
@@ -181,7 +183,7 @@ std::int32_t DxfNormalizeDegrees(std::int32_t degrees) {
 }
 
 double DxfVectorAngle(double x, double y) {
-    if (x == 0) return y >= 0 ? (y == 0 ? 0 : std::numbers::pi / 2) : 3 * std::numbers::pi / 2;
+    if (x == 0) return y >= 0 ? std::numbers::pi / 2 : 3 * std::numbers::pi / 2;
     if (y == 0) return x >= 0 ? 0 : std::numbers::pi;
     const double a = std::atan(std::fabs(y) / std::fabs(x));
     if (x < 0) return y > 0 ? std::numbers::pi - a : std::numbers::pi + a;

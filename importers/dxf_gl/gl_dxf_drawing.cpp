@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "kernel/services/trace.h"
 #include "views/anim_globals.h"
 #include "views/anim_util.h"
 #include "views/class_factory.h"
@@ -20,17 +21,23 @@ void DxfGlProgress(std::int32_t position, std::int32_t total) {
         gLoadingObject->OnProgress(static_cast<float>(position) / static_cast<float>(total));
 }
 
-// Loads the file into Drawing with Loading as the loading object.
+// Loads the file into Drawing with Loading as the loading object. A failure names the file in
+// front of the reader's message; entities left out for a missing layer are named in the error tracer.
 void LoadDrawing(dxf::TDxf& drawing, TAnimLoadingObject& loading, const std::string& fileName) {
     gLoadingObject = &loading;
     drawing.Progress = DxfGlProgress;
     try {
         drawing.LoadFromFile(fileName);
+    } catch (const dxf::EDxfException& error) {
+        gLoadingObject = nullptr;
+        throw dxf::EDxfException(error.Code, fileName + ": " + error.what());
     } catch (...) {
         gLoadingObject = nullptr;
         throw;
     }
     gLoadingObject = nullptr;
+    if (const std::string warning = dxf::DxfDroppedEntitiesWarning(drawing); !warning.empty())
+        AddTraceLine(warning, true);
 }
 
 double InMetres(const dxf::TDxf& drawing, float length) {

@@ -42,6 +42,8 @@ public:
 
     // Writes pending changes to lasting storage; false when that failed.
     virtual bool Sync() = 0;
+    // Where the settings are kept, for messages that send the user there; empty when in memory only.
+    virtual std::string Location() const { return {}; }
 
     // The secret Name, or else a value Name written in the clear (by hand, or by an older version),
     // which then moves into the secret store where the store keeps it beyond this session; empty

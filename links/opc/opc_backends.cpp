@@ -50,6 +50,13 @@ HRESULT TOPCBackends::ClassIDFromProgID(const std::string& computer, const std::
     return INVALID_CLASS_STRING;
 }
 
+std::string TOPCBackends::UnknownProgIDNotes(const std::string& computer, const std::string& progID) {
+    std::string notes;
+    for (const auto& backend : Backends_)
+        if (const std::string note = backend->UnknownProgIDNote(computer, progID); !note.empty()) notes += " " + note;
+    return notes;
+}
+
 HRESULT TOPCBackends::CreateServer(const std::string& computer, const std::string& classID,
                                    std::shared_ptr<IOPCServerObject>& server, std::string& failure) {
     HRESULT result = RPC_SERVER_UNAVAILABLE;

@@ -29,6 +29,8 @@ public:
                                  std::shared_ptr<IOPCServerObject>& server, std::string& failure) = 0;
     // The class of a ProgID that the back end knows without listing it; INVALID_CLASS_STRING otherwise.
     virtual HRESULT ClassOfProgID(const std::string&, const std::string&, std::string&) { return INVALID_CLASS_STRING; }
+    // What the back end can tell the user about a ProgID that no back end knows on the computer; "" for nothing.
+    virtual std::string UnknownProgIDNote(const std::string&, const std::string&) { return {}; }
 };
 
 // Empty or "localhost" in any case.
@@ -42,6 +44,8 @@ public:
     // The classes of every back end that reaches the computer; RPC_SERVER_UNAVAILABLE when none does.
     HRESULT ServerClasses(const std::string& computer, std::vector<TOPCServerClass>& classes);
     HRESULT ClassIDFromProgID(const std::string& computer, const std::string& progID, std::string& classID);
+    // The notes of the back ends on a ProgID that none of them knows, each after a space.
+    std::string UnknownProgIDNotes(const std::string& computer, const std::string& progID);
     HRESULT CreateServer(const std::string& computer, const std::string& classID,
                          std::shared_ptr<IOPCServerObject>& server, std::string& failure);
 

@@ -14,6 +14,7 @@
 #include "kernel/script/interpreter.h"
 #include "kernel/sim/atom_tree.h"
 #include "kernel/sim/simulator.h"
+#include "links/opc/ini_file.h"
 #include "links/opc/opc_dialogs.h"
 #include "links/opc/opc_texts.h"
 
@@ -220,6 +221,22 @@ void TOPCBrowse::OpenConfiguration(const std::string& fileName, const std::strin
     if (isVisible() && Server_ != nullptr && !FileName_.empty()) OpenRemembered();
 }
 
+namespace {
+
+// Whether the configuration File, opened with ProgID (empty: the file's), names no server at all.
+bool NamesNoServer(const std::string& file, const std::string& progID) {
+    if (!progID.empty()) return false;
+    try {
+        TIniFile ini;
+        ini.Load(file);
+        return ini.ReadString("Server", "ProgID", "").empty();
+    } catch (const EOPCBase&) {
+        return false;
+    }
+}
+
+} // namespace
+
 void TOPCBrowse::OpenRemembered() {
     const TBusy busy(Loading_);
     ShowConnectionState(false, "", "");
@@ -231,7 +248,10 @@ void TOPCBrowse::OpenRemembered() {
         AttachPublicGroups();
     } catch (const std::exception& error) {
         ShowError(error);
-        FileName_.clear();
+        // A configuration that names no server holds nothing that a save could lose: it keeps its
+        // name, so that saving writes it back where it came from. Any other keeps its groups only
+        // in the file, which a save of the empty window must not overwrite: that one is forgotten.
+        if (!NamesNoServer(FileName_, ProgID_)) FileName_.clear();
         ComputerName_.clear();
         ProgID_.clear();
     }

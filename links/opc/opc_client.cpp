@@ -721,7 +721,8 @@ void TOPCServer::CreateServerObject(const std::string& computer, const std::stri
         if (!Succeeded(result))
             throw EOPCConnectError(
                 FormatResultMessage("Could not get GUID of OPC server from OPCServerList object. 0x%x (%s).", result,
-                                    SystemErrorText(result)),
+                                    SystemErrorText(result)) +
+                    backends.UnknownProgIDNotes(computer, progID),
                 result);
     }
     std::shared_ptr<IOPCServerObject> object;

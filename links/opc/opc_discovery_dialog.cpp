@@ -7,6 +7,7 @@
 
 #include <ctime>
 
+#include "links/opc/ua/ua_backend.h"
 #include "links/opc/ua/ua_client.h"
 #include "platform/qt_text.h"
 
@@ -163,10 +164,13 @@ void TOPCDiscoverServers::ConfirmOK() {
     const TDiscoveredServer& server = Servers_[static_cast<std::size_t>(line->data(0, kServerRole).toInt())];
     const int endpoint = line->data(0, kEndpointRole).toInt();
     if (endpoint >= 0) {
-        Url_ = server.Endpoints[static_cast<std::size_t>(endpoint)].Url;
+        const TEndpointDescription& chosen = server.Endpoints[static_cast<std::size_t>(endpoint)];
+        Url_ = chosen.Url;
+        ChooseEndpoint(chosen.Url, chosen.Mode, chosen.PolicyUri);
     } else {
         for (const std::string& url : server.Application.DiscoveryUrls)
             if (Url_.empty() && ParseEndpointUrl(url)) Url_ = url;
+        ChooseEndpoint(Url_, 0, "");
     }
     if (Url_.empty()) return Information("The server names no opc.tcp address.");
     accept();

@@ -2,7 +2,8 @@
 // The computer's Browse of the connection dialog: the OPC UA servers a computer announces (through
 // FindServers at what the user typed and at the computer's local discovery server) with their
 // endpoints, each endpoint's security mode and policy and whether its server certificate is
-// trusted. A certificate can be trusted here; OK hands back the URL of the chosen server.
+// trusted. A certificate can be trusted here; OK hands back the URL of the chosen server, and for an
+// endpoint's line makes connections through that URL take that endpoint.
 
 #include <QLabel>
 #include <QLineEdit>

@@ -77,6 +77,8 @@ bool HttpGetAndRun(TCurlSession& session, const std::string& url) {
 
 } // namespace
 
+// A url that holds "http://" is kept as it is; one that holds "https://" is kept as well, where
+// putting "http://" in front would make "http://https://..." and reach nothing.
 std::string EnsureHttpPrefix(const std::string& url) {
     if (url.find("http://") != std::string::npos || url.find("https://") != std::string::npos) return url;
     return "http://" + url;

@@ -168,7 +168,8 @@ TEST_F(CadImportRun, FailuresAreReportedAndGiveFalse) {
     EXPECT_FALSE(Run(drawing, "{{OnStartup}}\r\ntrace([x])\r\n", true));
     const std::vector<std::string> reported = TakeErrors();
     ASSERT_EQ(reported.size(), 3u);
-    EXPECT_NE(reported[0].find("Parse error. Stopped on line 6"), std::string::npos);
+    EXPECT_EQ(reported[0].rfind((folder.Path / "d.dxf").string() + ": Parse error. Stopped on line 6", 0), 0u)
+        << reported[0];
     EXPECT_NE(reported[1].find(GetLangText(8545)), std::string::npos);
     EXPECT_NE(reported[2].find(GetLangText(8568) + " 100 " + GetLangText(8569)), std::string::npos);
     EXPECT_TRUE(lines.empty());

@@ -30,7 +30,6 @@ TEST(DxfReader, FailuresGiveTheirCodes) {
         std::int32_t Code;
     };
     const TCase cases[] = {
-        {"no pairs", "\r\n", 4},
         {"SECTION without 2", DxfText({{"0", "SECTION"}, {"3", "HEADER"}}), 4},
         {"ENDBLK without BLOCK", DxfText({{"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "ENDBLK"}}), 4},
         {"VERTEX before POLYLINE", Drawing({{"0", "VERTEX"}, {"8", "0"}, {"10", "1"}, {"20", "1"}}), 15},
@@ -45,6 +44,77 @@ TEST(DxfReader, FailuresGiveTheirCodes) {
         TDxf drawing;
         EXPECT_EQ(LoadCode(drawing, c.Bytes), c.Code) << c.Name;
         EXPECT_FALSE(drawing.Loaded) << c.Name;
+    }
+}
+
+// A file without a single pair (no line end, or only empty lines) is an empty drawing.
+TEST(DxfReader, AFileWithoutPairsLoadsAsAnEmptyDrawing) {
+    for (const char* bytes : {"\r\n", "0", "0 SECTION 2 ENTITIES 0 LINE 8 0 10 0 20 0 11 3 21 4 0 ENDSEC 0 EOF"}) {
+        TDxf drawing;
+        EXPECT_EQ(LoadCode(drawing, bytes), 0) << bytes;
+        EXPECT_TRUE(drawing.Loaded) << bytes;
+        EXPECT_TRUE(drawing.Entities.empty()) << bytes;
+        EXPECT_EQ(drawing.ViewWidth(), 0) << bytes;
+    }
+}
+
+// Many writers leave out the tables: layer 0 exists all the same, and entities on layers that
+// the drawing lacks are counted for a warning.
+TEST(DxfReader, LayerZeroAlwaysExists) {
+    const std::string entitiesOnly =
+        DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "0"},
+                 {"11", "3"}, {"21", "4"}, {"0", "LINE"}, {"8", "WALLS"}, {"10", "0"}, {"20", "0"}, {"11", "9"},
+                 {"21", "9"}, {"0", "ENDSEC"}, {"0", "EOF"}});
+    TDxf drawing;
+    drawing.LoadFromBytes("plan.dxf", entitiesOnly);
+    ASSERT_EQ(drawing.Layers.size(), 1u);
+    EXPECT_EQ(drawing.Layers[0]->Name, "0");
+    EXPECT_EQ(drawing.Layers[0]->Colour, 7);
+    EXPECT_TRUE(drawing.Layers[0]->Drawable);
+    ASSERT_EQ(drawing.Entities.size(), 1u);
+    EXPECT_EQ(drawing.ViewSize.x, 3);
+    EXPECT_EQ(drawing.ViewSize.y, 4);
+    test::RecordingDevice device;
+    drawing.Draw(device);
+    EXPECT_EQ(device.Lines.size(), 1u);
+    EXPECT_EQ(drawing.DroppedForMissingLayer, 1);
+    EXPECT_EQ(DxfDroppedEntitiesWarning(drawing),
+              "plan.dxf: 1 entities were left out because the layer they name is not in the drawing's LAYER table.");
+
+    // A LAYER table without layer 0 keeps its layers first.
+    drawing.LoadFromBytes("t.dxf", DxfText({{"0", "SECTION"}, {"2", "TABLES"}, {"0", "LAYER"}, {"2", "L1"},
+                                            {"70", "0"}, {"62", "1"}, {"6", "CONTINUOUS"}, {"0", "ENDSEC"},
+                                            {"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POINT"}, {"8", "0"},
+                                            {"10", "1"}, {"20", "1"}, {"0", "ENDSEC"}}));
+    ASSERT_EQ(drawing.Layers.size(), 2u);
+    EXPECT_EQ(drawing.Layers[1]->Name, "0");
+    EXPECT_EQ(drawing.Entities.size(), 1u);
+    EXPECT_EQ(drawing.DroppedForMissingLayer, 0);
+    EXPECT_EQ(DxfDroppedEntitiesWarning(drawing), "");
+}
+
+TEST(DxfReader, AParseErrorNamesTheLineOfTheBadGroup) {
+    struct TCase {
+        const char* Form;
+        std::vector<std::pair<std::string, std::string>> Entity;
+        std::int32_t Line;
+    };
+    // The entity's "0" pair is on lines 5 and 6; its record is built only at the ENDSEC after it.
+    const TCase cases[] = {
+        {"bad number", {{"0", "LINE"}, {"8", "0"}, {"10", "1,5"}, {"20", "1"}, {"11", "2"}, {"21", "2"}}, 10},
+        {"too few values", {{"0", "LINE"}, {"8", "0"}, {"10", "1"}}, 6},
+        {"bad vertex of a light polyline",
+         {{"0", "LWPOLYLINE"}, {"8", "0"}, {"90", "2"}, {"70", "0"}, {"10", "0"}, {"20", "x"}, {"10", "1"}, {"20", "1"}},
+         16},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::pair<std::string, std::string>> pairs = {{"0", "SECTION"}, {"2", "ENTITIES"}};
+        pairs.insert(pairs.end(), c.Entity.begin(), c.Entity.end());
+        pairs.insert(pairs.end(), {{"0", "ENDSEC"}, {"0", "EOF"}});
+        TDxf drawing;
+        std::string message;
+        EXPECT_EQ(LoadCode(drawing, DxfText(pairs), &message), 4) << c.Form;
+        EXPECT_EQ(message, "Error: 4 (Parse error. Stopped on line " + std::to_string(c.Line) + ")") << c.Form;
     }
 }
 
@@ -142,6 +212,33 @@ TEST(DxfReader, BadHeaderExtentsGiveWayToTheDrawnExtents) {
         test::RecordingDevice device;
         drawing.Draw(device);
         EXPECT_EQ(device.Lines.size(), 5u) << bad.Form;
+    }
+}
+
+// Header extents that leave out part of what is drawn give way as well; extents with a margin
+// around the drawing, or that hold a level line, stay.
+TEST(DxfReader, HeaderExtentsThatDoNotHoldTheDrawingGiveWay) {
+    struct TCase {
+        const char* Form;
+        std::vector<std::pair<std::string, std::string>> Entities;
+        TVec3 Origin, Size;
+    };
+    const TCase cases[] = {
+        {"lines left of the header's window",
+         {{"0", "LINE"}, {"8", "0"}, {"10", "-10"}, {"20", "0"}, {"11", "0"}, {"21", "10"}}, {-10, 0, 0}, {10, 10, 0}},
+        {"a margin around the drawing",
+         {{"0", "LINE"}, {"8", "0"}, {"10", "2"}, {"20", "2"}, {"11", "8"}, {"21", "8"}}, {0, 0, 0}, {10, 10, 0}},
+        {"a level line inside",
+         {{"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "5"}, {"11", "10"}, {"21", "5"}}, {0, 0, 0}, {10, 10, 0}},
+    };
+    for (const TCase& c : cases) {
+        TDxf drawing;
+        drawing.LoadFromBytes("t.dxf", Drawing(c.Entities, test::Extents("10", "10")));
+        EXPECT_EQ(drawing.ViewOrigin.x, c.Origin.x) << c.Form;
+        EXPECT_EQ(drawing.ViewOrigin.y, c.Origin.y) << c.Form;
+        EXPECT_EQ(drawing.ViewSize.x, c.Size.x) << c.Form;
+        EXPECT_EQ(drawing.ViewSize.y, c.Size.y) << c.Form;
+        EXPECT_EQ(drawing.HeaderPoint(kHeaderExtMin).x, c.Origin.x) << c.Form;
     }
 }
 

@@ -95,6 +95,16 @@ TEST(DxfText, TextDrawsAtItsTopWithDecodedPercentCodes) {
     EXPECT_EQ(device.Texts[0].Colour, 0x0000FF);
 }
 
+// The converter library's TEXT keeps "%%" sequences as written.
+TEST(DxfText, WithoutDecodingTheTextStaysAsWritten) {
+    TDxf drawing;
+    drawing.DecodeTextPercent = false;
+    drawing.LoadFromBytes("t.dxf", test::Drawing({{"0", "TEXT"}, {"8", "L1"}, {"10", "1"}, {"20", "2"}, {"40", "3"},
+                                                  {"1", "%%176C"}}));
+    ASSERT_EQ(drawing.Entities.size(), 1u);
+    EXPECT_EQ(static_cast<const TDxfText*>(drawing.Entities[0])->Data.Text, "%%176C");
+}
+
 TEST(DxfText, InvisibleAttributeHasNoText) {
     const Pairs blocks = {{"0", "BLOCK"}, {"2", "B"}, {"70", "0"}, {"10", "0"}, {"20", "0"},
                           {"0", "ATTDEF"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"2", "T"}, {"1", "d"}, {"3", "p"}, {"70", "1"},

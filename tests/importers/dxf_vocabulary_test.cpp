@@ -32,7 +32,7 @@ TEST(DxfUnits, MetresPerUnitCode) {
     EXPECT_DOUBLE_EQ(DxfUnitToMetres(4, 2500), 2.5);
     EXPECT_NEAR(DxfUnitToMetres(133, 1), 0.01, 1e-9); // top bit set, centimetres
     EXPECT_DOUBLE_EQ(DxfUnitToMetres(21, 7), 7);
-    EXPECT_NEAR(DxfUnitToMetres(2, 1), 0.3048, 1e-7);
+    EXPECT_NEAR(DxfUnitToMetres(2, 1), 0.30479, 1e-9); // the reader's foot, not the international one
 }
 
 TEST(DxfErrors, TextsAndMessages) {
@@ -40,6 +40,7 @@ TEST(DxfErrors, TextsAndMessages) {
     EXPECT_EQ(DxfErrorText(4, &line), "Parse error. Stopped on line 20");
     EXPECT_EQ(DxfErrorText(4, static_cast<const std::int32_t*>(nullptr)), "Parse error");
     EXPECT_EQ(DxfErrorText(1, static_cast<const std::int32_t*>(nullptr)), "File does not exist");
+    EXPECT_EQ(DxfErrorText(8, &line), "Could not find text stlye");
     for (std::int32_t unknown : {0, 7, 19, -3}) EXPECT_EQ(DxfErrorText(unknown, &line), "Unknown error");
     try {
         DxfRaiseError(18, nullptr);
@@ -57,7 +58,7 @@ TEST(DxfAngles, NormalizeAndVectorAngle) {
     EXPECT_EQ(DxfNormalizeDegrees(360), 360);
     EXPECT_DOUBLE_EQ(DxfVectorAngle(0, -1), 3 * kPi / 2);
     EXPECT_DOUBLE_EQ(DxfVectorAngle(-1, 0), kPi);
-    EXPECT_DOUBLE_EQ(DxfVectorAngle(0, 0), 0); // no NaN
+    EXPECT_DOUBLE_EQ(DxfVectorAngle(0, 0), kPi / 2); // (0, y >= 0), no NaN
     EXPECT_NEAR(DxfVectorAngle(-1, -1), 5 * kPi / 4, 1e-12);
     EXPECT_EQ(DxfRound(2.5), 2);
     EXPECT_EQ(DxfRound(3.5), 4);

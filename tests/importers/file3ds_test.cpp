@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include "tests/importers/file3ds_test_support.h"
 
@@ -214,6 +215,18 @@ TEST(File3DS, ProgressReportsSizeThenEachHeader) {
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
         {0, std::uint32_t(bytes.size())}, {6, 0}, {16, 0}, {22, 0}};
     EXPECT_EQ(calls, expected);
+}
+
+// A failed allocation, injected here through the progress call, is the reader's own error.
+TEST(File3DS, AFailedAllocationGivesTheMemoryText) {
+    TFile3DS file;
+    file.SetProgress([](std::uint32_t, std::uint32_t) { throw std::bad_alloc(); });
+    try {
+        file.LoadFromBytes(Chunk(0x4D4D, Chunk(0x3D3D, "")));
+        FAIL();
+    } catch (const E3DSError& e) {
+        EXPECT_STREQ(e.what(), "Not enough memory to complete operation.");
+    }
 }
 
 TEST(File3DS, BrokenFilesAreRefusedWithTheirText) {

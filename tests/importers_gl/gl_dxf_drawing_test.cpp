@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "kernel/services/trace.h"
 #include "tests/importers/dxf_test_support.h"
 #include "tests/views/gl_fixture.h"
 #include "views/class_factory.h"
@@ -31,6 +34,29 @@ TEST(DxfGlImage, LoadingSizesTheImageInMetres) {
     EXPECT_FLOAT_EQ(image.GetUnitWidth(), 4);
     EXPECT_FLOAT_EQ(image.StoredScale().x, 2);
     EXPECT_THROW(image.LoadFromFile((folder.Path / "none.dxf").string()), dxf::EDxfException);
+}
+
+// A load error names the file in front of the reader's message; entities left out for a missing
+// layer are counted in the error tracer.
+TEST(DxfGlImage, LoadErrorsNameTheFileAndDroppedEntitiesAreWarned) {
+    dxf::test::TempFolder folder;
+    glDxfVectorImage image;
+    const std::string broken = folder.Write("broken.dxf", "0\r\nSECTION\r\n2\r\nENTITIES\r\nA\r\nx\r\n");
+    try {
+        image.LoadFromFile(broken);
+        ADD_FAILURE() << "loaded";
+    } catch (const dxf::EDxfException& error) {
+        EXPECT_EQ(std::string(error.what()), broken + ": Error: 4 (Parse error. Stopped on line 6)");
+    }
+    std::vector<std::string> errors;
+    const TraceSink saved = SetTraceSink([&](const std::string& text, bool isError) {
+        if (isError) errors.push_back(text);
+    });
+    const std::string path = Write(folder, {{"0", "LINE"}, {"8", "WALLS"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"}});
+    image.LoadFromFile(path);
+    SetTraceSink(saved);
+    EXPECT_EQ(errors, std::vector<std::string>{path + ": 1 entities were left out because the layer they name is not "
+                                                      "in the drawing's LAYER table."});
 }
 
 TEST(DxfGlModel, TransformationsAccumulate) {

@@ -58,6 +58,18 @@ TEST_F(QSettingsStoreTest, NamesWithSeparatorsStayWholeAcrossSessions) {
     EXPECT_EQ(store.ReadValue("\\Odd", "a/b\\c%2F"), std::nullopt);
 }
 
+// The way people write a named group by hand: one section header naming the whole path.
+TEST_F(QSettingsStoreTest, GroupsOfNestedSectionHeadersAreListed) {
+    WriteIniText("[OPC UA\\Servers\\Plant]\nEndpoint=opc.tcp://127.0.0.1:4840\nUser Name=operator\n"
+                 "[OPC UA\\Servers\\Line 2\\Extra]\nA=1\n[General]\nUpdates=28\n");
+    TQSettingsStore store(IniFile());
+    EXPECT_EQ(store.SubkeyNames("OPC UA\\Servers"), (std::vector<std::string>{"Line 2", "Plant"}));
+    EXPECT_EQ(store.SubkeyNames("OPC UA"), std::vector<std::string>{"Servers"});
+    EXPECT_EQ(store.SubkeyNames(""), (std::vector<std::string>{"OPC UA"}));
+    EXPECT_EQ(store.ValueNames("OPC UA\\Servers\\Plant"), (std::vector<std::string>{"Endpoint", "User Name"}));
+    EXPECT_EQ(store.ReadValue("OPC UA\\Servers\\Plant", "User Name"), "operator");
+}
+
 TEST_F(QSettingsStoreTest, TextsKeepTheirExactCharacters) {
     const std::string texts[] = {"",           " padded ",    "a, b",       "@at",    "\"quoted\"",
                                  "semi;colon", "line\nbreak", "C:\\Work\\", "ünïcode"};

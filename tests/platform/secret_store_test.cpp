@@ -12,8 +12,9 @@
 namespace kq {
 namespace {
 
-// Without a session bus there is no secret store: secrets live in memory and the tracer says so
-// once, when the first is kept. The notice is once per process, so the check runs in a fresh one; it exits with 0 when
+// Without a session bus there is no secret store: secrets live in memory and standard error (not the
+// tracer, whose lines a run without a display prints on standard output) says so once, when the
+// first is kept. The notice is once per process, so the check runs in a fresh one; it exits with 0 when
 // everything held.
 [[noreturn]] void CheckMemoryFallback() {
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -28,14 +29,16 @@ namespace {
     held = held && ReadSecret("test/Password") == "s3cret" && ReadSecret("test/Other") == "two";
     DeleteSecret("test/Password");
     held = held && !ReadSecret("test/Password").has_value();
-    held = held && lines.size() == 1 && lines[0].find("No secret store runs") != std::string::npos &&
-           lines[0].find("s3cret") == std::string::npos;
+    held = held && lines.empty();
     std::_Exit(held ? 0 : 1);
 }
 
 TEST(SecretStoreDeathTest, KeepsSecretsInMemoryWithOneNoticeWhenNoStoreRuns) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(CheckMemoryFallback(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(CheckMemoryFallback(), ::testing::ExitedWithCode(0),
+                "^No secret store runs \\([^)]*\\): passwords typed in the program are kept in memory for this run "
+                "only; a password written into the settings file stays there, readable by whoever can read that "
+                "file.\n$");
 }
 
 } // namespace

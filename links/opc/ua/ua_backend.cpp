@@ -1225,6 +1225,23 @@ std::map<std::string, std::string> NamedServers() {
     return named;
 }
 
+struct TChosenEndpoint {
+    TSecurityMode Mode;
+    const TSecurityPolicy* Policy;
+};
+
+std::mutex gChosenLock;
+std::map<std::string, TChosenEndpoint> gChosenEndpoints;
+
+// Applies the endpoint chosen for Url in the discovery dialog, if any.
+void ApplyChosenEndpoint(const std::string& url, TUAOptions& options) {
+    std::lock_guard guard(gChosenLock);
+    const auto found = gChosenEndpoints.find(url);
+    if (found == gChosenEndpoints.end()) return;
+    options.Mode = found->second.Mode;
+    options.Policy = found->second.Policy;
+}
+
 // The endpoints named so far by their use as a ProgID, and the named servers of the settings, by class id.
 class TUABackend : public IOPCBackend {
 public:
@@ -1237,6 +1254,13 @@ public:
         std::lock_guard guard(Lock_);
         for (const auto& [classID, url] : Endpoints_) classes.push_back({classID, url, "OPC UA server " + url, url});
         return S_OK;
+    }
+    // A name that is no endpoint URL was meant as a named server of the settings.
+    std::string UnknownProgIDNote(const std::string& computer, const std::string& progID) override {
+        if (!IsThisComputer(computer) || progID.empty() || progID.rfind("opc.tcp://", 0) == 0) return {};
+        const std::string file = Settings().Location().empty() ? "the settings" : "the settings file " + Settings().Location();
+        return "No OPC UA server named \"" + progID + "\" is configured: name one in the group [OPC UA\\Servers\\" +
+               progID + "] of " + file + ", with its Endpoint (opc.tcp://host:port), or give the endpoint URL itself.";
     }
     HRESULT ClassOfProgID(const std::string& computer, const std::string& progID, std::string& classID) override {
         if (!IsThisComputer(computer) || progID.rfind("opc.tcp://", 0) != 0) return INVALID_CLASS_STRING;
@@ -1275,6 +1299,7 @@ private:
             const auto found = Endpoints_.find(classID);
             if (found != Endpoints_.end()) {
                 options.EndpointUrl = found->second;
+                ApplyChosenEndpoint(options.EndpointUrl, options);
                 return options;
             }
         }
@@ -1298,6 +1323,16 @@ private:
 
 std::shared_ptr<IOPCBackend> MakeUABackend() {
     return std::make_shared<TUABackend>();
+}
+
+void ChooseEndpoint(const std::string& url, std::int32_t mode, const std::string& policyUri) {
+    const TSecurityPolicy* policy = PolicyByUri(policyUri);
+    std::lock_guard guard(gChosenLock);
+    // None, or one this client cannot use: the most secure endpoint again.
+    if (mode < 1 || mode > 3 || policy == nullptr)
+        gChosenEndpoints.erase(url);
+    else
+        gChosenEndpoints[url] = {static_cast<TSecurityMode>(mode), policy};
 }
 
 } // namespace kq::links::opc

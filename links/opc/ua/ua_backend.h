@@ -5,12 +5,19 @@
 // ("ns=2;s=Tank.Level"); the browse tree is the address space below the Objects folder; a group is
 // a subscription, its items are monitored items. OPC UA has no public groups.
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "links/opc/opc_backends.h"
 
 namespace kq::links::opc {
 
 std::shared_ptr<IOPCBackend> MakeUABackend();
+
+// The endpoint the user chose for Url in the discovery dialog, by its security mode (1 None, 2 Sign,
+// 3 SignAndEncrypt) and policy URI: connections through the URL as a ProgID take that endpoint for
+// the rest of the run, instead of the most secure one. Mode 0 forgets the choice.
+void ChooseEndpoint(const std::string& url, std::int32_t mode, const std::string& policyUri);
 
 } // namespace kq::links::opc

@@ -236,7 +236,7 @@ void TCertificateStore::LoadOrMake() {
             // A damaged key is made again below.
         }
     }
-    MakePrivateFolder(Folder_);
+    MakeTrustedFolder();
     MakePrivateFolder(Folder_ / "own");
     MakePrivateFolder(Folder_ / "own" / "private");
     TRsaKey key = TRsaKey::Generate(kKeyBits);
@@ -269,9 +269,15 @@ bool TCertificateStore::IsTrusted(const TCertificate& certificate) const {
     return false;
 }
 
-void TCertificateStore::Trust(const TCertificate& certificate) {
+// The folder where trusted certificates are copied, made with the store so that it is there when a
+// refusal sends the user to it.
+void TCertificateStore::MakeTrustedFolder() const {
     MakePrivateFolder(Folder_);
     MakePrivateFolder(TrustedFolder());
+}
+
+void TCertificateStore::Trust(const TCertificate& certificate) {
+    MakeTrustedFolder();
     WriteFile(TrustedFolder() / (certificate.ThumbprintText() + ".der"), certificate.Der, 0644);
 }
 
@@ -281,12 +287,13 @@ void TCertificateStore::Check(const TCertificate& certificate, const std::string
         throw EUAError("The certificate of the server at " + serverUrl + " is not valid now: it is valid " +
                            certificate.ValidityText() + ".",
                        kBadCertificateTimeInvalid);
-    if (!IsTrusted(certificate))
-        throw EUAError("The certificate of the server at " + serverUrl + " is not trusted: " + certificate.Subject +
-                           ", SHA-1 thumbprint " + certificate.ThumbprintText() + ", valid " + certificate.ValidityText() +
-                           ". Trust it through the computer's Browse in the Open Connection dialog, or copy it into " +
-                           TrustedFolder().string() + ".",
-                       kBadCertificateUntrusted);
+    if (IsTrusted(certificate)) return;
+    MakeTrustedFolder();
+    throw EUAError("The certificate of the server at " + serverUrl + " is not trusted: " + certificate.Subject +
+                       ", SHA-1 thumbprint " + certificate.ThumbprintText() + ", valid " + certificate.ValidityText() +
+                       ". Trust it through the computer's Browse in the Open Connection dialog, or copy it into " +
+                       TrustedFolder().string() + ".",
+                   kBadCertificateUntrusted);
 }
 
 std::shared_ptr<TCertificateStore> UserCertificateStore() {

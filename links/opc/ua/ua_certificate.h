@@ -58,6 +58,7 @@ public:
 
 private:
     void LoadOrMake();
+    void MakeTrustedFolder() const;
     std::filesystem::path Folder_;
     std::mutex Lock_;
     std::optional<TCertificate> Own_;

@@ -425,6 +425,40 @@ TEST_F(OpcWindowTest, BrowserOpensAConfigurationAndAsksOnAModalClose) {
     EXPECT_EQ(broken.windowTitle(), "OPC Browser.");
 }
 
+// A configuration that names no server cannot connect; it keeps its name, so that saving it (a modal
+// close) writes it back, where a configuration of a server that is not there is forgotten, so that
+// its groups are not overwritten by an empty window.
+TEST_F(OpcWindowTest, BrowserKeepsTheNameOfAConfigurationWithoutAServer) {
+    const std::string serverless = (Folder / "serverless.ini").string();
+    TOPCServer(false, 1).SaveToFile(serverless);
+    TOPCBrowse browser(nullptr);
+    browser.LoadConfiguration(serverless);
+    browser.show();
+    Settle();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("Could not load INI file"), std::string::npos) << Messages[0];
+    EXPECT_EQ(browser.ConfigurationFileName(), serverless);
+
+    {
+        TOPCServer server(false, 1);
+        server.Connect("", kSimulationProgID);
+        server.SaveToFile(SavePath);
+    }
+    std::string text;
+    {
+        std::ifstream file(SavePath);
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    const std::string elsewhere = (Folder / "elsewhere.ini").string();
+    const std::string progID = kSimulationProgID;
+    text.replace(text.find(progID), progID.size(), "No.Such.Server");
+    std::ofstream(elsewhere) << text;
+    browser.LoadConfiguration(elsewhere);
+    Settle();
+    EXPECT_EQ(Messages.size(), 2u);
+    EXPECT_EQ(browser.ConfigurationFileName(), "");
+}
+
 
 TEST_F(OpcWindowTest, DisplayOPCBrowserShowsHidesAndRunsAModalBrowser) {
     auto saved = InstallLinkServices(std::make_unique<links::TLiveLinkServices>());

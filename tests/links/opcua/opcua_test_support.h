@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <QString>
 #include <QWidget>
@@ -123,5 +125,27 @@ private:
     std::string State_;
     int Port_ = 0;
 };
+
+// What the program wrote on standard output (its traces, without a display) and standard error when
+// it ran the script file Script, with its settings and data in the folders "config" and "data" of
+// Folder; the run is expected to end in time with status 0.
+struct TProgramRun {
+    std::string Output, Errors;
+};
+
+inline TProgramRun RunProgram(const QString& folder, const std::string& script) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}) environment.remove(name);
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", folder + "/config");
+    environment.insert("XDG_DATA_HOME", folder + "/data");
+    program.setProcessEnvironment(environment);
+    program.start(KQ_PROGRAM, {QString::fromStdString(script)});
+    EXPECT_TRUE(program.waitForFinished(60000)) << "the program did not end";
+    const TProgramRun run{program.readAllStandardOutput().toStdString(), program.readAllStandardError().toStdString()};
+    EXPECT_EQ(program.exitCode(), 0) << run.Errors;
+    return run;
+}
 
 } // namespace kq::links::opc

@@ -114,6 +114,43 @@ TEST_F(OPCUADiscoveryDialog, ListsTheServersOfAComputerAndTrustsACertificate) {
     EXPECT_TRUE(UserCertificateStore()->IsTrusted(ServerCertificate(SecureServerUrl())));
 }
 
+// OK on an endpoint's line takes that endpoint, not the most secure one: the open server's None
+// endpoint works with its certificate untrusted, where its Sign endpoints refuse.
+TEST_F(OPCUADiscoveryDialog, OKTakesTheEndpointOfTheChosenLine) {
+    TOPCServer server(false, 1);
+    EXPECT_THROW(server.Connect("", OpenServerUrl()), EOPCConnectError);
+    OPCPrompts().Run = [](QDialog& dialog) {
+        auto& servers = dynamic_cast<TOPCDiscoverServers&>(dialog);
+        servers.show();
+        servers.edComputer->setText(QString::fromStdString(OpenServerUrl()));
+        servers.Find();
+        QTreeWidgetItem* open = servers.tvServers->topLevelItem(0);
+        if (open == nullptr) return false;
+        for (int i = 0; i < open->childCount(); ++i)
+            if (open->child(i)->text(1) == "None") servers.tvServers->setCurrentItem(open->child(i));
+        servers.ConfirmOK();
+        return servers.result() == QDialog::Accepted;
+    };
+    TOPCConnectTo connect(nullptr);
+    connect.BrowseComputer();
+    EXPECT_EQ(connect.ProgID(), OpenServerUrl());
+    ASSERT_NO_THROW(server.Connect("", OpenServerUrl()));
+    EXPECT_TRUE(server.Connected());
+
+    // The server's own line takes the most secure endpoint again.
+    OPCPrompts().Run = [](QDialog& dialog) {
+        auto& servers = dynamic_cast<TOPCDiscoverServers&>(dialog);
+        servers.edComputer->setText(QString::fromStdString(OpenServerUrl()));
+        servers.Find();
+        servers.tvServers->setCurrentItem(servers.tvServers->topLevelItem(0));
+        servers.ConfirmOK();
+        return servers.result() == QDialog::Accepted;
+    };
+    connect.BrowseComputer();
+    TOPCServer again(false, 1);
+    EXPECT_THROW(again.Connect("", connect.ProgID()), EOPCConnectError);
+}
+
 // A named server that takes SignAndEncrypt only: refused while its certificate is not trusted,
 // connected once the dialog trusted it.
 TEST_F(OPCUADiscoveryDialog, ConnectsToANamedServerOnceItsCertificateIsTrusted) {

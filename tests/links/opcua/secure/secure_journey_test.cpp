@@ -3,7 +3,6 @@
 // in a fresh process once it is; the program makes its own certificate in the user's data folder.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include <fstream>
 
 #include "platform/qsettings_store.h"
+#include "tests/links/opcua/opcua_test_support.h"
 #include "tests/links/opcua/secure/secure_test_support.h"
 
 namespace kq::links::opc::ua {
@@ -41,17 +41,7 @@ protected:
     std::string Run() {
         const QString script = Folder.filePath("secure.app");
         std::ofstream(script.toStdString()) << kScript;
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}) environment.remove(name);
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("XDG_CONFIG_HOME", Folder.filePath("config"));
-        environment.insert("XDG_DATA_HOME", Folder.filePath("data"));
-        program.setProcessEnvironment(environment);
-        program.start(KQ_PROGRAM, {script});
-        EXPECT_TRUE(program.waitForFinished(60000)) << "the program did not end";
-        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-        return program.readAllStandardOutput().toStdString();
+        return RunProgram(Folder.path(), script.toStdString()).Output;
     }
     std::filesystem::path Pki() const { return std::filesystem::path(Folder.filePath("data/kq/pki").toStdString()); }
     QTemporaryDir Folder;

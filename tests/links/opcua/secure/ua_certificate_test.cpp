@@ -49,7 +49,8 @@ TEST(OPCUACertificate, MakesItsOwnOnFirstUseAndKeepsTheKeyToTheUser) {
     TCertificateStore store(folder);
     const TCertificate own = store.OwnCertificate();
     ASSERT_TRUE(fs::exists(folder / "own" / "certificate.der"));
-    for (const fs::path& path : {folder, folder / "own", folder / "own" / "private"}) EXPECT_EQ(Mode(path), 0700u) << path;
+    for (const fs::path& path : {folder, folder / "own", folder / "own" / "private", folder / "trusted"})
+        EXPECT_EQ(Mode(path), 0700u) << path;
     EXPECT_EQ(Mode(key), 0600u);
 
     const TX509 certificate = Parse(own.Der);
@@ -105,6 +106,10 @@ TEST(OPCUACertificate, RefusesServerCertificatesOutsideTheirDatesOrUntilTrusted)
     }
 
     const TCertificate valid = TCertificate::FromDer(MakeApplicationCertificate(key, "urn:x", Now() - 60, Now() + year));
+    // The refusal sends the user to the trusted folder, which is there to copy into.
+    TCertificateStore fresh(fs::path(home.path().toStdString()) / "fresh");
+    EXPECT_THROW(fresh.Check(valid, "opc.tcp://plant:4840"), EUAError);
+    EXPECT_TRUE(fs::is_directory(fresh.TrustedFolder()));
     EXPECT_THROW(store.Check(valid, "opc.tcp://plant:4840"), EUAError);
     store.Trust(valid);
     EXPECT_NO_THROW(store.Check(valid, "opc.tcp://plant:4840"));
