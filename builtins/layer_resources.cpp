@@ -17,6 +17,7 @@
 #include "kernel/settings/paths.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_references.h"
+#include "kernel/sim/atom_tree.h"
 #include "kernel/sim/simulator.h"
 
 namespace kq {
@@ -131,7 +132,16 @@ class TResourceReferences {
 public:
     explicit TResourceReferences(const TAtom* root) : Root_(root) {}
 
-    void Collect(const TAtom& atom) {
+    // Root's sub-tree in pre-order, without recursion: a tree may nest deeper than the stack allows.
+    void Collect(TAtom& root) {
+        for (TAtom* atom = &root; atom != nullptr; atom = NextInPreOrder(&root, atom))
+            CollectAtom(*atom);
+    }
+
+    std::vector<std::string> Found;
+
+private:
+    void CollectAtom(const TAtom& atom) {
         std::string indent;
         for (const TAtom* mother = atom.Mother; mother != nullptr && !InsideTree(mother, Root_);
              mother = mother->Mother) {
@@ -143,13 +153,8 @@ public:
         AddFiles(views.Models3D(), atom.Rare().Models3D);
         AddFiles(views.Textures(), atom.Rare().Textures);
         AddFiles(views.Sounds(), atom.Rare().Sounds);
-        for (const TAtom* child = atom.FirstChild; child != nullptr; child = child->NextSibling)
-            Collect(*child);
     }
 
-    std::vector<std::string> Found;
-
-private:
     void Add(const std::string& text) {
         if (std::find(Found.begin(), Found.end(), text) == Found.end()) Found.push_back(text);
     }
