@@ -69,7 +69,12 @@ TEST(KqStart, AFirstScriptThatCannotBeOpenedIsNamedAndEndsTheProgram) {
 // folder the program is started in holds another one, which must not run.
 TEST(KqStart, FoundThroughPathItRunsTheScriptOfItsOwnFolder) {
     const fs::path program(KQ_PROGRAM);
-    const fs::path programFolder = program.parent_path() / ("kq_through_path_" + std::to_string(::getpid()));
+    // Beside the program, so that the link stays on its file system; gone with the test.
+    struct TFolder {
+        fs::path Path;
+        ~TFolder() { fs::remove_all(Path); }
+    } folder{program.parent_path() / ("kq_through_path_" + std::to_string(::getpid()))};
+    const fs::path& programFolder = folder.Path;
     QTemporaryDir start;
     ASSERT_TRUE(start.isValid());
     fs::remove_all(programFolder);
@@ -82,7 +87,6 @@ TEST(KqStart, FoundThroughPathItRunsTheScriptOfItsOwnFolder) {
 
     const QString path = QString::fromStdString(programFolder.string()) + ":/usr/bin:/bin";
     const TRun run = RunKq("/bin/sh", {"-c", "exec kq"}, start.path(), path);
-    fs::remove_all(programFolder);
     ASSERT_TRUE(run.Ended) << run.Output << run.Errors;
     EXPECT_EQ(run.Status, 0) << run.Errors;
     EXPECT_EQ(run.Output, "the program's own script\n") << run.Errors;
