@@ -6,6 +6,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "kernel/sim/atom.h"
