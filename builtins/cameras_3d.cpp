@@ -12,6 +12,7 @@
 #include "kernel/services/view_services.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_handler.h"
+#include "kernel/sim/atom_tree.h"
 #include "kernel/sim/simulator.h"
 
 namespace kq {
@@ -52,9 +53,9 @@ IDrawEngine* ViewParam(TScriptNode* node, int index, TEngineKind kind, IDrawEngi
     return Views().FindDrawEngine(Int(node, index, text), kind);
 }
 
-// Depth first from Atom through contents and following siblings: the atom binding Kind to Camera.
-TAtom* BoundAtom(TAtom* atom, std::int32_t kind, std::int32_t camera, TAtomEventBinding*& binding) {
-    for (; atom != nullptr; atom = atom->NextSibling) {
+// Depth first through the atoms under Root: the atom binding Kind to Camera.
+TAtom* BoundAtom(TAtom* root, std::int32_t kind, std::int32_t camera, TAtomEventBinding*& binding) {
+    for (TAtom* atom = root->FirstChild; atom != nullptr; atom = NextInPreOrder(root, atom)) {
         if (!atom->RareParts) continue;
         for (TAtomEventBinding& b : atom->RareParts->EventBindings) {
             const auto* data = dynamic_cast<const TCameraBindingData*>(b.Data.get());
@@ -63,7 +64,6 @@ TAtom* BoundAtom(TAtom* atom, std::int32_t kind, std::int32_t camera, TAtomEvent
                 return atom;
             }
         }
-        if (TAtom* found = BoundAtom(atom->FirstChild, kind, camera, binding)) return found;
     }
     return nullptr;
 }
@@ -73,7 +73,7 @@ void FireCameraHook(const ICamera* camera, std::int32_t kind) {
     const std::int32_t index = ScriptIndexOf(camera);
     if (index == 0 || gSimulator == nullptr || gSimulator->Handler.ModelAtom == nullptr) return;
     TAtomEventBinding* binding = nullptr;
-    TAtom* atom = BoundAtom(gSimulator->Handler.ModelAtom->FirstChild, kind, index, binding);
+    TAtom* atom = BoundAtom(gSimulator->Handler.ModelAtom, kind, index, binding);
     if (atom != nullptr)
         gSimulator->FireImmediateEvent(atom, atom, static_cast<int>(TAtomTrigger::OnEvent), binding->EventCode);
 }

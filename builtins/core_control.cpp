@@ -43,11 +43,11 @@ long double Repeat(int, TScriptNode* node, std::string& text) {
 long double RunLoopUntil(TScriptNode* node, std::string& text, std::int32_t rounds) {
     TLoopCounterKeeper keeper(gInterpreter->LoopCounter);
     long double result = 0;
-    for (std::int32_t round = 1;; ++round) {
-        gInterpreter->LoopCounter = round;
+    for (std::int64_t round = 1;; ++round) {
+        gInterpreter->LoopCounter = static_cast<std::int32_t>(round);
         if (rounds == 0 || Num(node, 1, text) != 0) break;
         result = Num(node, 2, text);
-        --rounds;
+        if (rounds > 0) --rounds;
     }
     return result;
 }

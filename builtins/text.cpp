@@ -172,7 +172,8 @@ long double CharacterText(int, TScriptNode*, std::string& result) {
 long double FixedString(int, TScriptNode* node, std::string& result) {
     const std::string text = Text(node, 1, result);
     const std::int32_t width = Int(node, 2, result);
-    result = PadRight(text, width);
+    result.clear();
+    if (TextSizeFits(node, width)) result = PadRight(text, width);
     return 0;
 }
 

@@ -90,8 +90,10 @@ private:
     std::int32_t Number_;
 };
 
-// True when Path is an ELF file whose header and loadable segments all lie inside it: the system
-// loader does not check that, and a cut file would crash the program inside it.
+// True when Path is an ELF file whose header, section table and loadable segments all lie inside
+// it: the system loader does not check that, and a cut file would crash the program inside it. The
+// section table comes last in a library, so a file cut anywhere loses it, also where every segment
+// came before the cut.
 bool IsWholeElfFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     Elf64_Ehdr header{};
@@ -101,6 +103,9 @@ bool IsWholeElfFile(const std::string& path) {
     const auto size = static_cast<std::uint64_t>(in.tellg());
     if (header.e_phentsize != sizeof(Elf64_Phdr) ||
         header.e_phoff + std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr) > size)
+        return false;
+    if (header.e_shoff != 0 && (header.e_shentsize != sizeof(Elf64_Shdr) ||
+                                header.e_shoff + std::uint64_t{header.e_shnum} * sizeof(Elf64_Shdr) > size))
         return false;
     in.seekg(static_cast<std::streamoff>(header.e_phoff));
     for (int k = 0; k < header.e_phnum; ++k) {

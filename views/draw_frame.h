@@ -2,19 +2,47 @@
 // What the 2D and 3D views share while they draw a frame: draw code may destroy the atom being
 // drawn, the one drawn after it, or the view's own display atom (which closes the view).
 
+#include <deque>
+
 #include "kernel/sim/atom.h"
 
 namespace kq {
 
-// Draws each child of Container in order. The next child is held while one is drawn: a next child
-// that its draw code destroyed or moved away ends the contents of this frame.
-template <class Draw> void DrawChildren(TAtom& container, Draw draw) {
-    for (TAtom* child = container.FirstChild; child != nullptr;) {
-        TAtom* next = child->NextSibling;
-        const TAtomRunGuard keepNext(next);
-        draw(child);
-        if (next != nullptr && (!next->Alive || next->Parent != &container)) break;
-        child = next;
+// Draws Root and, where Enter(atom) answers true after drawing an atom, the atom's contents in
+// order, depth first; Leave(atom) ends the drawing of an atom after its contents. The walk keeps its
+// own stack: a tree may nest deeper than the call stack allows. Each atom is held until it is left,
+// and so is the child drawn after it: a next child that draw code destroyed or moved away ends the
+// contents of its container for this frame.
+template <class Enter, class Leave> void DrawTree(TAtom& root, Enter enter, Leave leave) {
+    struct TLevel {
+        TLevel(TAtom* atom, TAtom* next) : Atom(atom), Next(next), Keep(atom), KeepNext(next) {}
+        TAtom* Atom;
+        TAtom* Next;
+        TAtomRunGuard Keep;
+        TAtomRunGuard KeepNext;
+    };
+    std::deque<TLevel> levels;
+    TAtom* atom = &root;
+    TAtom* next = nullptr;
+    while (atom != nullptr) {
+        levels.emplace_back(atom, next);
+        if (enter(*atom) && atom->FirstChild != nullptr) {
+            atom = atom->FirstChild;
+            next = atom->NextSibling;
+            continue;
+        }
+        atom = nullptr;
+        while (atom == nullptr && !levels.empty()) {
+            leave(*levels.back().Atom);
+            TAtom* following = levels.back().Next;
+            const bool goesOn = levels.size() > 1 && following != nullptr && following->Alive &&
+                                following->Parent == levels[levels.size() - 2].Atom;
+            levels.pop_back();
+            if (goesOn) {
+                atom = following;
+                next = following->NextSibling;
+            }
+        }
     }
 }
 

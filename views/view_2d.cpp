@@ -504,10 +504,13 @@ std::uint32_t T2DViewEngine::FlagsOf(const TAtom& atom) const {
                                                           : atom.DrawFlags;
 }
 
-void T2DViewEngine::DrawAtom(TAtom* atomPointer) {
-    // Draw code may destroy the atom (or its container): its memory stays until it is drawn.
-    const TAtomRunGuard keep(atomPointer);
-    TAtom& atom = *atomPointer;
+void T2DViewEngine::DrawAtom(TAtom* atom) {
+    // Draw code may destroy the atom (or its container): the walk keeps its memory until it is drawn.
+    DrawTree(*atom, [this](TAtom& entered) { return DrawAtomItself(entered); },
+             [this](TAtom&) { Screen_->PopMatrix(); });
+}
+
+bool T2DViewEngine::DrawAtomItself(TAtom& atom) {
     const bool display = &atom == TDrawEngineBase::DisplayAtom();
     const std::uint32_t flags = FlagsOf(atom);
     Screen_->PushMatrix();
@@ -559,11 +562,9 @@ void T2DViewEngine::DrawAtom(TAtom* atomPointer) {
     } else if (ShowChannels_ && !display && !(atom.DrawFlags & kDrawHideChannels)) {
         Channels_.Atoms.push_back({&atom, atom.DrawOrigin2D.X, atom.DrawOrigin2D.Y, false});
     }
-    if (flags & kDrawContents) {
-        Screen_->Translate(float(atom.Translation.X), float(atom.Translation.Y), 0);
-        DrawChildren(atom, [this](TAtom* child) { DrawAtom(child); });
-    }
-    Screen_->PopMatrix();
+    if (!(flags & kDrawContents)) return false;
+    Screen_->Translate(float(atom.Translation.X), float(atom.Translation.Y), 0);
+    return true;
 }
 
 void T2DViewEngine::SuspendIconRotation() {

@@ -200,6 +200,9 @@ private:
     };
 
     void DrawBackground();
+    // Pushes the atom's place and draws it; true when its contents are drawn too (the place of the
+    // contents is then in force until the matrix is popped).
+    bool DrawAtomItself(TAtom& atom);
     void DrawIcon(TAtom& atom, std::uint32_t flags);
     void DrawName(TAtom& atom, std::uint32_t flags);
     void RunDrawCode(TAtom& atom, std::uint32_t flags);

@@ -453,8 +453,12 @@ void T3DView::DrawOverlays() {
 }
 
 void T3DView::DrawAtom(TAtom* atom) {
-    // Draw code may destroy the atom (or its container): its memory stays until it is drawn.
-    const TAtomRunGuard keep(atom);
+    // Draw code may destroy the atom (or its container): the walk keeps its memory until it is drawn.
+    DrawTree(*atom, [this](TAtom& entered) { return DrawAtomItself(&entered); },
+             [this](TAtom&) { Screen_->PopMatrix(); });
+}
+
+bool T3DView::DrawAtomItself(TAtom* atom) {
     const bool display = atom == DisplayAtom();
     Screen_->PushMatrix();
     std::uint32_t flags = 0;
@@ -471,11 +475,9 @@ void T3DView::DrawAtom(TAtom* atom) {
     const Vector3d& t = atom->Translation;
     Screen_->Translate(static_cast<float>(t.X), static_cast<float>(t.Y), static_cast<float>(t.Z));
     if (!display && Views().Layers().IsLayerVisible(atom->Layer)) DrawOwnParts(atom, flags);
-    if ((flags & kDrawHide3DContents) == 0) {
-        Screen_->Translate(-static_cast<float>(t.X), -static_cast<float>(t.Y), -static_cast<float>(t.Z));
-        DrawChildren(*atom, [this](TAtom* child) { DrawAtom(child); });
-    }
-    Screen_->PopMatrix();
+    if ((flags & kDrawHide3DContents) != 0) return false;
+    Screen_->Translate(-static_cast<float>(t.X), -static_cast<float>(t.Y), -static_cast<float>(t.Z));
+    return true;
 }
 
 // Makes the atom's first material the screen's material (gCurrentMaterial its id, else 0); with

@@ -132,6 +132,9 @@ private:
     void CloseSelf(); // through the registry, which deletes this view
     void PostCloseSelf();
     void FlushBoxes(); // draws the boxes the screen gathered
+    // Pushes the atom's place and draws it; true when its contents are drawn too (their place is
+    // then in force until the matrix is popped).
+    bool DrawAtomItself(TAtom* atom);
     void DrawOwnParts(TAtom* atom, std::uint32_t flags);
     void UseFirstMaterial(TAtom* atom, bool privateColor);
     void RunDrawCode(TAtom* atom);

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "environment/model/atom_tree_items.h"
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/sim/atom.h"
@@ -20,6 +21,10 @@ constexpr int kTextUnnamedChannel = 2004;
 constexpr int kTextNoChannel = 2005;
 
 } // namespace
+
+TformSelectAtom::~TformSelectAtom() {
+    ClearAtomItems(*tvAtoms_);
+}
 
 TformSelectAtom::TformSelectAtom() {
     setWindowTitle(QStringLiteral("Selector"));
@@ -54,14 +59,15 @@ TAtom* TformSelectAtom::NodeAtom(const QTreeWidgetItem* item) const {
     return item != nullptr ? AtomFromHandle(item->data(0, Qt::UserRole).toUInt()) : nullptr;
 }
 
-void TformSelectAtom::AddNodes(QTreeWidgetItem* parent, TAtom* atom) {
-    auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvAtoms_);
-    item->setText(0, Q(ShortenText(atom->Name)));
-    item->setData(0, Qt::UserRole, atom->Handle);
-    if (atom->TreeIcon > 0 && atom->TreeIcon < static_cast<int>(TreeImages_.size()))
-        item->setIcon(0, TreeImages_[static_cast<std::size_t>(atom->TreeIcon)]);
-    for (TAtom* child = atom->FirstChild; child != nullptr; child = child->NextSibling)
-        AddNodes(item, child);
+void TformSelectAtom::AddNodes(TAtom* root) {
+    AddAtomItems(root, [this](QTreeWidgetItem* parent, TAtom* atom, int) {
+        auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvAtoms_);
+        item->setText(0, Q(ShortenText(atom->Name)));
+        item->setData(0, Qt::UserRole, atom->Handle);
+        if (atom->TreeIcon > 0 && atom->TreeIcon < static_cast<int>(TreeImages_.size()))
+            item->setIcon(0, TreeImages_[static_cast<std::size_t>(atom->TreeIcon)]);
+        return item;
+    });
 }
 
 void TformSelectAtom::SelectNodeOf(const TAtom* atom) {
@@ -81,8 +87,8 @@ void TformSelectAtom::Prepare(TAtom* root, TAtom* preselected, int channelMode, 
     Confirmed_ = 0;
     ChannelMode_ = channelMode;
     lbxChannels_->setVisible(channelMode != 0);
-    tvAtoms_->clear();
-    if (root != nullptr) AddNodes(nullptr, root);
+    ClearAtomItems(*tvAtoms_);
+    if (root != nullptr) AddNodes(root);
     if (tvAtoms_->topLevelItemCount() > 0) tvAtoms_->topLevelItem(0)->setExpanded(true);
     SelectNodeOf(preselected);
     FillChannels();

@@ -22,6 +22,7 @@ struct TAtom;
 class TformSelectAtom : public QDialog {
 public:
     TformSelectAtom();
+    ~TformSelectAtom() override;
 
     // Fills the selector: the tree under Root with Preselected selected, the information text and,
     // for channel mode 1 (inputs) or 2 (outputs), the channel list.
@@ -41,7 +42,7 @@ public:
     void SetTreeImages(std::vector<QIcon> images) { TreeImages_ = std::move(images); }
 
 private:
-    void AddNodes(QTreeWidgetItem* parent, TAtom* atom);
+    void AddNodes(TAtom* root);
     void FillChannels();
     TAtom* NodeAtom(const QTreeWidgetItem* item) const;
 

@@ -31,8 +31,10 @@
 #include <QVBoxLayout>
 
 #include <tuple>
+#include <vector>
 
 #include "environment/main/window_fit.h"
+#include "environment/model/atom_tree_items.h"
 #include "environment/resources/resource_manager_window.h"
 #include "environment/resources/resource_previews.h"
 #include "environment/results/grid_menu.h"
@@ -271,7 +273,9 @@ void RemoveEntries(RResourceIDs& ids, const std::vector<int>& indexes) {
 
 } // namespace
 
-TformAtomEditor::~TformAtomEditor() = default;
+TformAtomEditor::~TformAtomEditor() {
+    ClearAtomItems(*tvAtoms_);
+}
 
 TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()) {
     QPixmap root(16, 16);
@@ -804,7 +808,7 @@ void TformAtomEditor::ShowAtomInfo() {
     AtomInfo_->setVisible(isVisible() && mmAtomInfo_->isChecked() && !pnRight_->isVisible());
 }
 
-void TformAtomEditor::AddNodes(QTreeWidgetItem* parentItem, TAtom* atom, int position) {
+QTreeWidgetItem* TformAtomEditor::AddNode(QTreeWidgetItem* parentItem, TAtom* atom, int position) {
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::number(position) + " " + Q(ShortenText(atom->Name)));
     item->setData(0, Qt::UserRole, atom->ID);
@@ -816,10 +820,18 @@ void TformAtomEditor::AddNodes(QTreeWidgetItem* parentItem, TAtom* atom, int pos
         parentItem->addChild(item);
     else
         tvAtoms_->addTopLevelItem(item);
-    int index = 1;
-    for (TAtom* child = atom->FirstChild; child != nullptr; child = child->NextSibling)
-        AddNodes(item, child, index++);
-    if (atom->TreeExpanded) item->setExpanded(true);
+    return item;
+}
+
+void TformAtomEditor::AddNodes(TAtom* root) {
+    // Expanded once the contents are in, as the modeller left them.
+    std::vector<QTreeWidgetItem*> expanded;
+    AddAtomItems(root, [this, &expanded](QTreeWidgetItem* parentItem, TAtom* atom, int position) {
+        QTreeWidgetItem* item = AddNode(parentItem, atom, position);
+        if (atom->TreeExpanded) expanded.push_back(item);
+        return item;
+    });
+    for (QTreeWidgetItem* item : expanded) item->setExpanded(true);
 }
 
 void TformAtomEditor::RebuildTree(const std::string& rootText, TAtom*) {
@@ -833,10 +845,10 @@ void TformAtomEditor::RebuildTree(const std::string& rootText, TAtom*) {
     const std::int32_t remembered = ResolveAtomRef(CurrentRef_) != nullptr ? CurrentRef_.ID : 0;
     TreeReady_ = false;
     VegScale_ = 10.0;
-    tvAtoms_->clear();
+    ClearAtomItems(*tvAtoms_);
     ClickCode_ = rootText;
     PendingRef_ = CurrentRef_ = TAtomIDRef{};
-    AddNodes(nullptr, root, 0);
+    AddNodes(root);
     tvAtoms_->topLevelItem(0)->setExpanded(true);
     TreeReady_ = true;
     QTreeWidgetItem* item = remembered != 0 ? NodeOf(remembered) : nullptr;

@@ -175,7 +175,8 @@ private:
     QWidget* BuildSpatialPage();
     QWidget* BuildSoundsPage();
     QWidget* BuildChannelsPage();
-    void AddNodes(QTreeWidgetItem* parentItem, TAtom* atom, int position);
+    QTreeWidgetItem* AddNode(QTreeWidgetItem* parentItem, TAtom* atom, int position);
+    void AddNodes(TAtom* root);
     QTreeWidgetItem* NodeOf(std::int32_t id) const;
     TAtom* NodeAtom(const QTreeWidgetItem* item) const;
     TAtom* ShownAtom() const;

@@ -8,13 +8,16 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <typeinfo>
 #include <vector>
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/restore_on_exit.h"
+#include "kernel/files/binary_filer.h"
 #include "kernel/script/callin.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
@@ -24,6 +27,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/services/view_services.h"
+#include "kernel/settings/paths.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/settings/preferences_store.h"
 #include "kernel/sim/core_startup.h"
@@ -69,6 +73,17 @@ std::string EnterProgramFolder(const std::string& programFolder) {
     return startFolder;
 }
 
+// True when the script reader can open File (found as ExecuteFile finds it).
+bool CanOpenScriptFile(const std::string& file) {
+    TKQReader reader;
+    try {
+        reader.OpenFile(ResolvePath(file));
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    return true;
+}
+
 // True when the modeller chose to abort.
 bool WarnOfLowColourDepth() {
     if (Views().GetScreenBitsPerPixel() >= kLowColourDepth) return false;
@@ -102,7 +117,7 @@ void PaintViews() {
 
 std::string FirstScriptFile(const std::string& argument, const std::string& programFolder,
                             const std::string& applicationName) {
-    if (argument.empty()) return applicationName + ".app";
+    if (argument.empty()) return programFolder + fs::path(applicationName).filename().string() + ".app";
     if (argument.find(kEmbeddingArgument) != std::string::npos) return programFolder + "KQ.APP";
     return argument;
 }
@@ -149,8 +164,7 @@ bool TKQApplication::Startup(const TStartupArguments& arguments, TFunctionTableF
     if (!StartDrawing()) return false;
     Environment().CloseSplash();
     StartupDone_ = true;
-    RunFirstScript(arguments.FirstArgument, arguments.ProgramFolder);
-    return true;
+    return RunFirstScript(arguments.FirstArgument, arguments.ProgramFolder);
 }
 
 // The services in the order the later ones rely on; the windows are the environment's (headless
@@ -207,11 +221,17 @@ bool TKQApplication::StartDrawing() {
     return true;
 }
 
-// The file is run by its name: the argument never becomes part of a script text.
-void TKQApplication::RunFirstScript(const std::string& argument, const std::string& programFolder) {
+// The file is run by its name: the argument never becomes part of a script text. Unlike ExecFile,
+// which passes over a file it cannot open, a first script that cannot be opened ends the program:
+// there is nothing else for it to do (an option such as --help lands here too).
+bool TKQApplication::RunFirstScript(const std::string& argument, const std::string& programFolder) {
     std::string applicationName;
     if (argument.empty()) gInterpreter->ExecuteCommand("ApplicationName", applicationName);
     const std::string file = FromStartFolder(FirstScriptFile(argument, programFolder, applicationName));
+    if (!CanOpenScriptFile(file)) {
+        std::cerr << kCanNotOpenFile << " \"" << file << "\"\n";
+        return false;
+    }
     try {
         gInterpreter->ExecuteFile(file, "");
     } catch (const EDebugger&) {
@@ -219,6 +239,7 @@ void TKQApplication::RunFirstScript(const std::string& argument, const std::stri
     } catch (const std::exception& error) {
         gInterpreter->ReportError(error.what());
     }
+    return true;
 }
 
 std::string TKQApplication::FromStartFolder(const std::string& name) const {

@@ -26,7 +26,8 @@ struct TStartupArguments {
 
 // The script file that start-up runs first: an argument containing "Embedding" (a start by
 // automation) runs "KQ.APP" of the program folder, another argument names the file itself, and
-// without one the application name with ".app" runs.
+// without one the application name with ".app" runs from the program folder, wherever the command
+// line found the program (through PATH, a relative or a linked name).
 std::string FirstScriptFile(const std::string& argument, const std::string& programFolder,
                             const std::string& applicationName);
 
@@ -74,7 +75,8 @@ private:
     // Name taken from the folder the program was started in when it is relative.
     std::string FromStartFolder(const std::string& name) const;
     void ReleaseServices();
-    void RunFirstScript(const std::string& argument, const std::string& programFolder);
+    // False when the file cannot be opened: start-up fails, and standard error says why.
+    bool RunFirstScript(const std::string& argument, const std::string& programFolder);
     void RunSimulatorStep();
     void UpdateClockWindow();
     void RunFrameSteps();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "kernel/base/text_routines.h"
 #include "kernel/sim/atom.h"
@@ -23,13 +25,19 @@ std::runtime_error PasteError(const char* what, const std::string& name) {
 }
 
 // Copy, made from Source with its content, mirrors Source's sub-tree: each atom of the one is paired
-// with the atom at the same place in the other, as far as their contents match.
+// with the atom at the same place in the other, as far as their contents match. On a stack of its
+// own: a tree may nest deeper than the call stack allows.
 void PairSubTrees(TAtom* source, TAtom* copy, std::unordered_map<const TAtom*, TAtom*>& pairs) {
-    pairs[source] = copy;
-    TAtom* part = source->FirstChild;
-    TAtom* partCopy = copy->FirstChild;
-    for (; part != nullptr && partCopy != nullptr; part = part->NextSibling, partCopy = partCopy->NextSibling)
-        PairSubTrees(part, partCopy, pairs);
+    std::vector<std::pair<TAtom*, TAtom*>> waiting{{source, copy}};
+    while (!waiting.empty()) {
+        const auto [atom, atomCopy] = waiting.back();
+        waiting.pop_back();
+        pairs[atom] = atomCopy;
+        TAtom* part = atom->FirstChild;
+        TAtom* partCopy = atomCopy->FirstChild;
+        for (; part != nullptr && partCopy != nullptr; part = part->NextSibling, partCopy = partCopy->NextSibling)
+            waiting.emplace_back(part, partCopy);
+    }
 }
 
 // The channel links among the atoms of Source's sub-tree are made again among their copies; links

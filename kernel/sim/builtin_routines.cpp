@@ -1,5 +1,7 @@
 #include "kernel/sim/builtin_routines.h"
 
+#include <deque>
+
 #include "kernel/base/number_text.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/sim/atom.h"
@@ -33,18 +35,37 @@ TAtom* NextOfWalk(const TAtom& atom, int functionId) {
 
 void ForAtomsDo(TAtom* atom, TScriptNode* node, std::string& text, bool walk, bool runForAtom,
                 int functionId) {
-    const TAtomRunGuard keep(atom);
+    // An atom whose contents are being walked, held while they are, and the next atom of its set.
+    struct TLevel {
+        explicit TLevel(TAtom* atom) : Keep(atom) {}
+        TAtomRunGuard Keep;
+        TAtomRef Next;
+    };
+    const bool siblings = functionId == kForAtomsBefore || functionId == kForAtomsBehind;
+    // On a stack of its own: a tree may nest deeper than the call stack allows.
+    std::deque<TLevel> levels;
+    levels.emplace_back(atom);
     const TAtomRef self(atom);
     SetLastAtom(atom);
     if (runForAtom) gInterpreter->EvalParamAsNumber(node, 2, text);
-    const bool siblings = functionId == kForAtomsBefore || functionId == kForAtomsBehind;
-    if (walk && self.Get() != nullptr && (atom->Content > 0 || siblings)) {
-        TAtom* q = FirstOfWalk(*atom, functionId);
-        while (q != nullptr) {
-            const TAtomRef next(NextOfWalk(*q, functionId));
-            ForAtomsDo(q, node, text, functionId == kForAtomTreeUnder, true, functionId);
-            q = next.Get();
+    if (!walk || self.Get() == nullptr || (atom->Content == 0 && !siblings)) levels.pop_back();
+    else levels.back().Next = FirstOfWalk(*atom, functionId);
+    while (!levels.empty()) {
+        TAtom* q = levels.back().Next.Get();
+        if (q == nullptr) {
+            levels.pop_back();
+            continue;
         }
+        // Taken before the code runs: the code may destroy or move the atom it runs for.
+        levels.back().Next = NextOfWalk(*q, functionId);
+        levels.emplace_back(q);
+        const TAtomRef visited(q);
+        SetLastAtom(q);
+        gInterpreter->EvalParamAsNumber(node, 2, text);
+        if (functionId == kForAtomTreeUnder && visited.Get() != nullptr && q->Content > 0)
+            levels.back().Next = q->FirstChild;
+        else
+            levels.pop_back();
     }
     SetLastAtom(self.Get());
 }

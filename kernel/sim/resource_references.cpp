@@ -7,6 +7,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/sim/atom.h"
+#include "kernel/sim/atom_tree.h"
 
 namespace kq {
 
@@ -22,7 +23,17 @@ class TResourceReferences {
 public:
     explicit TResourceReferences(const TAtom* root) : Root_(root) {}
 
-    void Collect(const TAtom& atom) {
+    // Root's sub-tree in pre-order, without recursion: a tree may nest deeper than the stack allows.
+    // The walk only reads the atoms.
+    void Collect(const TAtom& root) {
+        for (const TAtom* atom = &root; atom != nullptr; atom = NextInPreOrder(&root, const_cast<TAtom*>(atom)))
+            CollectAtom(*atom);
+    }
+
+    std::vector<std::string> Found;
+
+private:
+    void CollectAtom(const TAtom& atom) {
         std::string indent;
         for (const TAtom* mother = atom.Mother; mother != nullptr && !InsideTree(mother, Root_);
              mother = mother->Mother) {
@@ -34,13 +45,8 @@ public:
         AddFiles(views.Models3D(), atom.Rare().Models3D);
         AddFiles(views.Textures(), atom.Rare().Textures);
         AddFiles(views.Sounds(), atom.Rare().Sounds);
-        for (const TAtom* child = atom.FirstChild; child != nullptr; child = child->NextSibling)
-            Collect(*child);
     }
 
-    std::vector<std::string> Found;
-
-private:
     void Add(const std::string& text) {
         if (std::find(Found.begin(), Found.end(), text) == Found.end()) Found.push_back(text);
     }

@@ -156,6 +156,7 @@ TEST_F(UserLibrariesTest, CutOrForgedLibrariesAreRefusedBeforeTheSystemLoaderSee
         std::string Bytes;
     } files[] = {
         {"half.so", whole.substr(0, whole.size() / 2)},
+        {"last_byte_cut.so", whole.substr(0, whole.size() - 1)},
         {"headers_only.so", whole.substr(0, 4096)},
         {"header_cut.so", whole.substr(0, 40)},
         {"not_elf.so", std::string(8192, 'x')},

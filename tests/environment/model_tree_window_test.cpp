@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <fstream>
 #include <QClipboard>
@@ -366,6 +368,33 @@ TEST_F(ModelTreeWindowTest, TheClockShowsItsTextFormsAndHands) {
     clock.UpdateClock(2e21, start);
     EXPECT_EQ(clock.ElapsedField().text(), QString::fromStdString(GetLangText(2218)));
     clock.hide();
+}
+
+// A chain of atoms, each inside the one before, deeper than making or deleting the items by
+// recursion could go (Qt deletes an item's children by recursion).
+TEST_F(ModelTreeWindowTest, TheTreeAndTheSelectorShowATreeDeeperThanTheCallStack) {
+    constexpr int kLevels = 200000;
+    TAtom* deepest = Queue;
+    for (int i = 0; i < kLevels; ++i)
+        deepest = Make(deepest, "Level");
+    for (int shown = 0; shown < 2; ++shown) { // the second time the old items go first
+        ShowModelTree();
+        QTreeWidgetItem* item = Editor().Tree().topLevelItem(0)->child(0);
+        int depth = 0;
+        for (; item->childCount() > 0; item = item->child(0)) ++depth;
+        EXPECT_EQ(depth, kLevels);
+        EXPECT_EQ(item->text(0), "1 Level");
+    }
+    auto selector = std::make_unique<TformSelectAtom>();
+    selector->Prepare(Model, Queue, 0, "");
+    const QTreeWidgetItem* item = selector->Tree().topLevelItem(0)->child(0);
+    int depth = 0;
+    for (; item->childCount() > 0; item = item->child(0)) ++depth;
+    EXPECT_EQ(depth, kLevels);
+    selector.reset(); // with its items
+    Run("DestroyAtom(" + Ref(Queue) + ")");
+    ShowModelTree();
+    EXPECT_EQ(Editor().Tree().topLevelItem(0)->childCount(), 1);
 }
 
 TEST_F(ModelTreeWindowTest, TheSelectorGivesItsChoiceAndChannelLine) {

@@ -61,6 +61,20 @@ TEST_F(GL2DViewTest, AtomsAreDrawnAtTheirLocationsAndTheirContentsInside) {
     EXPECT_FLOAT_EQ(inner->DrawOrigin2D.Y, 4);
 }
 
+// A chain of atoms, each inside the one before, drawn with their contents: deeper than drawing by
+// recursion could go. The atom after the chain is drawn too.
+TEST_F(GL2DViewTest, ATreeDeeperThanTheCallStackIsDrawn) {
+    TAtom* level = Box("chain", 0, 0, 0, 0, {});
+    for (int i = 0; i < 200000; ++i) {
+        level->DrawFlags = kDrawContents;
+        level = Make(level, "Level");
+    }
+    Box("after", 2, 2, 3, 2, {1, 0, 0});
+    OpenView();
+    Engine->Paint();
+    EXPECT_EQ(At(35, 30), kRed);
+}
+
 TEST_F(GL2DViewTest, RotatedAtomTurnsAboutItsLocation) {
     TAtom* bar = Box("bar", 10, 10, 4, 1, {1, 0, 0});
     bar->RotationAs = 90;

@@ -17,6 +17,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/sim/atom.h"
+#include "kernel/sim/atom_tree.h"
 #include "kernel/sim/simulator.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 #include "views/class_factory.h"
@@ -221,6 +222,20 @@ TEST_F(GL3DView, SceneDrawsVisibleAtomsAndContentsByTheirFlags) {
 
     Box->DrawFlags |= kDrawHide3DContents;
     EXPECT_TRUE(IsWhite(Centre())) << "contents hidden";
+}
+
+// A chain of atoms, each inside the one before, with their contents drawn: deeper than drawing by
+// recursion could go. The box after the chain is drawn too.
+TEST_F(GL3DView, ATreeDeeperThanTheCallStackIsDrawn) {
+    TAtom* level = Make(Model, "Chain");
+    for (int i = 0; i < 200000; ++i) {
+        level->DrawFlags = 0;
+        level = Make(level, "Level");
+    }
+    level->DrawFlags = 0;
+    SetAtomRank(Model->Content, Box);
+    Open();
+    EXPECT_FALSE(IsWhite(Centre())) << "the box at the origin";
 }
 
 // The view's override flags are the 2D outline and fill: in 3D no atom draws its own parts.

@@ -157,7 +157,7 @@ namespace {
 
 TEndpointAddress AddressOf(const std::string& url) {
     const std::optional<TEndpointAddress> address = ParseEndpointUrl(url);
-    if (!address) throw EUAError("\"" + url + "\" is no opc.tcp://host:port address.", kBadTcpEndpointUrlInvalid);
+    if (!address) throw EUAError(EndpointUrlFault(url), kBadTcpEndpointUrlInvalid);
     return *address;
 }
 

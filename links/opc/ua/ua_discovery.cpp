@@ -102,9 +102,8 @@ std::vector<TEndpointDescription> EndpointsAt(const std::vector<TEndpointDescrip
     return matching.empty() ? endpoints : matching;
 }
 
-} // namespace
-
-std::optional<TEndpointAddress> ParseEndpointUrl(const std::string& url) {
+// The parts of Url, its port not yet checked for its range.
+std::optional<TEndpointAddress> SplitEndpointUrl(const std::string& url) {
     const std::string scheme = "opc.tcp://";
     if (url.rfind(scheme, 0) != 0) return std::nullopt;
     const std::string rest = url.substr(scheme.size());
@@ -121,6 +120,28 @@ std::optional<TEndpointAddress> ParseEndpointUrl(const std::string& url) {
     address.Path = slash == std::string::npos ? "" : rest.substr(slash);
     if (address.Port.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
     return address;
+}
+
+// A port of an address: 1 to 65535, in decimal digits (leading zeros allowed).
+bool IsPortNumber(const std::string& port) {
+    const std::size_t first = port.find_first_not_of('0');
+    if (first == std::string::npos || port.size() - first > 5) return false;
+    return std::stoul(port.substr(first)) <= 65535;
+}
+
+} // namespace
+
+std::optional<TEndpointAddress> ParseEndpointUrl(const std::string& url) {
+    std::optional<TEndpointAddress> address = SplitEndpointUrl(url);
+    if (address && !IsPortNumber(address->Port)) return std::nullopt;
+    return address;
+}
+
+std::string EndpointUrlFault(const std::string& url) {
+    const std::optional<TEndpointAddress> address = SplitEndpointUrl(url);
+    if (!address) return "\"" + url + "\" is no opc.tcp://host:port address.";
+    if (!IsPortNumber(address->Port)) return "\"" + url + "\" names port " + address->Port + ", outside 1-65535.";
+    return "";
 }
 
 std::vector<TEndpointDescription> RequestEndpoints(TUAClient& client, const std::string& url) {

@@ -19,7 +19,10 @@ class TUAClient;
 struct TEndpointAddress {
     std::string Host, Port, Path;
 };
+// A port outside 1-65535 makes no address.
 std::optional<TEndpointAddress> ParseEndpointUrl(const std::string& url);
+// Why ParseEndpointUrl gives no address for Url, in a sentence naming it; "" when it gives one.
+std::string EndpointUrlFault(const std::string& url);
 
 // GetEndpoints and FindServers on a channel the client has open.
 std::vector<TEndpointDescription> RequestEndpoints(TUAClient& client, const std::string& url);

@@ -253,10 +253,13 @@ TEST(ApplicationFirstScript, ChoiceOfTheFile) {
     struct TCase {
         std::string Argument, File;
     };
-    for (const TCase& c : {TCase{"", "/opt/kq/bin/kq.app"}, TCase{"line.mod", "line.mod"},
+    for (const TCase& c : {TCase{"", "/prog/kq.app"}, TCase{"line.mod", "line.mod"},
                            TCase{"/models/a b.app", "/models/a b.app"}, TCase{"-Embedding", "/prog/KQ.APP"},
                            TCase{"xEmbeddingy", "/prog/KQ.APP"}, TCase{"embedding", "embedding"}})
         EXPECT_EQ(FirstScriptFile(c.Argument, "/prog/", "/opt/kq/bin/kq"), c.File) << c.Argument;
+    // Started through PATH, or by a relative name from another folder: still the program's own.
+    for (const char* name : {"kq", "../bin/kq", "./kq"})
+        EXPECT_EQ(FirstScriptFile("", "/prog/", name), "/prog/kq.app") << name;
 }
 
 // Start-up from a start folder, with the program in its own folder and the work folder given.
@@ -266,6 +269,7 @@ protected:
         fs::create_directories(StartFolder);
         fs::create_directories(ProgramFolder);
         fs::current_path(StartFolder);
+        WriteFile(StartFolder / kIdleScript, "");
     }
     ~ApplicationStartupTest() override {
         if (gInterpreter != nullptr) gTimerEvent.Set(*gInterpreter, "", 0);
@@ -275,6 +279,8 @@ protected:
         return application.Startup({argument, "work", ProgramFolder.string() + "/"}, InitFunctionTable);
     }
 
+    // A first script that does nothing.
+    static constexpr const char* kIdleScript = "idle.app";
     fs::path StartFolder = Folder / "start";
     fs::path ProgramFolder = Folder / "program";
 };
@@ -310,7 +316,7 @@ TEST_F(ApplicationStartupTest, FirstScriptRunsByItsFileName) {
 
 TEST_F(ApplicationStartupTest, StartupBuildsTheServices) {
     TKQApplication application;
-    ASSERT_TRUE(Start(application, "missing.app"));
+    ASSERT_TRUE(Start(application, kIdleScript));
     EXPECT_EQ(Environment().ApplicationTitle(), "Korvantile Velastro 6");
     const TLayerTable& layers = Views().Layers();
     ASSERT_EQ(layers.Layers().size(), 1u);
@@ -326,6 +332,22 @@ TEST_F(ApplicationStartupTest, StartupBuildsTheServices) {
     EXPECT_TRUE(Errors.empty());
 }
 
+TEST_F(ApplicationStartupTest, AFirstScriptThatCannotBeOpenedEndsStartupAndSaysWhich) {
+    fs::create_directories(StartFolder / "folder.app");
+    for (const std::string name : {"missing.app", "--help", "folder.app"}) {
+        TKQApplication application;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(Start(application, name)) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Can not open file \"" + (StartFolder / name).string() + "\"\n");
+        fs::current_path(StartFolder);
+    }
+    TKQApplication application;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Start(application, "")) << "the program folder holds no script of the program's name";
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(ProgramFolder.string() + "/"), std::string::npos);
+}
+
 TEST_F(ApplicationStartupTest, ExitInTheFirstScriptEndsTheProgram) {
     WriteFile(StartFolder / "quit.app", "Exit;\n");
     TKQApplication application;
@@ -339,7 +361,7 @@ TEST_F(ApplicationStartupTest, ExitInTheFirstScriptEndsTheProgram) {
 
 TEST_F(ApplicationStartupTest, ShutdownReleasesWhatStartupMade) {
     TKQApplication application;
-    ASSERT_TRUE(Start(application, "missing.app"));
+    ASSERT_TRUE(Start(application, kIdleScript));
     ViewServices& views = Views();
     ASSERT_NE(views.TextureFonts(), nullptr);
     ASSERT_NE(views.SoundSystem(), nullptr);
@@ -379,7 +401,7 @@ TEST_F(ApplicationStartupTest, LowColourDepthWarnsAndMayAbort) {
         Environment_->Abort = abort;
         Environment_->Informations.clear();
         TKQApplication application;
-        ASSERT_TRUE(Start(application, "missing.app"));
+        ASSERT_TRUE(Start(application, kIdleScript));
         ASSERT_EQ(Environment_->Informations.size(), 1u);
         EXPECT_EQ(Environment_->Informations[0].substr(0, GetLangText(3521).size()), GetLangText(3521));
         EXPECT_EQ(TerminateRequested(), abort);

@@ -54,6 +54,26 @@ TEST_F(AtomClipboardTest, CopyPasteAndCutThroughTheClipboardTree) {
     EXPECT_EQ(Sim->Handler.ClipRoot->FirstChild->Name, "Last");
 }
 
+// A chain of atoms, each inside the one before, deeper than a copy by recursion could go.
+TEST_F(AtomClipboardTest, TheClipboardTakesATreeDeeperThanTheCallStack) {
+    constexpr int kLevels = 200000;
+    TAtom* top = Make(Model, "Top");
+    TAtom* deepest = top;
+    for (int i = 0; i < kLevels; ++i)
+        deepest = Make(deepest, "Level");
+    TAtom* left = Make(deepest, "Left");
+    TAtom* right = Make(deepest, "Right");
+    SetChannelCount(*left, 1, 1);
+    SetChannelCount(*right, 1, 1);
+    ConnectChannels(left, 1, right, 1);
+    TAtom* copy = Sim->CopyToClipboard(top);
+    ASSERT_NE(copy, nullptr);
+    int depth = 0;
+    for (; copy->FirstChild != nullptr; copy = copy->FirstChild) ++depth;
+    EXPECT_EQ(depth, kLevels + 1);
+    EXPECT_EQ(OutputAtom(copy, 1), copy->NextSibling) << "the link at the deepest level came along";
+}
+
 // Links inside the copied sub-tree come along; a link leaving it does not.
 TEST_F(AtomClipboardTest, TheClipboardTreeKeepsTheLinksInsideTheCopiedSubTree) {
     TAtom* line = Make(Model, "Line");

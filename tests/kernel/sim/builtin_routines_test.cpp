@@ -101,6 +101,21 @@ TEST_F(BuiltinRoutineTest, DestroyingTheWalkedAtomLeavesANil) {
     EXPECT_EQ(Atoms.LastAtom, nullptr);
 }
 
+// A chain of atoms, each inside the one before, deeper than a walk by recursion could go (the
+// sanitizers' frames are the largest).
+TEST_F(BuiltinRoutineTest, ATreeWalkGoesDeeperThanTheCallStack) {
+    constexpr std::size_t kLevels = 200000;
+    TAtom* deepest = B;
+    for (std::size_t i = 0; i < kLevels; ++i)
+        deepest = MakeAtom(deepest, "Level");
+    deepest->Name = "Deepest";
+    const Names names = Walk(B, kForAtomTreeUnder, true);
+    ASSERT_EQ(names.size(), kLevels + 1);
+    EXPECT_EQ(names.front(), "B");
+    EXPECT_EQ(names.back(), "Deepest");
+    EXPECT_EQ(Atoms.LastAtom, B);
+}
+
 TEST_F(BuiltinRoutineTest, TableCellFromParameters) {
     Atoms.SetTableSize(*B, 2, 3);
     auto write = [this](const std::string& script, bool useGiven, double value) {

@@ -648,7 +648,8 @@ namespace {
 
 class DeepTreeTest : public SimulatorTest {
 protected:
-    static constexpr int kDepth = 60000;
+    // Deeper than a walk by recursion could go under the sanitizers.
+    static constexpr int kDepth = 200000;
 
     // Atoms nested Depth deep under Model; the deepest one.
     TAtom* MakeDeepTree() {
@@ -692,6 +693,13 @@ TEST_F(DeepTreeTest, CopyTakesEveryLevelOfATreeDeeperThanTheStack) {
     TAtom* copy = Sim->CreateAtom(Model->FirstChild, Model, "Copy", false, {}, true, nullptr, false);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(DepthBelow(copy), kDepth - 1);
+}
+
+TEST_F(DeepTreeTest, FindByNameReachesEveryLevelOfATreeDeeperThanTheStack) {
+    TAtom* deepest = MakeDeepTree();
+    deepest->Name = "Deepest";
+    EXPECT_EQ(FindAtomByName(Model, "deepest"), deepest);
+    EXPECT_EQ(FindAtomByID(Model, deepest->ID), deepest);
 }
 
 TEST_F(DeepTreeTest, DestroyRemovesEveryLevelOfATreeDeeperThanTheStack) {

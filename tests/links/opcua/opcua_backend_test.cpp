@@ -456,6 +456,8 @@ TEST(OPCUAConnect, NamesWhyAConnectionFailed) {
     };
     const TCase cases[] = {
         {"opc.tcp://127.0.0.1", "\"opc.tcp://127.0.0.1\" is no opc.tcp://host:port address."},
+        {"opc.tcp://127.0.0.1:99999", "\"opc.tcp://127.0.0.1:99999\" names port 99999, outside 1-65535."},
+        {"opc.tcp://127.0.0.1:0", "\"opc.tcp://127.0.0.1:0\" names port 0, outside 1-65535."},
         {"opc.tcp://no-such-host.invalid:4840", "The host of opc.tcp://no-such-host.invalid:4840 is unknown."},
         {silent.Url(), "The server at " + silent.Url() + " did not answer within 10000 ms."},
     };

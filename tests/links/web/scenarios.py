@@ -68,7 +68,9 @@ class Scenario:
         self.settings({})
 
     def settings(self, internet):
-        """The user's settings file, with the internet values that become the link defaults."""
+        """The user's settings file, with the internet values that become the link defaults. Never
+        while a kq runs on it: kq saves the file too, and a save can put back what it read before."""
+        expect(all(run.process.poll() is not None for run in self.runs), "settings written while kq runs on them")
         folder = os.path.join(self.work, "config", "Brelmont Korvantile Velastro")
         os.makedirs(folder, exist_ok=True)
         values = {"Link Timeout": "10"}
@@ -510,16 +512,20 @@ def listen_and_post(s, where=None):
 
 
 def listen_and_post_on(s, where, port):
+    if where is None:
+        where = "[127.0.0.1], [%d]" % port
+    else:
+        # Before any kq starts: a kq saves the settings file it runs on soon after its first script
+        # (it adds the default appearance scheme), under QSettings' lock, which this write does not
+        # take. A save that read the file just before this write put the old file back, and the
+        # poster then posted to the default host and port.
+        s.settings({"Socket Out Host": "127.0.0.1", "Socket Out Port": str(port)})
     listener = start_listening(s, ATOM % ("ear", "Ear")
                                + "Set(OnMessage(ear), [Do(Trace(Concat([got ], Int031)), "
                                "SendToLastSender(c, Concat([echo ], Int031)), Exit)]);\n"
                                + traced("listen", number("SocketStartListen(ear, %d)" % port)), port)
     if listener is None:
         return False
-    if where is None:
-        where = "[127.0.0.1], [%d]" % port
-    else:
-        s.settings({"Socket Out Host": "127.0.0.1", "Socket Out Port": str(port)})
     poster = s.run(ATOM % ("mouth", "Mouth")
                    + "Set(OnMessage(mouth), [Do(Trace(Concat([reply ], Int031)), Exit)]);\n"
                    + "SocketLinkAtom(mouth);\n"

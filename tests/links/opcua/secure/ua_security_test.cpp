@@ -201,8 +201,12 @@ TEST(OPCUASecurity, AsksTheUrlAndTheLocalDiscoveryServerOfWhatTheUserTyped) {
         {"[::1]:4850", {"opc.tcp://[::1]:4850", "opc.tcp://[::1]:4840"}},
     };
     for (const auto& [text, urls] : cases) EXPECT_EQ(DiscoveryUrls(text), urls) << text;
-    for (const char* bad : {"http://plant:4840", "opc.tcp://plant", "opc.tcp://plant:", "opc.tcp://:4840", "opc.tcp://plant:48a"})
+    for (const char* bad : {"http://plant:4840", "opc.tcp://plant", "opc.tcp://plant:", "opc.tcp://:4840", "opc.tcp://plant:48a",
+                            "opc.tcp://plant:0", "opc.tcp://plant:000", "opc.tcp://plant:65536", "opc.tcp://plant:99999",
+                            "opc.tcp://plant:4294967297"})
         EXPECT_EQ(ParseEndpointUrl(bad), std::nullopt) << bad;
+    for (const char* port : {"1", "65535", "04840"})
+        EXPECT_TRUE(ParseEndpointUrl(std::string("opc.tcp://plant:") + port)) << port;
     const std::optional<TEndpointAddress> address = ParseEndpointUrl("opc.tcp://[::1]:4850/ua");
     ASSERT_TRUE(address);
     EXPECT_EQ(address->Host, "::1");
