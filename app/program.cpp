@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QObject>
 #include <QTimer>
 
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -29,6 +31,8 @@
 #include "importers/cadimport_window/cad_import_window_services.h"
 #include "importers/dxf_gl/gl_dxf_drawing.h"
 #include "importers/model_gl/model_classes.h"
+#include "kernel/base/cpu_info.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/base/program_folder.h"
 #include "kernel/documents/resource_lists.h"
 #include "kernel/services/service_registry.h"
@@ -131,6 +135,16 @@ void ProvideRuntimeFolder() {
         (status.st_mode & 077) != 0)
         return;
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
+int RefuseProcessor() {
+    kq::LoadLanguageModule(kq::kDefaultLanguage);
+    const std::string text = kq::GetLangText(kq::kProcessorNotSupportedText);
+    if (HasDisplay())
+        QMessageBox::critical(nullptr, QString::fromUtf8(kq::kApplicationTitle), QString::fromStdString(text));
+    else
+        std::fprintf(stderr, "kq: %s\n", text.c_str());
+    return EXIT_FAILURE;
 }
 
 int RunProgram(QApplication& host, int argc, char* argv[], const std::function<void()>& started) {

@@ -1,7 +1,5 @@
 #include "builtins/files.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -37,11 +35,12 @@ std::string OwnName(const TScriptNode* node) {
     return gInterpreter->FunctionName(node->FunctionId);
 }
 
-// Runs Action; 1 when it went through.
+// Runs Action. The current-file members return 0 whether it went through or not: a failure is
+// reported, never answered by the result.
 template <typename TAction> long double Done(TScriptNode* node, TAction&& action) {
     return GuardedIo(node, 0, [&action] {
         action();
-        return 1;
+        return 0;
     });
 }
 
@@ -53,7 +52,7 @@ template <typename TAction> long double OnOpenFile(TScriptNode* node, TAction&& 
 
 // A member of gFile that reports its own file errors with the built-in's name.
 long double CallNamed(TScriptNode* node, bool (TFile::*member)(const std::string&)) {
-    return GuardedIo(node, 0, [node, member] { return ((*gFile).*member)(OwnName(node)) ? 1 : 0; });
+    return Done(node, [node, member] { ((*gFile).*member)(OwnName(node)); });
 }
 
 // --- the current file ---
@@ -99,7 +98,7 @@ long double FileTextWrite(int, TScriptNode* node, std::string& result) {
 
 long double FileTextRead(int, TScriptNode* node, std::string& result) {
     result.clear();
-    return GuardedIo(node, 0, [&] { return gFile->ReadText(OwnName(node), result) ? 1 : 0; });
+    return Done(node, [&] { gFile->ReadText(OwnName(node), result); });
 }
 
 long double FileNumWrite(int, TScriptNode* node, std::string& result) {
@@ -108,6 +107,8 @@ long double FileNumWrite(int, TScriptNode* node, std::string& result) {
     return OnOpenFile(node, [value] { gFile->WriteNumber(value); });
 }
 
+// The line is read as a number and never run as script: a file from outside must not act on the
+// model (destroy atoms, write files) through a read. Number lines read the same either way.
 long double FileNumRead(int, TScriptNode* node, std::string& result) {
     result.clear();
     return GuardedIo(node, 0, [&] { return gFile->ReadNumber(OwnName(node)); });
@@ -119,6 +120,8 @@ long double FileRename(int, TScriptNode* node, std::string& result) {
     return OnOpenFile(node, [&name] { gFile->RenameFile(name); });
 }
 
+// A writer that cannot be opened is reported: a silent failure would let the script go on writing
+// a model that is never saved.
 long double StartFileSave(int, TScriptNode* node, std::string& result) {
     const std::string name = Text(node, 1, result);
     result.clear();
@@ -173,6 +176,7 @@ long double FRename(int, TScriptNode* node, std::string& result) {
         gInterpreter->ReportError("FRename not possible, file does not exist or is in use");
         return 0;
     }
+    // A rename that fails is reported like any failed file step, so the file is not taken for moved.
     TTextFile file;
     file.Assign(oldName);
     return Done(node, [&] { file.RenameTo(ResolvePath(newName)); });
@@ -326,7 +330,7 @@ public:
         if (!error && !fVisited.insert(real).second) return true;
         for (const fs::directory_entry& entry : SortedEntries(folder)) {
             const std::string name = entry.path().filename().string();
-            if (fnmatch(fMask.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
+            if (!MatchesFileMask(fMask, name)) continue;
             Found += folder + name;
             if (++fCount == fMaximum) return false;
             Found += "|";

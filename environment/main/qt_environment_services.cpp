@@ -104,10 +104,13 @@ void TQtEnvironmentServices::ShowInformation(const std::string& text) {
     QMessageBox::information(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text));
 }
 
-TAnswer TQtEnvironmentServices::AskWarning(const std::string& text, TQuestionButtons buttons) {
+namespace {
+
+TAnswer AskInBox(QMessageBox::Icon icon, const std::string& text, TQuestionButtons buttons) {
     QMessageBox::StandardButtons shown = QMessageBox::Yes | QMessageBox::No;
     if (buttons == TQuestionButtons::YesNoCancel) shown |= QMessageBox::Cancel;
-    switch (QMessageBox::warning(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text), shown)) {
+    QMessageBox box(icon, Q(ApplicationTitle()), Q(text), shown, QApplication::activeWindow());
+    switch (box.exec()) {
     case QMessageBox::Yes:
         return TAnswer::Yes;
     case QMessageBox::No:
@@ -115,6 +118,16 @@ TAnswer TQtEnvironmentServices::AskWarning(const std::string& text, TQuestionBut
     default:
         return TAnswer::Cancel;
     }
+}
+
+} // namespace
+
+TAnswer TQtEnvironmentServices::AskWarning(const std::string& text, TQuestionButtons buttons) {
+    return AskInBox(QMessageBox::Warning, text, buttons);
+}
+
+TAnswer TQtEnvironmentServices::AskInformation(const std::string& text, TQuestionButtons buttons) {
+    return AskInBox(QMessageBox::Information, text, buttons);
 }
 
 bool TQtEnvironmentServices::ConfirmOkCancel(const std::string& text) {

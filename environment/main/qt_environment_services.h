@@ -79,6 +79,7 @@ public:
     // The splash stays at least the splash time after the services were made.
     void CloseSplash() override;
     TAnswer AskWarning(const std::string& text, TQuestionButtons buttons) override;
+    TAnswer AskInformation(const std::string& text, TQuestionButtons buttons) override;
     bool ConfirmOkCancel(const std::string& text) override;
     bool ApplicationTerminating() const override;
     void ProcessMessages() override;
