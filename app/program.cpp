@@ -35,10 +35,12 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/program_folder.h"
 #include "kernel/documents/resource_lists.h"
+#include "kernel/script/break_watch.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/application.h"
 #include "links/com/automation_server.h"
 #include "links/live_link_services.h"
+#include "platform/break_key.h"
 #include "platform/openal_sound.h"
 #include "platform/picture_previews.h"
 #include "platform/qsettings_store.h"
@@ -174,6 +176,10 @@ int RunProgram(QApplication& host, int argc, char* argv[], const std::function<v
     } guiBuilderReset;
     TViewChoice views(hasDisplay);
     TEnvironmentChoice environment;
+    // Control+Break stops a running script while the main thread is busy with it.
+    std::unique_ptr<kq::TBreakKeyThread> breakKey;
+    if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+        breakKey = std::make_unique<kq::TBreakKeyThread>(kq::RaiseRunningScriptBreak);
     kq::TKQApplication application;
     const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2), kq::ProgramFolder()};
     // Clients may call from before start-up on: their calls wait until the program has started. The

@@ -35,12 +35,11 @@ std::string OwnName(const TScriptNode* node) {
     return gInterpreter->FunctionName(node->FunctionId);
 }
 
-// Runs Action. The current-file members return 0 whether it went through or not: a failure is
-// reported, never answered by the result.
+// Runs Action; 1 when it went through.
 template <typename TAction> long double Done(TScriptNode* node, TAction&& action) {
     return GuardedIo(node, 0, [&action] {
         action();
-        return 0;
+        return 1;
     });
 }
 
@@ -52,7 +51,7 @@ template <typename TAction> long double OnOpenFile(TScriptNode* node, TAction&& 
 
 // A member of gFile that reports its own file errors with the built-in's name.
 long double CallNamed(TScriptNode* node, bool (TFile::*member)(const std::string&)) {
-    return Done(node, [node, member] { ((*gFile).*member)(OwnName(node)); });
+    return GuardedIo(node, 0, [node, member] { return ((*gFile).*member)(OwnName(node)) ? 1 : 0; });
 }
 
 // --- the current file ---
@@ -98,7 +97,7 @@ long double FileTextWrite(int, TScriptNode* node, std::string& result) {
 
 long double FileTextRead(int, TScriptNode* node, std::string& result) {
     result.clear();
-    return Done(node, [&] { gFile->ReadText(OwnName(node), result); });
+    return GuardedIo(node, 0, [&] { return gFile->ReadText(OwnName(node), result) ? 1 : 0; });
 }
 
 long double FileNumWrite(int, TScriptNode* node, std::string& result) {
@@ -177,9 +176,11 @@ long double FRename(int, TScriptNode* node, std::string& result) {
         return 0;
     }
     // A rename that fails is reported like any failed file step, so the file is not taken for moved.
+    // The result is 0 either way.
     TTextFile file;
     file.Assign(oldName);
-    return Done(node, [&] { file.RenameTo(ResolvePath(newName)); });
+    Done(node, [&] { file.RenameTo(ResolvePath(newName)); });
+    return 0;
 }
 
 long double CompareFiles(int, TScriptNode* node, std::string& result) {

@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +12,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWidget>
 #include <QVariant>
 
 #include "kernel/base/lang_texts.h"
@@ -98,6 +102,35 @@ void TranslateComponent(QObject& component) {
 void TranslateForm(QObject* form) {
     if (form == nullptr || !LanguageModuleLoaded()) return;
     TranslateTree(*form);
+}
+
+namespace {
+
+// Translates each window the first time it shows; later shows keep what the window set since.
+class TTranslateOnOpen : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow() && !watched->property(kTranslatedProperty).toBool()) {
+            watched->setProperty(kTranslatedProperty, true);
+            TranslateForm(watched);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr const char* kTranslatedProperty = "kqTranslatedOnOpen";
+};
+
+} // namespace
+
+void TranslateWindowsWhenTheyOpen() {
+    // Goes with the application object, so that a later application gets its own.
+    static QPointer<TTranslateOnOpen> filter;
+    if (filter != nullptr || QCoreApplication::instance() == nullptr) return;
+    filter = new TTranslateOnOpen;
+    filter->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
 }
 
 } // namespace kq

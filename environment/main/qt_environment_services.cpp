@@ -58,6 +58,7 @@ TWindowPlacement PlacementOf(const QWidget& widget) {
 
 TQtEnvironmentServices::TQtEnvironmentServices()
     : Main_(std::make_unique<TformMain>([this](const std::string& script) { return RunCloseScript(script); })) {
+    TranslateWindowsWhenTheyOpen();
     // The lines also reach the output the program had before (standard output), as without a display.
     PreviousSink_ = SetTraceSink([this](const std::string& text, bool isError) {
         Trace_.AddTraceLine(text, isError);
@@ -106,10 +107,11 @@ void TQtEnvironmentServices::ShowInformation(const std::string& text) {
 
 namespace {
 
-TAnswer AskInBox(QMessageBox::Icon icon, const std::string& text, TQuestionButtons buttons) {
+TAnswer AskInBox(QMessageBox::Icon icon, const std::string& title, const std::string& text,
+                 TQuestionButtons buttons) {
     QMessageBox::StandardButtons shown = QMessageBox::Yes | QMessageBox::No;
     if (buttons == TQuestionButtons::YesNoCancel) shown |= QMessageBox::Cancel;
-    QMessageBox box(icon, Q(ApplicationTitle()), Q(text), shown, QApplication::activeWindow());
+    QMessageBox box(icon, Q(title), Q(text), shown, QApplication::activeWindow());
     switch (box.exec()) {
     case QMessageBox::Yes:
         return TAnswer::Yes;
@@ -123,11 +125,11 @@ TAnswer AskInBox(QMessageBox::Icon icon, const std::string& text, TQuestionButto
 } // namespace
 
 TAnswer TQtEnvironmentServices::AskWarning(const std::string& text, TQuestionButtons buttons) {
-    return AskInBox(QMessageBox::Warning, text, buttons);
+    return AskInBox(QMessageBox::Warning, ApplicationTitle(), text, buttons);
 }
 
 TAnswer TQtEnvironmentServices::AskInformation(const std::string& text, TQuestionButtons buttons) {
-    return AskInBox(QMessageBox::Information, text, buttons);
+    return AskInBox(QMessageBox::Information, ApplicationTitle(), text, buttons);
 }
 
 bool TQtEnvironmentServices::ConfirmOkCancel(const std::string& text) {
@@ -504,6 +506,14 @@ void TQtEnvironmentServices::ShowMemoryMonitor() {
 
 void TQtEnvironmentServices::ShowDistributionFit(const TDistributionFit& fit) {
     new TformFit(fit);
+}
+
+void TQtEnvironmentServices::ShowSyntaxWindow() {
+    kq::ShowSyntaxWindow({});
+}
+
+void TQtEnvironmentServices::ShowSyntaxTrees(const std::vector<TSyntaxTreeItem>& trees) {
+    kq::ShowSyntaxWindow(trees);
 }
 
 void TQtEnvironmentServices::SetProgressWindow(bool on) {

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "kernel/base/lang_texts.h"
@@ -56,18 +55,18 @@ private:
 };
 
 TEST_F(FileBuiltinsTest, WritesTextAndNumbersAndReadsThemBack) {
-    EXPECT_EQ(Number("FileOpen(" + Q("data.txt") + ")"), 0);
-    EXPECT_EQ(Number("FileTextWrite([first line])"), 0);
-    EXPECT_EQ(Number("FileNumWrite(3.25)"), 0);
-    EXPECT_EQ(Number("FileNumWrite(1/3)"), 0);
-    EXPECT_EQ(Number("FileNumWrite(3+4)"), 0);
-    EXPECT_EQ(Number("FileTextWrite([[abc]])"), 0);
-    EXPECT_EQ(Number("FileClose"), 0);
+    EXPECT_EQ(Number("FileOpen(" + Q("data.txt") + ")"), 1);
+    EXPECT_EQ(Number("FileTextWrite([first line])"), 1);
+    EXPECT_EQ(Number("FileNumWrite(3.25)"), 1);
+    EXPECT_EQ(Number("FileNumWrite(1/3)"), 1);
+    EXPECT_EQ(Number("FileNumWrite(3+4)"), 1);
+    EXPECT_EQ(Number("FileTextWrite([[abc]])"), 1);
+    EXPECT_EQ(Number("FileClose"), 1);
     EXPECT_EQ(Contents("data.txt"), "first line\r\n3.25\r\n0.333333333333333\r\n7\r\n[abc]\r\n");
 
     Run("FileOpen(" + Q("data.txt") + ")");
     const TScriptResult line = Run("FileTextRead");
-    EXPECT_EQ(line.Number, 0);
+    EXPECT_EQ(line.Number, 1);
     EXPECT_EQ(line.Text, "first line");
     EXPECT_EQ(Number("FileNumRead"), 3.25L);
     EXPECT_NEAR(static_cast<double>(Number("FileNumRead")), 1.0 / 3, 1e-14);
@@ -103,10 +102,10 @@ TEST_F(FileBuiltinsTest, NumberReadNeverRunsTheLine) {
 }
 
 TEST_F(FileBuiltinsTest, OpeningAMissingFileCreatesItEmpty) {
-    EXPECT_EQ(Number("FileOpen(" + Q("new.txt") + ")"), 0);
+    EXPECT_EQ(Number("FileOpen(" + Q("new.txt") + ")"), 1);
     EXPECT_TRUE(fs::exists(PathOf("new.txt")));
     EXPECT_EQ(TextOf("FileTextRead"), GetLangText(kEndOfFileText));
-    EXPECT_EQ(Number("FileClose"), 0);
+    EXPECT_EQ(Number("FileClose"), 1);
     EXPECT_EQ(Contents("new.txt"), "");
 }
 
@@ -120,7 +119,7 @@ TEST_F(FileBuiltinsTest, LinesAreAppendedBehindTheContentOnlyAtClose) {
     EXPECT_EQ(Contents("log.txt"), "one\r\ntwo\nthree");
     Run("FileClose");
     EXPECT_EQ(Contents("log.txt"), "one\r\ntwo\nthreefour\r\n");
-    EXPECT_EQ(Number("FileClose"), 0); // no file: nothing happens
+    EXPECT_EQ(Number("FileClose"), 1); // no file: nothing happens
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
@@ -142,13 +141,13 @@ TEST_F(FileBuiltinsTest, MoveToGivesTheNumberOfTheNextLine) {
 TEST_F(FileBuiltinsTest, AReadAfterAppendFailsUntilReset) {
     Put("f.txt", "x\r\n");
     Run("FileOpen(" + Q("f.txt") + ")");
-    EXPECT_EQ(Number("FileAppend"), 0);
+    EXPECT_EQ(Number("FileAppend"), 1);
     EXPECT_EQ(Number("FileTextRead"), 0);
     const std::vector<std::string> errors = TakeErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("\"FileTextRead\""), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("not open for input"), std::string::npos) << errors[0];
-    EXPECT_EQ(Number("FileReset"), 0);
+    EXPECT_EQ(Number("FileReset"), 1);
     EXPECT_EQ(TextOf("FileTextRead"), "x");
 }
 
@@ -199,18 +198,17 @@ TEST_F(FileBuiltinsTest, ClearEmptiesTheFileAndDropsPendingLines) {
     Put("c.txt", "old\r\n");
     Run("FileOpen(" + Q("c.txt") + ")");
     Run("FileTextWrite([dropped])");
-    EXPECT_EQ(Number("FileClear"), 0);
+    EXPECT_EQ(Number("FileClear"), 1);
     EXPECT_EQ(Contents("c.txt"), "old\r\n") << "replaced only by the close";
     Run("FileTextWrite([kept])");
     Run("FileClose");
     EXPECT_EQ(Contents("c.txt"), "kept\r\n");
 
-    const std::pair<const char*, long double> steps[] = {{"FileReset", 0}, {"FileAppend", 0}, {"FileMoveTo(1)", 1}};
-    for (const auto& [step, number] : steps) {
+    for (const char* step : {"FileReset", "FileAppend", "FileMoveTo(1)"}) {
         Put("c.txt", "old\r\n");
         Run("FileOpen(" + Q("c.txt") + ")");
         Run("FileClear");
-        EXPECT_EQ(Number(step), number) << step;
+        EXPECT_EQ(Number(step), 1) << step;
         EXPECT_EQ(Contents("c.txt"), "") << step;
         Run("FileClose");
         EXPECT_EQ(Contents("c.txt"), "") << step;
@@ -246,7 +244,7 @@ TEST_F(FileBuiltinsTest, AClearedFileThatCannotBeWrittenIsLeftWhole) {
 TEST_F(FileBuiltinsTest, EraseDeletesTheFileWithoutItsPendingLines) {
     Run("FileOpen(" + Q("e.txt") + ")");
     Run("FileTextWrite([never])");
-    EXPECT_EQ(Number("FileErase"), 0);
+    EXPECT_EQ(Number("FileErase"), 1);
     EXPECT_FALSE(fs::exists(PathOf("e.txt")));
     EXPECT_EQ(gFile->Mode, kFileModeNone);
     Run("FileOpen(" + Q("other.txt") + ")");
@@ -258,7 +256,7 @@ TEST_F(FileBuiltinsTest, RenameMovesTheFileAndItsPendingLines) {
     Put("old.txt", "a\r\n");
     Run("FileOpen(" + Q("old.txt") + ")");
     Run("FileTextWrite([b])");
-    EXPECT_EQ(Number("FileRename(" + Q("new.txt") + ")"), 0);
+    EXPECT_EQ(Number("FileRename(" + Q("new.txt") + ")"), 1);
     EXPECT_EQ(TextOf("FileTextRead"), "a");
     Run("FileClose");
     EXPECT_FALSE(fs::exists(PathOf("old.txt")));
@@ -317,7 +315,7 @@ TEST_F(FileBuiltinsTest, LinesOfADeletedFileAreWrittenAlone) {
     Put(".~$gone.txt", "left by an earlier run\r\n");
     EXPECT_EQ(Number("DeleteFile(" + Q("gone.txt") + ")"), 1);
     Run("FileTextWrite([alone])");
-    EXPECT_EQ(Number("FileClose"), 0);
+    EXPECT_EQ(Number("FileClose"), 1);
     EXPECT_EQ(Contents("gone.txt"), "alone\r\n");
     EXPECT_FALSE(fs::exists(PathOf(".~$gone.txt")));
 }
@@ -380,7 +378,7 @@ TEST_F(SpilledLinesTest, ManyLinesReachTheFileOnlyAtCloseInEitherForm) {
         ASSERT_TRUE(NewFileBeside("big.txt")) << compressed;
         EXPECT_EQ(Contents("big.txt"), "head\r\n") << compressed;
         EXPECT_EQ(TextOf("FileTextRead"), "head") << compressed;
-        EXPECT_EQ(Number("FileClose"), 0) << compressed;
+        EXPECT_EQ(Number("FileClose"), 1) << compressed;
         EXPECT_TRUE(Appended("big.txt", "head\r\n") == ManyLines()) << compressed;
         EXPECT_EQ(HasCompressedTextMarker(Contents("big.txt").substr(6)), *compressed == '1');
         EXPECT_FALSE(NewFileBeside("big.txt")) << compressed;
@@ -415,7 +413,7 @@ TEST_F(SpilledLinesTest, TheCloseAppendsToTheFileAsItIsThen) {
         EXPECT_EQ(Number(c.Meanwhile), c.Meanwhile.starts_with("Compressed") ? c.Compressed : 1)
             << c.Meanwhile;
         Run("FileTextWrite([last])");
-        EXPECT_EQ(Number("FileClose"), 0) << c.Meanwhile;
+        EXPECT_EQ(Number("FileClose"), 1) << c.Meanwhile;
         const std::string appended = Appended(c.Target, c.Head);
         EXPECT_TRUE(appended == ManyLines() + "last\r\n")
             << c.Meanwhile << ": " << appended.size() << " bytes";
@@ -435,7 +433,7 @@ TEST_F(SpilledLinesTest, ClearingOrErasingDropsTheMovedLines) {
     Run("FileOpen(" + Q("big.txt") + ")");
     WriteManyLines();
     ASSERT_TRUE(NewFileBeside("big.txt"));
-    EXPECT_EQ(Number("FileClear"), 0);
+    EXPECT_EQ(Number("FileClear"), 1);
     EXPECT_FALSE(NewFileBeside("big.txt"));
     Run("FileTextWrite([kept])");
     Run("FileClose");
@@ -444,7 +442,7 @@ TEST_F(SpilledLinesTest, ClearingOrErasingDropsTheMovedLines) {
     Run("FileOpen(" + Q("big.txt") + ")");
     WriteManyLines();
     ASSERT_TRUE(NewFileBeside("big.txt"));
-    EXPECT_EQ(Number("FileErase"), 0);
+    EXPECT_EQ(Number("FileErase"), 1);
     EXPECT_FALSE(NewFileBeside("big.txt"));
     EXPECT_FALSE(fs::exists(PathOf("big.txt")));
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
@@ -503,7 +501,7 @@ TEST_F(SpilledLinesTest, LinesThatCannotMoveWaitForTheClose) {
         WriteManyLines();
     }
     EXPECT_FALSE(NewFileBeside("big.txt"));
-    EXPECT_EQ(Number("FileClose"), 0);
+    EXPECT_EQ(Number("FileClose"), 1);
     EXPECT_TRUE(Appended("big.txt", head) == ManyLines());
     EXPECT_FALSE(NewFileBeside("big.txt"));
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
@@ -517,12 +515,12 @@ bool HasScriptSignature(const std::string& bytes) {
 
 TEST_F(FileBuiltinsTest, BinaryFilesAppearOnlyWhenClosed) {
     Put("model.bin", "earlier");
-    EXPECT_EQ(Number("StartFileSave(" + Q("model.bin") + ")"), 0);
+    EXPECT_EQ(Number("StartFileSave(" + Q("model.bin") + ")"), 1);
     EXPECT_EQ(gFile->Mode, kFileModeBinary);
-    EXPECT_EQ(Number("FileTextWrite([Sqr(2);Sqr(3)])"), 0);
-    EXPECT_EQ(Number("FileNumWrite(5)"), 0);
+    EXPECT_EQ(Number("FileTextWrite([Sqr(2);Sqr(3)])"), 1);
+    EXPECT_EQ(Number("FileNumWrite(5)"), 1);
     EXPECT_EQ(Contents("model.bin"), "earlier");
-    EXPECT_EQ(Number("FileClose"), 0);
+    EXPECT_EQ(Number("FileClose"), 1);
     EXPECT_TRUE(HasScriptSignature(Contents("model.bin")));
     EXPECT_FALSE(fs::exists(PathOf(".~$model.bin")));
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
@@ -541,7 +539,7 @@ TEST_F(FileBuiltinsTest, ErasingOrSwitchingAbandonsABinaryFile) {
 
 TEST_F(FileBuiltinsTest, RenamingABinaryFileFinishesItUnderTheNewName) {
     Run("StartFileSave(" + Q("first.bin") + ")");
-    EXPECT_EQ(Number("FileRename(" + Q("second.bin") + ")"), 0);
+    EXPECT_EQ(Number("FileRename(" + Q("second.bin") + ")"), 1);
     Run("FileClose");
     EXPECT_FALSE(fs::exists(PathOf("first.bin")));
     EXPECT_TRUE(HasScriptSignature(Contents("second.bin")));
@@ -550,7 +548,7 @@ TEST_F(FileBuiltinsTest, RenamingABinaryFileFinishesItUnderTheNewName) {
 TEST_F(FileBuiltinsTest, ClearingABinaryFileStartsItAgain) {
     Run("StartFileSave(" + Q("model.bin") + ")");
     Run("FileTextWrite([Sqr(2)])");
-    EXPECT_EQ(Number("FileClear"), 0);
+    EXPECT_EQ(Number("FileClear"), 1);
     Run("FileClose");
     const std::string cleared = Contents("model.bin");
     Run("StartFileSave(" + Q("empty.bin") + ")");
@@ -676,8 +674,8 @@ TEST_F(FileBuiltinsTest, ForAllFilesVisitsTheFilesNewestFirst) {
     EXPECT_EQ(last, 30);
     EXPECT_EQ(Contents("list.log"), "new.txt\r\n1\r\nmiddle.txt\r\n2\r\nold.txt\r\n3\r\n");
     EXPECT_EQ(Number("ForAllFiles(" + Q("*.none") + ", 5)"), 0);
-    Put("README", "");
     // "*.*" also lists the name without a dot.
+    Put("README", "");
     EXPECT_EQ(Number("ForAllFiles(" + Q("*.*") + ", Count)"), Number("ForAllFiles(" + Q("*") + ", Count)"));
     EXPECT_EQ(Number("ForAllFiles(" + Q("READ*.*") + ", Count)"), 1);
 }

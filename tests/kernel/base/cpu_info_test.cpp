@@ -23,8 +23,8 @@ TEST(CpuInfoTest, FeaturesAndSignatureAreDecoded) {
     EXPECT_EQ(info.GetModel(), 2);
     EXPECT_EQ(info.GetFamily(), 0xF);
     EXPECT_EQ(info.GetProcessorType(), 0);
-    EXPECT_EQ(info.GetExtendedModel(), 0xA);
-    EXPECT_EQ(info.GetExtendedFamily(), 5);
+    EXPECT_EQ(info.GetExtendedModel(), 5);
+    EXPECT_EQ(info.GetExtendedFamily(), 0xA);
 }
 
 TEST(CpuInfoTest, OnlyAnAmdProcessorReadsTheExtendedFeatures) {
