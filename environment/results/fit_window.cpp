@@ -69,9 +69,8 @@ TformFit::TformFit(const TDistributionFit& fit) : Fit_(fit) {
     connect(decim_, &QComboBox::currentIndexChanged, this, [this](int index) { SetDecimals(index); });
     connect(StringGrid1_, &QTableWidget::cellClicked, this, [this](int row, int) { SelectRow(row); });
     TranslateForm(this);
-    adjustSize();
-    CentreOnScreen(*this);
     ShowResults();
+    CentreOnScreen(*this);
 }
 
 void TformFit::SetDecimals(int decimals) {

@@ -32,15 +32,17 @@ int Image(const QTreeWidgetItem& item) {
 }
 
 TEST_F(SyntaxWindowTest, EachStatementIsATreeAndOneThatDoesNotCompileSaysSo) {
+    std::string text;
+    interpreter.ExecuteCommand("Dim([v], vbValue, 0)", text);
     TformSyntax window;
-    window.AddParseTrees(BuildSyntaxTrees(interpreter, "a:=1;If("));
+    window.AddParseTrees(BuildSyntaxTrees(interpreter, "v:=1;If("));
     TakeErrors();
     const QTreeWidget& tree = window.Tree();
     ASSERT_EQ(tree.topLevelItemCount(), 2);
     const QTreeWidgetItem& assignment = *tree.topLevelItem(0);
     EXPECT_EQ(Image(assignment), TSyntaxTreeItem::kCallWithParams);
     ASSERT_EQ(assignment.childCount(), 2);
-    EXPECT_EQ(assignment.child(0)->text(0).toStdString(), "a");
+    EXPECT_EQ(assignment.child(0)->text(0).toStdString(), "v");
     EXPECT_EQ(Image(*assignment.child(0)), TSyntaxTreeItem::kVariable);
     EXPECT_EQ(assignment.child(1)->text(0).toStdString(), "1");
     EXPECT_EQ(Image(*assignment.child(1)), TSyntaxTreeItem::kNumber);
@@ -107,18 +109,19 @@ TEST_F(SyntaxWindowTest, TheQtEnvironmentShowsTheWindowModally) {
     QString shownTitle;
     int shownTrees = -1;
     QTimer::singleShot(0, [&] {
-        auto* window = qobject_cast<TformSyntax*>(QApplication::activeModalWidget());
+        auto* window = dynamic_cast<TformSyntax*>(QApplication::activeModalWidget());
         if (window == nullptr) return;
         shownTitle = window->windowTitle();
         shownTrees = window->Tree().topLevelItemCount();
         window->accept();
     });
     std::string text;
-    interpreter.ExecuteCommand("ShowSyntaxTree([a:=1;b:=2])", text);
+    interpreter.ExecuteCommand("ShowSyntaxTree([Sqr(2);Sqr(3)])", text);
     InstallEnvironmentServices(std::move(saved));
     EXPECT_EQ(shownTitle, QStringLiteral("Q7Script"));
     EXPECT_EQ(shownTrees, 2);
-    EXPECT_TRUE(TakeErrors().empty());
+    const std::vector<std::string> errors = TakeErrors();
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 } // namespace
