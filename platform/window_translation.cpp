@@ -99,27 +99,31 @@ void TranslateComponent(QObject& component) {
     if (auto* widget = qobject_cast<QWidget*>(&component)) TranslateWidget(*widget);
 }
 
+namespace {
+
+// Set on a form once translated: the first show translates only forms that were not.
+constexpr const char* kTranslatedProperty = "kqTranslated";
+
+} // namespace
+
 void TranslateForm(QObject* form) {
     if (form == nullptr || !LanguageModuleLoaded()) return;
     TranslateTree(*form);
+    form->setProperty(kTranslatedProperty, true);
 }
 
 namespace {
 
-// Translates each window the first time it shows; later shows keep what the window set since.
+// Translates each window that its maker did not translate, the first time it shows; what a window
+// sets afterwards (or between its own translation and its first show) stays.
 class TTranslateOnOpen : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->isWindow() && !watched->property(kTranslatedProperty).toBool()) {
-            watched->setProperty(kTranslatedProperty, true);
+            static_cast<QWidget*>(watched)->isWindow() && !watched->property(kTranslatedProperty).toBool())
             TranslateForm(watched);
-        }
         return QObject::eventFilter(watched, event);
     }
-
-private:
-    static constexpr const char* kTranslatedProperty = "kqTranslatedOnOpen";
 };
 
 } // namespace

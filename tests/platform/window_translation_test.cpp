@@ -155,6 +155,13 @@ TEST_F(WindowTranslationTest, EveryWindowIsTranslatedWhenItFirstShows) {
     other.setWindowTitle("Changed");
     other.show();
     EXPECT_EQ(other.windowTitle(), "Changed");
+    // A window its maker translated keeps the caption it set before it shows.
+    QWidget made;
+    SetHelpContext(made, 500);
+    TranslateForm(&made);
+    made.setWindowTitle("Own");
+    made.show();
+    EXPECT_EQ(made.windowTitle(), "Own");
 }
 
 TEST_F(WindowTranslationTest, NothingChangesWithoutTextsOrWindow) {
