@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "app/program.h"
+#include "kernel/base/cpu_info.h"
 #include "kernel/sim/application.h"
 
 int main(int argc, char* argv[]) {
@@ -18,6 +19,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(kq::kApplicationTitle);
     // Qt takes the user's locale; numbers of scripts and files always use a point.
     std::setlocale(LC_NUMERIC, "C");
+    if (!kq::ProcessorSupported()) return kq::RefuseProcessor();
     try {
         return kq::RunProgram(host, argc, argv);
     } catch (const std::exception& error) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QObject>
 #include <QTimer>
 
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -30,12 +32,16 @@
 #include "importers/cadimport_window/cad_import_window_services.h"
 #include "importers/dxf_gl/gl_dxf_drawing.h"
 #include "importers/model_gl/model_classes.h"
+#include "kernel/base/cpu_info.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/base/program_folder.h"
 #include "kernel/documents/resource_lists.h"
+#include "kernel/script/break_watch.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/application.h"
 #include "links/com/automation_server.h"
 #include "links/live_link_services.h"
+#include "platform/break_key.h"
 #include "platform/openal_sound.h"
 #include "platform/picture_previews.h"
 #include "platform/qsettings_store.h"
@@ -134,6 +140,16 @@ void ProvideRuntimeFolder() {
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
+int RefuseProcessor() {
+    kq::LoadLanguageModule(kq::kDefaultLanguage);
+    const std::string text = kq::GetLangText(kq::kProcessorNotSupportedText);
+    if (HasDisplay())
+        QMessageBox::critical(nullptr, QString::fromUtf8(kq::kApplicationTitle), QString::fromStdString(text));
+    else
+        std::fprintf(stderr, "kq: %s\n", text.c_str());
+    return EXIT_FAILURE;
+}
+
 int RunProgram(QApplication& host, int argc, char* argv[], const std::function<void()>& started) {
     TQuitWatch quitWatch;
     host.installEventFilter(&quitWatch);
@@ -165,6 +181,10 @@ int RunProgram(QApplication& host, int argc, char* argv[], const std::function<v
     } guiBuilderReset;
     TViewChoice views(hasDisplay);
     TEnvironmentChoice environment;
+    // Control+Break stops a running script while the main thread is busy with it.
+    std::unique_ptr<kq::TBreakKeyThread> breakKey;
+    if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+        breakKey = std::make_unique<kq::TBreakKeyThread>(kq::RaiseRunningScriptBreak);
     kq::TKQApplication application;
     const kq::TStartupArguments arguments{Argument(argc, argv, 1), Argument(argc, argv, 2), kq::ProgramFolder()};
     // Clients may call from before start-up on: their calls wait until the program has started. The

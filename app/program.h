@@ -14,6 +14,10 @@ void UseOffscreenWithoutDisplay();
 // session the program makes that folder itself (see program.cpp). Call before Host exists.
 void ProvideRuntimeFolder();
 
+// Tells the user, before any window exists, that the processor lacks what the program needs; the
+// exit status.
+int RefuseProcessor();
+
 // Runs kq with its command line in Host until it ends; the exit status. Started, when given, runs
 // once the program has started (its first script has run), before the frame loop.
 int RunProgram(QApplication& host, int argc, char* argv[], const std::function<void()>& started = {});

@@ -109,11 +109,11 @@ long double AtomByID(int, TScriptNode* node, std::string& text) {
 // The first question decides whether this load converts old library names; declining it asks
 // whether the model keeps its atom versions for good. Without a screen nothing is converted.
 void AskModelUpgrade() {
-    if (Environment().AskWarning(kConvertModelQuestion, TQuestionButtons::YesNo) == TAnswer::Yes) {
+    if (Environment().AskInformation(kConvertModelQuestion, TQuestionButtons::YesNo) == TAnswer::Yes) {
         gModelUpgradeChoice = 2;
         return;
     }
-    if (Environment().AskWarning(kKeepVersionQuestion, TQuestionButtons::YesNo) == TAnswer::Yes)
+    if (Environment().AskInformation(kKeepVersionQuestion, TQuestionButtons::YesNo) == TAnswer::Yes)
         gNoModelUpgrade = true;
     gModelUpgradeChoice = 1;
 }

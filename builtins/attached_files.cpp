@@ -13,6 +13,9 @@
 
 namespace kq {
 
+// The built-ins of this file return 0 whether they succeed or not (FileMoveToA and the two reads
+// excepted); a failure is reported through the interpreter.
+
 namespace {
 
 // The result text of FileTextReadA at the end of the file.
@@ -58,7 +61,7 @@ long double SetAttachedFilename(int paramCount, TScriptNode* node, std::string& 
     else
         atoms.SetAttachedFileName(*atom, source, true);
     result.clear();
-    return 1;
+    return 0;
 }
 
 // The file name of Atom: the stored name, or, when the script stored an expression, its text
@@ -81,6 +84,7 @@ long double FileOpenA(int, TScriptNode* node, std::string& result) {
     TAtom* atom = nullptr;
     if (!AtomParameter(node, 1, atom)) return 0;
     result.clear();
+    // 1 once a handle left open is closed; 0 after a failure, reported there.
     if (!GuardedIo(node, 0, [atom] {
             if (atom->AttachedFileOpen) CloseHandle(*atom);
             return 1;
@@ -95,7 +99,7 @@ long double FileOpenA(int, TScriptNode* node, std::string& result) {
         file.CreateIfMissing();
         file.Reset();
         atom->AttachedFileOpen = true;
-        return 1;
+        return 0;
     } catch (const std::exception& e) {
         const EInOutError error(std::string(e.what()) + " (filename: '" + name + "')");
         gInterpreter->ReportEvaluationException(node, std::make_exception_ptr(error));
@@ -108,7 +112,7 @@ long double FileCloseA(int, TScriptNode* node, std::string&) {
     if (!AtomParameter(node, 1, atom)) return 0;
     return GuardedIo(node, 0, [atom] {
         if (atom->AttachedFileOpen) CloseHandle(*atom);
-        return 1;
+        return 0;
     });
 }
 
@@ -118,7 +122,7 @@ long double OnOpenHandle(TScriptNode* node, const char* message, void (TTextFile
     if (atom == nullptr) return 0;
     return GuardedIo(node, 0, [atom, step] {
         (Handle(*atom).*step)();
-        return 1;
+        return 0;
     });
 }
 
@@ -157,7 +161,7 @@ long double FileTextWriteA(int, TScriptNode* node, std::string& result) {
         PrepareWrite(file);
         file.WriteLine(text);
         file.Flush();
-        return 1;
+        return 0;
     });
 }
 
@@ -186,7 +190,7 @@ long double FileNumWriteA(int, TScriptNode* node, std::string& result) {
         TTextFile& file = Handle(*atom);
         PrepareWrite(file);
         file.WriteLine(FormatShortest(value));
-        return 1;
+        return 0;
     });
 }
 
@@ -194,7 +198,9 @@ long double FileNumReadA(int, TScriptNode* node, std::string& result) {
     result.clear();
     TAtom* atom = OpenFileAtom(node, 1, "FileNumReadA not possible, file not open");
     if (atom == nullptr) return 0;
-    // As FileNumRead: the line is read as a number, never run as script.
+    // As FileNumRead: the line is read as a number, never run as script. Running it would let the
+    // contents of a file from outside act on the model (destroy atoms, write files); a number line
+    // reads the same either way.
     return GuardedIo(node, 0, [atom] {
         TTextFile& file = Handle(*atom);
         long double value = 0;

@@ -10,6 +10,7 @@
 #include "kernel/script/builtin_support.h"
 #include "kernel/sim/assignment.h"
 #include "kernel/sim/calendar.h"
+#include "kernel/sim/regional_settings.h"
 #include "kernel/sim/simulator.h"
 
 namespace kq {
@@ -53,12 +54,12 @@ long double DateTime(int paramCount, TScriptNode* node, std::string& result) {
     const std::string format = paramCount == 2 ? Text(node, 2, scratch) : kDefaultDateTimeFormat;
     TDateTimeParts parts;
     if (!SplitDateTime(seconds, parts)) return ReportOutOfRange(node, seconds);
-    result = FormatDateTime(format, parts, TDateFormatSettings{});
+    result = FormatDateTime(format, parts, HostDateFormatSettings());
     return seconds;
 }
 
 long double TimeStr(int paramCount, TScriptNode* node, std::string&) {
-    TDateFormatSettings settings;
+    TDateFormatSettings settings = HostDateFormatSettings();
     if (paramCount == 2) OverrideSeparator(node, 2, settings.TimeSeparator);
     std::string text;
     Text(node, 1, text);
@@ -70,7 +71,7 @@ long double TimeStr(int paramCount, TScriptNode* node, std::string&) {
 }
 
 long double DateStr(int paramCount, TScriptNode* node, std::string&) {
-    TDateFormatSettings settings;
+    TDateFormatSettings settings = HostDateFormatSettings();
     std::string text;
     if (paramCount >= 2) OverrideSeparator(node, 2, settings.DateSeparator);
     if (paramCount == 3) settings.ShortDateFormat = Text(node, 3, text);
@@ -84,13 +85,14 @@ long double DateStr(int paramCount, TScriptNode* node, std::string&) {
 }
 
 long double DateTimeStr(int, TScriptNode* node, std::string&) {
-    const TDateFormatSettings settings;
+    const TDateFormatSettings settings = HostDateFormatSettings();
     std::string text;
     Text(node, 1, text);
     const int year = LocalCurrentYear();
     long double seconds = 0;
     if (TryTextToDateTime(text, settings, year, seconds) ||
-        TryTextToDateTime(LocalDateTimeText(text), settings, year, seconds))
+        TryTextToDateTime(LocalDateTimeText(text, settings.DateSeparator, settings.TimeSeparator), settings, year,
+                          seconds))
         return seconds;
     return ReportConversionError(node, "'" + text + "' is not a valid date and time");
 }

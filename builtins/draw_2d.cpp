@@ -67,8 +67,7 @@ long double DiText(int, TScriptNode* node, std::string& text) {
     if (engine == nullptr || fonts == nullptr) return 0;
     const float x = F(node, 1, text), y = F(node, 2, text);
     const std::string shown = Text(node, 3, text);
-    const Vector3f colour = Colour(node, 4, text);
-    Vector3f background = Colour(node, 5, text);
+    const std::int32_t colourValue = Int(node, 4, text), backgroundValue = Int(node, 5, text);
     const double height = D(node, 6, text);
     std::string face = Params(node) >= 7 ? Text(node, 7, text) : std::string();
     std::optional<IDrawText::TSize> maximum;
@@ -77,8 +76,9 @@ long double DiText(int, TScriptNode* node, std::string& text) {
     const int pixels = TextPixels(*engine, height);
     if (shown.empty() || pixels == 0) return 0;
     if (face.empty()) face = "MS Sans Serif";
-    if (Int(node, 4, text) == 0 && Int(node, 5, text) == 0) background = {1, 1, 1};
-    text.clear();
+    const Vector3f colour = ColorToVector3f(colourValue);
+    const Vector3f background =
+        colourValue == 0 && backgroundValue == 0 ? Vector3f{1, 1, 1} : ColorToVector3f(backgroundValue);
     const int font = WindowFont(*fonts, engine->WindowKey(), face, height, false, -pixels, false);
     fonts->SetPosition(x, y);
     fonts->DrawText(font, shown, colour, 1, 1, 0, 0, maximum, background, 1, false);
@@ -94,9 +94,12 @@ long double DiShape(int, TScriptNode* node, std::string& text) {
     const float angle = F(node, 8, text);
     text.clear();
     IScreen2D& screen = *engine->Screen2D();
-    if (radius == 0)
+    if (radius == 0) {
+        // The screen turns the matrix for this rectangle and leaves restoring it to its caller.
+        screen.PushMatrix();
         screen.DrawRotatedRectangle(box, outline, fill, angle);
-    else
+        screen.PopMatrix();
+    } else
         screen.DrawRoundedRectangle(box, outline, radius, fill, angle);
     return 0;
 }

@@ -93,8 +93,11 @@ std::uint8_t Mode(TScriptNode* node, int index, std::string& text) {
     return Params(node) >= index ? static_cast<std::uint8_t>(Int(node, index, text) & 7) : 1;
 }
 
+// 0 X, 1 Y, any other value Z.
 std::uint8_t Axis(TScriptNode* node, int index, std::string& text) {
-    return Params(node) >= index ? static_cast<std::uint8_t>(std::clamp(Int(node, index, text), 0, 2)) : 0;
+    if (Params(node) < index) return 0;
+    const int axis = Int(node, index, text);
+    return axis == 0 || axis == 1 ? static_cast<std::uint8_t>(axis) : 2;
 }
 
 long double DrawCone(int, TScriptNode* node, std::string& text) {

@@ -1,7 +1,5 @@
 #include "builtins/files.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -108,6 +106,8 @@ long double FileNumWrite(int, TScriptNode* node, std::string& result) {
     return OnOpenFile(node, [value] { gFile->WriteNumber(value); });
 }
 
+// The line is read as a number and never run as script: a file from outside must not act on the
+// model (destroy atoms, write files) through a read. Number lines read the same either way.
 long double FileNumRead(int, TScriptNode* node, std::string& result) {
     result.clear();
     return GuardedIo(node, 0, [&] { return gFile->ReadNumber(OwnName(node)); });
@@ -119,6 +119,8 @@ long double FileRename(int, TScriptNode* node, std::string& result) {
     return OnOpenFile(node, [&name] { gFile->RenameFile(name); });
 }
 
+// A writer that cannot be opened is reported: a silent failure would let the script go on writing
+// a model that is never saved.
 long double StartFileSave(int, TScriptNode* node, std::string& result) {
     const std::string name = Text(node, 1, result);
     result.clear();
@@ -173,9 +175,12 @@ long double FRename(int, TScriptNode* node, std::string& result) {
         gInterpreter->ReportError("FRename not possible, file does not exist or is in use");
         return 0;
     }
+    // A rename that fails is reported like any failed file step, so the file is not taken for moved.
+    // The result is 0 either way.
     TTextFile file;
     file.Assign(oldName);
-    return Done(node, [&] { file.RenameTo(ResolvePath(newName)); });
+    Done(node, [&] { file.RenameTo(ResolvePath(newName)); });
+    return 0;
 }
 
 long double CompareFiles(int, TScriptNode* node, std::string& result) {
@@ -326,7 +331,7 @@ public:
         if (!error && !fVisited.insert(real).second) return true;
         for (const fs::directory_entry& entry : SortedEntries(folder)) {
             const std::string name = entry.path().filename().string();
-            if (fnmatch(fMask.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
+            if (!MatchesFileMask(fMask, name)) continue;
             Found += folder + name;
             if (++fCount == fMaximum) return false;
             Found += "|";

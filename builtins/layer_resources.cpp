@@ -251,12 +251,13 @@ long double VrIcon(int, TScriptNode* node, std::string& result) {
     return atom->Rare().Models3D.front();
 }
 
-// The two switches of the model tree window: with a parameter the switch is set; its value.
-template <bool& (EnvironmentServices::*Switch)()>
+// The two switches of the model tree window: with a parameter the switch takes the integer given;
+// returns the integer it holds.
+template <int& (EnvironmentServices::*Switch)()>
 long double ModelTreeSwitch(int paramCount, TScriptNode* node, std::string& result) {
-    if (paramCount >= 1) (Environment().*Switch)() = Int(node, 1, result) != 0;
+    if (paramCount >= 1) (Environment().*Switch)() = Int(node, 1, result);
     result.clear();
-    return (Environment().*Switch)() ? 1 : 0;
+    return (Environment().*Switch)();
 }
 
 const TFunctionTableRow kLayerResourceRoutines[] = {

@@ -29,8 +29,8 @@ void SetFirstModel(const TAssignment& assignment) {
         models.front() = model;
 }
 
-template <bool& (EnvironmentServices::*Switch)()> void SetModelTreeSwitch(const TAssignment& assignment) {
-    (Environment().*Switch)() = RoundToInt(assignment.Value) != 0;
+template <int& (EnvironmentServices::*Switch)()> void SetModelTreeSwitch(const TAssignment& assignment) {
+    (Environment().*Switch)() = RoundToInt(assignment.Value);
 }
 
 const TTargetRow kResourceTargets[] = {

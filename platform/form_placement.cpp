@@ -9,16 +9,17 @@
 
 namespace kq {
 
+void CentreOnScreen(QWidget& form) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    QRect frame = form.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    form.move(frame.topLeft());
+}
+
 void RestoreFormPlacement(QWidget& form, const std::string& formName) {
     const std::optional<TWindowPlacement> placement = ReadFormPlacement(Settings(), formName);
-    if (!placement) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = form.frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            form.move(frame.topLeft());
-        }
-        return;
-    }
+    if (!placement) return CentreOnScreen(form);
     if (placement->State == kWindowMaximized) {
         form.setWindowState(Qt::WindowMaximized);
         return;

@@ -8,6 +8,9 @@ class QWidget;
 
 namespace kq {
 
+// Moves Form to the middle of the primary screen.
+void CentreOnScreen(QWidget& form);
+
 void RestoreFormPlacement(QWidget& form, const std::string& formName);
 void SaveFormPlacement(const QWidget& form, const std::string& formName);
 

@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +12,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWidget>
 #include <QVariant>
 
 #include "kernel/base/lang_texts.h"
@@ -95,9 +99,42 @@ void TranslateComponent(QObject& component) {
     if (auto* widget = qobject_cast<QWidget*>(&component)) TranslateWidget(*widget);
 }
 
+namespace {
+
+// Set on a form once translated: the first show translates only forms that were not.
+constexpr const char* kTranslatedProperty = "kqTranslated";
+
+} // namespace
+
 void TranslateForm(QObject* form) {
     if (form == nullptr || !LanguageModuleLoaded()) return;
     TranslateTree(*form);
+    form->setProperty(kTranslatedProperty, true);
+}
+
+namespace {
+
+// Translates each window that its maker did not translate, the first time it shows; what a window
+// sets afterwards (or between its own translation and its first show) stays.
+class TTranslateOnOpen : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow() && !watched->property(kTranslatedProperty).toBool())
+            TranslateForm(watched);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void TranslateWindowsWhenTheyOpen() {
+    // Goes with the application object, so that a later application gets its own.
+    static QPointer<TTranslateOnOpen> filter;
+    if (filter != nullptr || QCoreApplication::instance() == nullptr) return;
+    filter = new TTranslateOnOpen;
+    filter->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
 }
 
 } // namespace kq

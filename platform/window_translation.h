@@ -26,4 +26,8 @@ void TranslateComponent(QObject& component);
 // and action it holds. Windows call it when they are made.
 void TranslateForm(QObject* form);
 
+// From now on every window of the application is translated when it first shows, whoever made it.
+// Once per application; nothing before the application object exists.
+void TranslateWindowsWhenTheyOpen();
+
 } // namespace kq

@@ -26,6 +26,7 @@ packages=(
   libx11-dev
   libssl-dev
   openbox x11-utils libglib2.0-bin
+  locales
 )
 
 # The OPC UA link tests run node-opcua's server from tests/links/opcua/server (ignored by git).
@@ -39,14 +40,26 @@ install_opcua_test_server() {
   (cd "$folder" && npm install --no-audit --no-fund --loglevel=error)
 }
 
+# The date tests run under a German and an American locale; the locales package brings their sources.
+ensure_test_locales() {
+  local name generate=0
+  for name in de_DE en_US; do
+    locale -a | grep -qx "$name.utf8" && continue
+    "${sudo_cmd[@]}" sed -i "s/^# *\($name.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+    generate=1
+  done
+  [ "$generate" -eq 0 ] || "${sudo_cmd[@]}" locale-gen > /dev/null
+}
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-[ ${#missing[@]} -eq 0 ] && { install_opcua_test_server; exit 0; }
+[ ${#missing[@]} -eq 0 ] && { install_opcua_test_server; ensure_test_locales; exit 0; }
 echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update -q
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 install_opcua_test_server
+ensure_test_locales

@@ -58,6 +58,7 @@ TWindowPlacement PlacementOf(const QWidget& widget) {
 
 TQtEnvironmentServices::TQtEnvironmentServices()
     : Main_(std::make_unique<TformMain>([this](const std::string& script) { return RunCloseScript(script); })) {
+    TranslateWindowsWhenTheyOpen();
     // The lines also reach the output the program had before (standard output), as without a display.
     PreviousSink_ = SetTraceSink([this](const std::string& text, bool isError) {
         Trace_.AddTraceLine(text, isError);
@@ -104,10 +105,14 @@ void TQtEnvironmentServices::ShowInformation(const std::string& text) {
     QMessageBox::information(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text));
 }
 
-TAnswer TQtEnvironmentServices::AskWarning(const std::string& text, TQuestionButtons buttons) {
+namespace {
+
+TAnswer AskInBox(QMessageBox::Icon icon, const std::string& title, const std::string& text,
+                 TQuestionButtons buttons) {
     QMessageBox::StandardButtons shown = QMessageBox::Yes | QMessageBox::No;
     if (buttons == TQuestionButtons::YesNoCancel) shown |= QMessageBox::Cancel;
-    switch (QMessageBox::warning(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text), shown)) {
+    QMessageBox box(icon, Q(title), Q(text), shown, QApplication::activeWindow());
+    switch (box.exec()) {
     case QMessageBox::Yes:
         return TAnswer::Yes;
     case QMessageBox::No:
@@ -115,6 +120,16 @@ TAnswer TQtEnvironmentServices::AskWarning(const std::string& text, TQuestionBut
     default:
         return TAnswer::Cancel;
     }
+}
+
+} // namespace
+
+TAnswer TQtEnvironmentServices::AskWarning(const std::string& text, TQuestionButtons buttons) {
+    return AskInBox(QMessageBox::Warning, ApplicationTitle(), text, buttons);
+}
+
+TAnswer TQtEnvironmentServices::AskInformation(const std::string& text, TQuestionButtons buttons) {
+    return AskInBox(QMessageBox::Information, ApplicationTitle(), text, buttons);
 }
 
 bool TQtEnvironmentServices::ConfirmOkCancel(const std::string& text) {
@@ -491,6 +506,14 @@ void TQtEnvironmentServices::ShowMemoryMonitor() {
 
 void TQtEnvironmentServices::ShowDistributionFit(const TDistributionFit& fit) {
     new TformFit(fit);
+}
+
+void TQtEnvironmentServices::ShowSyntaxWindow() {
+    kq::ShowSyntaxWindow({});
+}
+
+void TQtEnvironmentServices::ShowSyntaxTrees(const std::vector<TSyntaxTreeItem>& trees) {
+    kq::ShowSyntaxWindow(trees);
 }
 
 void TQtEnvironmentServices::SetProgressWindow(bool on) {

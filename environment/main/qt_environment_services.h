@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "environment/main/help_window.h"
 #include "environment/main/main_window.h"
@@ -33,6 +34,7 @@
 #include "environment/run/trace_window.h"
 #include "environment/script/debugger_window.h"
 #include "environment/script/interact_window.h"
+#include "environment/script/syntax_window.h"
 #include "environment/script/text_editor_window.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/headless_environment_services.h"
@@ -79,6 +81,7 @@ public:
     // The splash stays at least the splash time after the services were made.
     void CloseSplash() override;
     TAnswer AskWarning(const std::string& text, TQuestionButtons buttons) override;
+    TAnswer AskInformation(const std::string& text, TQuestionButtons buttons) override;
     bool ConfirmOkCancel(const std::string& text) override;
     bool ApplicationTerminating() const override;
     void ProcessMessages() override;
@@ -134,6 +137,9 @@ public:
     void ShowMemoryMonitor() override;
     // A new fitting window, freed when closed.
     void ShowDistributionFit(const TDistributionFit& fit) override;
+    // A new syntax window, modal, freed when closed; empty, or with these trees.
+    void ShowSyntaxWindow() override;
+    void ShowSyntaxTrees(const std::vector<TSyntaxTreeItem>& trees) override;
     // The status window: made on demand, freed when switched off.
     void SetProgressWindow(bool on) override;
     bool ProgressWindowExists() const override { return Status_ != nullptr; }

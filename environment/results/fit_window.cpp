@@ -15,6 +15,8 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/sim/distributions.h"
+#include "platform/form_placement.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -28,6 +30,8 @@ const QColor kPanelColour(243, 244, 221);
 
 TformFit::TformFit(const TDistributionFit& fit) : Fit_(fit) {
     setWindowTitle(Lang(2102));
+    SetHelpContext(*this, 2102);
+    // A tool window, centred on the screen.
     setWindowFlags(Qt::Tool);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
@@ -64,7 +68,9 @@ TformFit::TformFit(const TDistributionFit& fit) : Fit_(fit) {
     layout->addWidget(StringGrid1_);
     connect(decim_, &QComboBox::currentIndexChanged, this, [this](int index) { SetDecimals(index); });
     connect(StringGrid1_, &QTableWidget::cellClicked, this, [this](int row, int) { SelectRow(row); });
+    TranslateForm(this);
     ShowResults();
+    CentreOnScreen(*this);
 }
 
 void TformFit::SetDecimals(int decimals) {

@@ -23,6 +23,7 @@
 #include "kernel/sim/atom_handles.h"
 #include "kernel/sim/simulator.h"
 #include "platform/form_placement.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -89,6 +90,7 @@ void FillShape(QFrame* shape, std::int32_t brush, std::int32_t pen) {
 TDebuggerForm::TDebuggerForm() : QWidget(nullptr, Qt::Window) {
     setObjectName(kDebuggerFormName);
     setWindowTitle(Lang(9089));
+    SetHelpContext(*this, 9002);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     auto* bar = new QWidget(this);

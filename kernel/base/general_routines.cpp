@@ -49,11 +49,10 @@ std::string DigitsOnly(std::string_view text, char sep) {
         text, [](char ch) { return !IsDigit(ch); }, sep);
 }
 
-std::string LocalDateTimeText(std::string_view text) {
+std::string LocalDateTimeText(std::string_view text, char dateSeparator, char timeSeparator) {
     std::size_t blank = text.find(' ');
     if (blank == std::string_view::npos) return std::string(text);
-    return DigitsOnly(text.substr(0, blank), kDateSeparator) + " " +
-           DigitsOnly(text.substr(blank + 1), kTimeSeparator);
+    return DigitsOnly(text.substr(0, blank), dateSeparator) + " " + DigitsOnly(text.substr(blank + 1), timeSeparator);
 }
 
 std::string TrimChars(std::string_view text, std::string_view chars) {

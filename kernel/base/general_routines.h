@@ -21,13 +21,14 @@ std::string LowerCaseAfterMarker(std::string_view text);
 // Every character that is not a digit 0-9 becomes Sep.
 std::string DigitsOnly(std::string_view text, char sep);
 
-// The date separator and time separator that LocalDateTimeText writes.
+// The date separator and time separator without regional settings.
 inline constexpr char kDateSeparator = '-';
 inline constexpr char kTimeSeparator = ':';
 
-// Splits at the first blank: the date part through DigitsOnly with the date separator, the time
-// part with the time separator, joined by one blank; a text without a blank is returned unchanged.
-std::string LocalDateTimeText(std::string_view text);
+// Splits at the first blank: the date part through DigitsOnly with DateSeparator, the time part
+// with TimeSeparator, joined by one blank; a text without a blank is returned unchanged.
+std::string LocalDateTimeText(std::string_view text, char dateSeparator = kDateSeparator,
+                              char timeSeparator = kTimeSeparator);
 
 // Text without the leading and trailing characters that occur in Chars.
 std::string TrimChars(std::string_view text, std::string_view chars);

@@ -12,7 +12,7 @@ static_assert(std::atomic<std::int32_t>::is_always_lock_free);
 static_assert(std::atomic<std::atomic<std::int32_t>*>::is_always_lock_free);
 
 extern "C" void OnInterrupt(int) {
-    if (std::atomic<std::int32_t>* counter = gInterruptCounter.load()) counter->fetch_add(1);
+    RaiseRunningScriptBreak();
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // which the evaluator tests before every node.
 //
 // - The break key of the windows (Control+Pause): watched while debugging is on or the debugger was
-//   opened (gBreakWatch). The window layer reports each press with BreakKeyPressed.
+//   opened (gBreakWatch). The window layer reports each press with BreakKeyPressed. With a display,
+//   a thread of its own watches the key for the whole session (RaiseRunningScriptBreak), so that a
+//   script that keeps the main thread busy is stopped from the keyboard as well.
 // - Ctrl+C in a terminal: while a script runs (the outermost TInterruptWatch), SIGINT raises the
 //   counter instead of ending the program; outside a run it keeps its usual effect, so an idle
 //   program still ends on Ctrl+C.
@@ -38,6 +40,12 @@ void BreakKeyPressed();
 // increment of a lock-free counter, which is safe in a signal handler.
 // The counter that SIGINT raises; nil outside a run.
 extern std::atomic<std::atomic<std::int32_t>*> gInterruptCounter;
+
+// Raises the counter of the running script; nothing while no script runs. Safe on any thread and in
+// a signal handler.
+inline void RaiseRunningScriptBreak() {
+    if (std::atomic<std::int32_t>* counter = gInterruptCounter.load()) counter->fetch_add(1);
+}
 
 class TInterruptWatch {
 public:

@@ -6,7 +6,8 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/interpreter.h"
-#include "kernel/services/trace.h"
+#include "kernel/services/environment_services.h"
+#include "kernel/services/service_registry.h"
 
 namespace kq {
 
@@ -278,7 +279,7 @@ void LoadSyntaxHelp(TInterpreter& interpreter) {
     for (int id = 1; id <= kBuiltinCount; ++id) {
         if (!interpreter.SetSyntaxHelp(id, GetLangText(kHelpTextBase + id),
                                        GetLangText(kSyntaxTextBase + id)))
-            AddTraceLine("Could not set syntax help of function " + std::to_string(id), true);
+            Environment().ShowError("Could not set syntax help of function " + std::to_string(id));
     }
 }
 

@@ -502,6 +502,8 @@ public:
     virtual bool InformOrAbort(const std::string& text) = 0;
     // A warning box with the question Text; the button pressed.
     virtual TAnswer AskWarning(const std::string& text, TQuestionButtons buttons) = 0;
+    // The same question in an information box.
+    virtual TAnswer AskInformation(const std::string& text, TQuestionButtons buttons) = 0;
     // True once the application has been asked to terminate.
     virtual bool ApplicationTerminating() const = 0;
     // Lets the pending window messages run once.
@@ -509,10 +511,11 @@ public:
 
     // gDoubleClicked.
     virtual bool& DoubleClicked() = 0;
-    // gSaveAtomBeforeRefresh: the model tree window applies pending atom edits before it refreshes.
-    // gDontSaveAtomOnChange: the atom editor drops the edits of a node left without Apply.
-    virtual bool& SaveAtomBeforeRefresh() = 0;
-    virtual bool& DontSaveAtomOnChange() = 0;
+    // gSaveAtomBeforeRefresh: when not 0, the model tree window applies pending atom edits before it
+    // refreshes. gDontSaveAtomOnChange: when not 0, the atom editor drops the edits of a node left
+    // without Apply. Both keep the integer a script gave them, which their built-ins return.
+    virtual int& SaveAtomBeforeRefresh() = 0;
+    virtual int& DontSaveAtomOnChange() = 0;
 
     // Options dialog: the work-folder field and the message of a damaged appearance scheme.
     virtual void SetWorkFolder(const std::string& folder) = 0;

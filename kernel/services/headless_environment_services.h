@@ -227,12 +227,13 @@ public:
     bool InformOrAbort(const std::string& text) override;
     // No question can be shown: the asker decides what a question without an answer means.
     TAnswer AskWarning(const std::string&, TQuestionButtons) override { return TAnswer::NotShown; }
+    TAnswer AskInformation(const std::string&, TQuestionButtons) override { return TAnswer::NotShown; }
     bool ApplicationTerminating() const override { return false; }
     void ProcessMessages() override {}
 
     bool& DoubleClicked() override { return DoubleClicked_; }
-    bool& SaveAtomBeforeRefresh() override { return SaveAtomBeforeRefresh_; }
-    bool& DontSaveAtomOnChange() override { return DontSaveAtomOnChange_; }
+    int& SaveAtomBeforeRefresh() override { return SaveAtomBeforeRefresh_; }
+    int& DontSaveAtomOnChange() override { return DontSaveAtomOnChange_; }
 
     void SetWorkFolder(const std::string& folder) override { WorkFolder_ = folder; }
     std::string WorkFolder() const override { return WorkFolder_; }
@@ -334,8 +335,8 @@ private:
     HeadlessClock Clock_{Reporter_};
     HeadlessLayerDialog Layers_{Reporter_};
     bool DoubleClicked_ = false;
-    bool SaveAtomBeforeRefresh_ = false;
-    bool DontSaveAtomOnChange_ = false;
+    int SaveAtomBeforeRefresh_ = 0;
+    int DontSaveAtomOnChange_ = 0;
     std::string WorkFolder_;
     std::string ApplicationTitle_ = "Korvantile Velastro 6";
 };

@@ -80,6 +80,14 @@ bool FilesEqual(const std::string& fileA, const std::string& fileB) {
     return a && b && SameBytes(a, b);
 }
 
+bool MatchesFileMask(const std::string& mask, const std::string& name) {
+    if (fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+    if (name.find('.') != std::string::npos || mask.size() < 2 || mask.compare(mask.size() - 2, 2, ".*") != 0)
+        return false;
+    const std::string stem = mask.substr(0, mask.size() - 2);
+    return fnmatch(stem.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+}
+
 void ListFilesNewestFirst(const std::string& mask, std::vector<std::string>& list) {
     list.clear();
     std::string path = ResolvePath(mask);
@@ -91,7 +99,7 @@ void ListFilesNewestFirst(const std::string& mask, std::vector<std::string>& lis
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error)) {
         std::string name = it->path().filename().string();
-        if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
+        if (!MatchesFileMask(pattern, name)) continue;
         auto time = it->last_write_time(error);
         if (error) return;
         files.push_back({name, time});

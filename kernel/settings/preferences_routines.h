@@ -33,8 +33,13 @@ std::string FileBaseName(const std::string& path);
 // True when both files exist, have the same size and the same bytes; false on any file error.
 bool FilesEqual(const std::string& fileA, const std::string& fileB);
 
+// True when Name matches Mask: "*" and "?" wildcards, case ignored. As in the file searches that
+// models were written for, a mask ending in ".*" also matches names without a dot ("*.*" every name,
+// "data.*" also "data").
+bool MatchesFileMask(const std::string& mask, const std::string& name);
+
 // The names (without folder) of the entries of Mask's folder whose names match Mask's last part
-// ("*" and "?" wildcards, case ignored), newest modification first, equal times in name order.
+// (MatchesFileMask), newest modification first, equal times in name order.
 // Empty on any file error. "\" separates folders as "/" does.
 void ListFilesNewestFirst(const std::string& mask, std::vector<std::string>& list);
 

@@ -14,15 +14,6 @@ using std::chrono::sys_days;
 constexpr sys_days kOrigin = std::chrono::year{1899} / 12 / 30;
 constexpr std::int32_t kMillisecondsPerDay = 86400000;
 
-constexpr std::array<const char*, 7> kLongDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                                      "Thursday", "Friday", "Saturday"};
-constexpr std::array<const char*, 7> kShortDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::array<const char*, 12> kLongMonthNames = {"January",   "February", "March",    "April",
-                                                         "May",       "June",     "July",     "August",
-                                                         "September", "October",  "November", "December"};
-constexpr std::array<const char*, 12> kShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 sys_days DayToSysDays(std::int32_t day) {
     return kOrigin + std::chrono::days{day};
 }
@@ -123,7 +114,7 @@ private:
         if (count <= 2)
             Out += Padded(date_.Month, static_cast<int>(count));
         else
-            Out += count == 3 ? kShortMonthNames[index] : kLongMonthNames[index];
+            Out += count == 3 ? settings_.ShortMonthNames[index] : settings_.LongMonthNames[index];
     }
 
     void WriteDay(std::size_t count, int level) {
@@ -131,9 +122,9 @@ private:
         if (count <= 2)
             Out += Padded(date_.Day, static_cast<int>(count));
         else if (count == 3)
-            Out += kShortDayNames[index];
+            Out += settings_.ShortDayNames[index];
         else if (count == 4)
-            Out += kLongDayNames[index];
+            Out += settings_.LongDayNames[index];
         else if (level < 2)
             Write(count == 5 ? settings_.ShortDateFormat : settings_.LongDateFormat, level + 1);
     }

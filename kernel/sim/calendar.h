@@ -4,10 +4,11 @@
 // negative value is a day before that with the time of day as the magnitude of its fraction
 // (-1.25 is 29 December 1899 06:00). Scripts see date-times in seconds, the day count times 86400.
 //
-// The regional settings of the conversions are fixed here instead of being taken from the host:
-// English names of days and months, "-" between the parts of a date and ":" between those of a
-// time, dates written year first.
+// The conversions take the regional settings they are given (kernel/sim/regional_settings.h reads
+// those of the host). The defaults, which the C locale keeps: English names of days and months, "-"
+// between the parts of a date and ":" between those of a time, dates written year first.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,14 @@ struct TDateFormatSettings {
     char TimeSeparator = kTimeSeparator;
     std::string ShortDateFormat = "yyyy/mm/dd";
     std::string LongDateFormat = "dddd, mmmm dd yyyy";
+    // From Sunday, from January.
+    std::array<std::string, 7> ShortDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    std::array<std::string, 7> LongDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                               "Thursday", "Friday", "Saturday"};
+    std::array<std::string, 12> ShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::array<std::string, 12> LongMonthNames = {"January", "February", "March",     "April",   "May",      "June",
+                                                  "July",    "August",   "September", "October", "November", "December"};
     // A year of one or two digits lands within the CenturyWindow years before the current year and
     // the 100 - CenturyWindow years from it on.
     int CenturyWindow = 50;

@@ -4,6 +4,7 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/interpreter.h"
+#include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/settings/preferences_store.h"
@@ -39,8 +40,14 @@ void CreateInterpreter(TFunctionTableFill fillFunctionTable) {
 
 } // namespace
 
+bool LoadStartupLanguage(int number) {
+    if (LoadLanguageModule(number)) return true;
+    Environment().ShowError(LanguageModuleMissingText(number));
+    return false;
+}
+
 void InitializeCore(TFunctionTableFill fillFunctionTable, const std::string& workFolder) {
-    LoadLanguageModule(kDefaultLanguage);
+    LoadStartupLanguage(kDefaultLanguage);
     LoadPreferencesWithWorkFolder(workFolder);
     CreateInterpreter(fillFunctionTable);
     gRandomGenerators = std::make_unique<TRandomGeneratorList>(kRandomStreamCount);

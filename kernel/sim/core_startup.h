@@ -21,6 +21,10 @@ using TFunctionTableFill = void (*)(TInterpreter& interpreter);
 // interpreter gets the syntax help of every built-in. Call FinalizeCore before calling it again.
 void InitializeCore(TFunctionTableFill fillFunctionTable, const std::string& workFolder = {});
 
+// Loads the language texts of language Number; when its catalogue is missing, an error box names the
+// file and the program goes on without texts. False then.
+bool LoadStartupLanguage(int number);
+
 // Frees the simulator, the random streams, the preference items and the interpreter; the globals
 // become empty. Nothing happens when the core is not initialised.
 void FinalizeCore();

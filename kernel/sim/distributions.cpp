@@ -338,6 +338,9 @@ double SampleNegExp(int stream, double mean) {
     return static_cast<double>(-std::log(RandomUniform(stream)) * mean);
 }
 
+// The sum of k exponential draws scaled by mean / k, so that the samples have the mean asked for.
+// The older sampler multiplied every draw by 1 + 0.0391 / (Shape * Mean^2) and divided by the
+// unrounded shape: both moved the mean away from Mean (by 3.9 % at mean 1), a fault kept out here.
 double SampleErlang(int stream, double mean, double shape) {
     if (mean == 0) return 0;
     const long long k = shape == 0 ? 1 : std::llrint(shape);
@@ -405,6 +408,9 @@ double SamplePearsonT6(int stream, double mean, double shape1, double shape2) {
     return static_cast<double>(beta * g1 / g2);
 }
 
+// Inverse of the log-logistic distribution with the natural logarithm. The older sampler took the
+// decimal logarithm inside the natural exponential, which draws from a log-logistic of shape
+// Shape * ln(10) instead of Shape; that fault is kept out here.
 double SampleLogLogistic(int stream, double scale, double shape) {
     const long double u = RandomUniform(stream);
     return static_cast<double>(scale * std::exp(std::log(1 / u - 1) / shape));

@@ -198,13 +198,22 @@ void TSimulator::Run(TRunDeadline deadline, double target) {
 }
 
 void TSimulator::ExecuteEvents(TRunDeadline deadline) {
-    // The clock is read after the first event and then after every kEventsPerClockRead events: a
-    // read costs about as much as a short event, and a run overshoots its deadline by microseconds
-    // at most.
-    constexpr unsigned kEventsPerClockRead = 16;
-    for (unsigned events = 0; ExecuteOneEvent(); ++events) {
+    // A clock read costs about as much as a short event. The clock is read after the first event;
+    // while the events between two reads took less than kSlowEvent each, it is read again after
+    // kFastStride events (a run then overshoots its deadline by microseconds), otherwise after every
+    // event, so that a frame never waits for more than one slow event beyond its deadline.
+    constexpr unsigned kFastStride = 16;
+    constexpr std::chrono::microseconds kSlowEvent{20};
+    unsigned stride = 1, sinceRead = 0;
+    auto lastRead = std::chrono::steady_clock::now();
+    while (ExecuteOneEvent()) {
         if (CheckTerminatingCondition() || Time == RunUntil) return;
-        if (events % kEventsPerClockRead == 0 && std::chrono::steady_clock::now() >= deadline) return;
+        if (++sinceRead < stride) continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return;
+        stride = now - lastRead >= sinceRead * kSlowEvent ? 1 : kFastStride;
+        lastRead = now;
+        sinceRead = 0;
     }
 }
 

@@ -363,8 +363,8 @@ class TreeWindowEnvironment : public HeadlessEnvironmentServices {
 public:
     explicit TreeWindowEnvironment(FakeModelTree& tree) : Tree_(tree) {}
     AtomEditor& ModelTree() override { return Tree_; }
-    // Answers the questions in turn and keeps them.
-    TAnswer AskWarning(const std::string& text, TQuestionButtons) override {
+    // Answers the questions of information boxes in turn and keeps them.
+    TAnswer AskInformation(const std::string& text, TQuestionButtons) override {
         Questions.push_back(text);
         return Questions.size() <= Answers.size() ? Answers[Questions.size() - 1] : TAnswer::NotShown;
     }

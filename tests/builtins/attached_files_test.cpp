@@ -49,8 +49,9 @@ protected:
     void Put(const std::string& name, const std::string& contents) const { sandbox_->Put(name, contents); }
     // Atom's attached file named Name and opened.
     void Open(TAtom* atom, const std::string& name) {
-        RunOn(atom, "SetAttachedFilename(" + Q(name) + ")");
-        ASSERT_EQ(NumberOn(atom, "FileOpenA"), 1);
+        ASSERT_EQ(NumberOn(atom, "SetAttachedFilename(" + Q(name) + ")"), 0);
+        ASSERT_EQ(NumberOn(atom, "FileOpenA"), 0);
+        ASSERT_TRUE(atom->AttachedFileOpen);
     }
 
     TAtom* A = nullptr;
@@ -61,15 +62,16 @@ private:
     std::unique_ptr<TFileSandbox> sandbox_;
 };
 
+// Every member returns 0 on success as on failure (the reads and FileMoveToA excepted).
 TEST_F(AttachedFileTest, EveryAtomWritesItsOwnFileAtOnce) {
     Open(A, "a.txt");
     Open(B, "b.txt");
-    EXPECT_EQ(NumberOn(A, "FileTextWriteA([a1])"), 1);
+    EXPECT_EQ(NumberOn(A, "FileTextWriteA([a1])"), 0);
     EXPECT_EQ(Contents("a.txt"), "a1\r\n");
-    EXPECT_EQ(NumberOn(B, "FileTextWriteA([b1], a)"), 1);
-    EXPECT_EQ(NumberOn(A, "FileNumWriteA(2.5)"), 1);
-    EXPECT_EQ(NumberOn(A, "FileCloseA"), 1);
-    EXPECT_EQ(NumberOn(B, "FileCloseA"), 1);
+    EXPECT_EQ(NumberOn(B, "FileTextWriteA([b1], a)"), 0);
+    EXPECT_EQ(NumberOn(A, "FileNumWriteA(2.5)"), 0);
+    EXPECT_EQ(NumberOn(A, "FileCloseA"), 0);
+    EXPECT_EQ(NumberOn(B, "FileCloseA"), 0);
     EXPECT_EQ(Contents("a.txt"), "a1\r\n2.5\r\n");
     EXPECT_EQ(Contents("b.txt"), "b1\r\n");
     EXPECT_FALSE(A->AttachedFileOpen);
@@ -114,9 +116,9 @@ TEST_F(AttachedFileTest, AWriteAppendsAndAReadThenFailsUntilReset) {
     const std::vector<std::string> errors = TakeErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("\"FileTextReadA\""), std::string::npos) << errors[0];
-    EXPECT_EQ(NumberOn(A, "FileResetA"), 1);
+    EXPECT_EQ(NumberOn(A, "FileResetA"), 0);
     EXPECT_EQ(RunOn(A, "FileTextReadA").Text, "one");
-    EXPECT_EQ(NumberOn(A, "FileAppendA"), 1);
+    EXPECT_EQ(NumberOn(A, "FileAppendA"), 0);
     RunOn(A, "FileNumWriteA(3)");
     RunOn(A, "FileCloseA");
     EXPECT_EQ(Contents("f.txt"), "one\r\ntwo\r\n3\r\n");
@@ -134,7 +136,7 @@ TEST_F(AttachedFileTest, MoveToGivesTheNumberOfTheNextLine) {
 TEST_F(AttachedFileTest, ClearEmptiesTheFileForWriting) {
     Put("c.txt", "old\r\n");
     Open(A, "c.txt");
-    EXPECT_EQ(NumberOn(A, "FileClearA"), 1);
+    EXPECT_EQ(NumberOn(A, "FileClearA"), 0);
     EXPECT_EQ(Contents("c.txt"), "");
     RunOn(A, "FileTextWriteA([new])");
     EXPECT_EQ(Contents("c.txt"), "new\r\n");
@@ -159,8 +161,8 @@ TEST_F(AttachedFileTest, MembersOfAClosedFileReportAndChangeNothing) {
         EXPECT_EQ(NumberOn(A, c.Script), c.Result) << c.Script;
         EXPECT_EQ(TakeErrors(), std::vector<std::string>{c.Message}) << c.Script;
     }
-    EXPECT_EQ(NumberOn(A, "FileCloseA"), 1);
-    EXPECT_EQ(NumberOn(A, "FileCloseA"), 1);
+    EXPECT_EQ(NumberOn(A, "FileCloseA"), 0);
+    EXPECT_EQ(NumberOn(A, "FileCloseA"), 0);
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
     EXPECT_FALSE(A->AttachedFileOpen);
 }
@@ -192,7 +194,7 @@ TEST_F(AttachedFileTest, AnExpressionNamesTheFileOfTheMomentOfOpening) {
 
     gPreferences.WorkDirectory = PathOf("w2/");
     for (TAtom* atom : {A, B}) {
-        EXPECT_EQ(NumberOn(atom, "FileOpenA"), 1);
+        EXPECT_EQ(NumberOn(atom, "FileOpenA"), 0);
         RunOn(atom, "FileTextWriteA([line])");
         RunOn(atom, "FileCloseA");
     }
@@ -208,7 +210,7 @@ TEST_F(AttachedFileTest, AStoredNameIsNeverRunAsScript) {
     RunOn(A, "SetAttachedFilename([SetWorkDir([evil])])");
     Sim->Handler.SetAttachedFileName(*B, "SetWorkDir([evil])");
     for (TAtom* atom : {A, B}) {
-        EXPECT_EQ(NumberOn(atom, "FileOpenA"), 1);
+        EXPECT_EQ(NumberOn(atom, "FileOpenA"), 0);
         RunOn(atom, "FileCloseA");
     }
     EXPECT_EQ(gPreferences.WorkDirectory, "/unchanged/");
@@ -229,7 +231,7 @@ TEST_F(AttachedFileTest, ReopeningStartsAgainAtTheFirstLine) {
     Put("r.txt", "x\r\ny\r\n");
     Open(A, "r.txt");
     RunOn(A, "FileTextReadA");
-    EXPECT_EQ(NumberOn(A, "FileOpenA"), 1);
+    EXPECT_EQ(NumberOn(A, "FileOpenA"), 0);
     EXPECT_EQ(RunOn(A, "FileTextReadA").Text, "x");
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
 #include <algorithm>
+#include <clocale>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -250,6 +253,56 @@ TEST_F(DateTimeTest, EveryDateTimeBuiltinIsBuilt) {
 TEST_F(DateTimeTest, WithoutASimulatorBaseTimeIsZeroAndCannotBeSet) {
     EXPECT_EQ(Run("Set(BaseTime, 5)").Number, 5);
     EXPECT_EQ(Run("BaseTime").Number, 0);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
+// The date built-ins under the locale the program runs under: German (day first, ".", German names)
+// and American English (month first, "/"). scripts/install-deps.sh generates the two locales.
+class DateTimeLocaleTest : public DateTimeTest {
+protected:
+    void TearDown() override {
+        std::setlocale(LC_TIME, "C");
+        DateTimeTest::TearDown();
+    }
+    static bool HasLocales() {
+        for (const char* name : {kGerman, kAmerican}) {
+            const locale_t locale = newlocale(LC_TIME_MASK, name, static_cast<locale_t>(nullptr));
+            if (locale == static_cast<locale_t>(nullptr)) return false;
+            freelocale(locale);
+        }
+        return true;
+    }
+    static constexpr const char* kGerman = "de_DE.UTF-8";
+    static constexpr const char* kAmerican = "en_US.UTF-8";
+};
+
+TEST_F(DateTimeLocaleTest, DatesFollowTheLocaleTheProgramRunsUnder) {
+    ASSERT_TRUE(HasLocales()) << "the locales de_DE.UTF-8 and en_US.UTF-8 are missing: run scripts/install-deps.sh";
+    const struct {
+        const char* Locale;
+        const char* Script;
+        const char* Text;
+        long double Number;
+    } cases[] = {
+        {kGerman, "DateTime(86400, [ddddd])", "31.12.1899", 86400},
+        {kGerman, "DateTime(0, [dddd d. mmmm yyyy hh:nn])", "Samstag 30. Dezember 1899 00:00", 0},
+        {kGerman, "DateTime(3786998400, [ddd d. mmm])", "Mi 1. Jan", 3786998400},
+        {kGerman, "DateStr([31.12.1899])", "", 86400},
+        {kGerman, "DateStr([31-12-1899])", "", 86400},
+        {kGerman, "DateTimeStr([31.12.1899 12:30])", "", 86400 + 45000},
+        {kAmerican, "DateTime(86400, [ddddd])", "12/31/1899", 86400},
+        {kAmerican, "DateTime(0, [dddd, mmmm d])", "Saturday, December 30", 0},
+        {kAmerican, "DateStr([12/31/1899])", "", 86400},
+        {kAmerican, "DateTimeStr([12-31-1899 12.30])", "", 86400 + 45000},
+        {"C", "DateTime(86400, [ddddd])", "1899-12-31", 86400},
+        {"C", "DateStr([1899-12-31])", "", 86400},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(std::setlocale(LC_TIME, c.Locale), nullptr) << c.Locale;
+        const TScriptResult result = Run(c.Script);
+        EXPECT_EQ(result.Text, c.Text) << c.Locale << " " << c.Script;
+        EXPECT_EQ(result.Number, c.Number) << c.Locale << " " << c.Script;
+    }
     EXPECT_TRUE(TakeErrors().empty());
 }
 

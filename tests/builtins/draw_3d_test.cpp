@@ -130,6 +130,8 @@ TEST_F(Draw3DTest, NewerSolidsMoveToTheirCentreAndTakeDefaults) {
         {"DrawCone(1, 2, 3, 4, 5, 6)", "screen DrawCone 1 0 4 5 5 6 6 6.2831855"},
         {"DrawEllipseCone(1, 2, 3, 4, 5, 6, 7, 8, 180, 2, 15)", "screen DrawCone 7 2 4 5 6 7 8 3.1415927"},
         {"DrawCylinder(1, 2, 3, 2, 1, 1.5, 360, 1, 7)", "screen DrawCylinder 7 1 2 1 1.5 6.2831855"},
+        {"DrawCylinder(1, 2, 3, 2, 1, 1.5, 360, -1)", "screen DrawCylinder 1 2 2 1 1.5 6.2831855"},
+        {"DrawCone(1, 2, 3, 4, 5, 6, 360, 9)", "screen DrawCone 1 2 4 5 5 6 6 6.2831855"},
         {"DrawSphere(1, 2, 3, 1, 2, 3)", "screen DrawSphere 1 2 3 6.2831855 3.1415927"},
         {"DrawSphere(1, 2, 3, 1, 1, 1, 90, 360)", "screen DrawSphere 1 1 1 6.2831855 1.5707964"},
         {"DrawCube(1, 2, 3, 4, 5, 6)", "screen DrawBox 4 5 6"},

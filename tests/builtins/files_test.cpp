@@ -576,7 +576,7 @@ TEST_F(FileBuiltinsTest, FileHelpersTestCopyRenameAndDelete) {
         {"FileCopy(" + src + "," + copy + ")", 1},
         {"CompareFiles(" + src + "," + copy + ")", 1},
         {"FileCopy(" + Q("missing.txt") + "," + copy + ")", 0},
-        {"FRename(" + copy + "," + moved + ")", 1},
+        {"FRename(" + copy + "," + moved + ")", 0},
         {"FileExists(" + copy + ")", 0},
         {"CompareFiles(" + src + "," + moved + ")", 1},
         {"DeleteFile(" + moved + ")", 1},
@@ -674,6 +674,10 @@ TEST_F(FileBuiltinsTest, ForAllFilesVisitsTheFilesNewestFirst) {
     EXPECT_EQ(last, 30);
     EXPECT_EQ(Contents("list.log"), "new.txt\r\n1\r\nmiddle.txt\r\n2\r\nold.txt\r\n3\r\n");
     EXPECT_EQ(Number("ForAllFiles(" + Q("*.none") + ", 5)"), 0);
+    // "*.*" also lists the name without a dot.
+    Put("README", "");
+    EXPECT_EQ(Number("ForAllFiles(" + Q("*.*") + ", Count)"), Number("ForAllFiles(" + Q("*") + ", Count)"));
+    EXPECT_EQ(Number("ForAllFiles(" + Q("READ*.*") + ", Count)"), 1);
 }
 
 TEST_F(FileBuiltinsTest, ForAllFilesPutsBackTheSurroundingLoopState) {
@@ -703,6 +707,9 @@ TEST_F(FileBuiltinsTest, SearchFileListsFolderBeforeSubfolders) {
         {"SearchFile([" + dir + "], [*.txt], 1, 4)",
          f + "a.txt|" + f + "b.txt|" + f + "c.txt|" + f + "sub/d.txt"},
         {"SearchFile([" + dir + "], [s*])", f + "sub|"},
+        {"SearchFile([" + dir + "], [*.*])", f + "a.txt|" + f + "b.txt|" + f + "c.txt|" + f + "sub|" + f + "z.dat|"},
+        {"SearchFile([" + dir + "], [S*.*])", f + "sub|"},
+        {"SearchFile([" + dir + "], [*.t*])", f + "a.txt|" + f + "b.txt|" + f + "c.txt|"},
         {"SearchFile([" + dir + "], [*.none], 1)", ""},
     };
     for (const auto& c : cases)

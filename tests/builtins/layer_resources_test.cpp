@@ -196,13 +196,14 @@ TEST_F(LayerResourcesTest, SoundAndModelReadersAndTheModelTreeSwitches) {
         {"vrSound(x, 0)", 4},   {"vrSound(x, 2)", 6},  {"vrSound(x, 3)", -1},
         {"vrSound(x, -1)", -1}, {"vrSound(y, 0)", -1}, {"vrIcon(x)", 3},
         {"vrIcon(y)", 0},       {"SaveAtomBeforeRefresh", 0},
-        {"SaveAtomBeforeRefresh(1)", 1}, {"SaveAtomBeforeRefresh", 1},
-        {"DontSaveAtomOnChange(1)", 1},  {"DontSaveAtomOnChange(0)", 0},
+        {"SaveAtomBeforeRefresh(5)", 5}, {"SaveAtomBeforeRefresh", 5},
+        {"DontSaveAtomOnChange(-3)", -3}, {"DontSaveAtomOnChange", -3},
+        {"DontSaveAtomOnChange(0)", 0},
     };
     for (const auto& [script, number] : cases)
         EXPECT_EQ(Value(script), number) << script;
-    EXPECT_TRUE(Environment().SaveAtomBeforeRefresh());
-    EXPECT_FALSE(Environment().DontSaveAtomOnChange());
+    EXPECT_EQ(Environment().SaveAtomBeforeRefresh(), 5);
+    EXPECT_EQ(Environment().DontSaveAtomOnChange(), 0);
 }
 
 TEST_F(LayerResourcesTest, ForAllResourcesNamesEveryFileOnceWithTheMothersFirst) {

@@ -72,8 +72,8 @@ TEST_F(ResourceTargetsTest, VrIconSetsTheFirst3DModelOfA) {
 TEST_F(ResourceTargetsTest, ModelTreeSwitchesTakeTheRoundedValue) {
     const struct {
         std::string Value;
-        bool Expected;
-    } values[] = {{"1", true}, {"0.4", false}, {"0.6", true}, {"-2", true}, {"0", false}};
+        int Expected;
+    } values[] = {{"1", 1}, {"0.4", 0}, {"0.6", 1}, {"-2", -2}, {"5", 5}, {"0", 0}};
     for (const auto& v : values) {
         Run("Set(SaveAtomBeforeRefresh, " + v.Value + ")");
         EXPECT_EQ(Environment().SaveAtomBeforeRefresh(), v.Expected) << v.Value;

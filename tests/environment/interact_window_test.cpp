@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTextCursor>
 
@@ -21,6 +23,7 @@
 #include "environment/script/script_overview.h"
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/settings/preferences.h"
+#include "platform/window_translation.h"
 #include "tests/environment/answering_qt_environment.h"
 #include "tests/environment/window_script_fixture.h"
 
@@ -194,6 +197,11 @@ TEST_F(InteractWindowTest, TheFittingWindowShowsTheRankingAndTheBestFit) {
     EXPECT_TRUE(teal);
     window.SetDecimals(0);
     EXPECT_FALSE(window.SyntaxField().text().contains('.')) << window.SyntaxField().text().toStdString();
+    // A tool window in the middle of the screen, its caption from its help context.
+    EXPECT_EQ(window.windowType(), Qt::Tool);
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((window.frameGeometry().center() - centre).manhattanLength(), 2);
+    EXPECT_EQ(HelpContext(window), 2102);
     window.close();
 }
 

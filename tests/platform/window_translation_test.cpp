@@ -137,6 +137,33 @@ TEST_F(WindowTranslationTest, EveryKindOfControlTakesItsTextsFromItsNumbers) {
     for (const TCase& c : cases) EXPECT_EQ(c.Got, c.Expected) << c.What;
 }
 
+// Windows made after the call take their texts when they first show; a later caption stays.
+TEST_F(WindowTranslationTest, EveryWindowIsTranslatedWhenItFirstShows) {
+    LoadCatalogue(kCatalogue);
+    TranslateWindowsWhenTheyOpen();
+    TranslateWindowsWhenTheyOpen();
+    QWidget other;
+    other.setWindowTitle("Other");
+    SetHelpContext(other, 500);
+    auto* button = new QPushButton("Button", &other);
+    SetHelpContext(*button, 530);
+    EXPECT_EQ(other.windowTitle(), "Other");
+    other.show();
+    EXPECT_EQ(other.windowTitle(), "Fenster");
+    EXPECT_EQ(button->text(), "Knopf");
+    other.hide();
+    other.setWindowTitle("Changed");
+    other.show();
+    EXPECT_EQ(other.windowTitle(), "Changed");
+    // A window its maker translated keeps the caption it set before it shows.
+    QWidget made;
+    SetHelpContext(made, 500);
+    TranslateForm(&made);
+    made.setWindowTitle("Own");
+    made.show();
+    EXPECT_EQ(made.windowTitle(), "Own");
+}
+
 TEST_F(WindowTranslationTest, NothingChangesWithoutTextsOrWindow) {
     LoadCatalogue("");
     TranslateForm(&Window);

@@ -75,6 +75,23 @@ TEST_F(GL2DBuiltinsTest, DrawCodeTurnsWithTheAtomOnlyWith2DRotate) {
     }
 }
 
+TEST_F(GL2DBuiltinsTest, ATurnedShapeLeavesTheDrawingAfterItUnturned) {
+    // The bar of the test above, drawn after a rectangle turned by 90 degrees: still along X.
+    Drawing("Do(diShape(0, 3, 1, 1, 0, 0, 0, 90), DrawRectangle(0, 0, 4, 1, 255, 255))");
+    OpenView();
+    Engine->Paint();
+    EXPECT_EQ(At(85, 55), kRed);
+    EXPECT_EQ(At(45, 85), kWhite);
+}
+
+TEST_F(GL2DBuiltinsTest, TextColoursAreEvaluatedOncePerDraw) {
+    Run("Dim([v], 0, 0)");
+    Drawing("diText(0, 5, [A], Do(Inc(v), 255), Do(Inc(v), 0), 2)");
+    OpenView();
+    Engine->Paint();
+    EXPECT_EQ(Run("v"), 2);
+}
+
 TEST_F(GL2DBuiltinsTest, DrawingBuiltinsDoNothingOutsideADraw) {
     EXPECT_EQ(Run("diScale"), 1);
     EXPECT_EQ(Run("DrawRectangle(1, 1, 3, 3, 255, 255)"), 0);

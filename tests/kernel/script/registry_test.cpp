@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/kernel/script/interpreter_fixture.h"
+#include "tests/kernel/services/error_box_environment.h"
 
 namespace kq {
 namespace {
@@ -286,6 +287,16 @@ TEST_F(RegistryTest, SetSyntaxHelpNeedsARegisteredId) {
     EXPECT_EQ(interpreter.Syntax(4)->SyntaxText, "s");
     EXPECT_FALSE(interpreter.SetSyntaxHelp(1288, "h", "s"));
     EXPECT_FALSE(interpreter.SetSyntaxHelp(0, "h", "s"));
+}
+
+// An interpreter without built-ins takes no help: every id gets its error box, none ends the loop.
+TEST_F(RegistryTest, SyntaxHelpThatCannotBeSetIsShownInAnErrorBox) {
+    const TErrorBoxes boxes;
+    TInterpreter empty;
+    LoadSyntaxHelp(empty);
+    ASSERT_EQ(boxes.Boxes().size(), static_cast<std::size_t>(kBuiltinCount));
+    EXPECT_EQ(boxes.Boxes().front(), "Could not set syntax help of function 1");
+    EXPECT_EQ(boxes.Boxes().back(), "Could not set syntax help of function " + std::to_string(kBuiltinCount));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/random_streams.h"
 #include "kernel/sim/simulator.h"
+#include "tests/kernel/services/error_box_environment.h"
 #include "tests/kernel/sim/core_startup_fixture.h"
 
 namespace kq {
@@ -22,6 +23,14 @@ namespace {
 
 TRunDeadline FarDeadline() {
     return std::chrono::steady_clock::now() + std::chrono::hours(1);
+}
+
+TEST(CoreStartupLanguageTest, AMissingCatalogueIsNamedInAnErrorBox) {
+    const TErrorBoxes boxes;
+    EXPECT_FALSE(LoadStartupLanguage(77));
+    EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{LanguageModuleMissingText(77)});
+    EXPECT_TRUE(LoadStartupLanguage(kDefaultLanguage));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 TEST_F(StartedCoreTest, AfterStartUpAScriptComputesDrawsRandomNumbersAndRunsTheClockOfAnEmptyModel) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "builtins/function_table.h"
 #include "kernel/base/lang_texts.h"
@@ -430,6 +432,23 @@ TEST_F(RunLoopTest, AStepExecutesOneEvent) {
     Environment().Run().RunCommand(5);
     EXPECT_EQ(Fired, (std::vector<double>{1, 2}));
     EXPECT_FALSE(Sim->Running);
+}
+
+// Events of 2 ms each against a deadline 9 ms away: the clock is read after every one of them, so
+// the run ends after the fifth event at the latest, however the sleeps stretch. (A first step
+// compiles the trigger code, so that the run measures the events alone.)
+TEST_F(RunLoopTest, SlowEventsAreCheckedAgainstTheDeadlineOneByOne) {
+    for (int time = 6; time <= 40; ++time)
+        Sim->EventList.AddEvent(Worker, 1, time, 0, nullptr);
+    Sim->Run(kSingleEvent, kNoStopTime);
+    Fired.clear();
+    OnMark(1, [this] {
+        Fired.push_back(Sim->Time);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    Sim->Run(std::chrono::steady_clock::now() + std::chrono::milliseconds(9), 100);
+    EXPECT_GE(Fired.size(), 1u);
+    EXPECT_LE(Fired.size(), 5u);
 }
 
 TEST_F(RunLoopTest, TheClockStopsAtTheStopTime) {
