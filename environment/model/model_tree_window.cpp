@@ -166,6 +166,7 @@ constexpr TFlagBox kFlagBoxes[] = {
 QTableWidget* NewGrid(int rows, int cols) {
     auto* grid = new QTableWidget(rows, cols);
     grid->verticalHeader()->setVisible(false);
+    grid->verticalHeader()->setMinimumSectionSize(0); // else the style's minimum beats 17
     grid->verticalHeader()->setDefaultSectionSize(17);
     return grid;
 }
@@ -507,7 +508,8 @@ QWidget* TformAtomEditor::BuildAttributesPage() {
     layout->addLayout(top);
     sgAttributes_ = NewGrid(1, 5);
     sgAttributes_->horizontalHeader()->setVisible(false);
-    for (const auto& [column, width] : {std::pair{0, 30}, {1, 60}, {3, 10}, {4, 10}})
+    sgAttributes_->horizontalHeader()->setMinimumSectionSize(0); // the marks' columns are 10 wide
+    for (const auto& [column, width] : {std::pair{0, 30}, std::pair{1, 60}, std::pair{3, 10}, std::pair{4, 10}})
         sgAttributes_->setColumnWidth(column, width);
     layout->addWidget(sgAttributes_);
     page->installEventFilter(this); // the value column follows the page's width

@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -66,7 +67,7 @@ QPainterPath PointerPath(int entry, QPointF centre, double size) {
         break;
     }
     case 8: polygon({{x, y - r}, {x + r, y}, {x, y + r}, {x - r, y}}); break;
-    default: path.addRect(x - 1, y - 1, 2, 2); break;
+    default: path.addRect(x - 2, y - 2, 4, 4); break;
     }
     path.setFillRule(Qt::WindingFill);
     return path;

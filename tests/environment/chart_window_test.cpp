@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "environment/results/axis_ticks.h"
+#include "environment/results/chart_colors.h"
 #include "environment/results/chart_depth.h"
 #include "environment/results/chart_dialogs.h"
 #include "environment/results/chart_window.h"

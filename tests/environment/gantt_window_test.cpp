@@ -82,9 +82,9 @@ TEST_F(GanttWindowTest, DraggingAJobMovesItAndRunsTheChangeScript) {
     EXPECT_EQ(chart.ChangedJob(), 2);
 }
 
-// Job c of the first sequence lies between a and d, which it overlaps: blocked.
+// Job b of the first sequence lies between a and d, which it overlaps: blocked.
 TEST_F(GanttWindowTest, BlockedJobsAndLockedChartsShowTheNoDropCursorWhileDragging) {
-    chart.AddJob(2, 1, 70, 120, "d");
+    chart.AddJob(1, 1, 90, 120, "d");
     const struct {
         int Job;
         bool Locked;

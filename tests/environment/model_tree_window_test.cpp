@@ -27,6 +27,7 @@
 #include "environment/model/layers_dialog.h"
 #include "environment/resources/resource_manager_window.h"
 #include "environment/script/interact_window.h"
+#include "environment/script/script_editor.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/documents/clock_display.h"
 #include "kernel/documents/sound_system.h"
@@ -187,12 +188,26 @@ TEST_F(ModelTreeWindowTest, TheLayerButtonChoosesInAModalLayersDialogOfItsOwn) {
     EXPECT_EQ(Editor().LayerField().text(), "ID: " + QString::number(layer) + " Upstairs");
 }
 
+// F10 resolves the local names of the atom the tree shows, which the tree knows by its ID.
+TEST_F(ModelTreeWindowTest, SyntaxCheckKnowsTheLocalNamesOfTheAtomTheTreeShows) {
+    Run("SetAttributes(1, " + Ref(Queue) + ")");
+    Run("SetAttributeName(1, [Capacity], " + Ref(Queue) + ")");
+    ASSERT_NE(static_cast<std::int32_t>(AtomHandle(Queue)), Queue->ID);
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    TScriptEditor panel(nullptr);
+    panel.Editor().SetScriptText("Capacity");
+    panel.Editor().CheckSyntax();
+    ASSERT_FALSE(Answering->Shown.empty());
+    EXPECT_EQ(Answering->Shown.back(), GetLangText(3904));
+}
+
 TEST_F(ModelTreeWindowTest, AttributeColumnsKeepTheirWidthsAndTheValueTakesTheRest) {
     ShowModelTree();
     ASSERT_TRUE(Editor().SelectAtomNode(Queue));
     QTableWidget& grid = Editor().AttributeGrid();
     QWidget& page = *grid.parentWidget();
-    for (const auto& [pageWidth, valueWidth] : {std::pair{500, 350}, {150, 50}}) {
+    for (const auto& [pageWidth, valueWidth] : {std::pair{500, 350}, std::pair{150, 50}}) {
         const QSize old = page.size();
         page.resize(pageWidth, 300);
         QResizeEvent resized(page.size(), old); // a hidden page gets it only when shown

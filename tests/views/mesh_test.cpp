@@ -1,8 +1,8 @@
 #include "views/mesh.h"
 
 #include "gl_fixture.h"
+#include "tests/kernel/services/recording_factory.h"
 #include "views/material.h"
-#include "../kernel/services/recording_factory.h"
 
 namespace kq {
 namespace {
