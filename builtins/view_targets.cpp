@@ -188,7 +188,7 @@ const TTargetRow kViewTargets[] = {
 IMaterial* PrivateMaterial() {
     IScreen3D* screen = Screen3DOf(EngineGlobals().Current3D);
     IMaterial* material = screen != nullptr ? screen->CurrentMaterial() : nullptr;
-    if (material == nullptr || !material->Shared()) return material;
+    if (material == nullptr || !material->Locked) return material;
     screen->DetachMaterial();
     return screen->CurrentMaterial();
 }

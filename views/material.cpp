@@ -22,12 +22,6 @@ glMaterial::~glMaterial() {
         Texture_->Release();
 }
 
-void glMaterial::ReleaseLock() {
-    if (LockCount_ == 0)
-        throw std::runtime_error("Called ReleaseLock one time to much!");
-    --LockCount_;
-}
-
 void glMaterial::CopyFields(const glMaterial& source) {
     Diffuse_ = source.Diffuse_;
     Emission_ = source.Emission_;
@@ -53,7 +47,7 @@ void glMaterial::CopyFields(const glMaterial& source) {
 }
 
 void glMaterial::Assign(const IMaterial& source, bool takeOver) {
-    if (Locked())
+    if (Locked)
         return;
     ITexture* texture = source.Texture();
     if (texture)
@@ -84,7 +78,7 @@ void glMaterial::Assign(const IMaterial& source, bool takeOver) {
 }
 
 void glMaterial::SetShininess(float value) {
-    if (Locked())
+    if (Locked)
         return;
     const float x = std::clamp(value, 0.0f, 1.0f);
     GLShininess_ = x * 128;
@@ -94,7 +88,7 @@ void glMaterial::SetShininess(float value) {
 }
 
 void glMaterial::SetTransparency(float value) {
-    if (Locked())
+    if (Locked)
         return;
     Transparency_ = std::clamp(value, 0.0f, 1.0f);
     GLDiffuse_.A = 1 - Transparency_;
@@ -102,7 +96,7 @@ void glMaterial::SetTransparency(float value) {
 }
 
 void glMaterial::SetTexture(ITexture* texture) {
-    if (Locked() || texture == Texture_)
+    if (Locked || texture == Texture_)
         return;
     if (Applied) {
         if (Texture_)
@@ -119,7 +113,7 @@ void glMaterial::SetTexture(ITexture* texture) {
 }
 
 void glMaterial::SetShadeModel(bool smooth) {
-    if (Locked())
+    if (Locked)
         return;
     const std::uint8_t model = smooth ? 1 : 0;
     GLShadeModel_ = smooth ? GL_SMOOTH : GL_FLAT;
@@ -129,7 +123,7 @@ void glMaterial::SetShadeModel(bool smooth) {
 }
 
 void glMaterial::SetSolid(bool filled) {
-    if (Locked())
+    if (Locked)
         return;
     GLPolygonMode_ = filled ? GL_FILL : GL_LINE;
     if (Applied && filled != Solid_)
@@ -138,7 +132,7 @@ void glMaterial::SetSolid(bool filled) {
 }
 
 void glMaterial::SetCullingEnabled(bool on) {
-    if (Locked())
+    if (Locked)
         return;
     if (Applied && !CullFaces_)
         glDisable(GL_CULL_FACE);
@@ -146,7 +140,7 @@ void glMaterial::SetCullingEnabled(bool on) {
 }
 
 void glMaterial::SetCullFaces(bool on) {
-    if (Locked())
+    if (Locked)
         return;
     if (Applied && on != CullFaces_ && CullingEnabled_) {
         if (on)
@@ -158,7 +152,7 @@ void glMaterial::SetCullFaces(bool on) {
 }
 
 void glMaterial::SetCullBack(bool back) {
-    if (Locked())
+    if (Locked)
         return;
     GLCullFace_ = back ? GL_BACK : GL_FRONT;
     if (Applied && CullFaces_ && back != CullBack && CullingEnabled_)
@@ -174,7 +168,7 @@ void glMaterial::SetColor(Vector3f& field, Color4f& glField, const Vector3f& c) 
 }
 
 void glMaterial::SetDiffuse(const Vector3f& c) {
-    if (Locked())
+    if (Locked)
         return;
     SetColor(Diffuse_, GLDiffuse_, c);
     if (Applied)
@@ -182,7 +176,7 @@ void glMaterial::SetDiffuse(const Vector3f& c) {
 }
 
 void glMaterial::SetEmission(const Vector3f& c) {
-    if (Locked())
+    if (Locked)
         return;
     SetColor(Emission_, GLEmission_, c);
     Emissive_ = c.X != 0 || c.Y != 0 || c.Z != 0;
@@ -191,7 +185,7 @@ void glMaterial::SetEmission(const Vector3f& c) {
 }
 
 void glMaterial::SetSpecular(const Vector3f& c) {
-    if (Locked())
+    if (Locked)
         return;
     SetColor(Specular_, GLSpecular_, c);
     if (Applied)
@@ -199,7 +193,7 @@ void glMaterial::SetSpecular(const Vector3f& c) {
 }
 
 void glMaterial::SetAmbient(const Vector3f& c) {
-    if (Locked())
+    if (Locked)
         return;
     SetColor(Ambient_, GLAmbient_, c);
     if (Applied)
@@ -207,7 +201,7 @@ void glMaterial::SetAmbient(const Vector3f& c) {
 }
 
 void glMaterial::SetAmbientAndDiffuse(const Vector3f& c) {
-    if (Locked())
+    if (Locked)
         return;
     SetColor(Diffuse_, GLDiffuse_, c);
     SetColor(Ambient_, GLAmbient_, c);

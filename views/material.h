@@ -24,8 +24,6 @@ public:
     bool Solid() const override { return Solid_; }
     bool CullingEnabled() const override { return CullingEnabled_; }
     bool CullFaces() const override { return CullFaces_; }
-    bool Shared() const override { return Locked(); }
-    bool Locked() const { return LockCount_ > 0; }
     bool Emissive() const { return Emissive_; }
     float GLShininess() const { return GLShininess_; }
     const Color4f& GLDiffuse() const { return GLDiffuse_; }
@@ -47,11 +45,6 @@ public:
     void Apply() override;
     void Restore() override;
 
-    // Meshes lock the materials they hold; raises "Called ReleaseLock one time to much!" when
-    // released more often than locked.
-    void Lock() override { ++LockCount_; }
-    void ReleaseLock();
-
 private:
     void CopyFields(const glMaterial& source);
     void SetColor(Vector3f& field, Color4f& glField, const Vector3f& c);
@@ -64,7 +57,6 @@ private:
     bool Solid_ = true;
     bool CullingEnabled_ = false;
     bool CullFaces_ = true;
-    std::int32_t LockCount_ = 0;
 
     bool Emissive_ = false;
     float GLShininess_ = 0;

@@ -6,7 +6,6 @@
 
 #include "kernel/base/number_text.h"
 #include "views/anim_util.h"
-#include "views/material.h"
 
 namespace kq {
 
@@ -48,8 +47,7 @@ TMesh::~TMesh() { Clear(); }
 
 void TMesh::Clear() {
     for (std::int32_t i = 0; i < MaterialCount; ++i) {
-        if (auto* material = dynamic_cast<glMaterial*>(Materials[i]))
-            material->ReleaseLock();
+        Materials[i]->ReleaseLock();
         Materials[i]->Release();
         Materials[i] = nullptr;
     }
@@ -80,8 +78,7 @@ void TMesh::HoldMaterial(IMaterial* material) {
     Materials[MaterialCount++] = material;
     Transparent = Transparent || material->Transparent;
     material->AddRef();
-    if (auto* gl = dynamic_cast<glMaterial*>(material))
-        gl->Lock();
+    material->Lock();
 }
 
 std::int32_t TMesh::AddMaterial(IMaterial* material) {

@@ -3,6 +3,7 @@
 #include <GL/glu.h>
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -137,6 +138,12 @@ TGLContext* GetDummyContext() { return gDummyContext; }
 std::string GLErrorText(GLenum code) {
     const GLubyte* text = gluErrorString(code);
     return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+std::string GLGetErrorReport(GLenum code) {
+    char text[160];
+    std::snprintf(text, sizeof text, "OpenGL glGetError returned $%X (%s).", code, GLErrorText(code).c_str());
+    return text;
 }
 
 // Fields end at a blank, a comma or a full stop; the last character ends the last field.

@@ -65,6 +65,15 @@ std::int64_t UploadTexture2D(GLint level, GLint internalFormat, GLsizei width, G
                              GLenum format, GLenum type, const void* pixels);
 void ApplyTransformationList(const TTransformation* list, int count);
 
+// "OpenGL glGetError returned $500 (invalid enumerant).": what a screen reports when OpenGL fails
+// while it starts.
+std::string GLGetErrorReport(GLenum code);
+
+template <class E>
+void CheckScreenStartError() {
+    if (const GLenum code = glGetError(); code != GL_NO_ERROR) throw E(GLGetErrorReport(code));
+}
+
 template <class E>
 void CheckGLError() {
     const GLenum code = glGetError();

@@ -158,12 +158,7 @@ void glScreen3D::Initialize(const TScreen3DSettings& settings) {
         SetSize(static_cast<std::uint16_t>(settings.Width), static_cast<std::uint16_t>(settings.Height));
         SetBackgroundColor(settings.BackgroundColor);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
-            char text[160];
-            std::snprintf(text, sizeof text, "OpenGL glGetError returned $%X (%s).", error,
-                          reinterpret_cast<const char*>(gluErrorString(error)));
-            throw EOGLScreen3D(text);
-        }
+        CheckScreenStartError<EOGLScreen3D>();
     } catch (...) {
         ReleaseAll();
         PopActiveScreen(true);

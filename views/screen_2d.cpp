@@ -101,7 +101,7 @@ void glScreen2D::Initialize(const TScreen2DSettings& settings) {
         ShareFonts();
         SetBackgroundColor(ColorToVector3f(settings.BackgroundColor));
         glClear(GL_COLOR_BUFFER_BIT);
-        CheckGLError<EOGLScreen2D>();
+        CheckScreenStartError<EOGLScreen2D>();
     } catch (...) {
         if (GetActiveScreen() == this) SetActiveScreen(nullptr);
         UnshareFonts();

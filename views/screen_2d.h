@@ -15,11 +15,6 @@
 
 namespace kq {
 
-class EOGLScreen2D : public EAnimEngine {
-public:
-    using EAnimEngine::EAnimEngine;
-};
-
 struct TScreen2DSettings {
     std::uint16_t Width = 0, Height = 0;
     std::int32_t BackgroundColor = 0xFFFFFF; // 0x00BBGGRR

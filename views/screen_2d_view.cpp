@@ -55,7 +55,7 @@ void TView2D::SetArcQuality(float quality) {
         char text[120];
         std::snprintf(text, sizeof text,
                       "Invalid Arc quality (%f), must be a floating point value between 0 and 1.", quality);
-        throw EAnimEngine(text);
+        throw EOGLScreen2D(text);
     }
     ArcBase = static_cast<float>(RoundInt((1 - quality) * 2200.0) + 360);
     ArcBaseRadians = static_cast<float>(ArcBase / 180.0 * std::numbers::pi);

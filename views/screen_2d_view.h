@@ -10,6 +10,11 @@
 
 namespace kq {
 
+class EOGLScreen2D : public EAnimEngine {
+public:
+    using EAnimEngine::EAnimEngine;
+};
+
 inline constexpr float kMaxScale2D = 60000000.0f;
 
 struct TView2D {

@@ -424,9 +424,10 @@ void glTextureFonts::SetMemoryLimit(std::int64_t bytes) {
         entry.MaxHeight = 0;
 }
 
-void glTextureFonts::SetPlacement(float x, float y, float width, float height) {
+bool glTextureFonts::SetPlacement(float x, float y, float width, float height) {
     BoxX = x, BoxY = y, BoxWidth = width, BoxHeight = height;
     HasBox = width != 0 || height != 0;
+    return HasBox;
 }
 
 int glTextureFonts::LineWidth(const RTextureFont& font, const std::string& line) const {

@@ -80,7 +80,7 @@ public:
     void SetPosition3f(float x, float y, float z) override { Position = {x, y, z}; }
     void SetPosition2f(const Vertex2f& p) override { SetPosition(p.X, p.Y); }
     void SetPosition(float x, float y) override { Position.X = x, Position.Y = y; }
-    void SetPlacement(float x, float y, float width, float height) override;
+    bool SetPlacement(float x, float y, float width, float height) override;
     void SetAlignment(int alignment) override { Alignment = static_cast<std::uint8_t>(alignment); }
     void DrawText(int id, const std::string& text, const Vector3f& color, float scaleX, float scaleY,
                   float rotation, float slant, const std::optional<TSize>& maxSize,

@@ -66,6 +66,14 @@ bool InSquare(float x, float y, float cx, float cy, float half) {
 float SignX(const TChannelGeometry& g, bool output) { return output ? g.H + g.PX * 0.5f : g.H - g.PX * 1.5f; }
 float SignY(const TChannelGeometry& g, bool minus) { return g.C + (minus ? g.PY * 1.5f : 0); }
 
+// The style of the peer's end of a connection (its input or output Channel); 0 when it has no such
+// record.
+std::uint8_t PeerStyle(const TAtom& peer, int channel, bool input) {
+    if (channel < 1 || channel > peer.ChannelRecords()) return 0;
+    const qchan& c = peer.Channels[static_cast<std::size_t>(channel - 1)];
+    return input ? c.InStyle : c.OutStyle;
+}
+
 } // namespace
 
 TChannelGeometry ChannelGeometry(float unitsPerPixelX, float unitsPerPixelY) {
@@ -267,9 +275,7 @@ void T2DChannelPainter::DrawConnections(const TChannelAtom& entry) {
         float ex = 0, ey = 0;
         Vector3f colour = Colour(kCentralItem);
         if (c.OutPeer != 0) {
-            if (c.OutPeer <= receiver->ChannelRecords() &&
-                receiver->Channels[static_cast<std::size_t>(c.OutPeer - 1)].InStyle == 6)
-                continue;
+            if (PeerStyle(*receiver, c.OutPeer, true) == 6) continue;
             if (!ConnectorPosition(Frame_, kConnectorInput, receiver, c.OutPeer, false, ex, ey)) continue;
             colour = Colour(c.OutOpen ? kOpenItem : kClosedItem);
         } else if (!ConnectorPosition(Frame_, kConnectorCentral, receiver, 0, false, ex, ey)) {
@@ -283,6 +289,7 @@ void T2DChannelPainter::DrawConnections(const TChannelAtom& entry) {
         if (!sender || c.InStyle == 6 || hidden || (sender->DrawFlags & kDrawHideChannels)) continue;
         float sx = 0, sy = 0;
         const bool central = c.InPeer == 0;
+        if (!central && PeerStyle(*sender, c.InPeer, false) == 6) continue;
         if (!ConnectorPosition(Frame_, central ? kConnectorCentral : kConnectorOutput, sender, c.InPeer, true, sx, sy))
             continue;
         const Vector3f colour = central ? Colour(kCentralItem) : Colour(c.InOpen ? kOpenItem : kClosedItem);

@@ -4,9 +4,13 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPoint>
+#include <QScreen>
 #include <QSizePolicy>
 #include <QString>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace kq {
 
@@ -38,6 +42,18 @@ void BringToFront(QWidget& window) {
     window.show();
     window.raise();
     window.activateWindow();
+}
+
+void KeepOnScreen(QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    // The right and bottom edges first, so that a window larger than the area keeps its top left
+    // corner (with the title bar and the close button of most window managers) inside.
+    const int dx = std::max(area.left() - frame.left(), std::min(0, area.right() - frame.right()));
+    const int dy = std::max(area.top() - frame.top(), std::min(0, area.bottom() - frame.bottom()));
+    if (dx != 0 || dy != 0) window.move(window.pos() + QPoint(dx, dy));
 }
 
 } // namespace kq

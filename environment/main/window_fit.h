@@ -15,6 +15,10 @@ void LetTextClip(QLabel& label);
 // shows it (Qt appends the application's name) and, beside it, room for the icon and three buttons.
 int TitleWidth(const QWidget& window);
 
+// Moves Window just enough for its frame to lie inside its screen's available area: a window that
+// grows where it stands (a clock that shows its settings) keeps its buttons on the screen.
+void KeepOnScreen(QWidget& window);
+
 // Shows Window, raises it above the others and gives it the focus: what a menu entry or a display
 // built-in does to the window it names, also when that window is open already.
 void BringToFront(QWidget& window);

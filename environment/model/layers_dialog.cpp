@@ -79,6 +79,9 @@ TLayerForm::TLayerForm(QWidget* parent) : QDialog(parent) {
     connect(current, &QPushButton::clicked, this, [this] { SetCurrentLayer(); });
     connect(ok, &QPushButton::clicked, this, [this] { Confirm(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    PopupMenu_ = new QMenu(this);
+    PopupMenu_->addAction(QStringLiteral("&Remove"), QKeySequence(Qt::Key_Delete), this, [this] { RemoveLayer(); });
+    PopupMenu_->addAction(QStringLiteral("&Set as current layer"), this, [this] { SetCurrentLayer(); });
 }
 
 TLayerTable& TLayerForm::Layers() {
@@ -90,6 +93,12 @@ std::int32_t TLayerForm::ShowModal() {
     const int result = exec();
     Modal_ = false;
     return result == QDialog::Accepted ? ChosenLayer_ : 0;
+}
+
+std::int32_t TLayerForm::SelectLayer(QWidget* parent) {
+    TLayerForm chooser(parent);
+    chooser.setWindowTitle(QStringLiteral("Select a layer"));
+    return chooser.ShowModal();
 }
 
 void TLayerForm::SetShown(bool shown) {
@@ -165,10 +174,7 @@ int TLayerForm::AddLayerRow(std::int32_t layerId) {
     row.Panel->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(row.Panel, &QWidget::customContextMenuRequested, this, [this, select, panel = row.Panel](const QPoint& at) {
         select();
-        QMenu menu;
-        menu.addAction(QStringLiteral("&Remove"), this, [this] { RemoveLayer(); });
-        menu.addAction(QStringLiteral("&Set as current layer"), this, [this] { SetCurrentLayer(); });
-        menu.exec(panel->mapToGlobal(at));
+        PopupMenu_->exec(panel->mapToGlobal(at));
     });
     ShowCurrent();
     row.edLayerName->setFocus();

@@ -12,6 +12,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
@@ -35,6 +36,9 @@ public:
     explicit TLayerForm(QWidget* parent = nullptr);
 
     std::int32_t ShowModal() override;
+    // The atom editor's chooser: an instance of its own, captioned "Select a layer" and shown
+    // modally, so that the modeless Layers window may stay open; the chosen layer, 0 on Cancel.
+    static std::int32_t SelectLayer(QWidget* parent);
     void SetShown(bool shown) override;
     bool Visible() const override { return isVisible(); }
     void RefreshLayers() override;
@@ -53,6 +57,8 @@ public:
     int SelectedRow() const { return SelectedRow_; }
     std::int32_t ChosenLayer() const { return ChosenLayer_; }
     QWidget& ModalButtons() { return *pnModalButtons_; }
+    // The rows' context menu: Remove (Del) and Set as current layer.
+    QMenu& PopupMenu() { return *PopupMenu_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -69,6 +75,7 @@ private:
     bool Modal_ = false;
     QVBoxLayout* ScrollBox_ = nullptr;
     QWidget* pnModalButtons_ = nullptr;
+    QMenu* PopupMenu_ = nullptr;
 };
 
 } // namespace kq

@@ -30,11 +30,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "environment/main/window_fit.h"
 #include "environment/model/atom_tree_items.h"
+#include "environment/model/layers_dialog.h"
 #include "environment/resources/resource_manager_window.h"
 #include "environment/resources/resource_previews.h"
 #include "environment/results/grid_menu.h"
@@ -165,6 +168,7 @@ constexpr TFlagBox kFlagBoxes[] = {
 QTableWidget* NewGrid(int rows, int cols) {
     auto* grid = new QTableWidget(rows, cols);
     grid->verticalHeader()->setVisible(false);
+    grid->verticalHeader()->setMinimumSectionSize(0); // else the style's minimum beats 17
     grid->verticalHeader()->setDefaultSectionSize(17);
     return grid;
 }
@@ -188,6 +192,12 @@ QLineEdit* NewField(bool readOnly = false) {
 
 TSimulator& Simulator() {
     return *gSimulator;
+}
+
+// The main, library and model roots, which carry the tree's own image.
+bool IsRootAtom(const TAtom* atom) {
+    const TAtomHandler& handler = Simulator().Handler;
+    return atom == handler.MainRoot || atom == handler.LibraryRoot || atom == handler.ModelAtom;
 }
 
 // The find dialog: the text, whole word and match case; "&Find Next" accepts.
@@ -350,7 +360,7 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     connect(tvAtoms_, &QTreeWidget::itemExpanded, this, [expanded](QTreeWidgetItem* item) { expanded(item, true); });
     connect(tvAtoms_, &QTreeWidget::itemCollapsed, this, [expanded](QTreeWidgetItem* item) { expanded(item, false); });
     tvAtoms_->viewport()->installEventFilter(this);
-    ChooseLayer = [] { return Environment().Layers().ShowModal(); };
+    ChooseLayer = [this] { return TLayerForm::SelectLayer(this); };
     RunFindDialog = [this](TFindOptions& options) { return ExecuteFindDialog(this, options); };
     StartDrag = StartAtomDrag;
     SetResourceChooser(ChooseInResourceManager);
@@ -502,7 +512,11 @@ QWidget* TformAtomEditor::BuildAttributesPage() {
     layout->addLayout(top);
     sgAttributes_ = NewGrid(1, 5);
     sgAttributes_->horizontalHeader()->setVisible(false);
+    sgAttributes_->horizontalHeader()->setMinimumSectionSize(0); // the marks' columns are 10 wide
+    for (const auto& [column, width] : {std::pair{0, 30}, std::pair{1, 60}, std::pair{3, 10}, std::pair{4, 10}})
+        sgAttributes_->setColumnWidth(column, width);
     layout->addWidget(sgAttributes_);
+    page->installEventFilter(this); // the value column follows the page's width
     connect(edAttributes_, &QLineEdit::editingFinished, this, [this] { ApplyAttributeCount(); });
     connect(sgAttributes_, &QTableWidget::cellClicked, this, [this](int row, int col) {
         if (row < 1 || (col != 3 && col != 4)) return;
@@ -743,7 +757,7 @@ int TformAtomEditor::AddTreeIcon(const std::string& fileName) {
 
 void TformAtomEditor::SetTreeIcon() {
     TAtom* atom = ShownAtom();
-    if (atom == nullptr || atom->Parent == nullptr) return;
+    if (atom == nullptr || IsRootAtom(atom)) return;
     const std::string text = S(edTreeIcon_->text());
     if (text.empty()) {
         atom->TreeIcon = 0;
@@ -812,9 +826,7 @@ QTreeWidgetItem* TformAtomEditor::AddNode(QTreeWidgetItem* parentItem, TAtom* at
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::number(position) + " " + Q(ShortenText(atom->Name)));
     item->setData(0, Qt::UserRole, atom->ID);
-    const TAtomHandler& handler = Simulator().Handler;
-    const bool root = atom == handler.MainRoot || atom == handler.LibraryRoot || atom == handler.ModelAtom;
-    const int image = root ? 2 : atom->TreeIcon;
+    const int image = IsRootAtom(atom) ? 2 : atom->TreeIcon;
     if (image > 0 && image < static_cast<int>(TreeIcons_.size())) item->setIcon(0, TreeIcons_[static_cast<std::size_t>(image)]);
     if (parentItem != nullptr)
         parentItem->addChild(item);
@@ -1383,6 +1395,8 @@ bool TformAtomEditor::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
+    } else if (sgAttributes_ != nullptr && watched == sgAttributes_->parentWidget() && event->type() == QEvent::Resize) {
+        sgAttributes_->setColumnWidth(2, std::max(50, static_cast<QWidget*>(watched)->width() - 150));
     } else if ((watched == lbIcon_ || watched == imgPreview3D_) && event->type() == QEvent::MouseButtonDblClick) {
         ChangeIcon();
         return true;

@@ -13,8 +13,10 @@ std::int32_t FromQColor(const QColor& color) {
     return color.red() | color.green() << 8 | color.blue() << 16;
 }
 
-QColor SeriesColor(std::int32_t color, int position) {
-    return ToQColor(color, ToQColor(ChartPaletteColor(position)));
+QColor SeriesColor(std::int32_t color, int position, std::int32_t background) {
+    const QColor palette = ToQColor(ChartPaletteColor(position, background));
+    const QColor own = ToQColor(color, palette);
+    return FromQColor(own) == background ? palette : own;
 }
 
 QFont ToQFont(const TChartFont& font) {

@@ -8,8 +8,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <numbers>
 
 #include "environment/results/chart_colors.h"
 #include "kernel/base/lang_texts.h"
@@ -27,6 +33,67 @@ QDialogButtonBox* OkCancel(QDialog* dialog) {
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
 }
+
+// The outline of pointer style entry Entry (1 rectangle ... 8 diamond, 9 a small dot) around Centre,
+// Size pixels from the centre to the edge.
+QPainterPath PointerPath(int entry, QPointF centre, double size) {
+    QPainterPath path;
+    const double x = centre.x(), y = centre.y(), r = size;
+    const auto polygon = [&path](std::initializer_list<QPointF> points) {
+        path.addPolygon(QPolygonF(points));
+        path.closeSubpath();
+    };
+    switch (entry) {
+    case 1: path.addRect(x - r, y - r, 2 * r, 2 * r); break;
+    case 2: path.addEllipse(centre, r, r); break;
+    case 3: polygon({{x, y - r}, {x + r, y + r}, {x - r, y + r}}); break;
+    case 4: polygon({{x - r, y - r}, {x + r, y - r}, {x, y + r}}); break;
+    case 5:
+        path.addRect(x - r, y - r / 4, 2 * r, r / 2);
+        path.addRect(x - r / 4, y - r, r / 2, 2 * r);
+        break;
+    case 6:
+        polygon({{x - r, y - r}, {x - r / 2, y - r}, {x + r, y + r}, {x + r / 2, y + r}});
+        polygon({{x + r, y - r}, {x + r / 2, y - r}, {x - r, y + r}, {x - r / 2, y + r}});
+        break;
+    case 7: {
+        QPolygonF star;
+        for (int corner = 0; corner < 10; ++corner) {
+            const double angle = corner * std::numbers::pi / 5 - std::numbers::pi / 2, radius = corner % 2 == 0 ? r : r / 2.5;
+            star << QPointF(x + radius * std::cos(angle), y + radius * std::sin(angle));
+        }
+        path.addPolygon(star);
+        path.closeSubpath();
+        break;
+    }
+    case 8: polygon({{x, y - r}, {x + r, y}, {x, y + r}, {x - r, y}}); break;
+    default: path.addRect(x - 2, y - 2, 4, 4); break;
+    }
+    path.setFillRule(Qt::WindingFill);
+    return path;
+}
+
+// The dialog's small sample chart: white, without titles, axes or frame, and one point in the
+// middle that shows the colour and the pointer being chosen.
+class TPointerSample : public QWidget {
+public:
+    explicit TPointerSample(TPointerDialog& dialog) : Dialog_(dialog) { setFixedSize(60, 60); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        const int entry = Dialog_.Styles->currentIndex(); // the modes without a style choose 1
+        if (entry <= 0) return;
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::black);
+        painter.setBrush(Dialog_.SampleColor);
+        painter.drawPath(PointerPath(entry, QRectF(rect()).center(), Dialog_.SizeEdit->value() * 2));
+    }
+
+private:
+    TPointerDialog& Dialog_;
+};
 
 // A font button that gives its control the font chosen.
 QPushButton* FontButton(QWidget* control) {
@@ -192,7 +259,11 @@ TPointerDialog::TPointerDialog(QWidget* parent) : QDialog(parent) {
     connect(ColorButton, &QPushButton::clicked, this, [this] {
         const QColor chosen = QColorDialog::getColor(SampleColor, this);
         if (chosen.isValid()) SampleColor = chosen;
+        Sample->update();
     });
+    Sample = new TPointerSample(*this);
+    connect(Styles, &QComboBox::currentIndexChanged, Sample, [this] { Sample->update(); });
+    connect(SizeEdit, &QSpinBox::valueChanged, Sample, [this] { Sample->update(); });
     auto* layout = new QGridLayout(this);
     layout->addWidget(Styles, 0, 0, 1, 2);
     layout->addWidget(SizeLabel, 1, 0);
@@ -200,7 +271,8 @@ TPointerDialog::TPointerDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(ExplodeLabel, 2, 0);
     layout->addWidget(ExplodeEdit, 2, 1);
     layout->addWidget(ColorButton, 3, 0);
-    layout->addWidget(OkCancel(this), 4, 0, 1, 2);
+    layout->addWidget(Sample, 0, 2, 4, 1);
+    layout->addWidget(OkCancel(this), 4, 0, 1, 3);
     SetMode(1);
 }
 
@@ -376,7 +448,7 @@ bool TViewPortForm::Refuse(QLineEdit* edit, int textId) {
     std::string message = GetLangText(textId);
     const std::size_t at = message.find("%s");
     if (at != std::string::npos) message.replace(at, 2, edit->text().toStdString());
-    Environment().ShowInformation(message);
+    Environment().ShowError(message);
     return false;
 }
 

@@ -56,7 +56,10 @@ public:
     QSpinBox *SizeEdit, *ExplodeEdit;
     QLabel *SizeLabel, *ExplodeLabel;
     QPushButton* ColorButton;
+    // The sample point's colour: the caller sets it before showing the dialog, the colour button
+    // changes it.
     QColor SampleColor;
+    QWidget* Sample; // the sample chart, painted with the colour and pointer being chosen
 };
 
 // The 3D view of a chart window; closing without OK restores what was noted when it opened.

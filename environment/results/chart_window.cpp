@@ -245,7 +245,7 @@ void TChartWindow::UpdateControls() {
 }
 
 void TChartWindow::AddSeriesToChart(const TChartSeries& s, int position, QAbstractAxis* x, QAbstractAxis* y) {
-    const QColor color = SeriesColor(s.Color, position);
+    const QColor color = SeriesColor(s.Color, position, Form_.ShownBackColor());
     QXYSeries* series = nullptr;
     QAbstractSeries* shown = nullptr;
     if (s.Class == TSeriesClass::Bar) {
@@ -324,7 +324,7 @@ void TChartWindow::Refresh() {
             const TChartPoint& p = s.Points[i];
             QPieSlice* slice =
                 pie->append(QString::fromStdString(p.Label.empty() ? FormatShortest(p.Y) : p.Label), p.Y);
-            slice->setColor(SeriesColor(p.Color, static_cast<int>(i)));
+            slice->setColor(SeriesColor(p.Color, static_cast<int>(i), Form_.ShownBackColor()));
             slice->setExploded(p.Explode > 0);
             slice->setExplodeDistanceFactor(p.Explode / 100.0);
             slice->setLabelVisible(s.MarksVisible);
@@ -342,7 +342,7 @@ void TChartWindow::Refresh() {
             categories->append(QString::fromStdString(p.Label.empty() ? FormatShortest(p.X) : p.Label));
         for (std::size_t i = 0; i < Form_.Series.size(); ++i) {
             auto* set = new QBarSet(QString::fromStdString(Form_.Series[i]->Title));
-            set->setColor(SeriesColor(Form_.Series[i]->Color, static_cast<int>(i)));
+            set->setColor(SeriesColor(Form_.Series[i]->Color, static_cast<int>(i), Form_.ShownBackColor()));
             for (const TChartPoint& p : Form_.Series[i]->Points)
                 set->append(p.Y);
             bars->append(set);
@@ -522,7 +522,7 @@ void TChartWindow::ShowPointerDialog(int series, int point) {
         dialog.SetMode(slice ? 2 : 0);
         if (slice) dialog.ExplodeEdit->setValue(slice->Explode);
     }
-    dialog.SampleColor = SeriesColor(slice ? slice->Color : s.Color, series - 1);
+    dialog.SampleColor = SeriesColor(slice ? slice->Color : s.Color, series - 1, Form_.ShownBackColor());
     if (dialog.exec() != QDialog::Accepted) return;
     if (s.HasPointer()) {
         const int style = dialog.Styles->currentIndex();

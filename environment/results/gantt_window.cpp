@@ -249,12 +249,24 @@ void TGanttView::mousePressEvent(QMouseEvent* event) {
     if (const int mode = HitTest(event->pos(), series, job)) {
         Drag_ = std::make_unique<TClickGantt>(Chart_, mode, event->pos().x(), job, series, Screen());
         PressPending_ = false;
+        ShowDragCursor();
     }
+}
+
+// While dragging: the hand over a job that may move, the no-drop cursor over a blocked job or a
+// locked chart; the edge modes keep their sizing cursor unless the job may not move.
+void TGanttView::ShowDragCursor() {
+    const bool movable = Drag_->FMovable && !Chart_.FLocked;
+    if (!movable)
+        setCursor(Qt::ForbiddenCursor);
+    else if (Drag_->FMode == 0)
+        setCursor(Qt::PointingHandCursor);
 }
 
 void TGanttView::mouseMoveEvent(QMouseEvent* event) {
     if (Drag_) {
         Drag_->DragTo(event->pos().x());
+        ShowDragCursor(); // the chart may have been locked meanwhile
         update();
         return;
     }
@@ -372,6 +384,12 @@ QAction* TGanttWindow::AddAction(QWidget* bar, const char* text, bool checkable,
 }
 
 void TGanttWindow::BuildControls() {
+    // The menu bar sits in a tool bar of its own, so that it can float like the other two.
+    QToolBar* menuDock = addToolBar("Gantt Chart - Menu");
+    auto* mainMenus = new QMenuBar;
+    mainMenus->setNativeMenuBar(false);
+    menuDock->addWidget(mainMenus);
+    addToolBarBreak();
     QToolBar* tools = addToolBar("Gantt Chart - Toolbar");
     AddAction(tools, "Open", false, [this](bool) { Chart_.DoOpen(); });
     AddAction(tools, "Save", false, [this](bool) { Chart_.DoSave(); });
@@ -411,16 +429,16 @@ void TGanttWindow::BuildControls() {
               [this](bool) { Chart_.SetAllowSwap(!Chart_.FAllowSwap); });
     connect(ChartMenu_, &QMenu::aboutToShow, this, [this] { UpdateControls(); });
 
-    QMenu* file = menuBar()->addMenu("&File");
+    QMenu* file = mainMenus->addMenu("&File");
     file->addAction("&Save...", this, [this] { Chart_.DoSave(); });
     file->addAction("&Open...", this, [this] { Chart_.DoOpen(); });
     file->addAction("&Print...", this, [this] { Print(); });
-    QMenu* copy = menuBar()->addMenu("&Edit");
+    QMenu* copy = mainMenus->addMenu("&Edit");
     copy->addAction("Copy &Data", this, [this] {
         QApplication::clipboard()->setText(QString::fromStdString(Chart_.DataText()));
     });
     copy->addAction("Copy &Bitmap", this, [this] { QApplication::clipboard()->setPixmap(View_->grab()); });
-    QMenu* settings = menuBar()->addMenu("&Settings");
+    QMenu* settings = mainMenus->addMenu("&Settings");
     const char* formats[] = {"&Seconds", "&Hours:Minutes:Seconds", "&Date", "Date &and time"};
     for (int format = 0; format < 4; ++format)
         AddAction(settings, formats[format], true, [this, format](bool) { Chart_.SetTimeFormat(format); });
@@ -436,10 +454,10 @@ void TGanttWindow::BuildControls() {
     zoomMenu->addSeparator();
     zoomMenu->addAction("Zoom &in", this, [this] { View_->ZoomBy(1.05); });
     zoomMenu->addAction("Zoom &out", this, [this] { View_->ZoomBy(0.9); });
-    QMenu* options = menuBar()->addMenu("&Options");
+    QMenu* options = mainMenus->addMenu("&Options");
     for (QAction* action : ChartMenu_->actions())
         if (action != edit->menuAction()) options->addAction(action);
-    QMenu* user = menuBar()->addMenu("&User");
+    QMenu* user = mainMenus->addMenu("&User");
     Actions["&User"] = user->menuAction();
     user->addActions(edit->actions());
     for (QMenu* menu : {file, copy, settings, options, user})

@@ -51,6 +51,7 @@ public:
     std::function<void(const QPoint&)> OnChartMenu;
 
 private:
+    void ShowDragCursor();
     TGanttScreen Screen() const;
     TGanttChart& Chart_;
     std::unique_ptr<TClickGantt> Drag_;

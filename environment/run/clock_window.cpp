@@ -144,6 +144,7 @@ void TformClock::Expand() {
     cmdExpand_->hide();
     cmdCollapse_->show();
     setFixedSize(std::max(350, TitleWidth(*this)), 260);
+    KeepOnScreen(*this);
 }
 
 void TformClock::Collapse() {

@@ -67,6 +67,10 @@ TformDemo::TformDemo(TformMediaPlayer& player, std::function<void(TformDemo*)> c
     layout->setSpacing(0);
     layout->addWidget(pnTop);
     layout->addWidget(reInfo, 1);
+    // Without a text the white space above the picture takes its place: no bands of the window's
+    // own colour between the strips.
+    layout->addWidget(Filler_ = WhiteStrip(this, 0), 1);
+    Filler_->setMaximumHeight(QWIDGETSIZE_MAX);
     layout->addWidget(pnBottom);
     layout->addWidget(pnContinue);
 }
@@ -81,6 +85,7 @@ void TformDemo::ShowPresentation(const TPresentation& presentation) {
     if (HasText) LoadText(base + ".rtf");
     TextReserve = HasText ? kTextReserve : 0;
     reInfo->setVisible(HasText);
+    Filler_->setVisible(!HasText);
     pnBottom->setFixedHeight(kPictureMargin);
     if (FileExists(base + ".bmp")) LoadPicture(base + ".bmp");
     pnContinue->setText(QString::fromStdString(GetLangText(presentation.Modal ? kModalText : kModelessText)));

@@ -42,6 +42,7 @@ private:
 
     TformMediaPlayer& Player_;
     std::function<void(TformDemo*)> Closed_;
+    QWidget* Filler_ = nullptr; // the white space where the text would be
 };
 
 // The open presentation windows.

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <utility>
 
 #include "environment/main/window_fit.h"
 #include "kernel/base/lang_texts.h"
@@ -85,6 +86,7 @@ void TformTrace::AddLine(const std::string& text, bool highlight) {
     if (highlight) {
         lastError_->setText(QString::fromStdString(text));
         if (gSilentMode == 0) {
+            PoppedUp_ = !isVisible();
             show();
             raise();
         }
@@ -110,10 +112,14 @@ bool TformTrace::SaveLines(const std::string& fileName) const {
 }
 
 // Activating the window puts the normal background back and applies the fit preference again.
+// The window manager activates a tracer that an error line has just shown, some time after the
+// line: that activation keeps the error's colour.
 void TformTrace::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        Lines_.ResetBackground();
-        ApplyBackground();
+        if (!std::exchange(PoppedUp_, false)) {
+            Lines_.ResetBackground();
+            ApplyBackground();
+        }
         ApplyFitPreference();
     }
     QWidget::changeEvent(event);
@@ -200,6 +206,11 @@ void TQtTraceWindows::ClearTracer() {
 void TQtTraceWindows::TraceNumbers(bool on) {
     CreateTracer();
     Messages_->Lines().SetNumbering(on);
+}
+
+void TQtTraceWindows::SetNextLineNumber(int number) {
+    CreateTracer();
+    Messages_->Lines().SetNextNumber(number);
 }
 
 } // namespace kq

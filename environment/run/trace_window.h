@@ -40,6 +40,7 @@ private:
     QPlainTextEdit* memTrace_;
     QWidget* sbTrace_;
     QLabel* lastError_;
+    bool PoppedUp_ = false; // an error line has just shown the window
 };
 
 class TQtTraceWindows : public TraceWindows {
@@ -53,6 +54,7 @@ public:
     void ShowErrorTracer() override;
     void ClearTracer() override;
     void TraceNumbers(bool on) override;
+    void SetNextLineNumber(int number) override;
 
     TformTrace* MessageTracer() const { return Messages_.get(); }
     TformTrace* ErrorTracer() const { return Errors_.get(); }

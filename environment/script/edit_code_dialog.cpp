@@ -63,8 +63,9 @@ void TformScriptEditor::cmdOkClick() {
 }
 
 std::string TformScriptEditor::ResultCode() const {
+    // Lines ended with Enter leave empty lines at the end: none of their breaks stays.
     std::string code = JoinedWithCr(Panel_->Editor().Lines());
-    if (!code.empty() && code.back() == '\r') code.pop_back();
+    while (!code.empty() && code.back() == '\r') code.pop_back();
     return code;
 }
 

@@ -67,19 +67,16 @@ TformInteract::TformInteract() {
     PageControl1_ = new QTabWidget;
     layout->addWidget(PageControl1_);
     connect(execute, &QPushButton::clicked, this, [this] { ExecutePage(); });
-    connect(PageControl1_, &QTabWidget::currentChanged, this, [this] { ShowPageResults(); });
+    connect(PageControl1_, &QTabWidget::currentChanged, this, [this] {
+        ShowPageResults();
+        FocusPage();
+    });
+    BuildPopupMenu();
     PageControl1_->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PageControl1_->tabBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const int tab = PageControl1_->tabBar()->tabAt(at);
         if (tab >= 0) PageControl1_->setCurrentIndex(tab);
-        QMenu menu;
-        menu.addAction(QStringLiteral("New Page"), QKeySequence(Qt::CTRL | Qt::Key_N), this, [this] { NewPage(); });
-        QAction* close = menu.addAction(QStringLiteral("Close Page"), QKeySequence(Qt::CTRL | Qt::Key_F4), this,
-                                        [this] { DeletePage(); });
-        close->setEnabled(PageControl1_->count() > 1);
-        menu.addSeparator();
-        menu.addAction(QStringLiteral("Edit Caption"), this, [this] { EditCaption(); });
-        menu.exec(PageControl1_->tabBar()->mapToGlobal(at));
+        PopupMenu1_->exec(PageControl1_->tabBar()->mapToGlobal(at));
     });
     RestoreFormPlacement(*this, "formInteract");
     PageCounter_ = 0;
@@ -88,6 +85,28 @@ TformInteract::TformInteract() {
 
 TformInteract::~TformInteract() {
     SaveFormPlacement(*this, "formInteract");
+}
+
+// The page commands keep their keys anywhere in the window, not only while the menu is open.
+void TformInteract::BuildPopupMenu() {
+    PopupMenu1_ = new QMenu(this);
+    QAction* added = PopupMenu1_->addAction(QStringLiteral("New Page"), QKeySequence(Qt::CTRL | Qt::Key_N), this,
+                                            [this] { NewPage(); });
+    addAction(added);
+    DeletePage1_ = PopupMenu1_->addAction(QStringLiteral("Close Page"), QKeySequence(Qt::CTRL | Qt::Key_F4), this,
+                                          [this] { DeletePage(); });
+    addAction(DeletePage1_);
+    PopupMenu1_->addSeparator();
+    PopupMenu1_->addAction(QStringLiteral("Edit Caption"), this, [this] { EditCaption(); });
+}
+
+void TformInteract::FocusPage() {
+    if (auto* page = static_cast<TScriptEditor*>(PageControl1_->currentWidget())) page->SetFocus();
+}
+
+void TformInteract::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FocusPage();
+    QWidget::changeEvent(event);
 }
 
 TQ7ScriptEditor& TformInteract::Editor(int page) {
@@ -106,7 +125,8 @@ void TformInteract::NewPage() {
     connect(run, &QAction::triggered, this, [this] { ExecutePage(); });
     PageControl1_->addTab(page, QString::number(++PageCounter_));
     PageControl1_->setCurrentWidget(page);
-    page->SetFocus();
+    DeletePage1_->setEnabled(PageControl1_->count() > 1);
+    FocusPage();
 }
 
 void TformInteract::DeletePage() {
@@ -116,7 +136,8 @@ void TformInteract::DeletePage() {
     QWidget* page = PageControl1_->currentWidget();
     PageControl1_->removeTab(PageControl1_->currentIndex());
     delete page;
-    PageControl1_->currentWidget()->setFocus();
+    DeletePage1_->setEnabled(PageControl1_->count() > 1);
+    FocusPage();
 }
 
 void TformInteract::EditCaption() {

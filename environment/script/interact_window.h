@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
@@ -33,11 +35,22 @@ public:
     QLineEdit& ValueField() { return *edValue_; }
     QLineEdit& TextField() { return *edInput_; }
 
+    // The tab bar's menu: New Page (Ctrl+N), Close Page (Ctrl+F4, disabled with one page), Edit Caption.
+    QMenu& PopupMenu() { return *PopupMenu1_; }
+
+protected:
+    // Activation gives the active page's editor the focus.
+    void changeEvent(QEvent* event) override;
+
 private:
+    void BuildPopupMenu();
     void ShowPageResults();
+    void FocusPage();
 
     QLineEdit *edInput_ = nullptr, *edValue_ = nullptr;
     QTabWidget* PageControl1_ = nullptr;
+    QMenu* PopupMenu1_ = nullptr;
+    QAction* DeletePage1_ = nullptr;
     int PageCounter_ = 1;
 };
 

@@ -41,8 +41,9 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
-#include "kernel/sim/atom_handles.h"
+#include "kernel/sim/atom_tree.h"
 #include "kernel/sim/preferences_changes.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 
@@ -228,6 +229,7 @@ void TQ7ScriptEditor::ApplySettings(const TEditorSettings& settings) {
     const bool fontChanged = settings.FontName != Settings.FontName || settings.FontSize != Settings.FontSize ||
                              settings.FontStyle != Settings.FontStyle;
     const std::string text = PlainText();
+    if (settings.UndoLimit != Settings.UndoLimit) UndoLimit_ = std::max(settings.UndoLimit, 0);
     Settings = settings;
     if (!Coloured) Settings.AutoBrackets = false;
     IndentText = std::string(static_cast<std::size_t>(std::max(Settings.Tabsize, 0)), ' ');
@@ -250,6 +252,7 @@ void TQ7ScriptEditor::SetScriptText(const std::string& text) {
     setPlainText(text.empty() ? QString() : Q(TabsToIndent(PasteText(text, IndentText), IndentText)));
     document()->setUndoRedoEnabled(true);
     document()->clearUndoRedoStacks();
+    UndoFloor_ = 0;
     Reparse();
 }
 
@@ -318,6 +321,7 @@ int TQ7ScriptEditor::CaretColumn() const {
 // Text changes ---------------------------------------------------------------------------------------
 
 void TQ7ScriptEditor::TextChanged() {
+    UndoFloor_ = std::max(UndoFloor_, document()->availableUndoSteps() - UndoLimit_);
     try {
         const std::string text = LexText(toPlainText());
         ClassifyAll(text);
@@ -706,7 +710,7 @@ void TQ7ScriptEditor::PasteFromClipboard() {
 
 void TQ7ScriptEditor::UndoEdit() {
     UndoRedoActive = true;
-    if (document()->isUndoAvailable()) {
+    if (document()->availableUndoSteps() > UndoFloor_) {
         undo();
         QTextCursor cursor = textCursor();
         cursor.clearSelection();
@@ -770,6 +774,9 @@ int TQ7ScriptEditor::ReplaceAll(const std::string& search, const std::string& re
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.insertText(Q(result.Text));
         cursor.endEditBlock();
+        SearchStart = static_cast<int>(
+            Q(text.substr(0, static_cast<std::size_t>(from)) + result.Text.substr(0, static_cast<std::size_t>(result.End)))
+                .size());
     }
     Found = false;
     QApplication::restoreOverrideCursor();
@@ -871,7 +878,10 @@ std::string TQ7ScriptEditor::SelectedOrAllText() const {
 void TQ7ScriptEditor::CheckSyntax() {
     if (gInterpreter == nullptr) return;
     // Local names resolve against the atom the atom editor shows.
-    TAtom* shown = AtomFromHandle(static_cast<std::uint32_t>(Environment().ModelTree().SelectedAtom()));
+    // The tree knows its atoms by ID.
+    TAtom* shown = gSimulator != nullptr
+                       ? FindAtomByID(gSimulator->Handler.MainRoot, Environment().ModelTree().SelectedAtom())
+                       : nullptr;
     const TRestoreOnExit<TAtom*> context(gInterpreter->LocalSyntax.Atom, shown);
     const bool compiles = CheckScriptSyntax(*gInterpreter, SelectedOrAllText());
     if (compiles)

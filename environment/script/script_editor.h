@@ -96,6 +96,8 @@ public:
     void PasteFromClipboard();
     void UndoEdit();
     void RedoEdit();
+    // The undo steps kept: 1024 at creation, then the setting "Undo Limit" once it changes.
+    int UndoLimit() const { return UndoLimit_; }
 
     // Find and replace: StartSearch puts the caret at the start; FindNext selects the next match
     // (false, with the message shown, when there is none); ReplaceAll gives the number replaced.
@@ -180,6 +182,10 @@ private:
     bool MatchCase_ = false;
     int PreferencesObserver_ = 0; // the editor takes the editor settings of confirmed preferences
     bool Cp1252File_ = false;     // the file loaded last was Windows-1252
+    // The document keeps every step; undo stops at the floor, UndoLimit steps below the most
+    // steps it has held since the text was last set.
+    int UndoLimit_ = 1024;
+    int UndoFloor_ = 0;
 };
 
 // The live script editors; new settings of the options dialog go to every one.

@@ -288,6 +288,8 @@ void ApplyAtomPages(TSimulator& simulator, TInterpreter& interpreter, TAtom& ato
             interpreter.CompileExpression(edited.Lines, &atom, atom.EditTrigger(slot));
     }
     ApplyChannelRows(atom, pages);
+    // Bits without a check box (bit 9, snap to grid) keep what a script set: the modeller cannot
+    // see them here, so an apply must not clear them.
     atom.DrawFlags = (pages.DrawFlags & kEditorDrawFlagBits) | (atom.DrawFlags & ~kEditorDrawFlagBits);
     atom.HasAttachedFile = pages.HasAttachedFile;
     SetRareText(atom, &TAtomRare::AttachedFileName, pages.AttachedFileName);

@@ -63,7 +63,8 @@ struct TAtomPages {
     // Attributes page.
     std::vector<TEditorAttributeRow> Attributes;
     // Table page: TableRows x TableCols data cells (0 = no table); Cells[row][col] of rows and
-    // columns 0 .. the count. Only the cells in Edited are written back.
+    // columns 0 .. the count. Only the cells in Edited are written back: a cell the model changed
+    // while the page showed it keeps the new value, and a text that reads as a number stays a text.
     int TableRows = 0;
     int TableCols = 0;
     std::vector<std::vector<std::string>> Cells;

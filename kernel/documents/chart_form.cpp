@@ -68,8 +68,15 @@ int FlagOf(const TChartSeries& s) {
 
 } // namespace
 
-std::int32_t ChartPaletteColor(int position) {
-    return kPalette[static_cast<std::size_t>(position) % kPalette.size()];
+std::int32_t ChartPaletteColor(int position, std::int32_t background) {
+    std::array<std::int32_t, kPalette.size()> shown{};
+    const auto end = std::copy_if(kPalette.begin(), kPalette.end(), shown.begin(),
+                                  [background](std::int32_t color) { return color != background; });
+    return shown[static_cast<std::size_t>(position) % static_cast<std::size_t>(end - shown.begin())];
+}
+
+std::int32_t TChartForm::ShownBackColor() const {
+    return BackColor == kChartDefaultColor ? kChartWhite : BackColor;
 }
 
 // --- Series -------------------------------------------------------------------------------------
@@ -265,7 +272,7 @@ int TChartForm::AddSeriesOfKind(int kind, const std::string& title) {
         SetChartType(-1);
     auto series = TChartSeries::OfKind(kind);
     series->Title = title;
-    series->Color = ChartPaletteColor(SeriesCount());
+    series->Color = ChartPaletteColor(SeriesCount(), ShownBackColor());
     Series.push_back(std::move(series));
     MarkModified();
     EnableTypeControls(SeriesCount() > 0);

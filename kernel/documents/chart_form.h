@@ -18,8 +18,9 @@ constexpr std::int32_t kChartDefaultColor = 0x20000000;
 constexpr std::int32_t kChartWhite = 0xFFFFFF;
 
 // The 16 series colours taken by position: red, green, yellow, blue, white, gray, fuchsia, teal,
-// navy, maroon, lime, olive, purple, silver, aqua, black.
-std::int32_t ChartPaletteColor(int position);
+// navy, maroon, lime, olive, purple, silver, aqua, black; a colour equal to Background is left
+// out, so that no series disappears into the chart.
+std::int32_t ChartPaletteColor(int position, std::int32_t background = kChartWhite);
 
 struct TChartFont {
     std::string Name = "Arial";
@@ -121,6 +122,8 @@ public:
     bool ThreeD = false;
     TView3D View3D;
     std::int32_t BackColor = kChartWhite;
+    // BackColor as drawn: the default colour is white.
+    std::int32_t ShownBackColor() const;
     bool TypeControlsEnabled = false;
     std::vector<std::unique_ptr<TChartSeries>> Series;
     // Called after every change, so that a window can repaint.

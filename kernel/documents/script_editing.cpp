@@ -132,6 +132,7 @@ TReplaceResult ReplaceAllText(std::string text, const std::string& search, const
         from = found + static_cast<int>(replacement.size());
         ++result.Count;
     }
+    result.End = from;
     result.Text = std::move(text);
     return result;
 }

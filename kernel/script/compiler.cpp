@@ -214,12 +214,13 @@ PScriptNode TInterpreter::CompilePrepared(std::string_view text, bool keepTree, 
     TRestoreOnExit<std::int32_t> depth(CompileDepth, 0);
     if (IsDebugStatePositive(DebugState)) DebugState = 1;
     // Prepared straight into the source text, whose room serves statement after statement.
+    std::string copy;
     if (inSource) {
-        const std::string copy(text);
-        PrepareScriptText(copy, SourceText);
-    } else {
-        PrepareScriptText(text, SourceText);
+        copy = text;
+        text = copy;
     }
+    PrepareScriptText(text, SourceText);
+    const TRestoreOnExit<std::string_view> typed(TypedText, text);
     AddOpenProgress(SourceText.size());
     // A plain text nests its parentheses no deeper than its calls, which the fast compiler keeps
     // below the limit.
@@ -350,14 +351,21 @@ int TInterpreter::ResolveName(std::string& text, std::string& head) {
 // partner, the error is that bracket and where it stands (once per statement, since the names
 // after it read wrong because of it); otherwise the name, or for a text without a name in front
 // the text as the statement has it (not the unwrapped body of protected code, which stays hidden).
+bool TInterpreter::ReportUnmatched() {
+    const std::size_t unmatched = FirstUnmatched(SourceText);
+    if (unmatched == std::string::npos) return false;
+    // Preparing drops blanks and comments; the editor's column counts them.
+    const std::vector<std::size_t> typed = PreparedOrigins(TypedText).Characters;
+    const std::size_t position = unmatched < typed.size() ? typed[unmatched] : unmatched;
+    if (!CompileError)
+        ReportError(GetLangText(kTextUnmatched) + QuotedName(SourceText.substr(unmatched, 1)) +
+                    GetLangText(kTextAtCharacter) + " " + std::to_string(position + 1) + " " +
+                    GetLangText(kTextInStatement) + " " + SourceText);
+    return true;
+}
+
 void TInterpreter::ReportUnknownName(const std::string& text, const std::string& head) {
-    if (const std::size_t unmatched = FirstUnmatched(SourceText); unmatched != std::string::npos) {
-        if (!CompileError)
-            ReportError(GetLangText(kTextUnmatched) + QuotedName(SourceText.substr(unmatched, 1)) +
-                        GetLangText(kTextAtCharacter) + " " + std::to_string(unmatched + 1) + " " +
-                        GetLangText(kTextInStatement) + " " + SourceText);
-        return;
-    }
+    if (ReportUnmatched()) return;
     const std::string& name = head.empty() && SourceText.find(text) != std::string::npos ? text : head;
     ReportError(GetLangText(kTextUnknownName) + QuotedName(name) + GetLangText(kTextInStatement) + " " + SourceText);
 }
@@ -375,6 +383,10 @@ bool TInterpreter::ArityFits(int id, int count) const {
 
 void TInterpreter::CheckArity(int id, int count) {
     if (ArityFits(id, count)) return;
+    if (ReportUnmatched()) {
+        CompileError = true;
+        return;
+    }
     const TSyntax* syntax = Syntax(id);
     std::string message = GetLangText(3018) + QuotedName(FunctionName(id)) + GetLangText(3019) + " " +
                           std::to_string(count) + " " + GetLangText(count == 1 ? 3013 : 3014) + ", " +

@@ -378,6 +378,9 @@ public:
     // Reports Text, whose name Head resolved to nothing, as a compile error: the bracket without a
     // partner that caused it, or the name.
     void ReportUnknownName(const std::string& text, const std::string& head);
+    // A bracket or parenthesis of the statement without its partner explains every later error:
+    // named once, at its place in the statement as typed; false when every one has its partner.
+    bool ReportUnmatched();
     void RefuseTooDeep();
     std::string UnwrapProtectedCode(const std::string& text) const;
     // Appends the script text of Node to Text; MultiLine breaks calls over lines down to IndentLimit.
@@ -386,6 +389,7 @@ public:
 
     bool CompileError = false;
     std::string SourceText; // the prepared statement being compiled
+    std::string_view TypedText; // the same as typed, while it compiles
     // Counts the changes that may make a name resolve otherwise: a function registered, replaced or
     // removed, a variable made or renamed by Dim. A tree kept for reuse is valid only while it stands.
     std::uint64_t NameEdits = 0;

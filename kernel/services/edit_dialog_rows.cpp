@@ -9,7 +9,6 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_handles.h"
 #include "kernel/sim/atom_tree.h"
 #include "kernel/sim/simulator_guards.h"
 
@@ -244,7 +243,7 @@ std::optional<TEditRefusal> ApplyEditRows(const std::vector<TEditFieldEntry>& ro
     }
     if (wizardMode && !finishCode.empty()) RunRowWriteCode(finishCode, {}, atom, 0, "");
     AtomEditor& tree = Environment().ModelTree();
-    if (atom != nullptr && static_cast<std::int32_t>(AtomHandle(atom)) == tree.SelectedAtom()) tree.RefreshTree();
+    if (atom != nullptr && atom->ID == tree.SelectedAtom()) tree.RefreshTree(); // the tree selects by ID
     return std::nullopt;
 }
 

@@ -29,7 +29,7 @@ public:
     void PrepareFont(int, int) override {}
     void SetPosition(float, float) override {}
     void SetPosition3f(float, float, float) override {}
-    void SetPlacement(float, float, float, float) override {}
+    bool SetPlacement(float, float, float width, float height) override { return width != 0 || height != 0; }
     void SetAlignment(int) override {}
     void DrawText(int, const std::string&, const Vector3f&, float, float, float, float,
                   const std::optional<TSize>&, const std::optional<Vector3f>&, float, bool) override {}

@@ -96,7 +96,6 @@ public:
     virtual bool Solid() const = 0;
     virtual bool CullingEnabled() const = 0;
     virtual bool CullFaces() const = 0;
-    virtual bool Shared() const = 0;
     // Copies all settings and shares the texture.
     virtual void Assign(const IMaterial&, bool /*takeOver*/) { AbstractOperation("IMaterial.Assign"); }
     // The setters change nothing while the material is shared.
@@ -116,13 +115,23 @@ public:
     // Makes it the current material of the active 3D screen and sends its whole state.
     virtual void Apply() { AbstractOperation("IMaterial.Apply"); }
     virtual void Restore() { AbstractOperation("IMaterial.Restore"); }
-    // A locked material keeps its settings: the setters leave it unchanged from then on.
-    virtual void Lock() { AbstractOperation("IMaterial.Lock"); }
+    // Meshes and resource lists lock the materials they hold. A locked material keeps its
+    // settings: the setters leave it unchanged until every lock is released.
+    void Lock() {
+        ++LockCount;
+        Locked = true;
+    }
+    void ReleaseLock() {
+        if (LockCount == 0) throw std::runtime_error("Called ReleaseLock one time to much!");
+        Locked = --LockCount > 0;
+    }
 
     bool Transparent = false;
     bool HasTexture = false;
     bool CullBack = true;
     bool Applied = false; // its state is the OpenGL state now
+    bool Locked = false;
+    std::int32_t LockCount = 0;
 };
 
 // The state every camera starts with.
@@ -604,7 +613,8 @@ public:
     virtual void SetPosition3f(float x, float y, float z) = 0;
     virtual void SetPosition2f(const Vertex2f&) { AbstractOperation("IDrawText.SetPosition2f"); }
     virtual void SetPosition(float x, float y) = 0;
-    virtual void SetPlacement(float x, float y, float width, float height) = 0;
+    // True when the box is used: Width or Height is not 0.
+    virtual bool SetPlacement(float x, float y, float width, float height) = 0;
     virtual void SetAlignment(int alignment) = 0; // horizontal + 3 * vertical
     struct TSize {
         float Width = 0, Height = 0;

@@ -291,7 +291,7 @@ void TSimulator::RunCommand(int command) {
         break;
     case 7:
         if (!History.SetRecording(true))
-            AddTraceLine(GetLangText(4108) + "\n" + GetLangText(4109) + "\n" + GetLangText(4110), true);
+            Environment().ShowInformation(GetLangText(4108) + "\r\n" + GetLangText(4109) + "\r\n" + GetLangText(4110));
         break;
     case 8:
         History.SetRecording(false);

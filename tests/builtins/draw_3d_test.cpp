@@ -17,7 +17,6 @@ using testing::TViewLog;
 // A material that keeps what it is given; shared ones refuse changes like the real ones.
 class TKeptMaterial : public IMaterial {
 public:
-    bool IsShared = false;
     Vector3f Diffuse_, Emission_, Specular_, Ambient_;
     float Shininess_ = 0, Transparency_ = 0;
     bool Solid_ = true, CullFaces_ = true;
@@ -33,7 +32,6 @@ public:
     bool Solid() const override { return Solid_; }
     bool CullingEnabled() const override { return true; }
     bool CullFaces() const override { return CullFaces_; }
-    bool Shared() const override { return IsShared; }
     void SetShininess(float v) override { Change([&] { Shininess_ = v; }); }
     void SetTransparency(float v) override { Change([&] { Transparency_ = v; }); }
     void SetTexture(ITexture*) override {}
@@ -49,7 +47,7 @@ public:
 
 private:
     template <class F> void Change(F f) {
-        if (!IsShared) f();
+        if (!Locked) f();
     }
 };
 
@@ -63,7 +61,7 @@ public:
     void DetachMaterial() override {
         Write("DetachMaterial");
         *KeptCopy = *Kept;
-        KeptCopy->IsShared = false;
+        KeptCopy->Locked = false;
         Kept = KeptCopy;
     }
     void PushMatrix() override { Write("Push"); }
@@ -145,7 +143,7 @@ TEST_F(Draw3DTest, NewerSolidsMoveToTheirCentreAndTakeDefaults) {
 }
 
 TEST_F(Draw3DTest, OlderSolidsColourTheMaterialAndTurnInTheirOwnOrder) {
-    Resource.IsShared = true;
+    Resource.Locked = true;
     EXPECT_EQ(Logged("Box(1, 2, 3, 4, 6, 8, 90, 10, 20, 255, 45)"),
               (TViewLog{"screen DetachMaterial", "screen Push", "screen Rotate 45 0 0 1", "screen Translate 1 2 3",
                         "screen Rotate 90 0 0 1", "screen Rotate -10 0 1 0", "screen Rotate -20 1 0 0",
@@ -162,7 +160,7 @@ TEST_F(Draw3DTest, OlderSolidsColourTheMaterialAndTurnInTheirOwnOrder) {
 }
 
 TEST_F(Draw3DTest, MaterialMembersChangeOnlyAPrivateCopy) {
-    Resource.IsShared = true;
+    Resource.Locked = true;
     EXPECT_EQ(Logged("SetMaterialColor(255, 6)"), (TViewLog{"screen DetachMaterial"}));
     EXPECT_EQ(Copy.Diffuse_.X, 0);
     Logged("SetMaterialColor(65280)");

@@ -282,9 +282,13 @@ TEST_F(EditDialogTest, ApplyingRebuildsTheModelTreeWhenItShowsTheDialogsAtom) {
         rows[0].ValueText = "typed";
         return true;
     };
-    tree.Selected = static_cast<std::int32_t>(AtomHandle(Model));
+    tree.Selected = Model->ID; // the tree knows atoms by their ID, not by their handle
     Run("Edit(Ef([f2]))");
     EXPECT_EQ(tree.Refreshes, 1);
+    ASSERT_NE(static_cast<std::int32_t>(AtomHandle(Model)), Model->ID);
+    tree.Selected = static_cast<std::int32_t>(AtomHandle(Model));
+    Run("Edit(Ef([f2]))");
+    EXPECT_EQ(tree.Refreshes, 1) << "a handle that happens to be another atom's ID";
     tree.Selected = 0;
     Run("Edit(Ef([f2]))");
     EXPECT_EQ(tree.Refreshes, 1) << "another atom is shown";

@@ -122,7 +122,6 @@ public:
 class TRecordingMaterial : public IMaterial, public TLogged {
 public:
     using TLogged::TLogged;
-    bool IsShared = false;
     Vector3f Diffuse() const override { return {}; }
     Vector3f Emission() const override { return {}; }
     Vector3f Specular() const override { return {}; }
@@ -134,7 +133,6 @@ public:
     bool Solid() const override { return true; }
     bool CullingEnabled() const override { return false; }
     bool CullFaces() const override { return false; }
-    bool Shared() const override { return IsShared; }
     void SetShininess(float) override {}
     void SetTransparency(float) override {}
     void SetTexture(ITexture*) override {}
@@ -147,7 +145,6 @@ public:
     void SetSpecular(const Vector3f&) override {}
     void SetAmbient(const Vector3f&) override {}
     void SetAmbientAndDiffuse(const Vector3f&) override {}
-    void Lock() override { Write("Lock"); }
 };
 
 // A 3D screen with a current camera, a first light and a current material (each may be nil); a shared

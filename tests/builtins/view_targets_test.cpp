@@ -123,7 +123,7 @@ TEST_F(ViewTargetsTest, CameraLightsAndBackgroundOfTheActive3DView) {
 TEST_F(ViewTargetsTest, MaterialOfThe3DViewDrawingNowIsMadePrivateFirst) {
     testing::TRecordingMaterial shared{"shared", Log};
     testing::TRecordingMaterial own{"material", Log};
-    shared.IsShared = true;
+    shared.Locked = true;
     TargetScreen.PrivateCopy = &own;
     const auto drawing = [this](TEngineGlobals& g) { g.Current3D = &TargetView; };
     const struct {

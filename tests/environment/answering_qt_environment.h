@@ -12,6 +12,7 @@ namespace kq {
 class AnsweringQtEnvironment : public TQtEnvironmentServices {
 public:
     void ShowInformation(const std::string& text) override { Shown.push_back(text); }
+    void ShowError(const std::string& text) override { Shown.push_back(text); }
     int ShowMessageBox(const std::string& text, int) override {
         Shown.push_back(text);
         return 1;

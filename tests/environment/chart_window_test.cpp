@@ -5,6 +5,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QClipboard>
+#include <QImage>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QScatterSeries>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 
 #include "environment/results/axis_ticks.h"
+#include "environment/results/chart_colors.h"
 #include "environment/results/chart_depth.h"
 #include "environment/results/chart_dialogs.h"
 #include "environment/results/chart_window.h"
@@ -74,6 +76,21 @@ TEST_F(ChartWindowTest, SeriesAreDrawnByKind) {
     ASSERT_EQ(pie->count(), 2);
     EXPECT_EQ(pie->slices()[1]->label(), "B");
     EXPECT_FALSE(window->Chart()->legend()->isVisible());
+}
+
+// Six slices on a white chart: none white; on a grey chart none grey.
+TEST_F(ChartWindowTest, NoSliceTakesTheChartsBackgroundColour) {
+    form().AddSeries(kChartPie, "shares");
+    for (int slice = 1; slice <= 6; ++slice)
+        form().AddPoint(1, "", slice);
+    for (const std::int32_t background : {kChartWhite, std::int32_t{0x808080}}) {
+        form().BackColor = background;
+        window->Refresh();
+        auto* pie = qobject_cast<QPieSeries*>(window->Chart()->series().front());
+        ASSERT_NE(pie, nullptr);
+        for (QPieSlice* slice : pie->slices())
+            EXPECT_NE(slice->color(), ToQColor(background)) << slice->label().toStdString();
+    }
 }
 
 TEST_F(ChartWindowTest, StairsHoldEachValueUpToTheNextX) {
@@ -184,6 +201,27 @@ TEST_F(ChartWindowTest, PointerDialogModes) {
     EXPECT_EQ(dialog.SizeEdit->value(), 10);
     dialog.SizeEdit->setValue(0);
     EXPECT_EQ(dialog.SizeEdit->value(), 1);
+}
+
+// The sample shows the colour and the pointer being chosen: nothing for "<None>".
+TEST_F(ChartWindowTest, PointerDialogSampleShowsTheChosenPointer) {
+    TPointerDialog dialog;
+    dialog.SampleColor = Qt::red;
+    dialog.SizeEdit->setValue(4);
+    const auto middle = [&dialog] {
+        const QImage picture = dialog.Sample->grab().toImage();
+        return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    };
+    const struct {
+        int Entry;
+        QColor Middle;
+    } cases[] = {{0, Qt::white}, {1, Qt::red}, {2, Qt::red}, {8, Qt::red}, {9, Qt::red}};
+    for (const auto& c : cases) {
+        dialog.Styles->setCurrentIndex(c.Entry);
+        EXPECT_EQ(middle(), c.Middle) << c.Entry;
+    }
+    dialog.SetMode(2); // a pie slice: its colour as a square
+    EXPECT_EQ(middle(), QColor(Qt::red));
 }
 
 TEST_F(ChartWindowTest, CancellingTheViewPointBringsTheOldRotationBack) {

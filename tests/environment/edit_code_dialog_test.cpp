@@ -28,6 +28,18 @@ TEST_F(EditCodeDialogTest, OkGivesTheEditedCodeWithoutATrailingBreak) {
     EXPECT_EQ(result, "Max(1, 2);\rMin(3, 4)");
 }
 
+TEST_F(EditCodeDialogTest, CodeEndedWithEnterGivesNoTrailingBreak) {
+    for (const char* typed : {"Max(1, 2)\n", "Max(1, 2)\n\n"}) {
+        std::string result;
+        EXPECT_TRUE(EditScriptCode("Code", "", result, [&](TformScriptEditor& dialog) {
+            dialog.Panel().Editor().setPlainText(typed);
+            dialog.cmdOkClick();
+            return dialog.result();
+        }));
+        EXPECT_EQ(result, "Max(1, 2)") << typed;
+    }
+}
+
 TEST_F(EditCodeDialogTest, CancelGivesBackTheCodeUntouched) {
     std::string result;
     EXPECT_FALSE(EditScriptCode("Code", "\r\rabc", result, [](TformScriptEditor& dialog) {

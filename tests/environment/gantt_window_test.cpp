@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QToolBar>
 
 #include "environment/results/chart_colors.h"
 #include "environment/results/chart_dialogs.h"
@@ -80,6 +82,23 @@ TEST_F(GanttWindowTest, DraggingAJobMovesItAndRunsTheChangeScript) {
     EXPECT_EQ(chart.ChangedJob(), 2);
 }
 
+// Job b of the first sequence lies between a and d, which it overlaps: blocked.
+TEST_F(GanttWindowTest, BlockedJobsAndLockedChartsShowTheNoDropCursorWhileDragging) {
+    chart.AddJob(1, 1, 90, 120, "d");
+    const struct {
+        int Job;
+        bool Locked;
+        Qt::CursorShape Shape;
+    } cases[] = {{0, false, Qt::PointingHandCursor}, {1, false, Qt::ForbiddenCursor}, {0, true, Qt::ForbiddenCursor}};
+    for (const auto& c : cases) {
+        chart.SetLocked(c.Locked);
+        const QPointF at = Centre(0, c.Job);
+        Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        EXPECT_EQ(view->cursor().shape(), c.Shape) << c.Job << " locked " << c.Locked;
+        Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+}
+
 TEST_F(GanttWindowTest, ARubberBandZoomsAndAnUpLeftDragUndoesIt) {
     const QRectF plot = view->PlotArea();
     Mouse(QEvent::MouseButtonPress, plot.topLeft() + QPointF(5, 5), Qt::LeftButton, Qt::LeftButton);
@@ -116,6 +135,18 @@ TEST_F(GanttWindowTest, LockedChartsShowTheAllowItemsUntickedAndDisabled) {
     EXPECT_FALSE(over->isEnabled());
 }
 
+TEST_F(GanttWindowTest, TheMenuBarFloatsLikeTheToolBars) {
+    auto* menuBar = host.Window().findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    auto* dock = qobject_cast<QToolBar*>(menuBar->parentWidget());
+    ASSERT_NE(dock, nullptr);
+    EXPECT_TRUE(dock->isFloatable());
+    EXPECT_TRUE(dock->isMovable());
+    QStringList titles;
+    for (QAction* menu : menuBar->actions()) titles << menu->text();
+    EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&Settings", "&Options", "&User"}));
+}
+
 TEST_F(GanttWindowTest, ViewPortDialogChecksItsEntries) {
     TViewPortForm dialog;
     dialog.Open(chart);
@@ -123,8 +154,8 @@ TEST_F(GanttWindowTest, ViewPortDialogChecksItsEntries) {
     dialog.FirstEdit->setText("5");
     dialog.LastEdit->setText("3");
     EXPECT_FALSE(dialog.ApplySettings());
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(), "The last activity 3 lies before the first.");
+    ASSERT_FALSE(errors.empty()); // in an error box
+    EXPECT_EQ(errors.back(), "The last activity 3 lies before the first.");
     dialog.LastEdit->setText("0");
     EXPECT_TRUE(dialog.ApplySettings());
     EXPECT_EQ(chart.FViewPort.First, 5);
@@ -134,7 +165,7 @@ TEST_F(GanttWindowTest, ViewPortDialogChecksItsEntries) {
     EXPECT_FALSE(dialog.ApplySettings());
     dialog.WidthEdit->setText("-4");
     EXPECT_FALSE(dialog.ApplySettings());
-    EXPECT_EQ(messages.back(), "The horizon width -4 is not a number greater than 0.");
+    EXPECT_EQ(errors.back(), "The horizon width -4 is not a number greater than 0.");
     dialog.hide();
 }
 

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -158,6 +159,30 @@ TEST_F(InteractWindowTest, PagesAreClosedAfterAskingButNeverTheLast) {
     Answering->Typed = "Tries";
     console.EditCaption();
     EXPECT_EQ(console.Pages().tabText(0), "Tries");
+}
+
+// New Page and Close Page answer their keys anywhere in the console; the active page's editor has
+// the focus after every change of page.
+TEST_F(InteractWindowTest, PageKeysWorkAnywhereAndThePagesEditorTakesTheFocus) {
+    TformInteract console;
+    console.show();
+    QApplication::setActiveWindow(&console);
+    EXPECT_TRUE(console.Editor(0).hasFocus());
+    QTest::keyClick(&console.Editor(0), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(console.Pages().count(), 2);
+    EXPECT_TRUE(console.Editor(1).hasFocus());
+    EXPECT_TRUE(console.PopupMenu().actions()[1]->isEnabled());
+    console.Pages().setCurrentIndex(0);
+    EXPECT_TRUE(console.Editor(0).hasFocus());
+    Answering->Answer = TAnswer::Yes;
+    QTest::keyClick(&console.TextField(), Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(console.Pages().count(), 1);
+    EXPECT_TRUE(console.Editor(0).hasFocus());
+    EXPECT_FALSE(console.PopupMenu().actions()[1]->isEnabled()) << "the last page cannot be closed";
+    console.TextField().setFocus();
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&console);
+    EXPECT_TRUE(console.Editor(0).hasFocus()) << "activation";
 }
 
 TEST(AtomHelpKeywordTest, NamesOfTheLibraryFormOpenTheirKeyword) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFrame>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -45,6 +47,15 @@ TEST_F(LayersDialogTest, OneRowPerLayerWithItsIdSwitchesAndName) {
     EXPECT_EQ(row.Visibility->text(), "visible");
     EXPECT_EQ(row.Lock->text(), "unlocked");
     EXPECT_EQ(row.Panel->frameShadow(), QFrame::Sunken) << "the current layer is drawn lowered";
+}
+
+TEST_F(LayersDialogTest, TheRowMenuRemovesWithDel) {
+    TLayerForm form;
+    const QList<QAction*> items = form.PopupMenu().actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), "&Remove");
+    EXPECT_EQ(items[0]->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(items[1]->text(), "&Set as current layer");
 }
 
 TEST_F(LayersDialogTest, AddRemoveAndCurrentLayer) {

@@ -10,21 +10,26 @@
 #include <QMenu>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTreeWidget>
 
 #include "environment/model/atom_selector.h"
+#include "environment/model/layers_dialog.h"
 #include "environment/resources/resource_manager_window.h"
 #include "environment/script/interact_window.h"
+#include "environment/script/script_editor.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/documents/clock_display.h"
 #include "kernel/documents/sound_system.h"
@@ -156,6 +161,66 @@ TEST_F(ModelTreeWindowTest, TheTablePageGridHasTheGridMenu) {
     EXPECT_EQ(Run("Cell(2, 1, " + Ref(Queue) + ")"), 5);
     EXPECT_EQ(Run("Cell(2, 2, " + Ref(Queue) + ")"), 6);
     EXPECT_EQ(Run("Cell(1, 1, " + Ref(Queue) + ")"), 0);
+}
+
+// The layer button opens a chooser of its own: the Layers window, open beside the tree, has no OK
+// and would stay behind the modal editor.
+TEST_F(ModelTreeWindowTest, TheLayerButtonChoosesInAModalLayersDialogOfItsOwn) {
+    const std::int32_t layer = Views().Layers().RegisterLayer("Upstairs", 1, 0);
+    Environment().Layers().SetShown(true);
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    QString caption;
+    bool ownInstance = false, buttons = false;
+    QTimer::singleShot(0, [&] {
+        auto* chooser = dynamic_cast<TLayerForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr);
+        caption = chooser->windowTitle();
+        ownInstance = chooser != &dynamic_cast<TLayerForm&>(Environment().Layers());
+        buttons = chooser->ModalButtons().isVisible();
+        for (int row = 0; row < static_cast<int>(chooser->Rows().size()); ++row)
+            if (chooser->Rows()[static_cast<std::size_t>(row)].LayerId == layer) chooser->SelectRow(row);
+        chooser->Confirm();
+    });
+    Editor().LayerButton().click();
+    Environment().Layers().SetShown(false);
+    EXPECT_EQ(caption, "Select a layer");
+    EXPECT_TRUE(ownInstance);
+    EXPECT_TRUE(buttons);
+    EXPECT_EQ(Editor().LayerField().text(), "ID: " + QString::number(layer) + " Upstairs");
+}
+
+// F10 resolves the local names of the atom the tree shows, which the tree knows by its ID.
+TEST_F(ModelTreeWindowTest, SyntaxCheckKnowsTheLocalNamesOfTheAtomTheTreeShows) {
+    Run("SetAttributes(1, " + Ref(Queue) + ")");
+    Run("SetAttributeName(1, [Capacity], " + Ref(Queue) + ")");
+    ASSERT_NE(static_cast<std::int32_t>(AtomHandle(Queue)), Queue->ID);
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    TScriptEditor panel(nullptr);
+    panel.Editor().SetScriptText("Capacity");
+    panel.Editor().CheckSyntax();
+    ASSERT_FALSE(Answering->Shown.empty());
+    EXPECT_EQ(Answering->Shown.back(), GetLangText(3904));
+}
+
+TEST_F(ModelTreeWindowTest, AttributeColumnsKeepTheirWidthsAndTheValueTakesTheRest) {
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    QTableWidget& grid = Editor().AttributeGrid();
+    QWidget& page = *grid.parentWidget();
+    for (const auto& [pageWidth, valueWidth] : {std::pair{500, 350}, std::pair{150, 50}}) {
+        const QSize old = page.size();
+        page.resize(pageWidth, 300);
+        QResizeEvent resized(page.size(), old); // a hidden page gets it only when shown
+        QApplication::sendEvent(&page, &resized);
+        EXPECT_EQ(grid.columnWidth(2), valueWidth) << pageWidth;
+    }
+    EXPECT_EQ(grid.columnWidth(0), 30);
+    EXPECT_EQ(grid.columnWidth(1), 60);
+    EXPECT_EQ(grid.columnWidth(3), 10);
+    EXPECT_EQ(grid.columnWidth(4), 10);
+    EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), 17);
 }
 
 // Name, code, attribute, table cell, channel count and layer, edited in the pages and applied by
@@ -346,6 +411,19 @@ TEST_F(ModelTreeWindowTest, TheClockIsWideEnoughForItsLongestTexts) {
         EXPECT_GE(field.contentsRect().width(), metrics.horizontalAdvance(text)) << text.toStdString();
 }
 
+TEST_F(ModelTreeWindowTest, TheExpandedClockStaysOnTheScreen) {
+    Run("DisplayClock(1, 1)");
+    TformClock& clock = Env().Clock();
+    const QRect area = clock.screen()->availableGeometry();
+    clock.move(area.right() - clock.frameGeometry().width() - 5, area.top() + 10);
+    clock.Expand();
+    EXPECT_LE(clock.frameGeometry().right(), area.right());
+    EXPECT_GE(clock.frameGeometry().left(), area.left());
+    EXPECT_EQ(clock.frameGeometry().top(), area.top() + 10) << "it moves only as far as it must";
+    clock.Collapse();
+    clock.hide();
+}
+
 TEST_F(ModelTreeWindowTest, TheClockShowsItsTextFormsAndHands) {
     Run("DisplayClock(1, 1, 1, 2)");
     TformClock& clock = Env().Clock();
@@ -454,6 +532,11 @@ TEST_F(ModelTreeWindowTest, TreeIconsComeFromAFileOrFromAnExpression) {
     Editor().SetTreeIcon();
     EXPECT_GT(Server->TreeIcon, 2);
     EXPECT_EQ(Server->Rare().TreeIconSource, "Concat([" + Folder.string() + "], [/icon.bmp])");
+    // The roots keep the tree's own image.
+    ASSERT_TRUE(Editor().SelectAtomNode(Model));
+    Editor().TreeIconField().setText(QString::fromStdString(icon));
+    Editor().SetTreeIcon();
+    EXPECT_EQ(Model->TreeIcon, 0);
     // The atom selector shows the same images.
     TformSelectAtom selector;
     selector.SetTreeImages(Editor().TreeIcons());

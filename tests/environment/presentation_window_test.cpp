@@ -52,6 +52,19 @@ TEST_F(PresentationWindowTest, ZeroSizesTakeTheDefaultPlace) {
     EXPECT_TRUE(Log.empty());
 }
 
+// Without a text the picture strip and "Click To Close" stand on white, with no band of the window's
+// own colour between them.
+TEST_F(PresentationWindowTest, WithoutATextTheWindowIsWhiteDownToTheCloseBar) {
+    WritePicture("plain.bmp", 30, 60);
+    Presentations.Show({Path("plain"), false, 10, 20, 200, 400});
+    TformDemo& window = *Presentations.Windows()[0];
+    const QImage picture = window.grab().toImage();
+    const int closeBar = window.pnContinue->geometry().top();
+    EXPECT_EQ(window.pnBottom->geometry().bottom() + 1, closeBar);
+    for (int y = 0; y < closeBar; ++y)
+        ASSERT_EQ(picture.pixelColor(5, y), QColor(Qt::white)) << "row " << y;
+}
+
 TEST_F(PresentationWindowTest, ThePictureAreaFitsThePictureWithinTheWindow) {
     WritePicture("small.bmp", 30, 60);
     WritePicture("tall.bmp", 30, 460);

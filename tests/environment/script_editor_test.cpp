@@ -223,6 +223,25 @@ TEST_F(ScriptEditorTest, FailedSaveAndLoadAreReportedAndKeepTheText) {
     std::filesystem::remove_all(TempFolder());
 }
 
+// 1024 steps at creation whatever the setting says; a changed setting then limits the steps.
+TEST_F(ScriptEditorTest, UndoKeepsTheLimitsNumberOfSteps) {
+    EXPECT_EQ(Editor().UndoLimit(), 1024);
+    TEditorSettings settings = Editor().Settings;
+    settings.UndoLimit = 2;
+    Editor().ApplySettings(settings);
+    EXPECT_EQ(Editor().UndoLimit(), 2);
+    Editor().SetScriptText("");
+    for (int step = 0; step < 4; ++step) {
+        QTextCursor cursor(Editor().document());
+        cursor.insertText("x"); // at the start each time: four steps that do not merge
+    }
+    for (int step = 0; step < 4; ++step)
+        Editor().UndoEdit();
+    EXPECT_EQ(Text(), "xx");
+    Editor().RedoEdit();
+    EXPECT_EQ(Text(), "xxx");
+}
+
 TEST_F(ScriptEditorTest, ReplaceAllAndFind) {
     const struct {
         const char* text;
@@ -236,6 +255,12 @@ TEST_F(ScriptEditorTest, ReplaceAllAndFind) {
         Editor().ReplaceAll(c.search, c.replacement, false);
         EXPECT_EQ(Text(), c.result);
     }
+    // The next search starts right after the last replacement.
+    Editor().SetScriptText("a x a y");
+    Editor().StartSearch();
+    Editor().ReplaceAll("a", "b", false);
+    EXPECT_FALSE(Editor().FindNext("b", false));
+    EXPECT_TRUE(Editor().FindNext("y", false));
     QApplication::clipboard()->setText("clip");
     Editor().SetScriptText("x Foo foo");
     Editor().StartSearch();

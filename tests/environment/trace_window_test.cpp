@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -61,6 +62,29 @@ TEST_F(TraceWindowTest, ErrorLinesPopUpTheErrorTracerWithTheLastError) {
     EXPECT_EQ(errors->LastErrorLabel().text(), "first");
     EXPECT_EQ(errors->Memo().toPlainText(), "1 first");
     EXPECT_EQ(tracers.MessageTracer(), nullptr);
+}
+
+// The window manager activates the tracer an error line shows; only later activations reset the
+// colour.
+TEST_F(TraceWindowTest, ErrorLinesFlashYellowThenAquaUntilTheModellerActivatesTheTracer) {
+    tracers.AddTraceLine("first", true);
+    TformTrace* errors = tracers.ErrorTracer();
+    const auto background = [errors] { return errors->Memo().palette().color(QPalette::Base); };
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(errors);
+    EXPECT_EQ(background(), QColor(255, 255, 0));
+    tracers.AddTraceLine("second", true);
+    EXPECT_EQ(background(), QColor(0, 255, 255));
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(errors);
+    EXPECT_EQ(background(), QApplication::palette().color(QPalette::Base));
+}
+
+TEST_F(TraceWindowTest, TraceNumbersSetsTheNextMessageNumber) {
+    tracers.AddTraceLine("one", false);
+    tracers.SetNextLineNumber(100);
+    tracers.AddTraceLine("hundred", false);
+    EXPECT_EQ(tracers.MessageTracer()->Memo().toPlainText(), "1 one\n100 hundred");
 }
 
 // With one screen line per trace line, a line longer than the window scrolls: the last line comes

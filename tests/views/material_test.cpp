@@ -38,7 +38,7 @@ TEST(MaterialLock, LockedMaterialIgnoresChangesUntilReleased) {
     material.Lock();
     material.Lock();
     material.SetDiffuse({1, 0, 0});
-    EXPECT_TRUE(material.Shared());
+    EXPECT_EQ(material.LockCount, 2);
     EXPECT_EQ(material.Diffuse().X, 0);
     material.ReleaseLock();
     material.SetDiffuse({1, 0, 0});
@@ -52,7 +52,8 @@ TEST(MaterialLock, LockedMaterialIgnoresChangesUntilReleased) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Called ReleaseLock one time to much!");
     }
-    EXPECT_FALSE(material.Locked());
+    EXPECT_FALSE(material.Locked);
+    EXPECT_EQ(material.LockCount, 0);
 }
 
 TEST(MaterialTexture, HeldWithAReferenceAndSharedOnAssign) {

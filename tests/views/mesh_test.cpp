@@ -1,6 +1,7 @@
 #include "views/mesh.h"
 
 #include "gl_fixture.h"
+#include "tests/kernel/services/recording_factory.h"
 #include "views/material.h"
 
 namespace kq {
@@ -72,6 +73,18 @@ TEST(MeshFaces, CountsAndAppendsOffsetTheCopies) {
     material->SetDiffuse({1, 0, 0});
     EXPECT_EQ(material->Diffuse().X, 1);
     EXPECT_EQ(material->RefCount, 1);
+    material->Release();
+}
+
+TEST(MeshFaces, LocksMaterialsOfAnyClassUntilCleared) {
+    testing::TFactoryLog log;
+    auto* material = new testing::TLoggingMaterial("material", log);
+    TMesh mesh("Held", 1.5f, 0);
+    mesh.AddMaterial(material);
+    EXPECT_TRUE(material->Locked);
+    mesh.Clear();
+    EXPECT_FALSE(material->Locked);
+    EXPECT_EQ(material->LockCount, 0);
     material->Release();
 }
 

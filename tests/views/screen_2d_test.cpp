@@ -146,7 +146,22 @@ TEST_F(GLScreen2D, BadArcQualityLeavesNoScreenActive) {
     Screen = std::make_unique<glScreen2D>();
     TScreen2DSettings settings;
     settings.ArcQuality = 1.5f;
-    EXPECT_THROW(Screen->Initialize(settings), EAnimEngine);
+    EXPECT_THROW(Screen->Initialize(settings), EOGLScreen2D);
+    EXPECT_NE(GetActiveScreen(), Screen.get());
+}
+
+TEST_F(GLScreen2D, AnOpenGLErrorAtStartUpIsReportedWithItsCode) {
+    glEnable(0xFFFF); // not a capability: GL_INVALID_ENUM, pending in the buffer's context
+    Screen = std::make_unique<glScreen2D>();
+    TScreen2DSettings settings;
+    settings.Width = settings.Height = kSize;
+    settings.OffscreenContext = Buffer.Context;
+    try {
+        Screen->Initialize(settings);
+        FAIL();
+    } catch (const EOGLScreen2D& e) {
+        EXPECT_STREQ(e.what(), "OpenGL glGetError returned $500 (invalid enumerant).");
+    }
     EXPECT_NE(GetActiveScreen(), Screen.get());
 }
 

@@ -79,7 +79,7 @@ TEST(View2D, ArcQuality) {
     try {
         view.SetArcQuality(1.5f);
         FAIL();
-    } catch (const EAnimEngine& e) {
+    } catch (const EOGLScreen2D& e) {
         EXPECT_STREQ(e.what(),
                      "Invalid Arc quality (1.500000), must be a floating point value between 0 and 1.");
     }

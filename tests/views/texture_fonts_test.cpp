@@ -109,7 +109,9 @@ TEST_F(GLTextureFonts, NineAlignmentsPlaceTheTextInTheBox) {
     std::int32_t w = 0, h = 0;
     Fonts->TextExtentPixels(id, "     ", 0, 1, w, h);
     ASSERT_LT(w, 30); // spaces: no ink over the background
-    Fonts->SetPlacement(0, 0, kSize, kSize);
+    EXPECT_FALSE(Fonts->SetPlacement(5, 5, 0, 0)); // a box of no size is not used
+    EXPECT_TRUE(Fonts->SetPlacement(0, 0, kSize, 0));
+    EXPECT_TRUE(Fonts->SetPlacement(0, 0, kSize, kSize));
     for (int alignment = 0; alignment < 9; ++alignment) {
         Screen->BeginScene();
         Fonts->SetAlignment(alignment);

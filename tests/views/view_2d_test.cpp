@@ -291,6 +291,19 @@ protected:
         SetChannelCount(*Source, 0, 1);
         SetChannelCount(*Sink, 1, 0);
     }
+    // Whether something is drawn half way along the straight line from the source's output connector
+    // to the sink's input connector.
+    bool LineBetween() {
+        const TChannelGeometry g = ChannelGeometry(0.1f, 0.1f);
+        const float x1 = 2 + g.OutputColumn, y1 = 2 + g.FirstRow;
+        const float x2 = 12 + g.InputColumn + 0.5f * g.C, y2 = 12 + g.FirstRow;
+        const int px = int((x1 + x2) / 2 * 10), py = int((y1 + y2) / 2 * 10);
+        bool lineNear = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                lineNear = lineNear || At(px + dx, py + dy) != kWhite;
+        return lineNear;
+    }
     TAtom* Source = nullptr;
     TAtom* Sink = nullptr;
 };
@@ -301,16 +314,21 @@ TEST_F(GL2DChannelTest, ConnectedAtomsAreJoinedByALine) {
     OpenView();
     Engine->SetChannelLineType(kLineStraight);
     Engine->Paint();
-    const TChannelGeometry g = ChannelGeometry(0.1f, 0.1f);
-    // Half way along the straight line from the output connector to the input connector.
-    const float x1 = 2 + g.OutputColumn, y1 = 2 + g.FirstRow;
-    const float x2 = 12 + g.InputColumn + 0.5f * g.C, y2 = 12 + g.FirstRow;
-    const int px = int((x1 + x2) / 2 * 10), py = int((y1 + y2) / 2 * 10);
-    bool lineNear = false;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            lineNear = lineNear || At(px + dx, py + dy) != kWhite;
-    EXPECT_TRUE(lineNear);
+    EXPECT_TRUE(LineBetween());
+}
+
+TEST_F(GL2DChannelTest, LinesFromHiddenSendersSkipOutputsOfStyleSix) {
+    ConnectChannels(Source, 1, Sink, 1);
+    Services->Layers().RegisterLayer("off", 0, 5);
+    Source->Layer = 5;
+    Info.BackgroundColor = 0xFFFFFF;
+    OpenView();
+    Engine->SetChannelLineType(kLineStraight);
+    for (const std::uint8_t style : {0, 6}) {
+        Source->Channels[0].OutStyle = style;
+        Engine->Paint();
+        EXPECT_EQ(LineBetween(), style != 6) << "output style " << int(style);
+    }
 }
 
 TEST_F(GL2DChannelTest, BoxHeightFollowsTheChannelCounts) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "kernel/base/lang_texts.h"
 #include "kernel/documents/chart_form.h"
 #include "kernel/documents/charts.h"
@@ -73,6 +75,19 @@ TEST_F(ChartFormTest, SeriesKindsAndTheWindowKind) {
     form.SetChartType(0);
     form.RecomputeKind();
     EXPECT_EQ(form.FKind, 10);
+}
+
+TEST(ChartPalette, LeavesOutTheBackgroundColour) {
+    std::set<std::int32_t> white, grey;
+    for (int position = 0; position < 15; ++position) {
+        white.insert(ChartPaletteColor(position));
+        grey.insert(ChartPaletteColor(position, 0x808080));
+    }
+    EXPECT_EQ(white.size(), 15u);
+    EXPECT_FALSE(white.contains(kChartWhite));
+    EXPECT_EQ(grey.size(), 15u);
+    EXPECT_FALSE(grey.contains(0x808080));
+    EXPECT_EQ(ChartPaletteColor(15), ChartPaletteColor(0)); // the fifteen come round again
 }
 
 TEST_F(ChartFormTest, APieStandsAlone) {

@@ -258,7 +258,8 @@ TEST_F(ResourceListsTest, MaterialsAreSetUpInOrderAndLocked) {
               (Lines{"material diffuse 1.000000", "material emission 0.000000", "material ambient 0.000000",
                      "material specular 0.000000", "material shininess 0.000000",
                      "material transparency 0.000000", "material flat", "material solid 1",
-                     "material culling 1", "material cull faces 0", "material texture", "material lock"}));
+                     "material culling 1", "material cull faces 0", "material texture"}));
+    EXPECT_EQ(materials.Get(1)->Material->LockCount, 1);
     // The same name returns the material unchanged.
     EXPECT_EQ(materials.AddMaterial("Red", {}), 1);
     EXPECT_EQ(materials.Get(1)->Settings.TextureId, wood);
@@ -312,7 +313,7 @@ TEST_F(ResourceListsTest, ObjectsMadeAlreadyAreKeptWithoutLoadingTheFile) {
     textures.AddTexture("edited.png", "Edited", 0, 0, 255, 255, texture);
     materials.AddMaterial("Edited", {}, material);
     models.AddModel("edited.3ds", "Edited", std::nullopt, model);
-    EXPECT_EQ(Take(), Lines{"material lock"});
+    EXPECT_TRUE(material->Locked);
     EXPECT_EQ(icons.IndexOfObject(sprite), 1);
     EXPECT_EQ(textures.IndexOfObject(texture), 1);
     EXPECT_EQ(models.IndexOfObject(model), 1);

@@ -135,6 +135,11 @@ TEST_F(CompilerTest, CompileErrorsAreReportedWithTheStatement) {
         {"(Sin(1)", {"Unmatched \"(\" at character 1 in statement: (Sin(1)"}},
         {"If(Foo,Bar", {"Unmatched \"(\" at character 3 in statement: If(Foo,Bar"}},
         {"Concat([a],[b]", {"Unmatched \"(\" at character 7 in statement: Concat([a],[b]"}},
+        // An unclosed text swallows the rest: the text is named, not the count of parameters.
+        {"Concat([abc, [def])", {"Unmatched \"[\" at character 8 in statement: Concat([abc, [def])"}},
+        // The place counts the statement as typed, blanks included.
+        {"Concat( [abc], [def]", {"Unmatched \"(\" at character 7 in statement: Concat([abc],[def]"}},
+        {"Sin (1))", {"Unmatched \")\" at character 8 in statement: Sin(1))"}},
     };
     for (const ErrorCase& c : cases) {
         EXPECT_EQ(interpreter.CompileText(c.Text), nullptr) << c.Text;

@@ -104,7 +104,6 @@ public:
     bool Solid() const override { return true; }
     bool CullingEnabled() const override { return true; }
     bool CullFaces() const override { return true; }
-    bool Shared() const override { return false; }
     void SetShininess(float v) override { Write("shininess " + std::to_string(v)); }
     void SetTransparency(float v) override { Write("transparency " + std::to_string(v)); }
     void SetTexture(ITexture* t) override {
@@ -120,7 +119,6 @@ public:
     void SetSpecular(const Vector3f& c) override { Write("specular " + std::to_string(c.X)); }
     void SetAmbient(const Vector3f& c) override { Write("ambient " + std::to_string(c.X)); }
     void SetAmbientAndDiffuse(const Vector3f&) override {}
-    void Lock() override { Write("lock"); }
 
 private:
     ITexture* Texture_ = nullptr;

@@ -625,10 +625,17 @@ TEST_F(SimulatorTest, AHistoryFileThatCannotBeOpenedIsReportedAndTheModelStillRu
     EXPECT_EQ(TakeErrors(),
               std::vector<std::string>{"Could not open file '" + unwritable + "kq.his' for writing."});
     EXPECT_EQ(Sim->Time, 0);
+    // The record button says why in an information box (without a display: a message line).
+    std::vector<std::string> messages;
+    const TraceSink errorSink = SetTraceSink([&](const std::string& text, bool isError) {
+        (isError ? errors : messages).push_back(text);
+    });
     Environment().Run().RunCommand(7);
+    SetTraceSink(errorSink);
     EXPECT_FALSE(Sim->History.Recording());
-    EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(4108) + "\n" + GetLangText(4109) + "\n" +
-                                                     GetLangText(4110)});
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_EQ(messages, std::vector<std::string>{GetLangText(4108) + "\r\n" + GetLangText(4109) + "\r\n" +
+                                                 GetLangText(4110)});
     Sim->EventList.AddEvent(box, 0, 1, 0, nullptr);
     Sim->Run(FarDeadline(), 2);
     EXPECT_EQ(Sim->Time, 2);
