@@ -90,13 +90,12 @@ RegisterFunction([ShowModelInWindows], [Various], 0, 0,
   [Shows the open model in the open views, the model tree and the application variables.],
   [ShowModelInWindows], 0, [Engine]);
 
-{ The main window's title names the file of the model; the window marks it while the model has
-  changes that its file does not hold (ModelChanged). }
+{ The main window's title names the file of the model (the window system adds the program's name);
+  the window marks it while the model has changes that its file does not hold (ModelChanged). }
 RegisterFunction([ShowModelName], [Various], 0, 0,
   [Set(Title, If(Model = 0, [Korvantile Velastro 6],
-                 Concat([Korvantile Velastro 6 - ],
-                        If(StringLength(gString(65535)) > 0, ExtractName(gString(65535)),
-                           If(StringLength(gString(65533)) > 0, ExtractName(gString(65533)), [untitled])))))],
+                 If(StringLength(gString(65535)) > 0, ExtractName(gString(65535)),
+                    If(StringLength(gString(65533)) > 0, ExtractName(gString(65533)), [untitled]))))],
   [Shows the name of the model's file in the main window's title.], [ShowModelName], 0, [Engine]);
 
 { Takes the model and the library out with their atoms and events, starts the clock again at 0,

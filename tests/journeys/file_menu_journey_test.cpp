@@ -94,10 +94,10 @@ TEST_F(FileMenuJourney, AModelWithoutChangesGoesWithoutAQuestion) {
     const std::string demo = Contents(Demo_);
     OpenFromFileMenu(Demo_);
     ExpectTheDemoOpen();
-    UntilTitle(kProgram + " - line.mod");
+    UntilTitle("line.mod");
     Command("&New model");
     Modeller_.Then([] { EXPECT_EQ(Atoms(), 0); });
-    UntilTitle(kProgram + " - untitled");
+    UntilTitle("untitled");
     OpenFromFileMenu(Demo_);
     ExpectTheDemoOpen();
     Command("&Close");
@@ -113,7 +113,7 @@ TEST_F(FileMenuJourney, CancelKeepsTheChangedModel) {
     const std::string demo = Contents(Demo_);
     OpenFromFileMenu(Demo_);
     RunUntil(50);
-    UntilTitle("*" + kProgram + " - line.mod");
+    UntilTitle("*line.mod");
     Modeller_.Then([] { TakePicture("title_with_changes.png"); });
     for (const char* item : {"&New model", "&Open...", "&Close", "E&xit"}) {
         Command(item, QMessageBox::Cancel);
@@ -188,7 +188,7 @@ TEST_F(FileMenuJourney, ABareNameIsSavedWithItsExtensionAndListedByOpen) {
     OpenFromFileMenu(Demo_);
     Modeller_.Answer(TypeFileName(copy.string())).Then([] { MenuItem("&File", "Save &as...").trigger(); });
     Modeller_.Then([&] { EXPECT_EQ(Text("gString(65535)"), saved.string()); });
-    UntilTitle(kProgram + " - copy.mod");
+    UntilTitle("copy.mod");
     Modeller_.Answer([&](QWidget& dialog) {
         auto* files = qobject_cast<QFileDialog*>(&dialog);
         if (files == nullptr) return false;
@@ -217,7 +217,7 @@ TEST_F(FileMenuJourney, AFileThatOpenedWithErrorsIsNotWrittenOver) {
     const std::string before = Contents(broken);
     std::string told;
     OpenFromFileMenu(broken);
-    UntilTitle("*" + kProgram + " - broken.mod");
+    UntilTitle("*broken.mod");
     Modeller_.Answer(ClickButton(QMessageBox::Ok, &told)).Answer(TypeFileName(repaired.string()));
     Modeller_.Then([] { MenuItem("&File", "&Save").trigger(); });
     Modeller_.Then([&] { EXPECT_EQ(Text("gString(65535)"), repaired.string()); });
