@@ -5,18 +5,19 @@
 
 ExecFile(PDir([models.app]));
 
-{ File > Exit and the main window's close button: with a model open, Yes saves it first (and a
-  cancelled save dialog keeps the program running), No ends without saving, Cancel goes back. }
+{ File > Exit and the main window's close button: with changes to the model that are not saved, Yes
+  saves them first (and a cancelled save dialog keeps the program running), No ends without saving,
+  Cancel goes back. }
 RegisterFunction([ExitProgram], [Various], 0, 0,
-  [If(Model = 0, Exit,
-      Case(Confirmync([Save the model before exiting?]) + 1, Exit, If(SaveModelFile, Exit), 0))],
+  [If(ModelMayGo, Exit)],
   [Ends the program, offering to save the open model first.], [ExitProgram], 0, [Engine]);
 
 NewMenu([Korvantile Velastro 6]);
 
 AddMenu([&File], [], []);
-AddMenu([&New model], [&File], [NewModelFile], [Ctrl+N]);
+AddMenu([&New model], [&File], [NewModelCommand], [Ctrl+N]);
 AddMenu([&Open...], [&File], [ChooseModelFile], [Ctrl+O]);
+AddMenu([&Close], [&File], [CloseModelFile]);
 AddMenu([&Save], [&File], [SaveModelFile], [Ctrl+S]);
 AddMenu([Save &as...], [&File], [SaveModelFileAs]);
 AddMenu([-], [&File], []);
@@ -70,3 +71,4 @@ ShowButton(1, 0, [Run], [Run], PDir([icons/run.bmp]));
 ShowButton(1, 0, [Step], [Step one event], PDir([icons/step.bmp]));
 ShowButton(1, 0, [Stop], [Stop], PDir([icons/stop.bmp]));
 ShowSpeedBar(1, [Model]);
+ShowModelName;

@@ -2,7 +2,8 @@
   the automation object run them, so a model is opened, created and saved the same way however kq
   was started; the automation object runs this file itself when its functions are missing.
   gString(65535) holds the name of the model file opened or saved last, gString(65534) the name
-  chosen in the open dialog.
+  chosen in a file dialog, gString(65533) the name of a file that reported errors when it opened:
+  the model holds less than that file, so Save asks for a name instead of writing over it.
 
   A model file saved here rebuilds the whole model in an empty program: the library atom with its
   classes, the model atom with its own settings, every atom under it with its connections and
@@ -11,7 +12,7 @@
 
 RegisterFunction([CreateModelLayout], [Various], 0, 10,
   [Do(GuiRegister(Concat(PDir, [ModelView2D.gui]), 1),
-      GuiCreate([ModelView2D], If(p(1) = Model, [Model 2D view], []), 0, vtp(p(1))),
+      GuiCreate([ModelView2D], If(p(1) = Model, [Model 2D view], Concat(Name(vtp(p(1))), [ 2D view])), 0, vtp(p(1))),
       GuiControl([View]),
       GuiSet([DisplayAtom], p(1)),
       GuiShow)],
@@ -49,49 +50,73 @@ RegisterFunction([FrameViewCamera], [Various], 1, 1,
   [FrameViewCamera(atom)], 0, [Engine]);
 RegisterFunction([Create3DModelView], [Various], 0, 7,
   [Do(GuiRegister(Concat(PDir, [ModelView3D.gui]), 1),
-      GuiCreate([ModelView3D], If(p(1) = Model, [Model 3D view], []), 0, vtp(p(1))),
+      GuiCreate([ModelView3D], If(p(1) = Model, [Model 3D view], Concat(Name(vtp(p(1))), [ 3D view])), 0, vtp(p(1))),
       GuiControl([View]),
       GuiSet([DisplayAtom], p(1)),
       FrameViewCamera(p(1)),
       GuiShow)],
   [Opens the 3D view of an atom; Display3D calls it.], [Create3DModelView(atom, ...)], 0, [Engine]);
 
-{ The open views, the model tree and the monitors follow the model that is open now: a view keeps
-  its window and shows the new model, the tree is built again from the new model. }
-Dim([ModelWindowFound], vbValue);
-RegisterFunction([ModelWindowExists], [Various], 1, 1,
-  [Do(ModelWindowFound := 0,
-      Repeat(GuiInstances, If(CompareText(Concat(GuiInstances(Count), []), p(1)), ModelWindowFound := 1)),
-      ModelWindowFound)],
-  [1 when a form instance of that name exists.], [ModelWindowExists(instance name)], 0, [Engine]);
+{ The open views, the model tree and the monitors follow the model that is open now. A view is the
+  form instance named after its atom and its kind ("Queue 2D view"; the model's are "Model 2D view"
+  and "Model 3D view"): it keeps its window and shows the atom of that name in the new model, and
+  closes when there is none. The tree of the model is built again from the new model, with its
+  editor as the modeller left it. }
+Dim([ViewCount], vbValue);
+Dim([ViewName], vbString);
+Dim([ViewNamesake], vbAtom);
+{ p(1) an instance name, p(2) a view kind's ending; 1 when the name ends with it. }
+RegisterFunction([IsViewOfKind], [Various], 2, 2,
+  [And(StringLength(p(1)) > StringLength(p(2)),
+       CompareText(StringCopy(p(1), StringLength(p(1)) - StringLength(p(2)) + 1, StringLength(p(2))), p(2)))],
+  [1 when the instance name ends with the view kind's ending.], [IsViewOfKind(instance name, ending)], 0, [Engine]);
+{ p(1) an instance name, p(2) the view kind's ending, p(3) 1 for a 3D view. }
+RegisterFunction([FollowViewOfKind], [Various], 3, 3,
+  [If(IsViewOfKind(p(1), p(2)),
+      Do(ViewNamesake := If(Model = 0, 0,
+                            If(CompareText(p(1), Concat([Model], p(2))), Model,
+                               AtomByName(StringCopy(p(1), 1, StringLength(p(1)) - StringLength(p(2))), Model))),
+         If(ViewNamesake = 0, GuiDestroy(p(1)),
+            GuiSelect(p(1), [View], Do(GuiSet([DisplayAtom], ViewNamesake),
+                                       If(p(3) = 1, FrameViewCamera(ViewNamesake)))))))],
+  [Shows the atom of the view's name in the view, or closes the view when the model has no such atom.],
+  [FollowViewOfKind(instance name, ending, 3D)], 0, [Engine]);
 RegisterFunction([ShowModelInWindows], [Various], 0, 0,
-  [Do(If(ModelWindowExists([Model 2D view]), GuiSelect([Model 2D view], [View], GuiSet([DisplayAtom], Model))),
-      If(ModelWindowExists([Model 3D view]),
-         GuiSelect([Model 3D view], [View], Do(GuiSet([DisplayAtom], Model), FrameViewCamera(Model)))),
-      If(WindowVisible(TreeView), DisplayTreeView(Model)),
+  [Do(ViewCount := GuiInstances,
+      Repeat(ViewCount, Do(ViewName := Concat(GuiInstances(ViewCount + 1 - Count), []),
+                           FollowViewOfKind(ViewName, [ 2D view], 0), FollowViewOfKind(ViewName, [ 3D view], 1))),
+      If(WindowVisible(TreeView), TreeRefresh),
       If(WindowVisible(AppVar), DisplayAppVar(1)))],
   [Shows the open model in the open views, the model tree and the application variables.],
   [ShowModelInWindows], 0, [Engine]);
+
+{ The main window's title names the file of the model (the window system adds the program's name);
+  the window marks it while the model has changes that its file does not hold (ModelChanged). }
+RegisterFunction([ShowModelName], [Various], 0, 0,
+  [Set(Title, If(Model = 0, [Korvantile Velastro 6],
+                 If(StringLength(gString(65535)) > 0, ExtractName(gString(65535)),
+                    If(StringLength(gString(65533)) > 0, ExtractName(gString(65533)), [untitled]))))],
+  [Shows the name of the model's file in the main window's title.], [ShowModelName], 0, [Engine]);
 
 { Takes the model and the library out with their atoms and events, starts the clock again at 0,
   gives the random streams back their fresh settings and forgets the model's file name. }
 RegisterFunction([EmptyModel], [Various], 0, 0,
   [Do(If(Model <> 0, DestroyAtom(Model)), If(Library <> 0, DestroyAtom(Library)),
       Repeat(1000, Do(Set(GeneratorRepetitive(Count), 0), Set(GeneratorAntithetic(Count), 0))),
-      Reset, gString(65535) := [])],
+      Reset, gString(65535) := [], gString(65533) := [])],
   [Takes the model and the library out with their atoms and events and forgets the model's file name.],
   [EmptyModel], 0, [Engine]);
 RegisterFunction([NewModelFile], [Various], 0, 0,
-  [Do(EmptyModel, CreateModel, ShowModelInWindows)],
+  [Do(EmptyModel, CreateModel, ShowModelInWindows, Set(ModelChanged, 0), ShowModelName)],
   [Puts a new, empty model in place of the open model.], [NewModelFile], 0, [Engine]);
+{ A file whose statements reported errors (ExecModelFile leaves the model changed then) does not
+  become the model's name: Save asks for one. }
 RegisterFunction([OpenModelFile], [Various], 1, 1,
   [Do(DisplayWatches(0), EmptyModel, WaitCursor, ProgressBarForOpen(1, p(1)), ExecModelFile(p(1)),
-      gString(65535) := p(1), ProgressBarForOpen(0), NormalCursor, ShowModelInWindows)],
+      If(ModelChanged = 0, gString(65535) := p(1), gString(65533) := p(1)),
+      ProgressBarForOpen(0), NormalCursor, ShowModelInWindows,
+      If(StringLength(gString(65533)) = 0, Set(ModelChanged, 0)), ShowModelName)],
   [Opens the model file in place of the open model.], [OpenModelFile(file name)], 0, [Engine]);
-RegisterFunction([ChooseModelFile], [Various], 0, 0,
-  [Do(gString(65534) := GetFileOpen([], [Model files (*.mod)|*.mod]),
-      If(StringLength(gString(65534)) > 0, OpenModelFile(gString(65534))))],
-  [Asks for a model file and opens it in place of the open model.], [ChooseModelFile], 0, [Engine]);
 
 { The statements that rebuild the model, into the text file p(1): 1 when the whole file was
   written. The file keeps its old content until the new one is complete (FileClear), so a file that
@@ -122,26 +147,61 @@ RegisterFunction([WriteModelFile], [Various], 1, 1,
 { Saves the model as p(1) and keeps that name for the next save: 1 when saved, 0 when there is no
   model or the file cannot be written (the error tracer says why and the file is left as it was). }
 RegisterFunction([SaveModelAs], [Various], 1, 1,
-  [If(Model = 0, 0, If(WriteModelFile(p(1)) = 1, Do(gString(65535) := p(1), 1), 0))],
+  [If(Model = 0, 0,
+      If(WriteModelFile(p(1)) = 1,
+         Do(gString(65535) := p(1), gString(65533) := [], Set(ModelChanged, 0), ShowModelName, 1), 0))],
   [Saves the model into the file; 1 when saved.], [SaveModelAs(file name)], 0, [Engine]);
-{ The saves of the menus: a save that does not happen is said in a message. }
+{ The saves of the menus: a save that does not happen is said in a message, a missing model before
+  a file name is asked for. }
+RegisterFunction([NoModelToSave], [Various], 0, 0,
+  [If(Model = 0, Do(Msg([No model is open.]), 1), 0)],
+  [1, having said so, when no model is open.], [NoModelToSave], 0, [Engine]);
 RegisterFunction([SaveModelOrSay], [Various], 1, 1,
-  [If(Model = 0, Do(Msg([No model is open.]), 0),
-      If(SaveModelAs(p(1)) = 1, 1,
-         Do(Msg(Concat([The model could not be saved as ], p(1),
-                       [. The file was left as it was; the error tracer says why.])), 0)))],
+  [If(SaveModelAs(p(1)) = 1, 1,
+      Do(Msg(Concat([The model could not be saved as ], p(1),
+                    [. The file was left as it was; the error tracer says why.])), 0))],
   [Saves the model into the file, or says why it could not; 1 when saved.], [SaveModelOrSay(file name)], 0,
   [Engine]);
+{ A model whose file reported errors when it opened is saved under a name asked for, and the
+  modeller is told why. }
 RegisterFunction([SaveModelFile], [Various], 0, 0,
-  [Do(If(StringLength(gString(65535)) = 0, gString(65534) := GetFileSave([], [Model files (*.mod)|*.mod]),
-         gString(65534) := gString(65535)),
-      If(StringLength(gString(65534)) > 0, SaveModelOrSay(gString(65534)), 0))],
+  [If(NoModelToSave, 0,
+      Do(If(StringLength(gString(65533)) > 0,
+            Msg(Concat([The model did not open without errors from ], gString(65533),
+                       [. Saving it there would replace the file by less than it holds: choose a name to save it under.]))),
+         If(StringLength(gString(65535)) = 0, gString(65534) := GetFileSave(gString(65533), [Model files (*.mod)|*.mod]),
+            gString(65534) := gString(65535)),
+         If(StringLength(gString(65534)) > 0, SaveModelOrSay(gString(65534)), 0)))],
   [Saves the model under the name it was opened or saved with, asking for one when it has none; 1 when saved.],
   [SaveModelFile], 0, [Engine]);
 RegisterFunction([SaveModelFileAs], [Various], 0, 0,
-  [Do(gString(65534) := GetFileSave(gString(65535), [Model files (*.mod)|*.mod]),
-      If(StringLength(gString(65534)) > 0, SaveModelOrSay(gString(65534)), 0))],
+  [If(NoModelToSave, 0,
+      Do(gString(65534) := GetFileSave(gString(65535), [Model files (*.mod)|*.mod]),
+         If(StringLength(gString(65534)) > 0, SaveModelOrSay(gString(65534)), 0)))],
   [Asks for a name and saves the model under it; 1 when saved.], [SaveModelFileAs], 0, [Engine]);
+
+{ The commands of the menus that replace or close the model ask first when it has changes that its
+  file does not hold: Yes saves it (a save that does not happen stops the command), No goes on
+  without saving, Cancel stops. ModelMayGo is 1 when the command may go on. }
+RegisterFunction([ModelMayGo], [Various], 0, 0,
+  [If(Or(Model = 0, ModelChanged = 0), 1,
+      Case(Confirmync([Save the changes to the model first?]) + 1, 1, SaveModelFile, 0))],
+  [1 when the open model may be replaced: it has no unsaved changes, or the modeller saved them or
+   chose to lose them.], [ModelMayGo], 0, [Engine]);
+RegisterFunction([NewModelCommand], [Various], 0, 0,
+  [If(ModelMayGo, NewModelFile)],
+  [Puts a new, empty model in place of the open model, asking first to save its changes.],
+  [NewModelCommand], 0, [Engine]);
+RegisterFunction([ChooseModelFile], [Various], 0, 0,
+  [If(ModelMayGo,
+      Do(gString(65534) := GetFileOpen([], [Model files (*.mod)|*.mod|All files (*)|*]),
+         If(StringLength(gString(65534)) > 0, OpenModelFile(gString(65534)))))],
+  [Asks for a model file and opens it in place of the open model, asking first to save its changes.],
+  [ChooseModelFile], 0, [Engine]);
+RegisterFunction([CloseModelFile], [Various], 0, 0,
+  [If(ModelMayGo, Do(EmptyModel, ShowModelInWindows, Set(ModelChanged, 0), ShowModelName))],
+  [Closes the model, asking first to save its changes; the program stays without a model.],
+  [CloseModelFile], 0, [Engine]);
 
 { The commands of the automation object: "new model" puts a new, empty model in place of the open
   one, "save model under same name" saves the model into the file it came from. }

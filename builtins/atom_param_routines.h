@@ -7,6 +7,7 @@
 
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_references.h"
+#include "kernel/sim/model_changes.h"
 
 namespace kq {
 
@@ -19,7 +20,9 @@ template <auto Read> long double ReadAtom(int, TScriptNode* node, std::string&) 
 // Change: a callable taking TAtom&; the routine returns 0.
 template <auto Change> long double ChangeAtom(int, TScriptNode* node, std::string&) {
     TAtom* atom = nullptr;
-    if (AtomParameter(node, 1, atom)) Change(*atom);
+    if (!AtomParameter(node, 1, atom)) return 0;
+    NoteModelChange();
+    Change(*atom);
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "kernel/sim/atom_references.h"
 #include "kernel/sim/atom_tree.h"
 #include "kernel/sim/builtin_routines.h"
+#include "kernel/sim/model_changes.h"
 #include "kernel/sim/simulator.h"
 #include "kernel/sim/simulator_guards.h"
 
@@ -357,6 +358,7 @@ long double SetSetting(int, TScriptNode* node, std::string& result) {
     return WithAtom(node, 3, [&](TAtom& atom) {
         const auto bits = static_cast<std::uint32_t>(Int(node, 1, text));
         const bool on = Num(node, 2, text) == 1;
+        NoteModelChange();
         if (on && !AllBitsSet(atom, bits))
             atom.DrawFlags += bits;
         else if (!on && AllBitsSet(atom, bits))

@@ -17,6 +17,7 @@
 #include "kernel/settings/paths.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_references.h"
+#include "kernel/sim/model_changes.h"
 #include "kernel/sim/resource_references.h"
 #include "kernel/sim/simulator.h"
 
@@ -63,6 +64,7 @@ long double Layer(int, TScriptNode* node, std::string& result) {
     if (!AtomParameter(node, 2, atom)) return id;
     if (Views().Layers().FindLayer(id) == nullptr) return id;
     atom->Layer = id;
+    NoteModelChange();
     RefreshLayerWindow();
     return id;
 }
@@ -90,6 +92,7 @@ long double AddLayer(int, TScriptNode* node, std::string& result) {
 // The source kept for saving is parameter 1 as the script wrote it: the text of a text constant as
 // it stands in the tree.
 void SetAtomTreeIcon(TAtom& atom, int index, TScriptNode* node) {
+    NoteModelChange();
     atom.TreeIcon = index;
     const TScriptNode* param = gInterpreter->ParamNode(node, 1);
     if (param != nullptr && (param->Flags & kNodeText) != 0)

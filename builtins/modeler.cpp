@@ -4,11 +4,13 @@
 #include <string>
 
 #include "kernel/script/builtin_support.h"
+#include "kernel/sim/assignment.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_channels.h"
 #include "kernel/sim/atom_references.h"
 #include "kernel/sim/atom_tree.h"
 #include "kernel/sim/builtin_routines.h"
+#include "kernel/sim/model_changes.h"
 #include "kernel/sim/simulator.h"
 
 namespace kq {
@@ -204,17 +206,33 @@ long double MessageChannel(int, TScriptNode*, std::string&) {
     return gSimulator->MessagePort;
 }
 
+// 1 when the model changed since it was opened, made or saved.
+long double ModelChanged(int, TScriptNode*, std::string&) {
+    return ModelChangedSinceMark() ? 1 : 0;
+}
+
+// Set(ModelChanged, 0): the model as it stands is the one of its file; any other value counts a change.
+void SetModelChanged(const TAssignment& assignment) {
+    if (assignment.Value == 0)
+        MarkModelUnchanged();
+    else
+        NoteModelChange();
+}
+
 const TFunctionTableRow kModelerRoutines[] = {
     {54, CreateModel},     {146, CreateAtom},     {147, DestroyAtom},       {148, MoveAtom},
     {153, CreateLibrary},  {158, CreateAtomCopy}, {181, SetRank},           {219, Wait},
     {220, WaitGlobal},     {257, ReIndex},        {281, SendMessage},       {282, Message},
-    {283, MessageChannel}, {355, MoveRequest},    {592, SendMessageDirect},
+    {283, MessageChannel}, {355, MoveRequest},    {592, SendMessageDirect}, {1288, ModelChanged},
 };
+
+const TTargetRow kModelerTargets[] = {{1288, SetModelChanged}};
 
 } // namespace
 
 void RegisterModelerBuiltins(TFunctionTable& table) {
     ApplyRoutineRows(table, kModelerRoutines);
+    ApplyTargetRows(kModelerTargets);
 }
 
 } // namespace kq

@@ -10,7 +10,9 @@
 #include "kernel/base/number_text.h"
 #include "kernel/script/builtin_support.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/services/trace.h"
 #include "kernel/sim/assignment.h"
+#include "kernel/sim/model_changes.h"
 #include "kernel/sim/timer_event.h"
 
 namespace kq {
@@ -91,9 +93,17 @@ long double ExecScript(int, TScriptNode* node, std::string& result) {
     return gInterpreter->ExecuteTextSection(script, section);
 }
 
+// A model file that runs without an error leaves the model as its file holds it; one that reported
+// an error leaves the model changed, since the program holds less than the file.
 long double ExecModelFile(int, TScriptNode* node, std::string& result) {
     const std::string fileName = Text(node, 1, result);
-    return RunFile(node, fileName, "", true, result);
+    const std::uint64_t errors = ErrorLineCount();
+    const long double last = RunFile(node, fileName, "", true, result);
+    if (ErrorLineCount() == errors)
+        MarkModelUnchanged();
+    else
+        NoteModelChange();
+    return last;
 }
 
 long double NoUpdateToKQ6(int, TScriptNode*, std::string&) {

@@ -12,6 +12,8 @@
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/application.h"
+#include "kernel/sim/model_changes.h"
+#include "kernel/sim/simulator.h"
 
 namespace kq {
 
@@ -21,13 +23,19 @@ constexpr int kInitialWidth = 740;
 constexpr int kInitialHeight = 79;
 // How long a shown window may take the window system to appear before it is painted anyway.
 constexpr int kExposeWaitMs = 1000, kExposeStepMs = 10;
+// How often the title looks whether the model changed: changes come from everywhere, runs included.
+constexpr int kChangeWatchMs = 250;
+// Leads the title while the model has unsaved changes.
+constexpr char kChangeMark[] = "*";
 
 } // namespace
 
 TformMain::TformMain(std::function<bool(const std::string&)> closeScriptRunner)
     : CloseScriptRunner_(std::move(closeScriptRunner)),
       Bar_(std::make_unique<TQtFloatingBar>(*this, [](const std::string&) {})) {
-    setWindowTitle(QStringLiteral("Korvantile Velastro"));
+    SetTitle("Korvantile Velastro");
+    connect(&ChangeWatch_, &QTimer::timeout, this, [this] { ShowChangeMark(); });
+    ChangeWatch_.start(kChangeWatchMs);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int width = screen != nullptr ? screen->availableGeometry().width() : kInitialWidth;
     move(0, 0);
@@ -35,11 +43,18 @@ TformMain::TformMain(std::function<bool(const std::string&)> closeScriptRunner)
 }
 
 std::string TformMain::Title() const {
-    return windowTitle().toStdString();
+    return Caption_;
 }
 
 void TformMain::SetTitle(const std::string& caption) {
-    setWindowTitle(QString::fromStdString(caption));
+    Caption_ = caption;
+    ShowChangeMark();
+}
+
+void TformMain::ShowChangeMark() {
+    const bool changed = gSimulator != nullptr && gSimulator->Handler.ModelAtom != nullptr && ModelChangedSinceMark();
+    const QString title = QString::fromStdString((changed ? kChangeMark : "") + Caption_);
+    if (windowTitle() != title) setWindowTitle(title);
 }
 
 void TformMain::ShowMainWindow(const std::string& caption, int windowState, int formStyle) {

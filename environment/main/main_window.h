@@ -1,8 +1,10 @@
 #pragma once
 // The main window: a strip across the top of the screen whose menu bar and speed bars the
-// application script builds, with a close question that script may answer.
+// application script builds, with a close question that script may answer. Its title is the
+// script's caption, marked with a leading "*" while the open model has unsaved changes.
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -43,13 +45,16 @@ protected:
 
 private:
     void WaitUntilExposed();
+    void ShowChangeMark();
     void RetireBar();
     void FreeRetiredBar(const TQtFloatingBar* bar);
 
     std::function<bool(const std::string&)> CloseScriptRunner_;
     std::unique_ptr<TQtFloatingBar> Bar_;
     std::vector<std::unique_ptr<TQtFloatingBar>> Retired_; // replaced while their click runs
+    QTimer ChangeWatch_;
     std::string CloseScript_;
+    std::string Caption_;
     int FrameHeight_ = 0;
 };
 

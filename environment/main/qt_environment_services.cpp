@@ -438,8 +438,7 @@ std::string TQtEnvironmentServices::ExecuteOpenDialog(const std::string& fileNam
 }
 
 std::string TQtEnvironmentServices::ExecuteSaveDialog(const std::string& fileName, const std::string& filter) {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), Q(fileName), QtFileFilter(filter))
-        .toStdString();
+    return SaveFileName(QApplication::activeWindow(), Q(fileName), QtFileFilter(filter)).toStdString();
 }
 
 bool TQtEnvironmentServices::ExecuteColorDialog(std::int32_t& color) {

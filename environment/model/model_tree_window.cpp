@@ -351,9 +351,7 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     BuildMenus(*bar);
     connect(tvAtoms_, &QTreeWidget::currentItemChanged, this, [this] { OnSelectionChanged(); });
     connect(tvAtoms_, &QTreeWidget::itemDoubleClicked, this, [this] { RunClickCode(); });
-    connect(tvAtoms_, &QTreeWidget::itemClicked, this, [this] {
-        if (TAtom* atom = ShownAtom()) sbMain_->showMessage(Lang(kTextAtomId) + " " + QString::number(atom->ID));
-    });
+    connect(tvAtoms_, &QTreeWidget::itemClicked, this, [this] { ShowAtomId(); });
     auto expanded = [this](QTreeWidgetItem* item, bool on) {
         if (TAtom* atom = NodeAtom(item)) atom->TreeExpanded = on;
     };
@@ -779,6 +777,7 @@ void TformAtomEditor::SetTreeIcon() {
 void TformAtomEditor::ShowTree(const std::string& caption, const std::string& rootText, TAtom* root,
                                bool editorChecked, bool atomInfoChecked, bool vegChecked) {
     MakeAtomRef(root, RootRef_);
+    RootIsModel_ = root != nullptr && gSimulator != nullptr && root == Simulator().Handler.ModelAtom;
     setWindowTitle(caption.empty() ? Lang(kTextCaption) : Q(caption));
     mmAtomInfo_->setChecked(atomInfoChecked);
     SetSummaryShown(vegChecked);
@@ -846,10 +845,25 @@ void TformAtomEditor::AddNodes(TAtom* root) {
     for (QTreeWidgetItem* item : expanded) item->setExpanded(true);
 }
 
+void TformAtomEditor::ShowAtomId() {
+    if (TAtom* atom = ShownAtom()) sbMain_->showMessage(Lang(kTextAtomId) + " " + QString::number(atom->ID));
+}
+
+// The atom the tree starts at; a tree of a model that is gone starts at the model in its place.
+TAtom* TformAtomEditor::TreeRoot() {
+    if (gSimulator == nullptr) return nullptr;
+    const TAtomHandler& handler = Simulator().Handler;
+    TAtom* root = FindAtomByID(handler.MainRoot, RootRef_.ID);
+    if (root == nullptr && RootRef_.ID == handler.MainRoot->ID) root = handler.MainRoot;
+    if (RootIsModel_ && root != handler.ModelAtom && handler.ModelAtom != nullptr) {
+        root = handler.ModelAtom;
+        MakeAtomRef(root, RootRef_);
+    }
+    return root;
+}
+
 void TformAtomEditor::RebuildTree(const std::string& rootText, TAtom*) {
-    TAtom* root = gSimulator != nullptr ? FindAtomByID(Simulator().Handler.MainRoot, RootRef_.ID) : nullptr;
-    if (root == nullptr && gSimulator != nullptr && RootRef_.ID == Simulator().Handler.MainRoot->ID)
-        root = Simulator().Handler.MainRoot;
+    TAtom* root = TreeRoot();
     if (root == nullptr) {
         hide();
         return;
@@ -866,6 +880,7 @@ void TformAtomEditor::RebuildTree(const std::string& rootText, TAtom*) {
     QTreeWidgetItem* item = remembered != 0 ? NodeOf(remembered) : nullptr;
     tvAtoms_->setCurrentItem(item != nullptr ? item : tvAtoms_->topLevelItem(0));
     OnSelectionChanged();
+    ShowAtomId();
     show();
     ShowAtomInfo();
     DrawAtomSummary();

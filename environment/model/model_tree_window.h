@@ -195,6 +195,8 @@ private:
     void ShowLayerText();
     // The atom information window shows while the editor is hidden and "Atom Info" is checked.
     void ShowAtomInfo();
+    void ShowAtomId();
+    TAtom* TreeRoot();
     void ShowIcon();
     bool DropIcon(QEvent& event);
     void Show3DResources();
@@ -206,6 +208,7 @@ private:
     bool RefuseWhileDebugging() const;
 
     TAtomIDRef RootRef_, CurrentRef_, PendingRef_;
+    bool RootIsModel_ = false; // a tree of the model follows the model that takes its place
     std::string ClickCode_;
     bool TreeReady_ = false;
     bool ApplyRequested_ = false;

@@ -38,6 +38,7 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/application.h"
+#include "platform/file_filter.h"
 
 namespace kq {
 
@@ -469,8 +470,8 @@ void TChartWindow::StairButtonClick(bool down) {
 }
 
 void TChartWindow::DoSave() {
-    const QString name =
-        QFileDialog::getSaveFileName(this, QString(), QDir::currentPath(), FileDialogFilter(5861));
+    // A chart file's name ends in ".CHF" unless the modeller types another extension.
+    const QString name = SaveFileName(this, QDir::currentPath(), FileDialogFilter(5861), QStringLiteral("CHF"));
     if (name.isEmpty()) return;
     if (!SaveChartFile(Form_, name.toStdString())) Environment().ShowInformation(GetLangText(5862));
 }
@@ -649,11 +650,7 @@ QString FileDialogFilter(int textId) {
 }
 
 QString FileDialogFilterOf(const QString& filter) {
-    const QStringList parts = filter.split('|');
-    QStringList descriptions;
-    for (int i = 0; i < parts.size(); i += 2)
-        descriptions << parts[i];
-    return descriptions.join(";;");
+    return QtFileFilter(filter.toStdString());
 }
 
 bool PrintPicture(const QPixmap& picture, const QString& title, const QString& fallbackPdf) {

@@ -21,6 +21,7 @@
 #include "kernel/base/number_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "platform/file_filter.h"
 
 namespace kq {
 
@@ -525,8 +526,9 @@ void TQtGanttHost::Show() {
 
 std::optional<std::string> TQtGanttHost::AskFileName(bool save) {
     const QString filter = FileDialogFilter(6378);
+    // A Gantt file's name ends in ".GCF" unless the modeller types another extension.
     const QString name =
-        save ? QFileDialog::getSaveFileName(Window_.get(), QString(), QDir::currentPath(), filter)
+        save ? SaveFileName(Window_.get(), QDir::currentPath(), filter, QStringLiteral("GCF"))
              : QFileDialog::getOpenFileName(Window_.get(), QString(), QDir::currentPath(), filter);
     if (name.isEmpty()) return std::nullopt;
     return name.toStdString();

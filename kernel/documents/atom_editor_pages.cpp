@@ -11,6 +11,7 @@
 #include "kernel/sim/atom_handler.h"
 #include "kernel/sim/atom_tree.h"
 #include "kernel/sim/matrix.h"
+#include "kernel/sim/model_changes.h"
 #include "kernel/sim/simulator.h"
 
 namespace kq {
@@ -258,7 +259,9 @@ void LoadAtomPages(const TAtom& atom, double time, TAtomPages& pages) {
     pages.Info = atom.Rare().Info;
 }
 
-void ApplyAtomPages(TSimulator& simulator, TInterpreter& interpreter, TAtom& atom, TAtomPages& pages) {
+namespace {
+
+void WriteAtomPages(TSimulator& simulator, TInterpreter& interpreter, TAtom& atom, const TAtomPages& pages) {
     const double time = simulator.Time;
     simulator.Handler.SetTableSize(atom, pages.TableRows, pages.TableCols);
     if (TMatrix* table = atom.Table.get())
@@ -301,6 +304,30 @@ void ApplyAtomPages(TSimulator& simulator, TInterpreter& interpreter, TAtom& ato
     if (!pages.Textures.empty() || !atom.Rare().Textures.empty()) atom.EditRare().Textures = pages.Textures;
     if (!pages.Sounds.empty() || !atom.Rare().Sounds.empty()) atom.EditRare().Sounds = pages.Sounds;
     atom.Layer = pages.Layer;
+}
+
+// Pages hold what the atom holds when they differ from its freshly loaded pages only in the marks of
+// editing: the current slot, the edited cells and the modified slots.
+bool HoldWhatTheAtomHolds(const TAtom& atom, double time, const TAtomPages& pages) {
+    TAtomPages loaded;
+    LoadAtomPages(atom, time, loaded);
+    loaded.CurrentSlot = pages.CurrentSlot;
+    loaded.Edited = pages.Edited;
+    for (std::size_t slot = 0; slot < loaded.Slots.size(); ++slot)
+        loaded.Slots[slot].Modified = pages.Slots[slot].Modified;
+    return loaded == pages;
+}
+
+} // namespace
+
+void ApplyAtomPages(TSimulator& simulator, TInterpreter& interpreter, TAtom& atom, TAtomPages& pages) {
+    const double time = simulator.Time;
+    const bool change = !HoldWhatTheAtomHolds(atom, time, pages);
+    {
+        TModelChangesHeld held;
+        WriteAtomPages(simulator, interpreter, atom, pages);
+    }
+    if (change) NoteModelChange();
 }
 
 } // namespace kq

@@ -27,6 +27,8 @@ struct TEditorSlot {
     std::string InheritedText;
     bool Modified = false;
     bool HasInherited = false;
+
+    bool operator==(const TEditorSlot&) const = default;
 };
 
 // One row of the attribute grid: name, value text ("" inherited, "=..." expression), the inherited
@@ -36,12 +38,16 @@ struct TEditorAttributeRow {
     std::string Value;
     std::string InheritedMark;
     std::string SharedMark;
+
+    bool operator==(const TEditorAttributeRow&) const = default;
 };
 
 // One channel row: category name and channel name.
 struct TEditorChannelRow {
     std::string Category;
     std::string Name;
+
+    bool operator==(const TEditorChannelRow&) const = default;
 };
 
 // The draw-flag bits that have a check box on the 2D and 3D pages; bit 9 has none.
@@ -97,6 +103,8 @@ struct TAtomPages {
     void SetAttributeCount(int count);
     // The channel count fields accept 0..255; anything else becomes "0".
     static std::string ChannelCountText(const std::string& text);
+
+    bool operator==(const TAtomPages&) const = default;
 };
 
 // The channel categories by index; a text not in the list counts as 0.
@@ -108,7 +116,8 @@ void LoadAtomPages(const TAtom& atom, double time, TAtomPages& pages);
 // Writes Pages into Atom in the editor's order: table size and edited cells, slot texts, icon, info,
 // colour, name, tree icon text, version, channel counts and ranges, location, size, speed,
 // translation, rotations, attributes, modified slots (compiled; OnInit kept as text), channel names
-// and categories, draw flags (bit 9 kept), attached file, locks, resources and layer.
+// and categories, draw flags (bit 9 kept), attached file, locks, resources and layer. Pages that
+// hold what the atom holds change nothing of the model's change count.
 void ApplyAtomPages(TSimulator& simulator, TInterpreter& interpreter, TAtom& atom, TAtomPages& pages);
 
 } // namespace kq

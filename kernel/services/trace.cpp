@@ -16,9 +16,18 @@ TraceSink& CurrentSink() {
     return sink;
 }
 
+std::uint64_t gErrorLines = 0;
+
 } // namespace
 
-void AddTraceLine(const std::string& text, bool isError) { CurrentSink()(text, isError); }
+void AddTraceLine(const std::string& text, bool isError) {
+    if (isError) ++gErrorLines;
+    CurrentSink()(text, isError);
+}
+
+std::uint64_t ErrorLineCount() {
+    return gErrorLines;
+}
 
 TraceSink SetTraceSink(TraceSink sink) {
     TraceSink previous = std::move(CurrentSink());

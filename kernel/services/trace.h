@@ -3,6 +3,7 @@
 // trace line through AddTraceLine; the environment (or the headless front end, which prints to
 // standard output) receives them through the installed sink.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,6 +13,10 @@ using TraceSink = std::function<void(const std::string& text, bool isError)>;
 
 // Writes one line to the error tracer (IsError) or to the message tracer.
 void AddTraceLine(const std::string& text, bool isError);
+
+// The error lines written since the program started, so that a caller can tell whether what it ran
+// reported one.
+std::uint64_t ErrorLineCount();
 
 // Installs Sink and returns the one it replaces; an empty sink restores standard output.
 TraceSink SetTraceSink(TraceSink sink);

@@ -21,6 +21,7 @@
 #include "kernel/sim/atom_references.h"
 #include "kernel/sim/builtin_routines.h"
 #include "kernel/sim/matrix.h"
+#include "kernel/sim/model_changes.h"
 #include "kernel/sim/table_window.h"
 
 namespace kq {
@@ -179,6 +180,15 @@ constexpr TTargetRow kTargets[] = {
     {kRowCountId, SetRowCount},
 };
 
+// Targets that hold no part of the model: writing them is no change of it. gData, gString,
+// GlobalText, GlobalNumber, Title, Maintenance, ApplicationTitle, ModelChanged.
+constexpr int kTargetsOutsideTheModel[] = {37, 40, 487, 488, 572, 633, 1042, 1288};
+
+bool IsModelTarget(int id) {
+    return id != 0 && std::find(std::begin(kTargetsOutsideTheModel), std::end(kTargetsOutsideTheModel), id) ==
+           std::end(kTargetsOutsideTheModel);
+}
+
 // Targets that are accepted and change nothing: vrSound, Int023, vrAntialiasLines,
 // vrAntialiasPolygons, vrTwoSideLighting, vrClickCode, Online.
 constexpr int kIgnoredTargets[] = {679, 693, 708, 709, 710, 757, 758};
@@ -272,6 +282,7 @@ void SetTargetValue(TScriptNode* node, const std::string& text, long double valu
     if (target != nullptr && (target->Flags & kNodeVariable) && gInterpreter->SetVariable(text, target, value))
         return;
     const int id = target != nullptr ? target->FunctionId : 0;
+    if (IsModelTarget(id)) NoteModelChange();
     if (TTargetWriter write = FindTargetWriter(id)) return write({node, target, text, value});
     SetTargetWithoutWriter(node, target, id, text, value);
 }
@@ -279,6 +290,7 @@ void SetTargetValue(TScriptNode* node, const std::string& text, long double valu
 long double IncrementTarget(TScriptNode* node, long double delta) {
     TScriptNode* target = gInterpreter->ParamNode(node, 1);
     const int id = target != nullptr ? target->FunctionId : 0;
+    if (IsModelTarget(id)) NoteModelChange();
     if (id == kAttId || id == kNamedAttId) return IncrementAttribute(node, target, delta);
     if (id == kDdbId || id == kLabelId) return IncrementLabel(node, target, delta);
     if (TScriptVariable* variable = NumberVariable(target)) return variable->Number += delta;

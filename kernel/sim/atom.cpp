@@ -4,6 +4,7 @@
 
 #include "kernel/base/large_blocks.h"
 #include "kernel/sim/atom_tree.h"
+#include "kernel/sim/model_changes.h"
 
 namespace kq {
 
@@ -38,6 +39,7 @@ TAtom::~TAtom() {
 }
 
 TExpression& TAtom::EditTrigger(int slot) {
+    NoteModelChange();
     if (!TriggerSlots) TriggerSlots = std::make_unique<TTriggerSlots>();
     return (*TriggerSlots)[static_cast<std::size_t>(slot - 1)];
 }

@@ -85,6 +85,8 @@ struct TColor3f {
     float R = 0;
     float G = 0;
     float B = 0;
+
+    bool operator==(const TColor3f&) const = default;
 };
 
 // One named attribute of an atom: a number (IsNumber) or an expression. The attribute owns the

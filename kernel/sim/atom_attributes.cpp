@@ -2,6 +2,7 @@
 
 #include "kernel/base/text_routines.h"
 #include "kernel/sim/atom_handler.h"
+#include "kernel/sim/model_changes.h"
 
 namespace kq {
 
@@ -18,6 +19,7 @@ int FindAttributeIndex(const TAtom* atom, std::string_view name) {
 }
 
 void TAtomHandler::SetAttributeCount(TAtom& atom, std::uint16_t count, std::string_view defaultName) {
+    NoteModelChange();
     const std::size_t kept = atom.Attributes.size();
     atom.Attributes.resize(count);
     for (std::size_t i = kept; i < count; ++i) {
@@ -27,12 +29,14 @@ void TAtomHandler::SetAttributeCount(TAtom& atom, std::uint16_t count, std::stri
 }
 
 bool TAtomHandler::SetAttributeName(TAtom& atom, int index, std::string_view name) {
+    NoteModelChange();
     if (index < 1 || index > atom.AttributeCount()) return false;
     atom.Attributes[static_cast<std::size_t>(index - 1)]->Name = name;
     return true;
 }
 
 void TAtomHandler::ClearAttributes(TAtom& atom) {
+    NoteModelChange();
     atom.Attributes.clear();
     atom.Attributes.shrink_to_fit();
 }

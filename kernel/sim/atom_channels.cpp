@@ -6,6 +6,7 @@
 
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_tree.h"
+#include "kernel/sim/model_changes.h"
 
 namespace kq {
 
@@ -15,6 +16,7 @@ qchan* ChannelPair(TAtom* atom, int n) {
 }
 
 void DisconnectInput(TAtom* atom, int inNo) {
+    NoteModelChange();
     qchan* pair = ChannelPair(atom, inNo);
     if (pair == nullptr || pair->InAtom == nullptr) return;
     TAtom* sender = pair->InAtom;
@@ -31,6 +33,7 @@ void DisconnectInput(TAtom* atom, int inNo) {
 }
 
 void DisconnectOutput(TAtom* atom, int outNo) {
+    NoteModelChange();
     qchan* pair = ChannelPair(atom, outNo);
     if (pair == nullptr || pair->OutAtom == nullptr) return;
     TAtom* receiver = pair->OutAtom;
@@ -71,6 +74,7 @@ namespace {
 } // namespace
 
 void SetChannelCount(TAtom& atom, std::uint16_t inputs, std::uint16_t outputs) {
+    NoteModelChange();
     // The same counts over records of the right number leave everything as it is.
     if (inputs == atom.InputChannels && outputs == atom.OutputChannels &&
         atom.Channels.size() == std::max(inputs, outputs))
@@ -80,6 +84,7 @@ void SetChannelCount(TAtom& atom, std::uint16_t inputs, std::uint16_t outputs) {
 
 void SetChannelRanges(TAtom& atom, std::uint16_t minInputs, std::uint16_t maxInputs, std::uint16_t minOutputs,
                       std::uint16_t maxOutputs) {
+    NoteModelChange();
     atom.MinInputs = std::min(atom.InputChannels, minInputs);
     atom.MaxInputs = std::max(atom.InputChannels, maxInputs);
     atom.MinOutputs = std::min(atom.OutputChannels, minOutputs);
@@ -87,6 +92,7 @@ void SetChannelRanges(TAtom& atom, std::uint16_t minInputs, std::uint16_t maxInp
 }
 
 void ConnectChannels(TAtom* sender, int outNo, TAtom* receiver, int inNo) {
+    NoteModelChange();
     if (sender == nullptr || receiver == nullptr) return;
     if (inNo < 0 || inNo > receiver->InputChannels || outNo < 0 || outNo > sender->OutputChannels) return;
     if (inNo > 0) DisconnectInput(receiver, inNo);

@@ -12,6 +12,7 @@
 #include "kernel/services/view_services.h"
 #include "kernel/sim/atom_bindings.h"
 #include "kernel/sim/atom_handler.h"
+#include "kernel/sim/model_changes.h"
 
 namespace kq {
 
@@ -363,6 +364,7 @@ void TAtomHandler::UpdateMotion(TAtom& atom, double t) {
 }
 
 bool TAtomHandler::SetSpeed(TAtom& atom, double x, double y, double z, double t) {
+    NoteModelChange();
     UpdateMotion(atom, t);
     atom.Speed = {x, y, z};
     atom.Moving = IsNonZeroVector(atom.Speed) || IsNonZeroVector(atom.SpeedChange);
@@ -370,6 +372,7 @@ bool TAtomHandler::SetSpeed(TAtom& atom, double x, double y, double z, double t)
 }
 
 bool TAtomHandler::SetSpeedChange(TAtom& atom, double x, double y, double z, double t) {
+    NoteModelChange();
     UpdateMotion(atom, t);
     atom.SpeedChange = {x, y, z};
     atom.Moving = IsNonZeroVector(atom.Speed) || IsNonZeroVector(atom.SpeedChange);
@@ -377,6 +380,7 @@ bool TAtomHandler::SetSpeedChange(TAtom& atom, double x, double y, double z, dou
 }
 
 void TAtomHandler::SetLocation(TAtom& atom, double x, double y, double z, double t) {
+    NoteModelChange();
     UpdateMotion(atom, t);
     const Vector3d location{x, y, z};
     const TAtomEventBinding* binding =
@@ -386,12 +390,14 @@ void TAtomHandler::SetLocation(TAtom& atom, double x, double y, double z, double
 }
 
 void TAtomHandler::ShiftLocation(TAtom& atom, double dx, double dy, double dz, double t) {
+    NoteModelChange();
     UpdateMotion(atom, t);
     atom.Location = OffsetPoint(atom.Location, dx, dy, dz);
     FireBinding(atom, FindEventBinding(atom, kBindingLocation));
 }
 
 void TAtomHandler::SetTranslation(TAtom& atom, double x, double y, double z) {
+    NoteModelChange();
     const Vector3d translation{x, y, z};
     const TAtomEventBinding* binding =
         atom.Translation == translation ? nullptr : FindEventBinding(atom, kBindingLocation);
@@ -400,16 +406,19 @@ void TAtomHandler::SetTranslation(TAtom& atom, double x, double y, double z) {
 }
 
 void TAtomHandler::SetSize(TAtom& atom, double x, double y, double z) {
+    NoteModelChange();
     atom.Size = {std::abs(x), std::abs(y), std::abs(z)};
 }
 
 void TAtomHandler::SetRotation(TAtom& atom, bool isAc, double degrees, double t) {
+    NoteModelChange();
     UpdateMotion(atom, t);
     (isAc ? atom.RotationAc : atom.RotationAs) = degrees * kDegToRad;
     FireBinding(atom, FindEventBinding(atom, kBindingRotation));
 }
 
 void TAtomHandler::SetRotationSpeed(TAtom& atom, bool isAc, double degreesPerTimeUnit, double t) {
+    NoteModelChange();
     UpdateMotion(atom, t);
     (isAc ? atom.RotationSpeedAc : atom.RotationSpeedAs) = degreesPerTimeUnit * kDegToRad;
 }

@@ -8,6 +8,7 @@
 #include "kernel/services/trace.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/sim/atom_handler.h"
+#include "kernel/sim/model_changes.h"
 
 namespace kq {
 
@@ -58,6 +59,7 @@ bool TableSizeFits(long double rows, long double cols) {
 } // namespace
 
 bool TAtomHandler::SetTableSize(TAtom& atom, long double rowCount, long double colCount) {
+    NoteModelChange();
     if (!TableSizeFits(rowCount, colCount)) return false;
     const auto rows = static_cast<std::int32_t>(RoundToInt(rowCount));
     const auto cols = static_cast<std::int32_t>(RoundToInt(colCount));
@@ -82,6 +84,7 @@ bool TAtomHandler::CellInRange(const TMatrix* table, std::int32_t row, std::int3
 
 bool TAtomHandler::SetCell(TAtom& atom, std::int32_t row, std::string_view text, double number,
                            std::int32_t col) {
+    NoteModelChange();
     if (!CellInRange(atom.Table.get(), row, col)) return false;
     atom.Table->SetCell(col, row, text.empty() ? FormatShortest(number) : std::string(text));
     return true;
@@ -92,6 +95,7 @@ std::string TAtomHandler::GetCell(const TAtom& atom, std::int32_t row, std::int3
 }
 
 void TAtomHandler::SetTableColumn(TAtom& atom, std::int32_t col, std::string_view lines, std::int32_t width) {
+    NoteModelChange();
     if (!atom.Table) return;
     TMatrix& table = *atom.Table;
     table.SetColWidth(col, width);
@@ -110,6 +114,7 @@ void TAtomHandler::SetTableColumn(TAtom& atom, std::int32_t col, std::string_vie
 }
 
 void TAtomHandler::SetAttachedFileName(TAtom& atom, std::string_view fileName, bool isExpression) {
+    NoteModelChange();
     SetRareText(atom, &TAtomRare::AttachedFileName, std::string(fileName));
     atom.HasAttachedFile = !fileName.empty();
     atom.AttachedFileIsExpression = isExpression;

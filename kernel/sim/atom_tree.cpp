@@ -10,6 +10,7 @@
 #include "kernel/base/text_routines.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_walk.h"
+#include "kernel/sim/model_changes.h"
 
 namespace kq {
 
@@ -112,6 +113,7 @@ void ForgetFoundNames() {
 }
 
 void RenameAtom(TAtom& atom, std::string_view name) {
+    NoteModelChange();
     if (gFoundNames.MayMatch(name) || gFoundNames.IsAnswer(atom)) gFoundNames.ForgetFor(atom, name);
     // The atoms of a model file are created without a name and named next: appending to an empty name
     // costs less than the general assign, which has to allow for a name that overlaps its own.
@@ -123,6 +125,7 @@ void RenameAtom(TAtom& atom, std::string_view name) {
 
 // An atom linked in cannot be the answer of a root other than itself, whose walk does not change.
 void InsertChildAfter(TAtom& container, TAtom* prev, TAtom& atom) {
+    NoteModelChange();
     DropLoadIDIndex();
     if (atom.FirstChild != nullptr)
         ForgetFoundNames();
@@ -142,6 +145,7 @@ void AppendChild(TAtom& container, TAtom& atom) {
 }
 
 void UnlinkChild(TAtom& container, TAtom& atom) {
+    NoteModelChange();
     ForgetFoundNames();
     (atom.PrevSibling == nullptr ? container.FirstChild : atom.PrevSibling->NextSibling) = atom.NextSibling;
     (atom.NextSibling == nullptr ? container.LastChild : atom.NextSibling->PrevSibling) = atom.PrevSibling;

@@ -11,6 +11,7 @@
 #include "kernel/script/script_node.h"
 #include "kernel/services/trace.h"
 #include "kernel/sim/atom.h"
+#include "kernel/sim/model_changes.h"
 
 namespace kq {
 
@@ -117,6 +118,7 @@ void TEventHandler::Insert(TEventRec* record) {
 
 // The record's entry stays in the heap, stale from now on; the record goes back for reuse with it.
 void TEventHandler::Unlink(TEventRec* record) {
+    NoteModelChange();
     record->Live_ = false;
     --Pending_;
     DropStaleTop();
@@ -261,6 +263,7 @@ void TEventHandler::AddEvent(TAtom* atom, std::int32_t code, double time, std::i
 
 void TEventHandler::InsertNew(TAtom* atom, std::int32_t code, double time, std::int32_t priority,
                               TAtomRef involved) {
+    NoteModelChange();
     TEventRec* record = NewRecord();
     record->Time = time;
     record->EventCode = code;
@@ -380,6 +383,7 @@ void TEventHandler::FreeWaiting(std::deque<TWaitRec>& list) {
 }
 
 void TEventHandler::AddWaiting(TScriptNode* node, TAtom* atom) {
+    NoteModelChange();
     Waiting_.push_front(TWaitRec{node, TAtomRef(atom)});
 }
 

@@ -17,6 +17,7 @@
 #include "kernel/settings/preferences.h"
 #include "kernel/sim/atom_channels.h"
 #include "kernel/sim/calendar.h"
+#include "kernel/sim/model_changes.h"
 #include "kernel/sim/random_streams.h"
 #include "kernel/sim/simulator_guards.h"
 
@@ -102,6 +103,7 @@ TSimulator::~TSimulator() {
 }
 
 void TSimulator::Reset(bool clearEvents) {
+    NoteModelChange();
     TRestoreOnExit<std::uint8_t> kind(Interpreter_.CodeKind, Interpreter_.CodeKind);
     Idle = true;
     StopTime = kNoStopTime;

@@ -19,7 +19,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-constexpr int kModelerIds[] = {54, 146, 147, 148, 153, 158, 181, 219, 220, 257, 281, 282, 283, 355, 592};
+constexpr int kModelerIds[] = {54, 146, 147, 148, 153, 158, 181, 219, 220, 257, 281, 282, 283, 355, 592, 1288};
 
 bool HasLineContaining(const Strings& lines, const std::string& part) {
     return std::any_of(lines.begin(), lines.end(),
@@ -470,6 +470,42 @@ TEST_F(MessageTest, NestingStopsAtTheLimit) {
     EXPECT_TRUE(HasLineContaining(TakeErrors(), GetLangText(3529)));
     EXPECT_EQ(Value("IsRunning"), 0);
     EXPECT_EQ(Sim->MessageDepth, 0);
+}
+
+// Whatever changes the model counts, from a script or a run, and ModelChanged says so until the
+// model is marked as saved; reading it, and writing what holds no part of the model, do not.
+TEST_F(ModelerBuiltinsTest, ModelChangedTellsWhetherTheModelChangedSinceItWasMarked) {
+    const struct {
+        const char* Statement;
+        bool Changes;
+    } cases[] = {
+        {"CreateAtom(Cls, Box1)", true},
+        {"DestroyAtom(First(Box1))", true},
+        {"MoveAtom(Box1, Box2)", true},
+        {"Name(Box2) := [Store]", true},
+        {"Att(1, Box2) := 5", true},
+        {"Inc(Att(1, Box2))", true},
+        {"SetLoc(1, 2, 3, Box2)", true},
+        {"SetSize(2, 2, 2, Box2)", true},
+        {"Label([colour], Box2) := [red]", true},
+        {"Connect(Box1, 1, Box2, 1)", true},
+        {"CloseInput(Box2)", true},
+        {"CreateEvent(5, Box2)", true},
+        {"Step", true},
+        {"Reset", true},
+        {"Set(ModelChanged, 1)", true},
+        {"Do(Name(Box2), xLoc(Box2), Att(1, Box2), Label([colour], Box2), First(Model))", false},
+        {"Do(gString(1) := [line.mod], gData(1) := 3, Title := [kq])", false},
+        {"ModelChanged", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Statement);
+        Run("Set(ModelChanged, 0)");
+        ASSERT_EQ(Run("ModelChanged").Number, 0);
+        Run(c.Statement);
+        EXPECT_EQ(Run("ModelChanged").Number, c.Changes ? 1 : 0);
+        EXPECT_EQ(TakeErrors(), Strings{});
+    }
 }
 
 } // namespace

@@ -151,6 +151,7 @@ const TRoundTrip kRoundTrips[] = {
     // global data and texts
     {"gData", "Set(gData(7), 2.5)", "gData(7)", 2.5L, ""},
     {"gString", "Set(gString(7), [seven])", "gString(7)", 0, "seven"},
+    {"ModelChanged", "Set(ModelChanged, 0)", "ModelChanged", 0, ""},
     {"t", "Set(t, [tee])", "t", 0, "tee"},
     {"v", "Set(v, 4.25)", "v", 4.25L, ""},
     // atom references

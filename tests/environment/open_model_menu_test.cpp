@@ -112,7 +112,7 @@ private:
 TEST_F(OpenModelMenuTest, TheDemoOpenedFromTheFileMenuRunsAsFastAsPossible) {
     Item("&File", "&Open...")->trigger();
     ASSERT_EQ(Answering->OpenDialogs.size(), 1u);
-    EXPECT_EQ(Answering->OpenDialogs[0].Filter, "Model files (*.mod)|*.mod");
+    EXPECT_EQ(Answering->OpenDialogs[0].Filter, "Model files (*.mod)|*.mod|All files (*)|*");
     EXPECT_TRUE(Errors.empty()) << Errors.front();
     EXPECT_EQ(Number("Content(Model)"), 5);
     EXPECT_EQ(Text("gString(65535)"), Answering->Chosen) << "the name a save uses";
@@ -127,13 +127,16 @@ TEST_F(OpenModelMenuTest, TheDemoOpenedFromTheFileMenuRunsAsFastAsPossible) {
 }
 
 // A model opened while another is open takes its place: the old line, its library and its events
-// go, and the run starts again at 0 with one line, as fast as the first time.
+// go, and the run starts again at 0 with one line, as fast as the first time. The run changed the
+// model: asked whether to save it first, the modeller says no, and its file stays as it was.
 TEST_F(OpenModelMenuTest, OpeningAgainReplacesTheOpenModel) {
     Item("&File", "&Open...")->trigger();
     RunFastest(5);
     ASSERT_GT(gSimulator->Time, 0);
 
+    Answering->Answer = TAnswer::No;
     Item("&File", "&Open...")->trigger();
+    EXPECT_EQ(Answering->Shown, std::vector<std::string>{"Save the changes to the model first?"});
     EXPECT_TRUE(Errors.empty()) << Errors.front();
     EXPECT_EQ(Number("Content(Model)"), 5);
     EXPECT_EQ(Number("Content(Library)"), 6) << "Blank and its five classes, once";

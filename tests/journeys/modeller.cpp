@@ -143,7 +143,9 @@ TModeller::TAnswer TypeFileName(const std::string& path) {
             for (QAbstractButton* button : buttons->buttons())
                 if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) accept = qobject_cast<QPushButton*>(button);
         if (accept == nullptr) return false;
-        // The name is put in whole: typed, it would open the completion list, which takes the click.
+        // The name is put in whole: typed, it would open the completion list, which takes the click. A
+        // file the dialog came with stays chosen until another is: as typing does, the choice goes.
+        files->selectFile(QString::fromStdString(path));
         name->setText(QString::fromStdString(path));
         QTest::mouseClick(accept, Qt::LeftButton);
         return true;

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <deque>
@@ -51,7 +52,8 @@ private:
     std::deque<TAnswer> Answers_;
     std::vector<std::string> Failures_;
     std::unique_ptr<QTimer> StepTimer_, DialogTimer_;
-    QWidget* Answered_ = nullptr;
+    // Cleared when the dialog goes: the next one may be made at the same address.
+    QPointer<QWidget> Answered_;
     double StepStarted_ = 0;
     bool Busy_ = false;
     bool Finished_ = false;

@@ -36,19 +36,10 @@
 #include "kernel/sim/run_controller.h"
 #include "kernel/sim/simulator.h"
 #include "tests/journeys/modeller.h"
+#include "tests/journeys/modeller_journey.h"
 
 namespace kq::journey {
 namespace {
-
-namespace fs = std::filesystem;
-
-// Each journey has this long; the steps that wait have their own shorter bounds.
-constexpr double kJourneySeconds = 240;
-
-std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The statistics of one working day, run from a reset: what the demo's own script reports.
 const char* const kDayStatistics =
@@ -65,73 +56,6 @@ const std::string kListAtoms =
     "[ holding ], String(Content(a), 0, 0))), 0)";
 const std::string kModelAtoms = kListAtoms + ";\n";
 
-class ModellerJourney : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Folder_ = fs::temp_directory_path() / ("kq_journey_" + std::to_string(::getpid()));
-        fs::remove_all(Folder_);
-        fs::create_directories(Folder_);
-        Demo_ = Folder_ / "line.mod";
-        fs::copy_file(ProgramFolder() + "/examples/production_line.mod", Demo_);
-    }
-    void TearDown() override { fs::remove_all(Folder_); }
-
-    // Runs the journey in the program; it must end by itself, every step done.
-    void Journey() {
-        const int status = RunKQ(Modeller_, kJourneySeconds);
-        for (const std::string& failure : Modeller_.Failures())
-            ADD_FAILURE() << failure;
-        EXPECT_TRUE(Modeller_.Finished());
-        EXPECT_EQ(status, 0);
-    }
-
-    // The trace of a fresh kq, windowless, that opens File as File > Open does and runs Statements.
-    std::string FreshKQ(const fs::path& file, const std::string& statements) {
-        const fs::path script = Folder_ / "fresh.app";
-        std::ofstream(script) << "ExecFile(PDir([models.app]));\nOpenModelFile([" << file.string() << "]);\n"
-                              << statements << "Exit;\n";
-        const std::string command = "env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=" +
-                                    (Folder_ / "config").string() + " " + ProgramFolder() + "/kq " +
-                                    script.string() + " 2>/dev/null";
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-        std::string output;
-        char buffer[4096];
-        while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr)
-            output += buffer;
-        return output;
-    }
-
-    // The open dialog's answer for Path, then File > Open.
-    void OpenFromFileMenu(const fs::path& path) {
-        Modeller_.Answer(TypeFileName(path.string())).Then([] { MenuItem("&File", "&Open...").trigger(); });
-    }
-    // Run as fast as possible until the clock passes Minutes, then stop.
-    void RunUntil(double minutes) {
-        Modeller_
-            .Then([] {
-                MenuItem("&Run", "Run &control").trigger();
-                static_cast<TRunController&>(Environment().Run()).doRunChangeTo(TRunController::kFastest);
-                MenuItem("&Run", "R&un").trigger();
-            })
-            .Until([minutes] { return gSimulator->Time >= minutes; })
-            .Then([] { MenuItem("&Run", "St&op").trigger(); });
-    }
-    // File > Exit with the answer Button to "Save the model before exiting?".
-    void ExitAnswering(int button) {
-        Modeller_.Answer(ClickButton(button, &Asked_)).Then([] { MenuItem("&File", "E&xit").trigger(); });
-    }
-
-    // Pictures of the screen for the report, when KQ_JOURNEY_PICTURES names a folder.
-    static void TakePicture(const std::string& name) {
-        const char* folder = std::getenv("KQ_JOURNEY_PICTURES");
-        if (folder == nullptr) return;
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(std::string(folder) + "/" + name));
-    }
-
-    fs::path Folder_, Demo_;
-    TModeller Modeller_;
-    std::string Asked_;
-};
 
 // The demo opened, run for a while, saved under a new name, the program ended without saving again:
 // a fresh kq opens the new file and runs the day to the results the demo itself gives.
@@ -141,9 +65,8 @@ TEST_F(ModellerJourney, SavedAsAfterARunAndReopenedRunsTheSameDay) {
     RunUntil(200);
     Modeller_.Answer(TypeFileName(saved.string())).Then([] { MenuItem("&File", "Save &as...").trigger(); });
     Modeller_.Then([&] { EXPECT_EQ(Text("gString(65535)"), saved.string()) << "the next save goes there"; });
-    ExitAnswering(QMessageBox::No);
+    ExitUnasked();
     Journey();
-    EXPECT_EQ(Asked_, "Save the model before exiting?");
 
     const std::string demo = FreshKQ(Demo_, kDayStatistics);
     EXPECT_NE(demo.find("Departures: 168\n"), std::string::npos) << demo;
@@ -174,7 +97,7 @@ TEST_F(ModellerJourney, AnAttributeEditedInTheAtomEditorIsSaved) {
         EXPECT_EQ(Number("Att([speed], AtomByName([Machine 1], Model))"), 2.5L) << "applied to the atom";
     });
     Modeller_.Then([] { MenuItem("&File", "&Save").trigger(); });
-    ExitAnswering(QMessageBox::No);
+    ExitUnasked();
     Journey();
 
     EXPECT_EQ(FreshKQ(Demo_, "Trace(Concat([speed ], String(Att([speed], AtomByName([Machine 1], Model)), 0, 2)));\n"),
@@ -231,7 +154,7 @@ TEST_F(ModellerJourney, NewModelKeepsTheViewsAndSavesWhatIsDrawn) {
         auto& main = static_cast<TQtEnvironmentServices&>(Environment()).Main();
         main.Bar().ToolBarOf(1)->actions().at(1)->trigger();
     });
-    ExitAnswering(QMessageBox::No);
+    ExitUnasked();
     Journey();
 
     const std::string atoms = FreshKQ(saved, kModelAtoms);

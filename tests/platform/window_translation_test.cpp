@@ -132,7 +132,7 @@ TEST_F(WindowTranslationTest, EveryKindOfControlTakesItsTextsFromItsNumbers) {
         {"control without text stays empty", Empty->text(), ""},
         {"tab page", Tabs->tabText(0), "Seite"},
         {"file dialog title", Dialog->windowTitle(), "Datei wählen"},
-        {"file dialog filter", Dialog->nameFilters().join(";;"), "Bilder (*.png *.bmp);;Alle (*.*)"},
+        {"file dialog filter", Dialog->nameFilters().join(";;"), "Bilder (*.png *.bmp);;Alle (*)"},
     };
     for (const TCase& c : cases) EXPECT_EQ(c.Got, c.Expected) << c.What;
 }

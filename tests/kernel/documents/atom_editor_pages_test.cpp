@@ -4,6 +4,7 @@
 
 #include "kernel/sim/atom_channels.h"
 #include "kernel/sim/matrix.h"
+#include "kernel/sim/model_changes.h"
 #include "tests/builtins/model_tree_fixture.h"
 
 namespace kq {
@@ -143,6 +144,20 @@ TEST_F(AtomEditorPagesTest, SpatialAndChannelPagesRoundTrip) {
     const TAtomPages shown = Load(Sink);
     EXPECT_EQ(shown.Dimensions[0], (std::array<std::string, 3>{"1", "2", "3"}));
     EXPECT_EQ(shown.Rotations[0][0], "90");
+}
+
+// Browsing applies the pages of every atom left: only pages that differ from the atom change the
+// model; a slot marked modified whose text is the atom's own does not.
+TEST_F(AtomEditorPagesTest, OnlyPagesThatDifferFromTheAtomChangeTheModel) {
+    TAtomPages pages = Load(Queue);
+    pages.Slots[8].Modified = true;
+    MarkModelUnchanged();
+    Apply(Queue, pages);
+    EXPECT_FALSE(ModelChangedSinceMark());
+
+    pages.Info = "a note";
+    Apply(Queue, pages);
+    EXPECT_TRUE(ModelChangedSinceMark());
 }
 
 } // namespace
