@@ -2,6 +2,8 @@
 // What the 2D and 3D views share while they draw a frame: draw code may destroy the atom being
 // drawn, the one drawn after it, or the view's own display atom (which closes the view).
 
+#include "kernel/services/service_registry.h"
+#include "kernel/services/view_services.h"
 #include "kernel/sim/atom.h"
 
 namespace kq {
@@ -22,14 +24,19 @@ template <class Draw> void DrawChildren(TAtom& container, Draw draw) {
 class TFrameCloser {
 public:
     // Runs Frame, then the close asked for meanwhile. Close frees the view that owns this closer.
+    // The program's count of frames drawing goes with it (TEngineGlobals::FramesDrawing).
     template <class Frame, class Close> void Run(Frame frame, Close close) {
+        int& drawing = Views().Engines().FramesDrawing;
         ++Depth_;
+        ++drawing;
         try {
             frame();
         } catch (...) {
             --Depth_;
+            --drawing;
             throw;
         }
+        --drawing;
         if (--Depth_ > 0 || !Pending_) return;
         Pending_ = false;
         close();

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "views/anim_globals.h"
-#include "views/anim_util.h"
+#include "kernel/services/anim_util.h"
 #include "views/class_factory.h"
 
 namespace kq::dxfgl {
