@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -147,11 +148,22 @@ Vector3f VectorParameter(TScriptNode* node, int first, std::string& text) {
     return {x, y, static_cast<float>(Num(node, first + 2, text))};
 }
 
+// A model's file must be there to read, with or without a display (whose drawing object reads it
+// at once, while a windowless run never does): a wrong path gives the same error in both. An
+// unknown extension and a name already in the list are the list's to answer, as they come first.
+void CheckNewModelFile(const std::string& file, const std::string& name) {
+    if (Find3DFileType(file) < 0 || Views().Models3D().IndexOfName(name) != 0) return;
+    std::error_code error;
+    const std::ifstream in(file, std::ios::binary);
+    if (!in || !std::filesystem::is_regular_file(file, error)) throw MMException("Cannot open file \"" + file + "\".");
+}
+
 // RegisterModel3D(file, name [, translation, scale, rotation as nine numbers]): the model's id; with
 // two parameters the model takes the standard transformation of its file type.
 long double RegisterModel3D(int paramCount, TScriptNode* node, std::string& result) {
     const std::string file = Text(node, 1, result);
     const std::string name = Text(node, 2, result);
+    CheckNewModelFile(file, name);
     std::optional<TModelTransformation> transformation;
     if (paramCount >= 3) {
         transformation.emplace();
@@ -167,6 +179,7 @@ long double RegisterModel3D(int paramCount, TScriptNode* node, std::string& resu
 long double RegisterVRIcon(int, TScriptNode* node, std::string& result) {
     const std::string file = Text(node, 1, result);
     const std::string name = Text(node, 2, result);
+    CheckNewModelFile(file, name);
     result.clear();
     return Views().Models3D().AddModel(file, name, std::nullopt);
 }

@@ -62,8 +62,12 @@ bool WritePicture(const std::string& fileName, TBitmap& bitmap) {
 }
 
 // Saves the form with the reference number Form to FileName; nothing for the number 0.
+// A view that the script has only just opened is not on the screen yet, and what it drew would not
+// be in its picture (which came out black): the windows handle what is pending first, before the
+// form and its view are looked up.
 long double SavePicture(TScriptNode* node, std::int32_t form, const std::string& fileName, TOverlays overlays) {
     if (form == 0) return 0;
+    Environment().ProcessMessages();
     const TWindowHandle window = GuiBuilder().FormWindow(form);
     if (window == 0) return ReportBuiltinError(node, "There is no window with the reference number " + std::to_string(form) + ".");
     IDrawEngine* view = ViewHeldBy(window);

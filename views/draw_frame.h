@@ -4,6 +4,8 @@
 
 #include <deque>
 
+#include "kernel/services/service_registry.h"
+#include "kernel/services/view_services.h"
 #include "kernel/sim/atom.h"
 
 namespace kq {
@@ -50,14 +52,19 @@ template <class Enter, class Leave> void DrawTree(TAtom& root, Enter enter, Leav
 class TFrameCloser {
 public:
     // Runs Frame, then the close asked for meanwhile. Close frees the view that owns this closer.
+    // The program's count of frames drawing goes with it (TEngineGlobals::FramesDrawing).
     template <class Frame, class Close> void Run(Frame frame, Close close) {
+        int& drawing = Views().Engines().FramesDrawing;
         ++Depth_;
+        ++drawing;
         try {
             frame();
         } catch (...) {
             --Depth_;
+            --drawing;
             throw;
         }
+        --drawing;
         if (--Depth_ > 0 || !Pending_) return;
         Pending_ = false;
         close();

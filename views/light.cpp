@@ -1,133 +1,75 @@
 #include "views/light.h"
 
-#include <algorithm>
-
-#include "views/anim_util.h"
-
 namespace kq {
 
-template <class Base>
-glLightCommon<Base>::~glLightCommon() {
+template <class Data>
+glLightCommon<Data>::~glLightCommon() {
     if (this->SwitchedOn)
         SwitchOff();
 }
 
-template <class Base>
-void glLightCommon<Base>::AssignCommon(const ILight& source) {
-    Enabled_ = source.Enabled();
-    SetAmbient(source.Ambient());
-    SetDiffuse(source.Diffuse());
-    SetSpecular(source.Specular());
+template <class Data>
+void glLightCommon<Data>::Assign(const ILight& source) {
+    Data::Assign(source);
+    if (const auto* light = dynamic_cast<const glLight*>(&source))
+        SetLightNumber(light->LightNumber());
 }
 
-template <class Base>
-void glLightCommon<Base>::SendColors() const {
-    glLightfv(LightNumber_, GL_AMBIENT, &Ambient_.R);
-    glLightfv(LightNumber_, GL_DIFFUSE, &Diffuse_.R);
-    glLightfv(LightNumber_, GL_SPECULAR, &Specular_.R);
+template <class Data>
+void glLightCommon<Data>::SendColors() const {
+    const Color4f ambient = this->Ambient(), diffuse = this->Diffuse(), specular = this->Specular();
+    glLightfv(LightNumber_, GL_AMBIENT, &ambient.R);
+    glLightfv(LightNumber_, GL_DIFFUSE, &diffuse.R);
+    glLightfv(LightNumber_, GL_SPECULAR, &specular.R);
 }
 
-template <class Base>
-void glLightCommon<Base>::ApplyParameters() {
+template <class Data>
+void glLightCommon<Data>::ApplyParameters() {
     SendParameters();
     this->ParametersApplied = true;
 }
 
-template <class Base>
-void glLightCommon<Base>::SwitchOn() {
+template <class Data>
+void glLightCommon<Data>::SwitchOn() {
     if (this->SwitchedOn)
         return;
     SendPlacementAndParameters();
-    if (Enabled_)
+    if (this->Enabled())
         glEnable(LightNumber_);
     else
         glDisable(LightNumber_);
     this->SwitchedOn = true;
 }
 
-template <class Base>
-void glLightCommon<Base>::SwitchOff() {
+template <class Data>
+void glLightCommon<Data>::SwitchOff() {
     if (!this->SwitchedOn)
         return;
-    if (Enabled_)
+    if (this->Enabled())
         glDisable(LightNumber_);
     this->SwitchedOn = false;
 }
 
-template class glLightCommon<IOmniLight>;
-template class glLightCommon<IDirectionalLight>;
-template class glLightCommon<ISpotLight>;
-
-namespace {
-
-// The light number of Source when it is one of the OpenGL lights.
-void TakeLightNumber(glLight& target, const ILight& source) {
-    if (const auto* light = dynamic_cast<const glLight*>(&source))
-        target.SetLightNumber(light->LightNumber());
-}
-
-void SetPositionPoint(float (&glPosition)[4], const Vector3f& p) {
-    glPosition[0] = p.X;
-    glPosition[1] = p.Y;
-    glPosition[2] = p.Z;
-    glPosition[3] = 1;
-}
-
-} // namespace
+template class glLightCommon<TOmniLight>;
+template class glLightCommon<TDirectionalLight>;
+template class glLightCommon<TSpotLight>;
 
 // Omni light
-
-void glOmniLight::SetAttenuation(float value) {
-    Attenuation_ = value;
-    ParametersApplied = false;
-}
-
-void glOmniLight::SetPosition(const Vector3f& p) {
-    Position_ = p;
-    SetPositionPoint(GLPosition_, p);
-}
-
-void glOmniLight::Assign(const ILight& source) {
-    AssignCommon(source);
-    if (const auto* omni = dynamic_cast<const IOmniLight*>(&source)) {
-        SetPosition(omni->Position());
-        SetAttenuation(omni->Attenuation());
-    } else if (const auto* spot = dynamic_cast<const ISpotLight*>(&source)) {
-        SetPosition(spot->Position());
-        SetAttenuation(spot->Attenuation());
-    }
-    TakeLightNumber(*this, source);
-}
 
 void glOmniLight::SendParameters() {
     glLightf(LightNumber_, GL_SPOT_EXPONENT, 0);
     glLightf(LightNumber_, GL_SPOT_CUTOFF, 180);
     SendColors();
-    glLightf(LightNumber_, GL_QUADRATIC_ATTENUATION, Attenuation_);
+    glLightf(LightNumber_, GL_QUADRATIC_ATTENUATION, Attenuation());
 }
 
 void glOmniLight::SendPlacementAndParameters() {
-    glLightfv(LightNumber_, GL_POSITION, GLPosition_);
+    glLightfv(LightNumber_, GL_POSITION, GLPosition());
     if (!ParametersApplied)
         ApplyParameters();
 }
 
 // Directional light
-
-void glDirectionalLight::SetDirection(const Vector3f& d) {
-    Direction_ = VectorNormalize3f(d);
-    GLPosition_[0] = d.X;
-    GLPosition_[1] = d.Y;
-    GLPosition_[2] = d.Z;
-    GLPosition_[3] = 0;
-}
-
-void glDirectionalLight::Assign(const ILight& source) {
-    AssignCommon(source);
-    if (const auto* spot = dynamic_cast<const ISpotLight*>(&source))
-        SetDirection(spot->Direction());
-    TakeLightNumber(*this, source);
-}
 
 void glDirectionalLight::SendParameters() {
     glLightf(LightNumber_, GL_SPOT_EXPONENT, 0);
@@ -139,62 +81,24 @@ void glDirectionalLight::SendParameters() {
 void glDirectionalLight::SendPlacementAndParameters() {
     if (!ParametersApplied)
         ApplyParameters();
-    glLightfv(LightNumber_, GL_POSITION, GLPosition_);
+    glLightfv(LightNumber_, GL_POSITION, GLPosition());
 }
 
 // Spot light
 
-void glSpotLight::SetDirection(const Vector3f& d) {
-    Direction_ = VectorNormalize3f(d);
-    ParametersApplied = false;
-}
-
-void glSpotLight::SetCutOff(float degrees) {
-    CutOff_ = degrees == 180 ? degrees : std::clamp(degrees, 0.0f, 90.0f);
-    ParametersApplied = false;
-}
-
-void glSpotLight::SetExponent(float value) {
-    Exponent_ = std::clamp(value, 0.0f, 1.0f);
-    ParametersApplied = false;
-}
-
-void glSpotLight::SetPosition(const Vector3f& p) {
-    Position_ = p;
-    SetPositionPoint(GLPosition_, p);
-}
-
-void glSpotLight::SetAttenuation(float value) {
-    Attenuation_ = std::clamp(value, 0.0f, 1.0f);
-    ParametersApplied = false;
-}
-
-void glSpotLight::Assign(const ILight& source) {
-    AssignCommon(source);
-    if (const auto* omni = dynamic_cast<const IOmniLight*>(&source)) {
-        SetPosition(omni->Position());
-        SetAttenuation(omni->Attenuation());
-    } else if (const auto* spot = dynamic_cast<const ISpotLight*>(&source)) {
-        SetPosition(spot->Position());
-        SetAttenuation(spot->Attenuation());
-        SetCutOff(spot->CutOff());
-        SetExponent(spot->Exponent());
-    }
-    TakeLightNumber(*this, source);
-}
-
 void glSpotLight::SendParameters() {
     SendColors();
-    glLightf(LightNumber_, GL_QUADRATIC_ATTENUATION, Attenuation_ * 128);
-    glLightf(LightNumber_, GL_SPOT_EXPONENT, Exponent_ * 128);
-    glLightf(LightNumber_, GL_SPOT_CUTOFF, CutOff_);
+    glLightf(LightNumber_, GL_QUADRATIC_ATTENUATION, Attenuation() * 128);
+    glLightf(LightNumber_, GL_SPOT_EXPONENT, Exponent() * 128);
+    glLightf(LightNumber_, GL_SPOT_CUTOFF, CutOff());
 }
 
 void glSpotLight::SendPlacementAndParameters() {
     if (!ParametersApplied)
         ApplyParameters();
-    glLightfv(LightNumber_, GL_POSITION, GLPosition_);
-    glLightfv(LightNumber_, GL_SPOT_DIRECTION, &Direction_.X);
+    glLightfv(LightNumber_, GL_POSITION, GLPosition());
+    const Vector3f direction = Direction();
+    glLightfv(LightNumber_, GL_SPOT_DIRECTION, &direction.X);
 }
 
 } // namespace kq

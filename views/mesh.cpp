@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "kernel/base/number_text.h"
-#include "views/anim_util.h"
+#include "kernel/services/anim_util.h"
 
 namespace kq {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "views/anim_globals.h"
-#include "views/anim_util.h"
+#include "kernel/services/anim_util.h"
 #include "views/light.h"
 #include "views/ogl_globals.h"
 #include "views/window_presenter.h"

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "views/anim_globals.h"
-#include "views/anim_util.h"
+#include "kernel/services/anim_util.h"
 
 namespace kq {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "views/anim_util.h"
+#include "kernel/services/anim_util.h"
 
 namespace kq {
 

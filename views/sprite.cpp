@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "views/anim_globals.h"
-#include "views/anim_util.h"
+#include "kernel/services/anim_util.h"
 #include "views/ogl_globals.h"
 #include "views/picture_file.h"
 #include "views/quad_batch.h"

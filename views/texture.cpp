@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "views/anim_globals.h"
-#include "views/anim_util.h"
+#include "kernel/services/anim_util.h"
 #include "views/dib.h"
 #include "views/ogl_globals.h"
 #include "views/picture_file.h"

@@ -6,7 +6,7 @@
 
 #include "kernel/services/trace.h"
 #include "views/anim_globals.h"
-#include "views/anim_util.h"
+#include "kernel/services/anim_util.h"
 #include "views/class_factory.h"
 
 namespace kq::dxfgl {

@@ -25,9 +25,12 @@ void Vertex(const dxf::TVec3& p) { glVertex3f(p.x, p.y, p.z); }
 
 glDxfPaintDevice::glDxfPaintDevice() : Fonts_(Views().TextureFonts()), Stack_(256) { BeginPaint(); }
 
+// Its fonts are given back only while they are still the program's texture fonts: after the
+// program freed those, the ids name nothing.
 glDxfPaintDevice::~glDxfPaintDevice() {
+    if (!Fonts_ || Fonts_ != Views().TextureFonts()) return;
     for (const TFontEntry& entry : FontCache_)
-        if (entry.Id != 0 && Fonts_) Fonts_->DeleteFont(entry.Id);
+        if (entry.Id != 0) Fonts_->DeleteFont(entry.Id);
 }
 
 void glDxfPaintDevice::BeginPaint() {

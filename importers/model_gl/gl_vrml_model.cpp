@@ -3,7 +3,7 @@
 #include "importers/model_gl/vrml_conversion.h"
 #include "kernel/base/text_routines.h"
 #include "views/anim_globals.h"
-#include "views/anim_util.h"
+#include "kernel/services/anim_util.h"
 #include "views/material.h"
 #include "views/mesh.h"
 #include "views/ogl_globals.h"

@@ -6,7 +6,7 @@
 #include "importers/model_gl/vrml_conversion.h"
 #include "importers/model_gl/vrml_scene_walk.h"
 #include "kernel/settings/paths.h"
-#include "views/anim_util.h"
+#include "kernel/services/anim_util.h"
 #include "views/material.h"
 #include "views/mesh.h"
 #include "views/shapes.h"

@@ -47,15 +47,29 @@ void HeadlessViewServices::CreateResourceLists() {
     Sounds_ = std::make_unique<TSoundList>(SoundSystem_);
 }
 
-// Models and materials refer to textures, so they go first.
+// What uses a resource goes before it: the views first (they hold the script cameras and lights and
+// draw with everything else), then the script cameras and lights, the 3D models and drawings (which
+// write with the texture fonts and hold materials and textures), the materials (which hold
+// textures), the icons, the textures, the sounds, and the texture fonts last.
 void HeadlessViewServices::ReleaseViews() {
     Registry_.DestroyAll();
-    TextureFonts_.reset();
+    ReleaseScriptCamerasAndLights();
     Models_->Clear();
     Materials_->Clear();
     Icons_->Clear();
     Textures_->Clear();
     Sounds_->Clear();
+    TextureFonts_.reset();
+}
+
+void HeadlessViewServices::ReleaseScriptCamerasAndLights() {
+    for (ICamera* camera : Globals_.Cameras)
+        if (camera) camera->Release();
+    for (ILight* light : Globals_.Lights)
+        if (light) light->Release();
+    Globals_.Cameras.clear();
+    Globals_.Lights.clear();
+    Globals_.LightCount = 0;
 }
 
 std::int32_t HeadlessViewServices::GetIconTexture(std::int32_t iconId) {

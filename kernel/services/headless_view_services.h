@@ -1,8 +1,8 @@
 #pragma once
-// The views in a run without a display: no view opens, so no engine, screen, camera or light
-// exists and the engine globals stay nil. The layer table, the view globals and the resource
-// lists are kept in memory (records without engine objects), so that models load, save and
-// answer their queries; texture fonts keep their font table. Sounds load into the sound library
+// The views in a run without a display: no view opens, so no engine or screen exists and the
+// engine globals stay nil; script cameras and lights exist as data. The layer table, the view
+// globals and the resource lists are kept in memory (records without engine objects), so that
+// models load, save and answer their queries; texture fonts keep their font table. Sounds load into the sound library
 // installed for the program (the silent one where there is no device).
 
 #include <functional>
@@ -12,8 +12,10 @@
 
 #include "kernel/documents/resource_lists.h"
 #include "kernel/documents/sound_system.h"
+#include "kernel/services/camera.h"
 #include "kernel/services/draw_engine_registry.h"
 #include "kernel/services/headless_support.h"
+#include "kernel/services/light.h"
 #include "kernel/services/view_services.h"
 
 namespace kq {
@@ -56,13 +58,12 @@ public:
     }
     ITexture* CreateTexture(const std::string&) override { return nullptr; }
     IMaterial* CreateMaterial() override { return nullptr; }
-    ICamera* CreateCamera() override { return Absent<ICamera>("Cameras and lights are"); }
-    ITargetCamera* CreateTargetCamera() override { return Absent<ITargetCamera>("Cameras and lights are"); }
-    IDirectionalLight* CreateDirectionalLight() override {
-        return Absent<IDirectionalLight>("Cameras and lights are");
-    }
-    IOmniLight* CreateOmniLight() override { return Absent<IOmniLight>("Cameras and lights are"); }
-    ISpotLight* CreateSpotLight() override { return Absent<ISpotLight>("Cameras and lights are"); }
+    // Cameras and lights are data: scripts set and read them as with a display, nothing is drawn.
+    ICamera* CreateCamera() override { return new TCamera; }
+    ITargetCamera* CreateTargetCamera() override { return new TTargetCamera; }
+    IDirectionalLight* CreateDirectionalLight() override { return new TDirectionalLight; }
+    IOmniLight* CreateOmniLight() override { return new TOmniLight; }
+    ISpotLight* CreateSpotLight() override { return new TSpotLight; }
     IDrawText* CreateDrawText() override { return new THeadlessDrawText; }
     IModel3D* CreateModel3D(const std::string& extension) override {
         Model3DClassOf(extension);
@@ -82,6 +83,8 @@ private:
 class HeadlessViewServices : public ViewServices {
 public:
     HeadlessViewServices() : Factory_(std::make_unique<THeadlessAnimClassFactory>(Reporter_)) {}
+    // The script cameras and lights go first, then the members in the order that ReleaseViews keeps.
+    ~HeadlessViewServices() override { ReleaseScriptCamerasAndLights(); }
     // Runs the trigger of an event binding; the simulator installs it (FireImmediateEvent).
     using TTriggerRunner = std::function<void(TAtom* atom, TAtom* involved, int trigger, int eventCode)>;
     void SetTriggerRunner(TTriggerRunner runner) { TriggerRunner_ = std::move(runner); }
@@ -138,6 +141,7 @@ protected:
 
 private:
     std::int32_t Dialog(const std::string& name);
+    void ReleaseScriptCamerasAndLights();
 
     TUnavailableReporter Reporter_;
     TLayerTable Layers_;
@@ -145,13 +149,14 @@ private:
     TViewGlobals Globals_;
     std::unique_ptr<IAnimClassFactory> Factory_;
     std::unique_ptr<TLibrarySoundSystem> SoundSystem_;
+    // Before the lists: drawings and 3D models write with the fonts until they are freed.
+    std::unique_ptr<IDrawText> TextureFonts_;
     std::unique_ptr<TIconList> Icons_ = std::make_unique<TIconList>(*Factory_);
     std::unique_ptr<TTextureList> Textures_ = std::make_unique<TTextureList>(*Factory_);
     std::unique_ptr<TMaterialList> Materials_ = std::make_unique<TMaterialList>(*Factory_, *Textures_);
     std::unique_ptr<TModelList> Models_ = std::make_unique<TModelList>(*Factory_);
     std::unique_ptr<TSoundList> Sounds_ = std::make_unique<TSoundList>(SoundSystem_);
     std::vector<IDrawEngine*> DrawEngines_;
-    std::unique_ptr<IDrawText> TextureFonts_;
     TDrawEngineRegistry Registry_{*this}; // last: its engines close while the fonts still exist
     TTriggerRunner TriggerRunner_;
 };

@@ -157,6 +157,9 @@ struct TEngineGlobals {
     IDrawEngine* Current = nullptr;
     IDrawEngine* Current2D = nullptr;
     IDrawEngine* Current3D = nullptr;
+    // Frames of views being drawn at this moment (nested, or one view drawing inside another's
+    // frame): what the views use stays until the last of them is done.
+    int FramesDrawing = 0;
 
     void SetActive2DEngine(IDrawEngine* engine);
     void SetActive3DEngine(IDrawEngine* engine);

@@ -143,7 +143,9 @@ TKQApplication::TKQApplication() {
     gKQApplication = this;
 }
 
+// No view draws any longer when the application object goes.
 TKQApplication::~TKQApplication() {
+    ReleaseOnce();
     Shutdown();
     if (gInterpreter != nullptr) gTimerEvent.Set(*gInterpreter, "", 0);
     if (OwnsCore_) FinalizeCore();
@@ -260,6 +262,11 @@ void TKQApplication::MainLoop(const std::function<bool()>& processEvents) {
         RunFrame();
     }
     InMainLoop_ = false;
+    // Here no view draws: an Exit from draw code frees what it left, then the host ends.
+    if (ShutdownPending_) {
+        ReleaseOnce();
+        RequestTerminate();
+    }
 }
 
 void TKQApplication::RunFrame() {
@@ -307,17 +314,29 @@ void TKQApplication::UpdateClockWindow() {
 
 // --- Shutdown -----------------------------------------------------------------------------------
 
+// Exit may come from an atom's draw code: the view then ends its frame first. The program counts as
+// ending at once, but the host hears of it only once the frame loop has freed the services, so that
+// no window of a view closes under a view that still exists.
 void TKQApplication::Shutdown() {
-    if (StartupDone_) {
-        try {
-            ReleaseServices();
-        } catch (...) {
-            // shutting down goes on
-        }
-        StartupDone_ = false;
-    }
-    if (!TerminateRequested()) RequestTerminate();
     InMainLoop_ = false;
+    if (Views().Engines().FramesDrawing > 0) {
+        ShutdownPending_ = true;
+        gTerminateRequested = true;
+        return;
+    }
+    ReleaseOnce();
+    if (!TerminateRequested()) RequestTerminate();
+}
+
+void TKQApplication::ReleaseOnce() {
+    if (!StartupDone_) return;
+    try {
+        ReleaseServices();
+    } catch (...) {
+        // shutting down goes on
+    }
+    StartupDone_ = false;
+    ShutdownPending_ = false;
 }
 
 // What start-up made, in the reverse order. The resource lists stay, empty, so that a script that

@@ -50,14 +50,16 @@ public:
     // Builds the system, the interpreter's function table filled by FillFunctionTable; true when the
     // program may go on to its frame loop. The first script has run when it returns true.
     bool Startup(const TStartupArguments& arguments, TFunctionTableFill fillFunctionTable);
-    // Runs frames until the program is asked to end. ProcessEvents lets the host's pending events
-    // run once and answers whether the host itself has ended.
+    // Runs frames until the program is asked to end, and then frees the services when an Exit left
+    // them to the end of a view's frame. ProcessEvents lets the host's pending events run once and
+    // answers whether the host itself has ended.
     void MainLoop(const std::function<bool()>& processEvents);
     // One frame after its wait and the host's events: views paint, the simulator runs its share of
     // the frame, the clock window is refreshed and the per-frame script runs. An exception is
     // reported and the frame ends there.
     void RunFrame();
-    // Frees the services when start-up finished (once) and asks the program to end.
+    // Frees the services when start-up finished (once; while a view draws a frame, when the frame
+    // loop or the application object ends) and asks the program to end.
     void Shutdown();
 
     // Values below 1 count as 1.
@@ -75,6 +77,8 @@ private:
     // Name taken from the folder the program was started in when it is relative.
     std::string FromStartFolder(const std::string& name) const;
     void ReleaseServices();
+    // ReleaseServices when start-up finished and they were not freed yet.
+    void ReleaseOnce();
     // False when the file cannot be opened: start-up fails, and standard error says why.
     bool RunFirstScript(const std::string& argument, const std::string& programFolder);
     void RunSimulatorStep();
@@ -85,6 +89,7 @@ private:
     std::int32_t FrameMs_ = 0;
     std::chrono::steady_clock::duration FrameTicks_{};
     bool StartupDone_ = false;
+    bool ShutdownPending_ = false; // Shutdown came while a view drew a frame
     bool InMainLoop_ = false;
     bool OwnsCore_ = false;
     int ClockFrame_ = 1;

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
 #include "tests/builtins/recording_views.h"
 #include "tests/builtins/script_test_fixture.h"
@@ -160,6 +162,55 @@ TEST_F(CamerasTest, FlySpeedIsLimitedAndFlightsNeedSteps) {
     EXPECT_NEAR(static_cast<double>(Value("MaxFlySpeed")), 0.1, 1e-12);
     Run("FlyTo(1, 2, 3, 0, 90, 0)");
     EXPECT_EQ(TakeErrors().size(), 1u);
+}
+
+// Without a display the windowless services make the script cameras as data: they are set and read
+// as with a view, nothing is drawn, and shutdown frees them.
+class WindowlessCamerasTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        previous_ = InstallViewServices(std::make_unique<HeadlessViewServices>());
+    }
+    void TearDown() override {
+        Views().ReleaseViews();
+        EXPECT_TRUE(Views().Globals().Cameras.empty());
+        InstallViewServices(std::move(previous_));
+        ScriptTest::TearDown();
+    }
+
+private:
+    std::unique_ptr<ViewServices> previous_;
+};
+
+TEST_F(WindowlessCamerasTest, ScriptCamerasAreSetAndReadBack) {
+    const std::pair<const char*, long double> cases[] = {
+        {"CreateCamera(0)", 1},
+        {"CreateCamera(1)", 2},
+        {"SetCameraPosition(1, 2, 3, 1)", 0},
+        {"CameraPosition(2, 1)", 3},
+        {"SetCameraPitch(-90, 1)", 0},
+        {"CameraPitch(1)", 270},
+        {"SetCameraYaw(720, 1)", 0},
+        {"CameraYaw(1)", 0},
+        {"SetCameraFOV(45, 1)", 0},
+        {"CameraFOV(1)", 45},
+        {"SetCameraTarget(4, 5, 6, 2)", 0},
+        {"CameraTarget(1, 2)", 5},
+        {"CameraType(2)", 1},
+        {"SetCameraType(1, 1)", 0},
+        {"CameraType(1)", 1},
+        {"CameraPosition(0, 1)", 1},
+        {"DestroyCamera(1)", 0},
+        {"CameraType(1)", -1},
+        {"CreateCamera(0)", 1},
+        {"CameraPosition(0)", 0}, // no view: no current camera
+        {"CurrentCamera", 0},
+    };
+    for (const auto& [script, value] : cases) {
+        EXPECT_NEAR(Run(script).Number, value, 1e-4) << script;
+        EXPECT_TRUE(TakeErrors().empty()) << script;
+    }
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
 #include "tests/builtins/recording_views.h"
 #include "tests/builtins/script_test_fixture.h"
@@ -240,6 +242,57 @@ TEST_F(LightsTest, ClosedViewsLeaveSlotsTheLightsPassBy) {
     Value("CreateLight(0)");
     Value("DestroyLight");
     EXPECT_EQ(Screen.GetLight(), nullptr);
+}
+
+// Without a display the windowless services make the script lights as data: they are set and read
+// as with a view, nothing is lit, and shutdown frees them.
+class WindowlessLightsTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        previous_ = InstallViewServices(std::make_unique<HeadlessViewServices>());
+    }
+    void TearDown() override {
+        Views().ReleaseViews();
+        EXPECT_TRUE(Views().Globals().Lights.empty());
+        EXPECT_EQ(Views().Globals().LightCount, 0);
+        InstallViewServices(std::move(previous_));
+        ScriptTest::TearDown();
+    }
+
+private:
+    std::unique_ptr<ViewServices> previous_;
+};
+
+TEST_F(WindowlessLightsTest, ScriptLightsAreSetAndReadBack) {
+    const std::pair<const char*, long double> cases[] = {
+        {"CreateLight(5)", 1},
+        {"LightMode(1)", 2},
+        {"LightEnabled(1)", 0},
+        {"LightColor(1, 1)", -16777216},
+        {"SetLightColor(255, 1, 1)", 0},
+        {"LightColor(1, 1)", -65536},
+        {"SetLightPosition(7, 8, 9, 1)", 0},
+        {"LightPosition(2, 1)", 9},
+        {"SetLightEnabled(1, 1)", 0},
+        {"LightEnabled(1)", 1},
+        {"SetLightMode(1, 1)", 0},
+        {"LightMode(1)", 1},
+        {"LightColor(1, 1)", -65536},
+        {"SetLightCutoff(30, 1)", 0},
+        {"LightCutoff(1)", 30},
+        {"CreateLight(0)", 2},
+        {"SetLightDirection(0, 0, -1, 2)", 0},
+        {"LightDirection(2, 2)", -1},
+        {"DestroyLight(1)", 0},
+        {"LightEnabled(1)", -1},
+        {"CreateLight(2)", 1},
+        {"LightX", 0}, // no view: no light of a view
+    };
+    for (const auto& [script, value] : cases) {
+        EXPECT_NEAR(Run(script).Number, value, 1e-4) << script;
+        EXPECT_TRUE(TakeErrors().empty()) << script;
+    }
 }
 
 } // namespace

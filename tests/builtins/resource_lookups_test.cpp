@@ -82,7 +82,7 @@ TEST_F(ResourceLookupsTest, SlotsOfAnAtomAreReadCountedAndSet) {
 }
 
 TEST_F(ResourceLookupsTest, RegisterVRIconTakesTheStandardTransformation) {
-    EXPECT_EQ(Value("RegisterVRIcon([/models/truck.wrl], [Truck])"), 2);
+    EXPECT_EQ(Value("RegisterVRIcon(" + File("truck.wrl") + ", [Truck])"), 2);
     const R3DModel* truck = Views().Models3D().Get(2);
     ASSERT_NE(truck, nullptr);
     EXPECT_TRUE(SameVector3f(truck->Transformation.Scale, {1, 1, -1}));

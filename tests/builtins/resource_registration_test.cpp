@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -119,6 +120,7 @@ TEST_F(ResourceRegistrationTest, DrawingIconsWithoutViewsKeepAZeroBlock) {
 }
 
 TEST_F(ResourceRegistrationTest, TexturesMaterialsAndModelsAreRegisteredByName) {
+    const std::string craneFile = File("crane.3ds"), truckFile = File("truck.wrl"), hallFile = File("hall.dxf");
     struct TCase {
         std::string script;
         long double id;
@@ -135,10 +137,10 @@ TEST_F(ResourceRegistrationTest, TexturesMaterialsAndModelsAreRegisteredByName) 
         {"RegisterMaterial([Steel], 255, 0, 0, 0, 0.5, 0.2, 0, 1)", 1, 0},
         {"RegisterMaterial([Glass], 255, 0, 0, 0, 0.5, 0.2, 1, 0, 0, 2)", 2, 0},
         {"RegisterMaterial([Steel], 0, 0, 0, 0, 0, 0, 0, 0)", 1, 0},
-        {"RegisterModel3D([/m/crane.3ds], [Crane])", 1, 0},
-        {"RegisterModel3D([/m/truck.wrl], [Truck], 1)", 2, 0},
-        {"RegisterModel3D([/m/hall.dxf], [Hall], 1, 2, 3, 4, 5, 6, 7, 8, 9)", 3, 0},
-        {"RegisterModel3D([/m/crane.3ds], [Crane], 5)", 1, 0},
+        {"RegisterModel3D(" + craneFile + ", [Crane])", 1, 0},
+        {"RegisterModel3D(" + truckFile + ", [Truck], 1)", 2, 0},
+        {"RegisterModel3D(" + hallFile + ", [Hall], 1, 2, 3, 4, 5, 6, 7, 8, 9)", 3, 0},
+        {"RegisterModel3D([/m/crane.3ds], [Crane], 5)", 1, 0}, // a held name gives its id; the file is not read
         {"RegisterModel3D([/m/other.obj], [Crane])", 0, 1},
         {"RegisterModel3D([/m/other.obj], [Other])", 0, 1},
     };
@@ -168,6 +170,25 @@ TEST_F(ResourceRegistrationTest, TexturesMaterialsAndModelsAreRegisteredByName) 
     EXPECT_EQ(Views().Models3D().Count(), 3);
 }
 
+// Without a display no model is read, yet a file that cannot be read is reported as the readers
+// report it with a display, and the model is not registered.
+TEST_F(ResourceRegistrationTest, AModelFileThatCannotBeReadIsReportedWithoutADisplay) {
+    const std::string missing = PathOf("missing.3ds");
+    std::filesystem::create_directories(PathOf("folder.wrl"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"RegisterModel3D([" + missing + "], [Missing])", missing},
+        {"RegisterVRIcon([" + missing + "], [Missing])", missing},
+        {"RegisterModel3D([" + PathOf("folder.wrl") + "], [Folder])", PathOf("folder.wrl")},
+    };
+    for (const auto& [script, file] : cases) {
+        EXPECT_EQ(Value(script), 0) << script;
+        const Errors errors = TakeErrors();
+        ASSERT_EQ(errors.size(), 1u) << script;
+        EXPECT_NE(errors[0].find("Cannot open file \"" + file + "\"."), std::string::npos) << errors[0];
+    }
+    EXPECT_EQ(Views().Models3D().Count(), 0);
+}
+
 TEST_F(ResourceRegistrationTest, SoundsLoadOnlyWithASoundSystem) {
     EXPECT_EQ(Value("RegisterVRSound([/s/bell.wav], [Bell])"), 0);
     EXPECT_EQ(TakeErrors(), Errors{});
@@ -187,7 +208,7 @@ TEST_F(ResourceRegistrationTest, AnAtomWithResourcesLoadsBackWithTheSameIds) {
     const std::string pic = File("pic.bmp");
     const std::string setup[] = {
         "RegisterIcon(" + pic + ", [Pic], 1, 1, 7, 3, 4)",
-        "RegisterModel3D([/m/crane.3ds], [Crane], 1, 2, 3, 4, 5, 6, 7, 8, 9)",
+        "RegisterModel3D(" + File("crane.3ds") + ", [Crane], 1, 2, 3, 4, 5, 6, 7, 8, 9)",
         "RegisterTexture([/t/wood.bmp], [Wood], 64, 32, 1, 0)",
         "RegisterTexture([/t/grass.png], [Grass])",
         "RegisterMaterial([Base], 255, 0, 0, 0, 0.5, 0.2, 0, 0)",

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs kq on a script that saves pictures of its views, then checks pixels of the pictures.
 
-usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad|cad_empty_extents|panels|demo2d|demo3d|text3d|2dbeside3d|packed3d
+usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad|cad_empty_extents|panels|demo2d|demo3d|text3d|2dbeside3d|2datonce|packed3d
 
 The script's text names its folder as @FOLDER@: a fresh folder of this run that holds the icons,
 the 3D models (one compressed with gzip), the CAD drawing with its import script and a form with two view panels written here,
@@ -311,12 +311,20 @@ def check_text_3d(folder):
     expect(box >= 500, "the grey box is missing from the 3D view (%d pixels)" % box)
 
 
-def check_2d_beside_3d(folder):
-    picture = Picture(os.path.join(folder, "beside3d.bmp"))
+def check_green_icon_at_6_2(folder, file):
+    picture = Picture(os.path.join(folder, file))
     # The 2D view as the panels test sees it: the green icon 32 pixels wide from (120, 60).
     green = lambda c: near(c, ICONS["green"])
     icon = picture.count(120, 60, 152, 92, green)
     expect(icon >= 1000, "the green icon is not in the 2D view's picture (%d of 1024 pixels green)" % icon)
+
+
+def check_2d_beside_3d(folder):
+    check_green_icon_at_6_2(folder, "beside3d.bmp")
+
+
+def check_2d_at_once(folder):
+    check_green_icon_at_6_2(folder, "at_once.bmp")
 
 
 def check_packed_3d(folder):
@@ -354,7 +362,7 @@ def main():
             return SKIPPED
         {"2d": check_2d, "3d": check_3d, "scene": check_scene, "cad": check_cad, "cad_empty_extents": check_cad,
          "panels": check_panels, "demo2d": check_demo_2d, "demo3d": check_demo_3d, "text3d": check_text_3d,
-         "2dbeside3d": check_2d_beside_3d, "packed3d": check_packed_3d}[mode](folder)
+         "2dbeside3d": check_2d_beside_3d, "2datonce": check_2d_at_once, "packed3d": check_packed_3d}[mode](folder)
     finally:
         # KQ_SHOW_KEEP names a folder that receives the run's files, to look at the pictures.
         keep = os.environ.get("KQ_SHOW_KEEP")

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "views/anim_util.h"
+#include "kernel/services/anim_util.h"
 
 namespace kq {
 namespace {

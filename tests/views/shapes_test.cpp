@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "gl_fixture.h"
-#include "views/anim_util.h"
+#include "kernel/services/anim_util.h"
 #include "views/material.h"
 
 namespace kq {

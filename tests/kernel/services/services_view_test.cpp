@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <new>
 #include <stdexcept>
 
 #include "kernel/services/headless_view_services.h"
+#include "tests/kernel/services/recording_factory.h"
 
 namespace kq {
 namespace {
@@ -97,7 +104,109 @@ TEST(HeadlessViews, NoViewsExist) {
     EXPECT_EQ(views.GetIconTexture(1), 0);
     EXPECT_EQ(views.ShowAddIconForm(false), 0); // the dialog is cancelled
     EXPECT_NO_THROW(views.AnimClassFactory().Initialize());
-    EXPECT_EQ(views.AnimClassFactory().CreateCamera(), nullptr);
+}
+
+// Cameras and lights exist without a display, as data that scripts set and read.
+TEST(HeadlessViews, CamerasAndLightsAreData) {
+    HeadlessViewServices views;
+    IAnimClassFactory& factory = views.AnimClassFactory();
+    const std::vector<TAnimObject*> made{factory.CreateCamera(), factory.CreateTargetCamera(),
+                                         factory.CreateDirectionalLight(), factory.CreateOmniLight(),
+                                         factory.CreateSpotLight()};
+    EXPECT_NE(dynamic_cast<TCamera*>(made[0]), nullptr);
+    EXPECT_NE(dynamic_cast<TTargetCamera*>(made[1]), nullptr);
+    EXPECT_NE(dynamic_cast<TDirectionalLight*>(made[2]), nullptr);
+    EXPECT_NE(dynamic_cast<TOmniLight*>(made[3]), nullptr);
+    EXPECT_NE(dynamic_cast<TSpotLight*>(made[4]), nullptr);
+    for (TAnimObject* object : made) object->Release();
+}
+
+// Every object of the views notes its kind in Freed as it goes.
+template <class Logged>
+class TNoted : public Logged {
+public:
+    TNoted(const std::string& kind, testing::TFactoryLog& log) : Logged(kind, log), Kind_(kind), Log_(log) {}
+    ~TNoted() override { Log_.Lines.push_back(Kind_); }
+
+private:
+    std::string Kind_;
+    testing::TFactoryLog& Log_;
+};
+
+class TNotedFonts : public THeadlessDrawText {
+public:
+    explicit TNotedFonts(testing::TFactoryLog& log) : Log_(log) {}
+    ~TNotedFonts() override { Log_.Lines.push_back("fonts"); }
+
+private:
+    testing::TFactoryLog& Log_;
+};
+
+class TNotedCamera : public TCamera {
+public:
+    explicit TNotedCamera(testing::TFactoryLog& log) : Log_(log) {}
+    ~TNotedCamera() override { Log_.Lines.push_back("camera"); }
+
+private:
+    testing::TFactoryLog& Log_;
+};
+
+class TNotingFactory : public testing::TLoggingFactory {
+public:
+    TNotingFactory(TUnavailableReporter& reporter, testing::TFactoryLog& log)
+        : TLoggingFactory(reporter, log), Log_(log) {}
+    IVectorImage* CreateVectorImage(const std::string&) override {
+        return new TNoted<testing::TLoggingVectorImage>("icon", Log_);
+    }
+    ITexture* CreateTexture(const std::string&) override { return new TNoted<testing::TLoggingTexture>("texture", Log_); }
+    IMaterial* CreateMaterial() override { return new TNoted<testing::TLoggingMaterial>("material", Log_); }
+    IModel3D* CreateModel3D(const std::string&) override { return new TNoted<testing::TLoggingModel>("model", Log_); }
+
+private:
+    testing::TFactoryLog& Log_;
+};
+
+class TNotingViews : public HeadlessViewServices {
+public:
+    TNotingViews(TUnavailableReporter& reporter, testing::TFactoryLog& log)
+        : HeadlessViewServices(std::make_unique<TNotingFactory>(reporter, log)) {
+        SetTextureFonts(new TNotedFonts(log));
+        Icons2D().AddIcon("plan.dxf", "Plan", {});
+        const std::int32_t wood = Textures().AddTexture("wood.jpg", "Wood", 0, 0, 255, 255);
+        TMaterialSettings settings;
+        settings.TextureId = wood;
+        Materials().AddMaterial("Oak", settings);
+        Models3D().AddModel("hall.3ds", "Hall", std::nullopt);
+        Globals().Cameras.push_back(new TNotedCamera(log));
+    }
+};
+
+// Drawings and 3D models write with the texture fonts, models and materials hold textures, and the
+// views hold the script cameras: at shutdown, and when the services go without one, whatever uses
+// a resource goes before it.
+TEST(HeadlessViews, WhatUsesAResourceIsFreedBeforeIt) {
+    const std::pair<std::string, std::string> uses[] = {
+        {"icon", "fonts"}, {"model", "fonts"}, {"model", "texture"}, {"material", "texture"}, {"camera", "fonts"},
+    };
+    for (const bool byShutdown : {true, false}) {
+        SCOPED_TRACE(byShutdown ? "shutdown" : "services freed");
+        TUnavailableReporter reporter;
+        testing::TFactoryLog log;
+        auto views = std::make_unique<TNotingViews>(reporter, log);
+        log.Lines.clear();
+        if (byShutdown)
+            views->ReleaseViews();
+        else
+            views.reset();
+        const std::vector<std::string>& freed = log.Lines;
+        const auto at = [&freed](const std::string& kind) { return std::find(freed.begin(), freed.end(), kind); };
+        for (const auto& [user, used] : uses) {
+            ASSERT_NE(at(user), freed.end()) << user;
+            ASSERT_NE(at(used), freed.end()) << used;
+            EXPECT_LT(at(user), at(used)) << user << " uses " << used;
+        }
+        EXPECT_EQ(log.Living, 0);
+    }
 }
 
 TEST(ServicesViewTypes, ClassesByExtensionIgnoreLetterCase) {

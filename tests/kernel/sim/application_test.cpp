@@ -379,6 +379,30 @@ TEST_F(ApplicationStartupTest, ShutdownReleasesWhatStartupMade) {
     EXPECT_TRUE(Errors.empty());
 }
 
+// Exit from an atom's draw code: the view's frame ends first, with the services it draws with; the
+// frame loop then frees them and tells the host.
+TEST_F(ApplicationStartupTest, ExitWhileAViewDrawsFreesTheServicesAfterTheFrame) {
+    TKQApplication application;
+    ASSERT_TRUE(Start(application, "missing.app"));
+    int hookCalls = 0;
+    const auto previous = SetTerminateHook([&hookCalls] { ++hookCalls; });
+    Views().Engines().FramesDrawing = 1;
+    std::string text;
+    gInterpreter->ExecuteCommand("Exit", text);
+    EXPECT_TRUE(TerminateRequested());
+    EXPECT_TRUE(application.StartupDone()) << "the frame still draws with the services";
+    EXPECT_NE(Views().TextureFonts(), nullptr);
+    EXPECT_EQ(hookCalls, 0) << "the host hears of it once the services are gone";
+    Views().Engines().FramesDrawing = 0;
+    int events = 0;
+    application.MainLoop([&events] { return ++events > 0; });
+    EXPECT_EQ(events, 0) << "no frame runs";
+    EXPECT_FALSE(application.StartupDone());
+    EXPECT_EQ(Views().TextureFonts(), nullptr);
+    EXPECT_EQ(hookCalls, 1);
+    SetTerminateHook(previous);
+}
+
 // The script that ends the program goes on to its end and still finds its lists.
 TEST_F(ApplicationStartupTest, ScriptGoesOnAfterEndingTheProgram) {
     WriteFile(StartFolder / "quit.app",

@@ -1,4 +1,4 @@
-#include "views/anim_util.h"
+#include "kernel/services/anim_util.h"
 
 #include <gtest/gtest.h>
 
