@@ -17,7 +17,6 @@ namespace kq {
 
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
 constexpr std::string_view kAssignment = ":=";
 
 // Characters at which the operator rewrite splits a text, its arithmetic layer apart.
@@ -125,7 +124,7 @@ PScriptNode TInterpreter::CompilePlain(std::string_view text, std::int32_t depth
     }
     if (TScriptVariable* variable = FindVariable(text)) {
         // A "(" in a plain text opens a call, so that its parentheses nest no deeper than its calls.
-        if (text.find('(') != npos) return nullptr;
+        if (text.find('(') != std::string_view::npos) return nullptr;
         PScriptNode node = NewNode(kNodeVariable);
         node->Variable = variable;
         return node;
@@ -138,13 +137,13 @@ PScriptNode TInterpreter::CompilePlainCall(std::string_view text, std::int32_t d
     const std::int32_t level = depth + 1;
     if (level + kNestingReserve > gPreferences.ScriptNesting || text.starts_with("protectedcode"))
         return nullptr;
-    const bool assignment = text.find(kAssignment) != npos;
+    const bool assignment = text.find(kAssignment) != std::string_view::npos;
     std::string_view head = text;
     std::string_view params;
     const bool call = text.back() == ')';
     if (call) {
         const std::size_t open = text.find('(');
-        if (open == 0 || open == npos) return nullptr;
+        if (open == 0 || open == std::string_view::npos) return nullptr;
         head = text.substr(0, open);
         params = text.substr(open + 1, text.size() - open - 2);
         if (kNoHeadCharacters.AnyIn(head)) return nullptr;
@@ -152,9 +151,9 @@ PScriptNode TInterpreter::CompilePlainCall(std::string_view text, std::int32_t d
         // What stands before a trailing literal is a head the general compiler looks up too; only
         // an assignment of the literal is plain.
         const std::size_t open = text.rfind('[');
-        head = open == npos ? std::string_view() : text.substr(0, open);
-    } else if (text.find('(') != npos || LocalSyntax.HasLocalNames() ||
-               (!assignment && text.find('.') != npos)) {
+        head = open == std::string_view::npos ? std::string_view() : text.substr(0, open);
+    } else if (text.find('(') != std::string_view::npos || LocalSyntax.HasLocalNames() ||
+               (!assignment && text.find('.') != std::string_view::npos)) {
         // A bare name with a point may be a member shorthand ("c.Name"), which the compiler rewrites.
         return nullptr;
     }

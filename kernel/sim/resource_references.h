@@ -8,7 +8,7 @@
 
 namespace kq {
 
-class TAtom;
+struct TAtom;
 
 // The references of Root's sub-tree, each text once, in the order of first appearance: for an atom,
 // the atom files of its mothers that lie outside the sub-tree ("pdir([atoms\Name.atm])", one more

@@ -192,11 +192,18 @@ TEST_F(ModelTreeWindowTest, TheLayerButtonChoosesInAModalLayersDialogOfItsOwn) {
 
 // F10 resolves the local names of the atom the tree shows, which the tree knows by its ID.
 TEST_F(ModelTreeWindowTest, SyntaxCheckKnowsTheLocalNamesOfTheAtomTheTreeShows) {
-    Run("SetAttributes(1, " + Ref(Queue) + ")");
-    Run("SetAttributeName(1, [Capacity], " + Ref(Queue) + ")");
-    ASSERT_NE(static_cast<std::int32_t>(AtomHandle(Queue)), Queue->ID);
+    // A handle held outside the tree moves the next handle on, so that the probe's handle and ID differ.
+    struct TSpareHandle {
+        TAtom Atom;
+        TSpareHandle() { AcquireAtomHandle(Atom); }
+        ~TSpareHandle() { ReleaseAtomHandle(Atom); }
+    } spare;
+    TAtom* probe = Make(Model, "Probe");
+    Run("SetAttributes(1, " + Ref(probe) + ")");
+    Run("SetAttributeName(1, [Capacity], " + Ref(probe) + ")");
+    ASSERT_NE(static_cast<std::int32_t>(AtomHandle(probe)), probe->ID);
     ShowModelTree();
-    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    ASSERT_TRUE(Editor().SelectAtomNode(probe));
     TScriptEditor panel(nullptr);
     panel.Editor().SetScriptText("Capacity");
     panel.Editor().CheckSyntax();

@@ -383,7 +383,7 @@ TEST_F(ApplicationStartupTest, ShutdownReleasesWhatStartupMade) {
 // frame loop then frees them and tells the host.
 TEST_F(ApplicationStartupTest, ExitWhileAViewDrawsFreesTheServicesAfterTheFrame) {
     TKQApplication application;
-    ASSERT_TRUE(Start(application, "missing.app"));
+    ASSERT_TRUE(Start(application, kIdleScript));
     int hookCalls = 0;
     const auto previous = SetTerminateHook([&hookCalls] { ++hookCalls; });
     Views().Engines().FramesDrawing = 1;
