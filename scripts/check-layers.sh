@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the sources of the whole tree depend downwards only. The folders, from the bottom:
-#   kernel  builtins  platform  views  links  importers  environment  guibuilder  app  dxflib  client
+#   kernel  builtins  platform  views  links  importers  environment  guibuilder  app  dxflib  splashlib  client
 # and above them all tests, fuzz, bench and include, which may include anything below them. Inside
 # kernel/ the folders are layered too, from the bottom:
 #   base  settings  files  script  sim  documents
@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-folders=(kernel builtins platform views links importers environment guibuilder app dxflib client)
+folders=(kernel builtins platform views links importers environment guibuilder app dxflib splashlib client)
 top=(tests fuzz bench include)
 kernel_layers=(base settings files script sim documents)
 

@@ -23,7 +23,6 @@
 #include "environment/results/fit_window.h"
 #include "environment/script/script_overview.h"
 #include "kernel/base/program_folder.h"
-#include "kernel/base/program_version.h"
 #include "kernel/script/callin.h"
 #include "kernel/script/code_completion.h"
 #include "kernel/services/service_registry.h"
@@ -37,8 +36,6 @@ namespace kq {
 
 namespace {
 
-constexpr int kSplashWidth = 400, kSplashHeight = 200, kSplashTitlePoints = 18;
-constexpr const char* kApplicationSplashFile = "kqIntro.spl";
 constexpr std::chrono::milliseconds kSplashTime{3456};
 
 // Where Widget stands on the screen, its frame included, and whether it is shown.
@@ -186,43 +183,23 @@ bool TQtEnvironmentServices::InformOrAbort(const std::string& text) {
                                     QMessageBox::Ok | QMessageBox::Abort) == QMessageBox::Abort;
 }
 
-// The standard splash: the program's title on a plain picture.
-void TQtEnvironmentServices::ShowStandardSplash() {
-    QPixmap picture(kSplashWidth, kSplashHeight);
-    picture.fill(QColor(0, 64, 128));
-    QPainter painter(&picture);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPointSize(kSplashTitlePoints);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(picture.rect(), Qt::AlignCenter, Q(kApplicationTitle));
-    painter.end();
-    ShowSplash(picture);
-}
+void TQtEnvironmentServices::ShowStandardSplash() { SplashLibrary().ShowStandardSplash(); }
 
-// The application's own splash picture lies beside the program; one that does not load gives the
-// standard splash.
-void TQtEnvironmentServices::ShowApplicationSplash() {
-    QPixmap picture;
-    if (!picture.load(Q(ProgramFolder() + kApplicationSplashFile))) return ShowStandardSplash();
-    ShowSplash(picture);
-}
-
-void TQtEnvironmentServices::ShowSplash(const QPixmap& picture) {
-    Splash_ = std::make_unique<QSplashScreen>(picture);
-    Splash_->show();
-    QApplication::processEvents();
-}
+void TQtEnvironmentServices::ShowApplicationSplash() { SplashLibrary().ShowApplicationSplash(); }
 
 void TQtEnvironmentServices::CloseSplash() {
-    if (!Splash_) return;
+    if (!SplashLibrary().HoldsSplash()) return;
     while (std::chrono::steady_clock::now() - Started_ < kSplashTime) {
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    Splash_->close();
-    Splash_.reset();
+    SplashLibrary().CloseSplash();
+}
+
+// The library beside the program, named once the program's folder is known.
+TSplashLibrary& TQtEnvironmentServices::SplashLibrary() {
+    if (!SplashLibrary_) SplashLibrary_ = std::make_unique<TSplashLibrary>(ProgramFolder() + kSplashLibraryFile);
+    return *SplashLibrary_;
 }
 
 QWidget* TQtEnvironmentServices::SystemWindow(TSystemWindow window) {
@@ -307,11 +284,7 @@ void TQtEnvironmentServices::ShowOptionsDialog() {
     BringToFront(options);
 }
 
-// The about box is the program's own: its title and version.
-void TQtEnvironmentServices::ShowAboutBox() {
-    QMessageBox::about(QApplication::activeWindow(), Q(ApplicationTitle()),
-                       Q(std::string(kApplicationTitle) + "\n" + GetProgramFileVersion()));
-}
+void TQtEnvironmentServices::ShowAboutBox() { SplashLibrary().ShowAbout(); }
 
 TAtom* TQtEnvironmentServices::SelectAtom(TAtom* root, TAtom* preselected, int& choice,
                                           const std::string& infoText, bool withChannels) {

@@ -7,7 +7,6 @@
 #include <QInputDialog>
 #include <QPixmap>
 #include <QPrinter>
-#include <QSplashScreen>
 
 #include <chrono>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "environment/main/help_window.h"
 #include "environment/main/main_window.h"
 #include "environment/main/options_dialog.h"
+#include "environment/main/splash_library.h"
 #include "environment/main/window_arranger.h"
 #include "environment/model/atom_selector.h"
 #include "environment/model/layers_dialog.h"
@@ -201,13 +201,13 @@ private:
     std::unique_ptr<TformTextEditor> TextEditor_;
     std::unique_ptr<TformOptions> Options_;
     std::unique_ptr<TDebuggerForm> Debugger_;
-    void ShowSplash(const QPixmap& picture);
+    TSplashLibrary& SplashLibrary();
     // The window of a system window that has one here; nullptr otherwise.
     QWidget* SystemWindow(TSystemWindow window);
 
     TraceSink PreviousSink_;
     std::chrono::steady_clock::time_point Started_ = std::chrono::steady_clock::now();
-    std::unique_ptr<QSplashScreen> Splash_;
+    std::unique_ptr<TSplashLibrary> SplashLibrary_;
     std::unique_ptr<QMenu> PopupMenu_; // the one shared popup menu
     int PopupMenuResult_ = 0;
 };

@@ -138,12 +138,16 @@ bool TModel3DEditor::LoadModel(const std::string& file, const std::optional<TMod
     }
 }
 
-// The preview window stands at the editor's right edge.
+// The preview window stands at the editor's right edge, or further right beside the editor's owner
+// (the resource manager) where that reaches further: the owner comes up above the preview with its
+// modal editor and would hide the preview's left part.
 void TModel3DEditor::ShowPreview() {
     if (!Preview_) {
         Preview_ = std::make_unique<TPreviewForm3D>();
         const QRect frame = frameGeometry();
-        Preview_->setGeometry(frame.x() + frame.width(), frame.y(), frame.width(), std::min(400, frame.height()));
+        int left = frame.x() + frame.width();
+        if (const QWidget* owner = parentWidget()) left = std::max(left, owner->window()->frameGeometry().right() + 1);
+        Preview_->setGeometry(left, frame.y(), frame.width(), std::min(400, frame.height()));
         Preview_->SetupPanel();
         QApplication::processEvents();
         Preview_->setEnabled(true);

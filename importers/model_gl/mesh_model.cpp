@@ -1,8 +1,10 @@
 #include "importers/model_gl/mesh_model.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "views/anim_globals.h"
+#include "views/anim_util.h"
 #include "views/mesh.h"
 #include "views/ogl_globals.h"
 
@@ -55,8 +57,9 @@ void glMeshModel::ComputeBounds(bool keepWhenEmpty) {
     for (const TMesh* mesh : Meshes) {
         FaceCount += mesh->GetFaceCount();
         VertexCount += mesh->VertexCount;
-        for (std::int32_t v = 0; v < mesh->VertexCount; ++v) {
-            const Vector3f& p = mesh->Positions[std::size_t(v)];
+        std::vector<Vector3f> placed(mesh->Positions.begin(), mesh->Positions.begin() + mesh->VertexCount);
+        if (!mesh->MatrixIsIdentity) TransformPoints3f(placed.data(), mesh->VertexCount, mesh->Matrix);
+        for (const Vector3f& p : placed) {
             if (!any) low = high = p;
             any = true;
             low = {std::min(low.X, p.X), std::min(low.Y, p.Y), std::min(low.Z, p.Z)};

@@ -31,7 +31,8 @@ protected:
     void BuildDisplayList(const std::function<void()>& body);
     void DeleteDisplayList();
     void ReleaseMeshes();
-    // Bounds, face and vertex totals over the meshes (mesh coordinates). Without any vertex the
+    // Bounds, face and vertex totals over the meshes, the bounds where each mesh's own matrix puts
+    // its vertices, as the model is drawn and as the previews fit their camera. Without any vertex the
     // bounds become zero, or stay as they were when KeepWhenEmpty.
     void ComputeBounds(bool keepWhenEmpty);
     // Restores the screen's material, calls the list scaled by the factors (normals rescaled)

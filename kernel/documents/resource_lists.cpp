@@ -234,8 +234,9 @@ Vector3f FitCameraToModel(const IModel3D& model, float fieldOfView, float nearPl
     const float toRadians = std::numbers::pi_v<float> / 180.0f;
     const float distX = (size.X / 2) / std::tan(fieldOfView * aspect / 2 * toRadians);
     const float distZ = (size.Z / 2) / std::tan(fieldOfView / 2 * toRadians);
+    // The sizes must fit at the face nearest to the camera, half the depth before the centre.
     const float front = size.Y / 2 + nearPlane;
-    const float distance = std::max({distX, distZ, front, nearPlane});
+    const float distance = std::max({std::max(distX, distZ) + size.Y / 2, front, nearPlane});
     return {centre.X, centre.Y - 1.2f * distance, centre.Z};
 }
 

@@ -28,8 +28,10 @@ TEST_F(GLModelRealFiles, CountsAndBounds) {
     const TCase cases[] = {
         // Triangles in one face set, its appearance without material: the default material only.
         {"WRL/Wuson.wrl", 1, 3732, 11196, 1, {-0.459976f, -1.62224f, -1.51525f}, {0.919952f, 3.24448f, 1.51582f}},
-        // Boxes under animated transforms, routes among the fields.
-        {"WRL/MotionCaptureROM.WRL", 24, 2000, 6000, 9, {-0.2994f, -0.5157f, -0.7981f}, {1.3134f, 1.0396f, 1.234f}},
+        // Boxes under animated transforms, routes among the fields: the bounds hold the boxes where
+        // their transforms put them.
+        {"WRL/MotionCaptureROM.WRL", 24, 2000, 6000, 9, {-31.58244f, 0.901267f, -26.82678f},
+         {64.06174f, 67.59639f, 14.30872f}},
         // Meshes without smoothing groups get the flat copies of their materials.
         {"3DS/fels.3ds", 1, 768, 2304, 2, {-2.22191f, -3.08429f, -2.56474f}, {3.5048f, 3.20555f, 4.6816f}},
         {"3DS/test1.3ds", 9, 108, 324, 3, {-10.3432f, -0.194162f, -10.1551f}, {20.1941f, 10.4244f, 20.4027f}},

@@ -55,6 +55,21 @@ TEST_F(GLModel3DEditor, ABrowsedFileBecomesANewModelWithAPreview) {
     EXPECT_NE(ColorAt(entry->Preview, 50, 50), kWhite);
 }
 
+// The owner (the resource manager) reaches further right than the editor: the preview stands beside it.
+TEST_F(GLModel3DEditor, ThePreviewStandsBesideTheOwnerWindow) {
+    QWidget owner;
+    owner.setGeometry(0, 0, 450, 500);
+    owner.show();
+    Env->Chosen = WriteBoxModel("crate.wrl");
+    TModel3DEditor editor(&owner, 0);
+    editor.setGeometry(100, 50, 300, 200);
+    editor.show();
+    editor.BrowseButton->click();
+    ASSERT_NE(editor.Preview(), nullptr);
+    EXPECT_GT(editor.Preview()->geometry().left(), owner.frameGeometry().right());
+    EXPECT_EQ(editor.Preview()->geometry().top(), editor.frameGeometry().top());
+}
+
 TEST_F(GLModel3DEditor, ANewTransformationReadsTheFileAgain) {
     const std::int32_t id = Views().Models3D().AddModel(WriteBoxModel(), "Box", kIdentity);
     TModel3DEditor editor(nullptr, id);

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QSlider>
 
+#include <utility>
+
 #include "tests/resource_editors/editor_fixture.h"
 
 namespace kq::test {
@@ -59,6 +61,32 @@ TEST_F(GLPreviews, AModelPreviewShowsTheWholeModelAndMaterialsMoveTheCameraBack)
     EXPECT_FLOAT_EQ(position.Y, -2);
     EXPECT_FLOAT_EQ(position.Z, 0);
     ExpectSphere(Views().Materials().Get(material)->Preview);
+}
+
+// A model whose own transform moves its box far off the origin and scales it up: both previews fit
+// the box where the model draws it, inside the picture with a white margin.
+TEST_F(GLPreviews, ModelsMovedByTheirOwnTransformShowInsideThePicture) {
+    const std::string file = Folder.Write("moved.wrl", "#VRML V2.0 utf8\nTransform { translation 30 0 0 scale 5 5 5 "
+                                                       "children [ Shape { appearance Appearance { material Material { } } "
+                                                       "geometry Box { } } ] }\n");
+    const std::int32_t model = Views().Models3D().AddModel(file, "Moved", TModelTransformation{});
+    TPreviewCreatorForm creator;
+    creator.CreateMissingModelPreviews();
+    const TBitmap& picture = Views().Models3D().Get(model)->Preview;
+    ASSERT_EQ(picture.Width, 100);
+    EXPECT_NE(ColorAt(picture, 50, 50), kWhite);
+    for (const auto& [x, y] : {std::pair{1, 1}, {98, 1}, {1, 98}, {98, 98}})
+        EXPECT_EQ(ColorAt(picture, x, y), kWhite) << x << ", " << y;
+
+    T3DModelPanel panel;
+    panel.resize(100, 100);
+    panel.CreateScreen();
+    panel.SetModel(Views().Models3D().Get(model)->Model);
+    const QImage shown = panel.Picture();
+    ASSERT_EQ(shown.size(), QSize(100, 100));
+    EXPECT_NE(shown.pixelColor(50, 50), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(1, 1), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(98, 98), QColor(Qt::white));
 }
 
 class GLModelPanel : public EditorTest {

@@ -281,7 +281,8 @@ TEST_F(ResourceListsTest, ModelsTakeTheStandardTransformationOfTheirFileType) {
     EXPECT_TRUE(SameVector3f(centre, {2, 3, 4}));
     const Vector3f camera = FitCameraToModel(*models.Get(1)->Model, 90, 1, 1);
     EXPECT_FLOAT_EQ(camera.X, 2);
-    EXPECT_FLOAT_EQ(camera.Y, 3 - 1.2f * 3); // the depth of half the box (3) is the widest need
+    // The height (3 away at 90 degrees) fits at the near face, half the depth (2) before the centre.
+    EXPECT_FLOAT_EQ(camera.Y, 3 - 1.2f * (3 + 2));
     EXPECT_FLOAT_EQ(camera.Z, 4);
 }
 
