@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "kernel/services/anim_util.h"
 #include "views/anim_globals.h"
-#include "views/anim_util.h"
 #include "views/mesh.h"
 #include "views/ogl_globals.h"
 
