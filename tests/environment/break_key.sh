@@ -4,12 +4,13 @@
 # kq from the menu. A loop that Control+Break does not stop keeps kq from ending. Runs inside
 # with_window_manager.sh.
 set -u
+. "$(dirname "$0")/../journeys/x11_windows.sh"
 program=$1
 script=$2
 output=$(mktemp)
 "$program" "$script" >"$output" 2>&1 &
 pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "Break test" | head -n 1)
+window=$(wait_for_window "Break test")
 if [ -z "$window" ]; then
   echo "the main window did not come up"
   kill "$pid" 2>/dev/null
@@ -21,9 +22,19 @@ sleep 0.5
 xdotool keydown ctrl+Pause
 sleep 0.2
 xdotool keyup ctrl+Pause
-sleep 1
+# The question comes up when the loop next looks at the break count: on a loaded machine that can take
+# seconds, and a Return sent before it would go to the main window instead.
+question=$(wait_for_other_active_window "$window")
+if [ -z "$question" ]; then
+  echo "no question came up after Control+Break"
+  kill -9 "$pid"
+  cat "$output"
+  exit 1
+fi
+# Return goes to the focused window: the question, once it is active.
+sleep 0.3
 xdotool key Return
-sleep 0.5
+for _ in $(seq 100); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$question" ] || break; sleep 0.1; done
 xdotool windowfocus --sync "$window" key --window "$window" ctrl+q
 for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then

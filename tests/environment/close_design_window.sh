@@ -3,6 +3,7 @@
 # window through the window manager and checks that kq still runs: it ends only when the script's
 # frame code, told by a file, calls Exit. Runs inside xvfb-run, with a window manager.
 set -u
+. "$(dirname "$0")/../journeys/x11_windows.sh"
 program=$1
 script=$2
 work=$(mktemp -d)
@@ -10,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 "$program" "$script" "$work/" &
 pid=$!
 design='^(Edit)?Form[0-9]+'
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "$design" | head -n 1)
+window=$(wait_for_window "$design")
 if [ -z "$window" ]; then
   echo "the design window did not come up"
   kill "$pid" 2>/dev/null

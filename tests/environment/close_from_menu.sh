@@ -2,11 +2,12 @@
 # Starts kq on a script, waits for its main window, presses the shortcut of the close item and
 # checks that kq ends by itself with 0. Runs inside xvfb-run.
 set -u
+. "$(dirname "$0")/../journeys/x11_windows.sh"
 program=$1
 script=$2
 "$program" "$script" &
 pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "Close test" | head -n 1)
+window=$(wait_for_window "Close test")
 if [ -z "$window" ]; then
   echo "the main window did not come up"
   kill "$pid" 2>/dev/null
