@@ -217,10 +217,13 @@ private:
     void PostDestroySelf();
     void MarkChanged() { ViewChanged_ = true; }
 
-    // The map from an atom's own coordinates to the model coordinates of the view.
-    TAffine2D AtomTransform(const TAtom& atom) const;
+    // The maps from an atom's own coordinates, and from its contents', to the model coordinates of the view.
+    static TAffine2D PlaceIn(const TAffine2D& contents, const TAtom& atom);
+    static TAffine2D ContentsOf(const TAffine2D& map, const TAtom& atom);
+    struct TWalkLevel;
     THit HitTest(float mx, float my, std::uint32_t mask);
-    THit HitAtoms(TAtom& parent, float mx, float my, bool deep);
+    THit HitAtoms(TAtom& display, float mx, float my, bool deep);
+    THit HitAtom(TAtom& atom, const TAffine2D& map, float mx, float my);
     // The atom's icon where it is drawn at its own size: IconMap takes its coordinates to the view's
     // (Map does the same for the atom's); false when the atom shows no such icon.
     bool IconPlace(const TAtom& atom, const TAffine2D& map, TAffine2D& iconMap, double& width, double& height) const;
@@ -236,6 +239,7 @@ private:
     void SnapAtom(TAtom& atom);
     bool SnapOn() const;
     void SelectInRubberBand(bool toggle);
+    bool InRubberBand(const TAtom& atom, const TAffine2D& map) const;
     void FinishConnection();
     void ConnectByChoice(TAtom& atom, int channel, bool input);
     void UpdateStatusBar();

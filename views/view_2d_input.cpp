@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/interpreter.h"
@@ -46,12 +47,9 @@ double Snapped(double value, double grid) { return std::round(value / grid) * gr
 
 } // namespace
 
-// The same steps DrawAtom takes, from the display atom down to Atom.
-TAffine2D T2DViewEngine::AtomTransform(const TAtom& atom) const {
-    const TAtom* display = TDrawEngineBase::DisplayAtom();
-    if (&atom == display || atom.Parent == nullptr) return {};
-    const TAtom& parent = *atom.Parent;
-    const TAffine2D contents = AtomTransform(parent).Then(TAffine2D::Translation(parent.Translation.X, parent.Translation.Y));
+// The same steps DrawAtom takes: Contents maps the coordinates of the atom's container's contents
+// to the view's, the result those of the atom itself.
+TAffine2D T2DViewEngine::PlaceIn(const TAffine2D& contents, const TAtom& atom) {
     const double t = SimulatorNow();
     const Vector3d l = TAtomHandler::LocationAt(atom, t);
     return contents.Then(TAffine2D::Rotation(TAtomHandler::RotationAcAt(atom, t)))
@@ -60,26 +58,54 @@ TAffine2D T2DViewEngine::AtomTransform(const TAtom& atom) const {
         .Then(TAffine2D::Translation(atom.Translation.X, atom.Translation.Y));
 }
 
-T2DViewEngine::THit T2DViewEngine::HitAtoms(TAtom& parent, float mx, float my, bool deep) {
-    for (TAtom* child = parent.LastChild; child != nullptr; child = child->PrevSibling) {
-        if (deep && (FlagsOf(*child) & kDrawContents)) {
-            const THit inner = HitAtoms(*child, mx, my, deep);
-            if (inner.Kind != THit::Nothing) return inner;
+// The map of the atom's contents, from the atom's own map.
+TAffine2D T2DViewEngine::ContentsOf(const TAffine2D& map, const TAtom& atom) {
+    return map.Then(TAffine2D::Translation(atom.Translation.X, atom.Translation.Y));
+}
+
+// The walks below keep a stack of their own: a model tree can nest deeper than the call stack allows.
+// Each level holds the map of its container's contents, so that every atom's map is made once.
+struct T2DViewEngine::TWalkLevel {
+    TAtom* Atom; // the next atom of this level
+    TAffine2D Contents;
+    bool ContentsSearched = false;
+};
+
+// Last drawn first: with Deep, the contents of an atom that draws them before the atom itself.
+T2DViewEngine::THit T2DViewEngine::HitAtoms(TAtom& display, float mx, float my, bool deep) {
+    std::vector<TWalkLevel> levels{{display.LastChild, ContentsOf({}, display)}};
+    while (!levels.empty()) {
+        TWalkLevel& level = levels.back();
+        TAtom* atom = level.Atom;
+        if (atom == nullptr) {
+            levels.pop_back();
+            continue;
         }
-        if (!Views().Layers().IsLayerVisible(child->Layer)) continue;
-        const TAffine2D map = AtomTransform(*child);
-        TAffine2D inverse;
-        if (!map.Invert(inverse)) continue;
-        double x = 0, y = 0;
-        inverse.Apply(mx, my, x, y);
-        const double w = child->Size.X, h = child->Size.Y;
-        if (IsSelected(child)) {
-            const double hx = HandleX_ / 2, hy = HandleY_ / 2;
-            if (std::fabs(x) <= hx && std::fabs(y) <= hy) return {THit::TopLeft, child};
-            if (std::fabs(x - w) <= hx && std::fabs(y - h) <= hy) return {THit::BottomRight, child};
+        const TAffine2D map = PlaceIn(level.Contents, *atom);
+        if (deep && !level.ContentsSearched && atom->LastChild != nullptr && (FlagsOf(*atom) & kDrawContents)) {
+            level.ContentsSearched = true;
+            levels.push_back({atom->LastChild, ContentsOf(map, *atom)});
+            continue;
         }
-        if ((x >= 0 && y >= 0 && x <= w && y <= h) || OnIcon(*child, map, mx, my)) return {THit::Body, child};
+        level.Atom = atom->PrevSibling;
+        level.ContentsSearched = false;
+        if (const THit hit = HitAtom(*atom, map, mx, my); hit.Kind != THit::Nothing) return hit;
     }
+    return {};
+}
+
+T2DViewEngine::THit T2DViewEngine::HitAtom(TAtom& atom, const TAffine2D& map, float mx, float my) {
+    TAffine2D inverse;
+    if (!Views().Layers().IsLayerVisible(atom.Layer) || !map.Invert(inverse)) return {};
+    double x = 0, y = 0;
+    inverse.Apply(mx, my, x, y);
+    const double w = atom.Size.X, h = atom.Size.Y;
+    if (IsSelected(&atom)) {
+        const double hx = HandleX_ / 2, hy = HandleY_ / 2;
+        if (std::fabs(x) <= hx && std::fabs(y) <= hy) return {THit::TopLeft, &atom};
+        if (std::fabs(x - w) <= hx && std::fabs(y - h) <= hy) return {THit::BottomRight, &atom};
+    }
+    if ((x >= 0 && y >= 0 && x <= w && y <= h) || OnIcon(atom, map, mx, my)) return {THit::Body, &atom};
     return {};
 }
 
@@ -393,30 +419,41 @@ void T2DViewEngine::ConnectByChoice(TAtom& atom, int channel, bool input) {
 }
 
 void T2DViewEngine::SelectInRubberBand(bool toggle) {
+    TAtom* display = TDrawEngineBase::DisplayAtom();
+    if (display == nullptr) return;
+    std::vector<TWalkLevel> levels{{display->FirstChild, ContentsOf({}, *display)}};
+    while (!levels.empty()) {
+        TWalkLevel& level = levels.back();
+        TAtom* atom = level.Atom;
+        if (atom == nullptr) {
+            levels.pop_back();
+            continue;
+        }
+        level.Atom = atom->NextSibling;
+        const TAffine2D map = PlaceIn(level.Contents, *atom);
+        if (Views().Layers().IsLayerVisible(atom->Layer) && InRubberBand(*atom, map) &&
+            !(toggle && RemoveFromSelection(atom)))
+            AddToSelection(atom);
+        if (AnyDepth_ && (FlagsOf(*atom) & kDrawContents)) levels.push_back({atom->FirstChild, ContentsOf(map, *atom)});
+    }
+}
+
+// A corner of the atom's rectangle, or of its icon drawn at its own size, lies inside the band.
+bool T2DViewEngine::InRubberBand(const TAtom& atom, const TAffine2D& map) const {
     const float x1 = std::min(BandX1_, BandX2_), x2 = std::max(BandX1_, BandX2_);
     const float y1 = std::min(BandY1_, BandY2_), y2 = std::max(BandY1_, BandY2_);
-    auto visit = [&](auto&& self, TAtom& parent) -> void {
-        for (TAtom* atom = parent.FirstChild; atom != nullptr; atom = atom->NextSibling) {
-            if (Views().Layers().IsLayerVisible(atom->Layer)) {
-                const TAffine2D map = AtomTransform(*atom);
-                const auto cornerInside = [&](const TAffine2D& place, double w, double h) {
-                    const double corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-                    return std::any_of(std::begin(corners), std::end(corners), [&](const auto& corner) {
-                        double x = 0, y = 0;
-                        place.Apply(corner[0], corner[1], x, y);
-                        return x >= x1 && x <= x2 && y >= y1 && y <= y2;
-                    });
-                };
-                TAffine2D iconMap;
-                double iconW = 0, iconH = 0;
-                const bool inside = cornerInside(map, atom->Size.X, atom->Size.Y) ||
-                                    (IconPlace(*atom, map, iconMap, iconW, iconH) && cornerInside(iconMap, iconW, iconH));
-                if (inside && !(toggle && RemoveFromSelection(atom))) AddToSelection(atom);
-            }
-            if (AnyDepth_ && (FlagsOf(*atom) & kDrawContents)) self(self, *atom);
-        }
+    const auto cornerInside = [&](const TAffine2D& place, double w, double h) {
+        const double corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+        return std::any_of(std::begin(corners), std::end(corners), [&](const auto& corner) {
+            double x = 0, y = 0;
+            place.Apply(corner[0], corner[1], x, y);
+            return x >= x1 && x <= x2 && y >= y1 && y <= y2;
+        });
     };
-    if (TAtom* display = TDrawEngineBase::DisplayAtom()) visit(visit, *display);
+    TAffine2D iconMap;
+    double iconW = 0, iconH = 0;
+    return cornerInside(map, atom.Size.X, atom.Size.Y) ||
+           (IconPlace(atom, map, iconMap, iconW, iconH) && cornerInside(iconMap, iconW, iconH));
 }
 
 void T2DViewEngine::FinishConnection() {
