@@ -1,7 +1,7 @@
 #pragma once
 // The GUI builder's small modal windows: the password prompt, the order dialog, the information
 // window of a form class, the list of all form classes, the event-code editor and the list editor.
-// Each shows what guibuilder/core/builder_dialogs decides. They are shown through RunModal, which
+// Each shows what guibuilder/core/design/builder_dialogs decides. They are shown through RunModal, which
 // tests answer without an event loop of the dialog's own.
 
 #include <QCheckBox>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "guibuilder/core/builder_dialogs.h"
+#include "guibuilder/core/design/builder_dialogs.h"
 
 class QLabel;
 class QLineEdit;

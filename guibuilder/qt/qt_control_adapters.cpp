@@ -37,9 +37,9 @@
 #include <memory>
 #include <type_traits>
 
-#include "guibuilder/core/form_inspector.h"
-#include "guibuilder/core/instance.h"
-#include "guibuilder/core/smart_template.h"
+#include "guibuilder/core/functions/form_inspector.h"
+#include "guibuilder/core/instances/instance.h"
+#include "guibuilder/core/kinds/smart_template.h"
 #include "guibuilder/qt/qt_canvas.h"
 #include "guibuilder/qt/qt_icon_box.h"
 #include "guibuilder/qt/qt_shadow_combo_box.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "guibuilder/core/live_control.h"
+#include "guibuilder/core/instances/live_control.h"
 
 #include <QComboBox>
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "environment/main/window_fit.h"
-#include "guibuilder/core/form_inspector.h"
+#include "guibuilder/core/functions/form_inspector.h"
 #include "guibuilder/qt/qt_inspector_grid.h"
 
 namespace kq::gui {

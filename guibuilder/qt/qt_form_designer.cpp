@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "guibuilder/core/design_values.h"
-#include "guibuilder/core/form_inspector.h"
-#include "guibuilder/core/prop_values.h"
+#include "guibuilder/core/design/design_values.h"
+#include "guibuilder/core/functions/form_inspector.h"
+#include "guibuilder/core/kinds/prop_values.h"
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_instances.h"
 #include "guibuilder/qt/qt_palette_pictures.h"

@@ -12,8 +12,8 @@
 
 #include <QWidget>
 
-#include "guibuilder/core/designer_verbs.h"
-#include "guibuilder/core/form_designer.h"
+#include "guibuilder/core/design/designer_verbs.h"
+#include "guibuilder/core/design/form_designer.h"
 
 class QMenu;
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "guibuilder/core/design_selection.h"
-#include "guibuilder/core/form_inspector.h"
-#include "guibuilder/core/inspector_grid.h"
+#include "guibuilder/core/design/design_selection.h"
+#include "guibuilder/core/functions/form_inspector.h"
+#include "guibuilder/core/design/inspector_grid.h"
 
 class QAction;
 class QButtonGroup;

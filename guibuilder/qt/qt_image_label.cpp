@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "views/metafile.h"
+#include "views/2d/metafile.h"
 
 namespace kq::gui {
 

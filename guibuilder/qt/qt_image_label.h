@@ -8,8 +8,8 @@
 
 #include <optional>
 
-#include "guibuilder/core/image_picture.h"
-#include "views/metafile_player.h"
+#include "guibuilder/core/forms/image_picture.h"
+#include "views/pictures/metafile_player.h"
 
 namespace kq::gui {
 

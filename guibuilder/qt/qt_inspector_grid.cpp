@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "guibuilder/core/control_kinds.h"
+#include "guibuilder/core/kinds/control_kinds.h"
 #include "guibuilder/qt/qt_text.h"
 #include "guibuilder/qt/qt_value_editors.h"
 #include "kernel/services/environment_services.h"

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "guibuilder/core/inspector_grid.h"
+#include "guibuilder/core/design/inspector_grid.h"
 
 class QLineEdit;
 class QListWidget;

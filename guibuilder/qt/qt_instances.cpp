@@ -35,8 +35,8 @@
 #include <map>
 #include <vector>
 
-#include "guibuilder/core/gui_text_form.h"
-#include "guibuilder/core/guibuilder_core_services.h"
+#include "guibuilder/core/forms/gui_text_form.h"
+#include "guibuilder/core/functions/guibuilder_core_services.h"
 #include "kernel/services/service_registry.h"
 #include "platform/key_codes.h"
 #include "platform/system_window_sources.h"

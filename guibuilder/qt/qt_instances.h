@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "guibuilder/core/form_inspector.h"
+#include "guibuilder/core/functions/form_inspector.h"
 
 class QObject;
 class QWidget;

@@ -15,7 +15,7 @@
 
 #include <functional>
 
-#include "guibuilder/core/tree_model.h"
+#include "guibuilder/core/instances/tree_model.h"
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_shadow_edit.h"
 #include "guibuilder/qt/qt_text.h"

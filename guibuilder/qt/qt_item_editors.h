@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "guibuilder/core/status_panels.h"
+#include "guibuilder/core/instances/status_panels.h"
 
 class QComboBox;
 class QLineEdit;

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "guibuilder/core/menu_model.h"
+#include "guibuilder/core/instances/menu_model.h"
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_shadow_edit.h"
 #include "guibuilder/qt/qt_text.h"

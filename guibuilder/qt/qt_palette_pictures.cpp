@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <QPolygon>
 
-#include "guibuilder/core/control_kinds.h"
+#include "guibuilder/core/kinds/control_kinds.h"
 
 namespace kq::gui {
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "guibuilder/core/item_records.h"
+#include "guibuilder/core/instances/item_records.h"
 #include "guibuilder/qt/qt_text.h"
 #include "guibuilder/qt/qt_value_editors.h"
 #include "kernel/base/lang_texts.h"

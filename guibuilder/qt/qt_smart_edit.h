@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "guibuilder/core/smart_template.h"
+#include "guibuilder/core/kinds/smart_template.h"
 
 namespace kq::gui {
 

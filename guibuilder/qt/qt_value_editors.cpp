@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "guibuilder/core/item_records.h"
-#include "guibuilder/core/prop_values.h"
-#include "guibuilder/core/property_editing.h"
+#include "guibuilder/core/instances/item_records.h"
+#include "guibuilder/core/kinds/prop_values.h"
+#include "guibuilder/core/design/property_editing.h"
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_item_editors.h"
 #include "guibuilder/qt/qt_menu_designer.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "guibuilder/core/item_records.h"
+#include "guibuilder/core/instances/item_records.h"
 
 class QLineEdit;
 class QListWidget;

@@ -2,13 +2,13 @@
 
 #include <QWidget>
 
-#include "guibuilder/core/view_panel.h"
+#include "guibuilder/core/instances/view_panel.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/sim/atom_handler.h"
 #include "kernel/sim/simulator.h"
-#include "views/view_2d.h"
-#include "views/view_3d.h"
+#include "views/2d/view_2d.h"
+#include "views/3d/view_3d.h"
 
 namespace kq {
 

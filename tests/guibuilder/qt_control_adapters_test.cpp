@@ -27,9 +27,9 @@
 
 #include <fstream>
 
-#include "guibuilder/core/grid_access.h"
-#include "guibuilder/core/instance.h"
-#include "guibuilder/core/view_panel.h"
+#include "guibuilder/core/functions/grid_access.h"
+#include "guibuilder/core/instances/instance.h"
+#include "guibuilder/core/instances/view_panel.h"
 #include "guibuilder/qt/qt_control_adapters.h"
 #include "guibuilder/qt/qt_icon_box.h"
 #include "guibuilder/qt/qt_shadow_combo_box.h"

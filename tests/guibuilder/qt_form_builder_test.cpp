@@ -18,7 +18,7 @@
 
 #include <fstream>
 
-#include "guibuilder/core/windowless_instances.h"
+#include "guibuilder/core/instances/windowless_instances.h"
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_form_builder.h"
 #include "guibuilder/qt/qt_inspector_grid.h"

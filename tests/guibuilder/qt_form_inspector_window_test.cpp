@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "environment/main/window_arranger.h"
-#include "guibuilder/core/windowless_instances.h"
+#include "guibuilder/core/instances/windowless_instances.h"
 #include "guibuilder/qt/qt_form_inspector_window.h"
 #include "guibuilder/qt/qt_inspector_grid.h"
 #include "guibuilder/qt/qt_instances.h"

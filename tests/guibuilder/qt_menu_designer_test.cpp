@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "guibuilder/core/menu_model.h"
+#include "guibuilder/core/instances/menu_model.h"
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_menu_designer.h"
 #include "guibuilder/qt/qt_shadow_edit.h"

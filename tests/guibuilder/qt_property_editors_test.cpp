@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "guibuilder/core/tree_model.h"
+#include "guibuilder/core/instances/tree_model.h"
 #include "guibuilder/qt/qt_builder_dialogs.h"
 #include "guibuilder/qt/qt_item_editors.h"
 #include "guibuilder/qt/qt_shadow_edit.h"
