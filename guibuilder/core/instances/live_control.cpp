@@ -56,7 +56,7 @@ void SetProperty(TLiveControl& control, const TPropertyInfo& property, const TVa
 namespace {
 
 // A flag property of Control; true when its kind has none.
-bool Flag(const TLiveControl& control, int propertyId) {
+bool FlagOrTrue(const TLiveControl& control, int propertyId) {
     return control.Kind.IndexOfProperty(propertyId) < 0 ||
            GetProperty(control, *Vocabulary().Property(propertyId)).Int != 0;
 }
@@ -64,7 +64,7 @@ bool Flag(const TLiveControl& control, int propertyId) {
 } // namespace
 
 bool AcceptsReference(const TObjectType& type, const TLiveControl& candidate) {
-    return type.AcceptsControl(candidate.Kind.Kind, Flag(candidate, kPropEnabled), Flag(candidate, kPropVisible));
+    return type.AcceptsControl(candidate.Kind.Kind, FlagOrTrue(candidate, kPropEnabled), FlagOrTrue(candidate, kPropVisible));
 }
 
 TVariant GetInstanceOptions(const TLiveControl& control, int) {
