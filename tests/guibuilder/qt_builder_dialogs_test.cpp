@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_builder_dialogs.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>

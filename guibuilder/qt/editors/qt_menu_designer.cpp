@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_menu_designer.h"
+#include "guibuilder/qt/editors/qt_menu_designer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,9 +15,9 @@
 #include <algorithm>
 
 #include "guibuilder/core/instances/menu_model.h"
-#include "guibuilder/qt/qt_builder_dialogs.h"
-#include "guibuilder/qt/qt_shadow_edit.h"
-#include "guibuilder/qt/qt_text.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
+#include "guibuilder/qt/editors/qt_shadow_edit.h"
+#include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/base/lang_texts.h"
 
 namespace kq::gui {

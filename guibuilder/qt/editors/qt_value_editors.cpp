@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -14,10 +14,10 @@
 #include "guibuilder/core/instances/item_records.h"
 #include "guibuilder/core/kinds/prop_values.h"
 #include "guibuilder/core/design/property_editing.h"
-#include "guibuilder/qt/qt_builder_dialogs.h"
-#include "guibuilder/qt/qt_item_editors.h"
-#include "guibuilder/qt/qt_menu_designer.h"
-#include "guibuilder/qt/qt_text.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
+#include "guibuilder/qt/editors/qt_item_editors.h"
+#include "guibuilder/qt/editors/qt_menu_designer.h"
+#include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
 

@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_image_label.h"
+#include "guibuilder/qt/instances/qt_image_label.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_control_adapters.h"
+#include "guibuilder/qt/instances/qt_control_adapters.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>
@@ -40,13 +40,13 @@
 #include "guibuilder/core/functions/form_inspector.h"
 #include "guibuilder/core/instances/instance.h"
 #include "guibuilder/core/kinds/smart_template.h"
-#include "guibuilder/qt/qt_canvas.h"
-#include "guibuilder/qt/qt_icon_box.h"
-#include "guibuilder/qt/qt_shadow_combo_box.h"
-#include "guibuilder/qt/qt_shadow_edit.h"
-#include "guibuilder/qt/qt_smart_edit.h"
-#include "guibuilder/qt/qt_text.h"
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/qt/instances/qt_canvas.h"
+#include "guibuilder/qt/editors/qt_icon_box.h"
+#include "guibuilder/qt/editors/qt_shadow_combo_box.h"
+#include "guibuilder/qt/editors/qt_shadow_edit.h"
+#include "guibuilder/qt/editors/qt_smart_edit.h"
+#include "guibuilder/qt/editors/qt_text.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/services/service_registry.h"
 
 namespace kq::gui {

@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_inspector_grid.h"
+#include "guibuilder/qt/design/qt_inspector_grid.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -15,8 +15,8 @@
 #include <algorithm>
 
 #include "guibuilder/core/kinds/control_kinds.h"
-#include "guibuilder/qt/qt_text.h"
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/qt/editors/qt_text.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 

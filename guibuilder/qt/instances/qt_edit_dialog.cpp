@@ -1,5 +1,5 @@
-#include "guibuilder/qt/qt_edit_dialog.h"
-#include "guibuilder/qt/qt_text.h"
+#include "guibuilder/qt/instances/qt_edit_dialog.h"
+#include "guibuilder/qt/editors/qt_text.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -15,10 +15,10 @@
 #include <QToolTip>
 
 #include "environment/script/script_editor.h"
-#include "guibuilder/qt/qt_icon_box.h"
-#include "guibuilder/qt/qt_shadow_combo_box.h"
-#include "guibuilder/qt/qt_shadow_edit.h"
-#include "guibuilder/qt/qt_smart_edit.h"
+#include "guibuilder/qt/editors/qt_icon_box.h"
+#include "guibuilder/qt/editors/qt_shadow_combo_box.h"
+#include "guibuilder/qt/editors/qt_shadow_edit.h"
+#include "guibuilder/qt/editors/qt_smart_edit.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
 #include "kernel/services/edit_dialog_rows.h"

@@ -1,7 +1,7 @@
-#include "guibuilder/qt/qt_shadow_edit.h"
+#include "guibuilder/qt/editors/qt_shadow_edit.h"
 
-#include "guibuilder/qt/qt_text.h"
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/qt/editors/qt_text.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/base/lang_texts.h"
 
 namespace kq::gui {

@@ -1,5 +1,5 @@
-#include "guibuilder/qt/qt_edit_fields_overview.h"
-#include "guibuilder/qt/qt_text.h"
+#include "guibuilder/qt/instances/qt_edit_fields_overview.h"
+#include "guibuilder/qt/editors/qt_text.h"
 
 #include <QFormLayout>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_form_inspector_window.h"
+#include "guibuilder/qt/design/qt_form_inspector_window.h"
 
 #include <QAbstractButton>
 #include <QActionGroup>
@@ -27,10 +27,10 @@
 
 #include "environment/main/window_arranger.h"
 #include "environment/main/window_fit.h"
-#include "guibuilder/qt/qt_builder_dialogs.h"
-#include "guibuilder/qt/qt_inspector_grid.h"
-#include "guibuilder/qt/qt_palette_pictures.h"
-#include "guibuilder/qt/qt_text.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
+#include "guibuilder/qt/design/qt_inspector_grid.h"
+#include "guibuilder/qt/design/qt_palette_pictures.h"
+#include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"

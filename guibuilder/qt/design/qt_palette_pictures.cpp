@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_palette_pictures.h"
+#include "guibuilder/qt/design/qt_palette_pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

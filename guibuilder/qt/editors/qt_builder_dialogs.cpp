@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_builder_dialogs.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -18,7 +18,7 @@
 #include "builtins/script_execution.h"
 #include "environment/script/script_editor.h"
 #include "guibuilder/core/forms/form_definition.h"
-#include "guibuilder/qt/qt_text.h"
+#include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/interpreter.h"

@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_form_builder.h"
+#include "guibuilder/qt/design/qt_form_builder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,7 +12,7 @@
 
 #include "environment/main/window_fit.h"
 #include "guibuilder/core/functions/form_inspector.h"
-#include "guibuilder/qt/qt_inspector_grid.h"
+#include "guibuilder/qt/design/qt_inspector_grid.h"
 
 namespace kq::gui {
 

@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_shadow_combo_box.h"
+#include "guibuilder/qt/editors/qt_shadow_combo_box.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "guibuilder/core/instances/item_records.h"
-#include "guibuilder/qt/qt_text.h"
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/qt/editors/qt_text.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/base/lang_texts.h"
 
 namespace kq::gui {

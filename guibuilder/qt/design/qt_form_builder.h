@@ -8,8 +8,8 @@
 #include <map>
 #include <memory>
 
-#include "guibuilder/qt/qt_form_designer.h"
-#include "guibuilder/qt/qt_form_inspector_window.h"
+#include "guibuilder/qt/design/qt_form_designer.h"
+#include "guibuilder/qt/design/qt_form_inspector_window.h"
 
 namespace kq::gui {
 

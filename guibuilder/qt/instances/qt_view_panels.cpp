@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_view_panels.h"
+#include "guibuilder/qt/instances/qt_view_panels.h"
 
 #include <QWidget>
 

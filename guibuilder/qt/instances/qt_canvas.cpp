@@ -1,5 +1,5 @@
-#include "guibuilder/qt/qt_canvas.h"
-#include "guibuilder/qt/qt_text.h"
+#include "guibuilder/qt/instances/qt_canvas.h"
+#include "guibuilder/qt/editors/qt_text.h"
 
 #include <cmath>
 #include <numbers>

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "guibuilder/qt/qt_control_adapters.h"
+#include "guibuilder/qt/instances/qt_control_adapters.h"
 
 namespace kq::gui {
 

@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_icon_box.h"
+#include "guibuilder/qt/editors/qt_icon_box.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -6,7 +6,7 @@
 #include <QPixmap>
 
 #include "environment/resources/resource_manager_window.h"
-#include "guibuilder/qt/qt_text.h"
+#include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 

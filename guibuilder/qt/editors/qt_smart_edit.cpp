@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_smart_edit.h"
+#include "guibuilder/qt/editors/qt_smart_edit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "guibuilder/core/instances/item_records.h"
-#include "guibuilder/qt/qt_text.h"
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/qt/editors/qt_text.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/base/lang_texts.h"
 
 namespace kq::gui {

@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_form_designer.h"
+#include "guibuilder/qt/design/qt_form_designer.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,10 +17,10 @@
 #include "guibuilder/core/design/design_values.h"
 #include "guibuilder/core/functions/form_inspector.h"
 #include "guibuilder/core/kinds/prop_values.h"
-#include "guibuilder/qt/qt_builder_dialogs.h"
-#include "guibuilder/qt/qt_instances.h"
-#include "guibuilder/qt/qt_palette_pictures.h"
-#include "guibuilder/qt/qt_text.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
+#include "guibuilder/qt/instances/qt_instances.h"
+#include "guibuilder/qt/design/qt_palette_pictures.h"
+#include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "platform/key_codes.h"

@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_item_editors.h"
+#include "guibuilder/qt/editors/qt_item_editors.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -16,9 +16,9 @@
 #include <functional>
 
 #include "guibuilder/core/instances/tree_model.h"
-#include "guibuilder/qt/qt_builder_dialogs.h"
-#include "guibuilder/qt/qt_shadow_edit.h"
-#include "guibuilder/qt/qt_text.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
+#include "guibuilder/qt/editors/qt_shadow_edit.h"
+#include "guibuilder/qt/editors/qt_text.h"
 
 namespace kq::gui {
 

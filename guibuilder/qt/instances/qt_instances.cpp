@@ -1,14 +1,14 @@
-#include "guibuilder/qt/qt_instances.h"
+#include "guibuilder/qt/instances/qt_instances.h"
 
-#include "guibuilder/qt/qt_canvas.h"
-#include "guibuilder/qt/qt_control_adapters.h"
-#include "guibuilder/qt/qt_edit_dialog.h"
-#include "guibuilder/qt/qt_edit_fields_overview.h"
-#include "guibuilder/qt/qt_form_builder.h"
-#include "guibuilder/qt/qt_image_label.h"
-#include "guibuilder/qt/qt_shadow_combo_box.h"
-#include "guibuilder/qt/qt_text.h"
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/qt/instances/qt_canvas.h"
+#include "guibuilder/qt/instances/qt_control_adapters.h"
+#include "guibuilder/qt/instances/qt_edit_dialog.h"
+#include "guibuilder/qt/instances/qt_edit_fields_overview.h"
+#include "guibuilder/qt/design/qt_form_builder.h"
+#include "guibuilder/qt/instances/qt_image_label.h"
+#include "guibuilder/qt/editors/qt_shadow_combo_box.h"
+#include "guibuilder/qt/editors/qt_text.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
 
 #include <QApplication>
 #include <QCheckBox>
