@@ -19,8 +19,8 @@
 #include "kernel/sim/atom_handles.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 #include "tests/views/view_2d_fixture.h"
-#include "views/atom_drag.h"
-#include "views/view_2d_window.h"
+#include "views/2d/atom_drag.h"
+#include "views/2d/view_2d_window.h"
 
 namespace kq::test {
 namespace {
