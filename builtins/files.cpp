@@ -35,7 +35,9 @@ std::string OwnName(const TScriptNode* node) {
     return gInterpreter->FunctionName(node->FunctionId);
 }
 
-// Runs Action; 1 when it went through.
+// Runs Action; 1 when it went through. The old members returned 0 either way, so a script could not
+// tell a file that opened from one that did not and went on writing into nothing (the application
+// script's model save tests FileOpen for 1); 0 still means the failure was reported.
 template <typename TAction> long double Done(TScriptNode* node, TAction&& action) {
     return GuardedIo(node, 0, [&action] {
         action();

@@ -166,7 +166,7 @@ void ShareRoutines(TFunctionTable& table) {
 
 void ApplyRoutineRows(TFunctionTable& table, std::span<const TFunctionTableRow> rows) {
     for (const TFunctionTableRow& row : rows) {
-        if (row.Id < 1 || row.Id > kBuiltinCount || IsReservedId(row.Id) || row.Routine == nullptr)
+        if (row.Id < 1 || row.Id > kBuiltinCount || row.Routine == nullptr)
             throw std::logic_error("function table row for id " + std::to_string(row.Id) + " is invalid");
         const auto id = static_cast<std::size_t>(row.Id);
         // Two families building one id would leave it to the order of registration.

@@ -362,7 +362,7 @@ const TFunctionTableRow kModelFileStatementRoutines[] = {
     {1087, SizeExperimentTable},  // int032
     {1088, SetExperimentCell},    // int033
     {1089, SelectExperimentAtom}, // int034
-    {1289, SetAtomTimes},         // int035
+    {888, SetAtomTimes},          // int035
 };
 
 } // namespace

@@ -223,10 +223,10 @@ const TFunctionTableRow kModelerRoutines[] = {
     {54, CreateModel},     {146, CreateAtom},     {147, DestroyAtom},       {148, MoveAtom},
     {153, CreateLibrary},  {158, CreateAtomCopy}, {181, SetRank},           {219, Wait},
     {220, WaitGlobal},     {257, ReIndex},        {281, SendMessage},       {282, Message},
-    {283, MessageChannel}, {355, MoveRequest},    {592, SendMessageDirect}, {1288, ModelChanged},
+    {283, MessageChannel}, {355, MoveRequest},    {592, SendMessageDirect}, {522, ModelChanged},
 };
 
-const TTargetRow kModelerTargets[] = {{1288, SetModelChanged}};
+const TTargetRow kModelerTargets[] = {{522, SetModelChanged}};
 
 } // namespace
 

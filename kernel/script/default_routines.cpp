@@ -17,17 +17,11 @@ void Report(const std::string& text) {
 
 } // namespace
 
-bool IsReservedId(int id) {
-    for (int reserved : kReservedIds)
-        if (id == reserved) return true;
-    return false;
-}
-
 void ResetFunctionTable(TFunctionTable& table) {
     table.Set(0, ReportInvalidExpression);
     for (int id = 1; id < kFunctionTableSize; ++id)
         table.Set(static_cast<std::size_t>(id),
-                  id <= kBuiltinCount && !IsReservedId(id) ? UnbuiltRoutine : ReservedFunction);
+                  id <= kBuiltinCount ? UnbuiltRoutine : ReservedFunction);
 }
 
 long double ReportInvalidExpression(int, TScriptNode*, std::string&) {

@@ -1,6 +1,6 @@
 #pragma once
 // The routines of the function table that are no built-ins: the invalid expression of id 0, the
-// reserved ids and the stand-in of a built-in not built. A new interpreter's table holds only these
+// slots above the built-ins and the stand-in of a built-in not built. A new interpreter's table holds only these
 // until start-up fills in the built-ins (builtins/ lies above the core and hands its routines down).
 
 #include <string>
@@ -9,12 +9,7 @@
 
 namespace kq {
 
-// The ids among 1..kBuiltinCount that name no built-in.
-inline constexpr int kReservedIds[] = {522, 888};
-bool IsReservedId(int id);
-
-// Id 0: ReportInvalidExpression; the built-in ids: UnbuiltRoutine; ids 522, 888 and 1290..1344:
-// ReservedFunction.
+// Id 0: ReportInvalidExpression; the built-in ids: UnbuiltRoutine; ids 1288..1344: ReservedFunction.
 void ResetFunctionTable(TFunctionTable& table);
 
 // Reports "Execution error: invalid expression"; 0.

@@ -156,7 +156,6 @@ private:
     std::unique_ptr<TMaterialList> Materials_ = std::make_unique<TMaterialList>(*Factory_, *Textures_);
     std::unique_ptr<TModelList> Models_ = std::make_unique<TModelList>(*Factory_);
     std::unique_ptr<TSoundList> Sounds_ = std::make_unique<TSoundList>(SoundSystem_);
-    std::vector<IDrawEngine*> DrawEngines_;
     TDrawEngineRegistry Registry_{*this}; // last: its engines close while the fonts still exist
     TTriggerRunner TriggerRunner_;
 };

@@ -182,7 +182,7 @@ constexpr TTargetRow kTargets[] = {
 
 // Targets that hold no part of the model: writing them is no change of it. gData, gString,
 // GlobalText, GlobalNumber, Title, Maintenance, ApplicationTitle, ModelChanged.
-constexpr int kTargetsOutsideTheModel[] = {37, 40, 487, 488, 572, 633, 1042, 1288};
+constexpr int kTargetsOutsideTheModel[] = {37, 40, 487, 488, 522, 572, 633, 1042};
 
 bool IsModelTarget(int id) {
     return id != 0 && std::find(std::begin(kTargetsOutsideTheModel), std::end(kTargetsOutsideTheModel), id) ==

@@ -19,7 +19,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-constexpr int kModelerIds[] = {54, 146, 147, 148, 153, 158, 181, 219, 220, 257, 281, 282, 283, 355, 592, 1288};
+constexpr int kModelerIds[] = {54, 146, 147, 148, 153, 158, 181, 219, 220, 257, 281, 282, 283, 355, 522, 592};
 
 bool HasLineContaining(const Strings& lines, const std::string& part) {
     return std::any_of(lines.begin(), lines.end(),

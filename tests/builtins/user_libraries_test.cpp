@@ -243,9 +243,9 @@ TEST_F(UserLibrariesTest, ExternalWithoutAUserLibraryIsReported) {
 
 TEST_F(UserLibrariesTest, FunctionIdListsForCAndPascal) {
     const std::vector<std::string> c = SplitLines(Run("GenerateDLLFuncIndices(2)").Text);
-    ASSERT_EQ(c.size(), 1290u);
+    ASSERT_EQ(c.size(), 1288u);
     const std::vector<std::string> pascal = SplitLines(Run("GenerateDLLFuncIndices(1)").Text);
-    ASSERT_EQ(pascal.size(), 1290u);
+    ASSERT_EQ(pascal.size(), 1288u);
     const struct {
         int Line;
         const char* C;
@@ -265,7 +265,8 @@ TEST_F(UserLibrariesTest, FunctionIdListsForCAndPascal) {
         {987, "#define KQFUNC_OPERATOR_BITWISEAND 987", "\tKQFUNC_OPERATOR_BITWISEAND = 987;"},
         {470, "#define KQFUNC_2D3D 470", "\tKQFUNC_2D3D = 470;"},
         // Names that cannot form an identifier are kept, commented out, so that the list compiles.
-        {522, "// #define KQFUNC_ 522", "\t// KQFUNC_ = 522;"},
+        {522, "#define KQFUNC_MODELCHANGED 522", "\tKQFUNC_MODELCHANGED = 522;"},
+        {888, "#define KQFUNC_INT035 888", "\tKQFUNC_INT035 = 888;"},
         {1284, "// #define KQFUNC_% 1284", "\t// KQFUNC_% = 1284;"},
         {1285, "// #define KQFUNC_^ 1285", "\t// KQFUNC_^ = 1285;"},
     };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "views/pictures/dib.h"
 #include "views/gl/engine_errors.h"
@@ -91,6 +92,30 @@ TEST_F(ActiveScreen, AForgottenScreenIsNotRestored) {
     PopActiveScreen(true);
     EXPECT_EQ(GetActiveScreen(), nullptr);
     EXPECT_EQ(A.MadeCurrent, 1);
+}
+
+// The guard's restore runs in a destructor, also while another exception unwinds: a screen whose
+// context cannot be made current again must not end the program.
+TEST_F(ActiveScreen, AGuardWhoseScreenCannotBeRestoredLeavesTheErrorToTheNextFrame) {
+    class TLostScreen : public TTestScreen {
+    public:
+        void MakeCurrent() override {
+            if (Lost) throw std::runtime_error("context lost");
+            TTestScreen::MakeCurrent();
+        }
+        bool Lost = false;
+    } lost;
+    lost.MakeCurrent();
+    EXPECT_THROW(
+        {
+            TActiveScreenGuard guard;
+            lost.Lost = true;
+            throw std::logic_error("the work failed");
+        },
+        std::logic_error);
+    EXPECT_EQ(ActiveScreenDepth(), 0u);
+    EXPECT_EQ(GetActiveScreen(), &lost);
+    ForgetScreen(&lost);
 }
 
 TEST_F(ActiveScreen, TheStackGrowsBeyondAByte) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <vector>
 
 #include "kernel/services/view_services.h"
@@ -43,7 +44,14 @@ void PopActiveScreen(bool restore);
 class TActiveScreenGuard {
 public:
     TActiveScreenGuard() { PushActiveScreen(); }
-    ~TActiveScreenGuard() { PopActiveScreen(true); }
+    // A destructor must not throw (it may run while another exception unwinds): a screen that cannot
+    // be made current again stays so until its next frame makes it current, which reports the failure.
+    ~TActiveScreenGuard() {
+        try {
+            PopActiveScreen(true);
+        } catch (const std::exception&) {
+        }
+    }
     TActiveScreenGuard(const TActiveScreenGuard&) = delete;
     TActiveScreenGuard& operator=(const TActiveScreenGuard&) = delete;
 };

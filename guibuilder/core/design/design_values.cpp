@@ -33,19 +33,13 @@ const TLinkedIds kLinkedIds[] = {
     {kPropBinary, {}},
 };
 
-int StoredPosition(const TControlInfo& entry, int propertyId) {
-    const int position = entry.Kind->IndexOfProperty(propertyId);
-    return position >= 0 && entry.Kind->Properties[static_cast<std::size_t>(position)]->Stored() ? position
-                                                                                                 : -1;
-}
-
 void Store(const TFormInfo& form, TControlInfo& entry, int propertyId, const TVariant& value) {
-    const int position = StoredPosition(entry, propertyId);
+    const int position = entry.Kind->IndexOfStoredProperty(propertyId);
     if (position >= 0) SetStoredValue(&form, entry, position, value);
 }
 
 std::int32_t StoredInt(const TFormInfo& form, const TControlInfo& entry, int propertyId) {
-    const int position = StoredPosition(entry, propertyId);
+    const int position = entry.Kind->IndexOfStoredProperty(propertyId);
     return position >= 0 ? StoredValue(&form, entry, position).Int : 0;
 }
 
@@ -74,7 +68,7 @@ std::int32_t ClampedFixed(const TFormInfo& form, const TControlInfo& entry, int 
 }
 
 std::string StoredDesignImageName(const TFormInfo& form, const TControlInfo& entry) {
-    const int position = StoredPosition(entry, kPropImage);
+    const int position = entry.Kind->IndexOfStoredProperty(kPropImage);
     return position >= 0 ? StoredValue(&form, entry, position).Text : std::string();
 }
 
@@ -179,13 +173,13 @@ TVariant DesignValue(const TFormInfo& form, const TControlInfo& entry, int prope
         return TVariant::Of((form.Flags & kFormBinary) != 0 ? 1 : 0);
     if (&entry == &form && propertyId == kPropPassword) return TVariant::OfText(form.Password);
     if (propertyId == kPropName) return TVariant::OfText(entry.Name);
-    if (propertyId == kPropTabOrder && StoredPosition(entry, propertyId) >= 0)
+    if (propertyId == kPropTabOrder && entry.Kind->IndexOfStoredProperty(propertyId) >= 0)
         return TVariant::Of(DesignTabPlace(form, entry));
-    if (propertyId == kPropActivePage && StoredPosition(entry, propertyId) >= 0)
+    if (propertyId == kPropActivePage && entry.Kind->IndexOfStoredProperty(propertyId) >= 0)
         return TVariant::Of(ActivePageOf(entry) + 1);
     // A picture held in memory names no file.
     if (propertyId == kPropImage && StoredInt(form, entry, kPropInMemory) != 0) return TVariant::OfText({});
-    const int position = StoredPosition(entry, propertyId);
+    const int position = entry.Kind->IndexOfStoredProperty(propertyId);
     return position >= 0 ? StoredValue(&form, entry, position) : TVariant{};
 }
 

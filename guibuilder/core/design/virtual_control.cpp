@@ -17,11 +17,6 @@ TVariant EmptyValueOf(const TPropertyInfo& property) {
                                                                           : TVariant::Of(0);
 }
 
-int EntryStoredPosition(const TControlInfo& entry, int propertyId) {
-    const int position = entry.Kind->IndexOfProperty(propertyId);
-    return position >= 0 && entry.Kind->Properties[static_cast<std::size_t>(position)]->Stored() ? position : -1;
-}
-
 // The number of stored properties whose values Entry's bytes hold in full.
 std::size_t StoredValuesHeld(const TFormInfo& form, const TControlInfo& entry) {
     TByteReader reader{entry.Values};
@@ -41,7 +36,7 @@ std::size_t StoredValuesHeld(const TFormInfo& form, const TControlInfo& entry) {
 int ActivePageOf(const TControlInfo& pages) {
     const int count = pages.Children.Count();
     if (count == 0) return -1;
-    const int active = StoredValue(nullptr, pages, EntryStoredPosition(pages, kPropActivePage)).Int - 1;
+    const int active = StoredValue(nullptr, pages, pages.Kind->IndexOfStoredProperty(kPropActivePage)).Int - 1;
     return active >= 0 && active < count ? active : 0;
 }
 
@@ -105,12 +100,12 @@ bool TVirtualControl::SetUniqueName(const std::string& name) {
 }
 
 TVariant TVirtualControl::Value(int propertyId) const {
-    const int position = EntryStoredPosition(Entry, propertyId);
+    const int position = Entry.Kind->IndexOfStoredProperty(propertyId);
     return position >= 0 ? StoredValue(&OwnerForm.Form, Entry, position) : TVariant{};
 }
 
 void TVirtualControl::SetValue(int propertyId, const TVariant& value) {
-    const int position = EntryStoredPosition(Entry, propertyId);
+    const int position = Entry.Kind->IndexOfStoredProperty(propertyId);
     if (position >= 0) SetStoredValue(&OwnerForm.Form, Entry, position, value);
 }
 

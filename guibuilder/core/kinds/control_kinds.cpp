@@ -846,6 +846,11 @@ int TControlClassInfo::IndexOfProperty(int id) const {
     return FindPropertyFrom(0, id);
 }
 
+int TControlClassInfo::IndexOfStoredProperty(int id) const {
+    const int position = IndexOfProperty(id);
+    return position >= 0 && Properties[static_cast<std::size_t>(position)]->Stored() ? position : -1;
+}
+
 int TControlClassInfo::FindPropertyFrom(int start, int id) const {
     for (int i = std::max(start, 0); i < static_cast<int>(Properties.size()); ++i)
         if (Properties[static_cast<std::size_t>(i)]->Id == id) return i;

@@ -143,6 +143,7 @@ public:
     }
 
     int IndexOfProperty(int id) const;                      // position, -1 when none
+    int IndexOfStoredProperty(int id) const;                // position of a stored property, -1 when none
     int IndexOfPropertyName(const std::string& name) const; // ASCII case ignored
     int FindPropertyFrom(int start, int id) const;
     int IndexOfEvent(int eventKind) const;

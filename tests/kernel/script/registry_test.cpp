@@ -13,7 +13,7 @@ using RegistryTest = InterpreterTest;
 
 TEST_F(RegistryTest, StartUpRegistersTheWholeVocabularyWithoutErrors) {
     EXPECT_TRUE(TakeErrors().empty());
-    EXPECT_EQ(interpreter.FunctionCount(), 1289);
+    EXPECT_EQ(interpreter.FunctionCount(), 1287);
     EXPECT_EQ(interpreter.Constants().size(), 150u);
     ASSERT_EQ(interpreter.Categories().size(), 47u);
     EXPECT_EQ(interpreter.BuiltinCategories, 47);
@@ -53,9 +53,9 @@ TEST_F(RegistryTest, BuiltinsCarryTheirNamesCategoriesCountsAndFlags) {
         {1009, "OPCAddItem", "OPC", 4, 254, false, true},
         {1106, "MaximumContent", "Atom Reference", 1, 1, true, true},
         {1284, "%", "Basic", 2, 2, false, true},
+        {522, "ModelChanged", "Modeler", 0, 0, true, true},
+        {888, "int035", "Internal", 4, 4, false, false},
         {1287, "SaveModelIntermediate", "Modeler", 0, 0, false, false},
-        {1288, "ModelChanged", "Modeler", 0, 0, true, true},
-        {1289, "int035", "Internal", 4, 4, false, false},
     };
     for (const BuiltinCase& c : cases) {
         SCOPED_TRACE(c.Id);
@@ -76,20 +76,15 @@ TEST_F(RegistryTest, BuiltinsCarryTheirNamesCategoriesCountsAndFlags) {
     }
 }
 
-TEST_F(RegistryTest, ReservedIdsHoldNoNameAndNamesAreFoundWithoutRegardToCase) {
-    for (int id : {522, 888}) {
-        EXPECT_EQ(interpreter.FunctionName(id), "");
-        ASSERT_NE(interpreter.Syntax(id), nullptr);
-        EXPECT_FALSE(interpreter.Syntax(id)->Visible);
-    }
+TEST_F(RegistryTest, NamesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(interpreter.FunctionId(""), 0);
     EXPECT_EQ(interpreter.FunctionName(523), "CompareText");
     EXPECT_EQ(interpreter.FunctionId("if"), 4);
     EXPECT_EQ(interpreter.FunctionId("IF"), 4);
     EXPECT_EQ(interpreter.FunctionId("NoSuchFunction"), 0);
     EXPECT_EQ(interpreter.FunctionName(0), "");
-    EXPECT_EQ(interpreter.FunctionName(1290), "");
-    EXPECT_EQ(interpreter.Syntax(1290), nullptr);
+    EXPECT_EQ(interpreter.FunctionName(1288), "");
+    EXPECT_EQ(interpreter.Syntax(1288), nullptr);
 }
 
 TEST_F(RegistryTest, NamedConstantsBecomeConstantsAndKindFourVariables) {
@@ -129,7 +124,7 @@ TEST_F(RegistryTest, BuiltinsCannotBeRedefined) {
     interpreter.RegisterFunction("If", "Basic", "", "", "", 0, 1, false, false, true, "");
     EXPECT_EQ(TakeErrors(),
               std::vector<std::string>{"Could not register \"If\" because it is a built-in function."});
-    EXPECT_EQ(interpreter.FunctionCount(), 1289);
+    EXPECT_EQ(interpreter.FunctionCount(), 1287);
     EXPECT_EQ(interpreter.Syntax(4)->MinParams, 2);
 }
 
@@ -140,35 +135,35 @@ TEST_F(RegistryTest, InvalidRegistrationsEnterNothing) {
               (std::vector<std::string>{
                   "Could not register \"\". A function needs a name.",
                   "Could not register \"MyFn\" because the category \"NoSuchCategory\" does not exist."}));
-    EXPECT_EQ(interpreter.FunctionCount(), 1289);
+    EXPECT_EQ(interpreter.FunctionCount(), 1287);
     EXPECT_EQ(interpreter.FunctionId("MyFn"), 0);
 }
 
 TEST_F(RegistryTest, UserFunctionsTakeIdsAfterTheBuiltinsAndKeepThemOnRedefinition) {
     interpreter.RegisterFunction("MyFn", "basic", "help", "syntax", "If(1,2,3)", 0, 2, false, false, true,
                                  "");
-    ASSERT_EQ(interpreter.FunctionId("MyFn"), 1290);
-    const TSyntax* first = interpreter.Syntax(1290);
+    ASSERT_EQ(interpreter.FunctionId("MyFn"), 1288);
+    const TSyntax* first = interpreter.Syntax(1288);
     EXPECT_FALSE(first->BuiltIn);
     EXPECT_EQ(first->HelpText, "help");
     EXPECT_EQ(first->Body.Text, "If(1,2,3)");
     EXPECT_NE(first->Body.Code, nullptr);
-    EXPECT_EQ(interpreter.FunctionOwner(1290), "User");
-    EXPECT_EQ(interpreter.FunctionCategory(1290), "basic");
+    EXPECT_EQ(interpreter.FunctionOwner(1288), "User");
+    EXPECT_EQ(interpreter.FunctionCategory(1288), "basic");
     const std::uint32_t generation = first->Generation;
 
     interpreter.RegisterFunction("MyFn", "Math", "", "", "2", 1, 1, false, false, true, "Me");
-    EXPECT_EQ(interpreter.FunctionCount(), 1290);
-    EXPECT_EQ(interpreter.FunctionCategory(1290), "Math");
-    EXPECT_EQ(interpreter.FunctionOwner(1290), "Me");
-    EXPECT_EQ(interpreter.Syntax(1290)->Body.Text, "2");
-    EXPECT_EQ(interpreter.Syntax(1290)->Generation, generation);
+    EXPECT_EQ(interpreter.FunctionCount(), 1288);
+    EXPECT_EQ(interpreter.FunctionCategory(1288), "Math");
+    EXPECT_EQ(interpreter.FunctionOwner(1288), "Me");
+    EXPECT_EQ(interpreter.Syntax(1288)->Body.Text, "2");
+    EXPECT_EQ(interpreter.Syntax(1288)->Generation, generation);
 
     // The exact look-up of registration sees a new name; the compiler still finds the first one.
     interpreter.RegisterFunction("myfn", "Math", "", "", "", 0, 0, false, false, true, "");
-    EXPECT_EQ(interpreter.FunctionCount(), 1291);
-    EXPECT_EQ(interpreter.FunctionName(1291), "myfn");
-    EXPECT_EQ(interpreter.FunctionId("myfn"), 1290);
+    EXPECT_EQ(interpreter.FunctionCount(), 1289);
+    EXPECT_EQ(interpreter.FunctionName(1289), "myfn");
+    EXPECT_EQ(interpreter.FunctionId("myfn"), 1288);
     EXPECT_TRUE(TakeErrors().empty());
 }
 
@@ -188,25 +183,25 @@ TEST_F(RegistryTest, UnregisteredVisibleFunctionKeepsItsIdButIsNoLongerFoundByNa
     interpreter.UnregisterFunction("Hidden");
     EXPECT_TRUE(TakeErrors().empty());
     EXPECT_EQ(interpreter.FunctionId("MyFn"), 0);
-    EXPECT_EQ(interpreter.FunctionName(1290), " MyFn");
-    ASSERT_NE(interpreter.Syntax(1290), nullptr);
-    EXPECT_FALSE(interpreter.Syntax(1290)->Visible);
-    EXPECT_NE(interpreter.Syntax(1290)->Body.Code, nullptr);
-    EXPECT_EQ(interpreter.FunctionId("Hidden"), 1291); // invisible functions stay callable by name
-    EXPECT_EQ(interpreter.FunctionName(1291), " Hidden");
+    EXPECT_EQ(interpreter.FunctionName(1288), " MyFn");
+    ASSERT_NE(interpreter.Syntax(1288), nullptr);
+    EXPECT_FALSE(interpreter.Syntax(1288)->Visible);
+    EXPECT_NE(interpreter.Syntax(1288)->Body.Code, nullptr);
+    EXPECT_EQ(interpreter.FunctionId("Hidden"), 1289); // invisible functions stay callable by name
+    EXPECT_EQ(interpreter.FunctionName(1289), " Hidden");
 
     interpreter.UnregisterFunction("MyFn");
     EXPECT_EQ(TakeErrors().size(), 1u);
 
     interpreter.RegisterFunction("MyFn", "Basic", "", "", "", 0, 0, false, false, true, "");
-    EXPECT_EQ(interpreter.FunctionId("MyFn"), 1292);
+    EXPECT_EQ(interpreter.FunctionId("MyFn"), 1290);
 }
 
 TEST_F(RegistryTest, UnregisteringACaseVariantLeavesTheOtherFunctionFindable) {
     interpreter.RegisterFunction("MyFn", "Basic", "", "", "", 0, 0, false, false, true, "");
     interpreter.RegisterFunction("myfn", "Basic", "", "", "", 0, 0, false, false, true, "");
     interpreter.UnregisterFunction("myfn");
-    EXPECT_EQ(interpreter.FunctionId("MyFn"), 1290);
+    EXPECT_EQ(interpreter.FunctionId("MyFn"), 1288);
 }
 
 TEST_F(RegistryTest, UnregisterUserFunctionsDropsThemWithTheirCategoriesAndReusesIds) {
@@ -216,18 +211,18 @@ TEST_F(RegistryTest, UnregisterUserFunctionsDropsThemWithTheirCategoriesAndReuse
     interpreter.RegisterFunction("MyFn", "Mine", "", "", "1", 0, 0, false, false, true, "");
     interpreter.RegisterFunction("Other", "Mine", "", "", "2", 0, 0, false, false, true, "");
     interpreter.UnregisterFunction("Other");
-    const std::uint32_t before = interpreter.Syntax(1290)->Generation;
+    const std::uint32_t before = interpreter.Syntax(1288)->Generation;
 
     interpreter.UnregisterUserFunctions();
-    EXPECT_EQ(interpreter.FunctionCount(), 1289);
+    EXPECT_EQ(interpreter.FunctionCount(), 1287);
     EXPECT_EQ(interpreter.Categories().size(), 47u);
     EXPECT_EQ(interpreter.FunctionId("MyFn"), 0);
     EXPECT_EQ(interpreter.FunctionId(" Other"), 0);
     EXPECT_EQ(interpreter.FunctionId("If"), 4);
 
     interpreter.RegisterFunction("Again", "Basic", "", "", "", 0, 0, false, false, true, "");
-    EXPECT_EQ(interpreter.FunctionId("Again"), 1290);
-    EXPECT_NE(interpreter.Syntax(1290)->Generation, before);
+    EXPECT_EQ(interpreter.FunctionId("Again"), 1288);
+    EXPECT_NE(interpreter.Syntax(1288)->Generation, before);
     EXPECT_TRUE(TakeErrors().empty());
 }
 
@@ -235,19 +230,19 @@ TEST_F(RegistryTest, UnregisterUserFunctionsDropsThemWithTheirCategoriesAndReuse
 TEST_F(RegistryTest, LookupsByNameFollowRegistrationsAndRemovals) {
     EXPECT_EQ(interpreter.FunctionId("MyFn"), 0);
     interpreter.RegisterFunction("MyFn", "Basic", "", "", "1", 0, 0, false, false, true, "");
-    EXPECT_EQ(interpreter.FunctionId("MYFN"), 1290);
+    EXPECT_EQ(interpreter.FunctionId("MYFN"), 1288);
     interpreter.RegisterFunction("Other", "Basic", "", "", "2", 0, 0, false, false, true, "");
-    EXPECT_EQ(interpreter.FunctionId("other"), 1291);
+    EXPECT_EQ(interpreter.FunctionId("other"), 1289);
     interpreter.UnregisterFunction("MyFn");
     EXPECT_EQ(interpreter.FunctionId("MyFn"), 0);
-    EXPECT_EQ(interpreter.FunctionId(" myfn"), 1290);
-    EXPECT_EQ(interpreter.FunctionId("Other"), 1291);
+    EXPECT_EQ(interpreter.FunctionId(" myfn"), 1288);
+    EXPECT_EQ(interpreter.FunctionId("Other"), 1289);
     interpreter.UnregisterUserFunctions();
     EXPECT_EQ(interpreter.FunctionId("Other"), 0);
     EXPECT_EQ(interpreter.FunctionId(" MyFn"), 0);
     EXPECT_EQ(interpreter.FunctionId("if"), 4);
     interpreter.RegisterFunction("Other", "Basic", "", "", "3", 0, 0, false, false, true, "");
-    EXPECT_EQ(interpreter.FunctionId("Other"), 1290);
+    EXPECT_EQ(interpreter.FunctionId("Other"), 1288);
     EXPECT_TRUE(TakeErrors().empty());
 }
 
@@ -287,7 +282,7 @@ TEST_F(RegistryTest, SetSyntaxHelpNeedsARegisteredId) {
     EXPECT_TRUE(interpreter.SetSyntaxHelp(4, "h", "s"));
     EXPECT_EQ(interpreter.Syntax(4)->HelpText, "h");
     EXPECT_EQ(interpreter.Syntax(4)->SyntaxText, "s");
-    EXPECT_FALSE(interpreter.SetSyntaxHelp(1290, "h", "s"));
+    EXPECT_FALSE(interpreter.SetSyntaxHelp(1288, "h", "s"));
     EXPECT_FALSE(interpreter.SetSyntaxHelp(0, "h", "s"));
 }
 
