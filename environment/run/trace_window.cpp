@@ -24,6 +24,7 @@
 #include "kernel/files/binary_filer.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/settings/preferences.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -58,7 +59,10 @@ TformTrace::TformTrace(const std::string& caption, bool errors)
     memTrace_->setReadOnly(errors);
     memTrace_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(memTrace_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { ShowContextMenu(p); });
-    auto* label = new QLabel(Lang(5404), sbTrace_);
+    auto* label = new QLabel(QStringLiteral("Last Error:"), sbTrace_);
+    // Translated before the label's width is taken from its text.
+    NumberTexts({{this, errors ? 5406 : 5402}, {label, 5404}});
+    TranslateForm(this);
     label->setFixedWidth(std::max(kStatusLabelWidth, label->sizeHint().width() + 4));
     label->setAlignment(Qt::AlignCenter);
     auto* statusLayout = new QHBoxLayout(sbTrace_);
@@ -182,11 +186,11 @@ void TQtTraceWindows::AddTraceLine(const std::string& text, bool isError) {
 }
 
 void TQtTraceWindows::CreateTracer() {
-    if (!Messages_) Messages_ = std::make_unique<TformTrace>(GetLangText(5402), false);
+    if (!Messages_) Messages_ = std::make_unique<TformTrace>("Tracer", false);
 }
 
 void TQtTraceWindows::CreateErrorTracer() {
-    if (!Errors_) Errors_ = std::make_unique<TformTrace>(GetLangText(5406), true);
+    if (!Errors_) Errors_ = std::make_unique<TformTrace>("Error Tracer", true);
 }
 
 void TQtTraceWindows::ShowTracer() {

@@ -17,8 +17,13 @@
 #include <QTabBar>
 #include <QTextDocument>
 
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builtins/function_table.h"
@@ -26,6 +31,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/simulator.h"
+#include "platform/window_translation.h"
 #include "tests/environment/close_windows.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
@@ -34,16 +40,23 @@ namespace {
 
 constexpr int kNoSuchLanguage = 0;
 
+std::vector<QWidget*> VisibleWindows() {
+    std::vector<QWidget*> visible;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible()) visible.push_back(window);
+    return visible;
+}
+
 class WindowTextsTest : public InterpreterTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         InitFunctionTable(interpreter);
-        LoadLanguageModule(kNoSuchLanguage); // no catalogue, as before start-up loads one
+        LoadFirstCatalogue();
         saved_ = InstallEnvironmentServices(std::make_unique<TQtEnvironmentServices>());
         simulator_ = std::make_unique<TSimulator>(interpreter);
         gSimulator = simulator_.get();
-        LoadLanguageModule(kDefaultLanguage); // start-up loads it after the services are made
+        LoadStartCatalogue(); // start-up loads it after the services are made
         Environment().CreateWindows();
     }
     void TearDown() override {
@@ -58,6 +71,26 @@ protected:
         interpreter.ExecuteCommand(script, text);
     }
     TQtEnvironmentServices& Env() { return static_cast<TQtEnvironmentServices&>(Environment()); }
+    // The catalogue before the services are made (none, as before start-up loads one), and the one
+    // start-up loads after.
+    virtual void LoadFirstCatalogue() { LoadLanguageModule(kNoSuchLanguage); }
+    virtual void LoadStartCatalogue() { LoadLanguageModule(kDefaultLanguage); }
+    // Every window a session shows; returns how many are visible.
+    int OpenEveryWindow() {
+        for (const char* script :
+             {"DisplayRunControl", "DisplayQ7Script", "DisplayTracer", "DisplayErrorTracer", "DisplayGraph",
+              "DisplayClock", "DisplayTreeView(Model)", "DisplayInteractiveLanguage", "DisplayWatches(1)",
+              "DisplayAppVar(1)", "DisplayLayers(1)", "DisplayMemoryMonitor", "DisplayDebugger(1)", "DisplayEditor",
+              "GanttShow"})
+            Run(script);
+        Env().SetProgressWindow(true);
+        Env().ShowStatusForm(false);
+        for (QWidget* window : std::initializer_list<QWidget*>{&Env().Main(), &Env().TableEdit(), &Env().Options(),
+                                                              &Env().Help(), &Env().TextEditor()})
+            window->show();
+        QApplication::processEvents();
+        return static_cast<int>(VisibleWindows().size());
+    }
 
 private:
     std::unique_ptr<EnvironmentServices> saved_;
@@ -115,27 +148,146 @@ std::vector<std::string> StandInTexts(const QWidget& window) {
 }
 
 TEST_F(WindowTextsTest, EveryWindowShowsTheCataloguesTexts) {
-    for (const char* script :
-         {"DisplayRunControl", "DisplayQ7Script", "DisplayTracer", "DisplayErrorTracer", "DisplayGraph",
-          "DisplayClock", "DisplayTreeView(Model)", "DisplayInteractiveLanguage", "DisplayWatches(1)",
-          "DisplayAppVar(1)", "DisplayLayers(1)", "DisplayMemoryMonitor", "DisplayDebugger(1)", "DisplayEditor"})
-        Run(script);
-    Env().SetProgressWindow(true);
-    Env().ShowStatusForm(false);
-    for (QWidget* window : std::initializer_list<QWidget*>{&Env().Main(), &Env().TableEdit(), &Env().Options(),
-                                                          &Env().Help(), &Env().TextEditor()})
-        window->show();
-    QApplication::processEvents();
+    OpenEveryWindow();
 
     int windows = 0;
     std::vector<std::string> found;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible()) continue;
+    for (QWidget* window : VisibleWindows()) {
         ++windows;
         for (std::string& text : StandInTexts(*window)) found.push_back(std::move(text));
     }
     EXPECT_GE(windows, 15);
     EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+    CloseTopLevelWindows();
+}
+
+// The numbered texts a window shows (its caption, controls and menu items), by number.
+using TShownTexts = std::vector<std::pair<int, std::string>>;
+
+TShownTexts ShownTexts(QWidget& window) {
+    TShownTexts shown;
+    ChangeTexts(window, [&shown](int number, const QString& present) {
+        shown.emplace_back(number, present.toStdString());
+        return present;
+    });
+    return shown;
+}
+
+// As a line of the catalogue, after the window's caption.
+std::string Described(const QWidget& window, int number, const std::string& text) {
+    return window.windowTitle().toStdString() + ": " + std::to_string(number) + "\t" + text;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (const std::string& line : lines) joined += line + "\n";
+    return joined;
+}
+
+// Leads every text of the test catalogue, so that a text taken from it shows as such.
+const QString kMark = QStringLiteral("~");
+
+// The program's own catalogue with every text led by the mark.
+std::string WriteMarkedCatalogue(const QTemporaryDir& folder) {
+    const std::string path = folder.filePath("marked.lang").toStdString();
+    std::ifstream in(KQ_LANGUAGE_CATALOGUE);
+    std::ofstream out(path);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t tab = line.find('\t');
+        if (!line.empty() && line[0] != '#' && tab != std::string::npos) line.insert(tab + 1, kMark.toStdString());
+        out << line << '\n';
+    }
+    return path;
+}
+
+// The shown texts of every visible window that do not begin with the mark; each visible window but
+// the main one (its caption is the script's) also takes its caption from a number.
+std::vector<std::string> UnmarkedTexts(const QWidget& mainWindow, const QWidgetList& leftOut = {}) {
+    std::vector<std::string> unmarked;
+    for (QWidget* window : VisibleWindows()) {
+        if (leftOut.contains(window)) continue;
+        if (HelpContext(*window) == 0 && window != &mainWindow)
+            unmarked.push_back(std::string(window->metaObject()->className()) + " has no caption number");
+        for (const auto& [number, text] : ShownTexts(*window))
+            if (!QString::fromStdString(text).startsWith(kMark)) unmarked.push_back(Described(*window, number, text));
+    }
+    return unmarked;
+}
+
+TEST_F(WindowTextsTest, LocalizeTranslatesTheOpenWindows) {
+    OpenEveryWindow();
+    std::map<QWidget*, TShownTexts> english;
+    for (QWidget* window : VisibleWindows()) english[window] = ShownTexts(*window);
+    QTemporaryDir folder;
+    ASSERT_TRUE(LoadLanguageCatalogue(WriteMarkedCatalogue(folder)));
+    Env().TranslateForms();
+    const std::vector<std::string> unmarked = UnmarkedTexts(Env().Main());
+    EXPECT_TRUE(unmarked.empty()) << Lines(unmarked);
+
+    LoadLanguageModule(kDefaultLanguage);
+    Env().TranslateForms();
+    for (auto& [window, texts] : english) EXPECT_EQ(ShownTexts(*window), texts) << window->metaObject()->className();
+    CloseTopLevelWindows();
+}
+
+// Windows made and shown while the test catalogue is loaded.
+class WindowTextsInAnotherLanguageTest : public WindowTextsTest {
+protected:
+    void LoadFirstCatalogue() override {
+        Earlier = QApplication::topLevelWidgets();
+        ASSERT_TRUE(LoadLanguageCatalogue(WriteMarkedCatalogue(Folder_)));
+    }
+    void LoadStartCatalogue() override {}
+    // Windows that live as long as the program (the script overview) and were made by an earlier test.
+    QWidgetList Earlier;
+
+private:
+    QTemporaryDir Folder_;
+};
+
+TEST_F(WindowTextsInAnotherLanguageTest, WindowsTakeTheirTextsFromTheCatalogueWhenMade) {
+    ASSERT_GE(OpenEveryWindow(), 15);
+    std::size_t numbered = 0;
+    for (QWidget* window : VisibleWindows()) numbered += ShownTexts(*window).size();
+    EXPECT_GE(numbered, 200u); // captions and controls, not captions alone
+    const std::vector<std::string> unmarked = UnmarkedTexts(Env().Main(), Earlier);
+    EXPECT_TRUE(unmarked.empty()) << Lines(unmarked);
+    CloseTopLevelWindows();
+}
+
+// Windows made with a catalogue that has none of their texts show their built-in English texts: the
+// program's catalogue holds each number they use, with that same text (so that English looks as
+// built), or the window takes the text from the catalogue anyway.
+class WindowTextsWithoutCatalogueTest : public WindowTextsTest {
+protected:
+    void LoadFirstCatalogue() override {
+        const std::string path = Folder_.filePath("other.lang").toStdString();
+        std::ofstream(path) << "1\tA text no window uses\n";
+        ASSERT_TRUE(LoadLanguageCatalogue(path));
+    }
+    void LoadStartCatalogue() override {}
+
+private:
+    QTemporaryDir Folder_;
+};
+
+TEST_F(WindowTextsWithoutCatalogueTest, TheCatalogueHoldsEveryNumberedTextAsBuiltIn) {
+    OpenEveryWindow();
+    std::vector<std::pair<QWidget*, TShownTexts>> builtIn;
+    for (QWidget* window : VisibleWindows()) builtIn.emplace_back(window, ShownTexts(*window));
+    LoadLanguageModule(kDefaultLanguage);
+    std::vector<std::string> missing, differing;
+    for (const auto& [window, texts] : builtIn)
+        for (const auto& [number, text] : texts) {
+            // A text the window takes from the catalogue itself shows as a stand-in here.
+            const bool ownText = text.find("[text ") != std::string::npos;
+            if (!HasLangText(number))
+                missing.push_back(Described(*window, number, text));
+            else if (!ownText && GetLangText(number) != text)
+                differing.push_back(Described(*window, number, text) + " | " + GetLangText(number));
+        }
+    EXPECT_TRUE(missing.empty()) << Lines(missing);
+    EXPECT_TRUE(differing.empty()) << Lines(differing);
     CloseTopLevelWindows();
 }
 
