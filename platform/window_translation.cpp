@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,6 +109,23 @@ void NumberTexts(std::initializer_list<TTextNumber> rows) {
         else
             SetHelpContext(*row.Object, row.Number);
     }
+}
+
+QLabel* LabelWithTag(const QString& caption, int tag) {
+    auto* label = new QLabel(caption);
+    SetTag(*label, tag);
+    return label;
+}
+
+void SetRowBuddies(const QWidget& form) {
+    for (const QFormLayout* rows : form.findChildren<QFormLayout*>())
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QLayoutItem* label = rows->itemAt(row, QFormLayout::LabelRole);
+            const QLayoutItem* field = rows->itemAt(row, QFormLayout::FieldRole);
+            auto* text = label != nullptr ? qobject_cast<QLabel*>(label->widget()) : nullptr;
+            if (text != nullptr && text->buddy() == nullptr && field != nullptr && field->widget() != nullptr)
+                text->setBuddy(field->widget());
+        }
 }
 
 int NumberActionTexts(QWidget& actions, int first) {

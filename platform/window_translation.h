@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 
+class QLabel;
 class QObject;
 class QWidget;
 
@@ -27,6 +28,13 @@ struct TTextNumber {
     int Number;
 };
 void NumberTexts(std::initializer_list<TTextNumber> rows);
+// A label showing Caption, with Tag as the number of its text.
+QLabel* LabelWithTag(const QString& caption, int tag);
+
+// Gives each label of a form layout row in Form the row's field as its buddy, as a label that the
+// row makes from a text gets it: tagged labels are made apart.
+void SetRowBuddies(const QWidget& form);
+
 // Numbers the actions of a menu bar, menu or tool bar that have no number yet, in their order and
 // depth first into submenus, from First upward in steps of 2 (a caption and its hint); separators
 // are passed over. Returns the next free number.

@@ -83,18 +83,6 @@ void SetSwatch(QPushButton* box, bool enabled, std::int32_t color) {
     box->setStyleSheet(enabled ? QString("background: %1;").arg(ToQColor(color).name()) : QString());
 }
 
-// Each label of a form row moves the focus to the row's field, as the label a row makes itself does.
-void SetRowBuddies(const QWidget& dialog) {
-    for (const QFormLayout* form : dialog.findChildren<QFormLayout*>())
-        for (int row = 0; row < form->rowCount(); ++row) {
-            const QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
-            const QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
-            auto* text = label != nullptr ? qobject_cast<QLabel*>(label->widget()) : nullptr;
-            if (text != nullptr && text->buddy() == nullptr && field != nullptr && field->widget() != nullptr)
-                text->setBuddy(field->widget());
-        }
-}
-
 QWidget* Column(QLayout* layout) {
     auto* page = new QWidget;
     page->setLayout(layout);

@@ -28,6 +28,8 @@
 
 #include "builtins/function_table.h"
 #include "environment/main/qt_environment_services.h"
+#include "environment/results/chart_dialogs.h"
+#include "kernel/documents/chart_form.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/simulator.h"
@@ -85,6 +87,11 @@ protected:
             Run(script);
         Env().SetProgressWindow(true);
         Env().ShowStatusForm(false);
+        Dialogs_.push_back(std::make_unique<TTitlesForm>());
+        Dialogs_.push_back(std::make_unique<TPointerDialog>());
+        Dialogs_.push_back(std::make_unique<TViewPointForm>(DialogChart_));
+        Dialogs_.push_back(std::make_unique<TViewPortForm>());
+        for (const std::unique_ptr<QWidget>& dialog : Dialogs_) dialog->show();
         for (QWidget* window : std::initializer_list<QWidget*>{&Env().Main(), &Env().TableEdit(), &Env().Options(),
                                                               &Env().Help(), &Env().TextEditor()})
             window->show();
@@ -93,6 +100,9 @@ protected:
     }
 
 private:
+    // The chart dialogs, which their windows make per use.
+    TChartForm DialogChart_{1, "Chart"};
+    std::vector<std::unique_ptr<QWidget>> Dialogs_;
     std::unique_ptr<EnvironmentServices> saved_;
     std::unique_ptr<TSimulator> simulator_;
 };
