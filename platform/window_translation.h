@@ -4,12 +4,12 @@
 // from the next) and its tag (the caption of a label, the hint of a tool button). Translating takes
 // each text from the loaded catalogue, keeping the present text where the catalogue lacks one.
 
+#include <QLabel>
 #include <QString>
 
 #include <functional>
 #include <initializer_list>
 
-class QLabel;
 class QObject;
 class QWidget;
 

@@ -28,6 +28,7 @@
 
 #include "builtins/function_table.h"
 #include "environment/main/qt_environment_services.h"
+#include "environment/resources/resource_manager_window.h"
 #include "environment/results/chart_dialogs.h"
 #include "kernel/documents/chart_form.h"
 #include "kernel/base/lang_texts.h"
@@ -35,10 +36,20 @@
 #include "kernel/sim/simulator.h"
 #include "platform/window_translation.h"
 #include "tests/environment/close_windows.h"
+#include "tests/environment/window_texts_check.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
 namespace {
+
+using test::CompareWithCatalogue;
+using test::Described;
+using test::kMark;
+using test::Lines;
+using test::ShownTexts;
+using test::TShownTexts;
+using test::WriteMarkedCatalogue;
+using test::WriteOtherCatalogue;
 
 constexpr int kNoSuchLanguage = 0;
 
@@ -91,6 +102,7 @@ protected:
         Dialogs_.push_back(std::make_unique<TPointerDialog>());
         Dialogs_.push_back(std::make_unique<TViewPointForm>(DialogChart_));
         Dialogs_.push_back(std::make_unique<TViewPortForm>());
+        Dialogs_.push_back(std::make_unique<TMMResourcesForm>(nullptr, false, kPageSounds));
         for (const std::unique_ptr<QWidget>& dialog : Dialogs_) dialog->show();
         for (QWidget* window : std::initializer_list<QWidget*>{&Env().Main(), &Env().TableEdit(), &Env().Options(),
                                                               &Env().Help(), &Env().TextEditor()})
@@ -171,45 +183,6 @@ TEST_F(WindowTextsTest, EveryWindowShowsTheCataloguesTexts) {
     CloseTopLevelWindows();
 }
 
-// The numbered texts a window shows (its caption, controls and menu items), by number.
-using TShownTexts = std::vector<std::pair<int, std::string>>;
-
-TShownTexts ShownTexts(QWidget& window) {
-    TShownTexts shown;
-    ChangeTexts(window, [&shown](int number, const QString& present) {
-        shown.emplace_back(number, present.toStdString());
-        return present;
-    });
-    return shown;
-}
-
-// As a line of the catalogue, after the window's caption.
-std::string Described(const QWidget& window, int number, const std::string& text) {
-    return window.windowTitle().toStdString() + ": " + std::to_string(number) + "\t" + text;
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string joined;
-    for (const std::string& line : lines) joined += line + "\n";
-    return joined;
-}
-
-// Leads every text of the test catalogue, so that a text taken from it shows as such.
-const QString kMark = QStringLiteral("~");
-
-// The program's own catalogue with every text led by the mark.
-std::string WriteMarkedCatalogue(const QTemporaryDir& folder) {
-    const std::string path = folder.filePath("marked.lang").toStdString();
-    std::ifstream in(KQ_LANGUAGE_CATALOGUE);
-    std::ofstream out(path);
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t tab = line.find('\t');
-        if (!line.empty() && line[0] != '#' && tab != std::string::npos) line.insert(tab + 1, kMark.toStdString());
-        out << line << '\n';
-    }
-    return path;
-}
-
 // The shown texts of every visible window that do not begin with the mark; each visible window but
 // the main one (its caption is the script's) also takes its caption from a number.
 std::vector<std::string> UnmarkedTexts(const QWidget& mainWindow, const QWidgetList& leftOut = {}) {
@@ -270,11 +243,7 @@ TEST_F(WindowTextsInAnotherLanguageTest, WindowsTakeTheirTextsFromTheCatalogueWh
 // built), or the window takes the text from the catalogue anyway.
 class WindowTextsWithoutCatalogueTest : public WindowTextsTest {
 protected:
-    void LoadFirstCatalogue() override {
-        const std::string path = Folder_.filePath("other.lang").toStdString();
-        std::ofstream(path) << "1\tA text no window uses\n";
-        ASSERT_TRUE(LoadLanguageCatalogue(path));
-    }
+    void LoadFirstCatalogue() override { ASSERT_TRUE(LoadLanguageCatalogue(WriteOtherCatalogue(Folder_))); }
     void LoadStartCatalogue() override {}
 
 private:
@@ -287,15 +256,7 @@ TEST_F(WindowTextsWithoutCatalogueTest, TheCatalogueHoldsEveryNumberedTextAsBuil
     for (QWidget* window : VisibleWindows()) builtIn.emplace_back(window, ShownTexts(*window));
     LoadLanguageModule(kDefaultLanguage);
     std::vector<std::string> missing, differing;
-    for (const auto& [window, texts] : builtIn)
-        for (const auto& [number, text] : texts) {
-            // A text the window takes from the catalogue itself shows as a stand-in here.
-            const bool ownText = text.find("[text ") != std::string::npos;
-            if (!HasLangText(number))
-                missing.push_back(Described(*window, number, text));
-            else if (!ownText && GetLangText(number) != text)
-                differing.push_back(Described(*window, number, text) + " | " + GetLangText(number));
-        }
+    for (const auto& [window, texts] : builtIn) CompareWithCatalogue(*window, texts, missing, differing);
     EXPECT_TRUE(missing.empty()) << Lines(missing);
     EXPECT_TRUE(differing.empty()) << Lines(differing);
     CloseTopLevelWindows();
