@@ -24,6 +24,7 @@
 #include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "platform/window_translation.h"
 
 namespace kq::gui {
 
@@ -85,6 +86,8 @@ TPasswordForm::TPasswordForm(QWidget* parent) : QDialog(parent) {
     layout->addLayout(ButtonRow({OK, Cancel}));
     connect(OK, &QPushButton::clicked, this, [this] { OKClick(); });
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    NumberTexts({{this, 11302}, {PasswordLabel, 11304}, {OK, 11306}, {Cancel, 11308}});
+    TranslateForm(this);
 }
 
 TPasswordForm::~TPasswordForm() {
@@ -209,6 +212,9 @@ TInformation::TInformation(const TFormInformation& info, QWidget* parent) : QDia
     layout->addWidget(InfoPanel, 1);
     layout->addLayout(ButtonRow({CloseButton}));
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+    NumberTexts({{this, 11322}, {OpenBox, 7306}, {RegisteredBox, 7308}, {SourceLabel, 11324}, {InstanceLabel, 11326},
+                 {CloseButton, 11328}});
+    TranslateForm(this);
     resize(320, 200);
     setMinimumSize(size());
 

@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +76,38 @@ inline void CompareWithCatalogue(const QWidget& window, const TShownTexts& texts
             missing.push_back(Described(window, number, text));
         else if (!ownText && GetLangText(number) != text)
             differing.push_back(Described(window, number, text) + " | " + GetLangText(number));
+    }
+}
+
+// Makes one window for a check.
+using TMakeWindow = std::function<std::unique_ptr<QWidget>()>;
+
+// Each window made while the program's catalogue with every text marked is loaded: the numbered
+// texts it shows unmarked, and those of a window that numbers fewer than three texts.
+inline std::vector<std::string> UnmarkedTextsOfMade(const std::vector<TMakeWindow>& windows,
+                                                    const QTemporaryDir& folder) {
+    std::vector<std::string> unmarked;
+    if (!LoadLanguageCatalogue(WriteMarkedCatalogue(folder))) return {"no marked catalogue"};
+    for (const TMakeWindow& make : windows) {
+        const std::unique_ptr<QWidget> window = make();
+        const TShownTexts texts = ShownTexts(*window);
+        if (texts.size() < 3) unmarked.push_back(std::string(window->metaObject()->className()) + " numbers few texts");
+        for (const auto& [number, text] : texts)
+            if (!QString::fromStdString(text).startsWith(kMark)) unmarked.push_back(Described(*window, number, text));
+    }
+    return unmarked;
+}
+
+// Each window made with a catalogue that has none of its texts, compared with the program's
+// catalogue (CompareWithCatalogue), which is loaded afterwards.
+inline void CompareMadeWithCatalogue(const std::vector<TMakeWindow>& windows, const QTemporaryDir& folder,
+                                     std::vector<std::string>& missing, std::vector<std::string>& differing) {
+    for (const TMakeWindow& make : windows) {
+        LoadLanguageCatalogue(WriteOtherCatalogue(folder));
+        const std::unique_ptr<QWidget> window = make();
+        const TShownTexts builtIn = ShownTexts(*window);
+        LoadLanguageModule(kDefaultLanguage);
+        CompareWithCatalogue(*window, builtIn, missing, differing);
     }
 }
 

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDialog>
-
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,10 +21,8 @@
 namespace kq::test {
 namespace {
 
-using TMakeEditor = std::function<std::unique_ptr<QDialog>()>;
-
-const std::vector<TMakeEditor>& Editors() {
-    static const std::vector<TMakeEditor> editors = {
+const std::vector<TMakeWindow>& Editors() {
+    static const std::vector<TMakeWindow> editors = {
         [] { return std::make_unique<TMaterialEditor>(nullptr, 0); },
         [] { return std::make_unique<TModel3DEditor>(nullptr, 0); },
         [] { return std::make_unique<TformSoundEdit>(nullptr, 0); },
@@ -47,27 +42,13 @@ protected:
 };
 
 TEST_F(EditorTexts, EachEditorTakesItsTextsFromTheCatalogueWhenMade) {
-    ASSERT_TRUE(LoadLanguageCatalogue(WriteMarkedCatalogue(Catalogues)));
-    std::vector<std::string> unmarked;
-    for (const TMakeEditor& make : Editors()) {
-        const std::unique_ptr<QDialog> editor = make();
-        const TShownTexts texts = ShownTexts(*editor);
-        EXPECT_GE(texts.size(), 3u) << editor->metaObject()->className();
-        for (const auto& [number, text] : texts)
-            if (!QString::fromStdString(text).startsWith(kMark)) unmarked.push_back(Described(*editor, number, text));
-    }
+    const std::vector<std::string> unmarked = UnmarkedTextsOfMade(Editors(), Catalogues);
     EXPECT_TRUE(unmarked.empty()) << Lines(unmarked);
 }
 
 TEST_F(EditorTexts, TheCatalogueHoldsEveryNumberedTextAsBuiltIn) {
     std::vector<std::string> missing, differing;
-    for (const TMakeEditor& make : Editors()) {
-        ASSERT_TRUE(LoadLanguageCatalogue(WriteOtherCatalogue(Catalogues)));
-        const std::unique_ptr<QDialog> editor = make();
-        const TShownTexts builtIn = ShownTexts(*editor);
-        LoadLanguageModule(kDefaultLanguage);
-        CompareWithCatalogue(*editor, builtIn, missing, differing);
-    }
+    CompareMadeWithCatalogue(Editors(), Catalogues, missing, differing);
     EXPECT_TRUE(missing.empty()) << Lines(missing);
     EXPECT_TRUE(differing.empty()) << Lines(differing);
 }

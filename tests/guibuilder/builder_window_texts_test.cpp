@@ -1,0 +1,51 @@
+// The Form Inspector window and the builder's dialogs take their texts from the language catalogue
+// (made while a marked catalogue is loaded, each shows the marked texts), and the program's
+// catalogue holds each of their numbers with the built-in English text.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "guibuilder/qt/qt_builder_dialogs.h"
+#include "guibuilder/qt/qt_form_inspector_window.h"
+#include "tests/environment/window_texts_check.h"
+#include "tests/guibuilder/qt_inspector_fixture.h"
+
+namespace kq::gui {
+namespace {
+
+using test::Lines;
+using test::TMakeWindow;
+
+class BuilderWindowTexts : public InspectorFixture {
+protected:
+    void TearDown() override {
+        LoadLanguageModule(kDefaultLanguage);
+        InspectorFixture::TearDown();
+    }
+    std::vector<TMakeWindow> Windows() {
+        return {
+            [this] { return std::make_unique<TFormInspectorWindow>(registry); },
+            [] { return std::make_unique<TPasswordForm>(nullptr); },
+            [] { return std::make_unique<TInformation>(TFormInformation{}, nullptr); },
+        };
+    }
+    QTemporaryDir Catalogues;
+};
+
+TEST_F(BuilderWindowTexts, EachWindowTakesItsTextsFromTheCatalogueWhenMade) {
+    const std::vector<std::string> unmarked = test::UnmarkedTextsOfMade(Windows(), Catalogues);
+    EXPECT_TRUE(unmarked.empty()) << Lines(unmarked);
+}
+
+TEST_F(BuilderWindowTexts, TheCatalogueHoldsEveryNumberedTextAsBuiltIn) {
+    std::vector<std::string> missing, differing;
+    test::CompareMadeWithCatalogue(Windows(), Catalogues, missing, differing);
+    EXPECT_TRUE(missing.empty()) << Lines(missing);
+    EXPECT_TRUE(differing.empty()) << Lines(differing);
+}
+
+} // namespace
+} // namespace kq::gui
