@@ -18,4 +18,12 @@ QDialogButtonBox* OkCancelButtons(QDialog& dialog) {
     return buttons;
 }
 
+QDialogButtonBox* StandardOkCancelButtons(QDialog& dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    NumberTexts({{buttons->button(QDialogButtonBox::Ok), 10008}, {buttons->button(QDialogButtonBox::Cancel), 10010}});
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
+}
+
 } // namespace kq

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "environment/main/dialog_buttons.h"
 #include "environment/results/chart_colors.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
@@ -28,14 +29,6 @@
 namespace kq {
 
 namespace {
-
-QDialogButtonBox* OkCancel(QDialog* dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    NumberTexts({{buttons->button(QDialogButtonBox::Ok), 10526}, {buttons->button(QDialogButtonBox::Cancel), 10528}});
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
 
 // The outline of pointer style entry Entry (1 rectangle ... 8 diamond, 9 a small dot) around Centre,
 // Size pixels from the centre to the edge.
@@ -138,7 +131,7 @@ TTitlesForm::TTitlesForm(QWidget* parent) : QDialog(parent) {
     connect(this, &QDialog::accepted, this, [this] { Apply(); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Pages_);
-    layout->addWidget(OkCancel(this));
+    layout->addWidget(StandardOkCancelButtons(*this));
     NumberTexts({{this, 10502}, {TopVisible, 10504}, {LeftVisible, 10506}, {BottomVisible, 10508},
                  {LegendVisible, 10510}, {EditButton, 10512}, {Pages_->widget(0), 10514}, {Pages_->widget(1), 10516},
                  {Pages_->widget(2), 10518}, {Pages_->widget(3), 10520}});
@@ -282,7 +275,7 @@ TPointerDialog::TPointerDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(ExplodeEdit, 2, 1);
     layout->addWidget(ColorButton, 3, 0);
     layout->addWidget(Sample, 0, 2, 4, 1);
-    layout->addWidget(OkCancel(this), 4, 0, 1, 3);
+    layout->addWidget(StandardOkCancelButtons(*this), 4, 0, 1, 3);
     NumberTexts({{this, 10540}, {SizeLabel, 10542}, {ExplodeLabel, 10544}, {ColorButton, 10546}});
     TranslateForm(this);
     SetMode(1);
@@ -324,7 +317,7 @@ TViewPointForm::TViewPointForm(TChartForm& form, QWidget* parent)
     layout->addRow("", rotation);
     layout->addRow(LabelWithTag("&Elevation", 10570), ElevationScroll);
     layout->addRow("", elevation);
-    layout->addRow(OkCancel(this));
+    layout->addRow(StandardOkCancelButtons(*this));
     NumberTexts({{this, 10560}, {ThreeDCheck, 10562}, {OrthogonalCheck, 10564}});
     SetRowBuddies(*this);
     TranslateForm(this);

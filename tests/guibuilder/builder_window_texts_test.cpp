@@ -1,4 +1,4 @@
-// The Form Inspector window and the builder's dialogs take their texts from the language catalogue
+// The Form Inspector window and the builder's dialogs and editors take their texts from the language catalogue
 // (made while a marked catalogue is loaded, each shows the marked texts), and the program's
 // catalogue holds each of their numbers with the built-in English text.
 
@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "guibuilder/qt/qt_builder_dialogs.h"
+#include "guibuilder/qt/qt_edit_fields_overview.h"
 #include "guibuilder/qt/qt_form_inspector_window.h"
+#include "guibuilder/qt/qt_item_editors.h"
+#include "guibuilder/qt/qt_menu_designer.h"
+#include "guibuilder/qt/qt_value_editors.h"
 #include "tests/environment/window_texts_check.h"
 #include "tests/guibuilder/qt_inspector_fixture.h"
 
@@ -30,6 +34,12 @@ protected:
             [this] { return std::make_unique<TFormInspectorWindow>(registry); },
             [] { return std::make_unique<TPasswordForm>(nullptr); },
             [] { return std::make_unique<TInformation>(TFormInformation{}, nullptr); },
+            [] { return std::make_unique<TTreeEditor>(nullptr); },
+            [] { return std::make_unique<TStatusBarEditor>(std::vector<TStatusPanel>{}, nullptr); },
+            [] { return std::make_unique<TVertexEditor>("0;0;0", nullptr); },
+            [] { return std::make_unique<TformCodeList>(nullptr); },
+            [] { return std::make_unique<TformMenuDesigner>(nullptr); },
+            [] { return std::make_unique<TQtEditFieldsOverview>(); },
         };
     }
     QTemporaryDir Catalogues;
