@@ -60,10 +60,11 @@ TformTrace::TformTrace(const std::string& caption, bool errors)
     memTrace_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(memTrace_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { ShowContextMenu(p); });
     auto* label = new QLabel(QStringLiteral("Last Error:"), sbTrace_);
-    // Translated before the label's width is taken from its text.
-    NumberTexts({{this, errors ? 5406 : 5402}, {label, 5404}});
-    TranslateForm(this);
-    label->setFixedWidth(std::max(kStatusLabelWidth, label->sizeHint().width() + 4));
+    SetTag(*label, 5404);
+    // At least the designed width, wider where its text (in another language) needs more.
+    label->setMinimumWidth(kStatusLabelWidth);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    label->setContentsMargins(2, 0, 2, 0);
     label->setAlignment(Qt::AlignCenter);
     auto* statusLayout = new QHBoxLayout(sbTrace_);
     statusLayout->setContentsMargins(2, 0, 2, 0);
@@ -78,6 +79,8 @@ TformTrace::TformTrace(const std::string& caption, bool errors)
     layout->addWidget(sbTrace_);
     sbTrace_->setVisible(false);
     ApplyFitPreference();
+    SetHelpContext(*this, errors ? 5406 : 5402);
+    TranslateForm(this);
 }
 
 bool TformTrace::StatusBarShown() const {
