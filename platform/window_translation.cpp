@@ -54,8 +54,8 @@ void ChangeCaption(QWidget& widget, int id, const TTextChanger& change) {
     }
 }
 
-// A hint is changed only where there is one: an empty hint stays empty.
-QString ChangedHint(int id, const QString& present, const TTextChanger& change) {
+// A hint or a label's text is changed only where there is one: an empty one stays empty.
+QString ChangedUnlessEmpty(int id, const QString& present, const TTextChanger& change) {
     return present.isEmpty() ? present : change(id, present);
 }
 
@@ -63,16 +63,16 @@ void ChangeActionTexts(QAction& action, const TTextChanger& change) {
     const int id = HelpContext(action);
     if (id == 0 || action.isSeparator() || action.text() == "-") return;
     action.setText(change(id, action.text()));
-    action.setStatusTip(ChangedHint(id + 1, action.statusTip(), change));
+    action.setStatusTip(ChangedUnlessEmpty(id + 1, action.statusTip(), change));
 }
 
 void ChangeWidgetTexts(QWidget& widget, const TTextChanger& change) {
     if (auto* label = qobject_cast<QLabel*>(&widget)) {
-        if (Tag(widget) != 0) label->setText(change(Tag(widget), label->text()));
+        if (Tag(widget) != 0) label->setText(ChangedUnlessEmpty(Tag(widget), label->text(), change));
         return;
     }
     if (qobject_cast<QToolButton*>(&widget) != nullptr) {
-        if (Tag(widget) != 0) widget.setToolTip(ChangedHint(Tag(widget), widget.toolTip(), change));
+        if (Tag(widget) != 0) widget.setToolTip(ChangedUnlessEmpty(Tag(widget), widget.toolTip(), change));
         return;
     }
     const int id = HelpContext(widget);
@@ -82,7 +82,7 @@ void ChangeWidgetTexts(QWidget& widget, const TTextChanger& change) {
         return;
     }
     ChangeCaption(widget, id, change);
-    widget.setToolTip(ChangedHint(id + 1, widget.toolTip(), change));
+    widget.setToolTip(ChangedUnlessEmpty(id + 1, widget.toolTip(), change));
 }
 
 void ChangeComponentTexts(QObject& component, const TTextChanger& change) {

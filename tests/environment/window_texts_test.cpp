@@ -30,6 +30,7 @@
 #include "environment/main/qt_environment_services.h"
 #include "environment/resources/resource_manager_window.h"
 #include "environment/results/chart_dialogs.h"
+#include "environment/results/fit_window.h"
 #include "kernel/documents/chart_form.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
@@ -103,6 +104,10 @@ protected:
         Dialogs_.push_back(std::make_unique<TViewPointForm>(DialogChart_));
         Dialogs_.push_back(std::make_unique<TViewPortForm>());
         Dialogs_.push_back(std::make_unique<TMMResourcesForm>(nullptr, false, kPageSounds));
+        Fit_.SetSampleCount(20);
+        for (int i = 0; i < 20; ++i) Fit_.Samples[static_cast<std::size_t>(i)] = 10 + i % 5;
+        // The fitting window frees itself when it is closed.
+        if (Fit_.Execute(false)) (new TformFit(Fit_))->show();
         for (const std::unique_ptr<QWidget>& dialog : Dialogs_) dialog->show();
         for (QWidget* window : std::initializer_list<QWidget*>{&Env().Main(), &Env().TableEdit(), &Env().Options(),
                                                               &Env().Help(), &Env().TextEditor()})
@@ -114,6 +119,7 @@ protected:
 private:
     // The chart dialogs, which their windows make per use.
     TChartForm DialogChart_{1, "Chart"};
+    TDistributionFit Fit_;
     std::vector<std::unique_ptr<QWidget>> Dialogs_;
     std::unique_ptr<EnvironmentServices> saved_;
     std::unique_ptr<TSimulator> simulator_;
