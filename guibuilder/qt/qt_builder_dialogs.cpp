@@ -137,6 +137,9 @@ TOrderForm::TOrderForm(QWidget* parent) : QDialog(parent) {
     connect(DownButton, &QPushButton::clicked, this, [this] { DownClick(); });
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    // Its caption and label are the order's, set where it is used.
+    NumberTexts({{OKButton, 11306}, {CancelButton, 11308}});
+    TranslateForm(this);
 }
 
 void TOrderForm::showEvent(QShowEvent* event) {
@@ -259,6 +262,8 @@ TAllEditForms::TAllEditForms(TFormInspector& inspector,
     connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteClick(); });
     connect(InfoButton, &QPushButton::clicked, this, [this] { InfoClick(); });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    NumberTexts({{EditButton, 11352}, {InfoButton, 11354}, {CancelButton, 11356}});
+    TranslateForm(this);
 }
 
 void TAllEditForms::SetEntries(std::vector<TFormListEntry> entries) {
@@ -328,6 +333,8 @@ TCodeEditorForm::TCodeEditorForm(QWidget* parent) : QDialog(parent) {
     Editor_->Editor().SetScriptText("");
     connect(OKButton, &QPushButton::clicked, this, [this] { OKClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelClick(); });
+    NumberTexts({{OKButton, 10004}, {CancelButton, 11308}});
+    TranslateForm(this);
 }
 
 void TCodeEditorForm::resizeEvent(QResizeEvent* event) {
@@ -424,6 +431,8 @@ TListEditorForm::TListEditorForm(QWidget* parent) : QDialog(parent) {
     connect(ListItems, &QPlainTextEdit::textChanged, this, [this] { UpdateLineCounter(); });
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    NumberTexts({{this, 11362}, {OKButton, 10004}, {CancelButton, 11308}});
+    TranslateForm(this);
 }
 
 void TListEditorForm::showEvent(QShowEvent* event) {

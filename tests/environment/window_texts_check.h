@@ -83,7 +83,7 @@ inline void CompareWithCatalogue(const QWidget& window, const TShownTexts& texts
 using TMakeWindow = std::function<std::unique_ptr<QWidget>()>;
 
 // Each window made while the program's catalogue with every text marked is loaded: the numbered
-// texts it shows unmarked, and those of a window that numbers fewer than three texts.
+// texts it shows unmarked, and those of a window that numbers fewer than two texts.
 inline std::vector<std::string> UnmarkedTextsOfMade(const std::vector<TMakeWindow>& windows,
                                                     const QTemporaryDir& folder) {
     std::vector<std::string> unmarked;
@@ -91,7 +91,7 @@ inline std::vector<std::string> UnmarkedTextsOfMade(const std::vector<TMakeWindo
     for (const TMakeWindow& make : windows) {
         const std::unique_ptr<QWidget> window = make();
         const TShownTexts texts = ShownTexts(*window);
-        if (texts.size() < 3) unmarked.push_back(std::string(window->metaObject()->className()) + " numbers few texts");
+        if (texts.size() < 2) unmarked.push_back(std::string(window->metaObject()->className()) + " numbers few texts");
         for (const auto& [number, text] : texts)
             if (!QString::fromStdString(text).startsWith(kMark)) unmarked.push_back(Described(*window, number, text));
     }

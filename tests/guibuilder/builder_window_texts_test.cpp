@@ -23,6 +23,10 @@ namespace {
 using test::Lines;
 using test::TMakeWindow;
 
+std::vector<std::string> NoInstances(const TFormInfo&) {
+    return {};
+}
+
 class BuilderWindowTexts : public InspectorFixture {
 protected:
     void TearDown() override {
@@ -34,6 +38,10 @@ protected:
             [this] { return std::make_unique<TFormInspectorWindow>(registry); },
             [] { return std::make_unique<TPasswordForm>(nullptr); },
             [] { return std::make_unique<TInformation>(TFormInformation{}, nullptr); },
+            [] { return std::make_unique<TOrderForm>(nullptr); },
+            [this] { return std::make_unique<TAllEditForms>(registry, NoInstances, nullptr); },
+            [] { return std::make_unique<TCodeEditorForm>(nullptr); },
+            [] { return std::make_unique<TListEditorForm>(nullptr); },
             [] { return std::make_unique<TTreeEditor>(nullptr); },
             [] { return std::make_unique<TStatusBarEditor>(std::vector<TStatusPanel>{}, nullptr); },
             [] { return std::make_unique<TVertexEditor>("0;0;0", nullptr); },
