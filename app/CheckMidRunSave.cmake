@@ -7,17 +7,23 @@
 file(REMOVE_RECURSE ${FOLDER})
 file(MAKE_DIRECTORY ${FOLDER})
 set(saved ${FOLDER}/saved.mod)
+# Every statistic that the modeller reads of the atoms, each on a "Day " line: at 200 minutes, where
+# the day was saved, when each atom was made and entered its container; at the end of the day, the
+# counts, contents and stays of the stations.
 set(day [[
 Trace(Concat([Clock: ], String(Time, 0, 2)));
+If(Time < 200, FastRun(200 - Time, 60, 1));
+ForAtomTreeUnder(Model, Trace(Concat([Day at 200: ], Name(a), [ entered at ], String(EntryTime(a), 0, 6),
+                                     [, made ], String(Age(a), 0, 6), [ minutes before])));
 FastRun(480 - Time, 60, 1);
 Trace(Concat([Day clock: ], String(Time, 0, 2)));
-Trace(Concat([Day arrivals: ], String(Input(AtomByName([Queue], Model)), 0, 0)));
 Trace(Concat([Day departures: ], String(Input(AtomByName([Departures], Model)), 0, 0)));
-Trace(Concat([Day queue average: ], String(AvgContent(AtomByName([Queue], Model)), 0, 6)));
-Trace(Concat([Queue average wait: ], String(AvgStay(AtomByName([Queue], Model)), 0, 6)));
-Trace(Concat([Day machine 1 busy: ], String(AvgContent(AtomByName([Machine 1], Model)), 0, 6)));
-Trace(Concat([Day machine 2 busy: ], String(AvgContent(AtomByName([Machine 2], Model)), 0, 6)));
-Trace(Concat([Day in the queue: ], String(Content(AtomByName([Queue], Model)), 0, 0)));
+Trace(Concat([Day line average: ], String(AvgContent(Model), 0, 6)));
+ForAtomLayerUnder(Model, Do(
+  Trace(Concat([Day ], Name(a), [ in: ], String(Input(a), 0, 0), [, out: ], String(Output(a), 0, 0),
+               [, now: ], String(Content(a), 0, 0), [, most: ], String(MaximumContent(a), 0, 0))),
+  Trace(Concat([Day ], Name(a), [ average content: ], String(AvgContent(a), 0, 6),
+               [, average stay: ], String(AvgStay(a), 0, 6), [, longest stay: ], String(MaxStay(a), 0, 6)))));
 Exit;
 ]])
 file(WRITE ${FOLDER}/whole.app "ExecFile(PDir([models.app]));\nOpenModelFile([${DEMO}]);\n${day}")
@@ -57,8 +63,8 @@ endif()
 day_lines("${whole}" expected)
 day_lines("${reopened}" got)
 list(LENGTH expected count)
-if(NOT count EQUAL 7)
-  message(FATAL_ERROR "the day run in one go gave ${count} results instead of 7")
+if(NOT count EQUAL 25)
+  message(FATAL_ERROR "the day run in one go gave ${count} results instead of 25")
 endif()
 if(NOT got STREQUAL expected)
   message(FATAL_ERROR "the reopened day differs:\n  in one go: ${expected}\n  reopened:  ${got}")

@@ -26,9 +26,9 @@
 #include "environment/main/frame_events.h"
 #include "environment/main/qt_environment_services.h"
 #include "environment/resources/resource_view_services.h"
-#include "guibuilder/core/guibuilder_core_services.h"
-#include "guibuilder/qt/qt_instances.h"
-#include "guibuilder/qt/qt_view_panels.h"
+#include "guibuilder/core/functions/guibuilder_core_services.h"
+#include "guibuilder/qt/instances/qt_instances.h"
+#include "guibuilder/qt/instances/qt_view_panels.h"
 #include "importers/cadimport_window/cad_import_window_services.h"
 #include "importers/dxf_gl/gl_dxf_drawing.h"
 #include "importers/model_gl/model_classes.h"
@@ -45,8 +45,8 @@
 #include "platform/openal_sound.h"
 #include "platform/picture_previews.h"
 #include "platform/qsettings_store.h"
-#include "views/gl_view_services.h"
-#include "views/ogl_globals.h"
+#include "views/services/gl_view_services.h"
+#include "views/gl/ogl_globals.h"
 
 namespace {
 

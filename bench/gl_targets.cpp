@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "views/offscreen_buffer.h"
-#include "views/ogl_globals.h"
+#include "views/gl/offscreen_buffer.h"
+#include "views/gl/ogl_globals.h"
 
 namespace {
 

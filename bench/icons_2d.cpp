@@ -23,14 +23,14 @@
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_handler.h"
 #include "kernel/sim/atom_tree.h"
-#include "views/anim_globals.h"
-#include "views/gl_view_services.h"
-#include "views/offscreen_buffer.h"
-#include "views/ogl_globals.h"
-#include "views/screen_2d.h"
-#include "views/sprite.h"
-#include "views/texture_fonts.h"
-#include "views/view_2d.h"
+#include "views/gl/anim_globals.h"
+#include "views/services/gl_view_services.h"
+#include "views/gl/offscreen_buffer.h"
+#include "views/gl/ogl_globals.h"
+#include "views/2d/screen_2d.h"
+#include "views/2d/sprite.h"
+#include "views/2d/texture_fonts.h"
+#include "views/2d/view_2d.h"
 
 namespace {
 

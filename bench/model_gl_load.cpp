@@ -12,7 +12,7 @@
 
 #include "importers/model_gl/gl_3ds_model.h"
 #include "importers/model_gl/gl_vrml_model.h"
-#include "views/ogl_globals.h"
+#include "views/gl/ogl_globals.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "bench/bare_box.h"
-#include "views/light.h"
-#include "views/ogl_globals.h"
-#include "views/screen3d.h"
+#include "views/3d/light.h"
+#include "views/gl/ogl_globals.h"
+#include "views/3d/screen3d.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "kernel/settings/preferences.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/simulator.h"
-#include "views/class_factory.h"
-#include "views/ogl_globals.h"
-#include "views/scene_classes.h"
-#include "views/view_3d.h"
+#include "views/gl/class_factory.h"
+#include "views/gl/ogl_globals.h"
+#include "views/3d/scene_classes.h"
+#include "views/3d/view_3d.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ struct TFunctionTableRow {
     TBuiltinFunction Routine;
 };
 
-// Puts each row's routine into Table at its id. Raises std::logic_error for an id outside 1..1288
+// Puts each row's routine into Table at its id. Raises std::logic_error for an id outside 1..1289
 // or a reserved one: a table with such a row is a fault of the program.
 void ApplyRoutineRows(TFunctionTable& table, std::span<const TFunctionTableRow> rows);
 

@@ -284,6 +284,24 @@ long double SelectExperimentAtom(int, TScriptNode*, std::string&) { // int034
     return 0;
 }
 
+// The times that an atom made by a file saved in the middle of a run had when it was saved: its
+// creation, its entry into its container and the summed stay of the atoms that left it.
+long double SetAtomTimes(int, TScriptNode* node, std::string&) { // int035
+    TAtom* atom = nullptr;
+    if (!AtomParameter(node, 1, atom)) return 0;
+    const TAtomRef target(atom);
+    std::string text;
+    const auto creation = static_cast<double>(Num(node, 2, text));
+    const auto entry = static_cast<double>(Num(node, 3, text));
+    const auto totalStay = static_cast<double>(Num(node, 4, text));
+    // Parameters that are expressions may have destroyed the atom meanwhile.
+    if ((atom = target.Get()) == nullptr) return 0;
+    atom->CreationTime = creation;
+    atom->EntryTime = entry;
+    atom->TotalStay = totalStay;
+    return 0;
+}
+
 // --- Various ------------------------------------------------------------------------------------
 
 long double PassText(int, TScriptNode* node, std::string& result) { // Int027
@@ -344,6 +362,7 @@ const TFunctionTableRow kModelFileStatementRoutines[] = {
     {1087, SizeExperimentTable},  // int032
     {1088, SetExperimentCell},    // int033
     {1089, SelectExperimentAtom}, // int034
+    {1289, SetAtomTimes},         // int035
 };
 
 } // namespace

@@ -19,7 +19,7 @@ void RegisterUserLibraryBuiltins(TFunctionTable& table);
 bool BindUserDll(const std::string& fileName, std::string& error);
 
 // The id lists for library authors: language 1 Pascal, 2 C; empty for another language. The first line
-// names the program version; then one line per id 1..1288 giving "KQFUNC_" + the built-in's name, upper
+// names the program version; then one line per id 1..1289 giving "KQFUNC_" + the built-in's name, upper
 // case, operator characters spelt as words. A name that still cannot stand as an identifier (a reserved
 // id, "%", "^") gets a commented-out line, so that the list compiles.
 std::vector<std::string> FunctionIdLines(const TInterpreter& interpreter, int language);

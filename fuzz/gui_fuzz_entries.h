@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "guibuilder/core/form_definition.h"
-#include "guibuilder/core/gui_binary_form.h"
-#include "guibuilder/core/gui_text_form.h"
+#include "guibuilder/core/forms/form_definition.h"
+#include "guibuilder/core/forms/gui_binary_form.h"
+#include "guibuilder/core/forms/gui_text_form.h"
 
 namespace kq::fuzz {
 

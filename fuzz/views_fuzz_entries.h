@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <iterator>
 
-#include "views/metafile_player.h"
-#include "views/picture_file.h"
+#include "views/pictures/metafile_player.h"
+#include "views/pictures/picture_file.h"
 
 namespace kq::fuzz {
 

@@ -26,7 +26,7 @@ extern "C" {
  *      call-in data from entry 1 on (scripts read entry n with gData(n), n = 1..65535). Returns 0.
  *  First <= KQ_CALLIN_LAST_FUNCTION: calls the built-in with id First; Second is the number of
  *      parameters, Third points to that many KqCallInParam records. Returns a pointer (as an integer)
- *      to the result, or 0 when the call was refused (an id outside 1..1288, a parameter count the
+ *      to the result, or 0 when the call was refused (an id outside 1..1289, a parameter count the
  *      built-in does not take, a parameter of unknown type) or failed.
  *  Otherwise First is a pointer to a zero-terminated script text, which is run; Second and Third are
  *      ignored. Returns a pointer to the result.
@@ -39,7 +39,7 @@ extern "C" {
 typedef intptr_t (*KqCallInDispatch)(intptr_t first, intptr_t second, intptr_t third);
 
 #define KQ_CALLIN_SET_PARAMS 0x00FF00FF
-#define KQ_CALLIN_LAST_FUNCTION 1288
+#define KQ_CALLIN_LAST_FUNCTION 1289
 #define KQ_CALLIN_MAX_PARAMS 255
 #define KQ_CALLIN_RESULT_SIZE 1004
 

@@ -6,8 +6,14 @@
 #   base  settings  files  script  sim  documents
 # and services/ stands beside that order: every folder of the core reaches windows, views and links
 # through its interfaces, and its headless implementations use the folders whose data they show.
+# Inside views/ the folders are layered from the bottom:
+#   gl  pictures  2d,3d  services
+# where 2d and 3d stand side by side: each may use the folders below them, neither the other.
+# Inside guibuilder/core/ the folders are not layered: control kinds, form definitions, the .gui
+# forms, live instances and the registry use one another both ways (see README.md, Layout).
 # A file may include files of its own folder and of the folders below it, and across the seams named
-# below. Every source lies in one of these folders (and every file of kernel/ in one of its layers).
+# below. Every source lies in one of these folders (and every file of kernel/ and views/ in one of
+# their layers).
 # Prints each include that goes upward, with its file and line, and fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +21,7 @@ cd "$(dirname "$0")/.."
 folders=(kernel builtins platform views links importers environment guibuilder app dxflib splashlib client)
 top=(tests fuzz bench include)
 kernel_layers=(base settings files script sim documents)
+views_layers=(gl pictures 2d,3d services)
 
 # The includes that go upward by design: the including folder (or file), the included file, and why.
 seams=(
@@ -49,28 +56,49 @@ for file in "${sources[@]}"; do
     status=1
   fi
 done
-for path in kernel/*; do
-  name=${path#kernel/}
-  if [[ -f $path ]]; then
-    echo "check-layers: $path lies in no layer; move it into one of: ${kernel_layers[*]} services" >&2
-    status=1
-  elif [[ $name != services && ! " ${kernel_layers[*]} " =~ " $name " ]]; then
-    echo "check-layers: kernel/$name/ is no layer; the layers are: ${kernel_layers[*]} services" >&2
-    status=1
-  fi
+# Every file of a layered folder, but for its build list, lies in one of its layers.
+check_layers_of() {
+  local parent=$1 path name
+  shift
+  local layers="${*//,/ }"
+  for path in "$parent"/*; do
+    name=${path#"$parent"/}
+    if [[ -f $path && $name != CMakeLists.txt ]]; then
+      echo "check-layers: $path lies in no layer; move it into one of: $layers" >&2
+      status=1
+    elif [[ -d $path && ! " $layers " =~ " $name " ]]; then
+      echo "check-layers: $parent/$name/ is no layer; the layers are: $layers" >&2
+      status=1
+    fi
+  done
+}
+check_layers_of kernel "${kernel_layers[@]}" services
+check_layers_of views "${views_layers[@]}"
+
+# The layers as folder=rank, side by side where a comma joins them.
+inner=()
+for parent in kernel views; do
+  declare -n list=${parent}_layers
+  for i in "${!list[@]}"; do
+    IFS=, read -ra side <<<"${list[i]}"
+    for name in "${side[@]}"; do inner+=("$parent/$name=$((i + 1))"); done
+  done
+  unset -n list
 done
 
 # Every quoted include as file:line:text; a bare name or a path that begins with "./" or "../" is
 # taken from the file's folder, any other from the project root.
 includes=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' /dev/null "${sources[@]}") || [[ $? == 1 ]]
-awk -F: -v order="${folders[*]}" -v top="${top[*]}" -v inner="${kernel_layers[*]}" -v seamList="${seams[*]}" '
+awk -F: -v order="${folders[*]}" -v top="${top[*]}" -v inner="${inner[*]}" -v kernelOrder="${kernel_layers[*]}" \
+    -v viewsOrder="${views_layers[*]}" -v seamList="${seams[*]}" '
     BEGIN {
       n = split(order, names, " ")
       for (i = 1; i <= n; i++) rank[names[i]] = i
       m = split(top, tops, " ")
       for (i = 1; i <= m; i++) rank[tops[i]] = n + 1
       k = split(inner, layers, " ")
-      for (i = 1; i <= k; i++) layer[layers[i]] = i
+      for (i = 1; i <= k; i++) { split(layers[i], pair, "="); layer[pair[1]] = pair[2] }
+      innerOrder["kernel"] = kernelOrder; innerOrder["views"] = viewsOrder
       s = split(seamList, pairs, " ")
       for (i = 1; i < s; i += 2) { seamFrom[++seams] = pairs[i]; seamTo[seams] = pairs[i + 1] }
     }
@@ -79,9 +107,9 @@ awk -F: -v order="${folders[*]}" -v top="${top[*]}" -v inner="${kernel_layers[*]
         if (index(file, seamFrom[i]) == 1 && target == seamTo[i]) { used[i] = 1; return 1 }
       return 0
     }
-    function upward(file, line, target, from, to, order) {
-      printf "check-layers: %s:%s includes \"%s\": %s may not include %s, which lies above it (from the bottom: %s)\n",
-             file, line, target, from, to, order > "/dev/stderr"
+    function upward(file, line, target, from, to, order, where) {
+      printf "check-layers: %s:%s includes \"%s\": %s may not include %s, which %s it (from the bottom: %s)\n",
+             file, line, target, from, to, where, order > "/dev/stderr"
       bad = 1
     }
     {
@@ -96,9 +124,11 @@ awk -F: -v order="${folders[*]}" -v top="${top[*]}" -v inner="${kernel_layers[*]
       split(file, a, "/"); split(target, b, "/")
       if (!(a[1] in rank) || !(b[1] in rank)) next
       if (rank[b[1]] > rank[a[1]]) {
-        if (!seam(file, target)) upward(file, line, target, a[1] "/", b[1] "/", order)
-      } else if (a[1] == "kernel" && b[1] == "kernel" && (a[2] in layer) && (b[2] in layer) && layer[b[2]] > layer[a[2]]) {
-        upward(file, line, target, "kernel/" a[2] "/", "kernel/" b[2] "/", inner)
+        if (!seam(file, target)) upward(file, line, target, a[1] "/", b[1] "/", order, "lies above")
+      } else if (a[1] == b[1] && a[2] != b[2] && (a[1] "/" a[2] in layer) && (b[1] "/" b[2] in layer) &&
+                 layer[b[1] "/" b[2]] >= layer[a[1] "/" a[2]]) {
+        upward(file, line, target, a[1] "/" a[2] "/", b[1] "/" b[2] "/", innerOrder[a[1]],
+               layer[b[1] "/" b[2]] == layer[a[1] "/" a[2]] ? "stands beside" : "lies above")
       }
     }
     END {

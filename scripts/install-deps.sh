@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins
   libqt6opengl6-dev libgl-dev libegl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libfreetype-dev libfontconfig-dev fonts-liberation2 xvfb xauth
-  openscad-testing-data assimp-testmodels
+  openscad-testing-data assimp-testmodels librecad-data
   qt6-charts-dev poppler-utils python3
   libopenal-dev qt6-multimedia-dev
   libasound2-dev

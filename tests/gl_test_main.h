@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "views/ogl_globals.h"
+#include "views/gl/ogl_globals.h"
 
 // Mesa's software driver keeps parts of compiled display lists until the process ends; the leak
 // check would report them as ours.

@@ -56,7 +56,7 @@
 #include "kernel/sim/model_writer.h"
 #include "kernel/sim/simulator.h"
 #include "platform/window_translation.h"
-#include "views/atom_drag.h"
+#include "views/2d/atom_drag.h"
 
 namespace kq {
 

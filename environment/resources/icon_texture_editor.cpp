@@ -29,9 +29,9 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/settings/preferences.h"
-#include "views/anim_globals.h"
-#include "views/ogl_globals.h"
-#include "views/screen_2d.h"
+#include "views/gl/anim_globals.h"
+#include "views/gl/ogl_globals.h"
+#include "views/2d/screen_2d.h"
 #include "platform/window_translation.h"
 
 namespace kq {

@@ -16,9 +16,9 @@
 #include "kernel/documents/resource_lists.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "views/anim_globals.h"
-#include "views/screen3d.h"
-#include "views/window_presenter.h"
+#include "views/gl/anim_globals.h"
+#include "views/3d/screen3d.h"
+#include "views/3d/window_presenter.h"
 
 namespace kq {
 

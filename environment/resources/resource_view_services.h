@@ -6,7 +6,7 @@
 
 #include "environment/resources/resource_manager_window.h"
 #include "environment/resources/resource_previews.h"
-#include "views/gl_view_services.h"
+#include "views/services/gl_view_services.h"
 
 namespace kq {
 

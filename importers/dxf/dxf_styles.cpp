@@ -73,7 +73,9 @@ void BuildTextStyle(TDxf& drawing, const TDxfRecord& record) {
 }
 
 void BuildLineType(TDxf& drawing, const TDxfRecord& record) {
-    const TDxfValues v(drawing, record, {{2}, {40}, {73}}, 3);
+    // No minimum: writers leave out the pattern length and the element count of a line type without
+    // dashes, which is a solid line (length 0, no elements), not a reason to refuse the drawing.
+    const TDxfValues v(drawing, record, {{2}, {40}, {73}}, 0);
     auto lineType = std::make_unique<TDxfLineType>(&drawing, RecordVisible(record), v.Text(2), v.Single(40));
     const std::int32_t limit = v.Int(73);
     struct TSlots {

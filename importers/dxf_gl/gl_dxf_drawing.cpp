@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "kernel/services/trace.h"
-#include "views/anim_globals.h"
+#include "views/gl/anim_globals.h"
 #include "kernel/services/anim_util.h"
-#include "views/class_factory.h"
+#include "views/gl/class_factory.h"
 
 namespace kq::dxfgl {
 

@@ -9,7 +9,7 @@
 #include "importers/dxf/dxf_styles.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "views/anim_globals.h"
+#include "views/gl/anim_globals.h"
 
 namespace kq::dxfgl {
 

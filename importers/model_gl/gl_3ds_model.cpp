@@ -1,10 +1,10 @@
 #include "importers/model_gl/gl_3ds_model.h"
 
-#include "views/anim_globals.h"
-#include "views/material.h"
-#include "views/mesh.h"
-#include "views/ogl_globals.h"
-#include "views/texture.h"
+#include "views/gl/anim_globals.h"
+#include "views/3d/material.h"
+#include "views/3d/mesh.h"
+#include "views/gl/ogl_globals.h"
+#include "views/pictures/texture.h"
 
 namespace kq {
 

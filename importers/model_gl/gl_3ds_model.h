@@ -6,7 +6,7 @@
 
 #include "importers/3ds/scene3ds.h"
 #include "importers/model_gl/mesh_model.h"
-#include "views/engine_errors.h"
+#include "views/gl/engine_errors.h"
 
 namespace kq {
 

@@ -2,13 +2,13 @@
 
 #include "importers/model_gl/vrml_conversion.h"
 #include "kernel/base/text_routines.h"
-#include "views/anim_globals.h"
+#include "views/gl/anim_globals.h"
 #include "kernel/services/anim_util.h"
-#include "views/material.h"
-#include "views/mesh.h"
-#include "views/ogl_globals.h"
-#include "views/outline_font.h"
-#include "views/texture.h"
+#include "views/3d/material.h"
+#include "views/3d/mesh.h"
+#include "views/gl/ogl_globals.h"
+#include "views/pictures/outline_font.h"
+#include "views/pictures/texture.h"
 
 namespace kq {
 

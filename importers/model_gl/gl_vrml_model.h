@@ -10,7 +10,7 @@
 
 #include "importers/model_gl/mesh_model.h"
 #include "importers/vrml/vrml_node.h"
-#include "views/engine_errors.h"
+#include "views/gl/engine_errors.h"
 
 namespace kq {
 

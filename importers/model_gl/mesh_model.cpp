@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "kernel/services/anim_util.h"
-#include "views/anim_globals.h"
-#include "views/mesh.h"
-#include "views/ogl_globals.h"
+#include "views/gl/anim_globals.h"
+#include "views/3d/mesh.h"
+#include "views/gl/ogl_globals.h"
 
 namespace kq {
 

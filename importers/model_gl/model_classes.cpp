@@ -2,7 +2,7 @@
 
 #include "importers/model_gl/gl_3ds_model.h"
 #include "importers/model_gl/gl_vrml_model.h"
-#include "views/class_factory.h"
+#include "views/gl/class_factory.h"
 
 namespace kq {
 

@@ -5,9 +5,9 @@
 #include "importers/model_gl/vrml_conversion.h"
 #include "importers/model_gl/vrml_scene_walk.h"
 #include "kernel/files/windows1252.h"
-#include "views/material.h"
-#include "views/mesh.h"
-#include "views/texture.h"
+#include "views/3d/material.h"
+#include "views/3d/mesh.h"
+#include "views/pictures/texture.h"
 
 namespace kq {
 

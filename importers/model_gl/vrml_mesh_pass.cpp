@@ -7,10 +7,10 @@
 #include "importers/model_gl/vrml_scene_walk.h"
 #include "kernel/settings/paths.h"
 #include "kernel/services/anim_util.h"
-#include "views/material.h"
-#include "views/mesh.h"
-#include "views/shapes.h"
-#include "views/texture.h"
+#include "views/3d/material.h"
+#include "views/3d/mesh.h"
+#include "views/3d/shapes.h"
+#include "views/pictures/texture.h"
 
 namespace kq {
 

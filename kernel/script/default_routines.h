@@ -13,7 +13,7 @@ namespace kq {
 inline constexpr int kReservedIds[] = {522, 888};
 bool IsReservedId(int id);
 
-// Id 0: ReportInvalidExpression; the built-in ids: UnbuiltRoutine; ids 522, 888 and 1288..1344:
+// Id 0: ReportInvalidExpression; the built-in ids: UnbuiltRoutine; ids 522, 888 and 1290..1344:
 // ReservedFunction.
 void ResetFunctionTable(TFunctionTable& table);
 

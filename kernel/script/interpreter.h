@@ -32,7 +32,7 @@ inline std::int32_t LowInteger(long double value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(RoundToInt(value))));
 }
 
-inline constexpr int kBuiltinCount = 1288;      // ids 1..1288; user functions follow
+inline constexpr int kBuiltinCount = 1289;      // ids 1..1289; user functions follow
 inline constexpr int kFunctionTableSize = 1345; // ids 0..1344
 inline constexpr int kBuiltinCategoryCount = 47;
 inline constexpr int kMaxCallParams = 255;
@@ -560,7 +560,7 @@ void RegisterNamedConstants(TInterpreter& interpreter);
 // Appends Name to List unless it is there (case-insensitive); Message says why not.
 void AddFunctionCategory(std::vector<std::string>* list, const std::string& name, std::string& message);
 void RegisterFunctionCategories(TInterpreter& interpreter);
-// The help and syntax texts of ids 1..1288 from the language texts.
+// The help and syntax texts of ids 1..1289 from the language texts.
 void LoadSyntaxHelp(TInterpreter& interpreter);
 
 // Function and category names compare ignoring the case of the ASCII letters only.

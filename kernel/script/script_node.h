@@ -75,7 +75,7 @@ struct TDebugNodeInfo {
 struct TScriptNode {
     TNodeFlags Flags;
     std::uint8_t ParamCount = 0;
-    std::uint16_t FunctionId = 0;              // 1..1288 built-ins, above that user functions, 0 unresolved
+    std::uint16_t FunctionId = 0;              // 1..1289 built-ins, above that user functions, 0 unresolved
     TBuiltinFunction Routine = nullptr;        // call nodes: the function-table entry at compile time
     TScriptVariable* Variable = nullptr;       // variable references
     std::vector<TScriptNode*> Params;          // call nodes

@@ -1,7 +1,7 @@
 #pragma once
 // The cameras of the 3D scene as data: a free camera steered by yaw, pitch and roll about its own
 // axes, and a target camera that orbits a point it always looks at. Both keep their view matrix up
-// to date after every change, so a view that draws through one only loads it (views/camera.h); a
+// to date after every change, so a view that draws through one only loads it (views/3d/camera.h); a
 // run without a display keeps and answers them the same way.
 
 #include "kernel/services/view_services.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The three kinds of light of the 3D scene as data: colours, Enabled and each kind's placement and
 // parameters. Setters only record (and mark the parameters as not yet applied); a view that lights
-// its scene with them sends them to OpenGL (views/light.h). A run without a display keeps and
+// its scene with them sends them to OpenGL (views/3d/light.h). A run without a display keeps and
 // answers them the same way.
 
 #include "kernel/services/view_services.h"

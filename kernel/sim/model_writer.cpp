@@ -982,26 +982,86 @@ std::vector<std::string> AtomWaitStatements(const TScriptNode* node, const TAtom
             setOnUser + ScriptTextConstant(atom.Trigger(TAtomTrigger::OnUser).Text) + ");"};
 }
 
-// The counts, longest stay and average content of every atom under Model that has them, set once
-// the file has made all atoms (making an atom's contents counts them as entries). Setting the average
-// content starts its period at the clock: the clock goes back to the period's start meanwhile, and
-// the integral written leaves out what the present content adds from there to now.
-void WriteAtomStatistics(TFile& file, const std::vector<TAtom*>& atoms, const TAtom& model) {
-    const double now = SimulatorNow();
-    bool clockMoved = false;
-    for (TAtom* atom : atoms) {
-        if (atom->InputCount == 0 && atom->OutputCount == 0 && atom->ContentIntegral == 0) continue;
-        clockMoved = true;
-        UpdateContentIntegral(*atom, now);
-        const std::string place = PlaceUnderModel(*atom, model);
-        const double integral = atom->ContentIntegral - (now - atom->StatsStart) * atom->Content;
-        file.WriteText("Time := " + FormatShortest(atom->StatsStart) + ";");
-        file.WriteText("Set(AvgContent(" + place + "), " + FormatShortest(integral) + ");");
-        file.WriteText("Set(Input(" + place + "), " + std::to_string(atom->InputCount) + ");");
-        file.WriteText("Set(Output(" + place + "), " + std::to_string(atom->OutputCount) + ");");
-        file.WriteText("Set(MaxStay(" + place + "), " + FormatShortest(atom->MaxStay) + ");");
+// Statements that set statistics of one atom, found by its place under the model. Some of them
+// take the clock back to when a period began: the file ends them with the clock where it stood.
+class TStatisticsWriter {
+public:
+    TStatisticsWriter(TFile& file, const TAtom& model) : fFile(file), fModel(model), fNow(SimulatorNow()) {}
+
+    // Every statistic of Atom that making it, and the atoms made inside it, does not bring back.
+    void Write(TAtom& atom) {
+        fPlace = PlaceUnderModel(atom, fModel);
+        WriteContentStatistics(atom);
+        WriteTimes(atom);
+        WriteStatusMonitor(atom);
     }
-    if (clockMoved) file.WriteText("Time := " + FormatShortest(now) + ";");
+
+    void Finish() {
+        if (fClockMoved) Statement("Time := " + FormatShortest(fNow) + ";");
+    }
+
+private:
+    void Statement(const std::string& text) { fFile.WriteText(text); }
+    void SetStatistic(const std::string& target, const std::string& value) {
+        Statement("Set(" + target + "(" + fPlace + "), " + value + ");");
+    }
+    void MoveClock(double time) {
+        Statement("Time := " + FormatShortest(time) + ";");
+        fClockMoved = true;
+    }
+
+    // What making the atom and its contents at the clock gives: each content counted as an entry.
+    static bool ContentStatisticsAsMade(const TAtom& atom) {
+        return atom.InputCount == atom.Content && atom.MaxContent == atom.Content && atom.OutputCount == 0 &&
+               atom.ContentIntegral == 0 && atom.StatsStart == 0 && atom.MaxStay == 0;
+    }
+
+    // Setting the average content starts its period at the clock: the clock goes back to the
+    // period's start meanwhile, and the integral written leaves out what the present content adds
+    // from there to now. The counts follow, as making the contents counted them as entries.
+    void WriteContentStatistics(TAtom& atom) {
+        UpdateContentIntegral(atom, fNow);
+        if (ContentStatisticsAsMade(atom)) return;
+        MoveClock(atom.StatsStart);
+        SetStatistic("AvgContent", FormatShortest(atom.ContentIntegral - (fNow - atom.StatsStart) * atom.Content));
+        SetStatistic("Input", std::to_string(atom.InputCount));
+        SetStatistic("Output", std::to_string(atom.OutputCount));
+        SetStatistic("MaxStay", FormatShortest(atom.MaxStay));
+        SetStatistic("MaximumContent", std::to_string(atom.MaxContent));
+    }
+
+    // The file makes every atom at the clock it stood at, and no atom has left it yet.
+    void WriteTimes(const TAtom& atom) {
+        if (atom.CreationTime == fNow && atom.EntryTime == fNow && atom.TotalStay == 0) return;
+        Statement("int035(" + fPlace + ", " + FormatShortest(atom.CreationTime) + ", " +
+                  FormatShortest(atom.EntryTime) + ", " + FormatShortest(atom.TotalStay) + ");");
+    }
+
+    // The monitor is switched at the time of the last status change, then given its times.
+    void WriteStatusMonitor(const TAtom& atom) {
+        const TStatusMonitor& monitor = atom.Rare().StatusMonitor;
+        if (!monitor.Enabled && monitor.LastChange == 0) return;
+        MoveClock(monitor.LastChange);
+        Statement("EnableStatusMonitor(" + fPlace + ", " + (monitor.Enabled ? "1" : "0") + ");");
+        for (std::size_t status = 0; status < monitor.Slots.size(); ++status)
+            if (monitor.Slots[status] != 0)
+                Statement("Set(StatusTime(" + fPlace + ", " + std::to_string(status) + "), " +
+                          FormatShortest(monitor.Slots[status]) + ");");
+    }
+
+    TFile& fFile;
+    const TAtom& fModel;
+    const double fNow;
+    std::string fPlace;
+    bool fClockMoved = false;
+};
+
+// The statistics of the model atom and every atom under it.
+void WriteAtomStatistics(TFile& file, TAtom& model, const std::vector<TAtom*>& atoms) {
+    TStatisticsWriter writer(file, model);
+    writer.Write(model);
+    for (TAtom* atom : atoms) writer.Write(*atom);
+    writer.Finish();
 }
 
 // Every stream that has drawn since its seed was given comes back to where it stands: the seed, then
@@ -1293,7 +1353,7 @@ void TFile::WriteModel(TAtom* atom, bool intermediate) {
     }
     SaveExperimentSettings();
     if (!intermediate) return;
-    WriteAtomStatistics(*this, atoms, *atom);
+    WriteAtomStatistics(*this, *atom, atoms);
     // Last, so that no statement of the file draws from a stream after it stands where it stood.
     WriteStreamPositions(*this);
 }

@@ -56,14 +56,18 @@ void TIniFile::Load(const std::string& fileName) {
     }
 }
 
-void TIniFile::Save(const std::string& fileName) const {
+std::string TIniFile::Text() const {
     std::ostringstream text;
     for (std::size_t i = 0; i < Sections_.size(); ++i) {
         if (i > 0) text << "\r\n";
         text << '[' << Sections_[i].Name << "]\r\n";
         for (const auto& [key, value] : Sections_[i].Keys) text << key << '=' << value << "\r\n";
     }
-    if (!ReplaceFileWith(fileName, text.str())) throw EOPCBase("File " + fileName + " could not be written.");
+    return text.str();
+}
+
+void TIniFile::Save(const std::string& fileName) const {
+    if (!ReplaceFileWith(fileName, Text())) throw EOPCBase("File " + fileName + " could not be written.");
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {

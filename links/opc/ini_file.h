@@ -15,6 +15,8 @@ public:
     void Load(const std::string& fileName);
     // Raises EOPCBase when the file cannot be written. Lines end in CR LF.
     void Save(const std::string& fileName) const;
+    // What Save writes.
+    std::string Text() const;
 
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, long long value);

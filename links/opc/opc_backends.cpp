@@ -51,6 +51,9 @@ HRESULT TOPCBackends::ClassIDFromProgID(const std::string& computer, const std::
 }
 
 std::string TOPCBackends::UnknownProgIDNotes(const std::string& computer, const std::string& progID) {
+    // A configuration file without its ProgID line comes here too; the class string error alone
+    // would not say that nothing was named.
+    if (progID.empty()) return " No server is named: the ProgID is empty.";
     std::string notes;
     for (const auto& backend : Backends_)
         if (const std::string note = backend->UnknownProgIDNote(computer, progID); !note.empty()) notes += " " + note;

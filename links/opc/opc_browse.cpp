@@ -223,13 +223,10 @@ void TOPCBrowse::OpenConfiguration(const std::string& fileName, const std::strin
 
 namespace {
 
-// Whether the configuration File, opened with ProgID (empty: the file's), names no server at all.
-bool NamesNoServer(const std::string& file, const std::string& progID) {
-    if (!progID.empty()) return false;
+bool Readable(const std::string& file) {
     try {
-        TIniFile ini;
-        ini.Load(file);
-        return ini.ReadString("Server", "ProgID", "").empty();
+        TIniFile().Load(file);
+        return true;
     } catch (const EOPCBase&) {
         return false;
     }
@@ -240,6 +237,7 @@ bool NamesNoServer(const std::string& file, const std::string& progID) {
 void TOPCBrowse::OpenRemembered() {
     const TBusy busy(Loading_);
     ShowConnectionState(false, "", "");
+    HeldAfterFailedLoad_.reset();
     BeginWait();
     try {
         Server_->LoadFromFile(FileName_, ComputerName_, ProgID_);
@@ -248,10 +246,13 @@ void TOPCBrowse::OpenRemembered() {
         AttachPublicGroups();
     } catch (const std::exception& error) {
         ShowError(error);
-        // A configuration that names no server holds nothing that a save could lose: it keeps its
-        // name, so that saving writes it back where it came from. Any other keeps its groups only
-        // in the file, which a save of the empty window must not overwrite: that one is forgotten.
-        if (!NamesNoServer(FileName_, ProgID_)) FileName_.clear();
+        // A file that was read stays the window's file whatever its server did, so that saving
+        // (a modal close) goes back into it; what the window then holds is kept to tell a save
+        // of changes from one that would overwrite the file with less than it holds.
+        if (Readable(FileName_))
+            HeldAfterFailedLoad_ = Server_->ConfigurationText();
+        else
+            FileName_.clear();
         ComputerName_.clear();
         ProgID_.clear();
     }
@@ -567,12 +568,17 @@ void TOPCBrowse::ItemProperties() {
 void TOPCBrowse::SaveTo(const std::string& fileName) {
     const QString former = statusBar()->currentMessage();
     statusBar()->showMessage(Q("Saving configuration to " + fileName + ".."));
-    Guarded([&] { Server_->SaveToFile(fileName); });
+    Guarded([&] {
+        Server_->SaveToFile(fileName);
+        if (fileName == FileName_) HeldAfterFailedLoad_.reset();
+    });
     statusBar()->showMessage(former);
 }
 
 void TOPCBrowse::SaveConfiguration() {
     if (FileName_.empty()) return SaveConfigurationAs();
+    // The file holds groups and items that its failed load did not bring in: unchanged, it stays.
+    if (HeldAfterFailedLoad_ && *HeldAfterFailedLoad_ == Server_->ConfigurationText()) return;
     SaveTo(FileName_);
 }
 
@@ -580,6 +586,7 @@ void TOPCBrowse::SaveConfigurationAs() {
     const std::string chosen = OPCPrompts().SaveFile(this, "ini", "Ini files|*.ini");
     if (chosen.empty()) return;
     FileName_ = chosen;
+    HeldAfterFailedLoad_.reset();
     SaveTo(FileName_);
 }
 
@@ -592,6 +599,7 @@ void TOPCBrowse::OpenConfigurationFile() {
 void TOPCBrowse::NewConfiguration() {
     if (OPCPrompts().AskYesNo(this, "Save changes?")) SaveConfiguration();
     FileName_.clear();
+    HeldAfterFailedLoad_.reset();
     const TBusy busy(Loading_);
     ShowConnectionState(false, "", "");
     Guarded([&] { Server_->Clear(); });

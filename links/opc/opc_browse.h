@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QTreeWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "links/opc/opc_client.h"
@@ -62,6 +63,8 @@ private:
     std::unique_ptr<TOPCServer> Server_;
     TOPCGroup* SelectedGroup_ = nullptr;
     std::string FileName_, ComputerName_, ProgID_;
+    // The configuration the window held when its file failed to load (none after a load that worked).
+    std::optional<std::string> HeldAfterFailedLoad_;
     bool Modal_ = false;
     bool ClosedWithOK_ = false;
     bool Loading_ = false;

@@ -22,6 +22,7 @@ namespace kq::links::opc {
 
 class TOPCServer;
 class TOPCGroup;
+class TIniFile;
 
 // The connection types of a group, and their texts ("????" for any other value).
 enum TOPCConnectionType : int { kAsyncRefresh = 0, kManual = 1, kGetValuesOnce = 2, kConnectionNone = 3 };
@@ -234,6 +235,8 @@ public:
     bool GetPublicGroupByName(const std::string& name, int connectionType);
     std::string GetErrorText(HRESULT result);
     void SaveToFile(const std::string& fileName) override;
+    // The configuration file's text as SaveToFile writes it.
+    std::string ConfigurationText();
     void LoadFromFile(const std::string& fileName, const std::string& computer, const std::string& progID) override;
 
     bool UseServerConnectionType() const { return UseServerConnectionType_; }
@@ -247,6 +250,8 @@ public:
     static constexpr int kLoadSettleMilliseconds = 1000;
 
 private:
+    void WriteConfiguration(TIniFile& ini);
+
     std::string ComputerName_, ProgID_;
     std::shared_ptr<IOPCServerObject> Object_;
     std::vector<std::unique_ptr<TOPCGroup>> Groups_, PublicGroups_;

@@ -80,30 +80,40 @@ void WriteItems(TIniFile& ini, TOPCGroup& group) {
 
 } // namespace
 
+void TOPCServer::WriteConfiguration(TIniFile& ini) {
+    ini.WriteString("Server", "ComputerName", ComputerName_);
+    ini.WriteString("Server", "ProgID", ProgID_);
+    ini.WriteInteger("Server", "NoGroups", GroupCount_);
+    ini.WriteInteger("Server", "NoPublicGroups", 0);
+    int number = 0;
+    for (int slot = 0; slot < GroupSlots(); ++slot)
+        if (TOPCGroup* group = Group(slot)) {
+            WriteGroup(ini, *group, number++);
+            WriteItems(ini, *group);
+        }
+    int published = 0;
+    for (int slot = 0; slot < PublicGroupSlots(); ++slot) {
+        const TOPCGroup* group = PublicGroup(slot);
+        if (group == nullptr || group->ConnectionType() == kConnectionNone) continue;
+        const std::string section = Section("PublicGroup", published++);
+        ini.WriteString(section, "Name", group->Fields().Name);
+        ini.WriteInteger(section, "ConnectionType", group->ConnectionType());
+    }
+    ini.WriteInteger("Server", "NoPublicGroups", published);
+}
+
+std::string TOPCServer::ConfigurationText() {
+    TIniFile ini;
+    WriteConfiguration(ini);
+    return ini.Text();
+}
+
 void TOPCServer::SaveToFile(const std::string& fileName) {
     try {
         std::error_code ignored;
         std::filesystem::remove(fileName, ignored);
         TIniFile ini;
-        ini.WriteString("Server", "ComputerName", ComputerName_);
-        ini.WriteString("Server", "ProgID", ProgID_);
-        ini.WriteInteger("Server", "NoGroups", GroupCount_);
-        ini.WriteInteger("Server", "NoPublicGroups", 0);
-        int number = 0;
-        for (int slot = 0; slot < GroupSlots(); ++slot)
-            if (TOPCGroup* group = Group(slot)) {
-                WriteGroup(ini, *group, number++);
-                WriteItems(ini, *group);
-            }
-        int published = 0;
-        for (int slot = 0; slot < PublicGroupSlots(); ++slot) {
-            const TOPCGroup* group = PublicGroup(slot);
-            if (group == nullptr || group->ConnectionType() == kConnectionNone) continue;
-            const std::string section = Section("PublicGroup", published++);
-            ini.WriteString(section, "Name", group->Fields().Name);
-            ini.WriteInteger(section, "ConnectionType", group->ConnectionType());
-        }
-        ini.WriteInteger("Server", "NoPublicGroups", published);
+        WriteConfiguration(ini);
         ini.Save(fileName);
     } catch (const EOPCBase&) {
         RethrowWithPrefix("Could not save file to INI file '" + fileName + "'. ");

@@ -37,7 +37,7 @@ TEST_F(FunctionTableTest, InvalidExpressionAtIdZero) {
 }
 
 TEST_F(FunctionTableTest, ReservedEntriesGiveZeroAndAnEmptyText) {
-    for (int id : {522, 888, 1289, 1300, 1344}) {
+    for (int id : {522, 888, 1290, 1300, 1344}) {
         std::string text = "abc";
         EXPECT_EQ(CallTable(id, text), 0) << id;
         EXPECT_EQ(text, "") << id;
@@ -85,7 +85,7 @@ TEST_F(FunctionTableTest, RowsFillTheTableAndLeaveTheUnbuiltList) {
 }
 
 TEST_F(FunctionTableTest, RowsOutsideTheBuiltinsAreRefused) {
-    for (int id : {0, 522, 888, 1289, -1}) {
+    for (int id : {0, 522, 888, 1290, -1}) {
         const TFunctionTableRow rows[] = {{id, Seven}};
         EXPECT_THROW(ApplyRoutineRows(interpreter.FunctionTable, rows), std::logic_error) << id;
     }
@@ -96,10 +96,10 @@ TEST_F(FunctionTableTest, RowsOutsideTheBuiltinsAreRefused) {
     EXPECT_THROW(ApplyRoutineRows(interpreter.FunctionTable, twice), std::logic_error);
 }
 
-TEST_F(FunctionTableTest, UserFunctionRunsItsBodyNotTableEntry1289) {
-    interpreter.FunctionTable.Set(1289, Seven);
+TEST_F(FunctionTableTest, UserFunctionRunsItsBodyNotTableEntry1290) {
+    interpreter.FunctionTable.Set(1290, Seven);
     interpreter.RegisterFunction("MyFn", "Basic", "", "", "[body]", 0, 0, false, false, true, "");
-    EXPECT_EQ(interpreter.FunctionId("MyFn"), 1289);
+    EXPECT_EQ(interpreter.FunctionId("MyFn"), 1290);
     std::string text;
     EXPECT_EQ(interpreter.ExecuteText("MyFn", text), 0);
     EXPECT_EQ(text, "body");

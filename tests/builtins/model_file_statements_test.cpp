@@ -369,7 +369,7 @@ TEST_F(ModelFileStatementsTest, EveryStatementIsBuilt) {
     const std::vector<int> unbuilt = UnbuiltIds(interpreter);
     for (int id :
          {367, 363, 364, 365, 366, 368, 448, 535, 536, 548, 549, 550, 552, 553, 575, 586,  838,  593,
-          594, 634, 647, 652, 711, 693, 697, 735, 745, 751, 765, 770, 796, 831, 648, 1087, 1088, 1089})
+          594, 634, 647, 652, 711, 693, 697, 735, 745, 751, 765, 770, 796, 831, 648, 1087, 1088, 1089, 1289})
         EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), id), 0) << id;
 }
 

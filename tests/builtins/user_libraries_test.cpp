@@ -243,9 +243,9 @@ TEST_F(UserLibrariesTest, ExternalWithoutAUserLibraryIsReported) {
 
 TEST_F(UserLibrariesTest, FunctionIdListsForCAndPascal) {
     const std::vector<std::string> c = SplitLines(Run("GenerateDLLFuncIndices(2)").Text);
-    ASSERT_EQ(c.size(), 1289u);
+    ASSERT_EQ(c.size(), 1290u);
     const std::vector<std::string> pascal = SplitLines(Run("GenerateDLLFuncIndices(1)").Text);
-    ASSERT_EQ(pascal.size(), 1289u);
+    ASSERT_EQ(pascal.size(), 1290u);
     const struct {
         int Line;
         const char* C;

@@ -1,4 +1,4 @@
-#include "guibuilder/core/builder_dialogs.h"
+#include "guibuilder/core/design/builder_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "guibuilder/core/form_definition.h"
-#include "guibuilder/core/form_inspector.h"
-#include "guibuilder/core/windowless_instances.h"
+#include "guibuilder/core/forms/form_definition.h"
+#include "guibuilder/core/functions/form_inspector.h"
+#include "guibuilder/core/instances/windowless_instances.h"
 #include "kernel/base/lang_texts.h"
 
 namespace kq::gui {

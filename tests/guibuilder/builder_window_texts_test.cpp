@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "guibuilder/qt/qt_builder_dialogs.h"
-#include "guibuilder/qt/qt_edit_fields_overview.h"
-#include "guibuilder/qt/qt_form_inspector_window.h"
-#include "guibuilder/qt/qt_item_editors.h"
-#include "guibuilder/qt/qt_menu_designer.h"
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/qt/design/qt_form_inspector_window.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
+#include "guibuilder/qt/editors/qt_item_editors.h"
+#include "guibuilder/qt/editors/qt_menu_designer.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
+#include "guibuilder/qt/instances/qt_edit_fields_overview.h"
 #include "tests/environment/window_texts_check.h"
 #include "tests/guibuilder/qt_inspector_fixture.h"
 

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "guibuilder/core/control_kinds.h"
-#include "guibuilder/core/design_values.h"
-#include "guibuilder/core/form_definition.h"
-#include "guibuilder/core/gui_binary_form.h"
-#include "guibuilder/core/gui_text_form.h"
-#include "guibuilder/core/guibuilder_core_services.h"
-#include "guibuilder/core/windowless_instances.h"
+#include "guibuilder/core/kinds/control_kinds.h"
+#include "guibuilder/core/design/design_values.h"
+#include "guibuilder/core/forms/form_definition.h"
+#include "guibuilder/core/forms/gui_binary_form.h"
+#include "guibuilder/core/forms/gui_text_form.h"
+#include "guibuilder/core/functions/guibuilder_core_services.h"
+#include "guibuilder/core/instances/windowless_instances.h"
 #include "kernel/settings/preferences.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 

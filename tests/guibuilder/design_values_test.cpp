@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "guibuilder/core/design_values.h"
-#include "guibuilder/core/form_designer.h"
-#include "guibuilder/core/gui_binary_form.h"
+#include "guibuilder/core/design/design_values.h"
+#include "guibuilder/core/design/form_designer.h"
+#include "guibuilder/core/forms/gui_binary_form.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "guibuilder/core/designer_verbs.h"
-#include "guibuilder/core/property_editing.h"
+#include "guibuilder/core/design/designer_verbs.h"
+#include "guibuilder/core/design/property_editing.h"
 #include "kernel/base/lang_texts.h"
 
 namespace kq::gui {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "guibuilder/core/control_kinds.h"
-#include "guibuilder/core/instance.h"
+#include "guibuilder/core/kinds/control_kinds.h"
+#include "guibuilder/core/instances/instance.h"
 
 namespace kq::gui {
 

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <memory>
 
-#include "guibuilder/core/form_designer.h"
-#include "guibuilder/core/gui_text_form.h"
+#include "guibuilder/core/design/form_designer.h"
+#include "guibuilder/core/forms/gui_text_form.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 

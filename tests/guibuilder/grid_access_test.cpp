@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "guibuilder/core/grid_access.h"
-#include "guibuilder/core/instance.h"
+#include "guibuilder/core/functions/grid_access.h"
+#include "guibuilder/core/instances/instance.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 

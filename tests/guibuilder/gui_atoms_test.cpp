@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "guibuilder/core/guibuilder_core_services.h"
-#include "guibuilder/core/windowless_instances.h"
+#include "guibuilder/core/functions/guibuilder_core_services.h"
+#include "guibuilder/core/instances/windowless_instances.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/model_tree_fixture.h"
 

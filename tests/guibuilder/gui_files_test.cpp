@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "guibuilder/core/gui_binary_form.h"
-#include "guibuilder/core/gui_text_form.h"
+#include "guibuilder/core/forms/gui_binary_form.h"
+#include "guibuilder/core/forms/gui_text_form.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 
 namespace kq::gui {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "guibuilder/core/gui_text_form.h"
+#include "guibuilder/core/forms/gui_text_form.h"
 
 namespace kq::gui {
 

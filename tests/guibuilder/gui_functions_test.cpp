@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "guibuilder/core/gui_text_form.h"
+#include "guibuilder/core/forms/gui_text_form.h"
 #include "tests/environment/answering_environment.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"

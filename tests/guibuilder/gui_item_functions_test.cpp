@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "guibuilder/core/grid_access.h"
+#include "guibuilder/core/functions/grid_access.h"
 #include "kernel/base/lang_texts.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_script_fixture.h"

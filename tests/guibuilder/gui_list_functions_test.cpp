@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "guibuilder/core/grid_access.h"
-#include "guibuilder/core/guibuilder_core_services.h"
-#include "guibuilder/core/windowless_instances.h"
+#include "guibuilder/core/functions/grid_access.h"
+#include "guibuilder/core/functions/guibuilder_core_services.h"
+#include "guibuilder/core/instances/windowless_instances.h"
 #include "kernel/sim/matrix.h"
 #include "tests/builtins/model_tree_fixture.h"
 #include "tests/guibuilder/every_kind_form.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "builtins/function_table.h"
-#include "guibuilder/core/guibuilder_core_services.h"
-#include "guibuilder/core/windowless_instances.h"
+#include "guibuilder/core/functions/guibuilder_core_services.h"
+#include "guibuilder/core/instances/windowless_instances.h"
 #include "kernel/services/service_registry.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/kernel/script/interpreter_fixture.h"

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "guibuilder/core/design_values.h"
-#include "guibuilder/core/form_designer.h"
-#include "guibuilder/core/gui_binary_form.h"
-#include "guibuilder/core/gui_text_form.h"
-#include "guibuilder/core/image_picture.h"
-#include "guibuilder/core/instance.h"
-#include "guibuilder/core/property_editing.h"
+#include "guibuilder/core/design/design_values.h"
+#include "guibuilder/core/design/form_designer.h"
+#include "guibuilder/core/forms/gui_binary_form.h"
+#include "guibuilder/core/forms/gui_text_form.h"
+#include "guibuilder/core/forms/image_picture.h"
+#include "guibuilder/core/instances/instance.h"
+#include "guibuilder/core/design/property_editing.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/guibuilder/picture_bytes.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "guibuilder/core/windowless_instances.h"
+#include "guibuilder/core/instances/windowless_instances.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 

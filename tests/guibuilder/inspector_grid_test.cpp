@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "guibuilder/core/design_values.h"
-#include "guibuilder/core/inspector_grid.h"
-#include "guibuilder/core/property_editing.h"
+#include "guibuilder/core/design/design_values.h"
+#include "guibuilder/core/design/inspector_grid.h"
+#include "guibuilder/core/design/property_editing.h"
 #include "kernel/base/lang_texts.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_form_fixture.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "guibuilder/core/item_records.h"
-#include "guibuilder/core/menu_model.h"
-#include "guibuilder/core/status_panels.h"
-#include "guibuilder/core/tree_model.h"
+#include "guibuilder/core/instances/item_records.h"
+#include "guibuilder/core/instances/menu_model.h"
+#include "guibuilder/core/instances/status_panels.h"
+#include "guibuilder/core/instances/tree_model.h"
 #include "tests/guibuilder/record_text.h"
 
 namespace kq::gui {

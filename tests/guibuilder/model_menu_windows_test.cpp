@@ -22,7 +22,7 @@
 #include "builtins/function_table.h"
 #include "environment/model/model_tree_window.h"
 #include "environment/script/interact_window.h"
-#include "guibuilder/qt/qt_instances.h"
+#include "guibuilder/qt/instances/qt_instances.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "guibuilder/core/guibuilder_core_services.h"
-#include "guibuilder/core/windowless_instances.h"
+#include "guibuilder/core/functions/guibuilder_core_services.h"
+#include "guibuilder/core/instances/windowless_instances.h"
 #include "kernel/base/program_folder.h"
 #include "tests/builtins/model_tree_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "guibuilder/core/prop_values.h"
+#include "guibuilder/core/kinds/prop_values.h"
 
 #include <gtest/gtest.h>
 

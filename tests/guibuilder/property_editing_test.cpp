@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "guibuilder/core/instance.h"
-#include "guibuilder/core/property_editing.h"
+#include "guibuilder/core/instances/instance.h"
+#include "guibuilder/core/design/property_editing.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 

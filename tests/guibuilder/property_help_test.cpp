@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "guibuilder/core/control_kinds.h"
+#include "guibuilder/core/kinds/control_kinds.h"
 #include "kernel/base/lang_texts.h"
 
 namespace kq::gui {

@@ -2,8 +2,8 @@
 
 #include <strings.h>
 
-#include "guibuilder/core/control_kinds.h"
-#include "guibuilder/core/form_definition.h"
+#include "guibuilder/core/kinds/control_kinds.h"
+#include "guibuilder/core/forms/form_definition.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 
 namespace kq::gui {

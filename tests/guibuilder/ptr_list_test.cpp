@@ -1,4 +1,4 @@
-#include "guibuilder/core/ptr_list.h"
+#include "guibuilder/core/forms/ptr_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_builder_dialogs.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "environment/script/script_editor.h"
-#include "guibuilder/core/form_definition.h"
-#include "guibuilder/core/form_inspector.h"
-#include "guibuilder/core/windowless_instances.h"
+#include "guibuilder/core/forms/form_definition.h"
+#include "guibuilder/core/functions/form_inspector.h"
+#include "guibuilder/core/instances/windowless_instances.h"
 #include "tests/environment/answering_environment.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/guibuilder/offscreen_application.h"

@@ -27,13 +27,13 @@
 
 #include <fstream>
 
-#include "guibuilder/core/grid_access.h"
-#include "guibuilder/core/instance.h"
-#include "guibuilder/core/view_panel.h"
-#include "guibuilder/qt/qt_control_adapters.h"
-#include "guibuilder/qt/qt_icon_box.h"
-#include "guibuilder/qt/qt_shadow_combo_box.h"
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/core/functions/grid_access.h"
+#include "guibuilder/core/instances/instance.h"
+#include "guibuilder/core/instances/view_panel.h"
+#include "guibuilder/qt/instances/qt_control_adapters.h"
+#include "guibuilder/qt/editors/qt_icon_box.h"
+#include "guibuilder/qt/editors/qt_shadow_combo_box.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
 #include "tests/guibuilder/every_kind_form.h"

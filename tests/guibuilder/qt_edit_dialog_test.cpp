@@ -1,9 +1,9 @@
-#include "guibuilder/qt/qt_edit_dialog.h"
-#include "guibuilder/qt/qt_edit_fields_overview.h"
-#include "guibuilder/qt/qt_icon_box.h"
-#include "guibuilder/qt/qt_shadow_combo_box.h"
-#include "guibuilder/qt/qt_smart_edit.h"
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/qt/instances/qt_edit_dialog.h"
+#include "guibuilder/qt/instances/qt_edit_fields_overview.h"
+#include "guibuilder/qt/editors/qt_icon_box.h"
+#include "guibuilder/qt/editors/qt_shadow_combo_box.h"
+#include "guibuilder/qt/editors/qt_smart_edit.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
 
 #include <QApplication>
 #include <QCheckBox>

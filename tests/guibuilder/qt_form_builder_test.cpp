@@ -18,12 +18,12 @@
 
 #include <fstream>
 
-#include "guibuilder/core/windowless_instances.h"
-#include "guibuilder/qt/qt_builder_dialogs.h"
-#include "guibuilder/qt/qt_form_builder.h"
-#include "guibuilder/qt/qt_inspector_grid.h"
-#include "guibuilder/qt/qt_instances.h"
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/core/instances/windowless_instances.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
+#include "guibuilder/qt/design/qt_form_builder.h"
+#include "guibuilder/qt/design/qt_inspector_grid.h"
+#include "guibuilder/qt/instances/qt_instances.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
 #include "tests/environment/answering_environment.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"

@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "guibuilder/qt/qt_builder_dialogs.h"
-#include "guibuilder/qt/qt_form_designer.h"
-#include "guibuilder/qt/qt_palette_pictures.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
+#include "guibuilder/qt/design/qt_form_designer.h"
+#include "guibuilder/qt/design/qt_palette_pictures.h"
 #include "tests/guibuilder/offscreen_application.h"
 #include "tests/guibuilder/picture_bytes.h"
 

@@ -17,12 +17,12 @@
 #include <utility>
 
 #include "environment/main/window_arranger.h"
-#include "guibuilder/core/windowless_instances.h"
-#include "guibuilder/qt/qt_form_inspector_window.h"
-#include "guibuilder/qt/qt_inspector_grid.h"
-#include "guibuilder/qt/qt_instances.h"
-#include "guibuilder/qt/qt_palette_pictures.h"
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/core/instances/windowless_instances.h"
+#include "guibuilder/qt/design/qt_form_inspector_window.h"
+#include "guibuilder/qt/design/qt_inspector_grid.h"
+#include "guibuilder/qt/instances/qt_instances.h"
+#include "guibuilder/qt/design/qt_palette_pictures.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
 #include "tests/environment/answering_environment.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"

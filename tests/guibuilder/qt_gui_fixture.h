@@ -1,7 +1,7 @@
 #pragma once
 // The script fixture with the GUI builder's Qt instances, on the off-screen platform.
 
-#include "guibuilder/qt/qt_instances.h"
+#include "guibuilder/qt/instances/qt_instances.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/guibuilder/offscreen_application.h"
 

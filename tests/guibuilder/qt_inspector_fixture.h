@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "guibuilder/core/form_inspector.h"
-#include "guibuilder/core/windowless_instances.h"
+#include "guibuilder/core/functions/form_inspector.h"
+#include "guibuilder/core/instances/windowless_instances.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
 #include "tests/environment/answering_environment.h"

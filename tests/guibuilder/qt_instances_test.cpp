@@ -16,7 +16,7 @@
 
 #include <fstream>
 
-#include "guibuilder/qt/qt_instances.h"
+#include "guibuilder/qt/instances/qt_instances.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/guibuilder/offscreen_application.h"
 #include "tests/guibuilder/qt_gui_fixture.h"

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "guibuilder/core/menu_model.h"
-#include "guibuilder/qt/qt_builder_dialogs.h"
-#include "guibuilder/qt/qt_menu_designer.h"
-#include "guibuilder/qt/qt_shadow_edit.h"
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/core/instances/menu_model.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
+#include "guibuilder/qt/editors/qt_menu_designer.h"
+#include "guibuilder/qt/editors/qt_shadow_edit.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/base/lang_texts.h"
 #include "tests/guibuilder/offscreen_application.h"
 #include "tests/guibuilder/record_text.h"

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "guibuilder/core/tree_model.h"
-#include "guibuilder/qt/qt_builder_dialogs.h"
-#include "guibuilder/qt/qt_item_editors.h"
-#include "guibuilder/qt/qt_shadow_edit.h"
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/core/instances/tree_model.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
+#include "guibuilder/qt/editors/qt_item_editors.h"
+#include "guibuilder/qt/editors/qt_shadow_edit.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
 #include "tests/guibuilder/offscreen_application.h"
 #include "tests/guibuilder/record_text.h"
 

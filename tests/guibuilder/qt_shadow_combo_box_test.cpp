@@ -1,4 +1,4 @@
-#include "guibuilder/qt/qt_shadow_combo_box.h"
+#include "guibuilder/qt/editors/qt_shadow_combo_box.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "guibuilder/qt/qt_builder_dialogs.h"
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/base/lang_texts.h"
 #include "tests/guibuilder/offscreen_application.h"
 #include "tests/guibuilder/record_text.h"

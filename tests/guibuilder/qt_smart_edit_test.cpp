@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "guibuilder/qt/qt_smart_edit.h"
-#include "guibuilder/qt/qt_value_editors.h"
+#include "guibuilder/qt/editors/qt_smart_edit.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/base/lang_texts.h"
 #include "tests/guibuilder/offscreen_application.h"
 

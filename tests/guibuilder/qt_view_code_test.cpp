@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "guibuilder/core/instance.h"
-#include "guibuilder/core/view_panel.h"
+#include "guibuilder/core/instances/instance.h"
+#include "guibuilder/core/instances/view_panel.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/script/script_node.h"
 #include "kernel/services/headless_view_services.h"

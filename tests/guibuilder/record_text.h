@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "guibuilder/core/item_records.h"
+#include "guibuilder/core/instances/item_records.h"
 
 namespace kq::gui {
 

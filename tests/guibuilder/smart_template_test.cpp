@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "guibuilder/core/smart_template.h"
+#include "guibuilder/core/kinds/smart_template.h"
 
 namespace kq::gui {
 namespace {

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "guibuilder/core/instance.h"
-#include "guibuilder/core/view_panel.h"
+#include "guibuilder/core/instances/instance.h"
+#include "guibuilder/core/instances/view_panel.h"
 #include "kernel/services/headless_view_services.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_script_fixture.h"

@@ -1,4 +1,4 @@
-// Drawings written by other programs, from the Debian package openscad-testing-data.
+// Drawings written by other programs, from the Debian packages openscad-testing-data and librecad-data.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +50,22 @@ TEST(DxfRealFiles, ADecimalCommaIsAParseError) {
         FAIL();
     } catch (const EDxfException& e) {
         EXPECT_EQ(e.Code, kDxfParseError);
+    }
+}
+
+// Symbols and patterns whose line type table holds records of a name alone.
+TEST(DxfRealFiles, LineTypesOfANameAloneLoad) {
+    const std::filesystem::path folder = "/usr/share/librecad";
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "librecad-data is not installed";
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"library/misc/a3.dxf", 234},         {"library/misc/screw.dxf", 27}, {"library/misc/t-part.dxf", 39},
+        {"library/misc/tux.dxf", 87},         {"library/templates/empty.dxf", 0},
+        {"patterns/kerpele.dxf", 9},          {"patterns/misc01.dxf", 2},
+    };
+    for (const auto& [file, entities] : cases) {
+        TDxf drawing;
+        EXPECT_NO_THROW(drawing.LoadFromFile((folder / file).string())) << file;
+        EXPECT_EQ(drawing.Entities.size(), entities) << file;
     }
 }
 

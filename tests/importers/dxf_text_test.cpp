@@ -158,6 +158,22 @@ TEST(DxfStyles, LineTypeElementsStopAtTheirCount) {
     }
 }
 
+// Real drawings hold line types of a name alone (no pattern length, no element count): a solid line,
+// never a reason to refuse the drawing. A line that names it draws plain.
+TEST(DxfStyles, LineTypeOfANameAloneIsASolidLine) {
+    const std::string bytes = test::DxfText({{"0", "SECTION"}, {"2", "TABLES"}, {"0", "LTYPE"}, {"2", "DOT"}, {"70", "0"},
+                                             {"0", "LTYPE"}, {"70", "0"}, {"0", "ENDSEC"}, {"0", "SECTION"},
+                                             {"2", "ENTITIES"}, {"0", "LINE"}, {"8", "0"}, {"6", "DOT"}, {"10", "0"},
+                                             {"20", "0"}, {"11", "3"}, {"21", "4"}, {"0", "ENDSEC"}, {"0", "EOF"}});
+    TDxf drawing;
+    drawing.LoadFromBytes("t.dxf", bytes);
+    ASSERT_EQ(drawing.LineTypes.size(), 2u);
+    EXPECT_EQ(drawing.LineTypes[0]->Name, "DOT");
+    EXPECT_EQ(drawing.LineTypes[0]->Length, 0.0f);
+    EXPECT_TRUE(drawing.LineTypes[0]->Elements.empty());
+    ASSERT_EQ(drawing.Entities.size(), 1u);
+}
+
 TEST(DxfStyles, FontFileOfTheFontFolderServesAMissingFace) {
     test::TempFolder folder;
     folder.Write("romans.ttf", "not really a font");

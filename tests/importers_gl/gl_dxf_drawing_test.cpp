@@ -9,7 +9,7 @@
 #include "kernel/services/trace.h"
 #include "tests/importers/dxf_test_support.h"
 #include "tests/views/gl_fixture.h"
-#include "views/class_factory.h"
+#include "views/gl/class_factory.h"
 
 namespace kq::dxfgl {
 namespace {

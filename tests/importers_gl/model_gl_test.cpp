@@ -14,12 +14,12 @@
 #include "tests/importers/dxf_test_support.h"
 #include "tests/importers/file3ds_test_support.h"
 #include "tests/views/gl_fixture.h"
-#include "views/camera.h"
-#include "views/class_factory.h"
-#include "views/material.h"
-#include "views/mesh.h"
-#include "views/screen3d.h"
-#include "views/texture.h"
+#include "views/3d/camera.h"
+#include "views/gl/class_factory.h"
+#include "views/3d/material.h"
+#include "views/3d/mesh.h"
+#include "views/3d/screen3d.h"
+#include "views/pictures/texture.h"
 
 namespace kq {
 namespace {

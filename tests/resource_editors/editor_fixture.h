@@ -15,8 +15,8 @@
 #include "kernel/services/service_registry.h"
 #include "tests/environment/answering_qt_environment.h"
 #include "tests/importers/dxf_test_support.h"
-#include "views/gl_view_services.h"
-#include "views/ogl_globals.h"
+#include "views/services/gl_view_services.h"
+#include "views/gl/ogl_globals.h"
 
 namespace kq::test {
 

@@ -9,7 +9,7 @@
 
 #include "kernel/documents/resource_editing.h"
 #include "tests/resource_editors/editor_fixture.h"
-#include "views/mesh.h"
+#include "views/3d/mesh.h"
 
 namespace kq::test {
 namespace {

@@ -1,11 +1,11 @@
-#include "views/anim_globals.h"
+#include "views/gl/anim_globals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "views/dib.h"
-#include "views/engine_errors.h"
+#include "views/pictures/dib.h"
+#include "views/gl/engine_errors.h"
 
 namespace kq {
 namespace {

@@ -1,4 +1,4 @@
-#include "views/camera.h"
+#include "views/3d/camera.h"
 
 #include <gtest/gtest.h>
 

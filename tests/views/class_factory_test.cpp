@@ -1,4 +1,4 @@
-#include "views/class_factory.h"
+#include "views/gl/class_factory.h"
 
 #include "gl_fixture.h"
 

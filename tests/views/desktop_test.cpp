@@ -1,4 +1,4 @@
-#include "views/desktop.h"
+#include "views/gl/desktop.h"
 
 #include <QGuiApplication>
 #include <QScreen>

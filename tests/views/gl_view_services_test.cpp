@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/views/gl_fixture.h"
-#include "views/gl_view_services.h"
-#include "views/view_2d.h"
+#include "views/services/gl_view_services.h"
+#include "views/2d/view_2d.h"
 
 namespace kq::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "views/light.h"
+#include "views/3d/light.h"
 
 #include "gl_fixture.h"
 

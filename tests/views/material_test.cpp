@@ -1,4 +1,4 @@
-#include "views/material.h"
+#include "views/3d/material.h"
 
 #include "gl_fixture.h"
 

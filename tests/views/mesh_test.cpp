@@ -1,8 +1,8 @@
-#include "views/mesh.h"
+#include "views/3d/mesh.h"
 
 #include "gl_fixture.h"
 #include "tests/kernel/services/recording_factory.h"
-#include "views/material.h"
+#include "views/3d/material.h"
 
 namespace kq {
 namespace {

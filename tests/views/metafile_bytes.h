@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "views/metafile_player.h"
+#include "views/pictures/metafile_player.h"
 
 namespace kq::test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/views/metafile_bytes.h"
-#include "views/metafile_player.h"
+#include "views/pictures/metafile_player.h"
 
 namespace kq {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "tests/views/metafile_bytes.h"
 #include "tests/views/screen_fixture.h"
-#include "views/anim_globals.h"
-#include "views/metafile.h"
-#include "views/screen_2d.h"
+#include "views/gl/anim_globals.h"
+#include "views/2d/metafile.h"
+#include "views/2d/screen_2d.h"
 
 using namespace kq;
 using kq::test::PlaceableWmf;

@@ -1,4 +1,4 @@
-#include "views/offscreen_buffer.h"
+#include "views/gl/offscreen_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "views/ogl_globals.h"
+#include "views/gl/ogl_globals.h"
 
 #include <QWindow>
 

@@ -1,4 +1,4 @@
-#include "views/outline_font.h"
+#include "views/pictures/outline_font.h"
 
 #include "gl_fixture.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "tests/views/picture_fixture.h"
-#include "views/picture_file.h"
+#include "views/pictures/picture_file.h"
 
 namespace kq {
 namespace {

@@ -1,8 +1,8 @@
-#include "views/pixel_format.h"
+#include "views/gl/pixel_format.h"
 
 #include <gtest/gtest.h>
 
-#include "views/engine_errors.h"
+#include "views/gl/engine_errors.h"
 
 namespace kq {
 namespace {

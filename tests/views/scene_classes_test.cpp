@@ -1,10 +1,10 @@
-#include "views/scene_classes.h"
+#include "views/3d/scene_classes.h"
 
 #include <gtest/gtest.h>
 
-#include "views/camera.h"
-#include "views/light.h"
-#include "views/material.h"
+#include "views/3d/camera.h"
+#include "views/3d/light.h"
+#include "views/3d/material.h"
 
 namespace kq {
 namespace {

@@ -1,4 +1,4 @@
-#include "views/screen3d.h"
+#include "views/3d/screen3d.h"
 
 #include <GL/glu.h>
 
@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "gl_fixture.h"
-#include "views/light.h"
-#include "views/texture_fonts.h"
-#include "views/window_presenter.h"
+#include "views/3d/light.h"
+#include "views/2d/texture_fonts.h"
+#include "views/3d/window_presenter.h"
 
 namespace kq {
 namespace {

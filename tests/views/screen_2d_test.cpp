@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/views/gl_fixture.h"
-#include "views/anim_globals.h"
-#include "views/screen_2d.h"
+#include "views/gl/anim_globals.h"
+#include "views/2d/screen_2d.h"
 
 using namespace kq;
 

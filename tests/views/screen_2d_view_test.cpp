@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "views/screen_2d_view.h"
+#include "views/2d/screen_2d_view.h"
 
 using namespace kq;
 

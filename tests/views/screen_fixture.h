@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "tests/views/gl_fixture.h"
-#include "views/screen_2d.h"
+#include "views/2d/screen_2d.h"
 
 namespace kq::test {
 

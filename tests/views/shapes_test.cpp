@@ -1,10 +1,10 @@
-#include "views/shapes.h"
+#include "views/3d/shapes.h"
 
 #include <cmath>
 
 #include "gl_fixture.h"
 #include "kernel/services/anim_util.h"
-#include "views/material.h"
+#include "views/3d/material.h"
 
 namespace kq {
 namespace {

@@ -5,13 +5,13 @@
 
 #include "tests/views/gl_fixture.h"
 #include "tests/views/picture_fixture.h"
-#include "views/anim_globals.h"
-#include "views/classes_2d.h"
-#include "views/metafile.h"
-#include "views/screen_2d.h"
-#include "views/sprite.h"
-#include "views/texture.h"
-#include "views/texture_fonts.h"
+#include "views/gl/anim_globals.h"
+#include "views/2d/classes_2d.h"
+#include "views/2d/metafile.h"
+#include "views/2d/screen_2d.h"
+#include "views/2d/sprite.h"
+#include "views/pictures/texture.h"
+#include "views/2d/texture_fonts.h"
 
 using namespace kq;
 

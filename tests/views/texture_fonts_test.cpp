@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/views/screen_fixture.h"
-#include "views/anim_globals.h"
-#include "views/screen_2d.h"
-#include "views/texture_fonts.h"
+#include "views/gl/anim_globals.h"
+#include "views/2d/screen_2d.h"
+#include "views/2d/texture_fonts.h"
 
 using namespace kq;
 

@@ -5,7 +5,7 @@
 
 #include "tests/views/gl_fixture.h"
 #include "tests/views/picture_fixture.h"
-#include "views/texture.h"
+#include "views/pictures/texture.h"
 
 using namespace kq;
 

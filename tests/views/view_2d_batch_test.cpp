@@ -8,7 +8,7 @@
 
 #include "kernel/sim/atom_handler.h"
 #include "tests/views/view_2d_fixture.h"
-#include "views/screen_2d.h"
+#include "views/2d/screen_2d.h"
 
 namespace kq::test {
 namespace {

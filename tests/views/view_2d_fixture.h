@@ -9,8 +9,8 @@
 #include "kernel/sim/atom_handler.h"
 #include "tests/kernel/sim/simulator_fixture.h"
 #include "tests/views/gl_fixture.h"
-#include "views/gl_view_services.h"
-#include "views/view_2d.h"
+#include "views/services/gl_view_services.h"
+#include "views/2d/view_2d.h"
 
 namespace kq::test {
 

@@ -19,8 +19,8 @@
 #include "kernel/sim/atom_handles.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 #include "tests/views/view_2d_fixture.h"
-#include "views/atom_drag.h"
-#include "views/view_2d_window.h"
+#include "views/2d/atom_drag.h"
+#include "views/2d/view_2d_window.h"
 
 namespace kq::test {
 namespace {
@@ -313,6 +313,34 @@ TEST_F(GL2DInputTest, RubberBandSelectsTheAtomsItTouches) {
     Drag({5, 5}, {40, 40}, Qt::ControlModifier);
     EXPECT_EQ(Engine->Selection(), (std::vector<TAtom*>{B})) << "Ctrl toggles the atoms under the band";
     (void)far;
+}
+
+// With selection at any depth, a click and a rubber band look inside atoms that draw their contents:
+// a chain deeper than a walk by recursion could go, whose last atom lies where its containers' places
+// add up to, then the atom after the chain.
+TEST_F(GL2DInputTest, AtAnyDepthClicksAndBandsReachTheBottomOfAChainDeeperThanTheCallStack) {
+    TAtom* chain = Box("chain", 5, 5, 0, 0, {});
+    TAtom* level = chain;
+    for (int i = 0; i < 200000; ++i) {
+        level->DrawFlags = kDrawContents;
+        level = Make(level, "Level");
+        TAtomHandler::SetLocation(*level, 0, 0, 0, 0);
+        level->Size = {0, 0, 0};
+    }
+    TAtom* bottom = level;
+    TAtomHandler::SetLocation(*bottom, 1, 1, 0, 0); // at (6, 6) in the view
+    bottom->Size = {1, 1, 1};
+    TAtom* after = Box("after", 15, 15, 2, 2, {});
+    OpenView();
+    Engine->SetSelectionMode(1);
+    Click({65, 65});
+    EXPECT_EQ(Engine->Selection(), (std::vector<TAtom*>{bottom}));
+    Engine->ClearSelection();
+    Drag({190, 190}, {65, 65}, Qt::ShiftModifier);
+    EXPECT_EQ(Engine->Selection(), (std::vector<TAtom*>{B, bottom, after}));
+    Engine->SetSelectionMode(0);
+    Click({65, 65});
+    EXPECT_TRUE(Engine->Selection().empty()) << "only the shown atom's own contents are taken";
 }
 
 TEST_F(GL2DInputTest, DraggingFromAnOutputToAnInputConnectsThem) {

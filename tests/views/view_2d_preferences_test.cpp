@@ -7,7 +7,7 @@
 #include "kernel/settings/preferences.h"
 #include "kernel/sim/preferences_changes.h"
 #include "tests/views/view_2d_fixture.h"
-#include "views/screen_2d.h"
+#include "views/2d/screen_2d.h"
 
 namespace kq::test {
 namespace {

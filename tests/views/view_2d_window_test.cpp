@@ -14,8 +14,8 @@
 
 #include "kernel/sim/atom_channels.h"
 #include "tests/views/view_2d_fixture.h"
-#include "views/desktop.h"
-#include "views/view_2d_window.h"
+#include "views/gl/desktop.h"
+#include "views/2d/view_2d_window.h"
 
 namespace kq::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "views/view_3d.h"
+#include "views/3d/view_3d.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,11 +20,11 @@
 #include "kernel/sim/atom_tree.h"
 #include "kernel/sim/simulator.h"
 #include "tests/kernel/script/interpreter_fixture.h"
-#include "views/class_factory.h"
-#include "views/classes_2d.h"
-#include "views/desktop.h"
-#include "views/ogl_globals.h"
-#include "views/scene_classes.h"
+#include "views/gl/class_factory.h"
+#include "views/2d/classes_2d.h"
+#include "views/gl/desktop.h"
+#include "views/gl/ogl_globals.h"
+#include "views/3d/scene_classes.h"
 
 namespace kq {
 namespace {

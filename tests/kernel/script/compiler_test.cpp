@@ -215,14 +215,14 @@ TEST_F(CompilerTest, UserFunctionCallsRecordTheRegistryGeneration) {
     interpreter.RegisterFunction("MyFn", "Basic", "", "", "p(1)*2", 0, 2, false, false, true, "");
     PScriptNode before = interpreter.CompileText("myfn(3)");
     ASSERT_NE(before, nullptr);
-    EXPECT_EQ(before->FunctionId, 1289);
-    EXPECT_EQ(before->Generation, interpreter.Syntax(1289)->Generation);
+    EXPECT_EQ(before->FunctionId, 1290);
+    EXPECT_EQ(before->Generation, interpreter.Syntax(1290)->Generation);
 
     interpreter.UnregisterFunction("MyFn");
     EXPECT_EQ(interpreter.CompileText("MyFn"), nullptr);
     interpreter.UnregisterUserFunctions();
     interpreter.RegisterFunction("Other", "Basic", "", "", "1", 0, 0, false, false, true, "");
-    EXPECT_NE(before->Generation, interpreter.Syntax(1289)->Generation);
+    EXPECT_NE(before->Generation, interpreter.Syntax(1290)->Generation);
     FreeExprNode(before);
 }
 

@@ -13,7 +13,7 @@ using RegistryTest = InterpreterTest;
 
 TEST_F(RegistryTest, StartUpRegistersTheWholeVocabularyWithoutErrors) {
     EXPECT_TRUE(TakeErrors().empty());
-    EXPECT_EQ(interpreter.FunctionCount(), 1288);
+    EXPECT_EQ(interpreter.FunctionCount(), 1289);
     EXPECT_EQ(interpreter.Constants().size(), 150u);
     ASSERT_EQ(interpreter.Categories().size(), 47u);
     EXPECT_EQ(interpreter.BuiltinCategories, 47);
@@ -55,6 +55,7 @@ TEST_F(RegistryTest, BuiltinsCarryTheirNamesCategoriesCountsAndFlags) {
         {1284, "%", "Basic", 2, 2, false, true},
         {1287, "SaveModelIntermediate", "Modeler", 0, 0, false, false},
         {1288, "ModelChanged", "Modeler", 0, 0, true, true},
+        {1289, "int035", "Internal", 4, 4, false, false},
     };
     for (const BuiltinCase& c : cases) {
         SCOPED_TRACE(c.Id);
@@ -87,8 +88,8 @@ TEST_F(RegistryTest, ReservedIdsHoldNoNameAndNamesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(interpreter.FunctionId("IF"), 4);
     EXPECT_EQ(interpreter.FunctionId("NoSuchFunction"), 0);
     EXPECT_EQ(interpreter.FunctionName(0), "");
-    EXPECT_EQ(interpreter.FunctionName(1289), "");
-    EXPECT_EQ(interpreter.Syntax(1289), nullptr);
+    EXPECT_EQ(interpreter.FunctionName(1290), "");
+    EXPECT_EQ(interpreter.Syntax(1290), nullptr);
 }
 
 TEST_F(RegistryTest, NamedConstantsBecomeConstantsAndKindFourVariables) {
@@ -128,7 +129,7 @@ TEST_F(RegistryTest, BuiltinsCannotBeRedefined) {
     interpreter.RegisterFunction("If", "Basic", "", "", "", 0, 1, false, false, true, "");
     EXPECT_EQ(TakeErrors(),
               std::vector<std::string>{"Could not register \"If\" because it is a built-in function."});
-    EXPECT_EQ(interpreter.FunctionCount(), 1288);
+    EXPECT_EQ(interpreter.FunctionCount(), 1289);
     EXPECT_EQ(interpreter.Syntax(4)->MinParams, 2);
 }
 
@@ -139,35 +140,35 @@ TEST_F(RegistryTest, InvalidRegistrationsEnterNothing) {
               (std::vector<std::string>{
                   "Could not register \"\". A function needs a name.",
                   "Could not register \"MyFn\" because the category \"NoSuchCategory\" does not exist."}));
-    EXPECT_EQ(interpreter.FunctionCount(), 1288);
+    EXPECT_EQ(interpreter.FunctionCount(), 1289);
     EXPECT_EQ(interpreter.FunctionId("MyFn"), 0);
 }
 
 TEST_F(RegistryTest, UserFunctionsTakeIdsAfterTheBuiltinsAndKeepThemOnRedefinition) {
     interpreter.RegisterFunction("MyFn", "basic", "help", "syntax", "If(1,2,3)", 0, 2, false, false, true,
                                  "");
-    ASSERT_EQ(interpreter.FunctionId("MyFn"), 1289);
-    const TSyntax* first = interpreter.Syntax(1289);
+    ASSERT_EQ(interpreter.FunctionId("MyFn"), 1290);
+    const TSyntax* first = interpreter.Syntax(1290);
     EXPECT_FALSE(first->BuiltIn);
     EXPECT_EQ(first->HelpText, "help");
     EXPECT_EQ(first->Body.Text, "If(1,2,3)");
     EXPECT_NE(first->Body.Code, nullptr);
-    EXPECT_EQ(interpreter.FunctionOwner(1289), "User");
-    EXPECT_EQ(interpreter.FunctionCategory(1289), "basic");
+    EXPECT_EQ(interpreter.FunctionOwner(1290), "User");
+    EXPECT_EQ(interpreter.FunctionCategory(1290), "basic");
     const std::uint32_t generation = first->Generation;
 
     interpreter.RegisterFunction("MyFn", "Math", "", "", "2", 1, 1, false, false, true, "Me");
-    EXPECT_EQ(interpreter.FunctionCount(), 1289);
-    EXPECT_EQ(interpreter.FunctionCategory(1289), "Math");
-    EXPECT_EQ(interpreter.FunctionOwner(1289), "Me");
-    EXPECT_EQ(interpreter.Syntax(1289)->Body.Text, "2");
-    EXPECT_EQ(interpreter.Syntax(1289)->Generation, generation);
+    EXPECT_EQ(interpreter.FunctionCount(), 1290);
+    EXPECT_EQ(interpreter.FunctionCategory(1290), "Math");
+    EXPECT_EQ(interpreter.FunctionOwner(1290), "Me");
+    EXPECT_EQ(interpreter.Syntax(1290)->Body.Text, "2");
+    EXPECT_EQ(interpreter.Syntax(1290)->Generation, generation);
 
     // The exact look-up of registration sees a new name; the compiler still finds the first one.
     interpreter.RegisterFunction("myfn", "Math", "", "", "", 0, 0, false, false, true, "");
-    EXPECT_EQ(interpreter.FunctionCount(), 1290);
-    EXPECT_EQ(interpreter.FunctionName(1290), "myfn");
-    EXPECT_EQ(interpreter.FunctionId("myfn"), 1289);
+    EXPECT_EQ(interpreter.FunctionCount(), 1291);
+    EXPECT_EQ(interpreter.FunctionName(1291), "myfn");
+    EXPECT_EQ(interpreter.FunctionId("myfn"), 1290);
     EXPECT_TRUE(TakeErrors().empty());
 }
 
@@ -187,25 +188,25 @@ TEST_F(RegistryTest, UnregisteredVisibleFunctionKeepsItsIdButIsNoLongerFoundByNa
     interpreter.UnregisterFunction("Hidden");
     EXPECT_TRUE(TakeErrors().empty());
     EXPECT_EQ(interpreter.FunctionId("MyFn"), 0);
-    EXPECT_EQ(interpreter.FunctionName(1289), " MyFn");
-    ASSERT_NE(interpreter.Syntax(1289), nullptr);
-    EXPECT_FALSE(interpreter.Syntax(1289)->Visible);
-    EXPECT_NE(interpreter.Syntax(1289)->Body.Code, nullptr);
-    EXPECT_EQ(interpreter.FunctionId("Hidden"), 1290); // invisible functions stay callable by name
-    EXPECT_EQ(interpreter.FunctionName(1290), " Hidden");
+    EXPECT_EQ(interpreter.FunctionName(1290), " MyFn");
+    ASSERT_NE(interpreter.Syntax(1290), nullptr);
+    EXPECT_FALSE(interpreter.Syntax(1290)->Visible);
+    EXPECT_NE(interpreter.Syntax(1290)->Body.Code, nullptr);
+    EXPECT_EQ(interpreter.FunctionId("Hidden"), 1291); // invisible functions stay callable by name
+    EXPECT_EQ(interpreter.FunctionName(1291), " Hidden");
 
     interpreter.UnregisterFunction("MyFn");
     EXPECT_EQ(TakeErrors().size(), 1u);
 
     interpreter.RegisterFunction("MyFn", "Basic", "", "", "", 0, 0, false, false, true, "");
-    EXPECT_EQ(interpreter.FunctionId("MyFn"), 1291);
+    EXPECT_EQ(interpreter.FunctionId("MyFn"), 1292);
 }
 
 TEST_F(RegistryTest, UnregisteringACaseVariantLeavesTheOtherFunctionFindable) {
     interpreter.RegisterFunction("MyFn", "Basic", "", "", "", 0, 0, false, false, true, "");
     interpreter.RegisterFunction("myfn", "Basic", "", "", "", 0, 0, false, false, true, "");
     interpreter.UnregisterFunction("myfn");
-    EXPECT_EQ(interpreter.FunctionId("MyFn"), 1289);
+    EXPECT_EQ(interpreter.FunctionId("MyFn"), 1290);
 }
 
 TEST_F(RegistryTest, UnregisterUserFunctionsDropsThemWithTheirCategoriesAndReusesIds) {
@@ -215,18 +216,18 @@ TEST_F(RegistryTest, UnregisterUserFunctionsDropsThemWithTheirCategoriesAndReuse
     interpreter.RegisterFunction("MyFn", "Mine", "", "", "1", 0, 0, false, false, true, "");
     interpreter.RegisterFunction("Other", "Mine", "", "", "2", 0, 0, false, false, true, "");
     interpreter.UnregisterFunction("Other");
-    const std::uint32_t before = interpreter.Syntax(1289)->Generation;
+    const std::uint32_t before = interpreter.Syntax(1290)->Generation;
 
     interpreter.UnregisterUserFunctions();
-    EXPECT_EQ(interpreter.FunctionCount(), 1288);
+    EXPECT_EQ(interpreter.FunctionCount(), 1289);
     EXPECT_EQ(interpreter.Categories().size(), 47u);
     EXPECT_EQ(interpreter.FunctionId("MyFn"), 0);
     EXPECT_EQ(interpreter.FunctionId(" Other"), 0);
     EXPECT_EQ(interpreter.FunctionId("If"), 4);
 
     interpreter.RegisterFunction("Again", "Basic", "", "", "", 0, 0, false, false, true, "");
-    EXPECT_EQ(interpreter.FunctionId("Again"), 1289);
-    EXPECT_NE(interpreter.Syntax(1289)->Generation, before);
+    EXPECT_EQ(interpreter.FunctionId("Again"), 1290);
+    EXPECT_NE(interpreter.Syntax(1290)->Generation, before);
     EXPECT_TRUE(TakeErrors().empty());
 }
 
@@ -234,19 +235,19 @@ TEST_F(RegistryTest, UnregisterUserFunctionsDropsThemWithTheirCategoriesAndReuse
 TEST_F(RegistryTest, LookupsByNameFollowRegistrationsAndRemovals) {
     EXPECT_EQ(interpreter.FunctionId("MyFn"), 0);
     interpreter.RegisterFunction("MyFn", "Basic", "", "", "1", 0, 0, false, false, true, "");
-    EXPECT_EQ(interpreter.FunctionId("MYFN"), 1289);
+    EXPECT_EQ(interpreter.FunctionId("MYFN"), 1290);
     interpreter.RegisterFunction("Other", "Basic", "", "", "2", 0, 0, false, false, true, "");
-    EXPECT_EQ(interpreter.FunctionId("other"), 1290);
+    EXPECT_EQ(interpreter.FunctionId("other"), 1291);
     interpreter.UnregisterFunction("MyFn");
     EXPECT_EQ(interpreter.FunctionId("MyFn"), 0);
-    EXPECT_EQ(interpreter.FunctionId(" myfn"), 1289);
-    EXPECT_EQ(interpreter.FunctionId("Other"), 1290);
+    EXPECT_EQ(interpreter.FunctionId(" myfn"), 1290);
+    EXPECT_EQ(interpreter.FunctionId("Other"), 1291);
     interpreter.UnregisterUserFunctions();
     EXPECT_EQ(interpreter.FunctionId("Other"), 0);
     EXPECT_EQ(interpreter.FunctionId(" MyFn"), 0);
     EXPECT_EQ(interpreter.FunctionId("if"), 4);
     interpreter.RegisterFunction("Other", "Basic", "", "", "3", 0, 0, false, false, true, "");
-    EXPECT_EQ(interpreter.FunctionId("Other"), 1289);
+    EXPECT_EQ(interpreter.FunctionId("Other"), 1290);
     EXPECT_TRUE(TakeErrors().empty());
 }
 
@@ -286,7 +287,7 @@ TEST_F(RegistryTest, SetSyntaxHelpNeedsARegisteredId) {
     EXPECT_TRUE(interpreter.SetSyntaxHelp(4, "h", "s"));
     EXPECT_EQ(interpreter.Syntax(4)->HelpText, "h");
     EXPECT_EQ(interpreter.Syntax(4)->SyntaxText, "s");
-    EXPECT_FALSE(interpreter.SetSyntaxHelp(1289, "h", "s"));
+    EXPECT_FALSE(interpreter.SetSyntaxHelp(1290, "h", "s"));
     EXPECT_FALSE(interpreter.SetSyntaxHelp(0, "h", "s"));
 }
 

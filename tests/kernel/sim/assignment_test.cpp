@@ -300,7 +300,7 @@ TEST_F(AssignmentTest, FamiliesRegisterTheWritersOfTheirTargets) {
     EXPECT_TRUE(TakeErrors().empty());
     const TTargetRow none[] = {{124, nullptr}};
     ApplyTargetRows(none);
-    EXPECT_THROW(ApplyTargetRows(std::vector<TTargetRow>{{1289, nullptr}}), std::logic_error);
+    EXPECT_THROW(ApplyTargetRows(std::vector<TTargetRow>{{1290, nullptr}}), std::logic_error);
 }
 
 // Every settable reader has its writer but FramesPerSecond, which comes with the application object.

@@ -709,6 +709,17 @@ protected:
         ASSERT_EQ(TakeErrors(), std::vector<std::string>{});
     }
     TAtom* AtomByName(const std::string& name) const { return FindAtomByName(Model, name); }
+    // The model saved as it stands now, emptied, its clock at 0, and the file run.
+    void SaveAndReopen() {
+        gFile->OpenFile(PathOf("line.mod"));
+        gFile->Lines.clear();
+        gFile->SaveModel(Model, true);
+        gFile->SaveFinish("SaveFinish");
+        gFile->CloseFile();
+        Run("DestroyAtom(Model, 1)");
+        Sim->Time = 0;
+        Run("ExecFile([" + PathOf("line.mod") + "])");
+    }
 };
 
 TEST_F(MidRunSaveTest, WaitingStatementsRunWithTheirAtomsWhenTheFileRuns) {
@@ -761,14 +772,7 @@ TEST_F(MidRunSaveTest, CountsAndAverageContentGoOnFromWhereTheyStood) {
     queue->ContentIntegral = 30;
     queue->ContentStamp = 40;
     Sim->Time = 50;
-    gFile->OpenFile(PathOf("line.mod"));
-    gFile->Lines.clear();
-    gFile->SaveModel(Model, true);
-    gFile->SaveFinish("SaveFinish");
-    gFile->CloseFile();
-    Run("DestroyAtom(Model, 1)");
-    Sim->Time = 0;
-    Run("ExecFile([" + PathOf("line.mod") + "])");
+    SaveAndReopen();
     ASSERT_EQ(TakeErrors(), std::vector<std::string>{});
     EXPECT_EQ(Sim->Time, 50);
     const std::string queueRef = "AtomByName([Queue], Model)";
@@ -778,6 +782,53 @@ TEST_F(MidRunSaveTest, CountsAndAverageContentGoOnFromWhereTheyStood) {
     EXPECT_NEAR(static_cast<double>(Value("AvgContent(" + queueRef + ")")), 0.8, 1e-12);
     Sim->Time = 100;
     EXPECT_NEAR(static_cast<double>(Value("AvgContent(" + queueRef + ")")), 0.9, 1e-12);
+}
+
+// Every statistic that a model reads of the model atom, of a queue, of the product in it and of a
+// machine whose status monitor was switched off, read at the moment of the save and later: the same
+// after the file ran. The product's stay counts whole when it leaves after the file ran.
+TEST_F(MidRunSaveTest, EveryStatisticGoesOnFromWhereItStood) {
+    TAtom* queue = MakeBound(Model, "Queue");
+    TAtom* machine = MakeBound(Model, "Machine");
+    TAtom* product = Make(Model, "P");
+    product->CreationTime = 5;
+    Sim->Time = 10;
+    Sim->EnableStatusMonitor(queue, true);
+    Sim->Time = 15;
+    Sim->EnableStatusMonitor(machine, false);
+    Sim->Time = 20;
+    Sim->SetStatus(queue, 3);
+    Sim->Time = 30;
+    Sim->MoveAtom(product, Model, queue);
+    queue->InputCount = 4;
+    queue->OutputCount = 3;
+    queue->TotalStay = 21;
+    queue->MaxStay = 12;
+    queue->MaxContent = 2;
+    const std::string q = "AtomByName([Queue], Model)", p = "First(" + q + ")", m = "AtomByName([Machine], Model)";
+    const std::vector<std::string> statistics = {
+        "Input(Model)",         "Output(Model)",       "Content(Model)",     "AvgContent(Model)",
+        "MaximumContent(Model)", "Age(Model)",         "Input(" + q + ")",   "Output(" + q + ")",
+        "AvgContent(" + q + ")", "AvgStay(" + q + ")", "MaxStay(" + q + ")", "MaximumContent(" + q + ")",
+        "StatusTime(" + q + ", 0)", "StatusTime(" + q + ", 3)", "EntryTime(" + p + ")", "Age(" + p + ")",
+        "StatusTime(" + m + ", 0)", "Age(" + m + ")"};
+    const auto read = [&](double time) {
+        Sim->Time = time;
+        std::vector<std::pair<std::string, double>> values;
+        for (const std::string& statistic : statistics)
+            values.emplace_back(statistic, static_cast<double>(Value(statistic)));
+        return values;
+    };
+    const auto atSave = read(50), later = read(100);
+    Sim->Time = 50;
+    SaveAndReopen();
+    ASSERT_EQ(TakeErrors(), std::vector<std::string>{});
+    EXPECT_EQ(Sim->Time, 50);
+    EXPECT_EQ(read(50), atSave);
+    EXPECT_EQ(read(100), later);
+    Run("MoveAtom(" + p + ", Model)");
+    EXPECT_EQ(Value("AvgStay(" + q + ")"), (21 + 70) / 4.0);
+    EXPECT_EQ(Value("MaxStay(" + q + ")"), 70);
 }
 
 TEST_F(MidRunSaveTest, AnIntermediateSaveBringsTheRandomStreamsBack) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -425,40 +426,64 @@ TEST_F(OpcWindowTest, BrowserOpensAConfigurationAndAsksOnAModalClose) {
     EXPECT_EQ(broken.windowTitle(), "OPC Browser.");
 }
 
-// A configuration that names no server cannot connect; it keeps its name, so that saving it (a modal
-// close) writes it back, where a configuration of a server that is not there is forgotten, so that
-// its groups are not overwritten by an empty window.
-TEST_F(OpcWindowTest, BrowserKeepsTheNameOfAConfigurationWithoutAServer) {
-    const std::string serverless = (Folder / "serverless.ini").string();
-    TOPCServer(false, 1).SaveToFile(serverless);
-    TOPCBrowse browser(nullptr);
-    browser.LoadConfiguration(serverless);
-    browser.show();
-    Settle();
-    ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_NE(Messages[0].find("Could not load INI file"), std::string::npos) << Messages[0];
-    EXPECT_EQ(browser.ConfigurationFileName(), serverless);
-
+// A configuration whose server cannot be reached (none named, or a name no back end knows) was
+// read all the same: the window keeps its name, and a modal close that saves leaves the file as it
+// is, with the groups the window could not load. A change after that is saved into the file.
+TEST_F(OpcWindowTest, BrowserKeepsAConfigurationWhoseServerIsNotThere) {
     {
         TOPCServer server(false, 1);
         server.Connect("", kSimulationProgID);
+        server.Group(server.AddGroup("Kept", true, 100, 0, 0, 0, kManual))->AddItem("Static.Text", true);
         server.SaveToFile(SavePath);
     }
-    std::string text;
-    {
-        std::ifstream file(SavePath);
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-    const std::string elsewhere = (Folder / "elsewhere.ini").string();
+    const auto read = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::string saved = read(SavePath);
+    int saveDialogs = 0;
+    OPCPrompts().SaveFile = [&](QWidget*, const std::string&, const std::string&) {
+        ++saveDialogs;
+        return (Folder / "chosen.ini").string();
+    };
     const std::string progID = kSimulationProgID;
-    text.replace(text.find(progID), progID.size(), "No.Such.Server");
-    std::ofstream(elsewhere) << text;
-    browser.LoadConfiguration(elsewhere);
-    Settle();
-    EXPECT_EQ(Messages.size(), 2u);
-    EXPECT_EQ(browser.ConfigurationFileName(), "");
-}
+    for (const char* server : {"", "No.Such.Server"}) {
+        std::string text = saved;
+        text.replace(text.find(progID), progID.size(), server);
+        const std::string file = (Folder / (std::string("unreachable") + server + ".ini")).string();
+        std::ofstream(file, std::ios::binary) << text;
+        Messages.clear();
+        Questions.clear();
+        TOPCBrowse browser(nullptr);
+        browser.LoadConfiguration(file);
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, &browser, [&] {
+            if (!Messages.empty() && browser.isVisible()) browser.close();
+        });
+        closer.start(20);
+        EXPECT_TRUE(browser.ShowModal()) << server;
+        ASSERT_EQ(Messages.size(), 1u) << server;
+        EXPECT_NE(Messages[0].find("Could not load INI file"), std::string::npos) << Messages[0];
+        EXPECT_EQ(Questions, std::vector<std::string>{"Save changes to this Atom?"}) << server;
+        EXPECT_EQ(browser.ConfigurationFileName(), file) << server;
+        EXPECT_EQ(read(file), text) << server;
+    }
+    EXPECT_EQ(saveDialogs, 0);
 
+    const std::string file = (Folder / "unreachableNo.Such.Server.ini").string();
+    TOPCBrowse browser(nullptr);
+    browser.LoadConfiguration(file);
+    browser.show();
+    Settle();
+    Answer([](QDialog& dialog) { return Accepted<TOPCConnectTo>(dialog, [](TOPCConnectTo& d) {
+        d.edServiceName->setText(kSimulationProgID);
+        d.accept();
+    }); });
+    browser.ConnectTo();
+    browser.SaveConfiguration();
+    EXPECT_NE(read(file).find("ProgID=" + progID), std::string::npos);
+    EXPECT_EQ(saveDialogs, 0);
+}
 
 TEST_F(OpcWindowTest, DisplayOPCBrowserShowsHidesAndRunsAModalBrowser) {
     auto saved = InstallLinkServices(std::make_unique<links::TLiveLinkServices>());

@@ -34,6 +34,9 @@ TEST_F(OpcClientTest, ConnectsByProgIDOrClassIDAndReportsWhatFails) {
               "Could not get GUID of OPC server from OPCServerList object. 0x800401f3 (Invalid class string). No OPC UA "
               "server named \"No.Such.Server\" is configured: name one in the group [OPC UA\\Servers\\No.Such.Server] "
               "of the settings, with its Endpoint (opc.tcp://host:port), or give the endpoint URL itself.");
+    EXPECT_EQ(Raised<EOPCConnectError>([&] { other.Connect("", ""); }),
+              "Could not get GUID of OPC server from OPCServerList object. 0x800401f3 (Invalid class string). No "
+              "server is named: the ProgID is empty.");
     EXPECT_FALSE(other.Connected()); // a failed connect leaves it not connected, with no groups
     EXPECT_EQ(other.GroupCount(), 0);
     EXPECT_EQ(Raised<EOPCConnectError>([&] { other.Connect("plant-7", kSimulationProgID); }),

@@ -1,0 +1,260 @@
+#include "guibuilder/core/forms/form_definition.h"
+
+#include <algorithm>
+
+namespace kq::gui {
+
+namespace {
+
+void CopyEntry(const TControlInfo& source, TControlInfo& copy, TFormInfo& form) {
+    copy.Name = source.Name;
+    copy.Kind = source.Kind;
+    copy.Values = source.Values;
+    copy.StreamClass = source.StreamClass;
+    copy.StreamData = source.StreamData;
+    copy.Events = source.Events;
+    PtrListSetCount(copy.Children, source.Children.Count());
+    for (std::int32_t i = 0; i < source.Children.Count(); ++i) {
+        auto* child = new TControlInfo;
+        child->Parent = &copy;
+        copy.Children.Items[static_cast<std::size_t>(i)] = child;
+        PtrListAdd(form.AllControls, child);
+        CopyEntry(*PtrAt<TControlInfo>(source.Children, i), *child, form);
+    }
+}
+
+// Links of the copy that point into the source are moved to the copied entries.
+void RelinkEvents(const TFormInfo& source, TFormInfo& copy) {
+    auto relink = [&](TControlInfo& entry) {
+        for (TEventCodeInfo& slot : entry.Events) {
+            if (slot.LinkControl == nullptr) continue;
+            if (slot.LinkControl == &source) {
+                slot.LinkControl = &copy;
+                continue;
+            }
+            const std::int32_t position = PtrListIndexOf(source.AllControls, slot.LinkControl);
+            slot.LinkControl = position >= 0 ? PtrAt<TControlInfo>(copy.AllControls, position) : nullptr;
+        }
+    };
+    relink(copy);
+    for (void* entry : copy.AllControls.Items)
+        relink(*static_cast<TControlInfo*>(entry));
+}
+
+bool IsStored(const TControlClassInfo& kind, int position) {
+    return kind.Properties[static_cast<std::size_t>(position)]->Stored();
+}
+
+// The read position of stored property Position in Values; false when Values end before it.
+bool SeekStored(const TFormInfo* form, const TControlInfo& entry, int position, TByteReader& reader) {
+    TVariant skipped;
+    for (int i = 0; i < position; ++i) {
+        if (!IsStored(*entry.Kind, i)) continue;
+        if (reader.Remaining() == 0) return false;
+        entry.Kind->Properties[static_cast<std::size_t>(i)]->Type->ReadBinaryValue(form, nullptr, skipped,
+                                                                                   reader);
+    }
+    return reader.Remaining() > 0;
+}
+
+int ChildGroup(const TControlInfo& entry) {
+    return entry.Kind->NonVisual ? 0 : entry.Kind->Windowless ? 1 : 2;
+}
+
+} // namespace
+
+TControlInfo* NewControlDefinition(const TControlClassInfo& kind) {
+    auto* entry = new TControlInfo;
+    entry->Kind = &kind;
+    entry->Events.resize(kind.Events.size());
+    return entry;
+}
+
+TFormInfo* NewFormDefinition() {
+    auto* form = new TFormInfo;
+    form->Kind = Vocabulary().Kind(kKindForm);
+    form->Events.resize(form->Kind->Events.size());
+    form->Flags = kFormAutoDestroy;
+    return form;
+}
+
+TFormInfo* CopyFormInfo(const TFormInfo& source) {
+    auto* copy = new TFormInfo;
+    copy->FileName = source.FileName;
+    copy->Password = source.Password;
+    CopyEntry(source, *copy, *copy);
+    RelinkEvents(source, *copy);
+    copy->Source = source.Source != nullptr ? source.Source : const_cast<TFormInfo*>(&source);
+    copy->Flags = static_cast<std::uint16_t>(source.Flags & ~kFormRegistered);
+    return copy;
+}
+
+void ReleaseFormInfo(TFormInfo*& form) {
+    if (form == nullptr) return;
+    if (form->RefCount > 0) --form->RefCount;
+    if (form->RefCount == 0 && (form->Flags & kFormRegistered) == 0 && form->Designer == nullptr)
+        FreeFormInfo(form);
+    form = nullptr;
+}
+
+void FreeControlTree(TControlInfo* entry) {
+    for (void* child : entry->Children.Items)
+        FreeControlTree(static_cast<TControlInfo*>(child));
+    delete entry;
+}
+
+void FreeFormInfo(TFormInfo* form) {
+    if (form == nullptr) return;
+    if (form->Library != nullptr) PtrListRemove(form->Library->Members, form);
+    for (void* child : form->Children.Items)
+        FreeControlTree(static_cast<TControlInfo*>(child));
+    delete form;
+}
+
+void FreeLibraryRecord(TLibraryRecord*& library) {
+    if (library == nullptr) return;
+    for (void* member : library->Members.Items) {
+        auto* form = static_cast<TFormInfo*>(member);
+        form->Library = nullptr;
+        if (form->RefCount == 0 && (form->Flags & kFormRegistered) == 0 && form->Designer == nullptr)
+            FreeFormInfo(form);
+        else
+            form->Flags &= static_cast<std::uint16_t>(~kFormRegistered);
+    }
+    delete library;
+    library = nullptr;
+}
+
+void SetEntryParent(TControlInfo* entry, TControlInfo* parent) {
+    if (entry->Parent != nullptr) PtrListRemove(entry->Parent->Children, entry);
+    if (parent != nullptr) PtrListAdd(parent->Children, entry);
+    entry->Parent = parent;
+}
+
+bool MakeUniqueName(TControlInfo& entry, const std::string& name, const TPtrListRec* list) {
+    const std::size_t first = name.find_first_not_of(' ');
+    const std::string trimmed = first == std::string::npos
+                                    ? std::string()
+                                    : name.substr(first, name.find_last_not_of(' ') - first + 1);
+    bool changed = trimmed.empty();
+    const std::string base = changed ? entry.Kind->Name : trimmed;
+    std::string candidate = changed ? base + "1" : trimmed;
+    auto taken = [&](const std::string& text) {
+        if (list == nullptr) return false;
+        return std::any_of(list->Items.begin(), list->Items.end(), [&](void* other) {
+            return other != &entry && SameTextAscii(static_cast<TControlInfo*>(other)->Name, text);
+        });
+    };
+    for (int number = 2; taken(candidate); ++number) {
+        candidate = base + std::to_string(number);
+        changed = true;
+    }
+    entry.Name = candidate;
+    return changed;
+}
+
+void SortFormChildren(TFormInfo& form) {
+    // A stable partition of the direct children by group; each moved child takes the AllControls
+    // place of the child it displaces, its descendants following it as one run.
+    std::vector<TControlInfo*> children;
+    for (void* child : form.Children.Items)
+        children.push_back(static_cast<TControlInfo*>(child));
+    std::stable_sort(children.begin(), children.end(), [](const TControlInfo* a, const TControlInfo* b) {
+        return ChildGroup(*a) < ChildGroup(*b);
+    });
+    TPtrListRec order;
+    auto appendTree = [&](auto& self, TControlInfo* entry) -> void {
+        PtrListAdd(order, entry);
+        for (void* child : entry->Children.Items)
+            self(self, static_cast<TControlInfo*>(child));
+    };
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        form.Children.Items[i] = children[i];
+        appendTree(appendTree, children[i]);
+    }
+    if (order.Count() == form.AllControls.Count()) form.AllControls = order;
+}
+
+void SetInstanceOptionFlags(TFormInfo& form, std::int32_t value) {
+    if (value < 0 || value > 2) return;
+    form.Flags &= static_cast<std::uint16_t>(~(kFormAutoDestroy | kFormDestroyOnHide));
+    if (value == 0) form.Flags |= kFormAutoDestroy;
+    if (value == 1) form.Flags |= kFormDestroyOnHide;
+}
+
+std::int32_t InstanceOptionOfFlags(const TFormInfo& form) {
+    if ((form.Flags & kFormDestroyOnHide) != 0) return 1;
+    return (form.Flags & kFormAutoDestroy) != 0 ? 0 : 2;
+}
+
+std::int32_t ReferenceIndexOf(const TFormInfo& form, const std::string& name) {
+    if (SameTextAscii(form.Name, name)) return 1;
+    for (std::int32_t i = 0; i < form.AllControls.Count(); ++i)
+        if (SameTextAscii(PtrAt<TControlInfo>(form.AllControls, i)->Name, name)) return i + 2;
+    return 0;
+}
+
+const TControlInfo* ReferencedEntry(const TFormInfo& form, std::int32_t index) {
+    if (index == 1) return &form;
+    if (index >= 2 && index - 2 < form.AllControls.Count())
+        return PtrAt<TControlInfo>(form.AllControls, index - 2);
+    return nullptr;
+}
+
+int KindOfReference(const TFormInfo& form, std::int32_t index) {
+    const TControlInfo* entry = ReferencedEntry(form, index);
+    return entry != nullptr ? entry->Kind->Kind : -1;
+}
+
+TVariant StoredValue(const TFormInfo* form, const TControlInfo& entry, int position) {
+    TByteReader reader{entry.Values};
+    TVariant value;
+    if (SeekStored(form, entry, position, reader))
+        entry.Kind->Properties[static_cast<std::size_t>(position)]->Type->ReadBinaryValue(form, nullptr,
+                                                                                          value, reader);
+    return value;
+}
+
+void SetStoredValue(const TFormInfo* form, TControlInfo& entry, int position, const TVariant& value) {
+    TByteReader reader{entry.Values};
+    if (!SeekStored(form, entry, position, reader)) return;
+    const std::size_t start = reader.Position;
+    TVariant old;
+    const TPropertyTypeInfo* type = entry.Kind->Properties[static_cast<std::size_t>(position)]->Type;
+    type->ReadBinaryValue(form, nullptr, old, reader);
+    std::string bytes;
+    type->WriteBinaryValue(form, value, bytes);
+    entry.Values.replace(start, reader.Position - start, bytes);
+}
+
+bool PackDefaults(const TFormInfo* form, const TControlClassInfo& kind, std::string& bytes) {
+    bool complete = true;
+    for (std::size_t i = 0; i < kind.Properties.size(); ++i) {
+        const TPropertyInfo& property = *kind.Properties[i];
+        if (!property.Stored()) continue;
+        TVariant value = kind.Defaults[i];
+        if (!value.Assigned()) {
+            // Every stored property needs its bytes, or the values after it could not be found.
+            complete = false;
+            value = property.Type->IsText() && !property.Type->IsObjectReference() ? TVariant::OfText({}) : TVariant::Of(0);
+        }
+        property.Type->WriteBinaryValue(form, value, bytes);
+    }
+    return complete;
+}
+
+int CountDescendants(const TControlInfo& entry) {
+    int count = 0;
+    for (void* child : entry.Children.Items)
+        count += 1 + CountDescendants(*static_cast<const TControlInfo*>(child));
+    return count;
+}
+
+TControlInfo* FindControl(const TFormInfo& form, const std::string& name) {
+    for (void* entry : form.AllControls.Items)
+        if (SameTextAscii(static_cast<TControlInfo*>(entry)->Name, name))
+            return static_cast<TControlInfo*>(entry);
+    return nullptr;
+}
+
+} // namespace kq::gui

@@ -1,0 +1,94 @@
+#include "guibuilder/core/kinds/prop_values.h"
+
+#include <cmath>
+#include <limits>
+
+#include "kernel/base/number_text.h"
+
+namespace kq::gui {
+
+namespace {
+
+// The number of Text as a single; false when Text is not a number as a whole.
+bool ReadSingle(const std::string& text, float& value) {
+    long double number = 0;
+    if (!ReadNumber(text, number)) return false;
+    if (std::fabs(number) > std::numeric_limits<float>::max())
+        throw EConvertError("'" + text + "' is not a valid floating point value");
+    value = static_cast<float>(number);
+    return true;
+}
+
+// Takes the text before the first separator out of Rest (all of Rest when there is none, leaving
+// it empty only when the text had no separator and this is not the last component).
+std::string TakeComponent(std::string& rest) {
+    const std::size_t separator = rest.find(kVertexSeparator);
+    if (separator == std::string::npos) return {};
+    std::string component = rest.substr(0, separator);
+    rest.erase(0, separator + 1);
+    return component;
+}
+
+// A component text that is not a number as a whole, or lies outside the single range, becomes
+// "0", so a definition holding one still reads to its end.
+std::string CheckedComponent(const std::string& text, float& value) {
+    try {
+        if (ReadSingle(text, value)) return text;
+    } catch (const EConvertError&) {
+    }
+    value = 0;
+    return "0";
+}
+
+} // namespace
+
+std::string SingleText(float value) {
+    return FormatShortest(static_cast<long double>(static_cast<double>(value)));
+}
+
+PropSingle::PropSingle(const std::string& text) {
+    if (!ReadSingle(text, Value_)) throw EConvertError("'" + text + "' is not a valid floating point value");
+    Text_ = text;
+}
+
+void PropSingle::SetText(const std::string& text) {
+    if (text.empty()) return;
+    float value = 0;
+    try {
+        if (!ReadSingle(text, value)) return;
+    } catch (const EConvertError&) {
+        return;
+    }
+    Value_ = value;
+    Text_ = text;
+}
+
+void PropSingle::SetTextAndValue(const std::string& text, float value) {
+    Text_ = text;
+    Value_ = value;
+}
+
+void PropSingle::SetValue(float value) {
+    Value_ = value;
+    Text_ = SingleText(value);
+}
+
+void PropVertex3D::SetText(const std::string& text) {
+    Text_ = text;
+    std::string rest = text;
+    const std::string x = TakeComponent(rest);
+    const std::string y = TakeComponent(rest);
+    XText_ = CheckedComponent(x, Vector_.X);
+    YText_ = CheckedComponent(y, Vector_.Y);
+    ZText_ = CheckedComponent(rest, Vector_.Z);
+}
+
+void PropVertex3D::SetVector(float x, float y, float z) {
+    Vector_ = {x, y, z};
+    XText_ = SingleText(x);
+    YText_ = SingleText(y);
+    ZText_ = SingleText(z);
+    Text_ = XText_ + kVertexSeparator + YText_ + kVertexSeparator + ZText_;
+}
+
+} // namespace kq::gui

@@ -1,0 +1,194 @@
+#include "guibuilder/qt/design/qt_form_builder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "environment/main/window_fit.h"
+#include "guibuilder/core/functions/form_inspector.h"
+#include "guibuilder/qt/design/qt_inspector_grid.h"
+
+namespace kq::gui {
+
+namespace {
+
+// Closing a design window closes its editor, once the window's own event is done. The window
+// closes at once, so that a quit of the program, which closes every window, goes on.
+class TCloseWatcher : public QObject {
+public:
+    TCloseWatcher(QObject* parent, std::function<void()> closed)
+        : QObject(parent), Closed_(std::move(closed)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) QTimer::singleShot(0, this, Closed_);
+        return false;
+    }
+
+private:
+    std::function<void()> Closed_;
+};
+
+int ControlIndex(const TFormInfo& form, const TControlInfo* entry) {
+    return entry == &form ? 0 : PtrListIndexOf(form.AllControls, entry) + 1;
+}
+
+} // namespace
+
+TFormBuilder::TFormBuilder(TFormInspector& registry)
+    : Registry_(registry), Window_(std::make_unique<TFormInspectorWindow>(registry)) {
+    TFormInspectorWindow& window = *Window_;
+    window.ShowDesignWindow = [this](TFormInfo& form) { ShowDesignWindow(form); };
+    window.CloseDesignWindow = [this](TFormInfo& form) { CloseDesignWindow(form); };
+    auto shown = std::move(window.Selection.SelectionChanged);
+    window.Selection.SelectionChanged = [this, shown] {
+        shown();
+        InspectorSelectionChanged();
+    };
+    window.Selection.ValuesChanged = [this](const std::vector<int>&) {
+        if (TFormInfo* form = Window_->CurrentEditor(); form != nullptr)
+            if (TQtFormDesigner* designer = DesignerOf(*form); designer != nullptr) designer->Rebuild();
+    };
+    QObject::connect(window.Palette, &QButtonGroup::idToggled, &window, [this](int, bool checked) {
+        if (checked) SyncPalette();
+    });
+}
+
+TFormBuilder::~TFormBuilder() {
+    // The window forgets its editors first: each closes its design window through the hooks.
+    Window_.reset();
+    Designers_.clear();
+}
+
+TQtFormDesigner* TFormBuilder::DesignerOf(const TFormInfo& form) const {
+    const auto found = Designers_.find(&form);
+    return found != Designers_.end() ? found->second.get() : nullptr;
+}
+
+bool TFormBuilder::EditFormClass(TFormInfo& form) {
+    if (TQtFormDesigner* designer = DesignerOf(form); designer != nullptr) {
+        Window_->SetCurrentEditor(&form);
+        ShowDesignWindow(form);
+        return true;
+    }
+    return Window_->EditFormClass(&form) != nullptr;
+}
+
+void TFormBuilder::CloseEditor(TFormInfo& form) {
+    const std::vector<TFormInfo*>& editors = Window_->Editors();
+    if (std::find(editors.begin(), editors.end(), &form) == editors.end()) return;
+    Window_->SetCurrentEditor(&form);
+    Window_->CloseEditor();
+}
+
+void TFormBuilder::CloseEditors() {
+    for (TFormInfo* form : std::vector<TFormInfo*>(Window_->Editors()))
+        CloseEditor(*form);
+}
+
+void TFormBuilder::ShowDesignWindow(TFormInfo& form) {
+    TQtFormDesigner* designer = DesignerOf(form);
+    if (designer == nullptr) {
+        auto made = std::make_unique<TQtFormDesigner>(form);
+        designer = made.get();
+        Designers_[&form] = std::move(made);
+        Wire(form, *designer);
+    }
+    designer->show();
+    designer->raise();
+}
+
+void TFormBuilder::CloseDesignWindow(TFormInfo& form) {
+    const auto found = Designers_.find(&form);
+    if (found == Designers_.end()) return;
+    std::unique_ptr<TQtFormDesigner> closing = std::move(found->second);
+    Designers_.erase(found);
+    if (Window_ != nullptr && Window_->Selection.Form() == &form) Window_->Selection.WriteValues = nullptr;
+}
+
+void TFormBuilder::Wire(TFormInfo& form, TQtFormDesigner& designer) {
+    TDesignerObserver& observer = designer.Observer;
+    observer.SelectionChanged = [this, &form](const std::vector<TControlInfo*>& selection) {
+        DesignerSelectionChanged(form, selection);
+    };
+    observer.PropertiesChanged = [this, &form](const std::vector<int>& ids) {
+        if (Window_->CurrentEditor() == &form) Window_->PropertiesChanged(ids);
+    };
+    observer.DefinitionChanged = [this, &designer] {
+        // A palette click placed its control: the pointer is down again.
+        if (designer.Editor().PaletteKind < 0 && Window_->PaletteKind() >= 0) Window_->ResetPalette();
+    };
+    observer.EditEventCode = [this, &form](TControlInfo& entry, int eventKind) {
+        DesignerSelectionChanged(form, {&entry});
+        Window_->EditEventCode(eventKind);
+        if (TQtFormDesigner* shown = DesignerOf(form); shown != nullptr) shown->Rebuild();
+    };
+    observer.StartEditing = [this](int character) {
+        ShowInspector();
+        QLineEdit* edit = Window_->Grid->Edit;
+        if (!edit->isVisible()) return;
+        edit->setFocus();
+        edit->selectAll();
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(character)));
+        QApplication::sendEvent(edit, &key);
+    };
+    observer.TestForm = [this, &form] {
+        Window_->SetCurrentEditor(&form);
+        Window_->TestEditForm();
+    };
+    observer.ShowInspector = [this] { ShowInspector(); };
+    designer.Editor().PaletteKind = Window_->PaletteKind();
+    designer.ShownCategories = [this] { return Window_->GridModel.PropertyCategories; };
+    designer.installEventFilter(new TCloseWatcher(&designer, [this, &form] { CloseEditor(form); }));
+}
+
+void TFormBuilder::InspectorSelectionChanged() {
+    TFormInfo* form = Window_->Selection.Form();
+    TQtFormDesigner* designer = form != nullptr ? DesignerOf(*form) : nullptr;
+    Window_->Selection.WriteValues = nullptr;
+    if (designer == nullptr) return;
+    TFormEditor& editor = designer->Editor();
+    Window_->Selection.WriteValues = [&editor](int propertyId, const TVariant& value) {
+        editor.SetSelectionValue(propertyId, value);
+    };
+    if (Syncing_) return;
+    std::vector<TVirtualControl*> controls;
+    for (int index : Window_->Selection.Controls())
+        controls.push_back(index == 0
+                               ? &editor.Form()
+                               : &editor.Form().Of(*static_cast<TControlInfo*>(
+                                     form->AllControls.Items.at(static_cast<std::size_t>(index - 1)))));
+    Syncing_ = true;
+    editor.SelectControls(controls);
+    Syncing_ = false;
+    designer->Surface()->update();
+}
+
+// A value the modeller left invalid in the grid keeps the inspector where it was.
+void TFormBuilder::DesignerSelectionChanged(TFormInfo& form, const std::vector<TControlInfo*>& selection) {
+    if (Syncing_ || !Window_->Grid->LeaveEdit()) return;
+    std::vector<int> indexes;
+    for (const TControlInfo* entry : selection)
+        indexes.push_back(ControlIndex(form, entry));
+    Syncing_ = true;
+    Window_->SetCurrentEditor(&form);
+    Window_->Selection.Select(&form, std::move(indexes));
+    Syncing_ = false;
+}
+
+void TFormBuilder::SyncPalette() {
+    for (auto& [form, designer] : Designers_)
+        designer->Editor().PaletteKind = Window_->PaletteKind();
+}
+
+void TFormBuilder::ShowInspector() {
+    BringToFront(*Window_);
+}
+
+} // namespace kq::gui

@@ -1,0 +1,47 @@
+#include "guibuilder/qt/editors/qt_shadow_edit.h"
+
+#include "guibuilder/qt/editors/qt_text.h"
+#include "guibuilder/qt/editors/qt_value_editors.h"
+#include "kernel/base/lang_texts.h"
+
+namespace kq::gui {
+
+TShadowEdit::TShadowEdit(QWidget* parent) : QLineEdit(parent), Marker_(new QLabel(ToQt(GetLangText(4502)), this)) {
+    Marker_->setObjectName("marker");
+    QFont font = Marker_->font();
+    font.setBold(true);
+    font.setItalic(true);
+    font.setPointSize(6);
+    Marker_->setFont(font);
+    Marker_->setGeometry(3, 2, 25, 16);
+    SetScriptMarker(true);
+}
+
+void TShadowEdit::SetScriptMarker(bool show) {
+    Marker_->setVisible(show);
+    setTextMargins(show ? 25 : 0, 0, 0, 0);
+}
+
+void TShadowEdit::mousePressEvent(QMouseEvent* event) {
+    if (ScriptMarker())
+        OpenCodeEditor();
+    else
+        QLineEdit::mousePressEvent(event);
+}
+
+void TShadowEdit::keyPressEvent(QKeyEvent* event) {
+    if (ScriptMarker())
+        OpenCodeEditor();
+    else
+        QLineEdit::keyPressEvent(event);
+}
+
+void TShadowEdit::OpenCodeEditor() {
+    const std::string before = FromQt(text());
+    const std::optional<std::string> code = EditScriptCode("Edit Q7 Script", before);
+    if (!code || *code == before) return;
+    setText(ToQt(*code));
+    if (CodeChanged) CodeChanged();
+}
+
+} // namespace kq::gui

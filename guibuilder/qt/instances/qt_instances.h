@@ -1,0 +1,34 @@
+#pragma once
+// Live instances on the screen: each instance's form becomes a Qt window and its controls Qt
+// widgets that show the control models and report the user's input back as events.
+
+#include <functional>
+#include <memory>
+
+#include "guibuilder/core/functions/form_inspector.h"
+
+class QObject;
+class QWidget;
+
+namespace kq::gui {
+
+class TQtInstanceFactory : public TInstanceWindowFactory {
+public:
+    TQtInstanceFactory();
+    ~TQtInstanceFactory() override;
+    std::unique_ptr<TInstanceWindow> CreateWindow(TInstance& instance) override;
+    // The task runs from Qt's event loop, after the widget that raised an event is done with it;
+    // tasks still waiting when the factory goes are dropped.
+    void Post(std::function<void()> task) override;
+
+private:
+    std::unique_ptr<QObject> Context_;
+};
+
+// The Qt window of an instance (for tests that look at its widgets).
+QWidget* InstanceWidget(TInstance& instance);
+
+// Installs the GUI-builder services whose instances show as Qt windows.
+void InstallQtGuiBuilder();
+
+} // namespace kq::gui
