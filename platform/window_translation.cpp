@@ -6,9 +6,11 @@
 #include <QEvent>
 #include <QPointer>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -37,52 +39,57 @@ QTabWidget* TabsOfPage(QWidget& widget, int& index) {
     return index >= 0 ? tabs : nullptr;
 }
 
-void TranslateCaption(QWidget& widget, int id) {
+void ChangeCaption(QWidget& widget, int id, const TTextChanger& change) {
     int page = -1;
     if (widget.isWindow()) {
-        widget.setWindowTitle(Translated(id, widget.windowTitle()));
+        widget.setWindowTitle(change(id, widget.windowTitle()));
     } else if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
-        button->setText(Translated(id, button->text()));
+        button->setText(change(id, button->text()));
     } else if (auto* group = qobject_cast<QGroupBox*>(&widget)) {
-        group->setTitle(Translated(id, group->title()));
+        group->setTitle(change(id, group->title()));
     } else if (QTabWidget* tabs = TabsOfPage(widget, page)) {
-        tabs->setTabText(page, Translated(id, tabs->tabText(page)));
+        tabs->setTabText(page, change(id, tabs->tabText(page)));
     } else if (widget.metaObject()->indexOfProperty("text") >= 0) {
-        widget.setProperty("text", Translated(id, widget.property("text").toString()));
+        widget.setProperty("text", change(id, widget.property("text").toString()));
     }
 }
 
-void TranslateAction(QAction& action) {
-    const int id = HelpContext(action);
-    if (id == 0 || action.isSeparator() || action.text() == "-") return;
-    action.setText(Translated(id, action.text()));
-    action.setStatusTip(Translated(id + 1, action.statusTip()));
+// A hint or a label's text is changed only where there is one: an empty one stays empty.
+QString ChangedUnlessEmpty(int id, const QString& present, const TTextChanger& change) {
+    return present.isEmpty() ? present : change(id, present);
 }
 
-void TranslateWidget(QWidget& widget) {
+void ChangeActionTexts(QAction& action, const TTextChanger& change) {
+    const int id = HelpContext(action);
+    if (id == 0 || action.isSeparator() || action.text() == "-") return;
+    action.setText(change(id, action.text()));
+    action.setStatusTip(ChangedUnlessEmpty(id + 1, action.statusTip(), change));
+}
+
+void ChangeWidgetTexts(QWidget& widget, const TTextChanger& change) {
     if (auto* label = qobject_cast<QLabel*>(&widget)) {
-        if (Tag(widget) != 0) label->setText(Translated(Tag(widget), label->text()));
+        if (Tag(widget) != 0) label->setText(ChangedUnlessEmpty(Tag(widget), label->text(), change));
         return;
     }
     if (qobject_cast<QToolButton*>(&widget) != nullptr) {
-        if (Tag(widget) != 0) widget.setToolTip(Translated(Tag(widget), widget.toolTip()));
+        if (Tag(widget) != 0) widget.setToolTip(ChangedUnlessEmpty(Tag(widget), widget.toolTip(), change));
         return;
     }
     const int id = HelpContext(widget);
     if (id == 0 || qobject_cast<QLineEdit*>(&widget) != nullptr) return;
-    if (auto* dialog = qobject_cast<QFileDialog*>(&widget)) {
-        dialog->setWindowTitle(Translated(id, dialog->windowTitle()));
-        if (HasLangText(id + 1)) dialog->setNameFilter(QtFileFilter(GetLangText(id + 1)));
+    if (qobject_cast<QFileDialog*>(&widget) != nullptr) {
+        widget.setWindowTitle(change(id, widget.windowTitle()));
         return;
     }
-    TranslateCaption(widget, id);
-    widget.setToolTip(Translated(id + 1, widget.toolTip()));
+    ChangeCaption(widget, id, change);
+    widget.setToolTip(ChangedUnlessEmpty(id + 1, widget.toolTip(), change));
 }
 
-void TranslateTree(QObject& object) {
-    TranslateComponent(object);
-    for (QObject* child : object.children()) TranslateTree(*child);
+void ChangeComponentTexts(QObject& component, const TTextChanger& change) {
+    if (auto* action = qobject_cast<QAction*>(&component)) return ChangeActionTexts(*action, change);
+    if (auto* widget = qobject_cast<QWidget*>(&component)) ChangeWidgetTexts(*widget, change);
 }
+
 
 } // namespace
 
@@ -94,12 +101,61 @@ int HelpContext(const QObject& object) { return object.property(kHelpContextProp
 
 int Tag(const QObject& object) { return object.property(kTagProperty).toInt(); }
 
+void NumberTexts(std::initializer_list<TTextNumber> rows) {
+    for (const TTextNumber& row : rows) {
+        const bool tagged = qobject_cast<QLabel*>(row.Object) != nullptr || qobject_cast<QToolButton*>(row.Object) != nullptr;
+        if (tagged)
+            SetTag(*row.Object, row.Number);
+        else
+            SetHelpContext(*row.Object, row.Number);
+    }
+}
+
+QLabel* LabelWithTag(const QString& caption, int tag) {
+    auto* label = new QLabel(caption);
+    SetTag(*label, tag);
+    return label;
+}
+
+void SetRowBuddies(const QWidget& form) {
+    for (const QFormLayout* rows : form.findChildren<QFormLayout*>())
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QLayoutItem* label = rows->itemAt(row, QFormLayout::LabelRole);
+            const QLayoutItem* field = rows->itemAt(row, QFormLayout::FieldRole);
+            auto* text = label != nullptr ? qobject_cast<QLabel*>(label->widget()) : nullptr;
+            if (text != nullptr && text->buddy() == nullptr && field != nullptr && field->widget() != nullptr)
+                text->setBuddy(field->widget());
+        }
+}
+
+int NumberActionTexts(QWidget& actions, int first) {
+    for (QAction* action : actions.actions()) {
+        if (action->isSeparator() || HelpContext(*action) != 0) continue;
+        SetHelpContext(*action, first);
+        first += 2;
+        if (action->menu() != nullptr) first = NumberActionTexts(*action->menu(), first);
+    }
+    return first;
+}
+
 void TranslateComponent(QObject& component) {
-    if (auto* action = qobject_cast<QAction*>(&component)) return TranslateAction(*action);
-    if (auto* widget = qobject_cast<QWidget*>(&component)) TranslateWidget(*widget);
+    ChangeComponentTexts(component, Translated);
+    auto* dialog = qobject_cast<QFileDialog*>(&component);
+    const int id = dialog != nullptr ? HelpContext(*dialog) : 0;
+    if (id != 0 && HasLangText(id + 1)) dialog->setNameFilter(QtFileFilter(GetLangText(id + 1)));
+}
+
+void ChangeTexts(QObject& form, const TTextChanger& change) {
+    ChangeComponentTexts(form, change);
+    for (QObject* child : form.children()) ChangeTexts(*child, change);
 }
 
 namespace {
+
+void TranslateTree(QObject& object) {
+    TranslateComponent(object);
+    for (QObject* child : object.children()) TranslateTree(*child);
+}
 
 // Set on a form once translated: the first show translates only forms that were not.
 constexpr const char* kTranslatedProperty = "kqTranslated";

@@ -14,6 +14,7 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "platform/qt_text.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -67,6 +68,7 @@ TDatabaseAliasesPage::TDatabaseAliasesPage()
 
     auto* add = new QPushButton("&New alias...");
     auto* remove = new QPushButton("&Delete alias");
+    NumberTexts({{add, 10464}, {remove, 10466}});
     connect(add, &QPushButton::clicked, this, [this] { cmdNewClick(); });
     connect(remove, &QPushButton::clicked, this, [this] { cmdDeleteClick(); });
     connect(Names_, &QListWidget::currentRowChanged, this, [this] {

@@ -2,6 +2,7 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/interpreter.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -39,6 +40,8 @@ QString HelpPage(const std::string& topic) {
 
 THelpWindow::THelpWindow() {
     setWindowTitle(QStringLiteral("Help"));
+    SetHelpContext(*this, 10002);
+    TranslateForm(this);
     setOpenLinks(false);
     resize(500, 400);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { ShowTopic(link.toString().toStdString()); });

@@ -37,6 +37,7 @@
 #include "kernel/settings/preferences_store.h"
 #include "kernel/sim/preferences_changes.h"
 #include "links/serial/port_devices.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -54,9 +55,11 @@ const char* const kSizeCaptions[] = {"Width", "Height", "Depth"};
 const char* const kPreviewLines[] = {"Do(", "   di3DBox(0, 0, 0, xSize, 0.1, zSize - 0.05, Color),",
                                      "   Msg([Hello world])", "   { This is a comment }", ")"};
 
-// A label's caption: the language text numbered as the label's tag.
-QString Label(int id) {
-    return Q(GetLangText(id));
+// A label whose caption is the language text numbered as its tag.
+QLabel* Label(int id) {
+    auto* label = new QLabel(Q(GetLangText(id)));
+    SetTag(*label, id);
+    return label;
 }
 
 std::int32_t StyleToInt(const QString& style) {
@@ -157,6 +160,16 @@ const TCheckField kCheckFields[] = {
 
 const char* const kAxes[] = {"x", "y", "z"};
 
+// The numbers of the check boxes' texts.
+const std::pair<const char*, int> kCheckTexts[] = {
+    {"A&uto Indent", 10430}, {"Convert Spaces To &Tabs", 10432}, {"Auto &Brackets", 10434},
+    {"Backspace On ')' Selects Block", 10436}, {"&Enable In Strings/Comments", 10438}, {"2D &Show Statusbar", 10440},
+    {"2D Start &Fullscreen", 10442}, {"2D Snap to G&rid", 10444}, {"2D Show &Grid", 10446},
+    {"Sho&w Frame Rate", 10448}, {"Anti-aliassing", 10450}, {"&Enable Pan And Drag", 10452},
+    {"3D &Show Statusbar", 10454}, {"3D Start &Fullscreen", 10456}, {"Target camera", 10458},
+    {"Enable fog", 10460}, {"Invert mouse", 10462},
+};
+
 const char* const kPasswordField = "Password";
 const char* const kSessionOnlyNotice =
     "No secret store runs on this desktop: the password is kept for this session only and has to be entered "
@@ -179,7 +192,8 @@ TformOptions::TformOptions(TPreferences& prefs, TAppScheme& scheme, SettingsServ
                            std::function<TScreenModes()> modes)
     : Prefs_(prefs), Scheme_(scheme), Settings_(settings), ModeSource_(std::move(modes)), WorkingScheme_(scheme),
       tvOptions_(new QTreeWidget), pcOptions_(new QStackedWidget) {
-    setWindowTitle(Label(3702));
+    setWindowTitle(Q(GetLangText(3702)));
+    SetHelpContext(*this, 3702);
     tvOptions_->setHeaderHidden(true);
     tvOptions_->setFixedWidth(170);
     AddPage("General", MakeGeneralPage());
@@ -225,6 +239,10 @@ TformOptions::TformOptions(TPreferences& prefs, TAppScheme& scheme, SettingsServ
     layout->addLayout(panes, 1);
     layout->addLayout(buttons);
     setFixedSize(640, 470);
+    NumberTexts({{ok, 10404}, {cancel, 10406}, {defaults, 10408}});
+    for (const auto& [check, number] : kCheckTexts) SetHelpContext(*Checks_.at(check), number);
+    SetRowBuddies(*this);
+    TranslateForm(this);
     SelectPage("General");
     InitForm();
 }
@@ -289,6 +307,7 @@ QWidget* TformOptions::MakeGeneralPage() {
     QLineEdit* folder = NewField("Work folder");
     folder->setReadOnly(true);
     auto* browse = new QPushButton("B&rowse...");
+    SetHelpContext(*browse, 10410);
     connect(browse, &QPushButton::clicked, this, [this] { cmdBrowseWorkDirectoryClick(); });
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(folder, 1);
@@ -308,6 +327,7 @@ QWidget* TformOptions::MakeTracerPage() {
     rbOneLine_ = new QRadioButton("One &Line for each error or trace");
     column->addWidget(rbWordwrap_);
     column->addWidget(rbOneLine_);
+    NumberTexts({{group, 10412}, {rbWordwrap_, 10414}, {rbOneLine_, 10416}});
     auto* layout = new QVBoxLayout;
     layout->addWidget(group);
     layout->addStretch();
@@ -353,6 +373,7 @@ QWidget* TformOptions::MakeEditorPage() {
     for (const char* check : {"A&uto Indent", "Convert Spaces To &Tabs", "Auto &Brackets", "Backspace On ')' Selects Block"})
         form->addRow(Checks_[check] = new QCheckBox(check));
     auto* completion = new QGroupBox(" Code Completion ");
+    SetHelpContext(*completion, 10418);
     auto* inner = new QFormLayout(completion);
     CharacterMinimum_ = new QSpinBox;
     CharacterMinimum_->setRange(1, kMaxCompletionMinimum);
@@ -362,10 +383,10 @@ QWidget* TformOptions::MakeEditorPage() {
     Delay_->setTickInterval(kCompletionTick);
     Delay_->setTickPosition(QSlider::TicksBelow);
     auto* delayRow = new QHBoxLayout;
-    delayRow->addWidget(new QLabel(Label(3765)));
+    delayRow->addWidget(Label(3765));
     delayRow->addWidget(Delay_, 1);
-    delayRow->addWidget(new QLabel(Label(3766)));
-    auto* delayLabel = new QLabel(Label(3764));
+    delayRow->addWidget(Label(3766));
+    auto* delayLabel = Label(3764);
     delayLabel->setBuddy(Delay_);
     inner->addRow(delayLabel, delayRow);
     inner->addRow(Checks_["&Enable In Strings/Comments"] = new QCheckBox("&Enable In Strings/Comments"));
@@ -426,17 +447,17 @@ QWidget* TformOptions::MakeUsage2DPage() {
     PanAndDragSpeed_->setSuffix(" ms");
     form->addRow(Label(3725), PanAndDragSpeed_);
     form->addRow(Label(3726), NewField("Selection rectangle transparency"));
-    form->addRow(new QLabel(Label(3727)));
+    form->addRow(Label(3727));
     return Column(form);
 }
 
 QWidget* TformOptions::MakeFullscreenPage(TFullscreenLists& lists) {
     auto* row = new QHBoxLayout;
-    const std::pair<QString, QListWidget**> columns[] = {
-        {Label(3734), &lists.Resolution}, {Label(3735), &lists.ColorDepth}, {Label(3736), &lists.Frequency}};
+    const std::pair<int, QListWidget**> columns[] = {
+        {3734, &lists.Resolution}, {3735, &lists.ColorDepth}, {3736, &lists.Frequency}};
     for (const auto& [caption, list] : columns) {
         auto* column = new QVBoxLayout;
-        column->addWidget(new QLabel(caption));
+        column->addWidget(Label(caption));
         column->addWidget(*list = new QListWidget);
         row->addLayout(column);
     }
@@ -490,9 +511,10 @@ QWidget* TformOptions::MakeUsage3DPage() {
 
 QWidget* TformOptions::MakeControls3DPage() {
     auto* group = new QGroupBox("Keyboard controls");
+    SetHelpContext(*group, 10420);
     auto* grid = new QGridLayout(group);
-    grid->addWidget(new QLabel(Label(3747)), 0, 1);
-    grid->addWidget(new QLabel(Label(3748)), 0, 2);
+    grid->addWidget(Label(3747), 0, 1);
+    grid->addWidget(Label(3748), 0, 2);
     for (int action = 0; action < kControls3DCount; ++action) {
         grid->addWidget(new QLabel(gControl3DNames[action]), action + 1, 0);
         for (const bool primary : {true, false}) {
@@ -512,12 +534,13 @@ QWidget* TformOptions::MakeControls3DPage() {
 
 QWidget* TformOptions::MakeAppearancesPage() {
     auto* layout = new QVBoxLayout;
-    layout->addWidget(new QLabel(Label(3709)));
+    layout->addWidget(Label(3709));
     auto* schemeRow = new QHBoxLayout;
     cbSchemes_ = new QComboBox;
     auto* newScheme = new QPushButton("&New");
     auto* saveScheme = new QPushButton("&Save");
-    auto* schemeLabel = new QLabel(Label(3710));
+    NumberTexts({{newScheme, 10422}, {saveScheme, 10424}});
+    auto* schemeLabel = Label(3710);
     schemeLabel->setBuddy(cbSchemes_);
     schemeRow->addWidget(schemeLabel);
     schemeRow->addWidget(cbSchemes_, 1);
@@ -554,6 +577,7 @@ QWidget* TformOptions::MakeAppearancesPage() {
     for (QLineEdit* field : {FontName_, FontSize_, FontStyle_})
         field->setReadOnly(true);
     FontChange_ = new QPushButton("Change");
+    SetHelpContext(*FontChange_, 10426);
     connect(FontChange_, &QPushButton::clicked, this, [this] { ChangeFont(); });
     form->addRow(Label(3713), FontName_);
     form->addRow(Label(3714), FontSize_);
@@ -589,6 +613,7 @@ QWidget* TformOptions::MakeSerialPortsPage() {
     SerialPorts_->horizontalHeader()->setStretchLastSection(true);
     SerialPorts_->setToolTip("Port n is /dev/ttyS(n-1) unless another device is given here");
     auto* add = new QPushButton("&Add port");
+    SetHelpContext(*add, 10428);
     connect(add, &QPushButton::clicked, this, [this] {
         const int port = SerialPorts_->item(SerialPorts_->rowCount() - 1, 0)->text().toInt() + 1;
         AddSerialPortRow(port, *links::DefaultPortDevice(port));

@@ -12,6 +12,7 @@
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/sim/atom.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -49,6 +50,8 @@ TformSelectAtom::TformSelectAtom() {
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
+    NumberTexts({{this, 2002}, {ok, 2006}, {cancel, 2008}});
+    TranslateForm(this);
     connect(ok, &QPushButton::clicked, this, [this] { Ok(); });
     connect(cancel, &QPushButton::clicked, this, [this] { Cancel(); });
     connect(tvAtoms_, &QTreeWidget::itemDoubleClicked, this, [this] { Ok(); });

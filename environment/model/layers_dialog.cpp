@@ -18,6 +18,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/sim/simulator.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -80,8 +81,13 @@ TLayerForm::TLayerForm(QWidget* parent) : QDialog(parent) {
     connect(ok, &QPushButton::clicked, this, [this] { Confirm(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     PopupMenu_ = new QMenu(this);
-    PopupMenu_->addAction(QStringLiteral("&Remove"), QKeySequence(Qt::Key_Delete), this, [this] { RemoveLayer(); });
-    PopupMenu_->addAction(QStringLiteral("&Set as current layer"), this, [this] { SetCurrentLayer(); });
+    QAction* removeItem =
+        PopupMenu_->addAction(QStringLiteral("&Remove"), QKeySequence(Qt::Key_Delete), this, [this] { RemoveLayer(); });
+    QAction* currentItem =
+        PopupMenu_->addAction(QStringLiteral("&Set as current layer"), this, [this] { SetCurrentLayer(); });
+    NumberTexts({{this, 10202}, {add, 10204}, {remove, 10206}, {current, 10208}, {ok, 10210}, {cancel, 10212},
+                 {removeItem, 10214}, {currentItem, 10216}});
+    TranslateForm(this);
 }
 
 TLayerTable& TLayerForm::Layers() {

@@ -15,6 +15,7 @@
 #include "kernel/sim/atom_tree.h"
 #include "kernel/sim/matrix.h"
 #include "kernel/sim/simulator.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -36,9 +37,11 @@ TformTableEdit::TformTableEdit() {
     sgTable_->RowMoved = [this] { WriteBack(); };
     auto* menuBar = new QMenuBar(this);
     QMenu* edit = menuBar->addMenu(QStringLiteral("&Edit"));
-    edit->addAction(QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")), this, [this] { Cut(); });
-    edit->addAction(QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C")), this, [this] { Copy(); });
-    edit->addAction(QStringLiteral("&Paste"), QKeySequence(QStringLiteral("Ctrl+V")), this, [this] { Paste(); });
+    NumberTexts({{this, 5202},
+                 {edit->menuAction(), 5204},
+                 {edit->addAction(QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")), this, [this] { Cut(); }), 5206},
+                 {edit->addAction(QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C")), this, [this] { Copy(); }), 5208},
+                 {edit->addAction(QStringLiteral("&Paste"), QKeySequence(QStringLiteral("Ctrl+V")), this, [this] { Paste(); }), 5210}});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setMenuBar(menuBar);
@@ -50,6 +53,7 @@ TformTableEdit::TformTableEdit() {
     Model_.CellEdited = [this] {
         if (Attached_) WriteBack();
     };
+    TranslateForm(this);
 }
 
 // The view reads the grid anew, with its column widths.

@@ -32,6 +32,7 @@
 #include "views/gl/anim_globals.h"
 #include "views/gl/ogl_globals.h"
 #include "views/2d/screen_2d.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -142,9 +143,9 @@ void TAddIconForm::BuildControls() {
     Browse_ = new QPushButton(QStringLiteral("&Browse.."));
     fileRow->addWidget(FileName_);
     fileRow->addWidget(Browse_);
-    fileForm->addRow(QStringLiteral("Filename"), fileRow);
+    fileForm->addRow(LabelWithTag(QStringLiteral("Filename"), 11102), fileRow);
     Name_ = new QLineEdit;
-    fileForm->addRow(QStringLiteral("Name"), Name_);
+    fileForm->addRow(LabelWithTag(QStringLiteral("Name"), 11104), Name_);
     layout->addWidget(fileGroup);
 
     auto* transparency = new QGroupBox(QStringLiteral("Transparency"));
@@ -176,10 +177,10 @@ void TAddIconForm::BuildControls() {
         row->addWidget(new QLabel(QString::fromLatin1(unit)));
         return row;
     };
-    vectorForm->addRow(QStringLiteral("Icon Width"), unitRow(IconWidth_, "px"));
-    vectorForm->addRow(QStringLiteral("Icon Height"), unitRow(IconHeight_, "px"));
-    vectorForm->addRow(QStringLiteral("Width"), unitRow(UnitWidth_, "m"));
-    vectorForm->addRow(QStringLiteral("Height"), unitRow(UnitHeight_, "m"));
+    vectorForm->addRow(LabelWithTag(QStringLiteral("Icon Width"), 11120), unitRow(IconWidth_, "px"));
+    vectorForm->addRow(LabelWithTag(QStringLiteral("Icon Height"), 11122), unitRow(IconHeight_, "px"));
+    vectorForm->addRow(LabelWithTag(QStringLiteral("Width"), 11124), unitRow(UnitWidth_, "m"));
+    vectorForm->addRow(LabelWithTag(QStringLiteral("Height"), 11126), unitRow(UnitHeight_, "m"));
     DrawInPixels_ = new QCheckBox(QStringLiteral("Draw preview in pixels"));
     vectorForm->addRow(DrawInPixels_);
     layout->addWidget(vector);
@@ -188,8 +189,8 @@ void TAddIconForm::BuildControls() {
     auto* zoomForm = new QFormLayout(zoom);
     Magnification_ = FilterList();
     Minification_ = FilterList();
-    zoomForm->addRow(QStringLiteral("Magnification"), Magnification_);
-    zoomForm->addRow(QStringLiteral("Minification"), Minification_);
+    zoomForm->addRow(LabelWithTag(QStringLiteral("Magnification"), 11132), Magnification_);
+    zoomForm->addRow(LabelWithTag(QStringLiteral("Minification"), 11134), Minification_);
     layout->addWidget(zoom);
 
     auto* asTexture = new QGroupBox(QStringLiteral("Icon as texture"));
@@ -202,8 +203,8 @@ void TAddIconForm::BuildControls() {
     auto* textureForm = new QFormLayout(texture);
     TextureWidth_ = new QComboBox;
     TextureHeight_ = new QComboBox;
-    textureForm->addRow(QStringLiteral("Texture Width"), TextureWidth_);
-    textureForm->addRow(QStringLiteral("Texture Height"), TextureHeight_);
+    textureForm->addRow(LabelWithTag(QStringLiteral("Texture Width"), 11142), TextureWidth_);
+    textureForm->addRow(LabelWithTag(QStringLiteral("Texture Height"), 11144), TextureHeight_);
     layout->addWidget(texture);
 
     auto* miscellaneous = new QGroupBox(QStringLiteral("Vector Miscellaneous"));
@@ -228,6 +229,12 @@ void TAddIconForm::BuildControls() {
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
 
+    NumberTexts({{Browse_, 11106}, {transparency, 11108}, {None_, 11110}, {ByColor_, 11112}, {ByAlphaMap_, 11114},
+                 {BrowseAlphaMap_, 11106}, {vector, 11118}, {DrawInPixels_, 11128}, {zoom, 11130}, {asTexture, 11136},
+                 {AddAsTexture_, 11138}, {texture, 11140}, {miscellaneous, 11146}, {Invert_, 11148}, {ok, 10004},
+                 {cancel, 10006}});
+    SetRowBuddies(*this);
+    TranslateForm(this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Browse_, &QPushButton::clicked, this, [this] { BrowsePicture(); });

@@ -22,6 +22,7 @@
 #include "kernel/documents/resource_editing.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -39,8 +40,9 @@ QSlider* PercentBar() {
     return bar;
 }
 
-QGroupBox* Group(const char* title, QLayout* layout) {
+QGroupBox* Group(const char* title, int number, QLayout* layout) {
     auto* group = new QGroupBox(title);
+    SetHelpContext(*group, number);
     group->setLayout(layout);
     return group;
 }
@@ -120,8 +122,8 @@ TMaterialEditor::TMaterialEditor(QWidget* owner, std::int32_t id) : QDialog(owne
     auto* previewGroupLayout = new QVBoxLayout;
     previewGroupLayout->addWidget(previewBox);
     auto* right = new QVBoxLayout;
-    right->addWidget(Group("Name", nameLayout));
-    right->addWidget(Group("Preview", previewGroupLayout), 1);
+    right->addWidget(Group("Name", 10804, nameLayout));
+    right->addWidget(Group("Preview", 10806, previewGroupLayout), 1);
     right->addWidget(TextureGroup());
     auto* left = new QVBoxLayout;
     left->addWidget(ColorsGroup());
@@ -133,6 +135,9 @@ TMaterialEditor::TMaterialEditor(QWidget* owner, std::int32_t id) : QDialog(owne
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addWidget(OkCancelButtons(*this));
+    NumberTexts({{this, 10802}, {TwoSided, 10836}, {Wireframe, 10838}, {LinkedPicture, 10818}, {UnlinkedPanel, 10820}});
+    SetRowBuddies(*this);
+    TranslateForm(this);
     resize(560, 420);
     ShowValues();
 }
@@ -153,11 +158,11 @@ QWidget* TMaterialEditor::ColorsGroup() {
     link->addWidget(UnlinkedPanel);
     link->addStretch(1);
     auto* form = new QFormLayout;
-    form->addRow("Diffuse", Diffuse);
+    form->addRow(LabelWithTag("Diffuse", 10822), Diffuse);
     form->addRow("", link);
-    form->addRow("Ambient", Ambient);
-    form->addRow("Specular", Specular);
-    form->addRow("Emissive", Emissive);
+    form->addRow(LabelWithTag("Ambient", 10824), Ambient);
+    form->addRow(LabelWithTag("Specular", 10826), Specular);
+    form->addRow(LabelWithTag("Emissive", 10828), Emissive);
     Diffuse->OnChange = [this](std::int32_t color) { DiffuseChanged(color); };
     Ambient->OnChange = [this](std::int32_t color) {
         Material_->SetAmbient(ColorToVector3f(color));
@@ -171,15 +176,15 @@ QWidget* TMaterialEditor::ColorsGroup() {
         Material_->SetEmission(ColorToVector3f(color));
         Changed();
     };
-    return Group("Colors", form);
+    return Group("Colors", 10810, form);
 }
 
 QWidget* TMaterialEditor::MiscellaneousGroup() {
     ShadeType->addItems({"Flat", "Smooth"});
     auto* form = new QFormLayout;
-    form->addRow("Transparency", Transparency);
-    form->addRow("Shininess", Shininess);
-    form->addRow("Shade type", ShadeType);
+    form->addRow(LabelWithTag("Transparency", 10830), Transparency);
+    form->addRow(LabelWithTag("Shininess", 10832), Shininess);
+    form->addRow(LabelWithTag("Shade type", 10834), ShadeType);
     form->addRow(TwoSided);
     form->addRow(Wireframe);
     connect(Transparency, &QSlider::valueChanged, this, [this](int position) {
@@ -202,7 +207,7 @@ QWidget* TMaterialEditor::MiscellaneousGroup() {
         Material_->SetSolid(!checked);
         Changed();
     });
-    return Group("Miscellaneous", form);
+    return Group("Miscellaneous", 10812, form);
 }
 
 QWidget* TMaterialEditor::TextureGroup() {
@@ -210,6 +215,7 @@ QWidget* TMaterialEditor::TextureGroup() {
     TexturePicture->setScaledContents(true);
     auto* change = new QPushButton("Cha&nge...");
     auto* clear = new QPushButton("C&lear");
+    NumberTexts({{change, 10814}, {clear, 10816}});
     connect(change, &QPushButton::clicked, this, &TMaterialEditor::ChangeTexture);
     connect(clear, &QPushButton::clicked, this, &TMaterialEditor::ClearTexture);
     auto* buttons = new QVBoxLayout;
@@ -219,7 +225,7 @@ QWidget* TMaterialEditor::TextureGroup() {
     auto* row = new QHBoxLayout;
     row->addWidget(TexturePicture);
     row->addLayout(buttons);
-    return Group("Texture", row);
+    return Group("Texture", 10808, row);
 }
 
 // The values of the material in the controls, without running their changes.

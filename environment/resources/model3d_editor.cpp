@@ -17,6 +17,7 @@
 #include "kernel/documents/resource_lists.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 namespace {
@@ -50,14 +51,17 @@ TModel3DEditor::TModel3DEditor(QWidget* owner, std::int32_t id)
     file->addWidget(FileName, 1);
     file->addWidget(BrowseButton);
     auto* form = new QFormLayout;
-    form->addRow("Name", Name);
-    form->addRow("File name", file);
+    form->addRow(LabelWithTag("Name", 11004), Name);
+    form->addRow(LabelWithTag("File name", 11006), file);
     connect(BrowseButton, &QPushButton::clicked, this, &TModel3DEditor::Browse);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(TransformGroup);
     layout->addStretch(1);
     layout->addWidget(OkCancelButtons(*this));
+    NumberTexts({{this, 11002}, {BrowseButton, 11008}});
+    SetRowBuddies(*this);
+    TranslateForm(this);
     resize(420, 260);
 }
 
@@ -70,15 +74,17 @@ QGroupBox* TModel3DEditor::TransformationGroup() {
     auto* grid = new QGridLayout;
     const char* rows[3][2] = {{"Translation", "Meter"}, {"Scale", "Factor"}, {"Rotation", "Degrees"}};
     for (int row = 0; row < 3; ++row) {
-        grid->addWidget(new QLabel(rows[row][0]), row, 0);
+        // Each row's caption and unit, numbered from 11012 on.
+        grid->addWidget(LabelWithTag(rows[row][0], 11012 + 4 * row), row, 0);
         for (int axis = 0; axis < 3; ++axis) {
             QLineEdit*& edit = Values[static_cast<std::size_t>(row * 3 + axis)];
             edit = new QLineEdit("0");
             grid->addWidget(edit, row, axis + 1);
         }
-        grid->addWidget(new QLabel(rows[row][1]), row, 4);
+        grid->addWidget(LabelWithTag(rows[row][1], 11014 + 4 * row), row, 4);
     }
     auto* group = new QGroupBox("Standard transform");
+    SetHelpContext(*group, 11010);
     group->setLayout(grid);
     return group;
 }

@@ -24,6 +24,7 @@
 #include "environment/resources/sound_editor.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -82,8 +83,10 @@ QString ItemCaption(const std::string& caption) {
     return text;
 }
 
-QPushButton* PageButton(QHBoxLayout& row, const char* caption, bool enabled) {
+// Every page's button of one kind has the same text, Number.
+QPushButton* PageButton(QHBoxLayout& row, const char* caption, int number, bool enabled) {
     auto* button = new QPushButton(QString::fromLatin1(caption));
+    SetHelpContext(*button, number);
     button->setEnabled(enabled);
     row.addWidget(button);
     return button;
@@ -159,12 +162,15 @@ TMMResourcesForm::TMMResourcesForm(QWidget* owner, bool multiSelect, std::int32_
     layout->addWidget(BottomPanel_);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    NumberTexts({{this, 10702}, {ok, 10004}, {cancel, 10006}});
+    TranslateForm(this);
 }
 
 void TMMResourcesForm::BuildPage(TPage& page) {
     page.Sheet = new QWidget;
     auto* sheetLayout = new QHBoxLayout(page.Sheet);
     auto* preview = new QGroupBox(QStringLiteral("Preview"));
+    SetHelpContext(*preview, 10710);
     auto* previewLayout = new QVBoxLayout(preview);
     page.List = new TResourceList(page.Info->Kind);
     page.List->setViewMode(QListView::IconMode);
@@ -178,12 +184,12 @@ void TMMResourcesForm::BuildPage(TPage& page) {
     auto* buttons = new QHBoxLayout;
     const ResourceKind kind = page.Info->Kind;
     const bool sounds = kind == ResourceKind::Sounds;
-    page.AddButton = PageButton(*buttons, "&Add", true);
-    page.EditButton = PageButton(*buttons, "&Edit", sounds);
-    page.RemoveButton = PageButton(*buttons, "&Remove", true);
+    page.AddButton = PageButton(*buttons, "&Add", 10712, true);
+    page.EditButton = PageButton(*buttons, "&Edit", 10714, sounds);
+    page.RemoveButton = PageButton(*buttons, "&Remove", 10716, true);
     if (sounds) {
-        page.PlayButton = PageButton(*buttons, "&Play", false);
-        page.StopButton = PageButton(*buttons, "&Stop", false);
+        page.PlayButton = PageButton(*buttons, "&Play", 10718, false);
+        page.StopButton = PageButton(*buttons, "&Stop", 10720, false);
         connect(page.PlayButton, &QPushButton::clicked, this, [this] { PlaySound(); });
         connect(page.StopButton, &QPushButton::clicked, this, [this] { StopSound(); });
     }
@@ -192,6 +198,7 @@ void TMMResourcesForm::BuildPage(TPage& page) {
     sheetLayout->addWidget(preview, 3);
     if (page.Info->HasDescription) {
         auto* description = new QGroupBox(QStringLiteral("Description"));
+        SetHelpContext(*description, 10722);
         auto* descriptionLayout = new QVBoxLayout(description);
         page.Description = new QListWidget;
         page.Description->setFrameShape(QFrame::NoFrame);
@@ -204,6 +211,8 @@ void TMMResourcesForm::BuildPage(TPage& page) {
     connect(page.RemoveButton, &QPushButton::clicked, this, [this, kind] { Remove(kind); });
     connect(page.List, &QListWidget::itemSelectionChanged, this, [this, &page] { SelectionChanged(page); });
     Tabs_->addTab(page.Sheet, QString::fromLatin1(page.Info->Title));
+    // The pages' tabs, in their order.
+    SetHelpContext(*page.Sheet, 10730 + 2 * Tabs_->indexOf(page.Sheet));
 }
 
 TMMResourcesForm::TPage& TMMResourcesForm::PageOf(ResourceKind kind) {

@@ -13,6 +13,7 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -24,14 +25,17 @@ TformSoundEdit::TformSoundEdit(QWidget* owner, std::int32_t id)
     file->addWidget(FileName, 1);
     file->addWidget(BrowseButton);
     auto* form = new QFormLayout;
-    form->addRow("Name", Name);
-    form->addRow("Filename", file);
+    form->addRow(LabelWithTag("Name", 10904), Name);
+    form->addRow(LabelWithTag("Filename", 10906), file);
     form->addRow(ThreeD);
     connect(BrowseButton, &QPushButton::clicked, this, &TformSoundEdit::Browse);
     connect(FileName, &QLineEdit::textChanged, this, &TformSoundEdit::FileNameChanged);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(OkCancelButtons(*this));
+    NumberTexts({{this, 10902}, {BrowseButton, 10908}, {ThreeD, 10910}});
+    SetRowBuddies(*this);
+    TranslateForm(this);
     resize(400, 130);
     if (const RSound* sound = Views().Sounds().Get(id)) {
         Name->setText(QString::fromStdString(sound->Name));

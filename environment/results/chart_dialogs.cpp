@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -17,22 +18,17 @@
 #include <cmath>
 #include <numbers>
 
+#include "environment/main/dialog_buttons.h"
 #include "environment/results/chart_colors.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
 namespace {
-
-QDialogButtonBox* OkCancel(QDialog* dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
 
 // The outline of pointer style entry Entry (1 rectangle ... 8 diamond, 9 a small dot) around Centre,
 // Size pixels from the centre to the edge.
@@ -98,6 +94,7 @@ private:
 // A font button that gives its control the font chosen.
 QPushButton* FontButton(QWidget* control) {
     auto* button = new QPushButton("&Font");
+    SetHelpContext(*button, 10530);
     QObject::connect(button, &QPushButton::clicked, control, [control] {
         bool ok = false;
         const QFont font = QFontDialog::getFont(&ok, control->font(), control);
@@ -134,13 +131,19 @@ TTitlesForm::TTitlesForm(QWidget* parent) : QDialog(parent) {
     connect(this, &QDialog::accepted, this, [this] { Apply(); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Pages_);
-    layout->addWidget(OkCancel(this));
+    layout->addWidget(StandardOkCancelButtons(*this));
+    NumberTexts({{this, 10502}, {TopVisible, 10504}, {LeftVisible, 10506}, {BottomVisible, 10508},
+                 {LegendVisible, 10510}, {EditButton, 10512}, {Pages_->widget(0), 10514}, {Pages_->widget(1), 10516},
+                 {Pages_->widget(2), 10518}, {Pages_->widget(3), 10520}});
+    TranslateForm(this);
 }
 
 QWidget* TTitlesForm::Page(QWidget* text, QCheckBox* visible, QWidget* extra) {
     auto* page = new QWidget;
     auto* layout = new QGridLayout(page);
-    layout->addWidget(new QLabel(extra ? "&Series:" : "T&itle:"), 0, 0);
+    QLabel* caption = extra ? LabelWithTag("&Series:", 10524) : LabelWithTag("T&itle:", 10522);
+    caption->setBuddy(text);
+    layout->addWidget(caption, 0, 0);
     layout->addWidget(text, 1, 0, 1, 3);
     layout->addWidget(visible, 2, 0);
     layout->addWidget(FontButton(text), 2, 1);
@@ -272,7 +275,9 @@ TPointerDialog::TPointerDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(ExplodeEdit, 2, 1);
     layout->addWidget(ColorButton, 3, 0);
     layout->addWidget(Sample, 0, 2, 4, 1);
-    layout->addWidget(OkCancel(this), 4, 0, 1, 3);
+    layout->addWidget(StandardOkCancelButtons(*this), 4, 0, 1, 3);
+    NumberTexts({{this, 10540}, {SizeLabel, 10542}, {ExplodeLabel, 10544}, {ColorButton, 10546}});
+    TranslateForm(this);
     SetMode(1);
 }
 
@@ -307,12 +312,15 @@ TViewPointForm::TViewPointForm(TChartForm& form, QWidget* parent)
     auto* layout = new QFormLayout(this);
     layout->addRow(ThreeDCheck);
     layout->addRow(OrthogonalCheck);
-    layout->addRow("3D %:", PercEdit);
-    layout->addRow("&Rotation:", RotationScroll);
+    layout->addRow(LabelWithTag("3D %:", 10566), PercEdit);
+    layout->addRow(LabelWithTag("&Rotation:", 10568), RotationScroll);
     layout->addRow("", rotation);
-    layout->addRow("&Elevation", ElevationScroll);
+    layout->addRow(LabelWithTag("&Elevation", 10570), ElevationScroll);
     layout->addRow("", elevation);
-    layout->addRow(OkCancel(this));
+    layout->addRow(StandardOkCancelButtons(*this));
+    NumberTexts({{this, 10560}, {ThreeDCheck, 10562}, {OrthogonalCheck, 10564}});
+    SetRowBuddies(*this);
+    TranslateForm(this);
     if (IsPie()) {
         NotedPieAngle_ = form.Series.empty() ? 0 : form.Series.front()->RotationAngle;
         Noted_.Orthogonal = false;
@@ -386,16 +394,21 @@ TViewPortForm::TViewPortForm(QWidget* parent) : QDialog(parent, Qt::Tool) {
     MarginCheck = new QCheckBox("&Create margin for values");
     auto* layout = new QFormLayout(this);
     layout->addRow(HorizontalCheck);
-    layout->addRow("Horizon-&width:", WidthEdit);
-    layout->addRow("", new QLabel("seconds"));
+    layout->addRow(LabelWithTag("Horizon-&width:", 10590), WidthEdit);
+    layout->addRow("", LabelWithTag("seconds", 10592));
     layout->addRow(SmallerCheck);
     layout->addRow(VerticalCheck);
-    layout->addRow("&First Activity:", FirstEdit);
-    layout->addRow("&Last Activity:", LastEdit);
+    layout->addRow(LabelWithTag("&First Activity:", 10594), FirstEdit);
+    layout->addRow(LabelWithTag("&Last Activity:", 10596), LastEdit);
     layout->addRow(MarginCheck);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
     layout->addRow(buttons);
+    NumberTexts({{this, 10580}, {HorizontalCheck, 10582}, {SmallerCheck, 10584}, {VerticalCheck, 10586},
+                 {MarginCheck, 10588}, {buttons->button(QDialogButtonBox::Ok), 10598},
+                 {buttons->button(QDialogButtonBox::Cancel), 10600}, {buttons->button(QDialogButtonBox::Apply), 10602}});
+    SetRowBuddies(*this);
+    TranslateForm(this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (ApplySettings()) hide();
     });

@@ -39,6 +39,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/application.h"
 #include "platform/file_filter.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -85,13 +86,20 @@ QScatterSeries::MarkerShape ShapeOf(std::uint8_t style) {
 } // namespace
 
 TChartWindow::TChartWindow(TCharts& charts, TChartForm& form) : Charts_(charts), Form_(form) {
-    setWindowTitle(QString::fromStdString(form.Caption));
     View_ = new TChartDepthView(new QChart, form);
     View_->setRubberBand(QChartView::RectangleRubberBand);
     View_->viewport()->installEventFilter(this);
     setCentralWidget(View_);
     BuildControls();
     BuildMenus();
+    SetHelpContext(*this, 5802);
+    NumberActionTexts(*menuBar(), 5804);
+    // The line item's caption follows the line kind (UpdateControls), not a text of its own.
+    SetHelpContext(*LineItem_, 0);
+    NumberActionTexts(*ZoomBar_, NumberActionTexts(*ToolBar_, 10304));
+    TranslateForm(this);
+    // The chart's own caption, not the design caption the translation gave.
+    setWindowTitle(QString::fromStdString(form.Caption));
     resize(560, 400);
     Form_.OnChanged = [this] {
         if (Refreshing_ || RefreshPending_) return;
@@ -105,8 +113,8 @@ TChartWindow::~TChartWindow() = default;
 
 QAction* TChartWindow::AddAction(QToolBar* bar, const char* hint, bool checkable,
                                  std::function<void(bool)> handler) {
+    // Its hint is its caption, so that the two are translated together.
     QAction* action = bar->addAction(hint);
-    action->setToolTip(hint);
     action->setCheckable(checkable);
     connect(action, &QAction::triggered, this, [handler](bool checked) { handler(checked); });
     Actions[hint] = action;

@@ -41,17 +41,17 @@ TformFit::TformFit(const TDistributionFit& fit) : Fit_(fit) {
     syntaxfield_ = new QLineEdit;
     syntaxfield_->setReadOnly(true);
     syntaxfield_->setFont(QFont(QStringLiteral("Courier New")));
-    Notelabel_ = new QLabel;
+    Notelabel_ = LabelWithTag({}, 2106);
     decim_ = new QComboBox;
     for (int decimals = 0; decimals <= 10; ++decimals)
         decim_->addItem(QString::number(decimals));
     decim_->setToolTip(QStringLiteral("Set decimals for distribution parameter display"));
     decim_->setCurrentIndex(Fit_.DecimalCount);
-    top->addWidget(new QLabel(Lang(2104)), 0, 0);
+    top->addWidget(LabelWithTag(Lang(2104), 2104), 0, 0);
     top->addWidget(bestfitfield_, 0, 1);
     top->addWidget(syntaxfield_, 0, 2);
     top->addWidget(Notelabel_, 1, 1, 1, 2);
-    top->addWidget(new QLabel(Lang(2105)), 0, 3);
+    top->addWidget(LabelWithTag(Lang(2105), 2105), 0, 3);
     top->addWidget(decim_, 0, 4);
     layout->addLayout(top);
     Image1_ = new QLabel;

@@ -22,6 +22,7 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "platform/file_filter.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -370,6 +371,7 @@ TGanttWindow::TGanttWindow(TGanttChart& chart) : Chart_(chart) {
     BuildControls();
     resize(700, 420);
     View_->OnChartMenu = [this](const QPoint& at) { ChartMenu_->popup(at); };
+    TranslateForm(this);
 }
 
 TGanttWindow::~TGanttWindow() = default;
@@ -463,6 +465,10 @@ void TGanttWindow::BuildControls() {
     user->addActions(edit->actions());
     for (QMenu* menu : {file, copy, settings, options, user})
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateControls(); });
+    SetHelpContext(*this, 6302);
+    NumberActionTexts(*mainMenus, 6304);
+    // The chart menu shares its items with the main menus but for its Edit submenu.
+    NumberActionTexts(*zoom, NumberActionTexts(*tools, NumberActionTexts(*ChartMenu_, 6412)));
     UpdateControls();
 }
 

@@ -20,6 +20,7 @@
 #include "environment/main/window_fit.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/documents/clock_display.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -91,12 +92,18 @@ TformClock::TformClock() {
     cbRefreshRate_ = new QComboBox;
     cbRefreshRate_->addItems({Q(GetLangText(2222)), Q(GetLangText(2224)), Q(GetLangText(2226))});
     cbRefreshRate_->setCurrentIndex(-1);
-    settings->addRow(QStringLiteral("&Show Time As:"), cbShowTimeFormat_);
+    auto* timeLabel = new QLabel(QStringLiteral("&Show Time As:"));
+    auto* refreshLabel = new QLabel(QStringLiteral("&Refresh:"));
+    timeLabel->setBuddy(cbShowTimeFormat_);
+    refreshLabel->setBuddy(cbRefreshRate_);
+    settings->addRow(timeLabel, cbShowTimeFormat_);
     settings->addRow(chkDate_);
     settings->addRow(chkDigitalClock_);
     settings->addRow(chkAnalogClock_);
-    settings->addRow(QStringLiteral("&Refresh:"), cbRefreshRate_);
+    settings->addRow(refreshLabel, cbRefreshRate_);
     pnSettings_->hide();
+    NumberTexts({{this, 2202}, {cmdExpand_, 2204}, {cmdCollapse_, 2206}, {chkDate_, 2208}, {chkDigitalClock_, 2210},
+                 {chkAnalogClock_, 2212}, {timeLabel, 2214}, {refreshLabel, 2216}});
     layout->addWidget(pnSettings_);
     connect(cmdExpand_, &QPushButton::clicked, this, [this] { Expand(); });
     connect(cmdCollapse_, &QPushButton::clicked, this, [this] { Collapse(); });
@@ -111,6 +118,7 @@ TformClock::TformClock() {
         setWindowFlag(Qt::WindowStaysOnTopHint, onTop->isChecked());
         show();
     });
+    TranslateForm(this);
 }
 
 int TformClock::RefreshRateIndex() const {

@@ -26,6 +26,7 @@
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_handler.h"
 #include "platform/form_placement.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -67,6 +68,8 @@ TformWatches::TformWatches() {
     for (QPushButton* button : {add, edit, remove})
         buttons->addWidget(button);
     layout->addLayout(buttons);
+    NumberTexts({{this, 5602}, {add, 5610}, {edit, 5612}, {remove, 5614}});
+    TranslateForm(this);
     connect(add, &QPushButton::clicked, this, [this] { AddWithDialog(); });
     connect(edit, &QPushButton::clicked, this, [this] { EditSelected(); });
     connect(remove, &QPushButton::clicked, this, [this] { DeleteSelected(); });
@@ -119,10 +122,14 @@ void TformWatches::DeleteSelected() {
 TformApplicationVariables::TformApplicationVariables() {
     setWindowTitle(QStringLiteral("Application Variables"));
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Current Values")), 0, 0, 1, 3);
+    auto* values = new QLabel(QStringLiteral("Current Values"));
+    layout->addWidget(values, 0, 0, 1, 3);
+    NumberTexts({{this, 1202}, {values, 1204}});
     const char* captions[] = {"Actual Atom:", "Current Atom:", "Involved Atom:", "Stored Atom:"};
     for (int row = 0; row < 4; ++row) {
-        layout->addWidget(new QLabel(QString::fromUtf8(captions[row])), row + 1, 0);
+        auto* caption = new QLabel(QString::fromUtf8(captions[row]));
+        SetTag(*caption, 1206 + 2 * row);
+        layout->addWidget(caption, row + 1, 0);
         Ids_[static_cast<std::size_t>(row)] = new QLabel;
         Names_[static_cast<std::size_t>(row)] = new QLabel;
         // Room for a name of usual length; a longer one is cut rather than widening the window.
@@ -131,6 +138,7 @@ TformApplicationVariables::TformApplicationVariables() {
         layout->addWidget(Ids_[static_cast<std::size_t>(row)], row + 1, 1);
         layout->addWidget(Names_[static_cast<std::size_t>(row)], row + 1, 2);
     }
+    TranslateForm(this);
 }
 
 void TformApplicationVariables::RefreshVariables() {
@@ -153,14 +161,18 @@ TformMemoryMonitor::TformMemoryMonitor() {
     auto* layout = new QFormLayout(this);
     edMemoryFree_ = ReadOnlyField();
     edMemoryAllocated_ = ReadOnlyField();
-    layout->addRow(QStringLiteral("Memory free"), edMemoryFree_);
-    layout->addRow(QStringLiteral("Memory allocated"), edMemoryAllocated_);
+    auto* freeLabel = new QLabel(QStringLiteral("Memory free"));
+    auto* allocatedLabel = new QLabel(QStringLiteral("Memory allocated"));
+    layout->addRow(freeLabel, edMemoryFree_);
+    layout->addRow(allocatedLabel, edMemoryAllocated_);
     auto* update = new QPushButton(QStringLiteral("&Update"));
+    NumberTexts({{this, 3602}, {freeLabel, 3604}, {allocatedLabel, 3606}, {update, 3608}});
     update->setDefault(true);
     layout->addRow(update);
     connect(update, &QPushButton::clicked, this, [this] { UpdateFigures(); });
     RestoreFormPlacement(*this, "formMemoryMonitor");
     UpdateFigures();
+    TranslateForm(this);
 }
 
 TformMemoryMonitor::~TformMemoryMonitor() {
@@ -188,6 +200,8 @@ void TformMemoryMonitor::UpdateFigures() {
 
 TformStatus::TformStatus() {
     setWindowTitle(QStringLiteral("Status"));
+    SetHelpContext(*this, 5002);
+    TranslateForm(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setMinimumHeight(60);
     auto* layout = new QVBoxLayout(this);

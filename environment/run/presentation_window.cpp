@@ -12,6 +12,7 @@
 #include "environment/results/rich_text_view.h"
 #include "environment/script/text_page_editor.h"
 #include "kernel/base/lang_texts.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -44,6 +45,7 @@ TformDemo::TformDemo(TformMediaPlayer& player, std::function<void(TformDemo*)> c
     : pnTop(WhiteStrip(this, kStripHeight)), reInfo(new QTextEdit(this)), pnBottom(new QWidget(this)),
       imgDemo(new QLabel(pnBottom)), pnContinue(new QLabel(this)), Player_(player), Closed_(std::move(closed)) {
     setWindowTitle(QString::fromStdString(TranslateText(100, "Korvantile Velastro")));
+    SetHelpContext(*this, 100);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setAttribute(Qt::WA_DeleteOnClose);
     reInfo->setReadOnly(true);

@@ -17,6 +17,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/sim/table_window.h"
 #include "platform/form_placement.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -104,11 +105,12 @@ QIcon RecordGlyph() {
 TformRun::TformRun(TRunController& controller)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), Controller_(controller),
       bbReset_(NewButton(ResetGlyph(), QStringLiteral("Reset"), false)),
-      sbRun_(NewButton(RunGlyph(), Lang(4114), true)), bbStop_(NewButton(StopGlyph(), QStringLiteral("Stop"), false)),
+      sbRun_(NewButton(RunGlyph(), QStringLiteral("Run"), true)), bbStop_(NewButton(StopGlyph(), QStringLiteral("Stop"), false)),
       bbStep_(NewButton(StepGlyph(), QStringLiteral("Step"), false)),
-      sbRecord_(NewButton(RecordGlyph(), Lang(4115), true)), cbRunType_(new QComboBox(this)),
+      sbRecord_(NewButton(RecordGlyph(), QStringLiteral("Record history"), true)), cbRunType_(new QComboBox(this)),
       edRunControl_(new QLineEdit(this)), sbSpeed_(new QScrollBar(Qt::Horizontal, this)) {
-    setWindowTitle(Lang(4116));
+    setWindowTitle(QStringLiteral("Run Control"));
+    NumberTexts({{this, 4102}, {bbReset_, 4120}, {sbRun_, 4114}, {bbStop_, 4121}, {bbStep_, 4122}, {sbRecord_, 4115}});
     for (int type = 0; type < TRunController::kRunTypeCount; ++type) cbRunType_->addItem(Lang(kFirstRunTypeText + type));
     edRunControl_->setEnabled(false);
     edRunControl_->setFrame(false);
@@ -154,6 +156,7 @@ TformRun::TformRun(TRunController& controller)
     ShowController();
     setFixedHeight(sizeHint().height());
     RestoreFormPlacement(*this, kRunFormName);
+    TranslateForm(this);
 }
 
 TformRun::~TformRun() {

@@ -24,6 +24,7 @@
 #include "kernel/files/binary_filer.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/settings/preferences.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -58,8 +59,12 @@ TformTrace::TformTrace(const std::string& caption, bool errors)
     memTrace_->setReadOnly(errors);
     memTrace_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(memTrace_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { ShowContextMenu(p); });
-    auto* label = new QLabel(Lang(5404), sbTrace_);
-    label->setFixedWidth(std::max(kStatusLabelWidth, label->sizeHint().width() + 4));
+    auto* label = new QLabel(QStringLiteral("Last Error:"), sbTrace_);
+    SetTag(*label, 5404);
+    // At least the designed width, wider where its text (in another language) needs more.
+    label->setMinimumWidth(kStatusLabelWidth);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    label->setContentsMargins(2, 0, 2, 0);
     label->setAlignment(Qt::AlignCenter);
     auto* statusLayout = new QHBoxLayout(sbTrace_);
     statusLayout->setContentsMargins(2, 0, 2, 0);
@@ -74,6 +79,8 @@ TformTrace::TformTrace(const std::string& caption, bool errors)
     layout->addWidget(sbTrace_);
     sbTrace_->setVisible(false);
     ApplyFitPreference();
+    SetHelpContext(*this, errors ? 5406 : 5402);
+    TranslateForm(this);
 }
 
 bool TformTrace::StatusBarShown() const {
@@ -182,11 +189,11 @@ void TQtTraceWindows::AddTraceLine(const std::string& text, bool isError) {
 }
 
 void TQtTraceWindows::CreateTracer() {
-    if (!Messages_) Messages_ = std::make_unique<TformTrace>(GetLangText(5402), false);
+    if (!Messages_) Messages_ = std::make_unique<TformTrace>("Tracer", false);
 }
 
 void TQtTraceWindows::CreateErrorTracer() {
-    if (!Errors_) Errors_ = std::make_unique<TformTrace>(GetLangText(5406), true);
+    if (!Errors_) Errors_ = std::make_unique<TformTrace>("Error Tracer", true);
 }
 
 void TQtTraceWindows::ShowTracer() {

@@ -89,7 +89,7 @@ void FillShape(QFrame* shape, std::int32_t brush, std::int32_t pen) {
 
 TDebuggerForm::TDebuggerForm() : QWidget(nullptr, Qt::Window) {
     setObjectName(kDebuggerFormName);
-    setWindowTitle(Lang(9089));
+    setWindowTitle("Debugger - Off");
     SetHelpContext(*this, 9002);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -132,6 +132,7 @@ TDebuggerForm::TDebuggerForm() : QWidget(nullptr, Qt::Window) {
     UpdateProfilerMode();
     resize(520, 460);
     RestoreFormPlacement(*this, kDebuggerFormName);
+    TranslateForm(this);
 }
 
 TDebuggerForm::~TDebuggerForm() {
@@ -145,6 +146,7 @@ void TDebuggerForm::BuildToolBar(QWidget* bar) {
     btnSwitch->setCheckable(true);
     btnSwitch->setText("Debug");
     btnSwitch->setToolTip("Debugmode");
+    SetTag(*btnSwitch, 9004);
     const auto button = [&](const char* caption) {
         auto* b = new QToolButton(bar);
         b->setText(caption);
@@ -203,6 +205,9 @@ QWidget* TDebuggerForm::BuildOptionsPage() {
     layout->addWidget(debug);
     layout->addWidget(view);
     layout->addStretch();
+    NumberTexts({{debug, 9006}, {cbSimulation, 9008}, {cbAnimation, 9010}, {cbUserEvents, 9012}, {view, 9014},
+                 {cbViewResult, 9016}, {cbViewEnvironment, 9018}, {cbViewImmediate, 9020}, {cbViewPerformance, 9022},
+                 {cbViewEvents, 9024}});
     return page;
 }
 
@@ -210,8 +215,8 @@ QWidget* TDebuggerForm::BuildPerformancePage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* labels = new QHBoxLayout;
-    lblSimulation = new QLabel(Lang(9060), page);
-    lblAnimation = new QLabel(Lang(9061), page);
+    lblSimulation = new QLabel("Simulation", page);
+    lblAnimation = new QLabel("Animation", page);
     labels->addWidget(lblSimulation);
     labels->addStretch();
     labels->addWidget(lblAnimation);
@@ -238,6 +243,8 @@ QWidget* TDebuggerForm::BuildPerformancePage() {
     switches->addWidget(cbUpdateFrequency);
     switches->addWidget(btnReset);
     layout->addLayout(switches);
+    NumberTexts({{lblSimulation, 9060}, {lblAnimation, 9061}, {cbProcessorTime, 9026}, {cbCountCommands, 9028},
+                 {btnReset, 9030}, {frequency, 9032}});
     lvWords = new QTreeWidget(page);
     lvWords->setHeaderLabels({Lang(9077), Lang(9078), Lang(9062)});
     lvWords->setRootIsDecorated(false);
@@ -299,6 +306,8 @@ void TDebuggerForm::BuildPages() {
     Pages->addTab(tshImmediate, "&Immediate");
     Pages->addTab(tshEvents, "E&vents");
     Pages->addTab(tshPerformance, "&Performance");
+    NumberTexts({{btnExecute, 9034}, {tshOptions, 9036}, {tshResult, 9038}, {tshEnvironment, 9040}, {tshImmediate, 9042},
+                 {tshEvents, 9044}, {tshPerformance, 9046}});
     connect(Pages, &QTabWidget::currentChanged, this, [this] {
         ApplyUpdateFrequency();
         UpdateProfilerMode();

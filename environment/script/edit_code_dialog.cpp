@@ -11,6 +11,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "platform/form_placement.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -47,6 +48,8 @@ TformScriptEditor::TformScriptEditor() : Panel_(new TScriptEditor(this, 2, true)
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, [this] { cmdOkClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { cmdCancelClick(); });
+    NumberTexts({{this, 4202}, {ok, 4204}, {cancel, 4206}});
+    TranslateForm(this);
 }
 
 void TformScriptEditor::showEvent(QShowEvent* event) {

@@ -25,6 +25,7 @@
 #include "kernel/services/view_services.h"
 #include "kernel/sim/atom.h"
 #include "platform/form_placement.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -51,10 +52,12 @@ TformInteract::TformInteract() {
     setWindowTitle(QStringLiteral("Interact"));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("String")));
+    auto* stType = new QLabel(QStringLiteral("String"));
+    top->addWidget(stType);
     edInput_ = new QLineEdit;
     top->addWidget(edInput_);
-    top->addWidget(new QLabel(QStringLiteral("Value")));
+    auto* stValue = new QLabel(QStringLiteral("Value"));
+    top->addWidget(stValue);
     edValue_ = new QLineEdit;
     edValue_->setReadOnly(true);
     edValue_->setToolTip(QStringLiteral("Result is displayed here"));
@@ -64,6 +67,7 @@ TformInteract::TformInteract() {
     execute->setToolTip(QStringLiteral("Press this button to execute the contents of the above box"));
     top->addWidget(execute);
     layout->addLayout(top);
+    NumberTexts({{this, 2902}, {stType, 2906}, {stValue, 2908}, {execute, 2910}});
     PageControl1_ = new QTabWidget;
     layout->addWidget(PageControl1_);
     connect(execute, &QPushButton::clicked, this, [this] { ExecutePage(); });
@@ -81,6 +85,7 @@ TformInteract::TformInteract() {
     RestoreFormPlacement(*this, "formInteract");
     PageCounter_ = 0;
     NewPage();
+    TranslateForm(this);
 }
 
 TformInteract::~TformInteract() {
@@ -97,7 +102,8 @@ void TformInteract::BuildPopupMenu() {
                                           [this] { DeletePage(); });
     addAction(DeletePage1_);
     PopupMenu1_->addSeparator();
-    PopupMenu1_->addAction(QStringLiteral("Edit Caption"), this, [this] { EditCaption(); });
+    QAction* caption = PopupMenu1_->addAction(QStringLiteral("Edit Caption"), this, [this] { EditCaption(); });
+    NumberTexts({{added, 2912}, {DeletePage1_, 2914}, {caption, 2916}});
 }
 
 void TformInteract::FocusPage() {
@@ -186,6 +192,8 @@ TformAtomInfo::TformAtomInfo() {
     top->addWidget(imgHelpItem_);
     top->addWidget(help);
     layout->addLayout(top);
+    NumberTexts({{this, 1902}, {help, 1904}});
+    TranslateForm(this);
     reHelpItem_ = new QPlainTextEdit;
     reHelpItem_->setReadOnly(true);
     layout->addWidget(reHelpItem_);

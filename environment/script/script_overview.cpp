@@ -4,13 +4,18 @@
 #include <QFormLayout>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <iterator>
+#include <utility>
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/code_completion.h"
 #include "kernel/script/interpreter.h"
 #include "platform/form_placement.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -25,7 +30,7 @@ TformQ7ScriptOverview::TformQ7ScriptOverview(QWidget* owner)
     : QWidget(owner, Qt::Tool), Categories(new QComboBox(this)), Creators(new QComboBox(this)),
       Words(new QListWidget(this)), Word(new QLineEdit(this)), Syntax(new QLineEdit(this)),
       Example(new QLineEdit(this)), Category(new QLineEdit(this)), Creator(new QLineEdit(this)),
-      Update(new QCheckBox(Q(GetLangText(4307)), this)), Description(new QPlainTextEdit(this)) {
+      Update(new QCheckBox(QStringLiteral("Update"), this)), Description(new QPlainTextEdit(this)) {
     setObjectName(kOverviewFormName);
     setWindowTitle("Q7Script");
     setMinimumSize(kMinWidth, kMinHeight);
@@ -41,12 +46,17 @@ TformQ7ScriptOverview::TformQ7ScriptOverview(QWidget* owner)
     layout->addWidget(Creators);
     layout->addWidget(Words, 3);
     auto* fields = new QFormLayout;
-    fields->addRow(Q(GetLangText(4304)), Word);
-    fields->addRow(Q(GetLangText(4308)), Syntax);
-    fields->addRow(Q(GetLangText(4309)), Example);
-    fields->addRow(Q(GetLangText(4305)), Category);
-    fields->addRow(Q(GetLangText(4306)), Creator);
+    // Each field's label, by its text's number.
+    const std::pair<int, const char*> labels[] = {
+        {4304, "Word"}, {4308, "Syntax"}, {4309, "Example"}, {4305, "Category"}, {4306, "Creator"}};
+    QLineEdit* const labelled[] = {Word, Syntax, Example, Category, Creator};
+    for (std::size_t row = 0; row < std::size(labels); ++row) {
+        auto* label = new QLabel(QString::fromUtf8(labels[row].second));
+        SetTag(*label, labels[row].first);
+        fields->addRow(label, labelled[row]);
+    }
     fields->addRow(Update);
+    NumberTexts({{this, 4302}, {Update, 4307}});
     layout->addLayout(fields);
     layout->addWidget(Description, 1);
     connect(Words, &QListWidget::currentRowChanged, this, [this] { ShowWord(); });
@@ -58,6 +68,7 @@ TformQ7ScriptOverview::TformQ7ScriptOverview(QWidget* owner)
     });
     resize(300, 500);
     RestoreFormPlacement(*this, kOverviewFormName);
+    TranslateForm(this);
 }
 
 TformQ7ScriptOverview::~TformQ7ScriptOverview() {

@@ -86,6 +86,7 @@ TformSyntax::TformSyntax() {
     connect(this, &QDialog::finished, this, [this] { Clear(); });
     resize(400, 360);
     RestoreFormPlacement(*this, kSyntaxFormName);
+    NumberTexts({{this, 10102}, {cmdOk_, 10104}, {pmCollapse_, 10106}, {pmExpand_, 10108}});
     TranslateForm(this);
 }
 

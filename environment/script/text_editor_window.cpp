@@ -15,6 +15,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -56,19 +57,21 @@ teditpag::teditpag(bool rich)
 }
 
 TformTextEditor::TformTextEditor() : PageControl1(new QTabWidget(this)), Dialogs_(StandardDialogs(this)) {
-    setWindowTitle(Q(TranslateText(kCaptionText, "Editor")));
+    setWindowTitle("Editor");
+    SetHelpContext(*this, kCaptionText);
     setCentralWidget(PageControl1);
     statusBar();
     MakeMenu();
     resize(kDefaultWidth, kDefaultHeight);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { dochangeactivepage(); });
     EnableFileCommands(false);
+    TranslateForm(this);
 }
 
 void TformTextEditor::MakeMenu() {
     QMenu* file = menuBar()->addMenu("&File");
-    file->addAction("&New", this, [this] { filenew(); });
-    file->addAction("&Open", this, [this] { fileopen(); });
+    QAction* newFile = file->addAction("&New", this, [this] { filenew(); });
+    QAction* open = file->addAction("&Open", this, [this] { fileopen(); });
     FileCommands_ = {
         file->addAction("&Save", this, [this] { DoSaveFile(); }),
         file->addAction("Save &As", this, [this] { filesaveas(); }),
@@ -79,7 +82,10 @@ void TformTextEditor::MakeMenu() {
     file->addSeparator();
     FileCommands_.push_back(file->addAction("&Print", this, [this] { fileprint(); }));
     file->addSeparator();
-    file->addAction("Exit", this, [this] { close(); });
+    QAction* exit = file->addAction("Exit", this, [this] { close(); });
+    NumberTexts({{file->menuAction(), 5304}, {newFile, 5306}, {open, 5308}, {FileCommands_[0], 5310},
+                 {FileCommands_[1], 5312}, {FileCommands_[2], 5314}, {FileCommands_[3], 5316}, {FileCommands_[4], 5318},
+                 {FileCommands_[5], 5320}, {exit, 5326}});
 }
 
 void TformTextEditor::EnableFileCommands(bool on) {

@@ -17,33 +17,60 @@
 #include <QTabBar>
 #include <QTextDocument>
 
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builtins/function_table.h"
 #include "environment/main/qt_environment_services.h"
+#include "environment/resources/resource_manager_window.h"
+#include "environment/results/chart_dialogs.h"
+#include "environment/results/fit_window.h"
+#include "kernel/documents/chart_form.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/simulator.h"
+#include "platform/window_translation.h"
 #include "tests/environment/close_windows.h"
+#include "tests/environment/window_texts_check.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
 namespace {
 
+using test::CompareWithCatalogue;
+using test::Described;
+using test::kMark;
+using test::Lines;
+using test::ShownTexts;
+using test::TShownTexts;
+using test::WriteMarkedCatalogue;
+using test::WriteOtherCatalogue;
+
 constexpr int kNoSuchLanguage = 0;
+
+std::vector<QWidget*> VisibleWindows() {
+    std::vector<QWidget*> visible;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible()) visible.push_back(window);
+    return visible;
+}
 
 class WindowTextsTest : public InterpreterTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         InitFunctionTable(interpreter);
-        LoadLanguageModule(kNoSuchLanguage); // no catalogue, as before start-up loads one
+        LoadFirstCatalogue();
         saved_ = InstallEnvironmentServices(std::make_unique<TQtEnvironmentServices>());
         simulator_ = std::make_unique<TSimulator>(interpreter);
         gSimulator = simulator_.get();
-        LoadLanguageModule(kDefaultLanguage); // start-up loads it after the services are made
+        LoadStartCatalogue(); // start-up loads it after the services are made
         Environment().CreateWindows();
     }
     void TearDown() override {
@@ -58,8 +85,42 @@ protected:
         interpreter.ExecuteCommand(script, text);
     }
     TQtEnvironmentServices& Env() { return static_cast<TQtEnvironmentServices&>(Environment()); }
+    // The catalogue before the services are made (none, as before start-up loads one), and the one
+    // start-up loads after.
+    virtual void LoadFirstCatalogue() { LoadLanguageModule(kNoSuchLanguage); }
+    virtual void LoadStartCatalogue() { LoadLanguageModule(kDefaultLanguage); }
+    // Every window a session shows; returns how many are visible.
+    int OpenEveryWindow() {
+        for (const char* script :
+             {"DisplayRunControl", "DisplayQ7Script", "DisplayTracer", "DisplayErrorTracer", "DisplayGraph",
+              "DisplayClock", "DisplayTreeView(Model)", "DisplayInteractiveLanguage", "DisplayWatches(1)",
+              "DisplayAppVar(1)", "DisplayLayers(1)", "DisplayMemoryMonitor", "DisplayDebugger(1)", "DisplayEditor",
+              "GanttShow"})
+            Run(script);
+        Env().SetProgressWindow(true);
+        Env().ShowStatusForm(false);
+        Dialogs_.push_back(std::make_unique<TTitlesForm>());
+        Dialogs_.push_back(std::make_unique<TPointerDialog>());
+        Dialogs_.push_back(std::make_unique<TViewPointForm>(DialogChart_));
+        Dialogs_.push_back(std::make_unique<TViewPortForm>());
+        Dialogs_.push_back(std::make_unique<TMMResourcesForm>(nullptr, false, kPageSounds));
+        Fit_.SetSampleCount(20);
+        for (int i = 0; i < 20; ++i) Fit_.Samples[static_cast<std::size_t>(i)] = 10 + i % 5;
+        // The fitting window frees itself when it is closed.
+        if (Fit_.Execute(false)) (new TformFit(Fit_))->show();
+        for (const std::unique_ptr<QWidget>& dialog : Dialogs_) dialog->show();
+        for (QWidget* window : std::initializer_list<QWidget*>{&Env().Main(), &Env().TableEdit(), &Env().Options(),
+                                                              &Env().Help(), &Env().TextEditor()})
+            window->show();
+        QApplication::processEvents();
+        return static_cast<int>(VisibleWindows().size());
+    }
 
 private:
+    // The chart dialogs, which their windows make per use.
+    TChartForm DialogChart_{1, "Chart"};
+    TDistributionFit Fit_;
+    std::vector<std::unique_ptr<QWidget>> Dialogs_;
     std::unique_ptr<EnvironmentServices> saved_;
     std::unique_ptr<TSimulator> simulator_;
 };
@@ -115,27 +176,95 @@ std::vector<std::string> StandInTexts(const QWidget& window) {
 }
 
 TEST_F(WindowTextsTest, EveryWindowShowsTheCataloguesTexts) {
-    for (const char* script :
-         {"DisplayRunControl", "DisplayQ7Script", "DisplayTracer", "DisplayErrorTracer", "DisplayGraph",
-          "DisplayClock", "DisplayTreeView(Model)", "DisplayInteractiveLanguage", "DisplayWatches(1)",
-          "DisplayAppVar(1)", "DisplayLayers(1)", "DisplayMemoryMonitor", "DisplayDebugger(1)", "DisplayEditor"})
-        Run(script);
-    Env().SetProgressWindow(true);
-    Env().ShowStatusForm(false);
-    for (QWidget* window : std::initializer_list<QWidget*>{&Env().Main(), &Env().TableEdit(), &Env().Options(),
-                                                          &Env().Help(), &Env().TextEditor()})
-        window->show();
-    QApplication::processEvents();
+    OpenEveryWindow();
 
     int windows = 0;
     std::vector<std::string> found;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible()) continue;
+    for (QWidget* window : VisibleWindows()) {
         ++windows;
         for (std::string& text : StandInTexts(*window)) found.push_back(std::move(text));
     }
     EXPECT_GE(windows, 15);
     EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+    CloseTopLevelWindows();
+}
+
+// The shown texts of every visible window that do not begin with the mark; each visible window but
+// the main one (its caption is the script's) also takes its caption from a number.
+std::vector<std::string> UnmarkedTexts(const QWidget& mainWindow, const QWidgetList& leftOut = {}) {
+    std::vector<std::string> unmarked;
+    for (QWidget* window : VisibleWindows()) {
+        if (leftOut.contains(window)) continue;
+        if (HelpContext(*window) == 0 && window != &mainWindow)
+            unmarked.push_back(std::string(window->metaObject()->className()) + " has no caption number");
+        for (const auto& [number, text] : ShownTexts(*window))
+            if (!QString::fromStdString(text).startsWith(kMark)) unmarked.push_back(Described(*window, number, text));
+    }
+    return unmarked;
+}
+
+TEST_F(WindowTextsTest, LocalizeTranslatesTheOpenWindows) {
+    OpenEveryWindow();
+    std::map<QWidget*, TShownTexts> english;
+    for (QWidget* window : VisibleWindows()) english[window] = ShownTexts(*window);
+    QTemporaryDir folder;
+    ASSERT_TRUE(LoadLanguageCatalogue(WriteMarkedCatalogue(folder)));
+    Env().TranslateForms();
+    const std::vector<std::string> unmarked = UnmarkedTexts(Env().Main());
+    EXPECT_TRUE(unmarked.empty()) << Lines(unmarked);
+
+    LoadLanguageModule(kDefaultLanguage);
+    Env().TranslateForms();
+    for (auto& [window, texts] : english) EXPECT_EQ(ShownTexts(*window), texts) << window->metaObject()->className();
+    CloseTopLevelWindows();
+}
+
+// Windows made and shown while the test catalogue is loaded.
+class WindowTextsInAnotherLanguageTest : public WindowTextsTest {
+protected:
+    void LoadFirstCatalogue() override {
+        Earlier = QApplication::topLevelWidgets();
+        ASSERT_TRUE(LoadLanguageCatalogue(WriteMarkedCatalogue(Folder_)));
+    }
+    void LoadStartCatalogue() override {}
+    // Windows that live as long as the program (the script overview) and were made by an earlier test.
+    QWidgetList Earlier;
+
+private:
+    QTemporaryDir Folder_;
+};
+
+TEST_F(WindowTextsInAnotherLanguageTest, WindowsTakeTheirTextsFromTheCatalogueWhenMade) {
+    ASSERT_GE(OpenEveryWindow(), 15);
+    std::size_t numbered = 0;
+    for (QWidget* window : VisibleWindows()) numbered += ShownTexts(*window).size();
+    EXPECT_GE(numbered, 200u); // captions and controls, not captions alone
+    const std::vector<std::string> unmarked = UnmarkedTexts(Env().Main(), Earlier);
+    EXPECT_TRUE(unmarked.empty()) << Lines(unmarked);
+    CloseTopLevelWindows();
+}
+
+// Windows made with a catalogue that has none of their texts show their built-in English texts: the
+// program's catalogue holds each number they use, with that same text (so that English looks as
+// built), or the window takes the text from the catalogue anyway.
+class WindowTextsWithoutCatalogueTest : public WindowTextsTest {
+protected:
+    void LoadFirstCatalogue() override { ASSERT_TRUE(LoadLanguageCatalogue(WriteOtherCatalogue(Folder_))); }
+    void LoadStartCatalogue() override {}
+
+private:
+    QTemporaryDir Folder_;
+};
+
+TEST_F(WindowTextsWithoutCatalogueTest, TheCatalogueHoldsEveryNumberedTextAsBuiltIn) {
+    OpenEveryWindow();
+    std::vector<std::pair<QWidget*, TShownTexts>> builtIn;
+    for (QWidget* window : VisibleWindows()) builtIn.emplace_back(window, ShownTexts(*window));
+    LoadLanguageModule(kDefaultLanguage);
+    std::vector<std::string> missing, differing;
+    for (const auto& [window, texts] : builtIn) CompareWithCatalogue(*window, texts, missing, differing);
+    EXPECT_TRUE(missing.empty()) << Lines(missing);
+    EXPECT_TRUE(differing.empty()) << Lines(differing);
     CloseTopLevelWindows();
 }
 

@@ -34,6 +34,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "platform/window_translation.h"
 
 namespace kq::gui {
 
@@ -122,6 +123,8 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     Grid->GridMenu = [this](int row, QPoint point) { ShowGridMenu(row, point); };
     Selection.SelectionChanged = [this] { SelectionChanged(); };
     GridModel.Applied = [this](int propertyId) { ValueApplied(propertyId); };
+    SetHelpContext(*this, 11202);
+    TranslateForm(this);
     resize(std::max(kWindowWidth, TitleWidth(*this)), kWindowHeight);
     // The design windows and the test instances open beside the palette and the grid.
     TWindowArranger::StandAtTheSide(*this);
@@ -149,6 +152,9 @@ void TFormInspectorWindow::BuildMenus() {
     RegisterAction = EditorMenu->addAction("Register", this, &TFormInspectorWindow::RegisterEditForm);
     UnregisterAction = EditorMenu->addAction("Unregister", this, &TFormInspectorWindow::UnregisterEditForm);
     TestAction = EditorMenu->addAction(ToQt(GetLangText(6772)), this, &TFormInspectorWindow::TestEditForm);
+    // The test item keeps the text it has always had; the others are numbered in their order.
+    SetHelpContext(*TestAction, 6772);
+    NumberActionTexts(*menuBar(), 11204);
     connect(FileMenu, &QMenu::aboutToShow, this, &TFormInspectorWindow::ValidateMenus);
     connect(EditorMenu, &QMenu::aboutToShow, this, &TFormInspectorWindow::ValidateMenus);
 }
@@ -168,7 +174,9 @@ void TFormInspectorWindow::BuildPalette() {
         return button;
     };
     // The pointer has id 0: the form kind has no button of its own.
-    addButton(QStringLiteral("\u2196"), "Pointer", 0)->setChecked(true);
+    QToolButton* pointer = addButton(QStringLiteral("\u2196"), "Pointer", 0);
+    pointer->setChecked(true);
+    SetTag(*pointer, 11230);
     std::vector<const TControlClassInfo*> kinds;
     for (int number = 1; number < kControlKindSlots; ++number)
         if (const TControlClassInfo* kind = Vocabulary().Kind(number); kind != nullptr && kind->ImageIndex >= 0)

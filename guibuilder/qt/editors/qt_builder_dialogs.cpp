@@ -24,6 +24,7 @@
 #include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "platform/window_translation.h"
 
 namespace kq::gui {
 
@@ -85,6 +86,8 @@ TPasswordForm::TPasswordForm(QWidget* parent) : QDialog(parent) {
     layout->addLayout(ButtonRow({OK, Cancel}));
     connect(OK, &QPushButton::clicked, this, [this] { OKClick(); });
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    NumberTexts({{this, 11302}, {PasswordLabel, 11304}, {OK, 11306}, {Cancel, 11308}});
+    TranslateForm(this);
 }
 
 TPasswordForm::~TPasswordForm() {
@@ -134,6 +137,9 @@ TOrderForm::TOrderForm(QWidget* parent) : QDialog(parent) {
     connect(DownButton, &QPushButton::clicked, this, [this] { DownClick(); });
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    // Its caption and label are the order's, set where it is used.
+    NumberTexts({{OKButton, 11306}, {CancelButton, 11308}});
+    TranslateForm(this);
 }
 
 void TOrderForm::showEvent(QShowEvent* event) {
@@ -209,6 +215,9 @@ TInformation::TInformation(const TFormInformation& info, QWidget* parent) : QDia
     layout->addWidget(InfoPanel, 1);
     layout->addLayout(ButtonRow({CloseButton}));
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+    NumberTexts({{this, 11322}, {OpenBox, 7306}, {RegisteredBox, 7308}, {SourceLabel, 11324}, {InstanceLabel, 11326},
+                 {CloseButton, 11328}});
+    TranslateForm(this);
     resize(320, 200);
     setMinimumSize(size());
 
@@ -253,6 +262,8 @@ TAllEditForms::TAllEditForms(TFormInspector& inspector,
     connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteClick(); });
     connect(InfoButton, &QPushButton::clicked, this, [this] { InfoClick(); });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    NumberTexts({{EditButton, 11352}, {InfoButton, 11354}, {CancelButton, 11356}});
+    TranslateForm(this);
 }
 
 void TAllEditForms::SetEntries(std::vector<TFormListEntry> entries) {
@@ -322,6 +333,8 @@ TCodeEditorForm::TCodeEditorForm(QWidget* parent) : QDialog(parent) {
     Editor_->Editor().SetScriptText("");
     connect(OKButton, &QPushButton::clicked, this, [this] { OKClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelClick(); });
+    NumberTexts({{OKButton, 10004}, {CancelButton, 11308}});
+    TranslateForm(this);
 }
 
 void TCodeEditorForm::resizeEvent(QResizeEvent* event) {
@@ -418,6 +431,8 @@ TListEditorForm::TListEditorForm(QWidget* parent) : QDialog(parent) {
     connect(ListItems, &QPlainTextEdit::textChanged, this, [this] { UpdateLineCounter(); });
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    NumberTexts({{this, 11362}, {OKButton, 10004}, {CancelButton, 11308}});
+    TranslateForm(this);
 }
 
 void TListEditorForm::showEvent(QShowEvent* event) {

@@ -15,10 +15,12 @@
 
 #include <functional>
 
+#include "environment/main/dialog_buttons.h"
 #include "guibuilder/core/instances/tree_model.h"
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "guibuilder/qt/editors/qt_shadow_edit.h"
 #include "guibuilder/qt/editors/qt_text.h"
+#include "platform/window_translation.h"
 
 namespace kq::gui {
 
@@ -31,15 +33,9 @@ std::string Role(const QTreeWidgetItem* item, int role) {
     return FromQt(item->data(0, role).toString());
 }
 
-QDialogButtonBox* OkCancel(QDialog& dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    return buttons;
-}
-
-QPushButton* Button(const QString& caption, QWidget* parent, std::function<void()> action) {
+QPushButton* Button(const QString& caption, int number, QWidget* parent, std::function<void()> action) {
     auto* button = new QPushButton(caption, parent);
+    SetHelpContext(*button, number);
     QObject::connect(button, &QPushButton::clicked, parent, std::move(action));
     return button;
 }
@@ -71,9 +67,9 @@ TTreeEditor::TTreeEditor(QWidget* parent) : QDialog(parent) {
     Tree = new QTreeWidget(items);
     Tree->setHeaderHidden(true);
     auto* itemButtons = new QHBoxLayout;
-    itemButtons->addWidget(Button("New Item", items, [this] { NewItem(); }));
-    itemButtons->addWidget(Button("New Sub Item", items, [this] { NewSubItem(); }));
-    itemButtons->addWidget(Button("Delete Item", items, [this] { DeleteItem(); }));
+    itemButtons->addWidget(Button("New Item", 11406, items, [this] { NewItem(); }));
+    itemButtons->addWidget(Button("New Sub Item", 11408, items, [this] { NewSubItem(); }));
+    itemButtons->addWidget(Button("Delete Item", 11410, items, [this] { DeleteItem(); }));
     auto* itemsLayout = new QVBoxLayout(items);
     itemsLayout->addWidget(Tree);
     itemsLayout->addLayout(itemButtons);
@@ -84,11 +80,11 @@ TTreeEditor::TTreeEditor(QWidget* parent) : QDialog(parent) {
     DeselectCode = new TShadowEdit(properties);
     SelectCode = new TShadowEdit(properties);
     DeleteCode = new TShadowEdit(properties);
-    fields->addRow("Text", TextBox);
-    fields->addRow("Name", NameBox);
-    fields->addRow("OnDeselect", DeselectCode);
-    fields->addRow("OnSelect", SelectCode);
-    fields->addRow("OnDelete", DeleteCode);
+    fields->addRow(LabelWithTag("Text", 11414), TextBox);
+    fields->addRow(LabelWithTag("Name", 11416), NameBox);
+    fields->addRow(LabelWithTag("OnDeselect", 11418), DeselectCode);
+    fields->addRow(LabelWithTag("OnSelect", 11420), SelectCode);
+    fields->addRow(LabelWithTag("OnDelete", 11422), DeleteCode);
     for (QLineEdit* edit :
          std::initializer_list<QLineEdit*>{TextBox, NameBox, DeselectCode, SelectCode, DeleteCode})
         connect(edit, &QLineEdit::textChanged, this, [this] { ApplyFields(); });
@@ -100,6 +96,9 @@ TTreeEditor::TTreeEditor(QWidget* parent) : QDialog(parent) {
     row->addWidget(properties);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
+    NumberTexts({{this, 11402}, {items, 11404}, {properties, 11412}});
+    SetRowBuddies(*this);
+    TranslateForm(this);
 }
 
 void TTreeEditor::FormShow(const std::string& nodesText) {
@@ -221,20 +220,23 @@ TStatusBarEditor::TStatusBarEditor(std::vector<TStatusPanel> panels, QWidget* pa
     TextBox = new QLineEdit(this);
     WidthBox = new QLineEdit("50", this);
     auto* fields = new QFormLayout;
-    fields->addRow("Alignment", Alignment);
-    fields->addRow("Bevel", Bevel);
-    fields->addRow("Text", TextBox);
-    fields->addRow("Width", WidthBox);
+    fields->addRow(LabelWithTag("Alignment", 11444), Alignment);
+    fields->addRow(LabelWithTag("Bevel", 11446), Bevel);
+    fields->addRow(LabelWithTag("Text", 11414), TextBox);
+    fields->addRow(LabelWithTag("Width", 11448), WidthBox);
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(Button("Add", this, [this] { AddPanel(); }));
-    buttons->addWidget(Button("Delete", this, [this] { DeletePanel(); }));
+    buttons->addWidget(Button("Add", 11450, this, [this] { AddPanel(); }));
+    buttons->addWidget(Button("Delete", 11452, this, [this] { DeletePanel(); }));
     auto* row = new QHBoxLayout;
     row->addWidget(List);
     row->addLayout(buttons);
     row->addLayout(fields);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
-    layout->addWidget(OkCancel(*this));
+    layout->addWidget(StandardOkCancelButtons(*this));
+    NumberTexts({{this, 11442}});
+    SetRowBuddies(*this);
+    TranslateForm(this);
     Alignment->setCurrentIndex(0);
     Bevel->setCurrentIndex(1);
     for (std::size_t i = 0; i < Panels_.size(); ++i)

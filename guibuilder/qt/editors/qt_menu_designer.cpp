@@ -19,6 +19,7 @@
 #include "guibuilder/qt/editors/qt_shadow_edit.h"
 #include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/base/lang_texts.h"
+#include "platform/window_translation.h"
 
 namespace kq::gui {
 
@@ -190,10 +191,15 @@ TMenuDesigner::TMenuDesigner(QWidget* parent) : QWidget(parent), Images(menudesi
         labelWidth = std::max(labelWidth, EditorPanel->fontMetrics().horizontalAdvance(label));
     const int left = std::max(50, 8 + labelWidth + 4);
     int top = 8;
-    auto place = [this, left, &top](QWidget* field, const char* label, int height) {
+    // Label is numbered Tag.
+    auto place = [this, left, &top](QWidget* field, const char* label, int tag, int height) {
         field->setParent(EditorPanel);
         field->setGeometry(left, top, 100, height);
-        if (label != nullptr) (new QLabel(label, EditorPanel))->setGeometry(8, top + 4, left - 8, 16);
+        if (label != nullptr) {
+            QLabel* caption = LabelWithTag(label, tag);
+            caption->setParent(EditorPanel);
+            caption->setGeometry(8, top + 4, left - 8, 16);
+        }
         top += height + 8;
     };
     CaptionEdit = new QLineEdit;
@@ -203,17 +209,18 @@ TMenuDesigner::TMenuDesigner(QWidget* parent) : QWidget(parent), Images(menudesi
     EnabledBox = new QCheckBox("Enabled");
     VisibleBox = new QCheckBox("Visible");
     ShortcutEdit = new QLineEdit;
-    place(CaptionEdit, "Caption", 21);
-    place(NameEdit, "Name", 21);
-    place(ScriptEdit, "Script", 21);
-    place(CheckedBox, nullptr, 17);
-    place(EnabledBox, nullptr, 17);
-    place(VisibleBox, nullptr, 17);
-    place(ShortcutEdit, "Shortcut", 21);
+    place(CaptionEdit, "Caption", 11604, 21);
+    place(NameEdit, "Name", 11606, 21);
+    place(ScriptEdit, "Script", 11608, 21);
+    place(CheckedBox, nullptr, 0, 17);
+    place(EnabledBox, nullptr, 0, 17);
+    place(VisibleBox, nullptr, 0, 17);
+    place(ShortcutEdit, "Shortcut", 11610, 21);
     for (QLineEdit* edit : {CaptionEdit, NameEdit, static_cast<QLineEdit*>(ScriptEdit), ShortcutEdit})
         connect(edit, &QLineEdit::textChanged, this, [this] { ApplyEditor(); });
     for (QCheckBox* box : {CheckedBox, EnabledBox, VisibleBox})
         connect(box, &QCheckBox::clicked, this, [this] { ApplyEditor(); });
+    NumberTexts({{CheckedBox, 11612}, {EnabledBox, 11614}, {VisibleBox, 11616}});
     Clear(true);
 }
 
@@ -513,6 +520,9 @@ TformMenuDesigner::TformMenuDesigner(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Designer);
+    // The caption of the menu bar's; a popup menu's is set where it is edited.
+    SetHelpContext(*this, 9829);
+    TranslateForm(this);
 }
 
 void TformMenuDesigner::FormShow() {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "environment/main/dialog_buttons.h"
 #include "guibuilder/core/instances/item_records.h"
 #include "guibuilder/core/kinds/prop_values.h"
 #include "guibuilder/core/design/property_editing.h"
@@ -20,18 +21,11 @@
 #include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
+#include "platform/window_translation.h"
 
 namespace kq::gui {
 
 namespace {
-
-void AddOkCancel(QDialog& dialog, QBoxLayout& layout, const QString& ok = QString()) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    if (!ok.isEmpty()) buttons->button(QDialogButtonBox::Ok)->setText(ok);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout.addWidget(buttons);
-}
 
 TScriptCodeEditor& ScriptCodeEditor() {
     // Caption is the event's call, "Control_Event(parameters)": the editor names the event.
@@ -68,11 +62,16 @@ TVertexEditor::TVertexEditor(const std::string& vertexText, QWidget* parent) : Q
     ZEdit = new QLineEdit(ToQt(vertex.ZText()), this);
     auto* layout = new QVBoxLayout(this);
     auto* fields = new QFormLayout;
-    fields->addRow("X", XEdit);
-    fields->addRow("Y", YEdit);
-    fields->addRow("Z", ZEdit);
+    fields->addRow(LabelWithTag("X", 11504), XEdit);
+    fields->addRow(LabelWithTag("Y", 11506), YEdit);
+    fields->addRow(LabelWithTag("Z", 11508), ZEdit);
     layout->addLayout(fields);
-    AddOkCancel(*this, *layout, "Ok");
+    QDialogButtonBox* buttons = StandardOkCancelButtons(*this);
+    buttons->button(QDialogButtonBox::Ok)->setText("Ok");
+    layout->addWidget(buttons);
+    NumberTexts({{this, 11502}, {buttons->button(QDialogButtonBox::Ok), 11510}});
+    SetRowBuddies(*this);
+    TranslateForm(this);
     connect(this, &QDialog::accepted, this, [this] { CheckValues(); });
 }
 
@@ -108,6 +107,8 @@ TformCodeList::TformCodeList(QWidget* parent) : QDialog(parent) {
     Button1 = button("Apply", [this] { accept(); });
     Button2 = button("Cancel", [this] { reject(); });
     Button1->setDefault(true);
+    NumberTexts({{this, 11522}, {Button3, 11524}, {Button4, 11526}, {Button5, 11528}, {Button6, 11530}, {Button7, 11532},
+                 {Button1, 11534}, {Button2, 11536}});
     auto* column = new QVBoxLayout;
     for (QPushButton* side : {Button3, Button4, Button5, Button6, Button7}) column->addWidget(side);
     column->addStretch();
@@ -121,6 +122,7 @@ TformCodeList::TformCodeList(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addLayout(bottom);
+    TranslateForm(this);
 }
 
 void TformCodeList::FormShow(std::string text) {

@@ -9,6 +9,7 @@
 
 #include "kernel/services/edit_fields_overview.h"
 #include "platform/form_placement.h"
+#include "platform/window_translation.h"
 
 namespace kq::gui {
 
@@ -23,10 +24,13 @@ TQtEditFieldsOverview::TQtEditFieldsOverview() {
     setWindowTitle("Edit Fields Overview");
     auto* column = new QVBoxLayout(this);
     auto* form = new QFormLayout;
+    // The fields' labels, numbered from 11704 on.
+    int tag = 11704;
     for (const char* label : {"Caption:", "Read:", "Write:", "Minimum:", "Maximum:", "Type:", "Decimals:"}) {
         auto* edit = new QLineEdit;
         edit->setReadOnly(true);
-        form->addRow(label, edit);
+        form->addRow(LabelWithTag(label, tag), edit);
+        tag += 2;
         Edits_.push_back(edit);
     }
     column->addLayout(form);
@@ -40,6 +44,9 @@ TQtEditFieldsOverview::TQtEditFieldsOverview() {
     connect(List_, &QTreeWidget::currentItemChanged, this, [this] { ShowDetails(); });
     resize(360, 420);
     RestoreFormPlacement(*this, kFormName);
+    SetHelpContext(*this, 11702);
+    SetRowBuddies(*this);
+    TranslateForm(this);
 }
 
 void TQtEditFieldsOverview::hideEvent(QHideEvent* event) {
