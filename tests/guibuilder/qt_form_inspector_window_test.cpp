@@ -108,8 +108,11 @@ TEST_F(FormInspectorWindowTest, ANamedLibraryLoadsOnce) {
     EXPECT_EQ(window->LoadFile(file, kClashRename), 1);
     EXPECT_EQ(window->LoadFile(file, kClashRename), 0);
     EXPECT_EQ(ClassNames(), std::vector<std::string>{"Form1"});
-    ASSERT_EQ(env->Questions.size(), 1u);
-    EXPECT_EQ(env->Questions.front(), "A GUI library named 'Tools' is already loaded.\nThe library was not loaded.");
+    // A warning with OK alone: nothing is left to decide.
+    EXPECT_TRUE(env->Questions.empty());
+    ASSERT_EQ(env->MessageBoxes.size(), 1u);
+    EXPECT_EQ(env->MessageBoxes.front(),
+              std::make_pair(std::string("A GUI library named 'Tools' is already loaded.\nThe library was not loaded."), 2));
 }
 
 TEST_F(FormInspectorWindowTest, OpenMenuLoadsTheChosenFileIntoAnEditor) {
