@@ -151,6 +151,7 @@ TEST_F(FormInspectorWindowTest, FileMenuCreatesSavesAndClosesEditors) {
     EXPECT_FALSE(window->RegisterAction->isEnabled());
     EXPECT_TRUE(window->UnregisterAction->isEnabled());
     EXPECT_EQ(window->OpenEditorsMenu->actions().size(), 1);
+    EXPECT_EQ(window->OpenEditorsMenu->title(), "&Open editors");
 
     env->SaveName = folder.path().toStdString() + "/saved.gui";
     window->SaveEditForm(); // no file name yet: Save as

@@ -144,7 +144,7 @@ void TFormInspectorWindow::BuildMenus() {
     SaveAsAction = FileMenu->addAction("Save as...", this, &TFormInspectorWindow::SaveEditFormAs);
     CloseAction = FileMenu->addAction("Close editor", this, &TFormInspectorWindow::CloseEditor);
     EditorMenu = menuBar()->addMenu("&Editor");
-    OpenEditorsMenu = EditorMenu->addMenu("Open editors");
+    OpenEditorsMenu = EditorMenu->addMenu("&Open editors");
     AllFormsAction = EditorMenu->addAction("All EditForms...", this, &TFormInspectorWindow::AllEditForms);
     RegisterAction = EditorMenu->addAction("Register", this, &TFormInspectorWindow::RegisterEditForm);
     UnregisterAction = EditorMenu->addAction("Unregister", this, &TFormInspectorWindow::UnregisterEditForm);
