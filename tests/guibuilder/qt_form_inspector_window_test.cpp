@@ -22,6 +22,7 @@
 #include "guibuilder/qt/design/qt_inspector_grid.h"
 #include "guibuilder/qt/instances/qt_instances.h"
 #include "guibuilder/qt/design/qt_palette_pictures.h"
+#include "guibuilder/qt/editors/qt_text.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
 #include "tests/environment/answering_environment.h"
 #include "tests/guibuilder/gui_form_fixture.h"
@@ -284,6 +285,20 @@ TEST_F(FormInspectorWindowTest, GridMenuExpandsSetsAndFiltersCategories) {
     window->ShowGridMenu(-1, QPoint(10, 10));
     FindAction(menu, "Position")->trigger();
     EXPECT_EQ(window->GridModel.PropertyCategories, 1u << 7);
+    menu.hide();
+
+    // The event categories: their language texts in the order they were registered, bit 1 last.
+    window->UpdateTabs(1);
+    window->ShowGridMenu(-1, QPoint(10, 10));
+    QStringList captions;
+    for (QAction* action : FindAction(menu, "View")->menu()->actions())
+        if (action->isCheckable()) captions << action->text();
+    QStringList expected;
+    for (int text : {7011, 7012, 7013, 7014, 7015, 7016}) expected << ToQt(GetLangText(text));
+    EXPECT_EQ(captions, expected);
+    const std::uint8_t before = window->GridModel.EventCategories;
+    FindAction(menu, ToQt(GetLangText(7016)))->trigger();
+    EXPECT_EQ(window->GridModel.EventCategories, before ^ 2u);
     menu.hide();
 }
 
