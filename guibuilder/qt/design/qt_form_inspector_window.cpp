@@ -455,7 +455,11 @@ void TFormInspectorWindow::CloseEditor() {
     if (form == nullptr) return;
     Selection.Clear();
     ForgetEditor(form);
-    if (!Editors_.empty()) SetCurrentEditor(Editors_.front());
+    if (Editors_.empty()) return;
+    // The editor next in the Open editors menu takes over, its design window shown.
+    TFormInfo* next = Editors_.front();
+    if (ShowDesignWindow) ShowDesignWindow(*next);
+    SetCurrentEditor(next);
 }
 
 void TFormInspectorWindow::RegisterEditForm() {
