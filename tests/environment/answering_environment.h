@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/base/lang_texts.h"
@@ -29,6 +30,10 @@ public:
     }
     void ShowError(const std::string& text) override { Errors.push_back(text); }
     void ShowInformation(const std::string& text) override { Informations.push_back(text); }
+    int ShowMessageBox(const std::string& text, int type) override {
+        MessageBoxes.push_back({text, type});
+        return 1;
+    }
     bool InputQuery(const std::string&, const std::string& prompt, std::string& text) override {
         Questions.push_back(prompt);
         if (Inputs.empty()) return false;
@@ -42,6 +47,7 @@ public:
     std::deque<std::string> Inputs;
     std::string Folder;
     std::vector<std::string> Questions, Errors, Informations;
+    std::vector<std::pair<std::string, int>> MessageBoxes; // text and box type
 };
 
 class AnsweringEnvironmentTest : public ::testing::Test {

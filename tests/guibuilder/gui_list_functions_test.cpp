@@ -109,7 +109,8 @@ TEST_F(GuiListTest, CellsOfATable) {
                  {"GuiGet([ColCount])", 2, ""},
                  {"GuiList([Cells], [Assign], [Table1])", 0, ""}, // the same control
                  {"GuiList([Cells], [Load])", 0, ""},             // no linked atom
-                 {"GuiError", 3, ""},
+                 {"GuiList([Cells], [Save])", 0, ""},             // no linked atom either
+                 {"GuiError", 4, ""},
     });
     EXPECT_EQ(grid.Cell(1, 2), ""); // flushed
     EXPECT_EQ(grid.FixedRows, 2);

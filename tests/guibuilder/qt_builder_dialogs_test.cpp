@@ -65,11 +65,11 @@ private:
 };
 
 TEST_F(QtBuilderDialogsTest, ThePasswordPromptTakesOnlyEightToTwoHundredFiftyFiveCharacters) {
-    bool masked = false;
+    QString masked;
     Answer = [&masked](QDialog& dialog) {
         auto& form = static_cast<TPasswordForm&>(dialog);
-        masked = form.PasswordEdit->echoMode() == QLineEdit::Password;
         form.PasswordEdit->setText("seven77");
+        masked = form.PasswordEdit->displayText();
         form.OK->click();
         EXPECT_TRUE(form.isVisible()) << "too short: the prompt stays open";
         EXPECT_TRUE(form.Entered.empty());
@@ -80,7 +80,7 @@ TEST_F(QtBuilderDialogsTest, ThePasswordPromptTakesOnlyEightToTwoHundredFiftyFiv
         form.OK->click();
     };
     EXPECT_EQ(AskPassword(), "eight888");
-    EXPECT_TRUE(masked);
+    EXPECT_EQ(masked, "*******"); // one star a character, whatever the style's own mask
 
     Answer = [](QDialog& dialog) {
         auto& form = static_cast<TPasswordForm&>(dialog);

@@ -234,6 +234,17 @@ TEST_F(FormBuilderTest, AnInvalidValueLeftForTheDesignWindowIsReportedOnce) {
     EXPECT_EQ(editor.Form().Of(*FindControl(*form, "Ok")).IntValue(kPropLeft), old.toInt());
 }
 
+TEST_F(FormBuilderTest, ClosingTheCurrentEditorShowsTheNextOnesDesignWindow) {
+    TFormInfo* first = LoadSample();
+    Window().NewEditor();
+    TFormInfo* second = Window().CurrentEditor();
+    ASSERT_NE(second, first);
+    builder->DesignerOf(*first)->hide();
+    Window().CloseEditor();
+    EXPECT_EQ(Window().CurrentEditor(), first);
+    EXPECT_TRUE(builder->DesignerOf(*first)->isVisible());
+}
+
 // Two protected classes: choosing one in All EditForms asks for its password and unlocks only it.
 TEST_F(FormBuilderTest, ALockedClassAsksForItsPasswordAndOnlyItOpens) {
     const std::string two = "GUILibrary(" + kSampleForm + ",\r\n" +

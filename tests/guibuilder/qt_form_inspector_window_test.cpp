@@ -22,6 +22,7 @@
 #include "guibuilder/qt/design/qt_inspector_grid.h"
 #include "guibuilder/qt/instances/qt_instances.h"
 #include "guibuilder/qt/design/qt_palette_pictures.h"
+#include "guibuilder/qt/editors/qt_text.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
 #include "tests/environment/answering_environment.h"
 #include "tests/guibuilder/gui_form_fixture.h"
@@ -108,8 +109,11 @@ TEST_F(FormInspectorWindowTest, ANamedLibraryLoadsOnce) {
     EXPECT_EQ(window->LoadFile(file, kClashRename), 1);
     EXPECT_EQ(window->LoadFile(file, kClashRename), 0);
     EXPECT_EQ(ClassNames(), std::vector<std::string>{"Form1"});
-    ASSERT_EQ(env->Questions.size(), 1u);
-    EXPECT_EQ(env->Questions.front(), "A GUI library named 'Tools' is already loaded.\nThe library was not loaded.");
+    // A warning with OK alone: nothing is left to decide.
+    EXPECT_TRUE(env->Questions.empty());
+    ASSERT_EQ(env->MessageBoxes.size(), 1u);
+    EXPECT_EQ(env->MessageBoxes.front(),
+              std::make_pair(std::string("A GUI library named 'Tools' is already loaded.\nThe library was not loaded."), 2));
 }
 
 TEST_F(FormInspectorWindowTest, OpenMenuLoadsTheChosenFileIntoAnEditor) {
@@ -148,6 +152,7 @@ TEST_F(FormInspectorWindowTest, FileMenuCreatesSavesAndClosesEditors) {
     EXPECT_FALSE(window->RegisterAction->isEnabled());
     EXPECT_TRUE(window->UnregisterAction->isEnabled());
     EXPECT_EQ(window->OpenEditorsMenu->actions().size(), 1);
+    EXPECT_EQ(window->OpenEditorsMenu->title(), "&Open editors");
 
     env->SaveName = folder.path().toStdString() + "/saved.gui";
     window->SaveEditForm(); // no file name yet: Save as
@@ -280,6 +285,20 @@ TEST_F(FormInspectorWindowTest, GridMenuExpandsSetsAndFiltersCategories) {
     window->ShowGridMenu(-1, QPoint(10, 10));
     FindAction(menu, "Position")->trigger();
     EXPECT_EQ(window->GridModel.PropertyCategories, 1u << 7);
+    menu.hide();
+
+    // The event categories: their language texts in the order they were registered, bit 1 last.
+    window->UpdateTabs(1);
+    window->ShowGridMenu(-1, QPoint(10, 10));
+    QStringList captions;
+    for (QAction* action : FindAction(menu, "View")->menu()->actions())
+        if (action->isCheckable()) captions << action->text();
+    QStringList expected;
+    for (int text : {7011, 7012, 7013, 7014, 7015, 7016}) expected << ToQt(GetLangText(text));
+    EXPECT_EQ(captions, expected);
+    const std::uint8_t before = window->GridModel.EventCategories;
+    FindAction(menu, ToQt(GetLangText(7016)))->trigger();
+    EXPECT_EQ(window->GridModel.EventCategories, before ^ 2u);
     menu.hide();
 }
 

@@ -28,6 +28,7 @@ namespace {
 
 constexpr std::uint32_t kMaxHandleSlots = 0xFFFF;
 constexpr std::uint16_t kMaxGeneration = 0x7FFF;
+constexpr int kWarningBox = 2; // the message box type with a warning icon and OK alone
 
 std::string FullName(const std::string& fileName) {
     std::error_code error;
@@ -206,9 +207,9 @@ int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMod
         for (TLibraryRecord* other : Libraries) {
             if (!SameTextAscii(other->Name, result.Library->Name)) continue;
             if (showMessages)
-                Environment().AskWarning(GetLangText(6761) + " '" + result.Library->Name + "' " +
-                                             GetLangText(6762) + "\n" + GetLangText(6763),
-                                         TQuestionButtons::YesNo);
+                Environment().ShowMessageBox(GetLangText(6761) + " '" + result.Library->Name + "' " +
+                                                 GetLangText(6762) + "\n" + GetLangText(6763),
+                                             kWarningBox);
             FreeLibraryRecord(result.Library);
             return 0;
         }

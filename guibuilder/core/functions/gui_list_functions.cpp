@@ -288,14 +288,13 @@ bool CellsOption(const std::string& option, TListCall& call) {
     bool done = false;
     if (SameTextAscii(option, "Flush")) {
         done = (n == 2 || n == 4) && FlushGrid(call, *grid);
-    } else if (SameTextAscii(option, "Load")) {
-        TMatrix* table = CountIsOneOf(n, {2, 3, 5, 7, 9}) ? AtomTable(call, false) : nullptr;
-        TGridSide target(*grid);
-        done = table != nullptr && CopyCells(call, TMatrixSide(*table), target, grid);
-    } else if (SameTextAscii(option, "Save")) {
-        TMatrix* table = CountIsOneOf(n, {2, 3, 5, 7, 9}) ? AtomTable(call, true) : nullptr;
-        TMatrixSide target(*table);
-        done = table != nullptr && CopyCells(call, TGridSide(*grid), target, nullptr);
+    } else if (SameTextAscii(option, "Load") || SameTextAscii(option, "Save")) {
+        const bool load = SameTextAscii(option, "Load");
+        TMatrix* table = CountIsOneOf(n, {2, 3, 5, 7, 9}) ? AtomTable(call, !load) : nullptr;
+        if (table == nullptr) return false;
+        TGridSide gridSide(*grid);
+        TMatrixSide tableSide(*table);
+        done = load ? CopyCells(call, tableSide, gridSide, grid) : CopyCells(call, gridSide, tableSide, nullptr);
     } else if (SameTextAscii(option, "Assign")) {
         if (!CountIsOneOf(n, {3, 5, 7, 9}) || call.Other < 0 || call.Other == control.Index) return false;
         TStringGrid* source = GridOf(call.Instance.Control(call.Other));

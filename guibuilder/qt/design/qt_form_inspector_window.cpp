@@ -27,6 +27,7 @@
 
 #include "environment/main/window_arranger.h"
 #include "environment/main/window_fit.h"
+#include "guibuilder/core/kinds/prop_values.h"
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "guibuilder/qt/design/qt_inspector_grid.h"
 #include "guibuilder/qt/design/qt_palette_pictures.h"
@@ -44,11 +45,6 @@ constexpr int kWindowWidth = 268;
 constexpr int kWindowHeight = 461;
 constexpr int kSelectionPanelWidth = 68;
 constexpr int kStatusInterval = 1000;
-
-// Captions of the category items of the grid's View menu, by category bit.
-const char* const kPropertyCategoryCaptions[] = {"Alignment", "Border", "Size limits", "Input",   "Help",
-                                                 "Action",    "Window", "Position",    "Storage", "Visual"};
-const char* const kEventCategoryCaptions[] = {"Standard", "State", "Focus", "Keyboard", "Mouse", "Atoms"};
 
 // Marks a definition as open in the designer while no design window of its own says so; the
 // release rules then keep it.
@@ -147,7 +143,7 @@ void TFormInspectorWindow::BuildMenus() {
     SaveAsAction = FileMenu->addAction("Save as...", this, &TFormInspectorWindow::SaveEditFormAs);
     CloseAction = FileMenu->addAction("Close editor", this, &TFormInspectorWindow::CloseEditor);
     EditorMenu = menuBar()->addMenu("&Editor");
-    OpenEditorsMenu = EditorMenu->addMenu("Open editors");
+    OpenEditorsMenu = EditorMenu->addMenu("&Open editors");
     AllFormsAction = EditorMenu->addAction("All EditForms...", this, &TFormInspectorWindow::AllEditForms);
     RegisterAction = EditorMenu->addAction("Register", this, &TFormInspectorWindow::RegisterEditForm);
     UnregisterAction = EditorMenu->addAction("Unregister", this, &TFormInspectorWindow::UnregisterEditForm);
@@ -275,16 +271,18 @@ void TFormInspectorWindow::ShowGridMenu(int row, QPoint point) {
     const int setRow = item == nullptr ? -1 : item->IsElement() ? GridModel.IndexOfProperty(item->Property->Id)
                                                                 : (item->Elements.empty() ? -1 : row);
     QMenu* view = GridPopup->addMenu("View");
-    const int count = attributes ? 10 : 6;
+    const TCategoryGroup group = attributes ? TCategoryGroup::Attributes : TCategoryGroup::Behaviour;
     const unsigned shown = attributes ? GridModel.PropertyCategories : GridModel.EventCategories;
     const unsigned all = attributes ? TInspectorGrid::kAllPropertyCategories : TInspectorGrid::kAllEventCategories;
     view->addAction("All", this, [this] { GridModel.ViewAll(), Grid->Reload(); })->setEnabled(shown != all);
     view->addAction("Toggle", this, [this] { GridModel.ToggleView(), Grid->Reload(); });
     view->addAction("None", this, [this] { GridModel.ViewNone(), Grid->Reload(); })->setEnabled(shown != 0);
     view->addSeparator();
-    for (int bit = 0; bit < count; ++bit) {
-        QAction* category = view->addAction(attributes ? kPropertyCategoryCaptions[bit] : kEventCategoryCaptions[bit],
-                                            this, [this, bit] { GridModel.SwapCategory(bit), Grid->Reload(); });
+    for (const TCategory& each : kCategories) {
+        if (each.Group != group) continue;
+        const int bit = each.Bit;
+        QAction* category = view->addAction(ToQt(GetLangText(each.LangText)), this,
+                                            [this, bit] { GridModel.SwapCategory(bit), Grid->Reload(); });
         category->setCheckable(true);
         category->setChecked((shown & (1u << bit)) != 0);
     }
@@ -465,7 +463,11 @@ void TFormInspectorWindow::CloseEditor() {
     if (form == nullptr) return;
     Selection.Clear();
     ForgetEditor(form);
-    if (!Editors_.empty()) SetCurrentEditor(Editors_.front());
+    if (Editors_.empty()) return;
+    // The editor next in the Open editors menu takes over, its design window shown.
+    TFormInfo* next = Editors_.front();
+    if (ShowDesignWindow) ShowDesignWindow(*next);
+    SetCurrentEditor(next);
 }
 
 void TFormInspectorWindow::RegisterEditForm() {

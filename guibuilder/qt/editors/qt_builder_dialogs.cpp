@@ -76,6 +76,7 @@ TPasswordForm::TPasswordForm(QWidget* parent) : QDialog(parent) {
     PasswordLabel = new QLabel("Enter password:", this);
     PasswordEdit = new QLineEdit(this);
     PasswordEdit->setEchoMode(QLineEdit::Password);
+    PasswordEdit->setStyleSheet("lineedit-password-character: 42"); // '*'
     PasswordLabel->setBuddy(PasswordEdit);
     OK = Button("OK", this);
     OK->setDefault(true);
