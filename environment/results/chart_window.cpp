@@ -182,20 +182,26 @@ void TChartWindow::BuildMenus() {
     LineItem_ = type->addAction("&Line", this, [this] {
         const bool ticked = Actions["Line"]->isChecked();
         Form_.SetAllSeriesKind(ticked ? (Form_.FKind == 1 ? 3 : 1) : (Form_.FKind == 11 ? 10 : 1));
+        Refresh();
     });
+    TypeItems_["Line"] = LineItem_;
+    // A ticked item is the kind shown (an area with stairs ticks Area): choosing it changes nothing.
     const std::pair<const char*, int> items[] = {{"&Bar", 2}, {"&Points", 4}, {"&Pie", 5}, {"&Area", 6}};
     for (const auto& [caption, kind] : items) {
-        QAction* item = type->addAction(caption, this, [this, kind = kind] {
-            if (Form_.FKind != kind) Form_.SetAllSeriesKind(kind);
+        const std::string button = QString(caption).remove('&').toStdString();
+        TypeItems_[button] = type->addAction(caption, this, [this, button, kind = kind] {
+            if (!Actions[button]->isChecked()) Form_.SetAllSeriesKind(kind);
+            Refresh();
         });
-        if (kind == kChartPie) PieItem_ = item;
     }
     type->addSeparator();
-    type->addAction("&Stairs", this, [this] {
+    TypeItems_["Stairs"] = type->addAction("&Stairs", this, [this] {
         QAction* stairs = Actions["Stairs"];
         stairs->setChecked(!stairs->isChecked());
         StairButtonClick(stairs->isChecked());
     });
+    for (const auto& [button, item] : TypeItems_)
+        item->setCheckable(true);
     QMenu* settings = menuBar()->addMenu("&Settings");
     ThreeDItem_ = settings->addAction("&3 Dimensions", this, [this] {
         Form_.ThreeD = !Form_.ThreeD;
@@ -230,6 +236,7 @@ void TChartWindow::UpdateControls() {
         action->setChecked(down);
         action->setEnabled(on);
         action->setVisible(Form_.FTypeButtonsVisible);
+        TypeItems_[hint]->setChecked(down);
     };
     set("Line", kind == 1 || kind == 3 || kind == 10, enabled);
     set("Bar", kind == 2, enabled);
@@ -239,7 +246,8 @@ void TChartWindow::UpdateControls() {
     set("Stairs", kind == 10 || kind == 11, enabled && (kind == 3 || kind == 6 || kind == 10 || kind == 11));
     Actions["Line"]->setToolTip(Lang(kind == 1 || kind == 11 ? 5858 : 5859));
     LineItem_->setText("&" + Actions["Line"]->toolTip());
-    PieItem_->setEnabled(Form_.PieButtonEnabled());
+    TypeItems_["Pie"]->setEnabled(Form_.PieButtonEnabled());
+    TypeItems_["Stairs"]->setEnabled(Actions["Stairs"]->isEnabled());
     TypeMenu_->setEnabled(enabled);
     Actions["3 Dimensions"]->setChecked(Form_.ThreeD);
     ThreeDItem_->setChecked(Form_.ThreeD);

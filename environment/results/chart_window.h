@@ -64,7 +64,8 @@ private:
     TChartForm& Form_;
     TChartDepthView* View_;
     QToolBar *ToolBar_, *ZoomBar_;
-    QAction *LineItem_, *PieItem_;
+    QAction* LineItem_;
+    std::map<std::string, QAction*> TypeItems_; // the Type menu's items, by their button's hint
     QAction *LeftTextItem_, *BottomTextItem_, *TopTextItem_, *ThreeDItem_, *TypeMenu_;
     bool Refreshing_ = false;
     bool RefreshPending_ = false;

@@ -15,6 +15,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "environment/main/window_fit.h"
@@ -210,6 +211,9 @@ TformStatus::TformStatus() {
     pbStatus_ = new QProgressBar;
     layout->addWidget(lbStatus_);
     layout->addWidget(pbStatus_);
+    adjustSize();
+    resize(std::max(width(), TitleWidth(*this)), height());
+    CentreOnScreen(*this);
 }
 
 void TformStatus::SetStatusText(const std::string& text) {

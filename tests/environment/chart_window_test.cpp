@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLineSeries>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPieSeries>
 #include <QScatterSeries>
 #include <QValueAxis>
@@ -126,6 +128,39 @@ TEST_F(ChartWindowTest, KindButtons) {
     window->Actions["Pie"]->trigger();
     EXPECT_EQ(form().FKind, kChartStairsLine);
     EXPECT_FALSE(window->Actions["Pie"]->isChecked());
+}
+
+// The Type menu's item of the given caption.
+QAction* TypeItem(TChartWindow& window, const QString& caption) {
+    for (QAction* menu : window.menuBar()->actions()) {
+        if (menu->text() != "&Type") continue;
+        for (QAction* item : menu->menu()->actions())
+            if (item->text() == caption) return item;
+    }
+    return nullptr;
+}
+
+TEST_F(ChartWindowTest, TypeMenuItemsAreTickedAsTheirButtons) {
+    form().AddSeries(kChartArea, "");
+    window->Refresh();
+    window->Actions["Stairs"]->trigger();
+    ASSERT_EQ(form().FKind, kChartStairsArea);
+    QAction* area = TypeItem(*window, "&Area");
+    QAction* stairs = TypeItem(*window, "&Stairs");
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(stairs, nullptr);
+    EXPECT_TRUE(area->isChecked());
+    EXPECT_TRUE(stairs->isChecked());
+    EXPECT_TRUE(stairs->isEnabled());
+    area->trigger(); // the ticked kind: the stairs stay
+    EXPECT_EQ(form().FKind, kChartStairsArea);
+    EXPECT_TRUE(area->isChecked());
+    TypeItem(*window, "&Bar")->trigger();
+    EXPECT_EQ(form().FKind, kChartBar);
+    EXPECT_TRUE(TypeItem(*window, "&Bar")->isChecked());
+    EXPECT_FALSE(area->isChecked());
+    EXPECT_FALSE(stairs->isChecked());
+    EXPECT_FALSE(stairs->isEnabled());
 }
 
 TEST_F(ChartWindowTest, DisplaySwitchesAndCopyData) {

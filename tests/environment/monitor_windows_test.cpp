@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTreeWidget>
 
 #include "environment/run/monitor_windows.h"
@@ -73,6 +75,9 @@ TEST_F(MonitorWindowsTest, TheProgressWindowFollowsTheBuiltinsAndRestoresItsStat
 TEST_F(MonitorWindowsTest, TheStatusWindowAroundATaskIsMadeAndFreedOrPutBack) {
     Env().ShowStatusForm(true);
     ASSERT_NE(Env().StatusWindow(), nullptr);
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    const QPoint shown = Env().StatusWindow()->frameGeometry().center();
+    EXPECT_LE((shown - centre).manhattanLength(), 10) << "it stands in the middle of the screen";
     Env().HideStatusForm(true);
     EXPECT_EQ(Env().StatusWindow(), nullptr) << "the show made it, so the hide frees it";
     Run("ProgressBar(1, 10, 4, [Reading])");
