@@ -42,7 +42,7 @@ int ControlIndex(const TFormInfo& form, const TControlInfo* entry) {
 } // namespace
 
 TFormBuilder::TFormBuilder(TFormInspector& registry)
-    : Registry_(registry), Window_(std::make_unique<TFormInspectorWindow>(registry)) {
+    : Window_(std::make_unique<TFormInspectorWindow>(registry)) {
     TFormInspectorWindow& window = *Window_;
     window.ShowDesignWindow = [this](TFormInfo& form) { ShowDesignWindow(form); };
     window.CloseDesignWindow = [this](TFormInfo& form) { CloseDesignWindow(form); };

@@ -42,7 +42,6 @@ private:
     void DesignerSelectionChanged(TFormInfo& form, const std::vector<TControlInfo*>& selection);
     void SyncPalette();
 
-    TFormInspector& Registry_;
     std::unique_ptr<TFormInspectorWindow> Window_;
     std::map<const TFormInfo*, std::unique_ptr<TQtFormDesigner>> Designers_;
     bool Syncing_ = false;
