@@ -19,22 +19,26 @@ fi
 xdotool windowfocus --sync "$window" key --window "$window" ctrl+l
 for _ in $(seq 100); do grep -q looping "$output" && break; sleep 0.1; done
 sleep 0.5
+windows=$(visible_windows "$pid")
 xdotool keydown ctrl+Pause
 sleep 0.2
 xdotool keyup ctrl+Pause
 # The question comes up when the loop next looks at the break count: on a loaded machine that can take
 # seconds, and a Return sent before it would go to the main window instead.
-question=$(wait_for_other_active_window "$window")
+question=$(wait_for_new_window "$pid" "$windows")
 if [ -z "$question" ]; then
   echo "no question came up after Control+Break"
   kill -9 "$pid"
   cat "$output"
   exit 1
 fi
-# Return goes to the focused window: the question, once it is active.
-sleep 0.3
+# Return goes to the focused window: the question, once it has the focus.
+xdotool windowactivate --sync "$question" 2>/dev/null || xdotool windowfocus --sync "$question"
 xdotool key Return
-for _ in $(seq 100); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$question" ] || break; sleep 0.1; done
+for _ in $(seq 100); do
+  case " $(visible_windows "$pid") " in *" $question "*) ;; *) break ;; esac
+  sleep 0.1
+done
 xdotool windowfocus --sync "$window" key --window "$window" ctrl+q
 for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then

@@ -13,12 +13,21 @@ wait_for_window() {
   return 1
 }
 
-# wait_for_other_active_window WINDOW: prints the active window once it is not WINDOW (a dialog
-# that came up over it), waiting up to 60 s; prints nothing if none does.
-wait_for_other_active_window() {
+# visible_windows PID: the visible windows of the process, on one line.
+visible_windows() {
+  echo $(xdotool search --onlyvisible --pid "$1" 2>/dev/null)
+}
+
+# wait_for_new_window PID BEFORE: prints a visible window of the process that is not among BEFORE (what
+# visible_windows printed earlier), waiting up to 60 s; prints nothing if none comes up.
+wait_for_new_window() {
   for _ in $(seq 600); do
-    active=$(xdotool getactivewindow 2>/dev/null)
-    if [ -n "$active" ] && [ "$active" != "$1" ]; then echo "$active"; return 0; fi
+    for found in $(visible_windows "$1"); do
+      case " $2 " in
+        *" $found "*) ;;
+        *) echo "$found"; return 0 ;;
+      esac
+    done
     sleep 0.1
   done
   return 1
