@@ -258,8 +258,10 @@ void TInterpreter::AskBreakDebug() {
 }
 
 // The break test of the slow path: a linked node of a kind that stops stops at once; otherwise the
-// user is asked.
+// user is asked. The count is taken first: code that the question's event loop runs must not ask
+// again.
 void TInterpreter::AnswerBreak(PScriptNode node) {
+    BreakCounter.exchange(0);
     const bool linked = (node->Flags & kNodeLinked) != 0;
     if (linked && KindStops())
         SetDebugModeBits(kDebugStepIn);
@@ -267,7 +269,6 @@ void TInterpreter::AnswerBreak(PScriptNode node) {
         AskBreakDebug();
     else
         AskBreakAbort();
-    BreakCounter.exchange(0);
 }
 
 long double TInterpreter::EvaluateSlow(PScriptNode node, std::string& text) {

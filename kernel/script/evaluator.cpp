@@ -63,8 +63,9 @@ void FreeScriptVariableValue(TScriptVariable& variable) {
 long double TInterpreter::Evaluate(PScriptNode node, std::string& text) {
     if (DebugStatePositive()) return EvaluateSlow(node, text);
     if (BreakCounter.load(std::memory_order_relaxed) != 0) {
-        AskBreakAbort();
+        // Taken before the question: code that its event loop runs meanwhile must not ask again.
         BreakCounter.exchange(0);
+        AskBreakAbort();
         return Evaluate(node, text);
     }
     return Dispatch(node, text);

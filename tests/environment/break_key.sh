@@ -25,24 +25,29 @@ sleep 0.2
 xdotool keyup ctrl+Pause
 # The question comes up when the loop next looks at the break count: on a loaded machine that can take
 # seconds, and a Return sent before it would go to the main window instead.
-question=$(wait_for_new_window "$pid" "$windows")
+question=$(wait_for_new_dialog "$pid" "$windows")
 if [ -z "$question" ]; then
-  echo "no question came up after Control+Break"
+  echo "no question came up after Control+Break; the windows of kq:"
+  describe_windows "$pid"
   kill -9 "$pid"
   cat "$output"
   exit 1
 fi
-# Return goes to the focused window: the question, once it has the focus.
-xdotool windowactivate --sync "$question" 2>/dev/null || xdotool windowfocus --sync "$question"
-xdotool key Return
-for _ in $(seq 100); do
-  case " $(visible_windows "$pid") " in *" $question "*) ;; *) break ;; esac
-  sleep 0.1
+# Return goes to the question itself, whichever window has the focus; a key that comes before the box
+# takes keys is pressed again. (The box closes on the press: the release then finds no window.)
+for _ in 1 2 3; do
+  xdotool key --window "$question" Return 2>/dev/null
+  for _ in $(seq 50); do
+    case " $(visible_windows "$pid") " in *" $question "*) ;; *) break 2 ;; esac
+    sleep 0.1
+  done
 done
-xdotool windowfocus --sync "$window" key --window "$window" ctrl+q
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key --window "$window" ctrl+q
 for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then
-  echo "kq is still busy with the loop"
+  echo "kq is still busy with the loop; its windows:"
+  describe_windows "$pid"
   kill -9 "$pid"
   cat "$output"
   exit 1

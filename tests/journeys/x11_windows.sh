@@ -18,15 +18,25 @@ visible_windows() {
   echo $(xdotool search --onlyvisible --pid "$1" 2>/dev/null)
 }
 
-# wait_for_new_window PID BEFORE: prints a visible window of the process that is not among BEFORE (what
-# visible_windows printed earlier), waiting up to 60 s; prints nothing if none comes up.
-wait_for_new_window() {
+# describe_windows PID: each visible window of the process with its title and kind, for a failure's
+# report.
+describe_windows() {
+  for window in $(visible_windows "$1"); do
+    echo "$window \"$(xdotool getwindowname "$window" 2>/dev/null)\"$(xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | cut -d= -f2)"
+  done
+}
+
+# wait_for_new_dialog PID BEFORE: prints a visible dialog window (a message box) of the process that is
+# not among BEFORE (what visible_windows printed earlier), waiting up to 60 s; prints nothing if none
+# comes up. Other windows that show meanwhile are passed over.
+wait_for_new_dialog() {
   for _ in $(seq 600); do
     for found in $(visible_windows "$1"); do
-      case " $2 " in
-        *" $found "*) ;;
-        *) echo "$found"; return 0 ;;
-      esac
+      case " $2 " in *" $found "*) continue ;; esac
+      if xprop -id "$found" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then
+        echo "$found"
+        return 0
+      fi
     done
     sleep 0.1
   done

@@ -316,6 +316,29 @@ TEST_F(DebuggerHooksTest, BreakWithDebuggingOnStopsOrAsks) {
     EXPECT_TRUE(debugger.Form().StopOnAnimation()); // Yes ticked "&Animation"
 }
 
+// One press, one question: code that the question's event loop runs meanwhile finds no break.
+TEST_F(DebuggerHooksTest, CodeRunWhileTheBreakQuestionIsUpIsNotAskedAgain) {
+    for (const bool debugging : {false, true}) {
+        SCOPED_TRACE(debugging);
+        interpreter.SetDebugMode(debugging);
+        interpreter.CodeKind = kCodeAnimation;
+        debugger.Environment().Questions.clear();
+        debugger.Environment().Answers = {debugging ? TAnswer::Cancel : TAnswer::No};
+        debugger.Environment().WhileAsking = [this] {
+            try {
+                Run("+(3,4)");
+            } catch (const EDebugger&) {
+                ADD_FAILURE() << "the code run meanwhile was ended";
+            }
+        };
+        interpreter.BreakCounter = 1;
+        EXPECT_EQ(Run("+(1,2)"), 3);
+        EXPECT_EQ(debugger.Environment().Questions.size(), 1u);
+        EXPECT_EQ(interpreter.BreakCounter.load(), 0);
+        debugger.Environment().WhileAsking = nullptr;
+    }
+}
+
 TEST_F(DebuggerHooksTest, BreakWithoutAScreenEndsTheScript) {
     for (std::uint8_t state : {std::uint8_t{kDebugOff}, std::uint8_t{kDebugRun}}) {
         interpreter.DebugState = state;

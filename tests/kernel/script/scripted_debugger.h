@@ -103,10 +103,12 @@ private:
 class TScriptedEnvironment : public HeadlessEnvironmentServices {
 public:
     DebuggerForm& Debugger() override { return Form; }
-    // Each question takes the next answer; none left: not shown.
+    // Each question takes the next answer; none left: not shown. WhileAsking runs while the question
+    // is up, as code does that the question's event loop runs (frames, timers).
     TAnswer AskWarning(const std::string& text, TQuestionButtons buttons) override {
         Questions.push_back(text);
         Buttons.push_back(buttons);
+        if (WhileAsking) WhileAsking();
         if (Answers.empty()) return TAnswer::NotShown;
         const TAnswer answer = Answers.front();
         Answers.pop_front();
@@ -117,6 +119,7 @@ public:
     std::deque<TAnswer> Answers;
     std::vector<std::string> Questions;
     std::vector<TQuestionButtons> Buttons;
+    std::function<void()> WhileAsking;
 };
 
 // Installs a scripted environment and puts the previous one back at the end of its lifetime.
