@@ -68,6 +68,7 @@ void TStringGrid::SetSize(int rows, int cols) {
     Rows_ = rows;
     Cols_ = cols;
     ColWidths.resize(static_cast<std::size_t>(cols), DefaultColWidth);
+    RowHeights.resize(static_cast<std::size_t>(rows), DefaultRowHeight);
 }
 
 bool TStringGrid::SetFixed(int rows, int cols) {

@@ -362,6 +362,7 @@ public:
     int Col = 1;
     int Row = 1;
     std::vector<int> ColWidths;
+    std::vector<int> RowHeights;
     int DefaultColWidth = 64;
     int DefaultRowHeight = 24;
     bool CanSizeRows = true;

@@ -66,9 +66,23 @@ TEST_F(GridAccessTest, MovingRowsAndColumns) {
               (std::vector<std::string>{"0", "3", "1", "2", "4"}));
     EXPECT_FALSE(MoveGridLine(*table, TGridLine::Column, 0, 2)); // the fixed column stays
     EXPECT_FALSE(MoveGridLine(*table, TGridLine::Row, 1, 5));
-    EXPECT_TRUE(SetColumnWidth(*table, 2, 90));
-    EXPECT_EQ(ColumnWidth(*table, 2), 90);
-    EXPECT_FALSE(ColumnWidth(*table, 5).has_value());
+}
+
+// ColWidths and RowHeights each keep their own line's sizes, set and read by index from script,
+// and a Flush with new fixed counts puts both back to the grid's defaults.
+TEST_F(GridAccessTest, ColumnWidthsAndRowHeights) {
+    EXPECT_TRUE(SetLineSize(*table, TGridLine::Column, 2, 90));
+    EXPECT_EQ(LineSize(*table, TGridLine::Column, 2), 90);
+    EXPECT_FALSE(LineSize(*table, TGridLine::Column, 5).has_value());
+    EXPECT_EQ(Run("GuiControl([Table1], GuiSet([RowHeights], 2, 40))").Number, 1);
+    EXPECT_EQ(Run("GuiControl([Table1], GuiGet([RowHeights], 2))").Number, 40);
+    EXPECT_EQ(Run("GuiControl([Table1], GuiGet([ColWidths], 2))").Number, 90)
+        << "a row height is no column width";
+    EXPECT_EQ(LineSize(*table, TGridLine::Row, 3), table->Items().Grid.DefaultRowHeight);
+    EXPECT_FALSE(LineSize(*table, TGridLine::Row, 5).has_value());
+    Run("GuiControl([Table1], GuiList([Cells], [Flush], 1, 1))");
+    EXPECT_EQ(LineSize(*table, TGridLine::Row, 1), table->Items().Grid.DefaultRowHeight);
+    EXPECT_EQ(LineSize(*table, TGridLine::Column, 1), table->Items().Grid.DefaultColWidth);
 }
 
 } // namespace

@@ -18,6 +18,10 @@ int CountOf(const TStringGrid& grid, TGridLine line) {
     return line == TGridLine::Column ? grid.ColCount() : grid.RowCount();
 }
 
+std::vector<int>& SizesOf(TStringGrid& grid, TGridLine line) {
+    return line == TGridLine::Column ? grid.ColWidths : grid.RowHeights;
+}
+
 std::string& CellAt(TStringGrid& grid, TGridLine line, int index, int position) {
     return line == TGridLine::Column ? grid.Cell(index, position) : grid.Cell(position, index);
 }
@@ -35,16 +39,16 @@ TStringGrid* GridOf(TLiveControl& control) {
     return control.Kind.Kind == kKindTable ? &control.Items().Grid : nullptr;
 }
 
-std::optional<int> ColumnWidth(TLiveControl& control, int index) {
+std::optional<int> LineSize(TLiveControl& control, TGridLine line, int index) {
     TStringGrid* grid = GridOf(control);
-    if (grid == nullptr || index < 0 || index >= grid->ColCount()) return std::nullopt;
-    return grid->ColWidths[static_cast<std::size_t>(index)];
+    if (grid == nullptr || index < 0 || index >= CountOf(*grid, line)) return std::nullopt;
+    return SizesOf(*grid, line)[static_cast<std::size_t>(index)];
 }
 
-bool SetColumnWidth(TLiveControl& control, int index, int width) {
+bool SetLineSize(TLiveControl& control, TGridLine line, int index, int size) {
     TStringGrid* grid = GridOf(control);
-    if (grid == nullptr || index < 0 || index >= grid->ColCount()) return false;
-    grid->ColWidths[static_cast<std::size_t>(index)] = width;
+    if (grid == nullptr || index < 0 || index >= CountOf(*grid, line)) return false;
+    SizesOf(*grid, line)[static_cast<std::size_t>(index)] = size;
     GridChanged(control);
     return true;
 }

@@ -19,13 +19,14 @@ void GridChanged(TLiveControl& control);
 // The string grid of a table; nil for a control of another kind.
 TStringGrid* GridOf(TLiveControl& control);
 
-// ColWidths (0 <= index < column count). The grid keeps no heights of single rows.
-std::optional<int> ColumnWidth(TLiveControl& control, int index);
-bool SetColumnWidth(TLiveControl& control, int index, int width);
+enum class TGridLine { Column, Row };
+
+// ColWidths and RowHeights: the width of a column, the height of a row (0 <= index < their count).
+std::optional<int> LineSize(TLiveControl& control, TGridLine line, int index);
+bool SetLineSize(TLiveControl& control, TGridLine line, int index, int size);
 
 // Columns and Rows: the cells of one column (row), how many there are, adding N (the cells of the
 // first new one when N > 0), moving one (index 0, the fixed one, stays).
-enum class TGridLine { Column, Row };
 std::optional<std::vector<std::string>> GridLineCells(TLiveControl& control, TGridLine line, int index);
 int GridLineCount(TLiveControl& control, TGridLine line);
 std::optional<std::vector<std::string>> AddGridLines(TLiveControl& control, TGridLine line, int count);

@@ -720,13 +720,14 @@ bool TGuiCommand::List() {
     }
     if (property->Access == 2) {
         const std::int32_t index = N >= 6 ? Int(6) : -1;
+        const TGridLine line = property->Id == kPropColWidths ? TGridLine::Column : TGridLine::Row;
         if (is("Get")) {
-            const std::optional<int> width = ColumnWidth(live, index);
-            if (!width) return false;
-            Result = *width;
+            const std::optional<int> size = LineSize(live, line, index);
+            if (!size) return false;
+            Result = *size;
             return true;
         }
-        if (N < 7 || !SetColumnWidth(live, index, Int(7))) return false;
+        if (N < 7 || !SetLineSize(live, line, index, Int(7))) return false;
         Result = 1;
         return true;
     }

@@ -10,9 +10,9 @@ namespace kq::gui {
 
 namespace {
 
-
+// Columns and ColWidths work on columns, Rows and RowHeights on rows.
 TGridLine LineOf(const TPropertyInfo& property) {
-    return property.Id == kPropColumns ? TGridLine::Column : TGridLine::Row;
+    return property.Id == kPropColumns || property.Id == kPropColWidths ? TGridLine::Column : TGridLine::Row;
 }
 
 std::int32_t Int(TScriptNode* node, int index) {
@@ -38,9 +38,10 @@ bool TFormInspector::GetIndexed(TInstance& instance, int control, const TPropert
     TLiveControl& live = instance.Control(control);
     switch (property.Access) {
     case 2: {
-        const std::optional<int> width = paramCount == 2 ? ColumnWidth(live, Int(node, 2)) : std::nullopt;
-        if (!width) return false;
-        result = *width;
+        const std::optional<int> size =
+            paramCount == 2 ? LineSize(live, LineOf(property), Int(node, 2)) : std::nullopt;
+        if (!size) return false;
+        result = *size;
         return true;
     }
     case 3: {
@@ -102,7 +103,7 @@ bool TFormInspector::SetIndexed(TInstance& instance, int control, const TPropert
     case 2: {
         if (paramCount != 3) return false;
         const std::int32_t index = Int(node, 2);
-        return SetColumnWidth(live, index, Int(node, 3));
+        return SetLineSize(live, LineOf(property), index, Int(node, 3));
     }
     case 3: {
         if (paramCount < 3 || paramCount > 4) return false;

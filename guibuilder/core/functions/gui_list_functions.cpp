@@ -265,7 +265,10 @@ bool FlushGrid(TListCall& call, TStringGrid& grid) {
     grid.SetSize(fixedRows + 1, fixedCols + 1);
     grid.FixedRows = fixedRows;
     grid.FixedCols = fixedCols;
-    if (call.Count == 4) std::fill(grid.ColWidths.begin(), grid.ColWidths.end(), grid.DefaultColWidth);
+    if (call.Count == 4) {
+        std::fill(grid.ColWidths.begin(), grid.ColWidths.end(), grid.DefaultColWidth);
+        std::fill(grid.RowHeights.begin(), grid.RowHeights.end(), grid.DefaultRowHeight);
+    }
     call.Control.StoreFromView(kPropFixedRows, TVariant::Of(fixedRows));
     call.Control.StoreFromView(kPropFixedCols, TVariant::Of(fixedCols));
     return true;
