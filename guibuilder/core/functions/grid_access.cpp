@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "guibuilder/core/instances/live_control.h"
+#include "guibuilder/core/kinds/control_kinds.h"
 
 namespace kq::gui {
 
@@ -33,6 +34,10 @@ void GridChanged(TLiveControl& control) {
     control.StoreFromView(kColCount, TVariant::Of(grid.ColCount()));
     control.StoreFromView(kRowCount, TVariant::Of(grid.RowCount()));
     control.ItemsChanged(kCells);
+}
+
+TGridLine GridLineOf(int propertyId) {
+    return propertyId == kPropColumns || propertyId == kPropColWidths ? TGridLine::Column : TGridLine::Row;
 }
 
 TStringGrid* GridOf(TLiveControl& control) {

@@ -20,6 +20,8 @@ void GridChanged(TLiveControl& control);
 TStringGrid* GridOf(TLiveControl& control);
 
 enum class TGridLine { Column, Row };
+// Columns and ColWidths work on columns, Rows and RowHeights on rows.
+TGridLine GridLineOf(int propertyId);
 
 // ColWidths and RowHeights: the width of a column, the height of a row (0 <= index < their count).
 std::optional<int> LineSize(TLiveControl& control, TGridLine line, int index);

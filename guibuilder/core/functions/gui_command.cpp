@@ -720,7 +720,7 @@ bool TGuiCommand::List() {
     }
     if (property->Access == 2) {
         const std::int32_t index = N >= 6 ? Int(6) : -1;
-        const TGridLine line = property->Id == kPropColWidths ? TGridLine::Column : TGridLine::Row;
+        const TGridLine line = GridLineOf(property->Id);
         if (is("Get")) {
             const std::optional<int> size = LineSize(live, line, index);
             if (!size) return false;
@@ -733,7 +733,7 @@ bool TGuiCommand::List() {
     }
     const std::int32_t first = N > 5 ? Int(6) : -1;
     if (property->Access == 3) {
-        const TGridLine line = property->Id == 117 ? TGridLine::Column : TGridLine::Row;
+        const TGridLine line = GridLineOf(property->Id);
         const std::optional<std::vector<std::string>> cells = GridLineCells(live, line, first);
         if (!cells) return false;
         if (is("Get")) {

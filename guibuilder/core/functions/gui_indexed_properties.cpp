@@ -10,11 +10,6 @@ namespace kq::gui {
 
 namespace {
 
-// Columns and ColWidths work on columns, Rows and RowHeights on rows.
-TGridLine LineOf(const TPropertyInfo& property) {
-    return property.Id == kPropColumns || property.Id == kPropColWidths ? TGridLine::Column : TGridLine::Row;
-}
-
 std::int32_t Int(TScriptNode* node, int index) {
     std::string text;
     return IntParam(node, index, text);
@@ -39,14 +34,15 @@ bool TFormInspector::GetIndexed(TInstance& instance, int control, const TPropert
     switch (property.Access) {
     case 2: {
         const std::optional<int> size =
-            paramCount == 2 ? LineSize(live, LineOf(property), Int(node, 2)) : std::nullopt;
+            paramCount == 2 ? LineSize(live, GridLineOf(property.Id), Int(node, 2)) : std::nullopt;
         if (!size) return false;
         result = *size;
         return true;
     }
     case 3: {
         if (paramCount < 2 || paramCount > 3) return false;
-        const std::optional<std::vector<std::string>> cells = GridLineCells(live, LineOf(property), Int(node, 2));
+        const std::optional<std::vector<std::string>> cells =
+            GridLineCells(live, GridLineOf(property.Id), Int(node, 2));
         if (!cells) return false;
         if (paramCount == 2) {
             text = JoinLines(*cells);
@@ -103,14 +99,14 @@ bool TFormInspector::SetIndexed(TInstance& instance, int control, const TPropert
     case 2: {
         if (paramCount != 3) return false;
         const std::int32_t index = Int(node, 2);
-        return SetLineSize(live, LineOf(property), index, Int(node, 3));
+        return SetLineSize(live, GridLineOf(property.Id), index, Int(node, 3));
     }
     case 3: {
         if (paramCount < 3 || paramCount > 4) return false;
         const std::int32_t index = Int(node, 2);
         const std::int32_t item = paramCount == 4 ? Int(node, 3) : 0;
         const std::string text = TextParam(node, paramCount);
-        const TGridLine line = LineOf(property);
+        const TGridLine line = GridLineOf(property.Id);
         std::optional<std::vector<std::string>> cells = GridLineCells(live, line, index);
         if (!cells) return false;
         if (paramCount == 3)
