@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "app/loaded_libraries.h"
+#include "kernel/base/loaded_libraries.h"
 #include "builtins/function_table.h"
 #include "environment/main/frame_events.h"
 #include "environment/main/qt_environment_services.h"

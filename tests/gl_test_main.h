@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "kernel/base/loaded_libraries.h"
 #include "views/gl/ogl_globals.h"
 
 // Mesa's software driver keeps parts of compiled display lists until the process ends; the leak
@@ -22,6 +23,7 @@ inline int RunGLTests(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     const int result = RUN_ALL_TESTS();
+    KeepLoadedLibrariesUntilExit();
     DoneOpenGL();
     return result;
 }

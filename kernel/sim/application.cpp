@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kernel/base/lang_texts.h"
+#include "kernel/base/loaded_libraries.h"
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/files/binary_filer.h"
 #include "kernel/script/callin.h"
@@ -330,6 +331,7 @@ void TKQApplication::Shutdown() {
 
 void TKQApplication::ReleaseOnce() {
     if (!StartupDone_) return;
+    KeepLoadedLibrariesUntilExit();
     try {
         ReleaseServices();
     } catch (...) {

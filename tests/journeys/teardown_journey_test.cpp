@@ -104,13 +104,9 @@ std::vector<std::string> RunEnvironment(bool display, const fs::path& configFold
         const std::string name = variable.substr(0, variable.find('='));
         if (name == "QT_QPA_PLATFORM" || name == "XDG_CONFIG_HOME") continue;
         if (!display && (name == "DISPLAY" || name == "WAYLAND_DISPLAY")) continue;
-        if (display && name == "LSAN_OPTIONS") continue;
         variables.push_back(variable);
     }
-    // With a display, Mesa's llvmpipe allocates from the code it compiles at run time, which belongs to
-    // no module: the leak check can neither name nor suppress those blocks, so it is off there. The
-    // address and undefined-behaviour checks stay on in both modes.
-    if (display) variables.insert(variables.end(), {"QT_QPA_PLATFORM=xcb", "LSAN_OPTIONS=detect_leaks=0"});
+    if (display) variables.push_back("QT_QPA_PLATFORM=xcb");
     variables.push_back("XDG_CONFIG_HOME=" + configFolder.string());
     return variables;
 }

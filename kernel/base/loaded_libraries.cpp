@@ -1,4 +1,4 @@
-#include "app/loaded_libraries.h"
+#include "kernel/base/loaded_libraries.h"
 
 #include <dlfcn.h>
 #include <link.h>
