@@ -1,9 +1,9 @@
 // Runs kq from its start to Exit on every scenario script (*.app) of tests/journeys/teardown/, with a
 // display, without one, or both, as the scenario's first comment lines say:
 //   { Display: with }        { Display: without }        { Display: both }
-//   { Expect: a line the run must write }                  (any number of them)
+//   { Expect: a line the run must write once }             (any number of them)
 // A run passes when kq ends by itself within its time, with status 0, without a sanitizer report
-// and with every expected line among its output. The run's work folder (WorkDir) holds "data", a
+// and with every expected line once among its output. The run's work folder (WorkDir) holds "data", a
 // link to the scenarios' data folder, and receives what the scenario writes.
 
 #include <gtest/gtest.h>
@@ -187,8 +187,14 @@ TEST_P(TeardownJourney, EndsWithStatusZeroAndNoSanitizerReport) {
     static const std::regex report("Sanitizer|runtime error:");
     EXPECT_FALSE(std::regex_search(run.Output, report)) << run.Output;
     const std::string lines = "\n" + run.Output;
-    for (const std::string& line : scenario.Expected)
-        EXPECT_NE(lines.find("\n" + line + "\n"), std::string::npos) << "missing: " << line << "\n" << run.Output;
+    for (const std::string& line : scenario.Expected) {
+        const std::size_t first = lines.find("\n" + line + "\n");
+        EXPECT_NE(first, std::string::npos) << "missing: " << line << "\n" << run.Output;
+        if (first != std::string::npos) {
+            EXPECT_EQ(lines.find("\n" + line + "\n", first + 1), std::string::npos)
+                << "more than once: " << line << "\n" << run.Output;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, TeardownJourney, testing::ValuesIn(Scenarios()), CaseName);

@@ -6,6 +6,7 @@
 
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
+#include "kernel/sim/application.h"
 #include "kernel/sim/atom.h"
 
 namespace kq {
@@ -53,7 +54,10 @@ class TFrameCloser {
 public:
     // Runs Frame, then the close asked for meanwhile. Close frees the view that owns this closer.
     // The program's count of frames drawing goes with it (TEngineGlobals::FramesDrawing).
+    // Once the program is ending (an Exit, perhaps from draw code), no new frame begins: the frame
+    // that asked for the end finishes, and draw code runs no more.
     template <class Frame, class Close> void Run(Frame frame, Close close) {
+        if (Depth_ == 0 && TerminateRequested()) return;
         int& drawing = Views().Engines().FramesDrawing;
         ++Depth_;
         ++drawing;

@@ -1,6 +1,7 @@
 { Display: with }
+{ Expect: Exit from the 3D draw code }
 { An atom's 3D draw code ends the program: the view ends its frame first, then the program shuts
-  down. }
+  down; no later frame runs draw code. }
 
 ExecFile(PDir([kq.app]));
 Dim([lib], vbAtom, CreateLibrary);
