@@ -87,13 +87,15 @@ long double Edit(int paramCount, TScriptNode* node, std::string& text) {
     return 0;
 }
 
+// The context first, then the name; the row's own caption, hint, bounds and decimals after the read
+// code, which may set what they show.
 long double Ef(int paramCount, TScriptNode* node, std::string& text) {
     EditDialog& dialog = GuiBuilder().Edit();
     EditFields& fields = GuiBuilder().Fields();
     SetLastAtom(dialog.RememberedAtom());
-    const std::string name = Text(node, 1, text);
     fields.ContextInteger() = paramCount >= 2 ? Int(node, 2, text) : 0;
     fields.ContextText() = paramCount >= 3 ? Text(node, 3, text) : std::string();
+    const std::string name = Text(node, 1, text);
     const int index = fields.IndexOfField(name);
     if (index == 0) {
         gInterpreter->ReportError("EditField \"" + name + "\" not found");
@@ -105,17 +107,17 @@ long double Ef(int paramCount, TScriptNode* node, std::string& text) {
     entry.DefinitionIndex = index;
     entry.ContextInteger = fields.ContextInteger();
     entry.ContextText = fields.ContextText();
-    entry.Caption = Text(node, 4, text);
-    entry.Hint = Text(node, 5, text);
-    entry.Minimum = static_cast<double>(Num(node, 6, text));
-    entry.Maximum = static_cast<double>(Num(node, 7, text));
-    entry.Decimals = std::clamp(Int(node, 8, text), 0, 10);
     const std::string readCode = fields.Definitions()[static_cast<std::size_t>(index - 1)].ReadCode;
     std::string readText;
     const long double value = gInterpreter->ExecuteCommand(readCode, readText);
     entry.Value = static_cast<double>(value);
     entry.ValueText = readText;
     entry.Inherited = gTriggerLookup.Found;
+    entry.Caption = Text(node, 4, text);
+    entry.Hint = Text(node, 5, text);
+    entry.Minimum = static_cast<double>(Num(node, 6, text));
+    entry.Maximum = static_cast<double>(Num(node, 7, text));
+    entry.Decimals = std::clamp(Int(node, 8, text), 0, 10);
     dialog.AddField(entry);
     text.clear();
     return value;

@@ -306,6 +306,8 @@ bool IsIdentifierTail(const std::string& word) {
     return true;
 }
 
+// A name that stays no identifier ("%", "^") becomes a comment line: written as it is, it would
+// stop every library that includes the list from compiling.
 std::string IdLine(int language, const std::string& word, int id) {
     std::string line = language == kLanguagePascal ? "\tKQFUNC_" + word + " = " + std::to_string(id) + ";"
                                                    : "#define KQFUNC_" + word + " " + std::to_string(id);

@@ -321,9 +321,9 @@ template <bool ThreeD> long double SetBackgroundColor(int, TScriptNode* node, st
 
 long double Display2D(int, TScriptNode* node, std::string& text) {
     const int count = Params(node);
-    TAtom* atom = LastAtom();
-    if (count >= 1 && !AtomParameter(node, 1, atom)) atom = nullptr;
-    if (atom == nullptr && gInterpreter->Atoms != nullptr) atom = gInterpreter->Atoms->ModelAtom;
+    // Without parameters the atom is a; no atom at all is reported and the model is shown.
+    TAtom* atom = nullptr;
+    if (!AtomParameter(node, 1, atom) && gInterpreter->Atoms != nullptr) atom = gInterpreter->Atoms->ModelAtom;
     auto textAt = [&](int index) { return count >= index ? std::string(Text(node, index, text)) : std::string(); };
     const std::string p2 = textAt(2), p3 = textAt(3), p4 = textAt(4);
     const std::string title = count >= 5 ? textAt(5) : std::string("Model Layout");

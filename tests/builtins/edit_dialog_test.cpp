@@ -195,6 +195,20 @@ TEST_F(EditDialogTest, EfTakesDefaultsClampsDecimalsAndReportsUnknownNames) {
     EXPECT_NE(reported[0].find("EditField \"nofield\" not found"), std::string::npos);
 }
 
+// The context goes to the read code; the row's caption and bounds show what the read code left.
+TEST_F(EditDialogTest, EfEvaluatesItsRowSettingsAfterTheReadCode) {
+    Run("Dim([n], 0, 1)");
+    Run("RegisterEditField([f], [F], [Do(n := n * 10, CurField)], [0], FieldValue(0, 1, 0))");
+    Dialog().Answer = [](std::vector<TEditFieldEntry>&) { return false; };
+    Run("Edit(Ef([f], n + 1, [], String(n, 0, 0), [], n, n * 2))");
+    ASSERT_EQ(Dialog().Fields.size(), 1u);
+    const TEditFieldEntry& row = Dialog().Fields[0];
+    EXPECT_EQ(row.Value, 2) << "the context integer is evaluated before the read code";
+    EXPECT_EQ(row.Caption, "10");
+    EXPECT_EQ(row.Minimum, 10);
+    EXPECT_EQ(row.Maximum, 20);
+}
+
 TEST_F(EditDialogTest, ARowNotesWhetherItsReadCodeFoundInheritedTriggerCode) {
     Run("RegisterEditField([code], [Code], [0], [0], FieldSyntax(1))");
     Dialog().Answer = [](std::vector<TEditFieldEntry>&) { return false; };

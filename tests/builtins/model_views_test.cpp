@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/sim/atom_references.h"
 #include "tests/builtins/model_tree_fixture.h"
 
 namespace kq {
@@ -26,6 +27,19 @@ TEST_F(ModelViewsTest, Display3DHandsTheAtomToTheApplicationScript) {
     ASSERT_TRUE(Sim->DestroyAtom(P1, false));
     EXPECT_EQ(Run("Display3D(" + gone + ")").Number, Handle(Model) + 1000000);
     EXPECT_EQ(TakeErrors().size(), 1u);
+}
+
+// Display2D's view text comes from the application script as well; the layout code (p4) is empty,
+// so CreateModelView runs.
+TEST_F(ModelViewsTest, Display2DWithoutAnAtomReportsTheNilAtomAndShowsTheModel) {
+    Run("RegisterFunction([CreateModelView], [Various], 0, 7, [p(1) + 2000000])");
+    TakeErrors();
+    SetLastAtom(Queue);
+    EXPECT_EQ(Run("Display2D").Number, Handle(Queue) + 2000000) << "a stands for the missing atom";
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+    SetLastAtom(nullptr);
+    EXPECT_EQ(Run("Display2D").Number, Handle(Model) + 2000000);
+    EXPECT_EQ(TakeErrors().size(), 1u) << "the nil atom is reported";
 }
 
 TEST_F(ModelViewsTest, Display3DEvaluatesTheTitleButDoesNotPassIt) {
