@@ -73,6 +73,8 @@ long double GeneralHistory(int, TScriptNode*, std::string&) {
     return history != nullptr && history->Recording() ? 1 : 0;
 }
 
+// A copy that fails is reported besides the 0: a script that does not test the result would go on
+// as if the history were kept.
 long double SaveHistory(int, TScriptNode* node, std::string&) {
     std::string fileName;
     Text(node, 1, fileName);

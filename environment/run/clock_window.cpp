@@ -135,11 +135,10 @@ void TformClock::OnChangeProc() {
 
 void TformClock::ShowClock(bool digital, bool date, double startTimeDays, bool analog, int refreshRate) {
     if (cbShowTimeFormat_->currentIndex() < 0) cbShowTimeFormat_->setCurrentIndex(1);
-    if (cbRefreshRate_->currentIndex() < 0) cbRefreshRate_->setCurrentIndex(0);
     chkDigitalClock_->setChecked(digital);
     chkDate_->setChecked(date);
     chkAnalogClock_->setChecked(analog);
-    if (refreshRate != 0) cbRefreshRate_->setCurrentIndex(std::clamp(refreshRate, 1, 3) - 1);
+    cbRefreshRate_->setCurrentIndex(ClockRateShown(cbRefreshRate_->currentIndex(), refreshRate));
     Collapse();
     show();
     Draw(startTimeDays * kSecondsPerDay, 0);

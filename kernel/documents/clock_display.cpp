@@ -1,5 +1,6 @@
 #include "kernel/documents/clock_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -66,6 +67,15 @@ int ClockWindowHeight(bool date, bool digital, bool analog) {
 
 int ClockRefreshInterval(int rateIndex) {
     return rateIndex <= 0 ? 1 : rateIndex == 1 ? 10 : 100;
+}
+
+int ClockRateSelection(int index) {
+    return index >= 0 && index < kClockRefreshRates ? index : -1;
+}
+
+int ClockRateShown(int current, int refreshRate) {
+    if (refreshRate != 0) return std::clamp(refreshRate, 1, kClockRefreshRates) - 1;
+    return std::max(current, 0);
 }
 
 } // namespace kq

@@ -36,5 +36,12 @@ inline constexpr int kClockWidth = 142;
 int ClockWindowHeight(bool date, bool digital, bool analog);
 // Frames between redraws for refresh-rate index 0..2: 1, 10, 100.
 int ClockRefreshInterval(int rateIndex);
+// The entries of the refresh-rate list.
+inline constexpr int kClockRefreshRates = 3;
+// The list's index once Index is selected: -1 (nothing) for an index outside the list.
+int ClockRateSelection(int index);
+// The list's index once the window shows with RefreshRate: entry 1..3 (clamped), 0 keeps Current,
+// and a list without a selection takes the first entry.
+int ClockRateShown(int current, int refreshRate);
 
 } // namespace kq

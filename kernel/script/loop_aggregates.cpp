@@ -143,7 +143,7 @@ private:
     // faults of the math built-ins are, naming the built-in.
     long double ReportInvalidOperation() const {
         fInterpreter.ReportError(GetLangText(3023) + " \"" + fInterpreter.FunctionName(fId) +
-                                 "\": " + GetLangText(kInvalidOperationText));
+                                 "\":" + GetLangText(kInvalidOperationText));
         return 0;
     }
 

@@ -1,6 +1,5 @@
 #include "kernel/services/headless_environment_services.h"
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -80,8 +79,7 @@ bool HeadlessReportSupport::OpenReport(const std::string&) {
 }
 
 void HeadlessClock::ShowClock(bool, bool, double, bool, int refreshRate) {
-    if (refreshRate != 0)
-        Index_ = std::clamp(refreshRate, 1, 3);
+    Index_ = ClockRateShown(Index_, refreshRate);
     Reporter_.Report("The clock window is");
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "kernel/documents/charts.h"
+#include "kernel/documents/clock_display.h"
 #include "kernel/documents/floating_bar.h"
 #include "kernel/documents/gantt_chart.h"
 #include "kernel/documents/report_layout.h"
@@ -180,14 +181,14 @@ public:
     bool Visible() const override { return false; }
     int RefreshInterval() const override { return 0; }
     int RefreshRateIndex() const override { return Index_; }
-    void SetRefreshRateIndex(int index) override { Index_ = index; }
+    void SetRefreshRateIndex(int index) override { Index_ = ClockRateSelection(index); }
     void OnChangeProc() override {}
     void ShowClock(bool, bool, double, bool, int refreshRate) override;
     void UpdateClock(double, double) override {}
 
 private:
     TUnavailableReporter& Reporter_;
-    int Index_ = 0;
+    int Index_ = -1;
 };
 
 class HeadlessLayerDialog : public LayerDialog {

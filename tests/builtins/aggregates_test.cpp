@@ -103,7 +103,7 @@ TEST_F(AggregatesTest, CorrelationOfTheValuesWithTheirSuccessors) {
     for (const char* script : {"Correlation(3,5)", "Correlation(1,5)"}) {
         EXPECT_EQ(Run(script).Number, 0) << script;
         EXPECT_EQ(TakeErrors(),
-                  std::vector<std::string>{GetLangText(3023) + " \"Correlation\": " + GetLangText(23141)})
+                  std::vector<std::string>{GetLangText(3023) + " \"Correlation\":" + GetLangText(23141)})
             << script;
     }
     EXPECT_EQ(Run("Correlation(0,5)").Number, 0);

@@ -314,6 +314,25 @@ TEST_F(EventBuiltinsTest, ClockFrequencySelectsAnEntryFromOne) {
     EXPECT_EQ(Value("SetClockFrequency(0)"), 0);
 }
 
+// The clock's list has three rates, with a window or without: a number beyond it selects nothing,
+// and DisplayClock's rate is the entry of that number.
+TEST_F(EventBuiltinsTest, ClockFrequencyBeyondTheListSelectsNothing) {
+    const struct {
+        const char* Script;
+        long double Value;
+        int EntryAfter; // 0: none selected
+    } cases[] = {
+        {"SetClockFrequency(3)", 3, 3},     {"SetClockFrequency(4)", 0, 0},
+        {"SetClockFrequency(99)", 0, 0},    {"DisplayClock(0, 0, 0, 2)", 0, 2},
+        {"SetClockFrequency(0)", 0, 0},     {"DisplayClock(0, 0, 0, 0)", 0, 1},
+        {"DisplayClock(0, 0, 0, 9)", 0, 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Value(c.Script), c.Value) << c.Script;
+        EXPECT_EQ(Environment().Clock().RefreshRateIndex() + 1, c.EntryAfter) << c.Script;
+    }
+}
+
 TEST_F(EventBuiltinsTest, TimeTableIsNoLongerSupported) {
     EXPECT_EQ(Value("TimeTable(1, 2, 3, 4)"), 0);
     EXPECT_EQ(TakeErrors(), Strings{"The function TimeTable is no longer supported"});

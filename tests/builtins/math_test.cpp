@@ -43,7 +43,7 @@ protected:
     }
 
     static std::string Fault(const std::string& name, int textNumber) {
-        return GetLangText(3023) + " \"" + name + "\": " + GetLangText(textNumber);
+        return GetLangText(3023) + " \"" + name + "\":" + GetLangText(textNumber);
     }
 
     // Runs each case: its number (exact, or within the tolerance) and an empty text.

@@ -57,7 +57,7 @@ TEST_F(UnitsTest, OverflowIsReportedAndGivesZero) {
     for (const char* name : {"km", "hr", "Mile"}) {
         EXPECT_EQ(Run(std::string(name) + "(1E4930)").Number, 0) << name;
         EXPECT_EQ(TakeErrors(),
-                  std::vector<std::string>{GetLangText(3023) + " \"" + name + "\": " + GetLangText(23143)})
+                  std::vector<std::string>{GetLangText(3023) + " \"" + name + "\":" + GetLangText(23143)})
             << name;
     }
 }
