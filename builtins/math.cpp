@@ -36,8 +36,7 @@ constexpr std::int64_t kLargestFactorialArgument = 1754;
 
 // Reports the fault of language text TextNumber for the built-in of Node; 0.
 long double ReportFault(const TScriptNode* node, int textNumber) {
-    gInterpreter->ReportError(GetLangText(3023) + " \"" + gInterpreter->FunctionName(node->FunctionId) +
-                              "\":" + GetLangText(textNumber));
+    gInterpreter->ReportError(gInterpreter->BuiltinFaultText(node->FunctionId, GetLangText(textNumber)));
     return 0;
 }
 

@@ -584,15 +584,18 @@ std::string TInterpreter::FileSiteSuffix() const {
     return FileSiteText(*FileSite);
 }
 
+std::string TInterpreter::BuiltinFaultText(int id, const std::string& message) const {
+    return GetLangText(3023) + " \"" + FunctionName(id) + "\":" + message;
+}
+
 void TInterpreter::ReportEvaluationException(const TScriptNode* node, const std::exception_ptr& error) {
     try {
-        const std::string name = FunctionName(node->FunctionId);
         if (IsRuntimeException(error))
-            ReportCrash(GetLangText(3023) + " \"" + name + "\":" + ExceptionMessage(error), FileSiteSuffix());
+            ReportCrash(BuiltinFaultText(node->FunctionId, ExceptionMessage(error)), FileSiteSuffix());
         else if (node->FunctionId >= kFirstDistributionId && node->FunctionId <= kLastDistributionId)
-            ReportError(GetLangText(3021) + " \"" + name + "\": " + GetLangText(3022));
+            ReportError(GetLangText(3021) + " \"" + FunctionName(node->FunctionId) + "\": " + GetLangText(3022));
         else
-            ReportError(GetLangText(3023) + " \"" + name + "\":" + ExceptionMessage(error));
+            ReportError(BuiltinFaultText(node->FunctionId, ExceptionMessage(error)));
     } catch (const std::exception& e) {
         ReportError(GetLangText(3024) + "\r" + e.what());
     }

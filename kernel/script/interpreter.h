@@ -342,6 +342,8 @@ public:
 
     int FunctionCount() const { return static_cast<int>(fSyntax.size()); }
     std::string FunctionName(int id) const;      // "" when Id is not registered
+    // A built-in's fault as it is reported: text 3023, the built-in's quoted name, a colon, Message.
+    std::string BuiltinFaultText(int id, const std::string& message) const;
     int FunctionId(std::string_view name) const; // case-insensitive; 0 when unknown
     // A built-in or user function of exactly Name (case matters) is registered.
     bool FunctionNameExists(const std::string& name) const;

@@ -142,8 +142,7 @@ private:
     // A correlation of constant values or of one value divides 0 by 0: reported as the arithmetic
     // faults of the math built-ins are, naming the built-in.
     long double ReportInvalidOperation() const {
-        fInterpreter.ReportError(GetLangText(3023) + " \"" + fInterpreter.FunctionName(fId) +
-                                 "\":" + GetLangText(kInvalidOperationText));
+        fInterpreter.ReportError(fInterpreter.BuiltinFaultText(fId, GetLangText(kInvalidOperationText)));
         return 0;
     }
 
