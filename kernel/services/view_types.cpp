@@ -172,8 +172,10 @@ TLayer* TLayerTable::FindLayerByName(const std::string& name) {
 
 void TLayerTable::DeleteLayer(std::int32_t id) {
     TLayer* layer = id != 0 ? FindLayer(id) : nullptr;
-    if (layer && !(layer->Flags & kLayerSystem))
-        layer->Id = 0;
+    if (!layer || (layer->Flags & kLayerSystem)) return;
+    layer->Id = 0;
+    // New atoms never join a layer that is gone: they go to Main again.
+    if (CurrentLayer == id) CurrentLayer = 1;
 }
 
 bool TLayerTable::IsLayerVisible(std::int32_t id) {

@@ -152,6 +152,9 @@ TEST_F(LayerResourcesTest, TheLayerTableIsReadAndChangedFromScript) {
         {"GetLayer(y)", 1, ""},
         // The system layer keeps its protection whatever options a script gives it.
         {"Do(SetLayerOptions(1, 0), RemoveLayers(1), LayerName(1))", 0, "Main"},
+        // New atoms never go to a removed layer: removing the current one makes Main current.
+        {"Do(RemoveLayers(2), CurrentLayer)", 1, ""},
+        {"Do(AddLayer([Rails], 1, 0), SetCurrentLayer(3), RemoveLayer(3), CurrentLayer)", 1, ""},
     };
     for (const TCase& c : cases) {
         const TScriptResult result = Run(c.script);
