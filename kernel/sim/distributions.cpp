@@ -351,6 +351,8 @@ double SampleErlang(int stream, double mean, double shape) {
     return static_cast<double>(mean * sum / k);
 }
 
+// e^x also where the normal draw x is exactly 0. The older sampler gave 0 there, so a log-normal with
+// mean 1 and no spread drew 0 instead of its mean 1; that fault is kept out here.
 double SampleLogNormal(int stream, double mean, double stdDev) {
     const long double m2 = static_cast<long double>(mean) * mean;
     const long double v = m2 + static_cast<long double>(stdDev) * stdDev;

@@ -265,6 +265,8 @@ void TMatrix::WriteToFile(const std::string& fileName, const std::string& separa
     if (!ReplaceFileWith(fileName, content)) throw EMatrixFile(LangTextWith(kTextCannotWriteFile, {fileName}));
 }
 
+// The table is replaced only once the file has been read: the old reader emptied it first, so a
+// mistyped file name lost the modeller's table.
 void TMatrix::ReadFromFile(const std::string& fileName, const std::string& separator,
                            const std::string& quote, bool skipHeaders) {
     std::string bytes = ReadTableFileBytes(fileName);
