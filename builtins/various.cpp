@@ -162,12 +162,13 @@ long double Terminator(int, TScriptNode* node, std::string&) {
     return 0;
 }
 
-// A language module that cannot be found is reported and the texts held before are loaded again.
+// A language module that cannot be found is reported in an error box, as at start-up, and the texts
+// held before are loaded again: without them every window would lose its texts.
 long double Localize(int, TScriptNode* node, std::string&) {
     std::string scratch;
     const std::int32_t number = Int(node, 1, scratch);
     if (!LoadLanguageModule(number)) {
-        gInterpreter->ReportError(LanguageModuleMissingText(number));
+        Environment().ShowError(LanguageModuleMissingText(number));
         LoadLanguageModule(gLanguageNumber);
         return 0;
     }

@@ -15,6 +15,7 @@
 #include "kernel/sim/atom.h"
 #include "kernel/sim/matrix.h"
 #include "tests/builtins/table_model_fixture.h"
+#include "tests/kernel/services/error_box_environment.h"
 
 namespace kq {
 namespace {
@@ -102,8 +103,12 @@ TEST_F(VariousBuiltinsTest, LocalizeLoadsTheTextsAndTranslatesTheTitle) {
     EXPECT_EQ(Run("ApplicationTitle").Text, GetLangText(100));
     EXPECT_TRUE(TakeErrors().empty());
     Run("Set(ApplicationTitle, [Mine])");
-    Run("Localize(5)");
-    EXPECT_EQ(TakeErrors(), std::vector<std::string>{LanguageModuleMissingText(5)});
+    {
+        TErrorBoxes boxes;
+        Run("Localize(5)");
+        EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{LanguageModuleMissingText(5)});
+    }
+    EXPECT_TRUE(TakeErrors().empty());
     EXPECT_EQ(Run("ApplicationTitle").Text, "Mine");
     EXPECT_EQ(GetLangText(100), "Korvantile Velastro 6"); // the texts held before stay
 }
