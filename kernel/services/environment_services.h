@@ -421,7 +421,9 @@ public:
     virtual int RefreshRateIndex() const = 0;
     virtual void SetRefreshRateIndex(int index) = 0;
     virtual void OnChangeProc() = 0;
-    virtual void ShowClock(bool digital, bool date, double startTimeDays, bool analog, int refreshRate) = 0;
+    // Shows the clock counting simulated time from BaseTimeDays (the simulator's base time, in days
+    // since the date epoch); a RefreshRate other than 0 selects rate entry RefreshRate (1 to 3).
+    virtual void ShowClock(bool digital, bool date, int refreshRate, bool analog, double baseTimeDays) = 0;
     virtual void UpdateClock(double time, double wallClockStart) = 0;
 };
 

@@ -79,9 +79,8 @@ bool HeadlessReportSupport::OpenReport(const std::string&) {
     return false;
 }
 
-void HeadlessClock::ShowClock(bool, bool, double, bool, int refreshRate) {
-    if (refreshRate != 0)
-        Index_ = std::clamp(refreshRate, 1, 3);
+void HeadlessClock::ShowClock(bool, bool, int refreshRate, bool, double) {
+    if (refreshRate != 0) Index_ = std::clamp(refreshRate, 1, 3) - 1;
     Reporter_.Report("The clock window is");
 }
 
