@@ -354,6 +354,8 @@ public:
     int RowCount() const { return Rows_; }
     int ColCount() const { return Cols_; }
     void SetSize(int rows, int cols);
+    // New default sizes: the columns and rows that still have the old ones take the new.
+    void SetDefaultSizes(int colWidth, int rowHeight);
     // Fixed rows and columns must leave at least one scrolling row and column; false otherwise.
     bool SetFixed(int rows, int cols);
     std::string& Cell(int col, int row) { return Cells_[static_cast<std::size_t>(row * Cols_ + col)]; }
