@@ -121,6 +121,7 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     Selection.SelectionChanged = [this] { SelectionChanged(); };
     GridModel.Applied = [this](int propertyId) { ValueApplied(propertyId); };
     SetHelpContext(*this, 11202);
+    SetHelpContext(*Tabs, 11226);
     TranslateForm(this);
     resize(std::max(kWindowWidth, TitleWidth(*this)), kWindowHeight);
     // The design windows and the test instances open beside the palette and the grid.
