@@ -485,7 +485,11 @@ void TFormInspectorWindow::UnregisterEditForm() {
 void TFormInspectorWindow::TestEditForm() {
     if (CurrentEditor() == nullptr) return;
     Grid->Commit();
-    TInstance* instance = Registry_.TestInstance(CurrentEditor());
+    TInstance* instance = nullptr;
+    try {
+        instance = Registry_.TestInstance(CurrentEditor());
+    } catch (const std::exception&) { // the making failed: reported as no instance
+    }
     if (instance == nullptr) throw EGUI("Could not create instance of active edit form.");
     instance->Window->ShowNonModal();
 }
@@ -493,7 +497,7 @@ void TFormInspectorWindow::TestEditForm() {
 void TFormInspectorWindow::TestEditFormCommand() {
     try {
         TestEditForm();
-    } catch (const std::exception& error) { // EGUI, or a failure while the instance was made
+    } catch (const EGUI& error) {
         Environment().ShowError(error.what());
     }
 }
