@@ -109,7 +109,8 @@ long double DisplayTreeView(int, TScriptNode* node, std::string& text) {
     return 0;
 }
 
-// [digital [, date [, analog [, refresh rate]]]]; the clock counts from the run's wall-clock start.
+// [digital [, date [, analog [, refresh rate]]]]; the clock counts from the simulator's base time,
+// the wall-clock start of the run.
 long double DisplayClock(int, TScriptNode* node, std::string& text) {
     const bool digital = Int(node, 1, text) == 1;
     const bool date = Int(node, 2, text) == 1;
@@ -117,7 +118,7 @@ long double DisplayClock(int, TScriptNode* node, std::string& text) {
     const std::int32_t rate = Int(node, 4, text);
     text.clear();
     const double start = gSimulator != nullptr ? gSimulator->WallClockStart / kSecondsPerDay : 0;
-    Environment().Clock().ShowClock(digital, date, start, analog, rate);
+    Environment().Clock().ShowClock(digital, date, rate, analog, start);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QWidget>
@@ -79,6 +80,11 @@ void ChangeWidgetTexts(QWidget& widget, const TTextChanger& change) {
     if (id == 0 || qobject_cast<QLineEdit*>(&widget) != nullptr) return;
     if (qobject_cast<QFileDialog*>(&widget) != nullptr) {
         widget.setWindowTitle(change(id, widget.windowTitle()));
+        return;
+    }
+    if (auto* tabs = qobject_cast<QTabBar*>(&widget)) { // one outside a tab widget: a text per tab
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            tabs->setTabText(tab, change(id + 2 * tab, tabs->tabText(tab)));
         return;
     }
     ChangeCaption(widget, id, change);

@@ -44,6 +44,7 @@ int NumberActionTexts(QWidget& actions, int first);
 // - a menu action that is not a separator: text from its help context, status hint from the next;
 // - a label: text from its tag; a tool button: hint from its tag;
 // - a file dialog: title from its help context, filter from the next;
+// - a tab bar outside a tab widget: the text of tab i from its help context + 2i;
 // - any other widget but a single-line edit: its caption, title or text (a window its title, a tab
 //   page its tab's text) from its help context when it has one, its hint from the next when it has one.
 void TranslateComponent(QObject& component);

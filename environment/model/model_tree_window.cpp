@@ -200,28 +200,46 @@ bool IsRootAtom(const TAtom* atom) {
     return atom == handler.MainRoot || atom == handler.LibraryRoot || atom == handler.ModelAtom;
 }
 
-// The find dialog: the text, whole word and match case; "&Find Next" accepts.
-bool ExecuteFindDialog(QWidget* parent, TFindOptions& options) {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Find"));
-    auto* layout = new QGridLayout(&dialog);
+} // namespace
+
+std::unique_ptr<QDialog> MakeFindAtomDialog(QWidget* parent, const TFindOptions& options) {
+    auto dialog = std::make_unique<QDialog>(parent);
+    dialog->setWindowTitle(QStringLiteral("Find"));
+    auto* layout = new QGridLayout(dialog.get());
     auto* text = new QLineEdit(options.Text);
+    text->setObjectName(QStringLiteral("text"));
     auto* whole = new QCheckBox(QStringLiteral("Match &whole word only"));
+    whole->setObjectName(QStringLiteral("whole"));
     auto* matchCase = new QCheckBox(QStringLiteral("Match &case"));
+    matchCase->setObjectName(QStringLiteral("matchCase"));
     whole->setChecked(options.WholeWord);
     matchCase->setChecked(options.MatchCase);
     auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("&Find Next"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(new QLabel(QStringLiteral("Fi&nd what:")), 0, 0);
+    QPushButton* next = buttons->addButton(QStringLiteral("&Find Next"), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+    QLabel* label = LabelWithTag(QStringLiteral("Fi&nd what:"), 11822);
+    label->setBuddy(text);
+    layout->addWidget(label, 0, 0);
     layout->addWidget(text, 0, 1);
     layout->addWidget(whole, 1, 0, 1, 2);
     layout->addWidget(matchCase, 2, 0, 1, 2);
     layout->addWidget(buttons, 3, 0, 1, 2);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    options = {text->text(), whole->isChecked(), matchCase->isChecked()};
+    NumberTexts({{dialog.get(), 11820}, {whole, 11824}, {matchCase, 11826}, {next, 11828}, {cancel, 10010}});
+    TranslateForm(dialog.get());
+    return dialog;
+}
+
+namespace {
+
+// The find dialog: the text, whole word and match case; "&Find Next" accepts.
+bool ExecuteFindDialog(QWidget* parent, TFindOptions& options) {
+    const std::unique_ptr<QDialog> dialog = MakeFindAtomDialog(parent, options);
+    if (dialog->exec() != QDialog::Accepted) return false;
+    options = {dialog->findChild<QLineEdit*>(QStringLiteral("text"))->text(),
+               dialog->findChild<QCheckBox*>(QStringLiteral("whole"))->isChecked(),
+               dialog->findChild<QCheckBox*>(QStringLiteral("matchCase"))->isChecked()};
     return true;
 }
 

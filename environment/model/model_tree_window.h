@@ -5,6 +5,7 @@
 // new-atom commands, find and search again.
 
 #include <QIcon>
+#include <QDialog>
 #include <QWidget>
 
 #include <array>
@@ -51,6 +52,9 @@ struct TFindOptions {
     bool WholeWord = false;
     bool MatchCase = false;
 };
+
+// The model tree's find dialog, in the language loaded, not shown.
+std::unique_ptr<QDialog> MakeFindAtomDialog(QWidget* parent, const TFindOptions& options);
 
 // The tree commands of the Edit menu.
 enum class TTreeOperation { Cut, Copy, Paste, Delete, Duplicate, Daughter, InsertNew };

@@ -32,6 +32,7 @@
 #include "environment/results/chart_colors.h"
 #include "environment/results/chart_depth.h"
 #include "environment/results/chart_dialogs.h"
+#include "environment/results/chart_toolbar_icons.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
 #include "kernel/documents/chart_file.h"
@@ -111,10 +112,10 @@ TChartWindow::TChartWindow(TCharts& charts, TChartForm& form) : Charts_(charts),
 
 TChartWindow::~TChartWindow() = default;
 
-QAction* TChartWindow::AddAction(QToolBar* bar, const char* hint, bool checkable,
+QAction* TChartWindow::AddAction(QToolBar* bar, const char* hint, int image, bool checkable,
                                  std::function<void(bool)> handler) {
-    // Its hint is its caption, so that the two are translated together.
-    QAction* action = bar->addAction(hint);
+    // Its hint is its caption, so that the two are translated together; the bar shows the image.
+    QAction* action = bar->addAction(ChartToolBarIcon(image), hint);
     action->setCheckable(checkable);
     connect(action, &QAction::triggered, this, [handler](bool checked) { handler(checked); });
     Actions[hint] = action;
@@ -123,57 +124,57 @@ QAction* TChartWindow::AddAction(QToolBar* bar, const char* hint, bool checkable
 
 void TChartWindow::BuildControls() {
     ToolBar_ = addToolBar("Toolbar");
-    AddAction(ToolBar_, "Open", false, [this](bool) { DoOpen(); });
-    AddAction(ToolBar_, "Save", false, [this](bool) { DoSave(); });
-    AddAction(ToolBar_, "Print", false, [this](bool) { DoPrint(); });
+    AddAction(ToolBar_, "Open", kIconOpen, false, [this](bool) { DoOpen(); });
+    AddAction(ToolBar_, "Save", kIconSave, false, [this](bool) { DoSave(); });
+    AddAction(ToolBar_, "Print", kIconPrint, false, [this](bool) { DoPrint(); });
     ToolBar_->addSeparator();
-    AddAction(ToolBar_, "Line", true, [this](bool down) { LineButtonClick(down); });
-    AddAction(ToolBar_, "Bar", true, [this](bool) { KindButtonClick(Actions["Bar"], kChartBar); });
-    AddAction(ToolBar_, "Points", true, [this](bool) { KindButtonClick(Actions["Points"], kChartPoint); });
-    AddAction(ToolBar_, "Pie", true, [this](bool down) { PieButtonClick(down); });
-    AddAction(ToolBar_, "Area", true, [this](bool) {
+    AddAction(ToolBar_, "Line", kIconLine, true, [this](bool down) { LineButtonClick(down); });
+    AddAction(ToolBar_, "Bar", kIconBar, true, [this](bool) { KindButtonClick(Actions["Bar"], kChartBar); });
+    AddAction(ToolBar_, "Points", kIconPoints, true, [this](bool) { KindButtonClick(Actions["Points"], kChartPoint); });
+    AddAction(ToolBar_, "Pie", kIconPie, true, [this](bool down) { PieButtonClick(down); });
+    AddAction(ToolBar_, "Area", kIconArea, true, [this](bool) {
         KindButtonClick(Actions["Area"], Actions["Stairs"]->isChecked() ? kChartStairsArea : kChartArea);
     });
     ToolBar_->addSeparator();
-    AddAction(ToolBar_, "Stairs", true, [this](bool down) { StairButtonClick(down); });
+    AddAction(ToolBar_, "Stairs", kIconStairs, true, [this](bool down) { StairButtonClick(down); });
     ToolBar_->addSeparator();
-    AddAction(ToolBar_, "3 Dimensions", true, [this](bool down) {
+    AddAction(ToolBar_, "3 Dimensions", kIconThreeD, true, [this](bool down) {
         Form_.ThreeD = down;
         Form_.Changed();
     });
-    AddAction(ToolBar_, "Viewpoint", false, [this](bool) {
+    AddAction(ToolBar_, "Viewpoint", kIconViewpoint, false, [this](bool) {
         TViewPointForm dialog(Form_, this);
         dialog.exec();
         UpdateControls();
     });
     ToolBar_->addSeparator();
-    AddAction(ToolBar_, "Legend", true, [this](bool down) {
+    AddAction(ToolBar_, "Legend", kIconLegend, true, [this](bool down) {
         Form_.LegendVisible = down;
         Form_.Changed();
     });
-    AddAction(ToolBar_, "X-grid", true, [this](bool down) {
+    AddAction(ToolBar_, "X-grid", kIconXGrid, true, [this](bool down) {
         Form_.XGrid = down;
         Form_.Changed();
     });
-    AddAction(ToolBar_, "Y-grid", true, [this](bool down) {
+    AddAction(ToolBar_, "Y-grid", kIconYGrid, true, [this](bool down) {
         Form_.YGrid = down;
         Form_.Changed();
     });
     ToolBar_->addSeparator();
-    AddAction(ToolBar_, "Titles", false, [this](bool) { ShowTitles(TTitlesForm::kTopPage); });
+    AddAction(ToolBar_, "Titles", kIconTitles, false, [this](bool) { ShowTitles(TTitlesForm::kTopPage); });
     ZoomBar_ = addToolBar("Zoom");
-    AddAction(ZoomBar_, "Reset zoom", false, [this](bool) { UndoZoom(); });
+    AddAction(ZoomBar_, "Reset zoom", kIconResetZoom, false, [this](bool) { UndoZoom(); });
     ZoomBar_->addSeparator();
-    AddAction(ZoomBar_, "Zoom in", false, [this](bool) { ZoomBy(1.05); });
-    AddAction(ZoomBar_, "Zoom out", false, [this](bool) { ZoomBy(0.9); });
+    AddAction(ZoomBar_, "Zoom in", kIconZoomIn, false, [this](bool) { ZoomBy(1.05); });
+    AddAction(ZoomBar_, "Zoom out", kIconZoomOut, false, [this](bool) { ZoomBy(0.9); });
     ZoomBar_->hide();
 }
 
 void TChartWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
-    file->addAction("&Save...", this, [this] { DoSave(); });
-    file->addAction("&Open...", this, [this] { DoOpen(); });
-    file->addAction("&Print...", this, [this] { DoPrint(); });
+    file->addAction(ChartToolBarIcon(kIconSave), "&Save...", this, [this] { DoSave(); });
+    file->addAction(ChartToolBarIcon(kIconOpen), "&Open...", this, [this] { DoOpen(); });
+    file->addAction(ChartToolBarIcon(kIconPrint), "&Print...", this, [this] { DoPrint(); });
     QMenu* edit = menuBar()->addMenu("&Edit");
     edit->addAction("Copy &Data", this, [this] { CopyData(); });
     edit->addAction("Copy &Bitmap", this, [this] { QApplication::clipboard()->setPixmap(Picture()); });
@@ -223,9 +224,9 @@ void TChartWindow::BuildMenus() {
         item->setCheckable(true);
     settings->addSeparator();
     QMenu* zoom = settings->addMenu("&Zoom");
-    zoom->addAction("&Undo zoom", this, [this] { UndoZoom(); });
-    zoom->addAction("Zoom &in", this, [this] { ZoomBy(1.05); });
-    zoom->addAction("Zoom &out", this, [this] { ZoomBy(0.9); });
+    zoom->addAction(ChartToolBarIcon(kIconResetZoom), "&Undo zoom", this, [this] { UndoZoom(); });
+    zoom->addAction(ChartToolBarIcon(kIconZoomIn), "Zoom &in", this, [this] { ZoomBy(1.05); });
+    zoom->addAction(ChartToolBarIcon(kIconZoomOut), "Zoom &out", this, [this] { ZoomBy(0.9); });
 }
 
 void TChartWindow::UpdateControls() {

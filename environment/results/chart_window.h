@@ -53,7 +53,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* AddAction(QToolBar* bar, const char* hint, bool checkable, std::function<void(bool)> handler);
+    QAction* AddAction(QToolBar* bar, const char* hint, int image, bool checkable, std::function<void(bool)> handler);
     void BuildControls();
     void BuildMenus();
     void UpdateControls();

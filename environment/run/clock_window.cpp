@@ -51,6 +51,21 @@ QPixmap ClockFace() {
     return face;
 }
 
+// A push button as wide as its text needs and no wider, at least kNarrowest: the clock's two
+// buttons are small beside the elapsed time, and a translation may give them a longer text.
+class TTextWideButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override {
+        const QString shown = QString(text()).remove(QLatin1Char('&'));
+        return {std::max(kNarrowest, fontMetrics().horizontalAdvance(shown) + kPadding), QPushButton::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    static constexpr int kNarrowest = 24, kPadding = 14;
+};
+
 } // namespace
 
 TformClock::TformClock() {
@@ -60,13 +75,13 @@ TformClock::TformClock() {
     auto* top = new QHBoxLayout;
     edElapsedTime_ = ReadOnlyField();
     edElapsedTime_->setToolTip(QStringLiteral("Shows time elapsed since start of simulation"));
-    cmdExpand_ = new QPushButton(QStringLiteral("&>"));
+    cmdExpand_ = new TTextWideButton(QStringLiteral("&>"));
     cmdExpand_->setToolTip(QStringLiteral("Click this button to edit clock display settings"));
-    cmdCollapse_ = new QPushButton(QStringLiteral("&<"));
+    cmdCollapse_ = new TTextWideButton(QStringLiteral("&<"));
     cmdCollapse_->setToolTip(QStringLiteral("Close edit mode"));
     cmdCollapse_->hide();
     for (QPushButton* button : {cmdExpand_, cmdCollapse_})
-        button->setFixedWidth(24);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     top->addWidget(edElapsedTime_);
     top->addWidget(cmdExpand_);
     top->addWidget(cmdCollapse_);
@@ -133,7 +148,11 @@ void TformClock::OnChangeProc() {
     RefreshInterval_ = ClockRefreshInterval(std::max(0, cbRefreshRate_->currentIndex()));
 }
 
-void TformClock::ShowClock(bool digital, bool date, double startTimeDays, bool analog, int refreshRate) {
+// The window counts simulated time from the base time it is given, so it first shows that moment
+// with no time elapsed yet; the frame loop then draws the simulated time from the same base. (Drawn
+// as an elapsed time from a start of 0, a base time in days would read as a duration and put the
+// date in 1899.)
+void TformClock::ShowClock(bool digital, bool date, int refreshRate, bool analog, double baseTimeDays) {
     if (cbShowTimeFormat_->currentIndex() < 0) cbShowTimeFormat_->setCurrentIndex(1);
     chkDigitalClock_->setChecked(digital);
     chkDate_->setChecked(date);
@@ -141,7 +160,7 @@ void TformClock::ShowClock(bool digital, bool date, double startTimeDays, bool a
     cbRefreshRate_->setCurrentIndex(ClockRateShown(cbRefreshRate_->currentIndex(), refreshRate));
     Collapse();
     show();
-    Draw(startTimeDays * kSecondsPerDay, 0);
+    Draw(baseTimeDays * kSecondsPerDay, 0);
     OnChangeProc();
 }
 
@@ -168,13 +187,13 @@ void TformClock::Collapse() {
 }
 
 // The usual width, or wider where the font needs it to show a long elapsed time or the
-// out-of-range text whole (the field's frame, the layout's margins and the expand button), and
-// where the title bar needs it to show the title whole.
+// out-of-range text whole (the field's frame, the layout's margins and spacing, and the expand
+// button as wide as its text), and where the title bar needs it to show the title whole.
 int TformClock::ClockWidth() const {
     const QFontMetrics metrics(edElapsedTime_->font());
     const int text = std::max(metrics.horizontalAdvance(Q(GetLangText(2218))),
                               metrics.horizontalAdvance(QStringLiteral("0000 h, 00 m, 00.000 s")));
-    return std::max({kClockWidth, text + 64, TitleWidth(*this)});
+    return std::max({kClockWidth, text + 40 + cmdExpand_->sizeHint().width(), TitleWidth(*this)});
 }
 
 void TformClock::UpdateClock(double time, double wallClockStart) {

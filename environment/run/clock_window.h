@@ -23,7 +23,7 @@ public:
     int RefreshRateIndex() const override;
     void SetRefreshRateIndex(int index) override;
     void OnChangeProc() override;
-    void ShowClock(bool digital, bool date, double startTimeDays, bool analog, int refreshRate) override;
+    void ShowClock(bool digital, bool date, int refreshRate, bool analog, double baseTimeDays) override;
     void UpdateClock(double time, double wallClockStart) override;
 
     // The settings: expanded shows them (350 x 260), collapsed gives the compact size.
@@ -34,6 +34,7 @@ public:
     QLineEdit& DigitalField() { return *edDigitalClock_; }
     QLabel& AnalogClock() { return *imgClock_; }
     QComboBox& TimeFormats() { return *cbShowTimeFormat_; }
+    QPushButton& ExpandButton() { return *cmdExpand_; }
 
 private:
     void Draw(double start, double now);

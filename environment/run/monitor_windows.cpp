@@ -27,6 +27,7 @@
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_handler.h"
 #include "platform/form_placement.h"
+#include "platform/window_frame.h"
 #include "platform/window_translation.h"
 
 namespace kq {
@@ -212,7 +213,9 @@ TformStatus::TformStatus() {
     layout->addWidget(lbStatus_);
     layout->addWidget(pbStatus_);
     adjustSize();
-    resize(std::max(width(), TitleWidth(*this)), height());
+    setFixedSize(std::max(width(), TitleWidth(*this)), height());
+    // Without system buttons: a window manager that draws them on every title bar gets no title bar.
+    AskForBorderOnlyFrame(*this);
     CentreOnScreen(*this);
 }
 

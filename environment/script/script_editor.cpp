@@ -44,6 +44,7 @@
 #include "kernel/sim/atom_tree.h"
 #include "kernel/sim/preferences_changes.h"
 #include "kernel/sim/simulator.h"
+#include "platform/window_translation.h"
 
 namespace kq {
 
@@ -785,16 +786,21 @@ int TQ7ScriptEditor::ReplaceAll(const std::string& search, const std::string& re
 
 void TQ7ScriptEditor::ShowFindDialog(bool withReplace) {
     StartSearch();
-    auto* dialog = new QDialog(this);
+    QDialog* dialog = MakeFindDialog(withReplace);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(withReplace ? Lang(3938).remove('&').remove("...") : QString("Find"));
+    dialog->show();
+}
+
+QDialog* TQ7ScriptEditor::MakeFindDialog(bool withReplace) {
+    auto* dialog = new QDialog(this);
+    dialog->setWindowTitle(withReplace ? QStringLiteral("Replace") : QStringLiteral("Find"));
     auto* form = new QFormLayout(dialog);
     auto* find = new QLineEdit(Q(FindText_), dialog);
     auto* replace = new QLineEdit(Q(ReplaceText_), dialog);
     auto* matchCase = new QCheckBox("Match &case", dialog);
     matchCase->setChecked(MatchCase_);
-    form->addRow("Find what:", find);
-    if (withReplace) form->addRow("Replace with:", replace);
+    form->addRow(LabelWithTag(QStringLiteral("Find what:"), 11806), find);
+    if (withReplace) form->addRow(LabelWithTag(QStringLiteral("Replace with:"), 11808), replace);
     form->addRow(matchCase);
     auto* buttons = new QHBoxLayout;
     auto* next = new QPushButton("Find &Next", dialog);
@@ -808,9 +814,9 @@ void TQ7ScriptEditor::ShowFindDialog(bool withReplace) {
         remember();
         FindNext(FindText_, MatchCase_);
     });
+    auto* one = new QPushButton("&Replace", dialog);
+    auto* all = new QPushButton("Replace &All", dialog);
     if (withReplace) {
-        auto* one = new QPushButton("&Replace", dialog);
-        auto* all = new QPushButton("Replace &All", dialog);
         buttons->addWidget(one);
         buttons->addWidget(all);
         connect(one, &QPushButton::clicked, dialog, [=, this] {
@@ -822,9 +828,16 @@ void TQ7ScriptEditor::ShowFindDialog(bool withReplace) {
             remember();
             ReplaceAll(FindText_, ReplaceText_, MatchCase_);
         });
+    } else {
+        replace->hide();
+        one->hide();
+        all->hide();
     }
     form->addRow(buttons);
-    dialog->show();
+    NumberTexts({{dialog, withReplace ? 11804 : 11802}, {matchCase, 11810}, {next, 11812}, {one, 11814}, {all, 11816}});
+    SetRowBuddies(*dialog);
+    TranslateForm(dialog);
+    return dialog;
 }
 
 bool TQ7ScriptEditor::SaveToFile(const std::string& fileName, std::string& error) {

@@ -22,6 +22,8 @@
 #include "kernel/script/script_lexer.h"
 #include "kernel/settings/preferences.h"
 
+class QDialog;
+
 namespace kq {
 
 class TQ7ScriptEditor;
@@ -106,6 +108,8 @@ public:
     void ReplaceFound(const std::string& search, const std::string& replacement);
     int ReplaceAll(const std::string& search, const std::string& replacement, bool matchCase);
     void ShowFindDialog(bool withReplace);
+    // The find (or find and replace) dialog, in the language loaded; owned by the editor, not shown.
+    QDialog* MakeFindDialog(bool withReplace);
 
     // Code completion.
     void AcceptCompletion();

@@ -8,9 +8,11 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
+#include "environment/main/window_fit.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/code_completion.h"
 #include "kernel/script/interpreter.h"
@@ -23,6 +25,7 @@ namespace {
 
 constexpr const char* kOverviewFormName = "formQ7ScriptOverview";
 constexpr const char* kNoDescription = "Press F1 for Help";
+constexpr int kDesignWidth = 300, kDesignHeight = 500;
 
 } // namespace
 
@@ -66,9 +69,11 @@ TformQ7ScriptOverview::TformQ7ScriptOverview(QWidget* owner)
     connect(Creators, &QComboBox::currentIndexChanged, this, [this] {
         if (Loaded_) FilterWords(Prefix_);
     });
-    resize(300, 500);
-    RestoreFormPlacement(*this, kOverviewFormName);
     TranslateForm(this);
+    resize(kDesignWidth, kDesignHeight);
+    RestoreFormPlacement(*this, kOverviewFormName);
+    // Wide enough for the title bar to show the title whole, also after a narrower stored placement.
+    resize(std::max(width(), TitleWidth(*this)), height());
 }
 
 TformQ7ScriptOverview::~TformQ7ScriptOverview() {

@@ -71,6 +71,13 @@ void TStringGrid::SetSize(int rows, int cols) {
     RowHeights.resize(static_cast<std::size_t>(rows), DefaultRowHeight);
 }
 
+void TStringGrid::SetDefaultSizes(int colWidth, int rowHeight) {
+    std::replace(ColWidths.begin(), ColWidths.end(), DefaultColWidth, colWidth);
+    std::replace(RowHeights.begin(), RowHeights.end(), DefaultRowHeight, rowHeight);
+    DefaultColWidth = colWidth;
+    DefaultRowHeight = rowHeight;
+}
+
 bool TStringGrid::SetFixed(int rows, int cols) {
     if (rows >= Rows_ || cols >= Cols_) return false;
     FixedRows = rows;

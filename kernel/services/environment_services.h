@@ -354,6 +354,8 @@ public:
     int RowCount() const { return Rows_; }
     int ColCount() const { return Cols_; }
     void SetSize(int rows, int cols);
+    // New default sizes: the columns and rows that still have the old ones take the new.
+    void SetDefaultSizes(int colWidth, int rowHeight);
     // Fixed rows and columns must leave at least one scrolling row and column; false otherwise.
     bool SetFixed(int rows, int cols);
     std::string& Cell(int col, int row) { return Cells_[static_cast<std::size_t>(row * Cols_ + col)]; }
@@ -421,7 +423,9 @@ public:
     virtual int RefreshRateIndex() const = 0;
     virtual void SetRefreshRateIndex(int index) = 0;
     virtual void OnChangeProc() = 0;
-    virtual void ShowClock(bool digital, bool date, double startTimeDays, bool analog, int refreshRate) = 0;
+    // Shows the clock counting simulated time from BaseTimeDays (the simulator's base time, in days
+    // since the date epoch); a RefreshRate other than 0 selects rate entry RefreshRate (1 to 3).
+    virtual void ShowClock(bool digital, bool date, int refreshRate, bool analog, double baseTimeDays) = 0;
     virtual void UpdateClock(double time, double wallClockStart) = 0;
 };
 

@@ -78,7 +78,7 @@ bool HeadlessReportSupport::OpenReport(const std::string&) {
     return false;
 }
 
-void HeadlessClock::ShowClock(bool, bool, double, bool, int refreshRate) {
+void HeadlessClock::ShowClock(bool, bool, int refreshRate, bool, double) {
     Index_ = ClockRateShown(Index_, refreshRate);
     Reporter_.Report("The clock window is");
 }

@@ -183,7 +183,7 @@ public:
     int RefreshRateIndex() const override { return Index_; }
     void SetRefreshRateIndex(int index) override { Index_ = ClockRateSelection(index); }
     void OnChangeProc() override {}
-    void ShowClock(bool, bool, double, bool, int refreshRate) override;
+    void ShowClock(bool, bool, int refreshRate, bool, double) override;
     void UpdateClock(double, double) override {}
 
 private:

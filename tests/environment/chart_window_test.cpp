@@ -11,10 +11,13 @@
 #include <QMenuBar>
 #include <QPieSeries>
 #include <QScatterSeries>
+#include <QToolBar>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "environment/results/axis_ticks.h"
 #include "environment/results/chart_colors.h"
@@ -128,6 +131,26 @@ TEST_F(ChartWindowTest, KindButtons) {
     window->Actions["Pie"]->trigger();
     EXPECT_EQ(form().FKind, kChartStairsLine);
     EXPECT_FALSE(window->Actions["Pie"]->isChecked());
+}
+
+// The tool bar shows an image for each button, each its own, with the button's hint as tool tip, and
+// the whole bar fits the window's width.
+TEST_F(ChartWindowTest, TheToolBarShowsImagesAndFitsTheWindow) {
+    std::vector<QImage> seen;
+    for (const auto& [hint, button] : window->Actions) {
+        SCOPED_TRACE(hint);
+        ASSERT_FALSE(button->icon().isNull());
+        const QImage image = button->icon().pixmap(16, 16).toImage();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), image), 0) << "the same image as another button";
+        seen.push_back(image);
+        if (hint != "Line") { // Line's names its kind
+            EXPECT_EQ(button->toolTip().toStdString(), hint);
+        }
+    }
+    auto* bar = window->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_LE(bar->sizeHint().width(), 560);
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
 }
 
 // The Type menu's item of the given caption.

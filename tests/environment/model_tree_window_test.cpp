@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -416,6 +417,27 @@ TEST_F(ModelTreeWindowTest, TheClockIsWideEnoughForItsLongestTexts) {
     const QFontMetrics metrics(field.font());
     for (const QString& text : {QString::fromStdString(GetLangText(2218)), QStringLiteral("1000 h, 59 m, 59.999 s")})
         EXPECT_GE(field.contentsRect().width(), metrics.horizontalAdvance(text)) << text.toStdString();
+}
+
+// The expand button is as wide as its text, also where a translation gives it a longer one, and
+// the elapsed time keeps its room beside it.
+TEST_F(ModelTreeWindowTest, TheClocksExpandButtonFitsItsText) {
+    TformClock& clock = Env().Clock();
+    QPushButton& button = clock.ExpandButton();
+    const QString design = button.text();
+    for (const QString& text : {design, QStringLiteral("&Einstellungen >>")}) {
+        SCOPED_TRACE(text.toStdString());
+        button.setText(text); // as a language module gives it
+        Run("DisplayClock(1, 1)");
+        clock.layout()->activate();
+        const QFontMetrics metrics(button.font());
+        EXPECT_GE(button.width(), metrics.horizontalAdvance(QString(text).remove('&')) + 8);
+        EXPECT_LE(button.width(), metrics.horizontalAdvance(QString(text).remove('&')) + 40) << "no wider than it needs";
+        const QFontMetrics field(clock.ElapsedField().font());
+        EXPECT_GE(clock.ElapsedField().contentsRect().width(), field.horizontalAdvance(QStringLiteral("1000 h, 59 m, 59.999 s")));
+    }
+    button.setText(design);
+    clock.hide();
 }
 
 TEST_F(ModelTreeWindowTest, TheExpandedClockStaysOnTheScreen) {

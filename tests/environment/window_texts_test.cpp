@@ -28,9 +28,11 @@
 
 #include "builtins/function_table.h"
 #include "environment/main/qt_environment_services.h"
+#include "environment/model/model_tree_window.h"
 #include "environment/resources/resource_manager_window.h"
 #include "environment/results/chart_dialogs.h"
 #include "environment/results/fit_window.h"
+#include "environment/script/script_editor.h"
 #include "kernel/documents/chart_form.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
@@ -201,6 +203,24 @@ std::vector<std::string> UnmarkedTexts(const QWidget& mainWindow, const QWidgetL
             if (!QString::fromStdString(text).startsWith(kMark)) unmarked.push_back(Described(*window, number, text));
     }
     return unmarked;
+}
+
+// The find dialogs of the script editor and the model tree, made on each use, take their texts from
+// the catalogue, which holds each as the dialog has it built in.
+TEST_F(WindowTextsTest, TheFindDialogsTakeTheirTextsFromTheCatalogue) {
+    TScriptEditor panel(nullptr, 0, true);
+    const std::vector<test::TMakeWindow> dialogs = {
+        [&panel] { return std::unique_ptr<QWidget>(panel.Editor().MakeFindDialog(false)); },
+        [&panel] { return std::unique_ptr<QWidget>(panel.Editor().MakeFindDialog(true)); },
+        [] { return std::unique_ptr<QWidget>(MakeFindAtomDialog(nullptr, {})); },
+    };
+    QTemporaryDir folder;
+    const std::vector<std::string> unmarked = test::UnmarkedTextsOfMade(dialogs, folder);
+    EXPECT_TRUE(unmarked.empty()) << Lines(unmarked);
+    std::vector<std::string> missing, differing;
+    test::CompareMadeWithCatalogue(dialogs, folder, missing, differing);
+    EXPECT_TRUE(missing.empty()) << Lines(missing);
+    EXPECT_TRUE(differing.empty()) << Lines(differing);
 }
 
 TEST_F(WindowTextsTest, LocalizeTranslatesTheOpenWindows) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 #include "guibuilder/core/functions/grid_access.h"
 #include "guibuilder/core/instances/instance.h"
@@ -83,6 +84,31 @@ TEST_F(GridAccessTest, ColumnWidthsAndRowHeights) {
     Run("GuiControl([Table1], GuiList([Cells], [Flush], 1, 1))");
     EXPECT_EQ(LineSize(*table, TGridLine::Row, 1), table->Items().Grid.DefaultRowHeight);
     EXPECT_EQ(LineSize(*table, TGridLine::Column, 1), table->Items().Grid.DefaultColWidth);
+}
+
+// The grid's default column width and row height are the table's DefaultWidth and DefaultHeight
+// (64 and 15 for a new table); a new default reaches the lines that still have the old one and
+// leaves a size a script set.
+TEST_F(GridAccessTest, TheGridsDefaultsAreTheTablesDefaultWidthAndHeight) {
+    const auto size = [this](const char* property, int index) {
+        return Run("GuiControl([Table1], GuiGet([" + std::string(property) + "], " + std::to_string(index) + "))").Number;
+    };
+    EXPECT_EQ(size("ColWidths", 3), 64);
+    EXPECT_EQ(size("RowHeights", 3), 15);
+    Run("GuiControl([Table1], GuiSet([RowHeights], 2, 40))");
+    Run("GuiControl([Table1], GuiSet([ColWidths], 2, 90))");
+    Run("GuiControl([Table1], GuiSet([DefaultWidth], 80))");
+    Run("GuiControl([Table1], GuiSet([DefaultHeight], 20))");
+    const struct {
+        const char* Property;
+        int Index;
+        long double Size;
+    } cases[] = {{"ColWidths", 3, 80}, {"ColWidths", 2, 90}, {"RowHeights", 3, 20}, {"RowHeights", 2, 40}};
+    for (const auto& c : cases)
+        EXPECT_EQ(size(c.Property, c.Index), c.Size) << c.Property << " " << c.Index;
+    AddGridLines(*table, TGridLine::Column, 1);
+    EXPECT_EQ(size("ColWidths", 5), 80) << "a new column";
+    EXPECT_EQ(Run("GuiControl([Table1], GuiGet([DefaultWidth]))").Number, 80);
 }
 
 } // namespace

@@ -285,6 +285,20 @@ TEST_F(QtAdapterTest, SelectCellCodeCanRefuseTheCell) {
     EXPECT_EQ(CellText(*control, 3, 3), "typed");
 }
 
+// The table shows the grid's sizes: its DefaultWidth and DefaultHeight where no script set one.
+TEST_F(QtAdapterTest, TheTableShowsItsDefaultWidthAndHeight) {
+    auto* table = Widget<QTableWidget>("Table1");
+    EXPECT_EQ(table->columnWidth(3), 64);
+    EXPECT_EQ(table->rowHeight(3), 15);
+    Run("GuiControl([Table1], GuiSet([ColWidths], 2, 90))");
+    Run("GuiControl([Table1], GuiSet([DefaultWidth], 80))");
+    Run("GuiControl([Table1], GuiSet([DefaultHeight], 22))");
+    EXPECT_EQ(table->columnWidth(3), 80);
+    EXPECT_EQ(table->columnWidth(2), 90);
+    EXPECT_EQ(table->rowHeight(3), 22);
+    EXPECT_EQ(GetNumber("Table1", "DefaultHeight"), 22);
+}
+
 TEST_F(QtAdapterTest, ColourPickerChangesOnlyOnANewColour) {
     Code("Colorpicker1", "Change", "GuiStore({picked}, GuiStore({picked}) + 1)");
     std::int32_t answer = 16777215;

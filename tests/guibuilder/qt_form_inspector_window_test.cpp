@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "environment/main/window_arranger.h"
+#include "guibuilder/core/design/form_designer.h"
 #include "guibuilder/core/instances/windowless_instances.h"
 #include "guibuilder/qt/design/qt_form_inspector_window.h"
 #include "guibuilder/qt/design/qt_inspector_grid.h"
@@ -190,6 +191,31 @@ TEST_F(FormInspectorWindowTest, TestItemMakesATestInstanceOfACopy) {
     EXPECT_EQ(registry.ListInstancesOf(form), std::vector<std::string>{"(test instance)"});
     registry.HideInstance(&instance); // closing a test window destroys it
     EXPECT_TRUE(registry.Instances().empty());
+}
+
+// Windows that cannot be made: no instance of a form can be.
+class TFailingWindows : public TWindowlessInstanceFactory {
+public:
+    std::unique_ptr<TInstanceWindow> CreateWindow(TInstance&) override { throw EGUI("no window"); }
+};
+
+// When no test instance can be made, the test raises EGUI with its message, and its command shows
+// that message in an error box; the inspector keeps nothing of the instance that failed.
+TEST_F(FormInspectorWindowTest, ATestInstanceThatCannotBeMadeRaisesEGUI) {
+    TFormInspector failing{std::make_unique<TFailingWindows>()};
+    TFormInspectorWindow inspector(failing);
+    inspector.LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    ASSERT_NE(inspector.CurrentEditor(), nullptr);
+    const std::string message = "Could not create instance of active edit form.";
+    try {
+        inspector.TestEditForm();
+        ADD_FAILURE() << "no EGUI";
+    } catch (const EGUI& error) {
+        EXPECT_EQ(error.what(), message);
+    }
+    inspector.TestEditFormCommand();
+    EXPECT_EQ(env->Errors, std::vector<std::string>{message});
+    EXPECT_TRUE(failing.Instances().empty());
 }
 
 TEST_F(FormInspectorWindowTest, AllEditFormsAsksForThePasswordOfAProtectedClass) {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -72,8 +73,12 @@ protected:
         Page = new QWidget;
         Tabs->addTab(Page, "Page");
         SetHelpContext(*Page, 542);
+        Bar = new QTabBar;
+        Bar->addTab("First");
+        Bar->addTab("Second");
+        SetHelpContext(*Bar, 560);
         for (QWidget* widget : std::initializer_list<QWidget*>{Label, Tool, Button, Check, Group, Edit, Untranslated,
-                                                               Missing, Empty, Tabs})
+                                                               Missing, Empty, Tabs, Bar})
             layout->addWidget(widget);
         Dialog = new QFileDialog(&Window);
         Dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -98,13 +103,14 @@ protected:
     QLineEdit* Edit = nullptr;
     QTabWidget* Tabs = nullptr;
     QWidget* Page = nullptr;
+    QTabBar* Bar = nullptr;
     QFileDialog* Dialog = nullptr;
 };
 
 const char* const kCatalogue = "500\tFenster\n510\t&Datei\n512\t&Öffnen\n513\tÖffnet eine Datei\n514\t-x-\n"
                                "520\tBeschriftung\n522\tWerkzeug\n530\tKnopf\n531\tKnopfhinweis\n532\tHaken\n"
                                "534\tGruppe\n536\tnicht\n540\tleer\n542\tSeite\n550\tDatei wählen\n"
-                               "551\tBilder|*.png;*.bmp|Alle|*.*\n700\tnie\n";
+                               "551\tBilder|*.png;*.bmp|Alle|*.*\n560\tErste\n562\tZweite\n700\tnie\n";
 
 TEST_F(WindowTranslationTest, EveryKindOfControlTakesItsTextsFromItsNumbers) {
     LoadCatalogue(kCatalogue);
@@ -131,6 +137,8 @@ TEST_F(WindowTranslationTest, EveryKindOfControlTakesItsTextsFromItsNumbers) {
         {"text the catalogue lacks", Missing->text(), "Missing"},
         {"control without text stays empty", Empty->text(), ""},
         {"tab page", Tabs->tabText(0), "Seite"},
+        {"first tab of a tab bar", Bar->tabText(0), "Erste"},
+        {"next tab of a tab bar", Bar->tabText(1), "Zweite"},
         {"file dialog title", Dialog->windowTitle(), "Datei wählen"},
         {"file dialog filter", Dialog->nameFilters().join(";;"), "Bilder (*.png *.bmp);;Alle (*)"},
     };

@@ -31,11 +31,16 @@ TInstance::TInstance(TFormInspector& inspector, TInstance* owner, TAtom* atom, s
     inspector.Instances_.push_back(this);
     Flags = static_cast<std::uint8_t>(flags | kInstanceBeingCreated | kInstanceNotReady);
     if ((definition->Flags & kFormDestroyOnHide) != 0) Flags |= kInstanceDestroyOnHide;
-    CreateControls();
-    for (int i = 0; i <= ControlCount(); ++i)
-        ApplyValues(i);
-    BindEvents();
-    Window = inspector.Windows_->CreateWindow(*this);
+    try {
+        CreateControls();
+        for (int i = 0; i <= ControlCount(); ++i)
+            ApplyValues(i);
+        BindEvents();
+        Window = inspector.Windows_->CreateWindow(*this);
+    } catch (...) { // no instance: the inspector keeps nothing of it
+        Unregister();
+        throw;
+    }
     LinkAtom(atom);
     SetOwnerInstance(owner);
     RunInitEvents();
@@ -55,6 +60,10 @@ TInstance::~TInstance() {
     Inspector.RunHook(*this, 0, kEventDestroy);
     Flags |= kInstanceNotReady;
     Window.reset();
+    Unregister();
+}
+
+void TInstance::Unregister() {
     Inspector.ForgetInstance(this);
     std::erase(Inspector.Instances_, this);
     Inspector.ReleaseHandle(Handle);

@@ -140,6 +140,8 @@ public:
     std::unique_ptr<TInstanceWindow> Window;
 
 private:
+    // Leaves the inspector's lists and handles and lets go of the definition.
+    void Unregister();
     void CreateControls();
     void ApplyValues(int index);
     void BindEvents();

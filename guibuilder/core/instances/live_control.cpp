@@ -20,7 +20,10 @@ void TLiveControl::SetValue(int propertyId, const TVariant& value) {
 TLiveItems& TLiveControl::Items() {
     if (Items_ == nullptr) {
         Items_ = std::make_unique<TLiveItems>();
-        if (Kind.Kind == kKindTable) Items_->Grid.SetSize(5, 5);
+        if (Kind.Kind == kKindTable) {
+            TakeGridDefaults(*this);
+            Items_->Grid.SetSize(5, 5);
+        }
         if (Kind.Kind == kKindVisualization2D || Kind.Kind == kKindVisualization3D)
             Items_->View = std::make_unique<TViewPanel>(*this);
     }
@@ -39,6 +42,13 @@ void TLiveControl::Initialized() {
 void TLiveControl::ItemsChanged(int propertyId) {
     if (View != nullptr)
         View->PropertyChanged(propertyId, GetProperty(*this, *Vocabulary().Property(propertyId)));
+}
+
+void TakeGridDefaults(TLiveControl& control) {
+    TStringGrid& grid = control.Items().Grid;
+    const TVariant width = control.Value(kPropDefaultWidth), height = control.Value(kPropDefaultHeight);
+    grid.SetDefaultSizes(width.Assigned() ? width.Int : grid.DefaultColWidth,
+                         height.Assigned() ? height.Int : grid.DefaultRowHeight);
 }
 
 TVariant GetProperty(const TLiveControl& control, const TPropertyInfo& property) {

@@ -82,6 +82,10 @@ private:
 TVariant GetProperty(const TLiveControl& control, const TPropertyInfo& property);
 void SetProperty(TLiveControl& control, const TPropertyInfo& property, const TVariant& value);
 
+// A table's grid takes the table's DefaultWidth and DefaultHeight, where set, as its default
+// column width and row height; the columns and rows still at the old defaults follow.
+void TakeGridDefaults(TLiveControl& control);
+
 // Whether Type takes Candidate as the control it refers to (see TObjectType::AcceptsControl).
 bool AcceptsReference(const TObjectType& type, const TLiveControl& candidate);
 

@@ -82,6 +82,14 @@ void SetFixed(TLiveControl& control, int propertyId, const TVariant& value) {
     Store(control, propertyId, TVariant::Of(std::clamp(value.Int, 0, std::max(0, most))));
 }
 
+// A table's grid takes its DefaultWidth and DefaultHeight as its default column width and row height.
+void SetGridDefault(TLiveControl& control, int propertyId, const TVariant& value) {
+    control.SetValue(propertyId, value);
+    if (control.Kind.Kind != kKindTable) return;
+    TakeGridDefaults(control);
+    control.ItemsChanged(kPropCells);
+}
+
 // A sheet's 1-based place among its page control's pages (0 or less the first, beyond the count
 // the last); the other pages move up or down to make room. A page without a place yet counts as
 // standing behind the others.
@@ -316,6 +324,8 @@ const TPropertyAccess kAccess[] = {
     {kPropBinary, GetBinary, Ignore},
     {kPropTabOrder, GetTabOrder, SetTabOrder},
     {kPropBevelWidth, nullptr, SetBevelWidth},
+    {kPropDefaultWidth, nullptr, SetGridDefault},
+    {kPropDefaultHeight, nullptr, SetGridDefault},
     {kPropFixedCols, nullptr, SetFixed},
     {kPropFixedRows, nullptr, SetFixed},
     {kPropGroupIndex, nullptr, SetGroupIndex},

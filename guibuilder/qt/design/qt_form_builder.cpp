@@ -140,7 +140,7 @@ void TFormBuilder::Wire(TFormInfo& form, TQtFormDesigner& designer) {
     };
     observer.TestForm = [this, &form] {
         Window_->SetCurrentEditor(&form);
-        Window_->TestEditForm();
+        Window_->TestEditFormCommand();
     };
     observer.ShowInspector = [this] { ShowInspector(); };
     designer.Editor().PaletteKind = Window_->PaletteKind();

@@ -27,6 +27,7 @@
 
 #include "environment/main/window_arranger.h"
 #include "environment/main/window_fit.h"
+#include "guibuilder/core/design/form_designer.h"
 #include "guibuilder/core/kinds/prop_values.h"
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "guibuilder/qt/design/qt_inspector_grid.h"
@@ -120,6 +121,7 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     Selection.SelectionChanged = [this] { SelectionChanged(); };
     GridModel.Applied = [this](int propertyId) { ValueApplied(propertyId); };
     SetHelpContext(*this, 11202);
+    SetHelpContext(*Tabs, 11226);
     TranslateForm(this);
     resize(std::max(kWindowWidth, TitleWidth(*this)), kWindowHeight);
     // The design windows and the test instances open beside the palette and the grid.
@@ -147,7 +149,7 @@ void TFormInspectorWindow::BuildMenus() {
     AllFormsAction = EditorMenu->addAction("All EditForms...", this, &TFormInspectorWindow::AllEditForms);
     RegisterAction = EditorMenu->addAction("Register", this, &TFormInspectorWindow::RegisterEditForm);
     UnregisterAction = EditorMenu->addAction("Unregister", this, &TFormInspectorWindow::UnregisterEditForm);
-    TestAction = EditorMenu->addAction(ToQt(GetLangText(6772)), this, &TFormInspectorWindow::TestEditForm);
+    TestAction = EditorMenu->addAction(ToQt(GetLangText(6772)), this, &TFormInspectorWindow::TestEditFormCommand);
     // The test item keeps the text it has always had; the others are numbered in their order.
     SetHelpContext(*TestAction, 6772);
     NumberActionTexts(*menuBar(), 11204);
@@ -483,11 +485,19 @@ void TFormInspectorWindow::UnregisterEditForm() {
 void TFormInspectorWindow::TestEditForm() {
     if (CurrentEditor() == nullptr) return;
     Grid->Commit();
+    TInstance* instance = nullptr;
     try {
-        TInstance* instance = Registry_.TestInstance(CurrentEditor());
-        if (instance == nullptr) throw std::runtime_error("Could not create instance of active edit form.");
-        instance->Window->ShowNonModal();
-    } catch (const std::exception& error) {
+        instance = Registry_.TestInstance(CurrentEditor());
+    } catch (const std::exception&) { // the making failed: reported as no instance
+    }
+    if (instance == nullptr) throw EGUI("Could not create instance of active edit form.");
+    instance->Window->ShowNonModal();
+}
+
+void TFormInspectorWindow::TestEditFormCommand() {
+    try {
+        TestEditForm();
+    } catch (const EGUI& error) {
         Environment().ShowError(error.what());
     }
 }
@@ -573,7 +583,7 @@ void TFormInspectorWindow::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() == Qt::NoModifier && CurrentEditor() != nullptr) {
         if (event->key() == Qt::Key_F5) {
             Grid->DropDown->hide();
-            return TestEditForm();
+            return TestEditFormCommand();
         }
         if (event->key() == Qt::Key_F11) {
             Grid->DropDown->hide();

@@ -55,7 +55,10 @@ public:
     void AllEditForms();
     void RegisterEditForm();
     void UnregisterEditForm();
+    // A test instance of the current editor's form, shown; raises EGUI when none could be made.
     void TestEditForm();
+    // The Test command of the menu, F5 and the design window: a failure shows in an error box.
+    void TestEditFormCommand();
     void ValidateMenus();
 
     // --- editors ---

@@ -470,12 +470,8 @@ private:
         const QColor fixed = table.palette().color(QPalette::Button);
         for (int column = 0; column < grid.ColCount(); ++column)
             table.setColumnWidth(column, grid.ColWidths[static_cast<std::size_t>(column)]);
-        // A row whose height no script set keeps the table's DefaultHeight.
-        for (int row = 0; row < grid.RowCount(); ++row) {
-            const int height = grid.RowHeights[static_cast<std::size_t>(row)];
-            table.setRowHeight(
-                row, height != grid.DefaultRowHeight ? height : table.verticalHeader()->defaultSectionSize());
-        }
+        for (int row = 0; row < grid.RowCount(); ++row)
+            table.setRowHeight(row, grid.RowHeights[static_cast<std::size_t>(row)]);
         for (int row = 0; row < grid.RowCount(); ++row)
             for (int column = 0; column < grid.ColCount(); ++column) {
                 auto* item = new QTableWidgetItem(ToQt(const_cast<TStringGrid&>(grid).Cell(column, row)));
