@@ -10,12 +10,7 @@ script=$2
 output=$(mktemp)
 "$program" "$script" >"$output" 2>&1 &
 pid=$!
-window=$(wait_for_window "Break test")
-if [ -z "$window" ]; then
-  echo "the main window did not come up"
-  kill "$pid" 2>/dev/null
-  exit 1
-fi
+require_window "Break test" "main window"
 xdotool windowfocus --sync "$window" key --window "$window" ctrl+l
 for _ in $(seq 100); do grep -q looping "$output" && break; sleep 0.1; done
 sleep 0.5

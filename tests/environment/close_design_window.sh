@@ -4,19 +4,9 @@
 # frame code, told by a file, calls Exit. Runs inside xvfb-run, with a window manager.
 set -u
 . "$(dirname "$0")/../journeys/x11_windows.sh"
-program=$1
-script=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$program" "$script" "$work/" &
-pid=$!
+start_kq_in_work_folder "$1" "$2"
 design='^(Edit)?Form[0-9]+'
-window=$(wait_for_window "$design")
-if [ -z "$window" ]; then
-  echo "the design window did not come up"
-  kill "$pid" 2>/dev/null
-  exit 1
-fi
+require_window "$design" "design window"
 # The window manager's close: what the title bar's close button does.
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 for _ in $(seq 100); do

@@ -7,12 +7,7 @@ program=$1
 script=$2
 "$program" "$script" &
 pid=$!
-window=$(wait_for_window "Close test")
-if [ -z "$window" ]; then
-  echo "the main window did not come up"
-  kill "$pid" 2>/dev/null
-  exit 1
-fi
+require_window "Close test" "main window"
 xdotool windowfocus --sync "$window" key --window "$window" ctrl+q
 # The close item must end the program; a program that does not end fails the test's own timeout.
 wait "$pid"

@@ -4,18 +4,8 @@
 # as at the bottom. Then lets the script end kq. Runs inside xvfb-run, with a window manager.
 set -u
 . "$(dirname "$0")/../journeys/x11_windows.sh"
-program=$1
-script=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$program" "$script" "$work/" &
-pid=$!
-window=$(wait_for_window '^Status')
-if [ -z "$window" ]; then
-  echo "the status window did not come up"
-  kill "$pid" 2>/dev/null
-  exit 1
-fi
+start_kq_in_work_folder "$1" "$2"
+require_window '^Status' "status window"
 extents=""
 for _ in $(seq 100); do
   extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '[0-9]*, [0-9]*, [0-9]*, [0-9]*')

@@ -13,6 +13,27 @@ wait_for_window() {
   return 1
 }
 
+# start_kq_in_work_folder PROGRAM SCRIPT: starts kq on SCRIPT with a new work folder, $work (removed
+# when the test ends), and sets pid.
+start_kq_in_work_folder() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  "$1" "$2" "$work/" &
+  pid=$!
+}
+
+# require_window NAME WHAT: sets window to the first visible window whose title matches NAME, as
+# wait_for_window finds it; when none comes up, says that WHAT did not, stops kq ($pid) and ends the
+# test with 1.
+require_window() {
+  window=$(wait_for_window "$1")
+  if [ -z "$window" ]; then
+    echo "the $2 did not come up"
+    kill "$pid" 2>/dev/null
+    exit 1
+  fi
+}
+
 # visible_windows PID: the visible windows of the process, on one line.
 visible_windows() {
   echo $(xdotool search --onlyvisible --pid "$1" 2>/dev/null)
