@@ -1,7 +1,10 @@
 #include "platform/form_placement.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSplitter>
 #include <QWidget>
 
 #include "kernel/services/service_registry.h"
@@ -38,6 +41,38 @@ void SaveFormPlacement(const QWidget& form, const std::string& formName) {
     placement.Width = bounds.width();
     placement.Height = bounds.height();
     WriteFormPlacement(Settings(), formName, placement);
+}
+
+namespace {
+
+// Gives the splitter's page Index the size Size along the splitter, the other page the rest.
+void SetPageSize(QSplitter& splitter, int index, int size) {
+    QList<int> sizes = splitter.sizes();
+    if (sizes.size() != 2 || size <= 0) return;
+    const int total = sizes[0] + sizes[1];
+    sizes[index] = std::min(size, total);
+    sizes[1 - index] = total - sizes[index];
+    splitter.setSizes(sizes);
+}
+
+} // namespace
+
+void RestorePanelPlacement(QWidget& panel, const std::string& formName) {
+    const TPanelPlacement stored = ReadPanelPlacement(Settings(), formName, panel.objectName().toStdString());
+    if (auto* splitter = qobject_cast<QSplitter*>(panel.parentWidget())) {
+        const std::optional<int> size = splitter->orientation() == Qt::Horizontal ? stored.Width : stored.Height;
+        if (size) SetPageSize(*splitter, splitter->indexOf(&panel), *size);
+        return;
+    }
+    const QRect bounds = panel.geometry();
+    panel.setGeometry(stored.Left.value_or(bounds.left()), stored.Top.value_or(bounds.top()),
+                      stored.Width.value_or(bounds.width()), stored.Height.value_or(bounds.height()));
+}
+
+void SavePanelPlacement(const QWidget& panel, const std::string& formName) {
+    const QRect bounds = panel.geometry();
+    WritePanelPlacement(Settings(), formName, panel.objectName().toStdString(), bounds.left(), bounds.top(),
+                        bounds.width(), bounds.height());
 }
 
 } // namespace kq

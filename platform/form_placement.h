@@ -14,4 +14,9 @@ void CentreOnScreen(QWidget& form);
 void RestoreFormPlacement(QWidget& form, const std::string& formName);
 void SaveFormPlacement(const QWidget& form, const std::string& formName);
 
+// A panel of the window FormName, stored under its object name: its bounds within the window. A
+// panel of a splitter takes its stored size along the splitter, the other panel the rest.
+void RestorePanelPlacement(QWidget& panel, const std::string& formName);
+void SavePanelPlacement(const QWidget& panel, const std::string& formName);
+
 } // namespace kq

@@ -16,4 +16,14 @@ class SettingsServices;
 std::optional<TWindowPlacement> ReadFormPlacement(SettingsServices& settings, const std::string& formName);
 void WriteFormPlacement(SettingsServices& settings, const std::string& formName, const TWindowPlacement& placement);
 
+// A panel's bounds within its window, under "\Forms\<form name>\<panel name>": each value only
+// when it is stored; written all four.
+struct TPanelPlacement {
+    std::optional<int> Left, Top, Width, Height;
+};
+TPanelPlacement ReadPanelPlacement(SettingsServices& settings, const std::string& formName,
+                                   const std::string& panelName);
+void WritePanelPlacement(SettingsServices& settings, const std::string& formName, const std::string& panelName,
+                         int left, int top, int width, int height);
+
 } // namespace kq

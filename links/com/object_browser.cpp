@@ -12,8 +12,6 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "kernel/services/service_registry.h"
-#include "kernel/services/settings_services.h"
 #include "platform/form_placement.h"
 #include "platform/window_translation.h"
 
@@ -22,7 +20,6 @@ namespace kq::links {
 namespace {
 
 constexpr char kBrowserFormName[] = "formClasses";
-constexpr char kPanelKey[] = "\\Forms\\formClasses";
 
 QWidget* CaptionedList(const char* caption, QListWidget*& list) {
     auto* panel = new QWidget;
@@ -47,16 +44,6 @@ QIcon MemberIcon(const QWidget& widget, int image) {
     return widget.style()->standardIcon(kImages[image]);
 }
 
-void RestorePanel(QSplitter& splitter, const char* name, int index) {
-    const TSettingValue<std::int32_t> size = Settings().ReadInteger(kPanelKey, name);
-    if (size.Status != TSettingStatus::Found || size.Value <= 0) return;
-    QList<int> sizes = splitter.sizes();
-    const int total = sizes[0] + sizes[1];
-    sizes[index] = std::min(size.Value, total);
-    sizes[1 - index] = total - sizes[index];
-    splitter.setSizes(sizes);
-}
-
 } // namespace
 
 TObjectBrowser::TObjectBrowser(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -72,11 +59,13 @@ TObjectBrowser::TObjectBrowser(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addLayout(top);
     Horizontal_ = new QSplitter(Qt::Horizontal);
     Horizontal_->addWidget(CaptionedList(" Classes", lvLibrary_));
+    Horizontal_->widget(0)->setObjectName(QStringLiteral("pnLeft"));
     Horizontal_->addWidget(CaptionedList(" Members of Classes", lvMembers_));
     Vertical_ = new QSplitter(Qt::Vertical);
     Vertical_->addWidget(Horizontal_);
     rtfInfo_ = new QTextEdit;
     rtfInfo_->setReadOnly(true);
+    rtfInfo_->setObjectName(QStringLiteral("pnBottom"));
     Vertical_->addWidget(rtfInfo_);
     Vertical_->setSizes({260, 80});
     layout->addWidget(Vertical_, 1);
@@ -84,8 +73,6 @@ TObjectBrowser::TObjectBrowser(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(lvLibrary_, &QListWidget::itemClicked, this, [this] { ClassClicked(); });
     connect(lvMembers_, &QListWidget::itemClicked, this, [this] { MemberClicked(); });
     RestoreFormPlacement(*this, kBrowserFormName);
-    RestorePanel(*Vertical_, "BottomHeight", 1);
-    RestorePanel(*Horizontal_, "LeftWidth", 0);
     TranslateForm(this);
 }
 
@@ -93,14 +80,17 @@ TObjectBrowser::~TObjectBrowser() = default;
 
 void TObjectBrowser::closeEvent(QCloseEvent* event) {
     SaveFormPlacement(*this, kBrowserFormName);
-    Settings().WriteInteger(kPanelKey, "BottomHeight", Vertical_->sizes().value(1));
-    Settings().WriteInteger(kPanelKey, "LeftWidth", Horizontal_->sizes().value(0));
+    SavePanelPlacement(*rtfInfo_, kBrowserFormName);
+    SavePanelPlacement(*Horizontal_->widget(0), kBrowserFormName);
     QWidget::closeEvent(event);
 }
 
 void TObjectBrowser::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
+    // The splitters share out their real sizes only once the window is laid out to be shown.
+    RestorePanelPlacement(*rtfInfo_, kBrowserFormName);
+    RestorePanelPlacement(*Horizontal_->widget(0), kBrowserFormName);
     const QSignalBlocker blocker(cbReferences_);
     cbReferences_->clear();
     Entries_ = ReferencedLibraries();

@@ -29,5 +29,19 @@ TEST(FormPlacement, StoredUnderTheFormsNameAndReadBack) {
     EXPECT_EQ(ReadFormPlacement(settings, "formRun")->Width, 0); // a maximised window has no bounds read
 }
 
+TEST(FormPlacement, APanelIsStoredUnderItsWindowAndReadOnlyWhereStored) {
+    HeadlessSettingsServices settings;
+    settings.WriteInteger("\\Forms\\formClasses\\pnLeft", "Width", 150);
+    const TPanelPlacement part = ReadPanelPlacement(settings, "formClasses", "pnLeft");
+    EXPECT_EQ(part.Width, 150);
+    EXPECT_FALSE(part.Left || part.Top || part.Height);
+    WritePanelPlacement(settings, "formClasses", "pnLeft", 1, 2, 3, 4);
+    const TPanelPlacement whole = ReadPanelPlacement(settings, "formClasses", "pnLeft");
+    EXPECT_EQ(whole.Left, 1);
+    EXPECT_EQ(whole.Top, 2);
+    EXPECT_EQ(whole.Width, 3);
+    EXPECT_EQ(whole.Height, 4);
+}
+
 } // namespace
 } // namespace kq

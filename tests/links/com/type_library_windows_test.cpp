@@ -148,6 +148,26 @@ TEST_F(TypeLibraryWindowTest, TheBrowserListsClassesAndMembers) {
     Shoot(browser, "object_browser_bus.png");
 }
 
+// The left and bottom panels keep their sizes under the window's key, each panel a key of its own.
+TEST_F(TypeLibraryWindowTest, TheBrowserKeepsThePlacementOfItsPanels) {
+    const std::string left = "\\Forms\\formClasses\\pnLeft", bottom = "\\Forms\\formClasses\\pnBottom";
+    Settings().WriteInteger(left, "Width", 150);
+    Settings().WriteInteger(bottom, "Height", 120);
+    {
+        TObjectBrowser browser;
+        browser.show();
+        EXPECT_EQ(browser.Classes().parentWidget()->width(), 150);
+        EXPECT_EQ(browser.Info().height(), 120);
+        browser.close();
+    }
+    for (const char* name : {"Left", "Top", "Width", "Height"}) {
+        EXPECT_EQ(Settings().ReadInteger(left, name).Status, TSettingStatus::Found) << name;
+        EXPECT_EQ(Settings().ReadInteger(bottom, name).Status, TSettingStatus::Found) << name;
+    }
+    EXPECT_EQ(Settings().ReadInteger(left, "Width").Value, 150);
+    EXPECT_EQ(Settings().ReadInteger(bottom, "Height").Value, 120);
+}
+
 // Run by the test kq_com_references_empty_machine: no interface files and no session bus.
 TEST_F(TypeLibraryWindowTest, AnEmptyMachineShowsAnEmptyList) {
     if (std::getenv("KQ_COM_EMPTY_MACHINE") == nullptr) GTEST_SKIP() << "needs a machine without libraries";
