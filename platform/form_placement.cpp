@@ -20,15 +20,29 @@ void CentreOnScreen(QWidget& form) {
     form.move(frame.topLeft());
 }
 
+namespace {
+
+// A stored width or height of 0 or less is none.
+std::optional<int> StoredSize(std::optional<int> size) {
+    return size && *size > 0 ? size : std::nullopt;
+}
+
+} // namespace
+
+// Each value only where one is stored: the others stay as the window has them.
 void RestoreFormPlacement(QWidget& form, const std::string& formName) {
-    const std::optional<TWindowPlacement> placement = ReadFormPlacement(Settings(), formName);
+    const std::optional<TStoredFormPlacement> placement = ReadFormPlacement(Settings(), formName);
     if (!placement) return CentreOnScreen(form);
     if (placement->State == kWindowMaximized) {
         form.setWindowState(Qt::WindowMaximized);
         return;
     }
-    form.move(placement->Left, placement->Top);
-    if (placement->Width > 0 && placement->Height > 0) form.resize(placement->Width, placement->Height);
+    const TStoredBounds& stored = placement->Bounds;
+    form.move(stored.Left.value_or(form.x()), stored.Top.value_or(form.y()));
+    const std::optional<int> width = StoredSize(stored.Width), height = StoredSize(stored.Height);
+    // A window that was never resized takes its layout's size when it is shown.
+    const QSize size = form.testAttribute(Qt::WA_Resized) ? form.size() : form.sizeHint();
+    if (width || height) form.resize(width.value_or(size.width()), height.value_or(size.height()));
     if (placement->State == kWindowMinimized) form.setWindowState(Qt::WindowMinimized);
 }
 
@@ -58,7 +72,7 @@ void SetPageSize(QSplitter& splitter, int index, int size) {
 } // namespace
 
 void RestorePanelPlacement(QWidget& panel, const std::string& formName) {
-    const TPanelPlacement stored = ReadPanelPlacement(Settings(), formName, panel.objectName().toStdString());
+    const TStoredBounds stored = ReadPanelPlacement(Settings(), formName, panel.objectName().toStdString());
     if (auto* splitter = qobject_cast<QSplitter*>(panel.parentWidget())) {
         const std::optional<int> size = splitter->orientation() == Qt::Horizontal ? stored.Width : stored.Height;
         if (size) SetPageSize(*splitter, splitter->indexOf(&panel), *size);

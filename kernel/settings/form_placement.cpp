@@ -16,48 +16,43 @@ std::optional<int> StoredInteger(SettingsServices& settings, const std::string& 
     return value.Value;
 }
 
-void ReadInteger(SettingsServices& settings, const std::string& key, const char* name, int& field) {
-    if (const std::optional<int> value = StoredInteger(settings, key, name)) field = *value;
-}
-
-} // namespace
-
-TPanelPlacement ReadPanelPlacement(SettingsServices& settings, const std::string& formName,
-                                   const std::string& panelName) {
-    const std::string key = FormKey(formName) + "\\" + panelName;
+TStoredBounds StoredBounds(SettingsServices& settings, const std::string& key) {
     return {StoredInteger(settings, key, "Left"), StoredInteger(settings, key, "Top"),
             StoredInteger(settings, key, "Width"), StoredInteger(settings, key, "Height")};
 }
 
-void WritePanelPlacement(SettingsServices& settings, const std::string& formName, const std::string& panelName,
-                         int left, int top, int width, int height) {
-    const std::string key = FormKey(formName) + "\\" + panelName;
+void WriteBounds(SettingsServices& settings, const std::string& key, int left, int top, int width, int height) {
     settings.WriteInteger(key, "Left", left);
-    settings.WriteInteger(key, "Top", top);
     settings.WriteInteger(key, "Width", width);
+    settings.WriteInteger(key, "Top", top);
     settings.WriteInteger(key, "Height", height);
 }
 
-std::optional<TWindowPlacement> ReadFormPlacement(SettingsServices& settings, const std::string& formName) {
+} // namespace
+
+TStoredBounds ReadPanelPlacement(SettingsServices& settings, const std::string& formName,
+                                 const std::string& panelName) {
+    return StoredBounds(settings, FormKey(formName) + "\\" + panelName);
+}
+
+void WritePanelPlacement(SettingsServices& settings, const std::string& formName, const std::string& panelName,
+                         int left, int top, int width, int height) {
+    WriteBounds(settings, FormKey(formName) + "\\" + panelName, left, top, width, height);
+}
+
+std::optional<TStoredFormPlacement> ReadFormPlacement(SettingsServices& settings, const std::string& formName) {
     const std::string key = FormKey(formName);
     if (settings.ValueNames(key).empty()) return std::nullopt;
-    TWindowPlacement placement;
-    ReadInteger(settings, key, "WindowState", placement.State);
-    if (placement.State == kWindowMaximized) return placement;
-    ReadInteger(settings, key, "Left", placement.Left);
-    ReadInteger(settings, key, "Width", placement.Width);
-    ReadInteger(settings, key, "Top", placement.Top);
-    ReadInteger(settings, key, "Height", placement.Height);
+    TStoredFormPlacement placement;
+    placement.State = StoredInteger(settings, key, "WindowState");
+    if (placement.State != kWindowMaximized) placement.Bounds = StoredBounds(settings, key);
     return placement;
 }
 
 void WriteFormPlacement(SettingsServices& settings, const std::string& formName, const TWindowPlacement& placement) {
     const std::string key = FormKey(formName);
     settings.WriteInteger(key, "WindowState", placement.State);
-    settings.WriteInteger(key, "Left", placement.Left);
-    settings.WriteInteger(key, "Width", placement.Width);
-    settings.WriteInteger(key, "Top", placement.Top);
-    settings.WriteInteger(key, "Height", placement.Height);
+    WriteBounds(settings, key, placement.Left, placement.Top, placement.Width, placement.Height);
 }
 
 } // namespace kq

@@ -11,18 +11,23 @@ namespace kq {
 
 class SettingsServices;
 
-// The stored placement; nothing without the key. The bounds are read only when the state is not
-// maximised (they stay 0 otherwise).
-std::optional<TWindowPlacement> ReadFormPlacement(SettingsServices& settings, const std::string& formName);
-void WriteFormPlacement(SettingsServices& settings, const std::string& formName, const TWindowPlacement& placement);
-
-// A panel's bounds within its window, under "\Forms\<form name>\<panel name>": each value only
-// when it is stored; written all four.
-struct TPanelPlacement {
+// Bounds as the settings hold them: each value only when it is stored.
+struct TStoredBounds {
     std::optional<int> Left, Top, Width, Height;
 };
-TPanelPlacement ReadPanelPlacement(SettingsServices& settings, const std::string& formName,
-                                   const std::string& panelName);
+
+struct TStoredFormPlacement {
+    std::optional<int> State;
+    TStoredBounds Bounds; // read only when the state is not maximised
+};
+
+// The stored placement; nothing without the key.
+std::optional<TStoredFormPlacement> ReadFormPlacement(SettingsServices& settings, const std::string& formName);
+void WriteFormPlacement(SettingsServices& settings, const std::string& formName, const TWindowPlacement& placement);
+
+// A panel's bounds within its window, under "\Forms\<form name>\<panel name>"; written all four.
+TStoredBounds ReadPanelPlacement(SettingsServices& settings, const std::string& formName,
+                                 const std::string& panelName);
 void WritePanelPlacement(SettingsServices& settings, const std::string& formName, const std::string& panelName,
                          int left, int top, int width, int height);
 

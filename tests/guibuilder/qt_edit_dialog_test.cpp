@@ -304,9 +304,9 @@ TEST_F(QtEditWindowTest, OverviewListsTheFieldsByNameWithTheTopOneShown) {
     overview.grab().save(QString::fromStdString(sandbox->PathOf("overview.png")));
     overview.move(40, 50);
     overview.hide();
-    const std::optional<TWindowPlacement> kept = ReadFormPlacement(Settings(), "formEditFields");
+    const std::optional<TStoredFormPlacement> kept = ReadFormPlacement(Settings(), "formEditFields");
     ASSERT_TRUE(kept.has_value()) << "the placement is kept when the window goes";
-    EXPECT_EQ(kept->Width, overview.width());
+    EXPECT_EQ(kept->Bounds.Width, overview.width());
 }
 
 TEST_F(QtEditWindowTest, RowsBeyondTheGreatestHeightScroll) {
