@@ -29,7 +29,7 @@
 #include "kernel/settings/preferences.h"
 #include "kernel/sim/core_startup.h"
 #include "tests/environment/answering_qt_environment.h"
-#include "tests/guibuilder/offscreen_application.h"
+#include "tests/offscreen_application.h"
 #include "tests/test_folder.h"
 
 namespace kq::gui {

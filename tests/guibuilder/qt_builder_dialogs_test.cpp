@@ -17,7 +17,7 @@
 #include "guibuilder/core/instances/windowless_instances.h"
 #include "tests/environment/answering_environment.h"
 #include "tests/guibuilder/gui_script_fixture.h"
-#include "tests/guibuilder/offscreen_application.h"
+#include "tests/offscreen_application.h"
 
 namespace kq::gui {
 namespace {

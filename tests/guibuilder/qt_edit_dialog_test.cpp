@@ -27,7 +27,7 @@
 #include "kernel/services/view_services.h"
 #include "kernel/settings/form_placement.h"
 #include "tests/guibuilder/gui_script_fixture.h"
-#include "tests/guibuilder/offscreen_application.h"
+#include "tests/offscreen_application.h"
 
 namespace kq::gui {
 namespace {

@@ -27,7 +27,7 @@
 #include "tests/environment/answering_environment.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
-#include "tests/guibuilder/offscreen_application.h"
+#include "tests/offscreen_application.h"
 #include "tests/guibuilder/qt_inspector_fixture.h"
 
 namespace kq::gui {

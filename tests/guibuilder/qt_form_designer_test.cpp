@@ -18,7 +18,7 @@
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "guibuilder/qt/design/qt_form_designer.h"
 #include "guibuilder/qt/design/qt_palette_pictures.h"
-#include "tests/guibuilder/offscreen_application.h"
+#include "tests/offscreen_application.h"
 #include "tests/guibuilder/picture_bytes.h"
 
 namespace kq::gui {

@@ -3,7 +3,7 @@
 
 #include "guibuilder/qt/instances/qt_instances.h"
 #include "tests/guibuilder/gui_script_fixture.h"
-#include "tests/guibuilder/offscreen_application.h"
+#include "tests/offscreen_application.h"
 
 namespace kq::gui {
 

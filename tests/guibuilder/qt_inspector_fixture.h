@@ -18,7 +18,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
 #include "tests/environment/answering_environment.h"
-#include "tests/guibuilder/offscreen_application.h"
+#include "tests/offscreen_application.h"
 
 namespace kq::gui {
 

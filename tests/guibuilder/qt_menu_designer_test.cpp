@@ -14,7 +14,7 @@
 #include "guibuilder/qt/editors/qt_shadow_edit.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/base/lang_texts.h"
-#include "tests/guibuilder/offscreen_application.h"
+#include "tests/offscreen_application.h"
 #include "tests/guibuilder/record_text.h"
 
 namespace kq::gui {

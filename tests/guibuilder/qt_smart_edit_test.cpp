@@ -8,7 +8,7 @@
 #include "guibuilder/qt/editors/qt_smart_edit.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/base/lang_texts.h"
-#include "tests/guibuilder/offscreen_application.h"
+#include "tests/offscreen_application.h"
 
 namespace kq::gui {
 namespace smart_edit_test {

@@ -13,6 +13,7 @@
 #include "kernel/services/headless_settings_services.h"
 #include "kernel/services/service_registry.h"
 #include "platform/form_placement.h"
+#include "tests/offscreen_application.h"
 
 namespace kq {
 namespace {
@@ -20,14 +21,7 @@ namespace {
 // A window of fixed start-up geometry and its own settings, restored from values written by hand.
 class FormPlacementTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() != nullptr) return;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "kq_platform_tests";
-        static char* argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
-    }
+    static void SetUpTestSuite() { OffscreenApplication(); }
     void SetUp() override { Previous_ = InstallSettingsServices(std::make_unique<HeadlessSettingsServices>()); }
     void TearDown() override { InstallSettingsServices(std::move(Previous_)); }
 

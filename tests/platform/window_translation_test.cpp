@@ -20,6 +20,7 @@
 
 #include "kernel/base/lang_texts.h"
 #include "platform/window_translation.h"
+#include "tests/offscreen_application.h"
 
 namespace kq {
 namespace {
@@ -28,14 +29,7 @@ namespace {
 // numbers them, and a catalogue written by the test.
 class WindowTranslationTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() != nullptr) return;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "kq_platform_tests";
-        static char* argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
-    }
+    static void SetUpTestSuite() { OffscreenApplication(); }
     void SetUp() override {
         ASSERT_TRUE(Folder.isValid());
         Window.setWindowTitle("Window");

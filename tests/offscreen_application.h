@@ -1,16 +1,17 @@
 #pragma once
-// The one QApplication of the GUI builder's tests, on Qt's off-screen platform.
+// The one QApplication of a test program's window tests, on Qt's off-screen platform unless the
+// environment names another.
 
 #include <QApplication>
 
 #include <cstdlib>
 
-namespace kq::gui {
+namespace kq {
 
 inline QApplication& OffscreenApplication() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
-    static char name[] = "kq_guibuilder_tests";
+    static char name[] = "kq_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* application = QApplication::instance() != nullptr
                                            ? static_cast<QApplication*>(QApplication::instance())
@@ -18,4 +19,4 @@ inline QApplication& OffscreenApplication() {
     return *application;
 }
 
-} // namespace kq::gui
+} // namespace kq
