@@ -175,10 +175,44 @@ void PaintZoomOut(QPainter& p) {
     p.drawLine(3, 6, 9, 6);
 }
 
+// Two job bars of a Gantt chart, the lower one starting where the upper one ends.
+void PaintJobs(QPainter& p) {
+    Pen(p, kInk);
+    p.setBrush(kBlue);
+    p.drawRect(1, 2, 7, 4);
+    p.setBrush(kGreen);
+    p.drawRect(8, 10, 7, 4);
+}
+
+void PaintNames(QPainter& p) {
+    Pen(p, kInk);
+    p.setBrush(kYellow);
+    p.drawRect(1, 4, 14, 8);
+    Pen(p, kInk, 1.5);
+    p.drawLine(4, 10, 6, 6);
+    p.drawLine(6, 6, 8, 10);
+    p.drawLine(10, 8, 13, 8);
+}
+
+void PaintConnections(QPainter& p) {
+    PaintJobs(p);
+    Pen(p, kRed, 1.5);
+    p.drawPolyline(QPolygon({{8, 4}, {11, 4}, {11, 10}}));
+}
+
+void PaintSwap(QPainter& p) {
+    Pen(p, kInk, 1.5);
+    p.drawLine(2, 5, 13, 5);
+    p.drawLine(13, 5, 10, 2);
+    p.drawLine(3, 11, 14, 11);
+    p.drawLine(3, 11, 6, 14);
+}
+
 // ORDER: as TChartToolBarIcon.
 constexpr std::array<TIconPainter, kChartToolBarIconCount> kPainters{
     PaintOpen,   PaintSave,      PaintPrint,  PaintLine,  PaintBar,   PaintPoints,    PaintPie,    PaintArea,  PaintStairs,
-    PaintThreeD, PaintViewpoint, PaintLegend, PaintXGrid, PaintYGrid, PaintTitles, PaintResetZoom, PaintZoomIn, PaintZoomOut};
+    PaintThreeD, PaintViewpoint, PaintLegend, PaintXGrid, PaintYGrid, PaintTitles, PaintResetZoom, PaintZoomIn, PaintZoomOut,
+    PaintNames,  PaintConnections, PaintSwap};
 
 } // namespace
 

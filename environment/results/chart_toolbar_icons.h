@@ -25,6 +25,9 @@ enum TChartToolBarIcon {
     kIconResetZoom,
     kIconZoomIn,
     kIconZoomOut,
+    kIconNames, // the Gantt window's switches
+    kIconConnections,
+    kIconSwap,
     kChartToolBarIconCount
 };
 

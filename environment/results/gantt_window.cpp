@@ -16,6 +16,7 @@
 #include "environment/results/axis_ticks.h"
 #include "environment/results/chart_colors.h"
 #include "environment/results/chart_dialogs.h"
+#include "environment/results/chart_toolbar_icons.h"
 #include "environment/results/chart_window.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
@@ -377,8 +378,8 @@ TGanttWindow::TGanttWindow(TGanttChart& chart) : Chart_(chart) {
 TGanttWindow::~TGanttWindow() = default;
 
 QAction* TGanttWindow::AddAction(QWidget* bar, const char* text, bool checkable,
-                                 std::function<void(bool)> handler) {
-    auto* action = new QAction(text, this);
+                                 std::function<void(bool)> handler, int image) {
+    auto* action = new QAction(ChartToolBarIcon(image), text, this);
     action->setCheckable(checkable);
     bar->addAction(action);
     connect(action, &QAction::triggered, this, [handler](bool checked) { handler(checked); });
@@ -394,16 +395,16 @@ void TGanttWindow::BuildControls() {
     menuDock->addWidget(mainMenus);
     addToolBarBreak();
     QToolBar* tools = addToolBar("Gantt Chart - Toolbar");
-    AddAction(tools, "Open", false, [this](bool) { Chart_.DoOpen(); });
-    AddAction(tools, "Save", false, [this](bool) { Chart_.DoSave(); });
-    AddAction(tools, "Print", false, [this](bool) { Print(); });
-    AddAction(tools, "Show names", true, [this](bool on) { Chart_.SetShowNames(on); });
-    AddAction(tools, "Show connections", true, [this](bool on) { Chart_.SetShowConnections(on); });
-    AddAction(tools, "Swap Sequences/Activities", true, [this](bool on) { Chart_.SetSwapped(on); });
+    AddAction(tools, "Open", false, [this](bool) { Chart_.DoOpen(); }, kIconOpen);
+    AddAction(tools, "Save", false, [this](bool) { Chart_.DoSave(); }, kIconSave);
+    AddAction(tools, "Print", false, [this](bool) { Print(); }, kIconPrint);
+    AddAction(tools, "Show names", true, [this](bool on) { Chart_.SetShowNames(on); }, kIconNames);
+    AddAction(tools, "Show connections", true, [this](bool on) { Chart_.SetShowConnections(on); }, kIconConnections);
+    AddAction(tools, "Swap Sequences/Activities", true, [this](bool on) { Chart_.SetSwapped(on); }, kIconSwap);
     QToolBar* zoom = addToolBar("Gantt Chart - Zoom");
-    AddAction(zoom, "Reset zoom", false, [this](bool) { Chart_.UndoZoom(); });
-    AddAction(zoom, "Zoom in", false, [this](bool) { View_->ZoomBy(1.05); });
-    AddAction(zoom, "Zoom out", false, [this](bool) { View_->ZoomBy(0.9); });
+    AddAction(zoom, "Reset zoom", false, [this](bool) { Chart_.UndoZoom(); }, kIconResetZoom);
+    AddAction(zoom, "Zoom in", false, [this](bool) { View_->ZoomBy(1.05); }, kIconZoomIn);
+    AddAction(zoom, "Zoom out", false, [this](bool) { View_->ZoomBy(0.9); }, kIconZoomOut);
     zoom->hide();
 
     ChartMenu_ = new QMenu(this);
@@ -433,9 +434,9 @@ void TGanttWindow::BuildControls() {
     connect(ChartMenu_, &QMenu::aboutToShow, this, [this] { UpdateControls(); });
 
     QMenu* file = mainMenus->addMenu("&File");
-    file->addAction("&Save...", this, [this] { Chart_.DoSave(); });
-    file->addAction("&Open...", this, [this] { Chart_.DoOpen(); });
-    file->addAction("&Print...", this, [this] { Print(); });
+    file->addAction(ChartToolBarIcon(kIconSave), "&Save...", this, [this] { Chart_.DoSave(); });
+    file->addAction(ChartToolBarIcon(kIconOpen), "&Open...", this, [this] { Chart_.DoOpen(); });
+    file->addAction(ChartToolBarIcon(kIconPrint), "&Print...", this, [this] { Print(); });
     QMenu* copy = mainMenus->addMenu("&Edit");
     copy->addAction("Copy &Data", this, [this] {
         QApplication::clipboard()->setText(QString::fromStdString(Chart_.DataText()));
@@ -453,10 +454,10 @@ void TGanttWindow::BuildControls() {
     });
     settings->addSeparator();
     QMenu* zoomMenu = settings->addMenu("&Zoom");
-    zoomMenu->addAction("&Undo zoom", this, [this] { Chart_.UndoZoom(); });
+    zoomMenu->addAction(ChartToolBarIcon(kIconResetZoom), "&Undo zoom", this, [this] { Chart_.UndoZoom(); });
     zoomMenu->addSeparator();
-    zoomMenu->addAction("Zoom &in", this, [this] { View_->ZoomBy(1.05); });
-    zoomMenu->addAction("Zoom &out", this, [this] { View_->ZoomBy(0.9); });
+    zoomMenu->addAction(ChartToolBarIcon(kIconZoomIn), "Zoom &in", this, [this] { View_->ZoomBy(1.05); });
+    zoomMenu->addAction(ChartToolBarIcon(kIconZoomOut), "Zoom &out", this, [this] { View_->ZoomBy(0.9); });
     QMenu* options = mainMenus->addMenu("&Options");
     for (QAction* action : ChartMenu_->actions())
         if (action != edit->menuAction()) options->addAction(action);

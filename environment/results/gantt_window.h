@@ -73,7 +73,9 @@ public:
     QMenu* ChartMenu() { return ChartMenu_; }
 
 private:
-    QAction* AddAction(QWidget* bar, const char* text, bool checkable, std::function<void(bool)> handler);
+    // Image: the action's image in the chart tool bar's list, none when -1.
+    QAction* AddAction(QWidget* bar, const char* text, bool checkable, std::function<void(bool)> handler,
+                       int image = -1);
     void BuildControls();
     void UpdateControls();
     void Print();

@@ -7,6 +7,7 @@
 
 #include "environment/results/chart_colors.h"
 #include "environment/results/chart_dialogs.h"
+#include "environment/results/chart_toolbar_icons.h"
 #include "environment/results/gantt_window.h"
 #include "tests/environment/result_windows_fixture.h"
 
@@ -145,6 +146,25 @@ TEST_F(GanttWindowTest, TheMenuBarFloatsLikeTheToolBars) {
     QStringList titles;
     for (QAction* menu : menuBar->actions()) titles << menu->text();
     EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&Settings", "&Options", "&User"}));
+}
+
+// The buttons of both tool bars show the chart tool bar's images, their texts as tool tips.
+TEST_F(GanttWindowTest, TheToolBarButtonsShowTheChartToolBarsImages) {
+    const std::pair<const char*, int> buttons[] = {
+        {"Open", kIconOpen},         {"Save", kIconSave},
+        {"Print", kIconPrint},       {"Show names", kIconNames},
+        {"Show connections", kIconConnections}, {"Swap Sequences/Activities", kIconSwap},
+        {"Reset zoom", kIconResetZoom}, {"Zoom in", kIconZoomIn},
+        {"Zoom out", kIconZoomOut}};
+    for (const auto& [text, image] : buttons) {
+        SCOPED_TRACE(text);
+        QAction* action = host.Window().Actions.at(text);
+        ASSERT_FALSE(action->icon().isNull());
+        EXPECT_EQ(action->icon().pixmap(16, 16).toImage(), ChartToolBarIcon(image).pixmap(16, 16).toImage());
+        EXPECT_EQ(action->toolTip().toStdString(), text);
+    }
+    for (auto* bar : host.Window().findChildren<QToolBar*>())
+        EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly) << bar->windowTitle().toStdString();
 }
 
 TEST_F(GanttWindowTest, ViewPortDialogChecksItsEntries) {
