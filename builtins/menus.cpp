@@ -123,6 +123,8 @@ long double PopupMenu(int, TScriptNode* node, std::string& result) {
     const int x = Int(node, 1, result);
     result.clear();
     EnvironmentServices& environment = Environment();
+    // No menu to show (no display): -1 at once, where waiting would only delay the script and 0 would
+    // read as a menu left without a choice.
     if (environment.ShowPopupMenu(x, y, items) < 0) return -1;
     return environment.WaitForPopupChoice(kPopupMenuWait);
 }

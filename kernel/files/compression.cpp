@@ -263,6 +263,7 @@ std::string ReadUpTo(int fd, std::size_t size) {
     while (done < size) {
         const ssize_t n = ::read(fd, text.data() + done, size - done);
         if (n < 0 && errno == EINTR) continue;
+        // A read that fails says so; "File length is zero." would send the modeller to look at the size.
         if (n < 0) throw EKQCompression("Can not read file.");
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
