@@ -31,6 +31,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/simulator.h"
 #include "tests/environment/close_windows.h"
+#include "tests/environment/every_window_scripts.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
@@ -83,12 +84,7 @@ private:
 
 TEST_F(WindowArrangerTest, EveryWindowOpensInsideTheScreenBelowTheMenus) {
     ASSERT_TRUE(Env().Main().isVisible());
-    for (const char* script :
-         {"DisplayRunControl", "DisplayQ7Script", "DisplayTracer", "DisplayErrorTracer", "DisplayGraph",
-          "DisplayClock", "DisplayTreeView(Model)", "DisplayInteractiveLanguage", "DisplayWatches(1)",
-          "DisplayAppVar(1)", "DisplayLayers(1)", "DisplayMemoryMonitor", "DisplayDebugger(1)", "DisplayEditor",
-          "GanttShow(1)"})
-        Run(script);
+    for (const char* script : kEveryWindowScripts) Run(script);
     // A form with no position and one wider and taller than the screen, as scripts make them.
     Form({300, 200});
     Form({screen_.width() + 28, screen_.height() + 100});

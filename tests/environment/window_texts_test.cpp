@@ -39,6 +39,7 @@
 #include "kernel/sim/simulator.h"
 #include "platform/window_translation.h"
 #include "tests/environment/close_windows.h"
+#include "tests/environment/every_window_scripts.h"
 #include "tests/environment/window_texts_check.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
@@ -93,12 +94,7 @@ protected:
     virtual void LoadStartCatalogue() { LoadLanguageModule(kDefaultLanguage); }
     // Every window a session shows; returns how many are visible.
     int OpenEveryWindow() {
-        for (const char* script :
-             {"DisplayRunControl", "DisplayQ7Script", "DisplayTracer", "DisplayErrorTracer", "DisplayGraph",
-              "DisplayClock", "DisplayTreeView(Model)", "DisplayInteractiveLanguage", "DisplayWatches(1)",
-              "DisplayAppVar(1)", "DisplayLayers(1)", "DisplayMemoryMonitor", "DisplayDebugger(1)", "DisplayEditor",
-              "GanttShow"})
-            Run(script);
+        for (const char* script : kEveryWindowScripts) Run(script);
         Env().SetProgressWindow(true);
         Env().ShowStatusForm(false);
         Dialogs_.push_back(std::make_unique<TTitlesForm>());
