@@ -111,5 +111,29 @@ TEST_F(GridAccessTest, TheGridsDefaultsAreTheTablesDefaultWidthAndHeight) {
     EXPECT_EQ(Run("GuiControl([Table1], GuiGet([DefaultWidth]))").Number, 80);
 }
 
+// The grid has the table's ColCount columns and RowCount rows, with a display or without one: as
+// read from the form's file, and after a script sets either count.
+TEST_F(GridAccessTest, TheGridHasTheTablesColumnAndRowCounts) {
+    const std::string form = ", Visible = False, Width = 300, Height = 200";
+    std::ofstream(sandbox->PathOf("sized.gui"), std::ios::binary)
+        << "KQControl(EditForm:\r\n  Name = str('Sized')" + UndefaultedValues(*Vocabulary().Kind(0), form) + form +
+               ",\r\n  Controls(\r\n" + EveryKindControl(kKindTable, 0, ", ColCount = 3, RowCount = 7") + "))";
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("sized.gui") + ")").Number, 2) << "the second class";
+    ASSERT_NE(Run("GuiCreate([Sized], [sized])").Number, 0);
+    TLiveControl& sized = *Control("Table1");
+    EXPECT_EQ(GridLineCount(sized, TGridLine::Column), 3);
+    EXPECT_EQ(GridLineCount(sized, TGridLine::Row), 7);
+    EXPECT_TRUE(SetCellText(sized, 6, 2, "corner"));
+
+    Run("GuiControl([Table1], GuiSet([ColCount], 8))");
+    Run("GuiControl([Table1], GuiSet([RowCount], 2))");
+    EXPECT_EQ(GridLineCount(sized, TGridLine::Column), 8);
+    EXPECT_EQ(GridLineCount(sized, TGridLine::Row), 2);
+    EXPECT_TRUE(SetCellText(sized, 1, 7, "new corner"));
+    EXPECT_FALSE(CellText(sized, 6, 2).has_value());
+    EXPECT_EQ(Run("GuiControl([Table1], GuiGet([ColWidths], 7))").Number, 64);
+    EXPECT_EQ(Run("GuiControl([Table1], GuiGet([ColCount]))").Number, 8);
+}
+
 } // namespace
 } // namespace kq::gui

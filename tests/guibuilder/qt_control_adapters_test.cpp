@@ -299,6 +299,18 @@ TEST_F(QtAdapterTest, TheTableShowsItsDefaultWidthAndHeight) {
     EXPECT_EQ(GetNumber("Table1", "DefaultHeight"), 22);
 }
 
+// The table shows as many columns and rows as a script gives it, with the cells inside kept.
+TEST_F(QtAdapterTest, TheTableShowsItsColumnAndRowCounts) {
+    auto* table = Widget<QTableWidget>("Table1");
+    ASSERT_TRUE(SetCellText(*Control("Table1"), 1, 1, "kept"));
+    Run("GuiControl([Table1], GuiSet([ColCount], 8))");
+    Run("GuiControl([Table1], GuiSet([RowCount], 3))");
+    EXPECT_EQ(table->columnCount(), 8);
+    EXPECT_EQ(table->rowCount(), 3);
+    ASSERT_NE(table->item(1, 1), nullptr);
+    EXPECT_EQ(table->item(1, 1)->text().toStdString(), "kept");
+}
+
 TEST_F(QtAdapterTest, ColourPickerChangesOnlyOnANewColour) {
     Code("Colorpicker1", "Change", "GuiStore({picked}, GuiStore({picked}) + 1)");
     std::int32_t answer = 16777215;

@@ -90,6 +90,20 @@ void SetGridDefault(TLiveControl& control, int propertyId, const TVariant& value
     control.ItemsChanged(kPropCells);
 }
 
+// A table's grid has ColCount columns and RowCount rows, at least one each, with a window or without
+// one; the cells inside keep their texts. The grid is sized before the value reaches the window.
+void SetGridCount(TLiveControl& control, int propertyId, const TVariant& value) {
+    if (control.Kind.Kind == kKindTable) {
+        TStringGrid& grid = control.Items().Grid;
+        const int count = std::max(1, value.Int);
+        if (propertyId == kPropColCount)
+            grid.SetSize(grid.RowCount(), count);
+        else
+            grid.SetSize(count, grid.ColCount());
+    }
+    Store(control, propertyId, value);
+}
+
 // A sheet's 1-based place among its page control's pages (0 or less the first, beyond the count
 // the last); the other pages move up or down to make room. A page without a place yet counts as
 // standing behind the others.
@@ -326,6 +340,8 @@ const TPropertyAccess kAccess[] = {
     {kPropBevelWidth, nullptr, SetBevelWidth},
     {kPropDefaultWidth, nullptr, SetGridDefault},
     {kPropDefaultHeight, nullptr, SetGridDefault},
+    {kPropColCount, nullptr, SetGridCount},
+    {kPropRowCount, nullptr, SetGridCount},
     {kPropFixedCols, nullptr, SetFixed},
     {kPropFixedRows, nullptr, SetFixed},
     {kPropGroupIndex, nullptr, SetGroupIndex},

@@ -406,11 +406,8 @@ public:
         const QSignalBlocker blocker(&table);
         TStringGrid& grid = control.Items().Grid;
         switch (id) {
-        case kPropColCount:
+        case kPropColCount: // the grid is already sized
         case kPropRowCount:
-            grid.SetSize(std::max(1, control.IntValue(kPropRowCount)), std::max(1, control.IntValue(kPropColCount)));
-            Fill(table, control);
-            return true;
         case kPropCells: // changed by script through the grid
             Fill(table, control);
             return true;
