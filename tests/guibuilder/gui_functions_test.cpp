@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <stdexcept>
 
 #include "guibuilder/core/forms/gui_text_form.h"
 #include "tests/environment/answering_environment.h"
@@ -126,6 +127,21 @@ TEST_F(GuiScriptTest, StaleHandlesNameNoInstance) {
     EXPECT_EQ(Run("GuiInstance(" + std::to_string(first) + ")").Number, 0);
     EXPECT_EQ(Run("GuiError").Number, 1);
     EXPECT_EQ(Run("GuiInstance(" + std::to_string(second) + ")").Text, "two");
+}
+
+// Once every handle is taken, no instance can be made, and the definition it would have used is
+// let go: a class keeps only its live instances' references, a copy made for the instance is freed
+// (the leak check sees one that is not).
+TEST_F(GuiScriptTest, AnInstanceWithoutAHandleLeavesItsDefinitionAsItWas) {
+    TFormInfo* orders = inspector->NewFormClass(true);
+    try {
+        for (;;)
+            inspector->CreateInstance(orders, nullptr, nullptr, 0);
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(orders->RefCount, static_cast<std::int32_t>(inspector->Instances().size()));
+    EXPECT_THROW(inspector->CreateInstance(CopyFormInfo(*orders), nullptr, nullptr, 0), std::runtime_error);
+    EXPECT_EQ(orders->RefCount, static_cast<std::int32_t>(inspector->Instances().size()));
 }
 
 TEST_F(GuiScriptTest, OwnedInstancesGoWithTheirOwner) {

@@ -1,6 +1,8 @@
 #include "guibuilder/core/instances/instance.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "guibuilder/core/functions/form_inspector.h"
 
@@ -27,11 +29,11 @@ TInstance::TInstance(TFormInspector& inspector, TInstance* owner, TAtom* atom, s
                      TFormInfo* definition)
     : Inspector(inspector), Definition(definition) {
     ++Definition->RefCount;
-    Handle = inspector.AcquireHandle(this);
-    inspector.Instances_.push_back(this);
     Flags = static_cast<std::uint8_t>(flags | kInstanceBeingCreated | kInstanceNotReady);
     if ((definition->Flags & kFormDestroyOnHide) != 0) Flags |= kInstanceDestroyOnHide;
     try {
+        Handle = inspector.AcquireHandle(this); // fails when every handle is taken
+        inspector.Instances_.push_back(this);
         CreateControls();
         for (int i = 0; i <= ControlCount(); ++i)
             ApplyValues(i);
@@ -65,7 +67,11 @@ TInstance::~TInstance() {
 
 void TInstance::Unregister() {
     Inspector.ForgetInstance(this);
-    std::erase(Inspector.Instances_, this);
+    // Instances mostly go in the reverse order of their making (the inspector frees them from the
+    // back): looking from the back keeps freeing many of them linear.
+    std::vector<TInstance*>& instances = Inspector.Instances_;
+    if (const auto at = std::find(instances.rbegin(), instances.rend(), this); at != instances.rend())
+        instances.erase(std::next(at).base());
     Inspector.ReleaseHandle(Handle);
     if (Definition->RefCount == 1 && (Definition->Flags & kFormRegistered) == 0 &&
         Definition->Designer == nullptr)
