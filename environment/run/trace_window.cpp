@@ -93,7 +93,6 @@ void TformTrace::AddLine(const std::string& text, bool highlight) {
     if (highlight) {
         lastError_->setText(QString::fromStdString(text));
         if (gSilentMode == 0) {
-            PoppedUp_ = !isVisible();
             show();
             raise();
         }
@@ -119,17 +118,28 @@ bool TformTrace::SaveLines(const std::string& fileName) const {
 }
 
 // Activating the window puts the normal background back and applies the fit preference again.
-// The window manager activates a tracer that an error line has just shown, some time after the
-// line: that activation keeps the error's colour.
+// The window manager activates a tracer it has just shown some time later, possibly after an error
+// line came meanwhile (one that showed the window, or one right after a script showed it): that
+// activation keeps the error's colour.
 void TformTrace::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (!std::exchange(PoppedUp_, false)) {
+        if (!std::exchange(AwaitingActivation_, false)) {
             Lines_.ResetBackground();
             ApplyBackground();
         }
         ApplyFitPreference();
     }
     QWidget::changeEvent(event);
+}
+
+void TformTrace::showEvent(QShowEvent* event) {
+    AwaitingActivation_ = !isActiveWindow();
+    QWidget::showEvent(event);
+}
+
+void TformTrace::hideEvent(QHideEvent* event) {
+    AwaitingActivation_ = false;
+    QWidget::hideEvent(event);
 }
 
 // The fit and the line limit of the preferences, which the options may have changed.

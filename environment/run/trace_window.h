@@ -29,6 +29,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void ShowContextMenu(const QPoint& position);
@@ -40,7 +42,7 @@ private:
     QPlainTextEdit* memTrace_;
     QWidget* sbTrace_;
     QLabel* lastError_;
-    bool PoppedUp_ = false; // an error line has just shown the window
+    bool AwaitingActivation_ = false; // shown, and the window manager has not yet activated it
 };
 
 class TQtTraceWindows : public TraceWindows {

@@ -38,12 +38,14 @@ TEST_F(WindowScriptTest, TracerErrorTracerQ7ScriptAndDebuggerAreWindowTargets) {
         SCOPED_TRACE(selector);
         const std::string window = selector;
         EXPECT_EQ(Run("WindowVisible(" + window + ")"), 1);
-        EXPECT_EQ(Run("Move(" + window + ", 120, 90)"), 1);
+        // A place and size inside the test screen (800 x 600) and below the menus: the word overview
+        // is the program's one and keeps them for the tests after this one.
+        EXPECT_EQ(Run("Move(" + window + ", 120, 200)"), 1);
         EXPECT_EQ(Run("WindowLeft(" + window + ")"), 120);
-        EXPECT_EQ(Run("WindowTop(" + window + ")"), 90);
-        EXPECT_EQ(Run("Size(" + window + ", 720, 560)"), 1); // above every one's own minimum
-        EXPECT_EQ(Run("WindowWidth(" + window + ")"), 720);
-        EXPECT_EQ(Run("WindowHeight(" + window + ")"), 560);
+        EXPECT_EQ(Run("WindowTop(" + window + ")"), 200);
+        EXPECT_EQ(Run("Size(" + window + ", 420, 310)"), 1);
+        EXPECT_EQ(Run("WindowWidth(" + window + ")"), 420);
+        EXPECT_EQ(Run("WindowHeight(" + window + ")"), 310);
         EXPECT_EQ(Run("Close(" + window + ")"), 1);
         EXPECT_EQ(Run("WindowVisible(" + window + ")"), 0);
     }

@@ -80,6 +80,18 @@ TEST_F(TraceWindowTest, ErrorLinesFlashYellowThenAquaUntilTheModellerActivatesTh
     EXPECT_EQ(background(), QApplication::palette().color(QPalette::Base));
 }
 
+// A script that shows the error tracer and fails at once: the window manager's activation of the
+// shown window comes after the error line and keeps its colour.
+TEST_F(TraceWindowTest, AnErrorRightAfterTheTracerIsShownKeepsItsColour) {
+    tracers.ShowErrorTracer();
+    TformTrace* errors = tracers.ErrorTracer();
+    ASSERT_NE(errors, nullptr);
+    tracers.AddTraceLine("first", true);
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(errors);
+    EXPECT_EQ(errors->Memo().palette().color(QPalette::Base), QColor(255, 255, 0));
+}
+
 TEST_F(TraceWindowTest, TraceNumbersSetsTheNextMessageNumber) {
     tracers.AddTraceLine("one", false);
     tracers.SetNextLineNumber(100);
