@@ -47,6 +47,7 @@ protected:
 };
 
 TEST_F(MainWindowTest, ScriptBuiltMenusRunTheirItemCode) {
+    Run("v := 0"); // the items count from 0, whatever an earlier test left in v
     Run("NewMenu([Menus])");
     EXPECT_EQ(Main().windowTitle(), "Menus");
     EXPECT_TRUE(Main().isVisible());

@@ -628,6 +628,9 @@ class AtomEditorResourcesTest : public ModelTreeWindowTest {
 protected:
     void SetUp() override {
         ModelTreeWindowTest::SetUp();
+        // The resources each test registers are the only ones: ids start at 1.
+        Views().Materials().Clear();
+        Views().Textures().Clear();
         ShowModelTree();
         ASSERT_TRUE(Editor().SelectAtomNode(Queue));
         Editor().SetResourceChooser([this](std::int32_t pages, bool several, std::int32_t current) {
