@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <QDBusArgument>
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusSignature>
@@ -176,16 +175,7 @@ TOleResult ResultOf(const QVariant& reply) {
 
 QDBusMessage Call(const TDBusObject& object, const std::string& interfaceName, const std::string& member,
                   const QVariantList& arguments) {
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(object.Service),
-                                                       QString::fromStdString(object.Path),
-                                                       QString::fromStdString(interfaceName),
-                                                       QString::fromStdString(member));
-    call.setArguments(arguments);
-    QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kDBusCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        throw EDBusCallError(reply.errorMessage().isEmpty() ? reply.errorName().toStdString()
-                                                            : reply.errorMessage().toStdString());
-    return reply;
+    return CallBusObject(object.Service, object.Path, interfaceName, member, arguments);
 }
 
 TOleResult CallProperty(TDBusObject& object, const std::string& interfaceName, const TDBusMember& member,
