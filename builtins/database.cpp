@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/io_guard.h"
 #include "kernel/script/builtin_support.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/link_services.h"
@@ -34,7 +35,8 @@ long double DisplayDatabase(int, TScriptNode*, std::string&) {
 }
 
 // Database, table, SQL or filter [, login prompt]; or alias, table, SQL or filter, parameter line 1,
-// parameter line 2.
+// parameter line 2. A connection or data set that does not open is reported here and gives 0, so
+// that the statement around the call goes on and can test the result.
 long double DbConnect(int, TScriptNode* node, std::string& text) {
     std::string database;
     std::string table;
@@ -42,19 +44,20 @@ long double DbConnect(int, TScriptNode* node, std::string& text) {
     Text(node, 1, database);
     Text(node, 2, table);
     Text(node, 3, sqlOrFilter);
-    bool connected = false;
-    if (ParamCount(node) < 5) {
-        const bool loginPrompt = Int(node, 4, text) == 1;
-        connected = Database().ConnectDatabase(database, table, sqlOrFilter, loginPrompt);
-    } else {
-        std::string line1;
-        std::string line2;
+    const bool alias = ParamCount(node) >= 5;
+    const bool loginPrompt = !alias && Int(node, 4, text) == 1;
+    std::string line1;
+    std::string line2;
+    if (alias) {
         Text(node, 4, line1);
         Text(node, 5, line2);
-        connected = Database().ConnectAlias(database, table, sqlOrFilter, line1, line2);
     }
     text.clear();
-    return connected ? 1 : 0;
+    return GuardedIo(node, 0, [&]() -> long double {
+        const bool connected = alias ? Database().ConnectAlias(database, table, sqlOrFilter, line1, line2)
+                                     : Database().ConnectDatabase(database, table, sqlOrFilter, loginPrompt);
+        return connected ? 1 : 0;
+    });
 }
 
 // Row, column [, value kind]: row 0 gives the field name.

@@ -6,6 +6,8 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QVariant>
 
 #include <cstdio>
@@ -15,8 +17,10 @@
 
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/sim/application.h"
 #include "links/com/automation_introspection.h"
 #include "links/com/automation_object.h"
+#include "links/com/dbus_objects.h"
 
 namespace kq::links {
 
@@ -89,6 +93,14 @@ QString InterfaceDescription() {
     return description.mid(start, end + endTag.size() - start);
 }
 
+// The object answers at the path that the D-Bus interface names, and at the path that the program
+// identifier names by the rule of late-bound calls, so that CreateOLE([KQ.KQApp]) reaches it too.
+const QStringList& ObjectPaths() {
+    static const QStringList paths{QLatin1String(kAutomationObjectPath),
+                                   QString::fromStdString(DefaultObjectPath(kAutomationBusName))};
+    return paths;
+}
+
 } // namespace
 
 // Answers the calls of IKQApp, and of the standard properties interface, which finds no property on
@@ -109,9 +121,8 @@ public:
             return false;
         if (!message.interface().isEmpty() && message.interface() != QLatin1String(kAutomationInterface)) {
             connection.send(message.createErrorReply(
-                QDBusError::UnknownInterface,
-                QStringLiteral("No such interface \"%1\" at object path \"%2\"")
-                    .arg(message.interface(), QLatin1String(kAutomationObjectPath))));
+                QDBusError::UnknownInterface, QStringLiteral("No such interface \"%1\" at object path \"%2\"")
+                                                  .arg(message.interface(), message.path())));
             return true;
         }
         const TOperation* operation = FindOperation(message.member());
@@ -121,7 +132,9 @@ public:
                                                .arg(message.member(), QLatin1String(kAutomationInterface))));
             return true;
         }
-        if (!Serving_) {
+        // A call of this process's own comes from a script that is running (its start-up script
+        // too): waiting would hold it for good.
+        if (!Serving_ && message.service() != connection.baseService()) {
             QDBusMessage waiting = message;
             waiting.setDelayedReply(true);
             Waiting_.push_back({waiting, connection});
@@ -184,7 +197,8 @@ private:
 
 TAutomationServer::TAutomationServer(QDBusConnection connection)
     : Connection_(std::move(connection)), Object_(std::make_unique<TKQAppObject>()) {
-    if (!Connection_.registerVirtualObject(QLatin1String(kAutomationObjectPath), Object_.get())) return;
+    for (const QString& path : ObjectPaths())
+        if (!Connection_.registerVirtualObject(path, Object_.get())) return;
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
         Connection_.interface()->registerService(QLatin1String(kAutomationBusName),
                                                  QDBusConnectionInterface::QueueService,
@@ -198,7 +212,24 @@ void TAutomationServer::StartServing() {
 
 TAutomationServer::~TAutomationServer() {
     if (Registered_) Connection_.interface()->unregisterService(QLatin1String(kAutomationBusName));
-    Connection_.unregisterObject(QLatin1String(kAutomationObjectPath));
+    for (const QString& path : ObjectPaths())
+        Connection_.unregisterObject(path);
+}
+
+// The bus tells its clients that it is gone through the local signal Disconnected, which starts the
+// timer; the program then ends from its event loop.
+void TAutomationServer::EndWithTheBus() {
+    BusGone_ = std::make_unique<QTimer>();
+    BusGone_->setSingleShot(true);
+    BusGone_->setInterval(0);
+    QObject::connect(BusGone_.get(), &QTimer::timeout, [] {
+        std::string ignored;
+        TKQApp().RunQ7Script("Exit", ignored);
+        if (!TerminateRequested()) RequestTerminate();
+    });
+    Connection_.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                        QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"),
+                        BusGone_.get(), SLOT(start()));
 }
 
 std::unique_ptr<TAutomationServer> StartAutomationServer(bool embedding) {
@@ -208,6 +239,8 @@ std::unique_ptr<TAutomationServer> StartAutomationServer(bool embedding) {
         return nullptr;
     }
     auto server = std::make_unique<TAutomationServer>(bus);
+    // A kq that the bus started serves nobody once the bus has gone.
+    if (embedding) server->EndWithTheBus();
     if (server->Registered()) return server;
     Environment().ShowError("ActiveX registration failed");
     return nullptr;

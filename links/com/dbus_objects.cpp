@@ -4,20 +4,46 @@
 #include <cmath>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 
 #include "kernel/base/text_routines.h"
 
 namespace kq::links {
 
-std::string IntrospectObject(const std::string& service, const std::string& path) {
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(service), QString::fromStdString(path),
-                                                       QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                                       QStringLiteral("Introspect"));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kDBusCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        throw EDBusCallError(reply.errorMessage().isEmpty() ? "The session bus does not answer"
+namespace {
+
+// Where a call to Service goes: this connection's own unique name when the bus says that this
+// connection owns Service, for Qt then serves the call in this process; else Service itself, which
+// the bus may start.
+QString Destination(const QDBusConnection& bus, const std::string& service) {
+    const QString name = QString::fromStdString(service);
+    const QDBusReply<QString> owner = bus.interface()->serviceOwner(name);
+    return owner.isValid() && owner.value() == bus.baseService() ? owner.value() : name;
+}
+
+} // namespace
+
+QDBusMessage CallBusObject(const std::string& service, const std::string& path,
+                           const std::string& interfaceName, const std::string& member,
+                           const QVariantList& arguments) {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(Destination(bus, service), QString::fromStdString(path),
+                                       QString::fromStdString(interfaceName), QString::fromStdString(member));
+    call.setArguments(arguments);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kDBusCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw EDBusCallError(reply.errorMessage().isEmpty() ? reply.errorName().toStdString()
                                                             : reply.errorMessage().toStdString());
+    return reply;
+}
+
+std::string IntrospectObject(const std::string& service, const std::string& path) {
+    const QDBusMessage reply =
+        CallBusObject(service, path, "org.freedesktop.DBus.Introspectable", "Introspect");
+    if (reply.arguments().isEmpty()) throw EDBusCallError("The session bus does not answer");
     return reply.arguments().constFirst().toString().toStdString();
 }
 
@@ -52,11 +78,16 @@ PDBusObject TDBusObjects::Find(long double number) {
     return found == Objects_.end() ? nullptr : found->second.lock();
 }
 
+std::string DefaultObjectPath(const std::string& busName) {
+    std::string path = "/" + busName;
+    std::replace(path.begin(), path.end(), '.', '/');
+    return path;
+}
+
 PDBusObject CreateDBusObject(TDBusObjects& objects, const std::string& progID) {
     const std::size_t slash = progID.find('/');
     const std::string service = progID.substr(0, slash);
-    std::string path = slash == std::string::npos ? "/" + service : progID.substr(slash);
-    if (slash == std::string::npos) std::replace(path.begin(), path.end(), '.', '/');
+    const std::string path = slash == std::string::npos ? DefaultObjectPath(service) : progID.substr(slash);
     if (!QDBusConnection::sessionBus().isConnected()) throw EDBusCallError("The session bus is not available");
     if (service.empty()) throw EDBusCallError("No program identifier given");
     PDBusObject object = objects.Add(service, path);

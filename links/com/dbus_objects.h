@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <QDBusMessage>
+#include <QVariantList>
+
 #include "kernel/script/script_variable.h"
 #include "links/com/dbus_interfaces.h"
 
@@ -43,6 +46,14 @@ private:
 
 using PDBusObject = std::shared_ptr<TDBusObject>;
 
+// Calls Member of Interface on the object Path of Service and gives the reply; raises EDBusCallError
+// with the text of an error reply. A service that this process owns itself (kq driving its own
+// automation object) is called in this process, at once: over the bus the call would wait for the
+// main thread that waits for its answer.
+QDBusMessage CallBusObject(const std::string& service, const std::string& path,
+                           const std::string& interfaceName, const std::string& member,
+                           const QVariantList& arguments = {});
+
 // The introspection XML of Path on Service; raises EDBusCallError.
 std::string IntrospectObject(const std::string& service, const std::string& path);
 
@@ -58,8 +69,12 @@ private:
     std::int32_t Next_ = 1;
 };
 
+// The object path that a program identifier without a path names: the bus name with "/" for ".",
+// after a leading "/" ("org.example.Sheet" names "/org/example/Sheet").
+std::string DefaultObjectPath(const std::string& busName);
+
 // The object named by a program identifier: a bus name, optionally followed by its object path
-// ("org.example.Sheet/org/example/Sheet"); without a path, the bus name with "/" for ".".
+// ("org.example.Sheet/org/example/Sheet"); without a path, its DefaultObjectPath.
 // Asks the bus for it (which starts an activatable service); raises EDBusCallError.
 PDBusObject CreateDBusObject(TDBusObjects& objects, const std::string& progID);
 

@@ -1,8 +1,11 @@
 #include "links/com/member_invocation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
-#include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusSignature>
@@ -123,10 +126,21 @@ QVariant ToBusValue(const TScriptValue& value, const std::string& signature) {
     throw EDBusCallError("Arguments of type " + signature + " cannot be passed from script");
 }
 
+// A variant holding an empty array of variants stands for an empty value, as it does when sent.
+bool IsEmptyValue(const QVariant& value) {
+    if (value.metaType().id() == QMetaType::QVariantList) return value.toList().isEmpty();
+    if (value.metaType().id() != qMetaTypeId<QDBusArgument>()) return false;
+    const QDBusArgument array = value.value<QDBusArgument>();
+    return array.currentSignature() == QLatin1String("av") && qdbus_cast<QVariantList>(array).isEmpty();
+}
+
 TOleResult ResultOf(const QVariant& reply) {
     TOleResult result;
     const int type = reply.metaType().id();
-    if (type == qMetaTypeId<QDBusVariant>()) return ResultOf(reply.value<QDBusVariant>().variant());
+    if (type == qMetaTypeId<QDBusVariant>()) {
+        const QVariant inner = reply.value<QDBusVariant>().variant();
+        return IsEmptyValue(inner) ? result : ResultOf(inner);
+    }
     if (type == qMetaTypeId<QDBusObjectPath>()) {
         result.ObjectPath = reply.value<QDBusObjectPath>().path().toStdString();
         if (result.ObjectPath != "/") result.Kind = TOleResult::TKind::Object;
@@ -161,16 +175,7 @@ TOleResult ResultOf(const QVariant& reply) {
 
 QDBusMessage Call(const TDBusObject& object, const std::string& interfaceName, const std::string& member,
                   const QVariantList& arguments) {
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(object.Service),
-                                                       QString::fromStdString(object.Path),
-                                                       QString::fromStdString(interfaceName),
-                                                       QString::fromStdString(member));
-    call.setArguments(arguments);
-    QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kDBusCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        throw EDBusCallError(reply.errorMessage().isEmpty() ? reply.errorName().toStdString()
-                                                            : reply.errorMessage().toStdString());
-    return reply;
+    return CallBusObject(object.Service, object.Path, interfaceName, member, arguments);
 }
 
 TOleResult CallProperty(TDBusObject& object, const std::string& interfaceName, const TDBusMember& member,
@@ -190,31 +195,65 @@ TOleResult CallProperty(TDBusObject& object, const std::string& interfaceName, c
     return {};
 }
 
-// Out arguments named like an in argument go back to the variable passed for that one.
-void WriteBack(const TDBusMember& member, const std::vector<TOleArgument>& given, const QVariantList& replies,
-               TOleResult& result) {
-    std::vector<std::string> inNames;
+// The in argument of Member that Out is named like, which Out goes back to (an in-out parameter);
+// none for an out argument of its own.
+const TDBusArgument* InArgumentOf(const TDBusMember& member, const TDBusArgument& out) {
+    if (out.Name.empty()) return nullptr;
     for (const TDBusArgument& argument : member.Arguments)
-        if (!argument.Out) inNames.push_back(argument.Name);
-    bool haveResult = false;
+        if (!argument.Out && argument.Name == out.Name) return &argument;
+    return nullptr;
+}
+
+// A method as an automation client calls it: its places, in their order, are its in arguments and
+// its out arguments of their own. The last out argument of its own is the result and takes no
+// place, as the return value of an automation method is its last parameter ("[out, retval]"):
+// RunQ7Script(ScriptLine, SValue) gives Value.
+struct TMethodPlaces {
+    explicit TMethodPlaces(const TDBusMember& member) {
+        for (const TDBusArgument& argument : member.Arguments)
+            if (argument.Out && InArgumentOf(member, argument) == nullptr) Result = &argument;
+        for (const TDBusArgument& argument : member.Arguments)
+            if (!argument.Out || (&argument != Result && InArgumentOf(member, argument) == nullptr))
+                Places.push_back(&argument);
+    }
+
+    // The place that an out argument's value goes back to, counted from 0; none for the result.
+    std::optional<std::size_t> PlaceOf(const TDBusMember& member, const TDBusArgument& out) const {
+        const TDBusArgument* in = InArgumentOf(member, out);
+        const auto found = std::find(Places.begin(), Places.end(), in != nullptr ? in : &out);
+        if (found == Places.end()) return std::nullopt;
+        return static_cast<std::size_t>(found - Places.begin());
+    }
+
+    std::vector<const TDBusArgument*> Places;
+    const TDBusArgument* Result = nullptr;
+};
+
+// The value that the object left in an argument goes to the script variable given at its place.
+void WriteBack(const TOleResult& back, const TOleArgument& given) {
+    if (given.Variable == nullptr) return;
+    if (given.Kind == TOleArgumentKind::TextVariable)
+        given.Variable->Text =
+            back.Kind == TOleResult::TKind::Number ? FormatShortest(back.Number) : back.Text;
+    else if (back.Kind == TOleResult::TKind::Number)
+        given.Variable->Number = back.Number;
+}
+
+TOleResult TakeReplies(const TDBusMember& member, const TMethodPlaces& places,
+                       const std::vector<TOleArgument>& given, const QVariantList& replies) {
+    TOleResult result;
     int reply = 0;
     for (const TDBusArgument& argument : member.Arguments) {
         if (!argument.Out || reply >= replies.size()) continue;
-        const QVariant& value = replies[reply++];
-        const auto in = std::find(inNames.begin(), inNames.end(), argument.Name);
-        if (argument.Name.empty() || in == inNames.end()) {
-            if (!haveResult) result = ResultOf(value);
-            haveResult = true;
+        const TOleResult value = ResultOf(replies[reply++]);
+        if (&argument == places.Result) {
+            result = value;
             continue;
         }
-        const std::size_t index = static_cast<std::size_t>(in - inNames.begin());
-        if (index >= given.size() || given[index].Variable == nullptr) continue;
-        const TOleResult back = ResultOf(value);
-        if (given[index].Kind == TOleArgumentKind::TextVariable)
-            given[index].Variable->Text = back.Kind == TOleResult::TKind::Number ? FormatShortest(back.Number) : back.Text;
-        else if (back.Kind == TOleResult::TKind::Number)
-            given[index].Variable->Number = back.Number;
+        const std::optional<std::size_t> place = places.PlaceOf(member, argument);
+        if (place && *place < given.size()) WriteBack(value, given[*place]);
     }
+    return result;
 }
 
 TOleResult CallMethod(TDBusObject& object, const std::string& interfaceName, const TDBusMember& member,
@@ -222,17 +261,17 @@ TOleResult CallMethod(TDBusObject& object, const std::string& interfaceName, con
     std::vector<TScriptValue> values;
     for (const TOleArgument& argument : call.Arguments) values.push_back(ValueOf(argument));
     if (value != nullptr) values.push_back(ValueOf(*value));
+    const TMethodPlaces places(member);
+    if (values.size() > places.Places.size())
+        throw EDBusCallError("Invalid number of parameters for " + member.Name);
     QVariantList arguments;
-    std::size_t next = 0;
-    for (const TDBusArgument& argument : member.Arguments) {
-        if (argument.Out) continue;
-        arguments << ToBusValue(next < values.size() ? values[next] : TScriptValue{}, argument.Type);
-        ++next;
+    for (std::size_t place = 0; place < places.Places.size(); ++place) {
+        const TDBusArgument& argument = *places.Places[place];
+        if (!argument.Out)
+            arguments << ToBusValue(place < values.size() ? values[place] : TScriptValue{}, argument.Type);
     }
-    if (values.size() > next) throw EDBusCallError("Invalid number of parameters for " + member.Name);
-    TOleResult result;
-    WriteBack(member, call.Arguments, Call(object, interfaceName, member.Name, arguments).arguments(), result);
-    return result;
+    return TakeReplies(member, places, call.Arguments,
+                       Call(object, interfaceName, member.Name, arguments).arguments());
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 // org.freedesktop.DBus.Properties, or a method call with the path's arguments converted to the
 // method's argument types. Arguments left out are sent as the zero value of their type, a variant
 // argument as a variant holding an empty array of variants; arguments missing at the end count as
-// left out. A method's out argument named like one of its in arguments is written back to the
-// script variable given for it; its first other out argument is the result.
+// left out. The last out argument of a method that is not named like one of its in arguments is the
+// result; its other out arguments are written back to the script variables given at their places
+// among the in arguments (an out argument named like an in argument at that in argument's place).
 
 #include <string>
 

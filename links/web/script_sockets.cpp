@@ -102,6 +102,7 @@ int MakeSocketAddress(const std::string& host, int port, sockaddr_in& address) {
 int TSocketCore::CreateHandle() {
     const int type = SystemSocketType(Config_.SocketType);
     Handle_ = -1;
+    ConnectFailed_ = false;
     if (type == SOCK_RAW && Config_.Protocol == IPPROTO_ICMP)
         Handle_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (Handle_ < 0) Handle_ = socket(AF_INET, type | SOCK_CLOEXEC, Config_.Protocol);
@@ -207,11 +208,14 @@ int TSocketCore::ConnectWithTimeout(const sockaddr_in& address) {
         }
     }
     fcntl(Handle_, F_SETFL, flags);
+    ConnectFailed_ = error != 0;
     return error == 0 ? 0 : WinsockError(error);
 }
 
+// A socket whose blocking connect failed is built again, as one without a handle is: the system
+// keeps such a socket half-connecting, and its next connect would fail too (10053) whatever the peer.
 int TSocketCore::Connect(const std::string& host, int port, int localPort) {
-    if (Handle_ < 0) {
+    if (Handle_ < 0 || ConnectFailed_) {
         if (int error = Recreate()) return error;
         BoundLocalPort_ = 0;
     }

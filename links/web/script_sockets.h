@@ -56,6 +56,7 @@ private:
     int Handle_ = -1;
     TSockConfig Config_;
     bool NonBlocking_ = false;
+    bool ConnectFailed_ = false; // the last blocking connect failed
     int BoundLocalPort_ = 0;
     sockaddr_in LastSender_{};
 };

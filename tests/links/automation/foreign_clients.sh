@@ -55,6 +55,9 @@ kq_runs && fail "a kq runs before the test"
 # The bus starts kq for the first call, which gets its real answer.
 expect "('', <3.0>)" "$(call RunQ7Script "1 + 2")"
 kq_runs || fail "the call did not start kq"
+# The object answers at the path that the program identifier names as well.
+expect "('', <7.0>)" "$(timeout 90 gdbus call --session --timeout 60 --dest KQ.KQApp --object-path /KQ/KQApp \
+  --method KQ.IKQApp.RunQ7Script "3 + 4" 2>&1)"
 
 # Standard errors: an unknown method, an unknown interface; the properties of IKQApp are none.
 case $(call NoSuchMethod) in

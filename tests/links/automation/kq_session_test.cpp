@@ -1,9 +1,14 @@
-// kq started by the session bus through its activation file, driven through its automation object.
+// kq started by the session bus through its activation file, driven through its automation object, by
+// clients and by a second kq; a kq driving its own object.
 
 #include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "automation_test_support.h"
@@ -28,6 +33,86 @@ TScriptResult RunScript(const QDBusConnection& bus, const QString& script) {
 }
 
 using KQSessionTest = TKQSessionTest;
+
+// A kq started by hand on Lines as its script, windowless, in Folder, on the bus of the tests, with
+// settings of its own in the tests' folder (Fontconfig loses blocks of its own when the configuration
+// folder's path is as long as a test's folder); its output is read as it comes.
+class TKQByHand {
+public:
+    TKQByHand(const std::string& folder, const std::string& lines) {
+        const std::string script = folder + "/by_hand.app";
+        WriteFile(script, lines);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           Q((std::filesystem::current_path() / "by_hand_config").string()));
+        Process_.setProcessEnvironment(environment);
+        Process_.setProcessChannelMode(QProcess::MergedChannels);
+        Process_.start(QStringLiteral(KQ_PROGRAM), {Q(script), Q(folder)});
+    }
+    ~TKQByHand() {
+        if (Process_.state() == QProcess::NotRunning) return;
+        Process_.kill();
+        Process_.waitForFinished(kWaitMs);
+    }
+    TKQByHand(const TKQByHand&) = delete;
+    TKQByHand& operator=(const TKQByHand&) = delete;
+
+    // The output once it holds Text, or once kq ended or the time ran out.
+    std::string WaitFor(const std::string& text) {
+        const QDeadlineTimer deadline(kWaitMs);
+        while (Output_.find(text) == std::string::npos && !deadline.hasExpired() &&
+               Process_.state() != QProcess::NotRunning) {
+            Process_.waitForReadyRead(100);
+            Output_ += Process_.readAll().toStdString();
+        }
+        return Output_;
+    }
+    // The whole output once kq has ended; its exit code in Code.
+    std::string Finish(int& code) {
+        Process_.waitForFinished(kWaitMs);
+        Output_ += Process_.readAll().toStdString();
+        code = Process_.state() == QProcess::NotRunning ? Process_.exitCode() : -1;
+        return Output_;
+    }
+
+private:
+    static constexpr int kWaitMs = 60000;
+    QProcess Process_;
+    std::string Output_;
+};
+
+// A second kq, started by hand, finds the first under the program's own name and gets the results
+// of its calls: the number as the result, the text in the variable given for it.
+TEST_F(KQSessionTest, ASecondKQDrivesTheFirstThroughItsProgID) {
+    EXPECT_EQ(RunScript(Bus_, QStringLiteral("gString(5) := [kept by the first]")).Text,
+              QStringLiteral("kept by the first"));
+    TKQByHand second(TestFolder(), "Dim([o], vbValue, CreateOLE([KQ.KQApp]));\r\n"
+                                   "Dim([s], vbString, []);\r\n"
+                                   "Trace(Concat([result ], String(Ole(o, [RunQ7Script([6*7])]), 0, 0)));\r\n"
+                                   "Ole(o, [RunQ7Script([gString(5)], s)]);\r\n"
+                                   "Trace(Concat([text ], s));\r\n"
+                                   "Ole(o, [RunQ7Script([gString(6) := [set by the second]])]);\r\n"
+                                   "Exit;\r\n");
+    int code = -1;
+    const std::string output = second.Finish(code);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("result 42\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("text kept by the first\n"), std::string::npos) << output;
+    EXPECT_EQ(RunScript(Bus_, QStringLiteral("gString(6)")).Text, QStringLiteral("set by the second"));
+}
+
+// A kq's scripts call its own object at once and get its results: the start-up script, and later a
+// script that a client's call runs.
+TEST_F(KQSessionTest, AKQCallsItsOwnObjectAtStartUpAndLater) {
+    TKQByHand own(TestFolder(), "Dim([o], vbValue, CreateOLE([KQ.KQApp]));\r\n"
+                                "Trace(Concat([own ], String(Ole(o, [RunQ7Script([6*7])]), 0, 0)));\r\n"
+                                "Trace([started]);\r\n");
+    const std::string output = own.WaitFor("started");
+    EXPECT_NE(output.find("own 42\n"), std::string::npos) << output;
+    ASSERT_TRUE(Bus_.interface()->isServiceRegistered(kBusName).value()) << output;
+    EXPECT_EQ(RunScript(Bus_, QStringLiteral("Ole(o, [RunQ7Script([5*5])])")).Value.toDouble(), 25);
+}
 
 TEST_F(KQSessionTest, AClientCallWithNoKQRunningStartsItWithEmbedding) {
     ASSERT_FALSE(Bus_.interface()->isServiceRegistered(kBusName).value());

@@ -1,7 +1,8 @@
 // The peer of the com link tests on the private session bus, started by the bus's activation or by
 // a test:
 //   kq_test_bus_peer sheet       net.korvantile.test.Sheet: a sheet object with properties,
-//                                methods with in, out and left-out arguments, and child objects
+//                                methods with in, out and left-out arguments, and child objects,
+//                                one of which has a method with a text and a value out
 //   kq_test_bus_peer dde NAME    a DDE server on bus name NAME with the topic "Prices"
 // It ends when its bus goes, or after two minutes at most.
 
@@ -72,7 +73,11 @@ public:
         if (path.startsWith(kItemsPath + QLatin1Char('/')))
             return Interface("net.korvantile.test.Item", "<property name=\"Name\" type=\"s\" access=\"read\"/>");
         if (path == kApplicationPath)
-            return Interface("net.korvantile.test.Application", "<property name=\"Name\" type=\"s\" access=\"read\"/>");
+            return Interface("net.korvantile.test.Application",
+                             "<property name=\"Name\" type=\"s\" access=\"read\"/>"
+                             "<method name=\"Run\"><arg name=\"Script\" type=\"s\"/>"
+                             "<arg name=\"SValue\" type=\"s\" direction=\"out\"/>"
+                             "<arg name=\"Value\" type=\"v\" direction=\"out\"/></method>");
         return {};
     }
 
@@ -140,7 +145,17 @@ private:
             return reply;
         }
         if (member == QLatin1String("Matrix")) return message.createReply(QVariant::fromValue(QList<int>{1, 2}));
+        if (member == QLatin1String("Run")) return Run(message, arguments.value(0).toString());
         return Fail(message, QStringLiteral("No method ") + member);
+    }
+
+    // As an automation server's script method: a text, then the value, empty for an empty script.
+    static QDBusMessage Run(const QDBusMessage& message, const QString& script) {
+        const QVariant value =
+            script.isEmpty() ? QVariant::fromValue(QVariantList()) : QVariant(script.toDouble());
+        QDBusMessage reply = message.createReply(QStringLiteral("ran ") + script);
+        reply << QVariant::fromValue(QDBusVariant(value));
+        return reply;
     }
 
     QMap<QString, QVariant> Properties_{{QStringLiteral("Visible"), false},

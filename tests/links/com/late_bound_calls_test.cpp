@@ -72,6 +72,9 @@ TEST_F(LateBoundCallTest, PassesThePathsArguments) {
         {"Ole(Ole,[Items.Item(1).Name])", 0, "item 1"},
         {"Ole(Ole,[Items().Item(2).Name])", 0, "item 2"},
         {"Ole(Ole,[Items.Count])", 3, ""},
+        // The last out argument is the result, an empty value gives nothing.
+        {"Ole(Ole,[Application.Run([42])])", 42, ""},
+        {"Ole(Ole,[Application.Run([])])", 0, ""},
     };
     for (const TPathCase& row : cases) {
         const TScriptResult result = Run(row.Call);
@@ -90,10 +93,15 @@ TEST_F(LateBoundCallTest, AnObjectAtTheEndBecomesCurrent) {
     EXPECT_TRUE(TakeErrors().empty());
 }
 
+// An in-out argument goes back to the variable given for it, an out argument before the result to
+// the variable given at its place.
 TEST_F(LateBoundCallTest, TextVariablesGetWhatTheObjectLeftInThem) {
     Run("Dim([t],1,[abc])");
     EXPECT_EQ(Run("Ole(Ole,[Upper(t)])").Number, 3);
     EXPECT_EQ(Run("t").Text, "ABC");
+    Run("Dim([u],1,[])");
+    EXPECT_EQ(Run("Ole(Ole,[Application.Run([5], u)])").Number, 5);
+    EXPECT_EQ(Run("u").Text, "ran 5");
     EXPECT_TRUE(TakeErrors().empty());
 }
 

@@ -1,7 +1,14 @@
 // The database built-ins run from script on SQLite and PostgreSQL: value kinds of Db, writes refused
-// by the database (0 and a traced message), DbSql, DbClose and QueryToTable into an atom's table.
+// by the database (0 and a traced message), connects that fail, DbSql, DbClose and QueryToTable into
+// an atom's table.
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "kernel/services/service_registry.h"
 #include "kernel/sim/atom_handler.h"
@@ -70,6 +77,40 @@ TEST_P(DatabaseBuiltinsTest, DbSqlAndDbClose) {
     EXPECT_EQ(Value("DbRecords"), 0);
     EXPECT_EQ(Value("DbConnect([" + DatabaseName() + "], [nothere], [])"), 0);
     EXPECT_FALSE(errors.empty());
+}
+
+// A port of 127.0.0.1 where no server listens.
+int ClosedPort() {
+    const int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    close(holder);
+    return ntohs(address.sin_port);
+}
+
+// Each row connects in a way that fails: DbConnect reports why and gives 0, and the statement around
+// it goes on.
+TEST_P(DatabaseBuiltinsTest, EveryFailedConnectGivesZeroAndItsMessage) {
+    const std::string database = "[" + DatabaseName() + "]";
+    const std::string refused = "[postgresql://kq:x@127.0.0.1:" + std::to_string(ClosedPort()) + "/kqtest]";
+    const std::pair<std::string, std::string> cases[] = {
+        {"[" + std::string(KQ_DATABASE_TEST_DIR) + "/no such file.sqlite], [parts], []", "does not exist"},
+        {database + ", [nothere], []", "nothere"},
+        {database + ", [], [SELEC name FROM parts]", "SELEC"},
+        {refused + ", [parts], []", "127.0.0.1"},
+        {"[no such alias], [parts], [], [], []", "Unknown alias: no such alias"},
+    };
+    for (const auto& [arguments, reason] : cases) {
+        errors.clear();
+        EXPECT_EQ(Value("If(DbConnect(" + arguments + ") = 1, 1, 2)"), 2) << arguments;
+        ASSERT_EQ(errors.size(), 1u) << arguments;
+        EXPECT_NE(errors.front().find("DbConnect"), std::string::npos) << errors.front();
+        EXPECT_NE(errors.front().find(reason), std::string::npos) << errors.front();
+    }
 }
 
 TEST_P(DatabaseBuiltinsTest, QueryToTableCopiesRecordsIntoRows) {

@@ -1,19 +1,23 @@
 #pragma once
-// A TCP or UDP socket of a test bound to a free port of 127.0.0.1; a TCP one listens.
+// A TCP or UDP socket of a test bound to a free port of 127.0.0.1, or to the port asked for; a TCP
+// one listens. Port() is 0 when the port asked for was taken.
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 namespace kq::links {
 
 class TPeer {
 public:
-    explicit TPeer(int type) : Handle_(socket(AF_INET, type, 0)) {
+    explicit TPeer(int type, int port = 0) : Handle_(socket(AF_INET, type, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(Handle_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (bind(Handle_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
         socklen_t length = sizeof address;
         getsockname(Handle_, reinterpret_cast<sockaddr*>(&address), &length);
         Port_ = ntohs(address.sin_port);

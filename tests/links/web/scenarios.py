@@ -493,6 +493,26 @@ def script_sockets_on(s, port1, port2):
     return True
 
 
+def socket_after_refusal(s):
+    """A script socket refused by a port connects to it on the next try, once an atom listens there."""
+    on_free_ports(1, partial(socket_after_refusal_on, s))
+
+
+def socket_after_refusal_on(s, port):
+    output = s.run(
+        ATOM % ("ear", "Ear")
+        + "Dim([r], vbValue, CreateSocket);\n"
+        + traced("refused", number("ConnectSocket(r, [127.0.0.1], %d)" % port) + ", [ ], " + number("SocketError"))
+        + traced("listen", number("SocketStartListen(ear, %d)" % port))
+        + traced("second", number("ConnectSocket(r, [127.0.0.1], %d)" % port) + ", [ ], " + number("SocketError"))
+        + traced("alive", number("SocketIsConnected(r, 2)"))
+        + "Exit;\n")
+    if "listen 0" in output or "refused -1 10061" not in output:
+        return False  # another program took the port first
+    expect_lines(output, ["listen 1", "second 0 0", "alive 1"])
+    return True
+
+
 def start_listening(s, script, port):
     """Starts kq on Script, whose trace "listen" says whether its atom listens on Port; None when
     another program took the port first."""

@@ -120,6 +120,25 @@ TEST(ScriptSocket, ConnectFailuresGiveWinsockNumbers) {
     }
 }
 
+// A refused connect leaves the socket ready for the next one: it connects once the port listens,
+// with the options the script set still in force.
+TEST(ScriptSocket, ConnectsAfterARefusal) {
+    int port = 0;
+    {
+        TPeer gone(SOCK_STREAM);
+        port = gone.Port();
+    }
+    TSocketCore socket;
+    ASSERT_EQ(socket.SetProtocol(1), 0);
+    ASSERT_EQ(socket.SetOption(1, 1, true), 0);
+    ASSERT_EQ(socket.Connect("127.0.0.1", port, 0), 10061);
+    TPeer listener(SOCK_STREAM, port);
+    if (listener.Port() != port) GTEST_SKIP() << "another program took port " << port;
+    EXPECT_EQ(socket.Connect("127.0.0.1", port, 0), 0);
+    EXPECT_TRUE(socket.IsConnected(1));
+    EXPECT_EQ(IntOption(socket, IPPROTO_TCP, TCP_NODELAY), 1);
+}
+
 TEST(ScriptSocket, ConnectingTwiceWithALocalPortBuildsTheSocketAgain) {
     TPeer first(SOCK_STREAM);
     TPeer second(SOCK_STREAM); // the same peer again would meet the first connection's closing state
