@@ -6,6 +6,7 @@
 #include "kernel/base/number_text.h"
 #include "kernel/files/text_file.h"
 #include "kernel/script/builtin_support.h"
+#include "kernel/script/data_line.h"
 #include "kernel/settings/paths.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_handler.h"
@@ -198,13 +199,11 @@ long double FileNumReadA(int, TScriptNode* node, std::string& result) {
     result.clear();
     TAtom* atom = OpenFileAtom(node, 1, "FileNumReadA not possible, file not open");
     if (atom == nullptr) return 0;
-    // As FileNumRead: the line is read as a number, never run as script. Running it would let the
-    // contents of a file from outside act on the model (destroy atoms, write files); a number line
-    // reads the same either way.
-    return GuardedIo(node, 0, [atom] {
+    // As FileNumRead: the line is evaluated as a value, and one that would do more than compute reads
+    // 0, so that the contents of a file from outside cannot act on the model (destroy atoms, write files).
+    return GuardedIo(node, 0, [atom, &result] {
         TTextFile& file = Handle(*atom);
-        long double value = 0;
-        return !file.Eof() && ReadNumber(file.ReadLine(), value) ? value : 0.0L;
+        return file.Eof() ? 0.0L : EvaluateDataLine(*gInterpreter, "FileNumReadA", file.ReadLine(), result);
     });
 }
 

@@ -12,11 +12,12 @@ namespace kq {
 namespace {
 
 // ConvertFile(source [, target, overwrite, quality, ignored]): the result text is the target
-// written, or the reason nothing was written.
+// written, or the reason nothing was written. Only an overwrite of 1 replaces an existing target
+// unasked; without it the modeller is asked first (and without a display nothing is replaced).
 long double ConvertFile(int paramCount, TScriptNode* node, std::string& result) {
     const std::string source = Text(node, 1, result);
     const std::string target = Text(node, 2, result);
-    const int overwrite = paramCount >= 3 ? Int(node, 3, result) : 1;
+    const int overwrite = paramCount >= 3 && Int(node, 3, result) == 1 ? 1 : 0;
     const int quality = Int(node, 4, result);
     ConvertFileByExtension(source, target, overwrite, quality, result);
     return 0;

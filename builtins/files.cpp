@@ -14,6 +14,7 @@
 #include "kernel/base/text_routines.h"
 #include "kernel/files/binary_filer.h"
 #include "kernel/script/builtin_support.h"
+#include "kernel/script/data_line.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/paths.h"
@@ -108,11 +109,16 @@ long double FileNumWrite(int, TScriptNode* node, std::string& result) {
     return OnOpenFile(node, [value] { gFile->WriteNumber(value); });
 }
 
-// The line is read as a number and never run as script: a file from outside must not act on the
-// model (destroy atoms, write files) through a read. Number lines read the same either way.
+// The line is evaluated as a value: a file from outside must not act on the model (destroy atoms,
+// write files) through a read, so a line that would do more than compute reads 0.
 long double FileNumRead(int, TScriptNode* node, std::string& result) {
     result.clear();
-    return GuardedIo(node, 0, [&] { return gFile->ReadNumber(OwnName(node)); });
+    return GuardedIo(node, 0, [&] {
+        std::string line;
+        return gFile->ReadDataLine(OwnName(node), line)
+                   ? EvaluateDataLine(*gInterpreter, OwnName(node), line, result)
+                   : 0.0L;
+    });
 }
 
 long double FileRename(int, TScriptNode* node, std::string& result) {

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "environment/main/window_fit.h"
@@ -165,12 +166,18 @@ int TQtEnvironmentServices::ShowPopupMenu(int x, int y, const std::string& items
     return PopupMenuResult_;
 }
 
+// A coarse timer may fire up to 5 % early, so the wait goes on against the clock until the whole
+// limit has passed or a choice is made.
 int TQtEnvironmentServices::WaitForPopupChoice(std::chrono::milliseconds limit) {
-    if (PopupMenuResult_ != 0 || !PopupMenu_) return PopupMenuResult_;
-    QEventLoop loop;
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    QObject::connect(PopupMenu_.get(), &QMenu::triggered, &loop, &QEventLoop::quit);
-    loop.exec();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (PopupMenuResult_ == 0 && PopupMenu_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero()) break;
+        QEventLoop loop;
+        QTimer::singleShot(left, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        QObject::connect(PopupMenu_.get(), &QMenu::triggered, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     return PopupMenuResult_;
 }
 

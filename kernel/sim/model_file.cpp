@@ -232,10 +232,10 @@ bool TFile::ReadText(const std::string& caller, std::string& line) {
     return true;
 }
 
-long double TFile::ReadNumber(const std::string& caller) {
-    if (!CheckOpenText(caller) || mTextFile.Eof()) return 0;
-    long double value = 0;
-    return kq::ReadNumber(mTextFile.ReadLine(), value) ? value : 0;
+bool TFile::ReadDataLine(const std::string& caller, std::string& line) {
+    if (!CheckOpenText(caller) || mTextFile.Eof()) return false;
+    line = mTextFile.ReadLine();
+    return true;
 }
 
 } // namespace kq

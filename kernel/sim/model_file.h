@@ -90,9 +90,8 @@ public:
     void WriteNumber(long double value);
     // Text file: the next line, or language text 9402 at the end; false after a file error.
     bool ReadText(const std::string& caller, std::string& line);
-    // Text file: the next line read as a number; 0 at the end of the file and for a line that is not
-    // wholly a number. The line is never run as script.
-    long double ReadNumber(const std::string& caller);
+    // Text file: the next line; false at the end of the file and after a file error.
+    bool ReadDataLine(const std::string& caller, std::string& line);
 
     // Saving (kernel/sim/model_writer.cpp): statements that rebuild the model when the file runs, as
     // text lines in mode 1 and as call trees in mode 2.

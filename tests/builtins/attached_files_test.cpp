@@ -86,10 +86,12 @@ TEST_F(AttachedFileTest, ReadsLinesAndNumbers) {
     EXPECT_EQ(line.Number, 0);
     EXPECT_EQ(line.Text, "first");
     EXPECT_EQ(NumberOn(A, "FileNumReadA"), -1500);
-    EXPECT_EQ(NumberOn(A, "FileNumReadA"), 0) << "not wholly a number";
+    EXPECT_EQ(NumberOn(A, "FileNumReadA"), 7) << "the line is evaluated";
+    EXPECT_TRUE(TakeErrors().empty());
     const TScriptResult text = RunOn(A, "FileNumReadA");
     EXPECT_EQ(text.Number, 0);
-    EXPECT_EQ(text.Text, "") << "the line is never run as script";
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{"FileNumReadA reads 0: the line \"FileCloseA\" calls "
+                                                     "\"FileCloseA\", which a line of data may not run"});
     EXPECT_TRUE(A->AttachedFileOpen);
     const TScriptResult empty = RunOn(A, "FileTextReadA");
     EXPECT_EQ(empty.Number, 0);

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "kernel/files/picture_conversion.h"
 #include "kernel/services/headless_import_services.h"
 #include "kernel/services/service_registry.h"
+#include "tests/builtins/file_sandbox.h"
+#include "tests/kernel/services/confirming_environment.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
@@ -93,6 +96,40 @@ TEST_F(CadImportBuiltinTest, ConvertFileReportsAMissingSource) {
     std::string result;
     interpreter.ExecuteText("ConvertFile([/no/such/file.jpg])", result);
     EXPECT_EQ(result, GetLangText(3550));
+}
+
+// An existing target is replaced unasked only with an overwrite of 1: without the third parameter,
+// or with any other value, the modeller is asked, and Cancel leaves the file as it was.
+TEST_F(CadImportBuiltinTest, ConvertFileAsksBeforeReplacingUnlessOverwriteIsOne) {
+    TFileSandbox files("kq_convert_file_");
+    ASSERT_TRUE(WriteBitmapFile(files.PathOf("a.bmp"), TRgbPicture{4, 4, std::vector<std::uint8_t>(48, 90)}));
+    const std::string call = "ConvertFile(" + files.Q("a.bmp") + ", " + files.Q("old.jpg");
+    struct TCase {
+        std::string Script;
+        bool OkAnswered, Asked, Replaced;
+    };
+    const TCase cases[] = {
+        {call + ")", false, true, false},      {call + ", 0)", false, true, false},
+        {call + ", 2)", false, true, false},   {call + ", -1)", false, true, false},
+        {call + ")", true, true, true},        {call + ", 1)", false, false, true},
+    };
+    for (const TCase& c : cases) {
+        files.Put("old.jpg", "keep");
+        auto environment = std::make_unique<ConfirmingEnvironment>();
+        ConfirmingEnvironment* confirming = environment.get();
+        confirming->Answer = c.OkAnswered;
+        auto previous = InstallEnvironmentServices(std::move(environment));
+        std::string result;
+        interpreter.ExecuteText(c.Script, result);
+        const auto asked = InstallEnvironmentServices(std::move(previous));
+        EXPECT_EQ(confirming->Asked.size(), c.Asked ? 1u : 0u) << c.Script;
+        if (c.Asked) {
+            EXPECT_EQ(confirming->Asked[0], GetLangText(3548) + " " + files.PathOf("old.jpg"));
+        }
+        EXPECT_EQ(result, c.Replaced ? files.PathOf("old.jpg") : GetLangText(3549)) << c.Script;
+        EXPECT_EQ(files.Contents("old.jpg") == "keep", !c.Replaced) << c.Script;
+    }
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 } // namespace

@@ -73,7 +73,7 @@ TEST_F(FileBuiltinsTest, WritesTextAndNumbersAndReadsThemBack) {
     EXPECT_EQ(Number("FileNumRead"), 7);
     const TScriptResult text = Run("FileNumRead");
     EXPECT_EQ(text.Number, 0);
-    EXPECT_EQ(text.Text, "");
+    EXPECT_EQ(text.Text, "abc");
     EXPECT_EQ(TextOf("FileTextRead"), GetLangText(kEndOfFileText));
     EXPECT_EQ(Number("FileNumRead"), 0);
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
@@ -91,14 +91,45 @@ TEST_F(FileBuiltinsTest, ALineLongerThanTheTextLimitIsReportedNotRead) {
     gPreferences.TextBytes = saved;
 }
 
-TEST_F(FileBuiltinsTest, NumberReadNeverRunsTheLine) {
-    Put("n.txt", "FileErase\r\n 2\r\n-1.5E3\r\n");
+// A line is evaluated as a value, but only where it computes: a line that would act on the model
+// or the program runs nothing, reads 0 and says why.
+TEST_F(FileBuiltinsTest, NumberReadEvaluatesTheLineButRunsNothingElse) {
+    struct TCase {
+        const char* Line;
+        long double Number;
+        const char* Text;
+        const char* Refused; // the call named in the report, or nullptr
+    };
+    const TCase cases[] = {
+        {"3+4", 7, "", nullptr},
+        {"[abc]", 0, "abc", nullptr},
+        {"Sqrt(16)", 4, "", nullptr},
+        {" 2", 2, "", nullptr},
+        {"-1.5E3", -1500, "", nullptr},
+        {"Concat([a], String(2))", 2, "a2", nullptr}, // the length of its text
+        {"Exit", 0, "", "Exit"},
+        {"FileErase", 0, "", "FileErase"},
+        {"1 + Sqrt(DestroyAtom(Model))", 0, "", "DestroyAtom"},
+    };
+    std::string file;
+    for (const TCase& c : cases) file += std::string(c.Line) + "\r\n";
+    Put("n.txt", file);
     Run("FileOpen(" + Q("n.txt") + ")");
-    EXPECT_EQ(Number("FileNumRead"), 0);
+    for (const TCase& c : cases) {
+        const TScriptResult read = Run("FileNumRead");
+        EXPECT_EQ(read.Number, c.Number) << c.Line;
+        EXPECT_EQ(read.Text, c.Text) << c.Line;
+        const std::vector<std::string> errors = TakeErrors();
+        if (c.Refused == nullptr) {
+            EXPECT_TRUE(errors.empty()) << c.Line;
+        } else {
+            ASSERT_EQ(errors.size(), 1u) << c.Line;
+            EXPECT_EQ(errors[0], std::string("FileNumRead reads 0: the line \"") + c.Line + "\" calls \"" + c.Refused +
+                                     "\", which a line of data may not run");
+        }
+    }
     EXPECT_TRUE(fs::exists(PathOf("n.txt")));
-    EXPECT_EQ(Number("FileNumRead"), 0); // not wholly a number
-    EXPECT_EQ(Number("FileNumRead"), -1500);
-    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+    EXPECT_EQ(Number("FileNumRead"), 0) << "at the end of the file";
 }
 
 TEST_F(FileBuiltinsTest, OpeningAMissingFileCreatesItEmpty) {

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <chrono>
 #include <fstream>
 
 #include "kernel/sim/application.h"
@@ -170,8 +171,10 @@ TEST_F(MainWindowTest, PopupMenuGivesTheNumberOfTheChosenEntry) {
     EXPECT_EQ(shown, (QStringList{"A", "-", "B"}));
     QTimer::singleShot(0, [] { QApplication::activePopupWidget()->close(); });
     EXPECT_EQ(Run("PopupMenu(10, 10, [A/B/])"), 0); // closed without a choice
-    // Without a choice the call returns after its wait, the menu still up.
+    // Without a choice the call returns after its whole wait of 3e-5 days, the menu still up.
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run("PopupMenu(10, 10, [A/B])"), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2592));
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     menu->close();

@@ -10,24 +10,14 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/files/picture_conversion.h"
-#include "kernel/services/headless_environment_services.h"
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
+#include "tests/kernel/services/confirming_environment.h"
 #include "tests/test_folder.h"
 
 namespace kq {
 namespace {
-
-class ConfirmingEnvironment : public HeadlessEnvironmentServices {
-public:
-    bool ConfirmOkCancel(const std::string& text) override {
-        Asked.push_back(text);
-        return Answer;
-    }
-    bool Answer = false;
-    std::vector<std::string> Asked;
-};
 
 class ConvertingViews : public HeadlessViewServices {
 public:
