@@ -111,10 +111,18 @@ done
 printf 'Trace([plain]);\r\nExit;\r\n' >"$folder/plain.app"
 plain=$(env -u DBUS_SESSION_BUS_ADDRESS timeout 60 "$kq" "$folder/plain.app" 2>&1 | grep -v XDG_RUNTIME_DIR)
 expect "plain" "$plain"
-embedded=$(env -u DBUS_SESSION_BUS_ADDRESS timeout 20 "$kq" Embedding 2>&1)
-case $embedded in
-*"not available without a session bus"*) ;;
-*) fail "a start by automation without a bus does not say why it cannot serve" ;;
-esac
+# Such a kq goes on running, so its output is watched until the line comes (a loaded machine may take
+# long to start a kq under the sanitizers), then it is ended.
+env -u DBUS_SESSION_BUS_ADDRESS "$kq" Embedding >"$folder/embedded.txt" 2>&1 &
+embedded=$!
+for _ in $(seq 1200); do
+  grep -q "not available without a session bus" "$folder/embedded.txt" && break
+  kill -0 "$embedded" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$embedded" 2>/dev/null
+wait "$embedded" 2>/dev/null
+grep -q "not available without a session bus" "$folder/embedded.txt" ||
+  fail "a start by automation without a bus does not say why it cannot serve"
 [ "$failures" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $((failures > 0))
