@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "guibuilder/core/forms/image_picture.h"
+#include "guibuilder/core/instances/control_layout.h"
 #include "guibuilder/core/instances/instance.h"
 #include "guibuilder/core/instances/item_records.h"
 #include "guibuilder/core/instances/live_control.h"
@@ -71,8 +72,16 @@ void SetFormStyle(TLiveControl& control, int propertyId, const TVariant& value) 
     control.SetValue(propertyId, value);
 }
 
+// A control's place, size, Align, visibility, size limits and borders: what they move is laid out
+// anew, once the instance is made (while it is made its definition's values are taken as they are,
+// and laid out together at the end).
+void SetPlacing(TLiveControl& control, int propertyId, const TVariant& value) {
+    if ((control.Instance.Flags & kInstanceBeingCreated) != 0) return Store(control, propertyId, value);
+    SetPlacingValue(control, propertyId, value);
+}
+
 void SetBevelWidth(TLiveControl& control, int propertyId, const TVariant& value) {
-    Store(control, propertyId, TVariant::Of(std::max(1, value.Int)));
+    SetPlacing(control, propertyId, TVariant::Of(std::max(1, value.Int)));
 }
 
 // FixedCols and FixedRows stay below the column and row counts.
@@ -338,6 +347,19 @@ const TPropertyAccess kAccess[] = {
     {kPropBinary, GetBinary, Ignore},
     {kPropTabOrder, GetTabOrder, SetTabOrder},
     {kPropBevelWidth, nullptr, SetBevelWidth},
+    {kPropAlign, nullptr, SetPlacing},
+    {kPropLeft, nullptr, SetPlacing},
+    {kPropTop, nullptr, SetPlacing},
+    {kPropWidth, nullptr, SetPlacing},
+    {kPropHeight, nullptr, SetPlacing},
+    {kPropMaxHeight, nullptr, SetPlacing},
+    {kPropMaxWidth, nullptr, SetPlacing},
+    {kPropMinHeight, nullptr, SetPlacing},
+    {kPropMinWidth, nullptr, SetPlacing},
+    {kPropVisible, nullptr, SetPlacing},
+    {kPropBorderWidth, nullptr, SetPlacing},
+    {kPropBevelInner, nullptr, SetPlacing},
+    {kPropBevelOuter, nullptr, SetPlacing},
     {kPropDefaultWidth, nullptr, SetGridDefault},
     {kPropDefaultHeight, nullptr, SetGridDefault},
     {kPropColCount, nullptr, SetGridCount},

@@ -37,6 +37,7 @@
 
 #include "guibuilder/core/forms/gui_text_form.h"
 #include "guibuilder/core/functions/guibuilder_core_services.h"
+#include "guibuilder/core/instances/control_layout.h"
 #include "kernel/services/service_registry.h"
 #include "platform/key_codes.h"
 #include "platform/system_window_sources.h"
@@ -231,8 +232,7 @@ bool TQtEventHooks::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
         if (control == 0) {
             const QSize size = static_cast<QResizeEvent*>(event)->size();
-            Instance_.Control(0).StoreFromView(kPropWidth, TVariant::Of(size.width()));
-            Instance_.Control(0).StoreFromView(kPropHeight, TVariant::Of(size.height()));
+            ResizeLiveForm(Instance_.Control(0), size.width(), size.height());
             Run(control, kEventResize, {}, ran);
         }
         break;
@@ -361,10 +361,8 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     if (Adapter_ != nullptr && Adapter_->Show(widget, Control_, propertyId, value)) return;
     const QString text = ToQt(value.Text);
     switch (propertyId) {
-    case kPropAlign:
+    case kPropAlign: // the core places aligned and anchored controls; their bounds follow
     case kPropAnchors:
-        if (Control_.Index != 0)
-            KeepPlaced(widget, Control_.IntValue(kPropAlign), Control_.IntValue(kPropAnchors));
         return;
     case 99: // PopupMenu
         AttachPopupMenu(widget, Host_, value.Int);
