@@ -207,12 +207,18 @@ void SetSorted(TLiveControl& control, int propertyId, const TVariant& value) {
     if (value.Int != 0) Store(control, kPropItems, SortedLines(control, control.Value(kPropItems)));
 }
 
+// New items of a radio group: an ItemIndex written before them (its tag) selects its item now;
+// without one the group keeps its choice, within its items.
 void SetLines(TLiveControl& control, int propertyId, const TVariant& value) {
     Store(control, propertyId, SortedLines(control, value));
     if (control.Kind.Kind != kKindRadioGroup) return;
     const std::int32_t tag = control.IntValue(kPropApply);
-    control.StoreFromView(kPropApply, TVariant::Of(0));
-    Store(control, 34, TVariant::Of(tag));
+    if (tag != 0) {
+        control.StoreFromView(kPropApply, TVariant::Of(0));
+        return Store(control, kPropGroupIndex, TVariant::Of(tag));
+    }
+    const auto count = static_cast<std::int32_t>(Lines(value.Text).size());
+    if (control.IntValue(kPropGroupIndex) > count) Store(control, kPropGroupIndex, TVariant::Of(count));
 }
 
 TVariant GetSorted(const TLiveControl& control, int propertyId) {
@@ -343,6 +349,7 @@ void SetLiveInMemory(TLiveControl& control, int propertyId, const TVariant& valu
 constexpr int k2D = kKindVisualization2D, k3D = kKindVisualization3D;
 
 const TPropertyAccess kAccess[] = {
+    {kPropActive, GetOnly<kKindTimer>, SetOnly<kKindTimer>},
     {kPropActivePage, GetActivePage, SetActivePage},
     {kPropBinary, GetBinary, Ignore},
     {kPropTabOrder, GetTabOrder, SetTabOrder},

@@ -224,6 +224,8 @@ bool TQtEventHooks::eventFilter(QObject* watched, QEvent* event) {
         Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseMove);
         break;
     case QEvent::FocusIn:
+        // The form's ActiveControl is the control that has the focus (a reference: index + 1).
+        if (control != 0) Instance_.Control(0).StoreFromView(kPropActiveControl, TVariant::Of(control + 1));
         Run(control, kEventEnter, {}, ran);
         break;
     case QEvent::FocusOut:
@@ -367,6 +369,10 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     case 99: // PopupMenu
         AttachPopupMenu(widget, Host_, value.Int);
         return;
+    case kPropActiveControl: // a reference: index + 1
+        if (QWidget* active = value.Int > 1 && Host_.WidgetOf ? Host_.WidgetOf(value.Int - 1) : nullptr)
+            active->setFocus();
+        return;
     case kPropMaxHeight: // 0 is no limit
     case kPropMaxWidth:
     case kPropMinHeight:
@@ -508,6 +514,8 @@ void TQtInstanceWindow::BuildControls() {
             view->PropertyChanged(kPropActivePage, view->Control()->Value(kPropActivePage));
     }
     OrderTabs();
+    // The form's ActiveControl, when it names one, has the focus rather than the first tab stop.
+    Views_.front()->PropertyChanged(kPropActiveControl, instance.Control(0).Value(kPropActiveControl));
 }
 
 // Within each parent, the windowed controls that stop Tab in their TabOrder as the instance was
@@ -646,6 +654,13 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
                              control.StoreFromView(kPropItemIndex, TVariant::Of(row + 1));
                              control.StoreFromView(kPropText, TVariant::OfText(FromQt(combo->currentText())));
                              Raise(index, kEventChange);
+                         });
+        // Typing into an editable box changes its Text too, each key a Change.
+        QObject::connect(combo, &QComboBox::editTextChanged, guard,
+                         [this, &control, combo, index](const QString& text) {
+                             control.StoreFromView(kPropText, TVariant::OfText(FromQt(text)));
+                             if (combo->lineEdit() != nullptr && combo->lineEdit()->isModified())
+                                 Raise(index, kEventChange);
                          });
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         // Change follows every click, on the chosen item or not, and every choice by key.
