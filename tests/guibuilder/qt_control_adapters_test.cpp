@@ -351,6 +351,14 @@ TEST_F(QtAdapterTest, APanelShowsItsBevels) {
     EXPECT_EQ(pixel(w - 1, h / 2), dark);
     EXPECT_EQ(pixel(w / 2, h - 1), dark);
     EXPECT_NE(pixel(1, h / 2), light);
+    // The caption in the text colour, not a bevel's.
+    const QImage shot = panel->grab().toImage();
+    const QRgb text = panel->palette().color(QPalette::WindowText).rgb();
+    bool written = false;
+    for (int y = 1; y < h - 1 && !written; ++y)
+        for (int x = 1; x < w - 1 && !written; ++x)
+            written = shot.pixel(x, y) == text;
+    EXPECT_TRUE(written);
     Run("GuiControl([Panel1], GuiSet([BevelOuter], [Lowered]))");
     Run("GuiControl([Panel1], GuiSet([BevelInner], [Raised]))");
     Run("GuiControl([Panel1], GuiSet([BevelWidth], 2))");

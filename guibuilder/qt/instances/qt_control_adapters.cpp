@@ -247,6 +247,7 @@ protected:
             DrawBevel(painter, inside, BevelOuter, BevelWidth);
             inside.adjust(BorderWidth, BorderWidth, -BorderWidth, -BorderWidth);
             DrawBevel(painter, inside, BevelInner, BevelWidth);
+            painter.setPen(palette().color(QPalette::WindowText));
             if (!Caption.isEmpty()) painter.drawText(inside, Qt::AlignCenter, Caption);
             if (!Drawing.isNull()) painter.drawImage(0, 0, Drawing);
         }
