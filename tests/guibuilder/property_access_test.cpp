@@ -70,9 +70,23 @@ TEST_F(PropertyAccessTest, RadioGroupIndexWrittenBeforeItsItemsSelectsOnceTheyCo
     EXPECT_EQ(SetGet("RadioGroup1", "Items", "[a" + std::string("\r\n") + "b" + "\r\n" + "c]").substr(0, 1),
               "a");
     EXPECT_EQ(Run("GuiControl([RadioGroup1], GuiGet([ItemIndex]))").Number, 2);
-    // A second change of the items without a new index selects nothing.
+    // A second change of the items without a new index keeps the choice, within the items.
+    EXPECT_EQ(SetGet("RadioGroup1", "Items", "[x" + std::string("\r\n") + "y" + "\r\n" + "z]").substr(0, 1),
+              "x");
+    EXPECT_EQ(Run("GuiControl([RadioGroup1], GuiGet([ItemIndex]))").Number, 2);
     Run("GuiControl([RadioGroup1], GuiSet([Items], [x]))");
-    EXPECT_EQ(Run("GuiControl([RadioGroup1], GuiGet([ItemIndex]))").Number, 0);
+    EXPECT_EQ(Run("GuiControl([RadioGroup1], GuiGet([ItemIndex]))").Number, 1);
+}
+
+// At run time Active is a timer's; other controls read no value and take none (while designing it
+// is the designed control's Enabled).
+TEST_F(PropertyAccessTest, ActiveIsATimersAlone) {
+    EXPECT_EQ(SetGet("Timer1", "Active", "[False]"), "False");
+    for (const char* control : {"Trackbar1", "Progressbar1", "ScriptEdit1", "Colorpicker1"}) {
+        EXPECT_EQ(Run("GuiControl([" + std::string(control) + "], GuiGet([Active]))").Number, 0) << control;
+        Run("GuiControl([" + std::string(control) + "], GuiSet([Active], [True]))");
+        EXPECT_EQ(Run("GuiControl([" + std::string(control) + "], GuiGet([Active]))").Number, 0) << control;
+    }
 }
 
 TEST_F(PropertyAccessTest, MovingAPageRenumbersTheOtherPages) {

@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
 
@@ -233,6 +234,31 @@ TEST_F(QtAdapterTest, ClicksOnChoosingControlsRaiseChange) {
     EXPECT_EQ(Stored("form"), 1);
 }
 
+// Typing into a combo box changes its Text, each key a Change, as choosing an entry does.
+TEST_F(QtAdapterTest, TypingIntoAComboBoxChangesItsText) {
+    Run("GuiControl([ComboBox1], GuiSet([Items], Concat([a], Char(13), Char(10), [b])))");
+    Code("ComboBox1", "Change", "GuiStore({changes}, GuiStore({changes}) + 1)");
+    auto* combo = Widget<QComboBox>("ComboBox1");
+    ASSERT_TRUE(combo->isEditable());
+    combo->setEditText(QString());
+    EXPECT_EQ(Stored("changes"), 0);
+    QTest::keyClicks(combo->lineEdit(), "xy");
+    EXPECT_EQ(Get("ComboBox1", "Text"), "xy");
+    EXPECT_EQ(Stored("changes"), 2);
+    combo->setCurrentIndex(1); // a choice: one Change, the entry's text
+    EXPECT_EQ(Get("ComboBox1", "Text"), "b");
+    EXPECT_EQ(Stored("changes"), 3);
+}
+
+// The form's ActiveControl has the focus, and the control the focus went to is its ActiveControl.
+TEST_F(QtAdapterTest, TheActiveControlHasTheFocus) {
+    Run("GuiControl(0, GuiSet([ActiveControl], [Memo1]))");
+    EXPECT_EQ(form->focusWidget(), Widget<QWidget>("Memo1"));
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(Widget<QWidget>("Edit1"), &focus);
+    EXPECT_EQ(Run("GuiControl(0, GuiGet([ActiveControl]))").Text, "Edit1");
+}
+
 TEST_F(QtAdapterTest, DroppingDownAListRaisesDropDown) {
     Code("ComboBox1", "DropDown", "GuiStore({combo}, 1)");
     Code("SyntaxComboBox1", "DropDown", "GuiStore({syntax}, 1)");
@@ -309,6 +335,40 @@ TEST_F(QtAdapterTest, TheTableShowsItsColumnAndRowCounts) {
     EXPECT_EQ(table->rowCount(), 3);
     ASSERT_NE(table->item(1, 1), nullptr);
     EXPECT_EQ(table->item(1, 1)->text().toStdString(), "kept");
+}
+
+// A panel shows its outer bevel at its edge and its inner bevel inside its border, each as wide as
+// BevelWidth: raised light at the top and left and dark at the bottom and right, lowered the other
+// way round.
+TEST_F(QtAdapterTest, APanelShowsItsBevels) {
+    QWidget* panel = Widget<QWidget>("Panel1");
+    const QRgb light = panel->palette().color(QPalette::Light).rgb();
+    const QRgb dark = panel->palette().color(QPalette::Dark).rgb();
+    auto pixel = [panel](int x, int y) { return panel->grab().toImage().pixel(x, y); };
+    const int w = panel->width(), h = panel->height();
+    EXPECT_EQ(pixel(0, h / 2), light) << "raised, one pixel wide";
+    EXPECT_EQ(pixel(w / 2, 0), light);
+    EXPECT_EQ(pixel(w - 1, h / 2), dark);
+    EXPECT_EQ(pixel(w / 2, h - 1), dark);
+    EXPECT_NE(pixel(1, h / 2), light);
+    // The caption in the text colour, not a bevel's.
+    const QImage shot = panel->grab().toImage();
+    const QRgb text = panel->palette().color(QPalette::WindowText).rgb();
+    bool written = false;
+    for (int y = 1; y < h - 1 && !written; ++y)
+        for (int x = 1; x < w - 1 && !written; ++x)
+            written = shot.pixel(x, y) == text;
+    EXPECT_TRUE(written);
+    Run("GuiControl([Panel1], GuiSet([BevelOuter], [Lowered]))");
+    Run("GuiControl([Panel1], GuiSet([BevelInner], [Raised]))");
+    Run("GuiControl([Panel1], GuiSet([BevelWidth], 2))");
+    Run("GuiControl([Panel1], GuiSet([BorderWidth], 3))");
+    const struct {
+        int X;
+        QRgb Colour;
+    } lowered[] = {{0, dark}, {1, dark}, {5, light}, {6, light}, {w - 1, light}, {w - 2, light}, {w - 6, dark}, {w - 7, dark}};
+    for (const auto& c : lowered)
+        EXPECT_EQ(pixel(c.X, h / 2), c.Colour) << c.X;
 }
 
 TEST_F(QtAdapterTest, ColourPickerChangesOnlyOnANewColour) {
@@ -477,9 +537,11 @@ TEST_F(QtAdapterTest, ViewPanelsOpenTheirEngineFromTheEventLoopAndShowWhenItClos
     ASSERT_GT(key, 0);
     auto* engine = static_cast<TRecordingEngine*>(views.Registry().FindDrawEngine(key, TEngineKind::TwoD));
     std::unique_ptr<TRecordingEngine> owned(engine); // a closed engine frees itself
+    Run("GuiControl([Visualization2D1], GuiSet([BackgroundColor], 255))");
     engine->Close();
     QApplication::processEvents();
     EXPECT_EQ(GetNumber("Visualization2D1", "EngineID"), 0);
+    EXPECT_EQ(GetNumber("Visualization2D1", "BackgroundColor"), 16777215) << "the panel turned white";
     const QImage shot = host->grab().toImage();
     EXPECT_EQ(shot.pixelColor(3, 3), QColor(Qt::white));
     Run("GuiDestroyAll");
@@ -538,8 +600,22 @@ TEST_F(QtAdapterTest, PopupMenuOpensOnRightClick) {
     auto* panel = Widget<QWidget>("Panel1");
     EXPECT_EQ(panel->contextMenuPolicy(), Qt::CustomContextMenu);
     emit panel->customContextMenuRequested(QPoint(2, 2));
-    EXPECT_TRUE(Widget<QMenu>("PopupMenu1")->isVisible());
-    Widget<QMenu>("PopupMenu1")->hide();
+    auto* menu = Widget<QMenu>("PopupMenu1");
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    // The menu's Alignment puts its left, right or centre at the point clicked.
+    const QPoint at(60, 20);
+    const int x = panel->mapToGlobal(at).x();
+    const struct {
+        const char* Alignment;
+        int Left;
+    } cases[] = {{"Left", x}, {"Right", x - menu->sizeHint().width()}, {"Center", x - menu->sizeHint().width() / 2}};
+    for (const auto& c : cases) {
+        Run("GuiControl([PopupMenu1], GuiSet([Alignment], [" + std::string(c.Alignment) + "]))");
+        emit panel->customContextMenuRequested(at);
+        EXPECT_EQ(menu->geometry().left(), c.Left) << c.Alignment;
+        menu->hide();
+    }
 }
 
 TEST_F(QtAdapterTest, TheIconControlShowsTheIconsPictureAndTakesThePickedOne) {

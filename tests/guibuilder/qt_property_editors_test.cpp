@@ -5,10 +5,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QSplitter>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include "environment/script/edit_code_dialog.h"
+#include "guibuilder/core/instances/status_panels.h"
 #include "guibuilder/core/instances/tree_model.h"
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "guibuilder/qt/editors/qt_item_editors.h"
@@ -32,6 +36,7 @@ TEST_F(QtPropertyEditors, TreeEditorKeepsShapeAndFields) {
     TTreeNodeData& root = model.Add(nullptr, "", "Root", "", "", "");
     model.Add(&root, "a", "A", "del", "sel", "desel");
     TTreeEditor editor;
+    EXPECT_NE(editor.findChild<QSplitter*>(), nullptr) << "the groups share the width through a splitter";
     editor.FormShow(model.NodesText());
     EXPECT_EQ(editor.NodesText(), model.NodesText());
     QTreeWidget& tree = *editor.Tree;
@@ -128,7 +133,8 @@ TEST_F(QtPropertyEditors, TheTreeEditorWindowIsReusedAndHasNoCancel) {
 }
 
 TEST_F(QtPropertyEditors, StatusBarEditorAddsDeletesAndChecksWidths) {
-    TStatusBarEditor editor({{"a", 10, 1, 0}, {"b", 20, 1, 0}, {"c", 30, 1, 0}});
+    TStatusBarEditor editor;
+    editor.FormShow({{"a", 10, 1, 0}, {"b", 20, 1, 0}, {"c", 30, 1, 0}});
     EXPECT_EQ(editor.TextBox->text().toStdString(), "a");
     editor.List->setCurrentRow(1);
     editor.WidthBox->setText("wide");
@@ -145,15 +151,67 @@ TEST_F(QtPropertyEditors, StatusBarEditorAddsDeletesAndChecksWidths) {
     editor.AddPanel();
     EXPECT_EQ(editor.Panels().back().Width, 50);
     EXPECT_EQ(editor.List->item(2)->text().toStdString(), "2");
+    EXPECT_EQ(editor.List->currentRow(), 2);
+    EXPECT_EQ(editor.TextBox->text().toStdString(), "a") << "the fields keep what they showed";
+    EXPECT_EQ(editor.WidthBox->text().toStdString(), "10");
+    EXPECT_TRUE(editor.TextBox->isEnabled());
 }
 
-TEST_F(QtPropertyEditors, VertexEditorChecksOnOk) {
-    TVertexEditor editor(Sep("1.5|-2|x"));
-    EXPECT_EQ(editor.ZEdit->text().toStdString(), "0");
-    editor.XEdit->setText("-"); // on its way to a negative number
-    EXPECT_EQ(editor.XEdit->text().toStdString(), "-");
-    editor.CheckValues();
-    EXPECT_EQ(editor.VertexText(), Sep("0|-2|0"));
+// The window is reused; OK gives the edited panels, Cancel (or closing it) keeps them as they were.
+TEST_F(QtPropertyEditors, TheStatusBarEditorIsReusedAndCancelKeepsThePanels) {
+    const std::string two = ExportPanelsToString({{"a", 10, 1, 0}, {"b", 20, 1, 0}});
+    std::vector<bool> reused;
+    int answer = QDialog::Accepted;
+    SetModalRunner([&](QDialog& dialog) {
+        auto& editor = dynamic_cast<TStatusBarEditor&>(dialog);
+        reused.push_back(editor.property("kqShownBefore").toBool());
+        editor.setProperty("kqShownBefore", true);
+        EXPECT_EQ(editor.List->count(), 2);
+        editor.AddPanel();
+        return answer;
+    });
+    EXPECT_EQ(LoadPanelsFromString(EditStatusBarPanels(two).value_or("")).size(), 3u);
+    answer = QDialog::Rejected;
+    EXPECT_EQ(EditStatusBarPanels(two), std::nullopt);
+    EXPECT_EQ(reused, (std::vector<bool>{false, true}));
+    SetModalRunner({});
+}
+
+// "Vertex 3D" is reused and has no Cancel: closing it gives the edited vertex, checked as it closes
+// (a lone "-" on its way to a negative number is "0" only then).
+TEST_F(QtPropertyEditors, VertexEditorGivesItsValuesWhenItCloses) {
+    std::vector<TVertexEditor*> shown;
+    SetModalRunner([&shown](QDialog& dialog) {
+        auto& editor = dynamic_cast<TVertexEditor&>(dialog);
+        shown.push_back(&editor);
+        EXPECT_EQ(editor.property("kqShownBefore").toBool(), shown.size() > 1) << "reused";
+        editor.setProperty("kqShownBefore", true);
+        editor.XEdit->setText("-");
+        EXPECT_EQ(editor.XEdit->text().toStdString(), "-");
+        editor.YEdit->setText("-2.5");
+        return static_cast<int>(QDialog::Rejected); // closed by its frame
+    });
+    EXPECT_EQ(EditVertex3D(Sep("1.5|-2|x")), Sep("0|-2.5|0"));
+    EXPECT_EQ(EditVertex3D(Sep("1|2")), Sep("0|-2.5|2")) << "no Y text: Y 0, Z the rest";
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1]->findChildren<QPushButton*>().size(), 1) << "Ok alone";
+    SetModalRunner({});
+}
+
+// Script code is edited in the program's edit-code dialog, titled as its caller asks.
+TEST_F(QtPropertyEditors, ScriptCodeOpensTheEditCodeDialog) {
+    QString title;
+    SetModalRunner([&title](QDialog& dialog) {
+        auto& edit = dynamic_cast<TformScriptEditor&>(dialog);
+        title = edit.windowTitle();
+        edit.Panel().Editor().SetScriptText("b := 2");
+        return static_cast<int>(QDialog::Accepted);
+    });
+    EXPECT_EQ(EditScriptCode("Edit Q7 Script", "a := 1"), "b := 2");
+    EXPECT_EQ(title.toStdString(), "Edit Q7 Script");
+    SetModalRunner([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    EXPECT_EQ(EditScriptCode("Edit Q7 Script", "a := 1"), std::nullopt);
+    SetModalRunner({});
 }
 
 TEST_F(QtPropertyEditors, CodeItemsEditorAddsMovesAndSkipsBlankCode) {

@@ -1,4 +1,5 @@
 #include "guibuilder/qt/editors/qt_shadow_combo_box.h"
+#include "guibuilder/qt/editors/qt_shadow_edit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -131,6 +132,13 @@ TEST_F(ShadowComboBoxTest, OverlayCoversTheTextAndTheMarkerItsLeft) {
     box.SetCodeMode(true);
     EXPECT_TRUE(box.Marker->isVisible());
     EXPECT_EQ(box.Overlay->textMargins().left(), 30);
+    // The one-line code field's marker looks the same: button-face text on the window's colour.
+    TShadowEdit edit(frame.get());
+    const auto* marker = edit.findChild<QLabel*>("marker");
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->palette().color(QPalette::WindowText), box.Marker->palette().color(QPalette::WindowText));
+    EXPECT_EQ(marker->palette().color(QPalette::Window), box.Marker->palette().color(QPalette::Window));
+    EXPECT_TRUE(marker->autoFillBackground());
 }
 
 TEST_F(ShadowComboBoxTest, AnEntryFromTheDroppedListGivesItsCodeAndKeysGiveTheEntry) {

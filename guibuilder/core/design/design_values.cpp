@@ -7,6 +7,7 @@
 #include "guibuilder/core/forms/image_picture.h"
 #include "guibuilder/core/kinds/tab_order.h"
 #include "guibuilder/core/design/virtual_control.h"
+#include "guibuilder/core/instances/control_layout.h"
 #include "kernel/base/text_routines.h"
 
 namespace kq::gui {
@@ -206,6 +207,7 @@ void WriteDesignValue(TFormInfo& form, TControlInfo& entry, int propertyId, cons
     } else if (propertyId == kPropFixedCols || propertyId == kPropFixedRows) {
         stored = TVariant::Of(ClampedFixed(form, entry, propertyId, value.Int));
     }
+    if (IsPlacingProperty(propertyId)) return WritePlacingValue(form, entry, propertyId, stored);
     Store(form, entry, propertyId, stored);
 }
 

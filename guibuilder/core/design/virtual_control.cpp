@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "guibuilder/core/instances/control_layout.h"
+
 namespace kq::gui {
 
 namespace {
@@ -128,12 +130,14 @@ void TVirtualControl::SetBounds(const TDesignRect& bounds) {
         Placeholder = {bounds.Left, bounds.Top};
         return;
     }
+    const TLayoutBox old = EntryClientArea(OwnerForm.Form, Entry);
     if (!IsForm()) {
         SetValue(kPropLeft, TVariant::Of(bounds.Left));
         SetValue(kPropTop, TVariant::Of(bounds.Top));
     }
     SetValue(kPropWidth, TVariant::Of(bounds.Width));
     SetValue(kPropHeight, TVariant::Of(bounds.Height));
+    RealignEntry(OwnerForm.Form, Entry, old); // an aligned control keeps to its side
 }
 
 TVirtualControl* TVirtualControl::ParentControl() const {
@@ -164,6 +168,7 @@ TVirtualForm::TVirtualForm(TFormInfo& form) : TVirtualControl(*this, form), Form
     int placeholders = 0;
     for (void* entry : Form.AllControls.Items)
         Adopt(*static_cast<TControlInfo*>(entry), placeholders);
+    AlignDefinition(Form);
 }
 
 TVirtualForm::~TVirtualForm() {
@@ -182,6 +187,7 @@ void TVirtualForm::AdoptNewEntries() {
     int placeholders = 0;
     for (void* entry : Form.AllControls.Items)
         Adopt(*static_cast<TControlInfo*>(entry), placeholders);
+    AlignDefinition(Form);
 }
 
 bool TVirtualForm::SetUniqueName(const std::string& name) {
@@ -222,6 +228,7 @@ void TVirtualForm::RemoveControl(TVirtualControl& control) {
         Controls_.erase(gone);
     }
     FreeControlTree(entry);
+    AlignDefinition(Form); // the aligned controls beside it take its room
 }
 
 TVirtualControl& TVirtualForm::Of(const TControlInfo& entry) const {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "guibuilder/core/functions/form_inspector.h"
+#include "guibuilder/core/instances/control_layout.h"
 
 namespace kq::gui {
 
@@ -37,6 +38,7 @@ TInstance::TInstance(TFormInspector& inspector, TInstance* owner, TAtom* atom, s
         CreateControls();
         for (int i = 0; i <= ControlCount(); ++i)
             ApplyValues(i);
+        AlignInstanceControls(*this);
         BindEvents();
         Window = inspector.Windows_->CreateWindow(*this);
     } catch (...) { // no instance: the inspector keeps nothing of it

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "guibuilder/core/functions/form_inspector.h"
+#include "guibuilder/core/instances/control_layout.h"
 #include "guibuilder/core/instances/instance.h"
 
 namespace kq::gui {
@@ -142,6 +143,7 @@ int TInstance::DeleteControls(int index, bool itself, bool followCells) {
     for (int i = 0; i <= ControlCount() + count; ++i)
         map.push_back(i < first ? i : i <= last ? -1 : i - count);
     ApplyIndexMap(map, followCells);
+    AlignInstanceControls(*this); // the aligned controls beside the removed ones take their room
     Window->ControlsChanged();
     return count;
 }
@@ -164,6 +166,7 @@ int TInstance::MoveControl(int index, int parent, bool followCells) {
     std::copy(entries.begin() + 1, entries.end(), Definition->AllControls.Items.begin());
     Reorder(Controls, order);
     ApplyIndexMap(MapOf(order), followCells);
+    AlignInstanceControls(*this);
     Window->ControlsChanged();
     return place;
 }

@@ -10,6 +10,9 @@ namespace kq::gui {
 
 namespace {
 
+// The colour of a panel whose engine closed.
+constexpr std::int32_t kWhitePanel = 16777215;
+
 float Number(const TLiveControl& control, int propertyId) {
     long double value = 0;
     ReadNumber(control.Value(propertyId).Text, value);
@@ -128,8 +131,9 @@ void TViewPanel::EngineClosed(void* data, std::int32_t windowKey) {
     auto finish = [closed = panel->Closed, windowKey, self = panel->Self_] {
         if (TDrawEngineRegistry* registry = ViewPanelEngines().Registry)
             registry->DestroyDrawEngine(windowKey);
-        // A panel that opened an engine again meanwhile shows that one.
+        // A panel that opened an engine again meanwhile shows that one; else it turns white.
         if (*self != nullptr && (*self)->Engine_ != nullptr) return;
+        if (*self != nullptr) (*self)->Control_.SetValue(kPropBackgroundColor, TVariant::Of(kWhitePanel));
         if (closed) closed();
     };
     if (panel->Post)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "guibuilder/core/forms/image_picture.h"
+#include "guibuilder/core/instances/control_layout.h"
 #include "guibuilder/core/instances/instance.h"
 #include "guibuilder/core/instances/item_records.h"
 #include "guibuilder/core/instances/live_control.h"
@@ -71,8 +72,16 @@ void SetFormStyle(TLiveControl& control, int propertyId, const TVariant& value) 
     control.SetValue(propertyId, value);
 }
 
+// A control's place, size, Align, visibility, size limits and borders: what they move is laid out
+// anew, once the instance is made (while it is made its definition's values are taken as they are,
+// and laid out together at the end).
+void SetPlacing(TLiveControl& control, int propertyId, const TVariant& value) {
+    if ((control.Instance.Flags & kInstanceBeingCreated) != 0) return Store(control, propertyId, value);
+    SetPlacingValue(control, propertyId, value);
+}
+
 void SetBevelWidth(TLiveControl& control, int propertyId, const TVariant& value) {
-    Store(control, propertyId, TVariant::Of(std::max(1, value.Int)));
+    SetPlacing(control, propertyId, TVariant::Of(std::max(1, value.Int)));
 }
 
 // FixedCols and FixedRows stay below the column and row counts.
@@ -198,12 +207,18 @@ void SetSorted(TLiveControl& control, int propertyId, const TVariant& value) {
     if (value.Int != 0) Store(control, kPropItems, SortedLines(control, control.Value(kPropItems)));
 }
 
+// New items of a radio group: an ItemIndex written before them (its tag) selects its item now;
+// without one the group keeps its choice, within its items.
 void SetLines(TLiveControl& control, int propertyId, const TVariant& value) {
     Store(control, propertyId, SortedLines(control, value));
     if (control.Kind.Kind != kKindRadioGroup) return;
     const std::int32_t tag = control.IntValue(kPropApply);
-    control.StoreFromView(kPropApply, TVariant::Of(0));
-    Store(control, 34, TVariant::Of(tag));
+    if (tag != 0) {
+        control.StoreFromView(kPropApply, TVariant::Of(0));
+        return Store(control, kPropGroupIndex, TVariant::Of(tag));
+    }
+    const auto count = static_cast<std::int32_t>(Lines(value.Text).size());
+    if (control.IntValue(kPropGroupIndex) > count) Store(control, kPropGroupIndex, TVariant::Of(count));
 }
 
 TVariant GetSorted(const TLiveControl& control, int propertyId) {
@@ -334,10 +349,24 @@ void SetLiveInMemory(TLiveControl& control, int propertyId, const TVariant& valu
 constexpr int k2D = kKindVisualization2D, k3D = kKindVisualization3D;
 
 const TPropertyAccess kAccess[] = {
+    {kPropActive, GetOnly<kKindTimer>, SetOnly<kKindTimer>},
     {kPropActivePage, GetActivePage, SetActivePage},
     {kPropBinary, GetBinary, Ignore},
     {kPropTabOrder, GetTabOrder, SetTabOrder},
     {kPropBevelWidth, nullptr, SetBevelWidth},
+    {kPropAlign, nullptr, SetPlacing},
+    {kPropLeft, nullptr, SetPlacing},
+    {kPropTop, nullptr, SetPlacing},
+    {kPropWidth, nullptr, SetPlacing},
+    {kPropHeight, nullptr, SetPlacing},
+    {kPropMaxHeight, nullptr, SetPlacing},
+    {kPropMaxWidth, nullptr, SetPlacing},
+    {kPropMinHeight, nullptr, SetPlacing},
+    {kPropMinWidth, nullptr, SetPlacing},
+    {kPropVisible, nullptr, SetPlacing},
+    {kPropBorderWidth, nullptr, SetPlacing},
+    {kPropBevelInner, nullptr, SetPlacing},
+    {kPropBevelOuter, nullptr, SetPlacing},
     {kPropDefaultWidth, nullptr, SetGridDefault},
     {kPropDefaultHeight, nullptr, SetGridDefault},
     {kPropColCount, nullptr, SetGridCount},

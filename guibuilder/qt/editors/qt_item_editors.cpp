@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -91,11 +93,13 @@ TTreeEditor::TTreeEditor(QWidget* parent) : QDialog(parent) {
     connect(Tree, &QTreeWidget::currentItemChanged, this, [this] { Fill(); });
     Tree->installEventFilter(this);
     TextBox->installEventFilter(this);
-    auto* row = new QHBoxLayout;
-    row->addWidget(items);
-    row->addWidget(properties);
+    // The modeller shares the width between the two groups with a splitter.
+    auto* splitter = new QSplitter(this);
+    splitter->addWidget(items);
+    splitter->addWidget(properties);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(row);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(splitter);
     NumberTexts({{this, 11402}, {items, 11404}, {properties, 11412}});
     SetRowBuddies(*this);
     TranslateForm(this);
@@ -206,8 +210,7 @@ void TTreeEditor::DeleteItem() {
 
 // --- status bar editor ---
 
-TStatusBarEditor::TStatusBarEditor(std::vector<TStatusPanel> panels, QWidget* parent)
-    : QDialog(parent), Panels_(std::move(panels)) {
+TStatusBarEditor::TStatusBarEditor(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Edit Statusbar");
     resize(270, 178);
     List = new QListWidget(this);
@@ -237,23 +240,33 @@ TStatusBarEditor::TStatusBarEditor(std::vector<TStatusPanel> panels, QWidget* pa
     NumberTexts({{this, 11442}});
     SetRowBuddies(*this);
     TranslateForm(this);
-    Alignment->setCurrentIndex(0);
-    Bevel->setCurrentIndex(1);
-    for (std::size_t i = 0; i < Panels_.size(); ++i)
-        List->addItem(QString::number(i));
     connect(List, &QListWidget::currentRowChanged, this, [this] { ShowSelected(); });
     connect(Alignment, &QComboBox::activated, this, [this] { WriteSelected(); });
     connect(Bevel, &QComboBox::activated, this, [this] { WriteSelected(); });
     connect(TextBox, &QLineEdit::textEdited, this, [this] { WriteSelected(); });
     connect(WidthBox, &QLineEdit::textEdited, this, [this] { WriteSelected(); });
+}
+
+void TStatusBarEditor::FormShow(std::vector<TStatusPanel> panels) {
+    Panels_ = std::move(panels);
+    Alignment->setCurrentIndex(0);
+    Bevel->setCurrentIndex(1);
+    const QSignalBlocker blocker(List);
+    List->clear();
+    for (std::size_t i = 0; i < Panels_.size(); ++i)
+        List->addItem(QString::number(i));
     List->setCurrentRow(Panels_.empty() ? -1 : 0);
     ShowSelected();
 }
 
-void TStatusBarEditor::ShowSelected() {
-    const int row = List->currentRow();
+void TStatusBarEditor::EnableFields() {
     for (QWidget* field : std::initializer_list<QWidget*>{Alignment, Bevel, TextBox, WidthBox})
-        field->setEnabled(row >= 0);
+        field->setEnabled(List->currentRow() >= 0);
+}
+
+void TStatusBarEditor::ShowSelected() {
+    EnableFields();
+    const int row = List->currentRow();
     if (row < 0 || row >= static_cast<int>(Panels_.size())) return;
     const TStatusPanel& panel = Panels_[static_cast<std::size_t>(row)];
     Filling_ = true;
@@ -280,12 +293,15 @@ void TStatusBarEditor::WriteSelected() {
         WidthBox->setText(QString::number(panel.Width));
 }
 
+// The new panel is selected; the fields keep what they showed.
 void TStatusBarEditor::AddPanel() {
     TStatusPanel panel;
     panel.Width = 50;
     Panels_.push_back(panel);
+    const QSignalBlocker blocker(List);
     List->addItem(QString::number(Panels_.size() - 1));
     List->setCurrentRow(List->count() - 1);
+    EnableFields();
 }
 
 // The numbers stay consecutive: the last entry goes and the panel at the selected number.
@@ -308,10 +324,13 @@ std::string EditTreeviewItems(const std::string& text) {
     return window.NodesText();
 }
 
+// The window edits a copy of the panels, which OK hands back; the old window changed the status
+// bar's panels at once, so a panel deleted by mistake (Delete asks nothing) could not come back.
 std::optional<std::string> EditStatusBarPanels(const std::string& text) {
-    TStatusBarEditor editor(LoadPanelsFromString(text));
-    if (editor.exec() != QDialog::Accepted) return std::nullopt;
-    return ExportPanelsToString(editor.Panels());
+    TStatusBarEditor& window = ReusedWindow<TStatusBarEditor>();
+    window.FormShow(LoadPanelsFromString(text));
+    if (RunModal(window) != QDialog::Accepted) return std::nullopt;
+    return ExportPanelsToString(window.Panels());
 }
 
 } // namespace kq::gui

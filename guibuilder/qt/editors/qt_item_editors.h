@@ -1,6 +1,7 @@
 #pragma once
-// The editors of item texts: the "Treeview Editor" and "Edit Statusbar". Each edits a copy; the
-// tree editor gives its text when it closes, the status bar editor on OK (Cancel keeps the old one).
+// The editors of item texts: the "Treeview Editor" and "Edit Statusbar", each made once and reused.
+// Each edits a copy; the tree editor gives its text when it closes, the status bar editor on OK
+// (Cancel, or closing it, keeps the panels as they were).
 
 #include <QDialog>
 
@@ -46,7 +47,9 @@ private:
 
 class TStatusBarEditor : public QDialog {
 public:
-    explicit TStatusBarEditor(std::vector<TStatusPanel> panels, QWidget* parent = nullptr);
+    explicit TStatusBarEditor(QWidget* parent = nullptr);
+    // Shows Panels: the first selected, the combos at LeftJustify and Lowered.
+    void FormShow(std::vector<TStatusPanel> panels);
     const std::vector<TStatusPanel>& Panels() const { return Panels_; }
     void AddPanel();
     void DeletePanel();
@@ -56,6 +59,7 @@ public:
     QLineEdit *TextBox, *WidthBox;
 
 private:
+    void EnableFields(); // while a panel is selected
     void ShowSelected();
     void WriteSelected();
     std::vector<TStatusPanel> Panels_;

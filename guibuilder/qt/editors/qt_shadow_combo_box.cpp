@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "guibuilder/core/instances/item_records.h"
+#include "guibuilder/qt/editors/qt_shadow_edit.h"
 #include "guibuilder/qt/editors/qt_text.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/base/lang_texts.h"
@@ -31,13 +32,7 @@ TShadowComboBox::TShadowComboBox(QWidget* parent)
     Overlay->installEventFilter(this);
     Marker->setObjectName("marker");
     Marker->setToolTip(ToQt(GetLangText(4403)));
-    Marker->setAutoFillBackground(true);
-    QPalette colours = Marker->palette();
-    colours.setColor(QPalette::Window, colours.color(QPalette::Base));
-    // The caption in the colour of button faces: a faint mark on the field (a little darker, as the
-    // faces of Qt's styles are almost white).
-    colours.setColor(QPalette::WindowText, colours.color(QPalette::Button).darker(125));
-    Marker->setPalette(colours);
+    ColourCodeMarker(*Marker);
     QObject::connect(Combo, &QComboBox::activated, this, [this](int index) { ComboChange(index); });
     static_cast<TDropDownCombo*>(Combo)->DroppedDown = [this] {
         Dropped = true;

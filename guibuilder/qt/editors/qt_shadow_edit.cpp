@@ -14,7 +14,16 @@ TShadowEdit::TShadowEdit(QWidget* parent) : QLineEdit(parent), Marker_(new QLabe
     font.setPointSize(6);
     Marker_->setFont(font);
     Marker_->setGeometry(3, 2, 25, 16);
+    ColourCodeMarker(*Marker_);
     SetScriptMarker(true);
+}
+
+void ColourCodeMarker(QLabel& marker) {
+    marker.setAutoFillBackground(true);
+    QPalette colours = marker.palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Base));
+    colours.setColor(QPalette::WindowText, colours.color(QPalette::Button).darker(125));
+    marker.setPalette(colours);
 }
 
 void TShadowEdit::SetScriptMarker(bool show) {

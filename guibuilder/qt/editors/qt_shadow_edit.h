@@ -27,4 +27,8 @@ private:
     QLabel* Marker_;
 };
 
+// A code marker's look: its caption in the colour of button faces on the window's colour (a
+// little darker, as the faces of Qt's styles are almost white).
+void ColourCodeMarker(QLabel& marker);
+
 } // namespace kq::gui

@@ -1,7 +1,6 @@
 #include "guibuilder/qt/editors/qt_value_editors.h"
 
 #include <QColorDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "environment/main/dialog_buttons.h"
+#include "environment/script/edit_code_dialog.h"
 #include "guibuilder/core/instances/item_records.h"
 #include "guibuilder/core/kinds/prop_values.h"
 #include "guibuilder/core/design/property_editing.h"
@@ -27,55 +26,57 @@ namespace kq::gui {
 
 namespace {
 
-TScriptCodeEditor& ScriptCodeEditor() {
-    // Caption is the event's call, "Control_Event(parameters)": the editor names the event.
-    static TScriptCodeEditor editor = [](const std::string& caption, const std::string& code) {
-        const std::size_t open = caption.find('(');
-        const std::size_t underscore = caption.rfind('_', open);
-        const std::string eventName = underscore == std::string::npos
-                                          ? caption.substr(0, open)
-                                          : caption.substr(underscore + 1, open - underscore - 1);
-        TCodeEditorForm dialog;
-        std::string edited = code;
-        EditEventCode(dialog, eventName, caption, edited);
-        if (dialog.ResultState != TCodeEditorForm::kConfirmed) return std::optional<std::string>();
-        return std::optional<std::string>(edited);
-    };
-    return editor;
+// The program's edit-code dialog ("Edit", titled Caption), shown through the modal runner.
+std::optional<std::string> EditInDialog(const std::string& caption, const std::string& code) {
+    std::string edited;
+    if (!kq::EditScriptCode(caption, code, edited, [](TformScriptEditor& dialog) { return gui::RunModal(dialog); }))
+        return std::nullopt;
+    return edited;
 }
 
-template <class Dialog, class Result> std::optional<std::string> RunModal(Dialog& dialog, Result result) {
-    if (gui::RunModal(dialog) != QDialog::Accepted) return std::nullopt;
-    return result(dialog);
+// The answer a test put in place of the dialog; empty: the dialog.
+TScriptCodeEditor& ScriptCodeEditor() {
+    static TScriptCodeEditor editor;
+    return editor;
 }
 
 } // namespace
 
 // --- vertex ---
 
-TVertexEditor::TVertexEditor(const std::string& vertexText, QWidget* parent) : QDialog(parent) {
+TVertexEditor::TVertexEditor(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Vertex 3D");
     resize(158, 126);
-    const PropVertex3D vertex(vertexText);
-    XEdit = new QLineEdit(ToQt(vertex.XText()), this);
-    YEdit = new QLineEdit(ToQt(vertex.YText()), this);
-    ZEdit = new QLineEdit(ToQt(vertex.ZText()), this);
+    XEdit = new QLineEdit(this);
+    YEdit = new QLineEdit(this);
+    ZEdit = new QLineEdit(this);
     auto* layout = new QVBoxLayout(this);
     auto* fields = new QFormLayout;
     fields->addRow(LabelWithTag("X", 11504), XEdit);
     fields->addRow(LabelWithTag("Y", 11506), YEdit);
     fields->addRow(LabelWithTag("Z", 11508), ZEdit);
     layout->addLayout(fields);
-    QDialogButtonBox* buttons = StandardOkCancelButtons(*this);
-    buttons->button(QDialogButtonBox::Ok)->setText("Ok");
-    layout->addWidget(buttons);
-    NumberTexts({{this, 11502}, {buttons->button(QDialogButtonBox::Ok), 11510}});
+    auto* bottom = new QHBoxLayout;
+    Button1 = new QPushButton("Ok", this);
+    Button1->setDefault(true);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    bottom->addStretch();
+    bottom->addWidget(Button1);
+    layout->addLayout(bottom);
+    NumberTexts({{this, 11502}, {Button1, 11510}});
     SetRowBuddies(*this);
     TranslateForm(this);
-    connect(this, &QDialog::accepted, this, [this] { CheckValues(); });
 }
 
-// Checked on OK, not while typing, so a negative number can be typed from its sign.
+void TVertexEditor::FormShow(const std::string& vertexText) {
+    const PropVertex3D vertex(vertexText);
+    XEdit->setText(ToQt(vertex.XText()));
+    YEdit->setText(ToQt(vertex.YText()));
+    ZEdit->setText(ToQt(vertex.ZText()));
+}
+
+// Checked when the window closes, not at every change: turned into "0" as soon as it stood alone,
+// a leading "-" made a negative number impossible to type from its sign.
 void TVertexEditor::CheckValues() {
     for (QLineEdit* edit : {XEdit, YEdit, ZEdit}) {
         long double value = 0;
@@ -173,12 +174,15 @@ void SetScriptCodeEditor(TScriptCodeEditor editor) {
 }
 
 std::optional<std::string> EditScriptCode(const std::string& caption, const std::string& code) {
-    return ScriptCodeEditor()(caption, code);
+    return ScriptCodeEditor() ? ScriptCodeEditor()(caption, code) : EditInDialog(caption, code);
 }
 
-std::optional<std::string> EditVertex3D(const std::string& text) {
-    TVertexEditor editor(text);
-    return RunModal(editor, [](TVertexEditor& done) { return done.VertexText(); });
+std::string EditVertex3D(const std::string& text) {
+    TVertexEditor& window = ReusedWindow<TVertexEditor>();
+    window.FormShow(text);
+    gui::RunModal(window);
+    window.CheckValues();
+    return window.VertexText();
 }
 
 std::optional<std::string> EditCodeItems(const std::string& text) {
@@ -197,7 +201,7 @@ void InstallQtPropertyEditors() {
     editors.MainMenu = [](const std::string& text) { return EditMenuItems(text, false); };
     editors.PopupMenu = [](const std::string& text) { return EditMenuItems(text, true); };
     editors.TreeItems = EditTreeviewItems;
-    editors.Vertex = EditVertex3D;
+    editors.Vertex = [](const std::string& text) { return std::optional<std::string>(EditVertex3D(text)); };
     editors.ScriptCode = [](const std::string& text) { return EditScriptCode(GetLangText(5702), text); };
     editors.CodeItems = EditCodeItems;
     editors.StatusPanels = EditStatusBarPanels;

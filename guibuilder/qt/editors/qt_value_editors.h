@@ -17,13 +17,17 @@ class QPushButton;
 
 namespace kq::gui {
 
-// Three component edits; on OK a component that is not a number becomes "0".
+// "Vertex 3D": three component edits and "Ok". Made once and reused; each use shows it a vertex
+// text. It has no Cancel: closing it gives the edited vertex, a component that is not a number
+// being "0".
 class TVertexEditor : public QDialog {
 public:
-    explicit TVertexEditor(const std::string& vertexText, QWidget* parent = nullptr);
+    explicit TVertexEditor(QWidget* parent = nullptr);
+    void FormShow(const std::string& vertexText);
     std::string VertexText() const;
     void CheckValues();
     QLineEdit *XEdit, *YEdit, *ZEdit;
+    QPushButton* Button1;
 };
 
 // "Edit Codeitems": a list of code items edited one by one. Made once and reused; each use hands
@@ -45,13 +49,14 @@ public:
     TCodeListContainer Codes;
 };
 
-// The script-code editor: the edited code, nothing when cancelled. Tests put their answer here.
+// The script-code editor, the edit-code dialog titled Caption: the edited code, nothing when
+// cancelled. Tests put their answer here; an empty one gives the dialog back.
 using TScriptCodeEditor =
     std::function<std::optional<std::string>(const std::string& caption, const std::string& code)>;
 void SetScriptCodeEditor(TScriptCodeEditor editor);
 std::optional<std::string> EditScriptCode(const std::string& caption, const std::string& code);
 
-std::optional<std::string> EditVertex3D(const std::string& text);
+std::string EditVertex3D(const std::string& text);
 // The edited code-items text after "Apply"; nothing after "Cancel", so the text stays as it was.
 std::optional<std::string> EditCodeItems(const std::string& text);
 

@@ -1,5 +1,6 @@
 #include "guibuilder/qt/instances/qt_control_adapters.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QComboBox>
@@ -64,11 +65,6 @@ std::string JoinLines(const QStringList& lines) {
     for (const QString& line : lines)
         text += FromQt(line) + kLineBreak;
     return text;
-}
-
-void SetFrameBevel(QFrame& frame, int bevel) {
-    frame.setFrameShape(bevel == 0 ? QFrame::NoFrame : QFrame::Panel);
-    frame.setFrameShadow(bevel == 1 ? QFrame::Sunken : QFrame::Raised);
 }
 
 TColourChooser& ColourChooser() {
@@ -199,12 +195,35 @@ public:
     void Connect(QWidget&, const TAdapterHost&) const override {}
 };
 
-// The panel of a form: its caption centred, what scripts drew on it, its own Paint and Resize
-// events. The Paint code draws on the panel itself; GuiPaint draws on a picture the panel keeps.
+// Bevel values: 0 None, 1 Lowered, 2 Raised.
+constexpr int kBevelNone = 0, kBevelLowered = 1;
+
+// One bevel Width pixels wide inside Rect, which shrinks by it: lit at the top and left and
+// shaded at the bottom and right when raised, the other way round when lowered.
+void DrawBevel(QPainter& painter, QRect& rect, int bevel, int width) {
+    if (bevel == kBevelNone) return;
+    const QPalette& palette = QApplication::palette();
+    const QColor light = palette.color(QPalette::Light), dark = palette.color(QPalette::Dark);
+    const QColor top = bevel == kBevelLowered ? dark : light, bottom = bevel == kBevelLowered ? light : dark;
+    for (int i = 0; i < width && rect.isValid(); ++i) {
+        painter.setPen(top);
+        painter.drawLine(rect.bottomLeft(), rect.topLeft());
+        painter.drawLine(rect.topLeft(), rect.topRight());
+        painter.setPen(bottom);
+        painter.drawLine(rect.topRight(), rect.bottomRight());
+        painter.drawLine(rect.bottomRight(), rect.bottomLeft());
+        rect.adjust(1, 1, -1, -1);
+    }
+}
+
+// The panel of a form: its outer bevel, its border, its inner bevel, its caption centred, what
+// scripts drew on it, its own Paint and Resize events. The Paint code draws on the panel itself;
+// GuiPaint draws on a picture the panel keeps.
 class TRunPanel : public QFrame {
 public:
     TRunPanel(QWidget* parent) : QFrame(parent) {}
     QString Caption;
+    int BevelOuter = 2, BevelInner = kBevelNone, BevelWidth = 1, BorderWidth = 0;
     TAdapterHost Host;
     QImage Drawing; // transparent where nothing was drawn
 
@@ -224,7 +243,12 @@ protected:
         QFrame::paintEvent(event);
         {
             QPainter painter(this);
-            if (!Caption.isEmpty()) painter.drawText(contentsRect(), Qt::AlignCenter, Caption);
+            QRect inside = rect();
+            DrawBevel(painter, inside, BevelOuter, BevelWidth);
+            inside.adjust(BorderWidth, BorderWidth, -BorderWidth, -BorderWidth);
+            DrawBevel(painter, inside, BevelInner, BevelWidth);
+            painter.setPen(palette().color(QPalette::WindowText));
+            if (!Caption.isEmpty()) painter.drawText(inside, Qt::AlignCenter, Caption);
             if (!Drawing.isNull()) painter.drawImage(0, 0, Drawing);
         }
         if (!Host.Raise) return;
@@ -252,28 +276,29 @@ protected:
 class TPanelAdapter : public TControlAdapter {
 public:
     QWidget* Create(QWidget* parent) const override { return new TRunPanel(parent); }
-    bool Show(QWidget& widget, TLiveControl& control, int id, const TVariant& value) const override {
+    bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
         auto& panel = static_cast<TRunPanel&>(widget);
         switch (id) {
         case kPropCaption:
             panel.Caption = ToQt(value.Text);
-            panel.update();
-            return true;
+            break;
         case kPropBevelOuter:
-            SetFrameBevel(panel, value.Int);
-            return true;
+            panel.BevelOuter = value.Int;
+            break;
         case kPropBevelInner:
-            panel.setMidLineWidth(value.Int != 0 ? control.IntValue(kPropBevelWidth) : 0);
-            return true;
+            panel.BevelInner = value.Int;
+            break;
         case kPropBevelWidth:
-            panel.setLineWidth(value.Int);
-            return true;
-        case kPropBorderWidth:
-            panel.setContentsMargins(value.Int, value.Int, value.Int, value.Int);
-            return true;
+            panel.BevelWidth = value.Int;
+            break;
+        case kPropBorderWidth: // the core places the children inside it
+            panel.BorderWidth = value.Int;
+            break;
         default:
             return false;
         }
+        panel.update();
+        return true;
     }
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
         static_cast<TRunPanel&>(widget).Host = host;
@@ -526,8 +551,6 @@ public:
             slider.setMaximum(value.Int);
         else if (id == kPropTrackPosition)
             slider.setValue(value.Int);
-        else if (id == kPropActive)
-            slider.setEnabled(value.Int != 0);
         else
             return false;
         return true;
@@ -552,8 +575,6 @@ public:
             bar.setMaximum(value.Int);
         else if (id == kPropProgress)
             bar.setValue(value.Int);
-        else if (id == kPropActive)
-            bar.setEnabled(value.Int != 0);
         else
             return false;
         return true;
@@ -573,8 +594,6 @@ public:
             if (edit.text() != ToQt(value.Text)) edit.setText(ToQt(value.Text));
         } else if (id == kPropContainsScript) {
             edit.SetScriptMarker(value.Int != 0);
-        } else if (id == kPropActive) {
-            edit.setEnabled(value.Int != 0);
         } else {
             return false;
         }
@@ -995,115 +1014,7 @@ private:
     const char* ClosedCaption_;
 };
 
-// --- alignment and anchors ---
-
-// Places the children of one parent when it resizes: aligned children stack along its sides in
-// the order Top, Bottom, Left, Right, then Client fills what is left (each side in child order);
-// the others keep their distance to the sides their anchors name.
-class TPlacement : public QObject {
-public:
-    explicit TPlacement(QWidget& parent) : QObject(&parent), Parent_(parent), Size_(parent.size()) {
-        setObjectName("kqPlacement");
-        parent.installEventFilter(this);
-    }
-    void Arrange() {
-        QRect area = Parent_.contentsRect();
-        for (int align = 1; align <= 5; ++align) {
-            QList<QWidget*> side;
-            for (QWidget* child : Parent_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (child->property("kqAlign").toInt() == align) side.push_back(child);
-            // Along one side, the control nearest to it stays nearest.
-            std::stable_sort(side.begin(), side.end(), [align](const QWidget* a, const QWidget* b) {
-                const QRect x = a->geometry(), y = b->geometry();
-                switch (align) {
-                case 1:
-                    return x.top() < y.top();
-                case 2:
-                    return x.bottom() > y.bottom();
-                case 3:
-                    return x.left() < y.left();
-                case 4:
-                    return x.right() > y.right();
-                default:
-                    return false;
-                }
-            });
-            for (QWidget* child : side)
-                Place(*child, align, area);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Resize) return false;
-        const QSize size = Parent_.size();
-        const int dw = size.width() - Size_.width(), dh = size.height() - Size_.height();
-        Size_ = size;
-        for (QWidget* child : Parent_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (child->property("kqAlign").toInt() == 0 && child->property("kqAnchors").isValid())
-                Follow(*child, child->property("kqAnchors").toInt(), dw, dh);
-        Arrange();
-        return false;
-    }
-
-private:
-    static void Place(QWidget& child, int align, QRect& area) {
-        const QSize own = child.size();
-        switch (align) {
-        case 1:
-            child.setGeometry(area.left(), area.top(), area.width(), own.height());
-            area.setTop(area.top() + own.height());
-            break;
-        case 2:
-            child.setGeometry(area.left(), area.bottom() + 1 - own.height(), area.width(), own.height());
-            area.setBottom(area.bottom() - own.height());
-            break;
-        case 3:
-            child.setGeometry(area.left(), area.top(), own.width(), area.height());
-            area.setLeft(area.left() + own.width());
-            break;
-        case 4:
-            child.setGeometry(area.right() + 1 - own.width(), area.top(), own.width(), area.height());
-            area.setRight(area.right() - own.width());
-            break;
-        default:
-            child.setGeometry(area);
-            break;
-        }
-    }
-    // Anchor bits: 0 Left, 1 Top, 2 Right, 3 Bottom.
-    static void Follow(QWidget& child, int anchors, int dw, int dh) {
-        QRect geometry = child.geometry();
-        if ((anchors & 4) != 0) {
-            if ((anchors & 1) != 0)
-                geometry.setWidth(std::max(0, geometry.width() + dw));
-            else
-                geometry.translate(dw, 0);
-        }
-        if ((anchors & 8) != 0) {
-            if ((anchors & 2) != 0)
-                geometry.setHeight(std::max(0, geometry.height() + dh));
-            else
-                geometry.translate(0, dh);
-        }
-        child.setGeometry(geometry);
-    }
-    QWidget& Parent_;
-    QSize Size_;
-};
-
 } // namespace
-
-void KeepPlaced(QWidget& widget, int align, int anchors) {
-    QWidget* parent = widget.parentWidget();
-    if (parent == nullptr) return;
-    widget.setProperty("kqAlign", align);
-    widget.setProperty("kqAnchors", anchors);
-    auto* placement =
-        dynamic_cast<TPlacement*>(parent->findChild<QObject*>("kqPlacement", Qt::FindDirectChildrenOnly));
-    if (placement == nullptr) placement = new TPlacement(*parent);
-    if (align != 0) placement->Arrange();
-}
 
 void AttachPopupMenu(QWidget& widget, const TAdapterHost& host, std::int32_t reference) {
     widget.setContextMenuPolicy(reference > 0 ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
@@ -1111,8 +1022,14 @@ void AttachPopupMenu(QWidget& widget, const TAdapterHost& host, std::int32_t ref
     if (reference <= 0) return;
     QObject::connect(&widget, &QWidget::customContextMenuRequested, host.Guard,
                      [host, &widget, reference](QPoint at) {
-                         if (auto* menu = qobject_cast<QMenu*>(host.WidgetOf(reference - 1)))
-                             menu->popup(widget.mapToGlobal(at));
+                         auto* menu = dynamic_cast<THosted<QMenu>*>(host.WidgetOf(reference - 1));
+                         if (menu == nullptr) return;
+                         // The menu's Alignment: its left (0), right (1) or centre (2) at the point.
+                         QPoint place = widget.mapToGlobal(at);
+                         const std::int32_t alignment = menu->Host.Control->IntValue(kPropAlignment);
+                         if (alignment == 1) place.rx() -= menu->sizeHint().width();
+                         if (alignment == 2) place.rx() -= menu->sizeHint().width() / 2;
+                         menu->popup(place);
                      });
 }
 

@@ -61,10 +61,6 @@ const TControlAdapter* AdapterOfKind(int kind);
 using TColourChooser = std::function<bool(std::int32_t& colour)>;
 void SetColourChooser(TColourChooser chooser);
 
-// Keeps Widget at the side of its parent that Align names (0 None, Top, Bottom, Left, Right,
-// Client), or at the distances to the sides that its Anchors set names when it has no Align.
-void KeepPlaced(QWidget& widget, int align, int anchors);
-
 // A control's popup menu (a reference to a PopupMenu control) opens on a right click.
 void AttachPopupMenu(QWidget& widget, const TAdapterHost& host, std::int32_t reference);
 

@@ -37,6 +37,7 @@
 
 #include "guibuilder/core/forms/gui_text_form.h"
 #include "guibuilder/core/functions/guibuilder_core_services.h"
+#include "guibuilder/core/instances/control_layout.h"
 #include "kernel/services/service_registry.h"
 #include "platform/key_codes.h"
 #include "platform/system_window_sources.h"
@@ -223,6 +224,8 @@ bool TQtEventHooks::eventFilter(QObject* watched, QEvent* event) {
         Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseMove);
         break;
     case QEvent::FocusIn:
+        // The form's ActiveControl is the control that has the focus (a reference: index + 1).
+        if (control != 0) Instance_.Control(0).StoreFromView(kPropActiveControl, TVariant::Of(control + 1));
         Run(control, kEventEnter, {}, ran);
         break;
     case QEvent::FocusOut:
@@ -231,8 +234,7 @@ bool TQtEventHooks::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
         if (control == 0) {
             const QSize size = static_cast<QResizeEvent*>(event)->size();
-            Instance_.Control(0).StoreFromView(kPropWidth, TVariant::Of(size.width()));
-            Instance_.Control(0).StoreFromView(kPropHeight, TVariant::Of(size.height()));
+            ResizeLiveForm(Instance_.Control(0), size.width(), size.height());
             Run(control, kEventResize, {}, ran);
         }
         break;
@@ -361,13 +363,15 @@ void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
     if (Adapter_ != nullptr && Adapter_->Show(widget, Control_, propertyId, value)) return;
     const QString text = ToQt(value.Text);
     switch (propertyId) {
-    case kPropAlign:
+    case kPropAlign: // the core places aligned and anchored controls; their bounds follow
     case kPropAnchors:
-        if (Control_.Index != 0)
-            KeepPlaced(widget, Control_.IntValue(kPropAlign), Control_.IntValue(kPropAnchors));
         return;
     case 99: // PopupMenu
         AttachPopupMenu(widget, Host_, value.Int);
+        return;
+    case kPropActiveControl: // a reference: index + 1
+        if (QWidget* active = value.Int > 1 && Host_.WidgetOf ? Host_.WidgetOf(value.Int - 1) : nullptr)
+            active->setFocus();
         return;
     case kPropMaxHeight: // 0 is no limit
     case kPropMaxWidth:
@@ -510,6 +514,8 @@ void TQtInstanceWindow::BuildControls() {
             view->PropertyChanged(kPropActivePage, view->Control()->Value(kPropActivePage));
     }
     OrderTabs();
+    // The form's ActiveControl, when it names one, has the focus rather than the first tab stop.
+    Views_.front()->PropertyChanged(kPropActiveControl, instance.Control(0).Value(kPropActiveControl));
 }
 
 // Within each parent, the windowed controls that stop Tab in their TabOrder as the instance was
@@ -648,6 +654,13 @@ void TQtInstanceWindow::Connect(TLiveControl& control, QWidget* widget, QTimer* 
                              control.StoreFromView(kPropItemIndex, TVariant::Of(row + 1));
                              control.StoreFromView(kPropText, TVariant::OfText(FromQt(combo->currentText())));
                              Raise(index, kEventChange);
+                         });
+        // Typing into an editable box changes its Text too, each key a Change.
+        QObject::connect(combo, &QComboBox::editTextChanged, guard,
+                         [this, &control, combo, index](const QString& text) {
+                             control.StoreFromView(kPropText, TVariant::OfText(FromQt(text)));
+                             if (combo->lineEdit() != nullptr && combo->lineEdit()->isModified())
+                                 Raise(index, kEventChange);
                          });
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         // Change follows every click, on the chosen item or not, and every choice by key.
