@@ -6,6 +6,7 @@
 
 #include "kernel/base/number_text.h"
 #include "kernel/services/anim_util.h"
+#include "views/3d/material.h"
 
 namespace kq {
 
@@ -262,13 +263,16 @@ public:
             }
             break;
         default:
-            // One polygon per face, materials switched between faces only (never inside glBegin).
+            // A texture, shading or culling cannot change between glBegin and glEnd: a face takes those
+            // of its first vertex's material, and each vertex brings its own material's colours.
             for (std::int32_t f = firstFace; f < firstFace + faceCount; ++f) {
-                for (std::int32_t v = 0; v < per; ++v)
-                    UseMaterial(group.MaterialIndices[f * per + v]);
+                const std::int32_t* materials = group.MaterialIndices.data() + f * per;
+                UseMaterial(materials[0]);
                 glBegin(primitive);
-                for (std::int32_t v = 0; v < per; ++v)
+                for (std::int32_t v = 0; v < per; ++v) {
+                    UseColours(materials[v]);
                     SendVertex(group.Indices[f * per + v]);
+                }
                 glEnd();
             }
             break;
@@ -337,9 +341,16 @@ private:
             return;
         if (Current_ >= 0)
             Mesh_.Materials[Current_]->Restore();
-        Current_ = index;
+        Current_ = Colours_ = index;
         if (Current_ >= 0)
             Mesh_.Materials[Current_]->Apply();
+    }
+
+    void UseColours(std::int32_t index) {
+        if (index == Colours_ || index < 0)
+            return;
+        SendMaterialColours(*Mesh_.Materials[index]);
+        Colours_ = index;
     }
 
     void SendVertex(std::uint32_t i) {
@@ -353,6 +364,7 @@ private:
 
     TMesh& Mesh_;
     std::int32_t Current_ = -1;
+    std::int32_t Colours_ = -1; // the material whose colours OpenGL holds
     bool TexCoordArray_ = false;
     bool ColorArray_ = false;
     bool AttributesPushed_ = false;
