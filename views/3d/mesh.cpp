@@ -228,7 +228,10 @@ void TMesh::SortFaces() {
             SortedFaces[n++] = {g, first, sum * share};
         }
     }
-    // A stable order keeps faces of equal depth in the order they were collected.
+    // A quicksort that takes each range's first entry as pivot needs time in the square of the faces,
+    // and a recursion as deep as their number, when they come already in order, as the faces of one
+    // shape mostly do: a large transparent model froze the view or overflowed the stack. A stable
+    // sort keeps faces of equal depth in the order they were collected.
     std::stable_sort(SortedFaces.begin(), SortedFaces.begin() + static_cast<std::ptrdiff_t>(n),
                      [](const TFaceIndex& a, const TFaceIndex& b) { return a.Depth < b.Depth; });
     SortedCount = static_cast<std::int32_t>(n);
