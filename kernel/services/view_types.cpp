@@ -16,8 +16,9 @@ float ByteToUnit(std::int32_t color, int shift) {
     return static_cast<float>((static_cast<std::uint32_t>(color) >> shift) & 0xFF) / 255.0f;
 }
 
-// The whole part of value x 255 in extended precision; values outside 0..1 clamp instead of
-// spilling into the neighbouring byte.
+// The whole part of value x 255 in extended precision. Values outside 0..1 clamp: a light that a
+// script made brighter than 1 would otherwise read back with its excess spilt into the neighbouring
+// colour's byte (and a negative value has no byte at all).
 std::uint32_t UnitToByte(float value) {
     const long double clamped = std::clamp(static_cast<long double>(value), 0.0L, 1.0L);
     return static_cast<std::uint32_t>(clamped * 255.0L);
