@@ -165,6 +165,8 @@ TLayer* TLayerTable::FindLayer(std::int32_t id) {
     return it == Layers_.end() ? nullptr : &*it;
 }
 
+// Freed slots keep their names; a layer registered again under a deleted one's name may stand in a
+// later slot, and the freed one must not hide it.
 TLayer* TLayerTable::FindLayerByName(const std::string& name) {
     auto it = std::find_if(Layers_.begin(), Layers_.end(),
                            [&](const TLayer& l) { return l.Id != 0 && l.Name == name; });
