@@ -687,12 +687,12 @@ void glScreen3D::DrawTriangle(const Vector3f& p1, const Vector3f& p2, const Vect
     });
 }
 
-void glScreen3D::DrawMesh(TMesh& mesh, bool) {
+void glScreen3D::DrawMesh(TMesh& mesh, bool useMatrix) {
     if (mesh.Transparent) {
-        Transparent_->Append(mesh, ModelView(), true);
+        Transparent_->Append(mesh, ModelView(), useMatrix);
         return;
     }
-    RenderMesh(mesh, true, false);
+    RenderMesh(mesh, useMatrix, false);
 }
 
 } // namespace kq
