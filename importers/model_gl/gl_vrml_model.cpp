@@ -148,10 +148,13 @@ TMesh* glVRML::MeshOf(const vrml::TVRMLNode& node) const {
 int glVRML::RegisterMaterial(const vrml::TVRMLNode& node, const vrml::VRMLMaterialValues& values, std::int32_t index) {
     const Vector3f ambient = Vec(values.Ambient), diffuse = Vec(values.Diffuse), specular = Vec(values.Specular),
                    emission = Vec(values.Emissive);
+    // An entry is shared only by materials of the same index: FindMaterial finds a node's material by
+    // its index, and an entry shared across indices would be found for one of them only, leaving the
+    // other to fall back to the node's first material or to fail the load.
     int found = -1;
     for (std::size_t i = 0; i < Materials.size() && found < 0; ++i) {
         const glMaterial& m = *Materials[i].Material;
-        if (SameColour(m.Diffuse(), diffuse) && SameColour(m.Emission(), emission) &&
+        if (Materials[i].Index == index && SameColour(m.Diffuse(), diffuse) && SameColour(m.Emission(), emission) &&
             SameColour(m.Specular(), specular) && SameColour(m.Ambient(), ambient) && m.Shininess() == values.Shininess &&
             m.Transparency() == values.Transparency && m.Texture() == nullptr)
             found = static_cast<int>(i);

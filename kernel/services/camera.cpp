@@ -159,7 +159,8 @@ void TTargetCamera::Assign(const ICamera& source) {
         Target_ = VectorSubtract3f(eye, Scaled(axis, k));
         Component(Target_, up) = 0;
     }
-    // The view is rebuilt so that the camera looks at the target it took.
+    // The view is rebuilt so that the camera looks at the target it took: left as the angles and the
+    // position made it, it would look at the former target until the next move, and then jump.
     UpdateDistance();
     YawFromPositions();
     PitchFromPositions();

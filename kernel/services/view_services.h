@@ -514,8 +514,9 @@ public:
     }
     virtual void DrawTriangle(const Vector3f& p1, const Vector3f& p2, const Vector3f& p3,
                               const Vector3f* normal) = 0;
-    // Transparent meshes are collected and drawn at EndScene.
-    virtual void DrawMesh(TMesh&, bool) { AbstractOperation("IScreen3D.DrawMesh"); }
+    // The mesh with its own matrix applied when UseMatrix; transparent meshes are collected and drawn
+    // at EndScene.
+    virtual void DrawMesh(TMesh&, bool /*useMatrix*/) { AbstractOperation("IScreen3D.DrawMesh"); }
 };
 
 class IDrawEngine {

@@ -16,8 +16,9 @@ float ByteToUnit(std::int32_t color, int shift) {
     return static_cast<float>((static_cast<std::uint32_t>(color) >> shift) & 0xFF) / 255.0f;
 }
 
-// The whole part of value x 255 in extended precision; values outside 0..1 clamp instead of
-// spilling into the neighbouring byte.
+// The whole part of value x 255 in extended precision. Values outside 0..1 clamp: a light that a
+// script made brighter than 1 would otherwise read back with its excess spilt into the neighbouring
+// colour's byte (and a negative value has no byte at all).
 std::uint32_t UnitToByte(float value) {
     const long double clamped = std::clamp(static_cast<long double>(value), 0.0L, 1.0L);
     return static_cast<std::uint32_t>(clamped * 255.0L);
@@ -164,6 +165,8 @@ TLayer* TLayerTable::FindLayer(std::int32_t id) {
     return it == Layers_.end() ? nullptr : &*it;
 }
 
+// Freed slots keep their names; a layer registered again under a deleted one's name may stand in a
+// later slot, and the freed one must not hide it.
 TLayer* TLayerTable::FindLayerByName(const std::string& name) {
     auto it = std::find_if(Layers_.begin(), Layers_.end(),
                            [&](const TLayer& l) { return l.Id != 0 && l.Name == name; });

@@ -152,6 +152,26 @@ TEST_F(GLModelTest, EqualMaterialsAreSharedAndTransparentMeshesLeaveTheList) {
     EXPECT_NE(model.DisplayList(), 0u);
 }
 
+// Each material of a Material node is found by its index, also where its colours equal another
+// index's: the third face is green, and a later node whose only colour is that green is found too.
+TEST_F(GLModelTest, EveryMaterialOfANodeIsFoundAlsoWhereItsColoursRepeat) {
+    glVRML model;
+    const std::string faces = "MaterialBinding { value PER_FACE }\nCoordinate3 { point [ 0 0 0, 1 0 0, 1 1 0 ] }\n";
+    Load(model, "r.wrl", kV1 + "Separator { Material { diffuseColor [ 1 0 0, 0 1 0, 0 1 0 ] }\n" + faces +
+                               "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 1, 2, -1, 0, 1, 2, -1 ] } }\n"
+                               "Separator { Material { diffuseColor 0 1 0 }\n" + faces +
+                               "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } }\n");
+    const auto greens = [](const TMesh& mesh) {
+        std::vector<float> values;
+        for (std::int32_t index : mesh.FaceGroups[0].MaterialIndices)
+            values.push_back(mesh.Materials[std::size_t(index)]->Diffuse().Y);
+        return values;
+    };
+    ASSERT_EQ(model.Meshes.size(), 2u);
+    EXPECT_EQ(greens(*model.Meshes[0]), (std::vector<float>{0, 1, 1}));
+    EXPECT_EQ(greens(*model.Meshes[1]), (std::vector<float>{1}));
+}
+
 TEST_F(GLModelTest, TextsRegisterTheirFonts) {
     struct TCase {
         std::string Text;
@@ -431,6 +451,30 @@ TEST_F(GLModelPicture, AThreeDSModelIsDrawnLit) {
     EXPECT_GT(pixels[0][0], 100);
     EXPECT_LT(pixels[0][1], 40);
     EXPECT_EQ(pixels[1], kBlack);
+}
+
+// Materials bound per vertex colour each corner of a face, as the diffuse colour travels as the
+// current colour: the left corners red, the right ones green, and the face shades from one to the
+// other instead of taking one corner's material whole.
+TEST_F(GLModelPicture, MaterialsBoundPerVertexColourTheCornersOfOneFace) {
+    struct TCase {
+        const char* Binding;
+        const char* DiffuseColours;
+        const char* MaterialIndex; // without an index, vertex k takes material k
+    };
+    const TCase cases[] = {{"PER_VERTEX", "1 0 0, 0 1 0, 0 1 0, 1 0 0", "-1"},
+                           {"PER_VERTEX_INDEXED", "1 0 0, 0 1 0", "0, 1, 1, 0"}};
+    for (const TCase& c : cases) {
+        glVRML model;
+        Load(model, "v.wrl", kV1 + "MaterialBinding { value " + c.Binding + " }\n"
+                                   "Material { diffuseColor [ " + c.DiffuseColours + " ] }\n"
+                                   "Coordinate3 { point [ -2 0 -1, 2 0 -1, 2 0 1, -2 0 1 ] }\n"
+                                   "IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] materialIndex [ " +
+                                       c.MaterialIndex + " ] }\n");
+        const auto pixels = Probe([&] { model.Draw(); }, {{-1.8f, 0, 0}, {1.8f, 0, 0}});
+        EXPECT_GT(pixels[0][0], 2 * pixels[0][1] + 20) << c.Binding << ": left corners red";
+        EXPECT_GT(pixels[1][1], 2 * pixels[1][0] + 20) << c.Binding << ": right corners green";
+    }
 }
 
 // The path of a modeller's 3D model: the resource list asks the class factory for the model of the

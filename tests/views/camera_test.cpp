@@ -201,6 +201,12 @@ TEST(TargetCameraAssign, FromAFreeCameraTakesTheGroundPointAhead) {
         EXPECT_EQ(target.Target().Z, 0);
         EXPECT_NEAR(VectorLength3f(target.Target()), c.GroundDistance, 1e-3) << c.Height;
         EXPECT_NEAR(target.Distance(), VectorDistance3f(target.Position(), target.Target()), 1e-4);
+        // It looks at the target it took: its view axis points from the target to the eye.
+        const Vector3f back = VectorNormalize3f(VectorSubtract3f(target.Position(), target.Target()));
+        const Vector3f axis = target.GetViewAxis();
+        EXPECT_NEAR(axis.X, back.X, 1e-3);
+        EXPECT_NEAR(axis.Y, back.Y, 1e-3);
+        EXPECT_NEAR(axis.Z, back.Z, 1e-3);
     }
 }
 

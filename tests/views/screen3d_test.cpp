@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "gl_fixture.h"
+#include "kernel/services/anim_util.h"
 #include "views/3d/light.h"
+#include "views/3d/shapes.h"
 #include "views/2d/texture_fonts.h"
 #include "views/3d/window_presenter.h"
 
@@ -217,6 +219,31 @@ TEST_F(GLScreen3D, TransparentShapesAreDrawnAfterTheOpaqueOnes) {
     EXPECT_EQ(corner, (std::array<int, 3>{0, 0, 0}));
     Screen->SetMaterial(nullptr);
     glass->Release();
+    red->Release();
+}
+
+// A mesh with a matrix of its own (moved 3 units to the right) is drawn there when the matrix is to
+// be used, and at the origin when it is not.
+TEST_F(GLScreen3D, AMeshTakesItsOwnMatrixOnlyWhenAsked) {
+    Start();
+    LookFrom({0, -10, 0});
+    auto* red = new glMaterial;
+    red->SetEmission({1, 0, 0});
+    TMesh* cube = CreateCubeMesh(red, 2, 2, 2);
+    Matrix4f moved;
+    MatrixTranslate(moved, 3, 0, 0);
+    cube->SetMatrix(moved);
+    for (const bool useMatrix : {true, false}) {
+        Screen->BeginScene();
+        Screen->DrawMesh(*cube, useMatrix);
+        const auto picture = Screen->GetBitmap();
+        Screen->EndScene();
+        glMatrixMode(GL_MODELVIEW);
+        Screen->CurrentCamera()->ApplyView();
+        EXPECT_EQ(PixelOf({3, 0, 0}, *picture)[0] > 128, useMatrix) << useMatrix;
+        EXPECT_EQ(PixelOf({0, 0, 0}, *picture)[0] > 128, !useMatrix) << useMatrix;
+    }
+    cube->Release();
     red->Release();
 }
 

@@ -28,6 +28,14 @@ protected:
     void TearDown() override { Buffer.ReleaseBuffer(); }
     // A 32 x 32 picture on green showing the unit square, Y up.
     void StartUnit() { test::StartPicture(Buffer, 32, 32, 1, 1, {0, 1, 0}); }
+    // The same with the picture's top row at the top of the buffer.
+    void StartUnitTopDown() {
+        StartUnit();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 1, 1, 0, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+    }
     std::array<int, 3> At(int x, int y) {
         glFinish();
         Pixels = test::ReadBack(Buffer);
@@ -91,16 +99,28 @@ TEST_F(GLSprite, TilesOfALargePictureJoinUp) {
     gMaxTextureSize = maxTextureSize;
     EXPECT_EQ(sprite.Width, 20);
     EXPECT_EQ(sprite.Tiles.size(), 2u * 3u); // columns 16, 4; rows 16, 16, 8
-    StartUnit();
-    glMatrixMode(GL_PROJECTION); // the picture's top row at the top of the buffer
-    glLoadIdentity();
-    glOrtho(0, 1, 1, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
+    StartUnitTopDown();
     sprite.DrawUnit(false);
     EXPECT_EQ(At(2, 30), kRed);  // top, left column
     EXPECT_EQ(At(30, 30), kRed); // top, right column
     EXPECT_EQ(At(30, 2), kBlue);
     EXPECT_EQ(At(2, 2), kBlue);
+}
+
+// Pictures one or two pixels wide have rows padded beyond their pixels: each row is read where it
+// starts, so the top row stays red and the bottom one blue.
+TEST_F(GLSprite, NarrowPicturesKeepTheirRows) {
+    for (const int width : {1, 2, 3}) {
+        const std::string file = Pictures.Write(
+            "n.bmp", width, 2, [](int, int y) { return y == 0 ? QColor(Qt::red) : QColor(Qt::blue); });
+        glSprite sprite;
+        sprite.LoadFromFile(file);
+        sprite.SetMagFilter(0);
+        StartUnitTopDown();
+        sprite.DrawUnit(false);
+        EXPECT_EQ(At(16, 24), kRed) << width;
+        EXPECT_EQ(At(16, 8), kBlue) << width;
+    }
 }
 
 TEST_F(GLSprite, DrawAtPointNeedsA2DScreen) {

@@ -85,6 +85,33 @@ TEST_F(GL2DViewTest, RotatedAtomTurnsAboutItsLocation) {
     EXPECT_EQ(At(125, 105), kWhite);
 }
 
+// An atom turned by 90 degrees whose raster icon does not turn: the icon is drawn 1:1 in pixels,
+// and the matrix with the rotation comes back after it, so the name runs downwards with the atom.
+TEST_F(GL2DViewTest, TheNameTurnsWithTheAtomAfterAnIconThatDoesNot) {
+    TBitmap picture;
+    picture.Width = picture.Height = 2;
+    picture.Pixels.assign(2 * 8, 0); // black; rows of 6 bytes padded to 8
+    ISprite* sprite = Services->AnimClassFactory().CreateSprite(".bmp");
+    sprite->LoadFromBitmap(picture);
+    TAtom* named = Box("WWWW", 10, 10, 0, 0, {1, 0, 0});
+    named->Icon = Services->Icons2D().AddIcon("blue.bmp", "blue", {}, sprite);
+    sprite->Release();
+    named->DrawFlags = kDrawIcon | kDrawName;
+    named->NoIconRotation = true;
+    named->RotationAs = 90;
+    OpenView();
+    Engine->Paint();
+    const auto reds = [this](int x0, int x1, int y0, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                count += At(x, y)[0] > 128 && At(x, y)[2] < 128;
+        return count;
+    };
+    EXPECT_EQ(reds(116, 140, 100, 116), 0); // not to the right of the atom's place
+    EXPECT_GT(reds(84, 100, 116, 140), 10); // but below it, turned
+}
+
 TEST_F(GL2DViewTest, NamesAreDrawnInTheAtomColour) {
     TAtom* named = Box("WWWW", 2, 2, 0, 0, {0, 0, 1});
     named->DrawFlags = kDrawName;

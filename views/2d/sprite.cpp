@@ -101,21 +101,24 @@ void glSprite::UploadTiles(const TSpriteImage& image, GLint internalFormat, GLen
     PushActiveScreen();
     MakeDummyContextCurrent();
     const int bytesPerPixel = std::max(image.BitsPerPixel / 8, 1);
-    // The tiles may reach beyond the picture: they read from a block padded to their whole area.
+    // The tiles may reach beyond the picture: they read from a block padded to their whole area, each
+    // row as long as the tiles are wide. A row is unpacked whole pixels long, so the bytes that pad a
+    // picture's row to 32 bits (one or two pixels wide at 24 bits) stay behind.
     const int sumWidth = std::accumulate(columns.begin(), columns.end(), 0);
     const int sumHeight = std::accumulate(rows.begin(), rows.end(), 0);
-    const std::size_t paddedRow =
-        std::max<std::size_t>(std::size_t(sumWidth) * bytesPerPixel, image.RowBytes);
+    const std::size_t paddedRow = std::size_t(sumWidth) * bytesPerPixel;
+    const std::size_t rowPixels =
+        std::min<std::size_t>(std::size_t(std::max(image.Width, 0)) * bytesPerPixel, image.RowBytes);
     std::vector<std::uint8_t> padded(paddedRow * sumHeight, 0);
     for (int y = 0; y < std::min<int>(image.Height, sumHeight); ++y)
         std::memcpy(padded.data() + y * paddedRow, image.Pixels + std::size_t(y) * image.RowBytes,
-                    image.RowBytes);
+                    std::min(rowPixels, paddedRow));
 
     Textures = GenTextures(static_cast<int>(columns.size() * rows.size()));
     Tiles.assign(Textures.size(), TSpriteTile{});
     glEnable(GL_TEXTURE_2D);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(paddedRow / bytesPerPixel));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, sumWidth);
     std::size_t index = 0;
     int offsetX = 0;
     for (std::uint16_t tileWidth : columns) {

@@ -590,16 +590,18 @@ void T2DViewEngine::DrawIcon(TAtom& atom, std::uint32_t flags) {
             Matrix4d current;
             Screen_->GetMatrix(current);
             if (RotationSuspended_ || !HasRotationOrScale(current)) {
+                // Drawn 1:1 in pixels; what follows (the name) is drawn with the atom's rotation again.
                 const std::int32_t px = Screen_->UnitToWindowX(atom.DrawOrigin2D.X);
                 const std::int32_t py = Screen_->UnitToWindowY(atom.DrawOrigin2D.Y);
                 // Batched, the picture leaves the projection and the matrix as they are.
                 auto* batched = dynamic_cast<glSprite*>(sprite);
-                if (batched && batched->AddToBatch(Screen_->Batch(), px, py, contour)) return;
-                Screen_->FlushBatch();
-                Screen_->SetPixelProjection();
-                sprite->Draw(px, py, contour);
-                Screen_->SetSceneProjection();
-                Screen_->LoadMatrix(RotationSuspended_ ? WithoutRotation_ : WithRotation_);
+                if (!batched || !batched->AddToBatch(Screen_->Batch(), px, py, contour)) {
+                    Screen_->FlushBatch();
+                    Screen_->SetPixelProjection();
+                    sprite->Draw(px, py, contour);
+                    Screen_->SetSceneProjection();
+                }
+                ResumeIconRotation();
             } else {
                 Screen_->FlushBatch();
                 Screen_->PushMatrix();

@@ -220,11 +220,7 @@ void glMaterial::Apply() {
         if (Applied) // the screen applied it while making it current
             return;
     }
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, GLShininess_);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &GLAmbient_.R);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &GLEmission_.R);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &GLSpecular_.R);
-    glColor4fv(&GLDiffuse_.R);
+    SendMaterialColours(*this);
     if (ShadeModel_ != 1)
         glShadeModel(GLShadeModel_);
     if (!Solid_)
@@ -257,6 +253,19 @@ void glMaterial::Restore() {
     const float noEmission[4] = {0, 0, 0, 1};
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, noEmission);
     Applied = false;
+}
+
+void SendMaterialColours(const IMaterial& material) {
+    const auto send = [](GLenum name, const Vector3f& c) {
+        const Color4f colour{c.X, c.Y, c.Z, 1};
+        glMaterialfv(GL_FRONT_AND_BACK, name, &colour.R);
+    };
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material.Shininess() * 128);
+    send(GL_AMBIENT, material.Ambient());
+    send(GL_EMISSION, material.Emission());
+    send(GL_SPECULAR, material.Specular());
+    const Vector3f diffuse = material.Diffuse();
+    glColor4f(diffuse.X, diffuse.Y, diffuse.Z, 1 - material.Transparency());
 }
 
 } // namespace kq

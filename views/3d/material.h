@@ -66,4 +66,8 @@ private:
     Color4f GLDiffuse_{0, 0, 0, 1}, GLAmbient_{0, 0, 0, 1}, GLEmission_{0, 0, 0, 1}, GLSpecular_{0, 0, 0, 1};
 };
 
+// Sends a material's shininess and colours, the part of its state that OpenGL also takes between
+// glBegin and glEnd: the diffuse colour (with the alpha of its transparency) as the current colour.
+void SendMaterialColours(const IMaterial& material);
+
 } // namespace kq

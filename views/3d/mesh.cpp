@@ -6,6 +6,7 @@
 
 #include "kernel/base/number_text.h"
 #include "kernel/services/anim_util.h"
+#include "views/3d/material.h"
 
 namespace kq {
 
@@ -227,7 +228,10 @@ void TMesh::SortFaces() {
             SortedFaces[n++] = {g, first, sum * share};
         }
     }
-    // A stable order keeps faces of equal depth in the order they were collected.
+    // A quicksort that takes each range's first entry as pivot needs time in the square of the faces,
+    // and a recursion as deep as their number, when they come already in order, as the faces of one
+    // shape mostly do: a large transparent model froze the view or overflowed the stack. A stable
+    // sort keeps faces of equal depth in the order they were collected.
     std::stable_sort(SortedFaces.begin(), SortedFaces.begin() + static_cast<std::ptrdiff_t>(n),
                      [](const TFaceIndex& a, const TFaceIndex& b) { return a.Depth < b.Depth; });
     SortedCount = static_cast<std::int32_t>(n);
@@ -262,13 +266,16 @@ public:
             }
             break;
         default:
-            // One polygon per face, materials switched between faces only (never inside glBegin).
+            // A texture, shading or culling cannot change between glBegin and glEnd: a face takes those
+            // of its first vertex's material, and each vertex brings its own material's colours.
             for (std::int32_t f = firstFace; f < firstFace + faceCount; ++f) {
-                for (std::int32_t v = 0; v < per; ++v)
-                    UseMaterial(group.MaterialIndices[f * per + v]);
+                const std::int32_t* materials = group.MaterialIndices.data() + f * per;
+                UseMaterial(materials[0]);
                 glBegin(primitive);
-                for (std::int32_t v = 0; v < per; ++v)
+                for (std::int32_t v = 0; v < per; ++v) {
+                    UseColours(materials[v]);
                     SendVertex(group.Indices[f * per + v]);
+                }
                 glEnd();
             }
             break;
@@ -337,9 +344,16 @@ private:
             return;
         if (Current_ >= 0)
             Mesh_.Materials[Current_]->Restore();
-        Current_ = index;
+        Current_ = Colours_ = index;
         if (Current_ >= 0)
             Mesh_.Materials[Current_]->Apply();
+    }
+
+    void UseColours(std::int32_t index) {
+        if (index == Colours_ || index < 0)
+            return;
+        SendMaterialColours(*Mesh_.Materials[index]);
+        Colours_ = index;
     }
 
     void SendVertex(std::uint32_t i) {
@@ -353,6 +367,7 @@ private:
 
     TMesh& Mesh_;
     std::int32_t Current_ = -1;
+    std::int32_t Colours_ = -1; // the material whose colours OpenGL holds
     bool TexCoordArray_ = false;
     bool ColorArray_ = false;
     bool AttributesPushed_ = false;

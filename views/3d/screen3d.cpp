@@ -383,7 +383,9 @@ void glScreen3D::ActivateCamera(ICamera* camera) {
     Replace(ActiveCamera_, camera);
 }
 
-// Lights: each slot owns the OpenGL light of its own number.
+// Lights: each slot owns the OpenGL light of its own number. Numbered by the count of lights held,
+// as the old screen did, a light added after one was removed took the number of a light still held:
+// the two shared one OpenGL light, and the other light number stayed dark.
 
 int glScreen3D::AddLight(ILight* light, int index) {
     auto* gl = dynamic_cast<glLight*>(light);
@@ -600,8 +602,10 @@ void glScreen3D::DrawPolygons(const Vector3f* vertices, std::int32_t count, cons
             glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         }
+        // Faces of five or more vertices are one polygon each: drawn as one polygon of the whole list,
+        // as the old screen did, two faces or more made one shape of all their corners.
         if (primitive == GL_POLYGON) {
-            for (std::int32_t f = 0; f < faces; ++f) // one polygon per face
+            for (std::int32_t f = 0; f < faces; ++f)
                 glDrawArrays(GL_POLYGON, f * perFace, perFace);
         } else {
             glDrawArrays(primitive, 0, faces * perFace);
@@ -683,12 +687,12 @@ void glScreen3D::DrawTriangle(const Vector3f& p1, const Vector3f& p2, const Vect
     });
 }
 
-void glScreen3D::DrawMesh(TMesh& mesh, bool) {
+void glScreen3D::DrawMesh(TMesh& mesh, bool useMatrix) {
     if (mesh.Transparent) {
-        Transparent_->Append(mesh, ModelView(), true);
+        Transparent_->Append(mesh, ModelView(), useMatrix);
         return;
     }
-    RenderMesh(mesh, true, false);
+    RenderMesh(mesh, useMatrix, false);
 }
 
 } // namespace kq

@@ -102,7 +102,7 @@ public:
     void DrawQuad(const Vector3f& p1, const Vector3f& p2, const Vector3f& p3, const Vector3f& p4,
                   const Vector3f* normal) override;
     void DrawTriangle(const Vector3f& p1, const Vector3f& p2, const Vector3f& p3, const Vector3f* normal) override;
-    void DrawMesh(TMesh& mesh, bool renderFlags) override;
+    void DrawMesh(TMesh& mesh, bool useMatrix) override;
 
     // A box as DrawBox draws it, gathered into the frame's batch of boxes; false (nothing gathered)
     // when it is flat or its material transparent. The batch is drawn by FlushBoxes, at the latest

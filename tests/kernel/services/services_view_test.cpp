@@ -73,6 +73,22 @@ TEST(ServicesViewTypes, LayerTable) {
     EXPECT_EQ(LayerOptionsToInt(7), 3);
 }
 
+// A layer deleted and registered again lands in a later free slot: its name finds the new one, not
+// the freed slot before it. Deleting the current layer sends new atoms to Main.
+TEST(ServicesViewTypes, LayersThatComeBackAndTheCurrentLayer) {
+    TLayerTable layers;
+    layers.RegisterLayer("Main", 5, 1);
+    layers.RegisterLayer("A", 1, 0);
+    layers.RegisterLayer("B", 1, 0);
+    layers.CurrentLayer = 3;
+    layers.DeleteLayer(2);
+    layers.DeleteLayer(3);
+    EXPECT_EQ(layers.CurrentLayer, 1);
+    EXPECT_EQ(layers.RegisterLayer("A", 1, 0), 4);
+    ASSERT_NE(layers.FindLayerByName("A"), nullptr);
+    EXPECT_EQ(layers.FindLayerByName("A")->Id, 4);
+}
+
 TEST(ServicesViewTypes, EngineGlobalsPushPopAndForget) {
     TEngineGlobals g;
     auto* a = reinterpret_cast<IDrawEngine*>(0x10);
