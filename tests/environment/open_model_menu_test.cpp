@@ -9,6 +9,7 @@
 #include <QToolBar>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -170,6 +171,25 @@ TEST_F(OpenModelMenuTest, NewModelAndACancelledOpenKeepOneModel) {
     EXPECT_EQ(Number("Library"), 0);
     EXPECT_TRUE(gSimulator->EventList.Empty());
     EXPECT_EQ(Text("gString(65535)"), "") << "a new model has no file yet";
+}
+
+// Save does not write over a file whose statements reported errors when it opened: it says why and
+// offers that file's folder with no name chosen, so that the file is not replaced unasked.
+TEST_F(OpenModelMenuTest, SaveOffersTheFolderOfAFileThatOpenedWithErrors) {
+    const fs::path broken = Folder / "broken.mod";
+    fs::copy_file(Answering->Chosen, broken);
+    std::ofstream(broken, std::ios::app) << "\nSetAtt(1, 5, AtomByName([Nowhere], Model));\n";
+    Answering->Chosen = broken.string();
+    Item("&File", "&Open...")->trigger();
+    ASSERT_FALSE(Errors.empty()) << "the statement without an atom reports an error";
+    Errors.clear();
+
+    Answering->Shown.clear();
+    Item("&File", "&Save")->trigger();
+    ASSERT_EQ(Answering->Shown.size(), 1u);
+    EXPECT_NE(Answering->Shown[0].find("did not open without errors"), std::string::npos) << Answering->Shown[0];
+    EXPECT_EQ(Answering->SaveDialogs, std::vector<std::string>{Folder.string()});
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
 // With no model open, the items that show the model say so plainly instead of tracing an error.
