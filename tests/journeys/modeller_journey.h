@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +95,14 @@ protected:
     // File > Exit with the answer Button to the question "Save the changes to the model first?".
     void ExitAnswering(int button) {
         Modeller_.Answer(ClickButton(button, &Asked_)).Then([] { MenuItem("&File", "E&xit").trigger(); });
+    }
+
+    // Seconds of frames, for the windows to draw what they show.
+    void WaitSeconds(double seconds) {
+        Modeller_.Until([seconds, start = std::chrono::steady_clock::time_point()]() mutable {
+            if (start == std::chrono::steady_clock::time_point()) start = std::chrono::steady_clock::now();
+            return std::chrono::steady_clock::now() - start > std::chrono::duration<double>(seconds);
+        });
     }
 
     // Pictures of the screen for the report, when KQ_JOURNEY_PICTURES names a folder.

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -145,10 +144,7 @@ TEST_F(ModellerJourney, NewModelKeepsTheViewsAndSavesWhatIsDrawn) {
     });
     Modeller_.Until(viewsShowTheModel, 30);
     // The windows draw their new model before the picture is taken.
-    Modeller_.Until([start = std::chrono::steady_clock::time_point()]() mutable {
-        if (start == std::chrono::steady_clock::time_point()) start = std::chrono::steady_clock::now();
-        return std::chrono::steady_clock::now() - start > std::chrono::seconds(2);
-    });
+    WaitSeconds(2);
     Modeller_.Then([] { TakePicture("new_model_with_views.png"); });
     Modeller_.Answer(TypeFileName(saved.string())).Then([] {
         auto& main = static_cast<TQtEnvironmentServices&>(Environment()).Main();
