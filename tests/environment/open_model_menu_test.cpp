@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "builtins/function_table.h"
+#include "environment/run/clock_window.h"
 #include "kernel/base/program_folder.h"
 #include "kernel/documents/clock_display.h"
 #include "kernel/script/interpreter.h"
@@ -127,6 +129,20 @@ TEST_F(OpenModelMenuTest, TheDemoOpenedFromTheFileMenuRunsAsFastAsPossible) {
     EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
+// The demo keeps the program's time base, seconds: its working day of 480 minutes is 8 hours on the
+// clock, with the day's 168 departures, and the clock (View > Clock) reads it so.
+TEST_F(OpenModelMenuTest, TheDemosWorkingDayIsEightHoursOnTheClock) {
+    Item("&File", "&Open...")->trigger();
+    Number("FastRun(hr(8), 60, 1)");
+    EXPECT_EQ(Number("Input(departures)"), 168);
+    Item("&View", "&Clock")->trigger();
+    auto& clock = static_cast<TformClock&>(Environment().Clock());
+    ASSERT_TRUE(clock.isVisible());
+    clock.UpdateClock(gSimulator->Time, 0);
+    EXPECT_EQ(clock.ElapsedField().text().toStdString(), "8 h, 0 m, 0 s");
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
 // A model opened while another is open takes its place: the old line, its library and its events
 // go, and the run starts again at 0 with one line, as fast as the first time. The run changed the
 // model: asked whether to save it first, the modeller says no, and its file stays as it was.
@@ -147,8 +163,9 @@ TEST_F(OpenModelMenuTest, OpeningAgainReplacesTheOpenModel) {
     RunFastest(20);
     EXPECT_GT(gSimulator->Time, 100);
     EXPECT_LE(gSimulator->Time, kClockTimeLimit);
-    // One line: a product arrives every 3 minutes on average, so the arrivals stay near Time / 3.
-    EXPECT_LT(Number("Input(queue)"), gSimulator->Time / 3 * 1.5);
+    // One line: a product arrives every 3 minutes (180 seconds) on average, so the arrivals stay
+    // near Time / 180.
+    EXPECT_LT(Number("Input(queue)"), gSimulator->Time / 180 * 1.5);
     EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 

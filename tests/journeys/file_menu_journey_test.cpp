@@ -119,7 +119,7 @@ TEST_F(FileMenuJourney, CancelKeepsTheChangedModel) {
         Command(item, QMessageBox::Cancel);
         CheckAsked(true);
         ExpectTheDemoOpen();
-        Modeller_.Then([item] { EXPECT_GE(gSimulator->Time, 50) << item; });
+        Modeller_.Then([item] { EXPECT_GE(gSimulator->Time, 50 * kSecondsPerMinute) << item; });
     }
     ExitAnswering(QMessageBox::No);
     Journey();

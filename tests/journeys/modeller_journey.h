@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 
 // Each journey has this long; the steps that wait have their own shorter bounds.
 inline constexpr double kJourneySeconds = 240;
+// The demo writes its times in minutes (Mins); the clock counts seconds.
+inline constexpr double kSecondsPerMinute = 60;
 
 inline std::string Contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -77,7 +79,7 @@ protected:
     void OpenFromFileMenu(const fs::path& path) {
         Modeller_.Answer(TypeFileName(path.string())).Then([] { MenuItem("&File", "&Open...").trigger(); });
     }
-    // Run as fast as possible until the clock passes Minutes, then stop.
+    // Run as fast as possible until the clock passes Minutes (the clock counts seconds), then stop.
     void RunUntil(double minutes) {
         Modeller_
             .Then([] {
@@ -85,7 +87,7 @@ protected:
                 static_cast<TRunController&>(Environment().Run()).doRunChangeTo(TRunController::kFastest);
                 MenuItem("&Run", "R&un").trigger();
             })
-            .Until([minutes] { return gSimulator->Time >= minutes; })
+            .Until([minutes] { return gSimulator->Time >= minutes * kSecondsPerMinute; })
             .Then([] { MenuItem("&Run", "St&op").trigger(); });
     }
     // File > Exit of a model without unsaved changes: the program ends without a question.

@@ -43,10 +43,10 @@ namespace {
 // The statistics of one working day, run from a reset: what the demo's own script reports.
 const char* const kDayStatistics =
     "Reset;\n"
-    "FastRun(480, 60, 1);\n"
+    "FastRun(Mins(480), 60, 1);\n"
     "Trace(Concat([Departures: ], String(Input(AtomByName([Departures], Model)), 0, 0)));\n"
     "Trace(Concat([Queue average: ], String(AvgContent(AtomByName([Queue], Model)), 0, 4)));\n"
-    "Trace(Concat([Queue average wait: ], String(AvgStay(AtomByName([Queue], Model)), 0, 4)));\n"
+    "Trace(Concat([Queue average wait: ], String(AvgStay(AtomByName([Queue], Model)) / Mins(1), 0, 4)));\n"
     "Trace(Concat([Machine 1 busy: ], String(AvgContent(AtomByName([Machine 1], Model)), 0, 4)));\n";
 
 // Names, places and contents of the atoms of the model, one line each, as a script lists them.
