@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
