@@ -9,25 +9,27 @@ file(MAKE_DIRECTORY ${FOLDER})
 set(saved ${FOLDER}/saved.mod)
 # Every statistic that the modeller reads of the atoms, each on a "Day " line: at 200 minutes, where
 # the day was saved, when each atom was made and entered its container; at the end of the day, the
-# counts, contents and stays of the stations.
+# counts, contents and stays of the stations. The model's clock counts seconds; the lines read in
+# minutes.
 set(day [[
-Trace(Concat([Clock: ], String(Time, 0, 2)));
-If(Time < 200, FastRun(200 - Time, 60, 1));
-ForAtomTreeUnder(Model, Trace(Concat([Day at 200: ], Name(a), [ entered at ], String(EntryTime(a), 0, 6),
-                                     [, made ], String(Age(a), 0, 6), [ minutes before])));
-FastRun(480 - Time, 60, 1);
-Trace(Concat([Day clock: ], String(Time, 0, 2)));
+Trace(Concat([Clock: ], String(Time / Mins(1), 0, 2)));
+If(Time < Mins(200), FastRun(Mins(200) - Time, 60, 1));
+ForAtomTreeUnder(Model, Trace(Concat([Day at 200: ], Name(a), [ entered at ], String(EntryTime(a) / Mins(1), 0, 6),
+                                     [, made ], String(Age(a) / Mins(1), 0, 6), [ minutes before])));
+FastRun(Mins(480) - Time, 60, 1);
+Trace(Concat([Day clock: ], String(Time / Mins(1), 0, 2)));
 Trace(Concat([Day departures: ], String(Input(AtomByName([Departures], Model)), 0, 0)));
 Trace(Concat([Day line average: ], String(AvgContent(Model), 0, 6)));
 ForAtomLayerUnder(Model, Do(
   Trace(Concat([Day ], Name(a), [ in: ], String(Input(a), 0, 0), [, out: ], String(Output(a), 0, 0),
                [, now: ], String(Content(a), 0, 0), [, most: ], String(MaximumContent(a), 0, 0))),
   Trace(Concat([Day ], Name(a), [ average content: ], String(AvgContent(a), 0, 6),
-               [, average stay: ], String(AvgStay(a), 0, 6), [, longest stay: ], String(MaxStay(a), 0, 6)))));
+               [, average stay: ], String(AvgStay(a) / Mins(1), 0, 6), [, longest stay: ],
+               String(MaxStay(a) / Mins(1), 0, 6)))));
 Exit;
 ]])
 file(WRITE ${FOLDER}/whole.app "ExecFile(PDir([models.app]));\nOpenModelFile([${DEMO}]);\n${day}")
-file(WRITE ${FOLDER}/save.app "ExecFile(PDir([models.app]));\nOpenModelFile([${DEMO}]);\nFastRun(200, 60, 1);\n"
+file(WRITE ${FOLDER}/save.app "ExecFile(PDir([models.app]));\nOpenModelFile([${DEMO}]);\nFastRun(Mins(200), 60, 1);\n"
                               "Trace(Concat([Saved: ], String(SaveModelAs([${saved}]), 0, 0)));\nExit;\n")
 file(WRITE ${FOLDER}/reopen.app "ExecFile(PDir([models.app]));\nOpenModelFile([${saved}]);\n${day}")
 

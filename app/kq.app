@@ -37,7 +37,9 @@ AddMenu([&Watches], [&Model], [DisplayWatches(1)]);
 AddMenu([&Application variables], [&Model], [DisplayAppVar(1)]);
 AddMenu([-], [&Model], []);
 AddMenu([&Form designer], [&Model], [GuiInspector(1)]);
-AddMenu([&CAD import...], [&Model], [ShowCadImportWizard]);
+{ The CAD import wizard may make the model (the import scripts make what they need): the open
+  windows and the title show the model that the import leaves. }
+AddMenu([&CAD import...], [&Model], [Do(ShowCadImportWizard, ShowModelInWindows, ShowModelName)]);
 AddMenu([&Resource manager], [&Model], [DisplayResourceManager]);
 
 AddMenu([&View], [], []);

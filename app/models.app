@@ -163,13 +163,15 @@ RegisterFunction([SaveModelOrSay], [Various], 1, 1,
   [Saves the model into the file, or says why it could not; 1 when saved.], [SaveModelOrSay(file name)], 0,
   [Engine]);
 { A model whose file reported errors when it opened is saved under a name asked for, and the
-  modeller is told why. }
+  modeller is told why. The save dialog opens in that file's folder with no name chosen: offering
+  the file itself would lead straight to replacing it. }
 RegisterFunction([SaveModelFile], [Various], 0, 0,
   [If(NoModelToSave, 0,
       Do(If(StringLength(gString(65533)) > 0,
             Msg(Concat([The model did not open without errors from ], gString(65533),
                        [. Saving it there would replace the file by less than it holds: choose a name to save it under.]))),
-         If(StringLength(gString(65535)) = 0, gString(65534) := GetFileSave(gString(65533), [Model files (*.mod)|*.mod]),
+         If(StringLength(gString(65535)) = 0,
+            gString(65534) := GetFileSave(ExtractDir(gString(65533)), [Model files (*.mod)|*.mod]),
             gString(65534) := gString(65535)),
          If(StringLength(gString(65534)) > 0, SaveModelOrSay(gString(65534)), 0)))],
   [Saves the model under the name it was opened or saved with, asking for one when it has none; 1 when saved.],

@@ -1,6 +1,7 @@
 { A small production line. Products arrive at random (on average one every 3 minutes) and wait in a
   queue for one of two machines; a machine works on a product for 3 to 7 minutes and passes it on
-  to the departures, which count it and take it out of the model. Times are in minutes. }
+  to the departures, which count it and take it out of the model. The model keeps the program's
+  time base, seconds, as the clock reads it: its times are written in minutes through Mins. }
 
 Dim([lib], vbAtom, CreateLibrary);
 Dim([model], vbAtom, CreateModel);
@@ -65,7 +66,7 @@ Set(GeneratorRepetitive(2), 1);
   The source schedules its first arrival at every reset and each arrival schedules the next. }
 Set(OnReset(SourceClass), [CreateEvent(0, c, 1)]);
 Set(OnEvent(SourceClass), [Do(CreateAtom(AtomByName([Product], Library), AtomByName([Queue], Model), [Product]),
-                              CreateEvent(NegExp(3, 1), c, 1))]);
+                              CreateEvent(NegExp(Mins(3), 1), c, 1))]);
 
 { A new product stands beside the queue until a machine is free, then moves into it. A product that
   a saved model brings back keeps the place it had: the file makes it without a name and names it
@@ -78,7 +79,7 @@ Set(OnCreation(ProductClass), [If(StringLength(Name(c)) = 0, 0, Do(SetLoc(0, -1.
 Set(OnReset(ProductClass), [DestroyAtom(c)]);
 
 { A machine works on the product that entered it (it stands beside the machine), then passes it on. }
-Set(OnEntered(ServerClass), [Do(SetLoc(0, -1.5, 0, i), CreateEvent(Uniform(3, 7, 2), c, 1, 0, i))]);
+Set(OnEntered(ServerClass), [Do(SetLoc(0, -1.5, 0, i), CreateEvent(Uniform(Mins(3), Mins(7), 2), c, 1, 0, i))]);
 Set(OnEvent(ServerClass), [MoveAtom(i, AtomByName([Departures], Model))]);
 
 { The departures count the product and remove it. }

@@ -15,6 +15,7 @@
 
 #include "environment/main/help_window.h"
 #include "environment/main/main_window.h"
+#include "environment/main/modal_windows.h"
 #include "environment/main/options_dialog.h"
 #include "environment/main/splash_library.h"
 #include "environment/main/window_arranger.h"
@@ -175,6 +176,7 @@ private:
     std::unique_ptr<TformMain> Main_;
     // Places every window shown from now on inside the screen and below the main window.
     TWindowArranger Arranger_{*Main_};
+    TModalWindowsOnTop ModalWindowsOnTop_;
     std::unique_ptr<TformRun> RunWindow_;
     std::unique_ptr<TformTableEdit> TableEdit_ = std::make_unique<TformTableEdit>();
     std::unique_ptr<TformAtomEditor> ModelTree_ = std::make_unique<TformAtomEditor>();

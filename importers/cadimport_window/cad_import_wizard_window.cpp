@@ -5,8 +5,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +20,8 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -101,8 +105,21 @@ TCadImpWizard::TCadImpWizard(TWizardPrompts& prompts, const std::string& program
     layout->addWidget(line);
     layout->addLayout(buttons);
     resize(640, 440);
+    CentreOnScreen();
     TranslateForm(this);
     ShowModel();
+}
+
+// In the middle of the screen that shows the owner (or of the primary screen), whichever window
+// is active: centred over a main window that is a strip of menus across the top of the screen, the
+// wizard would stand above the screen's edge.
+void TCadImpWizard::CentreOnScreen() {
+    const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    // The size that the window takes when it shows: its pages may need more than it was given.
+    QRect frame(QPoint(), size().expandedTo(minimumSizeHint()));
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 QWidget* TCadImpWizard::MakeWelcomePage() {
@@ -124,8 +141,8 @@ QWidget* TCadImpWizard::MakeFilePage() {
     FileEdit_ = new QLineEdit(page);
     auto* browse = Numbered(new QPushButton("B&rowse...", page), 8504);
     connect(browse, &QPushButton::clicked, this, [this] {
-        const std::string folder = (std::filesystem::path(ProgramFolder_) / "Media" / "CAD").string();
-        const QString chosen = QFileDialog::getOpenFileName(this, QString(), Q(folder), QtFileFilter(GetLangText(8542)));
+        const QString chosen =
+            QFileDialog::getOpenFileName(this, QString(), BrowseStart(), QtFileFilter(GetLangText(8542)));
         if (!chosen.isEmpty()) FileEdit_->setText(chosen);
     });
     ScriptList_ = MakeList({8536, 8537}, page);
@@ -135,6 +152,15 @@ QWidget* TCadImpWizard::MakeFilePage() {
     layout->addWidget(TaggedLabel("Select CAD Import Script", 8514, page), 2, 0);
     layout->addWidget(ScriptList_, 3, 0, 1, 2);
     return page;
+}
+
+// The file dialog is given a file or a folder that exists: given a path that does not, it opens in
+// the folder above and offers the missing name ("CAD") as the file to open.
+QString TCadImpWizard::BrowseStart() const {
+    const QFileInfo named(FileEdit_->text());
+    if (named.isFile()) return named.absoluteFilePath();
+    const QFileInfo media(Q((std::filesystem::path(ProgramFolder_) / "Media" / "CAD").string()));
+    return media.isDir() ? media.absoluteFilePath() : QString();
 }
 
 QWidget* TCadImpWizard::MakeRoutinesPage() {

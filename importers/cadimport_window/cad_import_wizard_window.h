@@ -4,6 +4,7 @@
 // asks for (routines, unit type). Messages go through the prompts the window is given.
 
 #include <QDialog>
+#include <QString>
 
 #include <memory>
 
@@ -41,6 +42,10 @@ private:
     QWidget* MakeFilePage();
     QWidget* MakeRoutinesPage();
     QWidget* MakeSettingsPage();
+    void CentreOnScreen();
+    // Where Browse opens the file dialog: at the file named in the edit, else in "Media/CAD" under
+    // the program folder, else in the work folder (an empty name).
+    QString BrowseStart() const;
     void NextPressed();
     void BackPressed();
     void ReadFields();

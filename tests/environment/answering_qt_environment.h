@@ -1,6 +1,7 @@
 #pragma once
 // The Qt environment with its boxes answered without showing anything: information and message
-// boxes are noted, questions get Answer and confirmations Confirmed; the open dialog gives Chosen.
+// boxes are noted, questions get Answer and confirmations Confirmed; the open dialog gives Chosen,
+// the save dialog notes the name it was offered and gives ChosenToSave.
 
 #include <string>
 #include <vector>
@@ -38,12 +39,19 @@ public:
         return Chosen;
     }
 
+    std::string ExecuteSaveDialog(const std::string& fileName, const std::string&) override {
+        SaveDialogs.push_back(fileName);
+        return ChosenToSave;
+    }
+
     struct TOpenDialog {
         std::string FileName, Filter;
         bool Picture;
     };
     std::vector<TOpenDialog> OpenDialogs;
     std::string Chosen;
+    std::vector<std::string> SaveDialogs;
+    std::string ChosenToSave;
     std::vector<std::string> Shown;
     TAnswer Answer = TAnswer::Yes;
     bool Confirmed = true;

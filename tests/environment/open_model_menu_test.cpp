@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "builtins/function_table.h"
+#include "environment/run/clock_window.h"
 #include "kernel/base/program_folder.h"
 #include "kernel/documents/clock_display.h"
 #include "kernel/script/interpreter.h"
@@ -126,6 +129,20 @@ TEST_F(OpenModelMenuTest, TheDemoOpenedFromTheFileMenuRunsAsFastAsPossible) {
     EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
+// The demo keeps the program's time base, seconds: its working day of 480 minutes is 8 hours on the
+// clock, with the day's 168 departures, and the clock (View > Clock) reads it so.
+TEST_F(OpenModelMenuTest, TheDemosWorkingDayIsEightHoursOnTheClock) {
+    Item("&File", "&Open...")->trigger();
+    Number("FastRun(hr(8), 60, 1)");
+    EXPECT_EQ(Number("Input(departures)"), 168);
+    Item("&View", "&Clock")->trigger();
+    auto& clock = static_cast<TformClock&>(Environment().Clock());
+    ASSERT_TRUE(clock.isVisible());
+    clock.UpdateClock(gSimulator->Time, 0);
+    EXPECT_EQ(clock.ElapsedField().text().toStdString(), "8 h, 0 m, 0 s");
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
 // A model opened while another is open takes its place: the old line, its library and its events
 // go, and the run starts again at 0 with one line, as fast as the first time. The run changed the
 // model: asked whether to save it first, the modeller says no, and its file stays as it was.
@@ -146,8 +163,9 @@ TEST_F(OpenModelMenuTest, OpeningAgainReplacesTheOpenModel) {
     RunFastest(20);
     EXPECT_GT(gSimulator->Time, 100);
     EXPECT_LE(gSimulator->Time, kClockTimeLimit);
-    // One line: a product arrives every 3 minutes on average, so the arrivals stay near Time / 3.
-    EXPECT_LT(Number("Input(queue)"), gSimulator->Time / 3 * 1.5);
+    // One line: a product arrives every 3 minutes (180 seconds) on average, so the arrivals stay
+    // near Time / 180.
+    EXPECT_LT(Number("Input(queue)"), gSimulator->Time / 180 * 1.5);
     EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
@@ -170,6 +188,25 @@ TEST_F(OpenModelMenuTest, NewModelAndACancelledOpenKeepOneModel) {
     EXPECT_EQ(Number("Library"), 0);
     EXPECT_TRUE(gSimulator->EventList.Empty());
     EXPECT_EQ(Text("gString(65535)"), "") << "a new model has no file yet";
+}
+
+// Save does not write over a file whose statements reported errors when it opened: it says why and
+// offers that file's folder with no name chosen, so that the file is not replaced unasked.
+TEST_F(OpenModelMenuTest, SaveOffersTheFolderOfAFileThatOpenedWithErrors) {
+    const fs::path broken = Folder / "broken.mod";
+    fs::copy_file(Answering->Chosen, broken);
+    std::ofstream(broken, std::ios::app) << "\nSetAtt(1, 5, AtomByName([Nowhere], Model));\n";
+    Answering->Chosen = broken.string();
+    Item("&File", "&Open...")->trigger();
+    ASSERT_FALSE(Errors.empty()) << "the statement without an atom reports an error";
+    Errors.clear();
+
+    Answering->Shown.clear();
+    Item("&File", "&Save")->trigger();
+    ASSERT_EQ(Answering->Shown.size(), 1u);
+    EXPECT_NE(Answering->Shown[0].find("did not open without errors"), std::string::npos) << Answering->Shown[0];
+    EXPECT_EQ(Answering->SaveDialogs, std::vector<std::string>{Folder.string()});
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
 // With no model open, the items that show the model say so plainly instead of tracing an error.

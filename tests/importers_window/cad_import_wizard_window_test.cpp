@@ -8,9 +8,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -119,6 +124,58 @@ TEST_F(WizardWindowTest, TheWizardIsTranslatedWhenItIsMade) {
     EXPECT_TRUE(labels.contains("Zeichnung wählen:"));
     EXPECT_TRUE(labels.contains("Willkommen!"));
     EXPECT_TRUE(labels.contains("Select CAD Import Script"));
+}
+
+// The wizard stands in the middle of the screen, not over the window that was active: centred
+// over a main window that is a strip across the top of the screen, it stood above the screen's edge.
+TEST_F(WizardWindowTest, TheWizardIsCentredOnTheScreen) {
+    QWidget main;
+    main.setGeometry(2, 40, 1280, 58);
+    main.show();
+    TCadImpWizard window(prompts, folder.Path.string(), &main);
+    window.show();
+    QApplication::processEvents();
+    // Centred as the window was made, before the window system framed it: off by the frame at most.
+    const QPoint off = window.frameGeometry().center() - window.screen()->availableGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 8) << off.x() << ", " << off.y();
+}
+
+// The name that Browse offers, and the folder it opens in: the file named in the edit, else
+// "Media/CAD" under the program folder, else the work folder; never a name of a file that is not
+// there (the missing folder "CAD").
+TEST_F(WizardWindowTest, BrowseOffersARealFileOrNoName) {
+    struct TCase {
+        const char* Name;
+        bool MediaFolder;
+        bool DrawingNamed;
+        QString Folder, FileName;
+    };
+    const QString media = QString::fromStdString((folder.Path / "Media" / "CAD").string());
+    const QString plan = QFileInfo(QString::fromStdString(drawing)).absolutePath();
+    const TCase cases[] = {
+        {"nothing named, no media folder", false, false, QDir::currentPath(), ""},
+        {"nothing named, a media folder", true, false, media, ""},
+        {"a drawing named", true, true, plan, "plan.dxf"},
+    };
+    for (const TCase& browse : cases) {
+        if (browse.MediaFolder) std::filesystem::create_directories(folder.Path / "Media" / "CAD");
+        TCadImpWizard window(prompts, folder.Path.string());
+        window.show();
+        window.NextButton()->click();
+        window.FileEdit()->setText(browse.DrawingNamed ? QString::fromStdString(drawing) : QString());
+        QString shownFolder, shownName;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            shownFolder = dialog->directory().absolutePath();
+            shownName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            dialog->reject();
+        });
+        for (QPushButton* button : window.findChildren<QPushButton*>())
+            if (button->text() == "B&rowse...") button->click();
+        EXPECT_EQ(shownFolder.toStdString(), browse.Folder.toStdString()) << browse.Name;
+        EXPECT_EQ(shownName.toStdString(), browse.FileName.toStdString()) << browse.Name;
+    }
 }
 
 } // namespace

@@ -6,15 +6,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "environment/main/main_window.h"
@@ -80,6 +83,29 @@ protected:
     void UntilTitle(const QString& title) {
         Modeller_.Until([title] { return Title() == title; }, 10);
     }
+    // The run control and the clock, windows that stay on top, shown from the menus.
+    void ShowTheWindowsThatStayOnTop() {
+        Modeller_.Then([] {
+            MenuItem("&Run", "Run &control").trigger();
+            MenuItem("&View", "&Clock").trigger();
+        });
+    }
+    // Answer, given once the dialog stands above the run control and the clock laid over its
+    // middle; a picture of the screen then.
+    static TModeller::TAnswer AboveTheWindowsThatStayOnTop(TModeller::TAnswer answer, std::string picture) {
+        return [answer = std::move(answer), picture = std::move(picture)](QWidget& dialog) {
+            auto& environment = static_cast<TQtEnvironmentServices&>(Environment());
+            QWidget& run = environment.RunWindow();
+            QWidget& clock = environment.Clock();
+            const QPoint middle = dialog.frameGeometry().center();
+            run.move(middle - QPoint(run.width() / 2, 0));
+            clock.move(middle - QPoint(0, clock.height()));
+            EXPECT_TRUE(StackedAbove(dialog, {&run, &clock})) << dialog.windowTitle().toStdString();
+            QTest::qWait(500); // the windows drawn where they stand now
+            TakePicture(picture);
+            return answer(dialog);
+        };
+    }
     // The demo model as File > Open puts it in place, its file on the disk untouched.
     void ExpectTheDemoOpen() {
         Modeller_.Then([this] {
@@ -119,7 +145,7 @@ TEST_F(FileMenuJourney, CancelKeepsTheChangedModel) {
         Command(item, QMessageBox::Cancel);
         CheckAsked(true);
         ExpectTheDemoOpen();
-        Modeller_.Then([item] { EXPECT_GE(gSimulator->Time, 50) << item; });
+        Modeller_.Then([item] { EXPECT_GE(gSimulator->Time, 50 * kSecondsPerMinute) << item; });
     }
     ExitAnswering(QMessageBox::No);
     Journey();
@@ -209,16 +235,29 @@ TEST_F(FileMenuJourney, ABareNameIsSavedWithItsExtensionAndListedByOpen) {
 }
 
 // A file one of whose statements fails opens with the rest; Save does not write over it but says
-// why and asks for a name, and the file keeps its text.
+// why and asks for a name, in the file's folder with no name chosen, and the file keeps its text.
+// The message and the save dialog come up above the run control and the clock.
 TEST_F(FileMenuJourney, AFileThatOpenedWithErrorsIsNotWrittenOver) {
     const fs::path broken = Folder_ / "broken.mod";
     const fs::path repaired = Folder_ / "repaired.mod";
     std::ofstream(broken) << Contents(Demo_) << "\nSetAtt(1, 5, AtomByName([Nowhere], Model));\n";
     const std::string before = Contents(broken);
-    std::string told;
+    std::string told, offeredFolder, offeredName = "(no save dialog)";
+    const TModeller::TAnswer typeRepaired = TypeFileName(repaired.string());
     OpenFromFileMenu(broken);
     UntilTitle("*broken.mod");
-    Modeller_.Answer(ClickButton(QMessageBox::Ok, &told)).Answer(TypeFileName(repaired.string()));
+    ShowTheWindowsThatStayOnTop();
+    Modeller_.Answer(AboveTheWindowsThatStayOnTop(ClickButton(QMessageBox::Ok, &told), "refused_save_message.png"))
+        .Answer(AboveTheWindowsThatStayOnTop(
+            [&](QWidget& dialog) {
+                auto* files = qobject_cast<QFileDialog*>(&dialog);
+                auto* name = files != nullptr ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+                if (name == nullptr) return false;
+                offeredFolder = files->directory().absolutePath().toStdString();
+                offeredName = name->text().toStdString();
+                return typeRepaired(dialog);
+            },
+            "refused_save_dialog.png"));
     Modeller_.Then([] { MenuItem("&File", "&Save").trigger(); });
     Modeller_.Then([&] { EXPECT_EQ(Text("gString(65535)"), repaired.string()); });
     ExitUnasked();
@@ -227,9 +266,30 @@ TEST_F(FileMenuJourney, AFileThatOpenedWithErrorsIsNotWrittenOver) {
     EXPECT_EQ(told, "The model did not open without errors from " + broken.string() +
                         ". Saving it there would replace the file by less than it holds: choose a name to save "
                         "it under.");
+    EXPECT_EQ(offeredFolder, Folder_.string());
+    EXPECT_EQ(offeredName, "");
     EXPECT_EQ(Contents(broken), before);
     const std::string count = "Trace(String(Content(Model), 0, 0));\n";
     EXPECT_EQ(FreshKQ(repaired, count), FreshKQ(Demo_, count));
+}
+
+// Save as onto the model's own file asks whether to replace it, in a question that comes up above
+// the run control and the clock; Yes replaces it.
+TEST_F(FileMenuJourney, TheReplaceQuestionOfSaveAsComesAboveTheRunControlAndTheClock) {
+    const std::string demo = Contents(Demo_);
+    std::string asked;
+    OpenFromFileMenu(Demo_);
+    RunUntil(50);
+    ShowTheWindowsThatStayOnTop();
+    Modeller_.Answer(AboveTheWindowsThatStayOnTop(TypeFileName(Demo_.string()), "save_as_dialog.png"))
+        .Answer(AboveTheWindowsThatStayOnTop(ClickButton(QMessageBox::Yes, &asked), "replace_question.png"))
+        .Then([] { MenuItem("&File", "Save &as...").trigger(); });
+    Modeller_.Then([] { EXPECT_EQ(Number("ModelChanged"), 0) << "saved"; });
+    ExitUnasked();
+    Journey();
+
+    EXPECT_EQ(asked, "line.mod already exists.\nDo you want to replace it?");
+    EXPECT_NE(Contents(Demo_), demo) << "replaced by the model in the middle of its run";
 }
 
 // Save with no model says so before it asks for a name.

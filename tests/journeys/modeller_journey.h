@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,8 @@ namespace fs = std::filesystem;
 
 // Each journey has this long; the steps that wait have their own shorter bounds.
 inline constexpr double kJourneySeconds = 240;
+// The demo writes its times in minutes (Mins); the clock counts seconds.
+inline constexpr double kSecondsPerMinute = 60;
 
 inline std::string Contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -76,7 +79,7 @@ protected:
     void OpenFromFileMenu(const fs::path& path) {
         Modeller_.Answer(TypeFileName(path.string())).Then([] { MenuItem("&File", "&Open...").trigger(); });
     }
-    // Run as fast as possible until the clock passes Minutes, then stop.
+    // Run as fast as possible until the clock passes Minutes (the clock counts seconds), then stop.
     void RunUntil(double minutes) {
         Modeller_
             .Then([] {
@@ -84,7 +87,7 @@ protected:
                 static_cast<TRunController&>(Environment().Run()).doRunChangeTo(TRunController::kFastest);
                 MenuItem("&Run", "R&un").trigger();
             })
-            .Until([minutes] { return gSimulator->Time >= minutes; })
+            .Until([minutes] { return gSimulator->Time >= minutes * kSecondsPerMinute; })
             .Then([] { MenuItem("&Run", "St&op").trigger(); });
     }
     // File > Exit of a model without unsaved changes: the program ends without a question.
@@ -94,6 +97,14 @@ protected:
     // File > Exit with the answer Button to the question "Save the changes to the model first?".
     void ExitAnswering(int button) {
         Modeller_.Answer(ClickButton(button, &Asked_)).Then([] { MenuItem("&File", "E&xit").trigger(); });
+    }
+
+    // Seconds of frames, for the windows to draw what they show.
+    void WaitSeconds(double seconds) {
+        Modeller_.Until([seconds, start = std::chrono::steady_clock::time_point()]() mutable {
+            if (start == std::chrono::steady_clock::time_point()) start = std::chrono::steady_clock::now();
+            return std::chrono::steady_clock::now() - start > std::chrono::duration<double>(seconds);
+        });
     }
 
     // Pictures of the screen for the report, when KQ_JOURNEY_PICTURES names a folder.

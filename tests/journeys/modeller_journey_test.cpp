@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,10 +43,10 @@ namespace {
 // The statistics of one working day, run from a reset: what the demo's own script reports.
 const char* const kDayStatistics =
     "Reset;\n"
-    "FastRun(480, 60, 1);\n"
+    "FastRun(Mins(480), 60, 1);\n"
     "Trace(Concat([Departures: ], String(Input(AtomByName([Departures], Model)), 0, 0)));\n"
     "Trace(Concat([Queue average: ], String(AvgContent(AtomByName([Queue], Model)), 0, 4)));\n"
-    "Trace(Concat([Queue average wait: ], String(AvgStay(AtomByName([Queue], Model)), 0, 4)));\n"
+    "Trace(Concat([Queue average wait: ], String(AvgStay(AtomByName([Queue], Model)) / Mins(1), 0, 4)));\n"
     "Trace(Concat([Machine 1 busy: ], String(AvgContent(AtomByName([Machine 1], Model)), 0, 4)));\n";
 
 // Names, places and contents of the atoms of the model, one line each, as a script lists them.
@@ -145,10 +144,7 @@ TEST_F(ModellerJourney, NewModelKeepsTheViewsAndSavesWhatIsDrawn) {
     });
     Modeller_.Until(viewsShowTheModel, 30);
     // The windows draw their new model before the picture is taken.
-    Modeller_.Until([start = std::chrono::steady_clock::time_point()]() mutable {
-        if (start == std::chrono::steady_clock::time_point()) start = std::chrono::steady_clock::now();
-        return std::chrono::steady_clock::now() - start > std::chrono::seconds(2);
-    });
+    WaitSeconds(2);
     Modeller_.Then([] { TakePicture("new_model_with_views.png"); });
     Modeller_.Answer(TypeFileName(saved.string())).Then([] {
         auto& main = static_cast<TQtEnvironmentServices&>(Environment()).Main();

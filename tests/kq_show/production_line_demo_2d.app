@@ -13,5 +13,7 @@ Set(OnEvent(watcher), [Do(
   SaveAsBitmap(view, [@FOLDER@/demo2d.bmp]),
   Trace(Concat([In the line: ], String(Content(queue) + Content(machine1) + Content(machine2), 0, 0))),
   Exit)]);
-CreateEvent(12, watcher, 1);
+CreateEvent(Mins(12), watcher, 1);
+{ About a minute of the line each second (the speed slider's nearest step to 60). }
+Set(RunSpeed, 60);
 Run;
