@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTest>
 
 #include <fstream>
 #include <utility>
@@ -260,11 +261,54 @@ TEST_F(FormInspectorWindowTest, InvalidValueIsReportedOnceWhenTheInspectorIsLeft
     const QString old = edit->text();
     edit->setText("abc");
     edit->setModified(true);
-    window->Grid->ActivationChanged(false);
+    window->Grid->ActivationChanged(false, true);
     EXPECT_EQ(env->Errors, std::vector<std::string>{"'abc' is not a valid value."});
     EXPECT_EQ(edit->text(), old);
-    window->Grid->ActivationChanged(false); // nothing pending any more
+    window->Grid->ActivationChanged(false, true); // nothing pending any more
     EXPECT_EQ(env->Errors.size(), 1u);
+}
+
+// "x1" typed into Left: the keys and the clicks of the grid keep the row and show no box; only
+// losing activation to another window of the program shows the error, once. A window of another
+// program gets the old text back into the edit, without a box.
+TEST_F(FormInspectorWindowTest, AnInvalidValueWaitsForTheInspectorToBeLeft) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    window->resize(300, 600);
+    const int left = window->GridModel.IndexOfProperty(kPropLeft);
+    window->Grid->SelectRow(left);
+    QLineEdit* edit = window->Grid->Edit;
+    const QString old = edit->text();
+    auto typeX1 = [&] {
+        edit->selectAll();
+        Type(edit, Qt::Key_X, "x");
+        Type(edit, Qt::Key_1, "1");
+        ASSERT_EQ(edit->text(), "x1");
+    };
+    typeX1();
+    for (int key : {Qt::Key_Return, Qt::Key_Up, Qt::Key_Down}) {
+        Type(edit, key);
+        EXPECT_TRUE(env->Errors.empty()) << key;
+        EXPECT_EQ(window->GridModel.CurrentRow(), left) << key;
+        EXPECT_EQ(edit->text(), "x1") << key;
+    }
+    // A left press on another row refreshes the edit and keeps the row.
+    const int other = left + 1 - window->GridModel.TopRow;
+    QTest::mouseClick(window->Grid, Qt::LeftButton, {}, QPoint(20, other * window->GridModel.RowHeight + 5));
+    EXPECT_TRUE(env->Errors.empty());
+    EXPECT_EQ(window->GridModel.CurrentRow(), left);
+    EXPECT_EQ(edit->text(), old);
+
+    typeX1();
+    window->Grid->ActivationChanged(false, false);
+    EXPECT_TRUE(env->Errors.empty());
+    EXPECT_EQ(edit->text(), old);
+
+    typeX1();
+    Type(edit, Qt::Key_Return);
+    window->Grid->ActivationChanged(false, true);
+    EXPECT_EQ(env->Errors, std::vector<std::string>{"'x1' is not a valid value."});
+    EXPECT_EQ(edit->text(), old);
+    EXPECT_EQ(window->GridModel.CurrentPropertyRow()->Text, FromQt(old));
 }
 
 TEST_F(FormInspectorWindowTest, MovedControlsShowTheirNewValues) {
@@ -483,12 +527,15 @@ TEST_F(FormInspectorWindowTest, TypingTrCompletesToTrueAndBackspaceDoesNotComple
     EXPECT_EQ(edit->selectedText(), "ue");
     Type(edit, Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), "Tr");
+    Type(edit, Qt::Key_Return); // keeps the invalid text, its error pending
+    EXPECT_TRUE(env->Errors.empty());
+    EXPECT_EQ(edit->text(), "Tr");
     // The error box takes the activation while it is up: that reports nothing more.
-    env->OnError = [this] { window->Grid->ActivationChanged(false); };
-    Type(edit, Qt::Key_Return);
+    env->OnError = [this] { window->Grid->ActivationChanged(false, true); };
+    window->Grid->ActivationChanged(false, true);
     EXPECT_EQ(env->Errors, std::vector<std::string>{"'Tr' is not a valid value."});
     EXPECT_EQ(edit->text(), "True");
-    window->Grid->ActivationChanged(false);
+    window->Grid->ActivationChanged(false, true);
     EXPECT_EQ(env->Errors.size(), 1u);
 }
 

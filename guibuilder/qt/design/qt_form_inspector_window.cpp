@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QActionGroup>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCursor>
@@ -625,7 +626,9 @@ void TFormInspectorWindow::changeEvent(QEvent* event) {
             StatusBarTimer->stop();
             ResetStatus();
         }
-        Grid->ActivationChanged(isActiveWindow());
+        // At a change of activation the window activated instead is already the active one;
+        // none is a window of another program.
+        Grid->ActivationChanged(isActiveWindow(), QApplication::activeWindow() != nullptr);
     }
     QMainWindow::changeEvent(event);
 }

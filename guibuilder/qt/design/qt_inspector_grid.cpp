@@ -74,6 +74,7 @@ TInspectorGridWidget::TInspectorGridWidget(TInspectorGrid& model, QWidget* paren
 
 void TInspectorGridWidget::Reload() {
     DropDown->hide();
+    TypedFromDesigner_ = false;
     Model.Width = width();
     Model.Height = height();
     const int rows = Model.RowCount();
@@ -151,15 +152,25 @@ void TInspectorGridWidget::ReportPendingError() {
     RefreshEdit();
 }
 
-void TInspectorGridWidget::ActivationChanged(bool active) {
+void TInspectorGridWidget::ActivationChanged(bool active, bool toOwnWindow) {
     if (MessageShowing_) return;
     if (active) {
         if (const TValueItem* row = Model.CurrentPropertyRow(); row != nullptr && row->Mixed) RefreshEdit();
         return;
     }
     DropDown->hide();
-    if (!LeaveEdit()) return;
-    if (const TValueItem* row = Model.CurrentPropertyRow(); row != nullptr && row->Mixed) RefreshEdit();
+    if (toOwnWindow && !LeaveEdit()) return;
+    const TValueItem* row = Model.CurrentPropertyRow();
+    if (row != nullptr && (row->Mixed || !toOwnWindow)) RefreshEdit();
+}
+
+void TInspectorGridWidget::TypeFromDesigner(int character) {
+    if (!Edit->isVisible()) return;
+    Edit->setFocus();
+    Edit->selectAll();
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(character)));
+    QApplication::sendEvent(Edit, &key);
+    TypedFromDesigner_ = true;
 }
 
 void TInspectorGridWidget::TextEdited(const QString& text) {
@@ -259,10 +270,18 @@ bool TInspectorGridWidget::EditKey(int key, Qt::KeyboardModifiers modifiers) {
         if (Commit()) SelectRow(std::max(0, Model.CurrentRow() + (key == Qt::Key_Up ? -1 : 1)));
         return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if ((modifiers & Qt::ControlModifier) != 0) CycleOrPress();
-        else if (!Commit()) ReportPendingError();
+    case Qt::Key_Enter: {
+        if ((modifiers & Qt::ControlModifier) != 0) {
+            CycleOrPress();
+            return true;
+        }
+        // An invalid value stays in the edit, its error pending until the inspector is left.
+        const bool typed = TypedFromDesigner_;
+        if (!Commit()) return true;
+        TypedFromDesigner_ = false;
+        if (typed && ReturnToDesigner) ReturnToDesigner();
         return true;
+    }
     case Qt::Key_Escape:
         RefreshEdit();
         return true;
