@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
@@ -274,6 +276,7 @@ TEST_F(FormInspectorWindowTest, InvalidValueIsReportedOnceWhenTheInspectorIsLeft
 TEST_F(FormInspectorWindowTest, AnInvalidValueWaitsForTheInspectorToBeLeft) {
     window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
     window->resize(300, 600);
+    window->show();
     const int left = window->GridModel.IndexOfProperty(kPropLeft);
     window->Grid->SelectRow(left);
     QLineEdit* edit = window->Grid->Edit;
@@ -285,6 +288,8 @@ TEST_F(FormInspectorWindowTest, AnInvalidValueWaitsForTheInspectorToBeLeft) {
         ASSERT_EQ(edit->text(), "x1");
     };
     typeX1();
+    window->Grid->resize(window->Grid->width() + 10, window->Grid->height() + 21); // keeps the text
+    ASSERT_EQ(edit->text(), "x1");
     for (int key : {Qt::Key_Return, Qt::Key_Up, Qt::Key_Down}) {
         Type(edit, key);
         EXPECT_TRUE(env->Errors.empty()) << key;
@@ -370,6 +375,45 @@ TEST_F(FormInspectorWindowTest, GridMenuExpandsSetsAndFiltersCategories) {
     FindAction(menu, ToQt(GetLangText(7016)))->trigger();
     EXPECT_EQ(window->GridModel.EventCategories, before ^ 2u);
     menu.hide();
+}
+
+// A double click in the edit acts as Ctrl+Enter: a row with a list goes on to the next value.
+TEST_F(FormInspectorWindowTest, ADoubleClickInTheEditCyclesTheValue) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    TFormInfo* form = window->CurrentEditor();
+    window->Selection.Select(form, {static_cast<int>(PtrListIndexOf(form->AllControls, FindControl(*form, "Ok"))) + 1});
+    window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropEnabled));
+    QLineEdit* edit = window->Grid->Edit;
+    ASSERT_EQ(edit->text(), "True");
+    // Sent to the edit alone: the program's mouse buttons stay as they are for the tests after.
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), edit->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &click);
+    EXPECT_EQ(edit->text(), "False");
+    EXPECT_EQ(window->GridModel.CurrentPropertyRow()->Value.Int, 0);
+}
+
+// The grid shows whole rows, at least three, whatever the window holds besides it: the window
+// snaps its own sizes and lets the window manager resize it a row at a time.
+TEST_F(FormInspectorWindowTest, TheGridShowsWholeRowsAtLeastThree) {
+    const int row = window->GridModel.RowHeight;
+    auto expectWholeRows = [&](const char* when) {
+        EXPECT_EQ(window->Grid->height() % row, 0) << when;
+        EXPECT_EQ(window->sizeIncrement().height(), row) << when;
+        EXPECT_EQ(window->baseSize().height() + window->Grid->height(), window->height()) << when;
+        EXPECT_EQ(window->Grid->minimumHeight(), 3 * row) << when;
+    };
+    window->show();
+    QApplication::processEvents();
+    expectWholeRows("shown");
+    window->ShowGridMenu(-1, QPoint(10, 10));
+    FindAction(*window->GridPopup, "Statusbar")->trigger();
+    EXPECT_FALSE(window->statusBar()->isVisible());
+    expectWholeRows("status bar hidden");
+    window->ShowGridMenu(-1, QPoint(10, 10));
+    FindAction(*window->GridPopup, "Statusbar")->trigger();
+    expectWholeRows("status bar shown again");
+    window->GridPopup->hide();
 }
 
 TEST_F(FormInspectorWindowTest, DesignerDoubleClickEditsEventCode) {

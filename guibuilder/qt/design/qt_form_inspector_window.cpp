@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -191,6 +193,25 @@ void TFormInspectorWindow::BuildGridPopup() {
     GridPopup = new QMenu(this);
 }
 
+// The grid shows whole rows, at least three: the window's height snaps to them, and the window
+// manager resizes it a row at a time (its base size is what the window holds besides the grid).
+void TFormInspectorWindow::SnapToRows() {
+    if (!isVisible()) return;
+    const int besideWidth = width() - Grid->width();
+    const int besideHeight = height() - Grid->height();
+    int gridWidth = Grid->width();
+    int gridHeight = Grid->height();
+    GridModel.SnapSize(gridWidth, gridHeight);
+    Grid->setMinimumSize(GridModel.MinimumWidth(), GridModel.MinimumHeight());
+    setBaseSize(besideWidth, besideHeight);
+    setSizeIncrement(1, GridModel.RowHeight);
+    // The frame stays where it stands: a resize alone would have the window system place the
+    // client area there instead.
+    const QPoint frame = frameGeometry().topLeft();
+    resize(besideWidth + gridWidth, besideHeight + gridHeight);
+    if (windowHandle() != nullptr) windowHandle()->setFramePosition(frame);
+}
+
 // --- palette, pages, status ---
 
 int TFormInspectorWindow::PaletteKind() const {
@@ -263,6 +284,7 @@ void TFormInspectorWindow::ShowHideStatusBar() {
     const int height = statusBar()->sizeHint().height();
     statusBar()->setVisible(show);
     resize(width(), this->height() + (show ? height : -height));
+    SnapToRows();
     if (show && isActiveWindow()) StatusBarTimer->start();
     else StatusBarTimer->stop();
 }
@@ -611,6 +633,8 @@ bool TFormInspectorWindow::event(QEvent* event) {
 void TFormInspectorWindow::showEvent(QShowEvent* event) {
     Registry_.InspectorVisible = true;
     QMainWindow::showEvent(event);
+    // Once the window is laid out and placed: its parts have their sizes then.
+    QTimer::singleShot(0, this, &TFormInspectorWindow::SnapToRows);
 }
 
 void TFormInspectorWindow::hideEvent(QHideEvent* event) {

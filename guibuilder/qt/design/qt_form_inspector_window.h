@@ -119,6 +119,7 @@ private:
     void BuildMenus();
     void BuildPalette();
     void BuildGridPopup();
+    void SnapToRows();
     void SelectionChanged();
     void FillControlCombo();
     void ControlComboChange(int index);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -75,6 +76,13 @@ TInspectorGridWidget::TInspectorGridWidget(TInspectorGrid& model, QWidget* paren
 void TInspectorGridWidget::Reload() {
     DropDown->hide();
     TypedFromDesigner_ = false;
+    FitRows();
+    RefreshEdit();
+    update();
+    if (RowChanged) RowChanged();
+}
+
+void TInspectorGridWidget::FitRows() {
     Model.Width = width();
     Model.Height = height();
     const int rows = Model.RowCount();
@@ -83,9 +91,6 @@ void TInspectorGridWidget::Reload() {
     ScrollBar->setRange(0, std::max(0, rows - visible));
     ScrollBar->setPageStep(std::max(1, visible - 1));
     ScrollBar->setValue(Model.TopRow);
-    RefreshEdit();
-    update();
-    if (RowChanged) RowChanged();
 }
 
 void TInspectorGridWidget::SelectRow(int index) {
@@ -295,6 +300,13 @@ bool TInspectorGridWidget::EditKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool TInspectorGridWidget::eventFilter(QObject* watched, QEvent* event) {
+    // A left double click in the edit acts as Ctrl+Enter once the edit has had it.
+    if (watched == Edit && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        watched->event(event);
+        CycleOrPress();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (watched == DropDown) {
@@ -306,16 +318,20 @@ bool TInspectorGridWidget::eventFilter(QObject* watched, QEvent* event) {
     return watched == Edit && EditKey(key->key(), key->modifiers());
 }
 
+// A new size places the rows and the edit anew; what the edit holds stays.
 void TInspectorGridWidget::resizeEvent(QResizeEvent*) {
     Model.Width = width();
     // Sizes before the window is laid out are not the modeller's: they keep the split.
     if (isVisible()) Model.SetSplit(Model.Split);
-    Reload();
+    FitRows();
+    PlaceEditor();
+    update();
 }
 
 void TInspectorGridWidget::mousePressEvent(QMouseEvent* event) {
     const TGridHit hit = Model.HitTest(event->position().toPoint().x(), event->position().toPoint().y());
     if (event->button() != Qt::LeftButton) return;
+    QToolTip::hideText();
     switch (hit.Area) {
     case TGridHit::TArea::Split:
         Splitting_ = true;

@@ -61,6 +61,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The scroll bar for the rows that fit.
+    void FitRows();
     void PlaceEditor();
     void ReportPendingError();
     void TextEdited(const QString& text);
