@@ -393,6 +393,21 @@ TEST_F(FormInspectorWindowTest, ADoubleClickInTheEditCyclesTheValue) {
     EXPECT_EQ(window->GridModel.CurrentPropertyRow()->Value.Int, 0);
 }
 
+// A press on the tabs while the focus is elsewhere puts it back into the grid's edit.
+TEST_F(FormInspectorWindowTest, APressOnTheTabsFocusesTheEdit) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    window->show();
+    window->activateWindow();
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != window.get()) GTEST_SKIP() << "no active window on this platform";
+    window->ControlCombo->setFocus();
+    ASSERT_FALSE(window->Grid->Edit->hasFocus());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), window->Tabs->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->Tabs, &press);
+    EXPECT_TRUE(window->Grid->Edit->hasFocus());
+}
+
 // The grid shows whole rows, at least three, whatever the window holds besides it: the window
 // snaps its own sizes and lets the window manager resize it a row at a time.
 TEST_F(FormInspectorWindowTest, TheGridShowsWholeRowsAtLeastThree) {

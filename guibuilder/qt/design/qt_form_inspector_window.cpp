@@ -119,6 +119,7 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     BuildGridPopup();
     connect(ControlCombo, &QComboBox::currentIndexChanged, this, &TFormInspectorWindow::ControlComboChange);
     connect(Tabs, &QTabBar::currentChanged, this, [this](int page) { UpdateTabs(page); });
+    Tabs->installEventFilter(this);
     Grid->RowChanged = [this] { DescriptionPanel->setText(ToQt(GridModel.CurrentDescription())); };
     Grid->GridMenu = [this](int row, QPoint point) { ShowGridMenu(row, point); };
     Selection.SelectionChanged = [this] { SelectionChanged(); };
@@ -628,6 +629,14 @@ bool TFormInspectorWindow::event(QEvent* event) {
         }
     }
     return QMainWindow::event(event);
+}
+
+// A press on the tabs takes the modeller back to the grid's edit.
+bool TFormInspectorWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Tabs && event->type() == QEvent::MouseButtonPress && Grid->Edit->isVisible() &&
+        !Grid->Edit->hasFocus())
+        Grid->SelectRow(GridModel.CurrentRow());
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TFormInspectorWindow::showEvent(QShowEvent* event) {
