@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 
 #include "guibuilder/core/design/form_designer.h"
 #include "guibuilder/core/forms/gui_text_form.h"
@@ -539,6 +540,39 @@ TEST_F(GuiScriptTest, AFormDesignedWithTheDesignerIsSavedReloadedAndRuns) {
     EXPECT_EQ(Run("GuiControl([Edit1], GuiGet([Left]))").Number, 24);
     EXPECT_EQ(Run("GuiControl([Button1], GuiRun([Click]))").Number, 0);
     EXPECT_EQ(Run("GuiControl([Edit1], GuiGet([Text]))").Text, "clicked");
+    for (const std::string& e : TakeErrors())
+        ADD_FAILURE() << e;
+}
+
+
+// Every way of making an instance of a class that is open in the designer makes it of a copy: the
+// designer's later edits (here: the edit Amount deleted) leave the running instance as it was made.
+TEST_F(GuiScriptTest, AnInstanceOfAClassOpenInTheDesignerKeepsItsOwnDefinition) {
+    const char* makers[] = {"GuiCreate([Orders], [live], 0, 0, 0, 1)", "GuiShow(0, [Orders], [live])",
+                            "GUI([Create], [Orders], [live])", "GUI([Show], [Orders])"};
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 1);
+    for (const char* maker : makers) {
+        TFormInfo& designed = *inspector->FindFormClass("Orders");
+        auto editor = std::make_unique<TFormEditor>(designed);
+        const std::int32_t handle = static_cast<std::int32_t>(Run(maker).Number);
+        TInstance* instance = inspector->InstanceFromHandle(handle);
+        ASSERT_NE(instance, nullptr) << maker;
+        EXPECT_NE(instance->Definition, &designed) << maker;
+        EXPECT_EQ(instance->FormClass(), &designed) << maker;
+        EXPECT_THROW(instance->Entry(instance->ControlCount() + 1), std::out_of_range);
+        editor->Select(editor->Form().Of(*FindControl(designed, "Amount")), true);
+        editor->DeleteSelection();
+        const std::string h = std::to_string(handle);
+        // Tick 1, Ok 2, Amount 3 (the timer sorted first); Amount is gone from the designed class.
+        EXPECT_EQ(Run("GuiInstance(" + h + ", GuiControl(3, GuiGet([Text])))").Text, "12") << maker;
+        EXPECT_EQ(Run("GuiInstance(" + h + ", GuiControl(1, GuiGet([Interval])))").Number, 1000) << maker;
+        EXPECT_EQ(Run("GuiInstance(" + h + ", GuiControl([Amount], GuiGet([Name])))").Text, "Amount") << maker;
+        EXPECT_EQ(Run("GuiDestroy(" + h + ")").Number, 1) << maker;
+        editor.reset();
+        EXPECT_EQ(designed.RefCount, 0) << maker;
+        EXPECT_EQ(designed.AllControls.Count(), 2) << maker; // the registered class keeps the edit
+        ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("orders.gui") + ", 1)").Number, 1);
+    }
     for (const std::string& e : TakeErrors())
         ADD_FAILURE() << e;
 }

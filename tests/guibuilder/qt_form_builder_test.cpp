@@ -18,6 +18,7 @@
 
 #include <fstream>
 
+#include "environment/main/window_fit.h"
 #include "guibuilder/core/instances/windowless_instances.h"
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "guibuilder/qt/design/qt_form_builder.h"
@@ -164,6 +165,42 @@ TEST_F(FormBuilderTest, DesignerKeysAndDoubleClickReachTheInspector) {
               "GuiSet([Caption], [pressed])\r\nx := 2");
 }
 
+// A character typed on the design surface starts editing the inspector's current row; Enter with a
+// valid value applies it and brings the design window forward again. An invalid one leaves the
+// inspector where it is, and its error shows once the design window is brought forward by hand.
+TEST_F(FormBuilderTest, TypingOnTheDesignSurfaceAndEnterReturnsToTheDesignWindow) {
+    TFormInfo* form = LoadSample();
+    TFormEditor& editor = Designer().Editor();
+    TVirtualControl& ok = editor.Form().Of(*FindControl(*form, "Ok"));
+    editor.Select(ok, true);
+    Window().Grid->SelectRow(Window().GridModel.IndexOfProperty(kPropLeft));
+    QLineEdit* edit = Window().Grid->Edit;
+    const QString old = edit->text();
+    auto typeAndEnter = [&](const char* typed) {
+        BringToFront(Designer());
+        QApplication::processEvents();
+        QKeyEvent character(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(typed));
+        QApplication::sendEvent(Designer().Surface(), &character);
+        QApplication::processEvents();
+        if (QApplication::activeWindow() != &Window()) return false;
+        EXPECT_EQ(edit->text(), typed);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        QApplication::processEvents();
+        return true;
+    };
+    if (!typeAndEnter("x")) GTEST_SKIP() << "no active window on this platform";
+    EXPECT_EQ(QApplication::activeWindow(), &Window());
+    EXPECT_TRUE(env->Errors.empty());
+    EXPECT_EQ(edit->text(), "x");
+
+    ASSERT_TRUE(typeAndEnter("7")); // bringing the design window forward reports the x
+    EXPECT_EQ(env->Errors, std::vector<std::string>{"'x' is not a valid value."});
+    EXPECT_EQ(QApplication::activeWindow(), &Designer());
+    EXPECT_EQ(ok.IntValue(kPropLeft), 7);
+    EXPECT_NE(old, "7");
+}
+
 TEST_F(FormBuilderTest, DoubleClickOnAPlacedButtonEditsItsClickCode) {
     Window().NewEditor();
     TFormInfo* form = Window().CurrentEditor();
@@ -229,7 +266,7 @@ TEST_F(FormBuilderTest, AnInvalidValueLeftForTheDesignWindowIsReportedOnce) {
     EXPECT_EQ(env->Errors, std::vector<std::string>{"'abc' is not a valid value."});
     EXPECT_EQ(edit->text(), old);
     EXPECT_EQ(Window().Selection.Controls(), std::vector<int>{IndexOf(*form, "Ok")});
-    Window().Grid->ActivationChanged(false);
+    Window().Grid->ActivationChanged(false, true);
     EXPECT_EQ(env->Errors.size(), 1u);
     EXPECT_EQ(editor.Form().Of(*FindControl(*form, "Ok")).IntValue(kPropLeft), old.toInt());
 }

@@ -10,8 +10,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTest>
 
 #include <fstream>
 #include <utility>
@@ -260,11 +263,57 @@ TEST_F(FormInspectorWindowTest, InvalidValueIsReportedOnceWhenTheInspectorIsLeft
     const QString old = edit->text();
     edit->setText("abc");
     edit->setModified(true);
-    window->Grid->ActivationChanged(false);
+    window->Grid->ActivationChanged(false, true);
     EXPECT_EQ(env->Errors, std::vector<std::string>{"'abc' is not a valid value."});
     EXPECT_EQ(edit->text(), old);
-    window->Grid->ActivationChanged(false); // nothing pending any more
+    window->Grid->ActivationChanged(false, true); // nothing pending any more
     EXPECT_EQ(env->Errors.size(), 1u);
+}
+
+// "x1" typed into Left: the keys and the clicks of the grid keep the row and show no box; only
+// losing activation to another window of the program shows the error, once. A window of another
+// program gets the old text back into the edit, without a box.
+TEST_F(FormInspectorWindowTest, AnInvalidValueWaitsForTheInspectorToBeLeft) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    window->resize(300, 600);
+    window->show();
+    const int left = window->GridModel.IndexOfProperty(kPropLeft);
+    window->Grid->SelectRow(left);
+    QLineEdit* edit = window->Grid->Edit;
+    const QString old = edit->text();
+    auto typeX1 = [&] {
+        edit->selectAll();
+        Type(edit, Qt::Key_X, "x");
+        Type(edit, Qt::Key_1, "1");
+        ASSERT_EQ(edit->text(), "x1");
+    };
+    typeX1();
+    window->Grid->resize(window->Grid->width() + 10, window->Grid->height() + 21); // keeps the text
+    ASSERT_EQ(edit->text(), "x1");
+    for (int key : {Qt::Key_Return, Qt::Key_Up, Qt::Key_Down}) {
+        Type(edit, key);
+        EXPECT_TRUE(env->Errors.empty()) << key;
+        EXPECT_EQ(window->GridModel.CurrentRow(), left) << key;
+        EXPECT_EQ(edit->text(), "x1") << key;
+    }
+    // A left press on another row refreshes the edit and keeps the row.
+    const int other = left + 1 - window->GridModel.TopRow;
+    QTest::mouseClick(window->Grid, Qt::LeftButton, {}, QPoint(20, other * window->GridModel.RowHeight + 5));
+    EXPECT_TRUE(env->Errors.empty());
+    EXPECT_EQ(window->GridModel.CurrentRow(), left);
+    EXPECT_EQ(edit->text(), old);
+
+    typeX1();
+    window->Grid->ActivationChanged(false, false);
+    EXPECT_TRUE(env->Errors.empty());
+    EXPECT_EQ(edit->text(), old);
+
+    typeX1();
+    Type(edit, Qt::Key_Return);
+    window->Grid->ActivationChanged(false, true);
+    EXPECT_EQ(env->Errors, std::vector<std::string>{"'x1' is not a valid value."});
+    EXPECT_EQ(edit->text(), old);
+    EXPECT_EQ(window->GridModel.CurrentPropertyRow()->Text, FromQt(old));
 }
 
 TEST_F(FormInspectorWindowTest, MovedControlsShowTheirNewValues) {
@@ -326,6 +375,60 @@ TEST_F(FormInspectorWindowTest, GridMenuExpandsSetsAndFiltersCategories) {
     FindAction(menu, ToQt(GetLangText(7016)))->trigger();
     EXPECT_EQ(window->GridModel.EventCategories, before ^ 2u);
     menu.hide();
+}
+
+// A double click in the edit acts as Ctrl+Enter: a row with a list goes on to the next value.
+TEST_F(FormInspectorWindowTest, ADoubleClickInTheEditCyclesTheValue) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    TFormInfo* form = window->CurrentEditor();
+    window->Selection.Select(form, {static_cast<int>(PtrListIndexOf(form->AllControls, FindControl(*form, "Ok"))) + 1});
+    window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropEnabled));
+    QLineEdit* edit = window->Grid->Edit;
+    ASSERT_EQ(edit->text(), "True");
+    // Sent to the edit alone: the program's mouse buttons stay as they are for the tests after.
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), edit->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &click);
+    EXPECT_EQ(edit->text(), "False");
+    EXPECT_EQ(window->GridModel.CurrentPropertyRow()->Value.Int, 0);
+}
+
+// A press on the tabs while the focus is elsewhere puts it back into the grid's edit.
+TEST_F(FormInspectorWindowTest, APressOnTheTabsFocusesTheEdit) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    window->show();
+    window->activateWindow();
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != window.get()) GTEST_SKIP() << "no active window on this platform";
+    window->ControlCombo->setFocus();
+    ASSERT_FALSE(window->Grid->Edit->hasFocus());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), window->Tabs->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->Tabs, &press);
+    EXPECT_TRUE(window->Grid->Edit->hasFocus());
+}
+
+// The grid shows whole rows, at least three, whatever the window holds besides it: the window
+// snaps its own sizes and lets the window manager resize it a row at a time.
+TEST_F(FormInspectorWindowTest, TheGridShowsWholeRowsAtLeastThree) {
+    const int row = window->GridModel.RowHeight;
+    auto expectWholeRows = [&](const char* when) {
+        EXPECT_EQ(window->Grid->height() % row, 0) << when;
+        EXPECT_EQ(window->sizeIncrement().height(), row) << when;
+        EXPECT_EQ(window->baseSize().height() + window->Grid->height(), window->height()) << when;
+        EXPECT_EQ(window->Grid->minimumHeight(), 3 * row) << when;
+    };
+    window->show();
+    QApplication::processEvents();
+    expectWholeRows("shown");
+    window->ShowGridMenu(-1, QPoint(10, 10));
+    FindAction(*window->GridPopup, "Statusbar")->trigger();
+    EXPECT_FALSE(window->statusBar()->isVisible());
+    expectWholeRows("status bar hidden");
+    window->ShowGridMenu(-1, QPoint(10, 10));
+    FindAction(*window->GridPopup, "Statusbar")->trigger();
+    expectWholeRows("status bar shown again");
+    window->GridPopup->hide();
 }
 
 TEST_F(FormInspectorWindowTest, DesignerDoubleClickEditsEventCode) {
@@ -483,12 +586,15 @@ TEST_F(FormInspectorWindowTest, TypingTrCompletesToTrueAndBackspaceDoesNotComple
     EXPECT_EQ(edit->selectedText(), "ue");
     Type(edit, Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), "Tr");
+    Type(edit, Qt::Key_Return); // keeps the invalid text, its error pending
+    EXPECT_TRUE(env->Errors.empty());
+    EXPECT_EQ(edit->text(), "Tr");
     // The error box takes the activation while it is up: that reports nothing more.
-    env->OnError = [this] { window->Grid->ActivationChanged(false); };
-    Type(edit, Qt::Key_Return);
+    env->OnError = [this] { window->Grid->ActivationChanged(false, true); };
+    window->Grid->ActivationChanged(false, true);
     EXPECT_EQ(env->Errors, std::vector<std::string>{"'Tr' is not a valid value."});
     EXPECT_EQ(edit->text(), "True");
-    window->Grid->ActivationChanged(false);
+    window->Grid->ActivationChanged(false, true);
     EXPECT_EQ(env->Errors.size(), 1u);
 }
 

@@ -496,6 +496,14 @@ void TInspectorGrid::SnapSize(int& width, int& height) {
     Height = height;
 }
 
+int TInspectorGrid::MinimumWidth() const {
+    return kMinSplit + kMinValueWidth;
+}
+
+int TInspectorGrid::MinimumHeight() const {
+    return kMinRows * RowHeight;
+}
+
 TGridHit TInspectorGrid::HitTest(int x, int y) const {
     TGridHit hit;
     if (y <= 0 || y >= Height || x < 0 || x > Width) return hit;

@@ -140,6 +140,9 @@ public:
     // Snaps a requested grid size: the split moves to keep 42 pixels of value column (never
     // below 40), the height becomes whole rows, at least three.
     void SnapSize(int& width, int& height);
+    // The smallest grid: a split of 40 with its value column, three rows.
+    int MinimumWidth() const;
+    int MinimumHeight() const;
     TGridHit HitTest(int x, int y) const;
 
 private:

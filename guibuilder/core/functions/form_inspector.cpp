@@ -307,14 +307,8 @@ TInstance* TFormInspector::CreateInstance(TFormInfo* definition, TInstance* owne
     return new TInstance(*this, owner, atom, flags, definition);
 }
 
-TInstance* TFormInspector::InstantiateFormClass(TFormInfo* definition) {
-    if (definition == nullptr) return nullptr;
-    if (definition->Designer == nullptr) return CreateInstance(definition, nullptr, nullptr, 0);
-    return CreateInstance(CopyFormInfo(*definition), nullptr, nullptr, 0);
-}
-
 TInstance* TFormInspector::TestInstance(TFormInfo* definition) {
-    TInstance* instance = InstantiateFormClass(definition);
+    TInstance* instance = CreateInstance(definition, nullptr, nullptr, 0);
     if (instance == nullptr) return nullptr;
     instance->Definition->Flags |= kFormTestClass;
     instance->Flags |= kInstanceDestroyOnHide;

@@ -68,14 +68,13 @@ public:
     int ParseErrorLine = 0;
 
     // --- instances ---
-    // An instance of a class; of a copy when the class is open in the designer, so that editing
-    // goes on while the instance runs. Null for no class.
-    TInstance* InstantiateFormClass(TFormInfo* definition);
     // A test instance: its definition is marked so that hiding the window destroys it.
     TInstance* TestInstance(TFormInfo* definition);
     // One line per instance of the class or of a copy of it: its name, "(no name)", or
     // "(test instance)".
     std::vector<std::string> ListInstancesOf(const TFormInfo* definition) const;
+    // An instance of a class; of a copy when the class is open in the designer, so that editing
+    // goes on while the instance runs. Null for no class.
     TInstance* CreateInstance(TFormInfo* definition, TInstance* owner, TAtom* atom, std::uint8_t flags);
     TInstance* InstanceFromHandle(std::int32_t handle) const; // null for a number that names none
     TInstance* FindInstance(const std::string& name) const;

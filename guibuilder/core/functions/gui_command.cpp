@@ -127,7 +127,7 @@ struct TGuiCommand {
         if (!name.empty() && Inspector.FindInstance(name) != nullptr) return false;
         TFormInfo* formClass = value == 0 && text.empty() ? Inspector.NewFormClass(false) : ClassArg(2);
         if (formClass == nullptr) return false;
-        TInstance* instance = Inspector.InstantiateFormClass(formClass);
+        TInstance* instance = Inspector.CreateInstance(formClass, nullptr, nullptr, 0);
         instance->Name = name;
         Answer(instance->Handle, formClass->Name);
         return true;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "guibuilder/core/functions/form_inspector.h"
@@ -17,6 +19,12 @@ bool VisitsEveryControl(int eventKind) {
     return eventKind == kEventApply || eventKind == kEventInit || eventKind == kEventUpdate;
 }
 
+// A class open in the designer changes under the designer's hand (controls added, deleted,
+// moved), while an instance's controls are made once: the instance runs on a copy of its own.
+TFormInfo* DefinitionToHold(TFormInfo* definition) {
+    return definition->Designer != nullptr ? CopyFormInfo(*definition) : definition;
+}
+
 } // namespace
 
 const std::string& TOnEventInfo::EffectiveCode() const {
@@ -28,10 +36,10 @@ const std::string& TOnEventInfo::EffectiveCode() const {
 
 TInstance::TInstance(TFormInspector& inspector, TInstance* owner, TAtom* atom, std::uint8_t flags,
                      TFormInfo* definition)
-    : Inspector(inspector), Definition(definition) {
+    : Inspector(inspector), Definition(DefinitionToHold(definition)) {
     ++Definition->RefCount;
     Flags = static_cast<std::uint8_t>(flags | kInstanceBeingCreated | kInstanceNotReady);
-    if ((definition->Flags & kFormDestroyOnHide) != 0) Flags |= kInstanceDestroyOnHide;
+    if ((Definition->Flags & kFormDestroyOnHide) != 0) Flags |= kInstanceDestroyOnHide;
     try {
         Handle = inspector.AcquireHandle(this); // fails when every handle is taken
         inspector.Instances_.push_back(this);
@@ -82,7 +90,10 @@ void TInstance::Unregister() {
 }
 
 TControlInfo& TInstance::Entry(int index) const {
-    return index == 0 ? *Definition : *PtrAt<TControlInfo>(Definition->AllControls, index - 1);
+    if (index == 0) return *Definition;
+    if (index < 0 || index > Definition->AllControls.Count())
+        throw std::out_of_range("Control " + std::to_string(index) + " is not part of the form's definition");
+    return *PtrAt<TControlInfo>(Definition->AllControls, index - 1);
 }
 
 void TInstance::CreateControls() {

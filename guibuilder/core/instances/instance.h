@@ -85,6 +85,8 @@ public:
 
     int ControlCount() const { return static_cast<int>(Controls.size()) - 1; }
     TLiveControl& Control(int index) { return *Controls[static_cast<std::size_t>(index)]; }
+    // The definition's entry of control Index (0 the form). Looked up in the definition the
+    // instance holds, so that an index it does not have raises std::out_of_range.
     TControlInfo& Entry(int index) const;
     // The form class: the definition, or the one it was copied from.
     TFormInfo* FormClass() const { return Definition->Source != nullptr ? Definition->Source : Definition; }

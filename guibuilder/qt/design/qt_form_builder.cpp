@@ -1,11 +1,8 @@
 #include "guibuilder/qt/design/qt_form_builder.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -54,6 +51,10 @@ TFormBuilder::TFormBuilder(TFormInspector& registry)
     window.Selection.ValuesChanged = [this](const std::vector<int>&) {
         if (TFormInfo* form = Window_->CurrentEditor(); form != nullptr)
             if (TQtFormDesigner* designer = DesignerOf(*form); designer != nullptr) designer->Rebuild();
+    };
+    window.Grid->ReturnToDesigner = [this] {
+        if (TFormInfo* form = Window_->CurrentEditor(); form != nullptr)
+            if (TQtFormDesigner* designer = DesignerOf(*form); designer != nullptr) BringToFront(*designer);
     };
     QObject::connect(window.Palette, &QButtonGroup::idToggled, &window, [this](int, bool checked) {
         if (checked) SyncPalette();
@@ -131,12 +132,7 @@ void TFormBuilder::Wire(TFormInfo& form, TQtFormDesigner& designer) {
     };
     observer.StartEditing = [this](int character) {
         ShowInspector();
-        QLineEdit* edit = Window_->Grid->Edit;
-        if (!edit->isVisible()) return;
-        edit->setFocus();
-        edit->selectAll();
-        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(character)));
-        QApplication::sendEvent(edit, &key);
+        Window_->Grid->TypeFromDesigner(character);
     };
     observer.TestForm = [this, &form] {
         Window_->SetCurrentEditor(&form);

@@ -2,12 +2,14 @@
 
 #include <QAbstractButton>
 #include <QActionGroup>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -20,6 +22,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -116,6 +119,7 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     BuildGridPopup();
     connect(ControlCombo, &QComboBox::currentIndexChanged, this, &TFormInspectorWindow::ControlComboChange);
     connect(Tabs, &QTabBar::currentChanged, this, [this](int page) { UpdateTabs(page); });
+    Tabs->installEventFilter(this);
     Grid->RowChanged = [this] { DescriptionPanel->setText(ToQt(GridModel.CurrentDescription())); };
     Grid->GridMenu = [this](int row, QPoint point) { ShowGridMenu(row, point); };
     Selection.SelectionChanged = [this] { SelectionChanged(); };
@@ -190,6 +194,25 @@ void TFormInspectorWindow::BuildGridPopup() {
     GridPopup = new QMenu(this);
 }
 
+// The grid shows whole rows, at least three: the window's height snaps to them, and the window
+// manager resizes it a row at a time (its base size is what the window holds besides the grid).
+void TFormInspectorWindow::SnapToRows() {
+    if (!isVisible()) return;
+    const int besideWidth = width() - Grid->width();
+    const int besideHeight = height() - Grid->height();
+    int gridWidth = Grid->width();
+    int gridHeight = Grid->height();
+    GridModel.SnapSize(gridWidth, gridHeight);
+    Grid->setMinimumSize(GridModel.MinimumWidth(), GridModel.MinimumHeight());
+    setBaseSize(besideWidth, besideHeight);
+    setSizeIncrement(1, GridModel.RowHeight);
+    // The frame stays where it stands: a resize alone would have the window system place the
+    // client area there instead.
+    const QPoint frame = frameGeometry().topLeft();
+    resize(besideWidth + gridWidth, besideHeight + gridHeight);
+    if (windowHandle() != nullptr) windowHandle()->setFramePosition(frame);
+}
+
 // --- palette, pages, status ---
 
 int TFormInspectorWindow::PaletteKind() const {
@@ -262,6 +285,7 @@ void TFormInspectorWindow::ShowHideStatusBar() {
     const int height = statusBar()->sizeHint().height();
     statusBar()->setVisible(show);
     resize(width(), this->height() + (show ? height : -height));
+    SnapToRows();
     if (show && isActiveWindow()) StatusBarTimer->start();
     else StatusBarTimer->stop();
 }
@@ -607,9 +631,19 @@ bool TFormInspectorWindow::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+// A press on the tabs takes the modeller back to the grid's edit.
+bool TFormInspectorWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Tabs && event->type() == QEvent::MouseButtonPress && Grid->Edit->isVisible() &&
+        !Grid->Edit->hasFocus())
+        Grid->SelectRow(GridModel.CurrentRow());
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TFormInspectorWindow::showEvent(QShowEvent* event) {
     Registry_.InspectorVisible = true;
     QMainWindow::showEvent(event);
+    // Once the window is laid out and placed: its parts have their sizes then.
+    QTimer::singleShot(0, this, &TFormInspectorWindow::SnapToRows);
 }
 
 void TFormInspectorWindow::hideEvent(QHideEvent* event) {
@@ -625,7 +659,9 @@ void TFormInspectorWindow::changeEvent(QEvent* event) {
             StatusBarTimer->stop();
             ResetStatus();
         }
-        Grid->ActivationChanged(isActiveWindow());
+        // At a change of activation the window activated instead is already the active one;
+        // none is a window of another program.
+        Grid->ActivationChanged(isActiveWindow(), QApplication::activeWindow() != nullptr);
     }
     QMainWindow::changeEvent(event);
 }

@@ -112,6 +112,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -119,6 +120,7 @@ private:
     void BuildMenus();
     void BuildPalette();
     void BuildGridPopup();
+    void SnapToRows();
     void SelectionChanged();
     void FillControlCombo();
     void ControlComboChange(int index);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -74,6 +75,14 @@ TInspectorGridWidget::TInspectorGridWidget(TInspectorGrid& model, QWidget* paren
 
 void TInspectorGridWidget::Reload() {
     DropDown->hide();
+    TypedFromDesigner_ = false;
+    FitRows();
+    RefreshEdit();
+    update();
+    if (RowChanged) RowChanged();
+}
+
+void TInspectorGridWidget::FitRows() {
     Model.Width = width();
     Model.Height = height();
     const int rows = Model.RowCount();
@@ -82,9 +91,6 @@ void TInspectorGridWidget::Reload() {
     ScrollBar->setRange(0, std::max(0, rows - visible));
     ScrollBar->setPageStep(std::max(1, visible - 1));
     ScrollBar->setValue(Model.TopRow);
-    RefreshEdit();
-    update();
-    if (RowChanged) RowChanged();
 }
 
 void TInspectorGridWidget::SelectRow(int index) {
@@ -151,15 +157,25 @@ void TInspectorGridWidget::ReportPendingError() {
     RefreshEdit();
 }
 
-void TInspectorGridWidget::ActivationChanged(bool active) {
+void TInspectorGridWidget::ActivationChanged(bool active, bool toOwnWindow) {
     if (MessageShowing_) return;
     if (active) {
         if (const TValueItem* row = Model.CurrentPropertyRow(); row != nullptr && row->Mixed) RefreshEdit();
         return;
     }
     DropDown->hide();
-    if (!LeaveEdit()) return;
-    if (const TValueItem* row = Model.CurrentPropertyRow(); row != nullptr && row->Mixed) RefreshEdit();
+    if (toOwnWindow && !LeaveEdit()) return;
+    const TValueItem* row = Model.CurrentPropertyRow();
+    if (row != nullptr && (row->Mixed || !toOwnWindow)) RefreshEdit();
+}
+
+void TInspectorGridWidget::TypeFromDesigner(int character) {
+    if (!Edit->isVisible()) return;
+    Edit->setFocus();
+    Edit->selectAll();
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(character)));
+    QApplication::sendEvent(Edit, &key);
+    TypedFromDesigner_ = true;
 }
 
 void TInspectorGridWidget::TextEdited(const QString& text) {
@@ -259,10 +275,18 @@ bool TInspectorGridWidget::EditKey(int key, Qt::KeyboardModifiers modifiers) {
         if (Commit()) SelectRow(std::max(0, Model.CurrentRow() + (key == Qt::Key_Up ? -1 : 1)));
         return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if ((modifiers & Qt::ControlModifier) != 0) CycleOrPress();
-        else if (!Commit()) ReportPendingError();
+    case Qt::Key_Enter: {
+        if ((modifiers & Qt::ControlModifier) != 0) {
+            CycleOrPress();
+            return true;
+        }
+        // An invalid value stays in the edit, its error pending until the inspector is left.
+        const bool typed = TypedFromDesigner_;
+        if (!Commit()) return true;
+        TypedFromDesigner_ = false;
+        if (typed && ReturnToDesigner) ReturnToDesigner();
         return true;
+    }
     case Qt::Key_Escape:
         RefreshEdit();
         return true;
@@ -276,6 +300,13 @@ bool TInspectorGridWidget::EditKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool TInspectorGridWidget::eventFilter(QObject* watched, QEvent* event) {
+    // A left double click in the edit acts as Ctrl+Enter once the edit has had it.
+    if (watched == Edit && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        watched->event(event);
+        CycleOrPress();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (watched == DropDown) {
@@ -287,16 +318,20 @@ bool TInspectorGridWidget::eventFilter(QObject* watched, QEvent* event) {
     return watched == Edit && EditKey(key->key(), key->modifiers());
 }
 
+// A new size places the rows and the edit anew; what the edit holds stays.
 void TInspectorGridWidget::resizeEvent(QResizeEvent*) {
     Model.Width = width();
     // Sizes before the window is laid out are not the modeller's: they keep the split.
     if (isVisible()) Model.SetSplit(Model.Split);
-    Reload();
+    FitRows();
+    PlaceEditor();
+    update();
 }
 
 void TInspectorGridWidget::mousePressEvent(QMouseEvent* event) {
     const TGridHit hit = Model.HitTest(event->position().toPoint().x(), event->position().toPoint().y());
     if (event->button() != Qt::LeftButton) return;
+    QToolTip::hideText();
     switch (hit.Area) {
     case TGridHit::TArea::Split:
         Splitting_ = true;

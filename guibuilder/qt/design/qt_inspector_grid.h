@@ -24,13 +24,18 @@ public:
     void SelectRow(int index);
     // Validates and applies a modified edit; false when its text is not a valid value.
     bool Commit();
-    // The window lost or gained activation: a modified value is validated, an invalid one
-    // reported once and the old text restored.
-    void ActivationChanged(bool active);
-    // The modeller turns elsewhere (another window, or the design window's selection): a modified
-    // value is applied; an invalid one is reported once, the inspector activated again and the old
-    // text restored, and the result is false.
+    // The window lost or gained activation. Only when it lost it to another window of the program
+    // (ToOwnWindow) is a modified value applied, or an invalid one reported; a window of another
+    // program gets the row's text back into the edit.
+    void ActivationChanged(bool active, bool toOwnWindow);
+    // The modeller turns to another window of the program (or the design window's selection): a
+    // modified value is applied; an invalid one is reported once, the inspector activated again
+    // and the old text restored, and the result is false.
     bool LeaveEdit();
+    // A character typed on the design surface starts editing the current row; Enter with a valid
+    // value then brings the design window forward again (ReturnToDesigner).
+    void TypeFromDesigner(int character);
+    std::function<void()> ReturnToDesigner;
     void ToggleDropDown();
     void PressButton();
     void CycleOrPress(); // Ctrl+Enter
@@ -56,6 +61,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The scroll bar for the rows that fit.
+    void FitRows();
     void PlaceEditor();
     void ReportPendingError();
     void TextEdited(const QString& text);
@@ -65,6 +72,7 @@ private:
     void PaintRow(QPainter& painter, int index, int top);
     QString CellText(const TGridHit& hit) const;
     bool KeyboardEditing_ = false;
+    bool TypedFromDesigner_ = false;
     bool Splitting_ = false;
     bool MessageShowing_ = false; // an error box is up: activation changes are its own
 };
