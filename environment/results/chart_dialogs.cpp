@@ -111,6 +111,7 @@ QPushButton* FontButton(QWidget* control) {
 TTitlesForm::TTitlesForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Titles");
     Pages_ = new QTabWidget(this);
+    Pages_->setUsesScrollButtons(false); // the dialog is wide enough for every page's tab
     TopText = new QPlainTextEdit;
     TopVisible = new QCheckBox("&Visible");
     LeftText = new QLineEdit;
