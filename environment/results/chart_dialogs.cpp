@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -125,6 +126,10 @@ TTitlesForm::TTitlesForm(QWidget* parent) : QDialog(parent) {
     Pages_->addTab(Page(LeftText, LeftVisible), "&Left text");
     Pages_->addTab(Page(BottomText, BottomVisible), "&Bottom text");
     Pages_->addTab(Page(SeriesList, LegendVisible, EditButton), "&Legend");
+    connect(Pages_, &QTabWidget::currentChanged, this, [this] {
+        LeftText->deselect();
+        BottomText->deselect();
+    });
     connect(SeriesList, &QListWidget::itemDoubleClicked, this, [this] { EditName(); });
     connect(SeriesList, &QListWidget::itemSelectionChanged, this,
             [this] { EditButton->setEnabled(SeriesList->currentRow() >= 0); });
@@ -149,6 +154,8 @@ QWidget* TTitlesForm::Page(QWidget* text, QCheckBox* visible, QWidget* extra) {
     layout->addWidget(visible, 2, 0);
     layout->addWidget(FontButton(text), 2, 1);
     if (extra) layout->addWidget(extra, 2, 2);
+    // A memo or a list takes the page's height; a one-line edit stays under its caption.
+    layout->setRowStretch(qobject_cast<QLineEdit*>(text) ? 3 : 1, 1);
     return page;
 }
 
@@ -179,6 +186,22 @@ void TTitlesForm::Prepare(TChartForm& form) {
 
 void TTitlesForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    FocusPending_ = true;
+    FocusPage();
+}
+
+// The window's activation gives the focus once more and selects an edit's text: the page's
+// control takes it back as the show left it.
+bool TTitlesForm::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate && FocusPending_) {
+        FocusPending_ = false;
+        FocusPage();
+    }
+    return handled;
+}
+
+void TTitlesForm::FocusPage() {
     switch (Pages_->currentIndex()) {
     case kTopPage:
         TopText->setFocus();

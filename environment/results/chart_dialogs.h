@@ -40,10 +40,13 @@ public:
 protected:
     // The control of the page shown takes the focus.
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QWidget* Page(QWidget* text, QCheckBox* visible, QWidget* extra = nullptr);
+    void FocusPage();
     TChartForm* Form_ = nullptr;
+    bool FocusPending_ = false; // shown, not yet activated
 };
 
 // Series style: pointer style and size (mode 1), slice colour and explode (mode 2), colour (0).

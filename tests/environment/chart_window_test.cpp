@@ -10,6 +10,7 @@
 #include <QGraphicsTextItem>
 #include <QImage>
 #include <QLegend>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMenuBar>
@@ -387,6 +388,27 @@ TEST_F(ChartWindowTest, TitlesDialogAppliesAndSetsAside) {
     EXPECT_EQ(form().FLeftTitleAside, "Left");
     dialog.Prepare(form());
     EXPECT_EQ(dialog.LeftText->text(), "Left");
+}
+
+// The titles dialog focuses the control of the page it shows: an axis title's edit with nothing
+// selected, also after the window was activated and when the modeller turns to that page.
+TEST_F(ChartWindowTest, TheTitlesDialogFocusesThePageItShows) {
+    form().SetTitles("Top", "Bottom", "Left");
+    for (const int page : {TTitlesForm::kLeftPage, TTitlesForm::kBottomPage}) {
+        TTitlesForm dialog;
+        dialog.Prepare(form());
+        dialog.SetPage(page);
+        dialog.show();
+        dialog.activateWindow();
+        QApplication::processEvents();
+        QLineEdit* edit = page == TTitlesForm::kLeftPage ? dialog.LeftText : dialog.BottomText;
+        EXPECT_EQ(dialog.focusWidget(), edit) << page;
+        EXPECT_FALSE(edit->hasSelectedText()) << page;
+        edit->selectAll();
+        dialog.SetPage(TTitlesForm::kTopPage);
+        dialog.SetPage(page);
+        EXPECT_FALSE(edit->hasSelectedText()) << page;
+    }
 }
 
 TEST_F(ChartWindowTest, PointerDialogModes) {
