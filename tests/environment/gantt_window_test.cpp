@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QToolBar>
 
+#include <initializer_list>
 #include <memory>
 
 #include "environment/results/chart_colors.h"
@@ -204,6 +205,32 @@ TEST_F(GanttWindowTest, TheToolBarsMenuTogglesTheToolBarAndTheZoomBar) {
     const std::unique_ptr<QMenu> after(window.createPopupMenu());
     EXPECT_TRUE(after->actions()[1]->isChecked());
     window.hide();
+}
+
+// The activity edits step with their up-downs within 1..32767 and 0..32767; the up-downs and the
+// labels are enabled with their boxes, as the edits are.
+TEST_F(GanttWindowTest, ViewPortActivitiesStepWithTheirUpDowns) {
+    chart.FViewPort.First = 0;
+    TViewPortForm dialog;
+    dialog.Open(chart);
+    EXPECT_EQ(dialog.FirstEdit->text(), "1"); // shown as the up-down keeps it
+    for (QWidget* control : std::initializer_list<QWidget*>{dialog.FirstLabel, dialog.FirstUpDown, dialog.LastLabel,
+                                                            dialog.LastUpDown, dialog.WidthLabel, dialog.SecondsLabel})
+        EXPECT_FALSE(control->isEnabled());
+    dialog.VerticalCheck->setChecked(true);
+    dialog.HorizontalCheck->setChecked(true);
+    for (QWidget* control : std::initializer_list<QWidget*>{dialog.FirstLabel, dialog.FirstUpDown, dialog.LastLabel,
+                                                            dialog.LastUpDown, dialog.WidthLabel, dialog.SecondsLabel})
+        EXPECT_TRUE(control->isEnabled());
+    dialog.FirstUpDown->Step(1);
+    EXPECT_EQ(dialog.FirstEdit->text(), "2");
+    dialog.LastEdit->setText("32767");
+    dialog.LastUpDown->Step(1);
+    EXPECT_EQ(dialog.LastEdit->text(), "32767");
+    dialog.LastEdit->setText("many");
+    dialog.LastUpDown->Step(-1);
+    EXPECT_EQ(dialog.LastEdit->text(), "0");
+    dialog.hide();
 }
 
 TEST_F(GanttWindowTest, ViewPortDialogChecksItsEntries) {
