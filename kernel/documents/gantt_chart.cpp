@@ -92,7 +92,7 @@ void TGanttChart::ResetViewPort() {
 }
 
 void TGanttChart::ResetAll() {
-    FDrag.reset(); // its job is gone
+    FDrag.reset(); // a drag that went on would move a job whose series is gone
     FActivities.clear();
     Sequences.clear();
     ActivitySeries.clear();
