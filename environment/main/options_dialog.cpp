@@ -9,7 +9,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +22,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 #include "environment/main/database_aliases_page.h"
@@ -38,6 +36,7 @@
 #include "kernel/sim/preferences_changes.h"
 #include "links/serial/port_devices.h"
 #include "platform/window_translation.h"
+#include "views/gl/desktop.h"
 
 namespace kq {
 
@@ -177,14 +176,13 @@ const char* const kSessionOnlyNotice =
 
 } // namespace
 
-// Each screen offers the mode it runs in; Qt names no other modes.
+// The modes the desktop offers for full screen: every mode of the X server (RandR), elsewhere the
+// one the screen runs in.
 TScreenModes ScreenModesOfDisplay() {
     TScreenModes modes;
     if (QGuiApplication::platformName() != "offscreen")
-        for (const QScreen* screen : QGuiApplication::screens()) {
-            const QSize size = screen->size() * screen->devicePixelRatio();
-            modes.Add(size.width(), size.height(), screen->depth(), static_cast<std::int32_t>(std::lround(screen->refreshRate())));
-        }
+        for (const TDisplayMode& mode : DesktopDisplayModes())
+            modes.Add(mode.Width, mode.Height, mode.BitsPerPixel, mode.Frequency);
     return modes.Resolutions.empty() ? FixedScreenModes() : modes;
 }
 
@@ -835,7 +833,8 @@ void TformOptions::WriteSettings() {
     Fields_.at(kPasswordField)->setText(QString()); // clear() would count as typed
 }
 
-// A refused field keeps the dialog open with everything as typed.
+// A refused field keeps the dialog open with everything as typed: shown again, the dialog starts
+// from the preferences (so that Cancel cancels), and closing would lose every entry.
 void TformOptions::cmdOkClick() {
     if (!ApplyFromControls()) return;
     WriteSettings();

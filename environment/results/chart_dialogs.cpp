@@ -9,14 +9,19 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
+#include <utility>
 
 #include "environment/main/dialog_buttons.h"
 #include "environment/results/chart_colors.h"
@@ -111,6 +116,7 @@ QPushButton* FontButton(QWidget* control) {
 TTitlesForm::TTitlesForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Titles");
     Pages_ = new QTabWidget(this);
+    Pages_->setUsesScrollButtons(false); // the dialog is wide enough for every page's tab
     TopText = new QPlainTextEdit;
     TopVisible = new QCheckBox("&Visible");
     LeftText = new QLineEdit;
@@ -124,6 +130,10 @@ TTitlesForm::TTitlesForm(QWidget* parent) : QDialog(parent) {
     Pages_->addTab(Page(LeftText, LeftVisible), "&Left text");
     Pages_->addTab(Page(BottomText, BottomVisible), "&Bottom text");
     Pages_->addTab(Page(SeriesList, LegendVisible, EditButton), "&Legend");
+    connect(Pages_, &QTabWidget::currentChanged, this, [this] {
+        LeftText->deselect();
+        BottomText->deselect();
+    });
     connect(SeriesList, &QListWidget::itemDoubleClicked, this, [this] { EditName(); });
     connect(SeriesList, &QListWidget::itemSelectionChanged, this,
             [this] { EditButton->setEnabled(SeriesList->currentRow() >= 0); });
@@ -148,6 +158,8 @@ QWidget* TTitlesForm::Page(QWidget* text, QCheckBox* visible, QWidget* extra) {
     layout->addWidget(visible, 2, 0);
     layout->addWidget(FontButton(text), 2, 1);
     if (extra) layout->addWidget(extra, 2, 2);
+    // A memo or a list takes the page's height; a one-line edit stays under its caption.
+    layout->setRowStretch(qobject_cast<QLineEdit*>(text) ? 3 : 1, 1);
     return page;
 }
 
@@ -178,6 +190,22 @@ void TTitlesForm::Prepare(TChartForm& form) {
 
 void TTitlesForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    FocusPending_ = true;
+    FocusPage();
+}
+
+// The window's activation gives the focus once more and selects an edit's text: the page's
+// control takes it back as the show left it.
+bool TTitlesForm::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate && FocusPending_) {
+        FocusPending_ = false;
+        FocusPage();
+    }
+    return handled;
+}
+
+void TTitlesForm::FocusPage() {
     switch (Pages_->currentIndex()) {
     case kTopPage:
         TopText->setFocus();
@@ -383,6 +411,44 @@ void TViewPointForm::done(int result) {
 
 // --- View port --------------------------------------------------------------------------------
 
+TUpDown::TUpDown(QLineEdit& buddy, int minimum, int maximum)
+    : Buddy_(buddy), Minimum_(minimum), Maximum_(maximum) {
+    auto* arrows = new QVBoxLayout(this);
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    for (const auto& [arrow, steps] : {std::pair{Qt::UpArrow, 1}, std::pair{Qt::DownArrow, -1}}) {
+        auto* button = new QToolButton(this);
+        button->setArrowType(arrow);
+        button->setAutoRepeat(true);
+        button->setFixedHeight(buddy.sizeHint().height() / 2);
+        connect(button, &QToolButton::clicked, this, [this, steps = steps] { Step(steps); });
+        arrows->addWidget(button);
+    }
+}
+
+void TUpDown::SetPosition(int position) {
+    Buddy_.setText(QString::number(std::clamp(position, Minimum_, Maximum_)));
+}
+
+void TUpDown::Step(int steps) {
+    bool number = false;
+    const int shown = Buddy_.text().trimmed().toInt(&number);
+    SetPosition(number ? std::clamp(shown, Minimum_, Maximum_) + steps : Minimum_);
+}
+
+namespace {
+
+// An edit with its up-down, side by side.
+QHBoxLayout* EditWithUpDown(QLineEdit* edit, TUpDown* upDown) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(edit, 1);
+    row->addWidget(upDown);
+    return row;
+}
+
+} // namespace
+
 TViewPortForm::TViewPortForm(QWidget* parent) : QDialog(parent, Qt::Tool) {
     setWindowTitle("View Port...");
     HorizontalCheck = new QCheckBox("&Horizontal");
@@ -391,15 +457,23 @@ TViewPortForm::TViewPortForm(QWidget* parent) : QDialog(parent, Qt::Tool) {
     VerticalCheck = new QCheckBox("&Vertical:");
     FirstEdit = new QLineEdit("1");
     LastEdit = new QLineEdit("0");
+    FirstUpDown = new TUpDown(*FirstEdit, 1, 32767);
+    LastUpDown = new TUpDown(*LastEdit, 0, 32767);
     MarginCheck = new QCheckBox("&Create margin for values");
+    WidthLabel = LabelWithTag("Horizon-&width:", 10590);
+    SecondsLabel = LabelWithTag("seconds", 10592);
+    FirstLabel = LabelWithTag("&First Activity:", 10594);
+    LastLabel = LabelWithTag("&Last Activity:", 10596);
+    FirstLabel->setBuddy(FirstEdit);
+    LastLabel->setBuddy(LastEdit);
     auto* layout = new QFormLayout(this);
     layout->addRow(HorizontalCheck);
-    layout->addRow(LabelWithTag("Horizon-&width:", 10590), WidthEdit);
-    layout->addRow("", LabelWithTag("seconds", 10592));
+    layout->addRow(WidthLabel, WidthEdit);
+    layout->addRow("", SecondsLabel);
     layout->addRow(SmallerCheck);
     layout->addRow(VerticalCheck);
-    layout->addRow(LabelWithTag("&First Activity:", 10594), FirstEdit);
-    layout->addRow(LabelWithTag("&Last Activity:", 10596), LastEdit);
+    layout->addRow(FirstLabel, EditWithUpDown(FirstEdit, FirstUpDown));
+    layout->addRow(LastLabel, EditWithUpDown(LastEdit, LastUpDown));
     layout->addRow(MarginCheck);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
@@ -415,20 +489,24 @@ TViewPortForm::TViewPortForm(QWidget* parent) : QDialog(parent, Qt::Tool) {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
     connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
             [this] { ApplySettings(); });
-    connect(HorizontalCheck, &QCheckBox::toggled, this, [this](bool on) {
-        WidthEdit->setEnabled(on);
-        SmallerCheck->setEnabled(on);
-    });
+    connect(HorizontalCheck, &QCheckBox::toggled, this, [this] { HorizontalChanged(); });
     connect(VerticalCheck, &QCheckBox::toggled, this, [this] { VerticalChanged(); });
     connect(MarginCheck, &QCheckBox::clicked, this, [this](bool on) {
         if (MarginCheck->isEnabled()) FMarginTick = on;
     });
+    HorizontalChanged();
+    VerticalChanged();
+}
+
+void TViewPortForm::HorizontalChanged() {
+    for (QWidget* control : std::initializer_list<QWidget*>{WidthLabel, WidthEdit, SecondsLabel, SmallerCheck})
+        control->setEnabled(HorizontalCheck->isChecked());
 }
 
 void TViewPortForm::VerticalChanged() {
     const bool on = VerticalCheck->isChecked();
-    FirstEdit->setEnabled(on);
-    LastEdit->setEnabled(on);
+    for (QWidget* control : std::initializer_list<QWidget*>{FirstLabel, FirstEdit, FirstUpDown, LastLabel, LastEdit, LastUpDown})
+        control->setEnabled(on);
     if (on && MarginCheck->isEnabled()) {
         FMarginTick = MarginCheck->isChecked();
         MarginCheck->setChecked(true);
@@ -444,10 +522,9 @@ void TViewPortForm::Open(TGanttChart& chart) {
     HorizontalCheck->setChecked(v.Horizontal);
     SmallerCheck->setChecked(v.AllowSmaller);
     WidthEdit->setText(QString::fromStdString(FormatShortest(v.Width)));
-    WidthEdit->setEnabled(v.Horizontal);
-    SmallerCheck->setEnabled(v.Horizontal);
-    FirstEdit->setText(QString::number(v.First));
-    LastEdit->setText(QString::number(v.Last));
+    HorizontalChanged();
+    FirstUpDown->SetPosition(v.First);
+    LastUpDown->SetPosition(v.Last);
     FMarginTick = v.Margin;
     MarginCheck->setEnabled(true);
     VerticalCheck->setChecked(v.Vertical);

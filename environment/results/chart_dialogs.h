@@ -40,10 +40,13 @@ public:
 protected:
     // The control of the page shown takes the focus.
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QWidget* Page(QWidget* text, QCheckBox* visible, QWidget* extra = nullptr);
+    void FocusPage();
     TChartForm* Form_ = nullptr;
+    bool FocusPending_ = false; // shown, not yet activated
 };
 
 // Series style: pointer style and size (mode 1), slice colour and explode (mode 2), colour (0).
@@ -80,6 +83,21 @@ private:
     std::int32_t NotedPieAngle_ = 0;
 };
 
+// An up-down beside an edit: its arrows step the number the edit shows within Minimum..Maximum,
+// while the edit itself takes any text.
+class TUpDown : public QWidget {
+public:
+    TUpDown(QLineEdit& buddy, int minimum, int maximum);
+    // Shows Position, kept within the range, in the edit.
+    void SetPosition(int position);
+    // Steps (+1 up, -1 down) from the number the edit shows, from the range's minimum when it shows none.
+    void Step(int steps);
+
+private:
+    QLineEdit& Buddy_;
+    int Minimum_, Maximum_;
+};
+
 // The view port of the Gantt chart: horizon width and activity range.
 class TViewPortForm : public QDialog {
 public:
@@ -89,9 +107,12 @@ public:
     bool ApplySettings();
     QCheckBox *HorizontalCheck, *SmallerCheck, *VerticalCheck, *MarginCheck;
     QLineEdit *WidthEdit, *FirstEdit, *LastEdit;
+    TUpDown *FirstUpDown, *LastUpDown;
+    QLabel *WidthLabel, *SecondsLabel, *FirstLabel, *LastLabel;
     bool FMarginTick = true;
 
 private:
+    void HorizontalChanged();
     void VerticalChanged();
     bool Refuse(QLineEdit* edit, int textId);
     TGanttChart* Chart_ = nullptr;

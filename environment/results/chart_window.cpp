@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGraphicsLayout>
+#include <QGraphicsTextItem>
 #include <QLegend>
 #include <QLineSeries>
 #include <QMenuBar>
@@ -84,6 +85,42 @@ QScatterSeries::MarkerShape ShapeOf(std::uint8_t style) {
     return style == 0 ? QScatterSeries::MarkerShapeRectangle : QScatterSeries::MarkerShapeCircle;
 }
 
+// The chart title as QtCharts takes it, rich text: each line break of the title starts a line.
+QString TitleHtml(const std::string& title) {
+    QString text = QString::fromStdString(title).toHtmlEscaped();
+    text.replace("\r\n", "\n").replace('\r', '\n');
+    return text.replace('\n', "<br>");
+}
+
+// The rectangles (chart coordinates) of the texts QtCharts draws for the chart's title and its
+// axis titles. They are the text items straight under the chart (tick labels and legend entries lie
+// deeper), told apart by their side of the plot area. Empty where a text is not drawn.
+struct TTitleRects {
+    QRectF Title, Left, Bottom;
+};
+
+TTitleRects TitleRects(const QChart& chart) {
+    TTitleRects rects;
+    const QRectF plot = chart.plotArea();
+    for (const QGraphicsItem* item : chart.childItems()) {
+        const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+        if (text == nullptr || !text->isVisible() || text->toPlainText().isEmpty()) continue;
+        const QRectF r = chart.mapRectFromScene(text->sceneBoundingRect());
+        if (r.bottom() <= plot.top())
+            rects.Title = r;
+        else if (r.right() <= plot.left())
+            rects.Left = r & QRectF(r.left(), plot.top(), r.width(), plot.height());
+        else if (r.top() >= plot.bottom())
+            rects.Bottom = r & QRectF(plot.left(), r.top(), plot.width(), r.height());
+    }
+    return rects;
+}
+
+// The legend's entries as drawn, not the whole band QtCharts lays out for them.
+QRectF LegendRect(const QLegend& legend) {
+    return legend.mapRectToParent(legend.childrenBoundingRect());
+}
+
 } // namespace
 
 TChartWindow::TChartWindow(TCharts& charts, TChartForm& form) : Charts_(charts), Form_(form) {
@@ -127,7 +164,7 @@ void TChartWindow::BuildControls() {
     AddAction(ToolBar_, "Open", kIconOpen, false, [this](bool) { DoOpen(); });
     AddAction(ToolBar_, "Save", kIconSave, false, [this](bool) { DoSave(); });
     AddAction(ToolBar_, "Print", kIconPrint, false, [this](bool) { DoPrint(); });
-    ToolBar_->addSeparator();
+    TypeSeparators_[0] = ToolBar_->addSeparator();
     AddAction(ToolBar_, "Line", kIconLine, true, [this](bool down) { LineButtonClick(down); });
     AddAction(ToolBar_, "Bar", kIconBar, true, [this](bool) { KindButtonClick(Actions["Bar"], kChartBar); });
     AddAction(ToolBar_, "Points", kIconPoints, true, [this](bool) { KindButtonClick(Actions["Points"], kChartPoint); });
@@ -135,7 +172,7 @@ void TChartWindow::BuildControls() {
     AddAction(ToolBar_, "Area", kIconArea, true, [this](bool) {
         KindButtonClick(Actions["Area"], Actions["Stairs"]->isChecked() ? kChartStairsArea : kChartArea);
     });
-    ToolBar_->addSeparator();
+    TypeSeparators_[1] = ToolBar_->addSeparator();
     AddAction(ToolBar_, "Stairs", kIconStairs, true, [this](bool down) { StairButtonClick(down); });
     ToolBar_->addSeparator();
     AddAction(ToolBar_, "3 Dimensions", kIconThreeD, true, [this](bool down) {
@@ -144,7 +181,7 @@ void TChartWindow::BuildControls() {
     });
     AddAction(ToolBar_, "Viewpoint", kIconViewpoint, false, [this](bool) {
         TViewPointForm dialog(Form_, this);
-        dialog.exec();
+        RunDialog(dialog);
         UpdateControls();
     });
     ToolBar_->addSeparator();
@@ -250,6 +287,9 @@ void TChartWindow::UpdateControls() {
     TypeItems_["Pie"]->setEnabled(Form_.PieButtonEnabled());
     TypeItems_["Stairs"]->setEnabled(Actions["Stairs"]->isEnabled());
     TypeMenu_->setEnabled(enabled);
+    TypeMenu_->setVisible(Form_.FTypeButtonsVisible);
+    for (QAction* separator : TypeSeparators_)
+        separator->setVisible(Form_.FTypeButtonsVisible);
     Actions["3 Dimensions"]->setChecked(Form_.ThreeD);
     ThreeDItem_->setChecked(Form_.ThreeD);
     Actions["Legend"]->setChecked(Form_.LegendVisible);
@@ -305,13 +345,13 @@ void TChartWindow::AddSeriesToChart(const TChartSeries& s, int position, QAbstra
         series->append(DrawnPoints(s));
         series->setColor(color);
         series->setPointLabelsVisible(s.MarksVisible);
-        const int index = position + 1;
-        // Queued: the dialog's answer rebuilds the chart, with the clicked series in it.
-        connect(
-            series, &QXYSeries::doubleClicked, this, [this, index](const QPointF&) { ShowPointerDialog(index, 0); },
-            Qt::QueuedConnection);
         shown = series;
     }
+    // Queued: the dialog's answer rebuilds the chart, with the clicked series in it.
+    const auto openStyle = [this, index = position + 1] { ShowPointerDialog(index, 0); };
+    if (series) connect(series, &QXYSeries::doubleClicked, this, openStyle, Qt::QueuedConnection);
+    if (auto* area = qobject_cast<QAreaSeries*>(shown))
+        connect(area, &QAreaSeries::doubleClicked, this, openStyle, Qt::QueuedConnection);
     shown->setName(QString::fromStdString(s.Title));
     Chart()->addSeries(shown);
     shown->attachAxis(x);
@@ -327,7 +367,7 @@ void TChartWindow::Refresh() {
     std::unique_ptr<QChart> old(Chart());
     View_->setChart(chart);
     chart->setBackgroundBrush(ToQColor(Form_.BackColor, Qt::white));
-    chart->setTitle(Form_.TitleVisible ? QString::fromStdString(Form_.Title).replace('\n', ' ') : QString());
+    chart->setTitle(Form_.TitleVisible ? TitleHtml(Form_.Title) : QString());
     chart->setTitleFont(ToQFont(Form_.TitleFont));
     chart->legend()->setVisible(Form_.LegendVisible);
     chart->legend()->setFont(ToQFont(Form_.LegendFont));
@@ -363,6 +403,9 @@ void TChartWindow::Refresh() {
             set->setColor(SeriesColor(Form_.Series[i]->Color, static_cast<int>(i), Form_.ShownBackColor()));
             for (const TChartPoint& p : Form_.Series[i]->Points)
                 set->append(p.Y);
+            connect(
+                set, &QBarSet::doubleClicked, this, [this, i] { ShowPointerDialog(static_cast<int>(i) + 1, 0); },
+                Qt::QueuedConnection);
             bars->append(set);
         }
         chart->addSeries(bars);
@@ -489,8 +532,7 @@ void TChartWindow::StairButtonClick(bool down) {
 void TChartWindow::DoSave() {
     // A chart file's name ends in ".CHF" unless the modeller types another extension.
     const QString name = SaveFileName(this, QDir::currentPath(), FileDialogFilter(5861), QStringLiteral("CHF"));
-    if (name.isEmpty()) return;
-    if (!SaveChartFile(Form_, name.toStdString())) Environment().ShowInformation(GetLangText(5862));
+    if (!name.isEmpty()) SaveWithName(name.toStdString());
 }
 
 void TChartWindow::DoOpen() {
@@ -500,8 +542,20 @@ void TChartWindow::DoOpen() {
     if (Form_.FModified &&
         Environment().AskWarning(GetLangText(5863), TQuestionButtons::YesNo) != TAnswer::Yes)
         return;
-    if (!LoadChartFile(Form_, name.toStdString())) Environment().ShowInformation(GetLangText(5864));
+    OpenWithName(name.toStdString());
+}
+
+bool TChartWindow::SaveWithName(const std::string& fileName) {
+    const bool saved = SaveChartFile(Form_, fileName);
+    if (!saved) ShowWarningBox(GetLangText(5862));
+    return saved;
+}
+
+bool TChartWindow::OpenWithName(const std::string& fileName) {
+    const bool loaded = LoadChartFile(Form_, fileName);
+    if (!loaded) ShowWarningBox(GetLangText(5864));
     Refresh();
+    return loaded;
 }
 
 QPixmap TChartWindow::Picture() {
@@ -520,7 +574,7 @@ void TChartWindow::ShowTitles(int page) {
     TTitlesForm dialog(this);
     dialog.Prepare(Form_);
     dialog.SetPage(page);
-    dialog.exec();
+    RunDialog(dialog);
     Refresh();
 }
 
@@ -541,7 +595,7 @@ void TChartWindow::ShowPointerDialog(int series, int point) {
         if (slice) dialog.ExplodeEdit->setValue(slice->Explode);
     }
     dialog.SampleColor = SeriesColor(slice ? slice->Color : s.Color, series - 1, Form_.ShownBackColor());
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (RunDialog(dialog) != QDialog::Accepted) return;
     if (s.HasPointer()) {
         const int style = dialog.Styles->currentIndex();
         s.PointerVisible = style != 0;
@@ -559,23 +613,22 @@ void TChartWindow::ShowPointerDialog(int series, int point) {
     Refresh();
 }
 
+int TChartWindow::TitlesPageAt(QPointF at) {
+    const TTitleRects rects = TitleRects(*Chart());
+    if (Form_.TitleVisible && rects.Title.contains(at)) return TTitlesForm::kTopPage;
+    if (Form_.LegendVisible && LegendRect(*Chart()->legend()).contains(at)) return TTitlesForm::kLegendPage;
+    if (!Form_.LeftTitle.Text.empty() && LeftTextItem_->isEnabled() && rects.Left.contains(at))
+        return TTitlesForm::kLeftPage;
+    if (!Form_.BottomTitle.Text.empty() && BottomTextItem_->isEnabled() && rects.Bottom.contains(at))
+        return TTitlesForm::kBottomPage;
+    return -1;
+}
+
 // A double-click on the title, the legend or an axis title opens the titles dialog on its page.
 bool TChartWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == View_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        const QPointF at = View_->mapToScene(static_cast<QMouseEvent*>(event)->pos());
-        const QRectF plot = Chart()->plotArea();
-        int page = -1;
-        if (Form_.TitleVisible && at.y() < plot.top() - 10 && !Form_.Title.empty())
-            page = TTitlesForm::kTopPage;
-        else if (Form_.LegendVisible && Chart()->legend()->geometry().contains(at))
-            page = TTitlesForm::kLegendPage;
-        else if (!Form_.LeftTitle.Text.empty() && at.x() < plot.left() && at.y() >= plot.top() &&
-                 at.y() <= plot.bottom())
-            page = TTitlesForm::kLeftPage;
-        else if (!Form_.BottomTitle.Text.empty() && at.y() > plot.bottom() && at.x() >= plot.left() &&
-                 at.x() <= plot.right())
-            page = TTitlesForm::kBottomPage;
-        if (page >= 0) {
+        const QPointF at = Chart()->mapFromScene(View_->mapToScene(static_cast<QMouseEvent*>(event)->pos()));
+        if (const int page = TitlesPageAt(at); page >= 0) {
             ShowTitles(page);
             return true;
         }
@@ -660,6 +713,11 @@ bool PrintWithDialog(QWidget* parent, const QPixmap& picture, const QString& tit
             picture.scaled(painter.viewport().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     return painter.end();
+}
+
+void ShowWarningBox(const std::string& text) {
+    constexpr int kWarningBox = 2;
+    Environment().ShowMessageBox(text, kWarningBox);
 }
 
 QString FileDialogFilter(int textId) {

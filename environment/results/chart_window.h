@@ -5,10 +5,13 @@
 #include <QAction>
 #include <QChart>
 #include <QChartView>
+#include <QDialog>
 #include <QMainWindow>
+#include <QPointF>
 #include <QPointer>
 #include <QToolBar>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -39,14 +42,24 @@ public:
     void StairButtonClick(bool down);
     void DoSave();
     void DoOpen();
+    // The file commands after their dialogs: a failure shows its warning (language text 5862 or
+    // 5864) and gives false.
+    bool SaveWithName(const std::string& fileName);
+    bool OpenWithName(const std::string& fileName);
     void DoPrint();
     void CopyData();
     void ShowTitles(int page);
     void ShowPointerDialog(int series, int point);
     void ZoomBy(double factor);
     void UndoZoom();
+    // The titles dialog's page that a double-click at At (chart coordinates) opens: the title's
+    // rectangle, the legend's, then the left and the bottom axis title's; -1 for anywhere else.
+    int TitlesPageAt(QPointF at);
 
     std::map<std::string, QAction*> Actions; // by the button's hint
+    // Shows the window's modal dialogs (titles, series style, view point) and gives their result;
+    // a test answers them here.
+    std::function<int(QDialog&)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -67,6 +80,7 @@ private:
     QAction* LineItem_;
     std::map<std::string, QAction*> TypeItems_; // the Type menu's items, by their button's hint
     QAction *LeftTextItem_, *BottomTextItem_, *TopTextItem_, *ThreeDItem_, *TypeMenu_;
+    std::array<QAction*, 2> TypeSeparators_{}; // the tool bar's first two, shown with the kind buttons
     bool Refreshing_ = false;
     bool RefreshPending_ = false;
 };
@@ -101,6 +115,9 @@ bool PrintPicture(const QPixmap& picture, const QString& title, const QString& f
 // printer the PDF file FallbackPdf, without a dialog.
 bool PrintWithDialog(QWidget* parent, const QPixmap& picture, const QString& title,
                      const QString& fallbackPdf);
+
+// A warning box with Text and an OK button.
+void ShowWarningBox(const std::string& text);
 
 // A file filter of the language texts ("description|pattern|...") as the file dialogs take it.
 QString FileDialogFilter(int textId);

@@ -8,10 +8,13 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QToolBar>
 #include <QToolTip>
 
 #include <cmath>
+#include <utility>
 
 #include "environment/results/axis_ticks.h"
 #include "environment/results/chart_colors.h"
@@ -38,6 +41,16 @@ const std::vector<TGanttSeries>& ShownSeries(const TGanttChart& chart) {
 
 int FirstShownPosition(const TGanttChart& chart) {
     return chart.FSwapped ? chart.SequenceCount() : 0;
+}
+
+// The lines of the chart's title: each line break of the title starts one.
+QStringList TitleLines(const TGanttChart& chart) {
+    return QString::fromStdString(chart.Title).split(QRegularExpression("\r\n|\r|\n"));
+}
+
+// A series' colour as drawn: its own, or its palette entry.
+QColor ShownColor(const TGanttSeries& series, int position) {
+    return ToQColor(series.Color, ToQColor(ChartPaletteEntry(position)));
 }
 
 int RowCount(const TGanttChart& chart) {
@@ -93,9 +106,10 @@ QRectF TGanttView::PlotArea() const {
             if (s.InLegend)
                 legend = std::max(legend, metrics.horizontalAdvance(QString::fromStdString(s.Title)) + 30);
     const int line = metrics.height();
-    return QRectF(kMargin + line + labels + 6, kMargin + 2 * line, 0, 0)
+    const auto titleLines = static_cast<int>(TitleLines(Chart_).size());
+    return QRectF(kMargin + line + labels + 6, kMargin + (titleLines + 1) * line, 0, 0)
         .adjusted(0, 0, width() - 2 * kMargin - line - labels - 6 - legend,
-                  height() - 2 * kMargin - 5 * line);
+                  height() - 2 * kMargin - (titleLines + 4) * line);
 }
 
 double TGanttView::TimeToX(double t) const {
@@ -151,8 +165,8 @@ void TGanttView::paintEvent(QPaintEvent*) {
     double t0, t1, r0, r1;
     Ranges(t0, t1, r0, r1);
     p.setPen(Qt::black);
-    p.drawText(QRectF(0, kMargin, width(), metrics.height()), Qt::AlignHCenter,
-               QString::fromStdString(Chart_.Title).replace('\n', ' '));
+    const QStringList title = TitleLines(Chart_);
+    p.drawText(QRectF(0, kMargin, width(), metrics.height() * title.size()), Qt::AlignHCenter, title.join('\n'));
     p.drawRect(plot);
     // Time axis: ticks, grid lines and labels in the chart's time format.
     const double step = RoundTickStep(t1 - t0, 8);
@@ -184,7 +198,7 @@ void TGanttView::paintEvent(QPaintEvent*) {
     for (std::size_t s = 0; s < shown.size(); ++s) {
         const TGanttSeries& series = shown[s];
         const int position = FirstShownPosition(Chart_) + static_cast<int>(s);
-        const QColor color = SeriesColor(series.Color, static_cast<int>(s));
+        const QColor color = ShownColor(series, static_cast<int>(s));
         const bool highlighted = position == Highlighted;
         for (const TGanttJob& job : series.Jobs) {
             const QRectF bar = BarRect(job);
@@ -209,9 +223,10 @@ void TGanttView::paintEvent(QPaintEvent*) {
     double y = plot.top();
     for (std::size_t s = 0; s < shown.size(); ++s) {
         if (!shown[s].InLegend) continue;
-        p.fillRect(QRectF(plot.right() + 8, y + 2, 12, metrics.height() - 4),
-                   SeriesColor(shown[s].Color, static_cast<int>(s)));
+        const QRectF swatch(plot.right() + 8, y + 2, 12, metrics.height() - 4);
+        p.fillRect(swatch, ShownColor(shown[s], static_cast<int>(s)));
         p.setPen(Qt::black);
+        p.drawRect(swatch); // outlined like the bars, so that a white sequence shows
         p.drawText(QPointF(plot.right() + 24, y + metrics.ascent()), QString::fromStdString(shown[s].Title));
         y += metrics.height();
     }
@@ -250,7 +265,7 @@ void TGanttView::mousePressEvent(QMouseEvent* event) {
     int series = 0, job = 0;
     if (event->modifiers() != Qt::NoModifier) return;
     if (const int mode = HitTest(event->pos(), series, job)) {
-        Drag_ = std::make_unique<TClickGantt>(Chart_, mode, event->pos().x(), job, series, Screen());
+        Chart_.FDrag = std::make_unique<TClickGantt>(Chart_, mode, event->pos().x(), job, series, Screen());
         PressPending_ = false;
         ShowDragCursor();
     }
@@ -259,16 +274,16 @@ void TGanttView::mousePressEvent(QMouseEvent* event) {
 // While dragging: the hand over a job that may move, the no-drop cursor over a blocked job or a
 // locked chart; the edge modes keep their sizing cursor unless the job may not move.
 void TGanttView::ShowDragCursor() {
-    const bool movable = Drag_->FMovable && !Chart_.FLocked;
+    const bool movable = Chart_.FDrag->FMovable && !Chart_.FLocked;
     if (!movable)
         setCursor(Qt::ForbiddenCursor);
-    else if (Drag_->FMode == 0)
+    else if (Chart_.FDrag->FMode == 0)
         setCursor(Qt::PointingHandCursor);
 }
 
 void TGanttView::mouseMoveEvent(QMouseEvent* event) {
-    if (Drag_) {
-        Drag_->DragTo(event->pos().x());
+    if (Chart_.FDrag) {
+        Chart_.FDrag->DragTo(event->pos().x());
         ShowDragCursor(); // the chart may have been locked meanwhile
         update();
         return;
@@ -305,9 +320,8 @@ void TGanttView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TGanttView::mouseReleaseEvent(QMouseEvent* event) {
-    if (Drag_ && event->button() == Qt::LeftButton) {
-        if (Drag_->FMoved) Chart_.NotifyJobChanged(Drag_->ChangedSeries(), Drag_->ChangedJob());
-        Drag_.reset();
+    if (Chart_.FDrag && event->button() == Qt::LeftButton) {
+        Chart_.EndDrag();
         update();
         return;
     }
@@ -334,7 +348,7 @@ void TGanttView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TGanttView::leaveEvent(QEvent*) {
-    if (Drag_ || Highlighted < 0) return;
+    if (Chart_.FDrag || Highlighted < 0) return;
     Highlighted = -1;
     QToolTip::hideText();
     update();
@@ -394,14 +408,14 @@ void TGanttWindow::BuildControls() {
     mainMenus->setNativeMenuBar(false);
     menuDock->addWidget(mainMenus);
     addToolBarBreak();
-    QToolBar* tools = addToolBar("Gantt Chart - Toolbar");
+    QToolBar* tools = ToolBar_ = addToolBar("Gantt Chart - Toolbar");
     AddAction(tools, "Open", false, [this](bool) { Chart_.DoOpen(); }, kIconOpen);
     AddAction(tools, "Save", false, [this](bool) { Chart_.DoSave(); }, kIconSave);
     AddAction(tools, "Print", false, [this](bool) { Print(); }, kIconPrint);
     AddAction(tools, "Show names", true, [this](bool on) { Chart_.SetShowNames(on); }, kIconNames);
     AddAction(tools, "Show connections", true, [this](bool on) { Chart_.SetShowConnections(on); }, kIconConnections);
     AddAction(tools, "Swap Sequences/Activities", true, [this](bool on) { Chart_.SetSwapped(on); }, kIconSwap);
-    QToolBar* zoom = addToolBar("Gantt Chart - Zoom");
+    QToolBar* zoom = ZoomBar_ = addToolBar("Gantt Chart - Zoom");
     AddAction(zoom, "Reset zoom", false, [this](bool) { Chart_.UndoZoom(); }, kIconResetZoom);
     AddAction(zoom, "Zoom in", false, [this](bool) { View_->ZoomBy(1.05); }, kIconZoomIn);
     AddAction(zoom, "Zoom out", false, [this](bool) { View_->ZoomBy(0.9); }, kIconZoomOut);
@@ -473,6 +487,17 @@ void TGanttWindow::BuildControls() {
     UpdateControls();
 }
 
+QMenu* TGanttWindow::createPopupMenu() {
+    auto* menu = new QMenu(this);
+    for (const auto& [caption, bar] : {std::pair{"Toolbar", ToolBar_}, std::pair{"Zoom", ZoomBar_}}) {
+        QAction* item = menu->addAction(caption);
+        item->setCheckable(true);
+        item->setChecked(bar->isVisible());
+        connect(item, &QAction::toggled, bar, &QToolBar::setVisible);
+    }
+    return menu;
+}
+
 void TGanttWindow::UpdateControls() {
     const TGanttChart& c = Chart_;
     Actions["Show names"]->setChecked(c.FShowNames);
@@ -542,7 +567,7 @@ std::optional<std::string> TQtGanttHost::AskFileName(bool save) {
 }
 
 void TQtGanttHost::Warning(const std::string& text) {
-    Environment().ShowInformation(text);
+    ShowWarningBox(text);
 }
 
 } // namespace kq

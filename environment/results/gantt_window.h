@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QTimer>
+#include <QToolBar>
 #include <QWidget>
 
 #include <map>
@@ -54,7 +55,6 @@ private:
     void ShowDragCursor();
     TGanttScreen Screen() const;
     TGanttChart& Chart_;
-    std::unique_ptr<TClickGantt> Drag_;
     bool PressPending_ = false;
     QPoint Press_;
     QPoint RubberEnd_;
@@ -71,6 +71,8 @@ public:
     void Refresh();
     std::map<std::string, QAction*> Actions;
     QMenu* ChartMenu() { return ChartMenu_; }
+    // The tool bars' menu: "Toolbar" and "Zoom", each ticked while its bar shows.
+    QMenu* createPopupMenu() override;
 
 private:
     // Image: the action's image in the chart tool bar's list, none when -1.
@@ -82,6 +84,7 @@ private:
     TGanttChart& Chart_;
     TGanttView* View_;
     QMenu* ChartMenu_;
+    QToolBar *ToolBar_, *ZoomBar_;
     std::unique_ptr<TViewPortForm> ViewPort_;
     bool RefreshPending_ = false;
 };

@@ -75,6 +75,10 @@ std::int32_t ChartPaletteColor(int position, std::int32_t background) {
     return shown[static_cast<std::size_t>(position) % static_cast<std::size_t>(end - shown.begin())];
 }
 
+std::int32_t ChartPaletteEntry(int position) {
+    return kPalette[static_cast<std::size_t>(position) % kPalette.size()];
+}
+
 std::int32_t TChartForm::ShownBackColor() const {
     return BackColor == kChartDefaultColor ? kChartWhite : BackColor;
 }

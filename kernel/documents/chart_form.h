@@ -21,6 +21,9 @@ constexpr std::int32_t kChartWhite = 0xFFFFFF;
 // navy, maroon, lime, olive, purple, silver, aqua, black; a colour equal to Background is left
 // out, so that no series disappears into the chart.
 std::int32_t ChartPaletteColor(int position, std::int32_t background = kChartWhite);
+// Entry Position mod 16 of that palette, white included: the Gantt chart's sequence and activity
+// colours, whose bars have an outline of their own.
+std::int32_t ChartPaletteEntry(int position);
 
 struct TChartFont {
     std::string Name = "Arial";

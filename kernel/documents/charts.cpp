@@ -92,6 +92,8 @@ double TCharts::GetPointValue(int graph, int series, int point) {
     return form ? form->GetPointValue(series, point) : 0;
 }
 
+// SetPointValue and SetPointX give the window's own answer, not true for any window that exists,
+// so that a point that could not be set does not count as set.
 bool TCharts::SetPointValue(int graph, int series, int point, double value, const std::string& label) {
     TChartForm* form = Form(graph);
     return form && form->SetPointValue(series, point, label, value);

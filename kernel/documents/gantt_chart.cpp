@@ -5,6 +5,7 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
+#include "kernel/documents/gantt_drag.h"
 #include "kernel/documents/gantt_file.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/sim/calendar.h"
@@ -65,6 +66,8 @@ TGanttChart::TGanttChart(TGanttHost& host) : Host_(host) {
     ResetAll();
 }
 
+TGanttChart::~TGanttChart() = default;
+
 TGanttSeries* TGanttChart::Sequence(int sequence) {
     if (sequence < 1 || sequence > SequenceCount()) return nullptr;
     return &Sequences[static_cast<std::size_t>(sequence - 1)];
@@ -89,6 +92,7 @@ void TGanttChart::ResetViewPort() {
 }
 
 void TGanttChart::ResetAll() {
+    FDrag.reset(); // a drag that went on would move a job whose series is gone
     FActivities.clear();
     Sequences.clear();
     ActivitySeries.clear();
@@ -148,7 +152,7 @@ void TGanttChart::RecomputeLatestEnd() {
 TGanttSeries TGanttChart::NewActivitySeries(std::size_t activity) {
     TGanttActivity& a = FActivities[activity];
     if (!a.ColorSet) {
-        a.Color = ChartPaletteColor(static_cast<int>(activity));
+        a.Color = ChartPaletteEntry(static_cast<int>(activity));
         a.ColorSet = true;
     }
     TGanttSeries series;
@@ -168,14 +172,15 @@ int TGanttChart::AddActivity(const std::string& name) {
 int TGanttChart::AddSequence(const std::string& name) {
     TGanttSeries series;
     series.Title = name;
-    series.Color = ChartPaletteColor(SequenceCount());
+    series.Color = ChartPaletteEntry(SequenceCount());
     Sequences.push_back(std::move(series));
     Changed();
     return SequenceCount();
 }
 
 // Adds the job at its place and links it with the jobs before and after it.
-// Links that pointed at or past the new place move on with the jobs they name.
+// Links that pointed at or past the new place move on with the jobs they name; left as they were,
+// they would name the job that now stands at the old place (a line to itself or to a stranger).
 static int InsertLinked(TGanttSeries& series, const TGanttJob& job) {
     const int n = series.Insert(job);
     for (int i = 0; i < series.Count(); ++i)
@@ -341,6 +346,11 @@ void TGanttChart::NotifyJobChanged(int seriesPosition, int jobIndex) {
     if (gInterpreter == nullptr || FJobChangeScript.empty()) return;
     std::string text;
     gInterpreter->ExecuteCommand(FJobChangeScript, text);
+}
+
+void TGanttChart::EndDrag() {
+    const std::unique_ptr<TClickGantt> drag = std::move(FDrag);
+    if (drag && drag->FMoved) NotifyJobChanged(drag->ChangedSeries(), drag->ChangedJob());
 }
 
 bool TGanttChart::DoSaveWithName(const std::string& fileName) {

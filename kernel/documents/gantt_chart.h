@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,9 +68,12 @@ public:
     virtual void Changed() = 0;
 };
 
+class TClickGantt;
+
 class TGanttChart : public GanttChart {
 public:
     explicit TGanttChart(TGanttHost& host);
+    ~TGanttChart() override;
 
     // GanttChart
     void ShowChart() override { Host_.Show(); }
@@ -140,6 +144,8 @@ public:
     bool SwapEnabled() const { return FAllowSwap && !Sequences.empty() && !FActivities.empty(); }
     // After a drag: FChangedJob and FChangedSequence, then the job-change script.
     void NotifyJobChanged(int seriesPosition, int jobIndex);
+    // Ends the drag under way (FDrag) as a left release does: a job that moved is notified.
+    void EndDrag();
     // The latest job end after jobs were moved.
     void RecomputeLatestEnd();
 
@@ -168,6 +174,7 @@ public:
     std::string FJobChangeScript;
     int FChangedJob = 0, FChangedSequence = 0;
     TGanttViewPort FViewPort;
+    std::unique_ptr<TClickGantt> FDrag; // the drag under way, from the left press on a job to the release
     TGanttAxis BottomAxis, LeftAxis;
     bool Zoomed = false;
 

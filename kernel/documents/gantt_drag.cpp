@@ -7,16 +7,14 @@ namespace kq {
 
 TClickGantt::TClickGantt(TGanttChart& chart, int hitMode, int pressX, int job, int seriesPosition,
                          TGanttScreen screen)
-    : FJob(job), FSeriesIndex(seriesPosition), Chart_(chart), Screen_(std::move(screen)) {
-    FSeries = chart.SeriesAt(seriesPosition);
+    : FJob(job), FSeriesIndex(seriesPosition), Chart_(chart), Screen_(std::move(screen)), Swapped_(chart.FSwapped),
+      ListIndex_(chart.FSwapped ? seriesPosition - chart.SequenceCount() : seriesPosition) {
+    const TGanttSeries& series = *Series();
     FMode = hitMode == 2 ? -1 : hitMode == 3 ? 1 : 0;
-    const TGanttJob& pressed = PressedJob();
+    const TGanttJob& pressed = series.Jobs[static_cast<std::size_t>(job)];
     FRow = static_cast<int>(std::trunc(pressed.Y));
-    int rowY = seriesPosition;
-    if (chart.FSwapped) {
-        FRowSeries = chart.SeriesAt(FRow);
-        rowY = seriesPosition - chart.SequenceCount();
-    } else {
+    const int rowY = ListIndex_;
+    if (!chart.FSwapped)
         for (int s = 0; s < chart.SequenceCount(); ++s)
             for (const TGanttJob& j : chart.Sequences[static_cast<std::size_t>(s)].Jobs)
                 if (j.Y == FRow) {
@@ -24,27 +22,35 @@ TClickGantt::TClickGantt(TGanttChart& chart, int hitMode, int pressX, int job, i
                     copy.Y = s;
                     OwnRow_.Insert(copy);
                 }
-        FRowSeries = &OwnRow_;
-    }
-    if (FRowSeries)
-        for (int i = 0; i < FRowSeries->Count(); ++i) {
-            const TGanttJob& j = FRowSeries->Jobs[static_cast<std::size_t>(i)];
+    if (const TGanttSeries* row = RowSeries())
+        for (int i = 0; i < row->Count(); ++i) {
+            const TGanttJob& j = row->Jobs[static_cast<std::size_t>(i)];
             if (j.Start == pressed.Start && j.End == pressed.End && j.Y == rowY) {
                 FRowJob = i;
                 break;
             }
         }
-    const int last = FSeries->Count() - 1;
+    const int last = series.Count() - 1;
     if (job == 0 || job == last || chart.FAllowMoveBlocked) {
         FMovable = true;
     } else {
-        const TGanttJob& previous = FSeries->Jobs[static_cast<std::size_t>(job - 1)];
-        const TGanttJob& next = FSeries->Jobs[static_cast<std::size_t>(job + 1)];
+        const TGanttJob& previous = series.Jobs[static_cast<std::size_t>(job - 1)];
+        const TGanttJob& next = series.Jobs[static_cast<std::size_t>(job + 1)];
         FMovable = pressed.Start >= previous.End && next.Start >= pressed.End;
     }
     FDuration = pressed.End - pressed.Start;
     FGrabOffset = pressX - Screen_.TimeToX(pressed.Start);
     FLastX = pressX;
+}
+
+TGanttSeries* TClickGantt::Series() {
+    std::vector<TGanttSeries>& list = Swapped_ ? Chart_.ActivitySeries : Chart_.Sequences;
+    return ListIndex_ >= 0 && ListIndex_ < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(ListIndex_)]
+                                                                          : nullptr;
+}
+
+TGanttSeries* TClickGantt::RowSeries() {
+    return Swapped_ ? Chart_.SeriesAt(FRow) : &OwnRow_;
 }
 
 void TClickGantt::FindSlot(bool movingLeft, double x) {
@@ -55,7 +61,8 @@ void TClickGantt::FindSlot(bool movingLeft, double x) {
         return;
     }
     FFits = false;
-    const std::vector<TGanttJob>& r = FRowSeries ? FRowSeries->Jobs : OwnRow_.Jobs;
+    const TGanttSeries* row = RowSeries();
+    const std::vector<TGanttJob>& r = row ? row->Jobs : OwnRow_.Jobs;
     const int n = static_cast<int>(r.size());
     if (n == 0) return;
     const int o = FRowJob;
@@ -94,28 +101,30 @@ void TClickGantt::FindSlot(bool movingLeft, double x) {
             k += k + 1 == o ? 2 : 1;
         }
     }
-    if (FJob > 0) FLower = std::max(FLower, FSeries->Jobs[static_cast<std::size_t>(FJob - 1)].End);
-    if (FJob + 1 < FSeries->Count())
-        FUpper = std::min(FUpper, FSeries->Jobs[static_cast<std::size_t>(FJob + 1)].Start);
+    const std::vector<TGanttJob>& own = Series()->Jobs;
+    if (FJob > 0) FLower = std::max(FLower, own[static_cast<std::size_t>(FJob - 1)].End);
+    if (FJob + 1 < static_cast<int>(own.size())) FUpper = std::min(FUpper, own[static_cast<std::size_t>(FJob + 1)].Start);
     FFits = FUpper - FLower >= FDuration || (Chart_.FAllowMoveBlocked && FMode != 0);
 }
 
 void TClickGantt::MoveRowCopy(const TGanttJob& job) {
-    if (!FRowSeries || FRowJob < 0) return;
-    TGanttJob copy = FRowSeries->Jobs[static_cast<std::size_t>(FRowJob)];
-    FRowSeries->Jobs.erase(FRowSeries->Jobs.begin() + FRowJob);
+    TGanttSeries* row = RowSeries();
+    if (!row || FRowJob < 0 || FRowJob >= row->Count()) return;
+    TGanttJob copy = row->Jobs[static_cast<std::size_t>(FRowJob)];
+    row->Jobs.erase(row->Jobs.begin() + FRowJob);
     copy.Start = job.Start;
     copy.End = job.End;
-    FRowJob = FRowSeries->Insert(copy);
-    FRowSeries->ChainJobs();
+    FRowJob = row->Insert(copy);
+    row->ChainJobs();
 }
 
 void TClickGantt::DragTo(int x) {
-    if (!FMovable || Chart_.FLocked) return;
+    TGanttSeries* series = Series();
+    if (!FMovable || Chart_.FLocked || !series || FJob >= series->Count()) return;
     const double t = Screen_.XToTime(x - FGrabOffset);
     FindSlot(x < FLastX, t);
     if (FFits) {
-        TGanttJob& job = PressedJob();
+        TGanttJob& job = series->Jobs[static_cast<std::size_t>(FJob)];
         if (FMode == -1) {
             job.Start = std::min(std::max(t, FLower), job.End);
         } else if (FMode == 1) {

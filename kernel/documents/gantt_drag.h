@@ -30,11 +30,14 @@ public:
     int ChangedSeries() const;
     int ChangedJob() const;
 
-    TGanttSeries* FSeries = nullptr;
+    // The series of the pressed job and the jobs of its row in the other view (the sequence at FRow
+    // in the swapped view, a series of the drag's own in the normal view), looked up anew at each use:
+    // the chart's lists may grow meanwhile. Nullptr when the series is gone.
+    TGanttSeries* Series();
+    TGanttSeries* RowSeries();
     int FJob = 0;
     int FSeriesIndex = 0;
     int FRow = 0;
-    TGanttSeries* FRowSeries = nullptr;
     int FRowJob = -1;
     int FMode = 0; // 0 move, -1 start edge, 1 end edge
     double FDuration = 0;
@@ -44,11 +47,13 @@ public:
     double FLower = 0, FUpper = kNoUpperBound;
 
 private:
-    TGanttJob& PressedJob() { return FSeries->Jobs[static_cast<std::size_t>(FJob)]; }
     void MoveRowCopy(const TGanttJob& job);
     TGanttChart& Chart_;
     TGanttScreen Screen_;
     TGanttSeries OwnRow_;
+    // The pressed series by its place in its own list: sequences, or activity series (Swapped_).
+    bool Swapped_ = false;
+    int ListIndex_ = 0;
 };
 
 } // namespace kq

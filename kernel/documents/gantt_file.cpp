@@ -75,6 +75,7 @@ TGanttViewPort ReadViewPort(TByteReader& r) {
 bool ReadContent(TByteReader& r, TGanttChart& chart) {
     const std::int32_t version = r.Int32();
     if (version != 0 && version != 1) return false;
+    chart.EndDrag();
     chart.SetSwapped(false);
     chart.ResetAll();
     if (version == 1) chart.SetViewOnly(r.Bool());
@@ -118,7 +119,8 @@ bool ReadContent(TByteReader& r, TGanttChart& chart) {
     if (endMark == 0 || r.Left() != 0) return false;
     chart.SetSwapped(swapped);
     if (zoomed) {
-        // The zoom is restored in data units; it needs no series to convert it.
+        // The zoom is restored in data units; it needs no series to convert it, so that a chart
+        // saved zoomed without sequences opens again rather than failing.
         chart.Zoomed = chart.FUserZoomed = true;
         chart.BottomAxis = {false, bottom.Minimum, bottom.Maximum};
         chart.LeftAxis = {false, left.Minimum, left.Maximum};

@@ -25,7 +25,7 @@ std::vector<TControlKeyEntry> MakeControlKeyList() {
         keys.push_back({"F" + std::to_string(n), 111 + n});
     keys.insert(keys.end(), {{"-", 109}, {"+", 107}, {"*", 106}, {"/", 111}, {"Insert", 45}, {"Delete", 46},
                              {"Space", 32}, {"Page up", 33}, {"Page down", 34}, {"Home", 36}, {"End", 35},
-                             {"Backspace", 8}});
+                             {"Backspace", 8}, {"Space", 32}});
     return keys;
 }
 

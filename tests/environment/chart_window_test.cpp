@@ -4,12 +4,20 @@
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
+#include <QBarSet>
 #include <QClipboard>
+#include <QFontMetricsF>
+#include <QGraphicsTextItem>
 #include <QImage>
+#include <QLegend>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPieSeries>
+#include <QPieSlice>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QToolBar>
 #include <QValueAxis>
@@ -17,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "environment/results/axis_ticks.h"
@@ -163,6 +172,31 @@ QAction* TypeItem(TChartWindow& window, const QString& caption) {
     return nullptr;
 }
 
+// Hiding the kind buttons hides the Type menu and the tool bar's first two separators with them.
+TEST_F(ChartWindowTest, TheKindButtonsHideWithTheTypeMenuAndTheirSeparators) {
+    auto* bar = window->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    const auto shownSeparators = [bar] {
+        const QList<QAction*> actions = bar->actions();
+        return std::count_if(actions.begin(), actions.end(),
+                             [](const QAction* a) { return a->isSeparator() && a->isVisible(); });
+    };
+    QAction* type = nullptr;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->text() == "&Type") type = menu;
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(shownSeparators(), 5);
+    form().ShowTypeButtons(false);
+    window->Refresh();
+    EXPECT_FALSE(window->Actions["Pie"]->isVisible());
+    EXPECT_FALSE(type->isVisible());
+    EXPECT_EQ(shownSeparators(), 3);
+    form().ShowTypeButtons(true);
+    window->Refresh();
+    EXPECT_TRUE(type->isVisible());
+    EXPECT_EQ(shownSeparators(), 5);
+}
+
 TEST_F(ChartWindowTest, TypeMenuItemsAreTickedAsTheirButtons) {
     form().AddSeries(kChartArea, "");
     window->Refresh();
@@ -233,6 +267,114 @@ TEST_F(ChartWindowTest, WhileTheProgramEndsAScriptWindowClosesWithoutAQuestion) 
         ::testing::ExitedWithCode(0), "");
 }
 
+// The middles of the texts QtCharts draws (titles, tick labels, legend entries) that Test takes, in
+// chart coordinates.
+std::vector<QPointF> MiddlesOfTexts(QChart& chart, const std::function<bool(const QString&, QPointF)>& test) {
+    std::vector<QPointF> middles;
+    QList<QGraphicsItem*> items = chart.childItems();
+    while (!items.isEmpty()) {
+        QGraphicsItem* item = items.takeFirst();
+        items += item->childItems();
+        const auto* shown = dynamic_cast<QGraphicsTextItem*>(item);
+        if (shown == nullptr || !shown->isVisible()) continue;
+        const QPointF middle = chart.mapFromScene(shown->sceneBoundingRect().center());
+        if (test(shown->toPlainText(), middle)) middles.push_back(middle);
+    }
+    return middles;
+}
+
+// The middle of the text Text; a null point when no such text is drawn.
+QPointF MiddleOfText(QChart& chart, const QString& text) {
+    const auto middles = MiddlesOfTexts(chart, [&text](const QString& shown, QPointF) { return shown == text; });
+    return middles.empty() ? QPointF() : middles.front();
+}
+
+// The middle of a tick label left of the plot (Left) or below it.
+QPointF MiddleOfTickLabel(QChart& chart, bool left) {
+    const QRectF plot = chart.plotArea();
+    const auto middles = MiddlesOfTexts(chart, [&](const QString& shown, QPointF at) {
+        bool number = false;
+        shown.toDouble(&number);
+        return number && (left ? at.x() < plot.left() : at.y() > plot.bottom());
+    });
+    return middles.empty() ? QPointF() : middles.front();
+}
+
+// A double-click opens the page of what lies under it: the title, the legend's entries, an axis
+// title; the tick labels beside the axes and the empty space above the plot open nothing.
+TEST_F(ChartWindowTest, DoubleClicksOpenThePageOfWhatIsUnderThem) {
+    form().AddSeries(kChartLine, "Series one");
+    form().AddXYPoint(1, "", 0, 0);
+    form().AddXYPoint(1, "", 10, 5);
+    form().SetTitles("Top", "Bottom title", "Left title");
+    window->show();
+    window->Refresh();
+    QApplication::processEvents();
+    QChart& chart = *window->Chart();
+    const struct {
+        QPointF At;
+        int Page;
+        const char* What;
+    } cases[] = {
+        {MiddleOfText(chart, "Top"), TTitlesForm::kTopPage, "title"},
+        {MiddleOfText(chart, "Series one"), TTitlesForm::kLegendPage, "legend entry"},
+        {MiddleOfText(chart, "Left title"), TTitlesForm::kLeftPage, "left axis title"},
+        {MiddleOfText(chart, "Bottom title"), TTitlesForm::kBottomPage, "bottom axis title"},
+        {MiddleOfTickLabel(chart, true), -1, "tick label of the left axis"},
+        {MiddleOfTickLabel(chart, false), -1, "tick label of the bottom axis"},
+        {QPointF(chart.plotArea().left() + 4, chart.legend()->geometry().center().y()), -1, "left end of the legend band"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.At.isNull()) << c.What;
+        EXPECT_EQ(window->TitlesPageAt(c.At), c.Page) << c.What;
+    }
+    // The double-click itself opens the titles dialog on that page.
+    int opened = -1;
+    window->RunDialog = [&opened](QDialog& dialog) {
+        if (const auto* titles = dynamic_cast<TTitlesForm*>(&dialog)) opened = titles->Pages_->currentIndex();
+        return static_cast<int>(QDialog::Rejected);
+    };
+    const QPoint entry = window->View()->mapFromScene(chart.mapToScene(MiddleOfText(chart, "Series one")));
+    QMouseEvent click(QEvent::MouseButtonDblClick, entry, window->View()->viewport()->mapToGlobal(entry),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->View()->viewport(), &click);
+    EXPECT_EQ(opened, TTitlesForm::kLegendPage);
+    // A hidden title and an axis title set aside are no targets (the legend, hidden too, leaves the
+    // title's place empty).
+    QChart& shown = *window->Chart(); // the answer to the dialog drew the chart anew
+    const QPointF title = MiddleOfText(shown, "Top"), left = MiddleOfText(shown, "Left title");
+    form().TitleVisible = form().LegendVisible = false;
+    form().ShowAxisTitle(form().LeftTitle, form().FLeftTitleAside, false);
+    window->Refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(window->TitlesPageAt(title), -1);
+    EXPECT_EQ(window->TitlesPageAt(left), -1);
+}
+
+// Each line of the title is a line of the chart's title.
+TEST_F(ChartWindowTest, TheTitleShowsEachOfItsLines) {
+    form().SetTitles("First <line>\r\nSecond", "", "");
+    window->Refresh();
+    const QRectF one = QRectF(QFontMetricsF(ToQFont(form().TitleFont)).boundingRect("First"));
+    QGraphicsTextItem* shown = nullptr;
+    for (QGraphicsItem* item : window->Chart()->childItems())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->toPlainText().startsWith("First"))
+            shown = text;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->toPlainText().split(QRegularExpression("[\\n\\x{2028}]")),
+              (QStringList{"First <line>", "Second"}));
+    EXPECT_GT(shown->boundingRect().height(), 1.8 * one.height());
+}
+
+// A chart file that cannot be written or read is named in a warning box.
+TEST_F(ChartWindowTest, FileCommandsWarnWhenTheFileFails) {
+    const std::string missing = Path("no folder/chart.CHF");
+    EXPECT_FALSE(window->SaveWithName(missing));
+    EXPECT_FALSE(window->OpenWithName(missing));
+    EXPECT_EQ(env->MessageBoxes, (std::vector<std::pair<std::string, int>>{{GetLangText(5862), 2},
+                                                                          {GetLangText(5864), 2}}));
+}
+
 TEST_F(ChartWindowTest, TitlesDialogAppliesAndSetsAside) {
     form().SetTitles("Top", "Bottom", "Left");
     TTitlesForm dialog;
@@ -246,6 +388,27 @@ TEST_F(ChartWindowTest, TitlesDialogAppliesAndSetsAside) {
     EXPECT_EQ(form().FLeftTitleAside, "Left");
     dialog.Prepare(form());
     EXPECT_EQ(dialog.LeftText->text(), "Left");
+}
+
+// The titles dialog focuses the control of the page it shows: an axis title's edit with nothing
+// selected, also after the window was activated and when the modeller turns to that page.
+TEST_F(ChartWindowTest, TheTitlesDialogFocusesThePageItShows) {
+    form().SetTitles("Top", "Bottom", "Left");
+    for (const int page : {TTitlesForm::kLeftPage, TTitlesForm::kBottomPage}) {
+        TTitlesForm dialog;
+        dialog.Prepare(form());
+        dialog.SetPage(page);
+        dialog.show();
+        dialog.activateWindow();
+        QApplication::processEvents();
+        QLineEdit* edit = page == TTitlesForm::kLeftPage ? dialog.LeftText : dialog.BottomText;
+        EXPECT_EQ(dialog.focusWidget(), edit) << page;
+        EXPECT_FALSE(edit->hasSelectedText()) << page;
+        edit->selectAll();
+        dialog.SetPage(TTitlesForm::kTopPage);
+        dialog.SetPage(page);
+        EXPECT_FALSE(edit->hasSelectedText()) << page;
+    }
 }
 
 TEST_F(ChartWindowTest, PointerDialogModes) {
@@ -280,6 +443,38 @@ TEST_F(ChartWindowTest, PointerDialogSampleShowsTheChosenPointer) {
     }
     dialog.SetMode(2); // a pie slice: its colour as a square
     EXPECT_EQ(middle(), QColor(Qt::red));
+}
+
+// A double-click on any series opens its style dialog: the pointer's for lines, areas and points,
+// the slice's for a pie, the colour alone for bars.
+TEST_F(ChartWindowTest, DoubleClickingASeriesOpensItsStyleDialog) {
+    const struct {
+        int Kind, Mode;
+    } cases[] = {{kChartLine, 1}, {kChartArea, 1}, {kChartPoint, 1}, {kChartBar, 0}, {kChartPie, 2}};
+    int mode = -1;
+    window->RunDialog = [&mode](QDialog& dialog) {
+        if (const auto* style = dynamic_cast<TPointerDialog*>(&dialog)) mode = style->FMode;
+        return static_cast<int>(QDialog::Rejected);
+    };
+    for (const auto& c : cases) {
+        form().ClearChart();
+        form().AddSeries(c.Kind, "s");
+        form().AddPoint(1, "", 2);
+        form().AddPoint(1, "", 3);
+        window->Refresh();
+        mode = -1;
+        QAbstractSeries* shown = window->Chart()->series().front();
+        if (auto* xy = qobject_cast<QXYSeries*>(shown))
+            emit xy->doubleClicked({});
+        else if (auto* area = qobject_cast<QAreaSeries*>(shown))
+            emit area->doubleClicked({});
+        else if (auto* bars = qobject_cast<QAbstractBarSeries*>(shown))
+            emit bars->barSets().front()->doubleClicked(0);
+        else if (auto* pie = qobject_cast<QPieSeries*>(shown))
+            emit pie->slices().front()->doubleClicked();
+        QApplication::processEvents();
+        EXPECT_EQ(mode, c.Mode) << "kind " << c.Kind;
+    }
 }
 
 TEST_F(ChartWindowTest, CancellingTheViewPointBringsTheOldRotationBack) {

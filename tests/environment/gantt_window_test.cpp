@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QToolBar>
+
+#include <initializer_list>
+#include <memory>
 
 #include "environment/results/chart_colors.h"
 #include "environment/results/chart_dialogs.h"
@@ -53,6 +58,14 @@ TEST_F(GanttWindowTest, BarsArePaintedInTheirSequenceColour) {
     EXPECT_EQ(image.pixelColor(gap.toPoint()), view->palette().color(QPalette::Base));
     chart.SetJobColor(1, 2, 0x00FF00);
     EXPECT_EQ(view->grab().toImage().pixelColor(Centre(0, 1).toPoint()), QColor(0, 255, 0));
+}
+
+// Each line of the title is a line above the chart, which moves down to make room.
+TEST_F(GanttWindowTest, TheTitleShowsEachOfItsLines) {
+    chart.SetLabels("Plan", "", "", "");
+    const double oneLine = view->PlotArea().top();
+    chart.SetLabels("Plan\r\nWeek 2\nHall 3", "", "", "");
+    EXPECT_EQ(view->PlotArea().top() - oneLine, 2 * QFontMetrics(view->font()).height());
 }
 
 TEST_F(GanttWindowTest, HitTestFindsBarsAndEdges) {
@@ -165,6 +178,59 @@ TEST_F(GanttWindowTest, TheToolBarButtonsShowTheChartToolBarsImages) {
     }
     for (auto* bar : host.Window().findChildren<QToolBar*>())
         EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly) << bar->windowTitle().toStdString();
+}
+
+// A Gantt file that cannot be written or read is named in a warning box.
+TEST_F(GanttWindowTest, FileCommandsWarnWhenTheFileFails) {
+    const std::string missing = Path("no folder/plan.GCF");
+    EXPECT_FALSE(chart.DoSaveWithName(missing));
+    EXPECT_FALSE(chart.DoOpenWithName(missing));
+    EXPECT_EQ(env->MessageBoxes, (std::vector<std::pair<std::string, int>>{{GetLangText(6380), 2},
+                                                                          {GetLangText(6379), 2}}));
+}
+
+// The tool bars' menu holds "Toolbar" and "Zoom", each ticked while its bar shows, and toggles them.
+TEST_F(GanttWindowTest, TheToolBarsMenuTogglesTheToolBarAndTheZoomBar) {
+    TGanttWindow& window = host.Window();
+    window.show();
+    const std::unique_ptr<QMenu> menu(window.createPopupMenu());
+    ASSERT_EQ(menu->actions().size(), 2);
+    QAction* toolbar = menu->actions()[0];
+    QAction* zoom = menu->actions()[1];
+    EXPECT_EQ(toolbar->text(), "Toolbar");
+    EXPECT_TRUE(toolbar->isChecked());
+    EXPECT_EQ(zoom->text(), "Zoom");
+    EXPECT_FALSE(zoom->isChecked());
+    zoom->trigger();
+    const std::unique_ptr<QMenu> after(window.createPopupMenu());
+    EXPECT_TRUE(after->actions()[1]->isChecked());
+    window.hide();
+}
+
+// The activity edits step with their up-downs within 1..32767 and 0..32767; the up-downs and the
+// labels are enabled with their boxes, as the edits are.
+TEST_F(GanttWindowTest, ViewPortActivitiesStepWithTheirUpDowns) {
+    chart.FViewPort.First = 0;
+    TViewPortForm dialog;
+    dialog.Open(chart);
+    EXPECT_EQ(dialog.FirstEdit->text(), "1"); // shown as the up-down keeps it
+    for (QWidget* control : std::initializer_list<QWidget*>{dialog.FirstLabel, dialog.FirstUpDown, dialog.LastLabel,
+                                                            dialog.LastUpDown, dialog.WidthLabel, dialog.SecondsLabel})
+        EXPECT_FALSE(control->isEnabled());
+    dialog.VerticalCheck->setChecked(true);
+    dialog.HorizontalCheck->setChecked(true);
+    for (QWidget* control : std::initializer_list<QWidget*>{dialog.FirstLabel, dialog.FirstUpDown, dialog.LastLabel,
+                                                            dialog.LastUpDown, dialog.WidthLabel, dialog.SecondsLabel})
+        EXPECT_TRUE(control->isEnabled());
+    dialog.FirstUpDown->Step(1);
+    EXPECT_EQ(dialog.FirstEdit->text(), "2");
+    dialog.LastEdit->setText("32767");
+    dialog.LastUpDown->Step(1);
+    EXPECT_EQ(dialog.LastEdit->text(), "32767");
+    dialog.LastEdit->setText("many");
+    dialog.LastUpDown->Step(-1);
+    EXPECT_EQ(dialog.LastEdit->text(), "0");
+    dialog.hide();
 }
 
 TEST_F(GanttWindowTest, ViewPortDialogChecksItsEntries) {

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
@@ -9,6 +10,9 @@
 #include <QTextLayout>
 #include <QTreeWidget>
 
+#include <set>
+#include <utility>
+
 #include "environment/main/options_dialog.h"
 #include "environment/script/script_editor.h"
 #include "kernel/base/lang_texts.h"
@@ -16,6 +20,7 @@
 #include "kernel/sim/preferences_changes.h"
 #include "platform/qsettings_store.h"
 #include "tests/environment/options_dialog_fixture.h"
+#include "views/gl/desktop.h"
 
 namespace kq {
 namespace {
@@ -57,6 +62,17 @@ TEST_F(OptionsDialogTest, RefusedFieldsKeepTheDialogOpenAsTyped) {
     EXPECT_FLOAT_EQ(Prefs.CameraFOV, 90.25f);
     EXPECT_FLOAT_EQ(Stored().FogDistance, 12.5f);
     QLocale::setDefault(previous);
+}
+
+// On an X display the full-screen lists offer every screen size the server has (RandR), not only
+// the one it runs in. Its own test runs it on a server with several sizes.
+TEST(OptionsDisplayModes, TheFullScreenListsOfferEveryModeOfTheDisplay) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X display";
+    std::set<std::pair<int, int>> sizes;
+    for (const TDisplayMode& mode : DesktopDisplayModes())
+        if (mode.Width >= 640 && mode.Height >= 480) sizes.insert({mode.Width, mode.Height});
+    EXPECT_GT(sizes.size(), 1u) << "the server offers one size only";
+    EXPECT_EQ(ScreenModesOfDisplay().Resolutions.size(), sizes.size());
 }
 
 TEST_F(OptionsDialogTest, AChangedPreferenceReachesAnOpenViewAndTheSettingsFile) {

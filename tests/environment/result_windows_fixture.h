@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "environment/results/chart_window.h"
@@ -33,7 +34,12 @@ public:
     ChartRegistry& Charts() override { return Charts_; }
     GanttChart& Gantt() override { return Gantt_; }
     ReportSupport& Reports() override { return Report; }
+    int ShowMessageBox(const std::string& text, int type) override {
+        MessageBoxes.push_back({text, type});
+        return 1;
+    }
     TCharts& QtCharts() { return Charts_; }
+    std::vector<std::pair<std::string, int>> MessageBoxes; // text and box type
     TQtChartHost ChartHost;
     TQtGanttHost GanttHost;
     TQtReportSupport Report;

@@ -82,6 +82,24 @@ TEST_F(GanttTest, ColoursOfJobsAndSequences) {
     chart.SetJobColor(3, 1, 1); // out of range: nothing
 }
 
+// Sequences and activities take the palette by their index, white (the fifth) included.
+TEST_F(GanttTest, SequencesAndActivitiesTakeEveryPaletteEntryInTurn) {
+    constexpr std::int32_t kWhite = 0xFFFFFF, kGray = 0x808080, kFuchsia = 0xFF00FF;
+    for (int i = 1; i <= 6; ++i) {
+        chart.AddSequence("S" + std::to_string(i));
+        chart.AddActivity("A" + std::to_string(i));
+        chart.AddJob(i, i, 0, 1, "");
+    }
+    EXPECT_EQ(chart.GetSequenceColor(5), kWhite);
+    EXPECT_EQ(chart.GetJobColor(5, 1), kWhite);
+    EXPECT_EQ(chart.GetSequenceColor(6), kGray);
+    chart.SetSwapped(true);
+    EXPECT_EQ(chart.FActivities[4].Color, kWhite);
+    EXPECT_EQ(chart.FActivities[5].Color, kGray);
+    chart.AddSequence("S7");
+    EXPECT_EQ(chart.GetSequenceColor(7), kFuchsia);
+}
+
 TEST_F(GanttTest, SwappingMirrorsJobsIntoActivitySeries) {
     chart.SetSwapped(true);
     EXPECT_FALSE(chart.FSwapped); // nothing to swap yet
@@ -371,6 +389,31 @@ TEST_F(GanttDragTest, EdgesStopAtTheOtherEdge) {
     TClickGantt end(chart, 3, 10, 0, 0, Screen());
     end.DragTo(-20);
     EXPECT_EQ(JobOf(0, 0).End, JobOf(0, 0).Start);
+}
+
+// A drag under way goes on while a script adds sequences (in either view), opening a file ends it
+// as a release does (the moved job is notified), and clearing the chart drops it.
+TEST_F(GanttDragTest, ADragUnderWayOutlivesNewSequencesAndEndsWithTheChart) {
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped" : "normal");
+        chart.ResetAll();
+        Layout();
+        const std::string file = GanttFileBytes(chart);
+        chart.SetSwapped(swapped);
+        // The job at 20-30: job 1 of sequence 1, or of the activity series after the two sequences.
+        chart.FDrag = std::make_unique<TClickGantt>(chart, 1, 25, 1, swapped ? 2 : 0, Screen());
+        for (int i = 0; i < 40; ++i)
+            chart.AddSequence("more");
+        chart.FDrag->DragTo(27);
+        EXPECT_EQ((swapped ? chart.ActivitySeries : chart.Sequences)[0].Jobs[1].Start, 22);
+        ASSERT_TRUE(LoadGanttBytes(chart, file));
+        EXPECT_EQ(chart.FDrag, nullptr);
+        EXPECT_EQ(chart.ChangedSequence(), 1);
+        EXPECT_EQ(chart.ChangedJob(), 2);
+        chart.FDrag = std::make_unique<TClickGantt>(chart, 1, 25, 1, 0, Screen());
+        chart.Clear();
+        EXPECT_EQ(chart.FDrag, nullptr);
+    }
 }
 
 TEST_F(GanttDragTest, NoMouseMoveNoChangeAndLockedChartsStayPut) {

@@ -30,17 +30,22 @@ TEST(ScreenModesTest, ModesGroupUnderResolutionAndDepthAndSmallOnesAreLeftOut) {
     EXPECT_EQ(FixedScreenModes().IndexOf(1024, 768), 2);
 }
 
+// Every code has one entry but Space, which ends the list a second time; a stored code shows as
+// the first entry with that code.
 TEST(ControlKeyListTest, EveryCodeHasOneEntryAndStoredCodesFindIt) {
     const std::vector<TControlKeyEntry>& keys = ControlKeyList();
     std::set<std::int32_t> codes;
     std::set<std::string> texts;
-    for (const TControlKeyEntry& key : keys) {
-        EXPECT_TRUE(codes.insert(key.Code).second) << key.Text << " shares code " << key.Code;
-        EXPECT_TRUE(texts.insert(key.Text).second) << key.Text << " appears twice";
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+        EXPECT_TRUE(codes.insert(keys[i].Code).second) << keys[i].Text << " shares code " << keys[i].Code;
+        EXPECT_TRUE(texts.insert(keys[i].Text).second) << keys[i].Text << " appears twice";
     }
+    EXPECT_EQ(keys.back().Text, "Space");
+    EXPECT_EQ(keys.back().Code, 32);
+    EXPECT_EQ(keys[keys.size() - 2].Text, "Backspace");
     EXPECT_EQ(keys.front().Text, "<none>");
     EXPECT_EQ(keys[ControlKeyIndex(123)].Text, "F12");
-    EXPECT_EQ(keys[ControlKeyIndex(32)].Text, "Space");
+    EXPECT_LT(ControlKeyIndex(32), static_cast<int>(keys.size()) - 1); // the first Space
     EXPECT_EQ(keys[ControlKeyIndex('W')].Text, "W");
     EXPECT_EQ(ControlKeyIndex(255), 0);
 }
