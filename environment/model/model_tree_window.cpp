@@ -560,6 +560,7 @@ QWidget* TformAtomEditor::BuildTablePage() {
     top->addWidget(edTableRow_);
     layout->addLayout(top);
     sgTable_ = NewGrid(2, 2);
+    sgTable_->verticalHeader()->setDefaultSectionSize(15); // the text grid's rows
     sgTable_->setSelectionMode(QAbstractItemView::ContiguousSelection);
     TableMenu_ = TGridMenu::OnTableWidget(*sgTable_);
     layout->addWidget(sgTable_);
@@ -1177,7 +1178,8 @@ void TformAtomEditor::EditTreeOperation(TTreeOperation operation) {
     switch (operation) {
     case TTreeOperation::Cut:
     case TTreeOperation::Delete:
-        above = atom->PrevSibling != nullptr ? atom->PrevSibling : atom->Parent;
+        // Delete goes on at the atom above; after Cut the tree starts again at its top node.
+        if (operation == TTreeOperation::Delete) above = atom->PrevSibling != nullptr ? atom->PrevSibling : atom->Parent;
         if (simulator.CutAtom(atom, operation == TTreeOperation::Cut) == atom)
             environment.ShowMessageBox(GetLangText(kTextNotDestroyed), kWarningBox);
         CurrentRef_ = TAtomIDRef{};

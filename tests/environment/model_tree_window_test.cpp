@@ -107,6 +107,7 @@ TEST_F(ModelTreeWindowTest, TheTablePageGridHasTheGridMenu) {
     ShowModelTree();
     ASSERT_TRUE(Editor().SelectAtomNode(Queue));
     QTableWidget& grid = Editor().TableGrid();
+    EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), 15);
     grid.resize(300, 200);
     const auto press = [&grid](int row, int col, Qt::MouseButton button) {
         const QPoint at = grid.visualRect(grid.model()->index(row, col)).center();
@@ -395,6 +396,19 @@ TEST_F(ModelTreeWindowTest, TreeCommandsDuplicateDaughterAndRefuseCuttingTheRoot
     EXPECT_EQ(Model->Content, before - 1);
     EXPECT_TRUE(Editor().FindAtom("Server", false, false));
     EXPECT_EQ(Run("TreeAtom"), AtomHandle(Server));
+}
+
+// Delete selects the atom above the deleted one; after Cut the top node is selected.
+TEST_F(ModelTreeWindowTest, DeleteSelectsTheAtomAboveAndCutTheTopNode) {
+    TAtom* last = Make(Model, "Last");
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(last));
+    Editor().EditTreeOperation(TTreeOperation::Delete);
+    EXPECT_EQ(Run("TreeAtom"), AtomHandle(Server));
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    Editor().EditTreeOperation(TTreeOperation::Cut);
+    EXPECT_EQ(Run("AtomByName([Server], Model)"), 0) << "cut";
+    EXPECT_EQ(Run("TreeAtom"), AtomHandle(Model));
 }
 
 // The elapsed time field holds a long time and the out-of-range text whole in the program's font.
