@@ -49,6 +49,8 @@ void SetFlag(TLayer* layer, std::uint8_t flag, bool on) {
 
 TLayerForm::TLayerForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Layers"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedWidth(kWindowWidth);
     auto* layout = new QVBoxLayout(this);
     auto* scroll = new QScrollArea;

@@ -51,6 +51,15 @@ TEST_F(LayersDialogTest, OneRowPerLayerWithItsIdSwitchesAndName) {
     EXPECT_EQ(row.Panel->frameShadow(), QFrame::Sunken) << "the current layer is drawn lowered";
 }
 
+TEST_F(LayersDialogTest, TheWindowHasTheSystemMenuAndTheMinimiseButtonOnly) {
+    TLayerForm form;
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    EXPECT_EQ(form.minimumWidth(), 300);
+    EXPECT_EQ(form.maximumWidth(), 300);
+}
+
 TEST_F(LayersDialogTest, TheRowMenuRemovesWithDel) {
     TLayerForm form;
     const QList<QAction*> items = form.PopupMenu().actions();
