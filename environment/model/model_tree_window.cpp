@@ -376,6 +376,7 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     connect(tvAtoms_, &QTreeWidget::itemExpanded, this, [expanded](QTreeWidgetItem* item) { expanded(item, true); });
     connect(tvAtoms_, &QTreeWidget::itemCollapsed, this, [expanded](QTreeWidgetItem* item) { expanded(item, false); });
     tvAtoms_->viewport()->installEventFilter(this);
+    tvAtoms_->installEventFilter(this); // leaving the tree shows the atom's ID
     ChooseLayer = [this] { return TLayerForm::SelectLayer(this); };
     RunFindDialog = [this](TFindOptions& options) { return ExecuteFindDialog(this, options); };
     StartDrag = StartAtomDrag;
@@ -1437,6 +1438,8 @@ bool TformAtomEditor::eventFilter(QObject* watched, QEvent* event) {
         return true;
     } else if (watched == lbIcon_ || watched == imgPreview3D_) {
         if (DropIcon(*event)) return true;
+    } else if (watched == tvAtoms_ && event->type() == QEvent::FocusOut) {
+        ShowAtomId();
     } else if (watched == imgVEG_ && event->type() == QEvent::Resize) {
         DrawAtomSummary();
     }

@@ -7,9 +7,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QScreen>
+#include <QStatusBar>
 #include <QMenu>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -402,6 +404,17 @@ TEST_F(ModelTreeWindowTest, TreeCommandsDuplicateDaughterAndRefuseCuttingTheRoot
     EXPECT_EQ(Model->Content, before - 1);
     EXPECT_TRUE(Editor().FindAtom("Server", false, false));
     EXPECT_EQ(Run("TreeAtom"), AtomHandle(Server));
+}
+
+// A click on the tree or leaving it shows the atom's ID in the status bar.
+TEST_F(ModelTreeWindowTest, LeavingTheTreeShowsTheAtomsId) {
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    Editor().StatusBar().clearMessage();
+    QFocusEvent leave(QEvent::FocusOut);
+    QApplication::sendEvent(&Editor().Tree(), &leave);
+    EXPECT_EQ(Editor().StatusBar().currentMessage(),
+              QString::fromStdString(GetLangText(1698)) + " " + QString::number(Server->ID));
 }
 
 // Delete selects the atom above the deleted one; after Cut the top node is selected.
