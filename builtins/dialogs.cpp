@@ -125,7 +125,8 @@ long double Print(int, TScriptNode* node, std::string& text) {
     return 1;
 }
 
-// Root, preselected atom (as a), information text [, with channels]: a := the chosen atom.
+// Root, preselected atom (as a), information text [, channel mode]: a := the chosen atom. The lowest
+// byte of the channel mode is the selector's: 0 no channel list, 1 inputs, 2 outputs.
 long double SelectAtom(int, TScriptNode* node, std::string& text) {
     TAtom* root = nullptr;
     if (!AtomParameter(node, 1, root)) return 0;
@@ -133,10 +134,10 @@ long double SelectAtom(int, TScriptNode* node, std::string& text) {
     TAtom* preselected = LastAtom();
     std::string info;
     Text(node, 3, info);
-    const bool withChannels = (Int(node, 4, text) & 0xFF) != 0;
+    const int channelMode = Int(node, 4, text) & 0xFF;
     text.clear();
     int choice = 0;
-    SetLastAtom(Environment().SelectAtom(root, preselected, choice, info, withChannels));
+    SetLastAtom(Environment().SelectAtom(root, preselected, choice, info, channelMode));
     return choice;
 }
 

@@ -293,11 +293,16 @@ void TQtEnvironmentServices::ShowOptionsDialog() {
 
 void TQtEnvironmentServices::ShowAboutBox() { SplashLibrary().ShowAbout(); }
 
+// The Gantt chart window is disabled while the selector is open.
 TAtom* TQtEnvironmentServices::SelectAtom(TAtom* root, TAtom* preselected, int& choice,
-                                          const std::string& infoText, bool withChannels) {
+                                          const std::string& infoText, int channelMode) {
+    auto* gantt = reinterpret_cast<QWidget*>(GanttHost_.Handle());
+    if (gantt != nullptr) gantt->setEnabled(false);
     TformSelectAtom selector;
     selector.SetTreeImages(ModelTree_->TreeIcons());
-    return selector.SelectAtom(root, preselected, withChannels ? 1 : 0, infoText, choice);
+    TAtom* chosen = selector.SelectAtom(root, preselected, channelMode, infoText, choice);
+    if (gantt != nullptr) gantt->setEnabled(true);
+    return chosen;
 }
 
 TWindowHandle TQtEnvironmentServices::SystemWindowHandle(TSystemWindow window) {

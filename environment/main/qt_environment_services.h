@@ -97,7 +97,7 @@ public:
     void FocusWindow(TSystemWindow window) override;
     void Beep() override;
     TAtom* SelectAtom(TAtom* root, TAtom* preselected, int& choice, const std::string& infoText,
-                      bool withChannels) override;
+                      int channelMode) override;
     // The system windows that exist here, as print targets and for the window commands.
     TWindowHandle SystemWindowHandle(TSystemWindow window) override;
     TWindowHandle GraphWindowHandle(int graph) override;

@@ -3,6 +3,7 @@
 
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -12,6 +13,7 @@
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/sim/atom.h"
+#include "platform/form_placement.h"
 #include "platform/window_translation.h"
 
 namespace kq {
@@ -20,10 +22,12 @@ namespace {
 
 constexpr int kTextUnnamedChannel = 2004;
 constexpr int kTextNoChannel = 2005;
+constexpr char kSelectorFormName[] = "formSelectAtom";
 
 } // namespace
 
 TformSelectAtom::~TformSelectAtom() {
+    SaveFormPlacement(*this, kSelectorFormName);
     ClearAtomItems(*tvAtoms_);
 }
 
@@ -38,6 +42,9 @@ TformSelectAtom::TformSelectAtom() {
     memInfo_ = new QPlainTextEdit;
     memInfo_->setReadOnly(true);
     memInfo_->setEnabled(false);
+    QPalette white = memInfo_->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    memInfo_->setPalette(white);
     memInfo_->setMaximumHeight(60);
     layout->addWidget(memInfo_);
     lbxChannels_ = new QListWidget;
@@ -52,6 +59,8 @@ TformSelectAtom::TformSelectAtom() {
     layout->addLayout(buttons);
     NumberTexts({{this, 2002}, {ok, 2006}, {cancel, 2008}});
     TranslateForm(this);
+    adjustSize(); // the size the window is centred with when no placement is stored
+    RestoreFormPlacement(*this, kSelectorFormName);
     connect(ok, &QPushButton::clicked, this, [this] { Ok(); });
     connect(cancel, &QPushButton::clicked, this, [this] { Cancel(); });
     connect(tvAtoms_, &QTreeWidget::itemDoubleClicked, this, [this] { Ok(); });

@@ -1,6 +1,7 @@
 #include "environment/model/layers_dialog.h"
 #include "platform/qt_text.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -48,6 +49,8 @@ void SetFlag(TLayer* layer, std::uint8_t flag, bool on) {
 
 TLayerForm::TLayerForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Layers"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedWidth(kWindowWidth);
     auto* layout = new QVBoxLayout(this);
     auto* scroll = new QScrollArea;
@@ -81,8 +84,13 @@ TLayerForm::TLayerForm(QWidget* parent) : QDialog(parent) {
     connect(ok, &QPushButton::clicked, this, [this] { Confirm(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     PopupMenu_ = new QMenu(this);
-    QAction* removeItem =
-        PopupMenu_->addAction(QStringLiteral("&Remove"), QKeySequence(Qt::Key_Delete), this, [this] { RemoveLayer(); });
+    // Remove is an action of the window, which the menu shows: a shortcut of a closed menu never
+    // fires. The rows' name edits keep Del for their text.
+    auto* removeItem = new QAction(QStringLiteral("&Remove"), this);
+    removeItem->setShortcut(QKeySequence(Qt::Key_Delete));
+    connect(removeItem, &QAction::triggered, this, [this] { RemoveLayer(); });
+    addAction(removeItem);
+    PopupMenu_->addAction(removeItem);
     QAction* currentItem =
         PopupMenu_->addAction(QStringLiteral("&Set as current layer"), this, [this] { SetCurrentLayer(); });
     NumberTexts({{this, 10202}, {add, 10204}, {remove, 10206}, {current, 10208}, {ok, 10210}, {cancel, 10212},
@@ -141,6 +149,8 @@ int TLayerForm::AddLayerRow(std::int32_t layerId) {
     row.Panel->setObjectName("Layer" + QString::number(layerId));
     row.Panel->setFrameShape(QFrame::Panel);
     row.Panel->setAutoFillBackground(true);
+    // A click on the row outside its name gives the row the focus, where Del removes the layer.
+    row.Panel->setFocusPolicy(Qt::ClickFocus);
     auto* line = new QHBoxLayout(row.Panel);
     row.lbID = new QLabel("ID: " + QString::number(layerId));
     row.Visibility = new QToolButton;
@@ -183,6 +193,7 @@ int TLayerForm::AddLayerRow(std::int32_t layerId) {
         PopupMenu_->exec(panel->mapToGlobal(at));
     });
     ShowCurrent();
+    row.Panel->show();
     row.edLayerName->setFocus();
     row.edLayerName->selectAll();
     return index;

@@ -376,6 +376,7 @@ TformAtomEditor::TformAtomEditor() : AtomInfo_(std::make_unique<TformAtomInfo>()
     connect(tvAtoms_, &QTreeWidget::itemExpanded, this, [expanded](QTreeWidgetItem* item) { expanded(item, true); });
     connect(tvAtoms_, &QTreeWidget::itemCollapsed, this, [expanded](QTreeWidgetItem* item) { expanded(item, false); });
     tvAtoms_->viewport()->installEventFilter(this);
+    tvAtoms_->installEventFilter(this); // leaving the tree shows the atom's ID
     ChooseLayer = [this] { return TLayerForm::SelectLayer(this); };
     RunFindDialog = [this](TFindOptions& options) { return ExecuteFindDialog(this, options); };
     StartDrag = StartAtomDrag;
@@ -560,6 +561,7 @@ QWidget* TformAtomEditor::BuildTablePage() {
     top->addWidget(edTableRow_);
     layout->addLayout(top);
     sgTable_ = NewGrid(2, 2);
+    sgTable_->verticalHeader()->setDefaultSectionSize(15); // the text grid's rows
     sgTable_->setSelectionMode(QAbstractItemView::ContiguousSelection);
     TableMenu_ = TGridMenu::OnTableWidget(*sgTable_);
     layout->addWidget(sgTable_);
@@ -1177,7 +1179,8 @@ void TformAtomEditor::EditTreeOperation(TTreeOperation operation) {
     switch (operation) {
     case TTreeOperation::Cut:
     case TTreeOperation::Delete:
-        above = atom->PrevSibling != nullptr ? atom->PrevSibling : atom->Parent;
+        // Delete goes on at the atom above; after Cut the tree starts again at its top node.
+        if (operation == TTreeOperation::Delete) above = atom->PrevSibling != nullptr ? atom->PrevSibling : atom->Parent;
         if (simulator.CutAtom(atom, operation == TTreeOperation::Cut) == atom)
             environment.ShowMessageBox(GetLangText(kTextNotDestroyed), kWarningBox);
         CurrentRef_ = TAtomIDRef{};
@@ -1435,6 +1438,8 @@ bool TformAtomEditor::eventFilter(QObject* watched, QEvent* event) {
         return true;
     } else if (watched == lbIcon_ || watched == imgPreview3D_) {
         if (DropIcon(*event)) return true;
+    } else if (watched == tvAtoms_ && event->type() == QEvent::FocusOut) {
+        ShowAtomId();
     } else if (watched == imgVEG_ && event->type() == QEvent::Resize) {
         DrawAtomSummary();
     }

@@ -171,7 +171,8 @@ void TformTrace::ShowContextMenu(const QPoint& position) {
     menu.exec(memTrace_->mapToGlobal(position));
 }
 
-// Unlike a silent failure, a trace that could not be saved says so.
+// A trace that could not be saved says so: swallowed, the failure would leave the modeller believing
+// the lines were kept.
 void TformTrace::SaveWithDialog() {
     const QString fileName =
         QFileDialog::getSaveFileName(this, QString(), QString(), QtFilter(GetLangText(5407)));

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -183,19 +184,31 @@ TformAtomInfo::TformAtomInfo() {
     setWindowTitle(QStringLiteral("Atom Information"));
     setWindowFlags(Qt::Tool);
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
+    // The name and the information text stand on the tooltip colour.
+    QPalette tooltip = palette();
+    tooltip.setColor(QPalette::Window, tooltip.color(QPalette::ToolTipBase));
+    tooltip.setColor(QPalette::Base, tooltip.color(QPalette::ToolTipBase));
+    tooltip.setColor(QPalette::WindowText, tooltip.color(QPalette::ToolTipText));
+    tooltip.setColor(QPalette::Text, tooltip.color(QPalette::ToolTipText));
+    pnTop_ = new QWidget;
+    pnTop_->setAutoFillBackground(true);
+    pnTop_->setPalette(tooltip);
+    layout->addWidget(pnTop_);
+    auto* top = new QHBoxLayout(pnTop_);
     lbHelpItem_ = new QLabel(QStringLiteral("T023-Conveyor"));
     LetTextClip(*lbHelpItem_);
     imgHelpItem_ = new QLabel;
+    imgHelpItem_->setAlignment(Qt::AlignCenter);
     auto* help = new QPushButton(QStringLiteral("&Help..."));
     top->addWidget(lbHelpItem_);
     top->addWidget(imgHelpItem_);
     top->addWidget(help);
-    layout->addLayout(top);
     NumberTexts({{this, 1902}, {help, 1904}});
     TranslateForm(this);
     reHelpItem_ = new QPlainTextEdit;
     reHelpItem_->setReadOnly(true);
+    reHelpItem_->setPalette(tooltip);
+    reHelpItem_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(reHelpItem_);
     connect(help, &QPushButton::clicked, this, [this] { ShowHelp(); });
 }

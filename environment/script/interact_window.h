@@ -65,8 +65,11 @@ public:
     void ShowHelp();
     QLabel& NameLabel() { return *lbHelpItem_; }
     QLabel& IconPicture() { return *imgHelpItem_; }
+    QWidget& TopPanel() { return *pnTop_; }
+    QPlainTextEdit& InfoText() { return *reHelpItem_; }
 
 private:
+    QWidget* pnTop_ = nullptr;
     QLabel *lbHelpItem_ = nullptr, *imgHelpItem_ = nullptr;
     QPlainTextEdit* reHelpItem_ = nullptr;
 };

@@ -986,6 +986,8 @@ void TQ7ScriptEditor::BuildContextMenu() {
     Menu_->addSeparator();
     AddMenuItem(Lang(3942), "", [this] { Print(); });
     Menu_->addSeparator();
+    // A file that cannot be written or read says so: swallowed, the failure would leave the modeller
+    // believing the script saved or loaded.
     AddMenuItem(Lang(3944), "", [this] {
         const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), FileDialogFilter(Kind == 2 ? 3903 : 3902));
         std::string error;

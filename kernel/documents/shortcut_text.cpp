@@ -16,6 +16,11 @@ constexpr TKeyName kKeyNames[] = {
     {"BkSp", 0x08}, {"Tab", 0x09},   {"Esc", 0x1B},  {"Enter", 0x0D}, {"Space", 0x20},
     {"PgUp", 0x21}, {"PgDn", 0x22},  {"End", 0x23},  {"Home", 0x24},  {"Left", 0x25},
     {"Up", 0x26},   {"Right", 0x27}, {"Down", 0x28}, {"Ins", 0x2D},   {"Del", 0x2E},
+    // The keyboard's own names of the other keys (a US keyboard).
+    {"Pause", 0x13}, {"Caps Lock", 0x14}, {"Num Lock", 0x90}, {"Scroll Lock", 0x91},
+    {"Num *", 0x6A}, {"Num +", 0x6B},     {"Num -", 0x6D},    {"Num Del", 0x6E},    {"Num /", 0x6F},
+    {";", 0xBA},     {"=", 0xBB},         {",", 0xBC},        {"-", 0xBD},          {".", 0xBE},
+    {"/", 0xBF},     {"[", 0xDB},         {"\\", 0xDC},       {"]", 0xDD},          {"'", 0xDE},
 };
 
 constexpr std::uint16_t kF1 = 0x70;
@@ -51,7 +56,6 @@ std::optional<std::uint16_t> KeyOfName(std::string_view name) {
     if (name.size() == 1) {
         const auto c = static_cast<unsigned char>(name[0]);
         if (std::isalpha(c) || std::isdigit(c)) return static_cast<std::uint16_t>(std::toupper(c));
-        return std::nullopt;
     }
     for (const TKeyName& key : kKeyNames)
         if (EqualIgnoringCase(name, key.Name)) return key.Key;

@@ -17,8 +17,9 @@ struct TShortCut {
 };
 
 // Any number of the prefixes "Shift+", "Ctrl+" (or "^") and "Alt+", then exactly one key: a letter, a
-// digit, F1 .. F24 or one of the key names (BkSp, Tab, Esc, Enter, Space, PgUp, PgDn, End, Home, Left,
-// Up, Right, Down, Ins, Del); case is ignored. Any other text gives no shortcut.
+// digit, F1 .. F24, one of the key names (BkSp, Tab, Esc, Enter, Space, PgUp, PgDn, End, Home, Left,
+// Up, Right, Down, Ins, Del) or the keyboard's own name of another key ("Num +", "Pause", "-", ...);
+// case is ignored. Any other text gives no shortcut.
 std::optional<TShortCut> TextToShortCut(std::string_view text);
 
 } // namespace kq

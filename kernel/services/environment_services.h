@@ -628,9 +628,10 @@ public:
     // The distribution fitting window of a finished fit: ranking, histogram and density curve.
     virtual void ShowDistributionFit(const TDistributionFit& fit) = 0;
     // Modal atom selector: the chosen atom (nil when cancelled); Choice as described for the
-    // selector: its result number, or with channels the channel line (-1 when none or cancelled).
+    // selector: its result number, or with a channel list the channel line (-1 when none or
+    // cancelled). ChannelMode: 0 no channel list, 1 the input channels, 2 the output channels.
     virtual TAtom* SelectAtom(TAtom* root, TAtom* preselected, int& choice, const std::string& infoText,
-                              bool withChannels) = 0;
+                              int channelMode) = 0;
     virtual void ShowTextEditor(const std::string& fileName, const std::string& filter) = 0;
     // Rich: a rich-text page; otherwise a script page.
     virtual void AddTextEditorPage(const std::string& fileName, bool rich) = 0;

@@ -135,9 +135,9 @@ std::unique_ptr<PrintJob> HeadlessEnvironmentServices::NewPrintJob() {
 
 // Nobody can choose: the selector is cancelled, which keeps the preselected atom.
 TAtom* HeadlessEnvironmentServices::SelectAtom(TAtom*, TAtom* preselected, int& choice, const std::string&,
-                                                 bool withChannels) {
+                                                 int channelMode) {
     Reporter_.Report("The atom selector is");
-    choice = withChannels ? -1 : 0;
+    choice = channelMode != 0 ? -1 : 0;
     return preselected;
 }
 

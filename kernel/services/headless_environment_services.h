@@ -302,7 +302,7 @@ public:
     void ShowSyntaxTrees(const std::vector<TSyntaxTreeItem>&) override { Reporter_.Report("The syntax window is"); }
     void ShowDistributionFit(const TDistributionFit&) override { Reporter_.Report("The fitting window is"); }
     TAtom* SelectAtom(TAtom* root, TAtom* preselected, int& choice, const std::string& infoText,
-                      bool withChannels) override;
+                      int channelMode) override;
     void ShowTextEditor(const std::string&, const std::string&) override { Reporter_.Report("The text editor is"); }
     void AddTextEditorPage(const std::string&, bool) override { Reporter_.Report("The text editor is"); }
     bool OpenDocument(const std::string&, const std::string&, const std::string&) override {

@@ -260,21 +260,25 @@ void VisitPreferences(TPreferences& prefs, TValueVisitor& v) {
     VisitEditor(prefs.Editor, v);
 }
 
-void VisitScheme(const std::string& name, TAppScheme& scheme, TValueVisitor& v) {
-    for (int i = 0; i < kAppearanceItemCount; ++i) {
-        const TAppearanceItem& item = gAppearanceItems[i];
-        TAppearanceSetting& setting = scheme[i];
-        std::string key =
-            "\\Appearances\\" + name + "\\" + AppearanceCategoryName(item.Category) + "\\" + item.Name;
-        v.Integer(key, "Color1", setting.Color1);
-        v.Integer(key, "Color2", setting.Color2);
+std::string SchemeItemKey(const std::string& name, const TAppearanceItem& item) {
+    return "\\Appearances\\" + name + "\\" + AppearanceCategoryName(item.Category) + "\\" + item.Name;
+}
+
+// Only the values the item uses: its colours, its font, its sizes as far as it has them.
+void VisitSchemeItem(const std::string& key, const TAppearanceItem& item, TAppearanceSetting& setting,
+                     TValueVisitor& v) {
+    if (item.ColorCount >= 1) v.Integer(key, "Color1", setting.Color1);
+    if (item.ColorCount >= 2) v.Integer(key, "Color2", setting.Color2);
+    if (item.HasFont) {
         v.Text(key, "FontName", setting.Font.Name);
         v.Integer(key, "FontSize", setting.Font.Size);
         v.Integer(key, "FontStyle", setting.Font.Style);
-        v.Number(key, "Width", setting.Width);
-        v.Number(key, "Height", setting.Height);
-        v.Number(key, "Depth", setting.Depth);
     }
+    static const char* const kSizeNames[] = {"Width", "Height", "Depth"};
+    float* const sizes[] = {&setting.Width, &setting.Height, &setting.Depth};
+    const int sizeCount = item.HasSize ? item.SizeCount : 0;
+    for (int i = 0; i < sizeCount; ++i)
+        v.Number(key, kSizeNames[i], *sizes[i]);
 }
 
 } // namespace
@@ -282,14 +286,23 @@ void VisitScheme(const std::string& name, TAppScheme& scheme, TValueVisitor& v) 
 TAppScheme LoadAppearanceScheme(SettingsServices& settings, const std::string& name) {
     TAppScheme scheme = DefaultAppScheme();
     TLoader loader(settings);
-    VisitScheme(name, scheme, loader);
+    for (int i = 0; i < kAppearanceItemCount; ++i) {
+        const TAppearanceItem& item = gAppearanceItems[i];
+        const std::string key = SchemeItemKey(name, item);
+        if (settings.ValueNames(key).empty()) continue; // an item not stored keeps the built-in values
+        // A stored item's font starts from "Arial" at size 8, not from the built-in font, so that a
+        // font name stored without its size reads as that font at 8 points.
+        if (item.HasFont) scheme[i].Font = {"Arial", 8, scheme[i].Font.Style};
+        VisitSchemeItem(key, item, scheme[i], loader);
+    }
     return scheme;
 }
 
 void SaveAppearanceScheme(SettingsServices& settings, const std::string& name, const TAppScheme& scheme) {
     TAppScheme copy = scheme;
     TSaver saver(settings);
-    VisitScheme(name, copy, saver);
+    for (int i = 0; i < kAppearanceItemCount; ++i)
+        VisitSchemeItem(SchemeItemKey(name, gAppearanceItems[i]), gAppearanceItems[i], copy[i], saver);
 }
 
 void LoadPreferences(SettingsServices& settings, TPreferences& prefs, TAppScheme& scheme) {

@@ -14,8 +14,11 @@ namespace kq {
 class SettingsServices;
 
 // Prefs := the defaults, then every stored value; a missing value keeps its default, and so does a
-// damaged one, which is reported on the error tracer. The mail password stays in the secret store. Scheme := the stored scheme named by the
-// current scheme setting, whose colours, fonts and sizes then go into Prefs.
+// damaged one, which is reported on the error tracer. The reading goes on after a damaged value:
+// stopped there, every later value would keep its default, and the next save of the options would
+// write the defaults over the stored settings. The mail password stays in the secret store.
+// Scheme := the stored scheme named by the current scheme setting, whose colours, fonts and sizes
+// then go into Prefs.
 void LoadPreferences(SettingsServices& settings, TPreferences& prefs, TAppScheme& scheme);
 
 // What saving the preferences did.
@@ -31,8 +34,10 @@ TSavedPreferences SavePreferences(SettingsServices& settings, const TPreferences
 // The stored mail password ("" when none): the secret store is asked only here.
 std::string ReadMailPassword(SettingsServices& settings);
 
-// The scheme stored under Name, item by item; missing and damaged values keep the default
-// scheme's (damaged ones are reported).
+// The scheme stored under Name, item by item, each item with only the values it uses (its colours,
+// font and sizes). An item not stored keeps the built-in values; in a stored one a missing font name
+// reads "Arial" and a missing font size 8, other missing and damaged values keep the built-in ones
+// (damaged ones are reported).
 TAppScheme LoadAppearanceScheme(SettingsServices& settings, const std::string& name);
 void SaveAppearanceScheme(SettingsServices& settings, const std::string& name, const TAppScheme& scheme);
 

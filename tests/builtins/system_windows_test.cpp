@@ -44,9 +44,9 @@ public:
     void SetStatusProgress(int position) override { Calls.push_back("position " + std::to_string(position)); }
     void SetStatusLine(const std::string& text) override { Calls.push_back("line " + text); }
     TAtom* SelectAtom(TAtom* root, TAtom* preselected, int& choice, const std::string& info,
-                      bool withChannels) override {
+                      int channelMode) override {
         Calls.push_back("select " + root->Name + " " + (preselected ? preselected->Name : "-") + " " + info +
-                        (withChannels ? " channels" : ""));
+                        (channelMode != 0 ? " channels " + std::to_string(channelMode) : ""));
         choice = Choice;
         return Chosen != nullptr ? Chosen : preselected;
     }
@@ -174,7 +174,9 @@ TEST_F(SystemWindowsTest, SelectAtomHandsOverPreselectionInfoAndChannelMode) {
     Env->Chosen = P2;
     const TScriptResult result = Run("SelectAtom(" + Ref(Queue) + ", " + Ref(P1) + ", [Pick], 1)");
     EXPECT_EQ(result.Number, 2);
-    EXPECT_EQ(Env->Calls.back(), "select Queue P1 Pick channels");
+    EXPECT_EQ(Env->Calls.back(), "select Queue P1 Pick channels 1");
+    Run("SelectAtom(" + Ref(Queue) + ", " + Ref(P1) + ", [Pick], 258)");
+    EXPECT_EQ(Env->Calls.back(), "select Queue P1 Pick channels 2") << "the lowest byte: the output channels";
     EXPECT_EQ(Run("a").Number, AtomValue(P2));
     Env->Chosen = nullptr;
     Env->Choice = 0;

@@ -185,6 +185,18 @@ TEST_F(InteractWindowTest, PageKeysWorkAnywhereAndThePagesEditorTakesTheFocus) {
     EXPECT_TRUE(console.Editor(0).hasFocus()) << "activation";
 }
 
+// The name and the information text of the atom information window stand on the tooltip colour.
+TEST(AtomInfoWindowTest, NameAndTextStandOnTheTooltipColour) {
+    TformAtomInfo info;
+    const QColor tooltip = QApplication::palette().color(QPalette::ToolTipBase);
+    ASSERT_NE(tooltip, QApplication::palette().color(QPalette::Window)) << "a palette that tells them apart";
+    EXPECT_TRUE(info.TopPanel().autoFillBackground());
+    EXPECT_EQ(info.TopPanel().palette().color(QPalette::Window), tooltip);
+    EXPECT_TRUE(info.TopPanel().isAncestorOf(&info.NameLabel()));
+    EXPECT_EQ(info.InfoText().palette().color(QPalette::Base), tooltip);
+    EXPECT_EQ(info.InfoText().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
 TEST(AtomHelpKeywordTest, NamesOfTheLibraryFormOpenTheirKeyword) {
     const struct {
         const char* Name;

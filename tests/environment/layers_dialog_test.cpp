@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 
 #include <memory>
@@ -49,6 +51,15 @@ TEST_F(LayersDialogTest, OneRowPerLayerWithItsIdSwitchesAndName) {
     EXPECT_EQ(row.Panel->frameShadow(), QFrame::Sunken) << "the current layer is drawn lowered";
 }
 
+TEST_F(LayersDialogTest, TheWindowHasTheSystemMenuAndTheMinimiseButtonOnly) {
+    TLayerForm form;
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    EXPECT_EQ(form.minimumWidth(), 300);
+    EXPECT_EQ(form.maximumWidth(), 300);
+}
+
 TEST_F(LayersDialogTest, TheRowMenuRemovesWithDel) {
     TLayerForm form;
     const QList<QAction*> items = form.PopupMenu().actions();
@@ -56,6 +67,26 @@ TEST_F(LayersDialogTest, TheRowMenuRemovesWithDel) {
     EXPECT_EQ(items[0]->text(), "&Remove");
     EXPECT_EQ(items[0]->shortcut(), QKeySequence(Qt::Key_Delete));
     EXPECT_EQ(items[1]->text(), "&Set as current layer");
+}
+
+// Del pressed on a row clicked last removes its layer while the menu is closed; in a name edit it
+// deletes a character.
+TEST_F(LayersDialogTest, DelOnAClickedRowRemovesItsLayer) {
+    TLayerForm form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.AddLayer();
+    const TLayerFrame& added = form.Rows()[1];
+    QTest::keyClick(added.edLayerName, Qt::Key_Home);
+    QTest::keyClick(added.edLayerName, Qt::Key_Delete);
+    EXPECT_EQ(added.edLayerName->text(), "ewLayer1");
+    EXPECT_NE(Table().FindLayer(2), nullptr);
+    QTest::mouseClick(added.lbID, Qt::LeftButton);
+    ASSERT_TRUE(added.Panel->hasFocus());
+    QTest::keyClick(added.Panel, Qt::Key_Delete);
+    EXPECT_EQ(Env->Shown.back(), "Are you sure you want to delete this layer and all the atoms on it?");
+    EXPECT_EQ(Table().FindLayer(2), nullptr);
+    QApplication::setActiveWindow(nullptr);
 }
 
 TEST_F(LayersDialogTest, AddRemoveAndCurrentLayer) {

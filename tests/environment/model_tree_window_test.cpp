@@ -7,9 +7,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QScreen>
+#include <QStatusBar>
 #include <QMenu>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -35,6 +37,8 @@
 #include "kernel/documents/clock_display.h"
 #include "kernel/documents/sound_system.h"
 #include "kernel/files/picture_conversion.h"
+#include "kernel/services/service_registry.h"
+#include "kernel/services/settings_services.h"
 #include "kernel/services/view_services.h"
 #include "kernel/sim/atom.h"
 #include "kernel/sim/atom_channels.h"
@@ -61,8 +65,12 @@ protected:
     }
     void TearDown() override {
         Editor().hide();
+        // The selector keeps its placement when it goes; the tests after these start without one.
+        for (const std::string& name : Settings().ValueNames(kSelectorPlacement))
+            Settings().DeleteValue(kSelectorPlacement, name);
         WindowScriptTest::TearDown();
     }
+    static constexpr char kSelectorPlacement[] = "\\Forms\\formSelectAtom";
     TAtom* Make(TAtom* container, const std::string& name) {
         return gSimulator->CreateAtom(nullptr, container, name, false, {}, false, nullptr, false);
     }
@@ -107,6 +115,7 @@ TEST_F(ModelTreeWindowTest, TheTablePageGridHasTheGridMenu) {
     ShowModelTree();
     ASSERT_TRUE(Editor().SelectAtomNode(Queue));
     QTableWidget& grid = Editor().TableGrid();
+    EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), 15);
     grid.resize(300, 200);
     const auto press = [&grid](int row, int col, Qt::MouseButton button) {
         const QPoint at = grid.visualRect(grid.model()->index(row, col)).center();
@@ -397,6 +406,30 @@ TEST_F(ModelTreeWindowTest, TreeCommandsDuplicateDaughterAndRefuseCuttingTheRoot
     EXPECT_EQ(Run("TreeAtom"), AtomHandle(Server));
 }
 
+// A click on the tree or leaving it shows the atom's ID in the status bar.
+TEST_F(ModelTreeWindowTest, LeavingTheTreeShowsTheAtomsId) {
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    Editor().StatusBar().clearMessage();
+    QFocusEvent leave(QEvent::FocusOut);
+    QApplication::sendEvent(&Editor().Tree(), &leave);
+    EXPECT_EQ(Editor().StatusBar().currentMessage(),
+              QString::fromStdString(GetLangText(1698)) + " " + QString::number(Server->ID));
+}
+
+// Delete selects the atom above the deleted one; after Cut the top node is selected.
+TEST_F(ModelTreeWindowTest, DeleteSelectsTheAtomAboveAndCutTheTopNode) {
+    TAtom* last = Make(Model, "Last");
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(last));
+    Editor().EditTreeOperation(TTreeOperation::Delete);
+    EXPECT_EQ(Run("TreeAtom"), AtomHandle(Server));
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    Editor().EditTreeOperation(TTreeOperation::Cut);
+    EXPECT_EQ(Run("AtomByName([Server], Model)"), 0) << "cut";
+    EXPECT_EQ(Run("TreeAtom"), AtomHandle(Model));
+}
+
 // The elapsed time field holds a long time and the out-of-range text whole in the program's font.
 // The Events page shows every trigger's name whole.
 TEST_F(ModelTreeWindowTest, TheEventsPageShowsTheTriggerNamesWhole) {
@@ -537,6 +570,50 @@ TEST_F(ModelTreeWindowTest, TheSelectorGivesItsChoiceAndChannelLine) {
     selector.Ok();
     EXPECT_EQ(selector.Result(choice), Queue);
     EXPECT_EQ(choice, 1);
+}
+
+// SelectAtom with channel mode 2 lists the output channels; the Gantt chart window is disabled while
+// the selector is open.
+TEST_F(ModelTreeWindowTest, TheSelectorOffersOutputChannelsAndDisablesTheGanttChart) {
+    SetChannelCount(*Server, 1, 2);
+    Server->Channels[1].OutName = "out";
+    Env().Gantt().ShowChart();
+    auto* gantt = reinterpret_cast<QWidget*>(Env().Gantt().WindowHandle());
+    ASSERT_NE(gantt, nullptr);
+    QStringList lines;
+    bool ganttEnabled = true;
+    QTimer::singleShot(0, [&] {
+        auto* selector = dynamic_cast<TformSelectAtom*>(QApplication::activeModalWidget());
+        ASSERT_NE(selector, nullptr);
+        ganttEnabled = gantt->isEnabled();
+        selector->SelectNodeOf(Server);
+        for (int row = 0; row < selector->Channels().count(); ++row) lines << selector->Channels().item(row)->text();
+        selector->Channels().setCurrentRow(2);
+        selector->Ok();
+    });
+    int choice = 0;
+    EXPECT_EQ(Environment().SelectAtom(Model, Queue, choice, "", 2), Server);
+    EXPECT_EQ(choice, 2);
+    EXPECT_FALSE(ganttEnabled);
+    EXPECT_TRUE(gantt->isEnabled()) << "enabled again";
+    EXPECT_EQ(lines, (QStringList{QString::fromStdString(GetLangText(2005)),
+                                  QString::fromStdString(GetLangText(2004)) + " 1", "2 out"}));
+    gantt->hide();
+}
+
+// The selector comes back where it was, as large as it was; without a stored placement it is centred
+// on the screen.
+TEST_F(ModelTreeWindowTest, TheSelectorKeepsItsPlacement) {
+    {
+        TformSelectAtom first;
+        const QRect screen = first.screen()->availableGeometry();
+        EXPECT_LE((first.frameGeometry().center() - screen.center()).manhattanLength(), 2);
+        first.move(123, 77);
+        first.resize(300, 400);
+    }
+    TformSelectAtom second;
+    EXPECT_EQ(second.pos(), QPoint(123, 77));
+    EXPECT_EQ(second.size(), QSize(300, 400));
 }
 
 } // namespace

@@ -95,7 +95,7 @@ TEST_F(HeadlessEnvironment, RunControlForwardsCommandsAndKeepsSpeed) {
 
 TEST_F(HeadlessEnvironment, DialogsAndWindowsGiveTheirDefaults) {
     int choice = 5;
-    EXPECT_EQ(Env.SelectAtom(nullptr, nullptr, choice, "", true), nullptr);
+    EXPECT_EQ(Env.SelectAtom(nullptr, nullptr, choice, "", 2), nullptr);
     EXPECT_EQ(choice, -1);
     EXPECT_EQ(Env.Layers().ShowModal(), 0);
     EXPECT_EQ(Env.ShowPopupMenu(0, 0, "a/b"), -1);

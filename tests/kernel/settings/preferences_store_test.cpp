@@ -158,9 +158,9 @@ TEST(PreferencesStore, EverySettingIsStoredUnderItsNameWithItsDefault) {
 
 TEST(PreferencesStore, SchemeIsStoredByCategoryAndItemName) {
     TStoredValues stored = SavedValues(Defaults(), DefaultAppScheme());
+    // 22 first and 6 second colours, 2 fonts of 3 values, 7 sizes.
     EXPECT_EQ(
-        std::count_if(stored.begin(), stored.end(), [](const auto& e) { return IsSchemeValue(e.first); }),
-        24 * 8);
+        std::count_if(stored.begin(), stored.end(), [](const auto& e) { return IsSchemeValue(e.first); }), 41);
     auto at = [&](const std::string& subkey, const std::string& name) { return stored[{subkey, name}]; };
     const std::string grid = "\\Appearances\\Default\\2D\\Grid";
     EXPECT_EQ(at(grid, "Color1"), std::to_string(RgbToColor(192, 192, 192)));
@@ -170,8 +170,42 @@ TEST(PreferencesStore, SchemeIsStoredByCategoryAndItemName) {
     const std::string text = "\\Appearances\\Default\\Editor\\Text";
     EXPECT_EQ(at(text, "FontName"), "MS Sans Serif");
     EXPECT_EQ(at(text, "FontSize"), "10");
-    EXPECT_EQ(at("\\Appearances\\Default\\Editor\\Q7 Script", "FontStyle"), "1");
     EXPECT_EQ(at("\\Appearances\\Default\\3D\\Background", "Color1"), "16777215");
+}
+
+// Each item holds only what it uses: its colours, its font, its first one, two or three sizes.
+TEST(PreferencesStore, SchemeItemsHoldOnlyTheValuesTheyUse) {
+    HeadlessSettingsServices store;
+    SaveAppearanceScheme(store, "Default", DefaultAppScheme());
+    using Names = std::vector<std::string>;
+    const std::pair<const char*, Names> items[] = {
+        {"Editor\\Background", {"Color1"}},
+        {"Editor\\Text", {"FontName", "FontSize", "FontStyle"}},
+        {"Editor\\Q7 Script", {"Color1", "Color2"}},
+        {"2D\\Channel Box", {"Color1", "Color2", "Width"}},
+        {"2D\\Channelconnectors", {"Width"}},
+        {"2D\\Bounding box", {"Color1", "Height", "Width"}},
+        {"2D\\Channel information", {"Color1", "FontName", "FontSize", "FontStyle"}},
+    };
+    for (const auto& [item, names] : items)
+        EXPECT_EQ(store.ValueNames(std::string("\\Appearances\\Default\\") + item), names) << item;
+}
+
+// In a stored item a missing font name reads "Arial" and a missing size 8; an item not stored at all
+// keeps the built-in font.
+TEST(PreferencesStore, AStoredFontWithoutNameOrSizeReadsArialAtEight) {
+    HeadlessSettingsServices store;
+    store.WriteValue("\\Appearances\\Mine\\Editor\\Text", "FontName", "Courier New");
+    store.WriteValue("\\Appearances\\Mine\\2D\\Channel information", "FontSize", "11");
+    const TAppScheme scheme = LoadAppearanceScheme(store, "Mine");
+    EXPECT_EQ(scheme[5].Font.Name, "Courier New");
+    EXPECT_EQ(scheme[5].Font.Size, 8);
+    EXPECT_EQ(scheme[22].Font.Name, "Arial");
+    EXPECT_EQ(scheme[22].Font.Size, 11);
+    EXPECT_EQ(scheme[22].Color1, DefaultAppScheme()[22].Color1);
+    const TAppScheme missing = LoadAppearanceScheme(store, "Other");
+    EXPECT_EQ(missing[5].Font.Name, "MS Sans Serif");
+    EXPECT_EQ(missing[5].Font.Size, 10);
 }
 
 TEST(PreferencesStore, EveryStoredValueIsLoadedBack) {
