@@ -179,7 +179,10 @@ void TModel3DEditor::Store() {
     const std::optional<TModelTransformation> values = ReadStandardTransformation(texts);
     if (!values) throw E3DModelEditor("Standard transformation values are not valid numeric values.");
     const std::string file = FileName->text().toStdString();
-    // The file is read again with the new values, so that rotations and scales of 0 come out right.
+    // Changed values read the file again with them, as opening a saved model does. Laying only their
+    // difference over the loaded meshes cannot undo a scale of 0, and it scales and turns a translated
+    // model about the origin, so that the model stood elsewhere than its values (and the saved model)
+    // put it.
     if (!SameStandardTransformation(*values, Transformation_) && !LoadModel(file, *values)) return;
     EntryId_ = StoreModel(Views().Models3D(), EntryId_, Name->text().toStdString(), file, *Model_, *values);
     R3DModel* entry = Views().Models3D().Modify(EntryId_);
