@@ -604,7 +604,8 @@ TAddIconForm::TOutcome TAddIconForm::Confirm() {
     T2DIcons& icons = Views().Icons2D();
     TTextures& textures = Views().Textures();
     const int mag = Magnification_->currentIndex(), min = Minification_->currentIndex();
-    // A name is refused when another entry of the list has it already.
+    // A name is refused when another entry of the list has it already, also on a rename: a saved model
+    // registers each atom's icon by name, and two icons of one name would come back as one.
     if (!TextureMode && icons.IndexOfName(name) != 0 && icons.IndexOfName(name) != Id_) {
         Environment().ShowError(kIconNameTaken);
         return TOutcome::StayOpen;
