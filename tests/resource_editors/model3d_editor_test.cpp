@@ -126,6 +126,8 @@ TEST_F(GLModel3DEditor, ThePreviewWindowComesUpActiveAboveTheResourceManager) {
         TPreviewForm3D* preview = editor.Preview();
         ASSERT_NE(preview, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowActive(preview));
+        QTest::qWait(500); // and stays so
+        EXPECT_TRUE(preview->isActiveWindow());
         EXPECT_TRUE(StackedAbove(*preview, {&manager, &editor}));
         editor.reject();
     }
