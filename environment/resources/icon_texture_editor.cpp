@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -21,6 +22,7 @@
 #include <stdexcept>
 
 #include "environment/main/color_box.h"
+#include "environment/main/window_fit.h"
 #include "environment/resources/resource_previews.h"
 #include "kernel/base/number_text.h"
 #include "kernel/documents/icon_texture_editing.h"
@@ -295,7 +297,8 @@ bool TAddIconForm::Prepare() {
         }
         PrepareEntry();
         UpdateGroups();
-        OpenPreview();
+        // Once the dialog has come up, so that the preview comes up after it, above it and active.
+        QTimer::singleShot(0, this, &TAddIconForm::OpenPreview);
         return true;
     } catch (const std::exception& error) {
         Environment().ShowError(error.what());
@@ -604,7 +607,8 @@ TAddIconForm::TOutcome TAddIconForm::Confirm() {
     T2DIcons& icons = Views().Icons2D();
     TTextures& textures = Views().Textures();
     const int mag = Magnification_->currentIndex(), min = Minification_->currentIndex();
-    // A name is refused when another entry of the list has it already.
+    // A name is refused when another entry of the list has it already, also on a rename: a saved model
+    // registers each atom's icon by name, and two icons of one name would come back as one.
     if (!TextureMode && icons.IndexOfName(name) != 0 && icons.IndexOfName(name) != Id_) {
         Environment().ShowError(kIconNameTaken);
         return TOutcome::StayOpen;
@@ -662,7 +666,7 @@ void TAddIconForm::OpenPreview() {
     if (Preview_ != nullptr || !isVisible()) return;
     Preview_ = new TPreview2DForm(this, 0xFFFFFF, 1, 10);
     Preview_->setGeometry(frameGeometry().right() + 1, y(), width(), height());
-    Preview_->show();
+    BringToFront(*Preview_);
     QWindow& canvas = *Preview_->Canvas();
     try {
         canvas.create();

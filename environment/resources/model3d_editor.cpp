@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "environment/main/dialog_buttons.h"
+#include "environment/main/window_fit.h"
 #include "kernel/documents/resource_editing.h"
 #include "kernel/documents/resource_lists.h"
 #include "kernel/services/environment_services.h"
@@ -93,11 +95,13 @@ std::string TModel3DEditor::Filter() const {
     return FileTypeFilter("All 3D models", k3DFileTypes);
 }
 
+// The entry loads once the editor has come up, so that its preview window comes up after it, above
+// it and active.
 void TModel3DEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (Shown_) return;
     Shown_ = true;
-    ShowEntry();
+    QTimer::singleShot(0, this, &TModel3DEditor::ShowEntry);
 }
 
 void TModel3DEditor::ShowEntry() {
@@ -144,20 +148,18 @@ bool TModel3DEditor::LoadModel(const std::string& file, const std::optional<TMod
     }
 }
 
-// The preview window stands at the editor's right edge, or further right beside the editor's owner
-// (the resource manager) where that reaches further: the owner comes up above the preview with its
-// modal editor and would hide the preview's left part.
+// The preview window stands at the editor's right edge and comes up active, above the windows shown
+// before it (the Resource Manager that opened the editor among them). It is the editor's tool window,
+// so that the modal editor leaves it the mouse for turning the model.
 void TModel3DEditor::ShowPreview() {
     if (!Preview_) {
-        Preview_ = std::make_unique<TPreviewForm3D>();
+        Preview_ = std::make_unique<TPreviewForm3D>(this);
         const QRect frame = frameGeometry();
-        int left = frame.x() + frame.width();
-        if (const QWidget* owner = parentWidget()) left = std::max(left, owner->window()->frameGeometry().right() + 1);
-        Preview_->setGeometry(left, frame.y(), frame.width(), std::min(400, frame.height()));
+        Preview_->setGeometry(frame.x() + frame.width(), frame.y(), frame.width(), std::min(400, frame.height()));
         Preview_->SetupPanel();
         QApplication::processEvents();
         Preview_->setEnabled(true);
-        Preview_->show();
+        BringToFront(*Preview_);
     }
     Preview_->SetModel(Model_);
     Preview_->update();
@@ -179,7 +181,10 @@ void TModel3DEditor::Store() {
     const std::optional<TModelTransformation> values = ReadStandardTransformation(texts);
     if (!values) throw E3DModelEditor("Standard transformation values are not valid numeric values.");
     const std::string file = FileName->text().toStdString();
-    // The file is read again with the new values, so that rotations and scales of 0 come out right.
+    // Changed values read the file again with them, as opening a saved model does. Laying only their
+    // difference over the loaded meshes cannot undo a scale of 0, and it scales and turns a translated
+    // model about the origin, so that the model stood elsewhere than its values (and the saved model)
+    // put it.
     if (!SameStandardTransformation(*values, Transformation_) && !LoadModel(file, *values)) return;
     EntryId_ = StoreModel(Views().Models3D(), EntryId_, Name->text().toStdString(), file, *Model_, *values);
     R3DModel* entry = Views().Models3D().Modify(EntryId_);

@@ -420,19 +420,19 @@ void TMMResourcesForm::StopSound() {
     if (TSound* sound = system->FindSoundById(id)) sound->Stop();
 }
 
-// OK chooses what is selected: nothing selected on any shown page is no choice.
+// OK chooses what is selected. Only a show without any selection is no choice: an entry selected and
+// then deselected is still SelectedId, which OK gives back with empty Selections.
 bool TMMResourcesForm::Confirm() {
-    std::vector<TResourceSelection> chosen;
-    for (const TPage& page : PageTable_) {
-        if ((Pages & page.Info->Bit) == 0) continue;
-        for (const std::int32_t id : SelectedIds(page))
-            chosen.push_back({page.Info->Kind, id});
-    }
-    if (SelectedId <= 0 || chosen.empty()) {
+    if (SelectedId <= 0) {
         Environment().ShowInformation("You must select an item first.");
         return false;
     }
-    Selections = std::move(chosen);
+    Selections.clear();
+    for (const TPage& page : PageTable_) {
+        if ((Pages & page.Info->Bit) == 0) continue;
+        for (const std::int32_t id : SelectedIds(page))
+            Selections.push_back({page.Info->Kind, id});
+    }
     return true;
 }
 

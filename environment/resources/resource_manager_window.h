@@ -66,7 +66,8 @@ public:
     // What every show does: the shown pages filled, the selection reset. Raises std::runtime_error
     // "There is no point in showing this form without tabs." when Pages shows none.
     void PrepareShow(bool modal);
-    // OK: false, with the message "You must select an item first.", while nothing was selected.
+    // OK: false, with the message "You must select an item first.", while no entry was selected since
+    // the show; else Selections holds what is selected now (none after a deselection).
     bool Confirm();
     // Selects the item of Id on the page of Kind (only that item); false when the page lists none.
     bool SelectItem(ResourceKind kind, std::int32_t id);

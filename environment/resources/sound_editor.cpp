@@ -66,6 +66,8 @@ void TformSoundEdit::FileNameChanged() {
     if (!mono) ThreeD->setChecked(false);
 }
 
+// A failure is shown rather than swallowed: the modeller who pressed OK would otherwise take a sound
+// that never loaded for added, or for changed.
 bool ApplySoundEdit(const TformSoundEdit& editor, std::int32_t id) {
     TSounds& sounds = Views().Sounds();
     const std::string file = editor.FileName->text().toStdString(), name = editor.Name->text().toStdString();

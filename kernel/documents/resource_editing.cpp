@@ -43,6 +43,9 @@ std::int32_t StoreMaterial(TMaterials& list, std::int32_t id, const std::string&
                            std::int32_t textureId) {
     if (name.empty()) throw EMaterialEditor("You must enter a name for this material.");
     RMaterial* entry = list.Modify(id);
+    // A rename is checked as an addition is: a saved model registers each atom's material by name,
+    // and registering a name the list holds gives that entry, so two materials of one name would come
+    // back from the file as one, the atoms of the other drawn in its colours.
     if (const std::int32_t same = list.IndexOfName(name); same != 0 && (entry == nullptr || same != id))
         throw EMaterialEditor("A material with that name already exists.");
     if (entry == nullptr) return list.AddMaterial(name, MaterialSettingsOf(material, textureId), &material);

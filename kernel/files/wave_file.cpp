@@ -51,6 +51,8 @@ TWaveInfo ReadWaveInfo(std::span<const std::uint8_t> bytes) {
             info.DataSize = size;
             haveData = true;
         }
+        // An odd chunk is followed by a pad byte, as RIFF prescribes: reading the next header without
+        // it, one byte early, would refuse a sound whose LIST chunk before "data" has an odd size.
         at = body + size + (size & 1);
         if (at > bytes.size()) break;
     }

@@ -30,9 +30,12 @@
 #include "kernel/sim/simulator.h"
 #include "tests/journeys/modeller.h"
 #include "tests/journeys/modeller_journey.h"
+#include "tests/window_stacking.h"
 
 namespace kq::journey {
 namespace {
+
+using test::StackedAbove;
 
 const std::string kQuestion = "Save the changes to the model first?";
 const QString kProgram = QStringLiteral("Korvantile Velastro 6");

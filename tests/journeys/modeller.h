@@ -69,10 +69,6 @@ QAction& ActionOf(QWidget& window, const QString& text);
 TModeller::TAnswer TypeFileName(const std::string& path);
 TModeller::TAnswer ClickButton(int standardButton, std::string* shown = nullptr);
 
-// Whether the window manager stacks Window above each of Others (the order of its client list on the
-// X server), waiting up to 5 s for it to take Window in and restack.
-bool StackedAbove(const QWidget& window, const std::vector<const QWidget*>& others);
-
 // The number and text results of Script run as the program runs command code.
 long double Number(const std::string& script);
 std::string Text(const std::string& script);

@@ -1,14 +1,22 @@
 // The 3D model editor: loading a file as a new model, changing an entry's transformation (the file is
-// read again with the new values), the checks of OK, a file that does not load, and the filter.
+// read again with the new values), the checks of OK, a file that does not load, and the filter; its
+// preview window's place, its mouse while the editor is modal and, under a window manager, its
+// activation above the Resource Manager.
 
 #include "environment/resources/model3d_editor.h"
 
+#include <QApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
+#include <QtTest/QTest>
 
+#include "environment/resources/resource_manager_window.h"
 #include "kernel/documents/resource_editing.h"
 #include "tests/resource_editors/editor_fixture.h"
+#include "tests/window_stacking.h"
 #include "views/3d/mesh.h"
 
 namespace kq::test {
@@ -20,6 +28,11 @@ protected:
         for (std::size_t i = 0; i < texts.size(); ++i) editor.Values[i]->setText(QString::fromStdString(texts[i]));
     }
     static constexpr TModelTransformation kIdentity{};
+    // Shows the editor, which then loads its entry.
+    static void Show(TModel3DEditor& editor) {
+        editor.show();
+        QApplication::processEvents();
+    }
     // The X scale of the model's first mesh.
     static float ScaleX(const IModel3D& model) { return model.Meshes.at(0)->Matrix.M[0][0]; }
 };
@@ -27,7 +40,7 @@ protected:
 TEST_F(GLModel3DEditor, ABrowsedFileBecomesANewModelWithAPreview) {
     Env->Chosen = WriteBoxModel("crate.wrl");
     TModel3DEditor editor(nullptr, 0);
-    editor.show();
+    Show(editor);
     EXPECT_TRUE(editor.TransformGroup->isHidden());
     editor.BrowseButton->click();
     ASSERT_NE(editor.Model(), nullptr);
@@ -55,25 +68,75 @@ TEST_F(GLModel3DEditor, ABrowsedFileBecomesANewModelWithAPreview) {
     EXPECT_NE(ColorAt(entry->Preview, 50, 50), kWhite);
 }
 
-// The owner (the resource manager) reaches further right than the editor: the preview stands beside it.
-TEST_F(GLModel3DEditor, ThePreviewStandsBesideTheOwnerWindow) {
+// The preview stands at the editor's right edge, as wide as the editor and at most 400 pixels high,
+// also where the editor's owner (the Resource Manager) reaches further right: it comes up above it.
+TEST_F(GLModel3DEditor, ThePreviewStandsAtTheEditorsRightEdge) {
     QWidget owner;
-    owner.setGeometry(0, 0, 450, 500);
+    owner.setGeometry(0, 0, 700, 600);
     owner.show();
     Env->Chosen = WriteBoxModel("crate.wrl");
     TModel3DEditor editor(&owner, 0);
-    editor.setGeometry(100, 50, 300, 200);
-    editor.show();
+    editor.setGeometry(100, 50, 300, 500);
+    Show(editor);
     editor.BrowseButton->click();
     ASSERT_NE(editor.Preview(), nullptr);
-    EXPECT_GT(editor.Preview()->geometry().left(), owner.frameGeometry().right());
-    EXPECT_EQ(editor.Preview()->geometry().top(), editor.frameGeometry().top());
+    const QRect frame = editor.frameGeometry();
+    EXPECT_EQ(editor.Preview()->geometry(), QRect(frame.x() + frame.width(), frame.y(), frame.width(), 400));
+}
+
+// While the editor is modal, the preview still takes the mouse: a drag with the right button turns
+// the model.
+TEST_F(GLModel3DEditor, ThePreviewTurnsTheModelWhileTheEditorIsModal) {
+    const std::int32_t id = Views().Models3D().AddModel(WriteBoxModel(), "Box", kIdentity);
+    TModel3DEditor editor(nullptr, id);
+    editor.setWindowModality(Qt::ApplicationModal);
+    Show(editor);
+    ASSERT_NE(editor.Preview(), nullptr);
+    T3DModelPanel* panel = editor.Preview()->Panel();
+    ASSERT_NE(panel, nullptr);
+    QWindow* window = editor.Preview()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint start = panel->mapTo(editor.Preview(), panel->rect().center());
+    QTest::mousePress(window, Qt::RightButton, {}, start);
+    QTest::mouseMove(window, start + QPoint(10, 0));
+    QTest::mouseRelease(window, Qt::RightButton, {}, start + QPoint(10, 0));
+    EXPECT_FLOAT_EQ(panel->AngleY(), -3);
+}
+
+// Under a window manager the preview comes up active, above the Resource Manager that opened the
+// modal editor and above the editor, for a model being edited and for a file browsed to.
+TEST_F(GLModel3DEditor, ThePreviewWindowComesUpActiveAboveTheResourceManager) {
+    if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "runs under a window manager";
+    const std::int32_t id = Views().Models3D().AddModel(WriteBoxModel(), "Box", kIdentity);
+    TMMResourcesForm manager(nullptr, false, kAllResourcePages);
+    manager.move(40, 40);
+    manager.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&manager));
+    for (const std::int32_t edited : {id, 0}) {
+        SCOPED_TRACE(edited);
+        Env->Chosen = WriteBoxModel("crate.wrl");
+        TModel3DEditor editor(&manager, edited);
+        editor.move(60, 60);
+        editor.setWindowModality(Qt::ApplicationModal);
+        Show(editor);
+        if (edited == 0) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+            editor.BrowseButton->click();
+        }
+        TPreviewForm3D* preview = editor.Preview();
+        ASSERT_NE(preview, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(preview));
+        QTest::qWait(500); // and stays so
+        EXPECT_TRUE(preview->isActiveWindow());
+        EXPECT_TRUE(StackedAbove(*preview, {&manager, &editor}));
+        editor.reject();
+    }
 }
 
 TEST_F(GLModel3DEditor, ANewTransformationReadsTheFileAgain) {
     const std::int32_t id = Views().Models3D().AddModel(WriteBoxModel(), "Box", kIdentity);
     TModel3DEditor editor(nullptr, id);
-    editor.show();
+    Show(editor);
     EXPECT_FALSE(editor.BrowseButton->isEnabled());
     EXPECT_FALSE(editor.FileName->isEnabled());
     ASSERT_NE(editor.Model(), nullptr);
@@ -90,7 +153,7 @@ TEST_F(GLModel3DEditor, ANewTransformationReadsTheFileAgain) {
 
     // A scale of 0 flattens the model instead of dividing by it.
     TModel3DEditor flatten(nullptr, id);
-    flatten.show();
+    Show(flatten);
     SetValues(flatten, {"0", "0", "0", "0", "1", "1", "0", "0", "0"});
     flatten.accept();
     ASSERT_EQ(flatten.result(), QDialog::Accepted);
@@ -101,7 +164,7 @@ TEST_F(GLModel3DEditor, ANewTransformationReadsTheFileAgain) {
 TEST_F(GLModel3DEditor, UnchangedValuesKeepTheLoadedModel) {
     const std::int32_t id = Views().Models3D().AddModel(WriteBoxModel(), "Box", kIdentity);
     TModel3DEditor editor(nullptr, id);
-    editor.show();
+    Show(editor);
     IModel3D* loaded = editor.Model();
     const int shows = Env->StatusShows;
     editor.Name->setText("Crate");
@@ -128,7 +191,7 @@ TEST_F(GLModel3DEditor, OkRefusesWhatItCannotStore) {
         SCOPED_TRACE(c.Error);
         Env->Errors.clear();
         TModel3DEditor editor(nullptr, 0);
-        editor.show();
+        Show(editor);
         if (c.Load) {
             ASSERT_TRUE(editor.LoadModel(file, kIdentity));
         }
@@ -144,7 +207,7 @@ TEST_F(GLModel3DEditor, OkRefusesWhatItCannotStore) {
 
 TEST_F(GLModel3DEditor, AFileThatDoesNotLoadLeavesNoModel) {
     TModel3DEditor editor(nullptr, 0);
-    editor.show();
+    Show(editor);
     ASSERT_TRUE(editor.LoadModel(WriteBoxModel(), std::nullopt));
     EXPECT_FALSE(editor.LoadModel(Folder.Write("broken.wrl", "no model"), std::nullopt));
     ASSERT_EQ(Env->Errors.size(), 1u);

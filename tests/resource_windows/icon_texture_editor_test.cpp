@@ -11,15 +11,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QtCore/qtestsupport_core.h>
+#include <QtWidgets/qtestsupport_widgets.h>
 
 #include <gtest/gtest.h>
 
 #include "environment/main/color_box.h"
+#include "environment/resources/resource_manager_window.h"
 #include "environment/resources/resource_previews.h"
 #include "kernel/documents/icon_texture_editing.h"
 #include "kernel/settings/preferences.h"
 #include "tests/resource_windows/resource_windows_fixture.h"
 #include "tests/views/metafile_bytes.h"
+#include "tests/window_stacking.h"
 
 namespace kq::test {
 namespace {
@@ -179,6 +183,34 @@ TEST_F(IconTextureEditorTest, ThePreviewWindowZoomsAndColoursThePicture) {
     EXPECT_EQ(preview->ZoomBar()->value(), 10) << "drawing in pixels goes back to zoom 1";
     EXPECT_FLOAT_EQ(form.ZoomFactor(), 1);
     form.close();
+}
+
+// Under a window manager the preview comes up active, above the Resource Manager that opened the
+// modal dialog and above the dialog, for an icon being edited and for a file browsed to.
+TEST_F(IconTextureEditorTest, ThePreviewWindowComesUpActiveAboveTheResourceManager) {
+    if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "runs under a virtual X server";
+    const std::int32_t id = Views().Icons2D().AddIcon(Picture("edited.bmp", 4, 4), "Edited", {});
+    TMMResourcesForm manager(nullptr, false, kAllResourcePages);
+    manager.move(40, 40);
+    manager.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&manager));
+    for (const std::int32_t edited : {id, 0}) {
+        SCOPED_TRACE(edited);
+        TAddIconForm form(&manager, edited, false);
+        form.move(60, 60);
+        form.setWindowModality(Qt::ApplicationModal);
+        form.show();
+        if (edited == 0) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            ASSERT_TRUE(form.LoadPicture(Picture("shown.bmp", 4, 4, Qt::blue)));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&form] { return form.Preview() != nullptr; }));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.Preview()));
+        QTest::qWait(500); // and stays so
+        EXPECT_TRUE(form.Preview()->isActiveWindow());
+        EXPECT_TRUE(StackedAbove(*form.Preview(), {&manager, &form}));
+        form.close();
+    }
 }
 
 TEST_F(IconTextureEditorTest, RefusesWhatItCannotTakeWithItsMessage) {

@@ -129,7 +129,7 @@ TEST_F(ResourceManagerWindowTest, RemovingKeepsTheIconAnAtomStillUses) {
     EXPECT_EQ(Views().Icons2D().Count(), 1);
 }
 
-TEST_F(ResourceManagerWindowTest, ChoosingGivesTheSelectedIdAndRefusesOkWithoutOne) {
+TEST_F(ResourceManagerWindowTest, ChoosingGivesTheLastSelectedIdAndRefusesOkWithoutOne) {
     Icon("One");
     const std::int32_t two = Icon("Two");
     // The current id comes selected: OK gives it back.
@@ -149,11 +149,12 @@ TEST_F(ResourceManagerWindowTest, ChoosingGivesTheSelectedIdAndRefusesOkWithoutO
                                  return form.result();
                              }),
               1);
-    // Nothing selected: OK is no choice, the form stays open until cancelled.
+    const std::int32_t texture = Views().Textures().AddTexture(Picture("t.bmp", 4, 4), "T", 4, 4, 255, 255);
+    // Nothing selected since the show (the textures page selects none by itself): OK is no choice, the
+    // form stays open until cancelled.
     Env->Shown.clear();
-    EXPECT_EQ(ChooseResource(nullptr, kPageIcons2D | kPageTextures, 0,
+    EXPECT_EQ(ChooseResource(nullptr, kPageTextures, 0,
                              [](TMMResourcesForm& form) {
-                                 form.List(ResourceKind::Icons2D).clearSelection();
                                  form.accept();
                                  EXPECT_NE(form.result(), QDialog::Accepted);
                                  form.reject();
@@ -161,8 +162,21 @@ TEST_F(ResourceManagerWindowTest, ChoosingGivesTheSelectedIdAndRefusesOkWithoutO
                              }),
               std::nullopt);
     EXPECT_EQ(Env->Shown, std::vector<std::string>{"You must select an item first."});
+    // An entry selected and then deselected is still the choice, with no selections.
+    Env->Shown.clear();
+    std::vector<TResourceSelection> deselected{{ResourceKind::Icons2D, -1}};
+    EXPECT_EQ(ChooseResource(nullptr, kPageIcons2D | kPageTextures, 0,
+                             [&](TMMResourcesForm& form) {
+                                 form.SelectItem(ResourceKind::Icons2D, two);
+                                 form.List(ResourceKind::Icons2D).clearSelection();
+                                 form.accept();
+                                 deselected = form.Selections;
+                                 return form.result();
+                             }),
+              two);
+    EXPECT_TRUE(deselected.empty());
+    EXPECT_TRUE(Env->Shown.empty());
     // Several entries at once, in the order of the pages.
-    const std::int32_t texture = Views().Textures().AddTexture(Picture("t.bmp", 4, 4), "T", 4, 4, 255, 255);
     const auto chosen = ChooseResources(nullptr, kPageIcons2D | kPageTextures, [&](TMMResourcesForm& form) {
         form.List(ResourceKind::Icons2D).selectAll();
         form.SelectItem(ResourceKind::Textures, texture);
