@@ -45,6 +45,7 @@
 #include "platform/openal_sound.h"
 #include "platform/picture_previews.h"
 #include "platform/qsettings_store.h"
+#include "views/2d/picture_checks.h"
 #include "views/services/gl_view_services.h"
 #include "views/gl/ogl_globals.h"
 
@@ -166,6 +167,8 @@ int RunProgram(QApplication& host, int argc, char* argv[], const std::function<v
         kq::InstallImportServices(std::make_unique<kq::cadimport::TCadImportServices>());
     kq::InstallSoundLibrary(kq::DeviceSoundLibrary());
     kq::InstallPreviewReader(kq::ReadPreviewPicture);
+    // Without a display the resource lists make no drawing objects, yet read their files as these would.
+    kq::InstallPictureFileChecks(kq::ViewPictureFileChecks());
     // The links serve with or without a display; they go while Qt still runs.
     kq::InstallLinkServices(std::make_unique<kq::links::TLiveLinkServices>());
     struct TLinksReset {

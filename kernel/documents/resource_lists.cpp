@@ -139,6 +139,8 @@ std::string FileExtension(const std::string& fileName) {
     return fileName.substr(dot);
 }
 
+// Whole extensions, where the old lists took any part of a listed one: "x.p" would be a Portable
+// Map Graphic and "drawing.ps" a Photoshop picture, kept under a type the file does not have.
 bool FileTypeMatches(const std::string& extension, const char* patterns) {
     if (extension.empty()) return false;
     const std::string wanted = "*" + Lower(extension);
@@ -234,7 +236,8 @@ Vector3f FitCameraToModel(const IModel3D& model, float fieldOfView, float nearPl
     const float toRadians = std::numbers::pi_v<float> / 180.0f;
     const float distX = (size.X / 2) / std::tan(fieldOfView * aspect / 2 * toRadians);
     const float distZ = (size.Z / 2) / std::tan(fieldOfView / 2 * toRadians);
-    // The sizes must fit at the face nearest to the camera, half the depth before the centre.
+    // The sizes must fit at the face nearest to the camera, half the depth before the centre: fitted
+    // at the centre, as the old previews did, a deep model's front was cut off.
     const float front = size.Y / 2 + nearPlane;
     const float distance = std::max({std::max(distX, distZ) + size.Y / 2, front, nearPlane});
     return {centre.X, centre.Y - 1.2f * distance, centre.Z};
@@ -256,6 +259,14 @@ void InstallPreviewReader(TPreviewReader reader) {
 
 TBitmap ReadPreview(const std::string& fileName) {
     return gPreviewReader != nullptr ? gPreviewReader(fileName) : TBitmap{};
+}
+
+namespace {
+TPictureFileChecks gPictureFileChecks;
+} // namespace
+
+void InstallPictureFileChecks(const TPictureFileChecks& checks) {
+    gPictureFileChecks = checks;
 }
 
 namespace {
@@ -375,7 +386,10 @@ void TIconList::Load(R2DIcon& icon, const R2DFileType& type, TAnimObject* object
     const std::string extension = FileExtension(icon.FileName);
     if (type.IsVector != 0) {
         icon.VectorImage = Factory_.CreateVectorImage(extension);
-        if (icon.VectorImage == nullptr) return;
+        if (icon.VectorImage == nullptr) {
+            if (gPictureFileChecks.VectorImage != nullptr) gPictureFileChecks.VectorImage(icon.FileName);
+            return;
+        }
         const TResourceExtraInfo loading = LoadingInfo(icon.ExtraInfo, type);
         const auto& info = std::get<TVectorInfo>(loading);
         icon.VectorImage->SetMaxPixels(MetafileMaxPixels(gPreferences));
@@ -390,10 +404,15 @@ void TIconList::Load(R2DIcon& icon, const R2DFileType& type, TAnimObject* object
     const TResourceExtraInfo loading = LoadingInfo(icon.ExtraInfo, type);
     const auto& info = std::get<TSpriteInfo>(loading);
     if (info.Mode > 2) throw MMException("Unknown transparency type selected");
+    const auto magFilter = static_cast<std::uint8_t>(FilterOrDefault(info.Setting1, gPreferences.DefMagFilter));
+    const auto minFilter = static_cast<std::uint8_t>(FilterOrDefault(info.Setting2, gPreferences.DefMinFilter));
     icon.Sprite = Factory_.CreateSprite(extension);
-    if (icon.Sprite == nullptr) return;
-    icon.Sprite->SetMagFilter(FilterOrDefault(info.Setting1, gPreferences.DefMagFilter));
-    icon.Sprite->SetMinFilter(FilterOrDefault(info.Setting2, gPreferences.DefMinFilter));
+    if (icon.Sprite == nullptr) {
+        if (gPictureFileChecks.Sprite != nullptr) gPictureFileChecks.Sprite(icon.FileName, magFilter, minFilter, info);
+        return;
+    }
+    icon.Sprite->SetMagFilter(magFilter);
+    icon.Sprite->SetMinFilter(minFilter);
     if (info.Mode == 0)
         icon.Sprite->LoadFromFile(icon.FileName);
     else if (info.Mode == 1)
@@ -436,10 +455,14 @@ std::int32_t TTextureList::AddTexture(const std::string& fileName, const std::st
     RTexture& texture = Entry(id);
     texture.Preview = Factory_.CreatePreviewBitmap(fileName);
     texture.Texture = object != nullptr ? Kept(object) : Factory_.CreateTexture(FileExtension(fileName));
+    const auto mag = static_cast<std::uint8_t>(FilterOrDefault(magFilter, gPreferences.DefMagFilter3D));
+    const auto min = static_cast<std::uint8_t>(FilterOrDefault(minFilter, gPreferences.DefMinFilter3D));
+    if (texture.Texture == nullptr && gPictureFileChecks.Texture != nullptr)
+        gPictureFileChecks.Texture(fileName, mag, min, width, height);
     if (texture.Texture != nullptr) {
         if (object == nullptr) {
-            texture.Texture->SetMagFilter(FilterOrDefault(magFilter, gPreferences.DefMagFilter3D));
-            texture.Texture->SetMinFilter(FilterOrDefault(minFilter, gPreferences.DefMinFilter3D));
+            texture.Texture->SetMagFilter(mag);
+            texture.Texture->SetMinFilter(min);
             texture.Texture->LoadFromFile(fileName, width, height);
         }
         texture.Width = texture.Texture->Width;
@@ -490,6 +513,7 @@ std::int32_t TMaterialList::AddMaterial(const std::string& name, const TMaterial
         m->SetSolid(!settings.WireFrame);
         m->SetCullingEnabled(true);
         m->SetCullFaces(!settings.TwoSided);
+        m->SetCullBack(true);
         if (const RTexture* texture = Textures_.Get(settings.TextureId); texture != nullptr)
             m->SetTexture(texture->Texture);
     }

@@ -74,6 +74,22 @@ using TPreviewReader = TBitmap (*)(const std::string& fileName);
 void InstallPreviewReader(TPreviewReader reader);
 TBitmap ReadPreview(const std::string& fileName);
 
+// A run without a display makes no drawing objects, yet reads the file of each new icon and texture
+// as its object would, so that a file the views refuse is refused there too, with their message,
+// and nothing of it stays in the list. The views install the checks (views/2d/picture_checks.h);
+// without them the files are not read.
+struct TPictureFileChecks {
+    // As a sprite given the filters loads the file (and, in Info's mode 2, its alpha-map file).
+    void (*Sprite)(const std::string& fileName, std::uint8_t magFilter, std::uint8_t minFilter,
+                   const TSpriteInfo& info) = nullptr;
+    // As the vector image of the file's extension loads it.
+    void (*VectorImage)(const std::string& fileName) = nullptr;
+    // As a texture given the filters loads the file at the requested size.
+    void (*Texture)(const std::string& fileName, std::uint8_t magFilter, std::uint8_t minFilter, int width,
+                    int height) = nullptr;
+};
+void InstallPictureFileChecks(const TPictureFileChecks& checks);
+
 // Clears every reference of the atoms to a resource that is deleted, so that a later resource that
 // takes over the id is not shown in its place.
 void ForgetResourceReferences(ResourceKind kind, std::int32_t id);

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -425,9 +426,32 @@ TEST_F(GL2DInputTest, ArrowKeysPanWithoutSelectionAndMoveTheSelection) {
     Engine->SelectAtom(A);
     Key(Qt::Key_Down);
     EXPECT_DOUBLE_EQ(Location(A).Y, 2.5);
-    const float scale = Engine->GetScale();
-    Key(Qt::Key_Plus, Qt::KeypadModifier);
-    EXPECT_GT(Engine->GetScale(), scale);
+}
+
+// The keypad's plus and minus zoom in and out, and so does the key left of backspace: "=" out, with
+// Shift ("+") in. The main keyboard's "-" is no zoom key.
+TEST_F(GL2DInputTest, PlusAndMinusKeysZoomAboutTheCentre) {
+    OpenView();
+    struct TCase {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int zoom; // 1 in, -1 out, 0 unchanged
+    };
+    const TCase cases[] = {
+        {Qt::Key_Plus, Qt::KeypadModifier, 1},  {Qt::Key_Minus, Qt::KeypadModifier, -1},
+        {Qt::Key_Plus, Qt::ShiftModifier, 1},   {Qt::Key_Equal, Qt::ShiftModifier, 1},
+        {Qt::Key_Equal, Qt::NoModifier, -1},    {Qt::Key_Minus, Qt::NoModifier, 0},
+    };
+    const TView2D& view = Engine->GLScreen()->View();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.modifiers.toInt()).toString().toStdString());
+        const float scale = Engine->GetScale();
+        Key(c.key, c.modifiers);
+        EXPECT_EQ(Engine->GetScale() > scale, c.zoom > 0);
+        EXPECT_EQ(Engine->GetScale() < scale, c.zoom < 0);
+        EXPECT_NEAR(view.ViewLeft + view.ViewWidth / 2, 10, 1e-4);
+        EXPECT_NEAR(view.ViewTop + view.ViewHeight / 2, 10, 1e-4);
+    }
 }
 
 TEST_F(GL2DInputTest, SpaceFreezesAndIgnoresTheMouseUntilPressedAgain) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -401,6 +402,36 @@ TEST_F(GL2DChannelTest, UnknownLineTypeIsAProgrammerError) {
     }
 }
 
+// A connector is drawn and hit about the same centre, on its column: the point where its lines leave.
+TEST_F(GL2DChannelTest, ConnectorsAreDrawnAndHitAboutTheirColumn) {
+    Info.BackgroundColor = 0xFFFFFF;
+    OpenView();
+    Engine->Paint();
+    const TChannelGeometry g = ChannelGeometry(0.1f, 0.1f);
+    struct TCase {
+        const TAtom* Atom;
+        float EyeX, EyeY;
+        float Column;
+        int Side;
+    };
+    const TCase cases[] = {{Source, 2, 2, g.OutputColumn, kConnectorOutput}, {Sink, 12, 12, g.InputColumn, kConnectorInput}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Atom->Name);
+        const float x = c.EyeX + c.Column, y = c.EyeY + g.FirstRow;
+        const auto pixel = [&](float dx) { return At(int(std::lround((x + dx * g.C) * 10)), int(std::lround(y * 10))); };
+        EXPECT_NE(pixel(0), pixel(-2)) << "the connector differs from what lies beside it";
+        EXPECT_EQ(pixel(-0.5f), pixel(0));
+        EXPECT_EQ(pixel(0.5f), pixel(0));
+        const auto hit = [&](float dx) { return HitTestChannels(g, *c.Atom, c.EyeX, c.EyeY, x + dx * g.C, y, kHitConnectors); };
+        for (const float dx : {-0.9f, 0.9f}) {
+            EXPECT_EQ(hit(dx).Kind, TChannelHit::Connector) << dx;
+            EXPECT_EQ(hit(dx).Side, c.Side) << dx;
+        }
+        for (const float dx : {-1.2f, 1.2f})
+            EXPECT_EQ(hit(dx).Kind, TChannelHit::Nothing) << dx;
+    }
+}
+
 TEST_F(GL2DChannelTest, ConnectorsAndButtonsAreHitInTheBox) {
     SetChannelRanges(*Source, 0, 2, 0, 2);
     const TChannelGeometry g = ChannelGeometry(1, 1);
@@ -411,7 +442,7 @@ TEST_F(GL2DChannelTest, ConnectorsAndButtonsAreHitInTheBox) {
     };
     const Case cases[] = {
         {g.H, 0, TChannelHit::Connector, 0, kConnectorCentral},
-        {g.OutputColumn + 0.5f * g.C, g.FirstRow, TChannelHit::Connector, 1, kConnectorOutput},
+        {g.OutputColumn, g.FirstRow, TChannelHit::Connector, 1, kConnectorOutput},
         {g.H - g.PX, g.C + g.PY / 2, TChannelHit::Button, 0, 1},  // add input
         {g.H + g.PX, g.C + g.PY / 2, TChannelHit::Button, 0, 0},  // add output
         {g.H + g.PX, g.C + 2 * g.PY, TChannelHit::Button, 0, 2},  // remove output

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 #include "kernel/services/headless_support.h"
 #include "kernel/settings/paths.h"
@@ -31,8 +32,10 @@ void glMetaFile::Progress(float fraction) {
     if (OnProgress) OnProgress(fraction);
 }
 
-void glMetaFile::LoadFromFile(const std::string& fileName) {
-    FreeAll();
+TMetaFilePicture ReadMetaFilePicture(const std::string& fileName, const std::function<void(float)>& progress) {
+    const auto report = [&](float fraction) {
+        if (progress) progress(fraction);
+    };
     const QString path = QString::fromStdString(ResolvePath(fileName));
     if (!QFileInfo(path).isFile()) throw EOGLMetaFile(fileName + " does not exists.");
     const std::string extension = LowerExtension(fileName);
@@ -43,9 +46,9 @@ void glMetaFile::LoadFromFile(const std::string& fileName) {
     if (!file.open(QIODevice::ReadOnly))
         throw EOGLMetaFile("Error opening MetaFile " + fileName +
                            ". IOError = " + std::to_string(file.error()));
-    Progress(0.1f);
+    report(0.1f);
     const QByteArray bytes = file.readAll();
-    Progress(0.5f);
+    report(0.5f);
     auto emf = [&] {
         try {
             return TMetaFilePicture::FromEmf(bytes);
@@ -55,27 +58,30 @@ void glMetaFile::LoadFromFile(const std::string& fileName) {
             throw EOGLMetaFile("Error opening Enhanced MetaFile " + fileName + ". GetLastError() = 0");
         }
     };
-    if (extension == "emf") {
-        Picture_ = emf();
-    } else {
+    if (extension == "emf") return emf();
+    try {
+        report(0.55f);
+        TMetaFilePicture picture = TMetaFilePicture::FromPlaceableWmf(bytes, kMetaFileLogPixelsY);
+        report(0.8f);
+        return picture;
+    } catch (const EMetaFileFormat& e) {
+        const std::string reason = e.what();
         try {
-            Progress(0.55f);
-            Picture_ = TMetaFilePicture::FromPlaceableWmf(bytes, kMetaFileLogPixelsY);
-            Progress(0.8f);
-        } catch (const EMetaFileFormat& e) {
-            const std::string reason = e.what();
-            try {
-                Picture_ = emf();
-            } catch (const EOGLMetaFile&) {
-                if (reason == "short")
-                    throw EOGLMetaFile("Incorrect MetaFile " + fileName +
-                                       ". Header incomplete or file damaged/incorrect.");
-                if (reason == "header") throw EOGLMetaFile("Incorrect MetaFile header " + fileName + ".");
-                if (reason == "empty") throw EOGLMetaFile("The picture of " + fileName + " has no size.");
-                throw EOGLMetaFile("Incorrect MetaFile " + fileName + ". GetLastError() = 0");
-            }
+            return emf();
+        } catch (const EOGLMetaFile&) {
+            if (reason == "short")
+                throw EOGLMetaFile("Incorrect MetaFile " + fileName +
+                                   ". Header incomplete or file damaged/incorrect.");
+            if (reason == "header") throw EOGLMetaFile("Incorrect MetaFile header " + fileName + ".");
+            if (reason == "empty") throw EOGLMetaFile("The picture of " + fileName + " has no size.");
+            throw EOGLMetaFile("Incorrect MetaFile " + fileName + ". GetLastError() = 0");
         }
     }
+}
+
+void glMetaFile::LoadFromFile(const std::string& fileName) {
+    FreeAll();
+    Picture_ = ReadMetaFilePicture(fileName, [this](float fraction) { Progress(fraction); });
     IsEnhanced = Picture_->IsEnhanced();
     Progress(0.9f);
     NaturalWidth = PixelWidth = Picture_->NaturalWidth();

@@ -3,6 +3,7 @@
 // transparent image at the pixel size the drawing needs (capped by MaxPixels), made a sprite and
 // drawn as a textured rectangle; it is played again only when that size changes.
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,5 +68,10 @@ private:
 
 // The screen's vertical pixels per logical inch used for the natural size of placeable metafiles.
 inline constexpr int kMetaFileLogPixelsY = 96;
+
+// The picture of a placeable .wmf or an enhanced .emf (a .wmf may hold an enhanced one), telling
+// Progress how far it got; raises EOGLMetaFile for a missing file, another extension or a damaged
+// picture.
+TMetaFilePicture ReadMetaFilePicture(const std::string& fileName, const std::function<void(float)>& progress = {});
 
 } // namespace kq

@@ -127,8 +127,10 @@ std::string GetTextLine(int n, const std::string& text) {
             line += text[i];
             continue;
         }
-        if (i + 1 < text.size() && text[i + 1] == '\n')
-            ++i; // the line feed of a CR LF pair; a lone CR takes nothing with it
+        // The line feed of a CR LF pair belongs to the break. A lone CR takes nothing with it: the
+        // old routine skipped whatever came next, so a centred or right-aligned line was placed by
+        // the width of a line short of its first character, which is drawn all the same.
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
         if (number == n) return line;
         ++number;
         line.clear();

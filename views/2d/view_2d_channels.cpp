@@ -109,6 +109,8 @@ bool ConnectorPosition(const TChannelFrame& frame, int kind, const TAtom* atom, 
             x = entry.EyeX + g.H;
             y = entry.EyeY;
         } else {
+            // Half a radius right of the connector's centre, still on its disc: where the lines of
+            // other atoms meet it.
             x = entry.EyeX + (kind == kConnectorInput ? g.InputColumn : g.OutputColumn) + 0.5f * g.C;
             y = entry.EyeY + RowY(g, channel);
         }
@@ -185,9 +187,9 @@ TChannelHit HitTestChannels(const TChannelGeometry& g, const TAtom& atom, float 
     };
     if (InSquare(lx, ly, g.H, 0, g.C)) return found(0, kConnectorCentral);
     for (int k = 1; k <= atom.InputChannels; ++k)
-        if (InSquare(lx, ly, g.InputColumn + 0.5f * g.C, RowY(g, k), g.C)) return found(k, kConnectorInput);
+        if (InSquare(lx, ly, g.InputColumn, RowY(g, k), g.C)) return found(k, kConnectorInput);
     for (int k = 1; k <= atom.OutputChannels; ++k)
-        if (InSquare(lx, ly, g.OutputColumn + 0.5f * g.C, RowY(g, k), g.C)) return found(k, kConnectorOutput);
+        if (InSquare(lx, ly, g.OutputColumn, RowY(g, k), g.C)) return found(k, kConnectorOutput);
     return hit;
 }
 
@@ -240,11 +242,11 @@ void T2DChannelPainter::DrawChannelBox(const TAtom& atom) {
     if (atom.OutputChannels > atom.MinOutputs) DrawSign(SignX(g, true), SignY(g, true), false);
     for (int k = 1; k <= atom.OutputChannels && k <= atom.ChannelRecords(); ++k) {
         const qchan& c = atom.Channels[static_cast<std::size_t>(k - 1)];
-        DrawConnector(g.OutputColumn + 0.5f * g.C, RowY(g, k), c.OutStyle, c.OutOpen, false);
+        DrawConnector(g.OutputColumn, RowY(g, k), c.OutStyle, c.OutOpen, false);
     }
     for (int k = 1; k <= atom.InputChannels && k <= atom.ChannelRecords(); ++k) {
         const qchan& c = atom.Channels[static_cast<std::size_t>(k - 1)];
-        DrawConnector(g.InputColumn + 0.5f * g.C, RowY(g, k), c.InStyle, c.InOpen, c.Listening);
+        DrawConnector(g.InputColumn, RowY(g, k), c.InStyle, c.InOpen, c.Listening);
     }
 }
 

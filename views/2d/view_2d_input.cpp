@@ -39,7 +39,6 @@ enum : int {
     kKeyAdd = 0x6B,
     kKeySubtract = 0x6D,
     kKeyOemPlus = 0xBB, // the key left of backspace: "=" and, with Shift, "+"
-    kKeyOemMinus = 0xBD,
 };
 
 
@@ -562,12 +561,8 @@ void T2DViewEngine::KeyDown(int key, int repeat, std::uint32_t state) {
     case kKeyDown: dy = -repeat; break;
     case kKeyAdd: ZoomStep(1, centreX, centreY); break;
     case kKeySubtract: ZoomStep(-1, centreX, centreY); break;
-    case kKeyOemPlus:
-        if (state & kShift) ZoomStep(1, centreX, centreY);
-        break;
-    case kKeyOemMinus:
-        if (!(state & kShift)) ZoomStep(-1, centreX, centreY);
-        break;
+    // The key left of backspace zooms both ways: in with Shift (its "+"), out without.
+    case kKeyOemPlus: ZoomStep(state & kShift ? 1 : -1, centreX, centreY); break;
     case kKeyApps: MouseDown(MouseX_, MouseY_, state | kRightButton, true); return;
     default: return;
     }

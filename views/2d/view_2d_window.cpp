@@ -206,11 +206,11 @@ void T2DViewWindow::wheelEvent(QWheelEvent* event) { Engine_.Wheel(event->angleD
 
 void T2DViewWindow::keyPressEvent(QKeyEvent* event) {
     int key = VirtualKeyOfQtKey(event->key());
-    // The keypad's plus and minus are the numeric keys of their own.
-    if (event->modifiers() & Qt::KeypadModifier) {
-        if (event->key() == Qt::Key_Plus) key = 0x6B;
-        if (event->key() == Qt::Key_Minus) key = 0x6D;
-    }
+    // The keypad's plus and minus are the numeric keys of their own; a plus typed on the main
+    // keyboard is the key that types it ("=" with Shift on a US keyboard).
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Plus) key = keypad ? 0x6B : 0xBB;
+    if (keypad && event->key() == Qt::Key_Minus) key = 0x6D;
     Engine_.KeyDown(key, event->isAutoRepeat() ? std::max(1, event->count()) : 1, StateOf(event->modifiers(), {}));
     UpdateCursor();
 }

@@ -38,6 +38,16 @@ int TextureSideFor(int pictureSide, int maxSize) {
     return std::min(side, maxSize);
 }
 
+void CheckTextureRequest(int width, int height, int pictureWidth, int pictureHeight) {
+    if (width != 0 && height != 0 &&
+        (width < 0 || height < 0 || width > 65535 || height > 65535 ||
+         !IsPowerOfTwo(static_cast<std::uint16_t>(width)) || !IsPowerOfTwo(static_cast<std::uint16_t>(height))))
+        throw EOGLTexture("Cannot create a texture with width and height (" + std::to_string(width) + ", " +
+                          std::to_string(height) + ") that are not a power of 2");
+    if (pictureWidth <= 0 || pictureHeight <= 0)
+        throw EOGLTexture("Cannot create a texture from an empty picture");
+}
+
 glTexture::~glTexture() {
     DeleteTextureObject();
 }
@@ -59,14 +69,8 @@ void glTexture::FailUpload(const char* what, GLenum code) {
 
 void glTexture::UploadPixels(const void* pixels, int rowPixels, int pictureWidth, int pictureHeight,
                              GLint internalFormat, GLenum format, GLenum type, int width, int height) {
+    CheckTextureRequest(width, height, pictureWidth, pictureHeight);
     const bool requested = width != 0 && height != 0;
-    if (requested && (width < 0 || height < 0 || width > 65535 || height > 65535 ||
-                      !IsPowerOfTwo(static_cast<std::uint16_t>(width)) ||
-                      !IsPowerOfTwo(static_cast<std::uint16_t>(height))))
-        throw EOGLTexture("Cannot create a texture with width and height (" + std::to_string(width) + ", " +
-                          std::to_string(height) + ") that are not a power of 2");
-    if (pictureWidth <= 0 || pictureHeight <= 0)
-        throw EOGLTexture("Cannot create a texture from an empty picture");
     THiddenContextScope hidden;
     if (!TextureName) glGenTextures(1, &TextureName);
     if (GLenum code = glGetError(); code != GL_NO_ERROR) FailUpload("binding texture", code);

@@ -19,6 +19,10 @@ public:
 
 // The power of two a picture side becomes: the nearest (a tie goes lower), at most MaxSize.
 int TextureSideFor(int pictureSide, int maxSize);
+// Raises EOGLTexture unless a picture of PictureWidth x PictureHeight can become a texture of the
+// requested Width x Height (0 and 0: its own size): a request must be powers of two, and the picture
+// must not be empty.
+void CheckTextureRequest(int width, int height, int pictureWidth, int pictureHeight);
 
 class glTexture : public ITexture {
 public:

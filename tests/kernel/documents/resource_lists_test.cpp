@@ -258,7 +258,8 @@ TEST_F(ResourceListsTest, MaterialsAreSetUpInOrderAndLocked) {
               (Lines{"material diffuse 1.000000", "material emission 0.000000", "material ambient 0.000000",
                      "material specular 0.000000", "material shininess 0.000000",
                      "material transparency 0.000000", "material flat", "material solid 1",
-                     "material culling 1", "material cull faces 0", "material texture"}));
+                     "material culling 1", "material cull faces 0", "material cull back 1",
+                     "material texture"}));
     EXPECT_EQ(materials.Get(1)->Material->LockCount, 1);
     // The same name returns the material unchanged.
     EXPECT_EQ(materials.AddMaterial("Red", {}), 1);

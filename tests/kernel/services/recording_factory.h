@@ -114,6 +114,7 @@ public:
     void SetSolid(bool on) override { Write(on ? "solid 1" : "solid 0"); }
     void SetCullingEnabled(bool on) override { Write(on ? "culling 1" : "culling 0"); }
     void SetCullFaces(bool on) override { Write(on ? "cull faces 1" : "cull faces 0"); }
+    void SetCullBack(bool back) override { Write(back ? "cull back 1" : "cull back 0"); }
     void SetDiffuse(const Vector3f& c) override { Write("diffuse " + std::to_string(c.X)); }
     void SetEmission(const Vector3f& c) override { Write("emission " + std::to_string(c.X)); }
     void SetSpecular(const Vector3f& c) override { Write("specular " + std::to_string(c.X)); }
