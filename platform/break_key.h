@@ -13,7 +13,7 @@
 
 namespace kq {
 
-// The key map of the display: a bit per key code, as XQueryKeymap fills it.
+// The key map of the display: a bit per key code, as the server's QueryKeymap request answers.
 using TKeyMap = std::array<char, 32>;
 
 // The key codes of the two Control keys and of the Pause and Break symbols (one key on most keyboards).
@@ -28,7 +28,8 @@ bool BreakKeysDown(const TKeyMap& keys, const TBreakKeyCodes& codes);
 class TBreakKeyThread {
 public:
     // Watches the display that DISPLAY names; OnPress runs on the thread each time the keys go down.
-    // Without an X display to open nothing is watched.
+    // Without an X display to open nothing is watched; when the display's server ends, the watch ends
+    // and the program goes on.
     explicit TBreakKeyThread(std::function<void()> onPress);
     ~TBreakKeyThread();
     TBreakKeyThread(const TBreakKeyThread&) = delete;
@@ -37,7 +38,7 @@ public:
     bool Watching() const { return Thread_.joinable(); }
 
 private:
-    void Poll(void* display);
+    void Poll(void* connection);
 
     std::function<void()> OnPress_;
     std::mutex Mutex_;

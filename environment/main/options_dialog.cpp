@@ -846,7 +846,7 @@ void TformOptions::cmdCancelClick() {
 }
 
 void TformOptions::cmdDefaultsClick() {
-    if (Environment().AskWarning(GetLangText(kDefaultsQuestion), TQuestionButtons::YesNo) != TAnswer::Yes) return;
+    if (Environment().AskConfirmation(GetLangText(kDefaultsQuestion), TQuestionButtons::YesNo) != TAnswer::Yes) return;
     SetDefaultPreferences(Prefs_);
     InitForm();
     FillSerialPorts(true);

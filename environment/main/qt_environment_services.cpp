@@ -130,6 +130,10 @@ TAnswer TQtEnvironmentServices::AskInformation(const std::string& text, TQuestio
     return AskInBox(QMessageBox::Information, ApplicationTitle(), text, buttons);
 }
 
+TAnswer TQtEnvironmentServices::AskConfirmation(const std::string& text, TQuestionButtons buttons) {
+    return AskInBox(QMessageBox::Question, ApplicationTitle(), text, buttons);
+}
+
 bool TQtEnvironmentServices::ConfirmOkCancel(const std::string& text) {
     QMessageBox box(QMessageBox::Question, Q(ApplicationTitle()), Q(text), QMessageBox::Ok | QMessageBox::Cancel,
                     QApplication::activeWindow());

@@ -83,6 +83,7 @@ public:
     void CloseSplash() override;
     TAnswer AskWarning(const std::string& text, TQuestionButtons buttons) override;
     TAnswer AskInformation(const std::string& text, TQuestionButtons buttons) override;
+    TAnswer AskConfirmation(const std::string& text, TQuestionButtons buttons) override;
     bool ConfirmOkCancel(const std::string& text) override;
     bool ApplicationTerminating() const override;
     void ProcessMessages() override;

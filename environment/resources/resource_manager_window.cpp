@@ -397,7 +397,7 @@ void TMMResourcesForm::Remove(ResourceKind kind) {
     TPage& page = PageOf(kind);
     const std::vector<std::int32_t> ids = SelectedIds(page);
     if (ids.empty()) return;
-    if (Environment().AskWarning(RemoveQuestion(kind, ids.size() > 1), TQuestionButtons::YesNo) !=
+    if (Environment().AskConfirmation(RemoveQuestion(kind, ids.size() > 1), TQuestionButtons::YesNo) !=
         TAnswer::Yes)
         return;
     const TRemoval removal = RemoveResources(kind, ids);

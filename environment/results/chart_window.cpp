@@ -643,7 +643,7 @@ void TChartWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     if (Form_.FGraphId == 0 ||
-        Environment().AskWarning(GetLangText(5860), TQuestionButtons::YesNo) != TAnswer::Yes) {
+        Environment().AskConfirmation(GetLangText(5860), TQuestionButtons::YesNo) != TAnswer::Yes) {
         hide();
         event->ignore();
         return;

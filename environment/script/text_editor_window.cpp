@@ -194,7 +194,7 @@ bool TformTextEditor::doclosefile() {
     if (FPage->Editor().Modified()) {
         const std::string question = GetLangText(kSaveChangesText) + " " +
                                      PageControl1->tabText(PageControl1->indexOf(FPage)).toStdString();
-        switch (Environment().AskWarning(question, TQuestionButtons::YesNoCancel)) {
+        switch (Environment().AskConfirmation(question, TQuestionButtons::YesNoCancel)) {
         case TAnswer::Cancel:
             return false;
         case TAnswer::Yes:

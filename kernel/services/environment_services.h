@@ -509,6 +509,8 @@ public:
     virtual TAnswer AskWarning(const std::string& text, TQuestionButtons buttons) = 0;
     // The same question in an information box.
     virtual TAnswer AskInformation(const std::string& text, TQuestionButtons buttons) = 0;
+    // The same question in a confirmation box (question icon).
+    virtual TAnswer AskConfirmation(const std::string& text, TQuestionButtons buttons) = 0;
     // True once the application has been asked to terminate.
     virtual bool ApplicationTerminating() const = 0;
     // Lets the pending window messages run once.

@@ -229,6 +229,7 @@ public:
     // No question can be shown: the asker decides what a question without an answer means.
     TAnswer AskWarning(const std::string&, TQuestionButtons) override { return TAnswer::NotShown; }
     TAnswer AskInformation(const std::string&, TQuestionButtons) override { return TAnswer::NotShown; }
+    TAnswer AskConfirmation(const std::string&, TQuestionButtons) override { return TAnswer::NotShown; }
     bool ApplicationTerminating() const override { return false; }
     void ProcessMessages() override {}
 

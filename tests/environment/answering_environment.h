@@ -23,10 +23,11 @@ class AnsweringEnvironment : public HeadlessEnvironmentServices {
 public:
     TAnswer AskWarning(const std::string& text, TQuestionButtons) override {
         Questions.push_back(text);
-        if (Answers.empty()) return TAnswer::No;
-        const TAnswer answer = Answers.front();
-        Answers.pop_front();
-        return answer;
+        return NextAnswer();
+    }
+    TAnswer AskConfirmation(const std::string& text, TQuestionButtons) override {
+        Confirmations.push_back(text);
+        return NextAnswer();
     }
     void ShowError(const std::string& text) override { Errors.push_back(text); }
     void ShowInformation(const std::string& text) override { Informations.push_back(text); }
@@ -46,8 +47,16 @@ public:
     std::deque<TAnswer> Answers;
     std::deque<std::string> Inputs;
     std::string Folder;
-    std::vector<std::string> Questions, Errors, Informations;
-    std::vector<std::pair<std::string, int>> MessageBoxes; // text and box type
+    std::vector<std::string> Questions, Confirmations, Errors, Informations; // Questions: warnings and inputs
+    std::vector<std::pair<std::string, int>> MessageBoxes;                   // text and box type
+
+private:
+    TAnswer NextAnswer() {
+        if (Answers.empty()) return TAnswer::No;
+        const TAnswer answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
 };
 
 class AnsweringEnvironmentTest : public ::testing::Test {

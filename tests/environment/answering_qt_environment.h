@@ -1,6 +1,7 @@
 #pragma once
 // The Qt environment with its boxes answered without showing anything: information and message
-// boxes are noted, questions get Answer and confirmations Confirmed; the open dialog gives Chosen,
+// boxes and the questions of confirmation boxes are noted, questions get Answer and OK/Cancel
+// confirmations Confirmed; the open dialog gives Chosen,
 // the save dialog notes the name it was offered and gives ChosenToSave.
 
 #include <string>
@@ -20,6 +21,10 @@ public:
     }
     TAnswer AskWarning(const std::string& text, TQuestionButtons) override {
         Shown.push_back(text);
+        return Answer;
+    }
+    TAnswer AskConfirmation(const std::string& text, TQuestionButtons) override {
+        Confirmations.push_back(text);
         return Answer;
     }
     bool ConfirmOkCancel(const std::string& text) override {
@@ -52,7 +57,7 @@ public:
     std::string Chosen;
     std::vector<std::string> SaveDialogs;
     std::string ChosenToSave;
-    std::vector<std::string> Shown;
+    std::vector<std::string> Shown, Confirmations;
     TAnswer Answer = TAnswer::Yes;
     bool Confirmed = true;
     std::string Typed;

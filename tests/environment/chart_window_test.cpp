@@ -248,6 +248,24 @@ TEST_F(ChartWindowTest, ClosingAScriptWindowWithoutAnAnswerOnlyHidesIt) {
     EXPECT_EQ(charts->IndexOfGraph(4), 1);
 }
 
+TEST_F(ChartWindowTest, ClosingAScriptWindowAsksAndOnlyYesFreesIt) {
+    charts->AddGraph(4, "");
+    TChartWindow* four = host.WindowOf(*charts->Form(4));
+    ASSERT_NE(four, nullptr);
+    four->show();
+    env->ConfirmationAnswer = TAnswer::No;
+    four->close();
+    EXPECT_EQ(env->Confirmations, std::vector<std::string>{GetLangText(5860)});
+    EXPECT_FALSE(four->isVisible());
+    EXPECT_EQ(charts->IndexOfGraph(4), 1);
+
+    four->show();
+    env->ConfirmationAnswer = TAnswer::Yes;
+    EXPECT_TRUE(four->close());
+    EXPECT_EQ(env->Confirmations.size(), 2u);
+    EXPECT_EQ(charts->IndexOfGraph(4), -1);
+}
+
 // The request to end cannot be taken back, so the closing runs in a child process. Closing is
 // accepted (close() gives true), so the window does not hold up the end of the program.
 TEST_F(ChartWindowTest, WhileTheProgramEndsAScriptWindowClosesWithoutAQuestion) {

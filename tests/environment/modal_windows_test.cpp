@@ -110,6 +110,7 @@ TEST_F(ModalWindowsTest, EveryBoxOfTheEnvironmentComesUpAboveTheWindowsThatStayO
         {"error", [](EnvironmentServices& env) { env.ShowError("Something went wrong"); }},
         {"warning question", [](EnvironmentServices& env) { env.AskWarning("Save first?", TQuestionButtons::YesNoCancel); }},
         {"information question", [](EnvironmentServices& env) { env.AskInformation("Go on?", TQuestionButtons::YesNo); }},
+        {"confirmation", [](EnvironmentServices& env) { env.AskConfirmation("Remove it?", TQuestionButtons::YesNo); }},
         {"OK or Cancel", [](EnvironmentServices& env) { env.ConfirmOkCancel("Replace the file?"); }},
         {"information or abort", [](EnvironmentServices& env) { env.InformOrAbort("Few colours"); }},
         {"input box", [&text](EnvironmentServices& env) { env.InputQuery("Name", "The product's name:", text); }},

@@ -105,7 +105,7 @@ TEST_F(OptionsDialogTest, DefaultsThenCancelChangeMemoryButNotTheStore) {
     Dialog->show();
     Env->Answers = {TAnswer::Yes};
     Dialog->cmdDefaultsClick();
-    EXPECT_EQ(Env->Questions.back(), GetLangText(3771));
+    EXPECT_EQ(Env->Confirmations.back(), GetLangText(3771));
     EXPECT_EQ(Prefs.MaxFPS, 35);
     EXPECT_EQ(Dialog->Field("2D Max FPS")->text(), "35");
     Dialog->cmdCancelClick();

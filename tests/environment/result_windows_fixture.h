@@ -38,8 +38,14 @@ public:
         MessageBoxes.push_back({text, type});
         return 1;
     }
+    TAnswer AskConfirmation(const std::string& text, TQuestionButtons) override {
+        Confirmations.push_back(text);
+        return ConfirmationAnswer;
+    }
     TCharts& QtCharts() { return Charts_; }
     std::vector<std::pair<std::string, int>> MessageBoxes; // text and box type
+    std::vector<std::string> Confirmations;
+    TAnswer ConfirmationAnswer = TAnswer::NotShown;
     TQtChartHost ChartHost;
     TQtGanttHost GanttHost;
     TQtReportSupport Report;

@@ -54,8 +54,9 @@ TEST_F(TextEditorWindowTest, CloseAllAsksAboutEachModifiedPageWhileItIsFirst) {
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         TypedPage(name);
     EXPECT_TRUE(Editor->docloseall());
-    EXPECT_EQ(Env->Questions, (std::vector<std::string>{"Save the changes to a.txt", "Save the changes to b.txt",
-                                                        "Save the changes to c.txt"}));
+    EXPECT_EQ(Env->Confirmations,
+              (std::vector<std::string>{"Save the changes to a.txt", "Save the changes to b.txt",
+                                        "Save the changes to c.txt"}));
     EXPECT_EQ(Editor->PageCount(), 0);
     EXPECT_EQ(Editor->FPage, nullptr);
 }
@@ -67,7 +68,7 @@ TEST_F(TextEditorWindowTest, CancelKeepsThePageAndTheWindowOpen) {
     Env->Answers = {TAnswer::No, TAnswer::Cancel};
     EXPECT_FALSE(Editor->close());
     EXPECT_TRUE(Editor->isVisible());
-    EXPECT_EQ(Env->Questions.size(), 2u) << "Close All stops at the page kept open";
+    EXPECT_EQ(Env->Confirmations.size(), 2u) << "Close All stops at the page kept open";
     ASSERT_EQ(Editor->PageCount(), 2);
     EXPECT_EQ(Editor->Page(0)->FFileName, Path("b.txt"));
     EXPECT_TRUE(Editor->Page(0)->Editor().Modified());

@@ -184,7 +184,8 @@ TEST_P(TeardownJourney, EndsWithStatusZeroAndNoSanitizerReport) {
     const TRun run = RunKq(scenario.File, Folder / "work", RunEnvironment(scenario.Display, Folder / "config"));
     ASSERT_TRUE(run.Status) << "kq did not end within " << kRunLimit.count() << " s\n" << run.Output;
     EXPECT_EQ(*run.Status, 0) << run.Output;
-    static const std::regex report("Sanitizer|runtime error:");
+    // The sanitizers' own report lines: the work folder, which scripts print, is named after this test.
+    static const std::regex report("==[0-9]+==ERROR: [A-Za-z]+Sanitizer|runtime error:");
     EXPECT_FALSE(std::regex_search(run.Output, report)) << run.Output;
     const std::string lines = "\n" + run.Output;
     for (const std::string& line : scenario.Expected) {

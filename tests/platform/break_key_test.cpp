@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace kq {
 namespace {
@@ -40,6 +47,65 @@ TEST(BreakKeyTest, WithoutAnXDisplayNothingIsWatched) {
         setenv("DISPLAY", saved.c_str(), 1);
     else
         unsetenv("DISPLAY");
+}
+
+// Starts an X server of its own on a free display and names it in DISPLAY; ending it takes DISPLAY
+// back to what it was.
+class OwnXServer {
+public:
+    OwnXServer()
+        : Saved_(std::getenv("DISPLAY") != nullptr ? std::optional<std::string>(std::getenv("DISPLAY"))
+                                                   : std::nullopt) {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        Server_ = fork();
+        if (Server_ == 0) {
+            close(ends[0]);
+            const std::string fd = std::to_string(ends[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "64x64x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        char number[16] = {};
+        const ssize_t count = read(ends[0], number, sizeof number - 1);
+        close(ends[0]);
+        if (count > 0)
+            setenv("DISPLAY", (":" + std::string(number, static_cast<std::size_t>(count) - 1)).c_str(), 1);
+        Started_ = count > 0;
+    }
+    ~OwnXServer() {
+        End();
+        if (Saved_)
+            setenv("DISPLAY", Saved_->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+    bool Started() const { return Started_; }
+    void End() {
+        if (Server_ <= 0) return;
+        kill(Server_, SIGTERM);
+        waitpid(Server_, nullptr, 0);
+        Server_ = 0;
+    }
+
+private:
+    std::optional<std::string> Saved_;
+    pid_t Server_ = 0;
+    bool Started_ = false;
+};
+
+// The watch holds a connection of its own to the display: a server that ends takes the watch with it,
+// never the program (Xlib would end the process on the lost connection).
+TEST(BreakKeyTest, AnXServerThatEndsEndsOnlyTheWatch) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Started()) << "Xvfb did not start";
+    {
+        const TBreakKeyThread thread([] {});
+        ASSERT_TRUE(thread.Watching());
+        server.End();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } // joins the watch, which saw the server go
 }
 
 } // namespace

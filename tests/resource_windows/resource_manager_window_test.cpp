@@ -118,9 +118,10 @@ TEST_F(ResourceManagerWindowTest, RemovingKeepsTheIconAnAtomStillUses) {
     list.selectAll();
     Env->Shown.clear();
     form.Remove(ResourceKind::Icons2D);
+    EXPECT_EQ(Env->Confirmations,
+              std::vector<std::string>{"Are you sure you want to delete these 2D icons?"});
     EXPECT_EQ(Env->Shown,
-              (std::vector<std::string>{"Are you sure you want to delete these 2D icons?",
-                                        "Resource 'Used' is still required by one or more atoms."}));
+              std::vector<std::string>{"Resource 'Used' is still required by one or more atoms."});
     EXPECT_EQ(Captions(list), QStringList{"[1]\nUsed"});
 
     Env->Answer = TAnswer::No;
