@@ -5,7 +5,6 @@
 
 #include "kernel/sim/atom_channels.h"
 #include "kernel/sim/atom_tree.h"
-#include "kernel/sim/event_list.h"
 
 namespace kq {
 

@@ -13,7 +13,15 @@
 
 namespace kq {
 
-class TEventHandler;
+// What disposal asks of the event list (event_list.h implements it), which lies above the atoms: the
+// disposed atom's pending events and waiting statements go with it.
+class TAtomEvents {
+public:
+    virtual void ForgetAtom(const TAtom& atom) = 0;
+
+protected:
+    ~TAtomEvents() = default;
+};
 
 class TAtomHandler {
 public:
@@ -36,7 +44,7 @@ public:
     ~TAtomHandler();
 
     // The event list whose events and waiting statements disposal removes along with their atom.
-    void AttachEventList(TEventHandler* events) { Events_ = events; }
+    void AttachEventList(TAtomEvents* events) { Events_ = events; }
 
     // Atom pointers kept elsewhere (the simulator's running atom, saved contexts) that disposal sets
     // to nullptr when they refer to the disposed atom; a group of them side by side is watched as one.
@@ -134,7 +142,7 @@ private:
     void ClearReferencesTo(const TAtom& atom);
     static void NotifyDestroyed(TAtom& atom);
 
-    TEventHandler* Events_ = nullptr;
+    TAtomEvents* Events_ = nullptr;
     std::vector<std::span<TAtom*>> WatchedSlots_;
 };
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kernel/base/large_blocks.h"
+#include "kernel/sim/atom_handler.h"
 #include "kernel/sim/atom_handles.h"
 
 namespace kq {
@@ -50,7 +51,7 @@ struct TWaitRec {
     TAtomRef Atom;
 };
 
-class TEventHandler {
+class TEventHandler : public TAtomEvents {
 public:
     TEventHandler() = default;
     TEventHandler(const TEventHandler&) = delete;
@@ -121,7 +122,7 @@ public:
     std::vector<const TEventRec*> PendingEvents() const;
 
     // Called when Atom is disposed: its pending events go and the executing event forgets it.
-    void ForgetAtom(const TAtom& atom);
+    void ForgetAtom(const TAtom& atom) override;
 
 private:
     // One heap entry: the time of its record and the record, which holds the other sort keys.
