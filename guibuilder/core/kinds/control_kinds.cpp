@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <strings.h>
 
-#include "guibuilder/core/instances/live_control.h"
 #include "guibuilder/core/kinds/prop_values.h"
 #include "guibuilder/core/kinds/property_access.h"
 #include "kernel/base/lang_texts.h"
@@ -1010,10 +1009,6 @@ void TGuiVocabulary::RegisterProperties() {
         Properties_[static_cast<std::size_t>(access.Id)]->Getter = access.Getter;
         Properties_[static_cast<std::size_t>(access.Id)]->Setter = access.Setter;
     }
-    Properties_[kPropInstanceOptions]->Getter = GetInstanceOptions;
-    Properties_[kPropInstanceOptions]->Setter = SetInstanceOptions;
-    Properties_[kPropPassword]->Getter = GetPassword;
-    Properties_[kPropPassword]->Setter = SetPassword;
 }
 
 void TGuiVocabulary::RegisterEventKinds() {

@@ -422,6 +422,8 @@ const TPropertyAccess kAccess[] = {
     {kPropActiveRow, nullptr, SetActiveCell},
     {kPropResultCode, GetOnly<kKindSyntaxComboBox>, SetOnly<kKindSyntaxComboBox>},
     {kPropSelected, GetSelectedNode, SetSelectedNode},
+    {kPropInstanceOptions, GetInstanceOptions, SetInstanceOptions},
+    {kPropPassword, GetPassword, SetPassword},
 };
 
 } // namespace
