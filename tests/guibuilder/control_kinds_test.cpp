@@ -6,7 +6,6 @@
 #include <string>
 
 #include "guibuilder/core/kinds/control_kinds.h"
-#include "guibuilder/core/design/design_values.h"
 #include "guibuilder/core/forms/form_definition.h"
 #include "guibuilder/core/forms/gui_binary_form.h"
 #include "guibuilder/core/forms/gui_text_form.h"

@@ -4,6 +4,7 @@
 
 #include "guibuilder/core/design/design_values.h"
 #include "guibuilder/core/design/form_designer.h"
+#include "guibuilder/core/forms/form_definition.h"
 #include "guibuilder/core/forms/gui_binary_form.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"

@@ -115,21 +115,6 @@ void SetDesignInMemory(TFormInfo& form, TControlInfo& entry, bool on) {
     Store(form, entry, kPropInMemory, TVariant::Of(on ? 1 : 0));
 }
 
-// The children of Entry's parent that stop Tab, in child order.
-std::vector<TControlInfo*> TabSiblings(const TControlInfo& entry) {
-    std::vector<TControlInfo*> siblings;
-    if (entry.Parent == nullptr) return siblings;
-    for (void* item : entry.Parent->Children.Items)
-        if (auto* child = static_cast<TControlInfo*>(item); child->Kind->IndexOfProperty(kPropTabOrder) >= 0)
-            siblings.push_back(child);
-    return siblings;
-}
-
-int DesignTabPlace(const TFormInfo& form, const TControlInfo& entry) {
-    return TabPlaceOf(TabSiblings(entry), entry,
-                      [&form](const TControlInfo& child) { return StoredInt(form, child, kPropTabOrder); });
-}
-
 void SetDesignTabPlace(const TFormInfo& form, TControlInfo& entry, int place) {
     MoveInTabOrder(
         TabSiblings(entry), entry, place,
@@ -175,7 +160,7 @@ TVariant DesignValue(const TFormInfo& form, const TControlInfo& entry, int prope
     if (&entry == &form && propertyId == kPropPassword) return TVariant::OfText(form.Password);
     if (propertyId == kPropName) return TVariant::OfText(entry.Name);
     if (propertyId == kPropTabOrder && entry.Kind->IndexOfStoredProperty(propertyId) >= 0)
-        return TVariant::Of(DesignTabPlace(form, entry));
+        return TVariant::Of(StoredTabPlace(form, entry));
     if (propertyId == kPropActivePage && entry.Kind->IndexOfStoredProperty(propertyId) >= 0)
         return TVariant::Of(ActivePageOf(entry) + 1);
     // A picture held in memory names no file.
@@ -209,12 +194,6 @@ void WriteDesignValue(TFormInfo& form, TControlInfo& entry, int propertyId, cons
     }
     if (IsPlacingProperty(propertyId)) return WritePlacingValue(form, entry, propertyId, stored);
     Store(form, entry, propertyId, stored);
-}
-
-TVariant FileValue(const TFormInfo& form, const TControlInfo& entry, int position) {
-    const int id = entry.Kind->Properties[static_cast<std::size_t>(position)]->Id;
-    if (id == kPropName || id == kPropTabOrder) return DesignValue(form, entry, id);
-    return id == kPropPassword ? TVariant::OfText({}) : StoredValue(&form, entry, position);
 }
 
 } // namespace kq::gui

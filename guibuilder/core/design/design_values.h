@@ -33,9 +33,4 @@ void StorePictures(TFormInfo& form);
 // to the folder of NewFileName instead (before the definition takes that name).
 void RebasePictureNames(TFormInfo& form, const std::string& newFileName);
 
-// The value a definition file holds for the stored property at kind position Position: the packed
-// value, the name from the entry, and never a password (a protected class keeps it in its
-// scrambled header only).
-TVariant FileValue(const TFormInfo& form, const TControlInfo& entry, int position);
-
 } // namespace kq::gui

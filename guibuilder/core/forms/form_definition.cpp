@@ -1,6 +1,9 @@
 #include "guibuilder/core/forms/form_definition.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "guibuilder/core/kinds/tab_order.h"
 
 namespace kq::gui {
 
@@ -255,6 +258,30 @@ TControlInfo* FindControl(const TFormInfo& form, const std::string& name) {
         if (SameTextAscii(static_cast<TControlInfo*>(entry)->Name, name))
             return static_cast<TControlInfo*>(entry);
     return nullptr;
+}
+
+std::vector<TControlInfo*> TabSiblings(const TControlInfo& entry) {
+    std::vector<TControlInfo*> siblings;
+    if (entry.Parent == nullptr) return siblings;
+    for (void* item : entry.Parent->Children.Items)
+        if (auto* child = static_cast<TControlInfo*>(item); child->Kind->IndexOfProperty(kPropTabOrder) >= 0)
+            siblings.push_back(child);
+    return siblings;
+}
+
+int StoredTabPlace(const TFormInfo& form, const TControlInfo& entry) {
+    return TabPlaceOf(TabSiblings(entry), entry, [&form](const TControlInfo& child) {
+        const int position = child.Kind->IndexOfStoredProperty(kPropTabOrder);
+        return position >= 0 ? StoredValue(&form, child, position).Int : 0;
+    });
+}
+
+TVariant FileValue(const TFormInfo& form, const TControlInfo& entry, int position) {
+    const int id = entry.Kind->Properties[static_cast<std::size_t>(position)]->Id;
+    if (id == kPropName) return TVariant::OfText(entry.Name);
+    if (id == kPropTabOrder)
+        return entry.Kind->IndexOfStoredProperty(id) >= 0 ? TVariant::Of(StoredTabPlace(form, entry)) : TVariant{};
+    return id == kPropPassword ? TVariant::OfText({}) : StoredValue(&form, entry, position);
 }
 
 } // namespace kq::gui

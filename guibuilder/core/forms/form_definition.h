@@ -111,4 +111,14 @@ int CountDescendants(const TControlInfo& entry);
 // The control with the given name among AllControls, or none.
 TControlInfo* FindControl(const TFormInfo& form, const std::string& name);
 
+// The children of Entry's parent that stop Tab, in child order.
+std::vector<TControlInfo*> TabSiblings(const TControlInfo& entry);
+// Entry's 1-based place in the tab order of those children, by their stored TabOrder values.
+int StoredTabPlace(const TFormInfo& form, const TControlInfo& entry);
+
+// The value a definition file holds for the stored property at kind position Position: the packed
+// value, the name from the entry, the tab place, and never a password (a protected class keeps it
+// in its scrambled header only).
+TVariant FileValue(const TFormInfo& form, const TControlInfo& entry, int position);
+
 } // namespace kq::gui

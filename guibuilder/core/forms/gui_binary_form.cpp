@@ -3,7 +3,6 @@
 
 #include <stdexcept>
 
-#include "guibuilder/core/design/design_values.h"
 #include "guibuilder/core/forms/gui_text_form.h"
 #include "guibuilder/core/forms/image_picture.h"
 

@@ -6,7 +6,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "guibuilder/core/design/design_values.h"
 #include "guibuilder/core/forms/gui_binary_form.h"
 #include "kernel/settings/paths.h"
 
