@@ -174,7 +174,7 @@ TEST_F(AllEditFormsTest, UnregisteringAndRegisteringAgain) {
     unregisteredOpen->Name = "Draft";
     unregisteredOpen->Designer = &designWindow;
 
-    TAllEditFormsList list(AllFormClassEntries(Inspector, {open, unregisteredOpen}));
+    TAllEditFormsList list(AllFormClassEntries(Inspector.FormClasses, {open, unregisteredOpen}));
     list.Refresh();
     ASSERT_EQ(list.KeptCount(), 3);
     EXPECT_EQ(list.Entries()[0].Text, "Customers");

@@ -198,7 +198,7 @@ TEST_F(QtBuilderDialogsTest, TheListOfAllFormClassesEditsTheSelectedOne) {
         EXPECT_EQ(Shown, 2);
         window.EditButton->click();
     };
-    EXPECT_EQ(ShowAllEditForms(dialog, AllFormClassEntries(*inspector, {})), orders);
+    EXPECT_EQ(ShowAllEditForms(dialog, AllFormClassEntries(inspector->FormClasses, {})), orders);
 
     Answer = [](QDialog& shown) {
         auto& window = static_cast<TAllEditForms&>(shown);
@@ -210,7 +210,7 @@ TEST_F(QtBuilderDialogsTest, TheListOfAllFormClassesEditsTheSelectedOne) {
         EXPECT_FALSE(window.InfoButton->isEnabled());
         window.CancelButton->click();
     };
-    EXPECT_EQ(ShowAllEditForms(dialog, AllFormClassEntries(*inspector, {})), nullptr);
+    EXPECT_EQ(ShowAllEditForms(dialog, AllFormClassEntries(inspector->FormClasses, {})), nullptr);
     EXPECT_TRUE(inspector->FormClasses.empty());
 }
 

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "guibuilder/core/forms/form_definition.h"
-#include "guibuilder/core/functions/form_inspector.h"
 #include "kernel/base/lang_texts.h"
 
 namespace kq::gui {
@@ -111,10 +110,10 @@ TFormInformation InformationOf(const TFormInfo& form, std::vector<std::string> i
     return info;
 }
 
-std::vector<TFormListEntry> AllFormClassEntries(const TFormInspector& inspector,
+std::vector<TFormListEntry> AllFormClassEntries(const std::vector<TFormInfo*>& registered,
                                                 const std::vector<TFormInfo*>& openInDesigner) {
     std::vector<TFormListEntry> entries;
-    for (TFormInfo* form : inspector.FormClasses)
+    for (TFormInfo* form : registered)
         entries.push_back({form->Name, form});
     for (TFormInfo* form : openInDesigner)
         if ((form->Flags & kFormRegistered) == 0) entries.push_back({form->Name + "*", form});
@@ -154,7 +153,7 @@ std::string TAllEditFormsList::DeleteCaption(int selected) const {
     return GetLangText(registered ? kTextUnregister : kTextRegister);
 }
 
-void TAllEditFormsList::DeleteOrRegister(int selected, TFormInspector& inspector) {
+void TAllEditFormsList::DeleteOrRegister(int selected, TFormClassRegistration& registration) {
     TFormInfo* form = FormAt(selected);
     if (form == nullptr) return;
     auto entry = Entries_.begin() + selected;
@@ -163,9 +162,9 @@ void TAllEditFormsList::DeleteOrRegister(int selected, TFormInspector& inspector
             entry->Text = form->Name + "*";
         else
             Entries_.erase(entry);
-        inspector.UnregisterFormClass(form); // frees a class nothing else holds
+        registration.UnregisterFormClass(form); // frees a class nothing else holds
     } else {
-        inspector.RegisterFormClass(form);
+        registration.RegisterFormClass(form);
         entry->Text = form->Name;
     }
     Refresh();

@@ -13,7 +13,6 @@ namespace kq::gui {
 struct TControlInfo;
 struct TEventInfo;
 struct TFormInfo;
-class TFormInspector;
 
 // --- password prompt ---
 
@@ -89,8 +88,19 @@ struct TFormListEntry {
 
 // The caller's entries: every registered form class by its name, then every form class open in
 // a design window without being registered, by its name followed by "*".
-std::vector<TFormListEntry> AllFormClassEntries(const TFormInspector& inspector,
+std::vector<TFormListEntry> AllFormClassEntries(const std::vector<TFormInfo*>& registered,
                                                 const std::vector<TFormInfo*>& openInDesigner);
+
+// Registering form classes, as the list asks for it; the registry (functions/form_inspector.h) does it.
+class TFormClassRegistration {
+public:
+    virtual void RegisterFormClass(TFormInfo* form) = 0;
+    // The class's former position; -1 when it was not registered.
+    virtual int UnregisterFormClass(TFormInfo* form) = 0;
+
+protected:
+    ~TFormClassRegistration() = default;
+};
 
 std::string AllEditFormsCaption();
 std::string AllEditFormsLabel(const std::string& ownCaption);
@@ -111,7 +121,7 @@ public:
     TFormInfo* FormAt(int selected) const;
 
     // Delete (or register again) the selected form class; the list is refreshed.
-    void DeleteOrRegister(int selected, TFormInspector& inspector);
+    void DeleteOrRegister(int selected, TFormClassRegistration& registration);
 
 private:
     std::vector<TFormListEntry> Entries_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "guibuilder/core/design/builder_dialogs.h"
 #include "guibuilder/core/instances/instance.h"
 #include "kernel/services/guibuilder_services.h"
 
@@ -44,15 +45,15 @@ struct TStackRecord {
     std::string Text;
 };
 
-class TFormInspector : public kq::FormInspector {
+class TFormInspector : public kq::FormInspector, public TFormClassRegistration {
 public:
     explicit TFormInspector(std::unique_ptr<TInstanceWindowFactory> windows);
     ~TFormInspector() override;
 
     // --- form classes ---
     TFormInfo* FindFormClass(const std::string& name) const;
-    void RegisterFormClass(TFormInfo* form);
-    int UnregisterFormClass(TFormInfo* form); // former position, -1 when not registered
+    void RegisterFormClass(TFormInfo* form) override;
+    int UnregisterFormClass(TFormInfo* form) override; // former position, -1 when not registered
     TFormInfo* NewFormClass(bool registered);
     // Opens a protected class for editing when Password is its password (ASCII case ignored when
     // IgnoreCase): the class and every definition it was copied from stay unlocked until the

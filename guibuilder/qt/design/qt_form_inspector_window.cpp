@@ -574,7 +574,7 @@ TFormInfo* TFormInspectorWindow::EditFormClass(TFormInfo* form) {
 
 std::optional<std::string> TFormInspectorWindow::ChooseInAllEditForms() {
     TAllEditForms dialog(Registry_, [this](const TFormInfo& form) { return Registry_.ListInstancesOf(&form); }, this);
-    const TFormInfo* chosen = ShowAllEditForms(dialog, AllFormClassEntries(Registry_, Editors_));
+    const TFormInfo* chosen = ShowAllEditForms(dialog, AllFormClassEntries(Registry_.FormClasses, Editors_));
     if (chosen == nullptr) return std::nullopt;
     return chosen->Name + ((chosen->Flags & kFormRegistered) != 0 ? "" : "*");
 }

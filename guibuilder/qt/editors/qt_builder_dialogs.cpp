@@ -18,6 +18,7 @@
 #include "builtins/script_execution.h"
 #include "environment/script/script_editor.h"
 #include "guibuilder/core/forms/form_definition.h"
+#include "guibuilder/core/functions/form_inspector.h"
 #include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"

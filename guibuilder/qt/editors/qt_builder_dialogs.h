@@ -28,6 +28,8 @@ class TScriptEditor;
 
 namespace kq::gui {
 
+class TFormInspector;
+
 // Shows Dialog modally and gives its result (QDialog::Accepted or Rejected). An empty runner, the
 // program's, runs the dialog's own event loop.
 using TModalRunner = std::function<int(QDialog& dialog)>;
