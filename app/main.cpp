@@ -11,7 +11,7 @@
 #include "app/program.h"
 #include "kernel/base/cpu_info.h"
 #include "kernel/base/program_version.h"
-#include "kernel/sim/application.h"
+#include "kernel/simulation/application.h"
 
 int main(int argc, char* argv[]) {
     kq::UseOffscreenWithoutDisplay();

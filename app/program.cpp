@@ -38,7 +38,7 @@
 #include "kernel/documents/resource_lists.h"
 #include "kernel/script/break_watch.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/application.h"
+#include "kernel/simulation/application.h"
 #include "links/com/automation_server.h"
 #include "links/live_link_services.h"
 #include "platform/break_key.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/sim/random_streams.h"
+#include "kernel/stochastics/random_streams.h"
 
 namespace {
 

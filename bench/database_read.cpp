@@ -27,7 +27,7 @@
 #include "kernel/script/interpreter.h"
 #include "kernel/services/headless_link_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/core_startup.h"
+#include "kernel/simulation/core_startup.h"
 #include "links/database/form_database.h"
 
 namespace {

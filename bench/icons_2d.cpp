@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_tree.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_tree.h"
 #include "views/gl/anim_globals.h"
 #include "views/services/gl_view_services.h"
 #include "views/gl/offscreen_buffer.h"

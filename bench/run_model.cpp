@@ -22,8 +22,8 @@
 
 #include "builtins/function_table.h"
 #include "kernel/script/interpreter.h"
-#include "kernel/sim/core_startup.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/core_startup.h"
+#include "kernel/simulation/simulator.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "kernel/base/number_text.h"
 #include "kernel/script/builtin_support.h"
-#include "kernel/sim/application.h"
-#include "kernel/sim/assignment.h"
+#include "kernel/simulation/application.h"
+#include "kernel/simulation/assignment.h"
 
 namespace kq {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/model_changes.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/atoms/model_changes.h"
 
 namespace kq {
 

@@ -10,14 +10,14 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/assignment.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_name_table.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/builtin_routines.h"
+#include "kernel/simulation/assignment.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_name_table.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/atoms/builtin_routines.h"
 
 namespace kq {
 

@@ -8,9 +8,9 @@
 #include "kernel/script/builtin_support.h"
 #include "kernel/script/data_line.h"
 #include "kernel/settings/paths.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_references.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_references.h"
 
 namespace kq {
 

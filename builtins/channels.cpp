@@ -8,13 +8,13 @@
 #include "kernel/base/number_text.h"
 #include "kernel/base/text_routines.h"
 #include "kernel/script/builtin_support.h"
-#include "kernel/sim/assignment.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/builtin_routines.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/assignment.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/atoms/builtin_routines.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

@@ -9,7 +9,7 @@
 #include "builtins/function_table.h"
 #include "kernel/base/text_routines.h"
 #include "kernel/script/builtin_support.h"
-#include "kernel/sim/assignment.h"
+#include "kernel/simulation/assignment.h"
 
 namespace kq {
 

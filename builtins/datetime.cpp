@@ -8,10 +8,10 @@
 #include "kernel/base/number_text.h"
 #include "kernel/base/text_routines.h"
 #include "kernel/script/builtin_support.h"
-#include "kernel/sim/assignment.h"
-#include "kernel/sim/calendar.h"
-#include "kernel/sim/regional_settings.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/assignment.h"
+#include "kernel/simulation/calendar.h"
+#include "kernel/simulation/regional_settings.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

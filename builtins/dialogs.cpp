@@ -9,8 +9,8 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/settings/preferences_routines.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_references.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_references.h"
 
 namespace kq {
 

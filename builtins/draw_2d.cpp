@@ -14,8 +14,8 @@
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
 
 namespace kq {
 

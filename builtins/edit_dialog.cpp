@@ -7,7 +7,7 @@
 #include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/atom_references.h"
+#include "kernel/atoms/atom_references.h"
 
 namespace kq {
 

@@ -11,11 +11,11 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
-#include "kernel/sim/assignment.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/simulator.h"
-#include "kernel/sim/table_window.h"
+#include "kernel/simulation/assignment.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/simulation/simulator.h"
+#include "kernel/simulation/table_window.h"
 
 namespace kq {
 

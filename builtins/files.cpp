@@ -20,8 +20,8 @@
 #include "kernel/settings/paths.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/settings/preferences_routines.h"
-#include "kernel/sim/assignment.h"
-#include "kernel/sim/model_file.h"
+#include "kernel/simulation/assignment.h"
+#include "kernel/models/model_file.h"
 
 namespace kq {
 

@@ -3,7 +3,7 @@
 #include "kernel/script/builtin_support.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/atom_references.h"
+#include "kernel/atoms/atom_references.h"
 
 namespace kq {
 

@@ -4,7 +4,7 @@
 
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/assignment.h"
+#include "kernel/simulation/assignment.h"
 
 namespace kq {
 

@@ -3,8 +3,8 @@
 // history, and the analysis of a saved history file, whose records a statement reads one by one.
 
 #include "builtins/function_table.h"
-#include "kernel/sim/run_history.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/run_history.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

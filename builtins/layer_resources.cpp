@@ -15,11 +15,11 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/settings/paths.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/model_changes.h"
-#include "kernel/sim/resource_references.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/atoms/model_changes.h"
+#include "kernel/atoms/resource_references.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

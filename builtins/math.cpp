@@ -11,8 +11,8 @@
 #include "kernel/script/builtin_support.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/distribution_fit.h"
-#include "kernel/sim/distributions.h"
+#include "kernel/stochastics/distribution_fit.h"
+#include "kernel/stochastics/distributions.h"
 
 namespace kq {
 

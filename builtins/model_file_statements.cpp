@@ -8,13 +8,13 @@
 #include "kernel/script/builtin_support.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/builtin_routines.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/atoms/builtin_routines.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

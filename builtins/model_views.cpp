@@ -4,9 +4,9 @@
 
 #include "kernel/base/number_text.h"
 #include "kernel/script/builtin_support.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

@@ -11,7 +11,7 @@
 #include "kernel/script/script_node.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/atom_references.h"
+#include "kernel/atoms/atom_references.h"
 
 namespace kq {
 

@@ -11,7 +11,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

@@ -7,11 +7,11 @@
 #include "kernel/script/builtin_support.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

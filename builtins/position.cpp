@@ -9,11 +9,11 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/builtin_support.h"
 #include "kernel/services/view_types.h"
-#include "kernel/sim/assignment.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_motion.h"
-#include "kernel/sim/atom_references.h"
+#include "kernel/simulation/assignment.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_motion.h"
+#include "kernel/atoms/atom_references.h"
 
 namespace kq {
 

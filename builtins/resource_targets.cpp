@@ -7,9 +7,9 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/assignment.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_references.h"
+#include "kernel/simulation/assignment.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_references.h"
 
 namespace kq {
 

@@ -1,10 +1,10 @@
 #include "builtins/save_statements.h"
 
 #include "kernel/script/builtin_support.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/model_file.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/models/model_file.h"
 
 namespace kq {
 

@@ -11,9 +11,9 @@
 #include "kernel/script/builtin_support.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
-#include "kernel/sim/assignment.h"
-#include "kernel/sim/model_changes.h"
-#include "kernel/sim/timer_event.h"
+#include "kernel/simulation/assignment.h"
+#include "kernel/atoms/model_changes.h"
+#include "kernel/simulation/timer_event.h"
 
 namespace kq {
 

@@ -7,11 +7,11 @@
 #include "builtins/atom_param_routines.h"
 #include "kernel/base/number_text.h"
 #include "kernel/script/builtin_support.h"
-#include "kernel/sim/assignment.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/assignment.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

@@ -9,9 +9,9 @@
 #include "kernel/base/number_text.h"
 #include "kernel/script/builtin_support.h"
 #include "kernel/services/trace.h"
-#include "kernel/sim/assignment.h"
-#include "kernel/sim/distributions.h"
-#include "kernel/sim/random_streams.h"
+#include "kernel/simulation/assignment.h"
+#include "kernel/stochastics/distributions.h"
+#include "kernel/stochastics/random_streams.h"
 
 namespace kq {
 

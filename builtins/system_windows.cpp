@@ -12,9 +12,9 @@
 #include "kernel/services/view_services.h"
 #include "kernel/settings/paths.h"
 #include "kernel/settings/preferences_routines.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

@@ -10,10 +10,10 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/assignment.h"
-#include "kernel/sim/atom_bindings.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/assignment.h"
+#include "kernel/atoms/atom_bindings.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "builtins/function_table.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handles.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handles.h"
 
 namespace kq {
 

@@ -23,11 +23,11 @@
 #include "kernel/services/trace.h"
 #include "kernel/settings/paths.h"
 #include "kernel/settings/preferences_routines.h"
-#include "kernel/sim/assignment.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/shortest_paths.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/assignment.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/atoms/shortest_paths.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

@@ -9,7 +9,7 @@
 #include "kernel/script/builtin_support.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/assignment.h"
+#include "kernel/simulation/assignment.h"
 
 namespace kq {
 

@@ -14,9 +14,9 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/atom_clipboard.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_references.h"
+#include "kernel/simulation/atom_clipboard.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_references.h"
 
 namespace kq {
 

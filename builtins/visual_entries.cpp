@@ -14,7 +14,7 @@
 #include "kernel/services/trace.h"
 #include "kernel/services/view_services.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

@@ -21,8 +21,8 @@
 #include "kernel/services/trace.h"
 #include "kernel/services/view_types.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/matrix.h"
-#include "kernel/sim/run_history.h"
+#include "kernel/atoms/matrix.h"
+#include "kernel/simulation/run_history.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -11,9 +11,9 @@
 
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/application.h"
-#include "kernel/sim/model_changes.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/application.h"
+#include "kernel/atoms/model_changes.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

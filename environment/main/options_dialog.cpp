@@ -33,7 +33,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/control_key_list.h"
 #include "kernel/settings/preferences_store.h"
-#include "kernel/sim/preferences_changes.h"
+#include "kernel/simulation/preferences_changes.h"
 #include "links/serial/port_devices.h"
 #include "platform/window_translation.h"
 #include "views/gl/desktop.h"

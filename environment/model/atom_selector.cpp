@@ -12,7 +12,7 @@
 #include "environment/model/atom_tree_items.h"
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 #include "platform/form_placement.h"
 #include "platform/window_translation.h"
 

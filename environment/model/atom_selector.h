@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/sim/atom_handles.h"
+#include "kernel/atoms/atom_handles.h"
 
 class QListWidget;
 class QPlainTextEdit;

@@ -18,7 +18,7 @@
 
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/simulator.h"
 #include "platform/window_translation.h"
 
 namespace kq {

@@ -18,7 +18,7 @@
 #include "kernel/documents/resource_manager.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/atom_handles.h"
+#include "kernel/atoms/atom_handles.h"
 
 class QAction;
 class QCheckBox;

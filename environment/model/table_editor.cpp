@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/matrix.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/atoms/matrix.h"
+#include "kernel/simulation/simulator.h"
 #include "platform/window_translation.h"
 
 namespace kq {

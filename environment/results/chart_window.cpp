@@ -39,7 +39,7 @@
 #include "kernel/documents/chart_file.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/application.h"
+#include "kernel/simulation/application.h"
 #include "platform/file_filter.h"
 #include "platform/window_translation.h"
 

@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/distributions.h"
+#include "kernel/stochastics/distributions.h"
 #include "platform/form_placement.h"
 #include "platform/window_translation.h"
 

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "kernel/sim/distribution_fit.h"
+#include "kernel/stochastics/distribution_fit.h"
 
 class QComboBox;
 class QLabel;

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/table_window.h"
+#include "kernel/simulation/table_window.h"
 #include "platform/form_placement.h"
 #include "platform/window_translation.h"
 

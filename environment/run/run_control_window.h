@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "kernel/sim/run_controller.h"
+#include "kernel/simulation/run_controller.h"
 
 class QComboBox;
 class QLineEdit;

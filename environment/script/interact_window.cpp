@@ -24,7 +24,7 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 #include "platform/form_placement.h"
 #include "platform/window_translation.h"
 

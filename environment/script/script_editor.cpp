@@ -36,14 +36,14 @@
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/documents/script_editing.h"
 #include "kernel/files/windows1252.h"
-#include "kernel/script/code_completion.h"
+#include "kernel/authoring/code_completion.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/preferences_changes.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/simulation/preferences_changes.h"
+#include "kernel/simulation/simulator.h"
 #include "platform/window_translation.h"
 
 namespace kq {

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/script/script_lexer.h"
+#include "kernel/authoring/script_lexer.h"
 #include "kernel/settings/preferences.h"
 
 class QDialog;

@@ -14,7 +14,7 @@
 
 #include "environment/main/window_fit.h"
 #include "kernel/base/lang_texts.h"
-#include "kernel/script/code_completion.h"
+#include "kernel/authoring/code_completion.h"
 #include "kernel/script/interpreter.h"
 #include "platform/form_placement.h"
 #include "platform/window_translation.h"

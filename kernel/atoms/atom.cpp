@@ -1,10 +1,10 @@
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 
 #include <new>
 
 #include "kernel/base/large_blocks.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/model_changes.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/atoms/model_changes.h"
 
 namespace kq {
 

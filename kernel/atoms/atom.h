@@ -15,8 +15,8 @@
 
 #include "kernel/base/vector3d.h"
 #include "kernel/script/script_node.h"
-#include "kernel/sim/atom_handles.h"
-#include "kernel/sim/matrix.h"
+#include "kernel/atoms/atom_handles.h"
+#include "kernel/atoms/matrix.h"
 
 namespace kq {
 

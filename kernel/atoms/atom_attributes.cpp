@@ -1,8 +1,8 @@
-#include "kernel/sim/atom_attributes.h"
+#include "kernel/atoms/atom_attributes.h"
 
 #include "kernel/base/text_routines.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/model_changes.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/model_changes.h"
 
 namespace kq {
 

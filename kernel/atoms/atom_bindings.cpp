@@ -1,8 +1,8 @@
-#include "kernel/sim/atom_bindings.h"
+#include "kernel/atoms/atom_bindings.h"
 
 #include <algorithm>
 
-#include "kernel/sim/atom_tree.h"
+#include "kernel/atoms/atom_tree.h"
 
 namespace kq {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 
 namespace kq {
 

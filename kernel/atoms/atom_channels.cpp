@@ -1,12 +1,12 @@
-#include "kernel/sim/atom_channels.h"
+#include "kernel/atoms/atom_channels.h"
 
 #include <algorithm>
 #include <limits>
 #include <vector>
 
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/model_changes.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/atoms/model_changes.h"
 
 namespace kq {
 

@@ -1,10 +1,10 @@
-#include "kernel/sim/atom_handler.h"
+#include "kernel/atoms/atom_handler.h"
 
 #include <algorithm>
 #include <initializer_list>
 
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/atom_tree.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/atoms/atom_tree.h"
 
 namespace kq {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 
 namespace kq {
 

@@ -1,11 +1,11 @@
-#include "kernel/sim/atom_handles.h"
+#include "kernel/atoms/atom_handles.h"
 
 #include <cmath>
 #include <deque>
 #include <vector>
 
 #include "kernel/services/trace.h"
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 
 namespace kq {
 

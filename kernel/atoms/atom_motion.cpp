@@ -1,4 +1,4 @@
-#include "kernel/sim/atom_motion.h"
+#include "kernel/atoms/atom_motion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,9 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/atom_bindings.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/model_changes.h"
+#include "kernel/atoms/atom_bindings.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/model_changes.h"
 
 namespace kq {
 

@@ -1,4 +1,4 @@
-#include "kernel/sim/atom_name_table.h"
+#include "kernel/atoms/atom_name_table.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "kernel/sim/atom_references.h"
+#include "kernel/atoms/atom_references.h"
 
 #include <array>
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/script/builtin_support.h"
 #include "kernel/script/interpreter.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_attributes.h"
-#include "kernel/sim/atom_handler.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_attributes.h"
+#include "kernel/atoms/atom_handler.h"
 
 namespace kq {
 

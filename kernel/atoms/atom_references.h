@@ -11,8 +11,8 @@
 #include <string>
 
 #include "kernel/script/interpreter.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_handles.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_handles.h"
 
 namespace kq {
 

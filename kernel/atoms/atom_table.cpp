@@ -1,4 +1,4 @@
-#include "kernel/sim/atom_table.h"
+#include "kernel/atoms/atom_table.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,8 +7,8 @@
 #include "kernel/base/number_text.h"
 #include "kernel/services/trace.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/model_changes.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/model_changes.h"
 
 namespace kq {
 

@@ -1,4 +1,4 @@
-#include "kernel/sim/atom_tree.h"
+#include "kernel/atoms/atom_tree.h"
 
 #include <array>
 #include <cstdint>
@@ -8,9 +8,9 @@
 
 #include "kernel/base/same_bytes.h"
 #include "kernel/base/text_routines.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_walk.h"
-#include "kernel/sim/model_changes.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_walk.h"
+#include "kernel/atoms/model_changes.h"
 
 namespace kq {
 

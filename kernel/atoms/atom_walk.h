@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_tree.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_tree.h"
 
 namespace kq {
 

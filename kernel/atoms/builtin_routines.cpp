@@ -1,13 +1,13 @@
-#include "kernel/sim/builtin_routines.h"
+#include "kernel/atoms/builtin_routines.h"
 
 #include <deque>
 
 #include "kernel/base/number_text.h"
 #include "kernel/script/interpreter.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_references.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_references.h"
 
 namespace kq {
 

@@ -1,4 +1,4 @@
-#include "kernel/sim/matrix.h"
+#include "kernel/atoms/matrix.h"
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"

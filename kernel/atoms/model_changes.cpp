@@ -1,4 +1,4 @@
-#include "kernel/sim/model_changes.h"
+#include "kernel/atoms/model_changes.h"
 
 namespace kq {
 

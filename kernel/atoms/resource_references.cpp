@@ -1,4 +1,4 @@
-#include "kernel/sim/resource_references.h"
+#include "kernel/atoms/resource_references.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,8 +6,8 @@
 #include "kernel/base/text_routines.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_tree.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_tree.h"
 
 namespace kq {
 

@@ -1,4 +1,4 @@
-#include "kernel/sim/shortest_paths.h"
+#include "kernel/atoms/shortest_paths.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,8 +6,8 @@
 
 #include "kernel/base/general_routines.h"
 #include "kernel/base/number_text.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/matrix.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/matrix.h"
 
 namespace kq {
 

@@ -1,4 +1,4 @@
-#include "kernel/script/code_completion.h"
+#include "kernel/authoring/code_completion.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "kernel/script/profiler_display.h"
+#include "kernel/authoring/profiler_display.h"
 
 #include <cmath>
 

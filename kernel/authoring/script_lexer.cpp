@@ -1,4 +1,4 @@
-#include "kernel/script/script_lexer.h"
+#include "kernel/authoring/script_lexer.h"
 
 #include <algorithm>
 

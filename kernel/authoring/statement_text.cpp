@@ -1,4 +1,4 @@
-#include "kernel/script/statement_text.h"
+#include "kernel/authoring/statement_text.h"
 
 #include <algorithm>
 #include <unordered_map>

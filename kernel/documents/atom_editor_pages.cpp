@@ -7,12 +7,12 @@
 #include "kernel/base/number_text.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/settings/preferences_routines.h"
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/matrix.h"
-#include "kernel/sim/model_changes.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/atoms/matrix.h"
+#include "kernel/atoms/model_changes.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kernel/services/view_types.h"
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 
 namespace kq {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
 
 namespace kq {
 

@@ -6,7 +6,7 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
-#include "kernel/sim/calendar.h"
+#include "kernel/simulation/calendar.h"
 
 namespace kq {
 

@@ -8,7 +8,7 @@
 #include "kernel/documents/gantt_drag.h"
 #include "kernel/documents/gantt_file.h"
 #include "kernel/script/interpreter.h"
-#include "kernel/sim/calendar.h"
+#include "kernel/simulation/calendar.h"
 
 namespace kq {
 

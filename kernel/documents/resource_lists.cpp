@@ -11,10 +11,10 @@
 
 #include "kernel/services/headless_support.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

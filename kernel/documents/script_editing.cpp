@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kernel/script/script_lexer.h"
+#include "kernel/authoring/script_lexer.h"
 
 namespace kq {
 

@@ -1,4 +1,4 @@
-#include "kernel/sim/model_file.h"
+#include "kernel/models/model_file.h"
 
 #include <filesystem>
 #include <utility>

@@ -93,7 +93,7 @@ public:
     // Text file: the next line; false at the end of the file and after a file error.
     bool ReadDataLine(const std::string& caller, std::string& line);
 
-    // Saving (kernel/sim/model_writer.cpp): statements that rebuild the model when the file runs, as
+    // Saving (kernel/models/model_writer.cpp): statements that rebuild the model when the file runs, as
     // text lines in mode 1 and as call trees in mode 2.
     // Mode 1: the whole model file of the model atom Atom; modes 0 and 2: nothing.
     void SaveModel(TAtom* atom, bool intermediate);

@@ -1,4 +1,4 @@
-#include "kernel/sim/model_writer.h"
+#include "kernel/models/model_writer.h"
 
 #include <algorithm>
 #include <bit>
@@ -25,15 +25,15 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/settings/paths.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/atom_walk.h"
-#include "kernel/sim/builtin_routines.h"
-#include "kernel/sim/event_list.h"
-#include "kernel/sim/model_file.h"
-#include "kernel/sim/random_streams.h"
-#include "kernel/sim/resource_references.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/atoms/atom_walk.h"
+#include "kernel/atoms/builtin_routines.h"
+#include "kernel/simulation/event_list.h"
+#include "kernel/models/model_file.h"
+#include "kernel/stochastics/random_streams.h"
+#include "kernel/atoms/resource_references.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

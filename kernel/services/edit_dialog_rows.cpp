@@ -8,9 +8,9 @@
 #include "kernel/script/interpreter.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/simulator_guards.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/simulation/simulator_guards.h"
 
 namespace kq {
 

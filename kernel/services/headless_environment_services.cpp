@@ -6,7 +6,7 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/interpreter.h"
-#include "kernel/script/statement_text.h"
+#include "kernel/authoring/statement_text.h"
 #include "kernel/services/trace.h"
 
 namespace kq {

@@ -16,7 +16,7 @@
 #include "kernel/documents/report_layout.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/headless_support.h"
-#include "kernel/sim/run_controller.h"
+#include "kernel/simulation/run_controller.h"
 
 namespace kq {
 

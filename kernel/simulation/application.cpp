@@ -1,6 +1,6 @@
-#include "kernel/sim/application.h"
+#include "kernel/simulation/application.h"
 
-#include "kernel/sim/preferences_changes.h"
+#include "kernel/simulation/preferences_changes.h"
 
 #include <cxxabi.h>
 
@@ -31,9 +31,9 @@
 #include "kernel/settings/paths.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/settings/preferences_store.h"
-#include "kernel/sim/core_startup.h"
-#include "kernel/sim/simulator.h"
-#include "kernel/sim/timer_event.h"
+#include "kernel/simulation/core_startup.h"
+#include "kernel/simulation/simulator.h"
+#include "kernel/simulation/timer_event.h"
 
 namespace kq {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "kernel/sim/core_startup.h"
+#include "kernel/simulation/core_startup.h"
 
 namespace kq {
 

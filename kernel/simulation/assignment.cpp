@@ -1,7 +1,7 @@
 // The assignment dispatcher: the function id of the target call selects what is written. Targets
 // whose readers are not built yet are refused with one report naming the call.
 
-#include "kernel/sim/assignment.h"
+#include "kernel/simulation/assignment.h"
 
 #include <algorithm>
 #include <array>
@@ -16,13 +16,13 @@
 #include "kernel/base/text_routines.h"
 #include "kernel/script/builtin_support.h"
 #include "kernel/script/interpreter.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/builtin_routines.h"
-#include "kernel/sim/matrix.h"
-#include "kernel/sim/model_changes.h"
-#include "kernel/sim/table_window.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/atoms/builtin_routines.h"
+#include "kernel/atoms/matrix.h"
+#include "kernel/atoms/model_changes.h"
+#include "kernel/simulation/table_window.h"
 
 namespace kq {
 

@@ -2,10 +2,10 @@
 
 #include "kernel/script/atom_access.h"
 
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_handles.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_handles.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

@@ -1,4 +1,4 @@
-#include "kernel/sim/atom_clipboard.h"
+#include "kernel/simulation/atom_clipboard.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "kernel/base/text_routines.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

@@ -1,4 +1,4 @@
-#include "kernel/sim/calendar.h"
+#include "kernel/simulation/calendar.h"
 
 #include <array>
 #include <chrono>

@@ -4,7 +4,7 @@
 // negative value is a day before that with the time of day as the magnitude of its fraction
 // (-1.25 is 29 December 1899 06:00). Scripts see date-times in seconds, the day count times 86400.
 //
-// The conversions take the regional settings they are given (kernel/sim/regional_settings.h reads
+// The conversions take the regional settings they are given (kernel/simulation/regional_settings.h reads
 // those of the host). The defaults, which the C locale keeps: English names of days and months, "-"
 // between the parts of a date and ":" between those of a time, dates written year first.
 

@@ -1,4 +1,4 @@
-#include "kernel/sim/core_startup.h"
+#include "kernel/simulation/core_startup.h"
 
 #include <memory>
 
@@ -8,9 +8,9 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/settings/preferences_store.h"
-#include "kernel/sim/atom_clipboard.h"
-#include "kernel/sim/random_streams.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/atom_clipboard.h"
+#include "kernel/stochastics/random_streams.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

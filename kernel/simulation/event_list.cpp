@@ -1,4 +1,4 @@
-#include "kernel/sim/event_list.h"
+#include "kernel/simulation/event_list.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,8 +10,8 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/script_node.h"
 #include "kernel/services/trace.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/model_changes.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/model_changes.h"
 
 namespace kq {
 

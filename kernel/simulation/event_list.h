@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "kernel/base/large_blocks.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_handles.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_handles.h"
 
 namespace kq {
 

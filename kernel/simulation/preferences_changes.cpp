@@ -1,4 +1,4 @@
-#include "kernel/sim/preferences_changes.h"
+#include "kernel/simulation/preferences_changes.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/application.h"
+#include "kernel/simulation/application.h"
 
 namespace kq {
 

@@ -1,4 +1,4 @@
-#include "kernel/sim/regional_settings.h"
+#include "kernel/simulation/regional_settings.h"
 
 #include <clocale>
 #include <cstddef>

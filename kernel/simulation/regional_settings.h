@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kernel/sim/calendar.h"
+#include "kernel/simulation/calendar.h"
 
 namespace kq {
 

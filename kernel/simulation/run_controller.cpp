@@ -1,10 +1,10 @@
-#include "kernel/sim/run_controller.h"
+#include "kernel/simulation/run_controller.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

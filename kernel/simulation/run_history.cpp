@@ -1,4 +1,4 @@
-#include "kernel/sim/run_history.h"
+#include "kernel/simulation/run_history.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,7 +11,7 @@
 #include "kernel/services/trace.h"
 #include "kernel/settings/paths.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 
 namespace kq {
 

@@ -1,7 +1,7 @@
 // The simulator's life, its run loop, trigger dispatch, messages, the status monitor and the run
 // control's commands.
 
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/simulator.h"
 
 #include <cmath>
 
@@ -15,11 +15,11 @@
 #include "kernel/services/trace.h"
 #include "kernel/services/view_services.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/calendar.h"
-#include "kernel/sim/model_changes.h"
-#include "kernel/sim/random_streams.h"
-#include "kernel/sim/simulator_guards.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/simulation/calendar.h"
+#include "kernel/atoms/model_changes.h"
+#include "kernel/stochastics/random_streams.h"
+#include "kernel/simulation/simulator_guards.h"
 
 namespace kq {
 

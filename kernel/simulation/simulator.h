@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "kernel/base/vector3d.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/event_list.h"
-#include "kernel/sim/run_history.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/simulation/event_list.h"
+#include "kernel/simulation/run_history.h"
 
 namespace kq {
 
@@ -97,7 +97,7 @@ public:
                       const Vector3d& position, bool withContents, TAtom* rootOfCopy, bool fireOnCreation);
     bool DestroyAtom(TAtom* atom, bool keepSelf);
     void DestroyAtomsOfLayer(std::int32_t layer);
-    // The clipboard tree (kernel/sim/atom_clipboard.cpp): a copy of Atom with its content replaces the
+    // The clipboard tree (kernel/simulation/atom_clipboard.cpp): a copy of Atom with its content replaces the
     // clipboard's atom (nil, copying nothing, when that atom cannot go: it is the class of others);
     // CutAtom gives the neighbour of a destroyed atom, or Atom when it stays; PasteFromClipboard
     // copies the clipboard's atom into Container (nil when the clipboard is empty). Both copies keep

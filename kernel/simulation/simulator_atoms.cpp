@@ -7,10 +7,10 @@
 #include "kernel/base/general_routines.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/view_types.h"
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/simulator.h"
-#include "kernel/sim/simulator_guards.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/simulation/simulator.h"
+#include "kernel/simulation/simulator_guards.h"
 
 namespace kq {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/simulator.h"
-#include "kernel/sim/simulator_guards.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/simulation/simulator.h"
+#include "kernel/simulation/simulator_guards.h"
 
 namespace kq {
 

@@ -8,9 +8,9 @@
 
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/script/script_node.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/event_list.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/simulation/event_list.h"
 
 namespace kq {
 

@@ -1,11 +1,11 @@
-#include "kernel/sim/table_window.h"
+#include "kernel/simulation/table_window.h"
 
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/matrix.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/atoms/matrix.h"
+#include "kernel/simulation/simulator.h"
 
 namespace kq {
 

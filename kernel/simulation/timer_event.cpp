@@ -1,4 +1,4 @@
-#include "kernel/sim/timer_event.h"
+#include "kernel/simulation/timer_event.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "kernel/sim/distribution_fit.h"
+#include "kernel/stochastics/distribution_fit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/distributions.h"
+#include "kernel/stochastics/distributions.h"
 
 namespace kq {
 

@@ -1,4 +1,4 @@
-#include "kernel/sim/random_streams.h"
+#include "kernel/stochastics/random_streams.h"
 
 #include <algorithm>
 #include <chrono>

@@ -17,7 +17,7 @@
 
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/application.h"
+#include "kernel/simulation/application.h"
 #include "links/com/automation_introspection.h"
 #include "links/com/automation_object.h"
 #include "links/com/dbus_objects.h"

@@ -12,8 +12,8 @@
 #include <filesystem>
 
 #include "kernel/script/interpreter.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/simulation/simulator.h"
 #include "links/opc/ini_file.h"
 #include "links/opc/opc_dialogs.h"
 #include "links/opc/opc_texts.h"

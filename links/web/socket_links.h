@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kernel/services/link_services.h"
-#include "kernel/sim/atom_handles.h"
+#include "kernel/atoms/atom_handles.h"
 
 namespace kq::links {
 

@@ -10,7 +10,7 @@
 #include "builtins/function_table.h"
 #include "kernel/base/lang_texts.h"
 #include "tests/builtins/script_test_fixture.h"
-#include "tests/kernel/sim/simulator_fixture.h"
+#include "tests/kernel/simulation/simulator_fixture.h"
 
 namespace kq {
 

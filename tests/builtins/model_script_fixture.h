@@ -1,5 +1,5 @@
 #pragma once
-// A simulator with the model atom "Model" (tests/kernel/sim/simulator_fixture.h), the full function table
+// A simulator with the model atom "Model" (tests/kernel/simulation/simulator_fixture.h), the full function table
 // and a fresh headless environment, reset as the start-up does. Scripts run as commands; atoms are
 // handed to them as atom variables, and trigger code is compiled onto atoms directly. "Trace(n)" in
 // trigger code records the firing (current atom, trigger, involved atom, mark n). Lines written to the
@@ -13,8 +13,8 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
-#include "kernel/sim/atom_handles.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom_handles.h"
+#include "kernel/simulation/simulator.h"
 #include "tests/builtins/atom_script_fixture.h"
 
 namespace kq {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "kernel/documents/sound_system.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/model_file.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/models/model_file.h"
 #include "tests/builtins/resource_fixture.h"
 
 namespace kq {

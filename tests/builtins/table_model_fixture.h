@@ -10,9 +10,9 @@
 
 #include "builtins/function_table.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/atom_references.h"
+#include "kernel/atoms/atom_references.h"
 #include "tests/builtins/script_test_fixture.h"
-#include "tests/kernel/sim/simulator_fixture.h"
+#include "tests/kernel/simulation/simulator_fixture.h"
 #include "tests/test_folder.h"
 
 namespace kq {

@@ -13,7 +13,7 @@
 #include "builtins/function_table.h"
 #include "environment/main/qt_environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/simulator.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 #include "tests/test_folder.h"
 

@@ -10,7 +10,7 @@
 #include "importers/cadimport/library_loader.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/simulator.h"
 #include "tests/importers/dxf_test_support.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 

@@ -16,8 +16,8 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/simulation/simulator.h"
 #include "tests/journeys/modeller.h"
 #include "tests/journeys/modeller_journey.h"
 

@@ -19,7 +19,7 @@
 #include "kernel/base/program_folder.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/application.h"
+#include "kernel/simulation/application.h"
 
 namespace kq::journey {
 

@@ -21,8 +21,8 @@
 
 #include "kernel/base/program_folder.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/run_controller.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/run_controller.h"
+#include "kernel/simulation/simulator.h"
 #include "tests/journeys/modeller.h"
 
 namespace kq::journey {

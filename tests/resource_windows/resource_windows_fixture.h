@@ -14,7 +14,7 @@
 #include "kernel/services/service_registry.h"
 #include "platform/picture_previews.h"
 #include "tests/environment/answering_qt_environment.h"
-#include "tests/kernel/sim/simulator_fixture.h"
+#include "tests/kernel/simulation/simulator_fixture.h"
 #include "views/services/gl_view_services.h"
 #include "views/gl/ogl_globals.h"
 

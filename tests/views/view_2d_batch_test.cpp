@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "kernel/sim/atom_handler.h"
+#include "kernel/atoms/atom_handler.h"
 #include "tests/views/view_2d_fixture.h"
 #include "views/2d/screen_2d.h"
 

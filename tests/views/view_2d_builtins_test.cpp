@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "kernel/sim/atom_clipboard.h"
-#include "kernel/sim/atom_references.h"
+#include "kernel/simulation/atom_clipboard.h"
+#include "kernel/atoms/atom_references.h"
 #include "tests/views/view_2d_fixture.h"
 
 namespace kq::test {

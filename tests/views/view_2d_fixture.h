@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/atom_handler.h"
-#include "tests/kernel/sim/simulator_fixture.h"
+#include "kernel/atoms/atom_handler.h"
+#include "tests/kernel/simulation/simulator_fixture.h"
 #include "tests/views/gl_fixture.h"
 #include "views/services/gl_view_services.h"
 #include "views/2d/view_2d.h"

@@ -5,7 +5,7 @@
 
 #include "kernel/settings/appearance_schemes.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/preferences_changes.h"
+#include "kernel/simulation/preferences_changes.h"
 #include "tests/views/view_2d_fixture.h"
 #include "views/2d/screen_2d.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/sim/atom_channels.h"
+#include "kernel/atoms/atom_channels.h"
 #include "tests/views/view_2d_fixture.h"
 
 namespace kq::test {

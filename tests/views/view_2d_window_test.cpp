@@ -12,7 +12,7 @@
 
 #include <tuple>
 
-#include "kernel/sim/atom_channels.h"
+#include "kernel/atoms/atom_channels.h"
 #include "tests/views/view_2d_fixture.h"
 #include "views/gl/desktop.h"
 #include "views/2d/view_2d_window.h"

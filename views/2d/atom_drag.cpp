@@ -7,7 +7,7 @@
 #include <QDrag>
 #include <QMimeData>
 
-#include "kernel/sim/atom_handles.h"
+#include "kernel/atoms/atom_handles.h"
 
 namespace kq {
 

@@ -17,7 +17,7 @@
 #include "kernel/script/script_node.h"
 #include "kernel/services/draw_engine_base.h"
 #include "kernel/services/draw_engine_registry.h"
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 #include "views/gl/draw_frame.h"
 #include "views/2d/screen_2d.h"
 #include "views/2d/view_2d_channels.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kernel/services/view_services.h"
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 
 namespace kq {
 

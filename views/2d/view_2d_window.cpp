@@ -18,9 +18,9 @@
 
 #include "kernel/base/number_text.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/simulation/simulator.h"
 #include "platform/key_codes.h"
 #include "views/2d/atom_drag.h"
 #include "views/2d/view_2d.h"

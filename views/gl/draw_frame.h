@@ -6,8 +6,8 @@
 
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/application.h"
-#include "kernel/sim/atom.h"
+#include "kernel/simulation/application.h"
+#include "kernel/atoms/atom.h"
 
 namespace kq {
 

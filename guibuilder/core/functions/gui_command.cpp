@@ -10,8 +10,8 @@
 #include "guibuilder/core/instances/item_records.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/text_routines.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/matrix.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/atoms/matrix.h"
 
 namespace kq::gui {
 

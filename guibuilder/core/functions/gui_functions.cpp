@@ -11,8 +11,8 @@
 #include "kernel/base/number_text.h"
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/script/interpreter.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_references.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_references.h"
 
 namespace kq::gui {
 

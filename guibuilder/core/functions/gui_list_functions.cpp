@@ -10,8 +10,8 @@
 #include "kernel/base/text_routines.h"
 #include "kernel/documents/preferences_drawing.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/matrix.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/atoms/matrix.h"
 
 namespace kq::gui {
 

@@ -12,7 +12,7 @@
 #include "guibuilder/core/instances/live_control.h"
 #include "kernel/script/script_node.h"
 #include "kernel/services/guibuilder_services.h"
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 
 namespace kq::gui {
 

@@ -4,7 +4,7 @@
 #include "guibuilder/core/instances/live_control.h"
 #include "guibuilder/core/kinds/prop_values.h"
 #include "kernel/base/number_text.h"
-#include "kernel/sim/atom_handles.h"
+#include "kernel/atoms/atom_handles.h"
 
 namespace kq::gui {
 

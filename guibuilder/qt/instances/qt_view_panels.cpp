@@ -5,8 +5,8 @@
 #include "guibuilder/core/instances/view_panel.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/simulation/simulator.h"
 #include "views/2d/view_2d.h"
 #include "views/3d/view_3d.h"
 

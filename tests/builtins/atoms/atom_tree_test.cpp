@@ -10,9 +10,9 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/simulator_guards.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/simulation/simulator_guards.h"
 #include "tests/builtins/model_tree_fixture.h"
 #include "tests/builtins/null_views.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/simulation/simulator.h"
 #include "tests/builtins/atom_status_fixture.h"
 
 namespace kq {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/matrix.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/matrix.h"
 #include "tests/builtins/model_script_fixture.h"
-#include "tests/kernel/sim/recording_table_window.h"
+#include "tests/kernel/simulation/recording_table_window.h"
 
 namespace kq {
 namespace {

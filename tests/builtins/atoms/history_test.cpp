@@ -6,7 +6,7 @@
 #include "builtins/function_table.h"
 #include "builtins/history.h"
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 #include "tests/builtins/table_model_fixture.h"
 
 namespace kq {

@@ -9,9 +9,9 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/atom_tree.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/atoms/atom_tree.h"
 #include "tests/builtins/model_script_fixture.h"
 
 namespace kq {

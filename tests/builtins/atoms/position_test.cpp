@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/atom_motion.h"
+#include "kernel/atoms/atom_motion.h"
 #include "tests/builtins/atom_script_fixture.h"
 
 namespace kq {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/assignment.h"
-#include "kernel/sim/random_streams.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/assignment.h"
+#include "kernel/stochastics/random_streams.h"
+#include "kernel/simulation/simulator.h"
 #include "tests/builtins/atom_script_fixture.h"
 #include "tests/builtins/recording_views.h"
 

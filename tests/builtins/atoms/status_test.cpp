@@ -8,7 +8,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/simulator.h"
 #include "tests/builtins/atom_status_fixture.h"
 
 namespace kq {

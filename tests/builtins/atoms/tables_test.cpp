@@ -10,8 +10,8 @@
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/matrix.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/matrix.h"
 #include "tests/builtins/table_model_fixture.h"
 
 namespace kq {

@@ -7,7 +7,7 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/atom_bindings.h"
+#include "kernel/atoms/atom_bindings.h"
 #include "tests/builtins/atom_script_fixture.h"
 
 namespace kq {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "builtins/function_table.h"
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/script_test_fixture.h"
-#include "tests/kernel/sim/simulator_fixture.h"
+#include "tests/kernel/simulation/simulator_fixture.h"
 
 namespace kq {
 namespace {

@@ -15,7 +15,7 @@
 #include "kernel/files/compression.h"
 #include "kernel/script/binary_script.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/model_file.h"
+#include "kernel/models/model_file.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/script_test_fixture.h"
 

@@ -14,9 +14,9 @@
 #include "kernel/files/compression.h"
 #include "kernel/script/binary_script.h"
 #include "kernel/services/link_services.h"
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/atom_tree.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/atoms/atom_tree.h"
 #include "tests/builtins/file_forms.h"
 #include "tests/builtins/model_script_fixture.h"
 

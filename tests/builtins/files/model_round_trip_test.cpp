@@ -10,10 +10,10 @@
 #include <tuple>
 #include <vector>
 
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/atom_references.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/model_file.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/atoms/atom_references.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/models/model_file.h"
 #include "tests/builtins/file_forms.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/model_script_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "builtins/function_table.h"
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/model_file.h"
+#include "kernel/models/model_file.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/model_script_fixture.h"
 

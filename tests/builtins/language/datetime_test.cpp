@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/simulator.h"
 #include "tests/builtins/script_test_fixture.h"
-#include "tests/kernel/sim/core_startup_fixture.h"
+#include "tests/kernel/simulation/core_startup_fixture.h"
 
 namespace kq {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/builtin_support.h"
-#include "kernel/sim/distributions.h"
+#include "kernel/stochastics/distributions.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {

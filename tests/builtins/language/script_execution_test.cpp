@@ -11,7 +11,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/timer_event.h"
+#include "kernel/simulation/timer_event.h"
 #include "tests/builtins/script_test_fixture.h"
 #include "tests/kernel/script/scripted_debugger.h"
 #include "tests/test_folder.h"

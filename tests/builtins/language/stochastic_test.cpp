@@ -10,9 +10,9 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/distributions.h"
-#include "kernel/sim/random_streams.h"
-#include "tests/kernel/sim/core_startup_fixture.h"
+#include "kernel/stochastics/distributions.h"
+#include "kernel/stochastics/random_streams.h"
+#include "tests/kernel/simulation/core_startup_fixture.h"
 
 namespace kq {
 namespace {

@@ -12,8 +12,8 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/matrix.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/matrix.h"
 #include "tests/builtins/table_model_fixture.h"
 #include "tests/kernel/services/error_box_environment.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 #include "tests/builtins/resource_fixture.h"
 
 namespace kq {

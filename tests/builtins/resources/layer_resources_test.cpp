@@ -8,7 +8,7 @@
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/atom_references.h"
+#include "kernel/atoms/atom_references.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/model_script_fixture.h"
 

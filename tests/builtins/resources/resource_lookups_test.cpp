@@ -8,7 +8,7 @@
 
 #include "builtins/function_table.h"
 #include "kernel/documents/sound_system.h"
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 #include "tests/builtins/resource_fixture.h"
 
 namespace kq {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kernel/documents/resource_lists.h"
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 #include "tests/builtins/resource_fixture.h"
 
 namespace kq {

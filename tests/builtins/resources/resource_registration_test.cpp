@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kernel/documents/resource_lists.h"
-#include "kernel/sim/model_file.h"
+#include "kernel/models/model_file.h"
 #include "tests/builtins/resource_fixture.h"
 #include "tests/kernel/services/recording_factory.h"
 

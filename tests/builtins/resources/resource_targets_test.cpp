@@ -10,9 +10,9 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/atom_handles.h"
+#include "kernel/atoms/atom_handles.h"
 #include "tests/builtins/script_test_fixture.h"
-#include "tests/kernel/sim/atom_test_fixture.h"
+#include "tests/kernel/atoms/atom_test_fixture.h"
 
 namespace kq {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/sim/atom_references.h"
+#include "kernel/atoms/atom_references.h"
 #include "tests/builtins/model_tree_fixture.h"
 
 namespace kq {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/simulator.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/assignment.h"
+#include "kernel/simulation/assignment.h"
 #include "tests/builtins/recording_views.h"
 #include "tests/builtins/script_test_fixture.h"
 

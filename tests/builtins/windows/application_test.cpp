@@ -8,7 +8,7 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/trace.h"
-#include "kernel/sim/application.h"
+#include "kernel/simulation/application.h"
 #include "tests/builtins/script_test_fixture.h"
 
 namespace kq {

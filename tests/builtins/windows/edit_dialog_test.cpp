@@ -13,7 +13,7 @@
 #include "kernel/services/headless_guibuilder_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
-#include "kernel/sim/atom_handles.h"
+#include "kernel/atoms/atom_handles.h"
 #include "tests/builtins/atom_script_fixture.h"
 #include "tests/kernel/script/scripted_debugger.h"
 

@@ -10,7 +10,7 @@
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/preferences_routines.h"
-#include "kernel/sim/atom_references.h"
+#include "kernel/atoms/atom_references.h"
 #include "tests/builtins/model_tree_fixture.h"
 
 namespace kq {

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "kernel/sim/application.h"
+#include "kernel/simulation/application.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {

@@ -21,8 +21,8 @@
 
 #include "environment/main/qt_environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/run_controller.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/run_controller.h"
+#include "kernel/simulation/simulator.h"
 #include "tests/environment/close_windows.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 

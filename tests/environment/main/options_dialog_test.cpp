@@ -17,9 +17,9 @@
 #include "environment/script/script_editor.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/settings/preferences_store.h"
-#include "kernel/sim/preferences_changes.h"
+#include "kernel/simulation/preferences_changes.h"
 #include "platform/qsettings_store.h"
-#include "tests/environment/options_dialog_fixture.h"
+#include "tests/environment/main/options_dialog_fixture.h"
 #include "views/gl/desktop.h"
 
 namespace kq {

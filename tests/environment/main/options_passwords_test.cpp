@@ -15,7 +15,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/database_aliases.h"
 #include "kernel/settings/preferences_store.h"
-#include "tests/environment/options_dialog_fixture.h"
+#include "tests/environment/main/options_dialog_fixture.h"
 
 namespace kq {
 namespace {

@@ -29,7 +29,7 @@
 #include "environment/script/interact_window.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/simulator.h"
 #include "tests/environment/close_windows.h"
 #include "tests/environment/every_window_scripts.h"
 #include "tests/kernel/script/interpreter_fixture.h"

@@ -36,7 +36,7 @@
 #include "kernel/documents/chart_form.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/simulator.h"
 #include "platform/window_translation.h"
 #include "tests/environment/close_windows.h"
 #include "tests/environment/every_window_scripts.h"

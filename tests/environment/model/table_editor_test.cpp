@@ -6,8 +6,8 @@
 #include <QMouseEvent>
 #include <QTableView>
 
-#include "kernel/sim/atom.h"
-#include "kernel/sim/matrix.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/matrix.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {

@@ -33,8 +33,8 @@
 #include "environment/results/chart_depth.h"
 #include "environment/results/chart_dialogs.h"
 #include "environment/results/chart_window.h"
-#include "kernel/sim/application.h"
-#include "tests/environment/result_windows_fixture.h"
+#include "kernel/simulation/application.h"
+#include "tests/environment/results/result_windows_fixture.h"
 
 namespace kq {
 namespace {

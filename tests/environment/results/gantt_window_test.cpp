@@ -14,7 +14,7 @@
 #include "environment/results/chart_dialogs.h"
 #include "environment/results/chart_toolbar_icons.h"
 #include "environment/results/gantt_window.h"
-#include "tests/environment/result_windows_fixture.h"
+#include "tests/environment/results/result_windows_fixture.h"
 
 namespace kq {
 namespace {

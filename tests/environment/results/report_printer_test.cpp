@@ -9,7 +9,7 @@
 #include "builtins/function_table.h"
 #include "builtins/graphs.h"
 #include "kernel/script/interpreter.h"
-#include "tests/environment/result_windows_fixture.h"
+#include "tests/environment/results/result_windows_fixture.h"
 
 namespace kq {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "environment/run/monitor_windows.h"
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {

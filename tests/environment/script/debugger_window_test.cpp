@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "environment/script/debugger_window.h"
-#include "kernel/script/profiler_display.h"
+#include "kernel/authoring/profiler_display.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "tests/kernel/sim/simulator_fixture.h"
+#include "tests/kernel/simulation/simulator_fixture.h"
 
 namespace kq {
 namespace {

@@ -18,7 +18,7 @@
 #include "environment/script/script_overview.h"
 #include "kernel/settings/appearance_schemes.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/preferences_changes.h"
+#include "kernel/simulation/preferences_changes.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {

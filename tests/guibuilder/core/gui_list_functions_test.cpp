@@ -5,7 +5,7 @@
 #include "guibuilder/core/functions/grid_access.h"
 #include "guibuilder/core/functions/guibuilder_core_services.h"
 #include "guibuilder/core/instances/windowless_instances.h"
-#include "kernel/sim/matrix.h"
+#include "kernel/atoms/matrix.h"
 #include "tests/builtins/model_tree_fixture.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_script_fixture.h"

@@ -15,7 +15,7 @@
 #include "guibuilder/qt/editors/qt_value_editors.h"
 #include "guibuilder/qt/instances/qt_edit_fields_overview.h"
 #include "tests/environment/window_texts_check.h"
-#include "tests/guibuilder/qt_inspector_fixture.h"
+#include "tests/guibuilder/qt/qt_inspector_fixture.h"
 
 namespace kq::gui {
 namespace {

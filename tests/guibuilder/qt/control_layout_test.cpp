@@ -11,7 +11,7 @@
 #include "guibuilder/core/design/form_designer.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_script_fixture.h"
-#include "tests/guibuilder/qt_gui_fixture.h"
+#include "tests/guibuilder/qt/qt_gui_fixture.h"
 
 namespace kq::gui {
 namespace {

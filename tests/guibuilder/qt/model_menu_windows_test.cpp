@@ -27,7 +27,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/core_startup.h"
+#include "kernel/simulation/core_startup.h"
 #include "tests/environment/answering_qt_environment.h"
 #include "tests/offscreen_application.h"
 #include "tests/test_folder.h"

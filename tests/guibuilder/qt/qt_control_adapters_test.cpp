@@ -38,7 +38,7 @@
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
 #include "tests/guibuilder/every_kind_form.h"
-#include "tests/guibuilder/qt_gui_fixture.h"
+#include "tests/guibuilder/qt/qt_gui_fixture.h"
 #include "tests/kernel/services/recording_draw_engine.h"
 
 namespace kq::gui {

@@ -32,7 +32,7 @@
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/offscreen_application.h"
-#include "tests/guibuilder/qt_inspector_fixture.h"
+#include "tests/guibuilder/qt/qt_inspector_fixture.h"
 
 namespace kq::gui {
 namespace {

@@ -19,7 +19,7 @@
 #include "guibuilder/qt/instances/qt_instances.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/offscreen_application.h"
-#include "tests/guibuilder/qt_gui_fixture.h"
+#include "tests/guibuilder/qt/qt_gui_fixture.h"
 #include "tests/guibuilder/picture_bytes.h"
 
 namespace kq::gui {

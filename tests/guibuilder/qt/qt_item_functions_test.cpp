@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "tests/guibuilder/every_kind_form.h"
-#include "tests/guibuilder/qt_gui_fixture.h"
+#include "tests/guibuilder/qt/qt_gui_fixture.h"
 
 namespace kq::gui {
 namespace {

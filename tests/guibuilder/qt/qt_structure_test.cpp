@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/guibuilder/qt_gui_fixture.h"
+#include "tests/guibuilder/qt/qt_gui_fixture.h"
 
 namespace kq::gui {
 namespace {

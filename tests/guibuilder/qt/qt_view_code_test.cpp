@@ -10,7 +10,7 @@
 #include "kernel/script/script_node.h"
 #include "kernel/services/headless_view_services.h"
 #include "tests/guibuilder/every_kind_form.h"
-#include "tests/guibuilder/qt_gui_fixture.h"
+#include "tests/guibuilder/qt/qt_gui_fixture.h"
 #include "tests/kernel/services/recording_draw_engine.h"
 
 namespace kq::gui {

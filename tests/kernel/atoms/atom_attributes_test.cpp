@@ -1,9 +1,9 @@
-#include "kernel/sim/atom_attributes.h"
+#include "kernel/atoms/atom_attributes.h"
 
 #include <gtest/gtest.h>
 
-#include "atom_test_fixture.h"
-#include "kernel/sim/atom_table.h"
+#include "tests/kernel/atoms/atom_test_fixture.h"
+#include "kernel/atoms/atom_table.h"
 
 namespace kq::testing {
 namespace {

@@ -1,10 +1,10 @@
-#include "kernel/sim/atom_channels.h"
+#include "kernel/atoms/atom_channels.h"
 
 #include <gtest/gtest.h>
 
-#include "kernel/sim/atom.h"
-#include "tests/kernel/sim/atom_test_fixture.h"
-#include "tests/kernel/sim/simulator_fixture.h"
+#include "kernel/atoms/atom.h"
+#include "tests/kernel/atoms/atom_test_fixture.h"
+#include "tests/kernel/simulation/simulator_fixture.h"
 
 namespace kq {
 namespace {

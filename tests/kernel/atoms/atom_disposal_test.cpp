@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "atom_test_fixture.h"
-#include "kernel/sim/atom_bindings.h"
-#include "kernel/sim/event_list.h"
-#include "kernel/sim/simulator_guards.h"
+#include "tests/kernel/atoms/atom_test_fixture.h"
+#include "kernel/atoms/atom_bindings.h"
+#include "kernel/simulation/event_list.h"
+#include "kernel/simulation/simulator_guards.h"
 
 namespace kq::testing {
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/builtin_routines.h"
-#include "kernel/sim/simulator.h"
-#include "tests/kernel/sim/simulator_fixture.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/atoms/builtin_routines.h"
+#include "kernel/simulation/simulator.h"
+#include "tests/kernel/simulation/simulator_fixture.h"
 
 namespace kq {
 namespace {

@@ -1,4 +1,4 @@
-#include "kernel/sim/atom_motion.h"
+#include "kernel/atoms/atom_motion.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "atom_test_fixture.h"
+#include "tests/kernel/atoms/atom_test_fixture.h"
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
-#include "kernel/sim/atom_bindings.h"
+#include "kernel/atoms/atom_bindings.h"
 
 namespace kq::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kernel/sim/atom_name_table.h"
+#include "kernel/atoms/atom_name_table.h"
 
 namespace kq {
 namespace {

@@ -1,12 +1,12 @@
-#include "kernel/sim/atom.h"
+#include "kernel/atoms/atom.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "atom_test_fixture.h"
-#include "kernel/sim/atom_bindings.h"
+#include "tests/kernel/atoms/atom_test_fixture.h"
+#include "kernel/atoms/atom_bindings.h"
 
 namespace kq::testing {
 namespace {

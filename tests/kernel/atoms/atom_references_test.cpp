@@ -1,4 +1,4 @@
-#include "kernel/sim/atom_references.h"
+#include "kernel/atoms/atom_references.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
 #include "tests/kernel/script/interpreter_fixture.h"
-#include "tests/kernel/sim/atom_test_fixture.h"
+#include "tests/kernel/atoms/atom_test_fixture.h"
 
 namespace kq {
 namespace {

@@ -1,11 +1,11 @@
-#include "kernel/sim/atom_table.h"
+#include "kernel/atoms/atom_table.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "atom_test_fixture.h"
+#include "tests/kernel/atoms/atom_test_fixture.h"
 #include "kernel/services/trace.h"
 
 namespace kq::testing {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_tree.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_tree.h"
 
 namespace kq::testing {
 

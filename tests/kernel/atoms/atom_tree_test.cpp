@@ -1,8 +1,8 @@
-#include "kernel/sim/atom_tree.h"
+#include "kernel/atoms/atom_tree.h"
 
 #include <gtest/gtest.h>
 
-#include "atom_test_fixture.h"
+#include "tests/kernel/atoms/atom_test_fixture.h"
 #include "kernel/base/text_routines.h"
 
 namespace kq::testing {

@@ -1,11 +1,11 @@
-#include "kernel/sim/builtin_routines.h"
+#include "kernel/atoms/builtin_routines.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "kernel/sim/atom_references.h"
+#include "kernel/atoms/atom_references.h"
 #include "tests/kernel/script/evaluation_fixture.h"
 
 namespace kq {

@@ -1,4 +1,4 @@
-#include "kernel/sim/shortest_paths.h"
+#include "kernel/atoms/shortest_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/sim/atom.h"
-#include "kernel/sim/matrix.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/matrix.h"
 
 namespace kq {
 namespace {

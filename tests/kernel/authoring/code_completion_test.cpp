@@ -1,10 +1,10 @@
-#include "kernel/script/code_completion.h"
+#include "kernel/authoring/code_completion.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "interpreter_fixture.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
 namespace {

@@ -1,8 +1,8 @@
-#include "kernel/script/profiler_display.h"
+#include "kernel/authoring/profiler_display.h"
 
 #include <gtest/gtest.h>
 
-#include "interpreter_fixture.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 #include "kernel/script/script_variable.h"
 
 namespace kq {

@@ -1,8 +1,8 @@
-#include "kernel/script/script_lexer.h"
+#include "kernel/authoring/script_lexer.h"
 
 #include <gtest/gtest.h>
 
-#include "interpreter_fixture.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
 namespace {

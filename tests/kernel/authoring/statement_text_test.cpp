@@ -1,10 +1,10 @@
-#include "kernel/script/statement_text.h"
+#include "kernel/authoring/statement_text.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 
-#include "interpreter_fixture.h"
+#include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/matrix.h"
-#include "kernel/sim/model_changes.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/atoms/matrix.h"
+#include "kernel/atoms/model_changes.h"
 #include "tests/builtins/model_tree_fixture.h"
 
 namespace kq {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/calendar.h"
+#include "kernel/simulation/calendar.h"
 
 namespace kq {
 namespace {

@@ -19,7 +19,7 @@
 #include "kernel/base/general_routines.h"
 #include "kernel/documents/string_grid.h"
 #include "kernel/files/picture_conversion.h"
-#include "kernel/sim/matrix.h"
+#include "kernel/atoms/matrix.h"
 #include "tests/test_folder.h"
 
 using namespace std::string_literals;

@@ -9,8 +9,8 @@
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "kernel/script/builtin_support.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
 #include "tests/kernel/script/interpreter_fixture.h"
-#include "tests/kernel/sim/atom_test_fixture.h"
+#include "tests/kernel/atoms/atom_test_fixture.h"
 
 namespace kq {
 

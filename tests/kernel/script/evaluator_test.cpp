@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/atom_handles.h"
+#include "kernel/atoms/atom_handles.h"
 #include "tests/kernel/script/evaluation_fixture.h"
 
 namespace kq {

@@ -12,7 +12,7 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/trace.h"
-#include "kernel/sim/atom_handles.h"
+#include "kernel/atoms/atom_handles.h"
 
 namespace kq {
 

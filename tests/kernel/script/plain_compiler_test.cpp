@@ -15,11 +15,11 @@
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/simulation/simulator.h"
 #include "tests/kernel/script/interpreter_fixture.h"
-#include "tests/kernel/sim/core_startup_fixture.h"
+#include "tests/kernel/simulation/core_startup_fixture.h"
 
 namespace kq {
 namespace {

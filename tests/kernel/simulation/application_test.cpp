@@ -1,5 +1,5 @@
 #include "kernel/documents/gantt_chart.h"
-#include "kernel/sim/application.h"
+#include "kernel/simulation/application.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,9 +24,9 @@
 #include "kernel/services/view_services.h"
 #include "kernel/services/view_types.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/core_startup.h"
-#include "kernel/sim/simulator.h"
-#include "kernel/sim/timer_event.h"
+#include "kernel/simulation/core_startup.h"
+#include "kernel/simulation/simulator.h"
+#include "kernel/simulation/timer_event.h"
 #include "tests/test_folder.h"
 
 namespace kq {

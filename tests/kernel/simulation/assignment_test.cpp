@@ -7,12 +7,12 @@
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/text_routines.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/assignment.h"
-#include "kernel/sim/atom_handles.h"
-#include "kernel/sim/matrix.h"
+#include "kernel/simulation/assignment.h"
+#include "kernel/atoms/atom_handles.h"
+#include "kernel/atoms/matrix.h"
 #include "tests/builtins/script_test_fixture.h"
-#include "tests/kernel/sim/atom_test_fixture.h"
-#include "tests/kernel/sim/recording_table_window.h"
+#include "tests/kernel/atoms/atom_test_fixture.h"
+#include "tests/kernel/simulation/recording_table_window.h"
 
 namespace kq {
 namespace {

@@ -1,12 +1,12 @@
-#include "kernel/sim/atom_clipboard.h"
+#include "kernel/simulation/atom_clipboard.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 
-#include "kernel/sim/atom_channels.h"
-#include "tests/kernel/sim/simulator_fixture.h"
+#include "kernel/atoms/atom_channels.h"
+#include "tests/kernel/simulation/simulator_fixture.h"
 
 namespace kq {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/sim/calendar.h"
+#include "kernel/simulation/calendar.h"
 
 namespace kq {
 namespace {

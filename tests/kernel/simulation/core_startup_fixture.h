@@ -15,7 +15,7 @@
 #include "kernel/script/interpreter.h"
 #include "kernel/services/trace.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/core_startup.h"
+#include "kernel/simulation/core_startup.h"
 #include "tests/builtins/script_test_fixture.h"
 #include "tests/test_folder.h"
 

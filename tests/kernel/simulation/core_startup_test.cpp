@@ -1,4 +1,4 @@
-#include "kernel/sim/core_startup.h"
+#include "kernel/simulation/core_startup.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/headless_settings_services.h"
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/random_streams.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/stochastics/random_streams.h"
+#include "kernel/simulation/simulator.h"
 #include "tests/kernel/services/error_box_environment.h"
-#include "tests/kernel/sim/core_startup_fixture.h"
+#include "tests/kernel/simulation/core_startup_fixture.h"
 
 namespace kq {
 namespace {

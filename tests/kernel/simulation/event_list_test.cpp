@@ -1,4 +1,4 @@
-#include "kernel/sim/event_list.h"
+#include "kernel/simulation/event_list.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "atom_test_fixture.h"
+#include "tests/kernel/atoms/atom_test_fixture.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/trace.h"
 

@@ -2,7 +2,7 @@
 
 #include "kernel/script/interpreter.h"
 #include "tests/kernel/script/scripted_debugger.h"
-#include "tests/kernel/sim/simulator_fixture.h"
+#include "tests/kernel/simulation/simulator_fixture.h"
 
 namespace kq {
 namespace {

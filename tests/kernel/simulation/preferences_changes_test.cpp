@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/preferences_changes.h"
+#include "kernel/simulation/preferences_changes.h"
 #include "tests/builtins/recording_views.h"
 
 namespace kq {

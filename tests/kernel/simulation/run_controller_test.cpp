@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "kernel/base/lang_texts.h"
-#include "kernel/sim/run_controller.h"
+#include "kernel/simulation/run_controller.h"
 
 namespace kq {
 namespace {

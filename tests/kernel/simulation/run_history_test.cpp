@@ -1,4 +1,4 @@
-#include "kernel/sim/run_history.h"
+#include "kernel/simulation/run_history.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "atom_test_fixture.h"
+#include "tests/kernel/atoms/atom_test_fixture.h"
 #include "kernel/services/trace.h"
 #include "kernel/settings/preferences.h"
 #include "tests/test_folder.h"

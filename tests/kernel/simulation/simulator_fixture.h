@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/atom.h"
-#include "kernel/sim/run_history.h"
-#include "kernel/sim/simulator.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/simulation/run_history.h"
+#include "kernel/simulation/simulator.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 #include "tests/test_folder.h"
 

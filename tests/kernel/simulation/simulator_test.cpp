@@ -1,4 +1,4 @@
-#include "kernel/sim/simulator.h"
+#include "kernel/simulation/simulator.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_services.h"
-#include "kernel/sim/atom_bindings.h"
-#include "kernel/sim/atom_channels.h"
-#include "kernel/sim/atom_tree.h"
-#include "kernel/sim/run_history.h"
-#include "tests/kernel/sim/atom_test_fixture.h"
-#include "tests/kernel/sim/simulator_fixture.h"
+#include "kernel/atoms/atom_bindings.h"
+#include "kernel/atoms/atom_channels.h"
+#include "kernel/atoms/atom_tree.h"
+#include "kernel/simulation/run_history.h"
+#include "tests/kernel/atoms/atom_test_fixture.h"
+#include "tests/kernel/simulation/simulator_fixture.h"
 
 namespace kq {
 namespace {

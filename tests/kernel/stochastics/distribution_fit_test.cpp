@@ -1,4 +1,4 @@
-#include "kernel/sim/distribution_fit.h"
+#include "kernel/stochastics/distribution_fit.h"
 
 #include <gtest/gtest.h>
 

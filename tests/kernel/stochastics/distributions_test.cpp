@@ -1,7 +1,7 @@
-#include "kernel/sim/distributions.h"
+#include "kernel/stochastics/distributions.h"
 
 #include "kernel/services/trace.h"
-#include "kernel/sim/random_streams.h"
+#include "kernel/stochastics/random_streams.h"
 
 #include <gtest/gtest.h>
 

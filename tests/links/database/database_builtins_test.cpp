@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/atom_handler.h"
+#include "kernel/atoms/atom_handler.h"
 #include "links/live_link_services.h"
 #include "tests/builtins/atom_script_fixture.h"
 #include "tests/links/database/database_fixture.h"

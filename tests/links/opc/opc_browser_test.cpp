@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/atom_handler.h"
-#include "kernel/sim/atom_tree.h"
+#include "kernel/atoms/atom_handler.h"
+#include "kernel/atoms/atom_tree.h"
 #include "links/live_link_services.h"
 #include "links/opc/opc_dialogs.h"
 #include "links/opc/opc_links.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "kernel/services/service_registry.h"
-#include "kernel/sim/atom_references.h"
+#include "kernel/atoms/atom_references.h"
 #include "links/live_link_services.h"
 #include "links/opc/sim_server.h"
 #include "tests/builtins/model_script_fixture.h"

@@ -4,7 +4,7 @@
 #include "kernel/services/service_registry.h"
 #include "kernel/settings/appearance_schemes.h"
 #include "kernel/settings/preferences.h"
-#include "kernel/sim/preferences_changes.h"
+#include "kernel/simulation/preferences_changes.h"
 
 namespace kq {
 namespace {
