@@ -3,25 +3,26 @@
 #   kernel  builtins  platform  views  links  importers  environment  guibuilder  app  dxflib  splashlib  client
 # and above them all tests, fuzz, bench and include, which may include anything below them. Inside
 # kernel/ the folders are layered too, from the bottom:
-#   base  settings  files  script  sim  documents
+#   base  settings  files  script  authoring  stochastics  atoms  simulation  models  documents
 # and services/ stands beside that order: every folder of the core reaches windows, views and links
 # through its interfaces, and its headless implementations use the folders whose data they show.
 # Inside views/ the folders are layered from the bottom:
 #   gl  pictures  2d,3d  services
 # where 2d and 3d stand side by side: each may use the folders below them, neither the other.
-# Inside guibuilder/core/ the folders are not layered: control kinds, form definitions, the .gui
-# forms, live instances and the registry use one another both ways (see README.md, Layout).
+# Inside guibuilder/core/ the folders are layered from the bottom:
+#   kinds  forms  instances  design  functions
 # A file may include files of its own folder and of the folders below it, and across the seams named
-# below. Every source lies in one of these folders (and every file of kernel/ and views/ in one of
-# their layers).
+# below. Every source lies in one of these folders (and every file of kernel/, views/ and
+# guibuilder/core/ in one of their layers).
 # Prints each include that goes upward, with its file and line, and fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 folders=(kernel builtins platform views links importers environment guibuilder app dxflib splashlib client)
 top=(tests fuzz bench include)
-kernel_layers=(base settings files script sim documents)
+kernel_layers=(base settings files script authoring stochastics atoms simulation models documents)
 views_layers=(gl pictures 2d,3d services)
+guibuilder_core_layers=(kinds forms instances design functions)
 
 # The includes that go upward by design: the including folder (or file), the included file, and why.
 seams=(
@@ -31,6 +32,12 @@ seams=(
   # The host of libKelvacad.so loads the library by file name and speaks its binary interface, which
   # the library publishes with its interface ids and result codes; both sides build against it.
   "importers/cadimport/ dxflib/kelvacad_interface.h"
+  # The object-reference property type offers and finds the controls of the form definition whose
+  # value it reads: the type is a kind's, its values name entries of a definition.
+  "guibuilder/core/kinds/property_types.cpp guibuilder/core/forms/form_definition.h"
+  # The registry makes, numbers and frees every live instance and runs its events in its frames; an
+  # instance asks it for its handle, its window, its event frames and its end.
+  "guibuilder/core/instances/ guibuilder/core/functions/form_inspector.h"
 )
 
 # Every source of the tree, tracked or new, without what git ignores (the build trees); a file
@@ -74,23 +81,29 @@ check_layers_of() {
 }
 check_layers_of kernel "${kernel_layers[@]}" services
 check_layers_of views "${views_layers[@]}"
+check_layers_of guibuilder/core "${guibuilder_core_layers[@]}"
 
-# The layers as folder=rank, side by side where a comma joins them.
+# The layers as folder=rank, side by side where a comma joins them, and each layered folder with its
+# order as parent:order.
+layered=(kernel views guibuilder/core)
 inner=()
-for parent in kernel views; do
-  declare -n list=${parent}_layers
+orders=()
+for parent in "${layered[@]}"; do
+  declare -n list=${parent//\//_}_layers
   for i in "${!list[@]}"; do
     IFS=, read -ra side <<<"${list[i]}"
     for name in "${side[@]}"; do inner+=("$parent/$name=$((i + 1))"); done
   done
+  orders+=("$parent:${list[*]}")
   unset -n list
 done
 
 # Every quoted include as file:line:text; a bare name or a path that begins with "./" or "../" is
 # taken from the file's folder, any other from the project root.
 includes=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' /dev/null "${sources[@]}") || [[ $? == 1 ]]
-awk -F: -v order="${folders[*]}" -v top="${top[*]}" -v inner="${inner[*]}" -v kernelOrder="${kernel_layers[*]}" \
-    -v viewsOrder="${views_layers[*]}" -v seamList="${seams[*]}" '
+orderList=$(IFS='|'; echo "${orders[*]}")
+awk -F: -v order="${folders[*]}" -v top="${top[*]}" -v inner="${inner[*]}" -v orderList="$orderList" \
+    -v seamList="${seams[*]}" '
     BEGIN {
       n = split(order, names, " ")
       for (i = 1; i <= n; i++) rank[names[i]] = i
@@ -98,7 +111,11 @@ awk -F: -v order="${folders[*]}" -v top="${top[*]}" -v inner="${inner[*]}" -v ke
       for (i = 1; i <= m; i++) rank[tops[i]] = n + 1
       k = split(inner, layers, " ")
       for (i = 1; i <= k; i++) { split(layers[i], pair, "="); layer[pair[1]] = pair[2] }
-      innerOrder["kernel"] = kernelOrder; innerOrder["views"] = viewsOrder
+      p = split(orderList, parentOrders, "|")
+      for (i = 1; i <= p; i++) {
+        split(parentOrders[i], pair, ":")
+        parents[i] = pair[1]; innerOrder[pair[1]] = pair[2]
+      }
       s = split(seamList, pairs, " ")
       for (i = 1; i < s; i += 2) { seamFrom[++seams] = pairs[i]; seamTo[seams] = pairs[i + 1] }
     }
@@ -106,6 +123,15 @@ awk -F: -v order="${folders[*]}" -v top="${top[*]}" -v inner="${inner[*]}" -v ke
       for (i = 1; i <= seams; i++)
         if (index(file, seamFrom[i]) == 1 && target == seamTo[i]) { used[i] = 1; return 1 }
       return 0
+    }
+    # The layer of a path inside a layered folder ("kernel/atoms"), or "" outside them.
+    function layerOf(path,    i, rest) {
+      for (i = 1; i <= p; i++)
+        if (index(path, parents[i] "/") == 1) {
+          rest = substr(path, length(parents[i]) + 2)
+          return rest ~ /\// ? parents[i] "/" substr(rest, 1, index(rest, "/") - 1) : ""
+        }
+      return ""
     }
     function upward(file, line, target, from, to, order, where) {
       printf "check-layers: %s:%s includes \"%s\": %s may not include %s, which %s it (from the bottom: %s)\n",
@@ -125,10 +151,13 @@ awk -F: -v order="${folders[*]}" -v top="${top[*]}" -v inner="${inner[*]}" -v ke
       if (!(a[1] in rank) || !(b[1] in rank)) next
       if (rank[b[1]] > rank[a[1]]) {
         if (!seam(file, target)) upward(file, line, target, a[1] "/", b[1] "/", order, "lies above")
-      } else if (a[1] == b[1] && a[2] != b[2] && (a[1] "/" a[2] in layer) && (b[1] "/" b[2] in layer) &&
-                 layer[b[1] "/" b[2]] >= layer[a[1] "/" a[2]]) {
-        upward(file, line, target, a[1] "/" a[2] "/", b[1] "/" b[2] "/", innerOrder[a[1]],
-               layer[b[1] "/" b[2]] == layer[a[1] "/" a[2]] ? "stands beside" : "lies above")
+      } else {
+        from = layerOf(file); to = layerOf(target)
+        parent = from; sub(/\/[^\/]*$/, "", parent)
+        if (from != to && (from in layer) && (to in layer) && index(to, parent "/") == 1 &&
+            layer[to] >= layer[from] && !seam(file, target))
+          upward(file, line, target, from "/", to "/", innerOrder[parent],
+                 layer[to] == layer[from] ? "stands beside" : "lies above")
       }
     }
     END {
