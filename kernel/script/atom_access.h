@@ -1,8 +1,8 @@
 #pragma once
 // What the compiler, the evaluator and the execution need of the atoms that running code names. The
-// atom records, their handles and the simulator belong to the simulation layer (kernel/sim/), which
-// runs script and so lies above it; it defines these routines (sim/atom_access.cpp), so that the
-// interpreter includes none of its headers.
+// atom records, their handles and the simulator belong to the layers above (kernel/atoms/,
+// kernel/simulation/), which run script; the simulation defines these routines
+// (simulation/atom_access.cpp), so that the interpreter includes none of their headers.
 
 #include <cstdint>
 #include <string>
@@ -38,7 +38,7 @@ const std::string& AtomName(const TAtom& atom);
 std::int32_t AtomNumber(const TAtom& atom);
 bool AtomAlive(const TAtom& atom);
 
-// Declared with the atom records as well (sim/atom_attributes.h, sim/atom.h).
+// Declared with the atom records as well (atoms/atom_attributes.h, atoms/atom.h).
 int AttributeIndexByName(const TAtom& atom, std::string_view name);
 std::string_view TriggerName(int slot);
 
