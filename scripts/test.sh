@@ -23,6 +23,8 @@ build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON \
   -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags"
 cmake --build "$build" --parallel "$(nproc)"
+# Each GoogleTest program runs in its own order, in shares, and once more whole, shuffled from a fixed
+# seed (label shuffled, see cmake/TestPrograms.cmake), so that a test leaning on another fails at once.
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 
 # The fuzz targets of the readers, built with clang in a tree of their own and each run over its seed

@@ -1,6 +1,7 @@
 #pragma once
 // Scripts run against a fresh headless environment, whose charts, Gantt chart and report lists
-// the tests read back, with the graph built-ins back at their start values and a folder of files.
+// the tests read back, with the graph built-ins at their start values (and back there afterwards) and
+// a folder of files.
 
 #include <memory>
 
@@ -23,6 +24,7 @@ protected:
         ResetGraphBuiltins();
     }
     void TearDown() override {
+        ResetGraphBuiltins();
         InstallEnvironmentServices(std::move(previous_));
         ScriptTest::TearDown();
     }

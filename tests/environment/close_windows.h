@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "environment/script/script_overview.h"
+
 namespace kq {
 
 inline void CloseTopLevelWindows() {
@@ -15,6 +17,13 @@ inline void CloseTopLevelWindows() {
             window->hide();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Frees the word overview, which the program makes once and keeps to its end: the next test makes its
+// own, in the language and at the width of its time.
+inline void FreeScriptOverview() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        delete dynamic_cast<TformQ7ScriptOverview*>(window);
 }
 
 } // namespace kq

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <initializer_list>
@@ -67,12 +68,10 @@ public:
             _exit(127);
         }
         close(ends[1]);
-        char number[16] = {};
-        const ssize_t count = read(ends[0], number, sizeof number - 1);
+        const std::string number = ReadLine(ends[0]);
         close(ends[0]);
-        if (count > 0)
-            setenv("DISPLAY", (":" + std::string(number, static_cast<std::size_t>(count) - 1)).c_str(), 1);
-        Started_ = count > 0;
+        Started_ = !number.empty();
+        if (Started_) setenv("DISPLAY", (":" + number).c_str(), 1);
     }
     ~OwnXServer() {
         End();
@@ -90,6 +89,19 @@ public:
     }
 
 private:
+    // The display number the server writes once it listens: a line, which may come in parts and
+    // after signals; empty when the server ended first.
+    static std::string ReadLine(int fd) {
+        std::string line;
+        char c = 0;
+        for (;;) {
+            const ssize_t count = read(fd, &c, 1);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0 || c == '\n') return line;
+            line += c;
+        }
+    }
+
     std::optional<std::string> Saved_;
     pid_t Server_ = 0;
     bool Started_ = false;

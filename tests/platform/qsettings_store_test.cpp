@@ -154,8 +154,9 @@ TEST_F(QSettingsStoreTest, PlainPasswordOfAnOlderFileIsReadThenRemovedOnSave) {
     EXPECT_EQ(store.ReadSecret("\\Internet", "Password"), "old-plain");
 }
 
+// The store only names its file: nothing is written into the user's folder. Qt fixes that folder at
+// the process's first store of the user's scope, so QStandardPaths' test mode could not move it here.
 TEST(QSettingsStore, DefaultFileLiesInTheUsersConfigurationFolder) {
-    QStandardPaths::setTestModeEnabled(true);
     TQSettingsStore store;
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     EXPECT_TRUE(store.FileName().startsWith(folder)) << store.FileName().toStdString();

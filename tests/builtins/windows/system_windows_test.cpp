@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/graphs.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/services/headless_environment_services.h"
@@ -85,6 +86,7 @@ protected:
         Env = environment.get();
         InstallEnvironmentServices(std::move(environment));
         SetPrintTarget(0, 0);
+        ResetGraphBuiltins(); // "Graph" selects the window of the current graph, 0 here
     }
     void TearDown() override {
         SetPrintTarget(0, 0);

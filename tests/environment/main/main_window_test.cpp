@@ -8,6 +8,8 @@
 #include <QToolBar>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "kernel/simulation/application.h"
@@ -135,15 +137,22 @@ TEST_F(MainWindowTest, CodeOfAnItemOrButtonMayMakeANewBar) {
     EXPECT_TRUE(TakeErrors().empty());
 }
 
+// The request to end cannot be taken back, so the close that asks for it runs in a child process.
 TEST_F(MainWindowTest, CloseScriptDecidesAndAFailingOneLetsTheWindowClose) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     Run("NewMenu([Closing])");
     Run("Terminator([v := 3])");
     EXPECT_FALSE(Main().close());
     EXPECT_EQ(Run("v"), 3);
     EXPECT_FALSE(TerminateRequested());
     Run("Terminator([NoSuchFunction(1)])");
-    EXPECT_TRUE(Main().close());
-    EXPECT_TRUE(TerminateRequested());
+    EXPECT_EXIT(
+        {
+            const bool closed = Main().close() && TerminateRequested();
+            std::filesystem::remove_all(Folder); // _Exit runs no destructor
+            std::_Exit(closed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // WaitCursor and NormalCursor change the main window's cursor only.

@@ -66,7 +66,10 @@ std::vector<QWidget*> VisibleWindows() {
 
 class WindowTextsTest : public InterpreterTest {
 protected:
+    // The word overview, which lives as long as the program, is made afresh by each test, in the
+    // language of that test's catalogue, and goes with the test.
     void SetUp() override {
+        FreeScriptOverview();
         InterpreterTest::SetUp();
         InitFunctionTable(interpreter);
         LoadFirstCatalogue();
@@ -77,6 +80,7 @@ protected:
         Environment().CreateWindows();
     }
     void TearDown() override {
+        FreeScriptOverview();
         gSimulator = nullptr;
         simulator_.reset();
         InstallEnvironmentServices(std::move(saved_));
@@ -189,10 +193,9 @@ TEST_F(WindowTextsTest, EveryWindowShowsTheCataloguesTexts) {
 
 // The shown texts of every visible window that do not begin with the mark; each visible window but
 // the main one (its caption is the script's) also takes its caption from a number.
-std::vector<std::string> UnmarkedTexts(const QWidget& mainWindow, const QWidgetList& leftOut = {}) {
+std::vector<std::string> UnmarkedTexts(const QWidget& mainWindow) {
     std::vector<std::string> unmarked;
     for (QWidget* window : VisibleWindows()) {
-        if (leftOut.contains(window)) continue;
         if (HelpContext(*window) == 0 && window != &mainWindow)
             unmarked.push_back(std::string(window->metaObject()->className()) + " has no caption number");
         for (const auto& [number, text] : ShownTexts(*window))
@@ -238,13 +241,8 @@ TEST_F(WindowTextsTest, LocalizeTranslatesTheOpenWindows) {
 // Windows made and shown while the test catalogue is loaded.
 class WindowTextsInAnotherLanguageTest : public WindowTextsTest {
 protected:
-    void LoadFirstCatalogue() override {
-        Earlier = QApplication::topLevelWidgets();
-        ASSERT_TRUE(LoadLanguageCatalogue(WriteMarkedCatalogue(Folder_)));
-    }
+    void LoadFirstCatalogue() override { ASSERT_TRUE(LoadLanguageCatalogue(WriteMarkedCatalogue(Folder_))); }
     void LoadStartCatalogue() override {}
-    // Windows that live as long as the program (the script overview) and were made by an earlier test.
-    QWidgetList Earlier;
 
 private:
     QTemporaryDir Folder_;
@@ -255,7 +253,7 @@ TEST_F(WindowTextsInAnotherLanguageTest, WindowsTakeTheirTextsFromTheCatalogueWh
     std::size_t numbered = 0;
     for (QWidget* window : VisibleWindows()) numbered += ShownTexts(*window).size();
     EXPECT_GE(numbered, 200u); // captions and controls, not captions alone
-    const std::vector<std::string> unmarked = UnmarkedTexts(Env().Main(), Earlier);
+    const std::vector<std::string> unmarked = UnmarkedTexts(Env().Main());
     EXPECT_TRUE(unmarked.empty()) << Lines(unmarked);
     CloseTopLevelWindows();
 }

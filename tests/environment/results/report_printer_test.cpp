@@ -26,6 +26,7 @@ protected:
         ResetGraphBuiltins();
     }
     void TearDown() override {
+        ResetGraphBuiltins();
         gInterpreter = previous_;
         ResultWindowsTest::TearDown();
     }

@@ -19,6 +19,7 @@
 #include "kernel/settings/appearance_schemes.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/simulation/preferences_changes.h"
+#include "tests/environment/close_windows.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
 namespace kq {
@@ -500,6 +501,7 @@ TEST_F(ScriptEditorTest, OverviewListsAndStepsWords) {
 // the title bar's three buttons (each at least a line of the font wide), also where a narrower
 // placement was stored.
 TEST_F(ScriptEditorTest, TheOverviewShowsItsTitleWhole) {
+    FreeScriptOverview(); // one an earlier test made has the width of that test's title
     const QString saved = QGuiApplication::applicationDisplayName();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvantile Velastro 6"));
     for (int made = 0; made < 2; ++made) {

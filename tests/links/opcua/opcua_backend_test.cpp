@@ -235,7 +235,8 @@ TEST_F(OPCUABackend, ReadsAndWritesValuesOfEveryType) {
 }
 
 // 20000 doubles (160 kB) exceed the 64 kB chunks both ways: the read answer and the write request
-// travel in several chunks each.
+// travel in several chunks each. The server serves every test program of the run: the array goes
+// back as it was.
 TEST_F(OPCUABackend, ReadsAndWritesAnArrayLargerThanOneChunk) {
     constexpr int kCount = 20000;
     std::uint32_t revised = 0;
@@ -249,12 +250,14 @@ TEST_F(OPCUABackend, ReadsAndWritesAnArrayLargerThanOneChunk) {
     ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK);
     ASSERT_EQ(states[0].Value.Elements().size(), static_cast<std::size_t>(kCount));
     EXPECT_EQ(states[0].Value.Elements()[kCount - 1], TOPCValue::Number((kCount - 1) / 4.0));
+    const TOPCValue served = states[0].Value;
 
     TOPCValue written = TOPCValue::Array(kVtR8, {{0, kCount - 1}});
     for (int i = 0; i < kCount; ++i) written.Elements()[i] = TOPCValue::Number(kCount - i + 0.5);
     ASSERT_EQ(group->SyncWrite(handles, {written}, errors), S_OK);
     ASSERT_EQ(group->SyncRead(kSourceDevice, handles, states, errors), S_OK);
     EXPECT_EQ(states[0].Value, written);
+    EXPECT_EQ(group->SyncWrite(handles, {served}, errors), S_OK);
 }
 
 // A string of 2 MB, beyond the 1 MB that a string once could have, both ways; a value beyond the

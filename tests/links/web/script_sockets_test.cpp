@@ -139,11 +139,38 @@ TEST(ScriptSocket, ConnectsAfterARefusal) {
     EXPECT_EQ(IntOption(socket, IPPROTO_TCP, TCP_NODELAY), 1);
 }
 
+// A TCP port number that no other socket takes while it lives: a bound TCP socket that does not listen
+// and shares the port through SO_REUSEADDR, as a script's socket bound to a local port does. (A UDP
+// port number says nothing of the TCP sockets, of this process or another, that hold the same number.)
+class TReservedTcpPort {
+public:
+    TReservedTcpPort() : Handle_(socket(AF_INET, SOCK_STREAM, 0)) {
+        const int on = 1;
+        setsockopt(Handle_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(Handle_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            getsockname(Handle_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            Port_ = ntohs(address.sin_port);
+    }
+    ~TReservedTcpPort() { close(Handle_); }
+    TReservedTcpPort(const TReservedTcpPort&) = delete;
+    TReservedTcpPort& operator=(const TReservedTcpPort&) = delete;
+    int Port() const { return Port_; }
+
+private:
+    int Handle_;
+    int Port_ = 0;
+};
+
 TEST(ScriptSocket, ConnectingTwiceWithALocalPortBuildsTheSocketAgain) {
     TPeer first(SOCK_STREAM);
     TPeer second(SOCK_STREAM); // the same peer again would meet the first connection's closing state
-    TPeer local(SOCK_DGRAM);   // a free port number to bind to
+    const TReservedTcpPort local;
     const int localPort = local.Port();
+    ASSERT_NE(localPort, 0);
     TSocketCore socket;
     ASSERT_EQ(socket.SetProtocol(1), 0);
     ASSERT_EQ(socket.Connect("127.0.0.1", first.Port(), localPort), 0);

@@ -348,7 +348,8 @@ TEST(OPCUASecureChannel, PutsThePasswordOnTheWireReadableOnlyWhereAllowed) {
     }
 }
 
-// 160 kB of doubles, many chunks each way, each chunk signed and encrypted on its own.
+// 160 kB of doubles, many chunks each way, each chunk signed and encrypted on its own. The server
+// serves every test program of the run: the value goes back as it was.
 TEST(OPCUASecureChannel, CarriesAValueOfManyChunksEachWay) {
     const auto trusting = TTestStore::Trusting();
     TUAClient client;
@@ -356,11 +357,13 @@ TEST(OPCUASecureChannel, CarriesAValueOfManyChunksEachWay) {
     TDataValue big = ReadValue(client, "ns=1;s=Big");
     ASSERT_EQ(big.Value.Numbers.size(), 20000u);
     EXPECT_EQ(big.Value.Numbers[19999], 19999 / 4.0);
-    std::vector<double> values = big.Value.Numbers;
+    const std::vector<double> served = big.Value.Numbers;
+    std::vector<double> values = served;
     for (double& value : values) value = -value;
     EXPECT_EQ(WriteDoubles(client, "ns=1;s=Big", values), 0u);
     big = ReadValue(client, "ns=1;s=Big");
     EXPECT_EQ(big.Value.Numbers, values);
+    EXPECT_EQ(WriteDoubles(client, "ns=1;s=Big", served), 0u);
 }
 
 // node-opcua grants the short lifetime asked for and drops a token soon after it ends: the client
