@@ -5,6 +5,7 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/services/trace.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/atoms/atom_handler.h"
@@ -18,19 +19,6 @@ constexpr int kTextTableSizeRefused = 3782;
 
 void NumberEmptyHeader(TMatrix& table, std::int32_t col, std::int32_t row, std::int32_t number) {
     if (table.GetCell(col, row).empty()) table.SetCell(col, row, std::to_string(number));
-}
-
-// The lines of Text; a line break at the very end starts no further line.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++start;
-    }
-    return lines;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/files/binary_filer.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/trace.h"
@@ -88,19 +89,6 @@ std::string ReadTableFileBytes(const std::string& fileName) {
     if (bytes.find('\0') != std::string::npos) throw EMatrixFile(LangTextWith(kTextNotATextFile, {fileName}));
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3); // the UTF-8 mark is no part of the text
     return bytes;
-}
-
-// Lines broken at CR LF, LF or CR; a break at the very end starts no further line.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-        lines.push_back(text.substr(start, end - start));
-        bool crLf = end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n';
-        start = end + (crLf ? 2 : 1);
-    }
-    return lines;
 }
 
 } // namespace

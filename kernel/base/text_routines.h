@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kq {
 
@@ -47,6 +48,9 @@ std::string ExpandLineBreaks(std::string_view text, std::size_t extra);
 
 // Makes every line break of Text CR LF; true when it changed.
 bool NormalizeLineBreaks(std::string& text);
+
+// The lines of Text, broken at CR LF, LF or CR; a break at the very end starts no further line.
+std::vector<std::string_view> SplitLines(std::string_view text);
 
 // Fixed notation with Digits decimals and at most 18 significant digits, "." as the separator.
 std::string FloatToStrDot(int digits, long double value);
