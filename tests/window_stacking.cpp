@@ -49,7 +49,7 @@ bool StackedAbove(const QWidget& window, const std::vector<const QWidget*>& othe
         if (top == static_cast<std::ptrdiff_t>(order.size())) return false;
         return std::all_of(others.begin(), others.end(), [&](const QWidget* other) { return place(*other) < top; });
     };
-    return QTest::qWaitFor(above, 5000);
+    return QTest::qWaitFor(above, 15000);
 }
 
 } // namespace kq::test

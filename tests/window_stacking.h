@@ -9,7 +9,8 @@ class QWidget;
 namespace kq::test {
 
 // Whether the window manager stacks Window above each of Others (the order of its client list on the
-// X server), waiting up to 5 s for it to take Window in and restack.
+// X server), waiting up to 15 s for it to take Window in and restack: on a loaded machine the window
+// manager can take seconds.
 bool StackedAbove(const QWidget& window, const std::vector<const QWidget*>& others);
 
 } // namespace kq::test
