@@ -1,7 +1,7 @@
 #!/bin/sh
 # Starts kq on a script that opens a form's design window and no other window, closes the design
 # window through the window manager and checks that kq still runs: it ends only when the script's
-# frame code, told by a file, calls Exit. Runs inside xvfb-run, with a window manager.
+# frame code, told by a file, calls Exit. Runs inside run_on_xvfb.sh, with a window manager.
 set -u
 . "$(dirname "$0")/../journeys/x11_windows.sh"
 start_kq_in_work_folder "$1" "$2"

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Starts kq on a script, waits for its main window, presses the shortcut of the close item and
-# checks that kq ends by itself with 0. Runs inside xvfb-run.
+# checks that kq ends by itself with 0. Runs inside run_on_xvfb.sh.
 set -u
 . "$(dirname "$0")/../journeys/x11_windows.sh"
 program=$1

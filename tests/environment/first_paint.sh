@@ -1,6 +1,6 @@
 #!/bin/sh
 # Starts kq on a script that shows the main window and then keeps kq busy, and checks with the probe
-# that the window is painted meanwhile instead of staying black. Runs inside xvfb-run.
+# that the window is painted meanwhile instead of staying black. Runs inside run_on_xvfb.sh.
 set -u
 program=$1
 script=$2

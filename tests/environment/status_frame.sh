@@ -1,7 +1,7 @@
 #!/bin/sh
 # Starts kq on a script that shows the status window of a long task and checks that the window
 # manager gives it a frame without a title bar (no system buttons): its frame is as thick at the top
-# as at the bottom. Then lets the script end kq. Runs inside xvfb-run, with a window manager.
+# as at the bottom. Then lets the script end kq. Runs inside run_on_xvfb.sh, with a window manager.
 set -u
 . "$(dirname "$0")/../journeys/x11_windows.sh"
 start_kq_in_work_folder "$1" "$2"

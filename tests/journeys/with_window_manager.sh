@@ -1,7 +1,7 @@
 #!/bin/sh
 # with_window_manager.sh COMMAND...: runs COMMAND on the X server of DISPLAY with a window manager
 # (openbox) placing and activating its windows, as on a modeller's desktop, and ends the window
-# manager afterwards. Runs inside xvfb-run.
+# manager afterwards. Runs inside run_on_xvfb.sh.
 set -u
 openbox --sm-disable >/dev/null 2>&1 &
 manager=$!

@@ -6,7 +6,7 @@ usage: check_view_pictures.py KQ SCRIPT 2d|3d|scene|cad|cad_empty_extents|panels
 The script's text names its folder as @FOLDER@: a fresh folder of this run that holds the icons,
 the 3D models (one compressed with gzip), the CAD drawing with its import script and a form with two view panels written here,
 and receives the pictures.
-Runs inside xvfb-run.
+Runs inside run_on_xvfb.sh.
 """
 import gzip
 import math

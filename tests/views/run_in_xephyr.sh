@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs a command on a nested X server, Xephyr, of 1024 x 768 pixels, started inside the display the
-# caller has (xvfb-run): unlike Xvfb it offers screen modes of other sizes through RandR.
+# caller has (run_on_xvfb.sh): unlike Xvfb it offers screen modes of other sizes through RandR.
 # Usage: run_in_xephyr.sh XEPHYR COMMAND [ARGUMENTS...]
 xephyr="$1"
 shift

@@ -1,4 +1,4 @@
-// A 2D view hosted in a plain widget window on a real display (the run under xvfb-run): a small
+// A 2D view hosted in a plain widget window on a real display (the run under Xvfb): a small
 // production line with icons, names and channel lines is drawn, and its picture is read back.
 
 #include <QApplication>
