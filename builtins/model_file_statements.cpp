@@ -6,6 +6,7 @@
 
 #include "builtins/triggers.h"
 #include "kernel/script/builtin_support.h"
+#include "kernel/script/interpreter.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/atoms/atom.h"
@@ -20,7 +21,6 @@ namespace kq {
 
 namespace {
 
-constexpr int kAttId = 62;
 constexpr int kOnInitSlot = static_cast<int>(TAtomTrigger::OnInit);
 
 // The last atom reference that Int011 keeps while a resource block loads.
@@ -322,7 +322,7 @@ long double Silent(int, TScriptNode* node, std::string&) {
 
 // What the compiler writes for an attribute name in an atom's code: read as Att reads it.
 long double NamedAtt(int paramCount, TScriptNode* node, std::string& result) {
-    return gInterpreter->FunctionTable[kAttId](paramCount, node, result);
+    return gInterpreter->FunctionTable[kAttFunctionId](paramCount, node, result);
 }
 
 const TFunctionTableRow kModelFileStatementRoutines[] = {

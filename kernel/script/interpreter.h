@@ -38,6 +38,7 @@ inline constexpr int kBuiltinCategoryCount = 47;
 inline constexpr int kMaxCallParams = 255;
 inline constexpr int kHelpTextBase = 30000;   // language text of the help of built-in id
 inline constexpr int kSyntaxTextBase = 40000; // language text of the syntax line of built-in id
+inline constexpr int kAttFunctionId = 62;
 inline constexpr int kNamedAttFunctionId = 648;
 inline constexpr int kGuiInstanceFunctionId = 869;
 

@@ -29,7 +29,6 @@ namespace kq {
 namespace {
 
 // Function ids of the target calls.
-constexpr int kAttId = 62;
 constexpr int kTextAttId = 180;
 constexpr int kCellId = 441;
 constexpr int kColumnCountId = 443;
@@ -37,7 +36,6 @@ constexpr int kRowCountId = 444;
 constexpr int kDdbId = 527;
 constexpr int kDdbRecId = 529;
 constexpr int kLabelId = 626;
-constexpr int kNamedAttId = 648;
 
 // Language texts.
 constexpr int kRefusedLabelText = 3540;
@@ -173,10 +171,14 @@ void SetRowCount(const TAssignment& assignment) {
 }
 
 constexpr TTargetRow kTargets[] = {
-    {kAttId, SetAtt},           {kTextAttId, SetAtt},
-    {kNamedAttId, SetNamedAtt}, {kDdbId, SetLabel},
-    {kLabelId, SetLabel},       {kDdbRecId, SetLabelRecord},
-    {kCellId, SetCell},         {kColumnCountId, SetColumnCount},
+    {kAttFunctionId, SetAtt},
+    {kTextAttId, SetAtt},
+    {kNamedAttFunctionId, SetNamedAtt},
+    {kDdbId, SetLabel},
+    {kLabelId, SetLabel},
+    {kDdbRecId, SetLabelRecord},
+    {kCellId, SetCell},
+    {kColumnCountId, SetColumnCount},
     {kRowCountId, SetRowCount},
 };
 
@@ -291,7 +293,7 @@ long double IncrementTarget(TScriptNode* node, long double delta) {
     TScriptNode* target = gInterpreter->ParamNode(node, 1);
     const int id = target != nullptr ? target->FunctionId : 0;
     if (IsModelTarget(id)) NoteModelChange();
-    if (id == kAttId || id == kNamedAttId) return IncrementAttribute(node, target, delta);
+    if (id == kAttFunctionId || id == kNamedAttFunctionId) return IncrementAttribute(node, target, delta);
     if (id == kDdbId || id == kLabelId) return IncrementLabel(node, target, delta);
     if (TScriptVariable* variable = NumberVariable(target)) return variable->Number += delta;
     return ReportBuiltinError(node, GetLangText(kNotIncrementableText));
