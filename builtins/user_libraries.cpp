@@ -64,11 +64,13 @@ int LoadErrorCode(const std::string& path) {
     return access(path.c_str(), R_OK) != 0 ? errno : ENOEXEC;
 }
 
-// A name without a folder is looked for beside the program; Windows folder separators and a case
-// that differs from the name on disk are accepted.
+// A name without a folder is looked for beside the program first, then where the system looks for
+// libraries (the bare name goes to the loader); Windows folder separators and a case that differs
+// from the name on disk are accepted.
 std::string LibraryPath(const std::string& name) {
-    const bool hasFolder = name.find_first_of("/\\") != std::string::npos;
-    return ResolvePath(hasFolder ? name : ProgramFolder() + name);
+    if (name.find_first_of("/\\") != std::string::npos) return ResolvePath(name);
+    const std::string beside = ResolvePath(ProgramFolder() + name);
+    return access(beside.c_str(), F_OK) == 0 ? beside : name;
 }
 
 TLoadedLibrary* LoadedLibrary(std::int32_t number) {

@@ -253,8 +253,8 @@ void TMatrix::WriteToFile(const std::string& fileName, const std::string& separa
     if (!ReplaceFileWith(fileName, content)) throw EMatrixFile(LangTextWith(kTextCannotWriteFile, {fileName}));
 }
 
-// The table is replaced only once the file has been read: the old reader emptied it first, so a
-// mistyped file name lost the modeller's table.
+// The table is replaced only once the file has been read, so that a file that cannot be read (a
+// mistyped name) leaves the atom's table as it was.
 void TMatrix::ReadFromFile(const std::string& fileName, const std::string& separator,
                            const std::string& quote, bool skipHeaders) {
     std::string bytes = ReadTableFileBytes(fileName);

@@ -34,7 +34,7 @@ bool IsDigit(char ch) {
 } // namespace
 
 // Names are found entry by entry (after ".>"), not after every ">": a value may hold ">" and ":",
-// and the old routine lower-cased such a value from its ">" to its ":".
+// and lower-casing from such a ">" to its ":" would change the value.
 std::string LowerCaseAfterMarker(std::string_view text) {
     std::string out(text);
     if (out.empty()) return out;

@@ -82,7 +82,7 @@ std::string LangTextWith(int id, std::initializer_list<std::string> args) {
 
 std::string GetLangText(int id) {
     auto it = Catalogue().find(id);
-    return it != Catalogue().end() ? it->second : "[text " + std::to_string(id) + "]";
+    return it != Catalogue().end() ? it->second : std::string();
 }
 
 bool HasLangText(int id) { return Catalogue().count(id) != 0; }

@@ -24,8 +24,7 @@ bool LoadLanguageCatalogue(const std::string& path);
 // "Language module <file> could not be located".
 std::string LanguageModuleMissingText(int number);
 
-// The text with number Id; "[text Id]" when the catalogue lacks it, so that a missing text never
-// reads as silence.
+// The text with number Id; empty when the catalogue lacks it or none is loaded.
 std::string GetLangText(int id);
 // The language text Id with each "%s" replaced by the next of Args.
 std::string LangTextWith(int id, std::initializer_list<std::string> args);

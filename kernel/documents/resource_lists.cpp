@@ -139,8 +139,8 @@ std::string FileExtension(const std::string& fileName) {
     return fileName.substr(dot);
 }
 
-// Whole extensions, where the old lists took any part of a listed one: "x.p" would be a Portable
-// Map Graphic and "drawing.ps" a Photoshop picture, kept under a type the file does not have.
+// Whole extensions, not any part of a listed one: "x.p" would otherwise be a Portable Map Graphic
+// and "drawing.ps" a Photoshop picture, kept under a type the file does not have.
 bool FileTypeMatches(const std::string& extension, const char* patterns) {
     if (extension.empty()) return false;
     const std::string wanted = "*" + Lower(extension);

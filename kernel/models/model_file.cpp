@@ -5,6 +5,7 @@
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
+#include "kernel/files/binary_filer.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/settings/paths.h"
 
@@ -33,6 +34,7 @@ TFile::~TFile() {
         mTextFile.Close();
     } catch (const EInOutError&) {
     }
+    DiscardContentAside();
 }
 
 void TFile::ReportFileError(const std::string& caller, int code) {
@@ -69,10 +71,12 @@ void TFile::AppendBufferedLines() {
             mAppend.Finish(ResolvePath(FileName), Compressed, Lines.Bytes(), mReplace);
         } catch (...) {
             DropBufferedLines();
+            RestoreContentAside();
             throw;
         }
     }
     DropBufferedLines();
+    DiscardContentAside();
 }
 
 void TFile::DropBufferedLines() {
@@ -86,6 +90,35 @@ void TFile::ClearNow() {
     mTextFile.Rewrite();
     mTextFile.Close();
     mReplace = false;
+    DiscardContentAside();
+}
+
+// A cleared file reads as empty at once. Its content waits beside it until the lines written after
+// the clear have taken its place, so that a close that cannot write them (a full disk) puts it back
+// instead of leaving a saved model empty. Where it cannot be moved aside, the file is emptied in place.
+void TFile::SetContentAside() {
+    const std::string target = ResolvePath(FileName);
+    if (mContentBeforeClear.empty()) {
+        const std::string aside = TempNameBeside(target) + ".cleared";
+        std::error_code error;
+        std::filesystem::rename(target, aside, error);
+        if (!error) mContentBeforeClear = aside;
+    }
+    mTextFile.Rewrite();
+    mTextFile.Close();
+}
+
+void TFile::RestoreContentAside() {
+    if (mContentBeforeClear.empty()) return;
+    MoveReplacing(mContentBeforeClear, ResolvePath(FileName));
+    mContentBeforeClear.clear();
+}
+
+void TFile::DiscardContentAside() {
+    if (mContentBeforeClear.empty()) return;
+    std::error_code error;
+    std::filesystem::remove(mContentBeforeClear, error);
+    mContentBeforeClear.clear();
 }
 
 bool TFile::TakeLines(std::string_view bytes) {
@@ -159,9 +192,9 @@ void TFile::CloseFile() {
 
 bool TFile::ClearFile(const std::string& caller) {
     if (Mode == kFileModeText) {
-        // The file keeps its content until the lines written from here on replace it.
         mTextFile.Close();
         DropBufferedLines();
+        SetContentAside();
         mReplace = true;
         Lines.SpillTo(*this, kSpillSize);
         return true;
@@ -195,6 +228,7 @@ bool TFile::EraseFile(const std::string& caller) {
     CloseInternal(false);
     Mode = kFileModeNone;
     if (mode != kFileModeText) return true;
+    DiscardContentAside();
     std::error_code error;
     if (!std::filesystem::remove(mTextFile.Name(), error) && error)
         throw EInOutError("Cannot delete the file '" + mTextFile.Name() + "'");

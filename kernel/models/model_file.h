@@ -131,12 +131,16 @@ private:
     void DropBufferedLines();
     // A clear that waits for the lines is carried out on disk now.
     void ClearNow();
+    void SetContentAside();
+    void RestoreContentAside();
+    void DiscardContentAside();
     bool TakeLines(std::string_view bytes) override;
     void OpenWriter(const std::string& fileName);
 
     TTextFile mTextFile;
     TReplacingAppend mAppend;
     bool mReplace = false; // cleared: the appended lines replace the file's content
+    std::string mContentBeforeClear; // where a cleared file's content waits (see SetContentAside)
 };
 
 // The one current file of the program.

@@ -63,6 +63,20 @@ bool IsPlainLiteral(std::string_view text) {
     return depth == 0;
 }
 
+// Lines each ending in CR LF that read back as the same lines from "[" + Text + "]": the reader drops
+// the line feeds and the lines are split again at the carriage returns, so only a line that holds a
+// line break or a tab of its own, or unbalanced brackets, needs another form.
+bool IsPlainLines(std::string_view text) {
+    std::string withoutLineFeeds;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool lineEnd = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if (lineEnd) ++i;
+        else if (text[i] == '\r') return false;
+        withoutLineFeeds += text[i];
+    }
+    return IsPlainLiteral(withoutLineFeeds);
+}
+
 bool NeedsCharCall(char ch) {
     return ch == '[' || ch == ']' || ch == '\n' || ch == '\t';
 }
@@ -119,6 +133,7 @@ public:
     void Cardinal(std::uint32_t value) { fWriter.WriteTaggedCardinal(value); }
     void Boolean(bool value) { fWriter.WriteTaggedBoolean(value); }
     void Text(std::string_view value) { fWriter.WriteTaggedString(value); }
+    void Lines(std::string_view value) { Text(value); }
     // An expression stays an expression: its compiled tree; one that does not compile is carried as
     // its text.
     void Source(std::string_view text) {
@@ -315,15 +330,25 @@ void TTextStatements::Number(long double value) {
 
 void TTextStatements::Text(std::string_view value) {
     Open();
-    if (IsPlainLiteral(value)) {
-        char* at = fOut->Extend(value.size() + 2);
-        *at++ = '[';
-        if (!value.empty()) std::memcpy(at, value.data(), value.size());
-        at[value.size()] = ']';
-    } else {
+    if (IsPlainLiteral(value))
+        PutLiteral(value);
+    else
         fOut->Append(ScriptTextConstant(value));
-    }
     Done();
+}
+
+void TTextStatements::Lines(std::string_view value) {
+    if (!IsPlainLines(value)) return Text(value);
+    Open();
+    PutLiteral(value);
+    Done();
+}
+
+void TTextStatements::PutLiteral(std::string_view value) {
+    char* at = fOut->Extend(value.size() + 2);
+    *at++ = '[';
+    if (!value.empty()) std::memcpy(at, value.data(), value.size());
+    at[value.size()] = ']';
 }
 
 void TTextStatements::Source(std::string_view text) {
@@ -652,7 +677,7 @@ template <class TOut> void WriteTable(TOut& out, const TAtom& atom) {
         out.Call("int015", 3, ", ");
         out.Integer(col);
         out.Integer(grid.ColWidths[static_cast<std::size_t>(col)]);
-        out.Text(cells);
+        out.Lines(cells);
         out.End();
     }
 }

@@ -48,6 +48,9 @@ public:
     void Cardinal(std::uint32_t value) { Integer(value); }
     void Boolean(bool value) { Integer(value ? 1 : 0); }
     void Text(std::string_view value);
+    // Lines each ending in CR LF (a table column): "[" + Value + "]" wherever the lines read back the
+    // same from it, else as Text.
+    void Lines(std::string_view value);
     // Script text written as it stands.
     void Source(std::string_view text);
     // The text in place of the separator in front of the next argument (also the first).
@@ -93,6 +96,8 @@ private:
     void Push(int count, std::string_view separator, std::string_view close, bool parens);
     // After an argument: closes every call whose last parameter it was.
     void Done();
+    // "[" + Value + "]".
+    void PutLiteral(std::string_view value);
     // The statement ended in the own text goes to the binary file.
     void FlushThrough();
     // A value's text alone.

@@ -70,7 +70,8 @@ TOPCBrowse::TOPCBrowse(QWidget* owner) : QMainWindow(owner) {
     connect(lvGroups, &QTreeWidget::itemSelectionChanged, this, [this] { GroupSelectionChanged(lvGroups); });
     connect(lvPublicGroups, &QTreeWidget::itemSelectionChanged, this,
             [this] { GroupSelectionChanged(lvPublicGroups); });
-    statusBar()->showMessage("");
+    StatusText = new QLabel;
+    statusBar()->addWidget(StatusText, 1);
     resize(900, 520);
 }
 
@@ -113,7 +114,7 @@ void TOPCBrowse::MakeMenus() {
     // The popup menus act like their main-menu twins.
     for (QTreeWidget* list : {lvGroups, lvPublicGroups})
         list->addActions({acAddGroup, acRemoveGroup, acMoveToPublic, acGroupProperties});
-    lvItems->addActions({acAddItem, acRemoveItem, acSetItemValue, acActiveTrue, acActiveFalse, acItemProperties});
+    lvItems->addActions({acAddItem, acRemoveItem, acSetItemValue, active->menuAction(), acItemProperties});
     connect(lvItems, &QTreeWidget::itemSelectionChanged, this, [this] {
         const bool any = !lvItems->selectedItems().isEmpty();
         acRemoveItem->setEnabled(any && SelectedGroup_ != nullptr && !SelectedGroup_->Fields().IsPublic);
@@ -158,11 +159,11 @@ void TOPCBrowse::ShowConnectionState(bool connected, const std::string& computer
     ComputerName_ = computer;
     ProgID_ = progID;
     if (connected) {
-        statusBar()->showMessage(Q("Connected to " + ServerPathText(computer, progID) + "."));
+        StatusText->setText(Q("Connected to " + ServerPathText(computer, progID) + "."));
         setWindowTitle(Q("OPC Browser. Connected to " + ServerPathText(computer, progID) + "."));
     } else {
         setWindowTitle("OPC Browser.");
-        statusBar()->showMessage("");
+        StatusText->clear();
         SelectedGroup_ = nullptr;
         lvGroups->clear();
         lvPublicGroups->clear();
@@ -379,7 +380,7 @@ void TOPCBrowse::ConnectTo() {
     const TBusy busy(Loading_);
     // A new connection frees the groups of the old one: their lines go first.
     ShowConnectionState(false, "", "");
-    statusBar()->showMessage(Q("Connecting to " + ServerPathText(computer, progID) + "..."));
+    StatusText->setText(Q("Connecting to " + ServerPathText(computer, progID) + "..."));
     Guarded([&] {
         Server_->Connect(computer, progID);
         AttachPublicGroups();
@@ -566,13 +567,13 @@ void TOPCBrowse::ItemProperties() {
 // ---------------------------------------------------------------- files
 
 void TOPCBrowse::SaveTo(const std::string& fileName) {
-    const QString former = statusBar()->currentMessage();
-    statusBar()->showMessage(Q("Saving configuration to " + fileName + ".."));
+    const QString former = StatusText->text();
+    StatusText->setText(Q("Saving configuration to " + fileName + ".."));
     Guarded([&] {
         Server_->SaveToFile(fileName);
         if (fileName == FileName_) HeldAfterFailedLoad_.reset();
     });
-    statusBar()->showMessage(former);
+    StatusText->setText(former);
 }
 
 void TOPCBrowse::SaveConfiguration() {

@@ -5,6 +5,7 @@
 // and freed on every close.
 
 #include <QAction>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTreeWidget>
 #include <memory>
@@ -54,6 +55,9 @@ public:
     QAction *acConnect, *acDisconnect, *acStatus;
     QAction *acAddGroup, *acRemoveGroup, *acMoveToPublic, *acGroupProperties;
     QAction *acAddItem, *acRemoveItem, *acSetItemValue, *acActiveTrue, *acActiveFalse, *acItemProperties;
+    // The status line's one text. A label of the status bar, not a passing message: the hints of a
+    // menu that opens would clear a passing message for good.
+    QLabel* StatusText;
 
 protected:
     void showEvent(QShowEvent* event) override;

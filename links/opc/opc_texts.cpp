@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include "kernel/simulation/regional_settings.h"
+
 namespace kq::links::opc {
 
 namespace {
@@ -75,17 +77,16 @@ std::string ResultToText(HRESULT result) {
 }
 
 std::string FileTimeToText(std::int64_t fileTime) {
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const TDateFormatSettings local = HostDateFormatSettings();
     using namespace std::chrono;
     // File times count 100 ns from 1 January 1601, 134774 days before 1 January 1970.
     const std::int64_t seconds = fileTime / 10000000 - 134774LL * 86400;
     const sys_days day = floor<days>(sys_seconds{std::chrono::seconds{seconds}});
     const year_month_day date{day};
     const std::int64_t ofDay = seconds - day.time_since_epoch().count() * 86400LL;
-    char text[48];
+    char text[96];
     std::snprintf(text, sizeof text, "%02u-%s-%04d %02d:%02d:%02d", static_cast<unsigned>(date.day()),
-                  months[static_cast<unsigned>(date.month()) - 1], static_cast<int>(date.year()),
+                  local.ShortMonthNames[static_cast<unsigned>(date.month()) - 1].c_str(), static_cast<int>(date.year()),
                   static_cast<int>(ofDay / 3600), static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60));
     return text;
 }

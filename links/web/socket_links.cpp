@@ -50,17 +50,50 @@ std::string ReadAllText(QTcpSocket& connection) {
 
 } // namespace
 
-TSocketLinks::TSocketLinks(LinkServices& links) : Links_(links) {
-    connect(&Client_, &QTcpSocket::readyRead, this, &TSocketLinks::ClientSocketRead);
-    connect(&Client_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        if (Connecting_) Trace("Socket: connect error");
-        Connecting_ = false;
-    });
-    connect(&Client_, &QTcpSocket::connected, this, [this] { Connecting_ = false; });
+TSocketLinks::TSocketLinks(LinkServices& links) : Links_(links), Client_(NewClient()) {}
+
+// What was posted reaches its peer also when the program ends right after the post: each client
+// connection gets a bounded time to connect and write before it closes.
+TSocketLinks::~TSocketLinks() {
+    constexpr int kShutdownWaitMs = 3000;
+    Client_->disconnect(this);
+    for (QTcpSocket* socket : findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) {
+        socket->disconnect();
+        if (socket->state() == QAbstractSocket::HostLookupState || socket->state() == QAbstractSocket::ConnectingState)
+            socket->waitForConnected(kShutdownWaitMs);
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0)
+            socket->waitForBytesWritten(kShutdownWaitMs);
+        socket->disconnectFromHost();
+    }
 }
 
-TSocketLinks::~TSocketLinks() {
-    Client_.disconnect(this);
+std::unique_ptr<QTcpSocket> TSocketLinks::NewClient() {
+    auto client = std::make_unique<QTcpSocket>();
+    QTcpSocket* socket = client.get();
+    socket->setParent(this);
+    auto connecting = std::make_shared<bool>(false);
+    connect(socket, &QTcpSocket::stateChanged, socket, [connecting](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState) *connecting = true;
+        if (state == QAbstractSocket::ConnectedState) *connecting = false;
+    });
+    connect(socket, &QTcpSocket::errorOccurred, socket, [connecting](QAbstractSocket::SocketError) {
+        if (*connecting) Trace("Socket: connect error");
+        *connecting = false;
+    });
+    connect(socket, &QTcpSocket::readyRead, this, &TSocketLinks::ClientSocketRead);
+    return client;
+}
+
+// The connection is closed once what was posted on it has been written (Qt closes a connection still
+// being opened once it stands and its data is out); aborting it would drop posts reported as sent.
+void TSocketLinks::RetireClient() {
+    QTcpSocket* retired = Client_.release();
+    disconnect(retired, &QTcpSocket::readyRead, this, &TSocketLinks::ClientSocketRead);
+    connect(retired, &QTcpSocket::disconnected, retired, &QObject::deleteLater);
+    connect(retired, &QTcpSocket::errorOccurred, retired, &QObject::deleteLater);
+    retired->disconnectFromHost();
+    if (retired->state() == QAbstractSocket::UnconnectedState) retired->deleteLater();
+    Client_ = NewClient();
 }
 
 QTcpServer* TSocketLinks::ServerOfPort(int port) const {
@@ -167,25 +200,24 @@ void TSocketLinks::SendToLastSender(TAtom* atom, const std::string& text) {
 }
 
 void TSocketLinks::Reconnect(const std::string& host, int port) {
-    if (Client_.state() != QAbstractSocket::UnconnectedState) Client_.abort();
+    if (Client_->state() != QAbstractSocket::UnconnectedState) RetireClient();
     PostHost_ = host;
     PostPort_ = port;
-    Connecting_ = true;
-    Client_.connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+    Client_->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
 }
 
 bool TSocketLinks::Post(const std::string& text, const std::string& host, const std::string& portText) {
     const TLinkDefaults& defaults = Links_.LinkDefaults();
     const int port = PortOfText(portText.empty() ? defaults.PostPort : portText);
     const std::string& postHost = host.empty() ? defaults.PostHost : host;
-    if (Client_.state() == QAbstractSocket::UnconnectedState || postHost != PostHost_ || port != PostPort_)
+    if (Client_->state() == QAbstractSocket::UnconnectedState || postHost != PostHost_ || port != PostPort_)
         Reconnect(postHost, port);
-    if (Client_.write(text.data(), static_cast<qint64>(text.size())) < 0) Trace("Socket: write error");
+    if (Client_->write(text.data(), static_cast<qint64>(text.size())) < 0) Trace("Socket: write error");
     return true;
 }
 
 void TSocketLinks::ClientSocketRead() {
-    const std::string text = ReadAllText(Client_);
+    const std::string text = ReadAllText(*Client_);
     if (TAtom* atom = ClientAtom_.Get()) DeliverMessage(atom, text);
 }
 
@@ -196,13 +228,13 @@ void TSocketLinks::OpenClient(const std::string& host, int port) {
 void TSocketLinks::WriteClient(const std::string& text, const std::string* host, const int* port) {
     if (host != nullptr && (*host != PostHost_ || (port != nullptr && *port != PostPort_)))
         Reconnect(*host, port != nullptr ? *port : PostPort_);
-    if (Client_.state() == QAbstractSocket::UnconnectedState ||
-        Client_.write(text.data(), static_cast<qint64>(text.size())) < 0)
+    if (Client_->state() == QAbstractSocket::UnconnectedState ||
+        Client_->write(text.data(), static_cast<qint64>(text.size())) < 0)
         Trace("Socket: write error");
 }
 
 void TSocketLinks::CloseClient() {
-    Client_.abort();
+    Client_->abort();
 }
 
 } // namespace kq::links

@@ -46,16 +46,19 @@ private:
     void ServerClientRead(QTcpServer* server, QTcpSocket* connection);
     void ServerClientError(QAbstractSocket::SocketError error);
     void ClientSocketRead();
+    std::unique_ptr<QTcpSocket> NewClient();
+    void RetireClient();
     void Reconnect(const std::string& host, int port);
     void DeliverMessage(TAtom* atom, const std::string& text);
 
     LinkServices& Links_;
     std::vector<TListenRecord> Records_;
     std::vector<std::unique_ptr<QTcpServer>> Servers_;
-    QTcpSocket Client_;
+    // The posting client. A connection left for another host or port retires: it stays a child of this
+    // object until what was posted on it has been written and it has closed.
+    std::unique_ptr<QTcpSocket> Client_;
     std::string PostHost_;
     int PostPort_ = 0;
-    bool Connecting_ = false;
     TAtomRef ClientAtom_;
 };
 

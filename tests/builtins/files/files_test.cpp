@@ -223,14 +223,16 @@ private:
     void (*savedHandler_)(int);
 };
 
-// The lines written after a clear take the place of the file's content when the file is closed; until
-// then the file keeps it, and a step that reads or appends to the file empties it first.
+// A clear empties the file at once, and the lines written after it make its content when the file is
+// closed.
 TEST_F(FileBuiltinsTest, ClearEmptiesTheFileAndDropsPendingLines) {
     Put("c.txt", "old\r\n");
     Run("FileOpen(" + Q("c.txt") + ")");
     Run("FileTextWrite([dropped])");
     EXPECT_EQ(Number("FileClear"), 1);
-    EXPECT_EQ(Contents("c.txt"), "old\r\n") << "replaced only by the close";
+    EXPECT_EQ(Contents("c.txt"), "");
+    EXPECT_EQ(Number("FileCopy(" + Q("c.txt") + ", " + Q("copy.txt") + ")"), 1);
+    EXPECT_EQ(Contents("copy.txt"), "") << "a copy right after the clear";
     Run("FileTextWrite([kept])");
     Run("FileClose");
     EXPECT_EQ(Contents("c.txt"), "kept\r\n");
@@ -252,14 +254,15 @@ TEST_F(FileBuiltinsTest, ClearEmptiesTheFileAndDropsPendingLines) {
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
-// A file cleared to be written anew (a saved model) is left whole when the new content cannot be
-// written: the new file cannot be made beside it, or the disk is full.
+// A file cleared to be written anew (a saved model) gets its content back when the new content cannot
+// be written: the new file cannot be made beside it, or the disk is full.
 TEST_F(FileBuiltinsTest, AClearedFileThatCannotBeWrittenIsLeftWhole) {
     for (const bool fullDisk : {false, true}) {
         Put("keep.txt", "previous\r\n");
         if (!fullDisk) fs::create_directory(PathOf(".~$keep.txt")); // where the new file would be written
         Run("FileOpen(" + Q("keep.txt") + ")");
         Run("FileClear");
+        EXPECT_EQ(Contents("keep.txt"), "") << fullDisk;
         Run("FileTextWrite([" + std::string(64, 'n') + "])");
         {
             std::optional<TFileSizeLimit> limit;
@@ -268,6 +271,7 @@ TEST_F(FileBuiltinsTest, AClearedFileThatCannotBeWrittenIsLeftWhole) {
         }
         EXPECT_EQ(TakeErrors().size(), 1u) << fullDisk;
         EXPECT_EQ(Contents("keep.txt"), "previous\r\n") << fullDisk;
+        EXPECT_FALSE(fs::exists(PathOf(".~$keep.txt.cleared"))) << fullDisk;
         fs::remove_all(PathOf(".~$keep.txt"));
     }
 }

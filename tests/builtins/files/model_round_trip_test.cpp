@@ -150,6 +150,10 @@ protected:
         Sim->Handler.SetTableSize(*queue, 3, 2);
         Sim->Handler.SetCell(*queue, 1, "", 3.5, 1);
         Sim->Handler.SetCell(*queue, 2, "x y", 0, 2);
+        // A column whose brackets balance only across its cells, and one whose cell holds a tab.
+        Sim->Handler.SetCell(*queue, 2, "[", 0, 1);
+        Sim->Handler.SetCell(*queue, 3, "x]", 0, 1);
+        Sim->Handler.SetCell(*queue, 1, "a\tb", 0, 2);
         Sim->Handler.SetTableSize(*product, 1, 1);
         for (int slot = 1; slot <= kTriggerCount; ++slot)
             Code(queue, static_cast<TAtomTrigger>(slot), kSlotCode[slot - 1]);

@@ -146,6 +146,12 @@ TEST_F(UserLibrariesTest, MissingLibrariesAndEntryPointsAreReported) {
               std::vector<std::string>{"The entry point UserFunction was not found in the DLL."});
 }
 
+// A name without a folder that the program's folder lacks is found where the system finds libraries.
+TEST_F(UserLibrariesTest, ANameWithoutAFolderFollowsTheSystemsSearchAfterTheProgramsFolder) {
+    EXPECT_GT(Load("libm.so.6"), 0);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
 TEST_F(UserLibrariesTest, CutOrForgedLibrariesAreRefusedBeforeTheSystemLoaderSeesThem) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("kq_cut_library_" + std::to_string(::getpid()));

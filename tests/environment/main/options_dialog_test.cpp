@@ -19,6 +19,7 @@
 #include "kernel/settings/preferences_store.h"
 #include "kernel/simulation/preferences_changes.h"
 #include "platform/qsettings_store.h"
+#include "platform/window_translation.h"
 #include "tests/environment/main/options_dialog_fixture.h"
 #include "views/gl/desktop.h"
 
@@ -233,7 +234,8 @@ TEST_F(OptionsDialogTest, TheLabelsFollowTheCatalogue) {
         if (id == 3702) continue; // the caption
         EXPECT_TRUE(shown.contains(text)) << id;
     }
-    EXPECT_TRUE(shown.contains("[text 3707]")) << "a text the catalogue lacks shows its number";
+    for (const QLabel* label : translated.findChildren<QLabel*>())
+        if (Tag(*label) == 3707) EXPECT_EQ(label->text(), "") << "a text the catalogue lacks reads as empty";
     EXPECT_EQ(Dialog->windowTitle(), QString::fromStdString(GetLangText(3702)));
 }
 

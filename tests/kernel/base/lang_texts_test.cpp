@@ -20,16 +20,16 @@ TEST_F(LangTextsTest, DefaultCatalogueIsFoundBesideTheProgramOrInTheBuildTree) {
     EXPECT_EQ(GetLangText(100), "Korvantile Velastro 6");
 }
 
-TEST_F(LangTextsTest, MissingNumberReadsAsPlaceholder) {
+TEST_F(LangTextsTest, MissingNumberReadsAsEmpty) {
     ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
     EXPECT_FALSE(HasLangText(99999));
-    EXPECT_EQ(GetLangText(99999), "[text 99999]");
+    EXPECT_EQ(GetLangText(99999), "");
 }
 
 TEST_F(LangTextsTest, MissingModuleIsReportedAndLeavesNoTexts) {
     EXPECT_FALSE(LoadLanguageModule(77));
     EXPECT_EQ(LanguageModuleMissingText(77), "Language module kq77.lang could not be located");
-    EXPECT_EQ(GetLangText(100), "[text 100]");
+    EXPECT_EQ(GetLangText(100), "");
 }
 
 TEST_F(LangTextsTest, CatalogueLinesUnescapeAndSkipCommentsAndMalformedLines) {
@@ -47,7 +47,7 @@ TEST_F(LangTextsTest, CatalogueLinesUnescapeAndSkipCommentsAndMalformedLines) {
     ASSERT_TRUE(LoadLanguageCatalogue(path));
     EXPECT_EQ(GetLangText(1), "one");
     EXPECT_EQ(GetLangText(2), "two\nlines\tand\\slash");
-    EXPECT_EQ(GetLangText(4), "[text 4]");
+    EXPECT_EQ(GetLangText(4), "");
     EXPECT_TRUE(HasLangText(5));
     EXPECT_EQ(GetLangText(5), "");
     std::remove(path.c_str());

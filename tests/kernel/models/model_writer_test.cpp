@@ -198,10 +198,10 @@ LockSize(0);
 DisableIconRotation(0);
 int024;
 SetTable(2, 1);
-int015(0, 64, Concat([ )"
-                    "\r],Char(10),[1\r],Char(10),[2\r],Char(10)));\n"
-                    R"(int015(1, 64, Concat([1)"
-                    "\r],Char(10),[x\r],Char(10),[ \r],Char(10)));\n"
+int015(0, 64, [ )"
+                    "\r\n1\r\n2\r\n]);\n"
+                    R"(int015(1, 64, [1)"
+                    "\r\nx\r\n \r\n]);\n"
                     R"(SetStatus(0);
 int018;
 Up;

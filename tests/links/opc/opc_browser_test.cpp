@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
@@ -295,6 +297,18 @@ TEST_F(OpcWindowTest, BrowserConnectsBuildsWatchesWritesSavesAndMakesAnAtom) {
     browser.ConnectTo();
     EXPECT_EQ(browser.windowTitle().toStdString(),
               "OPC Browser. Connected to \\\\Localhost\\Korvantile.OPCSimulation.1.");
+    // A menu that opens shows its hints in the status bar (an empty one as it closes): the status line
+    // stays.
+    QStatusTipEvent hint("");
+    QApplication::sendEvent(&browser, &hint);
+    EXPECT_EQ(browser.StatusText->text().toStdString(), "Connected to \\\\Localhost\\Korvantile.OPCSimulation.1.");
+    EXPECT_TRUE(browser.StatusText->isVisible());
+    QStringList popup;
+    for (const QAction* action : browser.lvItems->actions()) popup << action->text();
+    EXPECT_EQ(popup, (QStringList{"&Add Item", "&Remove Item", "Set Item Value", "Set Active State", "Properties"}));
+    ASSERT_NE(browser.lvItems->actions()[3]->menu(), nullptr);
+    EXPECT_EQ(browser.lvItems->actions()[3]->menu()->actions(),
+              (QList<QAction*>{browser.acActiveTrue, browser.acActiveFalse}));
     EXPECT_EQ(browser.lvPublicGroups->topLevelItemCount(), 2);
     EXPECT_EQ(browser.lvPublicGroups->topLevelItem(0)->text(2), "None");
     EXPECT_TRUE(browser.acAddGroup->isEnabled());

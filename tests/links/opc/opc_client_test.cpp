@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,14 @@ TEST(OpcTexts, ConvertCodesAndValuesAsTheBrowserShowsThem) {
     EXPECT_EQ(ResultToText(0), "OK");
     // 1 January 2001, midnight UTC.
     EXPECT_EQ(FileTimeToText(126227808000000000), "01-Jan-2001 00:00:00");
+    // The month as the locale the program runs under abbreviates it: 1 March 2001 in German.
+    const std::string before = std::setlocale(LC_TIME, nullptr);
+    if (std::setlocale(LC_TIME, "de_DE.UTF-8") != nullptr) {
+        EXPECT_EQ(FileTimeToText(126278784000000000), "01-M\u00e4r-2001 00:00:00");
+        std::setlocale(LC_TIME, before.c_str());
+    } else {
+        ADD_FAILURE() << "the locale de_DE.UTF-8 is missing: run scripts/install-deps.sh";
+    }
 
     TOPCValue array = TOPCValue::Array(kVtR8, {{0, 2}});
     array.Elements() = {TOPCValue::Number(1.5), TOPCValue::Number(2), TOPCValue::Number(3)};

@@ -622,6 +622,62 @@ def listen_records_on(s, port):
     return True
 
 
+class Collector:
+    """A peer on a port of 127.0.0.1 that keeps what each connection sent, in the order it accepted them."""
+    def __init__(self, listener):
+        self.listener = listener
+        self.texts = []
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            self.texts.append(b"")
+            index = len(self.texts) - 1
+            threading.Thread(target=self.collect, args=(connection, index), daemon=True).start()
+
+    def collect(self, connection, index):
+        with connection:
+            connection.settimeout(60)
+            for chunk in iter(lambda: connection.recv(4096), b""):
+                self.texts[index] += chunk
+
+    def received(self, count, timeout=30):
+        """The texts of the first Count connections once each has closed (or the time ran out)."""
+        deadline = time.monotonic() + timeout
+        while len(self.texts) < count and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.listener.close()
+        time.sleep(0.5)
+        return [text.decode() for text in self.texts]
+
+
+def posts_to_two_peers(s):
+    """Posts to two peers in turn: the connection to one is reused while it stays the post's target and
+    closes only once what was posted on it has reached that peer, also when kq ends right after."""
+    listeners = []
+    for _ in range(2):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind((peers.HOST, 0))
+        listener.listen(8)
+        listeners.append(listener)
+    a, b = (Collector(listener) for listener in listeners)
+    port_a, port_b = (listener.getsockname()[1] for listener in listeners)
+    output = s.run("".join(traced("post%d" % n, number("SocketPost([%s], [127.0.0.1], %d)" % (text, port)))
+                           for n, (text, port) in enumerate([("one", port_a), ("two", port_a), ("three", port_b),
+                                                             ("four", port_a)], 1))
+                   + "Exit;\n")
+    expect_lines(output, ["post1 1", "post2 1", "post3 1", "post4 1"])
+    expect("error" not in output, "a post reported an error:\n" + output)
+    got_a, got_b = a.received(2), b.received(1)
+    expect(got_a == ["onetwo", "four"], "the first peer got %r" % got_a)
+    expect(got_b == ["three"], "the second peer got %r" % got_b)
+
+
 if __name__ == "__main__":
     kq, state, work, name = sys.argv[1:5]
     scenario = Scenario(kq, state, work)
