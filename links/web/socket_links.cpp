@@ -61,9 +61,10 @@ TSocketLinks::~TSocketLinks() {
         socket->disconnect();
         if (socket->state() == QAbstractSocket::HostLookupState || socket->state() == QAbstractSocket::ConnectingState)
             socket->waitForConnected(kShutdownWaitMs);
-        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0)
-            socket->waitForBytesWritten(kShutdownWaitMs);
+        // A connection told to close while it was being opened closes as soon as it stands: it is then
+        // still writing what was posted on it.
         socket->disconnectFromHost();
+        if (socket->state() != QAbstractSocket::UnconnectedState) socket->waitForDisconnected(kShutdownWaitMs);
     }
 }
 

@@ -234,8 +234,10 @@ TEST_F(OptionsDialogTest, TheLabelsFollowTheCatalogue) {
         if (id == 3702) continue; // the caption
         EXPECT_TRUE(shown.contains(text)) << id;
     }
-    for (const QLabel* label : translated.findChildren<QLabel*>())
-        if (Tag(*label) == 3707) EXPECT_EQ(label->text(), "") << "a text the catalogue lacks reads as empty";
+    for (const QLabel* label : translated.findChildren<QLabel*>()) {
+        if (Tag(*label) != 3707) continue;
+        EXPECT_EQ(label->text(), "") << "a text the catalogue lacks reads as empty";
+    }
     EXPECT_EQ(Dialog->windowTitle(), QString::fromStdString(GetLangText(3702)));
 }
 
