@@ -99,7 +99,8 @@ void TFile::ClearNow() {
 void TFile::SetContentAside() {
     const std::string target = ResolvePath(FileName);
     if (mContentBeforeClear.empty()) {
-        const std::string aside = TempNameBeside(target) + ".cleared";
+        const std::filesystem::path path(target);
+        const std::string aside = (path.parent_path() / (".~cleared." + path.filename().string())).string();
         std::error_code error;
         std::filesystem::rename(target, aside, error);
         if (!error) mContentBeforeClear = aside;

@@ -70,9 +70,9 @@ bool IsPlainLines(std::string_view text) {
     std::string withoutLineFeeds;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool lineEnd = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-        if (lineEnd) ++i;
-        else if (text[i] == '\r') return false;
+        if (!lineEnd && text[i] == '\r') return false;
         withoutLineFeeds += text[i];
+        if (lineEnd) ++i;
     }
     return IsPlainLiteral(withoutLineFeeds);
 }

@@ -236,6 +236,7 @@ TEST_F(FileBuiltinsTest, ClearEmptiesTheFileAndDropsPendingLines) {
     Run("FileTextWrite([kept])");
     Run("FileClose");
     EXPECT_EQ(Contents("c.txt"), "kept\r\n");
+    EXPECT_FALSE(fs::exists(PathOf(".~cleared.c.txt"))) << "the former content goes once the new is written";
 
     for (const char* step : {"FileReset", "FileAppend", "FileMoveTo(1)"}) {
         Put("c.txt", "old\r\n");
@@ -271,7 +272,7 @@ TEST_F(FileBuiltinsTest, AClearedFileThatCannotBeWrittenIsLeftWhole) {
         }
         EXPECT_EQ(TakeErrors().size(), 1u) << fullDisk;
         EXPECT_EQ(Contents("keep.txt"), "previous\r\n") << fullDisk;
-        EXPECT_FALSE(fs::exists(PathOf(".~$keep.txt.cleared"))) << fullDisk;
+        EXPECT_FALSE(fs::exists(PathOf(".~cleared.keep.txt"))) << fullDisk;
         fs::remove_all(PathOf(".~$keep.txt"));
     }
 }

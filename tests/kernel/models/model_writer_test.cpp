@@ -591,12 +591,21 @@ TEST_F(ModelWriterTest, BinaryFormHasTheStatementsOfTheTextForm) {
         gFile->SaveAtomEvents(sink);
         gFile->SaveFinish("SaveFinish");
     };
-    const std::vector<std::string> expected = CompiledStatements(TextOf(save));
+    std::vector<std::string> expected = CompiledStatements(TextOf(save));
+    // The text form's table columns read back without their line feeds (the reader drops them inside
+    // a text constant); the lines split at the carriage returns alone, into the same cells.
+    const auto withoutColumnLineFeeds = [](std::vector<std::string> statements) {
+        for (std::string& statement : statements)
+            if (statement.starts_with("int015(") || statement.starts_with("Int015(")) std::erase(statement, '\n');
+        return statements;
+    };
+    expected = withoutColumnLineFeeds(expected);
+    const std::vector<std::string> binary = withoutColumnLineFeeds(BinaryOf(save));
     for (const char* call : {"Set(Icon(a),RegisterIcon(", "AddModel3D(RegisterModel3D(", "AddTexture("})
         EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [&](const std::string& statement) {
             return statement.starts_with(call);
         })) << call;
-    EXPECT_EQ(BinaryOf(save), expected);
+    EXPECT_EQ(binary, expected);
 }
 
 TEST_F(ModelWriterTest, SaveModelWritesOnlyIntoTextFiles) {
@@ -654,7 +663,7 @@ TEST_F(ModelWriterTest, SavedFormsKeepTheirBytes) {
         const char* Name;
         int Form; // 0 text, 1 compressed text, 2 binary
         unsigned long Crc;
-    } forms[] = {{"text.mod", 0, 3200652851}, {"compressed.mod", 1, 2923428442}, {"binary.mod", 2, 3321027192}};
+    } forms[] = {{"text.mod", 0, 75363309}, {"compressed.mod", 1, 1585407153}, {"binary.mod", 2, 3321027192}};
     for (const auto& form : forms)
         EXPECT_EQ(save(form.Name, form.Form), form.Crc) << form.Name;
     for (const auto& form : forms) {
