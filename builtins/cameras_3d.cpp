@@ -6,6 +6,7 @@
 #include <string>
 
 #include "builtins/triggers.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/script/builtin_support.h"
 #include "kernel/script/script_node.h"
 #include "kernel/services/service_registry.h"
@@ -143,7 +144,7 @@ long double ViewerDist(int, TScriptNode* node, std::string& text) {
 
 long double CreateCamera(int, TScriptNode* node, std::string& text) {
     const std::int32_t kind = Int(node, 1, text);
-    if (kind < 0) return ReportBuiltinError(node, "CreateCamera, programmer error");
+    if (kind < 0) return ReportBuiltinFault(node, "CreateCamera, programmer error");
     ICamera* camera = NewCamera(kind);
     auto& cameras = Cameras();
     const auto empty = std::find(cameras.begin(), cameras.end(), nullptr);
@@ -270,7 +271,9 @@ long double FlyTo(int, TScriptNode* node, std::string& text) {
     flight.Mode = target != nullptr ? 1 : 0;
     flight.Distance = target != nullptr ? (Params(node) >= 7 ? F(node, 7, text) : target->Distance()) : 0;
     flight.Roll = Params(node) >= 8 ? F(node, 8, text) : camera->Roll();
-    if (flight.Steps <= 0) return ReportBuiltinError(node, "FlyTo: division by zero, a flight needs at least 1 step.");
+    if (flight.Steps == 0) return ReportBuiltinFault(node, GetLangText(kDivisionByZeroText));
+    // A negative count would fly away from the destination without end.
+    if (flight.Steps < 0) return ReportBuiltinFault(node, "A flight needs at least 1 step.");
     view->FlyTo(flight);
     return 0;
 }

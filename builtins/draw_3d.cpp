@@ -8,6 +8,7 @@
 
 #include "builtins/font_cache.h"
 #include "builtins/view_targets.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/script/builtin_support.h"
 #include "kernel/script/script_node.h"
 #include "kernel/services/service_registry.h"
@@ -315,7 +316,7 @@ long double DrawVRIcon(int, TScriptNode* node, std::string& text) {
     if (!model) return 0;
     const Vector3f extent = model->BoundsSize;
     if (extent.X == 0 || extent.Y == 0 || extent.Z == 0)
-        return ReportBuiltinError(node, "Division by zero in DrawVRIcon: the 3D model has a zero extent.");
+        return ReportBuiltinFault(node, GetLangText(kDivisionByZeroText));
     return InPushedMatrix(*screen, [&] {
         const Vector3f position = V(node, 2, text), size = V(node, 5, text);
         screen->Translate(position.X, position.Y, position.Z);

@@ -121,7 +121,7 @@ long double VrLight(int, TScriptNode* node, std::string& text) {
 
 long double CreateLight(int, TScriptNode* node, std::string& text) {
     const std::int32_t kind = Int(node, 1, text);
-    if (kind < 0) return ReportBuiltinError(node, "CreateLight, programmer error");
+    if (kind < 0) return ReportBuiltinFault(node, "CreateLight, programmer error");
     ILight* light = NewLight(std::min(kind, 2));
     TViewGlobals& globals = Globals();
     auto empty = std::find(globals.Lights.begin(), globals.Lights.end(), nullptr);

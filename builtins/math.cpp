@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 
 #include "kernel/base/lang_texts.h"
@@ -22,22 +23,16 @@ constexpr long double kPiValue = std::numbers::pi_v<long double>;
 constexpr long double kDegToRad = kPiValue / 180;
 constexpr long double kRadToDeg = 57.29577951308232L;
 
-// Language texts of the arithmetic faults.
-constexpr int kInvalidOperationText = 23141;
-constexpr int kDivisionByZeroText = 23142;
-constexpr int kOverflowText = 23143;
-
 // Beyond this magnitude every long double is a whole number and no 64-bit integer holds it.
 constexpr long double kInt64Limit = 9223372036854775808.0L;
 constexpr long double kInt32Min = -2147483648.0L;
 constexpr long double kInt32Max = 2147483647.0L;
-// 1754! is the largest factorial that an extended-precision number holds.
-constexpr std::int64_t kLargestFactorialArgument = 1754;
+// 170! is the largest factorial that a double holds.
+constexpr std::int64_t kLargestFactorialArgument = 170;
 
 // Reports the fault of language text TextNumber for the built-in of Node; 0.
 long double ReportFault(const TScriptNode* node, int textNumber) {
-    gInterpreter->ReportError(gInterpreter->BuiltinFaultText(node->FunctionId, GetLangText(textNumber)));
-    return 0;
+    return ReportBuiltinFault(node, GetLangText(textNumber));
 }
 
 // The fault of a logarithm of X <= 0; 0 when X is in the domain.
@@ -303,7 +298,8 @@ long double NumberParam(TScriptNode* node, int index) {
 
 long double CheckedResult(const TScriptNode* node, long double value) {
     if (std::isnan(value)) return ReportFault(node, kInvalidOperationText);
-    if (std::isinf(value)) return ReportFault(node, kOverflowText);
+    // The built-ins compute in extended precision, but a script number is a double.
+    if (std::fabs(value) > std::numeric_limits<double>::max()) return ReportFault(node, kOverflowText);
     return value;
 }
 

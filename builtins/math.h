@@ -13,8 +13,8 @@ namespace kq {
 // Parameter Index as a number, its text discarded: numeric built-ins leave their result text empty.
 long double NumberParam(TScriptNode* node, int index);
 
-// Value when it is finite; otherwise reports an invalid operation (NaN) or an overflow (infinity)
-// for the built-in of Node and gives 0.
+// Value when a double holds it; otherwise reports an invalid operation (NaN) or an overflow (beyond
+// the range of a double) for the built-in of Node and gives 0.
 long double CheckedResult(const TScriptNode* node, long double value);
 
 void RegisterMathBuiltins(TFunctionTable& table);

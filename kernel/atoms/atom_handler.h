@@ -89,8 +89,8 @@ public:
     // The cell's text; empty when the atom has no table or the cell is outside it.
     std::string GetCell(const TAtom& atom, std::int32_t row, std::int32_t col) const;
     // Column Col gets Width and, row by row, the lines of Lines (line breaks CR LF, LF or CR); a line
-    // of one blank empties its cell. Fewer lines than rows: the rows covered are written and an error
-    // goes to the trace.
+    // of one blank empties its cell. Fewer lines than rows: the rows covered are written, then
+    // std::out_of_range (the list's index error) is thrown.
     void SetTableColumn(TAtom& atom, std::int32_t col, std::string_view lines, std::int32_t width);
 
     // Attached file.

@@ -65,19 +65,14 @@ Vector3d TurnedXY(const Vector3d& v, double angle) {
     return RotatePointXY({}, v, std::sin(angle), std::cos(angle));
 }
 
-double Dot(const Vector3d& a, const Vector3d& b) {
-    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-
 Vector3d Unit(const Vector3d& v) {
     return Scaled(v, 1 / Length(v));
 }
 
-// The unit direction an arriving atom keeps: that of Delta, else of its Speed, else of its
-// SpeedChange; false when all three are zero. A Delta against the present speed is an overshoot of
-// the target by rounding, not a way back: the atom keeps its direction of travel.
+// The unit direction an arriving atom keeps: that of Delta, also where Delta points against the
+// present speed, else of its Speed, else of its SpeedChange; false when all three are zero.
 bool ArrivalDirection(const TAtom& atom, const Vector3d& delta, Vector3d& dir) {
-    if (IsNonZeroVector(delta) && !(Dot(delta, atom.Speed) < 0))
+    if (IsNonZeroVector(delta))
         dir = Unit(delta);
     else if (IsNonZeroVector(atom.Speed))
         dir = Unit(atom.Speed);

@@ -1,6 +1,8 @@
 #include "kernel/atoms/atom_table.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "kernel/base/lang_texts.h"
@@ -89,13 +91,8 @@ void TAtomHandler::SetTableColumn(TAtom& atom, std::int32_t col, std::string_vie
     table.SetColWidth(col, width);
     const std::vector<std::string_view> texts = SplitLines(lines);
     for (std::int32_t row = 0; row < table.RowCount(); ++row) {
-        if (static_cast<std::size_t>(row) >= texts.size()) {
-            AddTraceLine("Table column " + std::to_string(col) + " of atom " + atom.Name + ": " +
-                             std::to_string(texts.size()) + " lines for " + std::to_string(table.RowCount()) +
-                             " rows",
-                         true);
-            return;
-        }
+        if (static_cast<std::size_t>(row) >= texts.size())
+            throw std::out_of_range("List index out of bounds (" + std::to_string(row) + ")");
         table.SetCell(col, row, texts[static_cast<std::size_t>(row)]);
         if (texts[static_cast<std::size_t>(row)] == " " && table.InRange(col, row)) table.ClearCell(col, row);
     }

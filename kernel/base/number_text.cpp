@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace kq {
 
@@ -117,24 +118,38 @@ bool ReadWholeDigits(const char* first, const char* last, std::int64_t& whole) {
     return true;
 }
 
-// ReadNumber for any number but a sign and up to 18 digits; out of line, so that those take no
-// call frame.
-[[gnu::noinline]] bool ReadGeneralNumber(std::string_view text, long double& value) {
+// ReadNumber for any number but a sign and up to 18 digits, read into a Number (long double or
+// double); out of line, so that those take no call frame.
+template <typename Number>
+[[gnu::noinline]] bool ReadGeneralNumber(std::string_view text, Number& value) {
     if (NumberShapeLength(text) != text.size()) return false;
     const bool negative = text.front() == '-';
     if (negative || text.front() == '+') text.remove_prefix(1);
-    long double parsed = 0;
+    Number parsed = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
     if (error == std::errc::result_out_of_range) {
         // Overflow gives infinity, underflow zero, as a wide reader would.
         bool tiny = text.find_first_of("Ee") != std::string_view::npos &&
                     text.substr(text.find_first_of("Ee") + 1).starts_with('-');
-        parsed = tiny ? 0.0L : HUGE_VALL;
+        parsed = tiny ? Number{0} : std::numeric_limits<Number>::infinity();
     } else if (error != std::errc() || end != text.data() + text.size()) {
         return false;
     }
     value = negative ? -parsed : parsed;
     return true;
+}
+
+template <typename Number>
+bool ReadAnyNumber(std::string_view text, Number& value) {
+    if (text.empty()) return false;
+    const bool negative = text.front() == '-';
+    const bool hasSign = negative || text.front() == '+';
+    // A sign and up to 18 digits has the shape of a number: no need to scan it first.
+    if (std::int64_t whole = 0; ReadWholeDigits(text.data() + hasSign, text.data() + text.size(), whole)) {
+        value = negative ? -static_cast<Number>(whole) : static_cast<Number>(whole);
+        return true;
+    }
+    return ReadGeneralNumber(text, value);
 }
 
 } // namespace
@@ -148,15 +163,14 @@ bool ReadValue(std::string_view text, long double& value) {
 }
 
 bool ReadNumber(std::string_view text, long double& value) {
-    if (text.empty()) return false;
-    const bool negative = text.front() == '-';
-    const bool hasSign = negative || text.front() == '+';
-    // A sign and up to 18 digits has the shape of a number: no need to scan it first.
-    if (std::int64_t whole = 0; ReadWholeDigits(text.data() + hasSign, text.data() + text.size(), whole)) {
-        value = negative ? -static_cast<long double>(whole) : static_cast<long double>(whole);
-        return true;
-    }
-    return ReadGeneralNumber(text, value);
+    return ReadAnyNumber(text, value);
+}
+
+bool ReadDouble(std::string_view text, double& value) {
+    double parsed = 0;
+    if (!ReadAnyNumber(text, parsed) || std::isinf(parsed)) return false;
+    value = parsed;
+    return true;
 }
 
 char* FormatWholeShortest(long double value, char* out) {

@@ -14,6 +14,10 @@ namespace kq {
 // and digits. Value receives the number; it is left alone when the result is false.
 bool ReadNumber(std::string_view text, long double& value);
 
+// ReadNumber for a number that a double holds: Value receives it rounded once to a double (a number
+// too small for one gives 0). False, Value left alone, for a number beyond the range of a double.
+bool ReadDouble(std::string_view text, double& value);
+
 // The whole number written at First as an optional sign and 1 to 18 digits, up to the first
 // character that is not a digit (or Last): where it stopped, with the number at Value, exact in a
 // long double ("-0" gives -0, as ReadNumber does); nullptr, Value left alone, when there is no digit

@@ -48,4 +48,9 @@ long double ReportBuiltinError(const TScriptNode* node, const std::string& messa
     return 0;
 }
 
+long double ReportBuiltinFault(const TScriptNode* node, const std::string& message) {
+    gInterpreter->ReportError(gInterpreter->BuiltinFaultText(node->FunctionId, message));
+    return 0;
+}
+
 } // namespace kq

@@ -44,8 +44,16 @@ bool CountParam(TScriptNode* node, int index, std::string& text, std::int32_t& c
 // True when a text of Size bytes stays within the option Text Bytes; otherwise reported with the call.
 bool TextSizeFits(const TScriptNode* node, long double size);
 
+// Language texts of the floating-point faults that built-ins report.
+inline constexpr int kInvalidOperationText = 23141;
+inline constexpr int kDivisionByZeroText = 23142;
+inline constexpr int kOverflowText = 23143;
+
 // Reports Message, a blank and the script text of the call on one line; returns 0, the result of a
 // built-in that failed.
 long double ReportBuiltinError(const TScriptNode* node, const std::string& message);
+// Reports Message as a fault raised under the built-in of Node, naming it as the guarded evaluation
+// names it ("Execution error in function ..."); returns 0.
+long double ReportBuiltinFault(const TScriptNode* node, const std::string& message);
 
 } // namespace kq

@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kTextNestedTooDeeply = 3780;
 constexpr int kTextUnknownName = 3009, kTextInStatement = 3010;
-constexpr int kTextUnmatched = 3045, kTextAtCharacter = 3046;
 
 // Sets a byte for the lifetime of the guard and puts the old value back, also on exceptions.
 class TByteOverride {
@@ -138,24 +137,6 @@ std::string QuotedName(const std::string& name) {
     return " \"" + name + "\" ";
 }
 
-// The first bracket or parenthesis of Text without its partner, outside text literals for
-// parentheses: a closing one with nothing open, else the innermost one left open; npos when every
-// one has its partner.
-std::size_t FirstUnmatched(const std::string& text) {
-    std::vector<std::size_t> open;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        const bool inLiteral = !open.empty() && text[open.back()] == '[';
-        if (ch == '[' || (ch == '(' && !inLiteral)) {
-            open.push_back(i);
-        } else if (ch == ']' || (ch == ')' && !inLiteral)) {
-            if (open.empty() || text[open.back()] != (ch == ']' ? '[' : '(')) return i;
-            open.pop_back();
-        }
-    }
-    return open.empty() ? std::string::npos : open.back();
-}
-
 } // namespace
 
 std::string ExtractCallHead(const std::string& text) {
@@ -220,7 +201,6 @@ PScriptNode TInterpreter::CompilePrepared(std::string_view text, bool keepTree, 
         text = copy;
     }
     PrepareScriptText(text, SourceText);
-    const TRestoreOnExit<std::string_view> typed(TypedText, text);
     AddOpenProgress(SourceText.size());
     // A plain text nests its parentheses no deeper than its calls, which the fast compiler keeps
     // below the limit.
@@ -239,7 +219,7 @@ PScriptNode TInterpreter::CompilePrepared(std::string_view text, bool keepTree, 
 }
 
 PScriptNode TInterpreter::CompileConstant(std::string_view text) const {
-    long double number = 0;
+    double number = 0;
     const std::uint8_t kind = ConstantKind(text, number);
     if (kind == 0) return nullptr;
     PScriptNode node = NewNode(kind);
@@ -247,12 +227,12 @@ PScriptNode TInterpreter::CompileConstant(std::string_view text) const {
     return node;
 }
 
-std::uint8_t TInterpreter::ConstantKind(std::string_view text, long double& number) {
-    if (text.empty() || ReadNumber(text, number)) return kNodeNumber;
+std::uint8_t TInterpreter::ConstantKind(std::string_view text, double& number) {
+    if (text.empty() || ReadDouble(text, number)) return kNodeNumber;
     return text.front() == '[' ? kNodeText : 0;
 }
 
-void TInterpreter::SetConstant(TScriptNode& node, std::uint8_t kind, long double number,
+void TInterpreter::SetConstant(TScriptNode& node, std::uint8_t kind, double number,
                                std::string_view text) {
     node.Flags = static_cast<std::uint8_t>((node.Flags & ~(kNodeNumber | kNodeText)) | kind);
     node.Value = kind == kNodeNumber ? number : 0;
@@ -347,25 +327,9 @@ int TInterpreter::ResolveName(std::string& text, std::string& head) {
     return LocalSyntax.Resolve(text, head);
 }
 
-// A name that reads as nothing known: in a statement with a bracket or parenthesis that lacks its
-// partner, the error is that bracket and where it stands (once per statement, since the names
-// after it read wrong because of it); otherwise the name, or for a text without a name in front
-// the text as the statement has it (not the unwrapped body of protected code, which stays hidden).
-bool TInterpreter::ReportUnmatched() {
-    const std::size_t unmatched = FirstUnmatched(SourceText);
-    if (unmatched == std::string::npos) return false;
-    // Preparing drops blanks and comments; the editor's column counts them.
-    const std::vector<std::size_t> typed = PreparedOrigins(TypedText).Characters;
-    const std::size_t position = unmatched < typed.size() ? typed[unmatched] : unmatched;
-    if (!CompileError)
-        ReportError(GetLangText(kTextUnmatched) + QuotedName(SourceText.substr(unmatched, 1)) +
-                    GetLangText(kTextAtCharacter) + " " + std::to_string(position + 1) + " " +
-                    GetLangText(kTextInStatement) + " " + SourceText);
-    return true;
-}
-
+// For a text without a name in front the text as the statement has it stands for the name (not the
+// unwrapped body of protected code, which stays hidden).
 void TInterpreter::ReportUnknownName(const std::string& text, const std::string& head) {
-    if (ReportUnmatched()) return;
     const std::string& name = head.empty() && SourceText.find(text) != std::string::npos ? text : head;
     ReportError(GetLangText(kTextUnknownName) + QuotedName(name) + GetLangText(kTextInStatement) + " " + SourceText);
 }
@@ -383,10 +347,6 @@ bool TInterpreter::ArityFits(int id, int count) const {
 
 void TInterpreter::CheckArity(int id, int count) {
     if (ArityFits(id, count)) return;
-    if (ReportUnmatched()) {
-        CompileError = true;
-        return;
-    }
     const TSyntax* syntax = Syntax(id);
     std::string message = GetLangText(3018) + QuotedName(FunctionName(id)) + GetLangText(3019) + " " +
                           std::to_string(count) + " " + GetLangText(count == 1 ? 3013 : 3014) + ", " +

@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/number_text.h"
 #include "kernel/base/restore_on_exit.h"
 #include "kernel/script/atom_access.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/settings/preferences.h"
 
@@ -40,6 +42,10 @@ constexpr std::uint8_t kValueNodes = kNodeNumber | kNodeText | kNodeVariable;
 }
 
 } // namespace
+
+void ThrowNumberOverflow() {
+    throw std::overflow_error(GetLangText(kOverflowText));
+}
 
 void FreeScriptVariableValue(TScriptVariable& variable) {
     switch (variable.Kind) {
@@ -278,7 +284,7 @@ bool TInterpreter::SetVariable(const std::string& text, PScriptNode node, long d
     TScriptVariable& variable = *node->Variable;
     switch (variable.Kind) {
     case TVariableKind::Number:
-        variable.Number = value;
+        variable.Number = StoredNumber(value);
         break;
     case TVariableKind::Text:
         variable.Text = text;
@@ -310,7 +316,7 @@ long double TInterpreter::AssignVariable(TScriptVariable& variable, PScriptNode 
     switch (variable.Kind) {
     case TVariableKind::Number:
     case TVariableKind::NamedConstant:
-        variable.Number = value;
+        variable.Number = StoredNumber(value);
         break;
     case TVariableKind::Text:
         variable.Text = text;

@@ -316,7 +316,7 @@ private:
     // place of another constant node without changing how the statement is scanned, prepared or
     // split: a literal without brackets, braces, tabs or line feeds, or a number (which ReadNumber
     // takes written with digits, signs, a point and an exponent only); 0 where it may not.
-    static std::uint8_t ReplacingKind(std::string_view value, long double& number) {
+    static std::uint8_t ReplacingKind(std::string_view value, double& number) {
         if (value.empty() || (value.front() == '[' && (value.size() < 2 || value.back() != ']' ||
                                                        kLiteralBreakers.AnyIn(value.substr(1, value.size() - 2)))))
             return 0;
@@ -333,7 +333,7 @@ private:
     // Whether Value may take the place of Constant: the kind of node it makes (0 for a comment) comes
     // at Kind, a number at Number.
     static bool Replaces(const TPlainConstant& constant, std::string_view value, std::uint8_t& kind,
-                         long double& number) {
+                         double& number) {
         if (constant.Node == nullptr) {
             kind = 0;
             return IsReplacingComment(value);
@@ -348,7 +348,7 @@ private:
         std::size_t Start; // in the other statement
         std::size_t Length;
         std::uint8_t Kind;
-        long double Number;
+        double Number;
     };
     static constexpr std::size_t kMaxChanges = 8;
     using TChanges = std::array<TChange, kMaxChanges>;
@@ -367,8 +367,9 @@ private:
             pos += constant.Start - keptPos;
             // Most changed constants are whole numbers (the number of each saved atom): read at
             // once, without finding the end first.
-            long double number = 0;
-            const std::size_t numberLength = constant.Node != nullptr ? WholeNumberAt(text, pos, number) : 0;
+            long double whole = 0;
+            const std::size_t numberLength = constant.Node != nullptr ? WholeNumberAt(text, pos, whole) : 0;
+            double number = static_cast<double>(whole);
             const std::string_view value =
                 numberLength != 0 ? text.substr(pos, numberLength) : ConstantAt(text, pos);
             if (value.size() != constant.Length ||

@@ -346,6 +346,9 @@ public:
     // A built-in's fault as it is reported: text 3023, the built-in's quoted name, a colon, Message.
     std::string BuiltinFaultText(int id, const std::string& message) const;
     int FunctionId(std::string_view name) const; // case-insensitive; 0 when unknown
+    // The first id, in id order, whose registered name equals Name ignoring ASCII case; 0 when none.
+    // A name unregistered after a binary script file was written is no longer found this way.
+    int FunctionIdInIdOrder(std::string_view name) const;
     // A built-in or user function of exactly Name (case matters) is registered.
     bool FunctionNameExists(const std::string& name) const;
     const TSyntax* Syntax(int id) const;         // nullptr when Id is not registered
@@ -363,9 +366,10 @@ public:
     PScriptNode CompileConstant(std::string_view text) const;
     // kNodeNumber for the empty text and numbers (Number then holds the value), kNodeText for a text
     // literal, 0 for anything else.
-    static std::uint8_t ConstantKind(std::string_view text, long double& number);
+    // A number beyond the range of a double is no constant.
+    static std::uint8_t ConstantKind(std::string_view text, double& number);
     // Node made the constant Text of Kind (and Number) as CompileConstant makes it; its other flags stay.
-    static void SetConstant(TScriptNode& node, std::uint8_t kind, long double number, std::string_view text);
+    static void SetConstant(TScriptNode& node, std::uint8_t kind, double number, std::string_view text);
     PScriptNode CompileNode(std::string text);
     // The tree CompileNode builds for the prepared Text, built in one pass without intermediate
     // texts when Text is plain: a number, a text literal without nested brackets, a variable, a
@@ -378,12 +382,8 @@ public:
     int ResolveName(std::string& text, std::string& head);
     void SplitParameters(std::string text, TUserExpression& work);
     void CheckArity(int id, int count);
-    // Reports Text, whose name Head resolved to nothing, as a compile error: the bracket without a
-    // partner that caused it, or the name.
+    // Reports Text, whose name Head resolved to nothing, as a compile error naming the name.
     void ReportUnknownName(const std::string& text, const std::string& head);
-    // A bracket or parenthesis of the statement without its partner explains every later error:
-    // named once, at its place in the statement as typed; false when every one has its partner.
-    bool ReportUnmatched();
     void RefuseTooDeep();
     std::string UnwrapProtectedCode(const std::string& text) const;
     // Appends the script text of Node to Text; MultiLine breaks calls over lines down to IndentLimit.
@@ -392,7 +392,6 @@ public:
 
     bool CompileError = false;
     std::string SourceText; // the prepared statement being compiled
-    std::string_view TypedText; // the same as typed, while it compiles
     // Counts the changes that may make a name resolve otherwise: a function registered, replaced or
     // removed, a variable made or renamed by Dim. A tree kept for reuse is valid only while it stands.
     std::uint64_t NameEdits = 0;

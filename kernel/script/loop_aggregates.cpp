@@ -10,6 +10,7 @@
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/base/text_routines.h"
+#include "kernel/script/builtin_support.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/script/loop_counter.h"
 
@@ -34,7 +35,6 @@ enum : int {
 
 constexpr long double kExtremeStart = 1.7e308L;
 constexpr std::int32_t kTextMatchMode = 2;
-constexpr int kInvalidOperationText = 23141;
 
 // The accumulators of one aggregate call and the step of one pass.
 class TLoopAggregate {

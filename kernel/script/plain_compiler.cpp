@@ -89,8 +89,8 @@ bool IsPlainValue(std::string_view value) {
             arithmetic = arithmetic || kArithmeticCharacters.Contains(ch);
         }
     }
-    long double number = 0;
-    return nesting.Outside() && (!arithmetic || ReadNumber(value, number));
+    double number = 0;
+    return nesting.Outside() && (!arithmetic || ReadDouble(value, number));
 }
 
 // The target of an assignment: a text that holds no operator, parenthesis, bracket or comma.

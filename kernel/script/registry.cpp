@@ -94,6 +94,12 @@ std::string TInterpreter::FunctionName(int id) const {
     return id >= 1 && id <= FunctionCount() ? fFunctionNames.Strings(id - 1) : std::string();
 }
 
+int TInterpreter::FunctionIdInIdOrder(std::string_view name) const {
+    for (int index = 0; index < FunctionCount(); ++index)
+        if (NamesEqualIgnoringCase(fFunctionNames.Strings(index), name)) return index + 1;
+    return 0;
+}
+
 bool TInterpreter::FunctionNameExists(const std::string& name) const {
     return !name.empty() && fFunctionNames.IndexOf(name) >= 0;
 }

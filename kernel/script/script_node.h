@@ -79,7 +79,7 @@ struct TScriptNode {
     TBuiltinFunction Routine = nullptr;        // call nodes: the function-table entry at compile time
     TScriptVariable* Variable = nullptr;       // variable references
     std::vector<TScriptNode*> Params;          // call nodes
-    long double Value = 0;                     // number constants
+    double Value = 0;                          // number constants
     std::uint32_t Generation = 0;              // calls of user functions: the registry generation of the id
     std::string Text;                          // text constants
     TScriptNode* Parent = nullptr;             // link word of a parameter node (kNodeLinked)

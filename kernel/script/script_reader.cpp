@@ -481,8 +481,6 @@ void TKQScriptReader::ReadSections(const std::string& sectionName, const TStatem
 
 void TKQScriptReader::ReadSectionsKeeping(const std::string& sectionName, const TStatementHandler& handler,
                                           TKeptStatementTrees* kept) {
-    mStatementCount = 0;
-    mProgressBase = 0;
     const int count = mSections.Count();
     if (count == 0) {
         if (!sectionName.empty()) return;
@@ -504,7 +502,6 @@ void TKQScriptReader::ReadSectionsKeeping(const std::string& sectionName, const 
         const std::uint32_t end = i + 1 < count ? SectionOffset(i + 1) : TrailerOffset();
         mSite.Section = mSections[i].Name;
         ReadSectionRecord(SectionOffset(i), end - SectionOffset(i), SectionKey(i), handler, kept);
-        mProgressBase += sizes[static_cast<std::size_t>(i)];
     }
 }
 
@@ -629,8 +626,8 @@ void TKQScriptReader::ReadSectionRecord(std::uint32_t offset, std::uint32_t size
 }
 
 void TKQScriptReader::AdvanceProgress() {
-    if (++mStatementCount % kProgressInterval == 0 && gProgressBarForOpen)
-        Environment().SetStatusProgress(ClampToInt(mProgressBase + RecordPosition()));
+    if (mSite.Statement % kProgressInterval == 0 && gProgressBarForOpen)
+        Environment().SetStatusProgress(ClampToInt(RecordPosition()));
 }
 
 // Reads the tokens of one tree without recursion: each call waits on the stack until its last
@@ -737,7 +734,7 @@ std::size_t TKQScriptReader::ReadTextLength(std::uint8_t tag) {
 PScriptNode TKQScriptReader::ResolveCall(int index, int count) {
     TInfoRecord& entry = mFunctions[index - 1];
     if (IsVariableEntry(entry)) return ResolveVariable(index, count);
-    if (entry.Value == 0) entry.Value = std::max(mInterpreter.FunctionId(entry.Name), -1);
+    if (entry.Value == 0) entry.Value = std::max(mInterpreter.FunctionIdInIdOrder(entry.Name), -1);
     const TSyntax* syntax = entry.Value > 0 ? mInterpreter.Syntax(entry.Value) : nullptr;
     if (syntax == nullptr) {
         mError = {TReadError::Kind::UnknownFunction, 0, count, index};

@@ -121,8 +121,6 @@ private:
     std::uint32_t mEndMarker = 0;
     bool mIsBinary = false;
     TReadError mError;
-    std::uint64_t mStatementCount = 0;
-    std::uint64_t mProgressBase = 0; // uncompressed bytes of the sections read before this one
     TFileSite mSite; // the statement being run, while ExecuteFile runs the file
 };
 

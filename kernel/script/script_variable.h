@@ -2,7 +2,9 @@
 // A named script value: created by Dim and by the named constants. The compiler finds variables by
 // their exact (case-sensitive) names.
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -33,7 +35,7 @@ using PInterfaceObject = std::shared_ptr<TInterfaceObject>;
 struct TScriptVariable {
     std::string Name;
     TVariableKind Kind = TVariableKind::Number;
-    long double Number = 0;  // kinds Number and NamedConstant
+    double Number = 0;       // kinds Number and NamedConstant
     std::string Text;        // kind Text
     std::uint32_t Atom = 0;  // kind AtomReference: the atom's handle, 0 for none
     PInterfaceObject Object; // kind InterfaceObject
@@ -42,5 +44,16 @@ struct TScriptVariable {
 // Releases Variable's value: a number becomes 0, a text empty, the atom and the object none; a named
 // constant keeps its value.
 void FreeScriptVariableValue(TScriptVariable& variable);
+
+// Throws the floating-point overflow (a std::overflow_error), which the guarded evaluation reports.
+[[noreturn]] void ThrowNumberOverflow();
+
+// Value as a number variable holds it: a double. A value beyond the range of a double throws the
+// floating-point overflow before anything is stored, so the variable keeps what it held.
+inline double StoredNumber(long double value) {
+    if (std::fabs(value) > std::numeric_limits<double>::max()) [[unlikely]]
+        ThrowNumberOverflow();
+    return static_cast<double>(value);
+}
 
 } // namespace kq

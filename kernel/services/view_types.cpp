@@ -8,6 +8,8 @@
 #include <system_error>
 #include <typeinfo>
 
+#include "kernel/base/text_routines.h"
+
 namespace kq {
 
 namespace {
@@ -229,6 +231,8 @@ bool IsRuntimeException(const std::exception_ptr& e) {
     } catch (const std::bad_variant_access&) {
         return true;
     } catch (const std::system_error&) {
+        return true;
+    } catch (const EConvertError&) {
         return true;
     } catch (...) {
         return false;

@@ -295,7 +295,8 @@ long double IncrementTarget(TScriptNode* node, long double delta) {
     if (IsModelTarget(id)) NoteModelChange();
     if (id == kAttFunctionId || id == kNamedAttFunctionId) return IncrementAttribute(node, target, delta);
     if (id == kDdbId || id == kLabelId) return IncrementLabel(node, target, delta);
-    if (TScriptVariable* variable = NumberVariable(target)) return variable->Number += delta;
+    if (TScriptVariable* variable = NumberVariable(target))
+        return variable->Number = StoredNumber(variable->Number + delta);
     return ReportBuiltinError(node, GetLangText(kNotIncrementableText));
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "kernel/base/text_routines.h"
@@ -24,44 +22,6 @@ std::runtime_error PasteError(const char* what, const std::string& name) {
                               "' does not exist anymore.");
 }
 
-// Copy, made from Source with its content, mirrors Source's sub-tree: each atom of the one is paired
-// with the atom at the same place in the other, as far as their contents match. On a stack of its
-// own: a tree may nest deeper than the call stack allows.
-void PairSubTrees(TAtom* source, TAtom* copy, std::unordered_map<const TAtom*, TAtom*>& pairs) {
-    std::vector<std::pair<TAtom*, TAtom*>> waiting{{source, copy}};
-    while (!waiting.empty()) {
-        const auto [atom, atomCopy] = waiting.back();
-        waiting.pop_back();
-        pairs[atom] = atomCopy;
-        TAtom* part = atom->FirstChild;
-        TAtom* partCopy = atomCopy->FirstChild;
-        for (; part != nullptr && partCopy != nullptr; part = part->NextSibling, partCopy = partCopy->NextSibling)
-            waiting.emplace_back(part, partCopy);
-    }
-}
-
-// The channel links among the atoms of Source's sub-tree are made again among their copies; links
-// that leave the sub-tree are not.
-void CopyInnerLinks(TAtom* source, TAtom* copy) {
-    if (source == nullptr || copy == nullptr) return;
-    std::unordered_map<const TAtom*, TAtom*> pairs;
-    PairSubTrees(source, copy, pairs);
-    auto copyOf = [&pairs](const TAtom* atom) {
-        const auto found = pairs.find(atom);
-        return found == pairs.end() ? nullptr : found->second;
-    };
-    for (const auto& [original, made] : pairs) {
-        for (std::size_t j = 0; j < original->Channels.size(); ++j) {
-            const qchan& pair = original->Channels[j];
-            const int channel = static_cast<int>(j + 1);
-            if (TAtom* receiver = copyOf(pair.OutAtom); receiver != nullptr && channel <= original->OutputChannels)
-                ConnectChannels(made, channel, receiver, pair.OutPeer);
-            if (TAtom* sender = copyOf(pair.InAtom); sender != nullptr && pair.InPeer == 0)
-                ConnectChannels(sender, 0, made, channel);
-        }
-    }
-}
-
 } // namespace
 
 std::int32_t IndexOfAtom(const pAtomsArr& atoms, const TAtom* atom) {
@@ -76,9 +36,7 @@ TAtom* TSimulator::CopyToClipboard(TAtom* atom) {
     TAtom* clip = Handler.ClipRoot;
     if (atom == nullptr || clip == nullptr) return nullptr;
     if (clip->LastChild != nullptr && !DestroyAtom(clip->LastChild, false)) return nullptr;
-    TAtom* copy = CreateAtom(atom, clip, atom->Name, true, atom->Location, true, nullptr, true);
-    CopyInnerLinks(atom, copy);
-    return copy;
+    return CreateAtom(atom, clip, atom->Name, true, atom->Location, true, nullptr, true);
 }
 
 TAtom* TSimulator::CutAtom(TAtom* atom, bool copyFirst) {
@@ -92,9 +50,7 @@ TAtom* TSimulator::PasteFromClipboard(TAtom* container) {
     TAtom* clip = Handler.ClipRoot;
     if (clip == nullptr || clip->FirstChild == nullptr) return nullptr;
     TAtom* source = clip->FirstChild;
-    TAtom* pasted = CreateAtom(source, container, source->Name, true, source->Location, true, nullptr, true);
-    CopyInnerLinks(source, pasted);
-    return pasted;
+    return CreateAtom(source, container, source->Name, true, source->Location, true, nullptr, true);
 }
 
 // --- Selection clipboard ---

@@ -100,8 +100,8 @@ public:
     // The clipboard tree (kernel/simulation/atom_clipboard.cpp): a copy of Atom with its content replaces the
     // clipboard's atom (nil, copying nothing, when that atom cannot go: it is the class of others);
     // CutAtom gives the neighbour of a destroyed atom, or Atom when it stays; PasteFromClipboard
-    // copies the clipboard's atom into Container (nil when the clipboard is empty). Both copies keep
-    // the channel links among the atoms of the copied sub-tree.
+    // copies the clipboard's atom into Container (nil when the clipboard is empty). Both copies are
+    // plain CreateAtom copies: they bring no channel links along.
     TAtom* CopyToClipboard(TAtom* atom);
     TAtom* CutAtom(TAtom* atom, bool copyFirst);
     TAtom* PasteFromClipboard(TAtom* container);

@@ -226,7 +226,7 @@ TEST_F(AttributesBuiltinsTest, DrawFlagBits) {
     };
     for (const auto& c : cases) {
         Queue->DrawFlags = c.Flags;
-        EXPECT_EQ(Run(c.Script).Number, c.Script.starts_with("Set(") ? 4.6L : 0) << c.Script;
+        EXPECT_EQ(Run(c.Script).Number, c.Script.starts_with("Set(") ? static_cast<long double>(4.6) : 0) << c.Script;
         EXPECT_EQ(Queue->DrawFlags, c.After) << c.Script;
     }
     Queue->DrawFlags = 6;

@@ -117,7 +117,7 @@ TEST_F(HistoryBuiltinsTest, SettableReaders) {
         {"AtomHistory(c)", 1},
         {"Set(AtomHistory(c), 2)", 2},
         {"AtomHistory(c)", 0},
-        {"Set(SetStatus(0, c), 2.6)", 2.6L},
+        {"Set(SetStatus(0, c), 2.6)", static_cast<long double>(2.6)}, // the constant is a double
         {"Set(GeneralHistory, 1)", 1},
         {"GeneralHistory", 1},
         {"Set(GeneralHistory, 0)", 0},

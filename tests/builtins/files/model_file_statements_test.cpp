@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "builtins/triggers.h"
+#include "kernel/base/lang_texts.h"
 #include "kernel/files/compression.h"
 #include "kernel/script/binary_script.h"
 #include "kernel/services/link_services.h"
@@ -384,6 +385,19 @@ TEST_F(ModelFileStatementsTest, EventForAnUnknownAtomIsReportedAndLeavesANilAtom
     EXPECT_EQ(LastAtom(), atom);
     ASSERT_EQ(Sim->EventList.Count(), 1u);
     EXPECT_EQ(Sim->EventList.First()->Involved.Get(), nullptr);
+}
+
+// A column text of fewer lines than the table has rows writes the rows it covers and then ends
+// in the list's index error, which names the statement.
+TEST_F(ModelFileStatementsTest, TableColumnWithTooFewLinesEndsInTheIndexError) {
+    TAtom* atom = MakeLoaded("Table", 0, 0, 5);
+    Sim->Handler.SetTableSize(*atom, 3, 2);
+    SetLastAtom(atom);
+    Run("Int015(2, 40, [only])");
+    EXPECT_EQ(TakeErrors(), (std::vector<std::string>{GetLangText(3023) +
+                                                      " \"Int015\":List index out of bounds (1)"}));
+    EXPECT_EQ(Sim->Handler.GetCell(*atom, 0, 2), "only");
+    EXPECT_EQ(atom->Table->GetColWidth(2), 40);
 }
 
 TEST_F(ModelFileStatementsTest, ConnectionWithAnUnknownAtomDoesNothingSilently) {

@@ -256,6 +256,36 @@ TEST_F(CoreTest, AssignmentToVariablesAndConstants) {
     EXPECT_EQ(Value("kc"), 3);
 }
 
+// Number variables and constants hold doubles: sums computed wider compare as doubles do, a
+// number beyond a double's range is no constant, and a value too large for a variable is the
+// floating-point overflow of the statement, which leaves the variable as it was.
+TEST_F(CoreTest, VariablesAndConstantsHoldDoubles) {
+    const std::string overflow = "Floating point overflow";
+    Check({
+        {"0.1+0.2=0.3", 0, "", {}},
+        {"0.5+0.25=0.75", 1, "", {}},
+        {"Do(o:=0.1,o=0.1)", 1, "", {}},
+        {"1E308", static_cast<long double>(1e308), "", {}},
+        {"1E400", 0, "", {"Unknown function or variable \"1E400\" in statement: 1E400"}},
+    });
+    EXPECT_EQ(Value("Do(o:=2.675,o)"), static_cast<long double>(2.675));
+    const ScriptCase overflows[] = {
+        {"o:=1E308*10", 0, "", {GetLangText(3023) + " \":=\":" + overflow}},
+        {"Set(o,1E308*10)", 0, "", {GetLangText(3023) + " \"Set\":" + overflow}},
+        {"Inc(o,1E308)", 0, "", {GetLangText(3023) + " \"Inc\":" + overflow}},
+        {"Dim([o],0,-1E308*10)", 0, "", {GetLangText(3023) + " \"Dim\":" + overflow}},
+        {"Dim([big],0,1E308*10)", 0, "", {GetLangText(3023) + " \"Dim\":" + overflow}},
+    };
+    for (const ScriptCase& c : overflows) {
+        Run("o:=1E308");
+        const TScriptResult result = Run(c.Script);
+        EXPECT_EQ(result.Number, c.Number) << c.Script;
+        EXPECT_EQ(TakeErrors(), c.Errors) << c.Script;
+    }
+    EXPECT_EQ(Value("o"), static_cast<long double>(1e308));
+    EXPECT_EQ(Value("VariableExists([big])"), 0);
+}
+
 TEST_F(CoreTest, IncAndDecRefuseTargetsWithoutANumber) {
     for (const char* script : {"Inc(t)", "Dec(ColorRed)", "Inc(5)"}) {
         EXPECT_EQ(Value(script), 0) << script;

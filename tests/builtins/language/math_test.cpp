@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <span>
 #include <string>
@@ -124,7 +125,7 @@ TEST_F(MathTest, ValuesOfTheElementaryFunctions) {
         {"Power(-2,3)", -8},
         {"Power(2,0.5)", std::sqrt(2.0L), 1e-18},
         {"Power(9,0.5)", 3, 1e-18},
-        {"Power(1.0000000001,3000000000)", std::pow(1.0000000001L, 3e9L), 1e-12},
+        {"Power(1.0000000001,3000000000)", std::pow(static_cast<long double>(1.0000000001), 3e9L), 1e-12},
         {"Sqrt(16)", 4},
         {"Sqrt(0)", 0},
         {"Sqrt(2)", std::sqrt(2.0L)},
@@ -133,7 +134,7 @@ TEST_F(MathTest, ValuesOfTheElementaryFunctions) {
         {"Abs(-2.5)", 2.5},
         {"Abs(3)", 3},
         {"Frac(2.25)", 0.25},
-        {"Frac(-2.7)", -0.7L, 1e-18},
+        {"Frac(-2.7)", static_cast<long double>(-2.7) + 2}, // the constant is the double nearest -2.7
         {"Frac(-3)", 0},
         {"Trunc(2.7)", 2},
         {"Trunc(-2.7)", -2},
@@ -163,7 +164,9 @@ TEST_F(MathTest, ValuesOfTheElementaryFunctions) {
         {"DiffSign(2,2)", 1},
         {"DiffSign(3,2)", 1},
         {"DiffSign(1,2)", -1},
-        {"+-(1,1.05,0.05)", 1},
+        // Constants are doubles: 1.05 and 0.05 lie a little above, so |1 - 1.05| exceeds 0.05.
+        {"+-(1,1.25,0.25)", 1},
+        {"+-(1,1.05,0.05)", 0},
         {"+-(1,1.06,0.05)", 0},
         {"+-(2,1,1)", 1},
         {"+-(3,3,0)", 1},
@@ -193,14 +196,15 @@ TEST_F(MathTest, RoundingOfHalvesAndDecimals) {
         {"Round(0.125,2)", 0.12L, 1e-18},
         {"Round(0.375,2)", 0.38L, 1e-18},
         {"Round(3.14159,2)", 3.14L, 1e-18},
+        {"Round(2.675,2)", 2.67L, 1e-18}, // the double nearest 2.675 lies below it
         {"Round(3.14159,4)", 3.1416L, 1e-18},
         {"Round(1234.5678,-2)", 1235}, // negative decimals count as 0
         {"Round(2.5,-1)", 2},
         {"Round(0.123456789012,11)", 0.12345678901L, 1e-18},
         {"Round(3000000000.4)", 3000000000.0L}, // beyond 32 bits
         {"Round(-3000000000.6)", -3000000001.0L},
-        {"Round(1E30)", 1e30L},
-        {"Round(1E30,2)", 1e30L},
+        {"Round(1E30)", static_cast<long double>(1e30)},
+        {"Round(1E30,2)", static_cast<long double>(1e30)},
         {"Round(1.5,5000)", 1.5},
         {"Round(0,5000)", 0},
     };
@@ -225,13 +229,14 @@ TEST_F(MathTest, ArithmeticFaultsAreReportedNamingTheBuiltin) {
         {"ArcSin(2)", 0, "ArcSin", kInvalidOperation},
         {"ArcCos(-1.5)", 0, "ArcCos", kInvalidOperation},
         {"Power(-8,0.5)", 0, "Power", kInvalidOperation},
+        {"Power(10,400)", 0, "Power", kOverflow}, // beyond a double, within an extended number
         {"Power(10,5000)", 0, "Power", kOverflow},
         {"Power(0.1,-5000)", 0, "Power", kOverflow},
         {"Power(2,1E10)", 0, "Power", kOverflow},
-        {"Sqr(1E3000)", 0, "Sqr", kOverflow},
-        {"Factorial(1755)", 0, "Factorial", kOverflow},
+        {"Sqr(1E200)", 0, "Sqr", kOverflow},
+        {"Factorial(171)", 0, "Factorial", kOverflow},
         {"Factorial(1E300)", 0, "Factorial", kOverflow},
-        {"Factorial(1754.6)", 0, "Factorial", kOverflow},
+        {"Factorial(170.6)", 0, "Factorial", kOverflow},
         {"Trunc(1E19)", 0, "Trunc", kInvalidOperation},
         {"Ceil(3000000000)", 0, "Ceil", kInvalidOperation},
         {"Ceil(-3000000000)", 0, "Ceil", kInvalidOperation},
@@ -243,9 +248,9 @@ TEST_F(MathTest, ArithmeticFaultsAreReportedNamingTheBuiltin) {
 }
 
 TEST_F(MathTest, LargestFactorialIsFinite) {
-    const long double value = Run("Factorial(1754)").Number;
-    EXPECT_TRUE(std::isfinite(value));
-    EXPECT_GT(value, 1e4930L);
+    const long double value = Run("Factorial(170)").Number;
+    EXPECT_LE(value, std::numeric_limits<double>::max());
+    EXPECT_GT(value, 7e306L);
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 

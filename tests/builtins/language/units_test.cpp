@@ -32,7 +32,8 @@ TEST_F(UnitsTest, ConversionsIntoMetresAndSeconds) {
         {"Mile(1)", 1609}, // not 1609.344
         {"Mile(2)", 3218},
         {"mph(1)", 1 / 2.2374145431945307643L},
-        {"mph(2.2374145431945307643)", 1},
+        // The constant is the double nearest the factor.
+        {"mph(2.2374145431945307643)", static_cast<long double>(2.2374145431945307643) / 2.2374145431945307643L},
         {"cMin(100)", 100 * 0.6L},
         {"cMin(1)", 0.6L},
         {"PerHour(2)", 1800},
@@ -55,7 +56,8 @@ TEST_F(UnitsTest, ConversionsIntoMetresAndSeconds) {
 
 TEST_F(UnitsTest, OverflowIsReportedAndGivesZero) {
     for (const char* name : {"km", "hr", "Mile"}) {
-        EXPECT_EQ(Run(std::string(name) + "(1E4930)").Number, 0) << name;
+        // Beyond the range of a double, the range of script numbers.
+        EXPECT_EQ(Run(std::string(name) + "(1E306)").Number, 0) << name;
         EXPECT_EQ(TakeErrors(),
                   std::vector<std::string>{GetLangText(3023) + " \"" + name + "\":" + GetLangText(23143)})
             << name;

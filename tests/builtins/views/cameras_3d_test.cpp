@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
 #include "tests/builtins/recording_views.h"
@@ -119,7 +121,9 @@ TEST_F(CamerasTest, ScriptCamerasReuseEmptyEntries) {
     EXPECT_EQ(Value("CreateCamera(0)"), 1);
     EXPECT_EQ(Value("CameraType(2)"), 1);
     Run("CreateCamera(-1)");
-    EXPECT_EQ(TakeErrors().size(), 1u);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3023) +
+                                                     " \"CreateCamera\":CreateCamera, programmer error"});
+    EXPECT_EQ(Value("CameraType(3)"), -1); // no camera was made
 }
 
 TEST_F(CamerasTest, IndexZeroMeansTheActiveViewsCurrentCamera) {
@@ -160,8 +164,14 @@ TEST_F(CamerasTest, FlySpeedIsLimitedAndFlightsNeedSteps) {
     EXPECT_EQ(Value("MaxFlySpeed(5)"), 1);
     EXPECT_NEAR(static_cast<double>(Value("MaxFlySpeed(0)")), 0.1, 1e-12);
     EXPECT_NEAR(static_cast<double>(Value("MaxFlySpeed")), 0.1, 1e-12);
-    Run("FlyTo(1, 2, 3, 0, 90, 0)");
-    EXPECT_EQ(TakeErrors().size(), 1u);
+    const std::pair<const char*, std::string> refused[] = {
+        {"FlyTo(1, 2, 3, 0, 90, 0)", GetLangText(23142)},
+        {"FlyTo(1, 2, 3, 0, 90, -2)", "A flight needs at least 1 step."},
+    };
+    for (const auto& [script, message] : refused) {
+        Run(script);
+        EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3023) + " \"FlyTo\":" + message}) << script;
+    }
 }
 
 // Without a display the windowless services make the script cameras as data: they are set and read

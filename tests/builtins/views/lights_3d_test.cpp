@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/headless_view_services.h"
 #include "kernel/services/service_registry.h"
 #include "tests/builtins/recording_views.h"
@@ -177,7 +179,8 @@ TEST_F(LightsTest, ScriptLightsReachEveryViewAndReuseEntries) {
     EXPECT_TRUE(light.Enabled());
     EXPECT_EQ(Value("LightEnabled(7)"), -1);
     Run("CreateLight(-1)");
-    EXPECT_EQ(TakeErrors().size(), 1u);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3023) +
+                                                     " \"CreateLight\":CreateLight, programmer error"});
 }
 
 TEST_F(LightsTest, ColoursReadBackWithAlphaOnTop) {

@@ -435,7 +435,7 @@ TEST_F(AtomMotionTest, AnArrivalWithEndSpeedKeepsTheDirectionOfDeltaSpeedOrSpeed
     const Case cases[] = {
         {"direction to the target", {0, 0, 0.00005}, {1, 0, 0}, {}, {0, 0, -3}, true},
         {"present speed", {}, {0, 2, 0}, {}, {0, 3, 0}, true},
-        {"an overshoot keeps the direction of travel", {0.00005, 0, 0}, {1, 0, 0}, {}, {3, 0, 0}, true},
+        {"direction to the target against the present speed", {0.00005, 0, 0}, {1, 0, 0}, {}, {-3, 0, 0}, true},
         {"speed change", {}, {}, {0, 0, 4}, {0, 0, 3}, true},
         {"no direction at all", {}, {}, {}, {}, false},
     };

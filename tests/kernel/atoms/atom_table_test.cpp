@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,10 +97,9 @@ TEST_F(AtomTableTest, SetTableColumnWritesOneLinePerRow) {
     EXPECT_EQ(Atom->Table->GetColWidth(1), 80);
     EXPECT_TRUE(Trace.empty());
 
-    Handler.SetTableColumn(*Atom, 2, "a\nb", 0);
+    // Fewer lines than rows: the rows covered are written, then the list's index error is raised.
+    EXPECT_THROW(Handler.SetTableColumn(*Atom, 2, "a\nb", 0), std::out_of_range);
     EXPECT_EQ(Column(2), (std::vector<std::string>{"a", "b", ""}));
-    ASSERT_EQ(Trace.size(), 1u);
-    EXPECT_EQ(Trace[0].rfind("error: ", 0), 0u) << "fewer lines than rows is an error";
 }
 
 } // namespace

@@ -129,17 +129,17 @@ TEST_F(CompilerTest, CompileErrorsAreReportedWithTheStatement) {
         {"If(1,,2)", {unknown + "\",2\" in statement: If(1,,2)"}},
         {"If(Foo,Bar)",
          {unknown + "\"Foo\" in statement: If(Foo,Bar)", unknown + "\"Bar\" in statement: If(Foo,Bar)"}},
-        // A bracket without its partner is named with its place, once for the statement.
-        {"Att([capacity],queue)])", {"Unmatched \"]\" at character 22 in statement: Att([capacity],queue)])"}},
-        {"Sin(1))", {"Unmatched \")\" at character 7 in statement: Sin(1))"}},
-        {"(Sin(1)", {"Unmatched \"(\" at character 1 in statement: (Sin(1)"}},
-        {"If(Foo,Bar", {"Unmatched \"(\" at character 3 in statement: If(Foo,Bar"}},
-        {"Concat([a],[b]", {"Unmatched \"(\" at character 7 in statement: Concat([a],[b]"}},
-        // An unclosed text swallows the rest: the text is named, not the count of parameters.
-        {"Concat([abc, [def])", {"Unmatched \"[\" at character 8 in statement: Concat([abc, [def])"}},
-        // The place counts the statement as typed, blanks included.
-        {"Concat( [abc], [def]", {"Unmatched \"(\" at character 7 in statement: Concat([abc],[def]"}},
-        {"Sin (1))", {"Unmatched \")\" at character 8 in statement: Sin(1))"}},
+        // A bracket without its partner leaves a name that reads as nothing, or a wrong count.
+        {"Max(1,2", {unknown + "\"Max(1,2\" in statement: Max(1,2"}},
+        {"If(Foo,Bar", {unknown + "\"If(Foo,Bar\" in statement: If(Foo,Bar"}},
+        {"(Sin(1)", {unknown + "\"(Sin\" in statement: (Sin(1)"}},
+        {"Concat([a],[b]", {unknown + "\"Concat([a],\" in statement: Concat([a],[b]"}},
+        {"Sin(1))", {unknown + "\"Sin(1))\" in statement: Sin(1))"}},
+        {"Att([capacity],queue)])",
+         {unknown + "\"Att([capacity],queue)])\" in statement: Att([capacity],queue)])"}},
+        {"Concat([abc, [def])",
+         {"Function \"Concat\" called with 1 parameter, expected 2 minimum, 255 maximum in statement: "
+          "Concat([abc, [def])"}},
     };
     for (const ErrorCase& c : cases) {
         EXPECT_EQ(interpreter.CompileText(c.Text), nullptr) << c.Text;

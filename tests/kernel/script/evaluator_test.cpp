@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kernel/base/lang_texts.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/atoms/atom_handles.h"
 #include "tests/kernel/script/evaluation_fixture.h"
 
@@ -461,6 +462,10 @@ TEST_F(EvaluatorTest, GuardedEvaluationReportsExceptionsOfBuiltins) {
         {"Trace(1)", [] { throw std::bad_alloc(); }, GetLangText(3023) + " \"Trace\":std::bad_alloc"},
         {"Uniform(1,2)", [] { throw std::runtime_error("range"); },
          GetLangText(3021) + " \"Uniform\": " + GetLangText(3022)},
+        // A conversion error is a fault of the run-time library: named with its message, also under
+        // a distribution.
+        {"Uniform(1,2)", [] { throw EConvertError("\"x\" is not a valid number"); },
+         GetLangText(3023) + " \"Uniform\":\"x\" is not a valid number"},
         {"Trace(1)", [] { throw 7; }, ""},
     };
     for (const Case& c : cases) {

@@ -316,7 +316,7 @@ TEST_F(PlainCompilerTest, AStatementWithOtherConstantsRunsInTheKeptTreeOnlyWhere
         {"Do(5)", "Do(17)", true},
         {"Do(5)", "Do(+5)", true},
         {"Do(5)", "Do(-1.5e-3)", true},
-        {"Do(5)", "Do(1e400)", true},
+        {"Do(5)", "Do(1e300)", true},
         {"Do(5,[a])", "Do(5,[bc d])", true},
         {"Do(5,[a])", "Do([x],-7)", true},
         {"Do(5)", "Do([a;b,c)])", true},
@@ -342,6 +342,7 @@ TEST_F(PlainCompilerTest, AStatementWithOtherConstantsRunsInTheKeptTreeOnlyWhere
         {"Do(5)", "Do(x5)", false},
         {"Do(5)", "Do(1.5.5)", false},
         {"Do(5)", "Do(5e)", false},
+        {"Do(5)", "Do(1e400)", false}, // beyond the range of a double: no number
         {"Do(5)", "Do(-)", false},
         {"Do(5)", "Do(x)", false},
         {"Do(5)", "Do(Pi)", false},

@@ -276,6 +276,24 @@ TEST_F(ScriptReaderTest, StatementsWithUnknownFunctionsOrWrongCountsAreReportedA
               }));
 }
 
+// Names resolve against the function names in id order: a user function unregistered after the
+// file was written is unknown there, also one that the function lists did not show.
+TEST_F(ScriptReaderTest, AFunctionUnregisteredSinceTheFileWasWrittenIsNotAValidExpression) {
+    for (const bool visible : {true, false}) {
+        SCOPED_TRACE(visible ? "visible" : "hidden");
+        interpreter.RegisterFunction("Seven", "Basic", "", "", "7", 0, 0, false, false, visible, "");
+        WriteBinary("a:=Seven;b:=2");
+        interpreter.UnregisterFunction("Seven");
+        a->Number = b->Number = 0;
+        interpreter.ExecuteFile(path, "");
+        EXPECT_EQ(a->Number, 0);
+        EXPECT_EQ(b->Number, 2);
+        EXPECT_EQ(TakeErrors(), (std::vector<std::string>{"Compile error: \"Seven\" is not a valid expression (file " +
+                                                          path + ", statement 1)"}));
+        interpreter.UnregisterUserFunctions();
+    }
+}
+
 // Run while the file loads, the same statements are reported with the file and their number.
 TEST_F(ScriptReaderTest, StatementsThatFailWhileTheFileRunsNameTheFileAndTheirNumber) {
     WriteRaw({4, 0, 1, 2, 253, 1, 253, 2, 3, 0, 4, 0}, {"Trace", "Concat", "NoSuch", "pi"});
@@ -424,10 +442,11 @@ TEST_F(ScriptReaderTest, ProgressCountsTheBytesReadOfTheChosenSections) {
     gProgressBarForOpen = false;
     const auto installed = InstallEnvironmentServices(std::move(previous)); // keeps the recorder alive
     EXPECT_EQ(a->Number, 300);
-    ASSERT_EQ(progress->Positions.size(), 2u); // after statements 256 and 512
-    EXPECT_LT(progress->Positions[0], progress->Positions[1]);
-    EXPECT_LE(progress->Positions[1], progress->Maximum);
-    EXPECT_GT(progress->Positions[1], progress->Maximum / 2);
+    // After statement 256 of each section: the bytes of that section read so far, not counting
+    // those of the section before it.
+    ASSERT_EQ(progress->Positions.size(), 2u);
+    EXPECT_GT(progress->Positions[0], 0);
+    EXPECT_LT(progress->Positions[1], progress->Maximum / 2);
 }
 
 // The interpreter runs every file through a reader: the progress maximum that the reader sets is the

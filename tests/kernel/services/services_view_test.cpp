@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "kernel/base/text_routines.h"
 #include "kernel/services/headless_view_services.h"
 #include "tests/kernel/services/recording_factory.h"
 
@@ -109,6 +110,7 @@ TEST(ServicesViewTypes, EngineGlobalsPushPopAndForget) {
 
 TEST(ServicesViewTypes, RuntimeExceptions) {
     EXPECT_TRUE(IsRuntimeException(std::make_exception_ptr(std::bad_alloc())));
+    EXPECT_TRUE(IsRuntimeException(std::make_exception_ptr(EConvertError("\"x\" is not a valid number"))));
     EXPECT_FALSE(IsRuntimeException(std::make_exception_ptr(E2DException("x"))));
 }
 

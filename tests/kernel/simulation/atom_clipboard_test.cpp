@@ -61,21 +61,16 @@ TEST_F(AtomClipboardTest, TheClipboardTakesATreeDeeperThanTheCallStack) {
     TAtom* deepest = top;
     for (int i = 0; i < kLevels; ++i)
         deepest = Make(deepest, "Level");
-    TAtom* left = Make(deepest, "Left");
-    TAtom* right = Make(deepest, "Right");
-    SetChannelCount(*left, 1, 1);
-    SetChannelCount(*right, 1, 1);
-    ConnectChannels(left, 1, right, 1);
     TAtom* copy = Sim->CopyToClipboard(top);
     ASSERT_NE(copy, nullptr);
     int depth = 0;
     for (; copy->FirstChild != nullptr; copy = copy->FirstChild) ++depth;
-    EXPECT_EQ(depth, kLevels + 1);
-    EXPECT_EQ(OutputAtom(copy, 1), copy->NextSibling) << "the link at the deepest level came along";
+    EXPECT_EQ(depth, kLevels);
 }
 
-// Links inside the copied sub-tree come along; a link leaving it does not.
-TEST_F(AtomClipboardTest, TheClipboardTreeKeepsTheLinksInsideTheCopiedSubTree) {
+// The copy and the paste are plain atom copies with their channels: no link comes along, neither
+// inside the copied sub-tree nor leaving it, and the originals keep theirs.
+TEST_F(AtomClipboardTest, TheClipboardTreeCopiesAtomsWithoutTheirLinks) {
     TAtom* line = Make(Model, "Line");
     TAtom* a = Make(line, "A");
     TAtom* b = Make(line, "B");
@@ -92,11 +87,13 @@ TEST_F(AtomClipboardTest, TheClipboardTreeKeepsTheLinksInsideTheCopiedSubTree) {
     ASSERT_EQ(pasted->Content, 2);
     TAtom* pastedA = pasted->FirstChild;
     TAtom* pastedB = pasted->LastChild;
-    EXPECT_EQ(OutputAtom(pastedA, 1), pastedB);
-    EXPECT_EQ(InputAtom(pastedB, 2), pastedA);
-    EXPECT_EQ(InputAtom(pastedB, 1), pastedA);
-    EXPECT_EQ(pastedA->ZeroChannelLinks, 1);
+    EXPECT_EQ(pastedA->OutputChannels, 2);
+    EXPECT_EQ(OutputAtom(pastedA, 1), nullptr);
+    EXPECT_EQ(InputAtom(pastedB, 2), nullptr);
+    EXPECT_EQ(InputAtom(pastedB, 1), nullptr);
+    EXPECT_EQ(pastedA->ZeroChannelLinks, 0);
     EXPECT_EQ(OutputAtom(pastedB, 1), nullptr);
+    EXPECT_EQ(OutputAtom(a, 1), b);
     EXPECT_EQ(InputAtom(outside, 1), b);
 }
 
