@@ -417,7 +417,8 @@ TEST_F(SampleDesignerTest, CopyAndPasteGoThroughTheTextForm) {
     EXPECT_EQ(clipboard.rfind("KQControl(Panel:", 0), 0u);
     editor->Select(Named("Ok"), true); // a button takes no children: the paste goes to the form
     editor->KeyDown(kVkV, kDesignCtrl);
-    EXPECT_EQ(AllNames(), (std::vector<std::string>{"Tick", "Ok", "Amount", "Box", "Hint", "Box2", "Hint2"}));
+    // Pasted entries stand right after their parent's entry: at the front for the form.
+    EXPECT_EQ(AllNames(), (std::vector<std::string>{"Box2", "Hint2", "Tick", "Ok", "Amount", "Box", "Hint"}));
     EXPECT_EQ(editor->Primary(), &Named("Box2"));
     EXPECT_EQ(FocusOf("Hint2"), "Amount"); // found among the form's controls
     EXPECT_EQ(Named("Box2").Entry.Parent, &Form());
@@ -430,7 +431,7 @@ TEST_F(SampleDesignerTest, CopyAndPasteGoThroughTheTextForm) {
     EXPECT_EQ(far.Entry.Parent, &Named("Box").Entry);
     EXPECT_EQ(far.Bounds().Left, 0); // 60 - 75 is below 0
     EXPECT_EQ(far.Bounds().Top, 5);  // 30 - 25
-    EXPECT_EQ(AllNames()[5], "Far");  // right after the panel's last descendant
+    EXPECT_EQ(AllNames(), (std::vector<std::string>{"Box2", "Hint2", "Tick", "Ok", "Amount", "Box", "Far", "Hint"}));
 
     // Two controls with a picture stream, the second referring to the first.
     editor->SelectControls({&Named("Ok"), &Named("Amount")});
