@@ -273,6 +273,34 @@ TEST_F(DesignerTest, ARubberBandTogglesTheChildrenItTouches) {
     EXPECT_EQ(SelectedNames(), std::vector<std::string>{form->Name});
 }
 
+// A band started on a page control's tab row lives in the page control and toggles the pages it
+// overlaps, as in any other container.
+TEST_F(DesignerTest, ARubberBandTogglesThePagesOfAPageControl) {
+    TVirtualControl& pages = Place(kKindMultiPage, {8, 8});
+    TVirtualControl* first = editor->PlaceNewControl(*Vocabulary().Kind(kKindSinglePage), pages, {5, 5});
+    TVirtualControl* second = editor->PlaceNewControl(*Vocabulary().Kind(kKindSinglePage), pages, {5, 5});
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    const TDesignRect area = pages.Bounds();
+    Drag({area.Left + 2, area.Top + 2}, {area.Left + 40, area.Top + 40}, kDesignCtrl);
+    EXPECT_TRUE(first->Selected);
+    EXPECT_TRUE(second->Selected);
+    EXPECT_FALSE(pages.Selected);
+}
+
+// Every re-marking, also one that keeps the marks off (as a click that moves a control does), makes
+// the design window's form the inspector's current editor.
+TEST_F(DesignerTest, EveryRemarkMakesTheFormCurrent) {
+    int made = 0;
+    editor->Observer.MadeCurrent = [&made] { ++made; };
+    const std::uint8_t bits[] = {0, kKeepMarksOff};
+    for (const std::uint8_t bit : bits) {
+        made = 0;
+        editor->Remark(bit);
+        EXPECT_EQ(made, 1) << int(bit);
+    }
+    EXPECT_EQ(editor->State(), kKeepMarksOff);
+}
+
 TEST_F(DesignerTest, ClicksSelect) {
     TVirtualControl& a = Place(kKindButton, {16, 16});
     TVirtualControl& b = Place(kKindButton, {16, 56});
