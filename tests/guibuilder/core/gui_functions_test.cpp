@@ -376,6 +376,20 @@ TEST_F(GuiScriptTest, EditWithoutArgumentsTakesTheCurrentInstancesClass) {
     inspector->OpenDesigner = nullptr;
 }
 
+// A stored value that its setter refuses leaves the property as created; the instance is made.
+TEST_F(GuiScriptTest, AVertexOutOfRangeInAFileLeavesTheDefault) {
+    std::ofstream(sandbox->PathOf("far.gui"), std::ios::binary)
+        << "KQControl(EditForm: Name = str('Far'), Caption = str(''), ShowHint = False, Visible = False, "
+           "Controls(KQControl(Visualization3D: Name = str('V'), Left = 0, Top = 0, "
+           "CameraPosition = str('1'#1'1e39'#1'0'))))";
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("far.gui") + ")").Text, "Far");
+    Run("GuiError(0)");
+    EXPECT_NE(Run("GuiCreate([Far], [f])").Number, 0);
+    EXPECT_EQ(Run("GuiError").Number, 0);
+    const std::string position = Run("GuiControl([V], GuiGet([CameraPosition]))").Text;
+    EXPECT_EQ(position.find("1e39"), std::string::npos) << position;
+}
+
 // A file of an unknown binary format shows the reader's message, then the one of every failed load.
 TEST_F(GuiScriptTest, FailedLoadsShowTheirMessages) {
     ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 1);
