@@ -172,10 +172,14 @@ void TFormEditor::NotifyDefinitionChanged() {
 // --- marks and state ---
 
 void TFormEditor::Remark(std::uint8_t bits) {
-    if ((State_ & kKeepMarksOff) != 0 || bits == kKeepMarksOff) {
+    if ((State_ & kKeepMarksOff) != 0 || bits == kKeepMarksOff)
         SetState(kKeepMarksOff);
-        return;
-    }
+    else
+        MarkSelection(bits);
+    if (Observer.MadeCurrent) Observer.MadeCurrent();
+}
+
+void TFormEditor::MarkSelection(std::uint8_t bits) {
     if (Selection_.empty() && RefillAllowed_) AddToSelection(Form());
     std::uint8_t mode = kMarksSelection;
     if (Selection_.empty())
@@ -523,9 +527,7 @@ void TFormEditor::EndBand() {
     State_ &= static_cast<std::uint8_t>(~kOperationMask);
     const TDesignPoint origin = Form().ToForm(parent, {0, 0});
     const TDesignRect local{band.Left - origin.X, band.Top - origin.Y, band.Width, band.Height};
-    const bool pages = parent.Entry.Kind->Kind == kKindMultiPage;
     for (void* item : std::vector<void*>(parent.Entry.Children.Items)) {
-        if (pages) break; // pages are chosen by their tabs, not by a band
         TVirtualControl& child = Form().Of(*static_cast<TControlInfo*>(item));
         const TDesignRect r = child.Bounds();
         const bool overlaps = r.Left < local.Right() && r.Right() > local.Left && r.Top < local.Bottom() &&

@@ -91,6 +91,8 @@ struct TDesignerObserver {
     std::function<void()> ShowInspector; // F11
     std::function<void(const std::string& text)> SetClipboardText;
     std::function<std::string()> ClipboardText;
+    // The marks were set anew: this design window's form becomes the inspector's current editor.
+    std::function<void()> MadeCurrent;
 };
 
 class TFormEditor {
@@ -201,6 +203,9 @@ public:
     void NotifyDefinitionChanged();
 
 private:
+    // Marks the selection by its size (refilled with the form when empty); State becomes that
+    // mode with Bits.
+    void MarkSelection(std::uint8_t bits);
     bool ClickOnTab(TVirtualControl& pages, TDesignPoint point, unsigned shift);
     void MouseDownOn(TVirtualControl& control, TDesignPoint point, unsigned shift, bool doubleClick,
                      std::uint32_t time);

@@ -371,8 +371,10 @@ bool TInspectorGrid::ReadOnly() const {
 std::vector<std::string> TInspectorGrid::PossibleValues() const {
     const TValueItem* row = CurrentPropertyRow();
     if (row == nullptr || Selection_.Controls().size() != 1) return {};
-    std::vector<std::string> values =
-        row->Type->GetPossibleValues(Selection_.Form(), &Entry(Selection_.Controls().front()));
+    TEntries selected;
+    for (const int control : Selection_.Controls())
+        selected.push_back(&Entry(control));
+    std::vector<std::string> values = row->Type->GetPossibleValues(Selection_.Form(), selected);
     std::stable_sort(values.begin(), values.end(), LessIgnoringCase);
     return values;
 }

@@ -63,9 +63,7 @@ std::optional<std::string> EditPictureFileName(const std::string& definitionFile
     return editors.ImageFile(full.parent_path().string(), full.filename().string());
 }
 
-} // namespace
-
-std::optional<TVariant> EditValue(const TPropertyInfo& property, const TVariant& value,
+std::optional<TVariant> RunEditor(const TPropertyInfo& property, const TVariant& value,
                                   const std::string& definitionFile) {
     const TPropertyEditors& editors = PropertyEditors();
     const int typeId = property.Type->Id;
@@ -87,6 +85,19 @@ std::optional<TVariant> EditValue(const TPropertyInfo& property, const TVariant&
     if (typeId == 3 && text->size() >= 2 && text->compare(text->size() - 2, 2, "\r\n") == 0)
         text->resize(text->size() - 2);
     return TVariant::OfText(*text);
+}
+
+} // namespace
+
+// An editor that fails (a vertex text with a component outside the single range cannot be shown)
+// changes nothing.
+std::optional<TVariant> EditValue(const TPropertyInfo& property, const TVariant& value,
+                                  const std::string& definitionFile) {
+    try {
+        return RunEditor(property, value, definitionFile);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 bool EditProperty(const TPropertyInfo& property, const std::vector<TLiveControl*>& selection) {

@@ -157,25 +157,26 @@ bool MakeUniqueName(TControlInfo& entry, const std::string& name, const TPtrList
 }
 
 void SortFormChildren(TFormInfo& form) {
-    // A stable partition of the direct children by group; each moved child takes the AllControls
-    // place of the child it displaces, its descendants following it as one run.
-    std::vector<TControlInfo*> children;
+    // A stable partition of the direct children by group. Each child moved forward takes the
+    // AllControls place of the child it displaces (the first place when it becomes the first
+    // child), its descendants following it as one run; the other entries keep their order.
+    std::vector<TControlInfo*> sorted;
     for (void* child : form.Children.Items)
-        children.push_back(static_cast<TControlInfo*>(child));
-    std::stable_sort(children.begin(), children.end(), [](const TControlInfo* a, const TControlInfo* b) {
+        sorted.push_back(static_cast<TControlInfo*>(child));
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TControlInfo* a, const TControlInfo* b) {
         return ChildGroup(*a) < ChildGroup(*b);
     });
-    TPtrListRec order;
-    auto appendTree = [&](auto& self, TControlInfo* entry) -> void {
-        PtrListAdd(order, entry);
-        for (void* child : entry->Children.Items)
-            self(self, static_cast<TControlInfo*>(child));
-    };
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        form.Children.Items[i] = children[i];
-        appendTree(appendTree, children[i]);
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(sorted.size()); ++i) {
+        TControlInfo* moved = sorted[static_cast<std::size_t>(i)];
+        const void* displaced = form.Children.Items[static_cast<std::size_t>(i)];
+        if (moved == displaced) continue;
+        PtrListMove(form.Children, PtrListIndexOf(form.Children, moved), i);
+        const std::int32_t from = PtrListIndexOf(form.AllControls, moved);
+        const std::int32_t run = 1 + CountDescendants(*moved);
+        const std::int32_t place = i == 0 ? 0 : PtrListIndexOf(form.AllControls, displaced);
+        if (from < 0 || place < 0) continue;
+        PtrListMoveRange(form.AllControls, from, run, place < from ? place : place - run);
     }
-    if (order.Count() == form.AllControls.Count()) form.AllControls = order;
 }
 
 void SetInstanceOptionFlags(TFormInfo& form, std::int32_t value) {

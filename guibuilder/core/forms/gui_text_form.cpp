@@ -418,11 +418,10 @@ private:
             link.Position2 = link.Target->Kind->IndexOfEventName(link.Name.substr(split + 1));
             Expect(link.Position2 >= 0);
         }
-        // Everything is checked: the entries move into the form, after the paste parent's subtree.
+        // Everything is checked: the entries move into the form as one run, right after the paste
+        // parent's entry (at the front when the parent is the form), inside the parent's subtree.
         TPtrListRec& all = PasteForm_->AllControls;
-        std::int32_t position = PasteParent_ == PasteForm_
-                                    ? all.Count()
-                                    : PtrListIndexOf(all, PasteParent_) + 1 + CountDescendants(*PasteParent_);
+        std::int32_t position = PasteParent_ == PasteForm_ ? 0 : PtrListIndexOf(all, PasteParent_) + 1;
         for (void* entry : Form_->AllControls.Items)
             PtrListInsert(all, entry, position++);
         for (void* top : std::vector<void*>(Form_->Children.Items)) {
@@ -528,6 +527,8 @@ std::string PropertyLine(const TFormInfo& form, const TControlInfo& entry, int p
     const TVariant value = FileValue(form, entry, position);
     if (!value.Assigned()) return {};
     if (property.IsStream()) {
+        // Without picture bytes an empty stream block would take the place of the file name, and
+        // the picture would be lost for good: the file name is written instead.
         if (WritesPictureStream(form, entry))
             return property.Name + " = Stream(" + std::to_string(StreamNumber(form, entry, streams)) + ")";
         return value.Text.empty() ? std::string() : property.Name + " = " + ValueText(form, property, value);

@@ -192,11 +192,9 @@ int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMod
     const int count = ReadDefinitionText(content, result);
     ParseErrorLine = result.ErrorLine;
     if (count == 0) {
+        // The reader's own message about the file comes first, then the one of the failed load.
+        if (result.MessageText != 0) ShowError(GetLangText(result.MessageText));
         if (!showMessages) return 0;
-        if (result.MessageText != 0) {
-            ShowError(GetLangText(result.MessageText));
-            return 0;
-        }
         std::string text = GetLangText(6759);
         if (ParseErrorLine > 0)
             text += "\r(" + GetLangText(6760) + " " + std::to_string(ParseErrorLine) + ")";

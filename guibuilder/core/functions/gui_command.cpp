@@ -173,7 +173,7 @@ struct TGuiCommand {
         const std::int32_t handle = instance->Handle;
         const std::string name = NameOrClass(*instance);
         std::string shown;
-        if (instance->Show(flag != 0, shown) == 0 && flag == 0) return false;
+        instance->Show(flag != 0, shown); // a show of the other modality counts its own error
         Answer(handle, name);
         return true;
     }
@@ -759,6 +759,7 @@ bool TGuiCommand::List() {
     }
     if (is("Clear")) {
         ClearCells(live);
+        Result = 1;
         return true;
     }
     TAtom* atom = nullptr;

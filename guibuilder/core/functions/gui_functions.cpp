@@ -423,7 +423,7 @@ long double TFormInspector::GuiEdit(int paramCount, TScriptNode* node, std::stri
     if (paramCount > 0) {
         form = FindFormClass(TextParam(node, 1));
     } else if (Current() != nullptr) {
-        TFormInfo* own = Current()->Definition;
+        TFormInfo* own = Current()->FormClass();
         if ((own->Flags & kFormRegistered) != 0 || own->Designer != nullptr) form = own;
     }
     if (form == nullptr) form = NewFormClass(true);

@@ -160,9 +160,9 @@ long double TFormInspector::GuiCreateTreeNode(int paramCount, TScriptNode* node,
         if (i < paramCount) texts[i] = TextParam(node, i + 1);
     TLiveControl* control = CurrentControlOfKind({kKindTreeView});
     if (control == nullptr) return 0;
-    TTreeModel& tree = control->Items().Tree;
-    TTreeNodeData* parent = texts[2].empty() ? nullptr : tree.Find(texts[2]);
-    tree.Add(parent, texts[0], texts[1], texts[5], texts[4], texts[3]);
+    std::string message;
+    control->Items().Tree.AddNode(texts[0], texts[1], texts[5], texts[4], texts[3], texts[2], message);
+    if (!message.empty()) AddTraceLine(message, false);
     control->ItemsChanged(kPropTreeItems);
     return 1;
 }

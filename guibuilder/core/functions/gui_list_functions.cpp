@@ -107,6 +107,8 @@ bool MoveGridBlock(TLiveControl& control, TGridLine line, int from, int length, 
     return true;
 }
 
+// Sub-list k is the grid's line k, as GuiGet and GuiSet number them; the move accessor never moves
+// line 0, so the first sub-list is line 1.
 bool SubListOption(const std::string& option, TListCall& call) {
     const TGridLine line = call.Property.Id == kPropColumns ? TGridLine::Column : TGridLine::Row;
     TLiveControl& control = call.Control;
@@ -114,7 +116,7 @@ bool SubListOption(const std::string& option, TListCall& call) {
     const int n = call.Count;
     if (SameTextAscii(option, "Clear")) {
         const std::int32_t k = n == 3 ? call.Int(3) : 0;
-        return n == 3 && k >= 1 && SetGridLineCells(control, line, k - 1, {});
+        return n == 3 && k >= 1 && SetGridLineCells(control, line, k, {});
     }
     if (SameTextAscii(option, "Add")) {
         if (n > 3) return false;
@@ -127,17 +129,14 @@ bool SubListOption(const std::string& option, TListCall& call) {
         const std::int32_t position = n >= 3 ? call.Int(3) : count + 1;
         const std::string text = n == 4 ? call.Str(4) : std::string();
         if (!AddGridLines(control, line, 1)) return false;
-        int at = count;
-        if (position <= count) {
-            at = std::max(0, position - 1);
-            if (!MoveGridLine(control, line, count, at)) return false;
-        }
+        const int at = std::max(1, std::min(position, count)); // 0 or less: the start
+        if (!MoveGridLine(control, line, count, at)) return false;
         return n < 4 || SetGridLineCells(control, line, at, Lines(text));
     }
     if (SameTextAscii(option, "Delete")) {
         const std::int32_t k = n == 3 ? call.Int(3) : 0;
         if (n != 3 || k < 1 || k > count) return false;
-        if (k < count && !MoveGridLine(control, line, k - 1, count - 1)) return false;
+        if (!MoveGridLine(control, line, k, count - 1)) return false;
         AddGridLines(control, line, -1);
         return GridLineCount(control, line) == count - 1;
     }
@@ -145,7 +144,7 @@ bool SubListOption(const std::string& option, TListCall& call) {
         int from = 0, to = 0, length = 0;
         if ((n != 4 && n != 5) || !MovePositions(call, count, from, to, length)) return false;
         if (from == to) return length == 1;
-        return MoveGridBlock(control, line, from - 1, length, to - 1);
+        return MoveGridBlock(control, line, from, length, to);
     }
     if (SameTextAscii(option, "Count")) {
         if (n != 2) return false;

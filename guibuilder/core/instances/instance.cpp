@@ -8,6 +8,7 @@
 
 #include "guibuilder/core/functions/form_inspector.h"
 #include "guibuilder/core/instances/control_layout.h"
+#include "guibuilder/core/kinds/prop_values.h"
 
 namespace kq::gui {
 
@@ -110,6 +111,19 @@ void TInstance::CreateControls() {
     }
 }
 
+namespace {
+
+// A stored value that the setter refuses (a vertex component outside the single range, typed into
+// the inspector or the file) leaves the property as created: the form still opens.
+void ApplyStoredValue(TLiveControl& control, const TPropertyInfo& property, const TVariant& value) {
+    try {
+        SetProperty(control, property, value);
+    } catch (const EConvertError&) {
+    }
+}
+
+} // namespace
+
 void TInstance::ApplyValues(int index) {
     const TControlInfo& entry = Entry(index);
     const TControlClassInfo& kind = *entry.Kind;
@@ -122,7 +136,7 @@ void TInstance::ApplyValues(int index) {
         property.Type->ReadBinaryValue(Definition, this, value, reader);
         if (!value.Assigned()) value = kind.Defaults[i];
         if (property.Id == kPropName) value = TVariant::OfText(entry.Name);
-        if (value.Assigned()) SetProperty(control, property, value);
+        if (value.Assigned()) ApplyStoredValue(control, property, value);
     }
     // A picture kept in memory comes with the definition's stream data.
     if (kind.Kind != kKindImage || entry.StreamData.empty()) return;

@@ -66,6 +66,7 @@ void TMenuModel::SetItemsText(const std::string& text) {
         item->Enabled = RecordField(record, "enabled") == "true";
         item->Visible = RecordField(record, "visible") == "true";
         const std::string level = RecordField(record, "level");
+        item->Level = level;
         const auto parent = byLevel.find(ParentLevel(level));
         TMenuItemData& added = Attach(parent != byLevel.end() ? parent->second : nullptr, std::move(item));
         byLevel.emplace(level, &added);
@@ -98,6 +99,11 @@ bool TMenuModel::Remove(const std::string& name) {
     TMenuItemData* item = Find(name);
     if (item == nullptr) return false;
     Forget(*item, Order_);
+    // An item whose level's parent was missing sits elsewhere in the tree; its level still names
+    // it part of this item, so a script finds it no more. Its menu entry stays.
+    const std::string below = item->Level + ".";
+    if (!item->Level.empty())
+        std::erase_if(Order_, [&below](const TMenuItemData* other) { return other->Level.starts_with(below); });
     auto& siblings = item->Parent != nullptr ? item->Parent->Children : Root_.Children;
     std::erase_if(siblings, [item](const auto& sibling) { return sibling.get() == item; });
     return true;

@@ -11,6 +11,7 @@ namespace kq::gui {
 
 struct TMenuItemData {
     std::string Caption, ItemName, Code, ShortcutText;
+    std::string Level; // as the items text gave it; empty for an item added by name
     bool Checked = false, Enabled = true, Visible = true;
     TMenuItemData* Parent = nullptr;
     std::vector<std::unique_ptr<TMenuItemData>> Children;
@@ -50,7 +51,8 @@ public:
     TMenuItemData& Add(const std::string& name, const std::string& parentName);
     // A new empty item as last sub-item of Parent, or as last top-level item.
     TMenuItemData& Append(TMenuItemData* parent);
-    // Removes the named item and its sub-items; false when there is none.
+    // Removes the named item with its sub-items, and forgets every item whose level lies below the
+    // item's level (found or not under it); false when there is none.
     bool Remove(const std::string& name);
     // Property (lower case) of the named item; Value and ValueText the script's value.
     TItemAnswer ItemProperty(const std::string& name, const std::string& property, bool set,

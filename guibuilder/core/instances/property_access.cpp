@@ -297,7 +297,8 @@ void SetNumberText(TLiveControl& control, int propertyId, const TVariant& value)
     Store(control, propertyId, TVariant::OfText(value.Text));
 }
 
-// Vertex texts: a component that is no single number becomes 0.
+// Vertex texts: a component that is no number becomes 0; one outside the single range raises
+// EConvertError, so the value is refused.
 void SetVertexText(TLiveControl& control, int propertyId, const TVariant& value) {
     const PropVertex3D vertex(value.Text);
     Store(control, propertyId,

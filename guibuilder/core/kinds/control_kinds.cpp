@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <strings.h>
 
-#include "guibuilder/core/kinds/prop_values.h"
 #include "guibuilder/core/kinds/property_access.h"
 #include "kernel/base/lang_texts.h"
 
@@ -46,15 +45,6 @@ enum : int {
     kTypeCameraMode = 32,
     kTypeVertex = 33,
 };
-
-bool IsVertexText(const std::string& text) {
-    try {
-        PropVertex3D value(text);
-        return true;
-    } catch (const EConvertError&) {
-        return false;
-    }
-}
 
 bool AcceptWindowControl(int kind) {
     return kind != kKindForm && kind != kKindTimer && kind != kKindMainMenu && kind != kKindPopupMenu &&
@@ -989,7 +979,7 @@ void TGuiVocabulary::RegisterPropertyTypes() {
     put(new TConstantType(kTypeMenuAlignment, {{0, "Left"}, {1, "Right"}, {2, "Center"}}));
     put(new TTextType(kTypeStatusPanels));
     put(new TConstantType(kTypeCameraMode, {{0, "FreeHand"}, {1, "Target"}}));
-    put(new TTextType(kTypeVertex, IsVertexText));
+    put(new TTextType(kTypeVertex));
 }
 
 void TGuiVocabulary::RegisterProperties() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "kernel/base/number_text.h"
 
@@ -29,13 +30,10 @@ std::string TakeComponent(std::string& rest) {
     return component;
 }
 
-// A component text that is not a number as a whole, or lies outside the single range, becomes
-// "0", so a definition holding one still reads to its end.
+// A component text that is not a number as a whole becomes "0"; a number outside the single range
+// raises EConvertError.
 std::string CheckedComponent(const std::string& text, float& value) {
-    try {
-        if (ReadSingle(text, value)) return text;
-    } catch (const EConvertError&) {
-    }
+    if (ReadSingle(text, value)) return text;
     value = 0;
     return "0";
 }
@@ -74,13 +72,18 @@ void PropSingle::SetValue(float value) {
 }
 
 void PropVertex3D::SetText(const std::string& text) {
-    Text_ = text;
     std::string rest = text;
     const std::string x = TakeComponent(rest);
     const std::string y = TakeComponent(rest);
-    XText_ = CheckedComponent(x, Vector_.X);
-    YText_ = CheckedComponent(y, Vector_.Y);
-    ZText_ = CheckedComponent(rest, Vector_.Z);
+    TVector3 vector;
+    std::string xText = CheckedComponent(x, vector.X);
+    std::string yText = CheckedComponent(y, vector.Y);
+    std::string zText = CheckedComponent(rest, vector.Z);
+    XText_ = std::move(xText);
+    YText_ = std::move(yText);
+    ZText_ = std::move(zText);
+    Vector_ = vector;
+    Text_ = text;
 }
 
 void PropVertex3D::SetVector(float x, float y, float z) {

@@ -40,8 +40,10 @@ struct TVector3 {
 
 class PropVertex3D {
 public:
-    explicit PropVertex3D(const std::string& text) { SetText(text); }
-    void SetText(const std::string& text); // a component that is no single number reads 0
+    explicit PropVertex3D(const std::string& text) { SetText(text); } // throws EConvertError
+    // A component that is no number reads 0; one outside the single range raises EConvertError
+    // and leaves the vertex as it was.
+    void SetText(const std::string& text);
     void SetVector(float x, float y, float z);
     const std::string& Text() const { return Text_; }
     TVector3 Vector() const { return Vector_; }

@@ -1,5 +1,6 @@
 #include "guibuilder/core/kinds/property_types.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "guibuilder/core/forms/form_definition.h"
@@ -129,12 +130,9 @@ void TTextType::ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& va
     reader.Position += static_cast<std::size_t>(length);
 }
 
+// Any text is a value of a text type; a setter that cannot take it raises.
 bool TTextType::TextToValue(const TFormInfo*, const std::string& text, std::string& error,
                             TVariant& value) const {
-    if (Check_ != nullptr && !Check_(text)) {
-        error = InvalidValueText(text);
-        return false;
-    }
     error.clear();
     value = TVariant::OfText(text);
     return true;
@@ -168,7 +166,7 @@ void TConstantType::ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant
     reader.Position += 1;
 }
 
-std::vector<std::string> TConstantType::GetPossibleValues(const TFormInfo*, const TControlInfo*) const {
+std::vector<std::string> TConstantType::GetPossibleValues(const TFormInfo*, const TEntries&) const {
     std::vector<std::string> names;
     for (const TConstant& constant : Constants_)
         names.emplace_back(constant.Name);
@@ -337,14 +335,16 @@ bool TObjectType::AcceptsEntry(const TFormInfo& form, const TControlInfo& entry)
     return AcceptsControl(entry.Kind->Kind, StoredFlag(form, entry, kPropEnabled), StoredFlag(form, entry, kPropVisible));
 }
 
-std::vector<std::string> TObjectType::GetPossibleValues(const TFormInfo* form, const TControlInfo* owner) const {
+std::vector<std::string> TObjectType::GetPossibleValues(const TFormInfo* form, const TEntries& selected) const {
     std::vector<std::string> names;
     if (form == nullptr) return names;
-    if (owner != form && AcceptsEntry(*form, *form)) names.push_back(form->Name);
-    for (std::int32_t i = 0; i < form->AllControls.Count(); ++i) {
-        const TControlInfo* entry = PtrAt<TControlInfo>(form->AllControls, i);
-        if (entry != owner && AcceptsEntry(*form, *entry)) names.push_back(entry->Name);
-    }
+    auto offer = [&](const TControlInfo& entry) {
+        if (std::find(selected.begin(), selected.end(), &entry) == selected.end() && AcceptsEntry(*form, entry))
+            names.push_back(entry.Name);
+    };
+    offer(*form);
+    for (std::int32_t i = 0; i < form->AllControls.Count(); ++i)
+        offer(*PtrAt<TControlInfo>(form->AllControls, i));
     return names;
 }
 

@@ -15,6 +15,9 @@ struct TControlInfo;
 struct TFormInfo;
 class TInstance;
 
+// Entries of a form definition, such as the controls selected in the designer.
+using TEntries = std::vector<const TControlInfo*>;
+
 // What getters and setters exchange: nothing, a 32-bit integer or a text. An object reference
 // holds its reference index: 0 none, 1 the form, n + 2 the control at AllControls position n.
 struct TVariant {
@@ -50,8 +53,10 @@ public:
 
     virtual void ReadBinaryValue(const TFormInfo* form, const TInstance* instance, TVariant& value,
                                  TByteReader& reader) const;
-    // The texts offered for the value of a property of Owner, an entry of Form.
-    virtual std::vector<std::string> GetPossibleValues(const TFormInfo*, const TControlInfo*) const { return {}; }
+    // The texts offered for the value of a property of the Selected entries of Form.
+    virtual std::vector<std::string> GetPossibleValues(const TFormInfo*, const TEntries& /*selected*/) const {
+        return {};
+    }
     // False, with Error set, when the text is rejected; Value then keeps its last assignment.
     virtual bool TextToValue(const TFormInfo* form, const std::string& text, std::string& error,
                              TVariant& value) const;
@@ -71,17 +76,13 @@ public:
 // A text: a 32-bit length and the characters. Check, when set, refuses texts the type cannot hold.
 class TTextType : public TPropertyTypeInfo {
 public:
-    using TCheck = bool (*)(const std::string& text);
-    explicit TTextType(int id, TCheck check = nullptr) : TPropertyTypeInfo(id, kTypeText), Check_(check) {}
+    explicit TTextType(int id) : TPropertyTypeInfo(id, kTypeText) {}
     void ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value,
                          TByteReader& reader) const override;
     bool TextToValue(const TFormInfo*, const std::string& text, std::string& error,
                      TVariant& value) const override;
     void WriteBinaryValue(const TFormInfo*, const TVariant& value, std::string& bytes) const override;
     std::string ValueToText(const TFormInfo*, const TVariant& value) const override { return value.Text; }
-
-private:
-    TCheck Check_;
 };
 
 // One constant of an enumeration or one element of a set.
@@ -95,7 +96,7 @@ public:
     TConstantType(int id, std::vector<TConstant> constants, bool wide = false);
     void ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value,
                          TByteReader& reader) const override;
-    std::vector<std::string> GetPossibleValues(const TFormInfo*, const TControlInfo*) const override;
+    std::vector<std::string> GetPossibleValues(const TFormInfo*, const TEntries&) const override;
     bool TextToValue(const TFormInfo*, const std::string& text, std::string& error,
                      TVariant& value) const override;
     void WriteBinaryValue(const TFormInfo*, const TVariant& value, std::string& bytes) const override;
@@ -135,8 +136,9 @@ public:
         : TPropertyTypeInfo(id, kTypeObject), Accept(accept), ShownOnly(shownOnly) {}
     void ReadBinaryValue(const TFormInfo*, const TInstance* instance, TVariant& value,
                          TByteReader& reader) const override;
-    // The other controls of Form that the type accepts: a control never refers to itself.
-    std::vector<std::string> GetPossibleValues(const TFormInfo* form, const TControlInfo* owner) const override;
+    // The controls of Form that the type accepts and that are not selected: a control is not
+    // offered to itself.
+    std::vector<std::string> GetPossibleValues(const TFormInfo* form, const TEntries& selected) const override;
     bool TextToValue(const TFormInfo* form, const std::string& text, std::string& error,
                      TVariant& value) const override;
     void WriteBinaryValue(const TFormInfo*, const TVariant& value, std::string& bytes) const override;

@@ -139,6 +139,9 @@ void TFormBuilder::Wire(TFormInfo& form, TQtFormDesigner& designer) {
         Window_->TestEditFormCommand();
     };
     observer.ShowInspector = [this] { ShowInspector(); };
+    observer.MadeCurrent = [this, &form, &designer] {
+        if (Window_->CurrentEditor() != &form) DesignerSelectionChanged(form, designer.Editor().SelectedEntries());
+    };
     designer.Editor().PaletteKind = Window_->PaletteKind();
     designer.ShownCategories = [this] { return Window_->GridModel.PropertyCategories; };
     designer.installEventFilter(new TCloseWatcher(&designer, [this, &form] { CloseEditor(form); }));

@@ -273,6 +273,34 @@ TEST_F(DesignerTest, ARubberBandTogglesTheChildrenItTouches) {
     EXPECT_EQ(SelectedNames(), std::vector<std::string>{form->Name});
 }
 
+// A band started on a page control's tab row lives in the page control and toggles the pages it
+// overlaps, as in any other container.
+TEST_F(DesignerTest, ARubberBandTogglesThePagesOfAPageControl) {
+    TVirtualControl& pages = Place(kKindMultiPage, {8, 8});
+    TVirtualControl* first = editor->PlaceNewControl(*Vocabulary().Kind(kKindSinglePage), pages, {5, 5});
+    TVirtualControl* second = editor->PlaceNewControl(*Vocabulary().Kind(kKindSinglePage), pages, {5, 5});
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    const TDesignRect area = pages.Bounds();
+    Drag({area.Left + 2, area.Top + 2}, {area.Left + 40, area.Top + 40}, kDesignCtrl);
+    EXPECT_TRUE(first->Selected);
+    EXPECT_TRUE(second->Selected);
+    EXPECT_FALSE(pages.Selected);
+}
+
+// Every re-marking, also one that keeps the marks off (as a click that moves a control does), makes
+// the design window's form the inspector's current editor.
+TEST_F(DesignerTest, EveryRemarkMakesTheFormCurrent) {
+    int made = 0;
+    editor->Observer.MadeCurrent = [&made] { ++made; };
+    const std::uint8_t bits[] = {0, kKeepMarksOff};
+    for (const std::uint8_t bit : bits) {
+        made = 0;
+        editor->Remark(bit);
+        EXPECT_EQ(made, 1) << int(bit);
+    }
+    EXPECT_EQ(editor->State(), kKeepMarksOff);
+}
+
 TEST_F(DesignerTest, ClicksSelect) {
     TVirtualControl& a = Place(kKindButton, {16, 16});
     TVirtualControl& b = Place(kKindButton, {16, 56});
@@ -417,7 +445,8 @@ TEST_F(SampleDesignerTest, CopyAndPasteGoThroughTheTextForm) {
     EXPECT_EQ(clipboard.rfind("KQControl(Panel:", 0), 0u);
     editor->Select(Named("Ok"), true); // a button takes no children: the paste goes to the form
     editor->KeyDown(kVkV, kDesignCtrl);
-    EXPECT_EQ(AllNames(), (std::vector<std::string>{"Tick", "Ok", "Amount", "Box", "Hint", "Box2", "Hint2"}));
+    // Pasted entries stand right after their parent's entry: at the front for the form.
+    EXPECT_EQ(AllNames(), (std::vector<std::string>{"Box2", "Hint2", "Tick", "Ok", "Amount", "Box", "Hint"}));
     EXPECT_EQ(editor->Primary(), &Named("Box2"));
     EXPECT_EQ(FocusOf("Hint2"), "Amount"); // found among the form's controls
     EXPECT_EQ(Named("Box2").Entry.Parent, &Form());
@@ -430,7 +459,7 @@ TEST_F(SampleDesignerTest, CopyAndPasteGoThroughTheTextForm) {
     EXPECT_EQ(far.Entry.Parent, &Named("Box").Entry);
     EXPECT_EQ(far.Bounds().Left, 0); // 60 - 75 is below 0
     EXPECT_EQ(far.Bounds().Top, 5);  // 30 - 25
-    EXPECT_EQ(AllNames()[5], "Far");  // right after the panel's last descendant
+    EXPECT_EQ(AllNames(), (std::vector<std::string>{"Box2", "Hint2", "Tick", "Ok", "Amount", "Box", "Far", "Hint"}));
 
     // Two controls with a picture stream, the second referring to the first.
     editor->SelectControls({&Named("Ok"), &Named("Amount")});

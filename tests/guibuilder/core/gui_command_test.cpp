@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
+#include "guibuilder/core/instances/windowless_instances.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 
@@ -128,6 +130,33 @@ TEST_F(GuiCommandTest, ShowHideApplyAndUpdate) {
     EXPECT_EQ(Run("GuiError").Number, 0);
 }
 
+// A window that shows modally.
+class TModalWindow : public TWindowlessInstanceWindow {
+public:
+    using TWindowlessInstanceWindow::TWindowlessInstanceWindow;
+    bool Visible() const override { return true; }
+    bool ShowingModally() const override { return true; }
+};
+
+// Once the instance is found, Show answers its handle; a show of the other modality counts the
+// instance's one error.
+TEST_F(GuiCommandTest, ShowAnswersTheHandleOfAWindowShowingModally) {
+    const auto created = Run("GUI([Create], [Form1], [m])");
+    TInstance& instance = *inspector->FindInstance("m");
+    instance.Window = std::make_unique<TModalWindow>(instance);
+    const struct {
+        const char* Script;
+        int Errors;
+    } cases[] = {{"GUI([Show], [m])", 1}, {"GUI([Show], [m], 0)", 1}, {"GUI([Show], [m], 1)", 0}};
+    for (const auto& c : cases) {
+        Run("GuiError(0)");
+        const auto shown = Run(c.Script);
+        EXPECT_EQ(shown.Number, created.Number) << c.Script;
+        EXPECT_EQ(shown.Text, "m") << c.Script;
+        EXPECT_EQ(Run("GuiError").Number, c.Errors) << c.Script;
+    }
+}
+
 TEST_F(GuiCommandTest, ControlsAreAddedListedAndRemoved) {
     Run("GUI([Create], [Form1], [f])");
     RunSteps({
@@ -145,6 +174,11 @@ TEST_F(GuiCommandTest, ControlsAreAddedListedAndRemoved) {
         {"GUI([Info], [f], 7)", 7, "Inner"},
         {"GUI([Move], [f], [Names])", 6, "Names"},
         {"GUI([Info], [f])", 6, "f"},
+        {"GUI([Add], [f], [Table], 0, [Grid])", 7, "Grid"},
+        {"GUI([List], [f], [Grid], [Cells], [Set], 1, 2, [x])", 1, ""},
+        {"GUI([List], [f], [Grid], [Cells], [Get], 1, 2)", 1, "x"},
+        {"GUI([List], [f], [Grid], [Cells], [Clear])", 1, ""}, // all cells
+        {"GUI([List], [f], [Grid], [Cells], [Get], 1, 2)", 1, ""},
     });
     ExpectFailures({"GUI([List], [f], [Inner], [Caption], [Count])", "GUI([Move], [f], 0)",
                     "GUI([Add], [f], [Label], [Ok])", "GUI([Paint], [f], [Box], 1)"},

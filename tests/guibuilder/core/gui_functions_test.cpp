@@ -3,7 +3,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "guibuilder/core/forms/gui_binary_form.h"
 #include "guibuilder/core/forms/gui_text_form.h"
+#include "kernel/base/lang_texts.h"
 #include "tests/environment/answering_environment.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
@@ -355,6 +357,63 @@ TEST_F(GuiScriptTest, LoadingClassesThatClash) {
 
 namespace kq::gui {
 namespace {
+
+// Without arguments GuiEdit opens the designer of the current instance's form class, also when the
+// instance holds a copy of it.
+TEST_F(GuiScriptTest, EditWithoutArgumentsTakesTheCurrentInstancesClass) {
+    std::vector<std::string> opened;
+    inspector->OpenDesigner = [&opened](TFormInfo& form) {
+        opened.push_back(form.Name);
+        return true;
+    };
+    CreateOrders("A");
+    ASSERT_NE(Run("GuiAdd([Button], [Extra])").Number, 0); // the instance now holds a copy of the class
+    ASSERT_NE(inspector->Current()->Definition, inspector->FindFormClass("Orders"));
+    EXPECT_EQ(Run("GuiEdit").Number, 1);
+    EXPECT_EQ(Run("GuiEdit([Orders])").Number, 1);
+    EXPECT_EQ(opened, (std::vector<std::string>{"Orders", "Orders"}));
+    EXPECT_EQ(Run("GuiRegistry").Number, 1); // no new class
+    inspector->OpenDesigner = nullptr;
+}
+
+// A stored value that its setter refuses leaves the property as created; the instance is made.
+TEST_F(GuiScriptTest, AVertexOutOfRangeInAFileLeavesTheDefault) {
+    std::ofstream(sandbox->PathOf("far.gui"), std::ios::binary)
+        << "KQControl(EditForm: Name = str('Far'), Caption = str(''), ShowHint = False, Visible = False, "
+           "Controls(KQControl(Visualization3D: Name = str('V'), Left = 0, Top = 0, "
+           "CameraPosition = str('1'#1'1e39'#1'0'))))";
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("far.gui") + ")").Text, "Far");
+    Run("GuiError(0)");
+    EXPECT_NE(Run("GuiCreate([Far], [f])").Number, 0);
+    EXPECT_EQ(Run("GuiError").Number, 0);
+    const std::string position = Run("GuiControl([V], GuiGet([CameraPosition]))").Text;
+    EXPECT_EQ(position.find("1e39"), std::string::npos) << position;
+}
+
+// A file of an unknown binary format shows the reader's message, then the one of every failed load.
+TEST_F(GuiScriptTest, FailedLoadsShowTheirMessages) {
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 1);
+    std::string unknown = WriteFormBinary(*inspector->FindFormClass("Orders"));
+    unknown[29] = '\x01';
+    const struct {
+        const char* File;
+        std::string Content;
+        std::vector<std::string> Shown;
+    } cases[] = {
+        {"unknown.gui", unknown, {GetLangText(6753), GetLangText(6759)}},
+        {"broken.gui", "KQControl(EditForm:\r\n  Name = ", {GetLangText(6759) + "\r(" + GetLangText(6760) + " 1)"}},
+        {"empty.gui", "", {}},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(sandbox->PathOf(c.File), std::ios::binary) << c.Content;
+        auto answering = std::make_unique<AnsweringEnvironment>();
+        AnsweringEnvironment& env = *answering;
+        auto previous = InstallEnvironmentServices(std::move(answering));
+        EXPECT_EQ(inspector->LoadDefinitionFile(sandbox->PathOf(c.File), kClashRename), 0) << c.File;
+        EXPECT_EQ(env.Informations, c.Shown) << c.File;
+        InstallEnvironmentServices(std::move(previous));
+    }
+}
 
 TEST_F(GuiScriptTest, DestroyCodeThatDestroysAgainIsHarmless) {
     CreateOrders();

@@ -129,6 +129,8 @@ TEST_F(GuiItemFunctionsTest, TreeNodesAreCreatedReadChangedAndDeleted) {
     EXPECT_EQ(Run("GuiCreateTreeNode([A], [First], [Root], [d], [s], [GuiStore([gone], [A])])").Number, 1);
     EXPECT_EQ(Run("GuiCreateTreeNode([B], [Second], [Root])").Number, 1);
     EXPECT_EQ(Run("GuiCreateTreeNode([Loose], [x], [Nowhere])").Number, 1); // a root node
+    ASSERT_EQ(messages, std::vector<std::string>{"Could not find node 'Nowhere'"});
+    messages.clear();
     const struct {
         const char* Script;
         long double Number;

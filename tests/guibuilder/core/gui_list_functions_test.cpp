@@ -63,35 +63,52 @@ TEST_F(GuiListTest, TextListOptions) {
                     "GuiList([Items], [Move], 1, 2)"});
 }
 
+// Sub-list k is the grid's line k, as GuiGet reads it; line 0, the fixed one, stays where it is.
 TEST_F(GuiListTest, ColumnsAndRowsOfATable) {
     Run("GuiControl([Table1])"); // 5 x 5
     TStringGrid& grid = Control("Table1")->Items().Grid;
+    auto firstRow = [&grid] {
+        std::string texts;
+        for (int c = 0; c < grid.ColCount(); ++c)
+            texts += (c > 0 ? "," : "") + grid.Cell(c, 0);
+        return texts;
+    };
     for (int c = 0; c < 5; ++c)
         grid.Cell(c, 0) = std::string(1, static_cast<char>('a' + c));
+    const struct {
+        const char* Script;
+        const char* FirstRow; // after the step
+    } steps[] = {
+        {"GuiList([Columns], [Add], [f])", "a,b,c,d,e,f"},
+        {"GuiList([Columns], [Insert], 2, [new])", "a,b,new,c,d,e,f"},
+        {"GuiList([Columns], [Move], 2, 4)", "a,b,c,d,new,e,f"},
+        {"GuiList([Columns], [Delete], 3)", "a,b,c,new,e,f"},
+        {"GuiList([Columns], [Clear], 2)", "a,b,,new,e,f"},
+        {"GuiList([Columns], [Insert], 0, [s])", "a,s,b,,new,e,f"}, // the start
+        {"GuiList([Columns], [Insert], 1, [t])", "a,t,s,b,,new,e,f"},
+        {"GuiList([Columns], [Delete], 1)", "a,s,b,,new,e,f"},
+        {"GuiList([Columns], [Move], 1, 2)", "a,b,s,,new,e,f"},
+        {"GuiList([Columns], [Move], 5, 1, 2)", "a,e,f,b,s,,new"},
+        {"GuiList([Columns], [Insert], 99, [z])", "a,e,f,b,s,,new,z"},
+        {"GuiList([Columns], [Delete], 6)", "a,e,f,b,s,,z"},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(Run(step.Script).Number, 1) << step.Script;
+        EXPECT_EQ(firstRow(), step.FirstRow) << step.Script;
+    }
+    EXPECT_EQ(Run("GuiGet([Columns], 1)").Text.substr(0, 1), "e");
     RunSteps({
-                 {"GuiList([Columns], [Count])", 5, ""},
-                 {"GuiList([Columns], [Add], [f])", 1, ""},
-                 {"GuiList([Columns], [Count])", 6, ""},
-                 {"GuiList([Columns], [Insert], 2, [new])", 1, ""},
-                 {"GuiList([Columns], [Move], 2, 4)", 1, ""},
-                 {"GuiList([Columns], [Delete], 3)", 1, ""},
-                 {"GuiList([Columns], [Clear], 2)", 1, ""},
+                 {"GuiList([Columns], [Count])", 7, ""},
                  {"GuiList([Rows], [Count])", 5, ""},
                  {"GuiList([Rows], [Insert], 2, [r0, r1])", 1, ""},
                  {"GuiError", 0, ""},
     });
-    ASSERT_EQ(grid.ColCount(), 6);
-    EXPECT_EQ(grid.Cell(0, 0), "a");
-    EXPECT_EQ(grid.Cell(1, 0), "");  // cleared
-    EXPECT_EQ(grid.Cell(2, 0), "new");
-    EXPECT_EQ(grid.Cell(3, 0), "d");
-    EXPECT_EQ(grid.Cell(5, 0), "f");
     EXPECT_EQ(grid.RowCount(), 6);
-    EXPECT_EQ(grid.Cell(0, 1), "r0, r1");
-    // The first, fixed column stays where it is.
-    EXPECT_EQ(Run("GuiList([Columns], [Move], 1, 3)").Number, 0);
-    EXPECT_EQ(Run("GuiList([Columns], [Load])").Number, 0);
-    EXPECT_EQ(Run("GuiError").Number, 2);
+    EXPECT_EQ(grid.Cell(0, 2), "r0, r1");
+    ExpectFailures({"GuiList([Columns], [Move], 0, 3)", "GuiList([Columns], [Move], 3, 0)",
+                    "GuiList([Columns], [Delete], 0)", "GuiList([Columns], [Delete], 7)",
+                    "GuiList([Columns], [Clear], 0)", "GuiList([Columns], [Load])"});
+    EXPECT_EQ(firstRow(), "a,e,f,b,s,,z");
 }
 
 TEST_F(GuiListTest, CellsOfATable) {

@@ -103,6 +103,24 @@ TEST(MenuModel, DeleteTakesTheSubItemsOnly) {
     EXPECT_EQ(menu.TopItems().size(), 1u);
 }
 
+// An item whose parent level is missing sits at the top, yet its level names it part of the item
+// whose level begins it: deleting that item forgets it too, while its menu entry stays.
+TEST(MenuModel, DeleteForgetsEveryLevelBelowTheItem) {
+    TMenuModel menu;
+    menu.SetItemsText(Sep("|objectstart|level:1|name:One|objectend"
+                          "|objectstart|level:1.0|name:Sub|objectend"
+                          "|objectstart|level:1.2.3|name:Stray|objectend"
+                          "|objectstart|level:10|name:Ten|objectend"
+                          "|objectstart|level:10.1|name:TenSub|objectend"));
+    ASSERT_EQ(menu.TopItems().size(), 3u); // One, Stray, Ten
+    EXPECT_TRUE(menu.Remove("One"));
+    for (const char* name : {"One", "Sub", "Stray"})
+        EXPECT_EQ(menu.Find(name), nullptr) << name;
+    EXPECT_NE(menu.Find("Ten"), nullptr);
+    EXPECT_NE(menu.Find("TenSub"), nullptr);
+    EXPECT_EQ(menu.TopItems().size(), 2u);
+}
+
 TEST(MenuModel, AddedItemsGetALevelWhenWritten) {
     TMenuModel menu;
     menu.Add("A", "");

@@ -42,7 +42,6 @@ TEST(PropVertex3D, ParsesComponents) {
         {Vertex("1", "x", "3"), {1, 0, 3}, "1", "0", "3"},
         {Vertex("1", "2", Vertex("3", "4", "").c_str()).substr(0, 7), {1, 2, 0}, "1", "2", "0"},
         {std::string("4") + kVertexSeparator + "-1.5", {4, 0, -1.5f}, "4", "0", "-1.5"},
-        {Vertex("1", "1e40", "0"), {1, 0, 0}, "1", "0", "0"}, // out of the single range
     };
     for (const auto& c : cases) {
         PropVertex3D vertex(c.Text);
@@ -51,6 +50,17 @@ TEST(PropVertex3D, ParsesComponents) {
         EXPECT_EQ(vertex.Vector().Y, c.Vector.Y) << c.Text;
         EXPECT_EQ(vertex.Vector().Z, c.Vector.Z) << c.Text;
         EXPECT_EQ(vertex.XText() + "," + vertex.YText() + "," + vertex.ZText(), c.X + "," + c.Y + "," + c.Z);
+    }
+}
+
+TEST(PropVertex3D, ComponentOutOfTheSingleRangeRaisesAndKeepsTheVertex) {
+    for (const std::string& text : {Vertex("1e40", "2", "3"), Vertex("1", "-1e39", "3"), Vertex("1", "2", "1e39")}) {
+        PropVertex3D vertex(Vertex("7", "8", "9"));
+        EXPECT_THROW(vertex.SetText(text), EConvertError) << text;
+        EXPECT_THROW(PropVertex3D{text}, EConvertError) << text;
+        EXPECT_EQ(vertex.Text(), Vertex("7", "8", "9"));
+        EXPECT_EQ(vertex.Vector().Z, 9.0f);
+        EXPECT_EQ(vertex.ZText(), "9");
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "guibuilder/core/instances/instance.h"
 #include "guibuilder/core/design/property_editing.h"
+#include "guibuilder/core/kinds/prop_values.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 
@@ -49,6 +50,21 @@ TEST_F(PropertyEditingTest, CancelledEditorsChangeNothing) {
         EXPECT_FALSE(EditProperty(property, {control})) << c.Control;
         EXPECT_EQ(GetProperty(*control, property), before) << c.Control;
     }
+}
+
+// A vertex editor cannot show a component outside the single range, and the setter refuses one:
+// either way nothing changes and nothing escapes.
+TEST_F(PropertyEditingTest, VertexTextsOutOfRangeChangeNothing) {
+    const TPropertyInfo& property = *Vocabulary().Property(kPropCameraPosition);
+    PropertyEditors().Vertex = [](const std::string& text) {
+        return std::optional<std::string>(PropVertex3D(text).Text());
+    };
+    EXPECT_EQ(EditValue(property, TVariant::OfText("1\x01" "1e39\x01" "0"), ""), std::nullopt);
+    PropertyEditors().Vertex = [](const std::string&) { return std::optional<std::string>("1e39"); };
+    TLiveControl* control = Control("Visualization3D1");
+    const TVariant before = GetProperty(*control, property);
+    EXPECT_FALSE(EditProperty(property, {control}));
+    EXPECT_EQ(GetProperty(*control, property), before);
 }
 
 // The colour dialog and the script editor, cancelled, still write the value they were shown: every

@@ -23,7 +23,7 @@ const TSetType& Anchors() {
 
 TEST(ConstantType, ConvertsNamesAndNumbers) {
     const TConstantType& bevel = Bevel();
-    EXPECT_EQ(bevel.GetPossibleValues(nullptr, nullptr), (std::vector<std::string>{"Lowered", "None", "Raised"}));
+    EXPECT_EQ(bevel.GetPossibleValues(nullptr, {}), (std::vector<std::string>{"Lowered", "None", "Raised"}));
     std::string error;
     TVariant value;
     EXPECT_TRUE(bevel.TextToValue(nullptr, "none", error, value));
@@ -122,6 +122,32 @@ TEST(ObjectType, ReferencesByIndex) {
     }
 }
 
+// The drop-down offers the window controls that are not selected, however many are.
+TEST(ObjectType, OffersNoSelectedControl) {
+    TReadForms read(kSampleForm);
+    ASSERT_EQ(read.Count, 1);
+    const TFormInfo& form = read.Form();
+    const TControlClassInfo& label = *Vocabulary().Kind(kKindLabel);
+    const TPropertyTypeInfo& type =
+        *label.Properties[static_cast<std::size_t>(label.IndexOfPropertyName("FocusControl"))]->Type;
+    // Tick (non-visual, so first), Ok, Amount, Box, Hint
+    auto entry = [&form](int index) { return PtrAt<TControlInfo>(form.AllControls, index); };
+    using TNames = std::vector<std::string>;
+    const struct {
+        TEntries Selected;
+        TNames Offered;
+    } cases[] = {
+        {{}, {"Ok", "Amount", "Box"}},
+        {{&form}, {"Ok", "Amount", "Box"}},
+        {{entry(4)}, {"Ok", "Amount", "Box"}},
+        {{entry(2)}, {"Ok", "Box"}},
+        {{entry(2), entry(3)}, {"Ok"}},
+        {{entry(4), entry(1), entry(3)}, {"Amount"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(type.GetPossibleValues(&form, c.Selected), c.Offered) << c.Selected.size();
+}
+
 // A packed text: its length, then its bytes. A length beyond the bytes left reads as an empty text
 // and consumes the length only.
 TEST(TextType, PackedTextsAndTheirLengths) {
@@ -148,6 +174,21 @@ TEST(TextType, PackedTextsAndTheirLengths) {
         type.ReadBinaryValue(nullptr, nullptr, value, reader);
         EXPECT_EQ(value.Text, c.Text) << c.Bytes.size();
         EXPECT_EQ(reader.Position, c.Position) << c.Bytes.size();
+    }
+}
+
+// Every text type takes any text; the vertex type leaves malformed or out-of-range components to
+// the setter, as a script's GuiSet does.
+TEST(TextType, TakesEveryText) {
+    for (const int id : {kPropCaption, kPropCameraPosition}) {
+        const TPropertyTypeInfo& type = *Vocabulary().Property(id)->Type;
+        for (const char* text : {"", "x", "1e39", "1\x01" "2\x01" "z"}) {
+            std::string error = "old";
+            TVariant value;
+            EXPECT_TRUE(type.TextToValue(nullptr, text, error, value)) << id << " " << text;
+            EXPECT_EQ(value.Text, text);
+            EXPECT_EQ(error, "");
+        }
     }
 }
 
