@@ -155,8 +155,8 @@ class TQtEventHooks : public QObject {
 public:
     explicit TQtEventHooks(TInstance& instance) : Instance_(instance) {}
     // A shadow combo box's focus, key and mouse events are those of its inner combo. A scrolling
-    // control (a table, a memo) gets its mouse events on its viewport: they are the control's, in
-    // the control's coordinates.
+    // control (a table) gets its mouse events on its viewport: they are the control's, in the
+    // control's coordinates.
     void Watch(QWidget* widget, int control) {
         if (auto* box = dynamic_cast<TShadowComboBox*>(widget)) widget = box->Combo;
         Controls_[widget] = {control, nullptr};

@@ -26,7 +26,6 @@
 #include "guibuilder/qt/design/qt_inspector_grid.h"
 #include "guibuilder/qt/instances/qt_instances.h"
 #include "guibuilder/qt/design/qt_palette_pictures.h"
-#include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "guibuilder/qt/editors/qt_text.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
 #include "tests/environment/answering_environment.h"
@@ -439,26 +438,15 @@ TEST_F(FormInspectorWindowTest, DesignerDoubleClickEditsEventCode) {
     TFormInfo* form = window->CurrentEditor();
     TControlInfo& ok = *FindControl(*form, "Ok");
     window->Selection.Select(form, {static_cast<int>(PtrListIndexOf(form->AllControls, &ok)) + 1});
-    std::string caption, info;
-    QSize size;
-    SetModalRunner([&](QDialog& dialog) {
-        auto& editor = static_cast<TCodeEditorForm&>(dialog);
-        caption = editor.windowTitle().toStdString();
-        info = editor.Info->text().toStdString();
-        size = editor.size();
-        editor.Editor().Editor().moveCursor(QTextCursor::End);
-        editor.Editor().Editor().insertPlainText("\nx := 1");
-        editor.OKButton->click();
-        return int(QDialog::Accepted);
-    });
+    TShownEventCode shown;
+    AnswerEventCode(shown, [](const std::string& code) { return code + "\nSqrt(4)"; });
     window->EditEventCode(kEventClick);
-    SetModalRunner({});
-    EXPECT_EQ(caption, GetLangText(7103) + " - OnClick");
-    EXPECT_EQ(info, "Ok_Click()");
-    EXPECT_EQ(size, QSize(441, 289));
+    EXPECT_EQ(shown.Caption, GetLangText(7103) + " - OnClick");
+    EXPECT_EQ(shown.Info, "Ok_Click()");
+    EXPECT_EQ(shown.Size, QSize(441, 289));
     EXPECT_EQ(window->Tabs->currentIndex(), 1);
     EXPECT_EQ(ok.Events[static_cast<std::size_t>(ok.Kind->IndexOfEvent(kEventClick))].Code,
-              "GuiSet([Caption], [pressed])\rx := 1\r");
+              "GuiSet([Caption], [pressed])\rSqrt(4)\r");
 }
 
 // The grid's column split starts at 80 whatever names it lists; the help line of an event is its

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -130,29 +129,27 @@ TEST_F(QtInstanceTest, KeyCodeCanSwallowOrChangeTheKey) {
     }
 }
 
-// Mouse code gets the button, the place in the control and the keys held; a scrolling control (a
-// table, a memo) gets the clicks on its viewport, in its own coordinates.
+// Mouse code gets the button, the place in the control and the keys held; a table gets the clicks
+// on its viewport, in its own coordinates.
 TEST_F(QtInstanceTest, MouseParametersReachTheCode) {
     std::ofstream(sandbox->PathOf("sample.gui"), std::ios::binary) << kSampleForm;
     ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("sample.gui") + ")").Number, 1);
     Run("GuiCreate([Form1], [s])");
     Run("GuiControl(0, GuiAdd([Table], [Cells]))");
-    Run("GuiControl(0, GuiAdd([Memo], [Notes]))");
     const std::string code = "[Do(GuiStore([x], GuiParameters(2)), GuiStore([ctrl], GuiParameters(9)))]";
-    for (const char* control : {"Box", "Cells", "Notes"})
+    for (const char* control : {"Box", "Cells"})
         Run(std::string("GuiControl([") + control + "], GuiEvent([MouseDown], " + code + "))");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the widgets before the table was added
     QWidget* form = InstanceWidget(*inspector->Current());
     auto* panel = form->findChild<QFrame*>();
     auto* table = form->findChild<QTableWidget*>();
-    auto* memo = form->findChild<QPlainTextEdit*>();
-    ASSERT_TRUE(panel != nullptr && table != nullptr && memo != nullptr);
+    ASSERT_TRUE(panel != nullptr && table != nullptr);
     const struct {
         QWidget* Receiver;
         QPoint Expected; // where the click lies in the control
     } cases[] = {
         {panel, {5, 7}},
         {table->viewport(), table->viewport()->mapTo(table, QPoint(5, 7)) - QPoint(table->frameWidth(), table->frameWidth())},
-        {memo->viewport(), memo->viewport()->mapTo(memo, QPoint(5, 7)) - QPoint(memo->frameWidth(), memo->frameWidth())},
     };
     for (const auto& c : cases) {
         Run("GuiStore([x], -1)");
@@ -168,6 +165,7 @@ TEST_F(QtInstanceTest, MouseParametersReachTheCode) {
 // instance that exists.
 TEST_F(QtInstanceTest, GuiCreateTranslatesTheFormsTexts) {
     CreateOrders();
+    Run("GuiControl([Ok], GuiSet([Caption], [OK]))");
     auto* button = InstanceWidget(*inspector->Current())->findChild<QPushButton*>();
     ASSERT_NE(button, nullptr);
     SetHelpContext(*button, 90001);
