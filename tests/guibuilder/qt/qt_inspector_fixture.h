@@ -56,7 +56,12 @@ struct TShownEventCode {
 // passes the script check (these windows run without an interpreter to check it).
 inline void AnswerEventCode(TShownEventCode& shown, std::function<std::string(const std::string&)> edit) {
     SetModalRunner([&shown, edit](QDialog& dialog) {
-        auto& form = static_cast<TCodeEditorForm&>(dialog);
+        auto* shownForm = dynamic_cast<TCodeEditorForm*>(&dialog);
+        if (shownForm == nullptr) {
+            ADD_FAILURE() << "another window than the event-code editor: " << dialog.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        TCodeEditorForm& form = *shownForm;
         TQ7ScriptEditor& editor = form.Editor().Editor();
         shown = {form.windowTitle().toStdString(), form.Info->text().toStdString(),
                  editor.toPlainText().toStdString(), form.size()};
