@@ -243,7 +243,8 @@ std::optional<TEditRefusal> ApplyEditRows(const std::vector<TEditFieldEntry>& ro
         if (definition.Type == kFieldButton || definition.Type == kFieldLabel) continue;
         RunRowWriteCode(definition.WriteCode, values[i], atom, rows[i].ContextInteger, rows[i].ContextText);
     }
-    if (wizardMode && !finishCode.empty()) RunRowWriteCode(finishCode, {}, atom, 0, "");
+    // The finish code belongs to no row: it runs as written, each "&" standing for itself.
+    if (wizardMode && !finishCode.empty()) RunRowWriteCode(finishCode, {false, "&"}, atom, 0, "");
     AtomEditor& tree = Environment().ModelTree();
     if (atom != nullptr && atom->ID == tree.SelectedAtom()) tree.RefreshTree(); // the tree selects by ID
     return std::nullopt;

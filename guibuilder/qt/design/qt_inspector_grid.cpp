@@ -14,11 +14,11 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
-#include "guibuilder/core/kinds/control_kinds.h"
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "guibuilder/qt/editors/qt_text.h"
-#include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 

@@ -274,11 +274,11 @@ TEST_F(EditDialogTest, WizardPagesStartAtTheNextRowAndTheFinishCodeRunsLast) {
         return true;
     };
     Run("Edit(Ef([w]), WizardPage([One], [first], []), Ef([w]), WizardPage([Two]), Ef([w]), Ef([w]),"
-        " WizardFinish([order := Concat(order, [f])]))");
+        " WizardFinish([order := Concat(order, [f&])]))");
     ASSERT_EQ(Dialog().WizardPages.size(), 2u);
     EXPECT_EQ(Dialog().WizardPages[0].FirstField, 2);
     EXPECT_EQ(Dialog().WizardPages[1].FirstField, 3);
-    EXPECT_EQ(Run("order").Text, "rrrrf");
+    EXPECT_EQ(Run("order").Text, "rrrrf&") << "the finish code runs as written";
 }
 
 TEST_F(EditDialogTest, TheDialogHoldsAtMost250RowsAndPages) {
