@@ -16,7 +16,7 @@ namespace kq {
 
 namespace {
 
-// Stands for the value while the write code compiles; replaced in the tree before it runs.
+// Stands for a text value while the write code compiles; replaced in the tree before it runs.
 const std::string kValueMarker = "kqEditRowValue7d1f93b2";
 
 bool PassesSyntaxCheck(const std::string& code) {
@@ -62,37 +62,45 @@ bool LengthInBounds(const std::string& text, const TEditFieldEntry& row) {
 }
 
 // The number as the row's decimals show it: the write code gets what the modeller sees.
-TEditRowValue NumberValue(long double number, int decimals) {
-    TEditRowValue value{false, number, FormatFixed(number, decimals)};
-    ReadNumber(value.Text, value.Number);
-    return value;
-}
+TEditRowValue NumberValue(long double number, int decimals) { return {false, FormatFixed(number, decimals)}; }
 
-TEditRowValue TextValue(const std::string& text) { return {true, 0, text}; }
+TEditRowValue TextValue(const std::string& text, bool bracketed) { return {true, text, bracketed}; }
 
+// A text value stands in the tree as a text constant: alone it is the text itself; inside a longer
+// text constant it is the value as written into the code, brackets and all.
 void PutValue(TScriptNode* node, const TEditRowValue& value) {
     if (node == nullptr) return;
     if ((node->Flags & kNodeText) != 0 && node->Text.find(kValueMarker) != std::string::npos) {
         if (node->Text == kValueMarker) {
-            if (value.IsText) {
-                node->Text = value.Text;
-                return;
-            }
-            node->Flags = static_cast<std::uint8_t>((node->Flags & ~kNodeText) | kNodeNumber);
-            node->Value = value.Number;
-            node->Text.clear();
+            node->Text = value.Text;
             return;
         }
-        // Inside a longer text the placeholder keeps its brackets, as nested brackets do.
         const std::string bracketed = "[" + kValueMarker + "]";
+        const std::string written = value.Bracketed ? "[" + value.Text + "]" : value.Text;
         std::string replaced;
         std::size_t start = 0;
         for (std::size_t at; (at = node->Text.find(bracketed, start)) != std::string::npos;
              start = at + bracketed.size())
-            replaced += node->Text.substr(start, at - start) + value.Text;
+            replaced += node->Text.substr(start, at - start) + written;
         node->Text = replaced + node->Text.substr(start);
     }
     for (TScriptNode* param : node->Params) PutValue(param, value);
+}
+
+// The write code with every "&" put in place. A number goes in as its text, which this program
+// formatted from the checked number, so it reads as the number wherever it stands (an operand, a
+// part of a text). A text goes in as a constant of the compiled tree (PutValue), never as script
+// text, so no "]" or line a modeller types can end the constant and run as code.
+std::string WithValueInPlace(const std::string& writeCode, const TEditRowValue& value) {
+    const std::string inPlace = value.IsText ? "[" + kValueMarker + "]" : value.Text;
+    std::string code;
+    for (char ch : writeCode) {
+        if (ch == '&')
+            code += inPlace;
+        else
+            code += ch;
+    }
+    return code;
 }
 
 // Makes the code run while it lives undebuggable; other changes of the debug state made meanwhile
@@ -139,7 +147,7 @@ std::optional<TEditRowValue> CollectRowValue(const TEditFieldEntry& row, const T
                                              std::string& message) {
     const std::string& text = row.ValueText;
     std::string reason;
-    TEditRowValue value = TextValue(text);
+    TEditRowValue value = TextValue(text, true);
     switch (definition.Type) {
     case kFieldCheckBox:
         value = NumberValue(row.Value == 1 ? 1 : 0, row.Decimals);
@@ -163,7 +171,7 @@ std::optional<TEditRowValue> CollectRowValue(const TEditFieldEntry& row, const T
         break;
     }
     case kFieldMemo:
-        value = TextValue(LinesWithReturns(text));
+        value = TextValue(LinesWithReturns(text), false);
         break;
     case kFieldValue: {
         long double number = 0;
@@ -174,7 +182,7 @@ std::optional<TEditRowValue> CollectRowValue(const TEditFieldEntry& row, const T
     }
     case kFieldSyntax:
         if (!PassesSyntaxCheck(text)) reason = Line(5722);
-        value = TextValue(LinesWithReturns(text));
+        value = TextValue(LinesWithReturns(text), true);
         break;
     case kFieldListBoxSyntax:
         if (!PassesSyntaxCheck(text)) reason = Line(5723);
@@ -201,13 +209,7 @@ std::optional<TEditRowValue> CollectRowValue(const TEditFieldEntry& row, const T
 void RunRowWriteCode(const std::string& writeCode, const TEditRowValue& value, TAtom* atom, int contextInteger,
                      const std::string& contextText) {
     if (gInterpreter == nullptr) return;
-    std::string code;
-    for (char ch : writeCode) {
-        if (ch == '&')
-            code += "[" + kValueMarker + "]";
-        else
-            code += ch;
-    }
+    const std::string code = WithValueInPlace(writeCode, value);
     if (gInterpreter->Atoms != nullptr) {
         gInterpreter->Atoms->CurrentAtom = atom;
         gInterpreter->Atoms->LastAtom = atom;
@@ -241,7 +243,8 @@ std::optional<TEditRefusal> ApplyEditRows(const std::vector<TEditFieldEntry>& ro
         if (definition.Type == kFieldButton || definition.Type == kFieldLabel) continue;
         RunRowWriteCode(definition.WriteCode, values[i], atom, rows[i].ContextInteger, rows[i].ContextText);
     }
-    if (wizardMode && !finishCode.empty()) RunRowWriteCode(finishCode, {}, atom, 0, "");
+    // The finish code belongs to no row: it runs as written, each "&" standing for itself.
+    if (wizardMode && !finishCode.empty()) RunRowWriteCode(finishCode, {false, "&"}, atom, 0, "");
     AtomEditor& tree = Environment().ModelTree();
     if (atom != nullptr && atom->ID == tree.SelectedAtom()) tree.RefreshTree(); // the tree selects by ID
     return std::nullopt;

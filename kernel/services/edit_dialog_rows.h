@@ -1,8 +1,8 @@
 #pragma once
 // The Edit dialog's rows without any window: the defaults a row takes from its edit-field
 // definition, the check of an entered value, and the running of the write code with that value.
-// The value reaches the write code as a constant of its compiled tree, never as script text, so a
-// typed "]" or a memo's lines cannot run as code.
+// A text value reaches the write code as a constant of its compiled tree, never as script text, so
+// a typed "]" or a memo's lines cannot run as code; a number as the text this program formatted.
 
 #include <optional>
 #include <string>
@@ -27,11 +27,12 @@ std::vector<std::string> SplitEditList(const std::string& listText);
 // An empty caption or hint, a bound of 0 and decimals of 0 take the definition's.
 void ApplyRowDefaults(TEditFieldEntry& row, const TEfi& definition);
 
-// The value a row hands to its write code: a number or a text.
+// The value a row hands to its write code: a number (Text holds it with the row's decimals) or a
+// text, which the code receives in brackets where the row's type writes them.
 struct TEditRowValue {
     bool IsText = false;
-    long double Number = 0;
     std::string Text;
+    bool Bracketed = false;
     bool Secret = false; // a password: its write code runs where the debugger cannot show it
 };
 
@@ -40,7 +41,8 @@ struct TEditRowValue {
 std::optional<TEditRowValue> CollectRowValue(const TEditFieldEntry& row, const TEfi& definition,
                                              std::string& message);
 
-// Runs WriteCode as user-event code with every "&" standing for Value, with c and a set to Atom
+// Runs WriteCode as user-event code with every "&" standing for Value (inside a text constant a
+// bracketed text keeps its brackets), with c and a set to Atom
 // and the current field context set to the row's. A secret value's code is not debuggable, so
 // the debugger never stops in it nor shows the value.
 void RunRowWriteCode(const std::string& writeCode, const TEditRowValue& value, TAtom* atom, int contextInteger,

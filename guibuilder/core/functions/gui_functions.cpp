@@ -204,6 +204,7 @@ long double TFormInspector::GuiCreate(int paramCount, TScriptNode* node, std::st
         instance = NewInstanceOfClass(formClass, name, owner, atom);
     }
     SetCurrent(instance);
+    instance->Window->Translate();
     instance->SetCurrentControl(0);
     if (paramCount == 6) {
         const std::int32_t handle = instance->Handle;

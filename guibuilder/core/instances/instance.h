@@ -69,6 +69,8 @@ public:
     virtual TWindowHandle Handle() const { return 0; }
     // Controls were added, removed or moved: the window shows the instance's controls anew.
     virtual void ControlsChanged() {}
+    // The window's texts in the current language; nothing to translate without a display.
+    virtual void Translate() {}
 };
 
 class TInstance : public kq::TInstance {

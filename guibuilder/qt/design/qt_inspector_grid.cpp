@@ -14,10 +14,11 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
-#include "guibuilder/core/kinds/control_kinds.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "guibuilder/qt/editors/qt_text.h"
-#include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 
@@ -26,30 +27,12 @@ namespace kq::gui {
 namespace {
 
 constexpr int kMaxDropDownEntries = 8;
-// Where the names start in their column, and the room kept after the longest.
-constexpr int kNameLeft = 16;
-constexpr int kNameRoom = 6;
-
-// The split that shows every property name the grid lists, and every event name, whole: the usual
-// one where the font allows.
-int SplitForNames(const QFontMetrics& metrics, int usual) {
-    int widest = 0;
-    for (int number = 0; number < kControlKindSlots; ++number)
-        if (const TControlClassInfo* kind = Vocabulary().Kind(number))
-            for (int position : kind->DisplayOrder)
-                widest = std::max(widest, metrics.horizontalAdvance(
-                                              ToQt(kind->Properties[static_cast<std::size_t>(position)]->Name)));
-    for (int index = 0; index < kEventKindSlots; ++index)
-        if (const TEventInfo* event = Vocabulary().Event(index))
-            widest = std::max(widest, metrics.horizontalAdvance(ToQt("On" + event->Name)));
-    return std::max(usual, kNameLeft + widest + kNameRoom);
-}
 
 } // namespace
 
 TInspectorGridWidget::TInspectorGridWidget(TInspectorGrid& model, QWidget* parent)
     : QWidget(parent), Edit(new QLineEdit(this)), Button(new QToolButton(this)), DropDown(new QListWidget),
-      ScrollBar(new QScrollBar(Qt::Vertical, this)), Model(model) {
+      ScrollBar(new QScrollBar(Qt::Vertical, this)), CodeEditor(new TCodeEditorForm(this)), Model(model) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     Edit->setFrame(false);
@@ -62,7 +45,6 @@ TInspectorGridWidget::TInspectorGridWidget(TInspectorGrid& model, QWidget* paren
     DropDown->installEventFilter(this);
     DropDown->hide();
     Model.RowHeight = fontMetrics().height() + 7;
-    Model.Split = SplitForNames(fontMetrics(), Model.Split);
     connect(Edit, &QLineEdit::textEdited, this, &TInspectorGridWidget::TextEdited);
     connect(Button, &QToolButton::clicked, this, &TInspectorGridWidget::PressButton);
     connect(ScrollBar, &QScrollBar::valueChanged, this, [this](int value) {
@@ -229,9 +211,13 @@ void TInspectorGridWidget::ChooseEntry() {
 
 void TInspectorGridWidget::EditEventCode() {
     const int row = Model.CurrentRow();
-    const std::optional<std::string> code = EditScriptCode(Model.EventCaption(row), Model.EventCode(row));
-    if (!code || *code == Model.EventCode(row)) return;
-    Model.SetEventCode(row, *code);
+    const TEventItem* event = Model.EventRow(row);
+    if (event == nullptr) return;
+    const std::string old = Model.EventCode(row);
+    std::string code = old;
+    gui::EditEventCode(*CodeEditor, event->Name, Model.EventCaption(row), code);
+    if (code == old) return;
+    Model.SetEventCode(row, code);
     RefreshEdit();
     update();
 }

@@ -15,6 +15,8 @@ class QToolButton;
 
 namespace kq::gui {
 
+class TCodeEditorForm;
+
 class TInspectorGridWidget : public QWidget {
 public:
     TInspectorGridWidget(TInspectorGrid& model, QWidget* parent = nullptr);
@@ -45,6 +47,7 @@ public:
     QToolButton* Button;
     QListWidget* DropDown;
     QScrollBar* ScrollBar;
+    TCodeEditorForm* CodeEditor; // the editor of the event rows' code, made once
     TInspectorGrid& Model;
     // The current row changed (the window shows its description).
     std::function<void()> RowChanged;

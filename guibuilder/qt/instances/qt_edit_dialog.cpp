@@ -206,7 +206,7 @@ void TQtEditWindow::AddRow(std::size_t index, const TEditRowPlace& place) {
         auto* button = new QPushButton(ToQt(row.Caption));
         connect(button, &QPushButton::clicked, this, [this, index] {
             const TEditFieldEntry& pressed = Dialog_.Fields[index];
-            RunRowWriteCode(DefinitionOf(Dialog_, pressed).WriteCode, {true, 0, pressed.ValueText},
+            RunRowWriteCode(DefinitionOf(Dialog_, pressed).WriteCode, {true, pressed.ValueText},
                             Dialog_.RememberedAtom(), pressed.ContextInteger, pressed.ContextText);
         });
         control = button;

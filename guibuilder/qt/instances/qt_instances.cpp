@@ -10,7 +10,9 @@
 #include "guibuilder/qt/editors/qt_text.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -41,6 +43,7 @@
 #include "kernel/services/service_registry.h"
 #include "platform/key_codes.h"
 #include "platform/system_window_sources.h"
+#include "platform/window_translation.h"
 
 namespace kq::gui {
 
@@ -146,83 +149,137 @@ private:
 };
 
 // Key, mouse, focus and size events of the widgets, as the events of their controls: the
-// parameters go in, and what the code leaves in them comes back (a key set to 0 is swallowed).
+// parameters go in, and what the code leaves in them comes back (a key set to 0 is swallowed,
+// another key or character takes the place of the one typed).
 class TQtEventHooks : public QObject {
 public:
     explicit TQtEventHooks(TInstance& instance) : Instance_(instance) {}
-    // A shadow combo box's focus, key and mouse events are those of its inner combo.
+    // A shadow combo box's focus, key and mouse events are those of its inner combo. A scrolling
+    // control (a table) gets its mouse events on its viewport: they are the control's, in the
+    // control's coordinates.
     void Watch(QWidget* widget, int control) {
         if (auto* box = dynamic_cast<TShadowComboBox*>(widget)) widget = box->Combo;
-        Controls_[widget] = control;
+        Controls_[widget] = {control, nullptr};
         widget->installEventFilter(this);
+        if (auto* area = dynamic_cast<QAbstractScrollArea*>(widget)) {
+            Controls_[area->viewport()] = {control, area};
+            area->viewport()->installEventFilter(this);
+        }
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A watched widget: its control and, for a viewport, the control's widget that holds it.
+    struct TWatched {
+        int Control;
+        QAbstractScrollArea* Area;
+    };
     std::int32_t Run(int control, int eventKind, std::vector<std::int32_t> params, bool& ran) {
         ran = Instance_.Inspector.RunHook(Instance_, control, eventKind, &params);
         return params.empty() ? 0 : params[0];
     }
-    bool Key(int control, QKeyEvent& event, int eventKind);
-    void Mouse(int control, QMouseEvent& event, int eventKind);
+    bool Key(QObject& watched, int control, QKeyEvent& event, int eventKind);
+    void Replay(QObject& watched, const QKeyEvent& event, int qtKey, const QString& text);
+    void Mouse(const TWatched& watched, QObject& receiver, QMouseEvent& event, int eventKind);
+    void Direct(int control, QEvent& event);
     TInstance& Instance_;
-    std::map<QObject*, int> Controls_;
+    std::map<QObject*, TWatched> Controls_;
+    bool Replaying_ = false;
 };
 
-bool TQtEventHooks::Key(int control, QKeyEvent& event, int eventKind) {
+bool TQtEventHooks::Key(QObject& watched, int control, QKeyEvent& event, int eventKind) {
+    if (Replaying_) return false; // the key this filter sent in place of the typed one
     const Qt::KeyboardModifiers modifiers = event.modifiers();
+    const std::int32_t typed = VirtualKeyOfQtKey(event.key());
     bool ran = false;
-    const std::int32_t key =
-        Run(control, eventKind,
-            {VirtualKeyOfQtKey(event.key()), modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0,
-             modifiers.testFlag(Qt::AltModifier) ? 1 : 0, modifiers.testFlag(Qt::ControlModifier) ? 1 : 0},
-            ran);
+    const std::int32_t key = Run(control, eventKind,
+                                 {typed, modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0,
+                                  modifiers.testFlag(Qt::AltModifier) ? 1 : 0,
+                                  modifiers.testFlag(Qt::ControlModifier) ? 1 : 0},
+                                 ran);
     if (ran && key == 0) return true;
-    if (eventKind != kEventKeyDown || event.text().isEmpty()) return false;
-    const std::int32_t character =
-        Run(control, kEventKeyPress, {static_cast<std::int32_t>(event.text().at(0).unicode())}, ran);
-    return ran && character == 0;
+    const int qtKey = ran && key != typed ? QtKeyOfVirtualKey(key) : event.key();
+    QString text = event.text();
+    if (eventKind == kEventKeyDown && !text.isEmpty()) {
+        const std::int32_t character = Run(control, kEventKeyPress, {static_cast<std::int32_t>(text.at(0).unicode())}, ran);
+        if (ran && character == 0) return true;
+        if (ran) text = QString(QChar(static_cast<char16_t>(character)));
+    }
+    if (qtKey != event.key()) {
+        // The code's key acts as a key alone; the character typed follows it as its own event.
+        const bool down = eventKind == kEventKeyDown;
+        Replay(watched, event, qtKey, down ? QString() : text);
+        if (down && !text.isEmpty()) Replay(watched, event, Qt::Key_unknown, text);
+        return true;
+    }
+    if (text == event.text()) return false;
+    Replay(watched, event, qtKey, text);
+    return true;
 }
 
-void TQtEventHooks::Mouse(int control, QMouseEvent& event, int eventKind) {
+// Sends the key with the code's key and character in place of the typed one, past this filter.
+void TQtEventHooks::Replay(QObject& watched, const QKeyEvent& event, int qtKey, const QString& text) {
+    QKeyEvent replaced(event.type(), qtKey, event.modifiers(), text, event.isAutoRepeat(),
+                       static_cast<quint16>(event.count()));
+    Replaying_ = true;
+    QCoreApplication::sendEvent(&watched, &replaced);
+    Replaying_ = false;
+}
+
+void TQtEventHooks::Mouse(const TWatched& watched, QObject& receiver, QMouseEvent& event, int eventKind) {
     const Qt::MouseButtons held = event.buttons();
     const Qt::KeyboardModifiers modifiers = event.modifiers();
     std::vector<std::int32_t> params;
     if (eventKind != kEventMouseMove)
         params.push_back(event.button() == Qt::RightButton ? 1 : event.button() == Qt::MiddleButton ? 2 : 0);
-    const QPoint at = event.position().toPoint();
+    QPoint at = event.position().toPoint();
+    if (watched.Area != nullptr) {
+        const int frame = watched.Area->frameWidth();
+        at = static_cast<QWidget&>(receiver).mapTo(watched.Area, at) - QPoint(frame, frame);
+    }
     params.insert(params.end(),
                   {at.x(), at.y(), held.testFlag(Qt::LeftButton) ? 1 : 0,
                    held.testFlag(Qt::MiddleButton) ? 1 : 0, held.testFlag(Qt::RightButton) ? 1 : 0,
                    modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0, modifiers.testFlag(Qt::AltModifier) ? 1 : 0,
                    modifiers.testFlag(Qt::ControlModifier) ? 1 : 0});
     bool ran = false;
-    Run(control, eventKind, params, ran);
+    Run(watched.Control, eventKind, params, ran);
 }
 
 bool TQtEventHooks::eventFilter(QObject* watched, QEvent* event) {
     const auto found = Controls_.find(watched);
     if (found == Controls_.end()) return false;
-    const int control = found->second;
+    const int control = found->second.Control;
     bool ran = false;
     switch (event->type()) {
-    case QEvent::KeyPress:
-        return Key(control, *static_cast<QKeyEvent*>(event), kEventKeyDown);
-    case QEvent::KeyRelease:
-        return Key(control, *static_cast<QKeyEvent*>(event), kEventKeyUp);
     case QEvent::MouseButtonPress:
-        Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseDown);
+        Mouse(found->second, *watched, *static_cast<QMouseEvent*>(event), kEventMouseDown);
         break;
     case QEvent::MouseButtonRelease:
-        Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseUp);
+        Mouse(found->second, *watched, *static_cast<QMouseEvent*>(event), kEventMouseUp);
         // A picture and the form have no click signal of their own.
         if (control == 0 || Instance_.Control(control).Kind.Kind == kKindImage) Run(control, kEventClick, {}, ran);
         break;
     case QEvent::MouseMove:
-        Mouse(control, *static_cast<QMouseEvent*>(event), kEventMouseMove);
+        Mouse(found->second, *watched, *static_cast<QMouseEvent*>(event), kEventMouseMove);
         break;
+    case QEvent::KeyPress:
+        return found->second.Area == nullptr && Key(*watched, control, *static_cast<QKeyEvent*>(event), kEventKeyDown);
+    case QEvent::KeyRelease:
+        return found->second.Area == nullptr && Key(*watched, control, *static_cast<QKeyEvent*>(event), kEventKeyUp);
+    default:
+        // Focus and size belong to the control's own widget, not to its viewport.
+        if (found->second.Area == nullptr) Direct(control, *event);
+        break;
+    }
+    return false;
+}
+
+void TQtEventHooks::Direct(int control, QEvent& event) {
+    bool ran = false;
+    switch (event.type()) {
     case QEvent::FocusIn:
         // The form's ActiveControl is the control that has the focus (a reference: index + 1).
         if (control != 0) Instance_.Control(0).StoreFromView(kPropActiveControl, TVariant::Of(control + 1));
@@ -233,7 +290,7 @@ bool TQtEventHooks::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::Resize:
         if (control == 0) {
-            const QSize size = static_cast<QResizeEvent*>(event)->size();
+            const QSize size = static_cast<QResizeEvent&>(event).size();
             ResizeLiveForm(Instance_.Control(0), size.width(), size.height());
             Run(control, kEventResize, {}, ran);
         }
@@ -241,7 +298,6 @@ bool TQtEventHooks::eventFilter(QObject* watched, QEvent* event) {
     default:
         break;
     }
-    return false;
 }
 
 class TQtInstanceWindow : public TInstanceWindow {
@@ -263,6 +319,7 @@ public:
     void Closed();
     QWidget* Form() const { return Form_; }
     void ControlsChanged() override;
+    void Translate() override { TranslateForm(Form_.data()); }
 
 private:
     void BuildControls();

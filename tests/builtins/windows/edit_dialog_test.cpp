@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/base/number_text.h"
+#include "kernel/models/model_writer.h"
 #include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/headless_guibuilder_services.h"
@@ -149,7 +150,51 @@ TEST_F(EditDialogTest, WriteCodePutsTheValueAtEveryAmpersand) {
         return true;
     };
     Run("Edit(Ef([f]))");
-    EXPECT_EQ(Run("both").Text, "x&y-<x&y>");
+    EXPECT_EQ(Run("both").Text, "x&y-<[x&y]>");
+}
+
+// The write code reads as if each "&" were replaced by the value's text (a number with the row's
+// decimals, a text in brackets where its type writes them), yet no text a modeller enters runs.
+TEST_F(EditDialogTest, TheValueStandsWhereTheAmpersandStands) {
+    const struct {
+        std::string FieldCall;
+        long double Entered;
+        std::string EnteredText;
+        std::string WriteCode;
+        std::string Expected;
+    } cases[] = {
+        {"FieldValue(0, 100, 2)", 0, "12.5", "out := String(& * 2, 0, 2)", "25.00"},
+        {"FieldValue(0, 100, 2)", 0, "12.5", "out := String(& + 1, 0, 2)", "13.50"},
+        {"FieldValue(-10, 10, 1)", 0, "-3", "out := String(5 - &, 0, 1)", "8.0"},
+        {"FieldValue(0, 100, 2)", 0, "12.5", "out := [value &]", "value 12.50"},
+        {"FieldCheckBox", 1, "", "out := String(& + 1, 0, 0)", "2"},
+        {"FieldListBox(3, [a/b/c])", 0, "c", "out := String(& * 10, 0, 0)", "30"},
+        {"FieldText(0, 50)", 0, "xyz", "out := [in text: &]", "in text: [xyz]"},
+        {"FieldText(0, 50)", 0, "xyz", "out := Concat(&, [!])", "xyz!"},
+        {"FieldMemo", 0, "xyz", "out := [in text: &]", "in text: xyz\r"},
+        {"FieldSyntax(0)", 0, "Abs(1)", "out := [<&>]", "<[Abs(1)\r]>"},
+        {"FieldText(0, 50)", 0, "] ; Dim([hacked], 0, 1); [", "out := &", "] ; Dim([hacked], 0, 1); ["},
+        {"FieldText(0, 50)", 0, "] ; Dim([hacked], 0, 1); [", "out := [in: &]", "in: [] ; Dim([hacked], 0, 1); []"},
+        {"FieldText(0, 50)", 0, "1); Dim([hacked], 0, 1); Cat(", "out := Concat(&, [])", "1); Dim([hacked], 0, 1); Cat("},
+        {"FieldText(0, 50)", 0, "]]]", "out := [a[&]b]", "a[[]]]]]b"},
+        {"FieldText(0, 50)", 0, "[[[", "out := [&]", "[[[[]"},
+        {"FieldPassword(0, 50)", 0, "]); Dim([hacked], 0, 1); ([", "out := &", "]); Dim([hacked], 0, 1); (["},
+        {"FieldScript(0, 100)", 0, "Abs(1)", "out := [run: &]", "run: [Abs(1)]"},
+    };
+    for (const auto& c : cases) {
+        Run("Dim([out], 1, [unset])");
+        Run("RegisterEditField([f], [F], [0], " + ScriptTextConstant(c.WriteCode) + ", " + c.FieldCall + ")");
+        Dialog().Answer = [&c](std::vector<TEditFieldEntry>& rows) {
+            rows[0].Value = static_cast<double>(c.Entered);
+            rows[0].ValueText = c.EnteredText;
+            return true;
+        };
+        Run("Edit(Ef([f]))");
+        EXPECT_EQ(Dialog().Refusal, "") << c.WriteCode;
+        EXPECT_EQ(Run("out").Text, c.Expected) << c.FieldCall << " " << c.WriteCode;
+        EXPECT_EQ(Run("VariableExists([hacked])").Number, 0) << c.EnteredText;
+    }
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 TEST_F(EditDialogTest, CancelOrNoDisplayAppliesNothing) {
@@ -229,11 +274,11 @@ TEST_F(EditDialogTest, WizardPagesStartAtTheNextRowAndTheFinishCodeRunsLast) {
         return true;
     };
     Run("Edit(Ef([w]), WizardPage([One], [first], []), Ef([w]), WizardPage([Two]), Ef([w]), Ef([w]),"
-        " WizardFinish([order := Concat(order, [f])]))");
+        " WizardFinish([order := Concat(order, [f&])]))");
     ASSERT_EQ(Dialog().WizardPages.size(), 2u);
     EXPECT_EQ(Dialog().WizardPages[0].FirstField, 2);
     EXPECT_EQ(Dialog().WizardPages[1].FirstField, 3);
-    EXPECT_EQ(Run("order").Text, "rrrrf");
+    EXPECT_EQ(Run("order").Text, "rrrrf&") << "the finish code runs as written";
 }
 
 TEST_F(EditDialogTest, TheDialogHoldsAtMost250RowsAndPages) {
@@ -321,7 +366,7 @@ TEST_F(EditDialogTest, TheDebuggerNeverShowsAPasswordsWriteCode) {
         interpreter.CodeKind = kCodeUserEvents;
         interpreter.EnterDebugger();
         interpreter.CodeKind = 0;
-        RunRowWriteCode("stored := &", {true, 0, "s3cr3t pw", secret}, nullptr, 0, "");
+        RunRowWriteCode("stored := &", {true, "s3cr3t pw", true, secret}, nullptr, 0, "");
         interpreter.SetDebugMode(false);
         EXPECT_EQ(Run("stored").Text, "s3cr3t pw");
         std::string shown;

@@ -152,17 +152,13 @@ TEST_F(FormBuilderTest, DesignerKeysAndDoubleClickReachTheInspector) {
 
     TFormEditor& editor = Designer().Editor();
     TControlInfo& ok = *FindControl(*form, "Ok");
-    std::string caption;
-    SetScriptCodeEditor([&](const std::string& title, const std::string& code) -> std::optional<std::string> {
-        caption = title;
-        return code + "\r\nx := 2";
-    });
+    TShownEventCode shown;
+    AnswerEventCode(shown, [](const std::string& code) { return code + "\nSqrt(4)"; });
     editor.Select(editor.Form().Of(ok), true);
     editor.Observer.EditEventCode(ok, kEventClick);
-    SetScriptCodeEditor(nullptr);
-    EXPECT_EQ(caption, "Ok_Click()");
+    EXPECT_EQ(shown.Info, "Ok_Click()");
     EXPECT_EQ(ok.Events[static_cast<std::size_t>(ok.Kind->IndexOfEvent(kEventClick))].Code,
-              "GuiSet([Caption], [pressed])\r\nx := 2");
+              "GuiSet([Caption], [pressed])\rSqrt(4)\r");
 }
 
 // A character typed on the design surface starts editing the inspector's current row; Enter with a
@@ -208,19 +204,15 @@ TEST_F(FormBuilderTest, DoubleClickOnAPlacedButtonEditsItsClickCode) {
     Click({120, 200});
     ASSERT_EQ(form->AllControls.Count(), 1);
     const QPoint inside(130, 205);
-    std::string caption;
-    SetScriptCodeEditor([&](const std::string& title, const std::string&) -> std::optional<std::string> {
-        caption = title;
-        return std::string("y := 3");
-    });
+    TShownEventCode shown;
+    AnswerEventCode(shown, [](const std::string&) { return "Sqrt(9)"; });
     QWidget* surface = Designer().Surface();
     QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(inside), surface->mapToGlobal(QPointF(inside)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(surface, &twice);
-    SetScriptCodeEditor(nullptr);
     const auto& button = *static_cast<TControlInfo*>(form->AllControls.Items.front());
-    EXPECT_EQ(caption, button.Name + "_Click()");
-    EXPECT_EQ(button.Events[static_cast<std::size_t>(button.Kind->IndexOfEvent(kEventClick))].Code, "y := 3");
+    EXPECT_EQ(shown.Info, button.Name + "_Click()");
+    EXPECT_EQ(button.Events[static_cast<std::size_t>(button.Kind->IndexOfEvent(kEventClick))].Code, "Sqrt(9)\r");
 }
 
 TEST_F(FormBuilderTest, ClosingTheDesignWindowClosesItsEditor) {

@@ -431,46 +431,38 @@ TEST_F(FormInspectorWindowTest, TheGridShowsWholeRowsAtLeastThree) {
     window->GridPopup->hide();
 }
 
+// The designer's double click and an event row's button open the event-code editor: the event
+// in its caption, the control, event and parameters in its Info field.
 TEST_F(FormInspectorWindowTest, DesignerDoubleClickEditsEventCode) {
     window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
     TFormInfo* form = window->CurrentEditor();
     TControlInfo& ok = *FindControl(*form, "Ok");
     window->Selection.Select(form, {static_cast<int>(PtrListIndexOf(form->AllControls, &ok)) + 1});
-    std::string caption;
-    SetScriptCodeEditor([&](const std::string& title, const std::string& code) -> std::optional<std::string> {
-        caption = title;
-        return code + "\r\nx := 1";
-    });
+    TShownEventCode shown;
+    AnswerEventCode(shown, [](const std::string& code) { return code + "\nSqrt(4)"; });
     window->EditEventCode(kEventClick);
-    SetScriptCodeEditor(nullptr);
-    EXPECT_EQ(caption, "Ok_Click()");
+    EXPECT_EQ(shown.Caption, GetLangText(7103) + " - OnClick");
+    EXPECT_EQ(shown.Info, "Ok_Click()");
+    EXPECT_EQ(shown.Size, QSize(441, 289));
     EXPECT_EQ(window->Tabs->currentIndex(), 1);
     EXPECT_EQ(ok.Events[static_cast<std::size_t>(ok.Kind->IndexOfEvent(kEventClick))].Code,
-              "GuiSet([Caption], [pressed])\r\nx := 1");
+              "GuiSet([Caption], [pressed])\rSqrt(4)\r");
 }
 
-// The grid's name column shows every property name and event name of a selection whole; the help
-// line of an event is its description, and a long one does not widen the window.
-TEST_F(FormInspectorWindowTest, NamesShowWholeAndEventsHaveTheirHelpLine) {
+// The grid's column split starts at 80 whatever names it lists; the help line of an event is its
+// description, and a long one does not widen the window.
+TEST_F(FormInspectorWindowTest, TheSplitStartsAt80AndEventsHaveTheirHelpLine) {
     window->show();
     const int width = window->width();
     window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
     TFormInfo* form = window->CurrentEditor();
-    const QFontMetrics metrics(window->Grid->font());
+    EXPECT_EQ(window->GridModel.Split, 80);
     for (const int control : {0, static_cast<int>(PtrListIndexOf(form->AllControls, FindControl(*form, "Ok"))) + 1}) {
         window->Selection.Select(form, {control});
         window->GridModel.ViewAll();
-        window->UpdateTabs(0);
-        for (int row = 0; row < window->GridModel.RowCount(); ++row) {
-            const TValueItem& item = *window->GridModel.PropertyRow(row);
-            EXPECT_GE(window->GridModel.Split - 16 - item.Indent, metrics.horizontalAdvance(QString::fromStdString(item.Caption)))
-                << item.Caption;
-        }
         window->UpdateTabs(1);
         for (int row = 0; row < window->GridModel.RowCount(); ++row) {
             const TEventItem& event = *window->GridModel.EventRow(row);
-            EXPECT_GE(window->GridModel.Split - 16, metrics.horizontalAdvance(QString::fromStdString("On" + event.Name)))
-                << event.Name;
             window->Grid->SelectRow(row);
             const QString help = window->DescriptionPanel->text();
             EXPECT_FALSE(help.isEmpty() || help.startsWith("[text ")) << event.Name << ": " << help.toStdString();

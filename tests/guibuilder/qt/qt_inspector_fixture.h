@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -14,7 +16,9 @@
 #include <vector>
 
 #include "guibuilder/core/functions/form_inspector.h"
+#include "environment/script/script_editor.h"
 #include "guibuilder/core/instances/windowless_instances.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
 #include "tests/environment/answering_environment.h"
@@ -41,6 +45,33 @@ public:
     std::function<void()> OnError; // what the box's taking of the activation does
 };
 
+// What the event-code editor showed when a test answered it.
+struct TShownEventCode {
+    std::string Caption, Info, Code;
+    QSize Size;
+};
+
+// Answers the event-code editor the inspector opens: notes what it shows, types the text Edit
+// makes of the code shown (with line feeds between lines) and confirms it as OK does once the code
+// passes the script check (these windows run without an interpreter to check it).
+inline void AnswerEventCode(TShownEventCode& shown, std::function<std::string(const std::string&)> edit) {
+    SetModalRunner([&shown, edit](QDialog& dialog) {
+        auto* shownForm = dynamic_cast<TCodeEditorForm*>(&dialog);
+        if (shownForm == nullptr) {
+            ADD_FAILURE() << "another window than the event-code editor: " << dialog.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        TCodeEditorForm& form = *shownForm;
+        TQ7ScriptEditor& editor = form.Editor().Editor();
+        shown = {form.windowTitle().toStdString(), form.Info->text().toStdString(),
+                 editor.toPlainText().toStdString(), form.size()};
+        editor.selectAll();
+        editor.insertPlainText(QString::fromStdString(edit(shown.Code)));
+        form.ResultState = TCodeEditorForm::kConfirmed;
+        return int(QDialog::Accepted);
+    });
+}
+
 class InspectorFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,7 +82,10 @@ protected:
         env = environment.get();
         previous_ = InstallEnvironmentServices(std::move(environment));
     }
-    void TearDown() override { InstallEnvironmentServices(std::move(previous_)); }
+    void TearDown() override {
+        SetModalRunner({});
+        InstallEnvironmentServices(std::move(previous_));
+    }
     std::string Write(const std::string& name, const std::string& text) {
         const std::string path = folder.path().toStdString() + "/" + name;
         std::ofstream(path, std::ios::binary) << text;

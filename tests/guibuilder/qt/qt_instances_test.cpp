@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <fstream>
 
 #include "guibuilder/qt/instances/qt_instances.h"
+#include "kernel/base/lang_texts.h"
+#include "platform/window_translation.h"
 #include "tests/guibuilder/gui_script_fixture.h"
 #include "tests/offscreen_application.h"
 #include "tests/guibuilder/qt/qt_gui_fixture.h"
@@ -95,7 +98,9 @@ TEST_F(QtInstanceTest, DestroyingFromAClickIsSafe) {
     EXPECT_EQ(Run("GuiInstances").Number, 0);
 }
 
-TEST_F(QtInstanceTest, KeyCodeCanSwallowTheKey) {
+// What the key code leaves in Key is the key: 0 swallows it, another number takes its place (a
+// KeyDown's key acts first, the character typed follows it).
+TEST_F(QtInstanceTest, KeyCodeCanSwallowOrChangeTheKey) {
     const struct {
         const char* Event;
         const char* Code;
@@ -104,6 +109,9 @@ TEST_F(QtInstanceTest, KeyCodeCanSwallowTheKey) {
         {"KeyDown", "GuiStore([key], GuiParameters(1))", "12a"},
         {"KeyDown", "GuiParameters(1, 0)", "12"},
         {"KeyPress", "GuiParameters(1, 0)", "12"},
+        {"KeyPress", "GuiParameters(1, 66)", "12B"},
+        {"KeyPress", "GuiParameters(1, 97)", "12a"},
+        {"KeyDown", "GuiParameters(1, 36)", "a12"}, // Home
     };
     for (const auto& c : cases) {
         Run("GuiDestroyAll");
@@ -121,19 +129,53 @@ TEST_F(QtInstanceTest, KeyCodeCanSwallowTheKey) {
     }
 }
 
+// Mouse code gets the button, the place in the control and the keys held; a table gets the clicks
+// on its viewport, in its own coordinates.
 TEST_F(QtInstanceTest, MouseParametersReachTheCode) {
     std::ofstream(sandbox->PathOf("sample.gui"), std::ios::binary) << kSampleForm;
     ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("sample.gui") + ")").Number, 1);
     Run("GuiCreate([Form1], [s])");
-    Run("GuiControl([Box], GuiEvent([MouseDown], [Do(GuiStore([x], GuiParameters(2)), GuiStore([ctrl], "
-        "GuiParameters(9)))]))");
-    auto* panel = InstanceWidget(*inspector->Current())->findChild<QFrame*>();
-    ASSERT_NE(panel, nullptr);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 7), panel->mapToGlobal(QPointF(5, 7)),
-                      Qt::RightButton, Qt::RightButton, Qt::ControlModifier);
-    QApplication::sendEvent(panel, &press);
-    EXPECT_EQ(Run("GuiStore([x])").Number, 5);
-    EXPECT_EQ(Run("GuiStore([ctrl])").Number, 1);
+    Run("GuiControl(0, GuiAdd([Table], [Cells]))");
+    const std::string code = "[Do(GuiStore([x], GuiParameters(2)), GuiStore([ctrl], GuiParameters(9)))]";
+    for (const char* control : {"Box", "Cells"})
+        Run(std::string("GuiControl([") + control + "], GuiEvent([MouseDown], " + code + "))");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the widgets before the table was added
+    QWidget* form = InstanceWidget(*inspector->Current());
+    auto* panel = form->findChild<QFrame*>();
+    auto* table = form->findChild<QTableWidget*>();
+    ASSERT_TRUE(panel != nullptr && table != nullptr);
+    const struct {
+        QWidget* Receiver;
+        QPoint Expected; // where the click lies in the control
+    } cases[] = {
+        {panel, {5, 7}},
+        {table->viewport(), table->viewport()->mapTo(table, QPoint(5, 7)) - QPoint(table->frameWidth(), table->frameWidth())},
+    };
+    for (const auto& c : cases) {
+        Run("GuiStore([x], -1)");
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 7), c.Receiver->mapToGlobal(QPointF(5, 7)),
+                          Qt::RightButton, Qt::RightButton, Qt::ControlModifier);
+        QApplication::sendEvent(c.Receiver, &press);
+        EXPECT_EQ(Run("GuiStore([x])").Number, c.Expected.x()) << c.Receiver->metaObject()->className();
+        EXPECT_EQ(Run("GuiStore([ctrl])").Number, 1);
+    }
+}
+
+// GuiCreate puts the form's numbered texts into the current language, also when it hands back an
+// instance that exists.
+TEST_F(QtInstanceTest, GuiCreateTranslatesTheFormsTexts) {
+    CreateOrders();
+    Run("GuiControl([Ok], GuiSet([Caption], [OK]))");
+    auto* button = InstanceWidget(*inspector->Current())->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    SetHelpContext(*button, 90001);
+    const std::string catalogue = sandbox->PathOf("test.lang");
+    std::ofstream(catalogue, std::ios::binary) << "90001\tBestellen\n";
+    ASSERT_TRUE(LoadLanguageCatalogue(catalogue));
+    Run("GuiCreate([Orders], [main])");
+    const QString shown = button->text();
+    ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
+    EXPECT_EQ(shown, "Bestellen");
 }
 
 TEST_F(QtInstanceTest, ModalFormsEndWithTheirButtonsResult) {
