@@ -75,6 +75,8 @@ std::int32_t TEntityPainter::PrepareLineType(TDxfLineType& lineType) {
                                            TDxfLineType::kPatternHeight,
                                            [&](std::int32_t px, std::int32_t py) { set(px, py); });
             x += static_cast<std::int64_t>(std::lround(metrics.Width));
+        } else if (element.Type != 0) {
+            continue; // shapes and other embedded elements are not drawn
         } else if (element.Length > 0) {
             // A dash longer than the pattern ends with it.
             const std::int64_t end = std::min<std::int64_t>(x + Device_.ScaleX(Scales_, element.Length), length);
@@ -204,7 +206,7 @@ void TEntityPainter::PrepareMText(const TDxfMText& mtext) {
         }
     }
     // Attachment: rows move the whole text up, columns move each line left by its width.
-    const std::int32_t row = (mtext.Attachment + 2) / 3, column = mtext.Attachment - 3 * row + 3;
+    const auto [row, column] = DxfAttachmentPlace(mtext.Attachment);
     double top = 0, bottom = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const double runBottom = runs[i].Y + runMetrics[i].Ascent + runMetrics[i].Descent;
@@ -333,6 +335,8 @@ void TEntityPainter::Paint(const TDxfChild& object) {
         if (c.X + std::fabs(rx) < 0 || c.Y + std::fabs(ry) < 0 || c.X - std::fabs(rx) > Device_.Width() ||
             c.Y - std::fabs(ry) > Device_.Height())
             break;
+        // Turned by the block's rotation itself: the y radius is negative (y grows downwards), so the
+        // arc then turns with the block's lines; the negated rotation would turn it the other way.
         const std::int32_t turn = Device_.Transform.Active ? Device_.Transform.Rotation : 0;
         std::int32_t start = DxfRound(std::fmod(arc.StartAngle, 360.0)), end = DxfRound(std::fmod(arc.EndAngle, 360.0));
         if (end < start) end += 360;

@@ -103,8 +103,8 @@ TEST_F(KelvacadTest, BlocksInsertsAndAttributesThroughTheInterfaces) {
                           {"0", "ENDBLK"}};
     const Pairs entities = {{"0", "INSERT"}, {"5", "2F"}, {"8", "L1"}, {"66", "1"}, {"2", "DOOR"}, {"10", "5"},
                             {"20", "6"},     {"50", "30"}, {"70", "3"},
-                            {"0", "ATTRIB"}, {"8", "L1"}, {"10", "5"}, {"20", "6"}, {"40", "1"}, {"2", "W"}, {"1", "80"}, {"70", "0"},
-                            {"0", "SEQEND"}};
+                            {"0", "ATTRIB"}, {"8", "L1"}, {"10", "5"}, {"20", "6"}, {"40", "1"}, {"2", "W"}, {"1", "%%0568%%048"},
+                            {"70", "0"}, {"0", "SEQEND"}};
     ASSERT_EQ(Load(dxf::test::Drawing(entities, dxf::test::Extents("100", "100"), blocks)), 0);
     dxf->SetStringAllocator(CopyText);
     ASSERT_EQ(dxf->GetBlockCount(), 1);
@@ -136,7 +136,7 @@ TEST_F(KelvacadTest, BlocksInsertsAndAttributesThroughTheInterfaces) {
     IDxfAttrib* attrib = nullptr;
     insert->GetAttrib(0, attrib);
     attrib->GetValue(Host(text));
-    EXPECT_EQ(text, "80");
+    EXPECT_EQ(text, "%%0568%%048"); // kept as written, as TEXT entities keep it
     IDxfAttdef* attdef = nullptr;
     attrib->GetAttdef(attdef);
     attdef->GetPrompt(Host(text));
@@ -238,6 +238,26 @@ TEST_F(KelvacadTest, MTextAttachedInTheMiddleCentresOnItsInsertionPointUnlessTur
         EXPECT_NEAR((left + right) / 2.0, 50 + shiftX, 5) << c.Text;
         EXPECT_NEAR((top + bottom) / 2.0, 50 + shiftY, 6) << c.Text;
         EXPECT_EQ(bottom - top > right - left, turned) << c.Text; // a turned line stands upright
+    }
+}
+
+// Line-type elements draw their dashes, gaps and dots; a shape element is not drawn: a line of
+// shapes and gaps shows nothing, one of dashes and gaps its dashes.
+TEST_F(KelvacadTest, LineTypeShapesAreNotDrawn) {
+    for (const char* type : {"0", "4"}) {
+        const Pairs lineTypes = {{"0", "TABLE"}, {"2", "LTYPE"}, {"0", "LTYPE"}, {"2", "MARKS"}, {"70", "0"},
+                                 {"40", "40"},   {"73", "2"},    {"49", "30"},  {"74", type},   {"75", "1"},
+                                 {"49", "-10"},  {"74", "0"},    {"0", "ENDTAB"}};
+        std::string bytes = dxf::test::Drawing({{"0", "LINE"}, {"8", "0"}, {"6", "MARKS"}, {"10", "10"}, {"20", "50"},
+                                                {"11", "90"}, {"21", "50"}},
+                                               dxf::test::Extents("100", "100"));
+        bytes.insert(bytes.find("0\r\nTABLE\r\n"), dxf::test::DxfText(lineTypes));
+        ASSERT_EQ(Load(bytes), 0) << type;
+        const std::vector<std::uint32_t> pixels = PaintPixels(101);
+        int lit = 0;
+        for (int x = 0; x < 101; ++x) lit += (pixels[50u * 101 + static_cast<std::size_t>(x)] & 0xFFFFFFu) == 0xFFFFFFu;
+        if (std::string(type) == "0") EXPECT_GT(lit, 40);
+        else EXPECT_EQ(lit, 0);
     }
 }
 

@@ -71,6 +71,26 @@ TEST(DxfMText, LinesStandBelowEachOtherAndAreJustified) {
     EXPECT_FLOAT_EQ(centredDevice.Texts[0].Position.x, -4);
 }
 
+// The attachment point is taken as written, also outside 1 to 9 (0 when the record has none): its
+// column still says where a line stands. The line "ABCD" is 8 wide, the reference width 10.
+TEST(DxfMText, AttachmentPointsOutsideOneToNinePlaceTheTextByTheirColumn) {
+    const struct {
+        std::optional<const char*> Attachment;
+        float X;
+    } cases[] = {{std::nullopt, -8}, {"3", -8}, {"10", 0}, {"-1", -4}, {"-2147483648", 0}};
+    for (const auto& c : cases) {
+        Pairs pairs = {{"0", "MTEXT"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "2"}, {"1", "ABCD"}, {"41", "10"}};
+        if (c.Attachment) pairs.push_back({"71", *c.Attachment});
+        TDxf drawing;
+        drawing.LoadFromBytes("t.dxf", test::Drawing(pairs, test::Extents("100", "100")));
+        test::RecordingDevice device;
+        drawing.Draw(device);
+        ASSERT_EQ(device.Texts.size(), 1u) << c.Attachment.value_or("none");
+        EXPECT_FLOAT_EQ(device.Texts[0].Position.x, c.X) << c.Attachment.value_or("none");
+        EXPECT_FLOAT_EQ(device.Texts[0].Position.y, 0) << c.Attachment.value_or("none");
+    }
+}
+
 TEST(DxfMText, DirectionGivesTheRotation) {
     EXPECT_EQ(First(*MText("x", {{"11", "0"}, {"21", "1"}})).Rotation, 90);
     auto d = MText("x", {{"11", "1"}, {"21", "0"}});
