@@ -60,6 +60,8 @@ void TDxfText::CalcBounds() {
 
 TDxfMText::TDxfMText(TDxf* owner, bool visible, TDxfLayer* layer) : TDxfLayerChild(owner, visible, layer) {}
 
+// The pairs "\\", "\{" and "\}" are taken from the left, so that "\\{" is a backslash and then a
+// group: a "{" or "}" right after an escaped backslash is no escaped brace, as MTEXT means it.
 std::size_t DxfFindUnescaped(const std::string& text, std::size_t pos) {
     for (std::size_t i = pos; i < text.size(); ++i) {
         const char ch = text[i];

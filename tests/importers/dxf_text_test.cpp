@@ -41,6 +41,13 @@ TEST(DxfMText, FormattingCodesSplitTheTextIntoRuns) {
     EXPECT_EQ(runs[1].Height, 4);
     EXPECT_EQ(runs[2].Aci, 1);
     EXPECT_EQ(runs[3].Text, "%d\\e{f");
+    // An escaped backslash before a brace leaves the brace a group's: "x\" and then the group "y".
+    d = MText("x\\\\{\\H2x;y}z");
+    const auto& grouped = First(*d).Parts;
+    ASSERT_EQ(grouped.size(), 3u);
+    EXPECT_EQ(grouped[0].Text, "x\\");
+    EXPECT_EQ(grouped[1].Height, 4);
+    EXPECT_EQ(grouped[2].Height, 2);
 }
 
 TEST(DxfMText, MalformedCodesStopTheLoadWithCode9) {
