@@ -434,7 +434,9 @@ void TEntityPainter::PaintInsert(const TDxfInsertBlock& insert) {
         transform.Active = true;
         transform.Sx = insert.ScaleXYZ.x, transform.Sy = insert.ScaleXYZ.y;
         transform.Rotation = DxfNormalizeDegrees((insert.Rotation + (saved.Active ? saved.Rotation : 0)) % 360);
-        // The base point lands on the insertion point: (p - base) scaled, turned, then moved.
+        // The base point lands on the insertion point: (p - base) scaled, turned, then moved. Moved by
+        // insertion - base alone, a scaled or turned block whose base point is not at its origin would
+        // stand away from its insertion point, and away from where the program's own drawing puts it.
         const float bx = insert.Block->Base.x * transform.Sx, by = insert.Block->Base.y * transform.Sy;
         const float c = DxfCosDeg(transform.Rotation), s = DxfSinDeg(transform.Rotation);
         transform.Tx = insert.Position.x - (bx * c - by * s) + (saved.Active ? saved.Tx : 0);

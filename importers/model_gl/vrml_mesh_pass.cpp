@@ -245,8 +245,8 @@ void TMeshPass::ImageTexture(const TVRMLNode& node) {
     for (const std::string& url : urls) {
         const std::string file = TextureFile(url, Scene_.FileName);
         if (file.empty()) continue;
-        const int entry = Model_.RegisterTexture(node, file);
-        if (entry >= 0) TexturedMaterial(node, entry, Bool(node, "repeatS") ? 1 : 0, Bool(node, "repeatT") ? 1 : 0);
+        TexturedMaterial(node, Model_.RegisterTexture(node, file), Bool(node, "repeatS") ? 1 : 0,
+                         Bool(node, "repeatT") ? 1 : 0);
     }
 }
 

@@ -261,6 +261,24 @@ TEST_F(KelvacadTest, LineTypeShapesAreNotDrawn) {
     }
 }
 
+// A block whose base point (10, 0) holds a point of its own: inserted at (50, 50) the point lands on
+// the insertion point whatever the insert's scale and rotation.
+TEST_F(KelvacadTest, AnInsertPutsTheBlocksBasePointOnTheInsertionPoint) {
+    const Pairs blocks = {{"0", "BLOCK"}, {"2", "MARK"}, {"70", "0"}, {"10", "10"}, {"20", "0"},
+                          {"0", "POINT"}, {"8", "0"},    {"62", "1"}, {"10", "10"}, {"20", "0"},
+                          {"0", "ENDBLK"}};
+    const struct {
+        const char *Scale, *Rotation;
+    } cases[] = {{"1", "0"}, {"2", "0"}, {"1", "90"}, {"3", "45"}};
+    for (const auto& c : cases) {
+        const Pairs entities = {{"0", "INSERT"}, {"8", "0"}, {"2", "MARK"}, {"10", "50"}, {"20", "50"},
+                                {"41", c.Scale}, {"42", c.Scale}, {"50", c.Rotation}};
+        ASSERT_EQ(Load(dxf::test::Drawing(entities, dxf::test::Extents("100", "100"), blocks)), 0);
+        const std::vector<std::uint32_t> pixels = PaintPixels(101);
+        EXPECT_EQ(pixels[50u * 101 + 50u] & 0xFFFFFFu, 0xFF0000u) << c.Scale << " " << c.Rotation;
+    }
+}
+
 TEST_F(KelvacadTest, ZoomExtentsOfAnEmptyDrawingGrowsTheWindow) {
     ASSERT_EQ(Load(dxf::test::Drawing({}, dxf::test::Extents("99", "99"))), 0);
     dxf->ZoomExtents();

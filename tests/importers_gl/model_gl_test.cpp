@@ -293,6 +293,7 @@ TEST_F(GLModelTest, ProgressArrivesScaledAndEnds) {
 TEST_F(GLModelTest, AFailedLoadLeavesTheModelEmpty) {
     glVRML model;
     Load(model, "ok.wrl", kV2 + "Shape { geometry Box { } }\n");
+    Folder.Write("notes.bmp", "no picture");
     const struct {
         std::string Text, Message;
     } cases[] = {
@@ -303,6 +304,10 @@ TEST_F(GLModelTest, AFailedLoadLeavesTheModelEmpty) {
         {kV2 + "Shape { geometry Box { size 1 1 } }\n", "Parse error on line 2. Unexpected end of line"},
         // An image reads with any number of components; a texture takes 1 to 4.
         {kV1 + "Texture2 { image 1 1 5 0 }\nCube { }\n", "Invalid internal format for VRML texture."},
+        // A texture file that is there but holds no picture fails the load with the picture's message.
+        {kV1 + "Texture2 { filename \"notes.bmp\" }\nCube { }\n", "Could not load filename"},
+        {kV2 + "Shape { appearance Appearance { texture ImageTexture { url \"notes.bmp\" } } geometry Box { } }\n",
+         "Could not load filename"},
         // Lines are drawn into the display list: their errors arrive while it is compiled.
         {kV2 + "Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0 ] } coordIndex [ 0 5 ] } }\n",
          "Coordinate index 5 is not a valid index."},
