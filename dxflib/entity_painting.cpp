@@ -168,8 +168,9 @@ void TEntityPainter::PrepareMText(const TDxfMText& mtext) {
             TTextMetrics metrics;
             if (!TFontEngine::Instance().Measure(run.Font, rest, metrics)) return;
             std::string piece = rest;
-            if (referenceWidth >= 1 && x + metrics.Width > referenceWidth && metrics.Width > 0) {
-                const auto at = static_cast<std::size_t>(static_cast<double>(rest.size()) * std::max(0.0, referenceWidth - x) / metrics.Width);
+            // Each piece is measured against the reference width on its own, wherever on the line it starts.
+            if (referenceWidth >= 1 && metrics.Width > referenceWidth) {
+                const auto at = static_cast<std::size_t>(static_cast<double>(rest.size()) * referenceWidth / metrics.Width);
                 std::size_t cut = rest.rfind(' ', at);
                 if (cut == std::string::npos || cut == 0) cut = at;
                 if (cut > 0 && cut < rest.size()) piece = rest.substr(0, cut);

@@ -241,6 +241,32 @@ TEST_F(KelvacadTest, MTextAttachedInTheMiddleCentresOnItsInsertionPointUnlessTur
     }
 }
 
+// MTEXT of a reference width 50 wide: a piece after a colour code mid-line is broken only when it
+// alone is wider than the reference width, and then goes on below the white first line.
+TEST_F(KelvacadTest, MTextPiecesAreBrokenWhenWiderThanTheReferenceWidthAlone) {
+    struct TCase {
+        const char* Text;
+        bool RedBelowWhite;
+    };
+    for (const TCase& c : {TCase{"HHHH {\\C1;HH HH}", false}, TCase{"HHHH {\\C1;HH HH HH HH HH}", true}}) {
+        ASSERT_EQ(Load(dxf::test::Drawing({{"0", "MTEXT"}, {"8", "0"}, {"10", "10"}, {"20", "80"}, {"40", "8"}, {"71", "1"},
+                                           {"1", c.Text}, {"41", "50"}},
+                                          dxf::test::Extents("100", "100"))),
+                  0);
+        const std::vector<std::uint32_t> pixels = PaintPixels(101);
+        int whiteBottom = -1, redTop = 101, redBottom = -1;
+        for (int y = 0; y < 101; ++y)
+            for (int x = 0; x < 101; ++x) {
+                const std::uint32_t colour = pixels[static_cast<std::size_t>(y) * 101 + x] & 0xFFFFFFu;
+                if (colour == 0xFFFFFFu) whiteBottom = std::max(whiteBottom, y);
+                if (colour == 0xFF0000u) redTop = std::min(redTop, y), redBottom = std::max(redBottom, y);
+            }
+        ASSERT_GE(redBottom, 0) << c.Text;
+        EXPECT_LE(redTop, whiteBottom) << c.Text; // the red piece starts on the white line
+        EXPECT_EQ(redBottom > whiteBottom + 2, c.RedBelowWhite) << c.Text;
+    }
+}
+
 // Line-type elements draw their dashes, gaps and dots; a shape element is not drawn: a line of
 // shapes and gaps shows nothing, one of dashes and gaps its dashes.
 TEST_F(KelvacadTest, LineTypeShapesAreNotDrawn) {
