@@ -75,6 +75,8 @@ std::int32_t TEntityPainter::PrepareLineType(TDxfLineType& lineType) {
                                            TDxfLineType::kPatternHeight,
                                            [&](std::int32_t px, std::int32_t py) { set(px, py); });
             x += static_cast<std::int64_t>(std::lround(metrics.Width));
+        } else if (element.Type != 0) {
+            continue; // shapes and other embedded elements are not drawn
         } else if (element.Length > 0) {
             // A dash longer than the pattern ends with it.
             const std::int64_t end = std::min<std::int64_t>(x + Device_.ScaleX(Scales_, element.Length), length);
@@ -166,8 +168,9 @@ void TEntityPainter::PrepareMText(const TDxfMText& mtext) {
             TTextMetrics metrics;
             if (!TFontEngine::Instance().Measure(run.Font, rest, metrics)) return;
             std::string piece = rest;
-            if (referenceWidth >= 1 && x + metrics.Width > referenceWidth && metrics.Width > 0) {
-                const auto at = static_cast<std::size_t>(static_cast<double>(rest.size()) * std::max(0.0, referenceWidth - x) / metrics.Width);
+            // Each piece is measured against the reference width on its own, wherever on the line it starts.
+            if (referenceWidth >= 1 && metrics.Width > referenceWidth) {
+                const auto at = static_cast<std::size_t>(static_cast<double>(rest.size()) * referenceWidth / metrics.Width);
                 std::size_t cut = rest.rfind(' ', at);
                 if (cut == std::string::npos || cut == 0) cut = at;
                 if (cut > 0 && cut < rest.size()) piece = rest.substr(0, cut);
@@ -204,7 +207,7 @@ void TEntityPainter::PrepareMText(const TDxfMText& mtext) {
         }
     }
     // Attachment: rows move the whole text up, columns move each line left by its width.
-    const std::int32_t row = (mtext.Attachment + 2) / 3, column = mtext.Attachment - 3 * row + 3;
+    const auto [row, column] = DxfAttachmentPlace(mtext.Attachment);
     double top = 0, bottom = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const double runBottom = runs[i].Y + runMetrics[i].Ascent + runMetrics[i].Descent;
@@ -333,6 +336,8 @@ void TEntityPainter::Paint(const TDxfChild& object) {
         if (c.X + std::fabs(rx) < 0 || c.Y + std::fabs(ry) < 0 || c.X - std::fabs(rx) > Device_.Width() ||
             c.Y - std::fabs(ry) > Device_.Height())
             break;
+        // Turned by the block's rotation itself: the y radius is negative (y grows downwards), so the
+        // arc then turns with the block's lines; the negated rotation would turn it the other way.
         const std::int32_t turn = Device_.Transform.Active ? Device_.Transform.Rotation : 0;
         std::int32_t start = DxfRound(std::fmod(arc.StartAngle, 360.0)), end = DxfRound(std::fmod(arc.EndAngle, 360.0));
         if (end < start) end += 360;
@@ -430,7 +435,9 @@ void TEntityPainter::PaintInsert(const TDxfInsertBlock& insert) {
         transform.Active = true;
         transform.Sx = insert.ScaleXYZ.x, transform.Sy = insert.ScaleXYZ.y;
         transform.Rotation = DxfNormalizeDegrees((insert.Rotation + (saved.Active ? saved.Rotation : 0)) % 360);
-        // The base point lands on the insertion point: (p - base) scaled, turned, then moved.
+        // The base point lands on the insertion point: (p - base) scaled, turned, then moved. Moved by
+        // insertion - base alone, a scaled or turned block whose base point is not at its origin would
+        // stand away from its insertion point, and away from where the program's own drawing puts it.
         const float bx = insert.Block->Base.x * transform.Sx, by = insert.Block->Base.y * transform.Sy;
         const float c = DxfCosDeg(transform.Rotation), s = DxfSinDeg(transform.Rotation);
         transform.Tx = insert.Position.x - (bx * c - by * s) + (saved.Active ? saved.Tx : 0);

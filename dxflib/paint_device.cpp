@@ -155,7 +155,8 @@ void TDxfPaintDevice::DrawThinLine(TPixel from, TPixel to, std::uint8_t index) {
     for (std::int64_t i = first; i <= last; ++i) {
         const std::int64_t x = std::llround(static_cast<double>(x1) + stepX * static_cast<double>(i));
         const std::int64_t y = std::llround(static_cast<double>(y1) + stepY * static_cast<double>(i));
-        if (x >= 0 && x < Width_ && y >= 0 && y < Height_) Set(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), index);
+        if (x >= 0 && x < Width_ - 1 && y >= 0 && y < Height_ - 1)
+            Set(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), index);
     }
 }
 

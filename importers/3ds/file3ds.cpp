@@ -211,10 +211,15 @@ void TFile3DS::LoadFromFile(const std::string& fileName) {
         std::ifstream file(fileName, std::ios::binary | std::ios::ate);
         if (!file) throw E3DSError("Cannot open file \"" + fileName + "\".");
         Name = fileName;
-        Bytes.resize(static_cast<std::size_t>(file.tellg()));
-        file.seekg(0);
-        if (!file.read(Bytes.data(), static_cast<std::streamsize>(Bytes.size()))) throw E3DSError(kReadError);
-        Load();
+        try {
+            Bytes.resize(static_cast<std::size_t>(file.tellg()));
+            file.seekg(0);
+            if (!file.read(Bytes.data(), static_cast<std::streamsize>(Bytes.size()))) throw E3DSError(kReadError);
+            Load();
+        } catch (const E3DSError& error) {
+            // The reader's texts do not say which file they are about.
+            throw E3DSError("\"" + fileName + "\": " + error.what());
+        }
     });
 }
 
@@ -242,6 +247,8 @@ void TFile3DS::Load() {
     if (Progress) Progress(0, Size);
     Build(0, false, 0);
 }
+
+bool TFile3DS::HoldsModel() const { return Root() != nullptr && IsModelRoot(Root()->Id); }
 
 void TFile3DS::ReadAt(std::uint32_t position, void* buffer, std::size_t size) {
     if (std::uint64_t(position) + size > Size) throw E3DSError(kReadError);

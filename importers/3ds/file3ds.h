@@ -186,6 +186,9 @@ public:
     // The same, from bytes in memory (the fuzz target and tests use it).
     void LoadFromBytes(std::string_view bytes);
     int DatabaseRelease() const;
+    // Whether the first chunk is a model's, a mesh file's or a material library's; any other file
+    // loads as a root alone.
+    bool HoldsModel() const;
 
     const std::string& FileName() const { return Name; }
     const TChunk* Root() const { return Chunks.empty() ? nullptr : Chunks.data(); }

@@ -200,9 +200,7 @@ bool TCadImportWizard::NextFromRoutines() {
     }
     Unit = kMetres;
     Size = Fixed4(CadUnitToMetres(code, Drawing_->GetViewWidth()));
-    Preview.assign(static_cast<std::size_t>(PreviewWidth) * PreviewHeight, 0);
-    kelvacad::TCanvas canvas{PreviewWidth, PreviewHeight, PreviewWidth, Preview.data()};
-    DxfPreview(Drawing_.Get(), canvas, PreviewWidth, PreviewHeight, 0, 0, 1.0f, 0, kPreviewZoomExtents, nullptr);
+    DxfPreview(Drawing_.Get(), Preview, PreviewWidth, PreviewHeight, 0, 0, 1.0f, 0, kPreviewZoomExtents, nullptr);
     IconName = std::filesystem::path(FileName).filename().string();
     if (EndsWithDxf(IconName)) IconName.resize(IconName.size() - 4);
     Page_ = 3;

@@ -162,12 +162,12 @@ std::int32_t TCIS::ParseLines(const std::vector<std::string>& lines) {
     std::size_t index = 0;
     Description = DescriptionOf(lines, index);
     enum class TCurrent { None, Part, Special } current = TCurrent::None;
+    // A special part gathers sub-sections as a layer or block part does, and keeps only its first.
     TCIScriptPart part;
-    TCISpecialScriptPart special;
     bool awaitingDescription = false;
     auto store = [&] {
         if (current == TCurrent::Part) Parts.push_back(part);
-        if (current == TCurrent::Special) SpecialParts.push_back(special);
+        if (current == TCurrent::Special) SpecialParts.push_back({part.Pattern, part.Scripts.front().Code});
         current = TCurrent::None;
     };
     for (; index < lines.size(); ++index) {
@@ -179,7 +179,7 @@ std::int32_t TCIS::ParseLines(const std::vector<std::string>& lines) {
             if (close == std::string::npos) return kCisNoClosingBraces;
             const std::string name = line.substr(open + 2, close - open - 2);
             if (name == "pre" || name == "post") {
-                if (current != TCurrent::Part) continue; // no part for it to belong to
+                if (current == TCurrent::None) continue; // no part for it to belong to
                 TCIScript& last = part.Scripts.back();
                 if (last.Name == name) continue;
                 if (!last.Code.empty()) part.Scripts.push_back({});
@@ -190,7 +190,7 @@ std::int32_t TCIS::ParseLines(const std::vector<std::string>& lines) {
             for (const char* specialName : kCisSpecialNames) isSpecial = isSpecial || SameAscii(name, specialName);
             store();
             if (isSpecial) {
-                special = {name, ""};
+                part = {kCisLayer, name, "", {{"", ""}}};
                 current = TCurrent::Special;
                 continue;
             }
@@ -211,8 +211,7 @@ std::int32_t TCIS::ParseLines(const std::vector<std::string>& lines) {
                 continue;
             }
         }
-        if (current == TCurrent::Part) part.Scripts.back().Code += line;
-        if (current == TCurrent::Special) special.Code += line;
+        if (current != TCurrent::None) part.Scripts.back().Code += line;
     }
     store();
     return kCisOk;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -87,13 +88,20 @@ std::string DxfLibraryErrorText(std::int32_t code, IDxf* dxf) {
 
 std::string DxfUnitName(std::uint8_t code) { return code < kUnitNames.size() ? kUnitNames[code] : "Unknown unit type"; }
 
-std::int32_t DxfPreview(IDxf* dxf, TCanvas& bitmap, std::int32_t width, std::int32_t height, std::int32_t xOffset,
-                        std::int32_t yOffset, float zoom, std::uint8_t background, std::uint8_t options, TCanvas* mask) {
+std::int32_t DxfPreview(IDxf* dxf, std::vector<std::uint32_t>& bitmap, std::int32_t width, std::int32_t height,
+                        std::int32_t xOffset, std::int32_t yOffset, float zoom, std::uint8_t background,
+                        std::uint8_t options, std::vector<std::uint32_t>* mask) {
     if (options & kPreviewZoomExtents) dxf->ZoomExtents();
-    if (bitmap.Width != width || bitmap.Height != height || (mask && (mask->Width != width || mask->Height != height)))
-        return dxf::kDxfNoBitmap;
+    width = std::max(width, 0), height = std::max(height, 0);
+    auto sized = [&](std::vector<std::uint32_t>& pixels) {
+        pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        return TCanvas{width, height, width, pixels.data()};
+    };
+    TCanvas target = sized(bitmap);
+    TCanvas maskCanvas = mask ? sized(*mask) : TCanvas{};
     const std::uint8_t mode = static_cast<std::uint8_t>(options & (kPreviewTransparent | kPreviewSwapBlackWhite));
-    return dxf->Paint(&bitmap, mask, xOffset, yOffset, width, height, zoom, 0, 0, width, height, background, mode);
+    return dxf->Paint(&target, mask ? &maskCanvas : nullptr, xOffset, yOffset, width, height, zoom, 0, 0, width, height,
+                      background, mode);
 }
 
 } // namespace kq::cadimport

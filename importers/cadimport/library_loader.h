@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dxflib/kelvacad_interface.h"
 
@@ -74,9 +75,10 @@ std::string DxfUnitName(std::uint8_t code);
 inline constexpr std::uint8_t kPreviewTransparent = 1;
 inline constexpr std::uint8_t kPreviewSwapBlackWhite = 2;
 inline constexpr std::uint8_t kPreviewZoomExtents = 4;
-// Paints the drawing into Bitmap (and Mask), sized Width × Height: the drawing's error code.
-std::int32_t DxfPreview(IDxf* dxf, kelvacad::TCanvas& bitmap, std::int32_t width, std::int32_t height,
+// Paints the drawing into Bitmap (and Mask), which it sizes to Width × Height pixels (rows top to
+// bottom): the drawing's error code.
+std::int32_t DxfPreview(IDxf* dxf, std::vector<std::uint32_t>& bitmap, std::int32_t width, std::int32_t height,
                         std::int32_t xOffset, std::int32_t yOffset, float zoom, std::uint8_t background,
-                        std::uint8_t options, kelvacad::TCanvas* mask);
+                        std::uint8_t options, std::vector<std::uint32_t>* mask);
 
 } // namespace kq::cadimport

@@ -12,7 +12,8 @@
 namespace kq::dxf {
 
 namespace {
-// The smallest angle step: a full circle in at most 3600 lines, whatever the view.
+// The smallest angle step: a full circle in at most 3600 lines, whatever the view (an empty view
+// would make the step 0, and an arc would never end).
 constexpr double kMinArcStep = 2 * std::numbers::pi / 3600;
 // Handles keep at most 16 characters.
 std::string ClipHandle(std::string handle) {

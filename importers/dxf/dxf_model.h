@@ -237,7 +237,7 @@ public:
     // Set by the reader while it reads the BLOCKS section, whose entities make block definitions.
     bool ReadingBlocks = false;
     // Reader options the converter library turns off: it builds no 3DFACE entities, and its TEXT
-    // entities keep "%%nnn" sequences as written.
+    // and ATTRIB entities keep "%%nnn" sequences as written.
     bool Build3DFaces = true;
     bool DecodeTextPercent = true;
     // Text style fonts: installed faces and the folder of font files ("CAD/Fonts/" of the program).

@@ -17,6 +17,11 @@ TDxfTextStyle* StyleOrFail(TDxf& drawing, const std::string& name) {
     return style;
 }
 
+// The value of a TEXT or ATTRIB: "%%nnn" sequences decoded, unless the drawing keeps them.
+std::string TextValue(const TDxf& drawing, const std::string& value) {
+    return drawing.DecodeTextPercent ? DxfDecodePercent(value) : value;
+}
+
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
         text.replace(p, from.size(), to);
@@ -55,6 +60,8 @@ void TDxfText::CalcBounds() {
 
 TDxfMText::TDxfMText(TDxf* owner, bool visible, TDxfLayer* layer) : TDxfLayerChild(owner, visible, layer) {}
 
+// The pairs "\\", "\{" and "\}" are taken from the left, so that "\\{" is a backslash and then a
+// group: a "{" or "}" right after an escaped backslash is no escaped brace, as MTEXT means it.
 std::size_t DxfFindUnescaped(const std::string& text, std::size_t pos) {
     for (std::size_t i = pos; i < text.size(); ++i) {
         const char ch = text[i];
@@ -139,9 +146,13 @@ void TDxfMText::CalcBounds() {
     SetBounds({Insertion.x + ReferenceWidth, Insertion.y + top, Insertion.z}, Insertion);
 }
 
+TDxfAttachmentPlace DxfAttachmentPlace(std::int32_t attachment) {
+    const std::int64_t row = static_cast<std::int64_t>(std::ceil(attachment / 3.0));
+    return {row, attachment - 3 * row + 3};
+}
+
 void TDxfMText::Layout(IDxfPaintDevice& device) {
-    const std::int32_t row = (Attachment + 2) / 3;
-    const std::int32_t column = Attachment - 3 * row + 3;
+    const auto [row, column] = DxfAttachmentPlace(Attachment);
     std::vector<float> lineHeights;
     std::int32_t currentLine = -1;
     for (TDxfMTextPart& part : Parts) {
@@ -232,7 +243,7 @@ std::unique_ptr<TDxfText> BuildText(TDxf& d, const TDxfRecord& r) {
     TDxfTextData data;
     data.Style = StyleOrFail(d, v.Text(7));
     TDxfLayer* layer = d.EntityLayer(v.Text(8));
-    data.Text = d.DecodeTextPercent ? DxfDecodePercent(v.Text(1)) : v.Text(1);
+    data.Text = TextValue(d, v.Text(1));
     data.Height = v.Single(40);
     data.Insertion = v.Point(10);
     data.Alignment = v.Point(11);
@@ -261,7 +272,7 @@ std::unique_ptr<TDxfMText> BuildMText(TDxf& d, const TDxfRecord& r) {
     mtext->Text = DxfDecodePercent(text);
     mtext->Insertion = v.Point(10);
     mtext->NominalHeight = v.Single(40);
-    mtext->Attachment = std::clamp(v.Int(71), 1, 9);
+    mtext->Attachment = v.Int(71);
     mtext->LineSpacingStyle = v.Int(73);
     mtext->LineSpacing = v.Single(44);
     mtext->Style = style;
@@ -326,7 +337,7 @@ std::unique_ptr<TDxfAttrib> BuildAttrib(TDxf& d, const TDxfRecord& r) {
     data.Aci = DxfEntityAci(d, v.Int(62), layer);
     attrib->Data = std::move(data);
     attrib->Tag = v.Text(2);
-    attrib->Value = DxfDecodePercent(v.Text(1));
+    attrib->Value = TextValue(d, v.Text(1));
     attrib->Flags = v.Int(70);
     if (!(attrib->Flags & 1) && visible) {
         attrib->Text = std::make_unique<TDxfText>(&d, attrib->Drawable, layer, TDxfTextData{});

@@ -45,6 +45,14 @@ struct TDxfMTextPart {
     float Width = 0, MeasuredHeight = 0;
 };
 
+// Where an MTEXT attachment point places the text: row 1 top, 2 middle, 3 bottom; column 1 left,
+// 2 centre, 3 right. A point outside 1 to 9 (0 when the record has none) still gives a column of
+// 1 to 3; its row lies outside 1 to 3 and places the text as the top row does.
+struct TDxfAttachmentPlace {
+    std::int64_t Row = 1, Column = 1;
+};
+TDxfAttachmentPlace DxfAttachmentPlace(std::int32_t attachment);
+
 class TDxfMText : public TDxfLayerChild {
 public:
     TDxfMText(TDxf* owner, bool visible, TDxfLayer* layer);

@@ -3,11 +3,15 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <filesystem>
+#include <memory>
 
+#include "kernel/base/program_folder.h"
 #include "kernel/services/trace.h"
 #include "views/gl/anim_globals.h"
 #include "kernel/services/anim_util.h"
 #include "views/gl/class_factory.h"
+#include "views/pictures/font_table.h"
 
 namespace kq::dxfgl {
 
@@ -19,6 +23,17 @@ TAnimLoadingObject* gLoadingObject = nullptr;
 void DxfGlProgress(std::int32_t position, std::int32_t total) {
     if (gLoadingObject && gLoadingObject->OnProgress && total > 0)
         gLoadingObject->OnProgress(static_cast<float>(position) / static_cast<float>(total));
+}
+
+// A drawing whose text styles take the named installed face, or the matching font file of
+// "CAD/Fonts" beside the program, as the views draw their texts.
+std::unique_ptr<dxf::TDxf> NewDrawing() {
+    auto drawing = std::make_unique<dxf::TDxf>();
+    drawing->FontExists = FontFaceInstalled;
+    drawing->AddFont = AddFontFileAs;
+    drawing->RemoveFont = RemoveAddedFontFile;
+    drawing->FontFolder = (std::filesystem::path(ProgramFolder()) / "CAD" / "Fonts").string();
+    return drawing;
 }
 
 // Loads the file into Drawing with Loading as the loading object. A failure names the file in
@@ -47,7 +62,7 @@ double InMetres(const dxf::TDxf& drawing, float length) {
 } // namespace
 
 glDxfVectorImage::glDxfVectorImage()
-    : Drawing_(std::make_unique<dxf::TDxf>()), Device_(std::make_unique<glDxfPaintDevice>()) {}
+    : Drawing_(NewDrawing()), Device_(std::make_unique<glDxfPaintDevice>()) {}
 
 glDxfVectorImage::~glDxfVectorImage() = default;
 
@@ -127,7 +142,7 @@ void glDxfVectorImage::DrawSizedRotated(float x, float y, float xFactor, float y
     Paint(x, y, {Scale_.x * xFactor, Scale_.y * yFactor, Scale_.z}, angle);
 }
 
-glDxfModel3D::glDxfModel3D() : Drawing_(std::make_unique<dxf::TDxf>()), Device_(std::make_unique<glDxfPaintDevice>()) {}
+glDxfModel3D::glDxfModel3D() : Drawing_(NewDrawing()), Device_(std::make_unique<glDxfPaintDevice>()) {}
 
 glDxfModel3D::~glDxfModel3D() = default;
 

@@ -63,11 +63,15 @@ void gl3DS::LoadFromFile(const std::string& fileName, const Matrix4f& transforma
     TDummyContextScope scope;
     f3ds::TFile3DS file;
     if (OnProgress)
-        file.SetProgress([this](std::uint32_t position, std::uint32_t total) {
-            if (total > 0) Progress(0.9f * float(double(position) / double(total)));
+        file.SetProgress([this, size = std::uint32_t(0)](std::uint32_t position, std::uint32_t total) mutable {
+            // The first call brings the file's size, every later one the reader's position in it.
+            if (size == 0) size = total;
+            else Progress(0.9f * float(double(position) / double(size)));
         });
     try {
         file.LoadFromFile(fileName);
+        // A file of another kind would give an empty model that draws nothing, unnoticed.
+        if (!file.HoldsModel()) throw EOGL3DS("\"" + fileName + "\" is no 3DS model file.");
         f3ds::TScene3DS scene = f3ds::BuildScene3DS(file);
         BuildMaterials(scene);
         Progress(0.92f);
@@ -93,6 +97,7 @@ void gl3DS::BuildMaterials(const f3ds::TScene3DS& scene) {
 void gl3DS::BuildMesh(const f3ds::TSceneMesh3DS& source) {
     auto* mesh = new TMesh(source.Name, 2.0f, static_cast<std::int32_t>(source.Positions.size()));
     Meshes.push_back(mesh);
+    mesh->Visible = source.Visible;
     for (std::size_t v = 0; v < source.Positions.size(); ++v)
         mesh->AddVertex(Point(source.Positions[v]), Point(source.Normals[v]),
                         {source.TexCoords[v].U, source.TexCoords[v].V});

@@ -190,10 +190,9 @@ int glVRML::RegisterTexture(const vrml::TVRMLNode& node, const std::string& file
     auto* texture = new glTexture;
     try {
         texture->LoadFromFile(fileName, 0, 0);
-    } catch (const std::exception&) {
-        // A picture that cannot be read leaves the node without texture; the model still loads.
+    } catch (...) {
         texture->Release();
-        return -1;
+        throw;
     }
     Textures.push_back({texture, {node.SequenceNumber}});
     return static_cast<int>(Textures.size()) - 1;

@@ -55,7 +55,7 @@ public:
     int AddMesh(const vrml::TVRMLNode& node, TMesh* mesh);
     int RegisterMaterial(const vrml::TVRMLNode& node, const vrml::VRMLMaterialValues& values, std::int32_t index);
     int RegisterTexturedMaterial(const vrml::TVRMLNode& textureNode, int baseEntry);
-    // An empty name makes an entry with an empty texture; -1 when the picture cannot be read.
+    // An empty name makes an entry with an empty texture; a picture that cannot be read fails the load.
     int RegisterTexture(const vrml::TVRMLNode& node, const std::string& fileName);
     int RegisterFont(const vrml::TVRMLNode& node, const std::string& face, bool bold, bool italic);
     // The first entry whose users hold the node's number; -1 when none.

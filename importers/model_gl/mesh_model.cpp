@@ -82,7 +82,7 @@ void glMeshModel::DrawList(IScreen3D& screen, const float* scale) {
     glCallList(DisplayList_);
     if (scale != nullptr) glDisable(rescale);
     for (TMesh* mesh : Meshes)
-        if (mesh->Transparent) screen.DrawMesh(*mesh, true);
+        if (mesh->Transparent && mesh->Visible) screen.DrawMesh(*mesh, true);
     if (scale != nullptr) glPopMatrix();
 }
 

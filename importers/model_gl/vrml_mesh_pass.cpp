@@ -200,7 +200,8 @@ void TMeshPass::TexturedMaterial(const TVRMLNode& node, int textureEntry, std::i
     State().CurrentMaterial = entry;
 }
 
-// The pixel layout of an image of that many components.
+// The pixel layout of an image of that many components: each is uploaded in its own format, as
+// one format for all (GL_RGB) would read three bytes a pixel from images that hold one or two.
 void ImageFormat(std::int32_t components, GLint& internal, GLenum& format) {
     switch (components) {
     case 1: internal = GL_INTENSITY8; format = GL_LUMINANCE; return;
@@ -244,8 +245,8 @@ void TMeshPass::ImageTexture(const TVRMLNode& node) {
     for (const std::string& url : urls) {
         const std::string file = TextureFile(url, Scene_.FileName);
         if (file.empty()) continue;
-        const int entry = Model_.RegisterTexture(node, file);
-        if (entry >= 0) TexturedMaterial(node, entry, Bool(node, "repeatS") ? 1 : 0, Bool(node, "repeatT") ? 1 : 0);
+        TexturedMaterial(node, Model_.RegisterTexture(node, file), Bool(node, "repeatS") ? 1 : 0,
+                         Bool(node, "repeatT") ? 1 : 0);
     }
 }
 
@@ -389,7 +390,7 @@ TFaceSetBuilder::TFaceSetBuilder(glVRML& model, TVRMLNode& node, TMesh& mesh, co
         NormalPerFace_ = state.NormalBinding == 1;
         NormalPerVertex_ = state.NormalBinding == 2;
         MaterialMode_ = state.MaterialBinding;
-        Ccw_ = state.VertexOrdering != 1;
+        Ccw_ = state.VertexOrdering == 2;
         VersionOneCulling(state, OneSided_, CullBack_);
         MaterialNode_ = node.FindPreceding(kMaterial);
     } else {

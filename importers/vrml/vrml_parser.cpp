@@ -634,7 +634,7 @@ void TParser::PropertyValue() {
     std::size_t at = npos;
     const char next = NextChar(at);
     if (next == '\0') {
-        // The value starts on a later line.
+        // The value starts on a later line: VRML allows that, and real files do it.
         Pos_ = npos;
         return;
     }

@@ -140,18 +140,26 @@ std::vector<std::string> StringItems(std::string_view text) {
     return items;
 }
 
+// An image may have any number of components (a texture takes 1 to 4 and refuses the others), but
+// its pixel bytes stay below this size.
+constexpr std::size_t kMaxImageBytes = std::size_t(1) << 28;
+
 void ReadImage(std::string_view text, TVRMLImage& image) {
     const std::vector<std::string_view> words = Words(text, "\r\n\t }[");
     if (words.size() < 3) throw TBadText{};
     image.Width = Integer(words[0]);
     image.Height = Integer(words[1]);
     image.Components = Integer(words[2]);
-    if (image.Width < 0 || image.Height < 0 || image.Components < 0 || image.Components > 4) throw TBadText{};
+    if (image.Width < 0 || image.Height < 0 || image.Components < 0) throw TBadText{};
     const std::size_t pixels = std::min<std::size_t>(words.size() - 3, std::size_t(image.Width) * std::size_t(image.Height));
-    image.Pixels.reserve(pixels * static_cast<std::size_t>(image.Components));
+    const auto components = static_cast<std::size_t>(image.Components);
+    if (components != 0 && pixels > kMaxImageBytes / components) throw TBadText{};
+    image.Pixels.reserve(pixels * components);
     for (std::size_t p = 0; p < pixels; ++p) {
         const auto bits = static_cast<std::uint32_t>(Integer(words[3 + p]));
-        for (int c = 0; c < image.Components; ++c) image.Pixels.push_back(static_cast<std::uint8_t>(bits >> (8 * c)));
+        // A pixel integer has four bytes; the components past them are 0.
+        for (std::size_t c = 0; c < components; ++c)
+            image.Pixels.push_back(c < 4 ? static_cast<std::uint8_t>(bits >> (8 * c)) : 0);
     }
 }
 

@@ -41,7 +41,7 @@ struct TVRMLImage {
 struct VRMLValue {
     bool Bool = false;
     std::int32_t Long = 0;
-    double Time = 0;
+    double Time = 0; // a double, as VRML times are seconds since 1970, which a single float cannot hold
     std::vector<float> Floats;
     std::vector<std::int32_t> Longs;
     std::vector<std::string> Strings;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "importers/dxf/dxf_styles.h"
 #include "importers/dxf/dxf_vocabulary.h"
+#include "tests/importers/dxf_test_support.h"
 
 namespace kq::kelvacad {
 namespace {
@@ -32,6 +36,38 @@ TEST(MTextRuns, TurnAboutTheAnchorThenShiftByTheTextsSize) {
         EXPECT_EQ(runs[0].Y, c.Y) << c.Rotation;
         EXPECT_EQ(runs[0].Width, 40) << c.Rotation;
     }
+}
+
+// A line type of a text and then a dash of 20 pixels: the dash starts where the text ends. The
+// style's height 2.5 is 16 pixels, 21.33 points, and its font 11 pixels (11.44 to the nearest
+// integer).
+TEST(LineTypePatterns, TextElementsTakeAFontOfWholePixels) {
+    const std::string text = "WWWWWWWWWW";
+    const std::vector<std::pair<std::string, std::string>> lineTypes = {
+        {"0", "TABLE"}, {"2", "LTYPE"}, {"0", "LTYPE"}, {"2", "TXT"}, {"70", "0"},  {"40", "400"}, {"73", "2"},
+        {"49", "0"},    {"74", "2"},    {"75", "0"},    {"340", "11"}, {"9", text}, {"49", "20"},  {"74", "0"},
+        {"0", "ENDTAB"}};
+    std::string bytes = dxf::test::Drawing({}, dxf::test::Extents("100", "100"));
+    bytes.insert(bytes.find("0\r\nTABLE\r\n"), dxf::test::DxfText(lineTypes));
+    dxf::test::TempFolder folder;
+    dxf::TDxf drawing;
+    drawing.LoadFromFile(folder.Write("t.dxf", bytes));
+    TDxfPaintDevice device(100, 100, 0, 0, 1.0f, 0, 0);
+    ASSERT_EQ(device.Open(), 0);
+    const TPaintScales scales{1, -6.4, 0, 0};
+    TPreparedLayout layout;
+    ASSERT_EQ(TEntityPainter(drawing, device, scales, layout).Prepare(), 0);
+    const dxf::TDxfLineType& lineType = *drawing.FindLineType("TXT");
+    ASSERT_EQ(lineType.PatternLength, 400);
+    std::int32_t last = -1;
+    for (std::int32_t x = 0; x < lineType.PatternLength; ++x)
+        if (lineType.Pattern[static_cast<std::size_t>(dxf::TDxfLineType::kPatternHeight / 2 - 1) * 400 + x]) last = x;
+    TFontRequest font;
+    font.Face = drawing.TextStyles.front()->FaceName;
+    font.EmPixels = 11;
+    TTextMetrics metrics;
+    ASSERT_TRUE(TFontEngine::Instance().Measure(font, text, metrics));
+    EXPECT_EQ(last, std::lround(metrics.Width) + 19);
 }
 
 } // namespace

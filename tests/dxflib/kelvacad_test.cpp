@@ -103,8 +103,8 @@ TEST_F(KelvacadTest, BlocksInsertsAndAttributesThroughTheInterfaces) {
                           {"0", "ENDBLK"}};
     const Pairs entities = {{"0", "INSERT"}, {"5", "2F"}, {"8", "L1"}, {"66", "1"}, {"2", "DOOR"}, {"10", "5"},
                             {"20", "6"},     {"50", "30"}, {"70", "3"},
-                            {"0", "ATTRIB"}, {"8", "L1"}, {"10", "5"}, {"20", "6"}, {"40", "1"}, {"2", "W"}, {"1", "80"}, {"70", "0"},
-                            {"0", "SEQEND"}};
+                            {"0", "ATTRIB"}, {"8", "L1"}, {"10", "5"}, {"20", "6"}, {"40", "1"}, {"2", "W"}, {"1", "%%0568%%048"},
+                            {"70", "0"}, {"0", "SEQEND"}};
     ASSERT_EQ(Load(dxf::test::Drawing(entities, dxf::test::Extents("100", "100"), blocks)), 0);
     dxf->SetStringAllocator(CopyText);
     ASSERT_EQ(dxf->GetBlockCount(), 1);
@@ -136,7 +136,7 @@ TEST_F(KelvacadTest, BlocksInsertsAndAttributesThroughTheInterfaces) {
     IDxfAttrib* attrib = nullptr;
     insert->GetAttrib(0, attrib);
     attrib->GetValue(Host(text));
-    EXPECT_EQ(text, "80");
+    EXPECT_EQ(text, "%%0568%%048"); // kept as written, as TEXT entities keep it
     IDxfAttdef* attdef = nullptr;
     attrib->GetAttdef(attdef);
     attdef->GetPrompt(Host(text));
@@ -238,6 +238,70 @@ TEST_F(KelvacadTest, MTextAttachedInTheMiddleCentresOnItsInsertionPointUnlessTur
         EXPECT_NEAR((left + right) / 2.0, 50 + shiftX, 5) << c.Text;
         EXPECT_NEAR((top + bottom) / 2.0, 50 + shiftY, 6) << c.Text;
         EXPECT_EQ(bottom - top > right - left, turned) << c.Text; // a turned line stands upright
+    }
+}
+
+// MTEXT of a reference width 50 wide: a piece after a colour code mid-line is broken only when it
+// alone is wider than the reference width, and then goes on below the white first line.
+TEST_F(KelvacadTest, MTextPiecesAreBrokenWhenWiderThanTheReferenceWidthAlone) {
+    struct TCase {
+        const char* Text;
+        bool RedBelowWhite;
+    };
+    for (const TCase& c : {TCase{"HHHH {\\C1;HH HH}", false}, TCase{"HHHH {\\C1;HH HH HH HH HH}", true}}) {
+        ASSERT_EQ(Load(dxf::test::Drawing({{"0", "MTEXT"}, {"8", "0"}, {"10", "10"}, {"20", "80"}, {"40", "8"}, {"71", "1"},
+                                           {"1", c.Text}, {"41", "50"}},
+                                          dxf::test::Extents("100", "100"))),
+                  0);
+        const std::vector<std::uint32_t> pixels = PaintPixels(101);
+        int whiteBottom = -1, redTop = 101, redBottom = -1;
+        for (int y = 0; y < 101; ++y)
+            for (int x = 0; x < 101; ++x) {
+                const std::uint32_t colour = pixels[static_cast<std::size_t>(y) * 101 + x] & 0xFFFFFFu;
+                if (colour == 0xFFFFFFu) whiteBottom = std::max(whiteBottom, y);
+                if (colour == 0xFF0000u) redTop = std::min(redTop, y), redBottom = std::max(redBottom, y);
+            }
+        ASSERT_GE(redBottom, 0) << c.Text;
+        EXPECT_LE(redTop, whiteBottom) << c.Text; // the red piece starts on the white line
+        EXPECT_EQ(redBottom > whiteBottom + 2, c.RedBelowWhite) << c.Text;
+    }
+}
+
+// Line-type elements draw their dashes, gaps and dots; a shape element is not drawn: a line of
+// shapes and gaps shows nothing, one of dashes and gaps its dashes.
+TEST_F(KelvacadTest, LineTypeShapesAreNotDrawn) {
+    for (const char* type : {"0", "4"}) {
+        const Pairs lineTypes = {{"0", "TABLE"}, {"2", "LTYPE"}, {"0", "LTYPE"}, {"2", "MARKS"}, {"70", "0"},
+                                 {"40", "40"},   {"73", "2"},    {"49", "30"},  {"74", type},   {"75", "1"},
+                                 {"49", "-10"},  {"74", "0"},    {"0", "ENDTAB"}};
+        std::string bytes = dxf::test::Drawing({{"0", "LINE"}, {"8", "0"}, {"6", "MARKS"}, {"10", "10"}, {"20", "50"},
+                                                {"11", "90"}, {"21", "50"}},
+                                               dxf::test::Extents("100", "100"));
+        bytes.insert(bytes.find("0\r\nTABLE\r\n"), dxf::test::DxfText(lineTypes));
+        ASSERT_EQ(Load(bytes), 0) << type;
+        const std::vector<std::uint32_t> pixels = PaintPixels(101);
+        int lit = 0;
+        for (int x = 0; x < 101; ++x) lit += (pixels[50u * 101 + static_cast<std::size_t>(x)] & 0xFFFFFFu) == 0xFFFFFFu;
+        if (std::string(type) == "0") EXPECT_GT(lit, 40);
+        else EXPECT_EQ(lit, 0);
+    }
+}
+
+// A block whose base point (10, 0) holds a point of its own: inserted at (50, 50) the point lands on
+// the insertion point whatever the insert's scale and rotation.
+TEST_F(KelvacadTest, AnInsertPutsTheBlocksBasePointOnTheInsertionPoint) {
+    const Pairs blocks = {{"0", "BLOCK"}, {"2", "MARK"}, {"70", "0"}, {"10", "10"}, {"20", "0"},
+                          {"0", "POINT"}, {"8", "0"},    {"62", "1"}, {"10", "10"}, {"20", "0"},
+                          {"0", "ENDBLK"}};
+    const struct {
+        const char *Scale, *Rotation;
+    } cases[] = {{"1", "0"}, {"2", "0"}, {"1", "90"}, {"3", "45"}};
+    for (const auto& c : cases) {
+        const Pairs entities = {{"0", "INSERT"}, {"8", "0"}, {"2", "MARK"}, {"10", "50"}, {"20", "50"},
+                                {"41", c.Scale}, {"42", c.Scale}, {"50", c.Rotation}};
+        ASSERT_EQ(Load(dxf::test::Drawing(entities, dxf::test::Extents("100", "100"), blocks)), 0);
+        const std::vector<std::uint32_t> pixels = PaintPixels(101);
+        EXPECT_EQ(pixels[50u * 101 + 50u] & 0xFFFFFFu, 0xFF0000u) << c.Scale << " " << c.Rotation;
     }
 }
 

@@ -39,10 +39,16 @@ TEST_F(PaintDeviceTest, ThinLinesAreClippedToThePicture) {
     }
 }
 
-TEST_F(PaintDeviceTest, DiagonalsReachTheLastColumnAndRow) {
+// A diagonal plots no pixel in the last column or the last row; straight lines do.
+TEST_F(PaintDeviceTest, DiagonalsStopBeforeTheLastColumnAndRow) {
     device.DrawThinLine({0, 0}, {39, 29}, 3);
     EXPECT_EQ(device.At(0, 0), 3);
-    EXPECT_EQ(device.At(39, 29), 3);
+    EXPECT_EQ(device.At(38, 28), 3);
+    EXPECT_EQ(device.At(39, 29), 0);
+    device.Clear(0);
+    device.DrawThinLine({10, 29}, {39, 0}, 3);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(device.At(39, i) + device.At(i + 10, 29), 0) << i;
+    EXPECT_EQ(device.At(11, 28), 3);
     device.Clear(0);
     device.DrawThinLine({-2000000000, -2000000000}, {2000000000, 2000000000}, 4);
     EXPECT_EQ(device.At(10, 10), 4);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <variant>
@@ -86,6 +87,27 @@ TEST(CadImportLoader, AMissingLibraryCanBePutInPlaceLater) {
     TDxfDrawing drawing = TDxfDrawing::Create(loader);
     ASSERT_TRUE(drawing);
     EXPECT_EQ(drawing->GetLayerCount(), 0);
+}
+
+// The preview sizes its picture and mask itself, whatever size they had, and paints the drawing.
+TEST(CadImportLoader, ThePreviewSizesItsPictures) {
+    dxf::test::TempFolder folder;
+    TDllObject loader(KQ_KELVACAD_PATH);
+    TDxfDrawing drawing = TDxfDrawing::Create(loader);
+    ASSERT_TRUE(drawing);
+    const std::string file = folder.Write(
+        "d.dxf", dxf::test::Drawing({{"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "50"}, {"11", "100"}, {"21", "50"}},
+                                    dxf::test::Extents("100", "100")));
+    ASSERT_EQ(drawing->LoadFromFile(file.c_str()), 0);
+    std::vector<std::uint32_t> bitmap(7, 1), mask;
+    EXPECT_EQ(DxfPreview(drawing.Get(), bitmap, 60, 50, 0, 0, 1.0f, 0, kPreviewTransparent, &mask), 0);
+    ASSERT_EQ(bitmap.size(), 3000u);
+    ASSERT_EQ(mask.size(), 3000u);
+    const auto white = [](std::uint32_t pixel) { return (pixel & 0xFFFFFFu) == 0xFFFFFFu; };
+    EXPECT_NE(std::count_if(bitmap.begin(), bitmap.end(), white), 0);
+    EXPECT_NE(std::count_if(mask.begin(), mask.end(), [&mask](std::uint32_t pixel) { return pixel != mask.front(); }), 0);
+    EXPECT_EQ(DxfPreview(drawing.Get(), bitmap, 20, 30, 0, 0, 1.0f, 0, 0, nullptr), 0);
+    EXPECT_EQ(bitmap.size(), 600u);
 }
 
 // The import through the library, with the interpreter running the script code; the message

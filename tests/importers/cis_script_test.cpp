@@ -65,6 +65,28 @@ TEST_F(CisScriptTest, PartsSectionsAndDescriptions) {
     EXPECT_EQ(ReadCisDescription(script.FileName), "Imports the walls");
 }
 
+// A "pre" or "post" header inside an event section starts a sub-section of it, and an event
+// section keeps only the code of its first sub-section: the code after a header that follows code
+// is not run. A header before any code only names the first sub-section.
+TEST_F(CisScriptTest, EventSectionsKeepTheCodeBeforeAPreOrPostHeader) {
+    struct TCase {
+        const char* Text;
+        const char* Code;
+    };
+    const TCase cases[] = {
+        {"{{OnStartup}}\r\na\r\n{{post}}\r\nb\r\n", "a"},
+        {"{{OnStartup}}\r\na\r\n{{pre}}\r\nb\r\n{{post}}\r\nc\r\n", "a"},
+        {"{{OnStartup}}\r\n{{pre}}\r\na\r\nb\r\n{{post}}\r\nc\r\n", "ab"},
+        {"{{OnStartup}}\r\na\r\nb\r\n", "ab"},
+    };
+    for (const TCase& c : cases) {
+        const TCIS script = Parsed(c.Text);
+        ASSERT_EQ(script.SpecialParts.size(), 1u) << c.Text;
+        EXPECT_EQ(script.SpecialParts[0].Name, "OnStartup") << c.Text;
+        EXPECT_EQ(script.SpecialParts[0].Code, c.Code) << c.Text;
+    }
+}
+
 TEST_F(CisScriptTest, PatternsMatchByNameOrRegularExpression) {
     const TCIS script = Parsed("{{layer:REGEX:^Wall}}\n{{layer:Wall}}\n{{block:regex:[}}\n{{block:Door}}\n");
     EXPECT_EQ(script.FindPart(kCisLayer, "Wall1"), 0);

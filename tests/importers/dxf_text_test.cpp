@@ -41,6 +41,13 @@ TEST(DxfMText, FormattingCodesSplitTheTextIntoRuns) {
     EXPECT_EQ(runs[1].Height, 4);
     EXPECT_EQ(runs[2].Aci, 1);
     EXPECT_EQ(runs[3].Text, "%d\\e{f");
+    // An escaped backslash before a brace leaves the brace a group's: "x\" and then the group "y".
+    d = MText("x\\\\{\\H2x;y}z");
+    const auto& grouped = First(*d).Parts;
+    ASSERT_EQ(grouped.size(), 3u);
+    EXPECT_EQ(grouped[0].Text, "x\\");
+    EXPECT_EQ(grouped[1].Height, 4);
+    EXPECT_EQ(grouped[2].Height, 2);
 }
 
 TEST(DxfMText, MalformedCodesStopTheLoadWithCode9) {
@@ -69,6 +76,26 @@ TEST(DxfMText, LinesStandBelowEachOtherAndAreJustified) {
     // a text as its length × height: 8 wide, so from -4 to 4.
     ASSERT_EQ(centredDevice.Texts.size(), 1u);
     EXPECT_FLOAT_EQ(centredDevice.Texts[0].Position.x, -4);
+}
+
+// The attachment point is taken as written, also outside 1 to 9 (0 when the record has none): its
+// column still says where a line stands. The line "ABCD" is 8 wide, the reference width 10.
+TEST(DxfMText, AttachmentPointsOutsideOneToNinePlaceTheTextByTheirColumn) {
+    const struct {
+        std::optional<const char*> Attachment;
+        float X;
+    } cases[] = {{std::nullopt, -8}, {"3", -8}, {"10", 0}, {"-1", -4}, {"-2147483648", 0}};
+    for (const auto& c : cases) {
+        Pairs pairs = {{"0", "MTEXT"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "2"}, {"1", "ABCD"}, {"41", "10"}};
+        if (c.Attachment) pairs.push_back({"71", *c.Attachment});
+        TDxf drawing;
+        drawing.LoadFromBytes("t.dxf", test::Drawing(pairs, test::Extents("100", "100")));
+        test::RecordingDevice device;
+        drawing.Draw(device);
+        ASSERT_EQ(device.Texts.size(), 1u) << c.Attachment.value_or("none");
+        EXPECT_FLOAT_EQ(device.Texts[0].Position.x, c.X) << c.Attachment.value_or("none");
+        EXPECT_FLOAT_EQ(device.Texts[0].Position.y, 0) << c.Attachment.value_or("none");
+    }
 }
 
 TEST(DxfMText, DirectionGivesTheRotation) {

@@ -95,6 +95,12 @@ TEST(VrmlTypes, ImagePixelsLowBytesFirst) {
     EXPECT_EQ(StrToVRMLValue(T::SFImage, "1 1 3 0xFF8000").Image.Pixels, (std::vector<std::uint8_t>{0, 0x80, 0xFF}));
     // Pixels beyond width x height are not read.
     EXPECT_EQ(StrToVRMLValue(T::SFImage, "1 1 1 0x12 0x34").Image.Pixels, std::vector<std::uint8_t>{0x12});
+    // Any number of components is read; those past the integer's four bytes are 0.
+    const VRMLValue five = StrToVRMLValue(T::SFImage, "1 1 5 0x04030201");
+    EXPECT_EQ(five.Image.Components, 5);
+    EXPECT_EQ(five.Image.Pixels, (std::vector<std::uint8_t>{1, 2, 3, 4, 0}));
+    // Pixel bytes beyond the reader's limit are refused, not allocated.
+    EXPECT_THROW(StrToVRMLValue(T::SFImage, "2 1 2000000000 1 2"), EVRML);
 }
 
 TEST(VrmlTypes, BadTextNamesTextAndType) {

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "importers/dxf/dxf_styles.h"
+#include "kernel/base/program_folder.h"
 #include "kernel/services/trace.h"
 #include "tests/importers/dxf_test_support.h"
 #include "tests/views/gl_fixture.h"
 #include "views/gl/class_factory.h"
+#include "views/pictures/font_table.h"
+#include "views/pictures/outline_font.h"
 
 namespace kq::dxfgl {
 namespace {
@@ -57,6 +62,40 @@ TEST(DxfGlImage, LoadErrorsNameTheFileAndDroppedEntitiesAreWarned) {
     SetTraceSink(saved);
     EXPECT_EQ(errors, std::vector<std::string>{path + ": 1 entities were left out because the layer they name is not "
                                                       "in the drawing's LAYER table."});
+}
+
+// Text styles of the program's drawings take the installed face they name, or the font file of
+// that name in "CAD/Fonts" beside the program, which then serves the style's font name to the
+// texts until the drawing is gone; a style with neither keeps "Arial".
+TEST(DxfGlImage, TextStylesFindTheirFaces) {
+    const std::filesystem::path fonts = std::filesystem::path(ProgramFolder()) / "CAD" / "Fonts";
+    std::filesystem::create_directories(fonts);
+    const std::filesystem::path file = fonts / "kqstyletest.ttf";
+    std::filesystem::copy_file("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", file,
+                               std::filesystem::copy_options::overwrite_existing);
+    const struct TRemoved {
+        std::filesystem::path File;
+        ~TRemoved() {
+            std::error_code error;
+            std::filesystem::remove(File, error);
+        }
+    } removed{file};
+    std::string bytes = dxf::test::Drawing({}, dxf::test::Extents("100", "100"));
+    const Pairs styles = {{"0", "STYLE"}, {"2", "INSTALLED"}, {"70", "0"}, {"40", "0"}, {"41", "1"}, {"50", "0"},
+                          {"71", "0"}, {"42", "1"}, {"3", "DejaVu Sans"}, {"0", "STYLE"}, {"2", "FILE"}, {"70", "0"},
+                          {"40", "0"}, {"41", "1"}, {"50", "0"}, {"71", "0"}, {"42", "1"}, {"3", "KQStyleTest.shx"}};
+    bytes.insert(bytes.find("0\r\nENDTAB\r\n0\r\nENDSEC"), dxf::test::DxfText(styles));
+    dxf::test::TempFolder folder;
+    const std::string path = folder.Write("styles.dxf", bytes);
+    {
+        glDxfVectorImage image;
+        image.LoadFromFile(path);
+        std::vector<std::string> faces;
+        for (const auto& style : image.Drawing().TextStyles) faces.push_back(style->FaceName);
+        EXPECT_EQ(faces, (std::vector<std::string>{"Arial", "DejaVu Sans", "KQStyleTest.shx"}));
+        EXPECT_EQ(MatchFontFile("KQStyleTest.shx", false, false).Path, file.string());
+    }
+    EXPECT_EQ(AddedFontFile("KQStyleTest.shx"), "");
 }
 
 TEST(DxfGlModel, TransformationsAccumulate) {

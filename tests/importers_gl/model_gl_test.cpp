@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -292,6 +293,7 @@ TEST_F(GLModelTest, ProgressArrivesScaledAndEnds) {
 TEST_F(GLModelTest, AFailedLoadLeavesTheModelEmpty) {
     glVRML model;
     Load(model, "ok.wrl", kV2 + "Shape { geometry Box { } }\n");
+    Folder.Write("notes.bmp", "no picture");
     const struct {
         std::string Text, Message;
     } cases[] = {
@@ -300,6 +302,12 @@ TEST_F(GLModelTest, AFailedLoadLeavesTheModelEmpty) {
         {kV2 + "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 ] } coordIndex [ 0 0 3 -1 ] } }\n",
          "Coordinate index 3 is not a valid index."},
         {kV2 + "Shape { geometry Box { size 1 1 } }\n", "Parse error on line 2. Unexpected end of line"},
+        // An image reads with any number of components; a texture takes 1 to 4.
+        {kV1 + "Texture2 { image 1 1 5 0 }\nCube { }\n", "Invalid internal format for VRML texture."},
+        // A texture file that is there but holds no picture fails the load with the picture's message.
+        {kV1 + "Texture2 { filename \"notes.bmp\" }\nCube { }\n", "Could not load filename"},
+        {kV2 + "Shape { appearance Appearance { texture ImageTexture { url \"notes.bmp\" } } geometry Box { } }\n",
+         "Could not load filename"},
         // Lines are drawn into the display list: their errors arrive while it is compiled.
         {kV2 + "Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0 ] } coordIndex [ 0 5 ] } }\n",
          "Coordinate index 5 is not a valid index."},
@@ -362,6 +370,48 @@ TEST_F(GLModelTest, ThreeDSModelsWithoutMaterialsAreGreyOnBothSides) {
     EXPECT_THROW(Load(model, "bad.3ds", t3::Model(t3::Object("x", {{0, 0, 0}}, {}, "", false))), EOGL3DS);
     EXPECT_TRUE(model.Meshes.empty());
     EXPECT_EQ(model.DisplayList(), 0u);
+}
+
+// The 3DS object with its hidden flag (a chunk before its mesh).
+std::string Hidden(const std::string& object) {
+    const std::size_t nameEnd = object.find('\0', 6) + 1;
+    return t3::Chunk(0x4000, object.substr(6, nameEnd - 6) + t3::Chunk(0x4010, "") + object.substr(nameEnd));
+}
+
+// The reader's first progress call brings the file's size, the later ones its position in the file:
+// the model tells 0.9 x position / size for each of those, then the steps of building.
+TEST_F(GLModelTest, ThreeDSProgressFollowsTheReaderThroughTheFile) {
+    gl3DS model;
+    std::vector<float> fractions;
+    model.OnProgress = [&](float f) { fractions.push_back(f); };
+    const std::string bytes = t3::Model(t3::Object("sq", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2, 0}}, "", false));
+    Load(model, "p.3ds", bytes);
+    ASSERT_GT(fractions.size(), 4u);
+    EXPECT_FLOAT_EQ(fractions[0], 0.9f * 6 / float(bytes.size())); // the first header below the root
+    for (std::size_t i = 1; i + 3 < fractions.size(); ++i) EXPECT_GT(fractions[i], fractions[i - 1]);
+    EXPECT_LT(fractions[fractions.size() - 4], 0.9f);
+    EXPECT_EQ(std::vector<float>(fractions.end() - 3, fractions.end()), (std::vector<float>{0.92f, 0.97f, 1}));
+}
+
+// A file named ".3ds" that holds no 3DS model, or nothing, is refused with a message that names it.
+TEST_F(GLModelTest, FilesThatHoldNoThreeDSModelAreRefusedByName) {
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::string Message; // after the quoted path
+    } cases[] = {{"note.3ds", "Not 3DS!", " is no 3DS model file."}, {"empty.3ds", "", ": Stream read error"}};
+    for (const auto& c : cases) {
+        gl3DS model;
+        const std::string path = Folder.Write(c.Name, c.Bytes);
+        try {
+            model.LoadFromFile(path, Matrix4f());
+            ADD_FAILURE() << c.Name;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(e.what(), "\"" + path + "\"" + c.Message);
+        }
+        EXPECT_TRUE(model.Meshes.empty());
+        EXPECT_EQ(model.DisplayList(), 0u);
+    }
 }
 
 // A 3D screen of 64 x 64 pixels looking at the origin from -Y.
@@ -453,6 +503,23 @@ TEST_F(GLModelPicture, AThreeDSModelIsDrawnLit) {
     EXPECT_EQ(pixels[1], kBlack);
 }
 
+// An object saved hidden is loaded but not drawn: the left square shows, the hidden right one not.
+TEST_F(GLModelPicture, HiddenThreeDSObjectsAreNotDrawn) {
+    gl3DS model;
+    const auto square = [](float x) {
+        return std::vector<TPoint3DS>{{x - 1, 0, -1}, {x + 1, 0, -1}, {x + 1, 0, 1}, {x - 1, 0, 1}};
+    };
+    const std::vector<t3::TTri> faces{{0, 1, 2, 0}, {0, 2, 3, 0}};
+    Load(model, "h.3ds", t3::Model(t3::Chunk(0xAFFF, t3::Chunk(0xA000, t3::Str("red")) +
+                                                         t3::Chunk(0xA020, t3::Chunk(0x0010, t3::Floats3(1, 0, 0)))) +
+                                   t3::Object("shown", square(-1.5f), faces, t3::Group("red", {0, 1}), false) +
+                                   Hidden(t3::Object("hidden", square(1.5f), faces, t3::Group("red", {0, 1}), false))));
+    ASSERT_EQ(model.Meshes.size(), 2u);
+    const auto pixels = Probe([&] { model.Draw(); }, {{-1.5f, 0, 0}, {1.5f, 0, 0}});
+    EXPECT_GT(pixels[0][0], 100);
+    EXPECT_EQ(pixels[1], kBlack);
+}
+
 // Materials bound per vertex colour each corner of a face, as the diffuse colour travels as the
 // current colour: the left corners red, the right ones green, and the face shades from one to the
 // other instead of taking one corner's material whole.
@@ -466,7 +533,8 @@ TEST_F(GLModelPicture, MaterialsBoundPerVertexColourTheCornersOfOneFace) {
                            {"PER_VERTEX_INDEXED", "1 0 0, 0 1 0", "0, 1, 1, 0"}};
     for (const TCase& c : cases) {
         glVRML model;
-        Load(model, "v.wrl", kV1 + "MaterialBinding { value " + c.Binding + " }\n"
+        Load(model, "v.wrl", kV1 + "ShapeHints { vertexOrdering COUNTERCLOCKWISE }\n"
+                                   "MaterialBinding { value " + c.Binding + " }\n"
                                    "Material { diffuseColor [ " + c.DiffuseColours + " ] }\n"
                                    "Coordinate3 { point [ -2 0 -1, 2 0 -1, 2 0 1, -2 0 1 ] }\n"
                                    "IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] materialIndex [ " +
@@ -475,6 +543,24 @@ TEST_F(GLModelPicture, MaterialsBoundPerVertexColourTheCornersOfOneFace) {
         EXPECT_GT(pixels[0][0], 2 * pixels[0][1] + 20) << c.Binding << ": left corners red";
         EXPECT_GT(pixels[1][1], 2 * pixels[1][0] + 20) << c.Binding << ": right corners green";
     }
+}
+
+// VRML 1.0 face normals follow the vertex ordering of the ShapeHints; a face whose ordering is not
+// given has its normal negated as a clockwise one does. Three squares of the same corners, left
+// without ShapeHints, in the middle clockwise, right counter-clockwise.
+TEST_F(GLModelPicture, VersionOneFacesWithoutAnOrderingShadeAsClockwiseOnes) {
+    const auto square = [](const std::string& hints, const std::string& x) {
+        return "Separator { " + hints + " Translation { translation " + x + " 0 0 }\n"
+               " Coordinate3 { point [ -0.7 0 -0.7, 0.7 0 -0.7, 0.7 0 0.7, -0.7 0 0.7 ] }\n"
+               " IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] } }\n";
+    };
+    glVRML model;
+    Load(model, "o.wrl", kV1 + "Material { diffuseColor 0.8 0.8 0.8 }\n" + square("", "-2") +
+                             square("ShapeHints { vertexOrdering CLOCKWISE }", "0") +
+                             square("ShapeHints { vertexOrdering COUNTERCLOCKWISE }", "2"));
+    const auto pixels = Probe([&] { model.Draw(); }, {{-2, 0, 0}, {0, 0, 0}, {2, 0, 0}});
+    EXPECT_EQ(pixels[0], pixels[1]);
+    EXPECT_GT(std::abs(pixels[2][0] - pixels[1][0]), 40) << pixels[1][0] << " " << pixels[2][0];
 }
 
 // The path of a modeller's 3D model: the resource list asks the class factory for the model of the

@@ -377,6 +377,7 @@ private:
 } // namespace
 
 void RenderMesh(TMesh& mesh, bool useMatrix, bool sorted) {
+    if (!mesh.Visible) return;
     const bool ownMatrix = useMatrix && !mesh.MatrixIsIdentity;
     const bool normalize = ownMatrix && !mesh.UnitRows;
     if (ownMatrix) {

@@ -75,6 +75,7 @@ public:
     float GrowthFactor = 1.5f;
     bool HasTexCoords = false, HasColors = false;
     bool Transparent = false;
+    bool Visible = true; // false: RenderMesh draws nothing (a 3DS object saved hidden)
     bool SortedValid = false;
     std::int32_t SortedCount = 0;
     std::vector<TFaceIndex> SortedFaces;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "views/gl/engine_errors.h"
+#include "views/pictures/font_table.h"
 
 namespace kq {
 
@@ -204,6 +205,7 @@ void CompileGlyph(FT_Face face, int code, double deviation, int extrusion, std::
 } // namespace
 
 TFontFile MatchFontFile(const std::string& faceName, bool bold, bool italic) {
+    if (std::string added = AddedFontFile(faceName); !added.empty()) return {std::move(added), 0, faceName};
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(faceName.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);

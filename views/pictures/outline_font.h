@@ -19,7 +19,8 @@ struct TFontFile {
 };
 
 
-// The font file fontconfig matches to a face; raises EOGLGlobals when there is none.
+// The font file added under the face (font_table.h), else the one fontconfig matches to it;
+// raises EOGLGlobals when there is none.
 TFontFile MatchFontFile(const std::string& faceName, bool bold, bool italic);
 
 // Needs a current context; returns the first of the 256 lists. Format WGL_FONT_LINES draws the
