@@ -93,6 +93,7 @@ TEST_F(FormPlacementTest, AWindowReopenedStandsWhereItWasClosed) {
 TEST_F(FormPlacementTest, AMaximizedWindowIsSavedWithItsMaximizedBounds) {
     TLaidOutWindow form;
     form.setGeometry(50, 60, 320, 200);
+    form.show();
     form.showMaximized();
     ASSERT_TRUE(form.isMaximized());
     SaveFormPlacement(form, "formMaximized");

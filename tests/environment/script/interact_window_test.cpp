@@ -216,13 +216,19 @@ TEST(AtomHelpKeywordTest, NamesOfTheLibraryFormOpenTheirKeyword) {
     }
 }
 
-// Moving through the ranking with the arrow keys draws each row's density, as clicking the row does.
-TEST_F(InteractWindowTest, TheFittingWindowDrawsTheRowSelectedByTheKeyboard) {
+// A sample of 100 values spread evenly over 5.5 to 14.5, fitted.
+TDistributionFit FittedSample() {
     TDistributionFit fit;
     fit.SetSampleCount(100);
     for (int i = 0; i < 100; ++i)
         fit.Samples[static_cast<std::size_t>(i)] = 10 + (i % 10) - 4.5;
-    ASSERT_TRUE(fit.Execute(false));
+    EXPECT_TRUE(fit.Execute(false));
+    return fit;
+}
+
+// Moving through the ranking with the arrow keys draws each row's density, as clicking the row does.
+TEST_F(InteractWindowTest, TheFittingWindowDrawsTheRowSelectedByTheKeyboard) {
+    const TDistributionFit fit = FittedSample();
     TformFit window(fit);
     QTableWidget& ranking = window.Ranking();
     ranking.setCurrentCell(1, 0);
@@ -235,11 +241,7 @@ TEST_F(InteractWindowTest, TheFittingWindowDrawsTheRowSelectedByTheKeyboard) {
 }
 
 TEST_F(InteractWindowTest, TheFittingWindowShowsTheRankingAndTheBestFit) {
-    TDistributionFit fit;
-    fit.SetSampleCount(100);
-    for (int i = 0; i < 100; ++i)
-        fit.Samples[static_cast<std::size_t>(i)] = 10 + (i % 10) - 4.5;
-    ASSERT_TRUE(fit.Execute(false));
+    const TDistributionFit fit = FittedSample();
     TformFit window(fit);
     EXPECT_EQ(window.SyntaxField().text().toStdString(), fit.Syntax());
     ASSERT_NE(window.Ranking().item(1, 1), nullptr);
