@@ -614,6 +614,7 @@ TEST_F(ModelTreeWindowTest, TheSelectorOffersOutputChannelsAndDisablesTheGanttCh
 TEST_F(ModelTreeWindowTest, TheSelectorKeepsItsPlacement) {
     {
         TformSelectAtom first;
+        first.show();
         const QRect screen = first.screen()->availableGeometry();
         EXPECT_LE((first.frameGeometry().center() - screen.center()).manhattanLength(), 2);
         first.move(123, 77);
