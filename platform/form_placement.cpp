@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSplitter>
@@ -12,12 +13,39 @@
 
 namespace kq {
 
-void CentreOnScreen(QWidget& form) {
+namespace {
+
+void CentreNow(QWidget& form) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     QRect frame = form.frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     form.move(frame.topLeft());
+}
+
+// Centres its window when the window is first shown, and goes: only then has a window that was never
+// resized its laid-out size (before, Qt gives every window 640 x 480).
+class TCentreWhenShown : public QObject {
+public:
+    explicit TCentreWhenShown(QWidget& form) : QObject(&form) { form.installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            CentreNow(*static_cast<QWidget*>(watched));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void CentreOnScreen(QWidget& form) {
+    if (form.isVisible())
+        CentreNow(form);
+    else
+        new TCentreWhenShown(form);
 }
 
 namespace {
@@ -46,14 +74,15 @@ void RestoreFormPlacement(QWidget& form, const std::string& formName) {
     if (placement->State == kWindowMinimized) form.setWindowState(Qt::WindowMinimized);
 }
 
+// The bounds as restore applies them: the frame's top left corner and the client area's size, also
+// while the window is maximized or minimized.
 void SaveFormPlacement(const QWidget& form, const std::string& formName) {
     TWindowPlacement placement;
     placement.State = form.isMaximized() ? kWindowMaximized : form.isMinimized() ? kWindowMinimized : kWindowNormal;
-    const QRect bounds = form.normalGeometry().isValid() ? form.normalGeometry() : form.geometry();
-    placement.Left = bounds.left();
-    placement.Top = bounds.top();
-    placement.Width = bounds.width();
-    placement.Height = bounds.height();
+    placement.Left = form.x();
+    placement.Top = form.y();
+    placement.Width = form.width();
+    placement.Height = form.height();
     WriteFormPlacement(Settings(), formName, placement);
 }
 

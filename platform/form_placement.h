@@ -8,7 +8,8 @@ class QWidget;
 
 namespace kq {
 
-// Moves Form to the middle of the primary screen.
+// Moves Form to the middle of the primary screen; a window not shown yet goes there when it is first
+// shown, at the size it then has.
 void CentreOnScreen(QWidget& form);
 
 void RestoreFormPlacement(QWidget& form, const std::string& formName);

@@ -459,11 +459,12 @@ QWidget* TformOptions::MakeFullscreenPage(TFullscreenLists& lists) {
         column->addWidget(*list = new QListWidget);
         row->addLayout(column);
     }
+    // A list chosen by hand selects the first entry of the lists after it.
     connect(lists.Resolution, &QListWidget::currentRowChanged, this, [this, &lists](int row) {
-        if (row >= 0) FillDepths(lists, row, 0, 0);
+        if (row >= 0) FillDepths(lists, row, 0, std::nullopt);
     });
     connect(lists.ColorDepth, &QListWidget::currentRowChanged, this, [this, &lists](int depth) {
-        if (depth >= 0) FillFrequencies(lists, lists.Resolution->currentRow(), depth, 0);
+        if (depth >= 0) FillFrequencies(lists, lists.Resolution->currentRow(), depth, std::nullopt);
     });
     return Column(row);
 }
@@ -744,8 +745,9 @@ TOptionsValues TformOptions::ValuesOfControls() const {
     v.MagFilter3D = Lists_.at("3D Mag")->currentIndex();
     v.MinFilter3D = Lists_.at("3D Min")->currentIndex();
     v.PanAndDragSpeed = PanAndDragSpeed_->value();
-    v.Fullscreen = ChoiceOf(Fullscreen2D_);
-    v.Fullscreen3D = ChoiceOf(Fullscreen3D_);
+    const TOptionsValues stored = OptionsValuesOf(Prefs_);
+    v.Fullscreen = ChoiceOf(Fullscreen2D_, stored.Fullscreen);
+    v.Fullscreen3D = ChoiceOf(Fullscreen3D_, stored.Fullscreen3D);
     for (int action = 0; action < kControls3DCount; ++action)
         v.Controls3D[action] = {Primary_[action]->currentData().toInt(), Secondary_[action]->currentData().toInt()};
     return v;
@@ -765,7 +767,7 @@ void TformOptions::FillFullscreen(TFullscreenLists& lists, const TFullscreenChoi
 }
 
 void TformOptions::FillDepths(TFullscreenLists& lists, int resolution, std::int32_t storedBits,
-                              std::int32_t storedFrequency) {
+                              std::optional<std::int32_t> storedFrequency) {
     const QSignalBlocker blockDepth(lists.ColorDepth);
     lists.ColorDepth->clear();
     lists.Frequency->clear();
@@ -780,21 +782,24 @@ void TformOptions::FillDepths(TFullscreenLists& lists, int resolution, std::int3
     FillFrequencies(lists, resolution, selected, storedFrequency);
 }
 
-// The stored frequency is selected, or the last one when none was stored.
-void TformOptions::FillFrequencies(TFullscreenLists& lists, int resolution, int depth, std::int32_t storedFrequency) {
+// The stored frequency is selected, the last one when the stored frequency is 0, and the first one
+// when none is stored (the depth was chosen by hand).
+void TformOptions::FillFrequencies(TFullscreenLists& lists, int resolution, int depth,
+                                   std::optional<std::int32_t> storedFrequency) {
     lists.Frequency->clear();
     if (resolution < 0 || depth < 0) return;
     const std::vector<std::int32_t>& frequencies = Modes_.Resolutions[resolution].Depths[depth].Frequencies;
     int selected = storedFrequency == 0 ? static_cast<int>(frequencies.size()) - 1 : 0;
     for (std::size_t i = 0; i < frequencies.size(); ++i) {
         lists.Frequency->addItem(QString::number(frequencies[i]));
-        if (storedFrequency != 0 && frequencies[i] == storedFrequency) selected = static_cast<int>(i);
+        if (storedFrequency.value_or(0) != 0 && frequencies[i] == *storedFrequency) selected = static_cast<int>(i);
     }
     lists.Frequency->setCurrentRow(selected);
 }
 
-TFullscreenChoice TformOptions::ChoiceOf(const TFullscreenLists& lists) const {
-    TFullscreenChoice choice;
+// With no resolution selected (the stored mode is not one the display offers) the stored mode stays.
+TFullscreenChoice TformOptions::ChoiceOf(const TFullscreenLists& lists, const TFullscreenChoice& stored) const {
+    TFullscreenChoice choice = stored;
     const int resolution = lists.Resolution->currentRow();
     if (resolution < 0 || resolution >= static_cast<int>(Modes_.Resolutions.size())) return choice;
     choice.Width = Modes_.Resolutions[resolution].Width;

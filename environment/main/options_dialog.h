@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,9 +116,10 @@ private:
     QLineEdit* NewField(const std::string& name, const QString& hint = {});
 
     void FillFullscreen(TFullscreenLists& lists, const TFullscreenChoice& stored);
-    void FillDepths(TFullscreenLists& lists, int resolution, std::int32_t storedBits, std::int32_t storedFrequency);
-    void FillFrequencies(TFullscreenLists& lists, int resolution, int depth, std::int32_t storedFrequency);
-    TFullscreenChoice ChoiceOf(const TFullscreenLists& lists) const;
+    void FillDepths(TFullscreenLists& lists, int resolution, std::int32_t storedBits,
+                    std::optional<std::int32_t> storedFrequency);
+    void FillFrequencies(TFullscreenLists& lists, int resolution, int depth, std::optional<std::int32_t> storedFrequency);
+    TFullscreenChoice ChoiceOf(const TFullscreenLists& lists, const TFullscreenChoice& stored) const;
 
     void LoadControls(const TOptionsValues& values);
     void LoadEditorPage(const TEditorSettings& editor);

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "environment/main/window_fit.h"
@@ -412,22 +414,33 @@ std::string ChosenPaths(const QStringList& paths, bool multiSelect) {
     return result;
 }
 
+// Where an open or save dialog starts for FileName. A name without a folder starts in the work folder
+// while the current folder is the program's own: that folder holds the program's files and examples,
+// and an installed program cannot write to it. Otherwise the dialog starts in the current folder.
+QString DialogStart(const std::string& fileName) {
+    if (fileName.find_first_of("/\\") != std::string::npos || gPreferences.WorkDirectory.empty()) return Q(fileName);
+    std::error_code error;
+    if (!std::filesystem::equivalent(std::filesystem::current_path(error), ProgramFolder(), error) || error)
+        return Q(fileName);
+    return Q(gPreferences.WorkDirectory + fileName);
+}
+
 } // namespace
 
 std::string TQtEnvironmentServices::ExecuteOpenDialog(const std::string& fileName, const std::string& filter,
                                                       bool multiSelect, bool picture) {
     QWidget* owner = QApplication::activeWindow();
+    const QString start = DialogStart(fileName);
     if (picture) {
-        TPictureOpenDialog dialog(owner, Q(fileName), QtFileFilter(filter), multiSelect);
+        TPictureOpenDialog dialog(owner, start, QtFileFilter(filter), multiSelect);
         return dialog.exec() == QDialog::Accepted ? ChosenPaths(dialog.selectedFiles(), multiSelect) : std::string();
     }
-    if (!multiSelect)
-        return QFileDialog::getOpenFileName(owner, QString(), Q(fileName), QtFileFilter(filter)).toStdString();
-    return ChosenPaths(QFileDialog::getOpenFileNames(owner, QString(), Q(fileName), QtFileFilter(filter)), true);
+    if (!multiSelect) return QFileDialog::getOpenFileName(owner, QString(), start, QtFileFilter(filter)).toStdString();
+    return ChosenPaths(QFileDialog::getOpenFileNames(owner, QString(), start, QtFileFilter(filter)), true);
 }
 
 std::string TQtEnvironmentServices::ExecuteSaveDialog(const std::string& fileName, const std::string& filter) {
-    return SaveFileName(QApplication::activeWindow(), Q(fileName), QtFileFilter(filter)).toStdString();
+    return SaveFileName(QApplication::activeWindow(), DialogStart(fileName), QtFileFilter(filter)).toStdString();
 }
 
 bool TQtEnvironmentServices::ExecuteColorDialog(std::int32_t& color) {

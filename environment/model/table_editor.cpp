@@ -81,7 +81,20 @@ void TformTableEdit::ShowAndFocus() {
     sgTable_->setFocus();
 }
 
+// A window on the screen that is hidden and shown again in one go (around a reset) only reads as
+// hidden meanwhile and paints nothing: it stays mapped, because a window manager given its unmap and
+// its map at once can leave it unmapped while it reads as shown.
 void TformTableEdit::SetShown(bool shown) {
+    if (!shown && isVisible()) {
+        HeldHidden_ = true;
+        setUpdatesEnabled(false);
+        return;
+    }
+    if (shown && HeldHidden_) {
+        HeldHidden_ = false;
+        setUpdatesEnabled(true);
+        return;
+    }
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     setVisible(shown);
 }

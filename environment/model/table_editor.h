@@ -15,7 +15,7 @@ class TformTableEdit : public QWidget, public TableEditor {
 public:
     TformTableEdit();
 
-    bool Visible() const override { return isVisible(); }
+    bool Visible() const override { return isVisible() && !HeldHidden_; }
     std::int32_t AtomNumber() const override { return TableAtomID_; }
     void SetAtomNumber(std::int32_t atom) override { TableAtomID_ = atom; }
     TStringGrid& Grid() override { return Grid_; }
@@ -46,6 +46,8 @@ private:
     TStringGridView* sgTable_;
     TGridMenu* GridMenu_;
     bool Attached_ = false;
+    // Hidden by SetShown while its native window stays mapped (see SetShown).
+    bool HeldHidden_ = false;
 };
 
 } // namespace kq

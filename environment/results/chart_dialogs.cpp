@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -271,6 +272,27 @@ std::optional<std::string> AskCustomFormat(QWidget* parent, const std::string& f
     return text.toStdString();
 }
 
+namespace {
+
+// A spin box that refuses no typed text: the text's leading integer, or the lower limit where it has
+// none, held within the range, is the value (typing 12 where the range ends at 10 gives 10).
+class TClampingSpinBox : public QSpinBox {
+public:
+    TClampingSpinBox(int minimum, int maximum) { setRange(minimum, maximum); }
+
+protected:
+    QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
+
+    int valueFromText(const QString& text) const override {
+        static const QRegularExpression leading(QStringLiteral("^\\s*[-+]?\\d+"));
+        bool number = false;
+        const int value = leading.match(text).captured().trimmed().toInt(&number);
+        return number ? std::clamp(value, minimum(), maximum()) : minimum();
+    }
+};
+
+} // namespace
+
 // --- Series style -----------------------------------------------------------------------------
 
 TPointerDialog::TPointerDialog(QWidget* parent) : QDialog(parent) {
@@ -278,8 +300,7 @@ TPointerDialog::TPointerDialog(QWidget* parent) : QDialog(parent) {
     Styles = new QComboBox;
     for (int id = 6008; id <= 6017; ++id)
         Styles->addItem(Lang(id));
-    SizeEdit = new QSpinBox;
-    SizeEdit->setRange(1, 10);
+    SizeEdit = new TClampingSpinBox(1, 10);
     ExplodeEdit = new QSpinBox;
     ExplodeEdit->setRange(0, 25);
     SizeLabel = new QLabel("&Size:");
@@ -328,8 +349,7 @@ TViewPointForm::TViewPointForm(TChartForm& form, QWidget* parent)
     setWindowTitle("Viewpoint");
     ThreeDCheck = new QCheckBox("&3 Dimensions");
     OrthogonalCheck = new QCheckBox("&Orthogonal");
-    PercEdit = new QSpinBox;
-    PercEdit->setRange(1, 100);
+    PercEdit = new TClampingSpinBox(1, 100);
     PercEdit->setSingleStep(5);
     RotationScroll = new QScrollBar(Qt::Horizontal);
     ElevationScroll = new QScrollBar(Qt::Horizontal);
@@ -349,19 +369,15 @@ TViewPointForm::TViewPointForm(TChartForm& form, QWidget* parent)
     NumberTexts({{this, 10560}, {ThreeDCheck, 10562}, {OrthogonalCheck, 10564}});
     SetRowBuddies(*this);
     TranslateForm(this);
-    if (IsPie()) {
-        NotedPieAngle_ = form.Series.empty() ? 0 : form.Series.front()->RotationAngle;
-        Noted_.Orthogonal = false;
-        Noted_.Elevation = 315;
-        Noted_.Rotation = NotedPieAngle_;
-    }
+    // The controls start as the window is; the values noted below then go through the handlers,
+    // so that a pie's view takes orthogonal off and elevation 315 when the dialog opens.
     ThreeDCheck->setChecked(form.ThreeD);
     PercEdit->setValue(form.View3D.Percent);
-    OrthogonalCheck->setChecked(Noted_.Orthogonal);
-    RotationScroll->setValue(Noted_.Rotation);
-    ElevationScroll->setValue(Noted_.Elevation);
-    rotation->setNum(Noted_.Rotation);
-    elevation->setNum(Noted_.Elevation);
+    OrthogonalCheck->setChecked(form.View3D.Orthogonal);
+    RotationScroll->setValue(form.View3D.Rotation);
+    ElevationScroll->setValue(form.View3D.Elevation);
+    rotation->setNum(form.View3D.Rotation);
+    elevation->setNum(form.View3D.Elevation);
     connect(ThreeDCheck, &QCheckBox::toggled, this, [this](bool on) {
         Form_.ThreeD = on;
         EnableControls();
@@ -389,6 +405,15 @@ TViewPointForm::TViewPointForm(TChartForm& form, QWidget* parent)
         Form_.View3D.Elevation = value;
         Form_.Changed();
     });
+    if (IsPie()) {
+        NotedPieAngle_ = form.Series.empty() ? 0 : form.Series.front()->RotationAngle;
+        Noted_.Orthogonal = false;
+        Noted_.Elevation = 315;
+        Noted_.Rotation = NotedPieAngle_;
+    }
+    OrthogonalCheck->setChecked(Noted_.Orthogonal);
+    RotationScroll->setValue(Noted_.Rotation);
+    ElevationScroll->setValue(Noted_.Elevation);
     EnableControls();
 }
 
@@ -525,11 +550,11 @@ void TViewPortForm::Open(TGanttChart& chart) {
     HorizontalChanged();
     FirstUpDown->SetPosition(v.First);
     LastUpDown->SetPosition(v.Last);
-    FMarginTick = v.Margin;
-    MarginCheck->setEnabled(true);
     VerticalCheck->setChecked(v.Vertical);
     VerticalChanged();
-    MarginCheck->setChecked(v.Vertical ? true : v.Margin);
+    // After the vertical handler, which notes the box's tick of the last showing as the margin flag.
+    FMarginTick = v.Margin;
+    MarginCheck->setChecked(v.Vertical || v.Margin);
     show();
 }
 

@@ -67,7 +67,8 @@ TformFit::TformFit(const TDistributionFit& fit) : Fit_(fit) {
         QStringLiteral("Ranking best results. Score <100 is reasonable. Select field to see density graph"));
     layout->addWidget(StringGrid1_);
     connect(decim_, &QComboBox::currentIndexChanged, this, [this](int index) { SetDecimals(index); });
-    connect(StringGrid1_, &QTableWidget::cellClicked, this, [this](int row, int) { SelectRow(row); });
+    // A cell selected by the mouse or by the keyboard.
+    connect(StringGrid1_, &QTableWidget::currentCellChanged, this, [this](int row, int) { SelectRow(row); });
     TranslateForm(this);
     ShowResults();
     CentreOnScreen(*this);

@@ -183,17 +183,7 @@ void TformClock::Collapse() {
     edDate_->setVisible(date);
     edDigitalClock_->setVisible(digital);
     imgClock_->setVisible(analog);
-    setFixedSize(ClockWidth(), ClockWindowHeight(date, digital, analog));
-}
-
-// The usual width, or wider where the font needs it to show a long elapsed time or the
-// out-of-range text whole (the field's frame, the layout's margins and spacing, and the expand
-// button as wide as its text), and where the title bar needs it to show the title whole.
-int TformClock::ClockWidth() const {
-    const QFontMetrics metrics(edElapsedTime_->font());
-    const int text = std::max(metrics.horizontalAdvance(Q(GetLangText(2218))),
-                              metrics.horizontalAdvance(QStringLiteral("0000 h, 00 m, 00.000 s")));
-    return std::max({kClockWidth, text + 40 + cmdExpand_->sizeHint().width(), TitleWidth(*this)});
+    setFixedSize(kClockWidth, ClockWindowHeight(date, digital, analog));
 }
 
 void TformClock::UpdateClock(double time, double wallClockStart) {

@@ -38,7 +38,6 @@ public:
 
 private:
     void Draw(double start, double now);
-    int ClockWidth() const;
     void DrawAnalog(double seconds);
 
     int RefreshInterval_ = 1;

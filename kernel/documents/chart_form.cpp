@@ -301,9 +301,9 @@ void TChartForm::ChangeSeriesKind(std::size_t index, int kind) {
     auto fresh = TChartSeries::OfKind(kind);
     fresh->MarksVisible = old.MarksVisible;
     if (fresh->Class == TSeriesClass::Scatter) {
+        // A new series: its count of dropped points starts again at 0.
         if (old.Class == TSeriesClass::Scatter) {
             fresh->Order = old.Order;
-            fresh->DeletedCount = old.DeletedCount;
         } else {
             for (int i = 0; i < old.Count(); ++i)
                 fresh->Order.push_back(i);

@@ -21,7 +21,8 @@ namespace {
 // and writes those bytes (and backslashes) escaped; any other grid is written in the plain format,
 // backslashes included, and files without the mark read as they always did.
 constexpr char kEscapeMark = '\\';
-// Rows without columns (or columns without rows) take no room in the file; they are capped here.
+// Cells that the file's line need not hold (rows without columns, columns without rows, the cells
+// after a line that runs out) are believed up to a grid of this many rows, columns or cells.
 constexpr long long kMostCellFreeCount = 65536;
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
@@ -248,10 +249,11 @@ int LoadGridFromFile(TStringGrid& grid, const std::string& fileName) {
     if (!ParseCount(field, rows)) return kGridFileBad;
     CutGridField(line, field);
     if (!ParseCount(field, cols)) return kGridFileBad;
-    // Each cell takes at least its separator: counts beyond what the line holds are not believed.
+    // Each cell takes at least its separator: counts beyond what the line holds, and beyond the cap of
+    // cells it need not hold, are not believed (they would only allocate).
     const long long room = static_cast<long long>(line.size()) + 1;
     const long long most = std::max(room, kMostCellFreeCount);
-    if (rows < 0 || cols < 0 || rows > most || cols > most || rows * cols > room) return kGridFileBad;
+    if (rows < 0 || cols < 0 || rows > most || cols > most || (cols > 0 && rows > most / cols)) return kGridFileBad;
     grid.SetSize(static_cast<int>(rows), static_cast<int>(cols));
     for (int row = 0; row < rows; ++row) {
         for (int col = 0; col < cols; ++col) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -49,6 +51,60 @@ TEST_F(FormPlacementTest, EachBoundComesOnlyFromAValueThatIsStored) {
         RestoreFormPlacement(form, formName);
         EXPECT_EQ(form.geometry(), c.Expected) << formName;
     }
+}
+
+// A window whose layout gives it its size, as the tool windows have.
+class TLaidOutWindow : public QWidget {
+public:
+    TLaidOutWindow() {
+        auto* layout = new QVBoxLayout(this);
+        auto* content = new QLabel("content");
+        content->setMinimumSize(300, 120);
+        layout->addWidget(content);
+    }
+};
+
+TEST_F(FormPlacementTest, AWindowNeverSavedOpensCentredOnItsLaidOutSize) {
+    TLaidOutWindow form;
+    RestoreFormPlacement(form, "formNeverSaved");
+    form.show();
+    EXPECT_LT(form.width(), 640);
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((form.frameGeometry().center() - centre).manhattanLength(), 2);
+}
+
+// Each reopened window stands where the last one was closed, frame and all, round after round.
+TEST_F(FormPlacementTest, AWindowReopenedStandsWhereItWasClosed) {
+    QRect closed;
+    for (int round = 0; round < 3; ++round) {
+        TLaidOutWindow form;
+        RestoreFormPlacement(form, "formReopened");
+        form.show();
+        if (round == 0)
+            form.setGeometry(101, 170, 320, 200);
+        else
+            EXPECT_EQ(QRect(form.pos(), form.size()), closed) << "round " << round;
+        closed = QRect(form.pos(), form.size());
+        SaveFormPlacement(form, "formReopened");
+    }
+}
+
+// A maximized window keeps its bounds as they are, and opens maximized again.
+TEST_F(FormPlacementTest, AMaximizedWindowIsSavedWithItsMaximizedBounds) {
+    TLaidOutWindow form;
+    form.setGeometry(50, 60, 320, 200);
+    form.show();
+    form.showMaximized();
+    ASSERT_TRUE(form.isMaximized());
+    SaveFormPlacement(form, "formMaximized");
+    const std::string key = "\\Forms\\formMaximized";
+    EXPECT_EQ(Settings().ReadInteger(key, "Width").Value, form.width());
+    EXPECT_EQ(Settings().ReadInteger(key, "Height").Value, form.height());
+    EXPECT_GT(form.width(), 320);
+    TLaidOutWindow reopened;
+    RestoreFormPlacement(reopened, "formMaximized");
+    reopened.show();
+    EXPECT_TRUE(reopened.isMaximized());
 }
 
 TEST_F(FormPlacementTest, ASplittersPanelTakesItsStoredSizeAlongTheSplitter) {

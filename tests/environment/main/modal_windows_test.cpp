@@ -8,19 +8,26 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "environment/main/qt_environment_services.h"
+#include "kernel/base/program_folder.h"
+#include "kernel/base/restore_on_exit.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/preferences.h"
 #include "kernel/simulation/run_controller.h"
 #include "kernel/simulation/simulator.h"
 #include "tests/environment/close_windows.h"
@@ -167,6 +174,42 @@ TEST_F(ModalWindowsTest, AWindowShownModallyOnceIsPlainWhenShownWithoutModality)
     form.show();
     EXPECT_EQ(form.windowHandle()->flags(), form.windowFlags());
     EXPECT_EQ(form.windowHandle()->transientParent(), owner.windowHandle());
+}
+
+// The open and save dialogs start in the work folder while the current folder is the program's own
+// (where the program's files lie and an installed program cannot write), else in the current folder.
+TEST_F(ModalWindowsTest, FileDialogsStartInTheWorkFolderRatherThanTheProgramsOwn) {
+    QTemporaryDir work, other;
+    const TRestoreOnExit<std::string> workFolder(gPreferences.WorkDirectory, work.path().toStdString() + "/");
+    const std::filesystem::path started = std::filesystem::current_path();
+    const struct {
+        bool Save;
+        std::string Name, Current;
+        QString Start;
+    } cases[] = {
+        {false, "", ProgramFolder(), work.path()},
+        {true, "", ProgramFolder(), work.path()},
+        {true, "model.mod", ProgramFolder(), work.path()},
+        {false, "model.mod", other.path().toStdString(), other.path()},
+        {true, "model.mod", other.path().toStdString(), other.path()},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::current_path(c.Current);
+        QString start;
+        Watch(
+            [&c] {
+                if (c.Save)
+                    Environment().ExecuteSaveDialog(c.Name, "Models|*.mod");
+                else
+                    Environment().ExecuteOpenDialog(c.Name, "Models|*.mod", false, false);
+            },
+            [&start](QWidget& window) {
+                if (auto* dialog = qobject_cast<QFileDialog*>(&window)) start = dialog->directory().absolutePath();
+                Dismiss(window);
+            });
+        EXPECT_EQ(QDir(start).canonicalPath(), QDir(c.Start).canonicalPath()) << c.Save << " " << c.Name << " in " << c.Current;
+    }
+    std::filesystem::current_path(started);
 }
 
 } // namespace modal_windows_test

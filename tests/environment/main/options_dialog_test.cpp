@@ -133,7 +133,37 @@ TEST_F(OptionsDialogTest, FullScreenListsSelectTheStoredModeOrNone) {
     const TOptionsValues values = Dialog->ValuesOfControls();
     EXPECT_EQ(values.Fullscreen.Width, 800);
     EXPECT_EQ(values.Fullscreen.Frequency, 60);
-    EXPECT_EQ(values.Fullscreen3D.Width, 0);
+    EXPECT_EQ(values.Fullscreen3D.Width, 1600) << "a mode the display does not offer stays as stored";
+    EXPECT_EQ(values.Fullscreen3D.Height, 1200);
+}
+
+// A resolution or depth chosen by hand selects the first entry of each list after it; the last
+// frequency is only the choice for a stored frequency of 0 when the dialog fills its lists.
+TEST_F(OptionsDialogTest, ChoosingAFullScreenModeSelectsTheFirstOfTheListsAfterIt) {
+    Prefs.FullscreenX = 800;
+    Prefs.FullscreenY = 600;
+    Dialog->InitForm();
+    const TFullscreenLists& lists = Dialog->Fullscreen(false);
+    lists.Resolution->setCurrentRow(1);
+    EXPECT_EQ(lists.ColorDepth->currentItem()->text(), "16");
+    EXPECT_EQ(lists.Frequency->currentItem()->text(), "60");
+    lists.ColorDepth->setCurrentRow(1);
+    ASSERT_EQ(lists.Frequency->count(), 2);
+    EXPECT_EQ(lists.Frequency->currentItem()->text(), "60");
+}
+
+// Ok on the dialog as it opened writes back the full-screen modes as they were stored, also those
+// that the display does not offer.
+TEST_F(OptionsDialogTest, ConfirmingUnchangedKeepsTheStoredFullScreenModes) {
+    Prefs.FullscreenX3D = 1600;
+    Prefs.FullscreenY3D = 1200;
+    Prefs.FullscreenColorDepth3D = 24;
+    Dialog->InitForm();
+    Dialog->cmdOkClick();
+    const TPreferences stored = Stored();
+    EXPECT_EQ(stored.FullscreenX3D, 1600);
+    EXPECT_EQ(stored.FullscreenY3D, 1200);
+    EXPECT_EQ(stored.FullscreenColorDepth3D, 24);
 }
 
 TEST_F(OptionsDialogTest, SchemesAreNeverSavedUnderAnotherName) {

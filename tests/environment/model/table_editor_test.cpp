@@ -129,5 +129,25 @@ TEST_F(TableEditorTest, WritingBackToAGoneAtomDoesNothing) {
     EXPECT_EQ(TableNumber(1, 1), 0);
 }
 
+// Reset hides the window for its length and shows it again: the window is never unmapped on the way,
+// so what WindowVisible reads and what the screen shows agree afterwards, and its grid is refilled.
+TEST_F(TableEditorTest, AResetKeepsTheTableWindowOnTheScreen) {
+    EditNamedTable();
+    struct THideCounter : QObject {
+        int Hidden = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Hide) ++Hidden;
+            return false;
+        }
+    } counter;
+    Editor().installEventFilter(&counter);
+    Run("Reset");
+    Editor().removeEventFilter(&counter);
+    EXPECT_EQ(counter.Hidden, 0);
+    EXPECT_TRUE(Editor().isVisible());
+    EXPECT_EQ(Run("WindowVisible(TableWindow)"), 1);
+    EXPECT_EQ(Editor().View().model()->data(Editor().View().model()->index(1, 1)).toString(), "r1c1");
+}
+
 } // namespace
 } // namespace kq

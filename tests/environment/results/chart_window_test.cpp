@@ -19,6 +19,8 @@
 #include <QPieSlice>
 #include <QRegularExpression>
 #include <QScatterSeries>
+#include <QSpinBox>
+#include <QTest>
 #include <QToolBar>
 #include <QValueAxis>
 
@@ -442,6 +444,31 @@ TEST_F(ChartWindowTest, PointerDialogModes) {
     EXPECT_EQ(dialog.SizeEdit->value(), 1);
 }
 
+// The size and percent edits take every key: what is typed is held within their limits, and a text
+// without a number gives the lower limit.
+TEST_F(ChartWindowTest, TheSizeAndPercentEditsHoldTypedNumbersWithinTheirLimits) {
+    TPointerDialog pointer;
+    form().AddSeries(kChartLine, "");
+    form().ThreeD = true; // the percent edit is enabled in 3D only
+    TViewPointForm viewPoint(form());
+    const struct {
+        QSpinBox* Edit;
+        const char* Typed;
+        int Value;
+    } cases[] = {
+        {pointer.SizeEdit, "12", 10}, {pointer.SizeEdit, "0", 1}, {pointer.SizeEdit, "7x", 7}, {pointer.SizeEdit, "x", 1},
+        {viewPoint.PercEdit, "250", 100}, {viewPoint.PercEdit, "0", 1}, {viewPoint.PercEdit, "40", 40},
+    };
+    for (const auto& c : cases) {
+        c.Edit->selectAll();
+        QTest::keyClicks(c.Edit, c.Typed);
+        c.Edit->interpretText();
+        EXPECT_EQ(c.Edit->value(), c.Value) << c.Typed;
+    }
+    EXPECT_EQ(form().View3D.Percent, 40);
+    viewPoint.reject();
+}
+
 // The sample shows the colour and the pointer being chosen: nothing for "<None>".
 TEST_F(ChartWindowTest, PointerDialogSampleShowsTheChosenPointer) {
     TPointerDialog dialog;
@@ -504,6 +531,22 @@ TEST_F(ChartWindowTest, CancellingTheViewPointBringsTheOldRotationBack) {
     EXPECT_EQ(form().View3D.Rotation, 100);
     dialog.reject();
     EXPECT_EQ(form().View3D.Rotation, 345);
+}
+
+// For a pie the dialog switches the view to orthogonal off and elevation 315 as it opens; OK and
+// Cancel both leave it so.
+TEST_F(ChartWindowTest, TheViewPointOfAPieTakesOrthogonalOffAndElevation315) {
+    form().AddSeries(kChartPie, "");
+    for (bool accept : {true, false}) {
+        form().View3D.Orthogonal = true;
+        form().View3D.Elevation = 345;
+        TViewPointForm dialog(form());
+        EXPECT_FALSE(form().View3D.Orthogonal);
+        EXPECT_EQ(form().View3D.Elevation, 315);
+        accept ? dialog.accept() : dialog.reject();
+        EXPECT_FALSE(form().View3D.Orthogonal) << accept;
+        EXPECT_EQ(form().View3D.Elevation, 315) << accept;
+    }
 }
 
 // A bar series beside a line keeps its bars: steps up from 0 around each x, the bar series of the

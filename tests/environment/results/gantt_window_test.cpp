@@ -233,6 +233,26 @@ TEST_F(GanttWindowTest, ViewPortActivitiesStepWithTheirUpDowns) {
     dialog.hide();
 }
 
+// Confirming the dialog unchanged keeps the margin flag, whatever the one dialog showed before.
+TEST_F(GanttWindowTest, ViewPortDialogConfirmedUnchangedKeepsTheMargin) {
+    const struct {
+        bool Vertical, Margin;
+    } cases[] = {{true, false}, {true, true}, {false, false}, {true, false}, {false, true}, {false, false}};
+    TViewPortForm dialog;
+    for (const auto& c : cases) {
+        for (int opening = 0; opening < 2; ++opening) {
+            chart.FViewPort.Vertical = c.Vertical;
+            chart.FViewPort.Margin = c.Margin;
+            dialog.Open(chart);
+            EXPECT_EQ(dialog.MarginCheck->isChecked(), c.Vertical || c.Margin);
+            EXPECT_EQ(dialog.MarginCheck->isEnabled(), !c.Vertical);
+            ASSERT_TRUE(dialog.ApplySettings());
+            EXPECT_EQ(chart.FViewPort.Margin, c.Margin) << "vertical " << c.Vertical << ", opening " << opening;
+        }
+    }
+    dialog.hide();
+}
+
 TEST_F(GanttWindowTest, ViewPortDialogChecksItsEntries) {
     TViewPortForm dialog;
     dialog.Open(chart);

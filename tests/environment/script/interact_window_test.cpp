@@ -216,12 +216,32 @@ TEST(AtomHelpKeywordTest, NamesOfTheLibraryFormOpenTheirKeyword) {
     }
 }
 
-TEST_F(InteractWindowTest, TheFittingWindowShowsTheRankingAndTheBestFit) {
+// A sample of 100 values spread evenly over 5.5 to 14.5, fitted.
+TDistributionFit FittedSample() {
     TDistributionFit fit;
     fit.SetSampleCount(100);
     for (int i = 0; i < 100; ++i)
         fit.Samples[static_cast<std::size_t>(i)] = 10 + (i % 10) - 4.5;
-    ASSERT_TRUE(fit.Execute(false));
+    EXPECT_TRUE(fit.Execute(false));
+    return fit;
+}
+
+// Moving through the ranking with the arrow keys draws each row's density, as clicking the row does.
+TEST_F(InteractWindowTest, TheFittingWindowDrawsTheRowSelectedByTheKeyboard) {
+    const TDistributionFit fit = FittedSample();
+    TformFit window(fit);
+    QTableWidget& ranking = window.Ranking();
+    ranking.setCurrentCell(1, 0);
+    const QImage first = window.Picture().pixmap().toImage();
+    QTest::keyClick(&ranking, Qt::Key_Down);
+    ASSERT_EQ(ranking.currentRow(), 2);
+    EXPECT_NE(window.Picture().pixmap().toImage(), first);
+    QTest::keyClick(&ranking, Qt::Key_Up);
+    EXPECT_EQ(window.Picture().pixmap().toImage(), first);
+}
+
+TEST_F(InteractWindowTest, TheFittingWindowShowsTheRankingAndTheBestFit) {
+    const TDistributionFit fit = FittedSample();
     TformFit window(fit);
     EXPECT_EQ(window.SyntaxField().text().toStdString(), fit.Syntax());
     ASSERT_NE(window.Ranking().item(1, 1), nullptr);
@@ -234,8 +254,9 @@ TEST_F(InteractWindowTest, TheFittingWindowShowsTheRankingAndTheBestFit) {
     EXPECT_TRUE(teal);
     window.SetDecimals(0);
     EXPECT_FALSE(window.SyntaxField().text().contains('.')) << window.SyntaxField().text().toStdString();
-    // A tool window in the middle of the screen, its caption from its help context.
+    // A tool window in the middle of the screen once shown, its caption from its help context.
     EXPECT_EQ(window.windowType(), Qt::Tool);
+    window.show();
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE((window.frameGeometry().center() - centre).manhattanLength(), 2);
     EXPECT_EQ(HelpContext(window), 2102);

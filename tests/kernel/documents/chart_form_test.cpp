@@ -160,6 +160,20 @@ TEST_F(ChartFormTest, ScatterSeriesKeepTheArrivalOrder) {
     EXPECT_EQ(s.Order.size(), s.Points.size());
 }
 
+// A series whose kind is set anew is a new series: insertion numbers count from its first point
+// again, not from the points dropped before.
+TEST_F(ChartFormTest, AScatterSeriesOfANewKindForgetsItsDroppedPoints) {
+    form.AddSeries(8, "");
+    form.FPointLimit = 3;
+    for (double x : {5.0, 4.0, 3.0, 2.0})
+        form.AddXYPoint(1, "", x, x);
+    ASSERT_TRUE(form.SetAllSeriesKind(8));
+    const TChartSeries& s = *form.Series[0];
+    EXPECT_EQ(s.DeletedCount, 0);
+    EXPECT_TRUE(form.SetPointX(1, 1, 9)); // the oldest point kept, x 4
+    EXPECT_EQ(Xs(), (std::vector<double>{2, 3, 9}));
+}
+
 TEST_F(ChartFormTest, SetPointXOnOtherKinds) {
     form.AddSeries(3, "");
     form.AddXYPoint(1, "", 1, 1);

@@ -91,7 +91,9 @@ TEST_F(GridFiles, LoadResults) {
         {std::string("1\x01" "1\x01" "only\x01\r\nignored\r\n"), kGridLoaded, {{"only"}}},
         {std::string("1\x01" "1\x01" "lf\x01\n"), kGridLoaded, {{"lf"}}},
         {std::string("-1\x01" "1\x01\r\n"), kGridFileBad, {}},
-        // Counts that the line cannot hold are not believed.
+        // A line that runs out leaves the grid at its new size with the cells read so far.
+        {std::string("3\x01" "3\x01" "a\x01\r\n"), kGridFileBad, {{"a", "", ""}, {"", "", ""}, {"", "", ""}}},
+        // Counts that the line cannot hold are not believed beyond the cap.
         {std::string("99999\x01" "99999\x01" "a\x01\r\n"), kGridFileBad, {}},
     };
     for (const auto& c : cases) {
