@@ -324,8 +324,8 @@ std::string EditTreeviewItems(const std::string& text) {
     return window.NodesText();
 }
 
-// The window edits a copy of the panels, which OK hands back; the old window changed the status
-// bar's panels at once, so a panel deleted by mistake (Delete asks nothing) could not come back.
+// The window edits a copy of the panels, which OK hands back, so that a panel deleted by mistake
+// (Delete asks nothing) comes back with Cancel.
 std::optional<std::string> EditStatusBarPanels(const std::string& text) {
     TStatusBarEditor& window = ReusedWindow<TStatusBarEditor>();
     window.FormShow(LoadPanelsFromString(text));
