@@ -132,8 +132,8 @@ TShape BoxShape(float sx, float sy, float sz) {
 TShape SphereShape(float rx, float ry, float rz, float phiMax, float thetaMax, float stepPhi, float stepTheta) {
     RequirePositiveStep(stepPhi);
     RequirePositiveStep(stepTheta);
-    const std::vector<TAngle> latitudes = Steps(std::min(std::fabs(thetaMax), std::numbers::pi_v<float>), stepTheta,
-                                                     std::numbers::pi_v<float>);
+    constexpr float kHalfTurn = std::numbers::pi_v<float>;
+    const std::vector<TAngle> latitudes = Steps(std::min(std::fabs(thetaMax), kHalfTurn), stepTheta, kHalfTurn);
     const std::vector<TAngle> longitudes = Steps(std::min(std::fabs(phiMax), kTwoPi), stepPhi, kTwoPi);
     auto point = [&](const TAngle& t, const TAngle& p) {
         const Vector3f n{t.Sin * p.Sin, t.Cos, t.Sin * p.Cos};
