@@ -23,9 +23,11 @@ RegisterFunction([CreateModelView], [Various], 0, 10,
 { The 3D view looks at the atoms in the displayed atom from above their large Y side, 35 degrees
   above the ground, so that left and right, near and far are as the 2D view shows them top to
   bottom; its camera stands far enough back that they all fit the window's width and depth (with a
-  margin of two units, for a 4:3 window and the field of view of 67.5 degrees); from the middle of a unit
-  square when there are none. ViewLeft, ViewRight, ViewFront and ViewBack hold the extent on the
-  ground, ViewDistance the camera's distance from its middle, ViewAtom the displayed atom. }
+  margin of two units, for a 4:3 window and the field of view of 67.5 degrees), measured at the near
+  edge of the atoms, which is closer to the camera than their middle by half their depth times
+  cos 35 degrees; from the middle of a unit square when there are none. The camera's place keeps
+  three decimals. ViewLeft, ViewRight, ViewFront and ViewBack hold the extent on the ground,
+  ViewDistance the camera's distance from its middle, ViewAtom the displayed atom. }
 Dim([ViewLeft], vbValue);
 Dim([ViewRight], vbValue);
 Dim([ViewFront], vbValue);
@@ -41,11 +43,12 @@ RegisterFunction([FrameViewCamera], [Various], 1, 1,
         ViewFront := If(Count = 1, yLoc(Rank(Count, ViewAtom)), Min(ViewFront, yLoc(Rank(Count, ViewAtom)))),
         ViewBack := If(Count = 1, yLoc(Rank(Count, ViewAtom)) + ySize(Rank(Count, ViewAtom)),
                        Max(ViewBack, yLoc(Rank(Count, ViewAtom)) + ySize(Rank(Count, ViewAtom)))))),
-      ViewDistance := Max(((ViewRight - ViewLeft) / 2 + 2) / 0.891, ((ViewBack - ViewFront) * 0.5736 / 2 + 2) / 0.6682),
+      ViewDistance := Max(((ViewRight - ViewLeft) / 2 + 2) / 0.891, ((ViewBack - ViewFront) * 0.5736 / 2 + 2) / 0.6682)
+                      + (ViewBack - ViewFront) / 2 * 0.8192,
       GuiSet([CameraRotation], Concat([180], Char(1), [55], Char(1), [0])),
-      GuiSet([CameraPosition], Concat(String((ViewLeft + ViewRight) / 2), Char(1),
-                                      String((ViewFront + ViewBack) / 2 + 0.8192 * ViewDistance), Char(1),
-                                      String(0.5736 * ViewDistance))))],
+      GuiSet([CameraPosition], Concat(String((ViewLeft + ViewRight) / 2, 0, 3), Char(1),
+                                      String((ViewFront + ViewBack) / 2 + 0.8192 * ViewDistance, 0, 3), Char(1),
+                                      String(0.5736 * ViewDistance, 0, 3))))],
   [Sets the camera of the current 3D view panel to show the atoms in the atom from the front.],
   [FrameViewCamera(atom)], 0, [Engine]);
 RegisterFunction([Create3DModelView], [Various], 0, 7,

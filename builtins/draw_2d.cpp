@@ -80,6 +80,7 @@ long double DiText(int, TScriptNode* node, std::string& text) {
     const Vector3f background =
         colourValue == 0 && backgroundValue == 0 ? Vector3f{1, 1, 1} : ColorToVector3f(backgroundValue);
     const int font = WindowFont(*fonts, engine->WindowKey(), face, height, false, -pixels, false);
+    fonts->SetPlacement(x, y, 0, 0); // the box of an earlier DrawText would place the text inside it
     fonts->SetPosition(x, y);
     fonts->DrawText(font, shown, colour, 1, 1, 0, 0, maximum, background, 1, false);
     return 0;

@@ -24,7 +24,7 @@ constexpr TKeyRow kKeyRows[] = {
     {Qt::Key_ScrollLock, 0x91},   {Qt::Key_Semicolon, 0xBA},   {Qt::Key_Equal, 0xBB},
     {Qt::Key_Comma, 0xBC},        {Qt::Key_Minus, 0xBD},       {Qt::Key_Period, 0xBE},
     {Qt::Key_Slash, 0xBF},        {Qt::Key_BracketLeft, 0xDB}, {Qt::Key_Backslash, 0xDC},
-    {Qt::Key_BracketRight, 0xDD}, {Qt::Key_Apostrophe, 0xDE},
+    {Qt::Key_BracketRight, 0xDD}, {Qt::Key_Apostrophe, 0xDE},  {Qt::Key_Menu, 0x5D},
     // The number pad's operators; a Qt key found above keeps its main-keyboard number.
     {Qt::Key_Asterisk, 0x6A},     {Qt::Key_Plus, 0x6B},        {Qt::Key_Minus, 0x6D},
     {Qt::Key_Period, 0x6E},       {Qt::Key_Slash, 0x6F},

@@ -326,7 +326,7 @@ void TAddIconForm::PrepareEntry() {
         DrawObject_ = factory.CreateTexture(FileExtension(TextureEntry_->FileName));
         if (DrawObject_ == nullptr)
             throw std::runtime_error("Could not load filename '" + TextureEntry_->FileName + "'.");
-        LoadTexture(ListValue(*TextureWidth_), ListValue(*TextureHeight_));
+        LoadTexture(0, 0); // at the picture's own size; the size lists are for OK to store
         ApplyFilters();
         return;
     }

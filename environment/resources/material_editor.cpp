@@ -196,7 +196,7 @@ QWidget* TMaterialEditor::MiscellaneousGroup() {
         Changed();
     });
     connect(ShadeType, &QComboBox::activated, this, [this](int index) {
-        Material_->SetShadeModel(index == 1);
+        Material_->SetShadeModel(static_cast<std::uint8_t>(index));
         Changed();
     });
     connect(TwoSided, &QCheckBox::toggled, this, [this](bool checked) {

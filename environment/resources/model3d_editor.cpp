@@ -154,8 +154,12 @@ bool TModel3DEditor::LoadModel(const std::string& file, const std::optional<TMod
 void TModel3DEditor::ShowPreview() {
     if (!Preview_) {
         Preview_ = std::make_unique<TPreviewForm3D>(this);
-        const QRect frame = frameGeometry();
-        Preview_->setGeometry(frame.x() + frame.width(), frame.y(), frame.width(), std::min(400, frame.height()));
+        // The frames line up at the top, side by side; the preview's client area is sized so that
+        // its frame, like the editor's, is as wide as the editor's and at most as high.
+        const QRect frame = frameGeometry(), client = geometry();
+        const int titleAndBorders = frame.height() - client.height();
+        Preview_->move(frame.x() + frame.width(), frame.y());
+        Preview_->resize(client.width(), std::min(400, frame.height()) - titleAndBorders);
         Preview_->SetupPanel();
         QApplication::processEvents();
         Preview_->setEnabled(true);

@@ -166,6 +166,11 @@ TMMResourcesForm::TMMResourcesForm(QWidget* owner, bool multiSelect, std::int32_
     TranslateForm(this);
 }
 
+void TMMResourcesForm::SetWindowSize(int width, int height) {
+    setMinimumSize(1, 1); // an explicit minimum keeps the layout's from overriding the size
+    resize(width, height);
+}
+
 void TMMResourcesForm::BuildPage(TPage& page) {
     page.Sheet = new QWidget;
     auto* sheetLayout = new QHBoxLayout(page.Sheet);

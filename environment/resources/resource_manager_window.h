@@ -66,6 +66,8 @@ public:
     // What every show does: the shown pages filled, the selection reset. Raises std::runtime_error
     // "There is no point in showing this form without tabs." when Pages shows none.
     void PrepareShow(bool modal);
+    // The window gets the size a script asks for, even below what its pages need.
+    void SetWindowSize(int width, int height);
     // OK: false, with the message "You must select an item first.", while no entry was selected since
     // the show; else Selections holds what is selected now (none after a deselection).
     bool Confirm();

@@ -37,7 +37,7 @@ std::int32_t TQtViewServices::ShowModel3DEditor() {
 
 std::int32_t TQtViewServices::DisplayIconBrowser(int width, int height) {
     TMMResourcesForm form(QApplication::activeWindow(), false, kPageIcons2D);
-    if (width > 0 && height > 0) form.resize(width, height);
+    if (width > 0 && height > 0) form.SetWindowSize(width, height);
     return form.exec() == QDialog::Accepted ? form.SelectedId : 0;
 }
 

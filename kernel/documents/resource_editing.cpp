@@ -12,7 +12,7 @@ void SetNewMaterialValues(IMaterial& material) {
     material.SetEmission({0, 0, 0});
     material.SetSpecular({1, 1, 1});
     material.SetShininess(0.2f);
-    material.SetShadeModel(true);
+    material.SetShadeModel(1);
     material.SetTexture(nullptr);
     material.SetCullingEnabled(true);
     material.SetCullFaces(true);

@@ -7,8 +7,8 @@
 
 namespace kq {
 
-int THeadlessDrawText::FindFont(const std::string& face, int height, bool bold) {
-    auto it = std::find(Fonts_.begin(), Fonts_.end(), std::make_tuple(face, height, bold));
+int THeadlessDrawText::FindFont(const std::string& face, int height, std::uint8_t style) {
+    auto it = std::find(Fonts_.begin(), Fonts_.end(), std::make_tuple(face, height, style));
     return it == Fonts_.end() ? 0 : static_cast<int>(it - Fonts_.begin()) + 1;
 }
 
@@ -21,14 +21,14 @@ void THeadlessDrawText::DeleteFont(int id) {
         Fonts_[static_cast<std::size_t>(id) - 1] = {};
 }
 
-int THeadlessDrawText::AddFont(const std::string& face, int height, bool bold) {
+int THeadlessDrawText::AddFont(const std::string& face, int height, std::uint8_t style) {
     if (face.empty())
         throw EAnimEngine("No fontname specified.");
     if (height == 0)
         throw EAnimEngine("Cannot create font with height 0.");
-    if (int existing = FindFont(face, height, bold))
+    if (int existing = FindFont(face, height, style))
         return existing;
-    Fonts_.emplace_back(face, height, bold);
+    Fonts_.emplace_back(face, height, style);
     return static_cast<int>(Fonts_.size());
 }
 

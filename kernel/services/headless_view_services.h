@@ -24,8 +24,8 @@ namespace kq {
 class THeadlessDrawText : public IDrawText {
 public:
     void SetMemoryLimit(std::int64_t bytes) override { MemoryLimit = bytes; }
-    int FindFont(const std::string& face, int height, bool bold) override;
-    int AddFont(const std::string& face, int height, bool bold) override;
+    int FindFont(const std::string& face, int height, std::uint8_t style) override;
+    int AddFont(const std::string& face, int height, std::uint8_t style) override;
     bool FontExists(int id) const override;
     void DeleteFont(int id) override; // the id stays taken
     void PrepareFont(int, int) override {}
@@ -39,7 +39,7 @@ public:
     std::int64_t MemoryLimit = 0;
 
 private:
-    std::vector<std::tuple<std::string, int, bool>> Fonts_;
+    std::vector<std::tuple<std::string, int, std::uint8_t>> Fonts_;
 };
 
 // Starts without OpenGL: no drawing object is made (nil), but unknown extensions of vector images

@@ -102,7 +102,7 @@ public:
     virtual void SetShininess(float value) = 0;
     virtual void SetTransparency(float value) = 0; // clamped to 0..1
     virtual void SetTexture(ITexture* texture) = 0;
-    virtual void SetShadeModel(bool smooth) = 0;
+    virtual void SetShadeModel(std::uint8_t model) = 0; // 0 flat, 1 smooth; other values change nothing
     virtual void SetSolid(bool filled) = 0;
     virtual void SetCullingEnabled(bool on) = 0;
     virtual void SetCullFaces(bool on) = 0;
@@ -595,8 +595,8 @@ public:
 class IDrawText : public TAnimObject {
 public:
     // Creates a texture font; returns its id. Raises "No fontname specified." or
-    // "Cannot create font with height 0.".
-    virtual int AddFont(const std::string& face, int height, bool bold) = 0;
+    // "Cannot create font with height 0.". The style byte is kept as given; non-zero draws bold.
+    virtual int AddFont(const std::string& face, int height, std::uint8_t style) = 0;
     virtual bool FontExists(int) const { AbstractOperation("IDrawText.FontExists"); }
     virtual void DeleteFont(int) { AbstractOperation("IDrawText.DeleteFont"); }
     virtual void PrepareFont(int id, int height) = 0;
@@ -608,7 +608,7 @@ public:
     }
     // In model units when the active screen is 2D, times the font's scales.
     virtual Vertex2f TextExtent(int, const std::string&, float, float) { AbstractOperation("IDrawText.TextExtent"); }
-    virtual int FindFont(const std::string& face, int height, bool bold) = 0;
+    virtual int FindFont(const std::string& face, int height, std::uint8_t style) = 0;
     // The texture memory the fonts may use (SetMemoryBudget).
     virtual void SetMemoryLimit(std::int64_t bytes) = 0;
     virtual void SetPosition3f(float x, float y, float z) = 0;

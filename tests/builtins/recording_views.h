@@ -136,7 +136,7 @@ public:
     void SetShininess(float) override {}
     void SetTransparency(float) override {}
     void SetTexture(ITexture*) override {}
-    void SetShadeModel(bool smooth) override { Write("SetShadeModel", {smooth ? 1.f : 0.f}); }
+    void SetShadeModel(std::uint8_t model) override { Write("SetShadeModel", {float(model)}); }
     void SetSolid(bool filled) override { Write("SetSolid", {filled ? 1.f : 0.f}); }
     void SetCullingEnabled(bool on) override { Write("SetCullingEnabled", {on ? 1.f : 0.f}); }
     void SetCullFaces(bool on) override { Write("SetCullFaces", {on ? 1.f : 0.f}); }

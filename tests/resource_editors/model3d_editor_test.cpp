@@ -13,6 +13,8 @@
 #include <QWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
+
 #include "environment/resources/resource_manager_window.h"
 #include "kernel/documents/resource_editing.h"
 #include "tests/resource_editors/editor_fixture.h"
@@ -32,6 +34,12 @@ protected:
     static void Show(TModel3DEditor& editor) {
         editor.show();
         QApplication::processEvents();
+    }
+    // Under a window manager: waits at most five seconds until the window has its frame.
+    static void WaitForFrame(QWidget& window) {
+        if (QGuiApplication::platformName() == "offscreen") return;
+        for (int i = 0; i < 100 && window.frameGeometry() == window.geometry(); ++i)
+            QTest::qWait(50);
     }
     // The X scale of the model's first mesh.
     static float ScaleX(const IModel3D& model) { return model.Meshes.at(0)->Matrix.M[0][0]; }
@@ -68,20 +76,29 @@ TEST_F(GLModel3DEditor, ABrowsedFileBecomesANewModelWithAPreview) {
     EXPECT_NE(ColorAt(entry->Preview, 50, 50), kWhite);
 }
 
-// The preview stands at the editor's right edge, as wide as the editor and at most 400 pixels high,
-// also where the editor's owner (the Resource Manager) reaches further right: it comes up above it.
-TEST_F(GLModel3DEditor, ThePreviewStandsAtTheEditorsRightEdge) {
+// The preview's frame stands at the editor's right edge, as wide as the editor's and as high, but
+// at most 400 pixels, also where the editor's owner (the Resource Manager) reaches further right:
+// it comes up above it. Under a window manager the frames have title bars.
+TEST_F(GLModel3DEditor, ThePreviewWindowStandsAtTheEditorsRightEdge) {
     QWidget owner;
     owner.setGeometry(0, 0, 700, 600);
     owner.show();
-    Env->Chosen = WriteBoxModel("crate.wrl");
-    TModel3DEditor editor(&owner, 0);
-    editor.setGeometry(100, 50, 300, 500);
-    Show(editor);
-    editor.BrowseButton->click();
-    ASSERT_NE(editor.Preview(), nullptr);
-    const QRect frame = editor.frameGeometry();
-    EXPECT_EQ(editor.Preview()->geometry(), QRect(frame.x() + frame.width(), frame.y(), frame.width(), 400));
+    for (const int height : {500, 300}) {
+        SCOPED_TRACE(height);
+        Env->Chosen = WriteBoxModel("crate.wrl");
+        TModel3DEditor editor(&owner, 0);
+        editor.setGeometry(100, 50, 300, height);
+        Show(editor);
+        WaitForFrame(editor);
+        editor.BrowseButton->click();
+        ASSERT_NE(editor.Preview(), nullptr);
+        WaitForFrame(*editor.Preview());
+        const QRect frame = editor.frameGeometry(), previewFrame = editor.Preview()->frameGeometry();
+        EXPECT_EQ(previewFrame.x(), frame.x() + frame.width());
+        EXPECT_EQ(previewFrame.y(), frame.y());
+        EXPECT_EQ(previewFrame.height(), std::min(400, frame.height()));
+        EXPECT_EQ(editor.Preview()->width(), editor.width());
+    }
 }
 
 // While the editor is modal, the preview still takes the mouse: a drag with the right button turns

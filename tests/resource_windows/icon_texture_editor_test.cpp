@@ -125,6 +125,24 @@ TEST_F(IconTextureEditorTest, NewTextureAndItsEditResolveDefaultFromThe3DSetting
     EXPECT_EQ(texture.MinFilter, 0);
 }
 
+// A texture registered at a smaller size is edited from its picture at full size: the preview is
+// sharp, and OK stores that object with the sizes of the lists.
+TEST_F(IconTextureEditorTest, EditingATextureLoadsThePictureAtItsOwnSize) {
+    const std::string file = Picture("floor.png", 64, 16, Qt::blue);
+    const std::int32_t id = Views().Textures().AddTexture(file, "Floor", 16, 16, 1, 1);
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(Run(id, true, [](TAddIconForm& form) {
+        EXPECT_EQ(form.TextureWidthList().currentText(), "16");
+        EXPECT_EQ(form.TextureHeightList().currentText(), "16");
+    }));
+    const RTexture& texture = *Views().Textures().Get(id);
+    ASSERT_NE(texture.Texture, nullptr);
+    EXPECT_EQ(texture.Texture->Width, 64);
+    EXPECT_EQ(texture.Texture->Height, 16);
+    EXPECT_EQ(texture.Width, 16);
+    EXPECT_EQ(texture.Height, 16);
+}
+
 TEST_F(IconTextureEditorTest, EditingAnIconKeepsItsDefaultFiltersAndTakesTheNewName) {
     const std::int32_t id = Views().Icons2D().AddIcon(Picture("a.bmp", 8, 8), "First", {});
     ASSERT_TRUE(Run(id, false, [](TAddIconForm& form) {

@@ -108,6 +108,18 @@ TEST_F(ResourceManagerWindowTest, OnePageShowsAloneAndNoPageIsRefused) {
         std::runtime_error);
 }
 
+// The icon browser of a script opens at the size the script gives, smaller or larger than the
+// pages' own minimum.
+TEST_F(ResourceManagerWindowTest, TheScriptsWindowSizeWinsOverTheLayout) {
+    for (const QSize size : {QSize(500, 350), QSize(300, 200), QSize(700, 500)}) {
+        TMMResourcesForm browser(nullptr, false, kPageIcons2D);
+        browser.SetWindowSize(size.width(), size.height());
+        browser.PrepareShow(true);
+        browser.show();
+        EXPECT_EQ(browser.size(), size);
+    }
+}
+
 TEST_F(ResourceManagerWindowTest, RemovingKeepsTheIconAnAtomStillUses) {
     Icon("Used");
     Icon("Free");

@@ -1,7 +1,9 @@
 // The view services of a run with a display: real drawing objects in the resource lists, the 2D
 // engine in the registry, and the windowless answers where no window has taken over yet.
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,14 @@ TEST_F(GLViewServicesTest, RegistryMakesTwoDimensionalViewsAndDialogsAnswerAsWit
     EXPECT_NE(T2DViewEngine::Of(engine), nullptr);
     EXPECT_EQ(Services.ShowMaterialEditor(), 0);
     EXPECT_EQ(Services.DisplayIconBrowser(200, 100), 0);
+}
+
+// Start-up warns of a screen of few colours and the full-screen depth defaults to the screen's:
+// both ask the services, which read the desktop (the run under Xvfb at 16 bits shows it).
+TEST_F(GLViewServicesTest, ScreenDepthIsTheDesktops) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(Services.GetScreenBitsPerPixel(), screen->depth());
 }
 
 } // namespace

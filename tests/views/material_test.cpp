@@ -33,6 +33,22 @@ TEST(MaterialSetters, ClampAndKeepTheOpenGLValues) {
     EXPECT_TRUE(material.Emissive());
 }
 
+// The shade model is a byte: 0 flat, 1 smooth; other values are kept but leave OpenGL's model.
+TEST(MaterialSetters, ShadeModelCodes) {
+    struct Case {
+        std::uint8_t First, Then, Stored;
+        GLenum GLModel;
+    };
+    for (const Case& c : {Case{1, 0, 0, GL_FLAT}, Case{0, 1, 1, GL_SMOOTH}, Case{0, 2, 2, GL_FLAT},
+                          Case{1, 7, 7, GL_SMOOTH}}) {
+        glMaterial material;
+        material.SetShadeModel(c.First);
+        material.SetShadeModel(c.Then);
+        EXPECT_EQ(material.ShadeModel(), c.Stored) << int(c.Then);
+        EXPECT_EQ(material.GLShadeModel(), c.GLModel) << int(c.Then);
+    }
+}
+
 TEST(MaterialLock, LockedMaterialIgnoresChangesUntilReleased) {
     glMaterial material;
     material.Lock();
@@ -97,7 +113,7 @@ TEST_F(GLMaterial, ApplySendsTheStateOnceAndRestoreReturnsToDefaults) {
     texture->Release();
     material.SetShininess(0.5f);
     material.SetEmission({0.25f, 0, 0});
-    material.SetShadeModel(false);
+    material.SetShadeModel(0);
     material.SetSolid(false);
     material.SetCullingEnabled(true);
     material.SetCullBack(false);

@@ -2,12 +2,12 @@
 
 #include <GL/glu.h>
 
-#include <map>
 #include <optional>
 
 #include "gl_fixture.h"
 #include "kernel/services/anim_util.h"
 #include "views/3d/light.h"
+#include "views/3d/material.h"
 #include "views/3d/shapes.h"
 #include "views/2d/texture_fonts.h"
 #include "views/3d/window_presenter.h"
@@ -89,11 +89,14 @@ TEST_F(GLScreen3D, LightSlotsAreFiniteAndEachOwnsItsOpenGLLight) {
         EXPECT_EQ(Screen->AddLight(lights.back(), -1), i);
     }
     auto* extra = new glOmniLight;
-    try {
-        Screen->AddLight(extra, -1);
-        ADD_FAILURE();
-    } catch (const EOGLScreen3D& e) {
-        EXPECT_EQ(std::string(e.what()), "Current OpenGL cannot handle more than " + std::to_string(slots) + " lights.");
+    // A full array takes no light, neither in a free slot nor in place of one it holds.
+    for (const int index : {-1, 0, 2}) {
+        try {
+            Screen->AddLight(extra, index);
+            ADD_FAILURE() << index;
+        } catch (const EOGLScreen3D& e) {
+            EXPECT_EQ(std::string(e.what()), "Current OpenGL cannot handle more than " + std::to_string(slots) + " lights.");
+        }
     }
     // Removing a light frees its own slot; the next light takes that slot and its OpenGL light.
     Screen->RemoveLight(2);
@@ -107,6 +110,11 @@ TEST_F(GLScreen3D, LightSlotsAreFiniteAndEachOwnsItsOpenGLLight) {
     } catch (const EOGLScreen3D& e) {
         EXPECT_STREQ(e.what(), "Cannot add light to light index 3. Out of range.");
     }
+    // With a slot free, an index that holds a light gets the new one in its place.
+    auto* replacement = new glOmniLight;
+    EXPECT_EQ(Screen->AddLight(replacement, 1), 1);
+    EXPECT_EQ(Screen->LightAt(1), replacement);
+    replacement->Release();
     EXPECT_THROW(Screen->RemoveLight(slots), EOGLScreen3D);
     for (auto* light : lights)
         light->Release();
@@ -274,30 +282,42 @@ TEST_F(GLScreen3D, OnAWindowEachFrameGoesToTheWindow) {
     EXPECT_THROW(Screen->Open(kWindow), EOGLScreen3D);
 }
 
-// Text shows its own colour in the scene, whatever the light and the material: red characters
-// standing up at the origin, seen from the front in the screen's default light and material, are
-// drawn in pure red, not washed out to white by the lit material. A background colour fills the
-// rest of each character's cell and leaves the inked texels red.
-TEST_F(GLScreen3D, TextShowsItsOwnColourUnderTheLight) {
-    const std::array<int, 3> kRed{255, 0, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
-    for (const std::optional<Vector3f>& background : {std::optional<Vector3f>{}, std::optional<Vector3f>{{0, 0, 1}}}) {
+// Text on a 3D screen is lit in the screen's default material, whatever material the draw code
+// left current, and glows in its own colour: red characters standing up at the origin, seen from
+// the front, are pure red in the dark and a light red (the default material's grey lit on top of
+// the red) in the screen's default light. The default material is current afterwards.
+TEST_F(GLScreen3D, TextGlowsInItsColourAndIsLitInTheDefaultMaterial) {
+    struct Case {
+        bool Lit;
+        int LeastGreen, MostGreen; // of the inked pixels, whose red is full
+    };
+    for (const Case& c : {Case{true, 100, 255}, Case{false, 0, 40}}) {
         Start();
         LookFrom({0, -10, 0});
+        if (!c.Lit) Screen->ClearLights();
+        auto* black = new glMaterial;
+        black->SetDiffuse({0, 0, 0});
+        Screen->SetMaterial(black);
+        black->Release();
         glTextureFonts fonts;
         const int id = fonts.AddFont("Arial", 50, true);
         Screen->BeginScene();
         Screen->Rotate(90, 1, 0, 0);
         fonts.SetPosition3f(-3, -1, 0);
-        fonts.DrawText(id, "MMMM", {1, 0, 0}, 0.08f, 0.08f, 0, 0, std::nullopt, background, 1, false);
+        fonts.DrawText(id, "MMMM", {1, 0, 0}, 0.08f, 0.08f, 0, 0, std::nullopt, std::nullopt, 1, false);
         Screen->EndScene();
         const auto picture = Screen->GetBitmap();
-        std::map<std::array<int, 3>, int> colours;
-        for (std::size_t i = 0; i + 2 < picture->Pixels.size(); i += 3)
-            ++colours[{picture->Pixels[i], picture->Pixels[i + 1], picture->Pixels[i + 2]}];
-        const bool filled = background.has_value();
-        EXPECT_GT(colours[kRed], 200) << filled;
-        EXPECT_EQ(colours[kBlue] > 200, filled);
-        EXPECT_EQ(colours[kRed] + colours[kBlue] + colours[kBlack], picture->Width * picture->Height) << filled;
+        int inked = 0;
+        for (std::size_t i = 0; i + 2 < picture->Pixels.size(); i += 3) {
+            if (picture->Pixels[i] != 255) continue;
+            ++inked;
+            EXPECT_GE(picture->Pixels[i + 1], c.LeastGreen) << c.Lit;
+            EXPECT_LE(picture->Pixels[i + 1], c.MostGreen) << c.Lit;
+            EXPECT_EQ(picture->Pixels[i + 1], picture->Pixels[i + 2]) << c.Lit;
+        }
+        EXPECT_GT(inked, 200) << c.Lit;
+        ASSERT_NE(Screen->CurrentMaterial(), nullptr);
+        EXPECT_FLOAT_EQ(Screen->CurrentMaterial()->Diffuse().X, 0.8f) << "the default material";
         Screen->Release();
         Screen = new glScreen3D;
     }

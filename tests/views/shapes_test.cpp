@@ -105,6 +105,36 @@ TEST(Shapes, HalfTubeOfQuadsOnlyWithTheSideAlone) {
     EXPECT_TRUE(closed.OneSided);
 }
 
+// A partial sweep is covered by whole steps: the last ring or rim point may pass the limit by
+// less than one step, but never a half turn of latitude or a full turn otherwise.
+TEST(Shapes, PartialSweepsEndOnTheStepThatCoversThem) {
+    const auto highest = [](const TShape& shape, auto coordinate) {
+        float value = 0;
+        for (const TShapeVertex& v : shape.Vertices)
+            value = std::max(value, coordinate(v));
+        return value;
+    };
+    const auto u = [](const TShapeVertex& v) { return v.TexCoord.X; };
+    const auto t = [](const TShapeVertex& v) { return v.TexCoord.Y; };
+    struct Case {
+        const char* What;
+        TShape Shape;
+        float (*Coordinate)(const TShapeVertex&);
+        float Swept; // the share of a turn (or of the half turn of latitude) covered
+    };
+    const Case cases[] = {
+        {"sphere latitude", SphereShape(1, 1, 1, 2 * kPi, 0.3f * kPi, kPi / 2, kPi / 4), t, 0.5f},
+        {"sphere latitude past the pole", SphereShape(1, 1, 1, 2 * kPi, 0.9f * kPi, kPi / 2, 0.4f * kPi), t, 1},
+        {"sphere longitude", SphereShape(1, 1, 1, 0.3f * kPi, kPi, kPi / 4, kPi / 2), u, 0.5f / 2},
+        {"sphere longitude past the turn", SphereShape(1, 1, 1, 1.9f * kPi, kPi, 0.8f * kPi, kPi / 2), u, 1},
+        {"side of a cylinder", CylinderShape(1, 1, 2, 1, 1, 0.3f * kPi, kPi / 4), u, 0.5f / 2},
+        {"cone", ConeShape(1, 1, 2, 1, 1, 1, 1, 0.3f * kPi, kPi / 4), u, 0.5f / 2},
+        {"sweep of whole steps", CylinderShape(1, 1, 2, 1, 1, kPi / 2, kPi / 4), u, 0.25f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(highest(c.Shape, c.Coordinate), c.Swept, 1e-5) << c.What;
+}
+
 TEST(Shapes, NonPositiveStepsAreRefused) {
     for (float step : {0.0f, -0.1f, std::nanf("")}) {
         EXPECT_THROW(SphereShape(1, 1, 1, 2 * kPi, kPi, step, 0.5f), EMesh) << step;

@@ -41,6 +41,13 @@ TEST_F(GLTextureFonts, FontTableAndErrors) {
     EXPECT_EQ(Fonts->FindFont("arial", 13, false), 0); // names compare exactly
     EXPECT_EQ(Fonts->FindFont("Arial", 13, true), 0);
     EXPECT_EQ(Fonts->GetFontName(1), "Arial");
+    // The style byte is kept whole (italic 2, underline 4, ...), and fonts differ by it.
+    constexpr std::uint8_t kItalicUnderlined = 6;
+    const int styled = Fonts->AddFont("Arial", 13, kItalicUnderlined);
+    EXPECT_EQ(Fonts->GetFontStyle(styled), kItalicUnderlined);
+    EXPECT_EQ(Fonts->FindFont("Arial", 13, kItalicUnderlined), styled);
+    EXPECT_EQ(Fonts->FindFont("Arial", 13, 1), 0);
+    Fonts->DeleteFont(styled);
     const struct {
         std::function<void()> Call;
         std::string Message;

@@ -120,6 +120,24 @@ TEST_F(GL2DBuiltinsTest, TextIsDrawnAtItsHeightAndNothingForAnEmptyText) {
     EXPECT_EQ(Services->Globals().WindowFonts[0].FaceName, "Arial");
 }
 
+// diText starts at its point also after a DrawText that aligned its text at the bottom right of
+// a box: a blue W at the atom's corner, and none at the box's corner.
+TEST_F(GL2DBuiltinsTest, TextAtAPointIgnoresTheBoxOfAnEarlierText) {
+    Drawing("Do(DrawText(0, 0, 8, 8, [W], 255, 1.5, [Arial], 0, 0, 0, 8), "
+            "diText(0, 0, [W], 16711680, 16777215, 1.5, [Arial]))");
+    OpenView();
+    Engine->Paint();
+    const auto blueIn = [&](int left, int top) {
+        int blue = 0;
+        for (int y = top; y < top + 20; ++y)
+            for (int x = left; x < left + 20; ++x)
+                blue += At(x, y)[2] > 128 && At(x, y)[0] < 128;
+        return blue;
+    };
+    EXPECT_GT(blueIn(50, 50), 10);
+    EXPECT_EQ(blueIn(110, 110), 0);
+}
+
 TEST_F(GL2DBuiltinsTest, ViewsAreCountedFoundAndActivated) {
     OpenView();
     auto* second = static_cast<T2DViewEngine*>(Services->Registry().CreateDrawEngine(TEngineKind::TwoD, Model));

@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 
 #include "kernel/atoms/atom_channels.h"
@@ -166,6 +169,54 @@ TEST_F(GL2DWindowTest, FullScreenSwitchesTheDisplayModeAndLeavingRestoresIt) {
     Engine->LeaveFullScreen();
     EXPECT_EQ(screen->size(), desktop);
     EXPECT_NE(Engine->InnerWindow()->parent(), nullptr);
+}
+
+// Counts the mouse button releases of the window it watches.
+class TReleaseCount : public QObject {
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) ++Count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Each click into the view gives it the keyboard, not only every second one: after every click
+// of a row the number pad's plus, sent through the X server as a user's key, zooms the view in.
+// Under a window manager too (the run with openbox).
+TEST_F(GL2DWindowTest, EveryClickGivesTheViewTheKeyboard) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "needs xdotool";
+    QWidget host;
+    host.setGeometry(100, 100, 300, 200);
+    host.show();
+    Info.Host = &host;
+    OpenView();
+    Settle();
+    const QPoint middle = host.mapToGlobal(QPoint(150, 80));
+    TReleaseCount releases;
+    Engine->InnerWindow()->installEventFilter(&releases);
+    const auto xdotool = [](const QStringList& arguments) {
+        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    };
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 3000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    for (int click = 1; click <= 6; ++click) {
+        SCOPED_TRACE(click);
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "1"}));
+        ASSERT_TRUE(waitFor([&] { return releases.Count == click; })) << "the view has had the click";
+        const float before = Engine->GetScale();
+        ASSERT_TRUE(xdotool({"key", "KP_Add"}));
+        EXPECT_TRUE(waitFor([&] { return Engine->GetScale() > before; }));
+    }
+    Services->Registry().DestroyDrawEngine(Engine->WindowKey());
+    Engine = nullptr;
 }
 
 // A host that outlives its view: resizing it afterwards reaches no view.

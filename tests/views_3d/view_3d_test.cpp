@@ -207,6 +207,15 @@ TEST_F(GL3DView, StatusBarShowsCameraValuesWithTwoDecimals) {
     EXPECT_EQ(View->StatusTexts(), (std::vector<std::string>{"Position (0.00, -10.00, 0.00)", "Speed 0.00"}));
 }
 
+// A camera set from outside the view (a view panel's camera properties) shows in the status bar
+// with the frame that draws it.
+TEST_F(GL3DView, StatusBarFollowsTheCameraOfEachFrame) {
+    Open();
+    View->Screen3D()->CurrentCamera()->SetPosition({1.5f, 2, 3.25f});
+    View->Paint();
+    EXPECT_EQ(View->StatusTexts(), (std::vector<std::string>{"Position (1.50, 2.00, 3.25)", "Speed 0.00"}));
+}
+
 TEST_F(GL3DView, SceneDrawsVisibleAtomsAndContentsByTheirFlags) {
     Open();
     EXPECT_FALSE(IsWhite(Centre())) << "the box at the origin";

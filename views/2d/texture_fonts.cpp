@@ -62,15 +62,16 @@ struct TCharacterCell {
     float Left, Right, Top, Height, Slant;
 };
 
-// On a 3D screen the text shows its own colour under any light: the colour drives the emission,
-// and the rest of the material (pushed with the lighting attributes) reflects nothing. Left lit,
-// the material's diffuse part (white while the colour drove it) washed the text out to white.
-void ShowOwnColour() {
+// On a 3D screen text is lit like the scene's other surfaces in the screen's default material,
+// whichever material the draw code left current, and its colour glows as the emission.
+void UseDefaultMaterial(IScreen3D& screen) {
+    screen.SetMaterial(nullptr);
+    if (IMaterial* material = screen.CurrentMaterial(); material && !material->Applied) material->Apply();
+}
+
+void ColourDrivesEmission() {
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT_AND_BACK, GL_EMISSION);
-    const float black[4] = {0, 0, 0, 1};
-    for (GLenum part : {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR})
-        glMaterialfv(GL_FRONT_AND_BACK, part, black);
 }
 
 void DrawTexturedQuad(const TBatchQuad& quad) {
@@ -143,14 +144,14 @@ glTextureFonts::~glTextureFonts() {
         if (FontExists(static_cast<int>(id))) DeleteFont(static_cast<int>(id));
 }
 
-int glTextureFonts::AddFont(const std::string& face, int height, bool bold) {
+int glTextureFonts::AddFont(const std::string& face, int height, std::uint8_t style) {
     if (face.empty()) throw EOGLTextureFonts("No fontname specified.");
     if (height == 0) throw EOGLTextureFonts("Cannot create font with height 0.");
     auto free = std::find_if(Fonts_.begin(), Fonts_.end(), [](const RTextureFont& f) { return !f.Font; });
     if (free == Fonts_.end()) free = Fonts_.emplace(Fonts_.end());
     const int id = static_cast<int>(free - Fonts_.begin()) + 1;
     free->FaceName = face;
-    free->Style = bold ? 1 : 0;
+    free->Style = style;
     free->Height = 0;
     PrepareFont(id, height);
     return id;
@@ -411,8 +412,7 @@ Vertex2f glTextureFonts::TextExtent(int id, const std::string& text, float slant
     return {x * font.ScaleX, y * font.ScaleY};
 }
 
-int glTextureFonts::FindFont(const std::string& face, int height, bool bold) {
-    const std::uint8_t style = bold ? 1 : 0;
+int glTextureFonts::FindFont(const std::string& face, int height, std::uint8_t style) {
     for (std::size_t i = 0; i < Fonts_.size(); ++i)
         if (Fonts_[i].Font && Fonts_[i].Height == height && Fonts_[i].Style == style &&
             Fonts_[i].FaceName == face)
@@ -502,10 +502,11 @@ void glTextureFonts::DrawText(int id, const std::string& text, const Vector3f& c
     if (screen2D) {
         unitScale = screen2D->PixelsToUnitsY(m.CellHeight) / m.CellHeight;
     } else {
+        UseDefaultMaterial(*screen3D);
         glAlphaFunc(GL_NOTEQUAL, 0);
         glPushAttrib(0x2B44);
         glDisable(GL_CULL_FACE);
-        ShowOwnColour();
+        ColourDrivesEmission();
     }
     const float sx = unitScale * font.ScaleX * scaleX, sy = unitScale * font.ScaleY * scaleY;
     const float bw = BoxWidth / sx, bh = BoxHeight / sy;

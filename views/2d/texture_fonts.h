@@ -65,7 +65,7 @@ class glTextureFonts : public IDrawText {
 public:
     ~glTextureFonts() override;
 
-    int AddFont(const std::string& face, int height, bool bold) override;
+    int AddFont(const std::string& face, int height, std::uint8_t style) override;
     bool FontExists(int id) const override;
     void DeleteFont(int id) override;
     void PrepareFont(int id, int height) override;
@@ -75,7 +75,7 @@ public:
     void TextExtentPixels(int id, const std::string& text, float slant, float lineSpacing,
                           std::int32_t& width, std::int32_t& height) override;
     Vertex2f TextExtent(int id, const std::string& text, float slant, float lineSpacing) override;
-    int FindFont(const std::string& face, int height, bool bold) override;
+    int FindFont(const std::string& face, int height, std::uint8_t style) override;
     void SetMemoryLimit(std::int64_t bytes) override;
     void SetPosition3f(float x, float y, float z) override { Position = {x, y, z}; }
     void SetPosition2f(const Vertex2f& p) override { SetPosition(p.X, p.Y); }

@@ -22,6 +22,7 @@
 #include "kernel/atoms/atom_tree.h"
 #include "kernel/simulation/simulator.h"
 #include "platform/key_codes.h"
+#include "platform/window_focus.h"
 #include "views/2d/atom_drag.h"
 #include "views/2d/view_2d.h"
 
@@ -190,7 +191,10 @@ void T2DViewWindow::WrapCursor(const QPoint& global) {
     LastGlobal_ = wrapped;
 }
 
+// Every click gives the keyboard to the view and activates its window. At the release, since a
+// window manager focuses the host's top-level window on the press, after the view has seen it.
 void T2DViewWindow::mouseReleaseEvent(QMouseEvent* event) {
+    GiveKeyboardTo(*this);
     const QPoint p = event->position().toPoint();
     Engine_.MouseUp(p.x(), p.y(), StateOf(event->modifiers(), event->buttons()));
     UpdateCursor();

@@ -64,7 +64,7 @@ void glMaterial::Assign(const IMaterial& source, bool takeOver) {
         SetSpecular(source.Specular());
         SetAmbient(source.Ambient());
         SetShininess(source.Shininess());
-        SetShadeModel(source.ShadeModel() == 1);
+        SetShadeModel(source.ShadeModel());
         SetCullingEnabled(source.CullingEnabled());
         SetCullFaces(source.CullFaces());
         SetCullBack(source.CullBack);
@@ -112,11 +112,11 @@ void glMaterial::SetTexture(ITexture* texture) {
     HasTexture = Texture_ != nullptr;
 }
 
-void glMaterial::SetShadeModel(bool smooth) {
+void glMaterial::SetShadeModel(std::uint8_t model) {
     if (Locked)
         return;
-    const std::uint8_t model = smooth ? 1 : 0;
-    GLShadeModel_ = smooth ? GL_SMOOTH : GL_FLAT;
+    if (model <= 1)
+        GLShadeModel_ = model == 1 ? GL_SMOOTH : GL_FLAT;
     if (Applied && model != ShadeModel_)
         glShadeModel(GLShadeModel_);
     ShadeModel_ = model;

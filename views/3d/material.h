@@ -26,13 +26,14 @@ public:
     bool CullFaces() const override { return CullFaces_; }
     bool Emissive() const { return Emissive_; }
     float GLShininess() const { return GLShininess_; }
+    GLenum GLShadeModel() const { return GLShadeModel_; }
     const Color4f& GLDiffuse() const { return GLDiffuse_; }
 
     void Assign(const IMaterial& source, bool takeOver) override;
     void SetShininess(float value) override;
     void SetTransparency(float value) override;
     void SetTexture(ITexture* texture) override;
-    void SetShadeModel(bool smooth) override;
+    void SetShadeModel(std::uint8_t model) override;
     void SetSolid(bool filled) override;
     void SetCullingEnabled(bool on) override;
     void SetCullFaces(bool on) override;

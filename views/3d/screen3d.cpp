@@ -389,11 +389,10 @@ void glScreen3D::ActivateCamera(ICamera* camera) {
 
 int glScreen3D::AddLight(ILight* light, int index) {
     auto* gl = dynamic_cast<glLight*>(light);
+    const auto free = std::find(Lights_.begin(), Lights_.end(), nullptr);
+    if (free == Lights_.end())
+        throw EOGLScreen3D("Current OpenGL cannot handle more than " + std::to_string(Lights_.size()) + " lights.");
     if (index == -1) {
-        const auto free = std::find(Lights_.begin(), Lights_.end(), nullptr);
-        if (free == Lights_.end())
-            throw EOGLScreen3D("Current OpenGL cannot handle more than " + std::to_string(Lights_.size()) +
-                               " lights.");
         index = static_cast<int>(free - Lights_.begin());
     } else if (index < 0 || index >= static_cast<int>(Lights_.size()) || !Lights_[index]) {
         throw EOGLScreen3D("Cannot add light to light index " + std::to_string(index) + ". Out of range.");

@@ -35,14 +35,16 @@ TAngle AngleAt(float a) {
     return {a, std::sin(a), std::cos(a)};
 }
 
-// The steps from 0 to Limit, the last one landing exactly on Limit; a step that falls short of it
-// by rounding alone lands on it too, so that no sliver faces arise.
-std::vector<TAngle> Steps(float limit, float step) {
+// The steps from 0 while the angle is below Limit, so the last may pass Limit by less than one
+// step. A step that reaches Turn (a half turn for latitudes, a full one otherwise), or falls short
+// of it by rounding alone, lands on it exactly, so that the shape closes without sliver faces.
+std::vector<TAngle> Steps(float limit, float step, float turn) {
     std::vector<TAngle> angles{AngleAt(0)};
-    for (float a = 0; a < limit;) {
+    const float slack = step * 1e-4f;
+    for (float a = 0; a < limit - slack;) {
         a += step;
-        if (a > limit - step * 1e-4f)
-            a = limit;
+        if (a > turn - slack)
+            a = turn;
         angles.push_back(AngleAt(a));
     }
     return angles;
@@ -130,8 +132,9 @@ TShape BoxShape(float sx, float sy, float sz) {
 TShape SphereShape(float rx, float ry, float rz, float phiMax, float thetaMax, float stepPhi, float stepTheta) {
     RequirePositiveStep(stepPhi);
     RequirePositiveStep(stepTheta);
-    const std::vector<TAngle> latitudes = Steps(std::min(std::fabs(thetaMax), std::numbers::pi_v<float>), stepTheta);
-    const std::vector<TAngle> longitudes = Steps(std::min(std::fabs(phiMax), kTwoPi), stepPhi);
+    constexpr float kHalfTurn = std::numbers::pi_v<float>;
+    const std::vector<TAngle> latitudes = Steps(std::min(std::fabs(thetaMax), kHalfTurn), stepTheta, kHalfTurn);
+    const std::vector<TAngle> longitudes = Steps(std::min(std::fabs(phiMax), kTwoPi), stepPhi, kTwoPi);
     auto point = [&](const TAngle& t, const TAngle& p) {
         const Vector3f n{t.Sin * p.Sin, t.Cos, t.Sin * p.Cos};
         return TShapeVertex{{rx * n.X, ry * n.Y, rz * n.Z}, n, {p.Value / kTwoPi, t.Value / std::numbers::pi_v<float>}};
@@ -157,14 +160,14 @@ TShape CylinderShape(std::uint8_t flags, std::uint8_t axis, float height, float 
     TRoundBuilder b(axis, height);
     if (flags == 1) {
         b.Shape.VerticesPerFace = 4;
-        const std::vector<TAngle> angles = Steps(std::min(std::fabs(sweep), kTwoPi), step);
+        const std::vector<TAngle> angles = Steps(std::min(std::fabs(sweep), kTwoPi), step, kTwoPi);
         for (std::size_t i = 1; i < angles.size(); ++i) {
             const TAngle &a0 = angles[i - 1], &a1 = angles[i];
             b.Face({b.Side(a0, radiusA, radiusB, false), b.Side(a1, radiusA, radiusB, false),
                     b.Side(a1, radiusA, radiusB, true), b.Side(a0, radiusA, radiusB, true)});
         }
     } else {
-        const std::vector<TAngle> angles = Steps(kTwoPi, step); // the full circle whatever the sweep
+        const std::vector<TAngle> angles = Steps(kTwoPi, step, kTwoPi); // the full circle whatever the sweep
         for (std::size_t i = 1; i < angles.size(); ++i) {
             const TAngle &a0 = angles[i - 1], &a1 = angles[i];
             if (flags & 2)
@@ -191,7 +194,7 @@ TShape ConeShape(std::uint8_t flags, std::uint8_t axis, float height, float topA
     const bool pointedBottom = !pointedTop && bottomA == 0 && bottomB == 0;
     const bool topEnd = (flags & 2) && !pointedTop;
     const bool bottomEnd = (flags & 4) && !pointedBottom;
-    const std::vector<TAngle> angles = Steps(std::min(std::fabs(sweep), kTwoPi), step);
+    const std::vector<TAngle> angles = Steps(std::min(std::fabs(sweep), kTwoPi), step, kTwoPi);
     for (std::size_t i = 1; i < angles.size(); ++i) {
         const TAngle &a0 = angles[i - 1], &a1 = angles[i];
         if (flags & 1) {

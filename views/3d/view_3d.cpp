@@ -414,7 +414,6 @@ void T3DView::AdvanceFlight() {
         target->MoveBy(0, 0, target->Distance() - distance - DistanceStep_);
     }
     --FlyStepsLeft_;
-    UpdateStatusBar();
 }
 
 // --- Drawing ---
@@ -438,6 +437,7 @@ void T3DView::DrawScene() {
     }
     Views().Engines().SetCurrent3DEngine(this);
     AdvanceFlight();
+    UpdateStatusBar(); // the camera drawn, however it was moved (flight, keys, a panel's properties)
     if (TAtom* display = DisplayAtom()) DrawAtom(display);
     FlushBoxes();
 }

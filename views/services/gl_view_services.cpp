@@ -27,6 +27,10 @@ void TGLViewServices::GetCursorPos(std::int32_t& x, std::int32_t& y) {
     DesktopCursorPos(x, y);
 }
 
+int TGLViewServices::GetScreenBitsPerPixel() {
+    return kq::GetScreenBitsPerPixel();
+}
+
 // A view's window handle is its inner Qt widget (3D) or its inner Qt window embedded in a widget
 // (2D). Handles are only compared with the live widgets and windows, never followed blindly.
 TWindowHandle TGLViewServices::GetTopLevelWindow(TWindowHandle window) {

@@ -15,6 +15,7 @@ public:
     TGLViewServices();
     void GetCursorPos(std::int32_t& x, std::int32_t& y) override;
     TWindowHandle GetTopLevelWindow(TWindowHandle window) override;
+    int GetScreenBitsPerPixel() override; // the desktop's colour depth
     // Where further drawing classes (drawings, 3D models) are entered.
     glAnimClassFactory& ClassFactory() { return *ClassFactory_; }
 

@@ -77,17 +77,18 @@ private:
 class TKeepingMaterial : public testing::TRecordingMaterial {
 public:
     using TRecordingMaterial::TRecordingMaterial;
-    std::uint8_t ShadeModel() const override { return Smooth_ ? 1 : 0; }
+    std::uint8_t ShadeModel() const override { return ShadeModel_; }
     bool Solid() const override { return Solid_; }
     bool CullingEnabled() const override { return Culling_; }
     bool CullFaces() const override { return CullFaces_; }
-    void SetShadeModel(bool smooth) override { Smooth_ = smooth; }
+    void SetShadeModel(std::uint8_t model) override { ShadeModel_ = model; }
     void SetSolid(bool filled) override { Solid_ = filled; }
     void SetCullingEnabled(bool on) override { Culling_ = on; }
     void SetCullFaces(bool on) override { CullFaces_ = on; }
 
 private:
-    bool Smooth_ = false, Solid_ = false, Culling_ = false, CullFaces_ = false;
+    std::uint8_t ShadeModel_ = 0;
+    bool Solid_ = false, Culling_ = false, CullFaces_ = false;
 };
 
 // The atom "Box" inside the model is the current atom c and the last reference a; it has two

@@ -35,7 +35,7 @@ public:
     void SetShininess(float v) override { Change([&] { Shininess_ = v; }); }
     void SetTransparency(float v) override { Change([&] { Transparency_ = v; }); }
     void SetTexture(ITexture*) override {}
-    void SetShadeModel(bool) override {}
+    void SetShadeModel(std::uint8_t) override {}
     void SetSolid(bool b) override { Change([&] { Solid_ = b; }); }
     void SetCullingEnabled(bool) override {}
     void SetCullFaces(bool b) override { Change([&] { CullFaces_ = b; }); }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/repeated_text.h"
+
 namespace kq {
 namespace {
 
@@ -74,6 +76,11 @@ TEST(IconTextureEditing, OkChecksInOrder) {
     EXPECT_EQ(IconOkError(true, "ab"), "");
     EXPECT_EQ(IconOkError(true, std::string(30, 'a')), "");
     EXPECT_EQ(IconOkError(true, std::string(31, 'a')), "Icon name may not be longer than 30 characters.");
+    // The limits count characters: "é" is two bytes but one character.
+    EXPECT_EQ(IconOkError(true, "\xC3\xA9"), "You must specify a name for this icon.");
+    EXPECT_EQ(IconOkError(true, test::RepeatedText("\xC3\xA9", 16)), "");
+    EXPECT_EQ(IconOkError(true, test::RepeatedText("\xC3\xA9", 30)), "");
+    EXPECT_EQ(IconOkError(true, test::RepeatedText("\xC3\xA9", 31)), "Icon name may not be longer than 30 characters.");
 }
 
 TEST(IconTextureEditing, VectorEditsAreBlankOrNumbers) {

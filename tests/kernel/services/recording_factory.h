@@ -110,7 +110,7 @@ public:
         Texture_ = t;
         Write(t != nullptr ? "texture" : "no texture");
     }
-    void SetShadeModel(bool smooth) override { Write(smooth ? "smooth" : "flat"); }
+    void SetShadeModel(std::uint8_t model) override { Write(model == 1 ? "smooth" : "flat"); }
     void SetSolid(bool on) override { Write(on ? "solid 1" : "solid 0"); }
     void SetCullingEnabled(bool on) override { Write(on ? "culling 1" : "culling 0"); }
     void SetCullFaces(bool on) override { Write(on ? "cull faces 1" : "cull faces 0"); }
