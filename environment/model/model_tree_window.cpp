@@ -925,7 +925,9 @@ void TformAtomEditor::OnSelectionChanged() {
 
 void TformAtomEditor::ApplyAndShow(QTreeWidgetItem* node, const TAtomIDRef& target) {
     TAtom* atom = ResolveAtomRef(target);
-    if (pnRight_->isVisible() && atom != nullptr && (!Environment().DontSaveAtomOnChange() || ApplyRequested_)) {
+    // The pages hold the shown atom's edits whether the editor panel is shown or hidden (F9): they
+    // are applied either way while the editor is enabled.
+    if (mmAtomEditor_->isEnabled() && atom != nullptr && (!Environment().DontSaveAtomOnChange() || ApplyRequested_)) {
         if (RefuseWhileDebugging()) return;
         ReadPages();
         ApplyAtomPages(Simulator(), *gInterpreter, *atom, Pages_);

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <utility>
 
 #include "environment/main/window_fit.h"
 #include "kernel/base/lang_texts.h"
@@ -79,6 +78,9 @@ TformTrace::TformTrace(const std::string& caption, bool errors)
     layout->addWidget(sbTrace_);
     sbTrace_->setVisible(false);
     ApplyFitPreference();
+    // The error tracer comes forward with an error without taking the keyboard from the window
+    // being typed in, where the next statement and its F5 belong.
+    setAttribute(Qt::WA_ShowWithoutActivating, errors);
     SetHelpContext(*this, errors ? 5406 : 5402);
     TranslateForm(this);
 }
@@ -117,29 +119,15 @@ bool TformTrace::SaveLines(const std::string& fileName) const {
     return ReplaceFileWith(fileName, text);
 }
 
-// Activating the window puts the normal background back and applies the fit preference again.
-// The window manager activates a tracer it has just shown some time later, possibly after an error
-// line came meanwhile (one that showed the window, or one right after a script showed it): that
-// activation keeps the error's colour.
+// Activating the window puts the normal background back and applies the fit preference again. The
+// window manager does not activate the error tracer it shows, so every activation is the modeller's.
 void TformTrace::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (!std::exchange(AwaitingActivation_, false)) {
-            Lines_.ResetBackground();
-            ApplyBackground();
-        }
+        Lines_.ResetBackground();
+        ApplyBackground();
         ApplyFitPreference();
     }
     QWidget::changeEvent(event);
-}
-
-void TformTrace::showEvent(QShowEvent* event) {
-    AwaitingActivation_ = !isActiveWindow();
-    QWidget::showEvent(event);
-}
-
-void TformTrace::hideEvent(QHideEvent* event) {
-    AwaitingActivation_ = false;
-    QWidget::hideEvent(event);
 }
 
 // The fit and the line limit of the preferences, which the options may have changed.

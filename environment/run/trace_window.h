@@ -29,8 +29,6 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void ShowContextMenu(const QPoint& position);
@@ -42,7 +40,6 @@ private:
     QPlainTextEdit* memTrace_;
     QWidget* sbTrace_;
     QLabel* lastError_;
-    bool AwaitingActivation_ = false; // shown, and the window manager has not yet activated it
 };
 
 class TQtTraceWindows : public TraceWindows {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "environment/results/chart_colors.h"
 #include "kernel/base/lang_texts.h"
@@ -298,6 +299,10 @@ void TDebuggerForm::BuildPages() {
     lvEvents->setRootIsDecorated(false);
     lvEvents->setSortingEnabled(true);
     lvEvents->sortByColumn(0, Qt::AscendingOrder);
+    // A click on a column sorts it ascending, also a second click on the same column: the header
+    // has turned the order round by then.
+    connect(lvEvents->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { lvEvents->sortByColumn(column, Qt::AscendingOrder); });
     tshEvents = lvEvents;
     tshPerformance = BuildPerformancePage();
     Pages->addTab(tshOptions, "&Options");
@@ -325,14 +330,22 @@ void TDebuggerForm::ApplyViewBoxes() {
         Pages->setTabVisible(Pages->indexOf(page), box->isChecked());
 }
 
+std::uint8_t TDebuggerForm::StopKinds() const {
+    return static_cast<std::uint8_t>((cbSimulation->isChecked() ? kCodeSimulation : 0) |
+                                     (cbAnimation->isChecked() ? kCodeAnimation : 0) |
+                                     (cbUserEvents->isChecked() ? kCodeUserEvents : 0));
+}
+
+// The box shows the kind the interpreter added, and a later toggle of any box keeps it in the mask.
+void TDebuggerForm::TickStopKind(std::uint8_t kind) {
+    const std::pair<std::uint8_t, QCheckBox*> boxes[] = {
+        {kCodeSimulation, cbSimulation}, {kCodeAnimation, cbAnimation}, {kCodeUserEvents, cbUserEvents}};
+    for (const auto& [bit, box] : boxes)
+        if (bit == kind) box->setChecked(true);
+}
+
 void TDebuggerForm::ApplyDebugBoxes() {
-    StopOnSimulation_ = cbSimulation->isChecked();
-    StopOnAnimation_ = cbAnimation->isChecked();
-    StopOnInterruption_ = cbUserEvents->isChecked();
-    if (Interpreter_ == nullptr) return;
-    Interpreter_->StopMask = static_cast<std::uint8_t>((StopOnSimulation_ ? kCodeSimulation : 0) |
-                                                       (StopOnAnimation_ ? kCodeAnimation : 0) |
-                                                       (StopOnInterruption_ ? kCodeUserEvents : 0));
+    if (Interpreter_ != nullptr) Interpreter_->StopMask = StopKinds();
 }
 
 // Interpreter side -------------------------------------------------------------------------------------
@@ -360,11 +373,6 @@ std::uint64_t TDebuggerForm::AddAnimationTicks(std::uint64_t startTicks) {
 }
 
 void TDebuggerForm::SetDebugMode(bool on) {
-    // The check boxes the interpreter changed (EnterDebugger) show their state again.
-    const QSignalBlocker blockSimulation(cbSimulation), blockAnimation(cbAnimation), blockUser(cbUserEvents);
-    cbSimulation->setChecked(StopOnSimulation_);
-    cbAnimation->setChecked(StopOnAnimation_);
-    cbUserEvents->setChecked(StopOnInterruption_);
     if (on == btnRun->isEnabled()) return;
     btnSwitch->setChecked(on);
     for (QToolButton* b : {btnRun, btnStop, btnResetExecution})

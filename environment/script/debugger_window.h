@@ -33,9 +33,8 @@ public:
     // The interpreter's side.
     int ProfilerOptions() const override { return ProfilerFlags; }
     TWordProfileList& WordProfiler() override { return Words_; }
-    bool& StopOnSimulation() override { return StopOnSimulation_; }
-    bool& StopOnAnimation() override { return StopOnAnimation_; }
-    bool& StopOnInterruption() override { return StopOnInterruption_; }
+    std::uint8_t StopKinds() const override;
+    void TickStopKind(std::uint8_t kind) override;
     void PressDebugSwitch() override;
     std::uint64_t AddSimulationTicks(std::uint64_t startTicks) override;
     std::uint64_t AddAnimationTicks(std::uint64_t startTicks) override;
@@ -121,7 +120,6 @@ private:
 
     TInterpreter* Interpreter_ = nullptr;
     TWordProfileList Words_;
-    bool StopOnSimulation_ = true, StopOnAnimation_ = false, StopOnInterruption_ = false;
     unsigned __int128 SimulationTicks_ = 0, AnimationTicks_ = 0;
     const TDebugNodeInfo* CurrentInfo_ = nullptr;
     int LastTrigger_ = -1;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringDecoder>
+#include <QStyledItemDelegate>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -130,6 +131,20 @@ void TScriptHighlighter::highlightBlock(const QString& text) {
 
 // Completion pop-up ---------------------------------------------------------------------------------
 
+namespace {
+
+// Rows of the completion list's own height, whatever the font, so that the rows the pop-up is made
+// high for are the rows Page Up and Page Down move by.
+class TCompletionRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), TQ7ScriptEditor::kCompletionItemHeight};
+    }
+};
+
+} // namespace
+
 TformCodeCompletion::TformCodeCompletion(TQ7ScriptEditor& editor)
     : QWidget(&editor, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       ListBox1(new QListWidget(this)), Editor_(editor) {
@@ -141,6 +156,9 @@ TformCodeCompletion::TformCodeCompletion(TQ7ScriptEditor& editor)
     layout->addWidget(ListBox1);
     ListBox1->setFrameShape(QFrame::NoFrame);
     ListBox1->setBackgroundRole(QPalette::Window);
+    ListBox1->setItemDelegate(new TCompletionRowDelegate(ListBox1));
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // it would cover the last row
     ListBox1->installEventFilter(this);
     ListBox1->viewport()->installEventFilter(this); // mouse presses arrive at the list's viewport
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] {
@@ -250,7 +268,7 @@ void TQ7ScriptEditor::ApplySettings(const TEditorSettings& settings) {
 void TQ7ScriptEditor::SetScriptText(const std::string& text) {
     HideCompletion();
     InsertedClosers_.clear();
-    setPlainText(text.empty() ? QString() : Q(TabsToIndent(PasteText(text, IndentText), IndentText)));
+    setPlainText(text.empty() ? QString() : Q(EditorText(text, IndentText)));
     document()->setUndoRedoEnabled(true);
     document()->clearUndoRedoStacks();
     UndoFloor_ = 0;
@@ -322,6 +340,7 @@ int TQ7ScriptEditor::CaretColumn() const {
 // Text changes ---------------------------------------------------------------------------------------
 
 void TQ7ScriptEditor::TextChanged() {
+    if (TabsOnCaretLineToIndent()) return; // that change has come through here already
     UndoFloor_ = std::max(UndoFloor_, document()->availableUndoSteps() - UndoLimit_);
     try {
         const std::string text = LexText(toPlainText());
@@ -334,6 +353,31 @@ void TQ7ScriptEditor::TextChanged() {
     RunHandler(OnUserChange, "Error in the change handler of the script editor");
     CompletionTrigger();
     viewport()->update();
+}
+
+// A TAB that reached the caret's line (a paste by Shift+Insert or the middle button) becomes indent
+// text, in the same undo step as the edit that brought it. Caret and selection stay after the same
+// characters: kept as numbers, they would stand inside the indentation now before them.
+bool TQ7ScriptEditor::TabsOnCaretLineToIndent() {
+    const QTextBlock block = textCursor().block();
+    const QString line = block.text();
+    if (!line.contains('\t')) return false;
+    const int start = block.position();
+    const int growth = static_cast<int>(Q(IndentText).size()) - 1; // of each TAB
+    const auto moved = [&](int position) {
+        return position + static_cast<int>(line.left(std::max(position - start, 0)).count('\t')) * growth;
+    };
+    const int anchor = moved(textCursor().anchor()), position = moved(textCursor().position());
+    QTextCursor edit(block);
+    edit.joinPreviousEditBlock();
+    edit.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    edit.insertText(Q(TabsToIndent(S(line), IndentText)));
+    edit.endEditBlock();
+    QTextCursor kept(document());
+    kept.setPosition(anchor);
+    kept.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(kept);
+    return true;
 }
 
 void TQ7ScriptEditor::SelectionChanged() {
@@ -379,11 +423,11 @@ void TQ7ScriptEditor::CompletionTrigger() {
     }
     const QRect caret = cursorRect();
     EditorRect_ = QRect(mapToGlobal(QPoint(0, 0)), size());
-    Completion_->move(EditorRect_.left() + caret.left() + 5, EditorRect_.top() + caret.bottom() + 5);
+    Completion_->move(EditorRect_.left() + caret.left() + 5, EditorRect_.top() + caret.top() + 5);
     Completion_->ListBox1->clear();
     for (const std::string& entry : words)
         Completion_->ListBox1->addItem(Q(entry));
-    Completion_->resize(Completion_->width(), std::min(kCompletionRows, n) * kCompletionItemHeight + 4);
+    Completion_->resize(Completion_->width(), std::min(kCompletionRows, n) * kCompletionItemHeight);
     Completion_->ListBox1->setCurrentRow(0);
     const auto now = std::chrono::steady_clock::now();
     DueTime_ = CompletionVisible() ? now : now + std::chrono::milliseconds(std::max(Settings.CodecompletionDelay, 0));
@@ -593,14 +637,16 @@ void TQ7ScriptEditor::BlockIndent(bool unindent) {
         if (block == last) break;
     }
     lines = unindent ? UnindentLines(lines, Settings.Tabsize) : IndentLines(lines, IndentText);
-    cursor.setPosition(first.position());
+    // The replacement takes the blocks away: their start is kept as a number for the new selection.
+    const int blockStart = first.position();
+    cursor.setPosition(blockStart);
     cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
     setTextCursor(cursor);
     const std::string replacement = JoinLines(lines, "\n");
     ReplaceSelection(replacement);
     cursor = textCursor();
-    cursor.setPosition(first.position());
-    cursor.setPosition(first.position() + static_cast<int>(Q(replacement).size()), QTextCursor::KeepAnchor);
+    cursor.setPosition(blockStart);
+    cursor.setPosition(blockStart + static_cast<int>(Q(replacement).size()), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
 }
 

@@ -76,7 +76,7 @@ public:
     std::function<void()> OnUserChange, OnUserEnter, OnUserExit;
 
     // Empties the undo history; a non-empty Text replaces the whole text (tabs turned into
-    // IndentText), an empty one clears it.
+    // IndentText, long lines kept whole), an empty one clears it.
     void SetScriptText(const std::string& text);
     // The lines, each followed by one CR, plus one more CR, go to SetScriptText.
     void Assign(const std::vector<std::string>& lines);
@@ -119,6 +119,7 @@ public:
     void CompletionTimerTick();
     QStringList CompletionEntries() const;
     int CompletionRow() const { return Completion_->ListBox1->currentRow(); }
+    const TformCodeCompletion& CompletionPopup() const { return *Completion_; }
 
     // The state of the character at a position of the plain text (0 code, -1 comment, n text).
     int StateAt(int position) const;
@@ -154,6 +155,7 @@ private:
     void SmartUnindent();
     void SwitchPage(bool backwards);
     void TextChanged();
+    bool TabsOnCaretLineToIndent(); // true when it changed the text
     void ClassifyAll(const std::string& text);
     void CompletionTrigger();
     void SelectionChanged();

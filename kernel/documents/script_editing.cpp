@@ -80,25 +80,31 @@ std::string TabsToIndent(std::string_view text, const std::string& indentText) {
     return result;
 }
 
+std::string EditorText(std::string_view text, const std::string& indentText) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            result += '\n';
+        } else if (text[i] == '\t') {
+            result += indentText;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
 std::string PasteText(std::string_view text, const std::string& indentText) {
     std::string result;
     int run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    for (char c : EditorText(text, indentText)) {
+        if (c != '\n' && run == kPasteLineLimit) {
             result += '\n';
             run = 0;
-            continue;
         }
-        const std::string piece = text[i] == '\t' ? indentText : std::string(1, text[i]);
-        for (char c : piece) {
-            if (run == kPasteLineLimit) {
-                result += '\n';
-                run = 0;
-            }
-            result += c;
-            ++run;
-        }
+        result += c;
+        run = c == '\n' ? 0 : run + 1;
     }
     return result;
 }

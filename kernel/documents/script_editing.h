@@ -35,8 +35,12 @@ std::string LeadingSpacesToTabs(const std::string& line, int tabSize);
 // Tabs turned into IndentText.
 std::string TabsToIndent(std::string_view text, const std::string& indentText);
 
-// Text from the clipboard as the editor pastes it: tabs turned into IndentText, CR LF and lone CR
-// into '\n', and a line break after every 2048 characters without one.
+// Text as the editor holds it: tabs turned into IndentText, CR LF and lone CR into '\n'. Lines stay
+// whole however long they are, so that code set into the editor and read back is the code it was.
+std::string EditorText(std::string_view text, const std::string& indentText);
+
+// Text from the clipboard as the editor pastes it: EditorText with a line break after every 2048
+// characters without one.
 inline constexpr int kPasteLineLimit = 2048;
 std::string PasteText(std::string_view text, const std::string& indentText);
 

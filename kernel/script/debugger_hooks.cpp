@@ -77,11 +77,8 @@ void TInterpreter::SetDebugModeBits(std::uint8_t mode) {
 // The form is bound once; it writes its stop check boxes into the stop mask.
 void TInterpreter::AttachDebugger() {
     if (fDebuggerAttached) return;
-    DebuggerForm& form = Form();
-    form.AttachInterpreter(this);
-    StopMask = static_cast<std::uint8_t>((form.StopOnSimulation() ? kCodeSimulation : 0) |
-                                         (form.StopOnAnimation() ? kCodeAnimation : 0) |
-                                         (form.StopOnInterruption() ? kCodeUserEvents : 0));
+    Form().AttachInterpreter(this);
+    StopMask = Form().StopKinds();
     fDebuggerAttached = true;
 }
 
@@ -141,12 +138,7 @@ void TInterpreter::EnterDebugger() {
     if (ContinueFlag) return; // the application is closing
     if (!KindStops()) {
         StopMask |= CodeKind;
-        if (fDebuggerAttached) {
-            DebuggerForm& form = Form();
-            if (CodeKind == kCodeSimulation) form.StopOnSimulation() = true;
-            if (CodeKind == kCodeAnimation) form.StopOnAnimation() = true;
-            if (CodeKind == kCodeUserEvents) form.StopOnInterruption() = true;
-        }
+        if (fDebuggerAttached) Form().TickStopKind(CodeKind);
     }
     SetDebugModeBits(kDebugStepIn);
     SavedDebugState = DebugState;

@@ -139,10 +139,11 @@ public:
     // Bit 0 processor time, bit 1 count commands, bit 2 word times.
     virtual int ProfilerOptions() const = 0;
     virtual TWordProfileList& WordProfiler() = 0;
-    // The check boxes "&Simulation", "&Animation", "&User events": bits 1, 2 and 4 of the stop mask.
-    virtual bool& StopOnSimulation() = 0;
-    virtual bool& StopOnAnimation() = 0;
-    virtual bool& StopOnInterruption() = 0;
+    // The check boxes "&Simulation", "&Animation", "&User events": the kinds of code (bits 1, 2 and 4
+    // of the stop mask) whose statements stop.
+    virtual std::uint8_t StopKinds() const = 0;
+    // Ticks the check box of a kind of code (1, 2 or 4), as the stop mask has it now.
+    virtual void TickStopKind(std::uint8_t kind) = 0;
     virtual void PressDebugSwitch() = 0;
     // Add (time-stamp counter >> 7) - StartTicks to the simulation or animation total; return it.
     virtual std::uint64_t AddSimulationTicks(std::uint64_t startTicks) = 0;

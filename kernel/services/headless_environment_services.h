@@ -69,9 +69,8 @@ public:
     explicit HeadlessDebugger(TUnavailableReporter& reporter) : Reporter_(reporter) {}
     int ProfilerOptions() const override { return 0; }
     TWordProfileList& WordProfiler() override { return Words_; }
-    bool& StopOnSimulation() override { return StopOnSimulation_; }
-    bool& StopOnAnimation() override { return StopOnAnimation_; }
-    bool& StopOnInterruption() override { return StopOnInterruption_; }
+    std::uint8_t StopKinds() const override { return StopKinds_; }
+    void TickStopKind(std::uint8_t kind) override { StopKinds_ |= kind; }
     void PressDebugSwitch() override { Unavailable(); }
     std::uint64_t AddSimulationTicks(std::uint64_t startTicks) override { return Add(Simulation_, startTicks); }
     std::uint64_t AddAnimationTicks(std::uint64_t startTicks) override { return Add(Animation_, startTicks); }
@@ -95,7 +94,7 @@ private:
     void Unavailable() { Reporter_.Report("The script debugger is"); }
     TUnavailableReporter& Reporter_;
     TWordProfileList Words_;
-    bool StopOnSimulation_ = false, StopOnAnimation_ = false, StopOnInterruption_ = false;
+    std::uint8_t StopKinds_ = 0;
     unsigned __int128 Simulation_ = 0, Animation_ = 0;
 };
 

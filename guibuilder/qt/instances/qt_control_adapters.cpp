@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -38,6 +39,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "environment/script/script_editor.h"
 #include "guibuilder/core/functions/form_inspector.h"
 #include "guibuilder/core/instances/instance.h"
 #include "guibuilder/core/kinds/smart_template.h"
@@ -647,44 +649,27 @@ public:
     }
 };
 
-// A script editor: the whole text is its Code, with a status line of the caret's place.
+// The script editor with its colouring, context menu and status bar: its whole text is the Code.
 class TCodeEditorAdapter : public TControlAdapter {
 public:
-    QWidget* Create(QWidget* parent) const override {
-        auto* frame = new QFrame(parent);
-        auto* layout = new QVBoxLayout(frame);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        auto* editor = new QPlainTextEdit(frame);
-        editor->setFont(QFont("Courier New"));
-        auto* status = new QLabel(frame);
-        status->setObjectName("status");
-        layout->addWidget(editor);
-        layout->addWidget(status);
-        QObject::connect(editor, &QPlainTextEdit::cursorPositionChanged, status, [editor, status] {
-            const QTextCursor cursor = editor->textCursor();
-            status->setText(
-                QString("%1: %2").arg(cursor.blockNumber() + 1).arg(cursor.positionInBlock() + 1));
-        });
-        return frame;
-    }
+    QWidget* Create(QWidget* parent) const override { return new TScriptEditor(parent, 1, true); }
     bool Show(QWidget& widget, TLiveControl&, int id, const TVariant& value) const override {
-        auto* editor = widget.findChild<QPlainTextEdit*>();
+        auto& panel = static_cast<TScriptEditor&>(widget);
         if (id == kPropCode) {
-            if (editor->toPlainText() != ToQt(value.Text)) editor->setPlainText(ToQt(value.Text));
+            if (panel.Editor().PlainText() != value.Text) panel.Editor().SetScriptText(value.Text);
         } else if (id == kPropReadOnly) {
-            editor->setReadOnly(value.Int != 0);
+            panel.Editor().setReadOnly(value.Int != 0);
         } else if (id == kPropShowStatusbar) {
-            widget.findChild<QLabel*>("status")->setVisible(value.Int != 0);
+            panel.SetShowStatusBar(value.Int != 0);
         } else {
             return false;
         }
         return true;
     }
     void Connect(QWidget& widget, const TAdapterHost& host) const override {
-        auto* editor = widget.findChild<QPlainTextEdit*>();
-        QObject::connect(editor, &QPlainTextEdit::textChanged, host.Guard, [host, editor] {
-            host.Control->StoreFromView(kPropCode, TVariant::OfText(FromQt(editor->toPlainText())));
+        TQ7ScriptEditor& editor = static_cast<TScriptEditor&>(widget).Editor();
+        QObject::connect(editor.document(), &QTextDocument::contentsChanged, host.Guard, [host, &editor] {
+            host.Control->StoreFromView(kPropCode, TVariant::OfText(editor.PlainText()));
         });
     }
 };

@@ -214,7 +214,7 @@ TEST_F(ScriptExecutionTest, EnterDebuggerStopsAtTheNextStatementOfUserEventCode)
     EXPECT_TRUE(interpreter.DebugModeOn());
     EXPECT_EQ(interpreter.DebugState, kDebugStepIn);
     EXPECT_TRUE(interpreter.StopMask & kCodeUserEvents);
-    EXPECT_TRUE(debugger.Form().StopOnInterruption());
+    EXPECT_TRUE(debugger.Form().StopKinds() & kCodeUserEvents);
     EXPECT_GE(debugger.Form().Shows, 1);
     debugger.Form().Script({TDebuggerCommand::Run});
     EXPECT_EQ(interpreter.ExecuteUserEvent("ExecString([3])", text), 3);

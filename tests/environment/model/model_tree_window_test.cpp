@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QAction>
 #include <QApplication>
 #include <fstream>
 #include <QClipboard>
@@ -279,6 +280,22 @@ TEST_F(ModelTreeWindowTest, EditsAreAppliedWhenTheSelectionMovesOn) {
     // Back on the atom, the pages show what was applied.
     ASSERT_TRUE(Editor().SelectAtomNode(Queue));
     EXPECT_EQ(editor.AttributeGrid().item(1, 2)->text(), "=10 * 2");
+}
+
+// F9 hides the editor pages; what was typed in them is applied all the same when the selection
+// moves on.
+TEST_F(ModelTreeWindowTest, EditsStayAppliedWhenTheEditorIsHidden) {
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    Editor().NameField().setText("Renamed");
+    QAction* f9 = nullptr;
+    for (QAction* action : Editor().findChildren<QAction*>())
+        if (action->shortcut() == QKeySequence(Qt::Key_F9)) f9 = action;
+    ASSERT_NE(f9, nullptr);
+    f9->trigger();
+    EXPECT_FALSE(Editor().PageControl().isVisible());
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    EXPECT_EQ(Queue->Name, "Renamed");
 }
 
 // The code editor colours the slot's code and moves to the page that shows it; the information

@@ -64,32 +64,25 @@ TEST_F(TraceWindowTest, ErrorLinesPopUpTheErrorTracerWithTheLastError) {
     EXPECT_EQ(tracers.MessageTracer(), nullptr);
 }
 
-// The window manager activates the tracer an error line shows; only later activations reset the
-// colour.
-TEST_F(TraceWindowTest, ErrorLinesFlashYellowThenAquaUntilTheModellerActivatesTheTracer) {
+// Error lines flash the text yellow, aqua, ...; activating the tracer puts the normal colour back.
+TEST_F(TraceWindowTest, ErrorLinesFlashYellowThenAquaUntilTheTracerIsActivated) {
     tracers.AddTraceLine("first", true);
     TformTrace* errors = tracers.ErrorTracer();
     const auto background = [errors] { return errors->Memo().palette().color(QPalette::Base); };
-    QCoreApplication::processEvents();
-    QApplication::setActiveWindow(errors);
     EXPECT_EQ(background(), QColor(255, 255, 0));
     tracers.AddTraceLine("second", true);
     EXPECT_EQ(background(), QColor(0, 255, 255));
-    QApplication::setActiveWindow(nullptr);
     QApplication::setActiveWindow(errors);
     EXPECT_EQ(background(), QApplication::palette().color(QPalette::Base));
 }
 
-// A script that shows the error tracer and fails at once: the window manager's activation of the
-// shown window comes after the error line and keeps its colour.
-TEST_F(TraceWindowTest, AnErrorRightAfterTheTracerIsShownKeepsItsColour) {
-    tracers.ShowErrorTracer();
-    TformTrace* errors = tracers.ErrorTracer();
-    ASSERT_NE(errors, nullptr);
-    tracers.AddTraceLine("first", true);
-    QCoreApplication::processEvents();
-    QApplication::setActiveWindow(errors);
-    EXPECT_EQ(errors->Memo().palette().color(QPalette::Base), QColor(255, 255, 0));
+// The error tracer, which an error brings forward whatever the modeller is typing, leaves the
+// keyboard where it is; the message tracer, which the modeller edits, takes it when shown.
+TEST_F(TraceWindowTest, OnlyTheErrorTracerShowsWithoutTakingTheKeyboard) {
+    tracers.AddTraceLine("error", true);
+    tracers.ShowTracer();
+    EXPECT_TRUE(tracers.ErrorTracer()->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(tracers.MessageTracer()->testAttribute(Qt::WA_ShowWithoutActivating));
 }
 
 TEST_F(TraceWindowTest, TraceNumbersSetsTheNextMessageNumber) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QTest>
 #include <QTimer>
 
 #include <deque>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "environment/script/debugger_window.h"
 #include "kernel/authoring/profiler_display.h"
@@ -159,6 +164,64 @@ TEST_F(DebuggerWindowTest, EventsListOmitsNothingPendingAndSorts) {
     EXPECT_EQ(Form().lvEvents->topLevelItem(1)->text(5).toStdString(), GetLangText(2609));
     Form().lvEvents->sortByColumn(4, Qt::AscendingOrder);
     EXPECT_EQ(Form().lvEvents->topLevelItem(0)->text(4), "alpha");
+}
+
+// A click on a column sorts the list ascending by it, a second click on the same column too.
+TEST_F(DebuggerWindowTest, EveryClickOnAnEventsColumnSortsAscending) {
+    Sim->EventList.AddEvent(Make(Model, "Beta"), 3, 5, 0, nullptr);
+    Sim->EventList.AddEvent(Make(Model, "alpha"), 4, 2, 1, nullptr);
+    Form().show();
+    Form().Pages->setCurrentWidget(Form().tshEvents);
+    Form().RefreshEvents();
+    QHeaderView& header = *Form().lvEvents->header();
+    const QPoint nameColumn(header.sectionViewportPosition(4) + header.sectionSize(4) / 2, header.height() / 2);
+    for (int click = 1; click <= 2; ++click) {
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, nameColumn);
+        EXPECT_EQ(Form().lvEvents->topLevelItem(0)->text(4), "alpha") << click;
+        EXPECT_EQ(header.sortIndicatorOrder(), Qt::AscendingOrder) << click;
+    }
+}
+
+// EnterDebugger in code of a kind whose box is not ticked ticks it: the box shows that the kind
+// stops, and toggling another box during the stop keeps the kind in the stop mask.
+TEST_F(DebuggerWindowTest, EnterDebuggerTicksTheBoxOfTheRunningKind) {
+    const struct {
+        const char* Kind;
+        std::uint8_t Bit;
+        std::function<void(TInterpreter&, TAtom*)> Run;
+    } cases[] = {
+        {"simulation", kCodeSimulation,
+         [this](TInterpreter&, TAtom* atom) {
+             Sim->EventList.AddEvent(atom, 7, 1, 0, nullptr);
+             Sim->Run(FarDeadline(), 5);
+         }},
+        {"user events", kCodeUserEvents,
+         [](TInterpreter& interpreter, TAtom*) {
+             std::string text;
+             interpreter.ExecuteUserEvent("Do(EnterDebugger(1), Trace(1))", text);
+         }},
+    };
+    const std::pair<std::uint8_t, QCheckBox*> boxes[] = {
+        {kCodeSimulation, Form().cbSimulation}, {kCodeUserEvents, Form().cbUserEvents}};
+    for (const auto& c : cases) {
+        TAtom* atom = Make(Model, "Atom");
+        interpreter.CompileExpression("Do(EnterDebugger(1), Trace(1))", atom, atom->EditTrigger(TAtomTrigger::OnEvent));
+        for (const auto& [bit, box] : boxes) box->setChecked(false);
+        bool ticked = false;
+        std::uint8_t mask = 0;
+        Script({[&] {
+            for (const auto& [bit, box] : boxes)
+                if (bit == c.Bit) ticked = box->isChecked();
+            Form().cbAnimation->toggle();
+            mask = interpreter.StopMask;
+            Form().cbAnimation->toggle();
+            Form().RunClick();
+        }});
+        c.Run(interpreter, atom);
+        EXPECT_TRUE(ticked) << c.Kind;
+        EXPECT_TRUE(mask & c.Bit) << c.Kind;
+        interpreter.SetDebugMode(false);
+    }
 }
 
 TEST_F(DebuggerWindowTest, ProfilerSwitchesAndReset) {

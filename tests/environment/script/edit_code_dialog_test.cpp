@@ -28,6 +28,18 @@ TEST_F(EditCodeDialogTest, OkGivesTheEditedCodeWithoutATrailingBreak) {
     EXPECT_EQ(result, "Max(1, 2);\rMin(3, 4)");
 }
 
+// OK on code left as it was gives it back as it was, also with a line longer than a paste keeps.
+TEST_F(EditCodeDialogTest, OkOnUneditedCodeGivesItBackWithItsLongLines) {
+    const std::string code = "Max(1, 2);\rTrace([" + std::string(2999, 'x') + "])";
+    std::string result;
+    EXPECT_TRUE(EditScriptCode("Code", code, result, [](TformScriptEditor& dialog) {
+        dialog.cmdOkClick();
+        return dialog.result();
+    }));
+    EXPECT_EQ(result.size(), 11u + 3008u);
+    EXPECT_EQ(result, code);
+}
+
 TEST_F(EditCodeDialogTest, CodeEndedWithEnterGivesNoTrailingBreak) {
     for (const char* typed : {"Max(1, 2)\n", "Max(1, 2)\n\n"}) {
         std::string result;

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTextBlock>
 
@@ -66,6 +67,15 @@ protected:
         Editor().setTextCursor(cursor);
     }
     std::string Text() { return Editor().PlainText(); }
+    // Types "cre" into the empty editor, which has the focus, and lets the pop-up come up.
+    void ShowCompletionOfCre() {
+        Start("", 0, 0);
+        QApplication::setActiveWindow(panel.get());
+        Editor().setFocus();
+        Editor().CompletionTimerTick(); // takes the editor's place on the screen
+        Type(Editor(), "cre");
+        Editor().CompletionTimerTick();
+    }
     std::filesystem::path TempFolder() {
         auto folder = std::filesystem::temp_directory_path() / ("kq_script_editor_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
@@ -107,6 +117,26 @@ TEST_F(ScriptEditorTest, TabIndentsAndShiftTabUnindentsBlocks) {
     EXPECT_EQ(Text(), "x    ");
     Press(Editor(), Qt::Key_Backtab, Qt::ShiftModifier); // without a selection: nothing
     EXPECT_EQ(Text(), "x    ");
+}
+
+// The block stays selected after Tab or Shift+Tab, so that the next one acts on the whole block again.
+TEST_F(ScriptEditorTest, TheIndentedBlockStaysSelectedForTheNextTab) {
+    const struct {
+        Qt::Key Second;
+        Qt::KeyboardModifiers Modifiers;
+        const char* Result;
+    } cases[] = {
+        {Qt::Key_Tab, Qt::NoModifier, "        a\n          b\nc"},
+        {Qt::Key_Backtab, Qt::ShiftModifier, "a\n  b\nc"},
+    };
+    for (const auto& c : cases) {
+        Start("a\n  b\nc", 0, 0);
+        Select(0, 6);
+        Press(Editor(), Qt::Key_Tab);
+        EXPECT_EQ(Editor().textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n'), "    a\n      b");
+        Press(Editor(), c.Second, c.Modifiers);
+        EXPECT_EQ(Text(), c.Result);
+    }
 }
 
 TEST_F(ScriptEditorTest, BackspaceUnindentsToTheOuterLevel) {
@@ -290,6 +320,19 @@ TEST_F(ScriptEditorTest, PasteConvertsTabsAndSplitsLongLines) {
     EXPECT_EQ(QApplication::clipboard()->text(), "    a\r\nb");
 }
 
+// A TAB that reaches the caret's line otherwise than by the Tab key (a paste by Shift+Insert or the
+// middle button) becomes indent text; the caret stays after the pasted text, and one undo takes the
+// paste back.
+TEST_F(ScriptEditorTest, PastedTabsOnTheCaretsLineBecomeIndentText) {
+    QApplication::clipboard()->setText("a\tb");
+    Start("x\ny", 0, 1);
+    Press(Editor(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(Text(), "xa    b\ny");
+    EXPECT_EQ(Editor().textCursor().position(), 7);
+    Editor().UndoEdit();
+    EXPECT_EQ(Text(), "x\ny");
+}
+
 TEST_F(ScriptEditorTest, UndoTakesBackOneEdit) {
     Start("x", 0, 1);
     Press(Editor(), Qt::Key_Tab);
@@ -358,12 +401,7 @@ TEST_F(ScriptEditorTest, CompletionIsQuietInCommentsAndForACompleteWord) {
 }
 
 TEST_F(ScriptEditorTest, CompletionKeysMoveInTheList) {
-    Start("", 0, 0);
-    QApplication::setActiveWindow(panel.get());
-    Editor().setFocus();
-    Editor().CompletionTimerTick(); // takes the editor's place on the screen
-    Type(Editor(), "cre");
-    Editor().CompletionTimerTick();
+    ShowCompletionOfCre();
     ASSERT_TRUE(Editor().CompletionVisible());
     Press(Editor(), Qt::Key_Down);
     EXPECT_EQ(Editor().CompletionRow(), 1);
@@ -371,6 +409,24 @@ TEST_F(ScriptEditorTest, CompletionKeysMoveInTheList) {
     EXPECT_EQ(Editor().CompletionRow(), Editor().CompletionEntries().size() - 1);
     Press(Editor(), Qt::Key_Escape);
     EXPECT_FALSE(Editor().CompletionShown());
+}
+
+// The list's rows are 14 pixels high and the pop-up min(12, n) rows high, so that all its rows are in
+// sight, as many as Page Down passes over; it stands 5 pixels right of and below the caret's top.
+TEST_F(ScriptEditorTest, TheCompletionPopUpShowsAllItsRowsBesideTheCaret) {
+    ShowCompletionOfCre();
+    ASSERT_TRUE(Editor().CompletionVisible());
+    const TformCodeCompletion& popup = Editor().CompletionPopup();
+    const int rows = std::min(static_cast<int>(Editor().CompletionEntries().size()), TQ7ScriptEditor::kCompletionRows);
+    ASSERT_GT(rows, 8);
+    EXPECT_EQ(popup.height(), rows * 14);
+    const QListWidget& list = *popup.ListBox1;
+    for (int row = 0; row < rows; ++row) {
+        const QRect rect = list.visualItemRect(list.item(row));
+        EXPECT_EQ(rect.height(), 14) << row;
+        EXPECT_TRUE(list.viewport()->rect().contains(rect)) << row;
+    }
+    EXPECT_EQ(popup.pos(), Editor().mapToGlobal(QPoint(0, 0)) + Editor().cursorRect().topLeft() + QPoint(5, 5));
 }
 
 TEST_F(ScriptEditorTest, CtrlTabSwitchesPages) {

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -26,8 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
+#include "environment/script/script_editor.h"
 #include "guibuilder/core/functions/grid_access.h"
 #include "guibuilder/core/instances/instance.h"
 #include "guibuilder/core/instances/view_panel.h"
@@ -133,7 +136,7 @@ TEST_F(QtAdapterTest, EveryKindGetsItsWidget) {
         {"ScriptEdit1", "QLineEdit"},
         {"SyntaxComboBox1", "QFrame"},
         {"Icon1", "QScrollArea"},
-        {"CodeEditor1", "QFrame"},
+        {"CodeEditor1", "QWidget"},
         {"SmartEdit1", "QFrame"},
         {"MainMenu1", "QMenuBar"},
         {"TreeView1", "QTreeWidget"},
@@ -467,6 +470,31 @@ TEST_F(QtAdapterTest, CodeFieldsMakeCode) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(edit->text().toStdString(), "!a");
     SetScriptCodeEditor(nullptr);
+}
+
+// A CodeEditor is the script editor: the code coloured, the editor's context menu and its status
+// bar of line and column; its text is the Code both ways.
+TEST_F(QtAdapterTest, TheCodeEditorIsTheScriptEditor) {
+    auto* panel = Widget<TScriptEditor>("CodeEditor1");
+    ASSERT_NE(panel, nullptr);
+    TQ7ScriptEditor& editor = panel->Editor();
+    Run("GuiControl([CodeEditor1], GuiSet([Code], [Max(1, 2)]))");
+    EXPECT_EQ(editor.PlainText(), "Max(1, 2)");
+    EXPECT_EQ(editor.SlotAtPosition(0), kSlotScript);
+    EXPECT_EQ(editor.SlotAtPosition(4), kSlotNumber);
+    const QList<QAction*> items = editor.ContextMenu()->actions();
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(),
+                            [](const QAction* item) { return item->shortcut() == QKeySequence(Qt::Key_F10); }));
+    EXPECT_TRUE(panel->StatusBarShown());
+    EXPECT_FALSE(panel->PositionPanel().text().isEmpty());
+    QTextCursor cursor(editor.document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText("\nMin(3, 4)");
+    EXPECT_EQ(Get("CodeEditor1", "Code"), "Max(1, 2)\nMin(3, 4)");
+    Run("GuiControl([CodeEditor1], GuiSet([ShowStatusbar], [False]))");
+    EXPECT_FALSE(panel->StatusBarShown());
+    Run("GuiControl([CodeEditor1], GuiSet([ReadOnly], [True]))");
+    EXPECT_TRUE(editor.isReadOnly());
 }
 
 TEST_F(QtAdapterTest, ASyntaxComboBoxGivesTheChosenCodeItem) {

@@ -47,6 +47,9 @@ TEST(ScriptEditing, LeadingSpacesToTabsOnSave) {
 
 TEST(ScriptEditing, PastedText) {
     EXPECT_EQ(PasteText("a\tb\r\nc\rd", "  "), "a  b\nc\nd");
+    // Text set whole keeps its long lines; only a paste breaks them.
+    EXPECT_EQ(EditorText("a\tb\r\nc\rd", "  "), "a  b\nc\nd");
+    EXPECT_EQ(EditorText(std::string(3008, 'x') + "\r", " "), std::string(3008, 'x') + "\n");
     const std::string pasted = PasteText(std::string(5000, 'x'), "  ");
     EXPECT_EQ(pasted, std::string(2048, 'x') + "\n" + std::string(2048, 'x') + "\n" + std::string(904, 'x'));
     EXPECT_EQ(CopyText("a\nb\r\nc\rd"), "a\r\nb\r\nc\r\nd");

@@ -148,7 +148,7 @@ TEST_F(DebuggerHooksTest, EnterDebuggerAddsTheRunningKindAndTicksItsCheckBox) {
     interpreter.CodeKind = kCodeAnimation;
     interpreter.EnterDebugger();
     EXPECT_EQ(interpreter.StopMask, kCodeSimulation | kCodeAnimation);
-    EXPECT_TRUE(debugger.Form().StopOnAnimation());
+    EXPECT_TRUE(debugger.Form().StopKinds() & kCodeAnimation);
     EXPECT_EQ(interpreter.DebugState, kDebugStepIn);
     EXPECT_EQ(interpreter.SavedDebugState, kDebugStepIn);
     EXPECT_FALSE(interpreter.ContinueFlag);
@@ -313,7 +313,7 @@ TEST_F(DebuggerHooksTest, BreakWithDebuggingOnStopsOrAsks) {
     EXPECT_EQ(debugger.Environment().Questions.back(),
               GetLangText(3036) + "\r" + GetLangText(3037) + "\r" + GetLangText(3038));
     EXPECT_EQ(debugger.Environment().Buttons.back(), TQuestionButtons::YesNoCancel);
-    EXPECT_TRUE(debugger.Form().StopOnAnimation()); // Yes ticked "&Animation"
+    EXPECT_TRUE(debugger.Form().StopKinds() & kCodeAnimation); // Yes ticked "&Animation"
 }
 
 // One press, one question: code that the question's event loop runs meanwhile finds no break.

@@ -44,9 +44,8 @@ public:
 
     int ProfilerOptions() const override { return Options; }
     TWordProfileList& WordProfiler() override { return Words; }
-    bool& StopOnSimulation() override { return fStopOnSimulation; }
-    bool& StopOnAnimation() override { return fStopOnAnimation; }
-    bool& StopOnInterruption() override { return fStopOnInterruption; }
+    std::uint8_t StopKinds() const override { return fStopKinds; }
+    void TickStopKind(std::uint8_t kind) override { fStopKinds |= kind; }
     void PressDebugSwitch() override { ++DebugSwitchPresses; }
     std::uint64_t AddSimulationTicks(std::uint64_t startTicks) override {
         return Add(fSimulation, startTicks);
@@ -93,9 +92,7 @@ private:
         return elapsed;
     }
 
-    bool fStopOnSimulation = true; // the form's default: "&Simulation" ticked
-    bool fStopOnAnimation = false;
-    bool fStopOnInterruption = false;
+    std::uint8_t fStopKinds = kCodeSimulation; // the form's default: "&Simulation" ticked
     unsigned __int128 fSimulation = 0;
     unsigned __int128 fAnimation = 0;
 };
