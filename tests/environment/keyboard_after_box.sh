@@ -28,9 +28,15 @@ windows=$(visible_windows "$pid")
 xdotool key ctrl+m
 box=$(wait_for_new_dialog "$pid" "$windows")
 [ -n "$box" ] || fail "Control+M opened no box"
-xdotool key Return
-for _ in $(seq 100); do grep -q "box closed" "$output" && break; sleep 0.1; done
-grep -q "box closed" "$output" || fail "Return did not close the box"
+# Return goes to the box itself; a key that comes before the box takes keys is pressed again.
+for _ in 1 2 3; do
+  xdotool key --window "$box" Return 2>/dev/null
+  for _ in $(seq 50); do
+    case " $(visible_windows "$pid") " in *" $box "*) ;; *) break 2 ;; esac
+    sleep 0.1
+  done
+done
+case " $(visible_windows "$pid") " in *" $box "*) fail "Return did not close the box" ;; esac
 # Alt+F opens the File menu: a new window of kq.
 windows=$(visible_windows "$pid")
 xdotool key alt+f
