@@ -235,8 +235,11 @@ void TAutomationServer::StartServing() {
 
 void TAutomationServer::EndServing() {
     Object_->EndServing();
-    // Calls that came while the start-up script kept the program busy have reached the connection
-    // before the bus's answer to a question asked now; each is answered as it comes.
+    // The bus sends no more calls once the name is given up; those it sent before, which came while
+    // the start-up script kept the program busy, reach the connection before the bus's answer to a
+    // question asked now, and each is answered as it comes.
+    if (Registered_) Connection_.interface()->unregisterService(QLatin1String(kAutomationBusName));
+    Registered_ = false;
     QDBusPendingCall pending = Connection_.interface()->asyncCall(QStringLiteral("GetId"));
     QEventLoop loop;
     QDBusPendingCallWatcher watcher(pending);
