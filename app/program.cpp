@@ -195,9 +195,12 @@ int RunProgram(QApplication& host, int argc, char* argv[], const std::function<v
     const auto automation = kq::links::StartAutomationServer(
         arguments.FirstArgument.find(kq::kEmbeddingArgument) != std::string::npos);
     kq::SetTerminateHook([] { QCoreApplication::quit(); });
-    if (!application.Startup(arguments, kq::InitFunctionTable)) return EXIT_FAILURE;
+    const bool startedUp = application.Startup(arguments, kq::InitFunctionTable);
+    if (!startedUp || kq::TerminateRequested()) {
+        if (automation) automation->EndServing();
+        return startedUp ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
     if (automation) automation->StartServing();
-    if (kq::TerminateRequested()) return EXIT_SUCCESS;
     if (started) started();
     QTimer::singleShot(kMainLoopDelayMs, [&] {
         application.MainLoop([&quitWatch] {

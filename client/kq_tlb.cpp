@@ -17,8 +17,10 @@ constexpr int kCallTimeoutMs = 5 * 60 * 1000;
 // Starts kq on Bus when it does not run yet, and gives the object there.
 std::unique_ptr<IKQApp> ObjectOn(const QDBusConnection& bus) {
     if (!bus.isConnected()) throw EOleError(bus.lastError().message().toStdString());
-    const QDBusReply<void> started = bus.interface()->startService(kBusName);
-    CheckReply(started);
+    // A kq that runs already is reached whether or not the bus could start one from an activation file.
+    const QDBusReply<bool> running = bus.interface()->isServiceRegistered(kBusName);
+    CheckReply(running);
+    if (!running.value()) CheckReply(bus.interface()->startService(kBusName));
     auto object = std::make_unique<IKQApp>(kBusName, kObjectPath, bus);
     object->setTimeout(kCallTimeoutMs);
     return object;

@@ -18,7 +18,7 @@ packages=(
   clang libclang-rt-14-dev
   qtkeychain-qt6-dev libcurl4-openssl-dev python3-aiosmtpd python3-pyftpdlib python3-twisted
   libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
-  dbus-bin
+  dbus-bin libdbus-1-dev
   nodejs
   gnome-keyring
   libpcre2-dev

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace kq {
 
 namespace {
@@ -46,11 +48,32 @@ TModalWindowsOnTop::~TModalWindowsOnTop() {
 }
 
 bool TModalWindowsOnTop::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget->isWindow()) Shown(*widget);
+    if ((event->type() != QEvent::Show && event->type() != QEvent::Hide) || !watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->isWindow()) return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::Hide) {
+        Hidden(*widget);
+    } else {
+        if (widget->isModal() && QApplication::activeWindow() != widget)
+            ActiveBefore_.emplace_back(widget, QApplication::activeWindow());
+        Shown(*widget);
     }
     return QObject::eventFilter(watched, event);
+}
+
+// A window gone from the screen takes the activity with it; the one active before it gets it back
+// when it is still shown and no other window has taken it meanwhile.
+void TModalWindowsOnTop::Hidden(QWidget& widget) {
+    std::erase_if(ActiveBefore_, [](const auto& entry) { return entry.first.isNull(); });
+    const auto found = std::find_if(ActiveBefore_.begin(), ActiveBefore_.end(),
+                                    [&widget](const auto& entry) { return entry.first == &widget; });
+    if (found == ActiveBefore_.end()) return;
+    const QPointer<QWidget> previous = found->second;
+    ActiveBefore_.erase(found);
+    const QWidget* active = QApplication::activeWindow();
+    if (previous.isNull() || !previous->isVisible() || (active != nullptr && active != &widget)) return;
+    previous->activateWindow();
 }
 
 // The show event comes before the window system maps the window, which then takes the native

@@ -5,10 +5,16 @@
 // message boxes, questions, input, file, colour and print dialogs of the environment, the modal
 // forms, presentations and wizards, and the boxes that Qt's own dialogs open (the save dialog's
 // question before it replaces a file).
+// When such a window closes, the window that was active before it takes the keyboard again: without
+// a window manager (a kiosk panel, an X server of its own) nothing else would give it back, and the
+// keys would go nowhere.
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
-class QWidget;
+#include <utility>
+#include <vector>
 
 namespace kq {
 
@@ -25,6 +31,10 @@ protected:
 
 private:
     static void Shown(QWidget& window);
+    void Hidden(QWidget& window);
+
+    // Each modal window shown and the window that was active before it.
+    std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> ActiveBefore_;
 };
 
 } // namespace kq

@@ -118,6 +118,28 @@ TAutomationValue RunWithFileName(std::string_view pattern, const std::string& fi
     return static_cast<double>(RunModelCommand(WithMarker(pattern), fileName));
 }
 
+// The value of a script expression as a number, and its text in Text.
+long double Evaluated(const char* expression, std::string& text) {
+    return Interpreter().ExecuteCommand(expression, text);
+}
+
+// Why the model was not saved into its file, the save having reported no error of its own.
+std::string WhyNotSaved() {
+    std::string text;
+    if (Evaluated("Model", text) == 0) return "No model is open: there is nothing to save.";
+    // The model commands keep the file that opened with errors apart from the file to save into.
+    Evaluated("gString(65533)", text);
+    if (!text.empty())
+        return "The model did not open without errors from " + text +
+               ": saving it there would replace the file by less than it holds. Save it under a new name "
+               "with SaveModelAs.";
+    Evaluated("gString(65535)", text);
+    if (text.empty())
+        return "The model has no file name to save it under: open it from a file, or save it under a name "
+               "with SaveModelAs first.";
+    return "The model could not be written to " + text + ".";
+}
+
 } // namespace
 
 void TKQApp::NewModel() {
@@ -133,9 +155,7 @@ TAutomationValue TKQApp::AddAtomToLibrary(const std::string& fileName) {
 }
 
 void TKQApp::SaveModel() {
-    if (RunModelCommand(kSaveModelText) != 1)
-        throw EAutomation("The model has no file name to save it under: open it from a file, or save it under a "
-                          "name first.");
+    if (RunModelCommand(kSaveModelText) != 1) throw EAutomation(WhyNotSaved());
 }
 
 TAutomationValue TKQApp::RunQ7Script(const std::string& scriptLine, std::string& sValue) {

@@ -1,10 +1,14 @@
 #include "links/com/automation_server.h"
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QEventLoop>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -134,6 +138,10 @@ public:
         }
         // A call of this process's own comes from a script that is running (its start-up script
         // too): waiting would hold it for good.
+        if (Ending_) {
+            connection.send(EndingReply(message));
+            return true;
+        }
         if (!Serving_ && message.service() != connection.baseService()) {
             QDBusMessage waiting = message;
             waiting.setDelayedReply(true);
@@ -153,6 +161,15 @@ public:
             QDBusConnection connection = call.Connection;
             connection.send(Answer(*FindOperation(call.Message.member()), call.Message));
         }
+    }
+
+    void EndServing() {
+        Ending_ = true;
+        for (const TWaitingCall& call : Waiting_) {
+            QDBusConnection connection = call.Connection;
+            connection.send(EndingReply(call.Message));
+        }
+        Waiting_.clear();
     }
 
 private:
@@ -190,8 +207,14 @@ private:
                                             .arg(message.member(), QLatin1String(kPropertiesInterface)));
     }
 
+    static QDBusMessage EndingReply(const QDBusMessage& message) {
+        return message.createErrorReply(QDBusError::Failed,
+                                        QStringLiteral("The program is ending: it serves no more calls."));
+    }
+
     TKQApp App_;
     bool Serving_ = false;
+    bool Ending_ = false;
     std::deque<TWaitingCall> Waiting_;
 };
 
@@ -208,6 +231,21 @@ TAutomationServer::TAutomationServer(QDBusConnection connection)
 
 void TAutomationServer::StartServing() {
     Object_->StartServing();
+}
+
+void TAutomationServer::EndServing() {
+    Object_->EndServing();
+    // The bus sends no more calls once the name is given up; those it sent before, which came while
+    // the start-up script kept the program busy, reach the connection before the bus's answer to a
+    // question asked now, and each is answered as it comes.
+    if (Registered_) Connection_.interface()->unregisterService(QLatin1String(kAutomationBusName));
+    Registered_ = false;
+    QDBusPendingCall pending = Connection_.interface()->asyncCall(QStringLiteral("GetId"));
+    QEventLoop loop;
+    QDBusPendingCallWatcher watcher(pending);
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!pending.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 TAutomationServer::~TAutomationServer() {

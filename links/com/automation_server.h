@@ -34,6 +34,9 @@ public:
     bool Registered() const { return Registered_; }
     // The program has started: the calls that waited are answered now, later ones at once.
     void StartServing();
+    // The program ends before it served (its start-up script called Exit): the calls that waited,
+    // and any that still come, are answered with an error that says so.
+    void EndServing();
     // From now on the program ends, as Exit ends it, when the bus goes away.
     void EndWithTheBus();
 

@@ -3,12 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include <limits>
+
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 
 #include "kernel/base/text_routines.h"
+#include "kernel/script/interpreter.h"
+#include "links/com/bus_names.h"
 
 namespace kq::links {
 
@@ -23,17 +33,56 @@ QString Destination(const QDBusConnection& bus, const std::string& service) {
     return owner.isValid() && owner.value() == bus.baseService() ? owner.value() : name;
 }
 
+// The time-out value at which libdbus waits for a reply without a limit.
+constexpr int kWaitWithoutLimit = std::numeric_limits<int>::max();
+// How often a waiting call looks at the break key.
+constexpr int kBreakTestMs = 50;
+
+// The break counter of the running script; none before the interpreter exists.
+long BreakCount() {
+    return gInterpreter != nullptr ? gInterpreter->BreakCounter.load() : 0;
+}
+
+// The reply to Call, waited for with the program's windows kept alive: paint and window-system events
+// run, user input and socket notifications wait (as they do during the other links' blocking calls),
+// and calls to this program's own automation object are served. A press of the break key ends the
+// wait; the script's break is then answered as usual.
+QDBusMessage AwaitReply(const QDBusConnection& bus, const QDBusMessage& call) {
+    QDBusPendingCall pending = bus.asyncCall(call, kWaitWithoutLimit);
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() != application->thread()) {
+        pending.waitForFinished();
+        return pending.reply();
+    }
+    const long breaks = BreakCount();
+    QEventLoop loop;
+    QDBusPendingCallWatcher watcher(pending);
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    QTimer breakTest;
+    QObject::connect(&breakTest, &QTimer::timeout, &loop, [&] {
+        if (BreakCount() > breaks) loop.quit();
+    });
+    breakTest.start(kBreakTestMs);
+    if (!pending.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    if (pending.isFinished()) return pending.reply();
+    const std::string waitedFor = call.service().toStdString() + " to answer " + call.member().toStdString();
+    // Otherwise the whole program was asked to end, which ends every event loop.
+    if (BreakCount() > breaks) throw EDBusCallError("The break key ended the wait for " + waitedFor);
+    throw EDBusCallError("The program is ending: it no longer waits for " + waitedFor);
+}
+
 } // namespace
 
 QDBusMessage CallBusObject(const std::string& service, const std::string& path,
                            const std::string& interfaceName, const std::string& member,
                            const QVariantList& arguments) {
+    CheckBusCall(service, path, interfaceName, member);
     const QDBusConnection bus = QDBusConnection::sessionBus();
     QDBusMessage call =
         QDBusMessage::createMethodCall(Destination(bus, service), QString::fromStdString(path),
                                        QString::fromStdString(interfaceName), QString::fromStdString(member));
     call.setArguments(arguments);
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kDBusCallTimeoutMs);
+    const QDBusMessage reply = AwaitReply(bus, call);
     if (reply.type() != QDBusMessage::ReplyMessage)
         throw EDBusCallError(reply.errorMessage().isEmpty() ? reply.errorName().toStdString()
                                                             : reply.errorMessage().toStdString());

@@ -6,26 +6,16 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include <QDBusMessage>
 #include <QVariantList>
 
 #include "kernel/script/script_variable.h"
+#include "links/com/bus_names.h"
 #include "links/com/dbus_interfaces.h"
 
 namespace kq::links {
-
-// A call that the bus or the object refused, with the text it gave.
-class EDBusCallError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Blocking calls on the bus wait this long for the answer, so that a silent peer never holds the
-// program for good.
-inline constexpr int kDBusCallTimeoutMs = 10000;
 
 class TDBusObject : public TInterfaceObject {
 public:
@@ -47,9 +37,12 @@ private:
 using PDBusObject = std::shared_ptr<TDBusObject>;
 
 // Calls Member of Interface on the object Path of Service and gives the reply; raises EDBusCallError
-// with the text of an error reply. A service that this process owns itself (kq driving its own
-// automation object) is called in this process, at once: over the bus the call would wait for the
-// main thread that waits for its answer.
+// with the text of an error reply, and without sending anything when one of the names is malformed.
+// The call waits as long as the peer works on it, until it answers or leaves the bus: a peer may
+// well be another program running a long script. Meanwhile the program's windows are painted and
+// the break key ends the wait (an error). A service that this process owns itself (kq driving its
+// own automation object) is called in this process, at once: over the bus the call would wait for
+// the main thread that waits for its answer.
 QDBusMessage CallBusObject(const std::string& service, const std::string& path,
                            const std::string& interfaceName, const std::string& member,
                            const QVariantList& arguments = {});

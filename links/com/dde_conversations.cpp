@@ -5,8 +5,11 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QThread>
+#include <QVariant>
 
+#include "links/com/bus_names.h"
 #include "links/com/dbus_interfaces.h"
 #include "links/com/dbus_objects.h"
 
@@ -32,6 +35,12 @@ bool OffersDde(const std::string& service, const std::string& path) {
     } catch (const EDBusCallError&) {
     }
     return false;
+}
+
+// A Boolean answer as "1" or "", any other as its text.
+std::string AnswerText(const QVariant& answer) {
+    if (answer.metaType().id() == QMetaType::Bool) return answer.toBool() ? "1" : "";
+    return answer.toString().toStdString();
 }
 
 } // namespace
@@ -73,6 +82,8 @@ int TDdeConversations::DdeOpenConversation(const std::string& service, const std
         if (entry->Service == service && entry->Topic == topic && Linked(*entry)) return slot;
         entry.reset();
     }
+    // No server can ever take a name the bus refuses, so such a name is not tried again and again.
+    if (!IsBusName(service) || !IsBusText(topic)) return 0;
     // Every occupied slot was freed on the way, so slot 1 is the lowest empty one.
     std::string owner;
     for (int attempt = 1; attempt <= kLinkAttempts && owner.empty(); ++attempt) {
@@ -93,17 +104,16 @@ std::optional<std::string> TDdeConversations::Call(int slot, const char* member,
                                                    const std::vector<std::string>& arguments) {
     const TConversation* conversation = Conversation(slot);
     if (conversation == nullptr || !Linked(*conversation)) return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromStdString(conversation->Owner), QString::fromStdString(DdeTopicPath(conversation->Topic)),
-        QLatin1String(kDdeInterface), QLatin1String(member));
     QVariantList values;
-    for (const std::string& argument : arguments) values << QString::fromStdString(argument);
-    call.setArguments(values);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kDBusCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-    const QVariant& answer = reply.arguments().constFirst();
-    if (answer.metaType().id() == QMetaType::Bool) return answer.toBool() ? "1" : "";
-    return answer.toString().toStdString();
+    try {
+        for (const std::string& argument : arguments) values << BusText(argument);
+        const QDBusMessage reply =
+            CallBusObject(conversation->Owner, DdeTopicPath(conversation->Topic), kDdeInterface, member, values);
+        if (reply.arguments().isEmpty()) return std::nullopt;
+        return AnswerText(reply.arguments().constFirst());
+    } catch (const EDBusCallError&) {
+        return std::nullopt;
+    }
 }
 
 bool TDdeConversations::DdeReadItem(int slot, const std::string& item, std::string& text) {

@@ -12,6 +12,7 @@
 #include <QDBusVariant>
 
 #include "kernel/base/number_text.h"
+#include "links/com/bus_names.h"
 
 namespace kq::links {
 
@@ -81,7 +82,7 @@ long double NumberOf(const TScriptValue& value) {
 
 QString TextOf(const TScriptValue& value) {
     if (value.Kind == TScriptValue::TKind::Number) return QString::fromStdString(FormatShortest(value.Number));
-    return QString::fromStdString(value.Text);
+    return BusText(value.Text);
 }
 
 template <class T> QVariant Whole(const TScriptValue& value) {
@@ -95,7 +96,7 @@ QVariant VariantContent(const TScriptValue& value) {
     case TScriptValue::TKind::Number:
         return QVariant::fromValue(static_cast<double>(value.Number));
     case TScriptValue::TKind::Text:
-        return QVariant::fromValue(QString::fromStdString(value.Text));
+        return QVariant::fromValue(BusText(value.Text));
     case TScriptValue::TKind::Object:
         return QVariant::fromValue(QDBusObjectPath(ObjectPathOf(value)));
     }

@@ -14,7 +14,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "links/events_during_call.h"
 #include "links/link_timeout.h"
@@ -57,6 +62,38 @@ QString FindConverter() {
     return {};
 }
 
+// How long a stopped conversion is given to be gone: SIGKILL cannot be caught, but each process of
+// the group still has to be scheduled to end, which on a busy machine takes a while.
+constexpr std::chrono::seconds kStopWait{10};
+
+// True while a process of Group lives; one that has ended and waits to be reaped (a zombie) does not.
+bool GroupLives(pid_t group) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(stat, text)) continue;
+        // After the name in parentheses: state, parent, group.
+        const std::string::size_type close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long parent = 0, processGroup = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %ld %ld", &state, &parent, &processGroup) == 3 &&
+            processGroup == group && state != 'Z' && state != 'X')
+            return true;
+    }
+    return false;
+}
+
+// Stops every process of Group and waits, bounded, until none lives any more, so that nothing of a
+// stopped conversion still runs (or writes into its folders) once the stop is reported.
+void StopGroup(pid_t group) {
+    kill(-group, SIGKILL);
+    const auto end = std::chrono::steady_clock::now() + kStopWait;
+    while (GroupLives(group) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 // Runs Program with Arguments, in a process group of its own so that a stop reaches everything it
 // started; at most Seconds.
 TEnd RunBounded(const QString& program, const QStringList& arguments, int seconds, int& exitCode) {
@@ -71,7 +108,7 @@ TEnd RunBounded(const QString& program, const QStringList& arguments, int second
         if (!process.waitForStarted(static_cast<int>(deadline.remainingTime()))) {
             end = TEnd::NotStarted;
         } else if (!process.waitForFinished(static_cast<int>(deadline.remainingTime()))) {
-            kill(-static_cast<pid_t>(process.processId()), SIGKILL);
+            StopGroup(static_cast<pid_t>(process.processId()));
             process.waitForFinished();
             end = TEnd::TimedOut;
         } else {

@@ -4,6 +4,8 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <filesystem>
@@ -66,6 +68,43 @@ std::string ReadFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+TOwnBus::TOwnBus(const QString& folder) : Folder_(folder), Connection_(QStringLiteral("own bus ") + folder) {
+    QFile::remove(Folder_ + QStringLiteral("/bus.sock"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), Address());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Folder_ + QStringLiteral("/runtime"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Folder_ + QStringLiteral("/config"));
+    Daemon_.setProcessEnvironment(environment);
+    Daemon_.setProcessChannelMode(QProcess::MergedChannels);
+    Daemon_.setStandardOutputFile(Output());
+    const QString config = QStringLiteral("--config-file=") + Folder_ + QStringLiteral("/bus.conf");
+    Daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), config});
+}
+
+TOwnBus::~TOwnBus() {
+    QDBusConnection::disconnectFromBus(Connection_);
+    End();
+}
+
+QDBusConnection TOwnBus::Connect() {
+    const QDeadlineTimer deadline(kEndTimeoutMs);
+    while (!deadline.hasExpired() && Daemon_.state() != QProcess::NotRunning) {
+        QDBusConnection bus = QDBusConnection::connectToBus(Address(), Connection_);
+        if (bus.isConnected()) return bus;
+        QDBusConnection::disconnectFromBus(Connection_);
+        QThread::msleep(50);
+    }
+    return QDBusConnection::connectToBus(Address(), Connection_);
+}
+
+void TOwnBus::End() {
+    if (Daemon_.state() == QProcess::NotRunning) return;
+    Daemon_.terminate();
+    if (!Daemon_.waitForFinished(kEndTimeoutMs)) Daemon_.kill();
+    Daemon_.waitForFinished(kEndTimeoutMs);
 }
 
 void TKQSessionTest::SetUp() {

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QProcess>
 #include <QString>
 #include <QVariantList>
 
@@ -29,6 +30,27 @@ bool IsEmptyValue(const QVariant& value);
 std::string TestFolder();
 void WriteFile(const std::string& path, const std::string& text);
 std::string ReadFile(const std::string& path);
+
+// A dbus-daemon of the test's own, configured by Folder/bus.conf; what the bus and what it starts
+// write goes into Folder/output.txt. It is ended when the test ends, if the test has not.
+class TOwnBus {
+public:
+    explicit TOwnBus(const QString& folder);
+    ~TOwnBus();
+    TOwnBus(const TOwnBus&) = delete;
+    TOwnBus& operator=(const TOwnBus&) = delete;
+
+    // A connection to the bus once it answers; not connected when it does not within the wait.
+    QDBusConnection Connect();
+    void End();
+    QString Address() const { return QStringLiteral("unix:path=") + Folder_ + QStringLiteral("/bus.sock"); }
+    QString Output() const { return Folder_ + QStringLiteral("/output.txt"); }
+
+private:
+    const QString Folder_;
+    const QString Connection_;
+    QProcess Daemon_;
+};
 
 // Each test starts with no kq on the bus and ends the one it started.
 class TKQSessionTest : public ::testing::Test {

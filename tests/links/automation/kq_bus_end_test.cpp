@@ -4,9 +4,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -21,9 +18,6 @@
 namespace kq::links::test {
 namespace {
 
-const QString kBusFolder = QStringLiteral(KQ_LOST_BUS_DIR);
-const QString kAddress = QStringLiteral("unix:path=") + kBusFolder + QStringLiteral("/bus.sock");
-const QString kConnection = QStringLiteral("bus that ends");
 constexpr int kWaitMs = 30000;
 
 // True once process Pid has ended (a zombie has ended too, whoever reaps it).
@@ -44,55 +38,8 @@ bool WaitUntilEnded(qint64 pid) {
     return true;
 }
 
-// A dbus-daemon of the test's own that starts kq from its activation file; what kq writes goes with
-// the bus's own output into output.txt. It is ended when the test ends, if the test has not.
-class TOwnBus {
-public:
-    TOwnBus() {
-        QFile::remove(kBusFolder + QStringLiteral("/bus.sock"));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), kAddress);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), kBusFolder + QStringLiteral("/runtime"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), kBusFolder + QStringLiteral("/config"));
-        Daemon_.setProcessEnvironment(environment);
-        Daemon_.setProcessChannelMode(QProcess::MergedChannels);
-        Daemon_.setStandardOutputFile(Output());
-        const QString config = QStringLiteral("--config-file=") + kBusFolder + QStringLiteral("/bus.conf");
-        Daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), config});
-    }
-    ~TOwnBus() {
-        QDBusConnection::disconnectFromBus(kConnection);
-        End();
-    }
-    TOwnBus(const TOwnBus&) = delete;
-    TOwnBus& operator=(const TOwnBus&) = delete;
-
-    // A connection to the bus once it answers; not connected when it does not within the wait.
-    QDBusConnection Connect() {
-        const QDeadlineTimer deadline(kWaitMs);
-        while (!deadline.hasExpired() && Daemon_.state() != QProcess::NotRunning) {
-            QDBusConnection bus = QDBusConnection::connectToBus(kAddress, kConnection);
-            if (bus.isConnected()) return bus;
-            QDBusConnection::disconnectFromBus(kConnection);
-            QThread::msleep(50);
-        }
-        return QDBusConnection::connectToBus(kAddress, kConnection);
-    }
-    void End() {
-        if (Daemon_.state() == QProcess::NotRunning) return;
-        Daemon_.terminate();
-        if (!Daemon_.waitForFinished(kWaitMs)) Daemon_.kill();
-        Daemon_.waitForFinished(kWaitMs);
-    }
-    static QString Output() { return kBusFolder + QStringLiteral("/output.txt"); }
-
-private:
-    QProcess Daemon_;
-};
-
 TEST(KQBusEndTest, AKQThatTheBusStartedEndsWithItsBus) {
-    TOwnBus bus;
+    TOwnBus bus(QStringLiteral(KQ_LOST_BUS_DIR));
     const QDBusConnection connection = bus.Connect();
     ASSERT_TRUE(connection.isConnected()) << connection.lastError().message().toStdString();
     const QDBusMessage reply = CallKQ(connection, "RunQ7Script", {QStringLiteral("1 + 2")});
@@ -106,7 +53,7 @@ TEST(KQBusEndTest, AKQThatTheBusStartedEndsWithItsBus) {
         FAIL() << "kq ran on without its bus";
     }
     // An Exit frees what kq holds: the sanitizers found nothing.
-    const std::string output = ReadFile(TOwnBus::Output().toStdString());
+    const std::string output = ReadFile(bus.Output().toStdString());
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
 }
 

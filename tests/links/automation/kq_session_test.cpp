@@ -2,13 +2,18 @@
 // clients and by a second kq; a kq driving its own object.
 
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "automation_test_support.h"
@@ -68,6 +73,8 @@ public:
         }
         return Output_;
     }
+    // Ctrl+C in the terminal of kq: the break key of a run without windows.
+    void Interrupt() { ::kill(static_cast<pid_t>(Process_.processId()), SIGINT); }
     // The whole output once kq has ended; its exit code in Code.
     std::string Finish(int& code) {
         Process_.waitForFinished(kWaitMs);
@@ -81,6 +88,148 @@ private:
     QProcess Process_;
     std::string Output_;
 };
+
+// True once Path exists, within a minute.
+bool WaitForFile(const std::string& path) {
+    const QDeadlineTimer deadline(60000);
+    while (!std::filesystem::exists(path)) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// True once Name has an owner on Bus, within a minute.
+bool WaitForBusName(const QDBusConnection& bus, const QString& name) {
+    const QDeadlineTimer deadline(60000);
+    while (!bus.interface()->isServiceRegistered(name).value()) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Writes the file at Path when it goes, so that a kq that waits for it goes on whatever the test did.
+class TFileAtEnd {
+public:
+    explicit TFileAtEnd(std::string path) : Path(std::move(path)) {}
+    ~TFileAtEnd() { WriteFile(Path, "go"); }
+    TFileAtEnd(const TFileAtEnd&) = delete;
+    TFileAtEnd& operator=(const TFileAtEnd&) = delete;
+
+    const std::string Path;
+};
+
+// A script line that waits, bounded, until the file Path exists.
+std::string WaitInScript(const std::string& path) {
+    return "Repeat(1200, If(FileExists([" + path + "]) = 0, Sleep(50)))";
+}
+
+// Names that the bus refuses (a one-word service name, as DDE services are named) fail as the script
+// functions fail: DDEOpen gives 0, CreateOLE reports its error; the script goes on and kq ends well.
+TEST_F(KQSessionTest, NamesTheBusRefusesLeaveKQRunning) {
+    TKQByHand kq(TestFolder(), "Trace(Concat([dde ], String(DDEOpen([Excel], [Sheet1]), 0, 0)));\r\n"
+                               "CreateOLE([Excel]);\r\n"
+                               "Trace([next line]);\r\n"
+                               "Exit;\r\n");
+    int code = -1;
+    const std::string output = kq.Finish(code);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("dde 0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("\"Excel\" is not a name of the session bus"), std::string::npos) << output;
+    EXPECT_NE(output.find("next line\n"), std::string::npos) << output;
+}
+
+// A call into another kq waits as long as that kq works on it, here longer than a bus's usual
+// time-out of the answer.
+TEST_F(KQSessionTest, ASecondKQWaitsForALongCallIntoTheFirst) {
+    // The bus starts the first kq, which owns the name before the second comes.
+    ASSERT_EQ(RunScript(Bus_, QStringLiteral("1")).Value.toDouble(), 1);
+    TKQByHand second(TestFolder(), "Dim([o], vbValue, CreateOLE([KQ.KQApp]));\r\n"
+                                   "Trace(Concat([result ], String(Ole(o, [RunQ7Script([Do(Sleep(12000), 6*7)])]), 0, 0)));\r\n"
+                                   "Exit;\r\n");
+    int code = -1;
+    const std::string output = second.Finish(code);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("result 42\n"), std::string::npos) << output;
+}
+
+// The break key ends the wait of a call that the other kq works on; the break of the script is then
+// answered as any break is (without windows: the script stops).
+TEST_F(KQSessionTest, TheBreakKeyEndsTheWaitForAnotherKQ) {
+    const std::string folder = TestFolder();
+    const std::string working = folder + "/working";
+    const TFileAtEnd stop(folder + "/stop");
+    ASSERT_EQ(RunScript(Bus_, QStringLiteral("1")).Value.toDouble(), 1);
+    TKQByHand second(folder, "Dim([o], vbValue, CreateOLE([KQ.KQApp]));\r\n"
+                             "Ole(o, [RunQ7Script([Do(FileOpen([" + working + "]), FileTextWrite([w]), FileClose, " +
+                                 WaitInScript(stop.Path) + ", 6*7)])]);\r\n"
+                             "Trace([after the call]);\r\n"
+                             "Exit;\r\n");
+    ASSERT_TRUE(WaitForFile(working)) << second.WaitFor("after the call");
+    second.Interrupt();
+    int code = -1;
+    const std::string output = second.Finish(code);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("The break key ended the wait for KQ.KQApp to answer RunQ7Script"), std::string::npos)
+        << output;
+}
+
+// A start-up script that ends the program answers the calls that waited for the start-up with an
+// error that says so.
+TEST_F(KQSessionTest, AnExitAtStartUpAnswersTheCallsThatWaited) {
+    const std::string folder = TestFolder();
+    const TFileAtEnd go(folder + "/go");
+    TKQByHand kq(folder, WaitInScript(go.Path) + ";\r\nExit;\r\n");
+    ASSERT_TRUE(WaitForBusName(Bus_, kBusName)) << kq.WaitFor("never");
+    QDBusMessage call = QDBusMessage::createMethodCall(kBusName, QStringLiteral("/KQApp"), QStringLiteral("KQ.IKQApp"),
+                                                       QStringLiteral("RunQ7Script"));
+    call.setArguments({QStringLiteral("6*7")});
+    QDBusPendingCall pending = Bus_.asyncCall(call, 60000);
+    // The bus has the call once it answered a later one of the same connection.
+    Bus_.interface()->isServiceRegistered(kBusName);
+    WriteFile(go.Path, "go");
+    pending.waitForFinished();
+    const QDBusMessage reply = pending.reply();
+    EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+    EXPECT_TRUE(reply.errorMessage().contains(QLatin1String("ending"))) << reply.errorMessage().toStdString();
+    int code = -1;
+    const std::string output = kq.Finish(code);
+    EXPECT_EQ(code, 0) << output;
+}
+
+// SaveModel says why it did not save: each case leaves the model in one state and names what the
+// error says.
+TEST_F(KQSessionTest, SaveModelSaysWhyItDidNotSave) {
+    const std::string folder = TestFolder();
+    const std::string broken = folder + "/broken.mod";
+    WriteFile(broken, "CreateModel;\r\nNoSuchStatement(1);\r\n");
+    const std::string gone = folder + "/gone/model.mod";
+    std::filesystem::create_directories(folder + "/gone");
+    WriteFile(gone, "CreateModel;\r\n");
+    struct TCase {
+        const char* Name;
+        std::function<void()> Prepare;
+        const char* Reason;
+    } cases[] = {
+        {"no model", [&] { RunScript(Bus_, QStringLiteral("EmptyModel")); }, "No model is open"},
+        {"no file name", [&] { CallKQ(Bus_, "NewModel"); }, "no file name"},
+        {"opened with errors", [&] { CallKQ(Bus_, "OpenModel", {Q(broken)}); }, "did not open without errors"},
+        {"write fails",
+         [&] {
+             CallKQ(Bus_, "OpenModel", {Q(gone)});
+             std::filesystem::remove_all(folder + "/gone");
+         },
+         "Cannot create the file"},
+    };
+    for (const TCase& row : cases) {
+        row.Prepare();
+        const QDBusMessage reply = CallKQ(Bus_, "SaveModel");
+        ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage) << row.Name;
+        EXPECT_TRUE(reply.errorMessage().contains(QLatin1String(row.Reason)))
+            << row.Name << ": " << reply.errorMessage().toStdString();
+    }
+}
 
 // A second kq, started by hand, finds the first under the program's own name and gets the results
 // of its calls: the number as the result, the text in the variable given for it.

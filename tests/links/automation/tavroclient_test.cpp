@@ -1,7 +1,11 @@
 // Tavroclient's window against kq on the private session bus, its questions answered by the test.
 
 #include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -155,6 +159,36 @@ TEST_F(TavroclientTest, CreateOnAnotherMachineByItsBusAddress) {
     Form_.findChild<QLineEdit*>(QStringLiteral("edRunCode"))->setText(QStringLiteral("6 * 7"));
     Click("cmdRun");
     EXPECT_EQ(Field("edDValue"), QStringLiteral("42"));
+}
+
+// A kq that already owns its name is reached on a bus that could not start one: here a bus of the
+// test's own without kq's activation file.
+TEST_F(TavroclientTest, CreateReachesARunningKQWithoutAnActivationFile) {
+    TOwnBus plain(QStringLiteral(KQ_PLAIN_BUS_DIR));
+    const QDBusConnection bus = plain.Connect();
+    ASSERT_TRUE(bus.isConnected()) << bus.lastError().message().toStdString();
+    const std::string folder = TestFolder();
+    const std::string script = folder + "/stays.app";
+    WriteFile(script, "Trace([started]);\r\n");
+    QProcess kq;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), plain.Address());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(folder + "/config"));
+    kq.setProcessEnvironment(environment);
+    kq.start(QStringLiteral(KQ_PROGRAM), {QString::fromStdString(script)});
+    const QDeadlineTimer deadline(60000);
+    while (!bus.interface()->isServiceRegistered(QStringLiteral("KQ.KQApp")).value() && !deadline.hasExpired())
+        QThread::msleep(20);
+
+    Dialogs_.MachineNames = {plain.Address()};
+    Click("cmdCreate");
+    EXPECT_TRUE(Dialogs_.Errors.isEmpty()) << Dialogs_.Errors.join(QLatin1Char('\n')).toStdString();
+    Form_.findChild<QLineEdit*>(QStringLiteral("edRunCode"))->setText(QStringLiteral("6 * 7"));
+    Click("cmdRun");
+    EXPECT_EQ(Field("edDValue"), QStringLiteral("42"));
+    kq.kill();
+    kq.waitForFinished(30000);
 }
 
 } // namespace

@@ -1,0 +1,62 @@
+#!/bin/sh
+# Starts kq on keyboard_after_box.app on an X server without a window manager (as a kiosk panel runs
+# it), opens a message box from the keyboard and closes it, then types Alt+F and Control+Q on the
+# keyboard itself, as a person does, with no window asked for the focus: the File menu must open and
+# kq must end. Runs inside run_on_xvfb.sh.
+set -u
+. "$(dirname "$0")/../journeys/x11_windows.sh"
+program=$1
+script=$2
+output=$(mktemp)
+"$program" "$script" >"$output" 2>&1 &
+pid=$!
+fail() {
+  echo "$1; the windows of kq:"
+  describe_windows "$pid"
+  echo "the focus is on $(xdotool getwindowfocus 2>/dev/null)"
+  kill -9 "$pid" 2>/dev/null
+  cat "$output"
+  exit 1
+}
+require_window "Keyboard test" "main window"
+# The pointer rests away from every window of kq: on a server without a window manager the keys
+# would otherwise go to the window under it whatever has the focus.
+xdotool mousemove 1270 1010
+for _ in $(seq 100); do grep -q ready "$output" && break; sleep 0.1; done
+xdotool windowfocus --sync "$window"
+windows=$(visible_windows "$pid")
+xdotool key ctrl+m
+box=$(wait_for_new_dialog "$pid" "$windows")
+[ -n "$box" ] || fail "Control+M opened no box"
+# Return goes to the box itself; a key that comes before the box takes keys is pressed again.
+for _ in 1 2 3; do
+  xdotool key --window "$box" Return 2>/dev/null
+  for _ in $(seq 50); do
+    case " $(visible_windows "$pid") " in *" $box "*) ;; *) break 2 ;; esac
+    sleep 0.1
+  done
+done
+case " $(visible_windows "$pid") " in *" $box "*) fail "Return did not close the box" ;; esac
+# Alt+F opens the File menu: a new window of kq.
+windows=$(visible_windows "$pid")
+xdotool key alt+f
+menu=
+for _ in $(seq 100); do
+  for found in $(visible_windows "$pid"); do
+    case " $windows " in *" $found "*) ;; *) menu=$found ;; esac
+  done
+  [ -n "$menu" ] && break
+  sleep 0.1
+done
+[ -n "$menu" ] || fail "Alt+F opened no menu after the box closed"
+xdotool key Escape
+sleep 0.2
+xdotool key ctrl+q
+for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "Control+Q did not end kq after the box closed"
+wait "$pid"
+status=$?
+cat "$output"
+grep -q "closed from the keyboard" "$output" || status=1
+echo "kq ended with $status"
+exit $status
