@@ -129,8 +129,8 @@ std::string GetTextLine(int n, const std::string& text) {
             continue;
         }
         // The line feed of a CR LF pair belongs to the break. A lone CR takes nothing with it: the
-        // old routine skipped whatever came next, so a centred or right-aligned line was placed by
-        // the width of a line short of its first character, which is drawn all the same.
+        // next character is measured as it is drawn, so that a centred or right-aligned line is
+        // placed by the width of the whole line.
         if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
         if (number == n) return line;
         ++number;

@@ -231,9 +231,8 @@ TShape QuadShape(const Vector3f& p1, const Vector3f& p2, const Vector3f& p3, con
 }
 
 // Every shape is wound counter-clockwise seen from outside, drawn at once as collected, so a group
-// culls back faces. The old program culled front faces for collected boxes, spheres and the round
-// shapes along X and Z while it drew the same vertices at once under back-face culling: one of the
-// two ways showed the shape's inside.
+// culls back faces: with front faces culled for collected shapes and back faces for the same
+// vertices drawn at once, one of the two ways would show the shape's inside.
 std::int32_t BuildShape(TMesh& mesh, IMaterial* material, const TShape& shape) {
     const auto count = static_cast<std::int32_t>(shape.Vertices.size());
     mesh.ReserveVertices(count);
