@@ -46,7 +46,7 @@ TEST(OPCUABrowser, ShowsLiveValuesOfAnOPCUAServer) {
     browser.show();
     ASSERT_TRUE(WaitFor([&] { return browser.lvGroups->topLevelItemCount() == 1; }));
     // The endpoint URL names its host: no computer name goes before it.
-    EXPECT_EQ(browser.statusBar()->currentMessage().toStdString(), "Connected to " + endpoint + ".");
+    EXPECT_EQ(browser.StatusText->text().toStdString(), "Connected to " + endpoint + ".");
     EXPECT_EQ(browser.windowTitle().toStdString(), "OPC Browser. Connected to " + endpoint + ".");
     browser.lvGroups->setCurrentItem(browser.lvGroups->topLevelItem(0));
     ASSERT_TRUE(WaitFor([&] { return browser.lvItems->topLevelItemCount() == 4; }));
