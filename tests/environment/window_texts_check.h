@@ -70,8 +70,8 @@ inline std::string WriteOtherCatalogue(const QTemporaryDir& folder) {
 inline void CompareWithCatalogue(const QWidget& window, const TShownTexts& texts, std::vector<std::string>& missing,
                                  std::vector<std::string>& differing) {
     for (const auto& [number, text] : texts) {
-        // A text the window takes from the catalogue itself shows as a stand-in here.
-        const bool ownText = text.find("[text ") != std::string::npos;
+        // A text the window takes from the catalogue itself is empty here, as no catalogue was loaded.
+        const bool ownText = text.empty();
         if (!HasLangText(number))
             missing.push_back(Described(window, number, text));
         else if (!ownText && GetLangText(number) != text)

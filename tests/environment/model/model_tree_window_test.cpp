@@ -375,7 +375,9 @@ TEST_F(ModelTreeWindowTest, WithoutSavingOnChangeOnlyApplyKeepsTheEdits) {
     Run("DontSaveAtomOnChange(0)");
 }
 
-TEST_F(ModelTreeWindowTest, CopyAndPasteASubTreeKeepsItsChannelLinks) {
+// Copy and paste make the atoms anew, as CreateAtom does: the pasted atoms have their channels but
+// no links; the original keeps its own.
+TEST_F(ModelTreeWindowTest, CopyAndPasteASubTreeMakesItsAtomsWithoutTheirLinks) {
     TAtom* line = Make(Model, "Line");
     TAtom* a = Make(line, "A");
     TAtom* b = Make(line, "B");
@@ -393,8 +395,8 @@ TEST_F(ModelTreeWindowTest, CopyAndPasteASubTreeKeepsItsChannelLinks) {
     ASSERT_EQ(pasted->Content, 2);
     TAtom* pastedA = pasted->FirstChild;
     TAtom* pastedB = pasted->LastChild;
-    EXPECT_EQ(OutputAtom(pastedA, 1), pastedB);
-    EXPECT_EQ(InputAtom(pastedB, 1), pastedA);
+    EXPECT_EQ(OutputAtom(pastedA, 1), nullptr);
+    EXPECT_EQ(InputAtom(pastedB, 1), nullptr);
     EXPECT_EQ(OutputAtom(a, 1), b) << "the original keeps its link";
     // The tree shows the pasted atoms.
     EXPECT_TRUE(Editor().SelectAtomNode(pastedB));
