@@ -107,6 +107,10 @@ void TFile::SetContentAside() {
     }
     mTextFile.Rewrite();
     mTextFile.Close();
+    // The emptied file keeps the permissions of the file it stands for.
+    std::error_code error;
+    if (!mContentBeforeClear.empty())
+        std::filesystem::permissions(target, std::filesystem::status(mContentBeforeClear, error).permissions(), error);
 }
 
 void TFile::RestoreContentAside() {

@@ -237,6 +237,13 @@ TEST_F(FileBuiltinsTest, ClearEmptiesTheFileAndDropsPendingLines) {
     Run("FileClose");
     EXPECT_EQ(Contents("c.txt"), "kept\r\n");
     EXPECT_FALSE(fs::exists(PathOf(".~cleared.c.txt"))) << "the former content goes once the new is written";
+    fs::permissions(PathOf("c.txt"), fs::perms::owner_read | fs::perms::owner_write);
+    Run("FileOpen(" + Q("c.txt") + ")");
+    Run("FileClear");
+    Run("FileTextWrite([private])");
+    Run("FileClose");
+    EXPECT_EQ(fs::status(PathOf("c.txt")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+        << "a cleared file keeps its permissions";
 
     for (const char* step : {"FileReset", "FileAppend", "FileMoveTo(1)"}) {
         Put("c.txt", "old\r\n");
