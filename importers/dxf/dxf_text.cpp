@@ -152,7 +152,10 @@ TDxfAttachmentPlace DxfAttachmentPlace(std::int32_t attachment) {
 }
 
 void TDxfMText::Layout(IDxfPaintDevice& device) {
-    const auto [row, column] = DxfAttachmentPlace(Attachment);
+    // Named variables, not a structured binding: clang 14, which builds the fuzz targets, cannot
+    // capture a binding in the lambda below.
+    const TDxfAttachmentPlace place = DxfAttachmentPlace(Attachment);
+    const std::int64_t row = place.Row, column = place.Column;
     std::vector<float> lineHeights;
     std::int32_t currentLine = -1;
     for (TDxfMTextPart& part : Parts) {
