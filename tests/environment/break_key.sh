@@ -5,11 +5,7 @@
 # with_window_manager.sh.
 set -u
 . "$(dirname "$0")/../journeys/x11_windows.sh"
-program=$1
-script=$2
-output=$(mktemp)
-"$program" "$script" >"$output" 2>&1 &
-pid=$!
+start_kq_with_output "$1" "$2"
 require_window "Break test" "main window"
 xdotool windowfocus --sync "$window" key --window "$window" ctrl+l
 for _ in $(seq 100); do grep -q looping "$output" && break; sleep 0.1; done

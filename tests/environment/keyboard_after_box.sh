@@ -5,11 +5,7 @@
 # kq must end. Runs inside run_on_xvfb.sh.
 set -u
 . "$(dirname "$0")/../journeys/x11_windows.sh"
-program=$1
-script=$2
-output=$(mktemp)
-"$program" "$script" >"$output" 2>&1 &
-pid=$!
+start_kq_with_output "$1" "$2"
 fail() {
   echo "$1; the windows of kq:"
   describe_windows "$pid"

@@ -22,6 +22,14 @@ start_kq_in_work_folder() {
   pid=$!
 }
 
+# start_kq_with_output PROGRAM SCRIPT: starts kq on SCRIPT with what it writes going to the file
+# $output, and sets pid.
+start_kq_with_output() {
+  output=$(mktemp)
+  "$1" "$2" >"$output" 2>&1 &
+  pid=$!
+}
+
 # require_window NAME WHAT: sets window to the first visible window whose title matches NAME, as
 # wait_for_window finds it; when none comes up, says that WHAT did not, stops kq ($pid) and ends the
 # test with 1.
