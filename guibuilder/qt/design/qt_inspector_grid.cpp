@@ -213,10 +213,10 @@ void TInspectorGridWidget::EditEventCode() {
     const int row = Model.CurrentRow();
     const TEventItem* event = Model.EventRow(row);
     if (event == nullptr) return;
-    const std::string old = Model.EventCode(row);
-    std::string code = old;
+    const std::string shown = Model.EventCode(row);
+    std::string code = shown;
     gui::EditEventCode(*CodeEditor, event->Name, Model.EventCaption(row), code);
-    if (code == old) return;
+    if (code == shown) return;
     Model.SetEventCode(row, code);
     RefreshEdit();
     update();
