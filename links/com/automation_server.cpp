@@ -4,8 +4,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QEventLoop>
@@ -81,6 +79,8 @@ const TOperation kOperations[] = {
 constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr const char* kIntrospectableInterface = "org.freedesktop.DBus.Introspectable";
 constexpr const char* kPeerInterface = "org.freedesktop.DBus.Peer";
+// How long the program waits for its own ending signal to come back through the bus.
+constexpr int kEndingSignalWaitMs = 5000;
 
 const TOperation* FindOperation(const QString& member) {
     for (const TOperation& operation : kOperations)
@@ -235,16 +235,22 @@ void TAutomationServer::StartServing() {
 
 void TAutomationServer::EndServing() {
     Object_->EndServing();
-    // The bus sends no more calls once the name is given up; those it sent before, which came while
-    // the start-up script kept the program busy, reach the connection before the bus's answer to a
-    // question asked now, and each is answered as it comes.
+    // The bus sends no more calls once the name is given up. Those it sent before may still wait in
+    // Qt's queues: an answer to a question of ours can overtake them there, a signal cannot. So the
+    // program sends a signal to itself and answers each call that comes before it, bounded in time
+    // in case the bus has gone.
     if (Registered_) Connection_.interface()->unregisterService(QLatin1String(kAutomationBusName));
     Registered_ = false;
-    QDBusPendingCall pending = Connection_.interface()->asyncCall(QStringLiteral("GetId"));
+    const QString path = QStringLiteral("/KQ/Ending");
+    const QString member = QStringLiteral("Ending");
     QEventLoop loop;
-    QDBusPendingCallWatcher watcher(pending);
-    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-    if (!pending.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    Connection_.connect(Connection_.baseService(), path, QLatin1String(kAutomationInterface), member, &loop,
+                        SLOT(quit()));
+    Connection_.send(QDBusMessage::createSignal(path, QLatin1String(kAutomationInterface), member));
+    QTimer::singleShot(kEndingSignalWaitMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    Connection_.disconnect(Connection_.baseService(), path, QLatin1String(kAutomationInterface), member, &loop,
+                           SLOT(quit()));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
