@@ -45,6 +45,15 @@ QTreeWidget* MakeList(QWidget* parent, const QStringList& columns, bool multiSel
     return list;
 }
 
+// A popup entry under a text of its own that acts like its main-menu twin and follows its enabled state.
+QAction* PopupTwin(QAction* twin, const char* text) {
+    auto* action = new QAction(text, twin->parent());
+    action->setEnabled(twin->isEnabled());
+    QObject::connect(twin, &QAction::changed, action, [action, twin] { action->setEnabled(twin->isEnabled()); });
+    QObject::connect(action, &QAction::triggered, twin, &QAction::trigger);
+    return action;
+}
+
 } // namespace
 
 TOPCBrowse::TOPCBrowse(QWidget* owner) : QMainWindow(owner) {
@@ -111,10 +120,12 @@ void TOPCBrowse::MakeMenus() {
     acActiveTrue = add(active, "True", false, [this] { SetActiveStateOfSelected(true); });
     acActiveFalse = add(active, "False", false, [this] { SetActiveStateOfSelected(false); });
     acItemProperties = add(item, "Properties", false, [this] { ItemProperties(); });
-    // The popup menus act like their main-menu twins.
+    // The popup menus act like their main-menu twins; their entries have no access keys.
+    QAction* popupAddGroup = PopupTwin(acAddGroup, "Add Group");
     for (QTreeWidget* list : {lvGroups, lvPublicGroups})
-        list->addActions({acAddGroup, acRemoveGroup, acMoveToPublic, acGroupProperties});
-    lvItems->addActions({acAddItem, acRemoveItem, acSetItemValue, active->menuAction(), acItemProperties});
+        list->addActions({popupAddGroup, acRemoveGroup, acMoveToPublic, acGroupProperties});
+    lvItems->addActions({PopupTwin(acAddItem, "Add Item"), PopupTwin(acRemoveItem, "Remove Item"), acSetItemValue,
+                         active->menuAction(), acItemProperties});
     connect(lvItems, &QTreeWidget::itemSelectionChanged, this, [this] {
         const bool any = !lvItems->selectedItems().isEmpty();
         acRemoveItem->setEnabled(any && SelectedGroup_ != nullptr && !SelectedGroup_->Fields().IsPublic);

@@ -305,10 +305,17 @@ TEST_F(OpcWindowTest, BrowserConnectsBuildsWatchesWritesSavesAndMakesAnAtom) {
     EXPECT_TRUE(browser.StatusText->isVisible());
     QStringList popup;
     for (const QAction* action : browser.lvItems->actions()) popup << action->text();
-    EXPECT_EQ(popup, (QStringList{"&Add Item", "&Remove Item", "Set Item Value", "Set Active State", "Properties"}));
+    EXPECT_EQ(popup, (QStringList{"Add Item", "Remove Item", "Set Item Value", "Set Active State", "Properties"}));
     ASSERT_NE(browser.lvItems->actions()[3]->menu(), nullptr);
     EXPECT_EQ(browser.lvItems->actions()[3]->menu()->actions(),
               (QList<QAction*>{browser.acActiveTrue, browser.acActiveFalse}));
+    // The group lists share one popup; its entries follow their main-menu twins.
+    QStringList groupPopup;
+    for (const QAction* action : browser.lvGroups->actions()) groupPopup << action->text();
+    EXPECT_EQ(groupPopup, (QStringList{"Add Group", "Remove Group", "Move to Public", "Properties"}));
+    EXPECT_EQ(browser.lvPublicGroups->actions(), browser.lvGroups->actions());
+    EXPECT_TRUE(browser.lvGroups->actions()[0]->isEnabled());
+    EXPECT_FALSE(browser.lvItems->actions()[0]->isEnabled());
     EXPECT_EQ(browser.lvPublicGroups->topLevelItemCount(), 2);
     EXPECT_EQ(browser.lvPublicGroups->topLevelItem(0)->text(2), "None");
     EXPECT_TRUE(browser.acAddGroup->isEnabled());
@@ -319,12 +326,13 @@ TEST_F(OpcWindowTest, BrowserConnectsBuildsWatchesWritesSavesAndMakesAnAtom) {
         d.cbUpdateRate->setEditText("100");
         d.ConfirmOK();
     }); });
-    browser.AddGroup();
+    browser.lvGroups->actions()[0]->trigger(); // the popup's "Add Group"
     ASSERT_EQ(browser.lvGroups->topLevelItemCount(), 1);
     EXPECT_EQ(browser.lvGroups->topLevelItem(0)->text(2), "Async. Refresh");
     browser.lvGroups->setCurrentItem(browser.lvGroups->topLevelItem(0));
     ASSERT_NE(browser.SelectedGroup(), nullptr);
     EXPECT_TRUE(browser.acAddItem->isEnabled());
+    EXPECT_TRUE(browser.lvItems->actions()[0]->isEnabled());
 
     Answer([](QDialog& dialog) { return Accepted<TOPCAddItem>(dialog, [](TOPCAddItem& d) {
         d.tvAllItems->setCurrentItem(d.tvAllItems->findItems("Simulation", Qt::MatchExactly).value(0));
@@ -359,6 +367,18 @@ TEST_F(OpcWindowTest, BrowserConnectsBuildsWatchesWritesSavesAndMakesAnAtom) {
     browser.SetItemValue();
     ASSERT_TRUE(WaitFor([&] { return int4->text(2) == "123"; }));
     Shoot(browser, "browser");
+    // The item popup as the list shows it over the selected item, and its sub-menu.
+    QMenu itemPopup;
+    itemPopup.addActions(browser.lvItems->actions());
+    itemPopup.popup(browser.lvItems->viewport()->mapToGlobal(QPoint(20, 20)));
+    Settle();
+    Shoot(itemPopup, "item_popup");
+    QMenu* activeState = browser.lvItems->actions()[3]->menu();
+    activeState->popup(itemPopup.mapToGlobal(itemPopup.actionGeometry(browser.lvItems->actions()[3]).topRight()));
+    Settle();
+    Shoot(*activeState, "item_popup_active_state");
+    activeState->close();
+    itemPopup.close();
 
     browser.SaveConfiguration(); // no file yet: the save dialog
     EXPECT_EQ(browser.ConfigurationFileName(), SavePath);
