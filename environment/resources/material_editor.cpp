@@ -47,14 +47,15 @@ QGroupBox* Group(const char* title, int number, QLayout* layout) {
     return group;
 }
 
-// Black Arial 8 point text centred on a white picture.
+// Black Arial 8 point text on one line, centred both ways on a white picture; a line break in the
+// text does not break the line.
 QPixmap TextPicture(const char* text) {
     QPixmap picture(kTexturePictureSize, kTexturePictureSize);
     picture.fill(Qt::white);
     QPainter painter(&picture);
     painter.setFont(QFont("Arial", 8));
     painter.setPen(Qt::black);
-    painter.drawText(picture.rect(), Qt::AlignCenter, text);
+    painter.drawText(picture.rect(), Qt::AlignCenter | Qt::TextSingleLine, text);
     return picture;
 }
 
@@ -293,7 +294,7 @@ void TMaterialEditor::SetTexture(std::int32_t textureId) {
     if (entry->Preview.Width > 0)
         TexturePicture->setPixmap(QPixmap::fromImage(BitmapImage(entry->Preview)));
     else
-        ShowNoTexture("No\npreview\navailable");
+        ShowNoTexture("No\rpreview\ravailable");
     Material_->SetTexture(entry->Texture);
     TextureId_ = textureId;
     Changed();
