@@ -187,7 +187,7 @@ TEST_F(GLMaterialEditor, ATextureIsChosenThroughTheManagerAndCleared) {
 }
 
 // The texture picture's texts, "No texture" and, for a texture without a preview of its own, "No",
-// "preview" and "available", each stand on one line in the middle of the picture.
+// "preview" and "available", each stand whole on one line in the middle of the picture.
 TEST_F(GLMaterialEditor, TheTexturePictureTextsStandOnOneLineInTheMiddle) {
     const std::string picture = Folder.Path.string() + "/wood.png";
     QImage wood(8, 8, QImage::Format_RGB888);
@@ -213,6 +213,8 @@ TEST_F(GLMaterialEditor, TheTexturePictureTextsStandOnOneLineInTheMiddle) {
         EXPECT_LT(bottom - top, 16) << "one line high";
         EXPECT_NEAR((top + bottom) / 2.0, shown.height() / 2.0, 4) << "in the middle from top to bottom";
         EXPECT_NEAR((left + right) / 2.0, shown.width() / 2.0, 4) << "in the middle from left to right";
+        EXPECT_GT(left, 0) << "whole, not cut at the picture's edges";
+        EXPECT_LT(right, shown.width() - 1);
     }
 }
 
