@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -32,7 +34,18 @@ std::function<std::int32_t(QWidget* parent)> TMaterialEditor::ChooseTexture = []
 
 namespace {
 
-constexpr int kTexturePictureSize = 75;
+constexpr const char* kNoPreviewText = "No\rpreview\ravailable";
+
+QFont TextPictureFont() { return QFont("Arial", 8); }
+
+// The texture picture is a square as large as the previews the program makes of materials, or
+// larger where its longest text needs it to stand whole on one line with a margin either side (the
+// line breaks of that text are drawn as spaces).
+int TexturePictureSize() {
+    static const int size =
+        std::max(100, QFontMetrics(TextPictureFont()).horizontalAdvance(QString(kNoPreviewText).replace('\r', ' ')) + 8);
+    return size;
+}
 
 QSlider* PercentBar() {
     auto* bar = new QSlider(Qt::Horizontal);
@@ -47,14 +60,15 @@ QGroupBox* Group(const char* title, int number, QLayout* layout) {
     return group;
 }
 
-// Black Arial 8 point text centred on a white picture.
+// Black Arial 8 point text on one line, centred both ways on a white picture; a line break in the
+// text does not break the line.
 QPixmap TextPicture(const char* text) {
-    QPixmap picture(kTexturePictureSize, kTexturePictureSize);
+    QPixmap picture(TexturePictureSize(), TexturePictureSize());
     picture.fill(Qt::white);
     QPainter painter(&picture);
-    painter.setFont(QFont("Arial", 8));
+    painter.setFont(TextPictureFont());
     painter.setPen(Qt::black);
-    painter.drawText(picture.rect(), Qt::AlignCenter, text);
+    painter.drawText(picture.rect(), Qt::AlignCenter | Qt::TextSingleLine, text);
     return picture;
 }
 
@@ -211,7 +225,7 @@ QWidget* TMaterialEditor::MiscellaneousGroup() {
 }
 
 QWidget* TMaterialEditor::TextureGroup() {
-    TexturePicture->setFixedSize(kTexturePictureSize, kTexturePictureSize);
+    TexturePicture->setFixedSize(TexturePictureSize(), TexturePictureSize());
     TexturePicture->setScaledContents(true);
     auto* change = new QPushButton("Cha&nge...");
     auto* clear = new QPushButton("C&lear");
@@ -293,7 +307,7 @@ void TMaterialEditor::SetTexture(std::int32_t textureId) {
     if (entry->Preview.Width > 0)
         TexturePicture->setPixmap(QPixmap::fromImage(BitmapImage(entry->Preview)));
     else
-        ShowNoTexture("No\npreview\navailable");
+        ShowNoTexture(kNoPreviewText);
     Material_->SetTexture(entry->Texture);
     TextureId_ = textureId;
     Changed();

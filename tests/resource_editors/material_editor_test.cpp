@@ -186,6 +186,38 @@ TEST_F(GLMaterialEditor, ATextureIsChosenThroughTheManagerAndCleared) {
     EXPECT_EQ(Views().Materials().Get(id)->Material->Texture(), nullptr);
 }
 
+// The texture picture's texts, "No texture" and, for a texture without a preview of its own, "No",
+// "preview" and "available", each stand whole on one line in the middle of the picture.
+TEST_F(GLMaterialEditor, TheTexturePictureTextsStandOnOneLineInTheMiddle) {
+    const std::string picture = Folder.Path.string() + "/wood.png";
+    QImage wood(8, 8, QImage::Format_RGB888);
+    wood.fill(Qt::darkYellow);
+    ASSERT_TRUE(wood.save(QString::fromStdString(picture)));
+    const std::int32_t texture = Views().Textures().AddTexture(picture, "Wood", 0, 0, 255, 255);
+    Views().Textures().Modify(texture)->Preview = {};
+    TMaterialEditor editor(nullptr, 0);
+    for (const bool withTexture : {false, true}) {
+        SCOPED_TRACE(withTexture ? "a texture without preview" : "no texture");
+        if (withTexture) editor.SetTexture(texture);
+        const QImage shown = editor.TexturePicture->pixmap().toImage();
+        int top = shown.height(), bottom = -1, left = shown.width(), right = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qGray(shown.pixel(x, y)) < 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(bottom, 0) << "some text is drawn";
+        EXPECT_LT(bottom - top, 16) << "one line high";
+        EXPECT_NEAR((top + bottom) / 2.0, shown.height() / 2.0, 4) << "in the middle from top to bottom";
+        EXPECT_NEAR((left + right) / 2.0, shown.width() / 2.0, 4) << "in the middle from left to right";
+        EXPECT_GT(left, 0) << "whole, not cut at the picture's edges";
+        EXPECT_LT(right, shown.width() - 1);
+    }
+}
+
 TEST_F(GLMaterialEditor, ThePanelShowsTheMaterialOnASphere) {
     TMaterialEditor editor(nullptr, 0);
     editor.Panel->resize(120, 120);

@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include <cmath>
 #include <optional>
 
 #include "gl_fixture.h"
@@ -78,6 +79,36 @@ TEST_F(GLScreen3D, StartsWithOneDirectionalLightAndTheDefaultMaterial) {
     Screen->ClearLights();
     EXPECT_EQ(Screen->GetLight(), nullptr);
     EXPECT_EQ(Screen->LightsInUse(), 0);
+}
+
+// A new default material takes over at once, within a frame as outside one: it becomes the current
+// material, applied, in place of the one the draw code had made current.
+TEST_F(GLScreen3D, ANewDefaultMaterialIsAppliedAtOnce) {
+    for (const bool inFrame : {true, false}) {
+        SCOPED_TRACE(inFrame ? "in a frame" : "outside a frame");
+        Start();
+        auto* red = new glMaterial;
+        red->SetDiffuse({1, 0, 0});
+        red->SetAmbient({0.5f, 0, 0});
+        Screen->SetMaterial(red);
+        Screen->BeginScene();
+        Screen->DrawBox(1, 1, 1); // applies red
+        if (!inFrame) Screen->EndScene();
+        Screen->SetDefaultMaterial(nullptr);
+        IMaterial* current = Screen->CurrentMaterial();
+        ASSERT_NE(current, red);
+        EXPECT_TRUE(current->Applied);
+        EXPECT_FLOAT_EQ(current->Diffuse().X, 0.8f);
+        EXPECT_FALSE(red->Applied) << "the material it replaced is restored";
+        float ambient[4] = {};
+        glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+        EXPECT_FLOAT_EQ(ambient[0], 0.2f);
+        EXPECT_FLOAT_EQ(ambient[1], 0.2f);
+        if (inFrame) Screen->EndScene();
+        red->Release();
+        Screen->Release();
+        Screen = new glScreen3D;
+    }
 }
 
 TEST_F(GLScreen3D, LightSlotsAreFiniteAndEachOwnsItsOpenGLLight) {
@@ -228,6 +259,32 @@ TEST_F(GLScreen3D, TransparentShapesAreDrawnAfterTheOpaqueOnes) {
     Screen->SetMaterial(nullptr);
     glass->Release();
     red->Release();
+}
+
+// A sphere is divided round its axis by the tessellation step and from pole to pole by a step
+// 1.61803399 times as large. Near the eye the step is pi/16: the first ring below the north pole
+// lies at that larger latitude, and the points of a ring lie pi/16 apart in longitude.
+TEST_F(GLScreen3D, ASphereTakesTheFineStepRoundItsAxis) {
+    constexpr float kPi = 3.14159265358979f;
+    Start();
+    auto* glass = new glMaterial;
+    glass->SetTransparency(0.5f);
+    Screen->SetMaterial(glass);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity(); // the eye at the centre: the finest step, and the vertices collected as they are
+    Screen->DrawSphere(1, 1, 1, 2 * kPi, kPi);
+    const TMesh& mesh = Screen->TransparentMesh();
+    float ringY = -1, nearestLongitude = kPi;
+    for (std::int32_t i = 0; i < mesh.VertexCount; ++i) {
+        const Vector3f& p = mesh.Positions[i];
+        if (p.Y < 1 - 1e-4f) ringY = std::max(ringY, p.Y);
+        const float longitude = std::atan2(p.X, p.Z);
+        if (longitude > 1e-4f) nearestLongitude = std::min(nearestLongitude, longitude);
+    }
+    EXPECT_NEAR(ringY, std::cos(kPi / 16 * 1.61803399f), 1e-5);
+    EXPECT_NEAR(nearestLongitude, kPi / 16, 1e-5);
+    Screen->SetMaterial(nullptr);
+    glass->Release();
 }
 
 // A mesh with a matrix of its own (moved 3 units to the right) is drawn there when the matrix is to

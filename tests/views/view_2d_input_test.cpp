@@ -122,24 +122,26 @@ TEST_F(GL2DInputTest, DraggingAnAtomMovesItInTheModel) {
     EXPECT_EQ(At(65, 55), kRed) << "drawn at its new place";
 }
 
-// An atom shown by an icon larger than itself is dragged by the middle of its icon, not the view.
-TEST_F(GL2DInputTest, DraggingAnAtomByTheMiddleOfItsIconMovesIt) {
+// An atom is taken by its own rectangle alone: a drag that starts on its icon, where the icon
+// reaches beyond the rectangle, pans the view and leaves the atom where it was.
+TEST_F(GL2DInputTest, ADragOnAnIconBeyondTheAtomPansTheView) {
     TAtom* atom = IconAtom();
     OpenView();
     Drag(kIconMiddle, kIconMiddle + QPointF(-30, 30));
+    EXPECT_TRUE(Engine->Selection().empty());
+    EXPECT_DOUBLE_EQ(Location(atom).X, 14);
+    EXPECT_DOUBLE_EQ(Location(atom).Y, 2);
+    EXPECT_FLOAT_EQ(Engine->GetViewX(), 3) << "the view moved with the mouse";
+    EXPECT_FLOAT_EQ(Engine->GetViewY(), -3);
+    Drag({115, 55}, {85, 85}); // the atom's rectangle, where the panned view shows it
     EXPECT_EQ(Engine->Selection(), (std::vector<TAtom*>{atom}));
-    EXPECT_DOUBLE_EQ(Location(atom).X, 11);
+    EXPECT_DOUBLE_EQ(Location(atom).X, 11) << "dragged by its rectangle, the atom moves";
     EXPECT_DOUBLE_EQ(Location(atom).Y, 5);
-    EXPECT_FLOAT_EQ(Engine->GetViewX(), 0) << "the view stays where it was";
-    EXPECT_FLOAT_EQ(Engine->GetViewY(), 0);
-    Engine->Paint();
-    EXPECT_EQ(At(126, 66), (std::array<int, 3>{0, 255, 0})) << "the icon drawn at its new place";
-    EXPECT_EQ(At(160, 40), kWhite);
 }
 
-// Where a click takes an atom shown by an icon: anywhere on the icon as it is drawn, turned with the
-// atom or upright, and on the atom's own rectangle.
-TEST_F(GL2DInputTest, AClickTakesAnAtomAnywhereOnItsIcon) {
+// Where a click takes an atom shown by an icon: on the atom's own rectangle, turned with the atom,
+// and nowhere else on the icon, whether it turns with the atom or stands upright.
+TEST_F(GL2DInputTest, AClickTakesAnAtomOnlyOnItsRectangle) {
     struct Case {
         const char* What;
         std::uint32_t Flags;
@@ -149,17 +151,16 @@ TEST_F(GL2DInputTest, AClickTakesAnAtomAnywhereOnItsIcon) {
         bool Taken;
     };
     const Case cases[] = {
-        {"the icon's middle", kDrawIcon, 0, false, kIconMiddle, true},
-        {"the icon's bottom-right corner", kDrawIcon, 0, false, {171, 51}, true},
-        {"right of the icon", kDrawIcon, 0, false, {176, 36}, false},
-        {"below the icon", kDrawIcon, 0, false, {156, 56}, false},
-        {"the icon scaled to the atom", kDrawIcon | kDrawScaleIcon, 0, false, kIconMiddle, false},
+        {"the atom's rectangle under its icon", kDrawIcon, 0, false, {145, 25}, true},
+        {"the icon's middle", kDrawIcon, 0, false, kIconMiddle, false},
+        {"the icon's bottom-right corner", kDrawIcon, 0, false, {171, 51}, false},
         {"the rectangle of an icon scaled to the atom", kDrawIcon | kDrawScaleIcon, 0, false, {145, 25}, true},
-        {"an atom drawn without its icon", kDraw2DOutline, 0, false, kIconMiddle, false},
-        // Turned by 90 degrees (clockwise on screen) the icon lies left of the atom's origin.
-        {"where the turned icon lay before", kDrawIcon, 90, false, kIconMiddle, false},
-        {"the turned icon", kDrawIcon, 90, false, {124, 36}, true},
-        {"the upright icon of a turned atom", kDrawIcon, 90, true, kIconMiddle, true},
+        {"an atom drawn without its icon", kDraw2DOutline, 0, false, {145, 25}, true},
+        // Turned by 90 degrees (clockwise on screen) the rectangle lies left of the atom's origin.
+        {"where the rectangle lay before it turned", kDrawIcon, 90, false, {145, 25}, false},
+        {"the turned rectangle", kDrawIcon, 90, false, {135, 25}, true},
+        {"the turned icon", kDrawIcon, 90, false, {124, 36}, false},
+        {"the upright icon of a turned atom", kDrawIcon, 90, true, kIconMiddle, false},
     };
     TAtom* atom = IconAtom();
     OpenView();
@@ -173,33 +174,39 @@ TEST_F(GL2DInputTest, AClickTakesAnAtomAnywhereOnItsIcon) {
     }
 }
 
-// A rubber band that takes in a corner of an atom's icon selects the atom.
-TEST_F(GL2DInputTest, ARubberBandOverACornerOfAnIconSelectsItsAtom) {
+// A rubber band selects an atom when it takes in a corner of the atom's rectangle, not of its icon.
+TEST_F(GL2DInputTest, ARubberBandCountsTheCornersOfTheAtomNotOfItsIcon) {
+    struct Case {
+        const char* What;
+        QPointF From, To;
+        bool Taken;
+    };
+    const Case cases[] = {
+        {"the icon's bottom-right corner", {190, 70}, {160, 40}, false},
+        {"the atom's bottom-right corner", {160, 40}, {148, 28}, true},
+    };
     TAtom* atom = IconAtom();
     OpenView();
-    Drag({190, 70}, {160, 40}, Qt::ShiftModifier);
-    EXPECT_EQ(Engine->Selection(), (std::vector<TAtom*>{atom}));
+    for (const Case& c : cases) {
+        Drag(c.From, c.To, Qt::ShiftModifier);
+        EXPECT_EQ(Engine->Selection(), c.Taken ? std::vector<TAtom*>{atom} : std::vector<TAtom*>{}) << c.What;
+        Engine->ClearSelection();
+    }
 }
 
-// A double click and a right click on an atom's icon select the atom and run their event codes, the
-// double click with the double-click flag set; in a view-only view the selection is cleared again.
-TEST_F(GL2DInputTest, DoubleAndRightClicksOnAnIconSelectTheAtomAndRunTheirCode) {
+// A double click and a right click on an atom's icon, beyond its rectangle, are clicks on empty
+// space: the double click runs no code, the right click the empty-space code, and nothing is selected.
+TEST_F(GL2DInputTest, DoubleAndRightClicksOnAnIconBeyondTheAtomAreOnEmptySpace) {
     struct Case {
         bool Double;
         bool ViewOnly;
     };
     const Case cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
-    TAtom* atom = IconAtom();
+    IconAtom();
     Info.EventCodes = {"", "Trace(2)", "Trace(1)", "", "", "Trace(6)"};
     std::vector<int> runs;
-    bool doubleClicked = false;
-    std::vector<TAtom*> selected;
     for (int mark : {1, 2, 6})
-        OnMark(mark, [&, mark] {
-            runs.push_back(mark);
-            doubleClicked = Environment().DoubleClicked();
-            selected = Engine->Selection();
-        });
+        OnMark(mark, [&runs, mark] { runs.push_back(mark); });
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.Double ? "double click" : "right click") << (c.ViewOnly ? ", view only" : ""));
         Info.ViewOnly = c.ViewOnly;
@@ -212,11 +219,9 @@ TEST_F(GL2DInputTest, DoubleAndRightClicksOnAnIconSelectTheAtomAndRunTheirCode) 
         } else {
             Click(kIconMiddle, Qt::RightButton);
         }
-        EXPECT_EQ(runs, std::vector<int>{c.Double ? 2 : 1});
-        EXPECT_EQ(selected, std::vector<TAtom*>{atom}) << "the atom is selected while its code runs";
-        EXPECT_EQ(doubleClicked, c.Double);
+        EXPECT_EQ(runs, c.Double ? std::vector<int>{} : std::vector<int>{6});
         EXPECT_FALSE(Environment().DoubleClicked());
-        EXPECT_EQ(Engine->Selection(), c.ViewOnly ? std::vector<TAtom*>{} : std::vector<TAtom*>{atom});
+        EXPECT_TRUE(Engine->Selection().empty());
         Services->Registry().DestroyDrawEngine(Engine->WindowKey());
         Engine = nullptr;
     }
@@ -299,11 +304,15 @@ TEST_F(GL2DInputTest, MiddleButtonDragZoomsAtTheCursor) {
     EXPECT_NEAR(x, 4, 0.5) << "the point under the cursor stays nearly where it was";
 }
 
-TEST_F(GL2DInputTest, PanDragMovesTheViewWithTheMouse) {
+// A pan drag moves the view with the mouse and, as a click on empty space does, clears the selection.
+TEST_F(GL2DInputTest, PanDragMovesTheViewWithTheMouseAndClearsTheSelection) {
     OpenView();
+    Click({30, 30});
+    ASSERT_EQ(Engine->Selection(), (std::vector<TAtom*>{A}));
     Drag({150, 150}, {170, 140});
     EXPECT_FLOAT_EQ(Engine->GetViewX(), -2);
     EXPECT_FLOAT_EQ(Engine->GetViewY(), 1);
+    EXPECT_TRUE(Engine->Selection().empty());
 }
 
 TEST_F(GL2DInputTest, RubberBandSelectsTheAtomsItTouches) {

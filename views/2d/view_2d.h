@@ -224,11 +224,6 @@ private:
     THit HitTest(float mx, float my, std::uint32_t mask);
     THit HitAtoms(TAtom& display, float mx, float my, bool deep);
     THit HitAtom(TAtom& atom, const TAffine2D& map, float mx, float my);
-    // The atom's icon where it is drawn at its own size: IconMap takes its coordinates to the view's
-    // (Map does the same for the atom's); false when the atom shows no such icon.
-    bool IconPlace(const TAtom& atom, const TAffine2D& map, TAffine2D& iconMap, double& width, double& height) const;
-    // Whether the model point lies on the atom's icon.
-    bool OnIcon(const TAtom& atom, const TAffine2D& map, float mx, float my) const;
     void LeftDown(std::uint32_t state);
     void RightDown(std::uint32_t state);
     void ZoomStep(float step, float x, float y);

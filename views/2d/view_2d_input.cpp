@@ -104,32 +104,8 @@ T2DViewEngine::THit T2DViewEngine::HitAtom(TAtom& atom, const TAffine2D& map, fl
         if (std::fabs(x) <= hx && std::fabs(y) <= hy) return {THit::TopLeft, &atom};
         if (std::fabs(x - w) <= hx && std::fabs(y - h) <= hy) return {THit::BottomRight, &atom};
     }
-    if ((x >= 0 && y >= 0 && x <= w && y <= h) || OnIcon(atom, map, mx, my)) return {THit::Body, &atom};
+    if (x >= 0 && y >= 0 && x <= w && y <= h) return {THit::Body, &atom};
     return {};
-}
-
-// An icon drawn at its own size may reach beyond the atom's rectangle: the atom is taken by any point
-// of it, as by its rectangle. The icon starts at the atom's origin and turns with the atom, unless
-// its rotation is off, when it stands upright there.
-bool T2DViewEngine::IconPlace(const TAtom& atom, const TAffine2D& map, TAffine2D& iconMap, double& width,
-                              double& height) const {
-    const std::uint32_t flags = FlagsOf(atom);
-    if (!(flags & kDrawIcon) || (flags & kDrawScaleIcon)) return false;
-    const R2DIcon* icon = Views().Icons2D().Get(atom.Icon);
-    if (icon == nullptr || (icon->Sprite == nullptr && icon->VectorImage == nullptr)) return false;
-    width = Screen_->PixelsToUnitsX(icon->Sprite ? icon->Sprite->Width : icon->VectorImage->PixelWidth);
-    height = Screen_->PixelsToUnitsY(icon->Sprite ? icon->Sprite->Height : icon->VectorImage->PixelHeight);
-    iconMap = atom.NoIconRotation ? TAffine2D::Translation(map.E, map.F) : map;
-    return true;
-}
-
-bool T2DViewEngine::OnIcon(const TAtom& atom, const TAffine2D& map, float mx, float my) const {
-    TAffine2D iconMap, inverse;
-    double w = 0, h = 0;
-    if (!IconPlace(atom, map, iconMap, w, h) || !iconMap.Invert(inverse)) return false;
-    double x = 0, y = 0;
-    inverse.Apply(mx, my, x, y);
-    return x >= 0 && y >= 0 && x <= w && y <= h;
 }
 
 T2DViewEngine::THit T2DViewEngine::HitTest(float mx, float my, std::uint32_t mask) {
@@ -359,7 +335,7 @@ void T2DViewEngine::MouseUp(int x, int y, std::uint32_t state) {
         if (SnapOn() && moved && CurrentAtom_) SnapAtom(*CurrentAtom_);
         break;
     case TDragMode::Pan:
-        if (!moved) ClearSelection();
+        ClearSelection();
         break;
     case TDragMode::ChannelInfo:
         Unwatch(ChannelInfoAtom_);
@@ -437,22 +413,17 @@ void T2DViewEngine::SelectInRubberBand(bool toggle) {
     }
 }
 
-// A corner of the atom's rectangle, or of its icon drawn at its own size, lies inside the band.
+// A corner of the atom's rectangle lies inside the band.
 bool T2DViewEngine::InRubberBand(const TAtom& atom, const TAffine2D& map) const {
     const float x1 = std::min(BandX1_, BandX2_), x2 = std::max(BandX1_, BandX2_);
     const float y1 = std::min(BandY1_, BandY2_), y2 = std::max(BandY1_, BandY2_);
-    const auto cornerInside = [&](const TAffine2D& place, double w, double h) {
-        const double corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-        return std::any_of(std::begin(corners), std::end(corners), [&](const auto& corner) {
-            double x = 0, y = 0;
-            place.Apply(corner[0], corner[1], x, y);
-            return x >= x1 && x <= x2 && y >= y1 && y <= y2;
-        });
-    };
-    TAffine2D iconMap;
-    double iconW = 0, iconH = 0;
-    return cornerInside(map, atom.Size.X, atom.Size.Y) ||
-           (IconPlace(atom, map, iconMap, iconW, iconH) && cornerInside(iconMap, iconW, iconH));
+    const double w = atom.Size.X, h = atom.Size.Y;
+    const double corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    return std::any_of(std::begin(corners), std::end(corners), [&](const auto& corner) {
+        double x = 0, y = 0;
+        map.Apply(corner[0], corner[1], x, y);
+        return x >= x1 && x <= x2 && y >= y1 && y <= y2;
+    });
 }
 
 void T2DViewEngine::FinishConnection() {

@@ -460,6 +460,12 @@ void glScreen3D::SetDefaultMaterial(IMaterial* material) {
     fresh->SetSpecular({1, 1, 1});
     Replace(DefaultMaterial_, fresh);
     fresh->Release();
+    if (!Buffer_)
+        return; // no context yet to apply it in
+    // Applied on this screen's own context, where applying makes it the current material.
+    TActiveScreenGuard guard;
+    MakeCurrent();
+    DefaultMaterial_->Apply();
 }
 
 void glScreen3D::SetMaterial(IMaterial* material) {
@@ -569,8 +575,11 @@ bool glScreen3D::AddBoxToBatch(float sx, float sy, float sz) {
 }
 
 void glScreen3D::DrawSphere(float r1, float r2, float r3, float longitude, float latitude) {
+    // The step round the poles' axis is the fine one and the rings from pole to pole lie 1.61803399
+    // times as far apart, as the sphere's own builder takes its steps; the other way round would give
+    // as many faces, only shaped differently, so the sphere's rule decides.
     const float step = StepFor(std::max({r1, r2, r3}));
-    DrawOrCollect(SphereShape(r1, r2, r3, longitude, latitude, step * 1.61803399f, step));
+    DrawOrCollect(SphereShape(r1, r2, r3, longitude, latitude, step, step * 1.61803399f));
 }
 
 void glScreen3D::DrawCone(std::uint8_t flags, std::uint8_t axis, float height, float topA, float topB,
