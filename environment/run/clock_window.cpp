@@ -27,6 +27,7 @@ namespace kq {
 namespace {
 
 constexpr int kFaceSize = 120;
+constexpr int kExpandedWidth = 350, kExpandedHeight = 260;
 constexpr double kSecondsPerDay = 86400.0;
 
 QLineEdit* ReadOnlyField() {
@@ -149,9 +150,9 @@ void TformClock::OnChangeProc() {
 }
 
 // The window counts simulated time from the base time it is given, so it first shows that moment
-// with no time elapsed yet; the frame loop then draws the simulated time from the same base. (Drawn
-// as an elapsed time from a start of 0, a base time in days would read as a duration and put the
-// date in 1899.)
+// with no time elapsed yet; the frame loop then draws the simulated time from the same base. Drawn
+// from a start of 0 with the base time as the time elapsed, the window would show the base time's
+// day count as hours elapsed and a date in 1899 until the frame loop next draws it.
 void TformClock::ShowClock(bool digital, bool date, int refreshRate, bool analog, double baseTimeDays) {
     if (cbShowTimeFormat_->currentIndex() < 0) cbShowTimeFormat_->setCurrentIndex(1);
     chkDigitalClock_->setChecked(digital);
@@ -169,7 +170,7 @@ void TformClock::Expand() {
     pnClockValues_->hide();
     cmdExpand_->hide();
     cmdCollapse_->show();
-    setFixedSize(std::max(350, TitleWidth(*this)), 260);
+    setFixedSize(kExpandedWidth, kExpandedHeight);
     KeepOnScreen(*this);
 }
 
