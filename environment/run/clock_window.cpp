@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kFaceSize = 120;
 constexpr int kExpandedWidth = 350, kExpandedHeight = 260;
+constexpr int kMargin = 8; // the 120-pixel face fits the compact width of 142 with it on each side
 constexpr double kSecondsPerDay = 86400.0;
 
 QLineEdit* ReadOnlyField() {
@@ -73,6 +74,7 @@ TformClock::TformClock() {
     setWindowTitle(QStringLiteral("Clock"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     auto* top = new QHBoxLayout;
     edElapsedTime_ = ReadOnlyField();
     edElapsedTime_->setToolTip(QStringLiteral("Shows time elapsed since start of simulation"));
@@ -89,6 +91,7 @@ TformClock::TformClock() {
     layout->addLayout(top);
     pnClockValues_ = new QWidget;
     auto* values = new QVBoxLayout(pnClockValues_);
+    values->setContentsMargins(0, 0, 0, 0);
     imgClock_ = new QLabel;
     imgClock_->setFixedSize(kFaceSize, kFaceSize);
     edDigitalClock_ = ReadOnlyField();
@@ -96,6 +99,7 @@ TformClock::TformClock() {
     values->addWidget(edDigitalClock_);
     values->addWidget(edDate_);
     values->addWidget(imgClock_);
+    values->addStretch(); // the fields stand right under the elapsed time, the room left below them
     layout->addWidget(pnClockValues_);
     pnSettings_ = new QWidget;
     auto* settings = new QFormLayout(pnSettings_);

@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -547,6 +548,9 @@ TEST_F(ModelTreeWindowTest, TheClockShowsItsTextFormsAndHands) {
     TformClock& clock = Env().Clock();
     EXPECT_TRUE(clock.isVisible());
     EXPECT_EQ(clock.height(), ClockWindowHeight(true, true, true));
+    clock.layout()->activate();
+    EXPECT_EQ(clock.AnalogClock().visibleRegion(), QRegion(clock.AnalogClock().rect()))
+        << "the whole face shows in the compact width";
     EXPECT_EQ(clock.RefreshInterval(), 10);
     const double start = 0;
     clock.UpdateClock(3600 + 2 * 60 + 5.5, start);
