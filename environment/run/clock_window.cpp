@@ -27,6 +27,8 @@ namespace kq {
 namespace {
 
 constexpr int kFaceSize = 120;
+constexpr int kExpandedWidth = 350, kExpandedHeight = 260;
+constexpr int kMargin = 8; // the 120-pixel face fits the compact width of 142 with it on each side
 constexpr double kSecondsPerDay = 86400.0;
 
 QLineEdit* ReadOnlyField() {
@@ -72,6 +74,7 @@ TformClock::TformClock() {
     setWindowTitle(QStringLiteral("Clock"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     auto* top = new QHBoxLayout;
     edElapsedTime_ = ReadOnlyField();
     edElapsedTime_->setToolTip(QStringLiteral("Shows time elapsed since start of simulation"));
@@ -88,6 +91,7 @@ TformClock::TformClock() {
     layout->addLayout(top);
     pnClockValues_ = new QWidget;
     auto* values = new QVBoxLayout(pnClockValues_);
+    values->setContentsMargins(0, 0, 0, 0);
     imgClock_ = new QLabel;
     imgClock_->setFixedSize(kFaceSize, kFaceSize);
     edDigitalClock_ = ReadOnlyField();
@@ -95,6 +99,7 @@ TformClock::TformClock() {
     values->addWidget(edDigitalClock_);
     values->addWidget(edDate_);
     values->addWidget(imgClock_);
+    values->addStretch(); // the fields stand right under the elapsed time, the room left below them
     layout->addWidget(pnClockValues_);
     pnSettings_ = new QWidget;
     auto* settings = new QFormLayout(pnSettings_);
@@ -149,9 +154,9 @@ void TformClock::OnChangeProc() {
 }
 
 // The window counts simulated time from the base time it is given, so it first shows that moment
-// with no time elapsed yet; the frame loop then draws the simulated time from the same base. (Drawn
-// as an elapsed time from a start of 0, a base time in days would read as a duration and put the
-// date in 1899.)
+// with no time elapsed yet; the frame loop then draws the simulated time from the same base. Drawn
+// from a start of 0 with the base time as the time elapsed, the window would show the base time's
+// day count as hours elapsed and a date in 1899 until the frame loop next draws it.
 void TformClock::ShowClock(bool digital, bool date, int refreshRate, bool analog, double baseTimeDays) {
     if (cbShowTimeFormat_->currentIndex() < 0) cbShowTimeFormat_->setCurrentIndex(1);
     chkDigitalClock_->setChecked(digital);
@@ -169,7 +174,7 @@ void TformClock::Expand() {
     pnClockValues_->hide();
     cmdExpand_->hide();
     cmdCollapse_->show();
-    setFixedSize(std::max(350, TitleWidth(*this)), 260);
+    setFixedSize(kExpandedWidth, kExpandedHeight);
     KeepOnScreen(*this);
 }
 

@@ -34,6 +34,20 @@ bool ReadInteger(const std::string& text, std::int32_t& value) {
     return true;
 }
 
+// A finite floating value with "." as its separator.
+bool ReadFloat(const std::string& text, double& value) {
+    long double number = 0;
+    if (!ReadNumber(Trimmed(text), number) || !std::isfinite(static_cast<double>(number))) return false;
+    value = static_cast<double>(number);
+    return true;
+}
+
+// The number a field holds, or Current when it holds none.
+double NumberOr(const std::string& text, double current) {
+    double value = 0;
+    return ReadFloat(text, value) ? value : current;
+}
+
 std::string Decimal(long long value) {
     return std::to_string(value);
 }
@@ -75,14 +89,13 @@ double CheckedFloat(const std::string& name, const std::string& text) {
 }
 
 double CheckedFloat(const std::string& name, const std::string& text, double minimum, double maximum) {
-    long double value = 0;
-    if (!ReadNumber(Trimmed(text), value) || !std::isfinite(static_cast<double>(value)))
-        throw EOptionValue(name + " must be a floating point value.");
+    double value = 0;
+    if (!ReadFloat(text, value)) throw EOptionValue(name + " must be a floating point value.");
     if (value < minimum)
         throw EOptionValue(name + " must be a floating point value higher than " + Fixed3(minimum) + ".");
     if (value > maximum)
         throw EOptionValue(name + " must be a floating point value less than " + Fixed3(maximum) + ".");
-    return static_cast<double>(value);
+    return value;
 }
 
 TOptionsValues OptionsValuesOf(const TPreferences& prefs) {
@@ -164,7 +177,7 @@ namespace {
 // Every number field, checked in the dialog's order before anything is assigned.
 struct TCheckedNumbers {
     std::int32_t WindowWidth, WindowHeight, WindowX, WindowY;
-    double StartScale, StartX, StartY;
+    double StartScale;
     std::int32_t ArcQuality, MaxFPS, Zoomspeed, MousewheelSpeed, FontMemory, MetafileMemory;
     std::int32_t SelectionTransparency;
     std::int32_t FlyStartSpeed, FlyAcceleration, MoveSpeed, RotateSpeed, KeyboardSpeed;
@@ -181,8 +194,6 @@ TCheckedNumbers CheckNumbers(const TOptionsValues& v) {
     n.WindowX = CheckedInteger("2D Window X offset", v.WindowX);
     n.WindowY = CheckedInteger("2D Window Y offset", v.WindowY);
     n.StartScale = CheckedFloat("2D Scale", v.StartScale, 0, kUnbounded);
-    n.StartX = CheckedFloat("2D View X", v.StartX);
-    n.StartY = CheckedFloat("2D View Y", v.StartY);
     n.ArcQuality = CheckedInteger("2D Arc Quality", v.ArcQuality, 1, 100);
     n.MaxFPS = CheckedInteger("2D Max FPS", v.MaxFPS, 1, kNoMaximum);
     n.Zoomspeed = CheckedInteger("2D Zoomspeed", v.Zoomspeed, 1, 100);
@@ -217,9 +228,8 @@ std::string WorkFolderLabel(const std::string& folder) {
 }
 
 void AssignGeneral(const TOptionsValues& v, TPreferences& prefs) {
-    long double nesting = 0;
-    if (ReadNumber(Trimmed(v.MessageNesting), nesting) && std::fabs(nesting) <= kNoMaximum)
-        prefs.MessageNesting = static_cast<std::int32_t>(RoundToInt(nesting));
+    const double nesting = NumberOr(v.MessageNesting, prefs.MessageNesting);
+    if (std::fabs(nesting) <= kNoMaximum) prefs.MessageNesting = static_cast<std::int32_t>(RoundToInt(nesting));
     prefs.WorkDirectory = v.WorkFolder;
     prefs.WorkDirectoryLabel = WorkFolderLabel(v.WorkFolder);
     prefs.ColumnReference = v.ColumnReference;
@@ -245,8 +255,8 @@ void Assign2D(const TOptionsValues& v, const TCheckedNumbers& n, TPreferences& p
     prefs.WindowX = n.WindowX;
     prefs.WindowY = n.WindowY;
     prefs.StartScale = Single(n.StartScale);
-    prefs.StartX = Single(n.StartX);
-    prefs.StartY = Single(n.StartY);
+    prefs.StartX = Single(NumberOr(v.StartX, prefs.StartX));
+    prefs.StartY = Single(NumberOr(v.StartY, prefs.StartY));
     prefs.ShowStatusBar = v.ShowStatusBar;
     prefs.StartFullscreen = v.StartFullscreen;
     prefs.SnapToGrid = v.SnapToGrid;

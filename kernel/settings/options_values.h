@@ -71,8 +71,8 @@ struct TOptionsValues {
 TOptionsValues OptionsValuesOf(const TPreferences& prefs);
 
 // Checks every number field in the dialog's order and raises EOptionValue for the first that fails,
-// changing nothing; otherwise assigns every value to Prefs. A message nesting that is no number
-// keeps the current limit.
+// changing nothing; otherwise assigns every value to Prefs. A message nesting or a start view X or
+// Y that is no number keeps its current value.
 void ApplyOptionsValues(const TOptionsValues& values, TPreferences& prefs);
 
 // The field checks, for a field text Name ("2D Max FPS"): the number read, or EOptionValue.

@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +36,7 @@
 #include "environment/script/interact_window.h"
 #include "environment/script/script_editor.h"
 #include "kernel/base/lang_texts.h"
+#include "kernel/base/restore_on_exit.h"
 #include "kernel/documents/clock_display.h"
 #include "kernel/documents/sound_system.h"
 #include "kernel/files/picture_conversion.h"
@@ -513,11 +515,42 @@ TEST_F(ModelTreeWindowTest, TheExpandedClockStaysOnTheScreen) {
     clock.hide();
 }
 
+// Showing its settings, the clock is 350 by 260 pixels, also under a caption longer than that.
+TEST_F(ModelTreeWindowTest, TheExpandedClockHasItsOwnSize) {
+    TformClock& clock = Env().Clock();
+    const QString design = clock.windowTitle();
+    for (const QString& title : {design, QStringLiteral("Uhr der Simulation mit Datum und Zeiger, Einstellungen")}) {
+        clock.setWindowTitle(title); // as a language module gives it
+        Run("DisplayClock(1, 1)");
+        clock.Expand();
+        EXPECT_EQ(clock.size(), QSize(350, 260)) << title.toStdString();
+        clock.Collapse();
+        EXPECT_EQ(clock.size(), QSize(142, 130)) << title.toStdString();
+    }
+    clock.setWindowTitle(design);
+    clock.hide();
+}
+
+// DisplayClock first shows the run's base time with nothing elapsed yet.
+TEST_F(ModelTreeWindowTest, TheClockFirstShowsTheBaseTime) {
+    const TRestoreOnExit<double> start(gSimulator->WallClockStart, (45000 + 13.5 / 24) * 86400);
+    TformClock& clock = Env().Clock();
+    clock.TimeFormats().setCurrentIndex(1);
+    Run("DisplayClock(1, 1)");
+    EXPECT_EQ(clock.ElapsedField().text(), "0 h, 0 m, 0 s");
+    EXPECT_EQ(clock.DateField().text(), "Wed Mar 15 2023");
+    EXPECT_EQ(clock.DigitalField().text(), "13:30:00");
+    clock.hide();
+}
+
 TEST_F(ModelTreeWindowTest, TheClockShowsItsTextFormsAndHands) {
     Run("DisplayClock(1, 1, 1, 2)");
     TformClock& clock = Env().Clock();
     EXPECT_TRUE(clock.isVisible());
     EXPECT_EQ(clock.height(), ClockWindowHeight(true, true, true));
+    clock.layout()->activate();
+    EXPECT_EQ(clock.AnalogClock().visibleRegion(), QRegion(clock.AnalogClock().rect()))
+        << "the whole face shows in the compact width";
     EXPECT_EQ(clock.RefreshInterval(), 10);
     const double start = 0;
     clock.UpdateClock(3600 + 2 * 60 + 5.5, start);

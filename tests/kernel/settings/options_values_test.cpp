@@ -114,6 +114,22 @@ TEST_F(OptionsValuesTest, MessageNestingThatIsNoNumberKeepsTheLimit) {
     EXPECT_EQ(Prefs.MessageNesting, 13);
 }
 
+// The start view's X and Y have no check: a number is taken, any other text keeps the stored point.
+TEST_F(OptionsValuesTest, TheStartViewTakesANumberAndKeepsItsPointOtherwise) {
+    const struct {
+        const char* Text;
+        float Expected;
+    } cases[] = {{"3.5", 3.5f}, {" -1.25 ", -1.25f}, {"far", 7.0f}, {"", 7.0f}, {"1,5", 7.0f}};
+    for (const auto& c : cases) {
+        Prefs.StartX = Prefs.StartY = 7.0f;
+        Values.StartX = Values.StartY = c.Text;
+        EXPECT_EQ(Refusal(), "") << c.Text;
+        ApplyOptionsValues(Values, Prefs);
+        EXPECT_FLOAT_EQ(Prefs.StartX, c.Expected) << c.Text;
+        EXPECT_FLOAT_EQ(Prefs.StartY, c.Expected) << c.Text;
+    }
+}
+
 TEST_F(OptionsValuesTest, TheProgramsOwnWorkFolderIsNamedByItsLanguageText) {
     const struct {
         std::string Folder;
