@@ -41,7 +41,7 @@ TEST_F(ResultWindowsServicesTest, SaveAsBitmapOfTheGanttWindowWritesItsChart) {
     const std::string file = (Folder / "gantt.bmp").string();
     Run("Do(GanttAddActivity([Cut]), GanttAddActivity([Weld]), GanttAddSequence([Order 1]), "
         "GanttAddSequence([Order 2]), GanttAddJob(1, 0, 40, 1), GanttAddJob(2, 50, 100, 2), "
-        "GanttSeqColor(2, 255), SaveAsBitmap(GanttWindow, [" + file + "]))");
+        "GanttSeqColor(2, 16711680), SaveAsBitmap(GanttWindow, [" + file + "]))");
     TGanttWindow* gantt = TopLevelWindow<TGanttWindow>();
     ASSERT_NE(gantt, nullptr);
     EXPECT_FALSE(gantt->isVisible());
@@ -56,7 +56,7 @@ TEST_F(ResultWindowsServicesTest, SaveAsBitmapOfTheGanttWindowWritesItsChart) {
         QColor Colour;
     } bars[] = {
         {sequences[0].Jobs[0], ToQColor(ChartPaletteColor(0))},
-        {sequences[1].Jobs[0], QColor(255, 0, 0)},
+        {sequences[1].Jobs[0], QColor(0, 0, 255)},
     };
     for (const auto& bar : bars) {
         const QPoint centre = view.BarRect(bar.Job).center().toPoint();
