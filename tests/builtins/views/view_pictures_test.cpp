@@ -11,6 +11,7 @@
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/headless_guibuilder_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/preferences_routines.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/recording_views.h"
 #include "tests/builtins/script_test_fixture.h"
@@ -137,6 +138,7 @@ protected:
         PreviousEnvironment_ = InstallEnvironmentServices(std::move(environment));
     }
     void TearDown() override {
+        SetPrintTarget(0, 0); // GanttWindow made the chart's window the target
         InstallEnvironmentServices(std::move(PreviousEnvironment_));
         InstallGuiBuilderServices(std::move(PreviousGui_));
         InstallViewServices(std::move(PreviousViews_));
