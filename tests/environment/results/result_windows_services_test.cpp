@@ -12,6 +12,7 @@
 #include "environment/results/gantt_window.h"
 #include "kernel/documents/gantt_chart.h"
 #include "kernel/files/picture_conversion.h"
+#include "kernel/settings/preferences_routines.h"
 #include "tests/environment/window_script_fixture.h"
 
 namespace kq {
@@ -64,6 +65,7 @@ TEST_F(ResultWindowsServicesTest, SaveAsBitmapOfTheGanttWindowWritesItsChart) {
         EXPECT_EQ(QColor(picture.Pixels[at], picture.Pixels[at + 1], picture.Pixels[at + 2]), bar.Colour)
             << bar.Job.Start;
     }
+    SetPrintTarget(0, 0); // GanttWindow made the window, which goes with the environment, the target
 }
 
 } // namespace
