@@ -148,10 +148,12 @@ long double GanttJobChangeScript(int, TScriptNode* node, std::string& text) {
     return 0;
 }
 
-// The Gantt window, which can be resized, becomes the target of the window-control built-ins.
+// The Gantt window, which can be resized, becomes the target of the window-control built-ins. Its
+// reference number is the result, so that a script can name the window to SaveAsBitmap, as it names
+// a form by the number GuiCreate gave.
 long double GanttWindow(int, TScriptNode*, std::string&) {
     SetPrintTarget(Gantt().WindowHandle(), 1);
-    return 0;
+    return kGanttWindowReference;
 }
 
 const TFunctionTableRow kGanttRoutines[] = {

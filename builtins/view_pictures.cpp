@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/gantt.h"
 #include "kernel/files/picture_conversion.h"
 #include "kernel/script/builtin_support.h"
 #include "kernel/services/environment_services.h"
@@ -61,6 +62,14 @@ bool WritePicture(const std::string& fileName, TBitmap& bitmap) {
     return WriteBitmapFile(fileName, picture);
 }
 
+// Writes the picture of the window with the reference number Form, or reports why there is none.
+long double SaveWindowPicture(TScriptNode* node, std::unique_ptr<TBitmap> picture, std::int32_t form,
+                            const std::string& fileName) {
+    if (picture == nullptr) return ReportBuiltinError(node, "The window " + std::to_string(form) + " gave no picture.");
+    if (!WritePicture(fileName, *picture)) return ReportBuiltinError(node, "Could not write the picture to '" + fileName + "'.");
+    return 0;
+}
+
 // Saves the form with the reference number Form to FileName; nothing for the number 0.
 // A view that the script has only just opened is not on the screen yet, and what it drew would not
 // be in its picture (which came out black): the windows handle what is pending first, before the
@@ -68,16 +77,16 @@ bool WritePicture(const std::string& fileName, TBitmap& bitmap) {
 long double SavePicture(TScriptNode* node, std::int32_t form, const std::string& fileName, TOverlays overlays) {
     if (form == 0) return 0;
     Environment().ProcessMessages();
+    // The Gantt chart window holds no view: its picture is its chart.
+    if (form == kGanttWindowReference) return SaveWindowPicture(node, Environment().Gantt().ChartPicture(), form, fileName);
     const TWindowHandle window = GuiBuilder().FormWindow(form);
     if (window == 0) return ReportBuiltinError(node, "There is no window with the reference number " + std::to_string(form) + ".");
     IDrawEngine* view = ViewHeldBy(window);
     // A 3D view has no overlays: the end of its scene draws the transparent faces collected in the
     // frame, which belong in every picture of it.
     if (view != nullptr && view->Screen3D() != nullptr) overlays = TOverlays::BeforePicture;
-    std::unique_ptr<TBitmap> picture = view != nullptr ? ViewPicture(*view, overlays) : Environment().WindowImage(window);
-    if (picture == nullptr) return ReportBuiltinError(node, "The window " + std::to_string(form) + " gave no picture.");
-    if (!WritePicture(fileName, *picture)) return ReportBuiltinError(node, "Could not write the picture to '" + fileName + "'.");
-    return 0;
+    return SaveWindowPicture(node, view != nullptr ? ViewPicture(*view, overlays) : Environment().WindowImage(window), form,
+                           fileName);
 }
 
 // Window, file name.

@@ -32,6 +32,7 @@
 #include "kernel/settings/preferences.h"
 #include "kernel/simulation/application.h"
 #include "platform/file_filter.h"
+#include "platform/qt_bitmap.h"
 #include "platform/system_window_sources.h"
 #include "platform/window_translation.h"
 
@@ -460,15 +461,7 @@ bool TQtEnvironmentServices::ExecutePrintDialog() {
 std::unique_ptr<TBitmap> TQtEnvironmentServices::WindowImage(TWindowHandle window) {
     QWidget* widget = TargetWindow(window);
     if (widget == nullptr) return nullptr;
-    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB888);
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->Width = image.width();
-    bitmap->Height = image.height();
-    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * 3;
-    bitmap->Pixels.resize(rowBytes * static_cast<std::size_t>(image.height()));
-    for (int y = 0; y < image.height(); ++y)
-        std::copy_n(image.constScanLine(y), rowBytes, bitmap->Pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * y));
-    return bitmap;
+    return std::make_unique<TBitmap>(BitmapOfImage(widget->grab().toImage()));
 }
 
 bool TQtEnvironmentServices::PrintWindow(TWindowHandle window) {

@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,6 +27,7 @@
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "platform/file_filter.h"
+#include "platform/qt_bitmap.h"
 #include "platform/window_translation.h"
 
 namespace kq {
@@ -564,6 +566,14 @@ std::optional<std::string> TQtGanttHost::AskFileName(bool save) {
              : QFileDialog::getOpenFileName(Window_.get(), QString(), QDir::currentPath(), filter);
     if (name.isEmpty()) return std::nullopt;
     return name.toStdString();
+}
+
+// The window is made when absent. A hidden one has not laid out its chart yet, so its layout runs
+// first and the picture has the chart's size in the window.
+std::unique_ptr<TBitmap> TQtGanttHost::ChartPicture() {
+    TGanttWindow& window = Window();
+    if (!window.isVisible()) window.layout()->activate();
+    return std::make_unique<TBitmap>(BitmapOfImage(window.View()->grab().toImage()));
 }
 
 void TQtGanttHost::Warning(const std::string& text) {

@@ -105,6 +105,7 @@ public:
     void Changed() override {
         if (Window_) Window_->Refresh();
     }
+    std::unique_ptr<TBitmap> ChartPicture() override;
 
 private:
     TGanttChart* Chart_ = nullptr;

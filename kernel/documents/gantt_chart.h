@@ -66,6 +66,8 @@ public:
     virtual void Warning(const std::string& text) = 0;
     virtual TWindowHandle Handle() const = 0;
     virtual void Changed() = 0;
+    // The chart drawn as on the window; none where there is no window to draw it.
+    virtual std::unique_ptr<TBitmap> ChartPicture() { return nullptr; }
 };
 
 class TClickGantt;
@@ -108,6 +110,7 @@ public:
     void SetJobChangeScript(const std::string& script) override { FJobChangeScript = script; }
     std::string JobChangeScript() const override { return FJobChangeScript; }
     TWindowHandle WindowHandle() const override { return Host_.Handle(); }
+    std::unique_ptr<TBitmap> ChartPicture() override { return Host_.ChartPicture(); }
 
     int AddJobAt(int sequence, int activity, double start, double end, const std::string& label);
     int SequenceCount() const { return static_cast<int>(Sequences.size()); }

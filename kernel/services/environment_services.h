@@ -263,6 +263,8 @@ public:
     virtual std::string JobChangeScript() const = 0;
     // The window, as print target of the window-control built-ins; 0 when there is none.
     virtual TWindowHandle WindowHandle() const = 0;
+    // The chart as the window draws it; none without a window.
+    virtual std::unique_ptr<TBitmap> ChartPicture() = 0;
 };
 
 // The report-support window (gFormReportSupport) and its lists.

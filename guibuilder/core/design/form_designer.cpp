@@ -367,7 +367,8 @@ void TFormEditor::MouseDownOn(TVirtualControl& control, TDesignPoint point, unsi
     if ((shift & kDesignCtrl) == 0 && !control.IsForm()) {
         if (control.Selected) {
             if (withShift) {
-                Deselect(control);
+                // Shift with both buttons down on a selected control does nothing.
+                if (!withRight) Deselect(control);
             } else {
                 MakePrimary(control);
                 Remark(State_ & kOperationMask);

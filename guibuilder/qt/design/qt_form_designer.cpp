@@ -31,6 +31,8 @@ namespace {
 
 constexpr int kStatusbarHeight = 24;
 constexpr std::uint16_t kAllCategories = 0x3FF;
+// The selection marks are solid grey, seen on light and dark controls alike.
+const QColor kMarksColour(128, 128, 128);
 
 QRect ToQRect(const TDesignRect& r) {
     return {r.Left, r.Top, r.Width, r.Height};
@@ -161,7 +163,7 @@ void TDesignSurface::HintTimerTimer() {
 }
 
 void TDesignSurface::PaintGrid(QPainter& painter) {
-    // Dots every 8 pixels on the form's own background, not over its controls.
+    // Dots every 8 pixels in the inverted button face on the button face, not over the controls.
     const TVirtualForm& form = Editor().Form();
     QRegion background(rect());
     for (void* child : form.Entry.Children.Items) {
@@ -170,7 +172,9 @@ void TDesignSurface::PaintGrid(QPainter& painter) {
     }
     painter.save();
     painter.setClipRegion(background);
-    painter.setPen(palette().color(QPalette::WindowText));
+    const QColor face = palette().color(QPalette::Button);
+    painter.fillRect(rect(), face);
+    painter.setPen(QColor(255 - face.red(), 255 - face.green(), 255 - face.blue()));
     for (int y = 0; y < height(); y += kGridStep)
         for (int x = 0; x < width(); x += kGridStep)
             painter.drawPoint(x, y);
@@ -230,7 +234,7 @@ void TDesignSurface::PaintMarks(QPainter& painter) {
         for (const QPoint corner : {r.topLeft(), QPoint(r.right() - kMarkSize + 1, r.top()),
                                     QPoint(r.left(), r.bottom() - kMarkSize + 1),
                                     QPoint(r.right() - kMarkSize + 1, r.bottom() - kMarkSize + 1)})
-            painter.fillRect(QRect(corner, QSize(kMarkSize, kMarkSize)), palette().color(QPalette::Highlight));
+            painter.fillRect(QRect(corner, QSize(kMarkSize, kMarkSize)), kMarksColour);
     }
 }
 

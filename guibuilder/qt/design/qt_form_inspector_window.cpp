@@ -399,15 +399,14 @@ void TFormInspectorWindow::FillControlCombo() {
     FillingCombo_ = true;
     ControlCombo->clear();
     if (TFormInfo* form = Selection.Form(); form != nullptr) {
-        std::vector<std::pair<std::string, int>> entries{{form->Name + ": " + KindName(*form), 0}};
-        for (std::size_t i = 0; i < form->AllControls.Items.size(); ++i) {
-            const auto& entry = *static_cast<const TControlInfo*>(form->AllControls.Items[i]);
-            entries.emplace_back(entry.Name + ": " + KindName(entry), static_cast<int>(i) + 1);
-        }
+        // In the order of the controls' names: "A" before "A1", which its text alone ("A: ") would not give.
+        std::vector<std::pair<const TControlInfo*, int>> entries{{form, 0}};
+        for (std::size_t i = 0; i < form->AllControls.Items.size(); ++i)
+            entries.emplace_back(static_cast<const TControlInfo*>(form->AllControls.Items[i]), static_cast<int>(i) + 1);
         std::stable_sort(entries.begin(), entries.end(),
-                         [](const auto& a, const auto& b) { return LessIgnoringCase(a.first, b.first); });
-        for (const auto& [text, index] : entries)
-            ControlCombo->addItem(ToQt(text), index);
+                         [](const auto& a, const auto& b) { return LessIgnoringCase(a.first->Name, b.first->Name); });
+        for (const auto& [entry, index] : entries)
+            ControlCombo->addItem(ToQt(entry->Name + ": " + KindName(*entry)), index);
     }
     const std::vector<int>& controls = Selection.Controls();
     ControlCombo->setCurrentIndex(controls.size() == 1 ? ControlCombo->findData(controls.front()) : -1);

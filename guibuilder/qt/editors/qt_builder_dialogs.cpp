@@ -458,9 +458,12 @@ std::optional<std::string> EditStringList(TListEditorForm& form, const std::stri
     shown.replace("\r\n", "\n");
     shown.replace('\r', '\n');
     form.ListItems->setPlainText(shown);
-    if (RunModal(form) != QDialog::Accepted) return std::nullopt;
-    // Every line ends with a line break, the last one too.
+    const bool confirmed = RunModal(form) == QDialog::Accepted;
+    // The memo keeps nothing of the list once it is hidden.
     QString edited = form.ListItems->toPlainText();
+    form.ListItems->clear();
+    if (!confirmed) return std::nullopt;
+    // Every line ends with a line break, the last one too.
     if (!edited.isEmpty() && !edited.endsWith('\n')) edited += '\n';
     edited.replace("\n", "\r\n");
     return FromQt(edited);

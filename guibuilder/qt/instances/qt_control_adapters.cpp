@@ -520,10 +520,13 @@ public:
     TAdapterHost Host;
 
 protected:
-    // The user picks a colour; Change runs only when it differs from the one before.
+    // A click (the left button let go over the picker) picks a colour; Change runs only when it
+    // differs from the one before.
     void mouseReleaseEvent(QMouseEvent* event) override {
         QFrame::mouseReleaseEvent(event);
-        if (Host.Control == nullptr) return;
+        if (Host.Control == nullptr || event->button() != Qt::LeftButton ||
+            !rect().contains(event->position().toPoint()))
+            return;
         const std::int32_t before = Host.Control->IntValue(kPropColor);
         std::int32_t chosen = before;
         if (!ColourChooser()(chosen) || chosen == before) return;

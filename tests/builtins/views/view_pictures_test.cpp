@@ -2,13 +2,16 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "kernel/documents/gantt_chart.h"
 #include "kernel/files/picture_conversion.h"
 #include "kernel/services/headless_environment_services.h"
 #include "kernel/services/headless_guibuilder_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/preferences_routines.h"
 #include "tests/builtins/file_sandbox.h"
 #include "tests/builtins/recording_views.h"
 #include "tests/builtins/script_test_fixture.h"
@@ -84,16 +87,40 @@ public:
     }
 };
 
+// The Gantt chart's picture is 4 pixels wide; none while NoPicture is set.
+class TPictureGanttHost : public TGanttHost {
+public:
+    explicit TPictureGanttHost(TViewLog& log) : Log_(log) {}
+    void Show() override {}
+    bool Visible() const override { return false; }
+    void Hide() override {}
+    std::optional<std::string> AskFileName(bool) override { return std::nullopt; }
+    void Warning(const std::string&) override {}
+    TWindowHandle Handle() const override { return 30; }
+    void Changed() override {}
+    std::unique_ptr<TBitmap> ChartPicture() override {
+        Log_.push_back("chart picture");
+        return NoPicture ? nullptr : Strip(4, 120);
+    }
+    bool NoPicture = false;
+
+private:
+    TViewLog& Log_;
+};
+
 class TImageEnvironment : public HeadlessEnvironmentServices {
 public:
-    explicit TImageEnvironment(TViewLog& log) : Log_(log) {}
+    explicit TImageEnvironment(TViewLog& log) : GanttHost(log), Log_(log) {}
     std::unique_ptr<TBitmap> WindowImage(TWindowHandle window) override {
         Log_.push_back("image " + std::to_string(window));
         return Strip(3, 50);
     }
+    GanttChart& Gantt() override { return Gantt_; }
+    TPictureGanttHost GanttHost;
 
 private:
     TViewLog& Log_;
+    TGanttChart Gantt_{GanttHost};
 };
 
 class ViewPicturesTest : public ScriptTest {
@@ -106,9 +133,12 @@ protected:
         Engines->LastActive = &View;
         PreviousViews_ = InstallViewServices(std::move(views));
         PreviousGui_ = InstallGuiBuilderServices(std::make_unique<TFormGuiBuilder>());
-        PreviousEnvironment_ = InstallEnvironmentServices(std::make_unique<TImageEnvironment>(Log));
+        auto environment = std::make_unique<TImageEnvironment>(Log);
+        GanttHost = &environment->GanttHost;
+        PreviousEnvironment_ = InstallEnvironmentServices(std::move(environment));
     }
     void TearDown() override {
+        SetPrintTarget(0, 0); // GanttWindow made the chart's window the target
         InstallEnvironmentServices(std::move(PreviousEnvironment_));
         InstallGuiBuilderServices(std::move(PreviousGui_));
         InstallViewServices(std::move(PreviousViews_));
@@ -117,6 +147,7 @@ protected:
 
     TViewLog Log;
     TFormViews* FormViews = nullptr;
+    TPictureGanttHost* GanttHost = nullptr;
     TEngineGlobals* Engines = nullptr;
     TPictureScreen Screen{"screen", Log};
     TPictureView View{Log, Screen, Engines};
@@ -147,6 +178,9 @@ TEST_F(ViewPicturesTest, PicturesComeFromTheViewOfTheFormOrFromTheFormImage) {
         {"the older form on a 3D view ends the scene first", "SaveAsBmp(" + file + ", 5)", true, true,
          {"view DrawScene", "screen Flush", "view DrawOverlays", "screen GetBitmap"}, 2, 200},
         {"a form without the view", "SaveAsBitmap(6, " + file + ")", true, false, {"image 20"}, 3, 50},
+        {"the Gantt chart window", "SaveAsBitmap(GanttWindow, " + file + ")", true, false, {"chart picture"}, 4, 120},
+        {"the older form on the Gantt chart window", "SaveAsBmp(" + file + ", GanttWindow)", false, false,
+         {"chart picture"}, 4, 120},
         {"the view's form with no active view", "SaveAsBitmap(5, " + file + ")", false, false, {"image 10"}, 3, 50},
         {"window 0", "SaveAsBitmap(0, " + file + ")", true, false, {}, 0, 0},
         {"the older form without a window", "SaveAsBmp(" + file + ")", true, false, {}, 0, 0},
@@ -194,6 +228,7 @@ TEST_F(ViewPicturesTest, AnUnknownWindowOrAnUnwritableFileIsReported) {
         std::string Script;
         const char* Message; // the start of the line reported, which then names the call
         const char* Call;
+        bool ChartDrawn = true; // the Gantt host gives a picture of the chart
     } cases[] = {
         {"no form with that number", "SaveAsBitmap(7, " + Files.Q("shot.bmp") + ")",
          "There is no window with the reference number 7.", "SaveAsBitmap(7,"},
@@ -201,8 +236,13 @@ TEST_F(ViewPicturesTest, AnUnknownWindowOrAnUnwritableFileIsReported) {
          "Could not write the picture to ", "SaveAsBitmap(5,"},
         {"the older form into a missing folder", "SaveAsBmp(" + Files.Q("missing/shot.bmp") + ", 6)",
          "Could not write the picture to ", "SaveAsBmp(["},
+        {"the Gantt chart into a missing folder", "SaveAsBitmap(GanttWindow, " + Files.Q("missing/shot.bmp") + ")",
+         "Could not write the picture to ", "SaveAsBitmap(GanttWindow,"},
+        {"a Gantt chart without a window to draw it", "SaveAsBitmap(GanttWindow, " + Files.Q("shot.bmp") + ")",
+         "The window -1 gave no picture.", "SaveAsBitmap(GanttWindow,", false},
     };
     for (const auto& c : cases) {
+        GanttHost->NoPicture = !c.ChartDrawn;
         EXPECT_EQ(Run(c.Script).Number, 0) << c.Name;
         const std::vector<std::string> errors = TakeErrors();
         ASSERT_EQ(errors.size(), 1u) << c.Name;

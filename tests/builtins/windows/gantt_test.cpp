@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "builtins/gantt.h"
 #include "kernel/settings/preferences_routines.h"
 #include "tests/builtins/result_builtins_fixture.h"
 
@@ -62,7 +63,7 @@ TEST_F(GanttBuiltinsTest, ClearShowAndWindow) {
     EXPECT_EQ(Gantt().SequenceCount(), 0);
     Run("GanttShow(0)");
     Run("GanttShow");
-    Run("GanttWindow");
+    EXPECT_EQ(Number("GanttWindow"), kGanttWindowReference) << "the window's reference number";
     EXPECT_EQ(gPrintTarget.Flag, 1);
     EXPECT_EQ(Number("GanttLoad"), 0); // the open dialog is cancelled
 }

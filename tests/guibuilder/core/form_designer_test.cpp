@@ -312,6 +312,9 @@ TEST_F(DesignerTest, ClicksSelect) {
     Down({20, 60}, kDesignLeft | kDesignShift);
     editor->MouseUp({20, 60}, 0);
     EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"Button1", "Button2"}));
+    Down({20, 60}, kDesignLeft | kDesignRight | kDesignShift); // ignored on a selected control
+    editor->MouseUp({20, 60}, 0);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"Button1", "Button2"}));
     // Left and right together on a selected control make it primary without moving it.
     Down({20, 60}, kDesignLeft | kDesignRight);
     EXPECT_EQ(editor->Primary(), &b);

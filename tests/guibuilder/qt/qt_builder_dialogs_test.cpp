@@ -272,9 +272,11 @@ TEST_F(QtBuilderDialogsTest, TheListEditorCountsLinesAndEndsEveryLine) {
         form.OKButton->click();
     };
     EXPECT_EQ(EditStringList(dialog, "a\r\nb\r\n"), "one\r\ntwo\r\nthree\r\n");
+    EXPECT_TRUE(dialog.ListItems->toPlainText().isEmpty()) << "emptied after OK";
 
     Answer = [](QDialog& shown) { static_cast<TListEditorForm&>(shown).CancelButton->click(); };
     EXPECT_EQ(EditStringList(dialog, "a\r\n"), std::nullopt);
+    EXPECT_TRUE(dialog.ListItems->toPlainText().isEmpty()) << "emptied after Cancel";
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "environment/script/script_editor.h"
 #include "guibuilder/core/functions/grid_access.h"
@@ -98,12 +99,14 @@ protected:
         QResizeEvent clientResized(client->size(), oldClient);
         QApplication::sendEvent(client, &clientResized);
     }
-    static void Click(QWidget& widget) {
-        const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
-        QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+    // A press in the middle and the release at At (the middle when not given).
+    static void Click(QWidget& widget, Qt::MouseButton button = Qt::LeftButton, std::optional<QPointF> at = {}) {
+        const QPointF middle(widget.width() / 2.0, widget.height() / 2.0);
+        const QPointF end = at.value_or(middle);
+        QMouseEvent press(QEvent::MouseButtonPress, middle, widget.mapToGlobal(middle), button, button,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, end, widget.mapToGlobal(end), button, Qt::NoButton,
+                            Qt::NoModifier);
         QApplication::sendEvent(&widget, &press);
         QApplication::sendEvent(&widget, &release);
     }
@@ -386,6 +389,9 @@ TEST_F(QtAdapterTest, ColourPickerChangesOnlyOnANewColour) {
     Click(*picker); // the same white
     EXPECT_EQ(Stored("picked"), 0);
     answer = 0x0000FF;
+    Click(*picker, Qt::RightButton); // no click: no dialog
+    Click(*picker, Qt::LeftButton, QPointF(-5, -5)); // let go outside: no click
+    EXPECT_EQ(GetNumber("Colorpicker1", "Color"), 16777215);
     confirm = false; // cancelled
     Click(*picker);
     EXPECT_EQ(GetNumber("Colorpicker1", "Color"), 16777215);

@@ -73,6 +73,12 @@ protected:
 TEST_F(QtDesignerTest, TheDesignWindowShowsTheFormAndTakesItsSize) {
     EXPECT_EQ(designer->size(), QSize(240, 320));
     EXPECT_EQ(designer->Surface()->geometry(), designer->rect());
+    // The grid: dots every 8 pixels in the inverted button face on the button face.
+    const QColor face = designer->Surface()->palette().color(QPalette::Button);
+    const QImage picture = Picture();
+    for (const QPoint dot : {QPoint(0, 0), QPoint(8, 0), QPoint(8, 16)})
+        EXPECT_EQ(picture.pixelColor(dot), QColor(255 - face.red(), 255 - face.green(), 255 - face.blue())) << dot.x();
+    EXPECT_EQ(picture.pixelColor(4, 4), face);
     designer->resize(300, 200); // the modeller sizes the window: the form follows
     EXPECT_EQ(designer->Editor().Form().IntValue(kPropWidth), 300);
     EXPECT_EQ(designer->Editor().Form().IntValue(kPropHeight), 200);
@@ -117,7 +123,7 @@ TEST_F(QtDesignerTest, ABandSelectsAndShowsSelectionMarks) {
     Drag({8, 8}, {120, 120});
     EXPECT_EQ(designer->Editor().Selection().size(), 2u);
     const QImage picture = Picture();
-    const QColor mark = designer->Surface()->palette().color(QPalette::Highlight);
+    const QColor mark(128, 128, 128);
     EXPECT_EQ(picture.pixelColor(17, 17), mark);   // a corner of the first
     EXPECT_EQ(picture.pixelColor(89, 87), mark);   // the far corner of the second
     EXPECT_NE(picture.pixelColor(14, 14), QColor(Qt::black)); // no grabbers

@@ -108,6 +108,24 @@ TEST_F(FormInspectorWindowTest, LoadingInEachClashMode) {
     }
 }
 
+// The entries follow the controls' names, whatever the kind names behind them: the button renamed
+// Box1 comes after the panel Box, though "Box1: Button" sorts before "Box: Panel".
+TEST_F(FormInspectorWindowTest, TheControlListIsInTheOrderOfTheNames) {
+    std::string text = kSampleForm;
+    const std::pair<std::string, std::string> renames[] = {{"str('Ok')", "str('Box1')"}, {"Ok_Click", "Box1_Click"}};
+    for (const auto& [from, to] : renames) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    ASSERT_EQ(window->LoadFile(Write("names.gui", text), kClashAsk), 1);
+    std::vector<std::string> texts;
+    for (int i = 0; i < window->ControlCombo->count(); ++i)
+        texts.push_back(FromQt(window->ControlCombo->itemText(i)));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Amount: Edit", "Box: Panel", "Box1: Button", "Form1: Form",
+                                               "Hint: Label", "Tick: Timer"}));
+}
+
 TEST_F(FormInspectorWindowTest, ANamedLibraryLoadsOnce) {
     const std::string file = Write("tools.gui", "GUILibrary('Tools', " + kSampleForm + ")");
     EXPECT_EQ(window->LoadFile(file, kClashRename), 1);
