@@ -222,8 +222,19 @@ void RunRowWriteCode(const std::string& writeCode, const TEditRowValue& value, T
     gInterpreter->ExecuteUserEvent(code, ignored, [&value](PScriptNode node) { PutValue(node, value); });
 }
 
+// The write code of every row that writes its value, with that value.
+void RunWriteCodes(const std::vector<TEditFieldEntry>& rows, const std::vector<TEditRowValue>& values,
+                   const std::vector<TEfi>& definitions, TAtom* atom) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TEfi& definition = definitions.at(static_cast<std::size_t>(rows[i].DefinitionIndex - 1));
+        if (definition.Type == kFieldButton || definition.Type == kFieldLabel) continue;
+        RunRowWriteCode(definition.WriteCode, values[i], atom, rows[i].ContextInteger, rows[i].ContextText);
+    }
+}
+
 std::optional<TEditRefusal> ApplyEditRows(const std::vector<TEditFieldEntry>& rows, const EditFields& fields,
-                                          TAtom* atom, bool wizardMode, const std::string& finishCode) {
+                                          TAtom* atom, bool wizardMode, const std::string& finishCode,
+                                          TEditApply how) {
     const std::vector<TEfi>& definitions = fields.Definitions();
     std::vector<TEditRowValue> values;
     for (const TEditFieldEntry& row : rows) {
@@ -235,18 +246,24 @@ std::optional<TEditRefusal> ApplyEditRows(const std::vector<TEditFieldEntry>& ro
     }
     if (gInterpreter == nullptr) return std::nullopt;
     TAtomHandler* handler = gInterpreter->Atoms;
+    // Apply forgets a deleted atom too: the write codes would otherwise get a freed atom as c and a.
     if (handler != nullptr && atom != nullptr && !IsInTree(handler->MainRoot, atom)) atom = nullptr;
-    std::optional<TAtomContextSave> keep;
-    if (handler != nullptr) keep.emplace(*handler);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const TEfi& definition = definitions.at(static_cast<std::size_t>(rows[i].DefinitionIndex - 1));
-        if (definition.Type == kFieldButton || definition.Type == kFieldLabel) continue;
-        RunRowWriteCode(definition.WriteCode, values[i], atom, rows[i].ContextInteger, rows[i].ContextText);
+    {
+        std::optional<TWatchedAtomSave> current, last;
+        if (handler != nullptr && how == TEditApply::Close) {
+            current.emplace(*handler, handler->CurrentAtom);
+            last.emplace(*handler, handler->LastAtom);
+        }
+        RunWriteCodes(rows, values, definitions, atom);
+        // The finish code belongs to no row: it runs as written, each "&" standing for itself.
+        if (how == TEditApply::Close && wizardMode && !finishCode.empty())
+            RunRowWriteCode(finishCode, {false, "&"}, atom, 0, "");
     }
-    // The finish code belongs to no row: it runs as written, each "&" standing for itself.
-    if (wizardMode && !finishCode.empty()) RunRowWriteCode(finishCode, {false, "&"}, atom, 0, "");
+    // c after the write codes: the one they left on Apply, the one put back on closing. The tree
+    // knows atoms by their ID.
+    const TAtom* current = handler != nullptr ? handler->CurrentAtom : nullptr;
     AtomEditor& tree = Environment().ModelTree();
-    if (atom != nullptr && atom->ID == tree.SelectedAtom()) tree.RefreshTree(); // the tree selects by ID
+    if (current != nullptr && current->ID == tree.SelectedAtom()) tree.RefreshTree();
     return std::nullopt;
 }
 
