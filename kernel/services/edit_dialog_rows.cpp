@@ -232,23 +232,34 @@ void RunWriteCodes(const std::vector<TEditFieldEntry>& rows, const std::vector<T
     }
 }
 
+// Rebuilds the model tree when c is the atom it shows; the tree knows atoms by their ID.
+void RebuildTreeShowingC(const TAtomHandler* handler) {
+    const TAtom* current = handler != nullptr ? handler->CurrentAtom : nullptr;
+    AtomEditor& tree = Environment().ModelTree();
+    if (current != nullptr && current->ID == tree.SelectedAtom()) tree.RefreshTree();
+}
+
 std::optional<TEditRefusal> ApplyEditRows(const std::vector<TEditFieldEntry>& rows, const EditFields& fields,
                                           TAtom* atom, bool wizardMode, const std::string& finishCode,
                                           TEditApply how) {
     const std::vector<TEfi>& definitions = fields.Definitions();
     std::vector<TEditRowValue> values;
+    std::optional<TEditRefusal> refusal;
     for (const TEditFieldEntry& row : rows) {
         const TEfi& definition = definitions.at(static_cast<std::size_t>(row.DefinitionIndex - 1));
         std::string message;
         std::optional<TEditRowValue> value = CollectRowValue(row, definition, message);
-        if (!value) return TEditRefusal{message, static_cast<int>(values.size()) + 1};
+        if (!value) {
+            refusal = TEditRefusal{message, static_cast<int>(values.size()) + 1};
+            break;
+        }
         values.push_back(*value);
     }
-    if (gInterpreter == nullptr) return std::nullopt;
+    if (gInterpreter == nullptr || (refusal && how == TEditApply::Close)) return refusal;
     TAtomHandler* handler = gInterpreter->Atoms;
     // Apply forgets a deleted atom too: the write codes would otherwise get a freed atom as c and a.
     if (handler != nullptr && atom != nullptr && !IsInTree(handler->MainRoot, atom)) atom = nullptr;
-    {
+    if (!refusal) {
         std::optional<TWatchedAtomSave> current, last;
         if (handler != nullptr && how == TEditApply::Close) {
             current.emplace(*handler, handler->CurrentAtom);
@@ -259,12 +270,9 @@ std::optional<TEditRefusal> ApplyEditRows(const std::vector<TEditFieldEntry>& ro
         if (how == TEditApply::Close && wizardMode && !finishCode.empty())
             RunRowWriteCode(finishCode, {false, "&"}, atom, 0, "");
     }
-    // c after the write codes: the one they left on Apply, the one put back on closing. The tree
-    // knows atoms by their ID.
-    const TAtom* current = handler != nullptr ? handler->CurrentAtom : nullptr;
-    AtomEditor& tree = Environment().ModelTree();
-    if (current != nullptr && current->ID == tree.SelectedAtom()) tree.RefreshTree();
-    return std::nullopt;
+    // c as the write codes left it on Apply (refused or not), as it was before them on closing.
+    RebuildTreeShowingC(handler);
+    return refusal;
 }
 
 } // namespace kq

@@ -62,7 +62,8 @@ enum class TEditApply { Close, Keep };
 // pass, runs the write code of each row that is neither a button nor a label with c and a set to
 // Atom (forgotten when it left the model tree). Closing, it then runs the finish code in wizard
 // mode and puts c and a back as they were; Apply leaves them as the write codes left them. When c
-// is then the atom selected in the model tree window, the tree is rebuilt.
+// is then the atom selected in the model tree window, the tree is rebuilt: after Apply also when a
+// row was refused, after closing only when the values were applied.
 std::optional<TEditRefusal> ApplyEditRows(const std::vector<TEditFieldEntry>& rows, const EditFields& fields,
                                           TAtom* atom, bool wizardMode, const std::string& finishCode,
                                           TEditApply how);

@@ -333,7 +333,8 @@ public:
 };
 
 // The model tree is rebuilt when c, after the write codes, is the atom it shows: on closing the c
-// put back as it was before them, on Apply the c they left (the dialog's atom).
+// put back as it was before them, on Apply the c they left (the dialog's atom). A refused value
+// keeps the dialog open, and Apply still rebuilds the tree that shows c.
 TEST_F(EditDialogTest, ApplyingRebuildsTheModelTreeWhenItShowsTheAtomC) {
     auto environment = std::make_unique<TTreeEnvironment>();
     TRecordingTree& tree = environment->Tree;
@@ -343,27 +344,34 @@ TEST_F(EditDialogTest, ApplyingRebuildsTheModelTreeWhenItShowsTheAtomC) {
     Dialog().ShowWindow = [](HeadlessEditDialog&) {};
     Run("Edit(Ef([f2]))"); // the dialog's atom: a, the model
     ASSERT_NE(static_cast<std::int32_t>(AtomHandle(Model)), Model->ID);
+    const std::string tooLong(51, 'x');
     const struct {
         TEditApply How;
         TAtom* CurrentBefore;
         std::int32_t Selected;
+        std::string Entered;
         int Refreshes;
     } cases[] = {
-        {TEditApply::Close, Model, Model->ID, 1},
-        {TEditApply::Close, other, Model->ID, 0}, // the dialog's atom is shown, c is another
-        {TEditApply::Close, other, other->ID, 1},
-        {TEditApply::Close, nullptr, Model->ID, 0},
-        {TEditApply::Close, Model, static_cast<std::int32_t>(AtomHandle(Model)), 0}, // a handle, not the ID
-        {TEditApply::Keep, other, Model->ID, 1},
-        {TEditApply::Keep, other, other->ID, 0},
+        {TEditApply::Close, Model, Model->ID, "v", 1},
+        {TEditApply::Close, other, Model->ID, "v", 0}, // the dialog's atom is shown, c is another
+        {TEditApply::Close, other, other->ID, "v", 1},
+        {TEditApply::Close, nullptr, Model->ID, "v", 0},
+        {TEditApply::Close, Model, static_cast<std::int32_t>(AtomHandle(Model)), "v", 0}, // a handle
+        {TEditApply::Close, Model, Model->ID, tooLong, 0},
+        {TEditApply::Keep, other, Model->ID, "v", 1},
+        {TEditApply::Keep, other, other->ID, "v", 0},
+        {TEditApply::Keep, other, other->ID, tooLong, 1},
     };
     for (const auto& c : cases) {
         Sim->Handler.CurrentAtom = c.CurrentBefore;
         tree.Selected = c.Selected;
         tree.Refreshes = 0;
-        EXPECT_EQ(Dialog().ApplyRows(Dialog().Fields, c.How), "");
+        std::vector<TEditFieldEntry> rows = Dialog().Fields;
+        rows[0].ValueText = c.Entered;
+        EXPECT_EQ(Dialog().ApplyRows(rows, c.How).empty(), c.Entered != tooLong);
         EXPECT_EQ(tree.Refreshes, c.Refreshes) << (c.How == TEditApply::Close ? "closing, " : "Apply, ")
-                                               << (c.CurrentBefore ? c.CurrentBefore->Name : "no c") << " before";
+                                               << (c.CurrentBefore ? c.CurrentBefore->Name : "no c")
+                                               << " before, entered " << c.Entered;
     }
     InstallEnvironmentServices(std::move(previous));
 }
