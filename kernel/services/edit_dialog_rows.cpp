@@ -222,32 +222,57 @@ void RunRowWriteCode(const std::string& writeCode, const TEditRowValue& value, T
     gInterpreter->ExecuteUserEvent(code, ignored, [&value](PScriptNode node) { PutValue(node, value); });
 }
 
-std::optional<TEditRefusal> ApplyEditRows(const std::vector<TEditFieldEntry>& rows, const EditFields& fields,
-                                          TAtom* atom, bool wizardMode, const std::string& finishCode) {
-    const std::vector<TEfi>& definitions = fields.Definitions();
-    std::vector<TEditRowValue> values;
-    for (const TEditFieldEntry& row : rows) {
-        const TEfi& definition = definitions.at(static_cast<std::size_t>(row.DefinitionIndex - 1));
-        std::string message;
-        std::optional<TEditRowValue> value = CollectRowValue(row, definition, message);
-        if (!value) return TEditRefusal{message, static_cast<int>(values.size()) + 1};
-        values.push_back(*value);
-    }
-    if (gInterpreter == nullptr) return std::nullopt;
-    TAtomHandler* handler = gInterpreter->Atoms;
-    if (handler != nullptr && atom != nullptr && !IsInTree(handler->MainRoot, atom)) atom = nullptr;
-    std::optional<TAtomContextSave> keep;
-    if (handler != nullptr) keep.emplace(*handler);
+// The write code of every row that writes its value, with that value.
+void RunWriteCodes(const std::vector<TEditFieldEntry>& rows, const std::vector<TEditRowValue>& values,
+                   const std::vector<TEfi>& definitions, TAtom* atom) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TEfi& definition = definitions.at(static_cast<std::size_t>(rows[i].DefinitionIndex - 1));
         if (definition.Type == kFieldButton || definition.Type == kFieldLabel) continue;
         RunRowWriteCode(definition.WriteCode, values[i], atom, rows[i].ContextInteger, rows[i].ContextText);
     }
-    // The finish code belongs to no row: it runs as written, each "&" standing for itself.
-    if (wizardMode && !finishCode.empty()) RunRowWriteCode(finishCode, {false, "&"}, atom, 0, "");
+}
+
+// Rebuilds the model tree when c is the atom it shows; the tree knows atoms by their ID.
+void RebuildTreeShowingC(const TAtomHandler* handler) {
+    const TAtom* current = handler != nullptr ? handler->CurrentAtom : nullptr;
     AtomEditor& tree = Environment().ModelTree();
-    if (atom != nullptr && atom->ID == tree.SelectedAtom()) tree.RefreshTree(); // the tree selects by ID
-    return std::nullopt;
+    if (current != nullptr && current->ID == tree.SelectedAtom()) tree.RefreshTree();
+}
+
+std::optional<TEditRefusal> ApplyEditRows(const std::vector<TEditFieldEntry>& rows, const EditFields& fields,
+                                          TAtom* atom, bool wizardMode, const std::string& finishCode,
+                                          TEditApply how) {
+    const std::vector<TEfi>& definitions = fields.Definitions();
+    std::vector<TEditRowValue> values;
+    std::optional<TEditRefusal> refusal;
+    for (const TEditFieldEntry& row : rows) {
+        const TEfi& definition = definitions.at(static_cast<std::size_t>(row.DefinitionIndex - 1));
+        std::string message;
+        std::optional<TEditRowValue> value = CollectRowValue(row, definition, message);
+        if (!value) {
+            refusal = TEditRefusal{message, static_cast<int>(values.size()) + 1};
+            break;
+        }
+        values.push_back(*value);
+    }
+    if (gInterpreter == nullptr || (refusal && how == TEditApply::Close)) return refusal;
+    TAtomHandler* handler = gInterpreter->Atoms;
+    // Apply forgets a deleted atom too: the write codes would otherwise get a freed atom as c and a.
+    if (handler != nullptr && atom != nullptr && !IsInTree(handler->MainRoot, atom)) atom = nullptr;
+    if (!refusal) {
+        std::optional<TWatchedAtomSave> current, last;
+        if (handler != nullptr && how == TEditApply::Close) {
+            current.emplace(*handler, handler->CurrentAtom);
+            last.emplace(*handler, handler->LastAtom);
+        }
+        RunWriteCodes(rows, values, definitions, atom);
+        // The finish code belongs to no row: it runs as written, each "&" standing for itself.
+        if (how == TEditApply::Close && wizardMode && !finishCode.empty())
+            RunRowWriteCode(finishCode, {false, "&"}, atom, 0, "");
+    }
+    // c as the write codes left it on Apply (refused or not), as it was before them on closing.
+    RebuildTreeShowingC(handler);
+    return refusal;
 }
 
 } // namespace kq

@@ -54,11 +54,18 @@ struct TEditRefusal {
     int Row = 0;
 };
 
+// How the entered values are applied: by OK or Finish, which close the dialog, or by Apply, which
+// leaves it open.
+enum class TEditApply { Close, Keep };
+
 // The Edit dialog's apply step: checks every row (stopping at the first refusal) and, when all
-// pass, runs the write code of each row that is neither a button nor a label, then in wizard mode
-// the finish code. Atom is forgotten when it left the model tree; when it is the atom selected in
-// the model tree window, the tree is rebuilt afterwards.
+// pass, runs the write code of each row that is neither a button nor a label with c and a set to
+// Atom (forgotten when it left the model tree). Closing, it then runs the finish code in wizard
+// mode and puts c and a back as they were; Apply leaves them as the write codes left them. When c
+// is then the atom selected in the model tree window, the tree is rebuilt: after Apply also when a
+// row was refused, after closing only when the values were applied.
 std::optional<TEditRefusal> ApplyEditRows(const std::vector<TEditFieldEntry>& rows, const EditFields& fields,
-                                          TAtom* atom, bool wizardMode, const std::string& finishCode);
+                                          TAtom* atom, bool wizardMode, const std::string& finishCode,
+                                          TEditApply how);
 
 } // namespace kq

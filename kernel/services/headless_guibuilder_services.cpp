@@ -56,15 +56,15 @@ void HeadlessEditDialog::BuildAndShow() {
         ApplyRowDefaults(row, Definitions_->Definitions().at(static_cast<std::size_t>(row.DefinitionIndex - 1)));
     if (Answer) {
         std::vector<TEditFieldEntry> rows = Fields;
-        if (Answer(rows)) ApplyRows(rows);
+        if (Answer(rows)) ApplyRows(rows, TEditApply::Close);
         return;
     }
     ShowWindow(*this);
 }
 
-std::string HeadlessEditDialog::ApplyRows(const std::vector<TEditFieldEntry>& rows) {
+std::string HeadlessEditDialog::ApplyRows(const std::vector<TEditFieldEntry>& rows, TEditApply how) {
     const std::optional<TEditRefusal> refusal =
-        ApplyEditRows(rows, *Definitions_, Atom_, !WizardPages.empty(), FinishScript_);
+        ApplyEditRows(rows, *Definitions_, Atom_, !WizardPages.empty(), FinishScript_, how);
     Refusal = refusal ? refusal->Message : "";
     RefusedRow = refusal ? refusal->Row : 0;
     return Refusal;

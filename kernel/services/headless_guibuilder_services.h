@@ -4,6 +4,7 @@
 // definitions and the Edit dialog's field list are kept in memory; showing the dialog is
 // answered by its default (closed without applying values), or by Answer where a test sets one.
 
+#include "kernel/services/edit_dialog_rows.h"
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/headless_support.h"
 
@@ -70,8 +71,9 @@ public:
     // The dialog's window where there is a display: shown by BuildAndShow, it hands the rows as
     // entered to ApplyRows when the modeller presses OK, Finish or Apply.
     std::function<void(HeadlessEditDialog& dialog)> ShowWindow;
-    // Checks and applies Rows as entered; the refusal, empty when they were applied.
-    std::string ApplyRows(const std::vector<TEditFieldEntry>& rows);
+    // Checks and applies Rows as entered, closing the dialog or not; the refusal, empty when they
+    // were applied.
+    std::string ApplyRows(const std::vector<TEditFieldEntry>& rows, TEditApply how);
     const EditFields& Definitions() const { return *Definitions_; }
     // The refusal of the last OK that did not pass the checks; empty when the values were applied.
     std::string Refusal;

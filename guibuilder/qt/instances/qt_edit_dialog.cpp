@@ -267,7 +267,8 @@ void TQtEditWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void TQtEditWindow::Accept(bool closeAfter) {
-    const std::string refusal = Dialog_.ApplyRows(EnteredRows());
+    const std::string refusal =
+        Dialog_.ApplyRows(EnteredRows(), closeAfter ? TEditApply::Close : TEditApply::Keep);
     if (refusal.empty()) {
         if (closeAfter) close();
         return;

@@ -24,16 +24,22 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -62,6 +68,42 @@ class TQtInstanceWindow;
 
 // The FormStyle value that keeps a form above the other windows.
 constexpr std::int32_t kStayOnTop = 3;
+
+// The controls whose own change notification reports every change of what they show, a script's
+// too, and the properties that change it. The colour picker, the icon box, the script edit and the
+// syntax combo box report only what the modeller picks; the other controls raise Change on a click.
+struct TChangeNotification {
+    int Kind;
+    int Properties[2];
+};
+constexpr TChangeNotification kChangeNotifications[] = {
+    {kKindEdit, {kPropText}},
+    {kKindMemo, {kPropLines}},
+    {kKindComboBox, {kPropItemIndex, kPropText}},
+    {kKindTrackbar, {kPropTrackPosition}},
+    {kKindTabs, {kPropItemIndex}},
+    {kKindMultiPage, {kPropActivePage}},
+};
+
+bool NotifiesChangeOf(int kind, int propertyId) {
+    for (const TChangeNotification& notification : kChangeNotifications)
+        if (notification.Kind == kind)
+            return std::find(std::begin(notification.Properties), std::end(notification.Properties), propertyId) !=
+                   std::end(notification.Properties);
+    return false;
+}
+
+// What the widget of a control in that list shows as its value.
+QVariant ShownValue(QWidget& widget) {
+    if (auto* edit = qobject_cast<QLineEdit*>(&widget)) return edit->text();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(&widget)) return memo->toPlainText();
+    if (auto* combo = qobject_cast<QComboBox*>(&widget))
+        return QStringList{QString::number(combo->currentIndex()), combo->currentText()};
+    if (auto* slider = qobject_cast<QSlider*>(&widget)) return slider->value();
+    if (auto* pages = qobject_cast<QTabWidget*>(&widget)) return pages->currentIndex();
+    if (auto* tabs = widget.findChild<QTabBar*>("tabs")) return tabs->currentIndex();
+    return {};
+}
 
 // The form window: its main menu's bar above the client area, which holds the controls and whose
 // size is the form's Width and Height. Closing it is hiding the instance.
@@ -119,6 +161,8 @@ public:
     TQtControlView(TLiveControl& control, QWidget* widget, QTimer* timer, TAdapterHost host)
         : Control_(control), Widget_(widget), Timer_(timer), Adapter_(AdapterOfKind(control.Kind.Kind)),
           Host_(std::move(host)) {}
+    // Shows the value; a change of the control's value raises its Change once the controls are
+    // built, as the control's own change notification does.
     void PropertyChanged(int propertyId, const TVariant& value) override;
     std::unique_ptr<TGuiCanvas> OpenCanvas() override {
         return Adapter_ != nullptr && Widget_ != nullptr ? Adapter_->OpenCanvas(*Widget_) : nullptr;
@@ -135,8 +179,10 @@ public:
     const TAdapterHost& Host() const { return Host_; }
     // How the form's own Visible shows or hides its window.
     std::function<void(bool)> ShowForm;
+    bool Built = false; // the values the controls are made with change nothing
 
 private:
+    void Show(int propertyId, const TVariant& value);
     void ApplyGeometry();
     void ApplyConstraints();
     void ShowPicture(TImageLabel& label, int propertyId, const TVariant& value);
@@ -405,6 +451,15 @@ void TQtControlView::ShowPicture(TImageLabel& label, int propertyId, const TVari
 }
 
 void TQtControlView::PropertyChanged(int propertyId, const TVariant& value) {
+    const bool notifies = Built && Widget_ != nullptr && NotifiesChangeOf(Control_.Kind.Kind, propertyId);
+    const QVariant before = notifies ? ShownValue(*Widget_) : QVariant();
+    Show(propertyId, value);
+    // The code of a Change already running is not run again, so a Change code that sets its own
+    // control ends.
+    if (notifies && ShownValue(*Widget_) != before) Host_.Raise(kEventChange, nullptr);
+}
+
+void TQtControlView::Show(int propertyId, const TVariant& value) {
     if (Timer_ != nullptr) {
         if (propertyId == kPropInterval) Timer_->setInterval(value.Int);
         if (propertyId == kPropActive || propertyId == kPropInterval) {
@@ -573,6 +628,7 @@ void TQtInstanceWindow::BuildControls() {
     OrderTabs();
     // The form's ActiveControl, when it names one, has the focus rather than the first tab stop.
     Views_.front()->PropertyChanged(kPropActiveControl, instance.Control(0).Value(kPropActiveControl));
+    for (const auto& view : Views_) view->Built = true;
 }
 
 // Within each parent, the windowed controls that stop Tab in their TabOrder as the instance was

@@ -332,27 +332,65 @@ public:
     TRecordingTree Tree;
 };
 
-TEST_F(EditDialogTest, ApplyingRebuildsTheModelTreeWhenItShowsTheDialogsAtom) {
+// The model tree is rebuilt when c, after the write codes, is the atom it shows: on closing the c
+// put back as it was before them, on Apply the c they left (the dialog's atom). A refused value
+// keeps the dialog open, and Apply still rebuilds the tree that shows c.
+TEST_F(EditDialogTest, ApplyingRebuildsTheModelTreeWhenItShowsTheAtomC) {
     auto environment = std::make_unique<TTreeEnvironment>();
     TRecordingTree& tree = environment->Tree;
     auto previous = InstallEnvironmentServices(std::move(environment));
+    TAtom* other = Make(Sim->Handler.MainRoot, "Other");
     RegisterCases({kOneOfEachType[1]});
-    Dialog().Answer = [](std::vector<TEditFieldEntry>& rows) {
-        rows[0].ValueText = "typed";
-        return true;
-    };
-    tree.Selected = Model->ID; // the tree knows atoms by their ID, not by their handle
-    Run("Edit(Ef([f2]))");
-    EXPECT_EQ(tree.Refreshes, 1);
+    Dialog().ShowWindow = [](HeadlessEditDialog&) {};
+    Run("Edit(Ef([f2]))"); // the dialog's atom: a, the model
     ASSERT_NE(static_cast<std::int32_t>(AtomHandle(Model)), Model->ID);
-    tree.Selected = static_cast<std::int32_t>(AtomHandle(Model));
-    Run("Edit(Ef([f2]))");
-    EXPECT_EQ(tree.Refreshes, 1) << "a handle that happens to be another atom's ID";
-    tree.Selected = 0;
-    Run("Edit(Ef([f2]))");
-    EXPECT_EQ(tree.Refreshes, 1) << "another atom is shown";
-    EXPECT_EQ(Variable(2), "typed");
+    const std::string tooLong(51, 'x');
+    const struct {
+        TEditApply How;
+        TAtom* CurrentBefore;
+        std::int32_t Selected;
+        std::string Entered;
+        int Refreshes;
+    } cases[] = {
+        {TEditApply::Close, Model, Model->ID, "v", 1},
+        {TEditApply::Close, other, Model->ID, "v", 0}, // the dialog's atom is shown, c is another
+        {TEditApply::Close, other, other->ID, "v", 1},
+        {TEditApply::Close, nullptr, Model->ID, "v", 0},
+        {TEditApply::Close, Model, static_cast<std::int32_t>(AtomHandle(Model)), "v", 0}, // a handle
+        {TEditApply::Close, Model, Model->ID, tooLong, 0},
+        {TEditApply::Keep, other, Model->ID, "v", 1},
+        {TEditApply::Keep, other, other->ID, "v", 0},
+        {TEditApply::Keep, other, other->ID, tooLong, 1},
+    };
+    for (const auto& c : cases) {
+        Sim->Handler.CurrentAtom = c.CurrentBefore;
+        tree.Selected = c.Selected;
+        tree.Refreshes = 0;
+        std::vector<TEditFieldEntry> rows = Dialog().Fields;
+        rows[0].ValueText = c.Entered;
+        EXPECT_EQ(Dialog().ApplyRows(rows, c.How).empty(), c.Entered != tooLong);
+        EXPECT_EQ(tree.Refreshes, c.Refreshes) << (c.How == TEditApply::Close ? "closing, " : "Apply, ")
+                                               << (c.CurrentBefore ? c.CurrentBefore->Name : "no c")
+                                               << " before, entered " << c.Entered;
+    }
     InstallEnvironmentServices(std::move(previous));
+}
+
+// Closing puts c and a back as they were before the write codes ran; Apply leaves them as the
+// write codes left them, on the dialog's atom.
+TEST_F(EditDialogTest, ClosingPutsTheAtomContextBackAndApplyLeavesIt) {
+    TAtom* other = Make(Sim->Handler.MainRoot, "Other");
+    RegisterCases({kOneOfEachType[1]});
+    Dialog().ShowWindow = [](HeadlessEditDialog&) {};
+    Run("Edit(Ef([f2]))");
+    for (const auto& [how, expected] : {std::pair{TEditApply::Close, other}, {TEditApply::Keep, Model}}) {
+        Sim->Handler.CurrentAtom = other;
+        Sim->Handler.LastAtom = other;
+        EXPECT_EQ(Dialog().ApplyRows(Dialog().Fields, how), "");
+        EXPECT_EQ(Sim->Handler.CurrentAtom, expected);
+        EXPECT_EQ(Sim->Handler.LastAtom, expected);
+    }
+    EXPECT_NE(Variable(2), "unset") << "the write code ran";
 }
 
 // Debugging user events: the debugger stops in a row's write code and shows the value there, but

@@ -298,6 +298,54 @@ TEST_F(QtAdapterTest, ValueControlsReportTheirValues) {
     EXPECT_EQ(GetNumber("SinglePage1", "PageIndex"), 2);
 }
 
+// A script that changes what a control shows raises the control's Change where its own change
+// notification reports every change; controls that report only the modeller's pick, or raise
+// Change on a click, stay quiet. Setting the value a control already shows changes nothing.
+TEST_F(QtAdapterTest, AScriptsChangeOfAValueRaisesChange) {
+    Run("GuiControl([ComboBox1], GuiSet([Items], Concat([a], Char(13), Char(10), [b])))");
+    Run("GuiControl([Tabs1], GuiSet([Items], Concat([x], Char(13), Char(10), [y])))");
+    const struct {
+        std::string Control, Property, Value;
+        int Runs;
+    } cases[] = {
+        {"Edit1", "Text", "[typed]", 1},
+        {"Memo1", "Lines", "[one]", 1},
+        {"ComboBox1", "ItemIndex", "2", 1},
+        {"ComboBox1", "Text", "[a]", 1},
+        {"Trackbar1", "TrackPosition", "5", 1},
+        {"Tabs1", "ItemIndex", "2", 1},
+        {"MultiPage1", "ActivePage", "2", 1},
+        {"Colorpicker1", "Color", "255", 0},
+        {"Icon1", "Icon", "2", 0},
+        {"ScriptEdit1", "Code", "[Abs(1)]", 0},
+        {"CheckBox1", "Checked", "1", 0},
+        {"RadioButton1", "Checked", "1", 0},
+        {"ListBox1", "ItemIndex", "1", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string runs = "runs" + c.Control + c.Property;
+        Code(c.Control, "Change", "GuiStore({" + runs + "}, GuiStore({" + runs + "}) + 1)");
+        const std::string set = "GuiControl([" + c.Control + "], GuiSet([" + c.Property + "], " + c.Value + "))";
+        Run(set);
+        EXPECT_EQ(Stored(runs), c.Runs) << c.Control << " " << c.Property;
+        Run(set);
+        EXPECT_EQ(Stored(runs), c.Runs) << c.Control << " " << c.Property << " set again";
+    }
+}
+
+// A Change code that changes its own control is not run again for that change.
+TEST_F(QtAdapterTest, AChangeCodeThatSetsItsOwnControlRunsOnce) {
+    Code("Edit1", "Change",
+         "Do(GuiStore({runs}, GuiStore({runs}) + 1), "
+         "GuiControl({Edit1}, GuiSet({Text}, Concat(GuiControl({Edit1}, GuiGet({Text})), {x}))))");
+    Run("GuiControl([Edit1], GuiSet([Text], [a]))");
+    EXPECT_EQ(Stored("runs"), 1);
+    EXPECT_EQ(Get("Edit1", "Text"), "ax");
+    QTest::keyClicks(Widget<QLineEdit>("Edit1"), "b");
+    EXPECT_EQ(Stored("runs"), 2);
+    EXPECT_EQ(Get("Edit1", "Text"), "axbx");
+}
+
 TEST_F(QtAdapterTest, SelectCellCodeCanRefuseTheCell) {
     auto* table = Widget<QTableWidget>("Table1");
     table->setCurrentCell(2, 2);
