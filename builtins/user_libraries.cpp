@@ -150,12 +150,11 @@ long double External(int, TScriptNode* node, std::string& result) {
 long double LoadLibrary(int, TScriptNode* node, std::string& result) {
     const std::string path = LibraryPath(Text(node, 1, result));
     result.clear();
-    // A file that cannot be read is left to the loader, which says why.
+    // A file that cannot be read is left to the loader.
     const bool whole = access(path.c_str(), R_OK) != 0 || IsWholeElfFile(path);
     void* handle = whole ? dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (handle == nullptr) {
-        gInterpreter->ReportError("Could not load library. GetLastError(): " + std::to_string(LoadErrorCode(path)) +
-                                  " " + (whole ? LoaderError() : "not a whole shared library"));
+        gInterpreter->ReportError("Could not load library. GetLastError(): " + std::to_string(LoadErrorCode(path)));
         return 0;
     }
     return StoreLibrary({handle, Lookup<KqUserFunction>(handle, KQ_USER_FUNCTION_NAME)});

@@ -112,10 +112,26 @@ std::string TempNameBeside(const std::string& fileName) {
     return fileName.substr(0, at) + ".~$" + fileName.substr(at);
 }
 
+std::string FollowLinks(const std::string& name) {
+    // As many links as the system itself follows before it gives up on a loop.
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path path(name);
+    std::error_code error;
+    for (int n = 0; n <= kMaxLinks; ++n) {
+        if (!std::filesystem::is_symlink(path, error)) return path.string();
+        const std::filesystem::path link = std::filesystem::read_symlink(path, error);
+        if (error) return {};
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return {};
+}
+
 bool MoveReplacing(const std::string& from, const std::string& to) {
-    if (!KeepModeOf(to, from)) return false;
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    return errno == EXDEV && CopyOver(from, to);
+    // A rename over a link would put a plain file in its place and leave the file it leads to as it was.
+    const std::string target = FollowLinks(to);
+    if (target.empty() || !KeepModeOf(target, from)) return false;
+    if (std::rename(from.c_str(), target.c_str()) == 0) return true;
+    return errno == EXDEV && CopyOver(from, target);
 }
 
 bool ReplaceFile(const std::string& target, const std::function<bool(const std::string& temp)>& write) {

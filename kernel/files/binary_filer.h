@@ -37,8 +37,13 @@ inline constexpr std::size_t kMaxZStringLength = std::size_t{64} << 10;
 // FileName with ".~$" before the file's own name: hidden, beside it, in the same file system.
 std::string TempNameBeside(const std::string& fileName);
 
+// The file that writing to Name changes: Name with its symbolic links followed, also a last link to
+// a file not made yet. Empty for a loop of links, which nothing can be written through.
+std::string FollowLinks(const std::string& name);
+
 // Renames From over To; across file systems copies it beside To first, so To is replaced only by
-// a whole file. A To that exists keeps its permissions. False when that fails (From then stays).
+// a whole file. A To that exists keeps its permissions. A To that is a symbolic link stays one: the
+// file it leads to is replaced. False when that fails (From then stays).
 bool MoveReplacing(const std::string& from, const std::string& to);
 
 // The program's one way to write a whole file: has Write make the new file at a temporary path beside

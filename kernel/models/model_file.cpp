@@ -97,7 +97,9 @@ void TFile::ClearNow() {
 // the clear have taken its place, so that a close that cannot write them (a full disk) puts it back
 // instead of leaving a saved model empty. Where it cannot be moved aside, the file is emptied in place.
 void TFile::SetContentAside() {
-    const std::string target = ResolvePath(FileName);
+    // The content is moved aside from the file a link leads to, so the link stays and the emptied
+    // file is made where it leads.
+    const std::string target = FollowLinks(ResolvePath(FileName));
     if (mContentBeforeClear.empty()) {
         const std::filesystem::path path(target);
         const std::string aside = (path.parent_path() / (".~cleared." + path.filename().string())).string();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ios>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <typeinfo>
 
@@ -217,23 +218,21 @@ void TEngineGlobals::Forget(const IDrawEngine* engine) {
             *global = nullptr;
 }
 
+namespace {
+
+template <class... TClasses> bool IsOneOf(const std::exception& error) {
+    return (... || (dynamic_cast<const TClasses*>(&error) != nullptr));
+}
+
+} // namespace
+
 bool IsRuntimeException(const std::exception_ptr& e) {
     try {
         std::rethrow_exception(e);
-    } catch (const std::bad_alloc&) {
-        return true;
-    } catch (const std::bad_cast&) {
-        return true;
-    } catch (const std::bad_typeid&) {
-        return true;
-    } catch (const std::bad_function_call&) {
-        return true;
-    } catch (const std::bad_variant_access&) {
-        return true;
-    } catch (const std::system_error&) {
-        return true;
-    } catch (const EConvertError&) {
-        return true;
+    } catch (const std::exception& error) {
+        return IsOneOf<std::bad_alloc, std::bad_cast, std::bad_typeid, std::bad_function_call,
+                       std::bad_variant_access, std::system_error, std::overflow_error, std::underflow_error,
+                       std::range_error, std::domain_error, EConvertError>(error);
     } catch (...) {
         return false;
     }

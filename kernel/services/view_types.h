@@ -238,8 +238,9 @@ TModel3DClass Model3DClassOf(const std::string& extension);
 // not provide an operation of the drawing interface that was called.
 [[noreturn]] void AbstractOperation(const char* operation);
 
-// True for faults of the run-time library (allocation, casts, conversions, system errors); false
-// for the program's own exception classes. Such exceptions go to the crash reporter.
+// True for faults of the run-time library (allocation, casts, conversions, system errors, the
+// arithmetic faults: overflow, underflow, range and domain errors); false for the program's own
+// exception classes. Such exceptions go to the crash reporter.
 bool IsRuntimeException(const std::exception_ptr& e);
 
 } // namespace kq

@@ -66,7 +66,9 @@ std::string ExceptionClassName(const std::exception& error) {
 }
 
 // The program runs in its own folder; the folder it was started in is kept so that file names
-// given on the command line keep meaning what the user meant.
+// given on the command line keep meaning what the user meant. A shell hands over names relative to
+// the folder it is in: read against the program's folder, "./model.app" would run another file of
+// that name there, or none, and a work folder "work" would put the history beside the program.
 std::string EnterProgramFolder(const std::string& programFolder) {
     std::error_code error;
     const std::string startFolder = fs::current_path(error).string();

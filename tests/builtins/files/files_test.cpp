@@ -645,6 +645,40 @@ TEST_F(FileBuiltinsTest, FileCopyReplacesTheDestinationWhole) {
     EXPECT_EQ(Contents("src.txt"), "new");
 }
 
+// A file reached through a symbolic link gets what is written to the link, and the link stays a
+// link: a relative link in another folder, and a link to a file not made yet.
+TEST_F(FileBuiltinsTest, WritesThroughASymbolicLinkReachTheFileItLeadsTo) {
+    fs::create_directories(folder_ / "real");
+    fs::create_directories(folder_ / "links");
+    Put("src.txt", "copied");
+    const std::string link = Q("links/data.txt");
+    const struct {
+        std::string Script;
+        std::string Made, Missing; // then in the file the link leads to, made before or not
+    } cases[] = {
+        {"FileCopy(" + Q("src.txt") + "," + link + ")", "copied", "copied"},
+        {"Do(FileOpen(" + link + "), FileTextWrite([more]), FileClose)", "old\r\nmore\r\n", "more\r\n"},
+        {"Do(FileOpen(" + link + "), FileClear, FileTextWrite([anew]), FileClose)", "anew\r\n", "anew\r\n"},
+        {"Do(FileOpen(" + link + "), FileClear, FileClose)", "", ""},
+    };
+    for (const bool made : {true, false})
+        for (const auto& c : cases) {
+            fs::remove(PathOf("real/data.txt"));
+            if (made) Put("real/data.txt", "old\r\n");
+            fs::remove(PathOf("links/data.txt"));
+            fs::create_symlink("../real/data.txt", PathOf("links/data.txt"));
+            Run(c.Script);
+            EXPECT_TRUE(fs::is_symlink(PathOf("links/data.txt"))) << c.Script;
+            EXPECT_EQ(Contents("real/data.txt"), made ? c.Made : c.Missing) << c.Script << (made ? "" : " (not made yet)");
+        }
+    fs::remove(PathOf("links/data.txt"));
+    fs::create_symlink(PathOf("real/model.bin"), PathOf("links/data.txt"));
+    Run("Do(StartFileSave(" + link + "), FileTextWrite([Sqr(2)]), FileClose)");
+    EXPECT_TRUE(fs::is_symlink(PathOf("links/data.txt")));
+    EXPECT_TRUE(HasScriptSignature(Contents("real/model.bin"))) << "a binary file, through an absolute link";
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
 TEST_F(FileBuiltinsTest, PathsAreTakenApart) {
     const struct {
         const char* Script;

@@ -136,8 +136,7 @@ TEST_F(UserLibrariesTest, MissingLibrariesAndEntryPointsAreReported) {
     EXPECT_EQ(Load("no_such_library.so"), 0);
     const std::vector<std::string> errors = TakeErrors();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("Could not load library. GetLastError(): 2 ", 0), 0u) << errors[0]; // ENOENT
-    EXPECT_NE(errors[0].find("no_such_library.so"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0], "Could not load library. GetLastError(): 2"); // ENOENT
 
     const int empty = Load(kEmptyLibrary);
     ASSERT_GT(empty, 0);
@@ -173,7 +172,7 @@ TEST_F(UserLibrariesTest, CutOrForgedLibrariesAreRefusedBeforeTheSystemLoaderSee
         EXPECT_EQ(Load(path), 0) << file.Name;
         const std::vector<std::string> errors = TakeErrors();
         ASSERT_EQ(errors.size(), 1U) << file.Name;
-        EXPECT_EQ(errors[0].rfind("Could not load library.", 0), 0U) << errors[0];
+        EXPECT_EQ(errors[0], "Could not load library. GetLastError(): 8") << file.Name; // ENOEXEC
     }
     std::filesystem::remove_all(folder);
 }

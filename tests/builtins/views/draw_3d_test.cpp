@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
 #include "tests/builtins/recording_views.h"
 #include "tests/builtins/script_test_fixture.h"
@@ -68,6 +71,7 @@ public:
     void PopMatrix() override { Write("Pop"); }
     void Translate(float x, float y, float z) override { Write("Translate", {x, y, z}); }
     void Rotate(float a, float x, float y, float z) override { Write("Rotate", {a, x, y, z}); }
+    void Scale(float x, float y, float z) override { Write("Scale", {x, y, z}); }
     void DrawBox(float x, float y, float z) override { Write("DrawBox", {x, y, z}); }
     void DrawCone(std::uint8_t m, std::uint8_t a, float h, float r1, float r2, float r3, float r4, float s) override {
         Write("DrawCone", {float(m), float(a), h, r1, r2, r3, r4, s});
@@ -84,6 +88,16 @@ public:
     void DrawTriangle(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f*) override {
         Write("DrawTriangle", {a.X, b.Y, c.Z});
     }
+};
+
+// A 3D model of the given extent that logs its drawing.
+class TLoggedModel : public IModel3D {
+public:
+    TLoggedModel(TViewLog& log, const Vector3f& extent) : Log_(log) { BoundsSize = extent; }
+    void Draw() override { Log_.push_back("model Draw"); }
+
+private:
+    TViewLog& Log_;
 };
 
 class Draw3DTest : public ScriptTest {
@@ -194,6 +208,28 @@ TEST_F(Draw3DTest, WithoutADrawing3DViewNothingHappens) {
         EXPECT_EQ(Run(c.Script).Number, c.Result) << c.Script;
         EXPECT_TRUE(Log.empty()) << c.Script;
     }
+}
+
+// A VR icon is fitted into its box by the model's extent; a model flat along an axis cannot be
+// fitted: the division by zero is reported naming the built-in, and nothing is drawn or moved.
+TEST_F(Draw3DTest, VRIconsFitTheirModelIntoTheBox) {
+    const struct {
+        const char* Name;
+        Vector3f Extent;
+    } models[] = {{"box", {2, 4, 8}}, {"flat", {2, 0, 8}}};
+    for (const auto& m : models) {
+        auto* model = new TLoggedModel(Log, m.Extent);
+        Views().Models3D().AddModel(std::string(m.Name) + ".3ds", m.Name, std::nullopt, model);
+        model->Release(); // the list holds it now
+    }
+    EXPECT_EQ(Logged("DrawVRIcon(1, 1, 2, 3, 4, 4, 4, 90)"),
+              (TViewLog{"screen Push", "screen Translate 1 2 3", "screen Scale 2 1 0.5", "screen Rotate 90 0 0 1",
+                        "model Draw", "screen Pop"}));
+    Log.clear();
+    Run("DrawVRIcon(2, 1, 2, 3, 4, 4, 4)");
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3023) + " \"DrawVRIcon\":" + GetLangText(23142)});
+    EXPECT_EQ(Log, TViewLog{});
+    EXPECT_EQ(Logged("DrawVRIcon(3, 1, 2, 3, 4, 4, 4)"), TViewLog{}) << "no such model";
 }
 
 TEST_F(Draw3DTest, ScriptVectorAddsLengthAlongAzimuthAndElevation) {

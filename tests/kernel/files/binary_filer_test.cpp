@@ -472,6 +472,43 @@ TEST_F(BinaryFiler, ReplacingAFileKeepsItsPermissions) {
     EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(0644));
 }
 
+// A target that is a symbolic link (or a chain of them, relative or absolute, also into another file
+// system) stays a link and the file it leads to gets the content. Through a loop of links nothing
+// can be written.
+TEST_F(BinaryFiler, ReplacingAFileBehindALinkKeepsTheLink) {
+    namespace fs = std::filesystem;
+    const std::string shm = "/dev/shm/kq_filer_link_" + std::to_string(getpid());
+    struct {
+        std::string Name;
+        std::string LeadsTo;
+        std::string Real;
+    } cases[] = {
+        {"relative", "real.txt", Path("real.txt")},
+        {"absolute", Path("real.txt"), Path("real.txt")},
+        {"chain", "relative", Path("real.txt")},
+        {"other file system", shm, shm},
+    };
+    for (const auto& c : cases) {
+        if (c.Real == shm && access("/dev/shm", W_OK) != 0) continue; // no second file system
+        const std::string link = Path(c.Name);
+        fs::create_symlink(c.LeadsTo, link);
+        SetFileText(c.Real, "old");
+        ASSERT_EQ(::chmod(c.Real.c_str(), 0640), 0);
+        EXPECT_TRUE(ReplaceFileWith(link, "new " + c.Name)) << c.Name;
+        EXPECT_TRUE(fs::is_symlink(link)) << c.Name;
+        EXPECT_EQ(FileText(c.Real), "new " + c.Name);
+        struct stat status {};
+        ASSERT_EQ(::stat(c.Real.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(0640)) << c.Name;
+    }
+    fs::remove(shm);
+    fs::create_symlink("loop-b", Path("loop-a"));
+    fs::create_symlink("loop-a", Path("loop-b"));
+    EXPECT_FALSE(ReplaceFileWith(Path("loop-a"), "lost"));
+    EXPECT_TRUE(fs::is_symlink(Path("loop-a")));
+    EXPECT_FALSE(fs::exists(Path(".~$loop-a")));
+}
+
 TEST_F(BinaryFiler, CloseMovesTheFileAcrossFileSystems) {
     struct stat shm {
     }, dir{};

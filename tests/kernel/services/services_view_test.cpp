@@ -108,10 +108,30 @@ TEST(ServicesViewTypes, EngineGlobalsPushPopAndForget) {
     EXPECT_EQ(g.Current2D, nullptr);
 }
 
+// A fault of the program's own raised from an arithmetic fault's class still counts as that fault.
+class EOwnOverflow : public std::overflow_error {
+public:
+    using std::overflow_error::overflow_error;
+};
+
 TEST(ServicesViewTypes, RuntimeExceptions) {
-    EXPECT_TRUE(IsRuntimeException(std::make_exception_ptr(std::bad_alloc())));
-    EXPECT_TRUE(IsRuntimeException(std::make_exception_ptr(EConvertError("\"x\" is not a valid number"))));
-    EXPECT_FALSE(IsRuntimeException(std::make_exception_ptr(E2DException("x"))));
+    const struct {
+        const char* Name;
+        std::exception_ptr Error;
+        bool Runtime;
+    } cases[] = {
+        {"allocation", std::make_exception_ptr(std::bad_alloc()), true},
+        {"conversion", std::make_exception_ptr(EConvertError("\"x\" is not a valid number")), true},
+        {"overflow", std::make_exception_ptr(std::overflow_error("Floating point overflow")), true},
+        {"underflow", std::make_exception_ptr(std::underflow_error("Floating point underflow")), true},
+        {"range", std::make_exception_ptr(std::range_error("Range check error")), true},
+        {"division by zero", std::make_exception_ptr(std::domain_error("Division by zero")), true},
+        {"derived from overflow", std::make_exception_ptr(EOwnOverflow("x")), true},
+        {"drawing layer's own", std::make_exception_ptr(E2DException("x")), false},
+        {"plain run-time error", std::make_exception_ptr(std::runtime_error("x")), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsRuntimeException(c.Error), c.Runtime) << c.Name;
 }
 
 TEST(HeadlessViews, NoViewsExist) {

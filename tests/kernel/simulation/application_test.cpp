@@ -296,8 +296,12 @@ TEST_F(ApplicationStartupTest, FirstScriptRunsByItsFileName) {
     const TCase cases[] = {
         {oddName, StartFolder / oddName},
         {"sub/line.app", StartFolder / "sub/line.app"},
+        {"./line.app", StartFolder / "line.app"},
         {"/Embedding", ProgramFolder / "KQ.APP"},
     };
+    // Files of the same names in the program folder, which a relative name does not mean.
+    for (const char* name : {"sub/line.app", "line.app"})
+        WriteFile(ProgramFolder / name, "Dim([decoy], vbValue, 1);\n");
     for (const TCase& c : cases) {
         WriteFile(c.File, "Dim([ran], vbValue, 1);\nInc(ran);\n");
         TKQApplication application;
@@ -305,6 +309,7 @@ TEST_F(ApplicationStartupTest, FirstScriptRunsByItsFileName) {
         EXPECT_TRUE(application.StartupDone());
         EXPECT_EQ(Number("ran"), 2) << c.Argument;
         EXPECT_EQ(gInterpreter->FindVariable("spliced"), nullptr);
+        EXPECT_EQ(gInterpreter->FindVariable("decoy"), nullptr) << c.Argument;
         EXPECT_EQ(fs::current_path(), ProgramFolder) << "the program runs in its own folder";
         EXPECT_EQ(gPreferences.WorkDirectory, (StartFolder / "work").string() + "/");
         EXPECT_TRUE(Errors.empty()) << Errors.front();
