@@ -71,3 +71,34 @@ wait_for_new_dialog() {
   done
   return 1
 }
+
+# press_return_in DIALOG PID: presses Return in the dialog window until it has gone from the windows
+# of the process (a key that comes before the box takes keys is pressed again); false when it is
+# still there after three presses. (The box closes on the press: the release then finds no window.)
+press_return_in() {
+  for _ in 1 2 3; do
+    xdotool key --window "$1" Return 2>/dev/null
+    for _ in $(seq 50); do
+      case " $(visible_windows "$2") " in *" $1 "*) ;; *) return 0 ;; esac
+      sleep 0.1
+    done
+  done
+  return 1
+}
+
+# wait_for_end PID: waits up to 30 s for the process to end; false when it still runs.
+wait_for_end() {
+  for _ in $(seq 300); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
+
+# fail WHAT: says WHAT went wrong, with the windows of kq ($pid) and the focus, stops kq, shows what it
+# wrote ($output, as start_kq_with_output sets it) and ends the test with 1.
+fail() {
+  echo "$1; the windows of kq:"
+  describe_windows "$pid"
+  echo "the focus is on $(xdotool getwindowfocus 2>/dev/null)"
+  kill -9 "$pid" 2>/dev/null
+  cat "$output"
+  exit 1
+}
