@@ -35,9 +35,4 @@ if ! wait_for_end "$pid"; then
   cat "$output"
   exit 1
 fi
-wait "$pid"
-status=$?
-cat "$output"
-grep -q "counted 1" "$output" || status=1
-echo "kq ended with $status"
-exit $status
+finish_kq "counted 1"

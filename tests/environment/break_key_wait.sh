@@ -32,11 +32,5 @@ question=$(wait_for_new_dialog "$pid" "$windows")
 press_return_in "$question" "$pid" || fail "Return did not close the question"
 xdotool windowfocus --sync "$window" key ctrl+q
 wait_for_end "$pid" || fail "Control+Q did not end kq after the break"
-wait "$pid"
-status=$?
-cat "$output"
-grep -q "The break key ended the wait for KQ.KQApp to answer RunQ7Script" "$output" || status=1
-grep -q "after the call" "$output" && status=1
-grep -q closed "$output" || status=1
-echo "kq ended with $status"
-exit $status
+grep -q "after the call" "$output" && fail "the script went on after the break"
+finish_kq "The break key ended the wait for KQ.KQApp to answer RunQ7Script" closed

@@ -21,22 +21,9 @@ press_return_in "$box" "$pid" || fail "Return did not close the box"
 # Alt+F opens the File menu: a new window of kq.
 windows=$(visible_windows "$pid")
 xdotool key alt+f
-menu=
-for _ in $(seq 100); do
-  for found in $(visible_windows "$pid"); do
-    case " $windows " in *" $found "*) ;; *) menu=$found ;; esac
-  done
-  [ -n "$menu" ] && break
-  sleep 0.1
-done
-[ -n "$menu" ] || fail "Alt+F opened no menu after the box closed"
+[ -n "$(wait_for_new_window "$pid" "$windows")" ] || fail "Alt+F opened no menu after the box closed"
 xdotool key Escape
 sleep 0.2
 xdotool key ctrl+q
 wait_for_end "$pid" || fail "Control+Q did not end kq after the box closed"
-wait "$pid"
-status=$?
-cat "$output"
-grep -q "closed from the keyboard" "$output" || status=1
-echo "kq ended with $status"
-exit $status
+finish_kq "closed from the keyboard"

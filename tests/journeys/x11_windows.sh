@@ -55,6 +55,18 @@ describe_windows() {
   done
 }
 
+# wait_for_new_window PID BEFORE: prints a visible window of the process that is not among BEFORE
+# (what visible_windows printed earlier), waiting up to 10 s; prints nothing if none comes up.
+wait_for_new_window() {
+  for _ in $(seq 100); do
+    for found in $(visible_windows "$1"); do
+      case " $2 " in *" $found "*) ;; *) echo "$found"; return 0 ;; esac
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
 # wait_for_new_dialog PID BEFORE: prints a visible dialog window (a message box) of the process that is
 # not among BEFORE (what visible_windows printed earlier), waiting up to 60 s; prints nothing if none
 # comes up. Other windows that show meanwhile are passed over.
@@ -101,4 +113,15 @@ fail() {
   kill -9 "$pid" 2>/dev/null
   cat "$output"
   exit 1
+}
+
+# finish_kq LINE...: once kq ($pid) has ended, shows what it wrote and ends the test with its exit
+# status, or with 1 when its output lacks one of the LINEs.
+finish_kq() {
+  wait "$pid"
+  status=$?
+  cat "$output"
+  for line in "$@"; do grep -q "$line" "$output" || status=1; done
+  echo "kq ended with $status"
+  exit $status
 }
