@@ -8,6 +8,10 @@ set -u
 . "$(dirname "$0")/../../journeys/x11_windows.sh"
 endpoint="opc.tcp://127.0.0.1:$(cut -d' ' -f1 "$3/ports")"
 start_kq_with_output "$1" "$2"
+# Both windows are looked up before any menu comes and goes: a search of xdotool fails outright when
+# a window it looks at goes away meanwhile.
+require_window "Browser keys" "main window"
+main=$window
 require_window "OPC Browser" "OPC browser"
 browser=$window
 # The pointer rests away from every window of kq: on a server without a window manager the keys
@@ -72,7 +76,6 @@ done
 [ -n "$connected" ] || fail "the browser did not connect to $endpoint"
 file_menu_opens "after the browser connected"
 
-main=$(xdotool search --onlyvisible --name "Browser keys" | head -n 1)
 xdotool windowfocus --sync "$main" key ctrl+q
 wait_for_end "$pid" || fail "Control+Q did not end kq"
 finish_kq "closed from the keyboard"
