@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 
 #include <pwd.h>
@@ -109,6 +110,21 @@ protected:
     }
 };
 
+// Starts the frame loop from Qt's own event loop, which it then stands in for until the program
+// ends. A command chosen before it started may hold a nested event loop (a box, the wait of a call):
+// the frame loop, started inside that one, would keep it from ever returning, so it is tried again
+// later.
+void StartFrameLoop(kq::TKQApplication& application, TQuitWatch& quitWatch) {
+    QTimer::singleShot(kMainLoopDelayMs, [&application, &quitWatch] {
+        if (QThread::currentThread()->loopLevel() > 1) return StartFrameLoop(application, quitWatch);
+        application.MainLoop([&quitWatch] {
+            kq::ProcessFrameEvents();
+            return quitWatch.Quit;
+        });
+        QCoreApplication::quit();
+    });
+}
+
 std::string Argument(int argc, char* argv[], int index) {
     return index < argc ? argv[index] : "";
 }
@@ -202,13 +218,7 @@ int RunProgram(QApplication& host, int argc, char* argv[], const std::function<v
     }
     if (automation) automation->StartServing();
     if (started) started();
-    QTimer::singleShot(kMainLoopDelayMs, [&] {
-        application.MainLoop([&quitWatch] {
-            kq::ProcessFrameEvents();
-            return quitWatch.Quit;
-        });
-        QCoreApplication::quit();
-    });
+    StartFrameLoop(application, quitWatch);
     QApplication::exec();
     kq::KeepLoadedLibrariesUntilExit();
     kq::SetTerminateHook(nullptr);

@@ -1,7 +1,8 @@
 #pragma once
 // Control+Break on the X display, the stand-in for the system-wide hot key of the break thread: a
-// thread of its own holds a second connection to the display and polls the key map, so that a press
-// is seen whatever window has the focus and however busy the main thread is with a script.
+// thread of its own holds a second connection to the display and follows its raw key events, so that
+// a press is seen however short, whatever window has the focus and however busy the main thread is
+// with a script.
 
 #include <array>
 #include <atomic>

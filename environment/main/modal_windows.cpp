@@ -55,8 +55,10 @@ bool TModalWindowsOnTop::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Hide) {
         Hidden(*widget);
     } else {
+        // While the activation of a window is still on its way none is active: the box's owner stands in.
         if (widget->isModal() && QApplication::activeWindow() != widget)
-            ActiveBefore_.emplace_back(widget, QApplication::activeWindow());
+            ActiveBefore_.emplace_back(widget, QApplication::activeWindow() ? QApplication::activeWindow()
+                                                                            : widget->parentWidget());
         Shown(*widget);
     }
     return QObject::eventFilter(watched, event);

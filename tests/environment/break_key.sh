@@ -24,28 +24,15 @@ if [ -z "$question" ]; then
   cat "$output"
   exit 1
 fi
-# Return goes to the question itself, whichever window has the focus; a key that comes before the box
-# takes keys is pressed again. (The box closes on the press: the release then finds no window.)
-for _ in 1 2 3; do
-  xdotool key --window "$question" Return 2>/dev/null
-  for _ in $(seq 50); do
-    case " $(visible_windows "$pid") " in *" $question "*) ;; *) break 2 ;; esac
-    sleep 0.1
-  done
-done
+# Return goes to the question itself, whichever window has the focus.
+press_return_in "$question" "$pid"
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 xdotool key --window "$window" ctrl+q
-for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$pid" 2>/dev/null; then
+if ! wait_for_end "$pid"; then
   echo "kq is still busy with the loop; its windows:"
   describe_windows "$pid"
   kill -9 "$pid"
   cat "$output"
   exit 1
 fi
-wait "$pid"
-status=$?
-cat "$output"
-grep -q "counted 1" "$output" || status=1
-echo "kq ended with $status"
-exit $status
+finish_kq "counted 1"

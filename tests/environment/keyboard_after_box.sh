@@ -6,14 +6,6 @@
 set -u
 . "$(dirname "$0")/../journeys/x11_windows.sh"
 start_kq_with_output "$1" "$2"
-fail() {
-  echo "$1; the windows of kq:"
-  describe_windows "$pid"
-  echo "the focus is on $(xdotool getwindowfocus 2>/dev/null)"
-  kill -9 "$pid" 2>/dev/null
-  cat "$output"
-  exit 1
-}
 require_window "Keyboard test" "main window"
 # The pointer rests away from every window of kq: on a server without a window manager the keys
 # would otherwise go to the window under it whatever has the focus.
@@ -24,35 +16,14 @@ windows=$(visible_windows "$pid")
 xdotool key ctrl+m
 box=$(wait_for_new_dialog "$pid" "$windows")
 [ -n "$box" ] || fail "Control+M opened no box"
-# Return goes to the box itself; a key that comes before the box takes keys is pressed again.
-for _ in 1 2 3; do
-  xdotool key --window "$box" Return 2>/dev/null
-  for _ in $(seq 50); do
-    case " $(visible_windows "$pid") " in *" $box "*) ;; *) break 2 ;; esac
-    sleep 0.1
-  done
-done
-case " $(visible_windows "$pid") " in *" $box "*) fail "Return did not close the box" ;; esac
+# Return goes to the box itself.
+press_return_in "$box" "$pid" || fail "Return did not close the box"
 # Alt+F opens the File menu: a new window of kq.
 windows=$(visible_windows "$pid")
 xdotool key alt+f
-menu=
-for _ in $(seq 100); do
-  for found in $(visible_windows "$pid"); do
-    case " $windows " in *" $found "*) ;; *) menu=$found ;; esac
-  done
-  [ -n "$menu" ] && break
-  sleep 0.1
-done
-[ -n "$menu" ] || fail "Alt+F opened no menu after the box closed"
+[ -n "$(wait_for_new_window "$pid" "$windows")" ] || fail "Alt+F opened no menu after the box closed"
 xdotool key Escape
 sleep 0.2
 xdotool key ctrl+q
-for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "Control+Q did not end kq after the box closed"
-wait "$pid"
-status=$?
-cat "$output"
-grep -q "closed from the keyboard" "$output" || status=1
-echo "kq ended with $status"
-exit $status
+wait_for_end "$pid" || fail "Control+Q did not end kq after the box closed"
+finish_kq "closed from the keyboard"

@@ -55,6 +55,18 @@ describe_windows() {
   done
 }
 
+# wait_for_new_window PID BEFORE: prints a visible window of the process that is not among BEFORE
+# (what visible_windows printed earlier), waiting up to 10 s; prints nothing if none comes up.
+wait_for_new_window() {
+  for _ in $(seq 100); do
+    for found in $(visible_windows "$1"); do
+      case " $2 " in *" $found "*) ;; *) echo "$found"; return 0 ;; esac
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
 # wait_for_new_dialog PID BEFORE: prints a visible dialog window (a message box) of the process that is
 # not among BEFORE (what visible_windows printed earlier), waiting up to 60 s; prints nothing if none
 # comes up. Other windows that show meanwhile are passed over.
@@ -70,4 +82,46 @@ wait_for_new_dialog() {
     sleep 0.1
   done
   return 1
+}
+
+# press_return_in DIALOG PID: presses Return in the dialog window until it has gone from the windows
+# of the process (a key that comes before the box takes keys is pressed again); false when it is
+# still there after three presses. (The box closes on the press: the release then finds no window.)
+press_return_in() {
+  for _ in 1 2 3; do
+    xdotool key --window "$1" Return 2>/dev/null
+    for _ in $(seq 50); do
+      case " $(visible_windows "$2") " in *" $1 "*) ;; *) return 0 ;; esac
+      sleep 0.1
+    done
+  done
+  return 1
+}
+
+# wait_for_end PID: waits up to 30 s for the process to end; false when it still runs.
+wait_for_end() {
+  for _ in $(seq 300); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
+
+# fail WHAT: says WHAT went wrong, with the windows of kq ($pid) and the focus, stops kq, shows what it
+# wrote ($output, as start_kq_with_output sets it) and ends the test with 1.
+fail() {
+  echo "$1; the windows of kq:"
+  describe_windows "$pid"
+  echo "the focus is on $(xdotool getwindowfocus 2>/dev/null)"
+  kill -9 "$pid" 2>/dev/null
+  cat "$output"
+  exit 1
+}
+
+# finish_kq LINE...: once kq ($pid) has ended, shows what it wrote and ends the test with its exit
+# status, or with 1 when its output lacks one of the LINEs.
+finish_kq() {
+  wait "$pid"
+  status=$?
+  cat "$output"
+  for line in "$@"; do grep -q "$line" "$output" || status=1; done
+  echo "kq ended with $status"
+  exit $status
 }

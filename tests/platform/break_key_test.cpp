@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -118,6 +119,36 @@ TEST(BreakKeyTest, AnXServerThatEndsEndsOnlyTheWatch) {
         server.End();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     } // joins the watch, which saw the server go
+}
+
+// A press as short as a key tool sends (some milliseconds between the key's press and its release) is
+// seen as well as a held one; Pause alone is no break.
+TEST(BreakKeyTest, EveryPressIsSeenHoweverShort) {
+    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+    OwnXServer server;
+    ASSERT_TRUE(server.Started()) << "Xvfb did not start";
+    std::atomic<int> presses{0};
+    const TBreakKeyThread thread([&presses] { presses.fetch_add(1); });
+    ASSERT_TRUE(thread.Watching());
+    const struct {
+        const char* Keys;
+        int Presses;
+    } cases[] = {
+        {"xdotool key ctrl+Break", 1},
+        {"xdotool key --delay 0 ctrl+Pause", 1},
+        {"xdotool keydown ctrl+Pause && sleep 0.2 && xdotool keyup ctrl+Pause", 1},
+        {"xdotool key Pause", 0},
+    };
+    for (const auto& c : cases) {
+        presses = 0;
+        ASSERT_EQ(std::system(c.Keys), 0) << c.Keys;
+        // The thread takes the events up within a few of its intervals; a second is ample even on
+        // a busy machine, and "none" is checked after the same wait.
+        for (int waited = 0; waited < 100 && presses.load() < c.Presses; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(presses.load(), c.Presses) << c.Keys;
+    }
 }
 
 } // namespace
