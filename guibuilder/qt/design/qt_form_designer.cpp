@@ -1,7 +1,9 @@
 #include "guibuilder/qt/design/qt_form_designer.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -238,6 +240,23 @@ void TDesignSurface::PaintMarks(QPainter& painter) {
     }
 }
 
+namespace {
+
+// The band's 1-pixel lines, inverted where a checker of 4 x 4 white and black squares, tiled from the
+// window's corner, is white: dashes of 4 pixels that show on any background.
+void DrawBand(QPainter& painter, const QRect& band) {
+    QImage tile(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) tile.setPixel(x, y, (x / 4 + y / 4) % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u);
+    const QBrush checker(tile);
+    const QRect r = band.normalized();
+    for (const QRect& line : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
+                              QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())})
+        painter.fillRect(line, checker);
+}
+
+} // namespace
+
 void TDesignSurface::PaintOperation(QPainter& painter) {
     // Outlines and the band invert what lies under them.
     painter.save();
@@ -245,10 +264,7 @@ void TDesignSurface::PaintOperation(QPainter& painter) {
     painter.setPen(QPen(Qt::white, 2));
     for (const TDesignRect& outline : Editor().Outlines())
         if (outline.Width >= 0) painter.drawRect(ToQRect(outline).adjusted(1, 1, -1, -1));
-    if (Editor().Operation() == kOperationBand) {
-        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
-        painter.drawRect(ToQRect(Editor().Band()));
-    }
+    if (Editor().Operation() == kOperationBand) DrawBand(painter, ToQRect(Editor().Band()));
     painter.restore();
     if (!Editor().HintShown()) return;
     const QString text = ToQt(Editor().HintText());

@@ -429,7 +429,7 @@ TListEditorForm::TListEditorForm(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(LinesPanel, 1);
     layout->addLayout(ButtonRow({OKButton, CancelButton}));
-    resize(400, 300);
+    setFixedSize(400, 300); // a dialog's border: the window keeps its size
     connect(ListItems, &QPlainTextEdit::textChanged, this, [this] { UpdateLineCounter(); });
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -263,6 +263,7 @@ TEST_F(QtBuilderDialogsTest, TheListEditorCountsLinesAndEndsEveryLine) {
     Answer = [](QDialog& shown) {
         auto& form = static_cast<TListEditorForm&>(shown);
         EXPECT_EQ(form.windowTitle(), "List editor");
+        EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "a dialog's border, not sizeable";
         EXPECT_EQ(form.LinesText->text().toStdString(), "2 " + GetLangText(7405));
         form.ListItems->setPlainText("");
         EXPECT_EQ(form.LinesText->text().toStdString(), "0 " + GetLangText(7405));

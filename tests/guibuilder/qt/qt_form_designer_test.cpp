@@ -129,6 +129,21 @@ TEST_F(QtDesignerTest, ABandSelectsAndShowsSelectionMarks) {
     EXPECT_NE(picture.pixelColor(14, 14), QColor(Qt::black)); // no grabbers
 }
 
+// The band's lines are dashes of 4 pixels, inverted and plain by turns, on the form's own colour.
+TEST_F(QtDesignerTest, TheBandIsDrawnInDashesOfFourPixels) {
+    Mouse(QEvent::MouseButtonPress, {130, 130}, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, {190, 170}, Qt::NoButton, Qt::LeftButton);
+    const QImage picture = Picture();
+    Mouse(QEvent::MouseButtonRelease, {190, 170}, Qt::LeftButton, Qt::NoButton);
+    const QColor face = picture.pixelColor(150, 150);
+    const QColor inverted(255 - face.red(), 255 - face.green(), 255 - face.blue());
+    for (int x = 136; x < 184; ++x) {
+        const bool dash = (x / 4 + 130 / 4) % 2 == 0;
+        EXPECT_EQ(picture.pixelColor(x, 130), dash ? inverted : face) << "top line at x " << x;
+        EXPECT_EQ(picture.pixelColor(x, 131), face) << "one pixel wide at x " << x;
+    }
+}
+
 TEST_F(QtDesignerTest, TheRightButtonOpensTheVerbs) {
     Place(kKindButton, {16, 16});
     Place(kKindButton, {16, 24}); // overlapping the first, on top of it
