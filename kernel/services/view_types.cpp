@@ -83,7 +83,7 @@ TModel3DClass Model3DClassOf(const std::string& extension) {
 }
 
 void AbstractOperation(const char* operation) {
-    throw std::logic_error(std::string("Abstract operation ") + operation + " called.");
+    throw EAbstractError(std::string("Abstract operation ") + operation + " called.");
 }
 
 int PointsToPixels(int points, int pixelsPerInch) {
@@ -232,7 +232,7 @@ bool IsRuntimeException(const std::exception_ptr& e) {
     } catch (const std::exception& error) {
         return IsOneOf<std::bad_alloc, std::bad_cast, std::bad_typeid, std::bad_function_call,
                        std::bad_variant_access, std::system_error, std::overflow_error, std::underflow_error,
-                       std::range_error, std::domain_error, EConvertError>(error);
+                       std::range_error, std::domain_error, EConvertError, EAbstractError>(error);
     } catch (...) {
         return false;
     }

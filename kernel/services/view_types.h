@@ -234,12 +234,17 @@ enum class TModel3DClass { Vrml, ThreeDS, DxfModel };
 TVectorImageClass VectorImageClassOf(const std::string& extension);
 TModel3DClass Model3DClassOf(const std::string& extension);
 
-// Raises std::logic_error "Abstract operation <Class.Operation> called.": an implementation does
-// not provide an operation of the drawing interface that was called.
+// An operation of the drawing interface was called that its implementation does not provide.
+class EAbstractError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// Raises EAbstractError "Abstract operation <Class.Operation> called.".
 [[noreturn]] void AbstractOperation(const char* operation);
 
 // True for faults of the run-time library (allocation, casts, conversions, system errors, the
-// arithmetic faults: overflow, underflow, range and domain errors); false for the program's own
+// arithmetic faults: overflow, underflow, range and domain errors, abstract calls); false for the program's own
 // exception classes. Such exceptions go to the crash reporter.
 bool IsRuntimeException(const std::exception_ptr& e);
 

@@ -38,14 +38,14 @@ TEST(DrawingContract, AnOperationNoImplementationProvidesRaises) {
     try {
         texture.Bind();
         FAIL();
-    } catch (const std::logic_error& e) {
+    } catch (const EAbstractError& e) {
         EXPECT_STREQ(e.what(), "Abstract operation ITexture.Bind called.");
     }
     testing::TViewLog log;
     testing::TRecordingCamera camera("camera", log);
-    EXPECT_THROW(camera.GetViewAxis(), std::logic_error);
+    EXPECT_THROW(camera.GetViewAxis(), EAbstractError);
     IVectorImage image;
-    EXPECT_THROW(image.DrawAtPoint({1, 2}), std::logic_error);
+    EXPECT_THROW(image.DrawAtPoint({1, 2}), EAbstractError);
 }
 
 } // namespace

@@ -127,6 +127,8 @@ TEST(ServicesViewTypes, RuntimeExceptions) {
         {"range", std::make_exception_ptr(std::range_error("Range check error")), true},
         {"division by zero", std::make_exception_ptr(std::domain_error("Division by zero")), true},
         {"derived from overflow", std::make_exception_ptr(EOwnOverflow("x")), true},
+        {"abstract call", std::make_exception_ptr(EAbstractError("Abstract operation ITexture.Bind called.")), true},
+        {"other logic error", std::make_exception_ptr(std::logic_error("x")), false},
         {"drawing layer's own", std::make_exception_ptr(E2DException("x")), false},
         {"plain run-time error", std::make_exception_ptr(std::runtime_error("x")), false},
     };
