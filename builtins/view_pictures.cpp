@@ -97,7 +97,8 @@ long double SaveAsBitmap(int, TScriptNode* node, std::string& text) {
     return SavePicture(node, form, fileName, TOverlays::BeforePicture);
 }
 
-// File name, window: the older form, whose picture of a 2D view leaves out the overlays.
+// File name, window: SaveAsBitmap's parameters the other way round; its picture of a 2D view leaves
+// out the overlays.
 long double SaveAsBmp(int, TScriptNode* node, std::string& text) {
     const std::string fileName = Text(node, 1, text);
     const std::int32_t form = Int(node, 2, text);

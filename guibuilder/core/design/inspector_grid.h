@@ -108,7 +108,7 @@ public:
     // The list entry that Typed completes to, when one starts with it and is longer.
     std::optional<std::string> Completion(const std::string& typed) const;
     // Converts Text into the current row's value; false with the pending error set when the type
-    // refuses it. The row keeps its old value then.
+    // refuses it. The row keeps the value it had then.
     bool Validate(const std::string& text);
     // Writes the current row's value into every selected control and reads it back.
     void Apply();

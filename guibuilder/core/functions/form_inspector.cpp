@@ -216,7 +216,7 @@ int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMod
     int last = 0;
     int first = 0;
     for (TFormInfo* form : result.Forms) {
-        if (TFormInfo* old = FindFormClass(form->Name); old != nullptr) {
+        if (TFormInfo* registered = FindFormClass(form->Name); registered != nullptr) {
             if (clashMode == kClashAsk) {
                 const TAnswer answer =
                     Environment().AskWarning(GetLangText(6764) + " '" + form->Name + "' " + GetLangText(6765),
@@ -231,7 +231,7 @@ int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMod
                 FreeFormInfo(form);
                 continue;
             }
-            if (clashMode == kClashReplace) UnregisterFormClass(old);
+            if (clashMode == kClashReplace) UnregisterFormClass(registered);
         }
         form->FileName = fullName;
         RegisterFormClass(form);

@@ -557,7 +557,7 @@ TFormInfo* TFormInspectorWindow::EditFormClass(TFormInfo* form) {
     if (form == nullptr) form = Registry_.NewFormClass(true);
     const bool locked = (form->Flags & kFormProtected) != 0 && (form->Flags & kFormUnlocked) == 0;
     if (!locked && std::find(Editors_.begin(), Editors_.end(), form) == Editors_.end() && form->RefCount > 0) {
-        // The running instances keep the old definition; the copy takes its place in the registry.
+        // The running instances keep the definition they were made from; the copy takes its place in the registry.
         TFormInfo* copy = CopyFormInfo(*form);
         copy->Source = nullptr;
         const auto place = std::find(Registry_.FormClasses.begin(), Registry_.FormClasses.end(), form);

@@ -128,7 +128,7 @@ bool TInspectorGridWidget::LeaveEdit() {
 }
 
 // The box takes the activation while it is up: that is no leaving of the edit to be reported again.
-// Afterwards the inspector comes back with the old text.
+// Afterwards the inspector comes back with the text the row had before.
 void TInspectorGridWidget::ReportPendingError() {
     const std::string error = Model.PendingError();
     Model.ClearPendingError();

@@ -657,14 +657,14 @@ TEST_F(FileBuiltinsTest, WritesThroughASymbolicLinkReachTheFileItLeadsTo) {
         std::string Made, Missing; // then in the file the link leads to, made before or not
     } cases[] = {
         {"FileCopy(" + Q("src.txt") + "," + link + ")", "copied", "copied"},
-        {"Do(FileOpen(" + link + "), FileTextWrite([more]), FileClose)", "old\r\nmore\r\n", "more\r\n"},
+        {"Do(FileOpen(" + link + "), FileTextWrite([more]), FileClose)", "first\r\nmore\r\n", "more\r\n"},
         {"Do(FileOpen(" + link + "), FileClear, FileTextWrite([anew]), FileClose)", "anew\r\n", "anew\r\n"},
         {"Do(FileOpen(" + link + "), FileClear, FileClose)", "", ""},
     };
     for (const bool made : {true, false})
         for (const auto& c : cases) {
             fs::remove(PathOf("real/data.txt"));
-            if (made) Put("real/data.txt", "old\r\n");
+            if (made) Put("real/data.txt", "first\r\n");
             fs::remove(PathOf("links/data.txt"));
             fs::create_symlink("../real/data.txt", PathOf("links/data.txt"));
             Run(c.Script);

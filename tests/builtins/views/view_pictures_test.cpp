@@ -172,18 +172,18 @@ TEST_F(ViewPicturesTest, PicturesComeFromTheViewOfTheFormOrFromTheFormImage) {
     } cases[] = {
         {"the view's form, overlays in the picture", "SaveAsBitmap(5, " + file + ")", true, false,
          {"view DrawScene", "screen Flush", "view DrawOverlays", "screen GetBitmap"}, 2, 200},
-        {"the older form leaves the overlays out", "SaveAsBmp(" + file + ", 5)", true, false,
+        {"SaveAsBmp leaves the overlays out", "SaveAsBmp(" + file + ", 5)", true, false,
          {"view DrawScene", "screen Flush", "screen GetBitmap", "view DrawOverlays"}, 2, 200},
         // The end of a 3D scene draws its transparent faces, so it comes before the picture.
-        {"the older form on a 3D view ends the scene first", "SaveAsBmp(" + file + ", 5)", true, true,
+        {"SaveAsBmp on a 3D view ends the scene first", "SaveAsBmp(" + file + ", 5)", true, true,
          {"view DrawScene", "screen Flush", "view DrawOverlays", "screen GetBitmap"}, 2, 200},
         {"a form without the view", "SaveAsBitmap(6, " + file + ")", true, false, {"image 20"}, 3, 50},
         {"the Gantt chart window", "SaveAsBitmap(GanttWindow, " + file + ")", true, false, {"chart picture"}, 4, 120},
-        {"the older form on the Gantt chart window", "SaveAsBmp(" + file + ", GanttWindow)", false, false,
+        {"SaveAsBmp, the file first, on the Gantt chart window", "SaveAsBmp(" + file + ", GanttWindow)", false, false,
          {"chart picture"}, 4, 120},
         {"the view's form with no active view", "SaveAsBitmap(5, " + file + ")", false, false, {"image 10"}, 3, 50},
         {"window 0", "SaveAsBitmap(0, " + file + ")", true, false, {}, 0, 0},
-        {"the older form without a window", "SaveAsBmp(" + file + ")", true, false, {}, 0, 0},
+        {"SaveAsBmp without a window", "SaveAsBmp(" + file + ")", true, false, {}, 0, 0},
     };
     testing::TRecordingScreen3D screen3D{"screen 3D", Log};
     for (const auto& c : cases) {
@@ -234,7 +234,7 @@ TEST_F(ViewPicturesTest, AnUnknownWindowOrAnUnwritableFileIsReported) {
          "There is no window with the reference number 7.", "SaveAsBitmap(7,"},
         {"a folder that does not exist", "SaveAsBitmap(5, " + Files.Q("missing/shot.bmp") + ")",
          "Could not write the picture to ", "SaveAsBitmap(5,"},
-        {"the older form into a missing folder", "SaveAsBmp(" + Files.Q("missing/shot.bmp") + ", 6)",
+        {"SaveAsBmp into a missing folder", "SaveAsBmp(" + Files.Q("missing/shot.bmp") + ", 6)",
          "Could not write the picture to ", "SaveAsBmp(["},
         {"the Gantt chart into a missing folder", "SaveAsBitmap(GanttWindow, " + Files.Q("missing/shot.bmp") + ")",
          "Could not write the picture to ", "SaveAsBitmap(GanttWindow,"},

@@ -378,7 +378,7 @@ TEST_F(ModelTreeWindowTest, WithoutSavingOnChangeOnlyApplyKeepsTheEdits) {
 }
 
 // Copy and paste make the atoms anew, as CreateAtom does: the pasted atoms have their channels but
-// no links; the original keeps its own.
+// no links; the atoms copied from keep their own.
 TEST_F(ModelTreeWindowTest, CopyAndPasteASubTreeMakesItsAtomsWithoutTheirLinks) {
     TAtom* line = Make(Model, "Line");
     TAtom* a = Make(line, "A");

@@ -183,7 +183,7 @@ TEST(TextType, TakesEveryText) {
     for (const int id : {kPropCaption, kPropCameraPosition}) {
         const TPropertyTypeInfo& type = *Vocabulary().Property(id)->Type;
         for (const char* text : {"", "x", "1e39", "1\x01" "2\x01" "z"}) {
-            std::string error = "old";
+            std::string error = "left from before";
             TVariant value;
             EXPECT_TRUE(type.TextToValue(nullptr, text, error, value)) << id << " " << text;
             EXPECT_EQ(value.Text, text);

@@ -278,19 +278,19 @@ TEST_F(FormInspectorWindowTest, InvalidValueIsReportedOnceWhenTheInspectorIsLeft
     window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
     window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropLeft));
     QLineEdit* edit = window->Grid->Edit;
-    const QString old = edit->text();
+    const QString before = edit->text();
     edit->setText("abc");
     edit->setModified(true);
     window->Grid->ActivationChanged(false, true);
     EXPECT_EQ(env->Errors, std::vector<std::string>{"'abc' is not a valid value."});
-    EXPECT_EQ(edit->text(), old);
+    EXPECT_EQ(edit->text(), before);
     window->Grid->ActivationChanged(false, true); // nothing pending any more
     EXPECT_EQ(env->Errors.size(), 1u);
 }
 
 // "x1" typed into Left: the keys and the clicks of the grid keep the row and show no box; only
 // losing activation to another window of the program shows the error, once. A window of another
-// program gets the old text back into the edit, without a box.
+// program gets the text the row had before back into the edit, without a box.
 TEST_F(FormInspectorWindowTest, AnInvalidValueWaitsForTheInspectorToBeLeft) {
     window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
     window->resize(300, 600);
@@ -298,7 +298,7 @@ TEST_F(FormInspectorWindowTest, AnInvalidValueWaitsForTheInspectorToBeLeft) {
     const int left = window->GridModel.IndexOfProperty(kPropLeft);
     window->Grid->SelectRow(left);
     QLineEdit* edit = window->Grid->Edit;
-    const QString old = edit->text();
+    const QString before = edit->text();
     auto typeX1 = [&] {
         edit->selectAll();
         Type(edit, Qt::Key_X, "x");
@@ -319,19 +319,19 @@ TEST_F(FormInspectorWindowTest, AnInvalidValueWaitsForTheInspectorToBeLeft) {
     QTest::mouseClick(window->Grid, Qt::LeftButton, {}, QPoint(20, other * window->GridModel.RowHeight + 5));
     EXPECT_TRUE(env->Errors.empty());
     EXPECT_EQ(window->GridModel.CurrentRow(), left);
-    EXPECT_EQ(edit->text(), old);
+    EXPECT_EQ(edit->text(), before);
 
     typeX1();
     window->Grid->ActivationChanged(false, false);
     EXPECT_TRUE(env->Errors.empty());
-    EXPECT_EQ(edit->text(), old);
+    EXPECT_EQ(edit->text(), before);
 
     typeX1();
     Type(edit, Qt::Key_Return);
     window->Grid->ActivationChanged(false, true);
     EXPECT_EQ(env->Errors, std::vector<std::string>{"'x1' is not a valid value."});
-    EXPECT_EQ(edit->text(), old);
-    EXPECT_EQ(window->GridModel.CurrentPropertyRow()->Text, FromQt(old));
+    EXPECT_EQ(edit->text(), before);
+    EXPECT_EQ(window->GridModel.CurrentPropertyRow()->Text, FromQt(before));
 }
 
 TEST_F(FormInspectorWindowTest, MovedControlsShowTheirNewValues) {

@@ -492,7 +492,7 @@ TEST_F(BinaryFiler, ReplacingAFileBehindALinkKeepsTheLink) {
         if (c.Real == shm && access("/dev/shm", W_OK) != 0) continue; // no second file system
         const std::string link = Path(c.Name);
         fs::create_symlink(c.LeadsTo, link);
-        SetFileText(c.Real, "old");
+        SetFileText(c.Real, "first");
         ASSERT_EQ(::chmod(c.Real.c_str(), 0640), 0);
         EXPECT_TRUE(ReplaceFileWith(link, "new " + c.Name)) << c.Name;
         EXPECT_TRUE(fs::is_symlink(link)) << c.Name;

@@ -69,7 +69,7 @@ TEST_F(AtomClipboardTest, TheClipboardTakesATreeDeeperThanTheCallStack) {
 }
 
 // The copy and the paste are plain atom copies with their channels: no link comes along, neither
-// inside the copied sub-tree nor leaving it, and the originals keep theirs.
+// inside the copied sub-tree nor leaving it, and the atoms copied from keep theirs.
 TEST_F(AtomClipboardTest, TheClipboardTreeCopiesAtomsWithoutTheirLinks) {
     TAtom* line = Make(Model, "Line");
     TAtom* a = Make(line, "A");
