@@ -145,7 +145,9 @@ bool StartTable(TAtom& atom, std::size_t columns) {
     return true;
 }
 
-// Database, SQL text, atom [, user name, password].
+// Database, SQL text, atom [, user name, password]: the login of its own connection, so that a server
+// that asks for one can be queried without a login box. The whole result is read before the table is
+// touched, so that a query failing part-way leaves the table as it was.
 long double QueryToTable(int, TScriptNode* node, std::string& text) {
     TAtom* atom = nullptr;
     if (!AtomParameter(node, 3, atom)) return 0;

@@ -39,7 +39,8 @@ class TDxfReader {
 public:
     explicit TDxfReader(TDxf& drawing) : D_(drawing) {}
 
-    // Splits Bytes into lines (CR LF, LF or CR end a line) and hands on complete pairs.
+    // Splits Bytes into lines (CR LF, LF or CR end a line) and hands on complete pairs: Linux programs
+    // end lines with LF alone, which a split at CR only would read as a drawing without pairs.
     void Feed(std::string_view bytes) {
         // Some writers put a UTF-8 byte-order mark before the first group code.
         if (Pairs_ == 0 && !HaveCode_ && Line_.empty() && bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);

@@ -250,6 +250,8 @@ void TFile::RenameFile(const std::string& newName) {
     } else {
         return;
     }
+    // The file now lives under the new name: reset, append and close after a rename must reach it,
+    // not the name that no longer exists.
     FileName = newName;
 }
 

@@ -178,6 +178,8 @@ void TSimulator::Run(TRunDeadline deadline, double target) {
     if (InRunLoop_) return; // a step asked for by code of the running event
     TRestoreOnExit<bool> inLoop(InRunLoop_, true);
     Idle = false;
+    // A target behind the clock would put the marker event in the past; one beyond the stop time
+    // would run past it.
     target = std::max(std::min(target, StopTime), Time);
     if (target < RunUntil) RunUntilReached = true;
     if (RunUntilReached) {

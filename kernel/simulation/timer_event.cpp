@@ -34,6 +34,8 @@ void TTimerEvent::RunFrame(TInterpreter& interpreter) {
     fCode->Flags |= kNodeInUse;
     std::string ignored;
     interpreter.EvaluateGuarded(hold.Code, ignored);
+    // A script that set a new timer script keeps the count it was given: the run that set it is not
+    // one of the new script's runs.
     if (hold.Code == fCode && --fRepeats == 0) Set(interpreter, "", 0);
 }
 

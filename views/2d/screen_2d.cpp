@@ -64,6 +64,8 @@ void glScreen2D::CreateContext(TWindowHandle window) {
         try {
             Context_ = CreateSharedContext(surface, true);
         } catch (const EAnimEngine& e) {
+            // The OpenGL layer's reason (which context, which error) in place of a last-error number,
+            // which the window system here does not keep.
             throw EOGLScreen2D(std::string("Could not create OpenGL context. ") + e.what());
         }
     }

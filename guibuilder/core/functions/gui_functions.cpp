@@ -704,6 +704,8 @@ long double TFormInspector::GuiStack(int paramCount, TScriptNode* node, std::str
     const std::int32_t mode = IntParam(node, 3, text);
     TStackRecord* found = record(depth);
     if (found == nullptr) return Fail(resultText);
+    // Mode 1 sets only the value and mode 2 only the text, in every call, so that a mode means one
+    // thing however the record was reached.
     if (mode != 2) found->Value = value;
     if (mode != 1) found->Text = resultText;
     return value;

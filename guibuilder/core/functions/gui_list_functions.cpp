@@ -108,11 +108,11 @@ bool MoveGridBlock(TLiveControl& control, TGridLine line, int from, int length, 
 }
 
 // Sub-list k is the grid's line k, as GuiGet and GuiSet number them; the move accessor never moves
-// line 0, so the first sub-list is line 1.
+// line 0, so the sub-lists are the lines after it, 1 to Count.
 bool SubListOption(const std::string& option, TListCall& call) {
     const TGridLine line = call.Property.Id == kPropColumns ? TGridLine::Column : TGridLine::Row;
     TLiveControl& control = call.Control;
-    const int count = GridLineCount(control, line);
+    const int count = GridLineCount(control, line) - 1;
     const int n = call.Count;
     if (SameTextAscii(option, "Clear")) {
         const std::int32_t k = n == 3 ? call.Int(3) : 0;
@@ -122,23 +122,23 @@ bool SubListOption(const std::string& option, TListCall& call) {
         if (n > 3) return false;
         const std::string text = n == 3 ? call.Str(3) : std::string();
         if (!AddGridLines(control, line, 1)) return false;
-        return n < 3 || SetGridLineCells(control, line, count, Lines(text));
+        return n < 3 || SetGridLineCells(control, line, count + 1, Lines(text));
     }
     if (SameTextAscii(option, "Insert")) {
         if (n > 4) return false;
         const std::int32_t position = n >= 3 ? call.Int(3) : count + 1;
         const std::string text = n == 4 ? call.Str(4) : std::string();
         if (!AddGridLines(control, line, 1)) return false;
-        const int at = std::max(1, std::min(position, count)); // 0 or less: the start
-        if (!MoveGridLine(control, line, count, at)) return false;
+        const int at = std::max(1, std::min(position, count + 1)); // 0 or less: the start
+        if (!MoveGridLine(control, line, count + 1, at)) return false;
         return n < 4 || SetGridLineCells(control, line, at, Lines(text));
     }
     if (SameTextAscii(option, "Delete")) {
         const std::int32_t k = n == 3 ? call.Int(3) : 0;
         if (n != 3 || k < 1 || k > count) return false;
-        if (!MoveGridLine(control, line, k, count - 1)) return false;
+        if (!MoveGridLine(control, line, k, count)) return false;
         AddGridLines(control, line, -1);
-        return GridLineCount(control, line) == count - 1;
+        return GridLineCount(control, line) == count;
     }
     if (SameTextAscii(option, "Move")) {
         int from = 0, to = 0, length = 0;
@@ -360,6 +360,7 @@ long double TFormInspector::GuiBounds(int paramCount, TScriptNode* node, std::st
     for (int i = 0; i < 4; ++i)
         bounds[i] = live.IntValue(ids[i]);
     if (paramCount == 5) {
+        // Each mask bit means one value in every call: bit 0 left, 1 top, 2 width, 3 height.
         for (int i = 0; i < 4; ++i)
             if ((values[0] & (1 << i)) != 0) bounds[i] = values[static_cast<std::size_t>(i) + 1];
     } else {

@@ -91,24 +91,27 @@ TEST_F(GuiListTest, ColumnsAndRowsOfATable) {
         {"GuiList([Columns], [Move], 5, 1, 2)", "a,e,f,b,s,,new"},
         {"GuiList([Columns], [Insert], 99, [z])", "a,e,f,b,s,,new,z"},
         {"GuiList([Columns], [Delete], 6)", "a,e,f,b,s,,z"},
+        {"GuiList([Columns], [Move], 1, 6)", "a,f,b,s,,z,e"}, // the count is the last sub-list
+        {"GuiList([Columns], [Delete], 6)", "a,f,b,s,,z"},
     };
     for (const auto& step : steps) {
         EXPECT_EQ(Run(step.Script).Number, 1) << step.Script;
         EXPECT_EQ(firstRow(), step.FirstRow) << step.Script;
     }
-    EXPECT_EQ(Run("GuiGet([Columns], 1)").Text.substr(0, 1), "e");
+    EXPECT_EQ(Run("GuiGet([Columns], 1)").Text.substr(0, 1), "f");
     RunSteps({
-                 {"GuiList([Columns], [Count])", 7, ""},
-                 {"GuiList([Rows], [Count])", 5, ""},
+                 {"GuiList([Columns], [Count])", 5, ""}, // the lines after line 0
+                 {"GuiList([Rows], [Count])", 4, ""},
                  {"GuiList([Rows], [Insert], 2, [r0, r1])", 1, ""},
                  {"GuiError", 0, ""},
     });
     EXPECT_EQ(grid.RowCount(), 6);
     EXPECT_EQ(grid.Cell(0, 2), "r0, r1");
     ExpectFailures({"GuiList([Columns], [Move], 0, 3)", "GuiList([Columns], [Move], 3, 0)",
-                    "GuiList([Columns], [Delete], 0)", "GuiList([Columns], [Delete], 7)",
+                    "GuiList([Columns], [Delete], 0)", "GuiList([Columns], [Delete], 6)",
+                    "GuiList([Columns], [Move], 1, 6)",
                     "GuiList([Columns], [Clear], 0)", "GuiList([Columns], [Load])"});
-    EXPECT_EQ(firstRow(), "a,e,f,b,s,,z");
+    EXPECT_EQ(firstRow(), "a,f,b,s,,z");
 }
 
 TEST_F(GuiListTest, CellsOfATable) {
