@@ -92,12 +92,11 @@ private:
         if (!DxfReadInt(Code_, code) || Code_.empty()) DxfRaiseError(kDxfParseError, &D_);
         TDxfPair pair{code, std::move(value), D_.ParseLine};
         if (Expected_ > 0) {
-            // A fixed-count collection takes the pair whatever it is.
-            Collection_.push_back(std::move(pair));
+            // A fixed-count collection takes the pair whatever it is; the pair is still dispatched,
+            // so that a header variable's name that ends a point written short begins that variable.
+            Collection_.push_back(pair);
             if (Collection_.size() == Expected_) BuildCollected();
-            return;
-        }
-        if (InRecord_) {
+        } else if (InRecord_) {
             if (pair.Code == 0)
                 BuildCollected();
             else

@@ -380,12 +380,20 @@ TEST(DxfReader, TheUcsPointsAtTheEndOfTheHeaderRecord) {
     }
 }
 
-TEST(DxfReader, AShortPointTakesTheNextVariablesNamePair) {
+// A point written short takes the next variable's "9" pair as its last pair, and that pair still
+// begins the next variable, which is read; one whose name comes before its point is full is left out.
+TEST(DxfReader, AShortPointTakesTheNextVariablesNamePairAndTheNextVariableIsRead) {
     TDxf drawing;
     drawing.LoadFromBytes("t.dxf", Drawing({}, {{"9", "$EXTMAX"}, {"10", "100"}, {"20", "50"},
                                                {"9", "$INSUNITS"}, {"70", "4"}}));
     EXPECT_EQ(drawing.HeaderPoint(kHeaderExtMax).z, 0);
-    EXPECT_EQ(drawing.Header.Int(kHeaderInsUnits), 0);
+    EXPECT_EQ(drawing.Header.Int(kHeaderInsUnits), 4);
+
+    TDxf cut;
+    cut.LoadFromBytes("t.dxf", Drawing({}, {{"9", "$PUCSORG"}, {"10", "7"}, {"9", "$INSBASE"}, {"10", "1"},
+                                           {"20", "2"}, {"30", "3"}}));
+    EXPECT_EQ(cut.HeaderPoint(FindHeaderVariable("PUCSORG")->Offset).x, 0);
+    EXPECT_EQ(cut.HeaderPoint(FindHeaderVariable("INSBASE")->Offset).z, 3);
 }
 
 TEST(DxfReader, VisibilityLayersAndDroppedEntities) {

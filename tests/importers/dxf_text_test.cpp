@@ -48,6 +48,15 @@ TEST(DxfMText, FormattingCodesSplitTheTextIntoRuns) {
     EXPECT_EQ(grouped[0].Text, "x\\");
     EXPECT_EQ(grouped[1].Height, 4);
     EXPECT_EQ(grouped[2].Height, 2);
+    // A group's end takes back everything set inside it, not only the face.
+    d = MText("{\\C1;\\L\\fCourier|i1;a}b");
+    const auto& closed = First(*d).Parts;
+    ASSERT_EQ(closed.size(), 2u);
+    EXPECT_EQ(closed[0].Aci, 1);
+    EXPECT_EQ(closed[1].Aci, 7);
+    EXPECT_EQ(closed[1].Face, "Arial");
+    EXPECT_FALSE(closed[1].Italic);
+    EXPECT_FALSE(closed[1].Underline);
 }
 
 TEST(DxfMText, MalformedCodesStopTheLoadWithCode9) {
