@@ -210,13 +210,19 @@ void TEntityPainter::PrepareMText(const TDxfMText& mtext) {
             runs[i].Y -= l == 0 ? runMetrics[i].LineGap : std::max(smallestGap, 0.0);
         }
     }
+    // The bottoms of the last line's runs move up by their own line gaps once more.
+    std::size_t lastLine = 0;
+    for (std::size_t l = 0; l + 1 < lineStarts.size(); ++l)
+        if (lineStarts[l] < lineStarts[l + 1]) lastLine = lineStarts[l];
+    std::vector<double> bottoms(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        bottoms[i] = runs[i].Y + runMetrics[i].Ascent + runMetrics[i].Descent - (i >= lastLine ? runMetrics[i].LineGap : 0);
     // Attachment: rows move the whole text up, columns move each line left by its width.
     const auto [row, column] = DxfAttachmentPlace(mtext.Attachment);
     double top = 0, bottom = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const double runBottom = runs[i].Y + runMetrics[i].Ascent + runMetrics[i].Descent;
         top = i == 0 ? runs[i].Y : std::min(top, runs[i].Y);
-        bottom = i == 0 ? runBottom : std::max(bottom, runBottom);
+        bottom = i == 0 ? bottoms[i] : std::max(bottom, bottoms[i]);
     }
     const double total = bottom - top;
     for (std::size_t l = 0; l + 1 < lineStarts.size(); ++l) {
@@ -228,22 +234,22 @@ void TEntityPainter::PrepareMText(const TDxfMText& mtext) {
         const double width = right - left;
         for (std::size_t i = lineStarts[l]; i < lineStarts[l + 1]; ++i) {
             runs[i].X -= column == 2 ? std::nearbyint(width / 2) : column == 3 ? width : 0;
-            runs[i].Y -= row == 2 ? std::nearbyint(total / 2) : row == 3 ? total : 0;
+            const double up = row == 2 ? std::nearbyint(total / 2) : row == 3 ? total : 0;
+            runs[i].Y -= up, bottoms[i] -= up;
         }
     }
-    if (mtext.Rotation != 0) TurnMTextRuns(runs, runMetrics, mtext.Rotation);
+    if (mtext.Rotation != 0) TurnMTextRuns(runs, bottoms, mtext.Rotation);
     Layout_.Texts[&mtext] = std::move(runs);
 }
 
 // y grows downwards on the picture; a run's right and bottom are not turned.
-void TurnMTextRuns(std::vector<TPreparedRun>& runs, const std::vector<TTextMetrics>& metrics, std::int32_t rotation) {
+void TurnMTextRuns(std::vector<TPreparedRun>& runs, const std::vector<double>& bottoms, std::int32_t rotation) {
     std::int32_t r = rotation + 360;
     if (r > 360) r %= 360;
     double top = 0, bottom = 0, left = 0, right = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const double runBottom = runs[i].Y + metrics[i].Ascent + metrics[i].Descent;
         top = i == 0 ? runs[i].Y : std::min(top, runs[i].Y);
-        bottom = i == 0 ? runBottom : std::max(bottom, runBottom);
+        bottom = i == 0 ? bottoms[i] : std::max(bottom, bottoms[i]);
         left = i == 0 ? runs[i].X : std::min(left, runs[i].X);
         right = i == 0 ? runs[i].X + runs[i].Width : std::max(right, runs[i].X + runs[i].Width);
     }

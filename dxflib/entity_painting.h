@@ -24,11 +24,11 @@ struct TPreparedRun {
     double Width = 0, Height = 0; // of the unturned run in pixels, as measured
 };
 
-// Turns the laid-out runs of an MTEXT (Metrics: each run's measures) by Rotation whole degrees about
+// Turns the laid-out runs of an MTEXT (Bottoms: the bottom of each run's rectangle) by Rotation whole degrees about
 // the anchor, then shifts them all by the amounts the library has always used, which depend on the
 // size of the whole text (the sine of half the angle included), so that turned texts stand where
 // drawings made for it expect them.
-void TurnMTextRuns(std::vector<TPreparedRun>& runs, const std::vector<TTextMetrics>& metrics, std::int32_t rotation);
+void TurnMTextRuns(std::vector<TPreparedRun>& runs, const std::vector<double>& bottoms, std::int32_t rotation);
 
 // The layout of the texts for one scale, made by Prepare and used by Paint.
 struct TPreparedLayout {

@@ -26,12 +26,10 @@ TEST(MTextRuns, TurnAboutTheAnchorThenShiftByTheTextsSize) {
         {360, -20, -5},         // a direction of (1, 0) turns by nothing
         {450, -5 - 8, 20 + 5},  // 450 + 360 brought into 0 to 360 is 90
     };
-    TTextMetrics metrics;
-    metrics.Ascent = 8, metrics.Descent = 2, metrics.Width = 40;
     for (const TCase& c : cases) {
         std::vector<TPreparedRun> runs(1);
         runs[0].X = -20, runs[0].Y = -5, runs[0].Width = 40, runs[0].Height = 10;
-        TurnMTextRuns(runs, {metrics}, c.Rotation);
+        TurnMTextRuns(runs, {5}, c.Rotation);
         EXPECT_EQ(runs[0].X, c.X) << c.Rotation;
         EXPECT_EQ(runs[0].Y, c.Y) << c.Rotation;
         EXPECT_EQ(runs[0].Width, 40) << c.Rotation;
@@ -68,6 +66,33 @@ TEST(LineTypePatterns, TextElementsTakeAFontOfWholePixels) {
     TTextMetrics metrics;
     ASSERT_TRUE(TFontEngine::Instance().Measure(font, text, metrics));
     EXPECT_EQ(last, std::lround(metrics.Width) + 19);
+}
+
+// A line of MTEXT attached at its bottom moves up by the height of its rectangle, which ends a line
+// gap above the font's descent: the last line's bottom moves up by its gap once more than its top.
+TEST(MTextRuns, TheLastLinesBottomEndsALineGapHigher) {
+    std::vector<double> ys;
+    for (const char* attachment : {"1", "7"}) {
+        dxf::test::TempFolder folder;
+        dxf::TDxf drawing;
+        drawing.LoadFromFile(folder.Write(
+            "t.dxf", dxf::test::Drawing({{"0", "MTEXT"}, {"8", "0"}, {"10", "10"}, {"20", "50"}, {"40", "10"},
+                                         {"71", attachment}, {"1", "Hello"}, {"41", "0"}},
+                                        dxf::test::Extents("100", "100"))));
+        TDxfPaintDevice device(100, 100, 0, 0, 1.0f, 0, 0);
+        ASSERT_EQ(device.Open(), 0);
+        const TPaintScales scales{1, -6.4, 0, 0};
+        TPreparedLayout layout;
+        ASSERT_EQ(TEntityPainter(drawing, device, scales, layout).Prepare(), 0);
+        const std::vector<TPreparedRun>& runs = layout.Texts.at(drawing.Entities.at(0));
+        ASSERT_EQ(runs.size(), 1u);
+        ys.push_back(runs[0].Y);
+        TTextMetrics metrics;
+        ASSERT_TRUE(TFontEngine::Instance().Measure(runs[0].Font, runs[0].Text, metrics));
+        ASSERT_GT(metrics.LineGap, 0.5);
+        if (ys.size() == 1) EXPECT_NEAR(ys[0], -metrics.LineGap, 1e-9); // the first line's top
+        else EXPECT_NEAR(ys[1], -(metrics.Ascent + metrics.Descent), 1e-9);
+    }
 }
 
 } // namespace
