@@ -23,13 +23,15 @@ std::string FontFileName(const std::string& primary) {
     return lower.substr(0, dot) + ".ttf";
 }
 
-// The first "*.ttf" file of Folder whose lower-case name is Name; empty when none.
+// The first "*.ttf" file of Folder whose lower-case name is Name; empty when none. The extension
+// is compared ignoring case as well, so that font folders copied from Windows, where "*.ttf" also
+// lists "ROMANS.TTF", serve the same files.
 std::string FindFontFile(const std::string& folder, const std::string& name) {
     std::error_code error;
     if (folder.empty() || !std::filesystem::is_directory(folder, error)) return {};
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.path().extension() == ".ttf") files.push_back(entry.path());
+        if (Lower(entry.path().extension().string()) == ".ttf") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const auto& file : files)
         if (Lower(file.filename().string()) == name) return file.string();

@@ -213,13 +213,13 @@ TEST(DxfStyles, LineTypeOfANameAloneIsASolidLine) {
 TEST(DxfStyles, FontFileOfTheFontFolderServesAMissingFace) {
     test::TempFolder folder;
     folder.Write("romans.ttf", "not really a font");
-    std::vector<std::string> added;
+    std::vector<std::string> added, faces;
     TDxf drawing;
     drawing.FontFolder = folder.Path.string();
     drawing.FontExists = [](const std::string& face) { return face == "Arial"; };
     drawing.AddFont = [&](const std::string& path, const std::string& face) {
-        EXPECT_EQ(face, "ROMANS.shx");
         added.push_back(path);
+        faces.push_back(face);
         return true;
     };
     const auto style = [](const char* font) {
@@ -229,12 +229,17 @@ TEST(DxfStyles, FontFileOfTheFontFolderServesAMissingFace) {
     drawing.LoadFromBytes("t.dxf", style("ROMANS.shx"));
     EXPECT_EQ(drawing.TextStyles[0]->FaceName, "ROMANS.shx");
     ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(faces[0], "ROMANS.shx");
     EXPECT_EQ(drawing.TextStyles[0]->AddedFontPath, added[0]);
     drawing.LoadFromBytes("t.dxf", style("Arial"));
     EXPECT_EQ(drawing.TextStyles[0]->FaceName, "Arial");
     EXPECT_EQ(added.size(), 1u);
     drawing.LoadFromBytes("t.dxf", style("none.shx"));
     EXPECT_EQ(drawing.TextStyles[0]->FaceName, "Arial");
+    // A font file whose name is written in capitals is found as well.
+    folder.Write("TXT.TTF", "not really a font either");
+    drawing.LoadFromBytes("t.dxf", style("txt.shx"));
+    EXPECT_EQ(drawing.TextStyles[0]->FaceName, "txt.shx");
 }
 
 } // namespace
