@@ -215,8 +215,10 @@ void TEntityPainter::PrepareMText(const TDxfMText& mtext) {
     for (std::size_t l = 0; l + 1 < lineStarts.size(); ++l)
         if (lineStarts[l] < lineStarts[l + 1]) lastLine = lineStarts[l];
     std::vector<double> bottoms(runs.size());
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        bottoms[i] = runs[i].Y + runMetrics[i].Ascent + runMetrics[i].Descent - (i >= lastLine ? runMetrics[i].LineGap : 0);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const double gap = i >= lastLine ? runMetrics[i].LineGap : 0;
+        bottoms[i] = runs[i].Y + runMetrics[i].Ascent + runMetrics[i].Descent - gap;
+    }
     // Attachment: rows move the whole text up, columns move each line left by its width.
     const auto [row, column] = DxfAttachmentPlace(mtext.Attachment);
     double top = 0, bottom = 0;

@@ -415,6 +415,8 @@ bool RunCadImport(const std::string& fileName, const std::string& scriptName, bo
     const std::int32_t code = dxf->LoadFromFile(ResolvePath(fileName).c_str());
     Environment().SetStatusLine("");
     if (code != 0) {
+        // The file is named: a model may import several drawings, and the message alone does not
+        // say which of them failed.
         Report(ResolvePath(fileName) + ": " + DxfLibraryErrorText(code, dxf.Get()));
         return false;
     }

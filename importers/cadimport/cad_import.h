@@ -56,7 +56,9 @@ double CadUnitToMetres(std::uint8_t code, double length);
 // The progress procedure of loads: the status window's progress bar.
 void DxfLoadProgress(std::int32_t position, std::int32_t total);
 
-// Runs the import: true when every piece of code could be expanded and run.
+// Runs the import: true when every piece of code could be expanded and run. A piece refused for a
+// drawing text makes it false, although the rest runs, so that the caller learns that part of the
+// model was never made.
 bool ExecuteImport(IDxf* dxf, const TCIS& script, const TCadConversions& conversions,
                    const TCadImportSettings& settings);
 
