@@ -3,54 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "tests/app/run_kq.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TRun {
-    bool Ended = false;
-    int Status = -1;
-    std::string Output, Errors;
-};
-
-// Runs Program with Arguments in Folder, without a display, for at most a minute.
-TRun RunKq(const QString& program, const QStringList& arguments, const QString& folder, const QString& path = {}) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_CONFIG_HOME", folder + "/config");
-    if (!path.isEmpty()) environment.insert("PATH", path);
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder);
-    process.start(program, arguments);
-    TRun run;
-    run.Ended = process.waitForStarted() && process.waitForFinished(60000);
-    if (!run.Ended) {
-        process.kill();
-        process.waitForFinished();
-    }
-    run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Output = process.readAllStandardOutput().toStdString();
-    run.Errors = process.readAllStandardError().toStdString();
-    return run;
-}
-
-void WriteText(const fs::path& file, const std::string& text) {
-    std::ofstream(file) << text;
-}
+using kq::test::RunKq;
+using kq::test::TRun;
+using kq::test::WriteText;
 
 TEST(KqStart, AFirstScriptThatCannotBeOpenedIsNamedAndEndsTheProgram) {
     QTemporaryDir folder;
