@@ -353,7 +353,9 @@ bool TParser::FeedBuffer() {
 }
 
 // Where the end delimiter stands on the line from From on, outside quoted strings; a string's own
-// end is its closing quote.
+// end is its closing quote, and a prototype's header ends at the first "{" outside its brackets.
+// Taken anywhere, a "]" or "{" inside a text, or a node given as a field's default in the
+// interface, would end the piece early and the rest would be read as something it is not.
 std::size_t TParser::BufferEnd(std::size_t from) {
     const bool string = Pending_.End == "\"";
     for (std::size_t i = from; i < Line_.size(); ++i) {
