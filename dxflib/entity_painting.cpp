@@ -210,50 +210,57 @@ void TEntityPainter::PrepareMText(const TDxfMText& mtext) {
             runs[i].Y -= l == 0 ? runMetrics[i].LineGap : std::max(smallestGap, 0.0);
         }
     }
-    // The bottoms of the last line's runs move up by their own line gaps once more.
+    // The rectangles' right and bottom edges: the right edge of each line's last run moves left by
+    // its last character's right bearing, and the bottoms of the last line's runs move up by their
+    // own line gaps once more.
     std::size_t lastLine = 0;
-    for (std::size_t l = 0; l + 1 < lineStarts.size(); ++l)
-        if (lineStarts[l] < lineStarts[l + 1]) lastLine = lineStarts[l];
-    std::vector<double> bottoms(runs.size());
+    for (std::size_t l = 0; l + 1 < lineStarts.size(); ++l) {
+        if (lineStarts[l] == lineStarts[l + 1]) continue;
+        lastLine = lineStarts[l];
+        for (std::size_t i = lineStarts[l]; i < lineStarts[l + 1]; ++i)
+            runs[i].Right = runs[i].X + runMetrics[i].Width;
+        runs[lineStarts[l + 1] - 1].Right -= runMetrics[lineStarts[l + 1] - 1].RightBearing;
+    }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const double gap = i >= lastLine ? runMetrics[i].LineGap : 0;
-        bottoms[i] = runs[i].Y + runMetrics[i].Ascent + runMetrics[i].Descent - gap;
+        runs[i].Bottom = runs[i].Y + runMetrics[i].Ascent + runMetrics[i].Descent - gap;
     }
     // Attachment: rows move the whole text up, columns move each line left by its width.
     const auto [row, column] = DxfAttachmentPlace(mtext.Attachment);
     double top = 0, bottom = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         top = i == 0 ? runs[i].Y : std::min(top, runs[i].Y);
-        bottom = i == 0 ? bottoms[i] : std::max(bottom, bottoms[i]);
+        bottom = i == 0 ? runs[i].Bottom : std::max(bottom, runs[i].Bottom);
     }
     const double total = bottom - top;
+    const double up = row == 2 ? std::nearbyint(total / 2) : row == 3 ? total : 0;
     for (std::size_t l = 0; l + 1 < lineStarts.size(); ++l) {
         double left = 0, right = 0;
         for (std::size_t i = lineStarts[l]; i < lineStarts[l + 1]; ++i) {
             left = i == lineStarts[l] ? runs[i].X : std::min(left, runs[i].X);
-            right = std::max(right, runs[i].X + runMetrics[i].Width);
+            right = i == lineStarts[l] ? runs[i].Right : std::max(right, runs[i].Right);
         }
         const double width = right - left;
+        const double shift = column == 2 ? std::nearbyint(width / 2) : column == 3 ? width : 0;
         for (std::size_t i = lineStarts[l]; i < lineStarts[l + 1]; ++i) {
-            runs[i].X -= column == 2 ? std::nearbyint(width / 2) : column == 3 ? width : 0;
-            const double up = row == 2 ? std::nearbyint(total / 2) : row == 3 ? total : 0;
-            runs[i].Y -= up, bottoms[i] -= up;
+            runs[i].X -= shift, runs[i].Right -= shift;
+            runs[i].Y -= up, runs[i].Bottom -= up;
         }
     }
-    if (mtext.Rotation != 0) TurnMTextRuns(runs, bottoms, mtext.Rotation);
+    if (mtext.Rotation != 0) TurnMTextRuns(runs, mtext.Rotation);
     Layout_.Texts[&mtext] = std::move(runs);
 }
 
-// y grows downwards on the picture; a run's right and bottom are not turned.
-void TurnMTextRuns(std::vector<TPreparedRun>& runs, const std::vector<double>& bottoms, std::int32_t rotation) {
+// y grows downwards on the picture; a run's right and bottom are not turned, only shifted.
+void TurnMTextRuns(std::vector<TPreparedRun>& runs, std::int32_t rotation) {
     std::int32_t r = rotation + 360;
     if (r > 360) r %= 360;
     double top = 0, bottom = 0, left = 0, right = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         top = i == 0 ? runs[i].Y : std::min(top, runs[i].Y);
-        bottom = i == 0 ? bottoms[i] : std::max(bottom, bottoms[i]);
+        bottom = i == 0 ? runs[i].Bottom : std::max(bottom, runs[i].Bottom);
         left = i == 0 ? runs[i].X : std::min(left, runs[i].X);
-        right = i == 0 ? runs[i].X + runs[i].Width : std::max(right, runs[i].X + runs[i].Width);
+        right = i == 0 ? runs[i].Right : std::max(right, runs[i].Right);
     }
     const double c = DxfCosDeg(r), s = DxfSinDeg(r), h = bottom - top, w = right - left;
     const double dy = std::nearbyint(h / 2) - std::nearbyint(h / 2 * c);
@@ -261,6 +268,7 @@ void TurnMTextRuns(std::vector<TPreparedRun>& runs, const std::vector<double>& b
     for (TPreparedRun& run : runs) {
         const double rx = std::nearbyint(run.X * c + run.Y * s), ry = -std::nearbyint(run.X * s - run.Y * c);
         run.X = rx + dx, run.Y = ry + dy;
+        run.Right += dx, run.Bottom += dy;
     }
 }
 

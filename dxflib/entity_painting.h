@@ -22,13 +22,16 @@ struct TPreparedRun {
     std::uint8_t Index = 0;
     double X = 0, Y = 0; // the run's top-left corner relative to the anchor pixel
     double Width = 0, Height = 0; // of the unturned run in pixels, as measured
+    // An MTEXT run's rectangle: its right and bottom edges relative to the anchor pixel, as the
+    // layout leaves them (bearings and line gaps taken off).
+    double Right = 0, Bottom = 0;
 };
 
-// Turns the laid-out runs of an MTEXT (Bottoms: the bottom of each run's rectangle) by Rotation whole degrees about
-// the anchor, then shifts them all by the amounts the library has always used, which depend on the
-// size of the whole text (the sine of half the angle included), so that turned texts stand where
+// Turns the laid-out runs of an MTEXT by Rotation whole degrees about the anchor, then shifts them
+// all by the amounts the library has always used, which depend on the size of the whole text (its
+// rectangles' extent; the sine of half the angle included), so that turned texts stand where
 // drawings made for it expect them.
-void TurnMTextRuns(std::vector<TPreparedRun>& runs, const std::vector<double>& bottoms, std::int32_t rotation);
+void TurnMTextRuns(std::vector<TPreparedRun>& runs, std::int32_t rotation);
 
 // The layout of the texts for one scale, made by Prepare and used by Paint.
 struct TPreparedLayout {

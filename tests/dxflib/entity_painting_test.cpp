@@ -29,7 +29,8 @@ TEST(MTextRuns, TurnAboutTheAnchorThenShiftByTheTextsSize) {
     for (const TCase& c : cases) {
         std::vector<TPreparedRun> runs(1);
         runs[0].X = -20, runs[0].Y = -5, runs[0].Width = 40, runs[0].Height = 10;
-        TurnMTextRuns(runs, {5}, c.Rotation);
+        runs[0].Right = 20, runs[0].Bottom = 5;
+        TurnMTextRuns(runs, c.Rotation);
         EXPECT_EQ(runs[0].X, c.X) << c.Rotation;
         EXPECT_EQ(runs[0].Y, c.Y) << c.Rotation;
         EXPECT_EQ(runs[0].Width, 40) << c.Rotation;
@@ -68,16 +69,30 @@ TEST(LineTypePatterns, TextElementsTakeAFontOfWholePixels) {
     EXPECT_EQ(last, std::lround(metrics.Width) + 19);
 }
 
-// A line of MTEXT attached at its bottom moves up by the height of its rectangle, which ends a line
-// gap above the font's descent: the last line's bottom moves up by its gap once more than its top.
-TEST(MTextRuns, TheLastLinesBottomEndsALineGapHigher) {
-    std::vector<double> ys;
-    for (const char* attachment : {"1", "7"}) {
+// A line of MTEXT, placed by its attachment point: its rectangle starts at its first character's
+// ink (the left bearing taken off), ends at its last character's ink (the right bearing taken off),
+// and its bottom lies a line gap above the font's descent, as its top does above the ascent.
+TEST(MTextRuns, TheRectangleOfALineLeavesOutBearingsAndLineGaps) {
+    struct TCase {
+        const char* Attachment;
+        // The expected top-left corner from the run's measures.
+        double (*X)(const TTextMetrics&);
+        double (*Y)(const TTextMetrics&);
+    };
+    const TCase cases[] = {
+        {"1", [](const TTextMetrics& m) { return -m.LeftBearing; },
+         [](const TTextMetrics& m) { return -m.LineGap; }},
+        {"7", [](const TTextMetrics& m) { return -m.LeftBearing; },
+         [](const TTextMetrics& m) { return -(m.Ascent + m.Descent); }},
+        {"3", [](const TTextMetrics& m) { return -m.LeftBearing - (m.Width - m.RightBearing); },
+         [](const TTextMetrics& m) { return -m.LineGap; }},
+    };
+    for (const TCase& c : cases) {
         dxf::test::TempFolder folder;
         dxf::TDxf drawing;
         drawing.LoadFromFile(folder.Write(
             "t.dxf", dxf::test::Drawing({{"0", "MTEXT"}, {"8", "0"}, {"10", "10"}, {"20", "50"}, {"40", "10"},
-                                         {"71", attachment}, {"1", "Hello"}, {"41", "0"}},
+                                         {"71", c.Attachment}, {"1", "Hall"}, {"41", "0"}},
                                         dxf::test::Extents("100", "100"))));
         TDxfPaintDevice device(100, 100, 0, 0, 1.0f, 0, 0);
         ASSERT_EQ(device.Open(), 0);
@@ -86,12 +101,12 @@ TEST(MTextRuns, TheLastLinesBottomEndsALineGapHigher) {
         ASSERT_EQ(TEntityPainter(drawing, device, scales, layout).Prepare(), 0);
         const std::vector<TPreparedRun>& runs = layout.Texts.at(drawing.Entities.at(0));
         ASSERT_EQ(runs.size(), 1u);
-        ys.push_back(runs[0].Y);
         TTextMetrics metrics;
         ASSERT_TRUE(TFontEngine::Instance().Measure(runs[0].Font, runs[0].Text, metrics));
         ASSERT_GT(metrics.LineGap, 0.5);
-        if (ys.size() == 1) EXPECT_NEAR(ys[0], -metrics.LineGap, 1e-9); // the first line's top
-        else EXPECT_NEAR(ys[1], -(metrics.Ascent + metrics.Descent), 1e-9);
+        ASSERT_GT(std::fabs(metrics.RightBearing), 0.5);
+        EXPECT_NEAR(runs[0].X, c.X(metrics), 1e-9) << c.Attachment;
+        EXPECT_NEAR(runs[0].Y, c.Y(metrics), 1e-9) << c.Attachment;
     }
 }
 
