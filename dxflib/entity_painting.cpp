@@ -138,9 +138,10 @@ void TEntityPainter::PrepareText(const TDxfChild& key, const TDxfTextData& data)
 }
 
 // The runs are those the reader split the text into (TDxfMText::Parse), whose "}" ends the group's
-// whole formatting: face, height, colour, bold, italic and underline. Going back to the style's face
-// alone would let a colour or height set inside a group run on past its end, and the library's
-// picture would differ from the program's own drawing of the same text.
+// whole formatting: face, height, colour, bold, italic and underline, and whose "\}" shows a "}".
+// Going back to the style's face alone would let a colour or height set inside a group run on past
+// its end, a "\}" kept as written would show its backslash, and the library's picture would differ
+// from the program's own drawing of the same text.
 void TEntityPainter::PrepareMText(const TDxfMText& mtext) {
     if (mtext.Parts.empty()) return;
     const std::int32_t referenceWidth = Device_.ScaleX(Scales_, mtext.ReferenceWidth);
