@@ -15,7 +15,8 @@ namespace kq {
 bool ReadNumber(std::string_view text, long double& value);
 
 // ReadNumber for a number that a double holds: Value receives it rounded once to a double (a number
-// too small for one gives 0). False, Value left alone, for a number beyond the range of a double.
+// too small for one gives 0). False, Value left alone, for a number beyond the range of a double:
+// read as infinity, such a literal would run on with a value that no script variable can hold.
 bool ReadDouble(std::string_view text, double& value);
 
 // The whole number written at First as an optional sign and 1 to 18 digits, up to the first

@@ -101,6 +101,8 @@ std::string JoinConcat(std::vector<std::string> pieces) {
     return pieces.front();
 }
 
+// Braces of the name are written as parentheses: a "}" in it would end the comment early and the
+// rest of the name would be read as script.
 void AppendAtomComment(std::string_view name, TTextBuffer& text) {
     text.Append("{Atom: ");
     char* at = text.Extend(name.size());
