@@ -752,6 +752,9 @@ THeadInputs HeadOf(const TAtom& atom) {
 }
 
 template <class TOut> void WriteCreation(TOut& out, const THeadInputs& in) {
+    // The model atom and the library atom are the roots of the program's trees: made with CreateAtom
+    // they would come back as an ordinary atom inside the current one, and the program's own model or
+    // library would stay without the saved settings and contents.
     if (in.Root != TRootKind::None) {
         out.Call(in.Root == TRootKind::Model ? "CreateModel" : "CreateLibrary", 0);
         return out.End();
