@@ -14,8 +14,8 @@ namespace kq {
 // and digits. Value receives the number; it is left alone when the result is false.
 bool ReadNumber(std::string_view text, long double& value);
 
-// ReadNumber for a number that a double holds: Value receives it rounded once to a double (a number
-// too small for one gives 0). False, Value left alone, for a number beyond the range of a double.
+// ReadNumber for a double: Value gets it rounded once (0 when too small for one). False, Value left alone,
+// beyond a double's range: read as infinity, a literal would run on with a value no variable can hold.
 bool ReadDouble(std::string_view text, double& value);
 
 // The whole number written at First as an optional sign and 1 to 18 digits, up to the first

@@ -250,6 +250,8 @@ int TKQFiler::CheckZResult(int code) const {
 
 // ---- writer ----
 
+// A writer abandoned without Close (another file opened, the file erased, the program ended) must not
+// leave its hidden temporary file in the model's folder: only finished files are ever left there.
 TKQWriter::~TKQWriter() {
     if (IsOpen()) Abort();
 }

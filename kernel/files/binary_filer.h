@@ -172,7 +172,7 @@ protected:
 
 class TKQWriter : public TKQFiler {
 public:
-    // A writer still open when it is freed is aborted: its temporary file is removed.
+    // Aborted when freed still open, so that a writer left without Close leaves no temporary file behind.
     ~TKQWriter() override;
 
     // Creates the hidden temporary file beside FileName (".~$" before the file's own name).

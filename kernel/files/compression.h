@@ -16,7 +16,7 @@ namespace kq {
 
 inline constexpr std::string_view kCompressedTextMarker{"KQ\x63\x01\x08\x08\x08\x08", 8};
 
-// The largest text a script file may hold, read as it is or inflated from the compressed form.
+// The largest script text read or inflated, so that a damaged length cannot make one allocate without bound.
 inline constexpr std::size_t kMaxScriptTextSize = std::size_t{256} << 20;
 
 // File problems of ReadFileText and CompressStringListToFile.

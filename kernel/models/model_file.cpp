@@ -166,6 +166,8 @@ void TFile::StartFileSave(const std::string& fileName) {
     } catch (...) {
         Writer.reset();
         FileName.clear();
+        // Raised on, to be reported by the built-in: a writer that failed in silence would let the
+        // script go on as if the model were being saved.
         throw;
     }
     FileName = fileName;

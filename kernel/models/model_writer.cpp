@@ -101,6 +101,8 @@ std::string JoinConcat(std::vector<std::string> pieces) {
     return pieces.front();
 }
 
+// Braces of the name are written as parentheses: a "}" in it would end the comment early and the
+// rest of the name would be read as script.
 void AppendAtomComment(std::string_view name, TTextBuffer& text) {
     text.Append("{Atom: ");
     char* at = text.Extend(name.size());
@@ -750,6 +752,9 @@ THeadInputs HeadOf(const TAtom& atom) {
 }
 
 template <class TOut> void WriteCreation(TOut& out, const THeadInputs& in) {
+    // The model atom and the library atom are the roots of the program's trees: made with CreateAtom
+    // they would come back as an ordinary atom inside the current one, and the program's own model or
+    // library would stay without the saved settings and contents.
     if (in.Root != TRootKind::None) {
         out.Call(in.Root == TRootKind::Model ? "CreateModel" : "CreateLibrary", 0);
         return out.End();

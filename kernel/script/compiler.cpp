@@ -227,6 +227,8 @@ PScriptNode TInterpreter::CompileConstant(std::string_view text) const {
     return node;
 }
 
+// A literal beyond the range of a double ("1e400") is no constant, so that the statement fails to
+// compile and names it, rather than running on with an infinity no script variable can hold.
 std::uint8_t TInterpreter::ConstantKind(std::string_view text, double& number) {
     if (text.empty() || ReadDouble(text, number)) return kNodeNumber;
     return text.front() == '[' ? kNodeText : 0;

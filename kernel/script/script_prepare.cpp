@@ -167,6 +167,8 @@ bool SplitView(std::string_view op, std::string_view& t, int nestingLimit, std::
         out = t;
         return true;
     }
+    // Only a pair that encloses T whole: "(a=1)&(b=2)" begins and ends with parentheses too, and
+    // dropping its first and last character would leave "a=1)&(b=2", which reads as nothing.
     if (t.front() == '(' && MatchingClose(t, 0, ')', true) == t.size() - 1) t = t.substr(1, t.size() - 2);
     if (t.find(op) == npos) return false;
     const std::vector<std::size_t> chain = OperatorChain(t, op);
