@@ -13,6 +13,7 @@
 
 #include "kernel/script/interpreter.h"
 #include "kernel/atoms/atom_tree.h"
+#include "kernel/models/model_writer.h"
 #include "kernel/simulation/simulator.h"
 #include "links/opc/ini_file.h"
 #include "links/opc/opc_dialogs.h"
@@ -630,15 +631,11 @@ void TOPCBrowse::CreateOPCAtom() {
     TOPCCreateAtom dialog(this, FileName_);
     if (!OPCPrompts().Run(dialog)) return;
     SaveTo(dialog.FileName());
-    // The names travel as text constants of the script: brackets inside them would end the constant.
-    for (const std::string& part : {dialog.AtomName(), dialog.FileName()})
-        if (part.find_first_of("[]") != std::string::npos) {
-            OPCPrompts().Message(this, "The atom name and the file name may not contain '[' or ']'.",
-                                 TOPCPrompts::kError);
-            return;
-        }
-    gInterpreter->ExecuteText("do( CreateAtom(AtomByName([V193-OPC-Client], Library), Model, [" + dialog.AtomName() +
-                                  "]), SetTextAtt(3, [" + dialog.FileName() + "]))",
+    // The names go into the script as text constants that yield them exactly: a bracket typed into
+    // a name neither ends its constant nor runs as script.
+    gInterpreter->ExecuteText("do( CreateAtom(AtomByName([V193-OPC-Client], Library), Model, " +
+                                  ScriptTextConstant(dialog.AtomName()) + "), SetTextAtt(3, " +
+                                  ScriptTextConstant(dialog.FileName()) + "))",
                               text);
 }
 

@@ -402,6 +402,13 @@ TEST_F(OpcWindowTest, BrowserConnectsBuildsWatchesWritesSavesAndMakesAnAtom) {
     TAtom* made = FindAtomByName(Sim->Handler.MainRoot, "Plant OPC");
     ASSERT_NE(made, nullptr) << Messages.back();
     EXPECT_EQ(Value("AtomExists([Plant OPC], Model)"), 1);
+    // A bracket in the name is part of the name, not the end of its text in the script.
+    Answer([](QDialog& dialog) { return Accepted<TOPCCreateAtom>(dialog, [](TOPCCreateAtom& d) {
+        d.edAtomName->setText("Tank [2]");
+        d.ConfirmOK();
+    }); });
+    browser.CreateOPCAtom();
+    EXPECT_NE(FindAtomByName(Sim->Handler.MainRoot, "Tank [2]"), nullptr) << Messages.back();
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
 
     browser.lvItems->setCurrentItem(browser.lvItems->topLevelItem(4));
