@@ -463,7 +463,14 @@ void TOPCBrowse::MoveToPublic() {
 
 void TOPCBrowse::GroupProperties() {
     if (SelectedGroup_ == nullptr) return;
-    SelectedGroup_->RefreshState();
+    // The state is read outside the command's guard: a failure is shown as any error is, without
+    // the lost-server handling, and ends the command. Let out of this slot it would end the program.
+    try {
+        SelectedGroup_->RefreshState();
+    } catch (const std::exception& error) {
+        OPCPrompts().Message(this, error.what(), TOPCPrompts::kError);
+        return;
+    }
     TOPCAddGroup dialog(this, SelectedGroup_->ConnectionType(), &SelectedGroup_->Fields(), *Server_);
     if (!OPCPrompts().Run(dialog)) return;
     const TOPCGroupSettings& r = dialog.Results();
