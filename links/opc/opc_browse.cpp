@@ -13,6 +13,7 @@
 
 #include "kernel/script/interpreter.h"
 #include "kernel/atoms/atom_tree.h"
+#include "kernel/models/model_writer.h"
 #include "kernel/simulation/simulator.h"
 #include "links/opc/ini_file.h"
 #include "links/opc/opc_dialogs.h"
@@ -462,7 +463,14 @@ void TOPCBrowse::MoveToPublic() {
 
 void TOPCBrowse::GroupProperties() {
     if (SelectedGroup_ == nullptr) return;
-    SelectedGroup_->RefreshState();
+    // The state is read outside the command's guard: a failure is shown as any error is, without
+    // the lost-server handling, and ends the command. Let out of this slot it would end the program.
+    try {
+        SelectedGroup_->RefreshState();
+    } catch (const std::exception& error) {
+        OPCPrompts().Message(this, error.what(), TOPCPrompts::kError);
+        return;
+    }
     TOPCAddGroup dialog(this, SelectedGroup_->ConnectionType(), &SelectedGroup_->Fields(), *Server_);
     if (!OPCPrompts().Run(dialog)) return;
     const TOPCGroupSettings& r = dialog.Results();
@@ -630,15 +638,11 @@ void TOPCBrowse::CreateOPCAtom() {
     TOPCCreateAtom dialog(this, FileName_);
     if (!OPCPrompts().Run(dialog)) return;
     SaveTo(dialog.FileName());
-    // The names travel as text constants of the script: brackets inside them would end the constant.
-    for (const std::string& part : {dialog.AtomName(), dialog.FileName()})
-        if (part.find_first_of("[]") != std::string::npos) {
-            OPCPrompts().Message(this, "The atom name and the file name may not contain '[' or ']'.",
-                                 TOPCPrompts::kError);
-            return;
-        }
-    gInterpreter->ExecuteText("do( CreateAtom(AtomByName([V193-OPC-Client], Library), Model, [" + dialog.AtomName() +
-                                  "]), SetTextAtt(3, [" + dialog.FileName() + "]))",
+    // The names go into the script as text constants that yield them exactly: a bracket typed into
+    // a name neither ends its constant nor runs as script.
+    gInterpreter->ExecuteText("do( CreateAtom(AtomByName([V193-OPC-Client], Library), Model, " +
+                                  ScriptTextConstant(dialog.AtomName()) + "), SetTextAtt(3, " +
+                                  ScriptTextConstant(dialog.FileName()) + "))",
                               text);
 }
 

@@ -554,7 +554,9 @@ void TOPCGroup::SyncWrite(const std::vector<int>* table) {
     if (result != S_OK) Fail<EOPCSyncError>("Something went wrong while writing values. Result 0x%x (%s)", result);
 }
 
-// A request that failed for some of its items (S_FALSE) raises naming each of them and why.
+// A request that failed for some of its items (S_FALSE) raises naming each of them and why, and
+// a write keeps each item's result before it raises: the server's text for S_FALSE alone says
+// neither which items failed nor why, and an item would keep the result of an earlier write.
 void TOPCGroup::FailForItems(const char* message, const std::vector<TOPCItem*>& items,
                              const std::vector<HRESULT>& errors) const {
     std::string causes;

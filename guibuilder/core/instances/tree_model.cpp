@@ -48,9 +48,9 @@ void CollectDeleteCodes(const TTreeNodeData& node, std::vector<std::string>& cod
 } // namespace
 
 // Each node goes under the first node whose level is its parent level: by place, so nodes
-// without a name or with a name another node has keep their parent. Looked up by name, as the old
-// reader did, a tree lost its shape on every save and load: the children of a node without a
-// name came back at the top level, those of a node whose name an earlier node had under that one.
+// without a name or with a name another node has keep their parent. Looked up by name, a tree
+// would lose its shape on every save and load: the children of a node without a name would come
+// back at the top level, those of a node whose name an earlier node has under that one.
 void TTreeModel::SetNodesText(const std::string& text) {
     Selected_ = nullptr;
     Root_.Children.clear();

@@ -20,8 +20,8 @@ bool ReadSingle(const std::string& text, float& value) {
     return true;
 }
 
-// Takes the text before the first separator out of Rest (all of Rest when there is none, leaving
-// it empty only when the text had no separator and this is not the last component).
+// Takes the text before the first separator, and the separator, out of Rest; the empty text, Rest
+// left whole, when there is no separator.
 std::string TakeComponent(std::string& rest) {
     const std::size_t separator = rest.find(kVertexSeparator);
     if (separator == std::string::npos) return {};
@@ -71,6 +71,8 @@ void PropSingle::SetValue(float value) {
     Text_ = SingleText(value);
 }
 
+// Every component is read before anything is stored, so that a component outside the single range
+// leaves text and vector as they were instead of a new text beside the old numbers.
 void PropVertex3D::SetText(const std::string& text) {
     std::string rest = text;
     const std::string x = TakeComponent(rest);

@@ -162,6 +162,8 @@ void TTreeEditor::ApplyFields() {
     item->setData(0, kDelete, DeleteCode->text());
 }
 
+// The new node is selected, as a new sub node is: the text typed next is its caption, not a new
+// caption of the node selected before, which would lose the caption that node had.
 void TTreeEditor::NewItem() {
     QTreeWidgetItem* selected = Tree->currentItem();
     QTreeWidgetItem* parent = selected != nullptr ? selected->parent() : nullptr;

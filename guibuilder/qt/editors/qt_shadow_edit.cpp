@@ -1,5 +1,7 @@
 #include "guibuilder/qt/editors/qt_shadow_edit.h"
 
+#include <QKeyEvent>
+
 #include "guibuilder/qt/editors/qt_text.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/base/lang_texts.h"
@@ -38,8 +40,10 @@ void TShadowEdit::mousePressEvent(QMouseEvent* event) {
         QLineEdit::mousePressEvent(event);
 }
 
+// A key that types a character opens the editor; one that types none (Shift before a capital, an
+// arrow) acts as in any edit.
 void TShadowEdit::keyPressEvent(QKeyEvent* event) {
-    if (ScriptMarker())
+    if (ScriptMarker() && !event->text().isEmpty())
         OpenCodeEditor();
     else
         QLineEdit::keyPressEvent(event);

@@ -1,7 +1,7 @@
 #pragma once
-// A one-line field for a piece of script code. With its marker shown, a click into it or a key
-// opens the script-code editor instead of editing in place; without it, it is a plain edit. The
-// GUI builder's ScriptEdit control and the Edit dialog's text, value and script rows use it.
+// A one-line field for a piece of script code. With its marker shown, a click into it or a typed
+// character opens the script-code editor instead of editing in place; without it, it is a plain
+// edit. The GUI builder's ScriptEdit control and the Edit dialog's text, value and script rows use it.
 
 #include <QLabel>
 #include <QLineEdit>

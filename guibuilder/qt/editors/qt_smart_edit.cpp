@@ -84,7 +84,8 @@ void TSmartEdit::SetLines(const std::string& text) {
 }
 
 // An empty value carries no entry: it would offer an empty template whose code is the bare
-// placeholder.
+// placeholder. The value's entry goes in front of the entries for this value only, and the lists
+// are made anew, so that a value set again does not pile up copies of every entry.
 void TSmartEdit::SetValueText(const std::string& text) {
     std::vector<TSmartEntry> entries;
     if (!text.empty()) entries.push_back(ParseSmartValue(text, Code));

@@ -791,8 +791,10 @@ public:
         auto& tree = static_cast<QTreeWidget&>(widget);
         const QSignalBlocker blocker(&tree);
         if (id == kPropTreeItems) {
+            // The nodes are made anew; the node selected before stays selected.
             tree.clear();
             AddNodes(tree.invisibleRootItem(), control.Items().Tree.TopNodes());
+            tree.setCurrentItem(ItemOf(tree, control.Items().Tree.Selected()));
         } else if (id == kPropSelected) {
             tree.setCurrentItem(ItemOf(tree, control.Items().Tree.Selected()));
         } else if (id == 97) {

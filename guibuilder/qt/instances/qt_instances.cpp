@@ -202,14 +202,18 @@ public:
     explicit TQtEventHooks(TInstance& instance) : Instance_(instance) {}
     // A shadow combo box's focus, key and mouse events are those of its inner combo. A scrolling
     // control (a table) gets its mouse events on its viewport: they are the control's, in the
-    // control's coordinates.
+    // control's coordinates. Every move over a control is a MouseMove, a button held or not, so
+    // the widgets track the mouse (the code can be bound at any time, and a move without code
+    // costs one look-up).
     void Watch(QWidget* widget, int control) {
         if (auto* box = dynamic_cast<TShadowComboBox*>(widget)) widget = box->Combo;
         Controls_[widget] = {control, nullptr};
         widget->installEventFilter(this);
+        widget->setMouseTracking(true);
         if (auto* area = dynamic_cast<QAbstractScrollArea*>(widget)) {
             Controls_[area->viewport()] = {control, area};
             area->viewport()->installEventFilter(this);
+            area->viewport()->setMouseTracking(true);
         }
     }
 

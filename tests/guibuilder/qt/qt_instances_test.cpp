@@ -35,6 +35,23 @@ protected:
         const QList<T*> children = form->findChildren<T*>();
         return index < children.size() ? children[index] : nullptr;
     }
+    // The sample form with a table added, Code bound to Event of its panel and of the table.
+    struct TPanelAndTable {
+        QFrame* Panel;
+        QTableWidget* Table;
+    };
+    TPanelAndTable PanelAndTableWith(const char* event, const std::string& code) {
+        std::ofstream(sandbox->PathOf("sample.gui"), std::ios::binary) << kSampleForm;
+        EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("sample.gui") + ")").Number, 1);
+        Run("GuiCreate([Form1], [s])");
+        Run("GuiControl(0, GuiAdd([Table], [Cells]))");
+        for (const char* control : {"Box", "Cells"})
+            Run(std::string("GuiControl([") + control + "], GuiEvent([" + event + "], " + code + "))");
+        // The widgets made before the table was added go.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QWidget* form = InstanceWidget(*inspector->Current());
+        return {form->findChild<QFrame*>(), form->findChild<QTableWidget*>()};
+    }
 };
 
 TEST_F(QtInstanceTest, WidgetsShowTheModelAndRaiseEvents) {
@@ -132,17 +149,8 @@ TEST_F(QtInstanceTest, KeyCodeCanSwallowOrChangeTheKey) {
 // Mouse code gets the button, the place in the control and the keys held; a table gets the clicks
 // on its viewport, in its own coordinates.
 TEST_F(QtInstanceTest, MouseParametersReachTheCode) {
-    std::ofstream(sandbox->PathOf("sample.gui"), std::ios::binary) << kSampleForm;
-    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("sample.gui") + ")").Number, 1);
-    Run("GuiCreate([Form1], [s])");
-    Run("GuiControl(0, GuiAdd([Table], [Cells]))");
-    const std::string code = "[Do(GuiStore([x], GuiParameters(2)), GuiStore([ctrl], GuiParameters(9)))]";
-    for (const char* control : {"Box", "Cells"})
-        Run(std::string("GuiControl([") + control + "], GuiEvent([MouseDown], " + code + "))");
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the widgets before the table was added
-    QWidget* form = InstanceWidget(*inspector->Current());
-    auto* panel = form->findChild<QFrame*>();
-    auto* table = form->findChild<QTableWidget*>();
+    const auto [panel, table] = PanelAndTableWith(
+        "MouseDown", "[Do(GuiStore([x], GuiParameters(2)), GuiStore([ctrl], GuiParameters(9)))]");
     ASSERT_TRUE(panel != nullptr && table != nullptr);
     const struct {
         QWidget* Receiver;
@@ -158,6 +166,23 @@ TEST_F(QtInstanceTest, MouseParametersReachTheCode) {
         QApplication::sendEvent(c.Receiver, &press);
         EXPECT_EQ(Run("GuiStore([x])").Number, c.Expected.x()) << c.Receiver->metaObject()->className();
         EXPECT_EQ(Run("GuiStore([ctrl])").Number, 1);
+    }
+}
+
+// MouseMove code runs on every move over the control, a button held or not; a table gets the moves
+// over its viewport.
+TEST_F(QtInstanceTest, MovesWithoutAButtonRunMouseMoveCode) {
+    const auto [panel, table] = PanelAndTableWith(
+        "MouseMove", "[Do(GuiStore([x], GuiParameters(1)), GuiStore([left], GuiParameters(3)))]");
+    ASSERT_TRUE(panel != nullptr && table != nullptr);
+    for (QWidget* receiver : {static_cast<QWidget*>(panel), table->viewport()}) {
+        Run("GuiStore([x], -1)");
+        Run("GuiStore([left], -1)");
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 7), receiver->mapToGlobal(QPointF(5, 7)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(receiver, &move);
+        EXPECT_GE(Run("GuiStore([x])").Number, 5) << receiver->metaObject()->className();
+        EXPECT_EQ(Run("GuiStore([left])").Number, 0) << receiver->metaObject()->className();
     }
 }
 

@@ -60,5 +60,20 @@ TEST_F(QtItemFunctionsTest, TheWidgetsFollowItemsChangedByScript) {
     EXPECT_EQ(tree->topLevelItemCount(), 0);
 }
 
+// A node added or changed by script leaves the node the user had selected selected.
+TEST_F(QtItemFunctionsTest, TreeNodesAddedByScriptKeepTheSelection) {
+    Run("GuiShow");
+    auto* tree = InstanceWidget(*inspector->Current())->findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    Run("GuiControl([TreeView1], GuiCreateTreeNode([Root], [Top node], []))");
+    tree->setCurrentItem(tree->topLevelItem(0));
+    for (const char* call :
+         {"GuiCreateTreeNode([Leaf], [Leaf node], [Root])", "GuiTreeNode([Leaf], [text], [Leaf])"}) {
+        Run(std::string("GuiControl([TreeView1], ") + call + ")");
+        ASSERT_NE(tree->currentItem(), nullptr) << call;
+        EXPECT_EQ(tree->currentItem()->text(0), "Top node") << call;
+    }
+}
+
 } // namespace
 } // namespace kq::gui

@@ -204,6 +204,33 @@ TEST_F(ShadowComboBoxTest, TheOverlayEditsTheResultCodeOnlyInCodeMode) {
     EXPECT_EQ(Captions.size(), 2u);
 }
 
+// With its marker, a click or a typed character opens the code editor (a key that types nothing,
+// as Shift before a capital, does not); without it the field is a plain edit.
+TEST_F(ShadowComboBoxTest, TheCodeFieldOpensTheEditorOnlyWithItsMarker) {
+    TShadowEdit edit(frame.get());
+    edit.show();
+    edit.setText("a := 1");
+    int changes = 0;
+    edit.CodeChanged = [&changes] { ++changes; };
+    Answer = "b := 2";
+    Key(edit, Qt::Key_Shift);
+    EXPECT_TRUE(Captions.empty());
+    Key(edit, Qt::Key_X, "x");
+    ASSERT_EQ(Captions.size(), 1u);
+    EXPECT_EQ(Captions[0], "Edit Q7 Script");
+    EXPECT_EQ(Offered, "a := 1");
+    EXPECT_EQ(edit.text(), "b := 2");
+    EXPECT_EQ(changes, 1);
+    Press(edit);
+    EXPECT_EQ(Captions.size(), 2u);
+    EXPECT_EQ(changes, 1) << "the same code again is no change";
+    edit.SetScriptMarker(false);
+    Press(edit);
+    Key(edit, Qt::Key_Y, "y");
+    EXPECT_EQ(Captions.size(), 2u);
+    EXPECT_EQ(edit.text(), "yb := 2") << "typed where the click put the caret";
+}
+
 TEST_F(ShadowComboBoxTest, ItemsInsertedAndHiddenFieldsKeepTheirParts) {
     TShadowComboBox box(frame.get());
     box.show();

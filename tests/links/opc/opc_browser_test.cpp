@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
+#include <QTreeWidget>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -402,6 +403,13 @@ TEST_F(OpcWindowTest, BrowserConnectsBuildsWatchesWritesSavesAndMakesAnAtom) {
     TAtom* made = FindAtomByName(Sim->Handler.MainRoot, "Plant OPC");
     ASSERT_NE(made, nullptr) << Messages.back();
     EXPECT_EQ(Value("AtomExists([Plant OPC], Model)"), 1);
+    // A bracket in the name is part of the name, not the end of its text in the script.
+    Answer([](QDialog& dialog) { return Accepted<TOPCCreateAtom>(dialog, [](TOPCCreateAtom& d) {
+        d.edAtomName->setText("Tank [2]");
+        d.ConfirmOK();
+    }); });
+    browser.CreateOPCAtom();
+    EXPECT_NE(FindAtomByName(Sim->Handler.MainRoot, "Tank [2]"), nullptr) << Messages.back();
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
 
     browser.lvItems->setCurrentItem(browser.lvItems->topLevelItem(4));
@@ -419,6 +427,31 @@ TEST_F(OpcWindowTest, BrowserConnectsBuildsWatchesWritesSavesAndMakesAnAtom) {
     EXPECT_EQ(browser.windowTitle(), "OPC Browser.");
     EXPECT_EQ(browser.lvGroups->topLevelItemCount(), 0);
     EXPECT_FALSE(browser.acSave->isEnabled());
+}
+
+// A group whose state cannot be read: Properties shows why and opens no dialog (the failure
+// leaves the command instead of the program). Here a group made while no server was connected.
+TEST_F(OpcWindowTest, GroupPropertiesShowAStateThatCannotBeRead) {
+    TOPCBrowse browser(nullptr);
+    browser.show();
+    Settle();
+    const int slot = browser.Server()->AddGroup("Unmade", true, 100, 0, 0, 0, kManual);
+    auto* line = new QTreeWidgetItem(browser.lvGroups, QStringList{"Unmade"});
+    line->setData(0, Qt::UserRole, slot);
+    browser.lvGroups->setCurrentItem(line);
+    ASSERT_EQ(browser.SelectedGroup(), browser.Server()->Group(slot));
+    Messages.clear();
+    Answer([](QDialog&) {
+        ADD_FAILURE() << "no dialog without the group's state";
+        return false;
+    });
+    EXPECT_NO_THROW(browser.GroupProperties());
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].rfind("Could not get IOPCGroupStateMgt interface from OPCGroup object. Result 0x80004002", 0),
+              0u)
+        << Messages[0];
+    EXPECT_EQ(Answerers.size(), 1u);
+    Answerers.clear();
 }
 
 TEST_F(OpcWindowTest, BrowserOpensAConfigurationAndAsksOnAModalClose) {
