@@ -164,7 +164,9 @@ private:
                                         {QStringLiteral("Caption"), QString()}};
 };
 
-// The topic "Prices": items to request and poke, macros to execute; "[Quit]" ends the server.
+// The topic "Prices": items to request and poke, macros to execute; "[Quit]" ends the server. A
+// request or poke of the item "slow" and the macro "[Slow]" are never answered, as a server busy for
+// good would leave them.
 class TDdeTopic : public QDBusVirtualObject {
 public:
     QString introspect(const QString&) const override {
@@ -181,6 +183,8 @@ public:
         if (AnswerIntrospection(*this, message, connection)) return true;
         const QVariantList arguments = message.arguments();
         const QString member = message.member();
+        const QString first = arguments.value(0).toString();
+        if (first == QLatin1String("slow") || first == QLatin1String("[Slow]")) return true;
         QDBusMessage reply = Fail(message, QStringLiteral("No method ") + member);
         if (member == QLatin1String("Request")) reply = message.createReply(Items_.value(arguments.value(0).toString()));
         if (member == QLatin1String("Poke")) {
