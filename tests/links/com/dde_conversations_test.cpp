@@ -114,6 +114,20 @@ TEST_F(DdeTest, TheBreakKeyEndsTheWaitForAStep) {
     EXPECT_EQ(Run("DDERead([price])").Text, "42") << "the conversation goes on";
 }
 
+// The break key ends the wait of an open too, with the same message, and the open is not tried again.
+TEST_F(DdeTest, TheBreakKeyEndsTheWaitOfAnOpen) {
+    QObject context;
+    QTimer::singleShot(200, &context, [this] { ++interpreter.BreakCounter; });
+    // Should the break not end the open, the server's end does.
+    QTimer::singleShot(5000, &context, [this] { prices.Kill(); });
+    EXPECT_EQ(Run("DDEOpen([net.korvantile.test.Prices],[Silent])").Number, 0);
+    EXPECT_THAT(TakeErrors(), ::testing::ElementsAre(::testing::HasSubstr(
+                                  "The break key ended the wait for net.korvantile.test.Prices to answer Introspect")));
+    EXPECT_EQ(dde().LastLinkAttempts(), 1);
+    EXPECT_EQ(Run("DDEReady").Number, 0);
+    interpreter.BreakCounter = 0;
+}
+
 TEST_F(DdeTest, SlotsFollowTheOpens) {
     const int first = dde().DdeOpenConversation("net.korvantile.test.Prices", "Prices");
     EXPECT_EQ(first, 1);
