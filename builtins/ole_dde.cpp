@@ -1,5 +1,7 @@
 #include "builtins/ole_dde.h"
 
+#include <optional>
+
 #include "kernel/script/builtin_support.h"
 #include "kernel/services/link_services.h"
 #include "kernel/services/service_registry.h"
@@ -23,12 +25,26 @@ bool DdeOpen() {
     return false;
 }
 
+// What Step gives from the DDE client; nothing when the break key ended its wait for the server,
+// which is reported as such in place of the step's own failure (the script's break is then
+// answered as any break is).
+template <typename TStep>
+auto DdeStep(TStep step) -> std::optional<decltype(step(Links().Dde()))> {
+    try {
+        return step(Links().Dde());
+    } catch (const EBreakEndedWait& error) {
+        gInterpreter->ReportError(error.what());
+        return std::nullopt;
+    }
+}
+
 long double DDEOpen(int, TScriptNode* node, std::string& text) {
     if (gDdeConversation != 0) return 0;
     const std::string service = Cut(Text(node, 1, text));
     const std::string topic = Cut(Text(node, 2, text));
     text.clear();
-    gDdeConversation = Links().Dde().DdeOpenConversation(service, topic);
+    const std::optional<int> slot = DdeStep([&](DdeClient& dde) { return dde.DdeOpenConversation(service, topic); });
+    gDdeConversation = slot.value_or(0);
     return gDdeConversation != 0 ? 1 : 0;
 }
 
@@ -44,7 +60,10 @@ long double DDERead(int, TScriptNode* node, std::string& text) {
     text.clear();
     if (!DdeOpen()) return 0;
     std::string data;
-    if (!Links().Dde().DdeReadItem(gDdeConversation, item, data)) {
+    const std::optional<bool> read =
+        DdeStep([&](DdeClient& dde) { return dde.DdeReadItem(gDdeConversation, item, data); });
+    if (!read) return 0;
+    if (!*read) {
         gInterpreter->ReportError("DDE read not succesfull");
         return 0;
     }
@@ -58,7 +77,9 @@ long double DDEWrite(int, TScriptNode* node, std::string& text) {
     const std::string data = Text(node, 2, text);
     text.clear();
     if (!DdeOpen()) return 0;
-    if (!Links().Dde().DdeWriteItem(gDdeConversation, item, data)) gInterpreter->ReportError("DDE write not succesfull");
+    const std::optional<bool> written =
+        DdeStep([&](DdeClient& dde) { return dde.DdeWriteItem(gDdeConversation, item, data); });
+    if (written && !*written) gInterpreter->ReportError("DDE write not succesfull");
     return 0;
 }
 
@@ -66,7 +87,9 @@ long double DDEExecute(int, TScriptNode* node, std::string& text) {
     const std::string macro = Text(node, 1, text);
     text.clear();
     if (!DdeOpen()) return 0;
-    return Links().Dde().DdeExecuteMacro(gDdeConversation, macro) ? 1 : 0;
+    const std::optional<bool> done =
+        DdeStep([&](DdeClient& dde) { return dde.DdeExecuteMacro(gDdeConversation, macro); });
+    return done.value_or(false) ? 1 : 0;
 }
 
 long double DDEReady(int, TScriptNode*, std::string&) {

@@ -1,6 +1,5 @@
 #include "kernel/atoms/atom_table.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "kernel/base/number_text.h"
 #include "kernel/base/text_routines.h"
 #include "kernel/services/trace.h"
+#include "kernel/services/view_types.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/atoms/atom_handler.h"
 #include "kernel/atoms/model_changes.h"
@@ -26,15 +26,13 @@ void NumberEmptyHeader(TMatrix& table, std::int32_t col, std::int32_t row, std::
 } // namespace
 
 std::int32_t AddAtomModel3D(TAtom& atom, std::int32_t modelId) {
-    RResourceIDs& models = atom.EditRare().Models3D;
-    auto free = std::find_if(models.begin(), models.end(), [](std::int32_t id) { return id < 1; });
-    if (free == models.end()) free = models.insert(free, modelId);
-    *free = modelId;
-    return static_cast<std::int32_t>(free - models.begin()) + 1;
+    return AddResourceRef(atom.EditRare().Models3D, modelId) + 1;
 }
 
 namespace {
 
+// A table holds at most the cells of the setting "Table Cells", headers included: a mistyped or
+// negative size is refused with text 3782 rather than run the program out of memory.
 bool TableSizeFits(long double rows, long double cols) {
     const long double limit = gPreferences.TableCells;
     if (!(rows >= 0 && cols >= 0 && rows <= limit && cols <= limit && (rows + 1) * (cols + 1) <= limit)) {

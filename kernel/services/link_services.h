@@ -37,7 +37,16 @@ public:
     virtual std::string CommPortResult(int port) = 0;
 };
 
-// DDE conversations in slots 1..20.
+// A link's call whose wait for another program's answer the break key ended; the script's break is
+// still to be answered as any break is.
+class EBreakEndedWait : public std::runtime_error {
+public:
+    EBreakEndedWait(const std::string& program, const std::string& request)
+        : std::runtime_error("The break key ended the wait for " + program + " to answer " + request) {}
+};
+
+// DDE conversations in slots 1..20. Each call but the close raises EBreakEndedWait when the break key
+// ended its wait for the server.
 class DdeClient {
 public:
     virtual ~DdeClient() = default;

@@ -259,6 +259,9 @@ void TKQApplication::MainLoop(const std::function<bool()>& processEvents) {
     ClockFrame_ = 1;
     InMainLoop_ = true;
     while (!TerminateRequested()) {
+        // One sleep until the frame's end: the monotonic clock wakes the thread within microseconds,
+        // where spinning through the first 2 ms and then sleeping 1 ms at a time would keep a core
+        // busy and end the wait up to a millisecond late.
         std::this_thread::sleep_until(frameStart + FrameTicks_);
         frameStart = std::chrono::steady_clock::now();
         if (processEvents() || TerminateRequested()) break;

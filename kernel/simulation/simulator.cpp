@@ -175,7 +175,9 @@ double TSimulator::WallClockTarget() const {
 }
 
 void TSimulator::Run(TRunDeadline deadline, double target) {
-    if (InRunLoop_) return; // a step asked for by code of the running event
+    // A step asked for by code of the running event does nothing: a loop inside the loop would take
+    // the running event, still first in the list, and fire it again.
+    if (InRunLoop_) return;
     TRestoreOnExit<bool> inLoop(InRunLoop_, true);
     Idle = false;
     // A target behind the clock would put the marker event in the past; one beyond the stop time
@@ -196,7 +198,8 @@ void TSimulator::Run(TRunDeadline deadline, double target) {
             if (EventList.Executing() != nullptr) EventList.RemoveFirst();
         }
     }
-    // Without pending events the marker is gone: the next run places a new one.
+    // Without pending events the marker is gone (code of the run took it away): the next run places a
+    // new one, where waiting for the lost marker would leave the clock standing for good.
     RunUntilReached = Time == RunUntil || EventList.Empty();
     Idle = true;
 }

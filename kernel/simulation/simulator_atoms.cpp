@@ -201,7 +201,8 @@ bool TSimulator::DestroyAtom(TAtom* root, bool keepSelf) {
         return true;
     };
     auto leave = [&](TAtom* atom, bool contentGone) {
-        // Content that code put into the atom meanwhile keeps it, like content that could not go.
+        // Content that code put into the atom meanwhile keeps it, like content that could not go:
+        // freed, the atom would leave that content in a container that no longer exists.
         const bool result = contentGone && atom->MotherUses == 0 && atom->Content == 0;
         if (result && !(keepSelf && atom == root)) FinishDestroy(atom);
         atom->Destroying = false;
@@ -296,7 +297,8 @@ void TSimulator::MoveAtom(TAtom* atom, TAtom* oldContainer, TAtom* newContainer)
     FireTrigger(atom, LiveOrNull(oldContainer), static_cast<int>(TAtomTrigger::OnExiting));
     FireTrigger(oldContainer, LiveOrNull(atom), static_cast<int>(TAtomTrigger::OnExited));
     // Code of the two triggers may have destroyed the atom, placed it elsewhere with a move of its
-    // own, or destroyed the new container (whose content the atom would have been).
+    // own, or destroyed the new container (whose content the atom would have been): the atom then goes
+    // with it, as it would have as its content, rather than enter a container that no longer exists.
     if (!atom->Alive || IsListed(*atom)) return;
     if (newContainer != nullptr && !newContainer->Alive) {
         DestroyAtom(atom, false);

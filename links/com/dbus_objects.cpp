@@ -18,6 +18,7 @@
 
 #include "kernel/base/text_routines.h"
 #include "kernel/script/interpreter.h"
+#include "kernel/services/link_services.h"
 #include "links/com/bus_names.h"
 
 namespace kq::links {
@@ -65,10 +66,10 @@ QDBusMessage AwaitReply(const QDBusConnection& bus, const QDBusMessage& call) {
     breakTest.start(kBreakTestMs);
     if (!pending.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     if (pending.isFinished()) return pending.reply();
-    const std::string waitedFor = call.service().toStdString() + " to answer " + call.member().toStdString();
     // Otherwise the whole program was asked to end, which ends every event loop.
-    if (BreakCount() > breaks) throw EDBusCallError("The break key ended the wait for " + waitedFor);
-    throw EDBusCallError("The program is ending: it no longer waits for " + waitedFor);
+    if (BreakCount() > breaks) throw EBreakEndedWait(call.service().toStdString(), call.member().toStdString());
+    throw EDBusCallError("The program is ending: it no longer waits for " + call.service().toStdString() +
+                         " to answer " + call.member().toStdString());
 }
 
 } // namespace

@@ -40,7 +40,7 @@ using PDBusObject = std::shared_ptr<TDBusObject>;
 // with the text of an error reply, and without sending anything when one of the names is malformed.
 // The call waits as long as the peer works on it, until it answers or leaves the bus: a peer may
 // well be another program running a long script. Meanwhile the program's windows are painted and
-// the break key ends the wait (an error). A service that this process owns itself (kq driving its
+// the break key ends the wait (EBreakEndedWait). A service that this process owns itself (kq driving its
 // own automation object) is called in this process, at once: over the bus the call would wait for
 // the main thread that waits for its answer.
 QDBusMessage CallBusObject(const std::string& service, const std::string& path,

@@ -113,6 +113,10 @@ std::optional<std::string> TDdeConversations::Call(int slot, const char* member,
         return AnswerText(reply.arguments().constFirst());
     } catch (const EDBusCallError&) {
         return std::nullopt;
+    } catch (const EBreakEndedWait&) {
+        // The conversation is named by its service, as the script named it, not by the connection
+        // that answers for it.
+        throw EBreakEndedWait(conversation->Service, member);
     }
 }
 

@@ -3,7 +3,9 @@
 //   kq_test_bus_peer sheet       net.korvantile.test.Sheet: a sheet object with properties,
 //                                methods with in, out and left-out arguments, and child objects,
 //                                one of which has a method with a text and a value out
-//   kq_test_bus_peer dde NAME    a DDE server on bus name NAME with the topic "Prices"
+//   kq_test_bus_peer dde NAME    a DDE server on bus name NAME with the topic "Prices", and the
+//                                topic "Silent", whose object never answers, not even to
+//                                introspection
 // It ends when its bus goes, or after two minutes at most.
 
 #include <QCoreApplication>
@@ -164,7 +166,9 @@ private:
                                         {QStringLiteral("Caption"), QString()}};
 };
 
-// The topic "Prices": items to request and poke, macros to execute; "[Quit]" ends the server.
+// The topic "Prices": items to request and poke, macros to execute; "[Quit]" ends the server. A
+// request or poke of the item "slow" and the macro "[Slow]" are never answered, as a server busy for
+// good would leave them.
 class TDdeTopic : public QDBusVirtualObject {
 public:
     QString introspect(const QString&) const override {
@@ -181,6 +185,8 @@ public:
         if (AnswerIntrospection(*this, message, connection)) return true;
         const QVariantList arguments = message.arguments();
         const QString member = message.member();
+        const QString first = arguments.value(0).toString();
+        if (first == QLatin1String("slow") || first == QLatin1String("[Slow]")) return true;
         QDBusMessage reply = Fail(message, QStringLiteral("No method ") + member);
         if (member == QLatin1String("Request")) reply = message.createReply(Items_.value(arguments.value(0).toString()));
         if (member == QLatin1String("Poke")) {
@@ -203,6 +209,13 @@ private:
                                   {QStringLiteral("empty"), QString()}};
 };
 
+// An object that takes every call and answers none, as a server busy for good.
+class TSilentObject : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+};
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -212,13 +225,15 @@ int main(int argc, char* argv[]) {
     if (!bus.isConnected()) return 1;
     TSheetObjects sheet;
     TDdeTopic topic;
+    TSilentObject silent;
     bool registered = false;
     if (arguments.value(1) == QLatin1String("sheet")) {
         registered = bus.registerVirtualObject(kSheetPath, &sheet, QDBusConnection::SubPath) &&
                      bus.registerVirtualObject(kApplicationPath, &sheet) &&
                      bus.registerService(QStringLiteral("net.korvantile.test.Sheet"));
     } else if (arguments.value(1) == QLatin1String("dde") && arguments.size() == 3) {
-        registered = bus.registerVirtualObject(QStringLiteral("/Prices"), &topic) && bus.registerService(arguments[2]);
+        registered = bus.registerVirtualObject(QStringLiteral("/Prices"), &topic) &&
+                     bus.registerVirtualObject(QStringLiteral("/Silent"), &silent) && bus.registerService(arguments[2]);
     }
     if (!registered) return 2;
     QTimer watch;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTimer>
 
 #include "builtins/ole_dde.h"
 #include "tests/links/com/com_test_main.h"
@@ -88,6 +89,43 @@ TEST_F(DdeTest, BuiltinsReportFailures) {
         EXPECT_EQ(Run(call).Text, "") << call;
         EXPECT_THAT(TakeErrors(), ::testing::ElementsAre(::testing::HasSubstr(message))) << call;
     }
+}
+
+// Each row: a step that the server never answers and the member named. The break key (its count
+// raised as its watch raises it) ends the wait with the message of every call over the bus, in place
+// of the step's own failure text; the script's break is then answered as any break is (without
+// windows: the script stops), so the call after the step gives nothing.
+TEST_F(DdeTest, TheBreakKeyEndsTheWaitForAStep) {
+    ASSERT_EQ(Run("DDEOpen([net.korvantile.test.Prices],[Prices])").Number, 1);
+    const std::pair<const char*, const char*> steps[] = {
+        {"DDERead([slow])", "Request"},
+        {"DDEWrite([slow],[1])", "Poke"},
+        {"DDEExecute([[Slow]])", "Execute"},
+    };
+    for (const auto& [step, member] : steps) {
+        QTimer::singleShot(200, [this] { ++interpreter.BreakCounter; });
+        EXPECT_EQ(Run(std::string("Do(") + step + ", Sqrt(49))").Number, 0) << step;
+        EXPECT_THAT(TakeErrors(), ::testing::ElementsAre(::testing::HasSubstr(
+                                      std::string("The break key ended the wait for net.korvantile.test.Prices "
+                                                  "to answer ") + member)))
+            << step;
+        interpreter.BreakCounter = 0;
+    }
+    EXPECT_EQ(Run("DDERead([price])").Text, "42") << "the conversation goes on";
+}
+
+// The break key ends the wait of an open too, with the same message, and the open is not tried again.
+TEST_F(DdeTest, TheBreakKeyEndsTheWaitOfAnOpen) {
+    QObject context;
+    QTimer::singleShot(200, &context, [this] { ++interpreter.BreakCounter; });
+    // Should the break not end the open, the server's end does.
+    QTimer::singleShot(5000, &context, [this] { prices.Kill(); });
+    EXPECT_EQ(Run("DDEOpen([net.korvantile.test.Prices],[Silent])").Number, 0);
+    EXPECT_THAT(TakeErrors(), ::testing::ElementsAre(::testing::HasSubstr(
+                                  "The break key ended the wait for net.korvantile.test.Prices to answer Introspect")));
+    EXPECT_EQ(dde().LastLinkAttempts(), 1);
+    EXPECT_EQ(Run("DDEReady").Number, 0);
+    interpreter.BreakCounter = 0;
 }
 
 TEST_F(DdeTest, SlotsFollowTheOpens) {
