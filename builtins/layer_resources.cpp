@@ -188,6 +188,8 @@ long double SetLayerOptions(int, TScriptNode* node, std::string& result) {
     const std::int32_t options = Int(node, 2, result);
     result.clear();
     if (TLayer* layer = Views().Layers().FindLayer(id)) {
+        // The system bit is kept whatever the options say, so that no script can make the main layer
+        // deletable.
         layer->Flags = static_cast<std::uint8_t>((layer->Flags & kLayerSystem) | IntToLayerOptions(options));
         RefreshLayerWindow();
     }

@@ -50,7 +50,8 @@ void CentreOnScreen(QWidget& form) {
 
 namespace {
 
-// A stored width or height of 0 or less is none.
+// A stored width or height of 0 or less is none: applied, it would leave a window that cannot be
+// seen or grabbed to be made larger again, every time it is opened.
 std::optional<int> StoredSize(std::optional<int> size) {
     return size && *size > 0 ? size : std::nullopt;
 }

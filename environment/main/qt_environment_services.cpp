@@ -489,6 +489,7 @@ void TQtEnvironmentServices::ShowHelp(const std::string&, const std::string& top
     Help_->ShowTopic(topic);
 }
 
+// The whole path, however long: one cut at 260 characters would name another folder, or none.
 std::string TQtEnvironmentServices::BrowseForFolder(const std::string& title) {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title)).toStdString();
 }

@@ -23,7 +23,8 @@ namespace kq {
 namespace {
 
 constexpr int kRankingRows = 16, kRankingCols = 6;
-constexpr int kPictureWidth = 511, kPictureHeight = 273;
+constexpr int kTopPanelHeight = 57, kRankingHeight = 120;
+constexpr int kPictureWidth = 511, kPictureHeight = 450 - kTopPanelHeight - kRankingHeight;
 const QColor kPanelColour(243, 244, 221);
 
 } // namespace
@@ -34,8 +35,15 @@ TformFit::TformFit(const TDistributionFit& fit) : Fit_(fit) {
     // A tool window, centred on the screen.
     setWindowFlags(Qt::Tool);
     setAttribute(Qt::WA_DeleteOnClose);
+    // 511 x 450 client pixels: the top panel of 57, the picture and the ranking of 120, edge to edge.
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QGridLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* topPanel = new QWidget;
+    topPanel->setFixedHeight(kTopPanelHeight);
+    auto* top = new QGridLayout(topPanel);
+    top->setContentsMargins(4, 4, 4, 4);
+    top->setSpacing(4);
     bestfitfield_ = new QLineEdit;
     bestfitfield_->setReadOnly(true);
     syntaxfield_ = new QLineEdit;
@@ -53,12 +61,13 @@ TformFit::TformFit(const TDistributionFit& fit) : Fit_(fit) {
     top->addWidget(Notelabel_, 1, 1, 1, 2);
     top->addWidget(LabelWithTag(Lang(2105), 2105), 0, 3);
     top->addWidget(decim_, 0, 4);
-    layout->addLayout(top);
+    top->setColumnStretch(2, 1); // the syntax, the text to copy, takes the room that is left
+    layout->addWidget(topPanel);
     Image1_ = new QLabel;
     Image1_->setFixedSize(kPictureWidth, kPictureHeight);
     layout->addWidget(Image1_);
     StringGrid1_ = new QTableWidget(kRankingRows, kRankingCols);
-    StringGrid1_->setFixedHeight(120);
+    StringGrid1_->setFixedHeight(kRankingHeight);
     StringGrid1_->horizontalHeader()->setVisible(false);
     StringGrid1_->verticalHeader()->setVisible(false);
     StringGrid1_->verticalHeader()->setDefaultSectionSize(16);
@@ -106,6 +115,7 @@ void TformFit::ShowResults() {
     show();
 }
 
+// Positions and heights round to the nearest pixel, a tie to the even one, as the fit itself rounds.
 void TformFit::DrawHistogram() {
     const int width = kPictureWidth, height = kPictureHeight;
     QPixmap picture(width, height);
@@ -115,16 +125,17 @@ void TformFit::DrawHistogram() {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 128, 128));
     for (int k = 1; k <= Fit_.Bins && Fit_.Histogram[0] > 0; ++k) {
-        const int x = static_cast<int>(std::lround((k - 1) * slot));
+        const int x = static_cast<int>(std::nearbyint((k - 1) * slot));
         const int barTop = height - 60 -
-                           static_cast<int>(std::lround(static_cast<double>(Fit_.Histogram[static_cast<std::size_t>(k)]) /
-                                                        Fit_.Histogram[0] * (height - 120)));
-        painter.drawRect(QRect(QPoint(x + 62, barTop), QPoint(x + static_cast<int>(std::lround(slot)) + 56, height - 60)));
+                           static_cast<int>(std::nearbyint(static_cast<double>(Fit_.Histogram[static_cast<std::size_t>(k)]) /
+                                                           Fit_.Histogram[0] * (height - 120)));
+        painter.drawRect(QRect(QPoint(x + 62, barTop), QPoint(x + static_cast<int>(std::nearbyint(slot)) + 56, height - 60)));
     }
     const TFitCandidate& selected = Fit_.Candidates[static_cast<std::size_t>(Fit_.SelectedRow)];
     if (selected.Valid) {
         painter.setPen(Qt::black);
-        painter.drawText(60, height - 50,
+        // The text's top, not its baseline, stands at H - 50: below the frame, clear of the bars.
+        painter.drawText(60, height - 50 + painter.fontMetrics().ascent(),
                          Lang(2107) + " " + Q(std::string(gDistributionNames[static_cast<std::size_t>(selected.DistType)])));
         DrawDensity(painter, 60, 60, width - 60, height - 60, selected);
     }
@@ -150,8 +161,8 @@ void TformFit::DrawDensity(QPainter& painter, int left, int top, int right, int 
         const double y = DistributionDensity(candidate.DistType, Fit_.MinX + i * dx, candidate.P1, candidate.P2,
                                              candidate.P3) *
                          sampleCount * dx;
-        curve << QPoint(left + static_cast<int>(std::lround(i * (right - left) / 100.0)),
-                        bottom - static_cast<int>(std::lround(q * y)));
+        curve << QPoint(left + static_cast<int>(std::nearbyint(i * (right - left) / 100.0)),
+                        bottom - static_cast<int>(std::nearbyint(q * y)));
     }
     painter.setPen(Qt::red);
     painter.drawPolyline(curve);

@@ -44,6 +44,8 @@ std::string ExpandPadded(const std::string& padded) {
     return output;
 }
 
+// An output that cannot be written is reported with the output's name: the template's name alone
+// (text 3527) would send the modeller to a file that is not at fault.
 constexpr int kTextCannotWriteDocument = 3530;
 
 } // namespace
@@ -68,6 +70,7 @@ void ExpandTemplateFile(const std::string& inputFile, const std::string& outputF
         gInterpreter->ReportError(GetLangText(3527) + " " + inputFile);
         return;
     }
+    // A failed write names the output file (3530), not the template, which was read and expanded.
     if (!ReplaceFileWith(ResolvePath(outputFile), expanded + "\r\n"))
         gInterpreter->ReportError(LangTextWith(kTextCannotWriteDocument, {outputFile}));
 }

@@ -194,6 +194,7 @@ TPreferenceValues Window3D(const TPreferences& prefs) {
 
 } // namespace
 
+// In the user's documents, since the program's own folder is read-only once it is installed.
 std::string DefaultWorkDirectory() {
     std::string documents = DocumentsFolder();
     if (documents.back() != '/') documents += '/';

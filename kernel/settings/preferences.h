@@ -171,7 +171,8 @@ void SetDefaultPreferences(TPreferences& prefs);
 std::int64_t MetafileMaxPixels(const TPreferences& prefs);
 
 // The default work folder: "Korvantile Velastro 6/" in the user's documents folder (the XDG
-// documents folder, else $HOME/Documents), ending with "/". Never the program's folder.
+// documents folder, else $HOME/Documents), ending with "/". Not "Work/" in the program's folder:
+// an installed program's folder is not writable by the users who run it.
 std::string DefaultWorkDirectory();
 
 // Creates Folder (and its parents) when it does not exist yet; false when it cannot be made.

@@ -41,6 +41,7 @@ TEST_F(FormPlacementTest, EachBoundComesOnlyFromAValueThatIsStored) {
         {{{"Top", 40}}, {10, 40, 250, 150}},
         {{{"Width", 300}}, {10, 20, 300, 150}},
         {{{"Height", 0}, {"Left", 5}}, {5, 20, 250, 150}}, // a size of 0 is none
+        {{{"Width", -40}, {"Height", 90}}, {10, 20, 250, 90}}, // and so is one below 0
     };
     int number = 0;
     for (const TCase& c : cases) {

@@ -14,6 +14,8 @@
 #include <QTextCursor>
 #include <QTest>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -257,10 +259,49 @@ TEST_F(InteractWindowTest, TheFittingWindowShowsTheRankingAndTheBestFit) {
     // A tool window in the middle of the screen once shown, its caption from its help context.
     EXPECT_EQ(window.windowType(), Qt::Tool);
     window.show();
+    EXPECT_EQ(window.size(), QSize(511, 450));
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE((window.frameGeometry().center() - centre).manhattanLength(), 2);
     EXPECT_EQ(HelpContext(window), 2102);
     window.close();
+}
+
+bool RowHoldsColour(const QImage& picture, int y, int fromX, int toX, const QColor& colour) {
+    for (int x = fromX; x <= toX; ++x)
+        if (picture.pixelColor(x, y) == colour) return true;
+    return false;
+}
+
+// The name of the density shown stands below the frame, its top at 50 pixels above the picture's
+// foot; the bars' heights round a tie to the even pixel.
+TEST_F(InteractWindowTest, TheFittingPictureKeepsItsTextBelowTheFrameAndRoundsBarsToEven) {
+    TformFit fitted(FittedSample());
+    const QImage picture = fitted.Picture().pixmap().toImage();
+    const int foot = picture.height();
+    const QColor panel(243, 244, 221);
+    bool text = false;
+    for (int y = foot - 50; y < foot - 35 && !text; ++y)
+        for (int x = 60; x <= 200 && !text; ++x)
+            text = picture.pixelColor(x, y) != panel;
+    EXPECT_TRUE(text);
+    for (int y = foot - 59; y < foot - 50; ++y) {
+        for (int x = 60; x <= 200; ++x)
+            ASSERT_EQ(picture.pixelColor(x, y), panel) << x << "," << y;
+    }
+    // Classes of 6, 3, 5 and 5 values over 0..4 (the largest value lies one past): the second bar is
+    // 3 / 6 of 153 pixels, 76.5, drawn 76 high.
+    TDistributionFit fit;
+    const double values[] = {0, 0.1, 0.2, 0.3, 0.4, 0.5, 1.1, 1.2, 1.3, 2.1,
+                             2.2, 2.3, 2.4, 2.5, 3.1, 3.2, 3.3, 3.4, 3.5, 4};
+    fit.SetSampleCount(20);
+    std::copy(std::begin(values), std::end(values), fit.Samples.begin());
+    ASSERT_TRUE(fit.Execute(false));
+    ASSERT_EQ(fit.Bins, 4);
+    TformFit window(fit);
+    const QImage bars = window.Picture().pixmap().toImage();
+    const QColor teal(0, 128, 128);
+    EXPECT_TRUE(RowHoldsColour(bars, foot - 60 - 76, 141, 211, teal));
+    EXPECT_FALSE(RowHoldsColour(bars, foot - 60 - 77, 141, 211, teal));
 }
 
 } // namespace

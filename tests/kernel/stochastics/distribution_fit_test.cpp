@@ -96,6 +96,28 @@ TEST_F(DistributionFitTest, RankingKeepsTypeOrderAmongEqualScoresAndListsOnlyVal
     }
 }
 
+// Erlang's shape is (mean / deviation)^2 rounded to a whole number, and a fit counts only with a
+// shape from 1 to 10: 12.6 gives 13, too large; 0.4 gives 0, too small.
+TEST_F(DistributionFitTest, ErlangFitsOnlyWithAShapeFromOneToTen) {
+    const struct {
+        double Spread; // half the distance between the two values, around a mean of 10
+        double Shape;
+        bool Valid;
+    } cases[] = {{2.8, 13, false}, {15.7, 0, false}, {4.0, 6, true}};
+    for (const auto& c : cases) {
+        TDistributionFit fit;
+        fit.SetSampleCount(100);
+        for (int i = 0; i < 100; ++i)
+            fit.Samples[static_cast<std::size_t>(i)] = i % 2 == 0 ? 10 - c.Spread : 10 + c.Spread;
+        ASSERT_TRUE(fit.Execute(false));
+        for (const TFitCandidate& candidate : fit.Candidates) {
+            if (candidate.DistType != 5) continue;
+            EXPECT_EQ(candidate.P2, c.Shape) << c.Spread;
+            EXPECT_EQ(candidate.Valid, c.Valid) << c.Spread;
+        }
+    }
+}
+
 TEST(WeibullShapeTest, FindsTheShapeOfAKnownVariance) {
     // An exponential (Weibull shape 1) of mean 2 has variance 4; the search stops one step of 0.1
     // past the best shape it meets.
