@@ -342,6 +342,12 @@ void TPointerDialog::SetMode(int mode) {
     if (mode != 1) Styles->setCurrentIndex(1);
 }
 
+void TPointerDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QWidget* const controls[] = {ColorButton, Styles, ExplodeEdit};
+    controls[std::clamp(FMode, 0, 2)]->setFocus();
+}
+
 // --- View point -------------------------------------------------------------------------------
 
 TViewPointForm::TViewPointForm(TChartForm& form, QWidget* parent)

@@ -749,6 +749,8 @@ void TQ7ScriptEditor::CopyToClipboard() {
     QApplication::clipboard()->setText(Q(CopyText(S(selected))));
 }
 
+// A text that ends with a line break gets no second one: this control keeps the last line break of
+// a pasted text, so one more would add an empty line that the copied text never had.
 void TQ7ScriptEditor::PasteFromClipboard() {
     const QString text = QApplication::clipboard()->text();
     if (text.isEmpty()) return;

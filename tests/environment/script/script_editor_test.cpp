@@ -318,6 +318,10 @@ TEST_F(ScriptEditorTest, PasteConvertsTabsAndSplitsLongLines) {
     Select(0, 7);
     Editor().CopyToClipboard();
     EXPECT_EQ(QApplication::clipboard()->text(), "    a\r\nb");
+    QApplication::clipboard()->setText("a\r\n"); // a whole line arrives as one line, no empty one
+    Start("x", 0, 0);
+    Editor().PasteFromClipboard();
+    EXPECT_EQ(Text(), "a\nx");
 }
 
 // A TAB that reaches the caret's line otherwise than by the Tab key (a paste by Shift+Insert or the
