@@ -786,8 +786,14 @@ void TQ7ScriptEditor::StartSearch() {
     Found = false;
 }
 
+// Searched as the characters they are: the lexer's text stands one mark for every character beyond
+// ASCII, so "für" would be found in "fär".
 bool TQ7ScriptEditor::FindNext(const std::string& search, bool matchCase) {
-    const int found = SearchText(LexText(toPlainText()), LexText(Q(search)), SearchStart, matchCase);
+    const QString text = toPlainText();
+    const int found = search.empty() || SearchStart < 0 || SearchStart > text.size()
+                          ? -1
+                          : static_cast<int>(text.indexOf(Q(search), SearchStart,
+                                                          matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive));
     SearchStart = found + 1;
     if (found < 0) {
         Environment().ShowInformation(GetLangText(9713));
@@ -813,8 +819,10 @@ void TQ7ScriptEditor::ReplaceFound(const std::string& search, const std::string&
 
 int TQ7ScriptEditor::ReplaceAll(const std::string& search, const std::string& replacement, bool matchCase) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string text = S(toPlainText());
-    const int from = std::clamp(SearchStart, 0, static_cast<int>(text.size()));
+    const QString shown = toPlainText();
+    const std::string text = S(shown);
+    // SearchStart counts the editor's characters; the text here is UTF-8.
+    const int from = static_cast<int>(S(shown.left(std::clamp(SearchStart, 0, static_cast<int>(shown.size())))).size());
     const TReplaceResult result = ReplaceAllText(text.substr(static_cast<std::size_t>(from)), search, replacement, matchCase);
     if (result.Count > 0) {
         QTextCursor cursor(document());
