@@ -779,7 +779,7 @@ void TformAtomEditor::SetTreeIcon() {
     const std::string text = S(edTreeIcon_->text());
     if (text.empty()) {
         atom->TreeIcon = 0;
-        return RefreshTree();
+        return ShowNodeIcon(*atom);
     }
     std::string fileName = text;
     if (TreeIconIsExpression(text)) {
@@ -791,7 +791,16 @@ void TformAtomEditor::SetTreeIcon() {
     if (index < 0) return;
     atom->TreeIcon = index;
     SetRareText(*atom, &TAtomRare::TreeIconSource, text);
-    RefreshTree();
+    ShowNodeIcon(*atom);
+}
+
+// Only the node's image changes: a rebuilt tree would drop the edits not yet applied to the atom.
+void TformAtomEditor::ShowNodeIcon(const TAtom& atom) {
+    if (QTreeWidgetItem* item = NodeOf(atom.ID)) item->setIcon(0, TreeImage(atom.TreeIcon));
+}
+
+QIcon TformAtomEditor::TreeImage(int image) const {
+    return image > 0 && image < static_cast<int>(TreeIcons_.size()) ? TreeIcons_[static_cast<std::size_t>(image)] : QIcon();
 }
 
 void TformAtomEditor::ShowTree(const std::string& caption, const std::string& rootText, TAtom* root,
@@ -845,8 +854,7 @@ QTreeWidgetItem* TformAtomEditor::AddNode(QTreeWidgetItem* parentItem, TAtom* at
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::number(position) + " " + Q(ShortenText(atom->Name)));
     item->setData(0, Qt::UserRole, atom->ID);
-    const int image = IsRootAtom(atom) ? 2 : atom->TreeIcon;
-    if (image > 0 && image < static_cast<int>(TreeIcons_.size())) item->setIcon(0, TreeIcons_[static_cast<std::size_t>(image)]);
+    item->setIcon(0, TreeImage(IsRootAtom(atom) ? 2 : atom->TreeIcon));
     if (parentItem != nullptr)
         parentItem->addChild(item);
     else

@@ -694,6 +694,17 @@ TEST_F(ModelTreeWindowTest, TreeIconsComeFromAFileOrFromAnExpression) {
     Editor().SetTreeIcon();
     EXPECT_GT(Queue->TreeIcon, 2);
     EXPECT_FALSE(Editor().Tree().topLevelItem(0)->child(0)->icon(0).isNull());
+    // Setting the icon keeps the edits not yet applied: they go into the atom with the next apply.
+    Editor().NameField().setText("Buffer");
+    Editor().TreeIconField().clear();
+    Editor().SetTreeIcon();
+    EXPECT_EQ(Queue->TreeIcon, 0);
+    EXPECT_TRUE(Editor().Tree().topLevelItem(0)->child(0)->icon(0).isNull());
+    EXPECT_EQ(Editor().NameField().text(), "Buffer");
+    Editor().ApplyAtomEditor();
+    EXPECT_EQ(Queue->Name, "Buffer");
+    Editor().TreeIconField().setText(QString::fromStdString(icon));
+    Editor().SetTreeIcon();
     ASSERT_TRUE(Editor().SelectAtomNode(Server));
     Editor().TreeIconField().setText(QString::fromStdString("Concat([" + Folder.string() + "], [/icon.bmp])"));
     Editor().SetTreeIcon();
