@@ -127,6 +127,7 @@ TTitlesForm::TTitlesForm(QWidget* parent) : QDialog(parent) {
     SeriesList = new QListWidget;
     LegendVisible = new QCheckBox("&Visible");
     EditButton = new QPushButton("&Edit name");
+    EditButton->setDefault(true);
     Pages_->addTab(Page(TopText, TopVisible), "&Top text");
     Pages_->addTab(Page(LeftText, LeftVisible), "&Left text");
     Pages_->addTab(Page(BottomText, BottomVisible), "&Bottom text");

@@ -401,6 +401,7 @@ TEST_F(ChartWindowTest, TitlesDialogAppliesAndSetsAside) {
     TTitlesForm dialog;
     dialog.Prepare(form());
     EXPECT_FALSE(dialog.EditButton->isEnabled()); // no series
+    EXPECT_TRUE(dialog.EditButton->isDefault());
     dialog.LeftVisible->setChecked(false);
     dialog.TopText->setPlainText("New");
     dialog.Apply();
