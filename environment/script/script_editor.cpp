@@ -201,6 +201,8 @@ TQ7ScriptEditor::TQ7ScriptEditor(QWidget* panel, int kind, bool coloured)
     BuildContextMenu();
     setAcceptDrops(false);
     document()->setDocumentMargin(1);
+    // No limit on the text's length: this control has no small limit of its own to raise, and a cap
+    // would cut off a long script pasted or loaded into it.
     document()->setMaximumBlockCount(0);
     LineLabel_ = GetLangText(9710);
     ColumnLabel_ = GetLangText(9711);
@@ -750,7 +752,8 @@ void TQ7ScriptEditor::CopyToClipboard() {
 }
 
 // A text that ends with a line break gets no second one: this control keeps the last line break of
-// a pasted text, so one more would add an empty line that the copied text never had.
+// a pasted text, so one more would add an empty line that the copied text never had. The clipboard
+// keeps the text as it was copied, so that it pastes the same into other programs.
 void TQ7ScriptEditor::PasteFromClipboard() {
     const QString text = QApplication::clipboard()->text();
     if (text.isEmpty()) return;
