@@ -797,7 +797,9 @@ void TformOptions::FillFrequencies(TFullscreenLists& lists, int resolution, int 
     lists.Frequency->setCurrentRow(selected);
 }
 
-// With no resolution selected (the stored mode is not one the display offers) the stored mode stays.
+// With no resolution selected (the stored mode is not one the display offers) the stored mode stays:
+// read from the empty lists, width, height, depth and frequency would be written as 0, and every Ok on
+// another page would lose the modeller's full-screen mode.
 TFullscreenChoice TformOptions::ChoiceOf(const TFullscreenLists& lists, const TFullscreenChoice& stored) const {
     TFullscreenChoice choice = stored;
     const int resolution = lists.Resolution->currentRow();

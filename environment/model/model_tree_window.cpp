@@ -779,7 +779,7 @@ void TformAtomEditor::SetTreeIcon() {
     const std::string text = S(edTreeIcon_->text());
     if (text.empty()) {
         atom->TreeIcon = 0;
-        return RefreshTree();
+        return ShowNodeIcon(*atom);
     }
     std::string fileName = text;
     if (TreeIconIsExpression(text)) {
@@ -791,7 +791,16 @@ void TformAtomEditor::SetTreeIcon() {
     if (index < 0) return;
     atom->TreeIcon = index;
     SetRareText(*atom, &TAtomRare::TreeIconSource, text);
-    RefreshTree();
+    ShowNodeIcon(*atom);
+}
+
+// Only the node's image changes: a rebuilt tree would drop the edits not yet applied to the atom.
+void TformAtomEditor::ShowNodeIcon(const TAtom& atom) {
+    if (QTreeWidgetItem* item = NodeOf(atom.ID)) item->setIcon(0, TreeImage(atom.TreeIcon));
+}
+
+QIcon TformAtomEditor::TreeImage(int image) const {
+    return image > 0 && image < static_cast<int>(TreeIcons_.size()) ? TreeIcons_[static_cast<std::size_t>(image)] : QIcon();
 }
 
 void TformAtomEditor::ShowTree(const std::string& caption, const std::string& rootText, TAtom* root,
@@ -845,8 +854,7 @@ QTreeWidgetItem* TformAtomEditor::AddNode(QTreeWidgetItem* parentItem, TAtom* at
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::number(position) + " " + Q(ShortenText(atom->Name)));
     item->setData(0, Qt::UserRole, atom->ID);
-    const int image = IsRootAtom(atom) ? 2 : atom->TreeIcon;
-    if (image > 0 && image < static_cast<int>(TreeIcons_.size())) item->setIcon(0, TreeIcons_[static_cast<std::size_t>(image)]);
+    item->setIcon(0, TreeImage(IsRootAtom(atom) ? 2 : atom->TreeIcon));
     if (parentItem != nullptr)
         parentItem->addChild(item);
     else
@@ -1218,32 +1226,40 @@ bool TformAtomEditor::FindAtom(const QString& text, bool wholeWord, bool matchCa
     FindWhole_ = wholeWord;
     FindCase_ = matchCase;
     FoundIndex_ = -1;
-    if (SearchAgain()) return true;
+    if (FindFrom(0)) return true;
     Environment().ShowMessageBox(GetLangText(kTextNotFound), kWarningBox);
     return false;
 }
 
+// At the end of the tree, also after a Find that found nothing, the modeller may start again after
+// the first node.
 bool TformAtomEditor::SearchAgain() {
     if (FindText_.isEmpty()) return false;
+    while (!FindFrom(FoundIndex_ + 1)) {
+        const TAnswer again = Environment().AskWarning(GetLangText(kTextEndReached) + "\n" + GetLangText(kTextStartAgain),
+                                                       TQuestionButtons::YesNo);
+        if (again != TAnswer::Yes) return false;
+        FoundIndex_ = 0;
+    }
+    return true;
+}
+
+bool TformAtomEditor::FindFrom(int first) {
     const Qt::CaseSensitivity sensitivity = FindCase_ ? Qt::CaseSensitive : Qt::CaseInsensitive;
     std::vector<QTreeWidgetItem*> nodes;
     for (QTreeWidgetItemIterator it(tvAtoms_); *it != nullptr; ++it)
         nodes.push_back(*it);
-    for (int index = FoundIndex_ + 1; index < static_cast<int>(nodes.size()); ++index) {
-        const QString node = nodes[static_cast<std::size_t>(index)]->text(0);
-        const bool hit = FindWhole_ ? node.compare(FindText_, sensitivity) == 0 : node.contains(FindText_, sensitivity);
+    for (int index = first; index < static_cast<int>(nodes.size()); ++index) {
+        QTreeWidgetItem* node = nodes[static_cast<std::size_t>(index)];
+        const bool hit = FindWhole_ ? node->text(0).compare(FindText_, sensitivity) == 0
+                                    : node->text(0).contains(FindText_, sensitivity);
         if (!hit) continue;
         FoundIndex_ = index;
-        tvAtoms_->setCurrentItem(nodes[static_cast<std::size_t>(index)]);
-        tvAtoms_->scrollToItem(nodes[static_cast<std::size_t>(index)]);
+        tvAtoms_->setCurrentItem(node);
+        tvAtoms_->scrollToItem(node);
         return true;
     }
-    if (FoundIndex_ < 0) return false;
-    const TAnswer again = Environment().AskWarning(GetLangText(kTextEndReached) + "\n" + GetLangText(kTextStartAgain),
-                                                   TQuestionButtons::YesNo);
-    if (again != TAnswer::Yes) return false;
-    FoundIndex_ = 0;
-    return SearchAgain();
+    return false;
 }
 
 // --- Resources ---

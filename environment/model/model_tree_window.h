@@ -201,6 +201,11 @@ private:
     void ShowAtomInfo();
     void ShowAtomId();
     TAtom* TreeRoot();
+    void ShowNodeIcon(const TAtom& atom);
+    // The first node from index First on that matches the find text; false when none does.
+    bool FindFrom(int first);
+    // The tree's image by number; none for 0 and numbers it does not hold.
+    QIcon TreeImage(int image) const;
     void ShowIcon();
     bool DropIcon(QEvent& event);
     void Show3DResources();

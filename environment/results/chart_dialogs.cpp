@@ -127,6 +127,7 @@ TTitlesForm::TTitlesForm(QWidget* parent) : QDialog(parent) {
     SeriesList = new QListWidget;
     LegendVisible = new QCheckBox("&Visible");
     EditButton = new QPushButton("&Edit name");
+    EditButton->setDefault(true);
     Pages_->addTab(Page(TopText, TopVisible), "&Top text");
     Pages_->addTab(Page(LeftText, LeftVisible), "&Left text");
     Pages_->addTab(Page(BottomText, BottomVisible), "&Bottom text");
@@ -340,6 +341,12 @@ void TPointerDialog::SetMode(int mode) {
     SizeLabel->setVisible(mode != 2);
     SizeEdit->setVisible(mode != 2);
     if (mode != 1) Styles->setCurrentIndex(1);
+}
+
+void TPointerDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QWidget* const controls[] = {ColorButton, Styles, ExplodeEdit};
+    controls[std::clamp(FMode, 0, 2)]->setFocus();
 }
 
 // --- View point -------------------------------------------------------------------------------

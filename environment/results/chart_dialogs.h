@@ -63,6 +63,10 @@ public:
     // changes it.
     QColor SampleColor;
     QWidget* Sample; // the sample chart, painted with the colour and pointer being chosen
+
+protected:
+    // The control of the mode takes the focus: the colour button, the explode edit or the styles.
+    void showEvent(QShowEvent* event) override;
 };
 
 // The 3D view of a chart window; closing without OK restores what was noted when it opened.

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "environment/results/chart_colors.h"
@@ -33,10 +32,6 @@ namespace {
 constexpr int kMaxAtomNameShown = 244;
 constexpr int kMinStatementHeight = 48, kMinPagesHeight = 120;
 constexpr const char* kDebuggerFormName = "DebuggerForm";
-constexpr std::array<const char*, 15> kTriggerNames = {
-    "onEvent", "onEntry",   "onEntered", "onExit",   "onExited",   "onCreation", "onDestruction", "onReset",
-    "onUser",  "onOcReady", "onIcReady", "on2DDraw", "on3DDraw",  "onMessage",  "onInit",
-};
 
 QStringList LangColumns(int first, int last) {
     QStringList columns;
@@ -474,8 +469,8 @@ void TDebuggerForm::UpdateContextLine() {
     LastKind_ = kind;
     LastAtomNumber_ = atomNumber;
     std::string line;
-    if (trigger >= 1 && trigger <= static_cast<int>(kTriggerNames.size())) {
-        line = kTriggerNames[trigger - 1];
+    if (trigger >= 1 && trigger <= kTriggerCount) {
+        line = TriggerName(trigger);
         const TEventRec* event = gSimulator != nullptr ? gSimulator->EventList.Executing() : nullptr;
         if (trigger == 1 && event != nullptr) line += "(" + std::to_string(event->EventCode) + ")";
         if (atom != nullptr) line += ", Atom=" + atom->Name + " (ID=" + std::to_string(atom->ID) + ")";

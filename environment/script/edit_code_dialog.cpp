@@ -4,6 +4,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <string>
+#include <vector>
+
 #include "builtins/script_execution.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/script/interpreter.h"
@@ -66,9 +69,12 @@ void TformScriptEditor::cmdOkClick() {
 }
 
 std::string TformScriptEditor::ResultCode() const {
-    // Lines ended with Enter leave empty lines at the end: none of their breaks stays.
-    std::string code = JoinedWithCr(Panel_->Editor().Lines());
-    while (!code.empty() && code.back() == '\r') code.pop_back();
+    // The lines joined, each ended by CR, less the last CR. A break at the very end starts no line,
+    // so code ended with one Enter gives no CR at its end, and code ended with more keeps the others.
+    std::vector<std::string> lines = Panel_->Editor().Lines();
+    if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+    std::string code = JoinedWithCr(lines);
+    if (!code.empty()) code.pop_back();
     return code;
 }
 

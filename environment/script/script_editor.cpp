@@ -201,6 +201,8 @@ TQ7ScriptEditor::TQ7ScriptEditor(QWidget* panel, int kind, bool coloured)
     BuildContextMenu();
     setAcceptDrops(false);
     document()->setDocumentMargin(1);
+    // No limit on the text's length: this control has no small limit of its own to raise, and a cap
+    // would cut off a long script pasted or loaded into it.
     document()->setMaximumBlockCount(0);
     LineLabel_ = GetLangText(9710);
     ColumnLabel_ = GetLangText(9711);
@@ -749,6 +751,9 @@ void TQ7ScriptEditor::CopyToClipboard() {
     QApplication::clipboard()->setText(Q(CopyText(S(selected))));
 }
 
+// A text that ends with a line break gets no second one: this control keeps the last line break of
+// a pasted text, so one more would add an empty line that the copied text never had. The clipboard
+// keeps the text as it was copied, so that it pastes the same into other programs.
 void TQ7ScriptEditor::PasteFromClipboard() {
     const QString text = QApplication::clipboard()->text();
     if (text.isEmpty()) return;
@@ -784,8 +789,14 @@ void TQ7ScriptEditor::StartSearch() {
     Found = false;
 }
 
+// Searched as the characters they are: the lexer's text stands one mark for every character beyond
+// ASCII, so "für" would be found in "fär".
 bool TQ7ScriptEditor::FindNext(const std::string& search, bool matchCase) {
-    const int found = SearchText(LexText(toPlainText()), LexText(Q(search)), SearchStart, matchCase);
+    const QString text = toPlainText();
+    const int found = search.empty() || SearchStart < 0 || SearchStart > text.size()
+                          ? -1
+                          : static_cast<int>(text.indexOf(Q(search), SearchStart,
+                                                          matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive));
     SearchStart = found + 1;
     if (found < 0) {
         Environment().ShowInformation(GetLangText(9713));
@@ -811,8 +822,10 @@ void TQ7ScriptEditor::ReplaceFound(const std::string& search, const std::string&
 
 int TQ7ScriptEditor::ReplaceAll(const std::string& search, const std::string& replacement, bool matchCase) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string text = S(toPlainText());
-    const int from = std::clamp(SearchStart, 0, static_cast<int>(text.size()));
+    const QString shown = toPlainText();
+    const std::string text = S(shown);
+    // SearchStart counts the editor's characters; the text here is UTF-8.
+    const int from = static_cast<int>(S(shown.left(std::clamp(SearchStart, 0, static_cast<int>(shown.size())))).size());
     const TReplaceResult result = ReplaceAllText(text.substr(static_cast<std::size_t>(from)), search, replacement, matchCase);
     if (result.Count > 0) {
         QTextCursor cursor(document());

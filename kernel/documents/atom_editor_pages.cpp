@@ -264,6 +264,8 @@ namespace {
 void WriteAtomPages(TSimulator& simulator, TInterpreter& interpreter, TAtom& atom, const TAtomPages& pages) {
     const double time = simulator.Time;
     simulator.Handler.SetTableSize(atom, pages.TableRows, pages.TableCols);
+    // Only the cells the modeller edited are written, as typed: a value the model wrote since the
+    // page was loaded stays, and a text such as "007" is not turned into a number by a mere apply.
     if (TMatrix* table = atom.Table.get())
         for (const auto& [row, col] : pages.Edited)
             if (table->InRange(col, row))

@@ -694,6 +694,17 @@ TEST_F(ModelTreeWindowTest, TreeIconsComeFromAFileOrFromAnExpression) {
     Editor().SetTreeIcon();
     EXPECT_GT(Queue->TreeIcon, 2);
     EXPECT_FALSE(Editor().Tree().topLevelItem(0)->child(0)->icon(0).isNull());
+    // Setting the icon keeps the edits not yet applied: they go into the atom with the next apply.
+    Editor().NameField().setText("Buffer");
+    Editor().TreeIconField().clear();
+    Editor().SetTreeIcon();
+    EXPECT_EQ(Queue->TreeIcon, 0);
+    EXPECT_TRUE(Editor().Tree().topLevelItem(0)->child(0)->icon(0).isNull());
+    EXPECT_EQ(Editor().NameField().text(), "Buffer");
+    Editor().ApplyAtomEditor();
+    EXPECT_EQ(Queue->Name, "Buffer");
+    Editor().TreeIconField().setText(QString::fromStdString(icon));
+    Editor().SetTreeIcon();
     ASSERT_TRUE(Editor().SelectAtomNode(Server));
     Editor().TreeIconField().setText(QString::fromStdString("Concat([" + Folder.string() + "], [/icon.bmp])"));
     Editor().SetTreeIcon();
@@ -749,6 +760,17 @@ TEST_F(ModelTreeWindowTest, FindAndHelpWorkOnTheSelectedNode) {
     EXPECT_EQ(Run("TreeAtom"), AtomHandle(Server));
     EXPECT_FALSE(Editor().FindAtom("serv", false, true));
     EXPECT_EQ(Answering->Shown.back(), GetLangText(1726));
+    // Search Again at the end asks to start again, also after a Find that found nothing.
+    const std::string startAgain = GetLangText(1727) + "\n" + GetLangText(1728);
+    Answering->Answer = TAnswer::No;
+    EXPECT_FALSE(Editor().SearchAgain());
+    EXPECT_EQ(Answering->Shown.back(), startAgain);
+    ASSERT_TRUE(Editor().FindAtom("Serv", false, false));
+    EXPECT_FALSE(Editor().SearchAgain());
+    EXPECT_EQ(Answering->Shown.back(), startAgain);
+    Answering->Answer = TAnswer::Yes; // starts again after the first node
+    EXPECT_TRUE(Editor().SearchAgain());
+    EXPECT_EQ(Run("TreeAtom"), AtomHandle(Server));
     ASSERT_TRUE(Editor().SelectAtomNode(Queue));
     Editor().ShowAtomHelp();
     EXPECT_TRUE(Env().Help().isVisible());

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "environment/results/axis_ticks.h"
@@ -400,6 +401,7 @@ TEST_F(ChartWindowTest, TitlesDialogAppliesAndSetsAside) {
     TTitlesForm dialog;
     dialog.Prepare(form());
     EXPECT_FALSE(dialog.EditButton->isEnabled()); // no series
+    EXPECT_TRUE(dialog.EditButton->isDefault());
     dialog.LeftVisible->setChecked(false);
     dialog.TopText->setPlainText("New");
     dialog.Apply();
@@ -442,6 +444,15 @@ TEST_F(ChartWindowTest, PointerDialogModes) {
     EXPECT_EQ(dialog.SizeEdit->value(), 10);
     dialog.SizeEdit->setValue(0);
     EXPECT_EQ(dialog.SizeEdit->value(), 1);
+    // Shown, the dialog gives the focus to the control of its mode.
+    const std::pair<int, QWidget*> focused[] = {
+        {0, dialog.ColorButton}, {1, dialog.Styles}, {2, dialog.ExplodeEdit}};
+    for (const auto& [mode, control] : focused) {
+        dialog.SetMode(mode);
+        dialog.show();
+        EXPECT_EQ(dialog.focusWidget(), control) << mode;
+        dialog.hide();
+    }
 }
 
 // The size and percent edits take every key: what is typed is held within their limits, and a text

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "environment/script/edit_code_dialog.h"
 #include "kernel/settings/preferences.h"
 #include "tests/kernel/script/interpreter_fixture.h"
@@ -40,15 +42,19 @@ TEST_F(EditCodeDialogTest, OkOnUneditedCodeGivesItBackWithItsLongLines) {
     EXPECT_EQ(result, code);
 }
 
-TEST_F(EditCodeDialogTest, CodeEndedWithEnterGivesNoTrailingBreak) {
-    for (const char* typed : {"Max(1, 2)\n", "Max(1, 2)\n\n"}) {
+// The lines each end with CR and the last CR goes: one Enter at the end leaves no CR, a second
+// Enter's empty line keeps its CR.
+TEST_F(EditCodeDialogTest, OkDropsOneTrailingBreak) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Max(1, 2)", "Max(1, 2)"}, {"Max(1, 2)\n", "Max(1, 2)"}, {"Max(1, 2)\n\n", "Max(1, 2)\r"}};
+    for (const auto& [typed, expected] : cases) {
         std::string result;
         EXPECT_TRUE(EditScriptCode("Code", "", result, [&](TformScriptEditor& dialog) {
             dialog.Panel().Editor().setPlainText(typed);
             dialog.cmdOkClick();
             return dialog.result();
         }));
-        EXPECT_EQ(result, "Max(1, 2)") << typed;
+        EXPECT_EQ(result, expected) << typed;
     }
 }
 

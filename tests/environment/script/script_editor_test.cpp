@@ -301,6 +301,13 @@ TEST_F(ScriptEditorTest, ReplaceAllAndFind) {
     EXPECT_EQ(Text(), "x Foo bar");
     EXPECT_FALSE(Editor().FindNext("foo", true));
     EXPECT_EQ(QApplication::clipboard()->text(), "clip"); // replacing leaves the clipboard alone
+    // Characters beyond ASCII are found as themselves, and Replace All goes on after such a find.
+    Editor().SetScriptText("f\u00e4r f\u00fcr f\u00fcr");
+    Editor().StartSearch();
+    EXPECT_TRUE(Editor().FindNext("f\u00fcr", true));
+    EXPECT_EQ(Editor().textCursor().selectionStart(), 4);
+    Editor().ReplaceAll("f\u00fcr", "x", true);
+    EXPECT_EQ(Text(), "f\u00e4r f\u00fcr x");
 }
 
 TEST_F(ScriptEditorTest, PasteConvertsTabsAndSplitsLongLines) {
@@ -318,6 +325,10 @@ TEST_F(ScriptEditorTest, PasteConvertsTabsAndSplitsLongLines) {
     Select(0, 7);
     Editor().CopyToClipboard();
     EXPECT_EQ(QApplication::clipboard()->text(), "    a\r\nb");
+    QApplication::clipboard()->setText("a\r\n"); // a whole line arrives as one line, no empty one
+    Start("x", 0, 0);
+    Editor().PasteFromClipboard();
+    EXPECT_EQ(Text(), "a\nx");
 }
 
 // A TAB that reaches the caret's line otherwise than by the Tab key (a paste by Shift+Insert or the
