@@ -37,11 +37,11 @@ long double Set2DBackground(int, TScriptNode* node, std::string& result) {
     TBackground2D background;
     background.IconId = icon;
     background.Mode = ClampedByte(Int(node, 2, result), 3);
-    background.X = static_cast<double>(Num(node, 3, result));
-    background.Y = static_cast<double>(Num(node, 4, result));
-    background.Flag = ClampedByte(Int(node, 5, result), 1);
-    background.Left = static_cast<double>(Num(node, 6, result));
-    background.Top = static_cast<double>(Num(node, 7, result));
+    background.ScaleX = static_cast<double>(Num(node, 3, result));
+    background.ScaleY = static_cast<double>(Num(node, 4, result));
+    background.InPixels = ClampedByte(Int(node, 5, result), 1);
+    background.X = static_cast<double>(Num(node, 6, result));
+    background.Y = static_cast<double>(Num(node, 7, result));
     background.Width = static_cast<double>(Num(node, 8, result));
     background.Height = static_cast<double>(Num(node, 9, result));
     result.clear();

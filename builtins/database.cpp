@@ -127,13 +127,16 @@ long double DbClose(int, TScriptNode*, std::string&) {
 
 // The copied rows go to the atom's table one by one, each row sized before it is written; the field
 // names are not written. Texts go in as they are: an empty field stays empty, it does not become "0".
-void CopyRowsToTable(TAtom& atom, std::size_t columns, const std::vector<std::vector<std::string>>& rows) {
+// False when the table cannot take another row (the size is refused and reported): the copy ends
+// there.
+bool CopyRowsToTable(TAtom& atom, std::size_t columns, const std::vector<std::vector<std::string>>& rows) {
     const auto width = static_cast<long double>(columns);
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (!Atoms().SetTableSize(atom, static_cast<long double>(r + 1), width)) return;
+        if (!Atoms().SetTableSize(atom, static_cast<long double>(r + 1), width)) return false;
         for (std::size_t c = 0; c < columns; ++c)
             atom.Table->SetCell(static_cast<std::int32_t>(c + 1), static_cast<std::int32_t>(r + 1), rows[r][c]);
     }
+    return true;
 }
 
 // The first row of a table sized 1 by Columns, emptied: a query without records leaves it so, whatever
@@ -169,8 +172,7 @@ long double QueryToTable(int, TScriptNode* node, std::string& text) {
     const bool read = window.RunQueryToTable(database, sql, fieldNames, rows);
     window.SetQueryLogin(false, "", "");
     if (!read || !StartTable(*atom, fieldNames.size())) return 0;
-    CopyRowsToTable(*atom, fieldNames.size(), rows);
-    return 1;
+    return CopyRowsToTable(*atom, fieldNames.size(), rows) ? 1 : 0;
 }
 
 const TFunctionTableRow kDatabaseRows[] = {

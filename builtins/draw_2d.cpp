@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "builtins/font_cache.h"
 #include "kernel/base/text_routines.h"
 #include "kernel/documents/preferences_drawing.h"
 #include "kernel/documents/resource_lists.h"
@@ -41,11 +43,14 @@ template <class Draw> long double WithLineWidth(IScreen2D& screen, TScriptNode* 
     return 0;
 }
 
+// X rounded to the nearest integer, a tie to the even one, as every rounding of the built-ins goes.
+int RoundHalfEven(long double x) { return static_cast<int>(std::lrint(x)); }
+
 // The pixel height of a text of Height model units in the view; 0 draws nothing.
 int TextPixels(const IDrawEngine& engine, double height) {
     const auto* view = dynamic_cast<const T2DEngine*>(&engine);
     const double scale = view != nullptr ? view->GetScale() : 1;
-    return Views().PointsToPixels(static_cast<int>(std::lround(scale * height)));
+    return Views().PointsToPixels(RoundHalfEven(scale * height));
 }
 
 long double DiScale(int, TScriptNode*, std::string&) {
@@ -79,7 +84,7 @@ long double DiText(int, TScriptNode* node, std::string& text) {
     const Vector3f colour = ColorToVector3f(colourValue);
     const Vector3f background =
         colourValue == 0 && backgroundValue == 0 ? Vector3f{1, 1, 1} : ColorToVector3f(backgroundValue);
-    const int font = WindowFont(*fonts, engine->WindowKey(), face, height, false, -pixels, false);
+    const int font = CachedTextureFont({face, -pixels, false, height, engine->WindowKey(), false});
     fonts->SetPlacement(x, y, 0, 0); // the box of an earlier DrawText would place the text inside it
     fonts->SetPosition(x, y);
     fonts->DrawText(font, shown, colour, 1, 1, 0, 0, maximum, background, 1, false);
@@ -146,9 +151,9 @@ long double DiArc(int, TScriptNode* node, std::string& text) {
 long double DiArcLine(int, TScriptNode* node, std::string& text) {
     TGuiDrawContext& context = GuiBuilder().DrawContext();
     if (context.Canvas == nullptr) return 0;
-    const int x = static_cast<int>(std::lround(Num(node, 1, text) * context.Scale)) + context.OffsetX;
-    const int y = static_cast<int>(std::lround(Num(node, 2, text) * context.Scale)) + context.OffsetY;
-    const int radius = static_cast<int>(std::lround(Num(node, 3, text) * context.Scale));
+    const int x = RoundHalfEven(Num(node, 1, text) * context.Scale) + context.OffsetX;
+    const int y = RoundHalfEven(Num(node, 2, text) * context.Scale) + context.OffsetY;
+    const int radius = RoundHalfEven(Num(node, 3, text) * context.Scale);
     const double start = D(node, 4, text), sweep = D(node, 5, text);
     const std::int32_t colour = Int(node, 6, text);
     const int pen = Int(node, 7, text);
@@ -262,7 +267,7 @@ long double DrawTextBuiltin(int, TScriptNode* node, std::string& text) {
         scaleX = scaleX / 50 * float(height);
         scaleY = scaleY / 50 * float(height);
     }
-    const int font = WindowFont(*fonts, engine->WindowKey(), face, height, bold, twoD ? -pixels : pixels, true);
+    const int font = CachedTextureFont({face, twoD ? -pixels : pixels, bold, height, engine->WindowKey(), true});
     fonts->SetAlignment(alignment);
     fonts->DrawText(font, shown, colour, scaleX, scaleY, rotation, slant, std::nullopt, background, 1, false);
     return 0;
@@ -428,27 +433,6 @@ const TFunctionTableRow kDraw2DRoutines[] = {
 };
 
 } // namespace
-
-int WindowFont(IDrawText& fonts, std::int32_t windowKey, const std::string& face, double size, bool bold,
-               int pixelHeight, bool compareBold) {
-    if (int id = fonts.FindFont(face, pixelHeight, bold)) return id;
-    std::vector<TWindowFont>& cache = Views().Globals().WindowFonts;
-    for (const TWindowFont& entry : cache) {
-        if (entry.FontId == 0 || entry.WindowKey != windowKey || entry.Size != size) continue;
-        if (compareBold && entry.Bold != bold) continue;
-        if (!SameTextAscii(entry.FaceName, face)) continue;
-        fonts.PrepareFont(entry.FontId, pixelHeight);
-        return entry.FontId;
-    }
-    const int id = fonts.AddFont(face, pixelHeight, bold);
-    TWindowFont record{id, windowKey, face, size, compareBold && bold};
-    auto free = std::find_if(cache.begin(), cache.end(), [](const TWindowFont& e) { return e.FontId == 0; });
-    if (free != cache.end())
-        *free = record;
-    else
-        cache.push_back(record);
-    return id;
-}
 
 void Register2DDrawingBuiltins(TFunctionTable& table) { ApplyRoutineRows(table, kDraw2DRoutines); }
 

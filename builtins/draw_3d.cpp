@@ -143,11 +143,11 @@ IModel3D* Model(std::int32_t id) {
     return record != nullptr ? record->Model : nullptr;
 }
 
+// The model id is evaluated before the drawing view is looked for, also when none draws.
 long double DrawModel3D(int, TScriptNode* node, std::string& text) {
-    IScreen3D* screen = DrawingScreen();
-    if (!screen) return 0;
     IModel3D* model = Model(Int(node, 1, text));
-    if (!model) return 0;
+    IScreen3D* screen = DrawingScreen();
+    if (!screen || !model) return 0;
     const int count = Params(node);
     if (count == 1) {
         model->Draw();

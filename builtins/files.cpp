@@ -200,7 +200,9 @@ long double CompareFiles(int, TScriptNode* node, std::string& result) {
 
 // --- paths ---
 
-// Path with "/" as its only delimiter, and the position of its last delimiter.
+// Path with "/" as its only delimiter, and the position of its last delimiter. The path built-ins
+// take "\" as a delimiter too (models written on Windows use it) but hand back "/": on Linux a "\"
+// in a path they build would be part of a file name.
 struct TSplitPath {
     explicit TSplitPath(std::string_view path)
         : Path(ReplacePathDelimiters(path, '/')), Slash(Path.rfind('/')) {}

@@ -245,6 +245,8 @@ long double CallLibrary(int paramCount, TScriptNode* node, std::string& result) 
     }
     const std::int32_t n = Int(node, 2, result);
     const std::int32_t c = Int(node, 3, result);
+    // A negative count is refused like a count the parameters do not fill: the library would be
+    // handed a negative number of values to read.
     const bool countsFit = n >= 0 && c >= 0 && paramCount >= std::int64_t{n} + c + 3;
     if (!countsFit && (paramCount > 3 || n < 0 || c < 0)) {
         gInterpreter->ReportError("CallLibrary: Incorrect number of parameters specified.");

@@ -291,13 +291,13 @@ long double StaticBackground(int, TScriptNode* node, std::string& text) {
     if (view == nullptr) return 0;
     const int count = Params(node);
     TBackground2D background;
-    background.Left = static_cast<double>(Num(node, 1, text));
-    background.Top = static_cast<double>(Num(node, 2, text));
+    background.X = static_cast<double>(Num(node, 1, text));
+    background.Y = static_cast<double>(Num(node, 2, text));
     background.IconId = Int(node, 3, text);
     const double size = static_cast<double>(Num(node, 4, text));
-    background.Flag = static_cast<std::uint8_t>(std::clamp(Int(node, 5, text), 0, 1));
-    background.X = count >= 6 ? static_cast<double>(Num(node, 6, text)) * size : size;
-    background.Y = count >= 7 ? static_cast<double>(Num(node, 7, text)) * size : size;
+    background.InPixels = static_cast<std::uint8_t>(std::clamp(Int(node, 5, text), 0, 1));
+    background.ScaleX = count >= 6 ? static_cast<double>(Num(node, 6, text)) * size : size;
+    background.ScaleY = count >= 7 ? static_cast<double>(Num(node, 7, text)) * size : size;
     background.Mode = static_cast<std::uint8_t>(count >= 8 ? std::clamp(Int(node, 8, text), 0, 3) : 0);
     text.clear();
     view->SetBackground(background);

@@ -1184,8 +1184,8 @@ std::string BackgroundStatement(const TBackground2D& background) {
     IconCall(out, background.IconId, "    ");
     // Whole numbers (mode, flag) read the same written as numbers.
     const std::pair<std::string_view, long double> values[] = {
-        {next, background.Mode}, {next, background.X},   {", ", background.Y},     {next, background.Flag},
-        {next, background.Left}, {", ", background.Top}, {next, background.Width}, {", ", background.Height}};
+        {next, background.Mode}, {next, background.ScaleX}, {", ", background.ScaleY}, {next, background.InPixels},
+        {next, background.X},    {", ", background.Y},      {next, background.Width},  {", ", background.Height}};
     for (const auto& [before, value] : values) {
         out.Before(before);
         out.Number(value);

@@ -39,7 +39,8 @@ const std::string& Text(TScriptNode* node, int index, std::string& text);
 const std::string& ValueText(TScriptNode* node, int index, std::string& text);
 
 // Parameter Index as a count of rounds or items, rounded as Int rounds; a negative one gives 0. A
-// count beyond 2147483647 (or not a number) is reported with the call and gives false.
+// count beyond 2147483647 (or not a number) is reported with the call and gives false: kept in a
+// 32-bit integer it would wrap round to a count the script never asked for, often a negative one.
 bool CountParam(TScriptNode* node, int index, std::string& text, std::int32_t& count);
 // True when a text of Size bytes stays within the option Text Bytes; otherwise reported with the call.
 bool TextSizeFits(const TScriptNode* node, long double size);

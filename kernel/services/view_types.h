@@ -140,13 +140,15 @@ private:
     std::int32_t LastLayerId_ = 0;
 };
 
-// The 2D background record, fields in the order Set2DBackground fills them.
+// The 2D background record. InPixels: X, Y, Width and Height are pixels from the view's top-left
+// corner, else model units. Width and Height (either not 0) stretch the picture first; ScaleX and
+// ScaleY then scale it. Mode 0 at (X, Y), 1 centred, 2 over the whole view, 3 tiled.
 struct TBackground2D {
     std::int32_t IconId = 0;
+    std::uint8_t InPixels = 0;
+    double X = 0, Y = 0, Width = 0, Height = 0;
+    double ScaleX = 0, ScaleY = 0;
     std::uint8_t Mode = 0;
-    double X = 0, Y = 0;
-    std::uint8_t Flag = 0;
-    double Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
 // gActive2DEngine ... gCurrent3DEngine: nil when none.

@@ -277,8 +277,8 @@ TEST_F(GL2DViewTest, BackgroundPictureIsPlacedByItsMode) {
         TBackground2D background;
         background.IconId = icon;
         background.Mode = c.Mode;
-        background.X = background.Y = 1;
-        background.Left = background.Top = 5;
+        background.ScaleX = background.ScaleY = 1;
+        background.X = background.Y = 5;
         background.Width = background.Height = 2;
         Engine->SetBackground(background);
         Engine->BackgroundVisible() = true;

@@ -698,9 +698,9 @@ void T2DViewEngine::DrawBackground() {
         iconH = Screen_->PixelsToUnitsY(icon->Sprite->Height);
     }
     if (iconW <= 0 || iconH <= 0) return;
-    float x = float(Background_.Left), y = float(Background_.Top);
+    float x = float(Background_.X), y = float(Background_.Y);
     float w = float(Background_.Width), h = float(Background_.Height);
-    if (Background_.Flag) {
+    if (Background_.InPixels) {
         x = Screen_->PixelsToUnitsX(std::int32_t(x)) + view.ViewLeft;
         y = Screen_->PixelsToUnitsY(std::int32_t(y)) + view.ViewTop;
         w = Screen_->PixelsToUnitsX(std::int32_t(w));
@@ -711,8 +711,8 @@ void T2DViewEngine::DrawBackground() {
         sx = w / iconW;
         sy = h / iconH;
     }
-    sx *= float(Background_.X);
-    sy *= float(Background_.Y);
+    sx *= float(Background_.ScaleX);
+    sy *= float(Background_.ScaleY);
     // The pictures move the matrix to their place: each is drawn inside a push and pop.
     auto draw = [&](float px, float py, float scaleX, float scaleY) {
         Screen_->PushMatrix();

@@ -18,7 +18,7 @@ protected:
 };
 
 auto Fields(const TBackground2D& b) {
-    return std::make_tuple(b.IconId, b.Mode, b.X, b.Y, b.Flag, b.Left, b.Top, b.Width, b.Height);
+    return std::make_tuple(b.IconId, b.InPixels, b.X, b.Y, b.Width, b.Height, b.ScaleX, b.ScaleY, b.Mode);
 }
 
 TEST_F(Background2DTest, TheBackgroundIsSetShownAndHidden) {
@@ -28,14 +28,15 @@ TEST_F(Background2DTest, TheBackgroundIsSetShownAndHidden) {
         TBackground2D background;
     };
     const TCase cases[] = {
-        {"Set2DBackground(1, 2, 0.5, 2, 1, 10, 20, 300, 200)", true, {1, 2, 0.5, 2, 1, 10, 20, 300, 200}},
-        {"Set2DBackground(0)", false, {1, 2, 0.5, 2, 1, 10, 20, 300, 200}},
+        // Fields: icon, in pixels, X, Y, width, height, scale X, scale Y, mode.
+        {"Set2DBackground(1, 2, 0.5, 2, 1, 10, 20, 300, 200)", true, {1, 1, 10, 20, 300, 200, 0.5, 2, 2}},
+        {"Set2DBackground(0)", false, {1, 1, 10, 20, 300, 200, 0.5, 2, 2}},
         {"Set2DBackground(1)", true, {1, 0, 0, 0, 0, 0, 0, 0, 0}},
         // Mode and pixel flag are limited to their ranges.
-        {"Set2DBackground(1, 7, 1, 1, 5)", true, {1, 3, 1, 1, 1, 0, 0, 0, 0}},
-        {"Set2DBackground(1, -2, 1, 1, -1)", true, {1, 0, 1, 1, 0, 0, 0, 0, 0}},
+        {"Set2DBackground(1, 7, 1, 1, 5)", true, {1, 1, 0, 0, 0, 0, 1, 1, 3}},
+        {"Set2DBackground(1, -2, 1, 1, -1)", true, {1, 0, 0, 0, 0, 0, 1, 1, 0}},
         // An icon that is not in the icon list changes nothing.
-        {"Set2DBackground(5, 1, 1, 1)", true, {1, 0, 1, 1, 0, 0, 0, 0, 0}},
+        {"Set2DBackground(5, 1, 1, 1)", true, {1, 0, 0, 0, 0, 0, 1, 1, 0}},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(Value(c.script), 0) << c.script;

@@ -210,6 +210,17 @@ TEST_F(Draw3DTest, WithoutADrawing3DViewNothingHappens) {
     }
 }
 
+// DrawModel3D evaluates its model id before it looks for a drawing view, so the id's side effects
+// happen with or without one.
+TEST_F(Draw3DTest, DrawModel3DEvaluatesItsModelIdFirst) {
+    Run("Dim([v],0,0)");
+    StopDrawing();
+    EXPECT_EQ(Run("DrawModel3D(Do(Inc(v),1), 1, 2, 3)").Number, 0);
+    EXPECT_EQ(Run("v").Number, 1);
+    EXPECT_TRUE(Log.empty());
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 // A VR icon is fitted into its box by the model's extent; a model flat along an axis cannot be
 // fitted: the division by zero is reported naming the built-in, and nothing is drawn or moved.
 TEST_F(Draw3DTest, VRIconsFitTheirModelIntoTheBox) {

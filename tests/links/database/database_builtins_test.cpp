@@ -10,7 +10,9 @@
 #include <string>
 #include <utility>
 
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/preferences.h"
 #include "kernel/atoms/atom_handler.h"
 #include "links/live_link_services.h"
 #include "tests/builtins/atom_script_fixture.h"
@@ -129,6 +131,21 @@ TEST_P(DatabaseBuiltinsTest, QueryToTableCopiesRecordsIntoRows) {
     errors.clear();
     EXPECT_EQ(Value("QueryToTable(" + database + ", [SELECT nothing FROM nowhere], tbl)"), 0);
     EXPECT_TRUE(errors.empty());
+}
+
+// A table that the Table Cells setting keeps from taking the next row ends the copy there: the size
+// is refused with its message, and the call answers 0, not 1 for a copy that is not whole.
+TEST_P(DatabaseBuiltinsTest, QueryToTableThatTheTableCannotHoldGivesZero) {
+    const std::int32_t saved = gPreferences.TableCells;
+    gPreferences.TableCells = 9; // headers included: 2 rows of 2 columns, not 3
+    const std::string database = "[" + DatabaseName() + "]";
+    const long double answer =
+        Value("QueryToTable(" + database + ", [SELECT name, qty FROM parts WHERE id <= 3 ORDER BY id], tbl)");
+    gPreferences.TableCells = saved;
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(Value("nRows(tbl)"), 2);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors.front().find(GetLangText(3782).substr(0, 15)), std::string::npos) << errors.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseBuiltinsTest, ::testing::Values(TBackend::SQLite, TBackend::PostgreSQL),
