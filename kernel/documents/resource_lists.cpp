@@ -237,7 +237,7 @@ Vector3f FitCameraToModel(const IModel3D& model, float fieldOfView, float nearPl
     const float distX = (size.X / 2) / std::tan(fieldOfView * aspect / 2 * toRadians);
     const float distZ = (size.Z / 2) / std::tan(fieldOfView / 2 * toRadians);
     // The sizes must fit at the face nearest to the camera, half the depth before the centre: fitted
-    // at the centre, as the old previews did, a deep model's front was cut off.
+    // at the centre, a deep model's front would be cut off.
     const float front = size.Y / 2 + nearPlane;
     const float distance = std::max({std::max(distX, distZ) + size.Y / 2, front, nearPlane});
     return {centre.X, centre.Y - 1.2f * distance, centre.Z};

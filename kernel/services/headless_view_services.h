@@ -23,7 +23,7 @@ namespace kq {
 // The font table of the texture fonts; nothing is drawn, as no view ever draws.
 class THeadlessDrawText : public IDrawText {
 public:
-    void SetMemoryLimit(std::int64_t bytes) override { MemoryLimit = bytes; }
+    void SetMemoryBudget(std::int64_t bytes) override { MemoryLimit = bytes; }
     int FindFont(const std::string& face, int height, std::uint8_t style) override;
     int AddFont(const std::string& face, int height, std::uint8_t style) override;
     bool FontExists(int id) const override;

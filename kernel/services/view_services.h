@@ -609,8 +609,8 @@ public:
     // In model units when the active screen is 2D, times the font's scales.
     virtual Vertex2f TextExtent(int, const std::string&, float, float) { AbstractOperation("IDrawText.TextExtent"); }
     virtual int FindFont(const std::string& face, int height, std::uint8_t style) = 0;
-    // The texture memory the fonts may use (SetMemoryBudget).
-    virtual void SetMemoryLimit(std::int64_t bytes) = 0;
+    // The texture memory each font may use, in bytes.
+    virtual void SetMemoryBudget(std::int64_t bytes) = 0;
     virtual void SetPosition3f(float x, float y, float z) = 0;
     virtual void SetPosition2f(const Vertex2f&) { AbstractOperation("IDrawText.SetPosition2f"); }
     virtual void SetPosition(float x, float y) = 0;

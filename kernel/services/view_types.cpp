@@ -202,6 +202,8 @@ void TEngineGlobals::SetCurrent2DEngine(IDrawEngine* engine) { Current2D = Curre
 
 void TEngineGlobals::SetCurrent3DEngine(IDrawEngine* engine) { Current3D = Current = engine; }
 
+// The stack grows as deep as drawing nests: a top counter of one byte would wrap after 255 pushes
+// and the pops would restore engines of another level.
 void TEngineGlobals::PushCurrentEngines() { Stack_.push_back({Current2D, Current3D, Current}); }
 
 void TEngineGlobals::PopCurrentEngines() {
@@ -212,10 +214,16 @@ void TEngineGlobals::PopCurrentEngines() {
     Current = saved.Current;
 }
 
+// The saved levels too: a view destroyed while an inner drawing runs must not come back as a
+// current engine when the drawing around it is restored.
 void TEngineGlobals::Forget(const IDrawEngine* engine) {
     for (IDrawEngine** global : {&Active2D, &Active3D, &LastActive, &Current, &Current2D, &Current3D})
         if (*global == engine)
             *global = nullptr;
+    for (Saved& saved : Stack_)
+        for (IDrawEngine** held : {&saved.Current2D, &saved.Current3D, &saved.Current})
+            if (*held == engine)
+                *held = nullptr;
 }
 
 namespace {

@@ -170,7 +170,8 @@ struct TEngineGlobals {
     // Balanced pair around drawing a view while script runs.
     void PushCurrentEngines();
     void PopCurrentEngines();
-    // Clears every global that refers to Engine (it left the registry).
+    // Clears every global, and every level saved by PushCurrentEngines, that refers to Engine (it
+    // left the registry).
     void Forget(const IDrawEngine* engine);
 
 private:

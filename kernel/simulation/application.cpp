@@ -222,7 +222,7 @@ bool TKQApplication::StartDrawing() {
     }
     Views().SetTextureFonts(factory.CreateDrawText());
     if (IDrawText* fonts = Views().TextureFonts())
-        fonts->SetMemoryLimit(static_cast<std::int64_t>(gPreferences.MaxMemUsagePerFont) * 1024);
+        fonts->SetMemoryBudget(static_cast<std::int64_t>(gPreferences.MaxMemUsagePerFont) * 1024);
     return true;
 }
 

@@ -52,7 +52,7 @@ void ApplyToViews(const TPreferences& prefs) {
 }
 
 void ApplyToResources(const TPreferences& prefs) {
-    if (IDrawText* fonts = Views().TextureFonts()) fonts->SetMemoryLimit(prefs.MaxMemUsagePerFont * kKilobyte);
+    if (IDrawText* fonts = Views().TextureFonts()) fonts->SetMemoryBudget(prefs.MaxMemUsagePerFont * kKilobyte);
     T2DIcons& icons = Views().Icons2D();
     for (std::int32_t id = icons.First(); id != 0; id = icons.Next()) {
         const R2DIcon* icon = icons.Get(id);

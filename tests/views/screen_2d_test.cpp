@@ -104,6 +104,15 @@ TEST_F(GLScreen2D, ViewFollowsPanAndScale) {
     EXPECT_EQ(At(21, 21), kWhitePixel);
 }
 
+// A start scale that SetScale would refuse starts the view at scale 1.
+TEST_F(GLScreen2D, AStartScaleOutOfRangeStartsAtOne) {
+    for (float scale : {0.0f, -2.0f, kMaxScale2D}) {
+        glScreen2D& screen = Begin(1, scale);
+        EXPECT_FLOAT_EQ(screen.View().Scale, 1) << scale;
+        EXPECT_FLOAT_EQ(screen.View().ViewWidth, kSize) << scale;
+    }
+}
+
 TEST_F(GLScreen2D, FilledArrowAndRoundedRectangle) {
     glScreen2D& screen = Begin();
     screen.DrawArrow({4, 8, 60, 8}, kRed, 12, 10, 100, true, 1);

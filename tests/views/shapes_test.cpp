@@ -130,6 +130,8 @@ TEST(Shapes, PartialSweepsEndOnTheStepThatCoversThem) {
         {"side of a cylinder", CylinderShape(1, 1, 2, 1, 1, 0.3f * kPi, kPi / 4), u, 0.5f / 2},
         {"cone", ConeShape(1, 1, 2, 1, 1, 1, 1, 0.3f * kPi, kPi / 4), u, 0.5f / 2},
         {"sweep of whole steps", CylinderShape(1, 1, 2, 1, 1, kPi / 2, kPi / 4), u, 0.25f},
+        // Eleven steps of 0.7 pi / 11 add up in floats to a hair below 0.7 pi.
+        {"whole steps that round short", CylinderShape(1, 1, 2, 1, 1, 0.7f * kPi, 0.7f * kPi / 11), u, 0.35f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(highest(c.Shape, c.Coordinate), c.Swept, 1e-5) << c.What;

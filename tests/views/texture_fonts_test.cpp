@@ -54,7 +54,9 @@ TEST_F(GLTextureFonts, FontTableAndErrors) {
     } cases[] = {
         {[&] { Fonts->AddFont("", 13, false); }, "No fontname specified."},
         {[&] { Fonts->AddFont("Arial", 0, false); }, "Cannot create font with height 0."},
-        {[&] { Fonts->GetFontHeight(5); }, "FontID 5 is not a valid textured font (out of bounds)"},
+        // The list holds 8 entries from the start.
+        {[&] { Fonts->GetFontHeight(5); }, "FontID 5 is not a valid textured font (font not loaded)"},
+        {[&] { Fonts->GetFontHeight(9); }, "FontID 9 is not a valid textured font (out of bounds)"},
         {[&] { Fonts->PrepareFont(0, 10); }, "FontID 0 is not a valid textured font"},
     };
     for (const auto& c : cases) {
@@ -102,7 +104,7 @@ TEST_F(GLTextureFonts, ExtentIsTheWidestLine) {
 }
 
 TEST_F(GLTextureFonts, ASmallBudgetDrawsLargeTextScaled) {
-    Fonts->SetMemoryLimit(20000);
+    Fonts->SetMemoryBudget(20000);
     const int id = Fonts->AddFont("Arial", 60, false);
     const RTextureFont& font = Fonts->Font(id);
     EXPECT_GT(font.ScaleY, 1.5f);

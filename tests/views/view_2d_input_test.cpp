@@ -499,6 +499,24 @@ TEST_F(GL2DInputTest, EventCodesRunOnDoubleClickRightClickAndDrop) {
     EXPECT_FLOAT_EQ(float(Services->Globals().DropY), 7.7f);
 }
 
+// The context-menu key acts as the right button pressed where the mouse is: on an atom it selects
+// the atom and runs the right-click code of atoms, on empty space the code of empty space.
+TEST_F(GL2DInputTest, ContextMenuKeyRightClicksWhereTheMouseIs) {
+    Info.EventCodes = {"", "", "Trace(3)", "", "", "Trace(6)"}; // in the order of the view's settings
+    std::vector<int> runs;
+    for (int mark : {3, 6})
+        OnMark(mark, [&runs, mark] { runs.push_back(mark); });
+    OpenView();
+    MoveTo({110, 110}, {}, Qt::NoButton);
+    Key(Qt::Key_Menu);
+    EXPECT_EQ(runs, (std::vector<int>{3}));
+    EXPECT_EQ(Engine->Selection(), (std::vector<TAtom*>{B}));
+    MoveTo({180, 180}, {}, Qt::NoButton);
+    Key(Qt::Key_Menu);
+    EXPECT_EQ(runs, (std::vector<int>{3, 6}));
+    EXPECT_EQ(Engine->DragMode(), TDragMode::None);
+}
+
 // The code of a double click, a right click or a drop may destroy the container the view shows: the
 // view goes once the event is done.
 TEST_F(GL2DInputTest, EventCodeMayDestroyTheShownContainer) {

@@ -98,6 +98,8 @@ void glScreen2D::Initialize(const TScreen2DSettings& settings) {
         CreateContext(settings.Window);
         View_.ViewLeft = settings.ViewLeft;
         View_.ViewTop = settings.ViewTop;
+        // A scale outside the range SetScale accepts (a panel's 0) starts at 1: the view's width in
+        // units would otherwise be infinite and nothing would be drawn or hit.
         View_.Scale = settings.Scale > 0 && settings.Scale < kMaxScale2D ? settings.Scale : 1;
         SetSize(settings.Width, settings.Height);
         ShareFonts();

@@ -63,7 +63,10 @@ struct TCharacterCell {
 };
 
 // On a 3D screen text is lit like the scene's other surfaces in the screen's default material,
-// whichever material the draw code left current, and its colour glows as the emission.
+// whichever material the draw code left current, and its colour glows as the emission. The default
+// becomes the screen's current material rather than being applied beside the current one: the
+// screen then restores the other material first (its texture, culling and shading) and flushes
+// its boxes, and the screen's current material stays the one whose state OpenGL holds.
 void UseDefaultMaterial(IScreen3D& screen) {
     screen.SetMaterial(nullptr);
     if (IMaterial* material = screen.CurrentMaterial(); material && !material->Applied) material->Apply();
@@ -148,11 +151,12 @@ int glTextureFonts::AddFont(const std::string& face, int height, std::uint8_t st
     if (face.empty()) throw EOGLTextureFonts("No fontname specified.");
     if (height == 0) throw EOGLTextureFonts("Cannot create font with height 0.");
     auto free = std::find_if(Fonts_.begin(), Fonts_.end(), [](const RTextureFont& f) { return !f.Font; });
-    if (free == Fonts_.end()) free = Fonts_.emplace(Fonts_.end());
-    const int id = static_cast<int>(free - Fonts_.begin()) + 1;
-    free->FaceName = face;
-    free->Style = style;
-    free->Height = 0;
+    const auto id = static_cast<int>(free - Fonts_.begin()) + 1;
+    if (free == Fonts_.end()) Fonts_.resize(Fonts_.size() + 4);
+    RTextureFont& entry = Fonts_[static_cast<std::size_t>(id) - 1];
+    entry.FaceName = face;
+    entry.Style = style;
+    entry.Height = 0;
     PrepareFont(id, height);
     return id;
 }
@@ -420,7 +424,7 @@ int glTextureFonts::FindFont(const std::string& face, int height, std::uint8_t s
     return 0;
 }
 
-void glTextureFonts::SetMemoryLimit(std::int64_t bytes) {
+void glTextureFonts::SetMemoryBudget(std::int64_t bytes) {
     MemoryBudget = bytes;
     for (RMaxFontHeightCache& entry : Cache_)
         entry.MaxHeight = 0;

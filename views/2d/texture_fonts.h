@@ -76,7 +76,7 @@ public:
                           std::int32_t& width, std::int32_t& height) override;
     Vertex2f TextExtent(int id, const std::string& text, float slant, float lineSpacing) override;
     int FindFont(const std::string& face, int height, std::uint8_t style) override;
-    void SetMemoryLimit(std::int64_t bytes) override;
+    void SetMemoryBudget(std::int64_t bytes) override;
     void SetPosition3f(float x, float y, float z) override { Position = {x, y, z}; }
     void SetPosition2f(const Vertex2f& p) override { SetPosition(p.X, p.Y); }
     void SetPosition(float x, float y) override { Position.X = x, Position.Y = y; }
@@ -113,7 +113,9 @@ private:
     void UploadDirtyRows(RFontPage& page, int pageIndex);
     int LineWidth(const RTextureFont& font, const std::string& line) const;
 
-    std::vector<RTextureFont> Fonts_;
+    // Ids 1 to 8 are entries from the start, and the list grows by 4: an id within the list whose
+    // entry is free reads as a font not loaded, one beyond it as out of bounds.
+    std::vector<RTextureFont> Fonts_ = std::vector<RTextureFont>(8);
     std::vector<RMaxFontHeightCache> Cache_;
 };
 

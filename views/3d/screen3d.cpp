@@ -384,8 +384,8 @@ void glScreen3D::ActivateCamera(ICamera* camera) {
 }
 
 // Lights: each slot owns the OpenGL light of its own number. Numbered by the count of lights held,
-// as the old screen did, a light added after one was removed took the number of a light still held:
-// the two shared one OpenGL light, and the other light number stayed dark.
+// a light added after one was removed would take the number of a light still held: the two would
+// share one OpenGL light, and the other light number would stay dark.
 
 int glScreen3D::AddLight(ILight* light, int index) {
     auto* gl = dynamic_cast<glLight*>(light);
@@ -611,7 +611,7 @@ void glScreen3D::DrawPolygons(const Vector3f* vertices, std::int32_t count, cons
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         }
         // Faces of five or more vertices are one polygon each: drawn as one polygon of the whole list,
-        // as the old screen did, two faces or more made one shape of all their corners.
+        // two faces or more would make one shape of all their corners.
         if (primitive == GL_POLYGON) {
             for (std::int32_t f = 0; f < faces; ++f)
                 glDrawArrays(GL_POLYGON, f * perFace, perFace);

@@ -38,6 +38,9 @@ TAngle AngleAt(float a) {
 // The steps from 0 while the angle is below Limit, so the last may pass Limit by less than one
 // step. A step that reaches Turn (a half turn for latitudes, a full one otherwise), or falls short
 // of it by rounding alone, lands on it exactly, so that the shape closes without sliver faces.
+// The loop also stops a ten-thousandth of a step short of Limit: steps that cover Limit exactly
+// add up in floats to a hair below it at times (eleven steps of a sweep of 0.7 pi), and one whole
+// step more would then be drawn past the sweep.
 std::vector<TAngle> Steps(float limit, float step, float turn) {
     std::vector<TAngle> angles{AngleAt(0)};
     const float slack = step * 1e-4f;

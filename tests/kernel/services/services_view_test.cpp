@@ -106,6 +106,14 @@ TEST(ServicesViewTypes, EngineGlobalsPushPopAndForget) {
     EXPECT_EQ(g.Active2D, nullptr);
     EXPECT_EQ(g.LastActive, nullptr);
     EXPECT_EQ(g.Current2D, nullptr);
+    // An engine that leaves while a saved level holds it is not restored by the pop.
+    g.SetCurrent2DEngine(b);
+    g.PushCurrentEngines();
+    g.SetCurrent2DEngine(a);
+    g.Forget(b);
+    g.PopCurrentEngines();
+    EXPECT_EQ(g.Current2D, nullptr);
+    EXPECT_EQ(g.Current, nullptr);
 }
 
 // A fault of the program's own raised from an arithmetic fault's class still counts as that fault.
