@@ -225,6 +225,9 @@ TEST_F(GuiCommandTest, ControlsAreAddedListedAndRemoved) {
         {"GUI([List], [f], [Grid], [Cells], [Get], 1, 2)", 1, "x"},
         {"GUI([List], [f], [Grid], [Cells], [Clear])", 1, ""}, // all cells
         {"GUI([List], [f], [Grid], [Cells], [Get], 1, 2)", 1, ""},
+        {"GUI([Add], [f], [Label], 0, [Form1])", 8, "Form1"},
+        {"GUI([GetProperty], [f], [Form1], [Caption])", 0, "Orders \r\nit's late"}, // the form's name wins
+        {"GUI([GetProperty], [f], 8, [Caption])", 0, "Form1"},
     });
     ExpectFailures({"GUI([List], [f], [Inner], [Caption], [Count])", "GUI([Move], [f], 0)",
                     "GUI([Add], [f], [Label], [Ok])", "GUI([Paint], [f], [Box], 1)"},
