@@ -342,15 +342,17 @@ void TFormInspector::DestroyInstance(TInstance* instance) {
         std::find(Instances_.begin(), Instances_.end(), instance) == Instances_.end())
         return;
     const bool viewCode = ViewCodeRunning(*instance);
-    if (!viewCode && instance->BusyCount <= 0) {
-        TInstanceWindow& window = *instance->Window;
-        if (!(window.Visible() && window.ShowingModally() && window.ModalResult() == 0)) {
-            FreeInstance(instance);
-            return;
-        }
-        window.SetModalResult(kModalCancel);
-        instance->ReleaseOwnedInstances();
+    const bool idle = !viewCode && instance->BusyCount <= 0;
+    TInstanceWindow& window = *instance->Window;
+    // A form whose modal loop still runs is never freed at once, even with its modal result set:
+    // the loop's caller still uses the window. Its result is set whether or not its events run,
+    // so that the loop ends and the deferred destruction can follow.
+    if (idle && !window.ShowingModally()) {
+        FreeInstance(instance);
+        return;
     }
+    if (window.ShowingModally() && window.ModalResult() == 0) window.SetModalResult(kModalCancel);
+    if (idle) instance->ReleaseOwnedInstances();
     if ((instance->Flags & kInstanceDeferred) != 0) return;
     instance->Flags |= kInstanceDeferred;
     Deferred_.push_back(instance);
@@ -358,6 +360,7 @@ void TFormInspector::DestroyInstance(TInstance* instance) {
 }
 
 void TFormInspector::ProcessDeferred() {
+    // An instance whose modal loop still runs waits for the loop to end, which posts this again.
     for (;;) {
         const auto ready = std::find_if(Deferred_.begin(), Deferred_.end(), [](const TInstance* instance) {
             return instance->BusyCount <= 0 && !instance->Window->ShowingModally();
@@ -403,6 +406,7 @@ int TFormInspector::SetInstanceEventCode(TInstance& instance, int control, const
                                          int eventKind) {
     TOnEventInfo* binding = instance.FindBinding(control, eventKind);
     if (binding != nullptr) {
+        // A binding whose code is running is emptied, not removed: the running event still holds it.
         if (code.empty() && binding->Running == nullptr) {
             instance.RemoveBinding(binding);
         } else {

@@ -206,6 +206,8 @@ struct TGuiCommand {
         } else if (i > 0) {
             if (k < 0 || i > static_cast<std::int32_t>(instances.size())) return false;
             found = instances[static_cast<std::size_t>(i - 1)];
+        } else if (i == 0 && text.empty()) {
+            return false; // neither a number nor a name: an unnamed instance is not found by its empty name
         } else if (i == 0 && N == 2) {
             found = Inspector.FindInstance(text);
         } else if (i == 0 && k >= 1) {

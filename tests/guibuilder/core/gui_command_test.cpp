@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "guibuilder/core/instances/windowless_instances.h"
@@ -113,6 +114,8 @@ TEST_F(GuiCommandTest, ShowHideApplyAndUpdate) {
     EXPECT_NE(shown.Number, 0);
     EXPECT_EQ(shown.Text, "Orders");
     const std::string handle = std::to_string(static_cast<long long>(shown.Number));
+    ExpectFailures({"GUI([Find], 0)", "GUI([Find], [])", "GUI([Find], -1)"}, 2); // the unnamed one is no name's
+    Run("GuiError(0)");
     RunSteps({
         {"GUI([SetEvent], " + handle + ", 0, [Apply], [GuiStore([info], GUI([Parameters], 0, 1))])", 1,
          "GuiStore([info], GUI([Parameters], 0, 1))"},
@@ -157,6 +160,49 @@ TEST_F(GuiCommandTest, ShowAnswersTheHandleOfAWindowShowingModally) {
     }
 }
 
+// A window whose modal loop runs During, as a modal form's events run inside its loop; the loop
+// ends when During returns.
+class TModalLoopWindow : public TWindowlessInstanceWindow {
+public:
+    TModalLoopWindow(TInstance& instance, std::function<void()> during)
+        : TWindowlessInstanceWindow(instance), During_(std::move(during)) {}
+    bool ShowingModally() const override { return looping_; }
+    int ShowModal() override {
+        looping_ = true;
+        During_();
+        looping_ = false;
+        return ModalResult();
+    }
+
+private:
+    std::function<void()> During_;
+    bool looping_ = false;
+};
+
+// Destroying a form showing modally ends its loop with Cancel, from its own event code too, and
+// frees it only once the loop is over, however often it is destroyed meanwhile.
+TEST_F(GuiCommandTest, AFormShowingModallyIsFreedWhenItsLoopEnds) {
+    const auto created = Run("GUI([Create], [Form1], [m])");
+    TInstance& instance = *inspector->FindInstance("m");
+    instance.FindBinding(2, kEventClick)->Code = "GUI([Destroy], 0)";
+    struct {
+        int ResultAfterClick = -1;
+        std::size_t Live = 0;
+    } seen;
+    instance.Window = std::make_unique<TModalLoopWindow>(instance, [&] {
+        instance.RaiseEvent(2, kEventClick, {}); // destroys its instance while it runs
+        seen.ResultAfterClick = instance.Window->ModalResult();
+        inspector->DestroyInstance(&instance);
+        inspector->DestroyInstance(&instance);
+        seen.Live = inspector->Instances().size();
+    });
+    EXPECT_EQ(Run("GUI([Show], [m], 1)").Number, created.Number);
+    EXPECT_EQ(seen.ResultAfterClick, kModalCancel);
+    EXPECT_EQ(seen.Live, 1u);
+    EXPECT_EQ(Run("GUI([Instances])").Number, 0);
+    EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
 TEST_F(GuiCommandTest, ControlsAreAddedListedAndRemoved) {
     Run("GUI([Create], [Form1], [f])");
     RunSteps({
@@ -179,6 +225,9 @@ TEST_F(GuiCommandTest, ControlsAreAddedListedAndRemoved) {
         {"GUI([List], [f], [Grid], [Cells], [Get], 1, 2)", 1, "x"},
         {"GUI([List], [f], [Grid], [Cells], [Clear])", 1, ""}, // all cells
         {"GUI([List], [f], [Grid], [Cells], [Get], 1, 2)", 1, ""},
+        {"GUI([Add], [f], [Label], 0, [Form1])", 8, "Form1"},
+        {"GUI([GetProperty], [f], [Form1], [Caption])", 0, "Orders \r\nit's late"}, // the form's name wins
+        {"GUI([GetProperty], [f], 8, [Caption])", 0, "Form1"},
     });
     ExpectFailures({"GUI([List], [f], [Inner], [Caption], [Count])", "GUI([Move], [f], 0)",
                     "GUI([Add], [f], [Label], [Ok])", "GUI([Paint], [f], [Box], 1)"},

@@ -220,6 +220,23 @@ TEST_F(QtInstanceTest, ModalFormsEndWithTheirButtonsResult) {
     EXPECT_EQ(Run("GuiInstances").Number, 0);
 }
 
+// A modal form whose own button destroys it closes with Cancel and goes once its loop has ended.
+TEST_F(QtInstanceTest, AModalFormDestroyedByItsOwnButtonCloses) {
+    CreateOrders();
+    Run("GuiControl([Ok], GuiEvent([Click], [GuiDestroy]))");
+    QWidget* form = InstanceWidget(*inspector->Current());
+    auto* button = form->findChild<QPushButton*>();
+    QTimer::singleShot(0, button, [button] { button->click(); });
+    // A form left waiting for the user is ended with Ignore instead, so that the test ends.
+    QTimer::singleShot(3000, form, [this] {
+        if (TInstance* instance = inspector->FindInstance("main")) instance->Window->SetModalResult(5);
+    });
+    EXPECT_EQ(Run("GuiShow([main], 1)").Number, 2);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Run("GuiInstances").Number, 0);
+}
+
 TEST_F(QtInstanceTest, ImagesShowTheirPicture) {
     QImage image(4, 3, QImage::Format_RGB32);
     image.fill(Qt::red);
