@@ -28,6 +28,7 @@
 #include "guibuilder/qt/design/qt_palette_pictures.h"
 #include "guibuilder/qt/editors/qt_text.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
+#include "kernel/base/lang_texts.h"
 #include "tests/environment/answering_environment.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
@@ -156,6 +157,18 @@ TEST_F(FormInspectorWindowTest, OpenMenuLoadsTheChosenFileIntoAnEditor) {
     EXPECT_EQ(env->Informations.front().rfind("The GUI file could not be read.", 0), 0u);
 }
 
+// A catalogue without the filter's text leaves the dialogs the built-in filter, never an empty one.
+TEST_F(FormInspectorWindowTest, DialogsKeepTheBuiltInFilterWithoutItsText) {
+    ASSERT_TRUE(LoadLanguageCatalogue(Write("other.lang", "6759\tunreadable\n")));
+    window->OpenEditForm();
+    window->NewEditor();
+    window->SaveEditFormAs();
+    ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
+    const std::string filter =
+        "Korvantile Velastro GUI File (*.gui)|*.gui|Text file (*.txt)|*.TXT|Any file (*.*)|*.*";
+    EXPECT_EQ(env->Filters, (std::vector<std::string>{filter, filter}));
+}
+
 TEST_F(FormInspectorWindowTest, FileMenuCreatesSavesAndClosesEditors) {
     window->SaveEditForm();
     EXPECT_EQ(env->Errors, std::vector<std::string>{"There is no form active."});
@@ -212,6 +225,39 @@ TEST_F(FormInspectorWindowTest, TestItemMakesATestInstanceOfACopy) {
     EXPECT_EQ(registry.ListInstancesOf(form), std::vector<std::string>{"(test instance)"});
     registry.HideInstance(&instance); // closing a test window destroys it
     EXPECT_TRUE(registry.Instances().empty());
+}
+
+// Windows that note, in order, their translation and their showing.
+class TNotingWindows : public TWindowlessInstanceFactory {
+public:
+    class TWindow : public TWindowlessInstanceWindow {
+    public:
+        TWindow(TInstance& instance, std::vector<std::string>& steps)
+            : TWindowlessInstanceWindow(instance), Steps_(steps) {}
+        void Translate() override { Steps_.push_back("translate"); }
+        void ShowNonModal() override {
+            Steps_.push_back("show");
+            TWindowlessInstanceWindow::ShowNonModal();
+        }
+
+    private:
+        std::vector<std::string>& Steps_;
+    };
+    std::unique_ptr<TInstanceWindow> CreateWindow(TInstance& instance) override {
+        return std::make_unique<TWindow>(instance, Steps);
+    }
+    std::vector<std::string> Steps;
+};
+
+// The test window shows its texts in the language of the program, as a script's instance does.
+TEST_F(FormInspectorWindowTest, TheTestWindowIsTranslatedBeforeItShows) {
+    auto windows = std::make_unique<TNotingWindows>();
+    const std::vector<std::string>& steps = windows->Steps;
+    TFormInspector noting{std::move(windows)};
+    TFormInspectorWindow inspector(noting);
+    inspector.LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    inspector.TestEditForm();
+    EXPECT_EQ(steps, (std::vector<std::string>{"translate", "show"}));
 }
 
 // Windows that cannot be made: no instance of a form can be.
@@ -527,6 +573,27 @@ TEST(FormInspectorStatusBar, DescriptionScrollsInStepsOfTheFreeWidthLessEight) {
         EXPECT_EQ(TFormInspectorWindow::NextStatusOffset(c.TextWidth, c.FreeWidth, c.Offset), c.Next) << c.Offset;
 }
 
+// A move over the status bar starts its timer again; the bar shown again starts from the
+// selection text.
+TEST_F(FormInspectorWindowTest, TheStatusBarRestartsOnAMoveAndWhenShownAgain) {
+    window->show();
+    window->activateWindow();
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != window.get()) GTEST_SKIP() << "no active window on this platform";
+    window->StatusBarTimer->stop();
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), window->statusBar()->mapToGlobal(QPointF(5, 5)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window->statusBar(), &move);
+    EXPECT_TRUE(window->StatusBarTimer->isActive());
+
+    window->ShowHideStatusBar();
+    EXPECT_FALSE(window->StatusBarTimer->isActive());
+    window->SelectionPanel->setText("3 rows hidden by the view");
+    window->ShowHideStatusBar();
+    EXPECT_EQ(window->SelectionPanel->text(), "Nothing selected");
+    EXPECT_TRUE(window->StatusBarTimer->isActive());
+}
+
 TEST_F(FormInspectorWindowTest, PaletteListsTheKindsByNameWithThePointerDown) {
     const QList<QAbstractButton*> buttons = window->Palette->buttons();
     int kinds = 0;
@@ -606,6 +673,20 @@ TEST_F(FormInspectorWindowTest, TypingTrCompletesToTrueAndBackspaceDoesNotComple
     EXPECT_EQ(edit->text(), "True");
     window->Grid->ActivationChanged(false, true);
     EXPECT_EQ(env->Errors.size(), 1u);
+}
+
+// F5 typed into the open drop-down list closes it and tests the form, as it does in the edit.
+TEST_F(FormInspectorWindowTest, F5InTheOpenListTestsTheForm) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    window->show();
+    TFormInfo* form = window->CurrentEditor();
+    window->Selection.Select(form, {static_cast<int>(PtrListIndexOf(form->AllControls, FindControl(*form, "Ok"))) + 1});
+    window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropEnabled));
+    window->Grid->PressButton();
+    ASSERT_TRUE(window->Grid->DropDown->isVisible());
+    Type(window->Grid->DropDown, Qt::Key_F5);
+    EXPECT_FALSE(window->Grid->DropDown->isVisible());
+    EXPECT_EQ(registry.Instances().size(), 1u);
 }
 
 } // namespace
