@@ -13,9 +13,12 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
+#include <algorithm>
 #include <fstream>
 #include <utility>
 
@@ -673,6 +676,39 @@ TEST_F(FormInspectorWindowTest, TypingTrCompletesToTrueAndBackspaceDoesNotComple
     EXPECT_EQ(edit->text(), "True");
     window->Grid->ActivationChanged(false, true);
     EXPECT_EQ(env->Errors.size(), 1u);
+}
+
+// The open list is at most 8 entries high and one entry high when it offers nothing; it is as
+// wide as the edit and its button together, 2 pixels more.
+TEST_F(FormInspectorWindowTest, TheListShowsAtMostEightEntriesAndOneWhenEmpty) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    window->show();
+    TFormInfo* form = window->CurrentEditor();
+    window->Selection.Select(form, {static_cast<int>(PtrListIndexOf(form->AllControls, FindControl(*form, "Ok"))) + 1});
+    window->GridModel.ViewAll();
+    QListWidget* list = window->Grid->DropDown;
+    struct TCase {
+        int Property;
+        bool Many; // more than 8 entries
+        int Shown;
+    } const cases[] = {{kPropModalResult, true, 8}, {kPropPopupMenu, false, 1}, {kPropEnabled, false, 2}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Property);
+        window->Grid->SelectRow(window->GridModel.IndexOfProperty(c.Property));
+        ASSERT_NE(window->GridModel.CurrentPropertyRow(), nullptr);
+        ASSERT_EQ(window->GridModel.CurrentPropertyRow()->EditKind, TEditKind::List);
+        window->Grid->PressButton();
+        ASSERT_TRUE(list->isVisible());
+        EXPECT_EQ(list->count() > 8, c.Many);
+        if (c.Shown == 1) {
+            EXPECT_EQ(list->count(), 0);
+        }
+        const int entry = list->count() > 0 ? list->sizeHintForRow(0) : window->GridModel.RowHeight;
+        EXPECT_EQ(list->height(), c.Shown * entry + 2) << list->count();
+        EXPECT_EQ(list->width(), window->Grid->Edit->width() + window->Grid->Button->width() + 2);
+        window->Grid->PressButton();
+        EXPECT_FALSE(list->isVisible());
+    }
 }
 
 // F5 typed into the open drop-down list closes it and tests the form, as it does in the edit.
