@@ -49,6 +49,13 @@ constexpr int kWindowWidth = 268;
 constexpr int kWindowHeight = 461;
 constexpr int kSelectionPanelWidth = 68;
 constexpr int kStatusInterval = 1000;
+constexpr const char* kDefinitionFilter =
+    "Korvantile Velastro GUI File (*.gui)|*.gui|Text file (*.txt)|*.TXT|Any file (*.*)|*.*";
+
+// The filter of the open and save dialogs, the built-in one while the catalogue lacks it.
+std::string DefinitionFilter() {
+    return TranslateText(6804, kDefinitionFilter);
+}
 
 // Marks a definition as open in the designer while no design window of its own says so; the
 // release rules then keep it.
@@ -111,6 +118,9 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     LetTextClip(*DescriptionPanel); // a long description scrolls instead
     statusBar()->addWidget(SelectionPanel);
     statusBar()->addWidget(DescriptionPanel, 1);
+    // A move over the bar starts its timer again once the pointer has left it and stopped it.
+    statusBar()->setMouseTracking(true);
+    statusBar()->installEventFilter(this);
     StatusBarTimer = new QTimer(this);
     StatusBarTimer->setInterval(kStatusInterval);
     connect(StatusBarTimer, &QTimer::timeout, this, &TFormInspectorWindow::UpdateStatusBar);
@@ -286,8 +296,11 @@ void TFormInspectorWindow::ShowHideStatusBar() {
     statusBar()->setVisible(show);
     resize(width(), this->height() + (show ? height : -height));
     SnapToRows();
-    if (show && isActiveWindow()) StatusBarTimer->start();
-    else StatusBarTimer->stop();
+    StatusBarTimer->stop();
+    if (!show) return;
+    // The bar comes back with the selection text and the description unscrolled.
+    ResetStatus();
+    if (isActiveWindow()) StatusBarTimer->start();
 }
 
 void TFormInspectorWindow::ShowGridMenu(int row, QPoint point) {
@@ -454,7 +467,7 @@ void TFormInspectorWindow::NewEditor() {
 }
 
 void TFormInspectorWindow::OpenEditForm() {
-    const std::string fileName = Environment().ExecuteOpenDialog("", GetLangText(6804), false, false);
+    const std::string fileName = Environment().ExecuteOpenDialog("", DefinitionFilter(), false, false);
     if (!fileName.empty()) LoadFile(fileName, kClashAsk);
 }
 
@@ -479,7 +492,7 @@ void TFormInspectorWindow::SaveEditForm() {
 
 void TFormInspectorWindow::SaveEditFormAs() {
     if (CurrentEditor() == nullptr) return Environment().ShowError("There is no form active.");
-    const std::string fileName = Environment().ExecuteSaveDialog(CurrentEditor()->FileName, GetLangText(6804));
+    const std::string fileName = Environment().ExecuteSaveDialog(CurrentEditor()->FileName, DefinitionFilter());
     if (!fileName.empty()) SaveTo(fileName);
 }
 
@@ -514,6 +527,7 @@ void TFormInspectorWindow::TestEditForm() {
     } catch (const std::exception&) { // the making failed: reported as no instance
     }
     if (instance == nullptr) throw EGUI("Could not create instance of active edit form.");
+    instance->Window->Translate();
     instance->Window->ShowNonModal();
 }
 
@@ -630,8 +644,12 @@ bool TFormInspectorWindow::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
-// A press on the tabs takes the modeller back to the grid's edit.
+// A press on the tabs takes the modeller back to the grid's edit; a move over the status bar
+// starts its timer.
 bool TFormInspectorWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == statusBar() && event->type() == QEvent::MouseMove && isActiveWindow() &&
+        !StatusBarTimer->isActive())
+        StatusBarTimer->start();
     if (watched == Tabs && event->type() == QEvent::MouseButtonPress && Grid->Edit->isVisible() &&
         !Grid->Edit->hasFocus())
         Grid->SelectRow(GridModel.CurrentRow());

@@ -298,6 +298,8 @@ bool TInspectorGridWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DropDown) {
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ChooseEntry();
         else if (key->key() == Qt::Key_Escape) ToggleDropDown();
+        // The open list is a window of its own: the inspector's keys (F5, F11) reach it from here.
+        else if (key->key() == Qt::Key_F5 || key->key() == Qt::Key_F11) QApplication::sendEvent(window(), key);
         else return false;
         return true;
     }

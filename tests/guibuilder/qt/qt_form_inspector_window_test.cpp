@@ -13,9 +13,12 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
+#include <algorithm>
 #include <fstream>
 #include <utility>
 
@@ -28,6 +31,7 @@
 #include "guibuilder/qt/design/qt_palette_pictures.h"
 #include "guibuilder/qt/editors/qt_text.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
+#include "kernel/base/lang_texts.h"
 #include "tests/environment/answering_environment.h"
 #include "tests/guibuilder/gui_form_fixture.h"
 #include "tests/guibuilder/gui_script_fixture.h"
@@ -156,6 +160,18 @@ TEST_F(FormInspectorWindowTest, OpenMenuLoadsTheChosenFileIntoAnEditor) {
     EXPECT_EQ(env->Informations.front().rfind("The GUI file could not be read.", 0), 0u);
 }
 
+// A catalogue without the filter's text leaves the dialogs the built-in filter, never an empty one.
+TEST_F(FormInspectorWindowTest, DialogsKeepTheBuiltInFilterWithoutItsText) {
+    ASSERT_TRUE(LoadLanguageCatalogue(Write("other.lang", "6759\tunreadable\n")));
+    window->OpenEditForm();
+    window->NewEditor();
+    window->SaveEditFormAs();
+    ASSERT_TRUE(LoadLanguageModule(kDefaultLanguage));
+    const std::string filter =
+        "Korvantile Velastro GUI File (*.gui)|*.gui|Text file (*.txt)|*.TXT|Any file (*.*)|*.*";
+    EXPECT_EQ(env->Filters, (std::vector<std::string>{filter, filter}));
+}
+
 TEST_F(FormInspectorWindowTest, FileMenuCreatesSavesAndClosesEditors) {
     window->SaveEditForm();
     EXPECT_EQ(env->Errors, std::vector<std::string>{"There is no form active."});
@@ -212,6 +228,39 @@ TEST_F(FormInspectorWindowTest, TestItemMakesATestInstanceOfACopy) {
     EXPECT_EQ(registry.ListInstancesOf(form), std::vector<std::string>{"(test instance)"});
     registry.HideInstance(&instance); // closing a test window destroys it
     EXPECT_TRUE(registry.Instances().empty());
+}
+
+// Windows that note, in order, their translation and their showing.
+class TNotingWindows : public TWindowlessInstanceFactory {
+public:
+    class TWindow : public TWindowlessInstanceWindow {
+    public:
+        TWindow(TInstance& instance, std::vector<std::string>& steps)
+            : TWindowlessInstanceWindow(instance), Steps_(steps) {}
+        void Translate() override { Steps_.push_back("translate"); }
+        void ShowNonModal() override {
+            Steps_.push_back("show");
+            TWindowlessInstanceWindow::ShowNonModal();
+        }
+
+    private:
+        std::vector<std::string>& Steps_;
+    };
+    std::unique_ptr<TInstanceWindow> CreateWindow(TInstance& instance) override {
+        return std::make_unique<TWindow>(instance, Steps);
+    }
+    std::vector<std::string> Steps;
+};
+
+// The test window shows its texts in the language of the program, as a script's instance does.
+TEST_F(FormInspectorWindowTest, TheTestWindowIsTranslatedBeforeItShows) {
+    auto windows = std::make_unique<TNotingWindows>();
+    const std::vector<std::string>& steps = windows->Steps;
+    TFormInspector noting{std::move(windows)};
+    TFormInspectorWindow inspector(noting);
+    inspector.LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    inspector.TestEditForm();
+    EXPECT_EQ(steps, (std::vector<std::string>{"translate", "show"}));
 }
 
 // Windows that cannot be made: no instance of a form can be.
@@ -527,6 +576,27 @@ TEST(FormInspectorStatusBar, DescriptionScrollsInStepsOfTheFreeWidthLessEight) {
         EXPECT_EQ(TFormInspectorWindow::NextStatusOffset(c.TextWidth, c.FreeWidth, c.Offset), c.Next) << c.Offset;
 }
 
+// A move over the status bar starts its timer again; the bar shown again starts from the
+// selection text.
+TEST_F(FormInspectorWindowTest, TheStatusBarRestartsOnAMoveAndWhenShownAgain) {
+    window->show();
+    window->activateWindow();
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != window.get()) GTEST_SKIP() << "no active window on this platform";
+    window->StatusBarTimer->stop();
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), window->statusBar()->mapToGlobal(QPointF(5, 5)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window->statusBar(), &move);
+    EXPECT_TRUE(window->StatusBarTimer->isActive());
+
+    window->ShowHideStatusBar();
+    EXPECT_FALSE(window->StatusBarTimer->isActive());
+    window->SelectionPanel->setText("3 rows hidden by the view");
+    window->ShowHideStatusBar();
+    EXPECT_EQ(window->SelectionPanel->text(), "Nothing selected");
+    EXPECT_TRUE(window->StatusBarTimer->isActive());
+}
+
 TEST_F(FormInspectorWindowTest, PaletteListsTheKindsByNameWithThePointerDown) {
     const QList<QAbstractButton*> buttons = window->Palette->buttons();
     int kinds = 0;
@@ -606,6 +676,53 @@ TEST_F(FormInspectorWindowTest, TypingTrCompletesToTrueAndBackspaceDoesNotComple
     EXPECT_EQ(edit->text(), "True");
     window->Grid->ActivationChanged(false, true);
     EXPECT_EQ(env->Errors.size(), 1u);
+}
+
+// The open list is at most 8 entries high and one entry high when it offers nothing; it is as
+// wide as the edit and its button together, 2 pixels more.
+TEST_F(FormInspectorWindowTest, TheListShowsAtMostEightEntriesAndOneWhenEmpty) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    window->show();
+    TFormInfo* form = window->CurrentEditor();
+    window->Selection.Select(form, {static_cast<int>(PtrListIndexOf(form->AllControls, FindControl(*form, "Ok"))) + 1});
+    window->GridModel.ViewAll();
+    QListWidget* list = window->Grid->DropDown;
+    struct TCase {
+        int Property;
+        bool Many; // more than 8 entries
+        int Shown;
+    } const cases[] = {{kPropModalResult, true, 8}, {kPropPopupMenu, false, 1}, {kPropEnabled, false, 2}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Property);
+        window->Grid->SelectRow(window->GridModel.IndexOfProperty(c.Property));
+        ASSERT_NE(window->GridModel.CurrentPropertyRow(), nullptr);
+        ASSERT_EQ(window->GridModel.CurrentPropertyRow()->EditKind, TEditKind::List);
+        window->Grid->PressButton();
+        ASSERT_TRUE(list->isVisible());
+        EXPECT_EQ(list->count() > 8, c.Many);
+        if (c.Shown == 1) {
+            EXPECT_EQ(list->count(), 0);
+        }
+        const int entry = list->count() > 0 ? list->sizeHintForRow(0) : window->GridModel.RowHeight;
+        EXPECT_EQ(list->height(), c.Shown * entry + 2) << list->count();
+        EXPECT_EQ(list->width(), window->Grid->Edit->width() + window->Grid->Button->width() + 2);
+        window->Grid->PressButton();
+        EXPECT_FALSE(list->isVisible());
+    }
+}
+
+// F5 typed into the open drop-down list closes it and tests the form, as it does in the edit.
+TEST_F(FormInspectorWindowTest, F5InTheOpenListTestsTheForm) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    window->show();
+    TFormInfo* form = window->CurrentEditor();
+    window->Selection.Select(form, {static_cast<int>(PtrListIndexOf(form->AllControls, FindControl(*form, "Ok"))) + 1});
+    window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropEnabled));
+    window->Grid->PressButton();
+    ASSERT_TRUE(window->Grid->DropDown->isVisible());
+    Type(window->Grid->DropDown, Qt::Key_F5);
+    EXPECT_FALSE(window->Grid->DropDown->isVisible());
+    EXPECT_EQ(registry.Instances().size(), 1u);
 }
 
 } // namespace
