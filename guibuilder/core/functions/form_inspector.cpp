@@ -552,7 +552,8 @@ int TFormInspector::ApplyDefinitionText(const std::string& text, TInstance& inst
                                   (index == 0 || !AcceptsReference(type, instance.Control(index - 1)));
                 parsed.Value = TVariant::Of(index);
             }
-            if (!parsed.Rejected && !property.ReadOnly) {
+            // A structural property counts as not applied: setting it would move no control.
+            if (!parsed.Rejected && !property.ReadOnly()) {
                 try {
                     SetProperty(control, property, parsed.Value);
                     --count;

@@ -110,7 +110,7 @@ bool MoveGridBlock(TLiveControl& control, TGridLine line, int from, int length, 
 // Sub-list k is the grid's line k, as GuiGet and GuiSet number them; the move accessor never moves
 // line 0, so the sub-lists are the lines after it, 1 to Count.
 bool SubListOption(const std::string& option, TListCall& call) {
-    const TGridLine line = call.Property.Id == kPropColumns ? TGridLine::Column : TGridLine::Row;
+    const TGridLine line = GridLineOf(call.Property.Id);
     TLiveControl& control = call.Control;
     const int count = GridLineCount(control, line) - 1;
     const int n = call.Count;
@@ -255,6 +255,7 @@ bool FlushGrid(TListCall& call, TStringGrid& grid) {
     if (call.Count == 4) {
         fixedRows = call.Int(3);
         fixedCols = call.Int(4);
+        // A grid has no fewer than no fixed lines: a negative count is refused, the grid left as it was.
         if (fixedRows < 0 || fixedCols < 0) return false;
     }
     // Fixed counts go down before the size does, and up after it.

@@ -88,8 +88,7 @@ struct TPropertyInfo {
     std::uint8_t Flags = kPropStored | kPropDefaultForNew;
     int HintText = 0;
     TGetter Getter = nullptr; // none: the live control's value
-    TSetter Setter = nullptr; // none: the live control's value; see ReadOnly
-    bool ReadOnly = false;
+    TSetter Setter = nullptr; // none: the live control's value
     std::string Help;        // an English help text where HintText is 0
     std::uint8_t Access = 0; // 0 a value, 1 lines, 2 indexed integers, 3 indexed lists, 4 cells,
                              // 5 a list of controls, 6 a named reference
@@ -97,6 +96,9 @@ struct TPropertyInfo {
     bool Stored() const { return (Flags & kPropStored) != 0; }
     bool StoredWithCategory() const { return Stored() && Categories != 0; }
     bool IsStream() const { return (Flags & kPropStream) != 0; }
+    // The structural properties (Parent, Children, Controls) change only through the control
+    // structure functions, never by setting them.
+    bool ReadOnly() const { return (Flags & kPropStructural) != 0; }
 };
 
 struct TEventInfo {

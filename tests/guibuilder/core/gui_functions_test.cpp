@@ -110,6 +110,30 @@ TEST_F(GuiScriptTest, FailuresCountErrors) {
     }
 }
 
+// The structural properties (Parent, Children, Controls) are read-only to scripts: a definition text
+// that names one applies the rest and counts it as not applied, as the control stays where it is.
+TEST_F(GuiScriptTest, StructuralPropertiesAreReadOnly) {
+    CreateOrders();
+    Run("GuiControl([Ok])");
+    const struct {
+        const char* Call;
+        long double Number;
+        int Errors;
+    } cases[] = {
+        {"GuiSet([Parent], 1)", 0, 1},
+        {"GuiSet([Children], 1, [x])", 0, 1},
+        {"GuiSet([Parent=1,Left=7])", 1, 0},
+        {"GuiSet([Children=1])", 1, 0},
+        {"GuiGet([Left])", 7, 0},
+    };
+    for (const auto& c : cases) {
+        Run("GuiError(0)");
+        EXPECT_EQ(Run(c.Call).Number, c.Number) << c.Call;
+        EXPECT_EQ(Run("GuiError").Number, c.Errors) << c.Call;
+    }
+    EXPECT_EQ(Run("GuiGet([Parent])").Text, "Orders");
+}
+
 TEST_F(GuiScriptTest, DestroyingFromItsOwnEventIsDeferred) {
     CreateOrders();
     Run("GuiControl([Ok], GuiEvent([Click], [Do(GuiDestroy, GuiControl([Amount], GuiSet([Text], [after])), "

@@ -125,12 +125,13 @@ TEST_F(GuiListTest, CellsOfATable) {
                  {"GuiList([Cells], [Clear], 2, 3)", 1, ""},
                  {"GuiList([Cells], [Select], 9, 3)", 0, ""},
                  {"GuiList([Cells], [Flush], 2, 1)", 1, ""},
+                 {"GuiList([Cells], [Flush], -1, 0)", 0, ""}, // refused, the grid kept
                  {"GuiGet([RowCount])", 3, ""},
                  {"GuiGet([ColCount])", 2, ""},
                  {"GuiList([Cells], [Assign], [Table1])", 0, ""}, // the same control
                  {"GuiList([Cells], [Load])", 0, ""},             // no linked atom
                  {"GuiList([Cells], [Save])", 0, ""},             // no linked atom either
-                 {"GuiError", 4, ""},
+                 {"GuiError", 5, ""},
     });
     EXPECT_EQ(grid.Cell(1, 2), ""); // flushed
     EXPECT_EQ(grid.FixedRows, 2);
