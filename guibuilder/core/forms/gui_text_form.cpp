@@ -85,6 +85,7 @@ public:
                 Expect(Tokens_.Is(','));
                 Tokens_.Next();
                 if (IsControlKeyword()) continue;
+                Expect(StreamCount_ > 0); // a "," at the end of the text brings nothing
                 ReadStreamBlocks(true);
                 Expect(Tokens_.Kind() == TTokenKind::End);
                 break;
