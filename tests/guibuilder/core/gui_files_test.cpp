@@ -236,6 +236,63 @@ TEST(GuiBinaryForm, RefusesDamagedFiles) {
     }
 }
 
+std::string MinimalFormText(const std::string& name, const std::string& more = {}) {
+    return "KQControl(EditForm: Name = str('" + name +
+           "'), Caption = str(''), ShowHint = False, Visible = False" + more + ")";
+}
+
+// A property entry of the binary form: the id, then a 32-bit value.
+std::string IntegerEntry(int id, std::int32_t value) {
+    std::string bytes{static_cast<char>(id), '\0'};
+    AppendInt32(bytes, value);
+    return bytes;
+}
+
+TEST(GuiBinaryForm, PropertiesStandInTheKindsOrder) {
+    TReadForms text(MinimalFormText("F", ", Height = 200, Width = 300"));
+    ASSERT_EQ(text.Count, 1);
+    const std::string good = WriteFormBinary(text.Form());
+    const std::string height = IntegerEntry(kPropHeight, 200), width = IntegerEntry(kPropWidth, 300);
+    const std::size_t h = good.find(height), w = good.find(width);
+    ASSERT_LT(h, w);
+    std::string swapped = good;
+    swapped.replace(h, height.size(), width).replace(w, width.size(), height);
+    EXPECT_EQ(TReadForms(swapped).Count, 0); // Width cannot come before Height
+    // A stored property the file leaves out takes the kind's default.
+    std::string missing = good;
+    missing.erase(w, width.size());
+    std::string count;
+    AppendInt32(count, ReadInt32(good, 34) - 1);
+    missing.replace(34, 4, count);
+    TReadForms read(missing);
+    ASSERT_EQ(read.Count, 1);
+    const TFormInfo& form = read.Form();
+    EXPECT_EQ(StoredValue(&form, form, form.Kind->IndexOfProperty(kPropWidth)).Int, 240);
+    EXPECT_EQ(StoredValue(&form, form, form.Kind->IndexOfProperty(kPropHeight)).Int, 200);
+}
+
+TEST(GuiBinaryForm, ReadsALibraryOfFormClasses) {
+    TReadForms plain(MinimalFormText("A")), secret(MinimalFormText("B"));
+    TFormInfo& protectedForm = secret.Form();
+    protectedForm.Password = "secret-8";
+    protectedForm.Flags |= kFormProtected;
+    const std::string first = WriteFormBinary(plain.Form()), second = WriteFormBinary(protectedForm);
+    // Each form class after the count: its password length, then its record or its own scrambled run.
+    const std::string library = first.substr(0, 30) + '\x01' + std::string("\x02\0\0\0", 4) +
+                                first.substr(31) + second.substr(31);
+    TReadForms read(library);
+    ASSERT_EQ(read.Count, 2);
+    ASSERT_NE(read.Result.Library, nullptr);
+    EXPECT_EQ(read.Result.Library->Name, "");
+    EXPECT_EQ(read.Result.Library->Members.Count(), 2);
+    EXPECT_EQ(read.Form(0).Name, "A");
+    EXPECT_EQ(read.Form(1).Name, "B");
+    EXPECT_EQ(read.Form(1).Password, "secret-8");
+    EXPECT_EQ(read.Form(1).Library, read.Result.Library);
+    for (TFormInfo* form : read.Result.Forms)
+        form->Library = nullptr;
+}
+
 } // namespace
 } // namespace kq::gui
 
