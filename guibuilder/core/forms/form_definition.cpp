@@ -156,6 +156,13 @@ bool MakeUniqueName(TControlInfo& entry, const std::string& name, const TPtrList
     return changed;
 }
 
+void NameUnnamedEntries(TFormInfo& form) {
+    if (form.Name.empty()) MakeUniqueName(form, "", nullptr);
+    for (void* item : form.AllControls.Items)
+        if (auto* entry = static_cast<TControlInfo*>(item); entry->Name.empty())
+            MakeUniqueName(*entry, "", &form.AllControls);
+}
+
 void SortFormChildren(TFormInfo& form) {
     // A stable partition of the direct children by group. Each child moved forward takes the
     // AllControls place of the child it displaces (the first place when it becomes the first

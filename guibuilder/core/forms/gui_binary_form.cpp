@@ -285,10 +285,7 @@ private:
         for (const auto& [entry, name] : Names_)
             if (!name.empty()) entry->Name = name;
         Names_.clear();
-        if (Form_->Name.empty()) MakeUniqueName(*Form_, "", nullptr);
-        for (void* control : Form_->AllControls.Items)
-            if (static_cast<TControlInfo*>(control)->Name.empty())
-                MakeUniqueName(*static_cast<TControlInfo*>(control), "", &Form_->AllControls);
+        NameUnnamedEntries(*Form_);
         for (std::int32_t index : References_)
             Expect(index <= Form_->AllControls.Count() + 1);
         References_.clear();

@@ -14,6 +14,11 @@ std::string ControlNames(const TFormInfo& form) {
     return names;
 }
 
+std::string MinimalFormText(const std::string& name, const std::string& more = {}) {
+    return "KQControl(EditForm: Name = str('" + name +
+           "'), Caption = str(''), ShowHint = False, Visible = False" + more + ")";
+}
+
 TEST(GuiTextForm, ReadsTheSampleForm) {
     TReadForms read(kSampleForm);
     ASSERT_EQ(read.Count, 1) << "line " << read.Result.ErrorLine;
@@ -155,6 +160,25 @@ TEST(GuiTextForm, AcceptsOptionalCommasAndRejectedValues) {
     EXPECT_EQ(blank.Result.ErrorLine, 0);
 }
 
+TEST(GuiTextForm, UnnamedControlsGetUniqueNames) {
+    const std::string button = "KQControl(Button: Name = str('%'), Caption = str(''), Left = 0, Top = 0)";
+    auto named = [&](const std::string& name) {
+        std::string text = button;
+        return text.replace(text.find('%'), 1, name);
+    };
+    const std::string buttons = named("") + "," + named("Button1") + "," + named("");
+    TReadForms text(MinimalFormText("F", ", Controls(" + buttons + ")"));
+    ASSERT_EQ(text.Count, 1) << "line " << text.Result.ErrorLine;
+    EXPECT_EQ(ControlNames(text.Form()), "Button2 Button1 Button3 ");
+    // The binary form names them alike.
+    TFormInfo& form = text.Form();
+    for (int i : {0, 2})
+        PtrAt<TControlInfo>(form.AllControls, i)->Name.clear();
+    TReadForms binary(WriteFormBinary(form));
+    ASSERT_EQ(binary.Count, 1);
+    EXPECT_EQ(ControlNames(binary.Form()), "Button2 Button1 Button3 ");
+}
+
 TEST(GuiTextForm, ReadsLibraries) {
     TReadForms read("GUILibrary('Tools', KQControl(EditForm: Name = str('A'), Caption = str(''), ShowHint = "
                     "False, Visible = False), KQControl(EditForm: Name = str('B'), Caption = str(''), "
@@ -234,11 +258,6 @@ TEST(GuiBinaryForm, RefusesDamagedFiles) {
         TReadForms truncated(good.substr(0, size));
         EXPECT_EQ(truncated.Count, 0) << size;
     }
-}
-
-std::string MinimalFormText(const std::string& name, const std::string& more = {}) {
-    return "KQControl(EditForm: Name = str('" + name +
-           "'), Caption = str(''), ShowHint = False, Visible = False" + more + ")";
 }
 
 // A property entry of the binary form: the id, then a 32-bit value.
