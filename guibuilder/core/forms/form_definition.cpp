@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "guibuilder/core/kinds/tab_order.h"
+#include "kernel/base/general_routines.h"
 
 namespace kq::gui {
 
@@ -26,7 +27,9 @@ void CopyEntry(const TControlInfo& source, TControlInfo& copy, TFormInfo& form) 
     }
 }
 
-// Links of the copy that point into the source are moved to the copied entries.
+// Links of the copy that point into the source are moved to the copied entries: left pointing
+// into the source, an instance made from the copy would lose its linked events, and would point
+// at freed entries once the source is edited or freed.
 void RelinkEvents(const TFormInfo& source, TFormInfo& copy) {
     auto relink = [&](TControlInfo& entry) {
         for (TEventCodeInfo& slot : entry.Events) {
@@ -135,10 +138,7 @@ void SetEntryParent(TControlInfo* entry, TControlInfo* parent) {
 }
 
 bool MakeUniqueName(TControlInfo& entry, const std::string& name, const TPtrListRec* list) {
-    const std::size_t first = name.find_first_not_of(' ');
-    const std::string trimmed = first == std::string::npos
-                                    ? std::string()
-                                    : name.substr(first, name.find_last_not_of(' ') - first + 1);
+    const std::string trimmed = TrimChars(name, " \t\r\n\v\f");
     bool changed = trimmed.empty();
     const std::string base = changed ? entry.Kind->Name : trimmed;
     std::string candidate = changed ? base + "1" : trimmed;
@@ -154,6 +154,13 @@ bool MakeUniqueName(TControlInfo& entry, const std::string& name, const TPtrList
     }
     entry.Name = candidate;
     return changed;
+}
+
+void NameUnnamedEntries(TFormInfo& form) {
+    if (form.Name.empty()) MakeUniqueName(form, "", nullptr);
+    for (void* item : form.AllControls.Items)
+        if (auto* entry = static_cast<TControlInfo*>(item); entry->Name.empty())
+            MakeUniqueName(*entry, "", &form.AllControls);
 }
 
 void SortFormChildren(TFormInfo& form) {

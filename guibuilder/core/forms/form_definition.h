@@ -79,6 +79,9 @@ void SetEntryParent(TControlInfo* entry, TControlInfo* parent);
 // Gives Entry a name unique among List (case of ASCII letters ignored); true when the name given
 // was empty or a number had to be appended.
 bool MakeUniqueName(TControlInfo& entry, const std::string& name, const TPtrListRec* list);
+// The form, when it has no name, and every control without a name get a name of their kind, each
+// control's unique among the form's controls.
+void NameUnnamedEntries(TFormInfo& form);
 
 // Non-visual components first, then windowless controls, then windowed ones, mirrored in AllControls.
 void SortFormChildren(TFormInfo& form);

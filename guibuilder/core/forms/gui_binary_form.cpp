@@ -258,6 +258,7 @@ private:
             return;
         }
         const std::string bytes = Take(static_cast<std::size_t>(type.ValueSize));
+        // As in a text file, so that a class keeps its instance options whichever form it is saved in.
         if (property.Id == kPropInstanceOptions && &entry == Form_)
             SetInstanceOptionFlags(*Form_, static_cast<unsigned char>(bytes[0]));
         values += bytes;
@@ -284,10 +285,7 @@ private:
         for (const auto& [entry, name] : Names_)
             if (!name.empty()) entry->Name = name;
         Names_.clear();
-        if (Form_->Name.empty()) MakeUniqueName(*Form_, "", nullptr);
-        for (void* control : Form_->AllControls.Items)
-            if (static_cast<TControlInfo*>(control)->Name.empty())
-                MakeUniqueName(*static_cast<TControlInfo*>(control), "", &Form_->AllControls);
+        NameUnnamedEntries(*Form_);
         for (std::int32_t index : References_)
             Expect(index <= Form_->AllControls.Count() + 1);
         References_.clear();
@@ -355,6 +353,8 @@ std::string WriteFormBinary(const TFormInfo& form) {
     std::string bytes(kBinarySignature);
     bytes += '\0'; // format
     bytes += '\0'; // one form class
+    // Only a password that the reader takes back (8 to 255 bytes, its length in one byte) protects
+    // the class; with any other the class is written unprotected, as one without password.
     const bool protect = (form.Flags & kFormProtected) != 0 && form.Password.size() >= kMinPassword &&
                          form.Password.size() <= 255;
     if (!protect) {

@@ -85,6 +85,7 @@ public:
                 Expect(Tokens_.Is(','));
                 Tokens_.Next();
                 if (IsControlKeyword()) continue;
+                Expect(StreamCount_ > 0); // a "," at the end of the text brings nothing
                 ReadStreamBlocks(true);
                 Expect(Tokens_.Kind() == TTokenKind::End);
                 break;
@@ -204,7 +205,6 @@ private:
         if (parent == nullptr) {
             Expect(kind->PlaceableIn(-1));
             Form_ = NewFormDefinition();
-            MakeUniqueName(*Form_, "", nullptr);
             entry = Form_;
         } else {
             if (PasteTarget_ != nullptr && parent == Form_)
@@ -212,7 +212,6 @@ private:
             else
                 Expect(parent->Kind->AcceptsChild(kind->Kind) && kind->PlaceableIn(parent->Kind->Kind));
             entry = NewControlDefinition(*kind);
-            MakeUniqueName(*entry, "", nullptr);
             SetEntryParent(entry, parent);
             PtrListAdd(Form_->AllControls, entry);
         }
@@ -330,8 +329,8 @@ private:
         given[static_cast<std::size_t>(position)] = std::move(bytes);
     }
 
-    // Names from the Name values, parents before children; an empty name keeps the one given at
-    // creation, and so do the entries below it.
+    // Names from the Name values, parents before children; an entry whose name is empty stays
+    // unnamed, and so do the entries below it, until each gets a name of its kind.
     void TakeNames(TControlInfo& entry, bool keep) {
         const std::string name = StoredValue(Form_, entry, 0).Text;
         keep = keep || name.empty();
@@ -347,6 +346,9 @@ private:
 
     void FinishForm() {
         TakeNames(*Form_, false);
+        // Unique, as the binary reader makes them: one default name for every unnamed control of a
+        // kind would leave the form class with several controls of the same name.
+        NameUnnamedEntries(*Form_);
         for (TPendingLink& link : Links_) {
             link.Target = FindEntry(link.Holder, link.Name);
             Expect(link.Target != nullptr);

@@ -70,7 +70,7 @@ bool OpenSaveTarget(const std::string& target, bool& created) {
 }
 
 // Writes Content to a new file beside Target and renames it over Target, so that a failure leaves
-// no partial file.
+// no partial file, and a file that was there keeps its former content rather than being deleted.
 bool SaveFormText(const std::string& target, const std::string& content) {
     if (ReplaceFileWith(target, content)) return true;
     Environment().ShowError("Could not open file for writing '" + target + "'.");

@@ -480,6 +480,7 @@ TEST_F(SampleDesignerTest, APasteThatCannotBeReadChangesNothing) {
         "KQControl(Button: Name = str('X')",
         "KQControl(EditForm:)",
         "KQControl(Button:), ",
+        "KQControl(Button: Name = str('X'), Caption = str(''), Left = 0, Top = 0),", // a "," at the end
         "KQControl(Label: FocusControl = str('Nobody'))",
         "KQControl(Button: Name = str('X')),\r\nStream(1) = Bitmap(0)",
     };

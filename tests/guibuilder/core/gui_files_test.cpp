@@ -14,6 +14,11 @@ std::string ControlNames(const TFormInfo& form) {
     return names;
 }
 
+std::string MinimalFormText(const std::string& name, const std::string& more = {}) {
+    return "KQControl(EditForm: Name = str('" + name +
+           "'), Caption = str(''), ShowHint = False, Visible = False" + more + ")";
+}
+
 TEST(GuiTextForm, ReadsTheSampleForm) {
     TReadForms read(kSampleForm);
     ASSERT_EQ(read.Count, 1) << "line " << read.Result.ErrorLine;
@@ -155,6 +160,25 @@ TEST(GuiTextForm, AcceptsOptionalCommasAndRejectedValues) {
     EXPECT_EQ(blank.Result.ErrorLine, 0);
 }
 
+TEST(GuiTextForm, UnnamedControlsGetUniqueNames) {
+    const std::string button = "KQControl(Button: Name = str('%'), Caption = str(''), Left = 0, Top = 0)";
+    auto named = [&](const std::string& name) {
+        std::string text = button;
+        return text.replace(text.find('%'), 1, name);
+    };
+    const std::string buttons = named("") + "," + named("Button1") + "," + named("");
+    TReadForms text(MinimalFormText("F", ", Controls(" + buttons + ")"));
+    ASSERT_EQ(text.Count, 1) << "line " << text.Result.ErrorLine;
+    EXPECT_EQ(ControlNames(text.Form()), "Button2 Button1 Button3 ");
+    // The binary form names them alike.
+    TFormInfo& form = text.Form();
+    for (int i : {0, 2})
+        PtrAt<TControlInfo>(form.AllControls, i)->Name.clear();
+    TReadForms binary(WriteFormBinary(form));
+    ASSERT_EQ(binary.Count, 1);
+    EXPECT_EQ(ControlNames(binary.Form()), "Button2 Button1 Button3 ");
+}
+
 TEST(GuiTextForm, ReadsLibraries) {
     TReadForms read("GUILibrary('Tools', KQControl(EditForm: Name = str('A'), Caption = str(''), ShowHint = "
                     "False, Visible = False), KQControl(EditForm: Name = str('B'), Caption = str(''), "
@@ -234,6 +258,58 @@ TEST(GuiBinaryForm, RefusesDamagedFiles) {
         TReadForms truncated(good.substr(0, size));
         EXPECT_EQ(truncated.Count, 0) << size;
     }
+}
+
+// A property entry of the binary form: the id, then a 32-bit value.
+std::string IntegerEntry(int id, std::int32_t value) {
+    std::string bytes{static_cast<char>(id), '\0'};
+    AppendInt32(bytes, value);
+    return bytes;
+}
+
+TEST(GuiBinaryForm, PropertiesStandInTheKindsOrder) {
+    TReadForms text(MinimalFormText("F", ", Height = 200, Width = 300"));
+    ASSERT_EQ(text.Count, 1);
+    const std::string good = WriteFormBinary(text.Form());
+    const std::string height = IntegerEntry(kPropHeight, 200), width = IntegerEntry(kPropWidth, 300);
+    const std::size_t h = good.find(height), w = good.find(width);
+    ASSERT_LT(h, w);
+    std::string swapped = good;
+    swapped.replace(h, height.size(), width).replace(w, width.size(), height);
+    EXPECT_EQ(TReadForms(swapped).Count, 0); // Width cannot come before Height
+    // A stored property the file leaves out takes the kind's default.
+    std::string missing = good;
+    missing.erase(w, width.size());
+    std::string count;
+    AppendInt32(count, ReadInt32(good, 34) - 1);
+    missing.replace(34, 4, count);
+    TReadForms read(missing);
+    ASSERT_EQ(read.Count, 1);
+    const TFormInfo& form = read.Form();
+    EXPECT_EQ(StoredValue(&form, form, form.Kind->IndexOfProperty(kPropWidth)).Int, 240);
+    EXPECT_EQ(StoredValue(&form, form, form.Kind->IndexOfProperty(kPropHeight)).Int, 200);
+}
+
+TEST(GuiBinaryForm, ReadsALibraryOfFormClasses) {
+    TReadForms plain(MinimalFormText("A")), secret(MinimalFormText("B"));
+    TFormInfo& protectedForm = secret.Form();
+    protectedForm.Password = "secret-8";
+    protectedForm.Flags |= kFormProtected;
+    const std::string first = WriteFormBinary(plain.Form()), second = WriteFormBinary(protectedForm);
+    // Each form class after the count: its password length, then its record or its own scrambled run.
+    const std::string library = first.substr(0, 30) + '\x01' + std::string("\x02\0\0\0", 4) +
+                                first.substr(31) + second.substr(31);
+    TReadForms read(library);
+    ASSERT_EQ(read.Count, 2);
+    ASSERT_NE(read.Result.Library, nullptr);
+    EXPECT_EQ(read.Result.Library->Name, "");
+    EXPECT_EQ(read.Result.Library->Members.Count(), 2);
+    EXPECT_EQ(read.Form(0).Name, "A");
+    EXPECT_EQ(read.Form(1).Name, "B");
+    EXPECT_EQ(read.Form(1).Password, "secret-8");
+    EXPECT_EQ(read.Form(1).Library, read.Result.Library);
+    for (TFormInfo* form : read.Result.Forms)
+        form->Library = nullptr;
 }
 
 } // namespace

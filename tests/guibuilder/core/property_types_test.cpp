@@ -214,6 +214,7 @@ TEST(FormDefinition, UniqueNames) {
     } cases[] = {
         {"", "Button1", true},
         {"  Fresh ", "Fresh", false},
+        {"\tFresh\r\n", "Fresh", false}, // tabs and line breaks are trimmed like blanks
         {"amount", "amount2", true},
         {"Ok", "Ok", false},
     };
