@@ -548,7 +548,7 @@ int TFormInspector::ApplyDefinitionText(const std::string& text, TInstance& inst
                                   (index == 0 || !AcceptsReference(type, instance.Control(index - 1)));
                 parsed.Value = TVariant::Of(index);
             }
-            if (!parsed.Rejected && !property.ReadOnly) {
+            if (!parsed.Rejected && !property.ReadOnly()) {
                 try {
                     SetProperty(control, property, parsed.Value);
                     --count;

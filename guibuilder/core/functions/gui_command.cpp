@@ -245,7 +245,7 @@ struct TGuiCommand {
         TInstance* instance = nullptr;
         int control = 0;
         const TPropertyInfo* property = PropertyArgs(instance, control, 0);
-        if (property == nullptr || property->ReadOnly) return false;
+        if (property == nullptr || property->ReadOnly()) return false;
         std::string text;
         const std::int32_t number = IntParam(Node, 5, text);
         if (text.empty() && N > 5) text = Str(6);

@@ -577,7 +577,7 @@ long double TFormInspector::GuiSet(int paramCount, TScriptNode* node, std::strin
     TInstance* instance = nullptr;
     int control = 0;
     const TPropertyInfo* property = EvalPropertyParam(node, 1, instance, control);
-    if (property == nullptr || property->ReadOnly) return Fail(resultText);
+    if (property == nullptr || property->ReadOnly()) return Fail(resultText);
     THold hold(*this, *instance);
     if (property->Access >= 2) return SetIndexed(*instance, control, *property, paramCount, node) ? 1 : Fail(resultText);
     const long double result = SetValue(*instance, control, *property, paramCount, node, resultText);

@@ -183,10 +183,12 @@ TVariant GetBinary(const TLiveControl& control, int) {
     return TVariant::Of((control.Instance.Definition->Flags & kFormBinary) != 0 ? 1 : 0);
 }
 
-// A radio group keeps the index written last as its tag, so items that come later select it.
+// A radio group keeps the index written last as its tag, so items that come later select it. The
+// index is 1-based: 0, and any index below it (the kind's default is -1), chooses no item.
 void SetGroupIndex(TLiveControl& control, int propertyId, const TVariant& value) {
-    Store(control, propertyId, value);
-    if (control.Kind.Kind == kKindRadioGroup) control.StoreFromView(kPropApply, TVariant::Of(value.Int));
+    const TVariant index = TVariant::Of(std::max(0, value.Int));
+    Store(control, propertyId, index);
+    if (control.Kind.Kind == kKindRadioGroup) control.StoreFromView(kPropApply, index);
 }
 
 // A sorted list keeps its lines in order, letter case ignored.

@@ -74,7 +74,7 @@ enum TKindNumber : int {
 // Property flag bits.
 inline constexpr std::uint8_t kPropStored = 0x01;
 inline constexpr std::uint8_t kPropDefaultForNew = 0x02;
-inline constexpr std::uint8_t kPropStructural = 0x04;
+inline constexpr std::uint8_t kPropStructural = 0x04; // a control's place in the structure: no script sets it
 inline constexpr std::uint8_t kPropStream = 0x08;
 
 using TGetter = TVariant (*)(const TLiveControl& control, int propertyId);
@@ -89,7 +89,6 @@ struct TPropertyInfo {
     int HintText = 0;
     TGetter Getter = nullptr; // none: the live control's value
     TSetter Setter = nullptr; // none: the live control's value; see ReadOnly
-    bool ReadOnly = false;
     std::string Help;        // an English help text where HintText is 0
     std::uint8_t Access = 0; // 0 a value, 1 lines, 2 indexed integers, 3 indexed lists, 4 cells,
                              // 5 a list of controls, 6 a named reference
@@ -97,6 +96,8 @@ struct TPropertyInfo {
     bool Stored() const { return (Flags & kPropStored) != 0; }
     bool StoredWithCategory() const { return Stored() && Categories != 0; }
     bool IsStream() const { return (Flags & kPropStream) != 0; }
+    // Parent, Children and Controls follow from where the controls are; setting them would change nothing.
+    bool ReadOnly() const { return (Flags & kPropStructural) != 0; }
 };
 
 struct TEventInfo {
