@@ -78,13 +78,14 @@ TEST_F(PropertyAccessTest, RadioGroupIndexWrittenBeforeItsItemsSelectsOnceTheyCo
     EXPECT_EQ(Run("GuiControl([RadioGroup1], GuiGet([ItemIndex]))").Number, 1);
 }
 
-// A radio group read without ItemIndex, or added by a script, has no item chosen: 1-based 0.
-TEST_F(PropertyAccessTest, ARadioGroupWithoutAChoiceReadsItemIndexZero) {
+// A list read without ItemIndex, or added by a script, has no item chosen: 1-based 0.
+TEST_F(PropertyAccessTest, AListWithoutAChoiceReadsItemIndexZero) {
     Run("GuiControl(0)");
     Run("GuiAdd([RadioGroup], [Added])");
-    for (const char* group : {"RadioGroup1", "Added"})
-        EXPECT_EQ(Run("GuiControl([" + std::string(group) + "], GuiGet([ItemIndex]))").Number, 0) << group;
-    EXPECT_EQ(SetGet("RadioGroup1", "ItemIndex", "-3"), "0");
+    for (const char* list : {"RadioGroup1", "Added", "ComboBox1", "ListBox1", "Tabs1"})
+        EXPECT_EQ(Run("GuiControl([" + std::string(list) + "], GuiGet([ItemIndex]))").Number, 0) << list;
+    for (const char* list : {"RadioGroup1", "ComboBox1"})
+        EXPECT_EQ(SetGet(list, "ItemIndex", "-3"), "0") << list;
     Run("GuiControl([Added], GuiSet([Items], Concat([a], Char(13), Char(10), [b])))");
     EXPECT_EQ(Run("GuiControl([Added], GuiGet([ItemIndex]))").Number, 0);
 }
