@@ -46,6 +46,8 @@ void SetActivePage(TVirtualControl& pages, int index) {
     pages.SetValue(kPropActivePage, TVariant::Of(index + 1));
 }
 
+// Every stored property takes its kind's default, also one not flagged for a default: the values
+// live here, with no widget library behind them to give a starting value.
 std::string NewControlValues(const TFormInfo& form, const TControlClassInfo& kind) {
     std::string bytes;
     for (std::size_t i = 0; i < kind.Properties.size(); ++i) {

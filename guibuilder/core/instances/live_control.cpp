@@ -81,6 +81,7 @@ TVariant GetInstanceOptions(const TLiveControl& control, int) {
     return TVariant::Of((control.Instance.Flags & kInstanceDestroyOnHide) != 0 ? 1 : 2);
 }
 
+// Scripts never get the password in clear: any script of the model could print it.
 TVariant GetPassword(const TLiveControl&, int) {
     return TVariant::OfText("");
 }

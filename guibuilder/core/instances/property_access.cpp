@@ -183,10 +183,19 @@ TVariant GetBinary(const TLiveControl& control, int) {
     return TVariant::Of((control.Instance.Definition->Flags & kFormBinary) != 0 ? 1 : 0);
 }
 
+// An item index is 1-based: 0, and any index below it (the kinds' default is -1), chooses no item.
+TVariant ItemIndexOf(const TVariant& value) {
+    return TVariant::Of(std::max(0, value.Int));
+}
+
+void SetItemIndex(TLiveControl& control, int propertyId, const TVariant& value) {
+    Store(control, propertyId, ItemIndexOf(value));
+}
+
 // A radio group keeps the index written last as its tag, so items that come later select it.
 void SetGroupIndex(TLiveControl& control, int propertyId, const TVariant& value) {
-    Store(control, propertyId, value);
-    if (control.Kind.Kind == kKindRadioGroup) control.StoreFromView(kPropApply, TVariant::Of(value.Int));
+    SetItemIndex(control, propertyId, value);
+    if (control.Kind.Kind == kKindRadioGroup) control.StoreFromView(kPropApply, ItemIndexOf(value));
 }
 
 // A sorted list keeps its lines in order, letter case ignored.
@@ -375,6 +384,7 @@ const TPropertyAccess kAccess[] = {
     {kPropFixedCols, nullptr, SetFixed},
     {kPropFixedRows, nullptr, SetFixed},
     {kPropGroupIndex, nullptr, SetGroupIndex},
+    {kPropItemIndex, nullptr, SetItemIndex},
     {kPropItems, nullptr, SetLines},
     {kPropLines, nullptr, SetLines},
     {kPropPageIndex, nullptr, SetPageIndex},

@@ -74,7 +74,7 @@ enum TKindNumber : int {
 // Property flag bits.
 inline constexpr std::uint8_t kPropStored = 0x01;
 inline constexpr std::uint8_t kPropDefaultForNew = 0x02;
-inline constexpr std::uint8_t kPropStructural = 0x04;
+inline constexpr std::uint8_t kPropStructural = 0x04; // a control's place in the structure: no script sets it
 inline constexpr std::uint8_t kPropStream = 0x08;
 
 using TGetter = TVariant (*)(const TLiveControl& control, int propertyId);

@@ -78,6 +78,18 @@ TEST_F(PropertyAccessTest, RadioGroupIndexWrittenBeforeItsItemsSelectsOnceTheyCo
     EXPECT_EQ(Run("GuiControl([RadioGroup1], GuiGet([ItemIndex]))").Number, 1);
 }
 
+// A list read without ItemIndex, or added by a script, has no item chosen: 1-based 0.
+TEST_F(PropertyAccessTest, AListWithoutAChoiceReadsItemIndexZero) {
+    Run("GuiControl(0)");
+    Run("GuiAdd([RadioGroup], [Added])");
+    for (const char* list : {"RadioGroup1", "Added", "ComboBox1", "ListBox1", "Tabs1"})
+        EXPECT_EQ(Run("GuiControl([" + std::string(list) + "], GuiGet([ItemIndex]))").Number, 0) << list;
+    for (const char* list : {"RadioGroup1", "ComboBox1"})
+        EXPECT_EQ(SetGet(list, "ItemIndex", "-3"), "0") << list;
+    Run("GuiControl([Added], GuiSet([Items], Concat([a], Char(13), Char(10), [b])))");
+    EXPECT_EQ(Run("GuiControl([Added], GuiGet([ItemIndex]))").Number, 0);
+}
+
 // At run time Active is a timer's; other controls read no value and take none (while designing it
 // is the designed control's Enabled).
 TEST_F(PropertyAccessTest, ActiveIsATimersAlone) {
@@ -176,6 +188,31 @@ TEST_F(PropertyAccessTest, ActivePageAndBinaryAnswerWhatTheFormShows) {
     EXPECT_EQ(Run("GuiControl(0, GuiGet([Binary]))").Number, 1);
     EXPECT_EQ(Run("GuiControl(0, GuiSet([Binary], [False]))").Number, 1); // only while designing
     EXPECT_EQ(Run("GuiControl(0, GuiGet([Binary]))").Number, 1);
+}
+
+// Parent, Children and Controls follow from where the controls are: the definition text that
+// GuiSet applies counts them as not applied, and the Gui command refuses them. Class may be given.
+TEST_F(PropertyAccessTest, TheStructureIsNotSetByScripts) {
+    const struct {
+        const char* Control;
+        const char* Items;
+        int NotApplied;
+    } cases[] = {
+        {"Button1", "Parent=3", 1},
+        {"Panel1", "Children=str('x')", 1},
+        {"All", "Controls=str('x'), Left=4", 1},
+        {"Button1", "Class=str('x')", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Run("GuiControl([" + std::string(c.Control) + "], GuiSet([" + c.Items + "]))").Number,
+                  c.NotApplied)
+            << c.Control << " " << c.Items;
+    for (const char* property : {"Left", "Parent"}) {
+        Run("GuiError(0)");
+        Run("GUI([SetProperty], [all], [Button1], [" + std::string(property) + "], 3)");
+        EXPECT_EQ(Run("GuiError").Number > 0, property[0] == 'P') << property;
+    }
+    EXPECT_EQ(Run("GuiControl([Button1], GuiGet([Parent]))").Text, "All");
 }
 
 } // namespace
