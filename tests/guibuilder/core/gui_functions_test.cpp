@@ -303,6 +303,13 @@ TEST_F(GuiScriptTest, RaisedEventsAndTheirParameters) {
     Run("GuiError(0)");
     Run("GuiControl([Amount], GuiRun([Update]))");
     EXPECT_EQ(Run("GuiStore([seen])").Number, 11);
+    // Each control's code runs with that control current, not the one the event was raised on.
+    const std::string noteName = "GuiEvent([Update], [GuiStore([who], Concat(GuiStore([who]), GuiGet([Name]), [;]))])";
+    Run("GuiControl([Orders], " + noteName + ")");
+    Run("GuiControl([Amount], " + noteName + ")");
+    Run("GuiStore([who], [])");
+    Run("GuiControl([Amount], GuiRun([Update]))");
+    EXPECT_EQ(Run("GuiStore([who])").Text, "Orders;Amount;");
     EXPECT_EQ(Run("GuiError").Number, 0);
 }
 
