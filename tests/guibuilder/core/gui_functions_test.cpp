@@ -150,6 +150,10 @@ TEST_F(GuiScriptTest, OwnedInstancesGoWithTheirOwner) {
     const std::int32_t owner = CreateOrders("owner");
     Run("GuiCreate([Orders], [child], 0, 0, " + std::to_string(owner) + ")");
     EXPECT_EQ(Run("GuiOwner").Text, "owner");
+    const long double second = Run("GuiCreate([Orders], [second], 0, 0, " + std::to_string(owner) + ")").Number;
+    ASSERT_EQ(inspector->InstanceFromHandle(owner)->OwnedInstances.size(), 2u);
+    Run("GuiDestroy(" + std::to_string(static_cast<std::int32_t>(second)) + ")");
+    EXPECT_EQ(inspector->InstanceFromHandle(owner)->OwnedInstances.size(), 1u); // it left its owner's list
     EXPECT_EQ(Run("GuiInstances").Number, 2);
     Run("GuiDestroy(" + std::to_string(owner) + ")");
     EXPECT_EQ(Run("GuiInstances").Number, 0);
