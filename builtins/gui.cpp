@@ -64,8 +64,7 @@ long double GuiTableSortByColumn(int, TScriptNode* node, std::string& text) {
     const bool ascending = Int(node, 2, text) == 1;
     const bool keepFixedRows = Int(node, 3, text) == 1;
     text.clear();
-    Inspector().GuiTableSortByColumn(column, ascending, keepFixedRows);
-    return 1;
+    return Inspector().GuiTableSortByColumn(column, ascending, keepFixedRows);
 }
 
 long double GuiStatusPanelAdd(int, TScriptNode* node, std::string& text) {

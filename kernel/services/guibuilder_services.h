@@ -75,7 +75,7 @@ public:
     virtual int GuiStatusPanelDelete(int index) = 0; // 1 deleted, 0 out of range
     virtual int GuiTableDeleteRow(int row) = 0;
     virtual int GuiTableInsertRow(int row) = 0;
-    virtual void GuiTableSortByColumn(int column, bool ascending, bool keepFixedRows) = 0;
+    virtual int GuiTableSortByColumn(int column, bool ascending, bool keepFixedRows) = 0; // 0 without a table
     virtual void SetEventErrorProc(std::function<void(const std::string&)> proc) = 0;
     virtual int& ErrorCount() = 0;
     virtual TInstance* CurrentInstance() = 0;

@@ -28,7 +28,7 @@ public:
     int GuiStatusPanelDelete(int) override { return NoControl(); }
     int GuiTableDeleteRow(int) override { return NoControl(); }
     int GuiTableInsertRow(int) override { return NoControl(); }
-    void GuiTableSortByColumn(int, bool, bool) override { NoControl(); }
+    int GuiTableSortByColumn(int, bool, bool) override { return NoControl(); }
     void SetEventErrorProc(std::function<void(const std::string&)> proc) override { EventErrorProc_ = proc; }
     int& ErrorCount() override { return ErrorCount_; }
     TInstance* CurrentInstance() override { return nullptr; }

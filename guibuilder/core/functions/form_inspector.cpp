@@ -266,6 +266,9 @@ bool TFormInspector::SaveFormClass(TFormInfo& form, const std::string& fileName,
 
 // --- instances and handles ---
 
+// A handle is a slot number plus one, with the slot's generation above it, not the instance's
+// address: scripts hold a 32-bit number, which a 64-bit address does not fit, and the generation
+// keeps the handle of a destroyed instance from naming the next instance made in its slot.
 std::int32_t TFormInspector::AcquireHandle(TInstance* instance) {
     std::uint32_t slot = 0;
     if (!FreeHandles_.empty()) {

@@ -154,7 +154,7 @@ public:
     int GuiStatusPanelDelete(int index) override;
     int GuiTableDeleteRow(int row) override;
     int GuiTableInsertRow(int row) override;
-    void GuiTableSortByColumn(int column, bool ascending, bool keepFixedRows) override;
+    int GuiTableSortByColumn(int column, bool ascending, bool keepFixedRows) override;
     void SetEventErrorProc(std::function<void(const std::string&)> proc) override {
         EventErrorProc_ = std::move(proc);
     }

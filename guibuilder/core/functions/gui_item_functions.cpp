@@ -240,17 +240,19 @@ int TFormInspector::GuiTableInsertRow(int row) {
     return 1;
 }
 
-void TFormInspector::GuiTableSortByColumn(int column, bool ascending, bool keepFixedRows) {
+int TFormInspector::GuiTableSortByColumn(int column, bool ascending, bool keepFixedRows) {
     TLiveControl* control = CurrentControlOfKind({kKindTable});
-    if (control == nullptr) return;
+    if (control == nullptr) return 0;
     SortByColumn(control->Items().Grid, column, ascending, keepFixedRows);
     GridChanged(*control);
+    return 1;
 }
 
 int TFormInspector::GuiSaveTableToFile(const std::string& fileName) {
     TLiveControl* control = CurrentControlOfKind({kKindTable});
     if (control == nullptr) return 0;
     if (SaveGridToFile(control->Items().Grid, ResolvePath(fileName))) return 1;
+    // The result already tells the script; the line says which file could not be written.
     AddTraceLine("Could not write the table to file '" + fileName + "'.", true);
     return 0;
 }
@@ -261,6 +263,7 @@ int TFormInspector::GuiSaveTableToFileExcel(const std::string& fileName, int fro
     try {
         return ExportGridToCsvFile(control->Items().Grid, ResolvePath(fileName), fromRow, toRow);
     } catch (const std::runtime_error&) {
+        // Answered like the grid file's failure, so that a script that tests the result goes on.
         AddTraceLine("Could not write the table to file '" + fileName + "'.", true);
         return 0;
     }
@@ -269,7 +272,8 @@ int TFormInspector::GuiSaveTableToFileExcel(const std::string& fileName, int fro
 int TFormInspector::GuiLoadTableFromFile(const std::string& fileName) {
     TLiveControl* control = CurrentControlOfKind({kKindTable});
     if (control == nullptr) return 0;
-    // Read into a grid of its own: a bad file leaves the table as it was.
+    // Read into a grid of its own: a bad file leaves the table as it was. A file that cannot be
+    // read is answered as a bad one, which the script can test, instead of ending it.
     TStringGrid loaded = control->Items().Grid;
     int result = kGridFileBad;
     try {

@@ -250,6 +250,9 @@ bool TInstance::RaiseEvent(int controlIndex, int eventKind, const std::vector<st
         TOnEventInfo* binding = FindBinding(i, eventKind);
         if (binding == nullptr || binding->Running != nullptr) continue;
         std::vector<std::int32_t> values = params;
+        // Each visited control's code runs with that control current, as when the control raises
+        // the event itself: with the control the event was raised on current, the form's Update
+        // code would read and change that control instead of the form.
         ran = Inspector.RunHook(*this, i, eventKind, &values) || ran;
     }
     return ran;

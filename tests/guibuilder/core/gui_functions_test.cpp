@@ -174,6 +174,10 @@ TEST_F(GuiScriptTest, OwnedInstancesGoWithTheirOwner) {
     const std::int32_t owner = CreateOrders("owner");
     Run("GuiCreate([Orders], [child], 0, 0, " + std::to_string(owner) + ")");
     EXPECT_EQ(Run("GuiOwner").Text, "owner");
+    const long double second = Run("GuiCreate([Orders], [second], 0, 0, " + std::to_string(owner) + ")").Number;
+    ASSERT_EQ(inspector->InstanceFromHandle(owner)->OwnedInstances.size(), 2u);
+    Run("GuiDestroy(" + std::to_string(static_cast<std::int32_t>(second)) + ")");
+    EXPECT_EQ(inspector->InstanceFromHandle(owner)->OwnedInstances.size(), 1u); // it left its owner's list
     EXPECT_EQ(Run("GuiInstances").Number, 2);
     Run("GuiDestroy(" + std::to_string(owner) + ")");
     EXPECT_EQ(Run("GuiInstances").Number, 0);
@@ -327,6 +331,13 @@ TEST_F(GuiScriptTest, RaisedEventsAndTheirParameters) {
     Run("GuiError(0)");
     Run("GuiControl([Amount], GuiRun([Update]))");
     EXPECT_EQ(Run("GuiStore([seen])").Number, 11);
+    // Each control's code runs with that control current, not the one the event was raised on.
+    const std::string noteName = "GuiEvent([Update], [GuiStore([who], Concat(GuiStore([who]), GuiGet([Name]), [;]))])";
+    Run("GuiControl([Orders], " + noteName + ")");
+    Run("GuiControl([Amount], " + noteName + ")");
+    Run("GuiStore([who], [])");
+    Run("GuiControl([Amount], GuiRun([Update]))");
+    EXPECT_EQ(Run("GuiStore([who])").Text, "Orders;Amount;");
     EXPECT_EQ(Run("GuiError").Number, 0);
 }
 

@@ -238,6 +238,25 @@ TEST_F(GuiItemFunctionsTest, BadTableFilesGiveClearErrorsAndKeepTheTable) {
     EXPECT_NE(reported[1].find("no/such/folder"), std::string::npos);
 }
 
+// Without code of their own, a menu's and a tree's events run the code of the item that raised them
+// and a button's Click is bound all the same; the form's Click without code is not bound.
+TEST_F(GuiItemFunctionsTest, ControlsWithoutCodeGetTheirKindsBindings) {
+    TInstance& instance = *inspector->Current();
+    for (const char* name : {"MainMenu1", "PopupMenu1", "TreeView1"}) {
+        const TLiveControl& control = *Control(name);
+        ASSERT_FALSE(control.Kind.Events.empty()) << name;
+        for (const TEventInfo* event : control.Kind.Events) {
+            const TOnEventInfo* binding = instance.FindBinding(control.Index, event->Index);
+            ASSERT_NE(binding, nullptr) << name << " " << event->Name;
+            EXPECT_EQ(binding->EffectiveCode(), "ExecString(GuiGet([icode]))") << name << " " << event->Name;
+        }
+    }
+    const TOnEventInfo* click = instance.FindBinding(Control("Button1")->Index, kEventClick);
+    ASSERT_NE(click, nullptr);
+    EXPECT_EQ(click->EffectiveCode(), "");
+    EXPECT_EQ(instance.FindBinding(0, kEventClick), nullptr); // the form has no Click code
+}
+
 TEST_F(GuiItemFunctionsTest, OtherKindsOfControlAnswerZeroWithoutAnError) {
     Select("Button1");
     const char* scripts[] = {
@@ -245,7 +264,7 @@ TEST_F(GuiItemFunctionsTest, OtherKindsOfControlAnswerZeroWithoutAnError) {
         "GuiSubMenuItemName([x], 0)",          "GuiStatusPanel(0, [text])",  "GuiStatusPanelAdd(0)",
         "GuiStatusPanelDelete(0)",             "GuiCreateTreeNode([a], [b], [])", "GuiTreeNode([a], [text])",
         "GuiDeleteTreeNode([a])",              "GuiTableDeleteRow(0)",       "GuiTableInsertRow(0)",
-        "GuiSaveTableToFile([x.grid])",        "GuiLoadTableFromFile([x.grid])",
+        "GuiTableSortByColumn(1, 1, 1)",       "GuiSaveTableToFile([x.grid])", "GuiLoadTableFromFile([x.grid])",
         "GuiSaveTableToFileExcel([x.csv])",
     };
     for (const char* script : scripts) {
