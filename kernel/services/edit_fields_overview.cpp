@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include <strings.h>
+
 #include "kernel/base/number_text.h"
 
 namespace kq {
@@ -28,8 +30,10 @@ TEditFieldDetails DescribeEditField(const TEfi& definition) {
 std::vector<int> EditFieldsByName(const std::vector<TEfi>& definitions) {
     std::vector<int> order(definitions.size());
     std::iota(order.begin(), order.end(), 1);
+    // Alphabetical whatever the case, as names are looked up: "beta" stands before "Zeta".
     std::stable_sort(order.begin(), order.end(), [&definitions](int a, int b) {
-        return definitions[static_cast<std::size_t>(a - 1)].Name < definitions[static_cast<std::size_t>(b - 1)].Name;
+        return strcasecmp(definitions[static_cast<std::size_t>(a - 1)].Name.c_str(),
+                          definitions[static_cast<std::size_t>(b - 1)].Name.c_str()) < 0;
     });
     return order;
 }

@@ -24,18 +24,21 @@ bool IsBlank(char c) {
     return c == ' ';
 }
 
-// A whole decimal 32-bit integer, with an optional sign.
+// A whole decimal signed 32-bit integer, with an optional sign. A number outside that range is
+// refused rather than wrapped: "3000000000" would otherwise become a negative value.
 bool ReadInt32Text(std::string_view text, std::int32_t& value) {
     if (text.empty()) return false;
-    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    const bool negative = text[0] == '-';
+    std::size_t i = negative || text[0] == '+' ? 1 : 0;
     if (i == text.size()) return false;
+    const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
     std::int64_t number = 0;
     for (; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') return false;
         number = number * 10 + (text[i] - '0');
-        if (number > 0xFFFFFFFFLL) return false;
+        if (number > limit) return false;
     }
-    value = static_cast<std::int32_t>(text[0] == '-' ? -number : number);
+    value = static_cast<std::int32_t>(negative ? -number : number);
     return true;
 }
 
@@ -147,6 +150,8 @@ void TTextType::WriteBinaryValue(const TFormInfo*, const TVariant& value, std::s
 // --- enumerations ---
 
 TConstantType::TConstantType(int id, std::vector<TConstant> constants, bool wide)
+    // One byte whatever the last ordinal: the value is read and written as one byte, so a size of
+    // 4 for a table ending in ordinal 0 would have binary files skip three bytes that are not there.
     : TPropertyTypeInfo(id, kTypeEnum | (wide ? 0xFF00u : 0u), 1), Constants_(std::move(constants)),
       Wide_(wide) {}
 
@@ -208,12 +213,14 @@ std::string TConstantType::ValueToText(const TFormInfo*, const TVariant& value) 
 
 TSetType::TSetType(int id, std::vector<TConstant> elements) : TConstantType(id, std::move(elements)) {
     Flags = kTypeSet;
-    // Every element counts, so a set whose last ordinal is 8 takes two bytes.
+    // Every element counts, so a set whose last ordinal is 8 takes two bytes: sized by (ordinal + 7)
+    // div 8, that element would have no byte to live in and be lost on every save.
     ValueSize = Constants_.empty() ? 1 : Constants_.back().Ordinal / 8 + 1;
 }
 
 void TSetType::ReadBinaryValue(const TFormInfo*, const TInstance*, TVariant& value,
                                TByteReader& reader) const {
+    // Too few bytes for a whole value count as none left: reading them would run past the end.
     if (reader.Remaining() < static_cast<std::size_t>(ValueSize)) {
         value = {};
         return;
@@ -356,6 +363,8 @@ bool TObjectType::TextToValue(const TFormInfo* form, const std::string& text, st
         return true;
     }
     const std::int32_t index = form != nullptr ? ReferenceIndexOf(*form, text) : 0;
+    // Only a control the type accepts: the file reader refuses any other, so a form holding one
+    // could be saved but never read again.
     if (index > 0 && AcceptsEntry(*form, *ReferencedEntry(*form, index))) {
         value = TVariant::Of(index);
         return true;

@@ -220,7 +220,10 @@ void TQtEditWindow::AddRow(std::size_t index, const TEditRowPlace& place) {
         auto* edit = new TShadowEdit;
         edit->SetScriptMarker(type == kFieldScript);
         edit->setText(ToQt(type == kFieldValue ? FormatFixed(row.Value, row.Decimals) : row.ValueText));
-        if (type == kFieldPassword) edit->setEchoMode(QLineEdit::Password);
+        if (type == kFieldPassword) {
+            edit->setEchoMode(QLineEdit::Password);
+            edit->setStyleSheet("lineedit-password-character: 42"); // "*" for every character
+        }
         control = edit;
         break;
     }

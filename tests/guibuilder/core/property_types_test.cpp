@@ -59,12 +59,37 @@ TEST(ConstantType, ModalResultTakesNamesNumbersAndTheEmptyText) {
     }
 }
 
+// A number that a signed 32-bit value cannot hold is refused, not wrapped to another value.
+TEST(ConstantType, WideNumbersStayInTheSignedRange) {
+    TConstantType wide(99, {{0, "Off"}, {1, "On"}}, true);
+    const struct {
+        const char* Text;
+        bool Taken;
+        std::int32_t Value;
+    } cases[] = {{"2147483647", true, 2147483647},     {"-2147483648", true, -2147483647 - 1},
+                 {"2147483648", false, 0},             {"4294967295", false, 0},
+                 {"-2147483649", false, 0}};
+    for (const auto& c : cases) {
+        std::string error;
+        TVariant value = TVariant::Of(0);
+        EXPECT_EQ(wide.TextToValue(nullptr, c.Text, error, value), c.Taken) << c.Text;
+        EXPECT_EQ(value.Int, c.Value) << c.Text;
+        EXPECT_EQ(error.empty(), c.Taken) << c.Text;
+    }
+}
+
 TEST(SetType, TextsAndSizes) {
     const TSetType& anchors = Anchors();
     EXPECT_EQ(anchors.ValueToText(nullptr, TVariant::Of(0b101)), "(Left,Right)");
     EXPECT_EQ(anchors.ValueToText(nullptr, TVariant::Of(0)), "()");
     TSetType wide(98, {{0, "A"}, {8, "B"}});
     EXPECT_EQ(wide.ValueSize, 2); // element 8 needs the second byte
+    // One byte left of a two-byte value: none, and nothing consumed.
+    TByteReader reader{std::string_view("\x01", 1)};
+    TVariant value = TVariant::Of(5);
+    wide.ReadBinaryValue(nullptr, nullptr, value, reader);
+    EXPECT_FALSE(value.Assigned());
+    EXPECT_EQ(reader.Position, 0u);
 }
 
 TEST(SetType, ParsesAbsoluteAndRelativeTexts) {

@@ -89,6 +89,13 @@ TEST_F(QtEditWindowTest, OkHandsTheWidgetsValuesToTheWriteCode) {
     EXPECT_EQ(Run("l").Number, 3);
 }
 
+// A password row hides what it holds behind one "*" per character, whatever the style's own mask.
+TEST_F(QtEditWindowTest, APasswordRowShowsAStarPerCharacter) {
+    Run("RegisterEditField([pw], [Password], [0], [0], FieldPassword(0, 20))");
+    Open({"pw"}, false, 0, "abc");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(window->RowControl(0))->displayText(), "***");
+}
+
 TEST_F(QtEditWindowTest, AFailingValueKeepsTheWindowAndAppliesNothing) {
     Run("Dim([v], 0, -1)");
     Run("RegisterEditField([v], [Value], [0], [v := &], FieldValue(0, 10, 0))");

@@ -32,5 +32,12 @@ TEST(EditFieldsOverviewTest, DescribesADefinitionAndSortsByName) {
     EXPECT_EQ(EditFieldsByName(definitions), (std::vector<int>{2, 1}));
 }
 
+TEST(EditFieldsOverviewTest, SortsNamesWhateverTheirCase) {
+    std::vector<TEfi> definitions(4);
+    const char* names[] = {"Zeta", "beta", "Alpha", "alpha"};
+    for (std::size_t i = 0; i < definitions.size(); ++i) definitions[i].Name = names[i];
+    EXPECT_EQ(EditFieldsByName(definitions), (std::vector<int>{3, 4, 2, 1})); // equal names keep their order
+}
+
 } // namespace
 } // namespace kq
