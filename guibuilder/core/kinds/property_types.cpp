@@ -15,11 +15,6 @@ namespace {
 constexpr int kInvalidValueText = 6805;
 constexpr int kInvalidSetText = 6750;
 
-// The language text, or Fallback while the catalogue lacks it.
-std::string LangTextOr(int id, const char* fallback) {
-    return HasLangText(id) ? GetLangText(id) : fallback;
-}
-
 bool IsBlank(char c) {
     return c == ' ';
 }
@@ -79,7 +74,7 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
 }
 
 std::string InvalidValueText(const std::string& text) {
-    std::string format = LangTextOr(kInvalidValueText, "'%s' is not a valid value.");
+    std::string format = TranslateText(kInvalidValueText, "'%s' is not a valid value.");
     const std::size_t placeholder = format.find("%s");
     if (placeholder != std::string::npos) format.replace(placeholder, 2, text);
     return format;
@@ -253,7 +248,7 @@ bool TSetType::TextToValue(const TFormInfo*, const std::string& text, std::strin
                            TVariant& value) const {
     std::int32_t bits = 0;
     const bool parsed = ParseSetText(text, bits, false);
-    error = parsed ? std::string() : LangTextOr(kInvalidSetText, "Invalid set value.");
+    error = parsed ? std::string() : TranslateText(kInvalidSetText, "Invalid set value.");
     value = TVariant::Of(bits);
     return parsed;
 }
