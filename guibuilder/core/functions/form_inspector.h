@@ -64,7 +64,7 @@ public:
     void UnlinkDefinition(const TFormInfo* form);
     // The 1-based position of the class loaded (see the rules of multi-class files); 0 on failure.
     int LoadDefinitionFile(const std::string& fileName, int clashMode, bool showMessages = true);
-    // Writes Form beside the file and renames it over; false, and the old file kept, on failure.
+    // Writes Form beside the file and renames it over; false, and a file that was there kept, on failure.
     bool SaveFormClass(TFormInfo& form, const std::string& fileName, bool overwrite);
     int ParseErrorLine = 0;
 

@@ -72,7 +72,7 @@ void PropSingle::SetValue(float value) {
 }
 
 // Every component is read before anything is stored, so that a component outside the single range
-// leaves text and vector as they were instead of a new text beside the old numbers.
+// leaves text and vector as they were instead of a new text beside the numbers it held.
 void PropVertex3D::SetText(const std::string& text) {
     std::string rest = text;
     const std::string x = TakeComponent(rest);
