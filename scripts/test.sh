@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 bash scripts/check-layers.sh
 
 bash scripts/install-deps.sh
+# Every relative link of README.md and docs/ leads to a file and, into a document, to one of its
+# headings.
+python3 scripts/check-links.py
 # The sanitizer runtimes of GCC 12 and clang 14 can take a block of dynamic thread-local storage (the
 # OpenGL driver's) for the header of an old glibc and crash the leak check's thread tracer. Their
 # interception of __tls_get_addr serves only that guess.

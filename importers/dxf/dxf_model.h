@@ -161,6 +161,9 @@ using TDxfFontExistsProc = std::function<bool(const std::string& face)>;
 // Makes a font file usable under the face name Face; false when that fails.
 using TDxfAddFontProc = std::function<bool(const std::string& path, const std::string& face)>;
 
+// A plain C++ object without interface ids or reference counts: no code outside the program is
+// handed it, so they would guard nothing; its holders (the 2D icon, the 3D model) own it. Only the
+// converter library publishes its drawing through interfaces.
 class TDxf {
 public:
     TDxf();

@@ -1,6 +1,6 @@
-// The CAD import example from the menus of a plain kq, as the README walks it: Model > CAD import,
-// the example's floor plan with the import script the wizard lists, Import; the machines stand in
-// the model and the 2D view shows them.
+// The CAD import example from the menus of a plain kq, as docs/cad-import.md walks it: Model > CAD
+// import, the example's floor plan with the import script the wizard lists, Import; the machines
+// stand in the model and the 2D view shows them.
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,5 +1,5 @@
 // The program itself, without a display, on its first run: a named server that the user wrote into
-// the settings file by hand, the way the README spells it, with a user name and password; and a name
+// the settings file by hand, the way docs/opc.md spells it, with a user name and password; and a name
 // that no settings hold, whose error says where the settings file is.
 #include <gtest/gtest.h>
 

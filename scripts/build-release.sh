@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, configures and builds the release tree build/release: the three
+# deliverables (kq, the converter library Kelvacad and the automation client Tavroclient) with the
+# splash library kqIntro.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+build=build/release
+# The optimiser of g++ 12 gives false warnings of overlapping copies in the standard library's string
+# code; the test build keeps warnings as errors, the release build only shows them.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKQ_WERROR=OFF
+cmake --build "$build" --target kq Kelvacad kqIntro Tavroclient --parallel "$(nproc)"
