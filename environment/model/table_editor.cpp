@@ -66,8 +66,8 @@ void TformTableEdit::Reload() {
     sgTable_->ApplyOptions();
     sgTable_->ApplyColumnWidths();
     if (current.isValid() && Grid_.RowCount() > 0 && Grid_.ColCount() > 0)
-        sgTable_->setCurrentIndex(
-            Model_.index(std::min(current.row(), Grid_.RowCount() - 1), std::min(current.column(), Grid_.ColCount() - 1)));
+        sgTable_->setCurrentIndex(Model_.index(std::min(current.row(), Grid_.RowCount() - 1),
+                                               std::min(current.column(), Grid_.ColCount() - 1)));
 }
 
 void TformTableEdit::SetCaption(const std::string& caption) {

@@ -824,9 +824,8 @@ bool TQ7ScriptEditor::FindNext(const std::string& search, bool matchCase) {
 void TQ7ScriptEditor::Replace(const std::string& search, const std::string& replacement, bool matchCase) {
     const QString searched = Q(search);
     const int start = textCursor().selectionStart();
-    const bool match = !searched.isEmpty() && toPlainText()
-                                                  .mid(start, searched.size())
-                                                  .compare(searched, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+    const Qt::CaseSensitivity sensitivity = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const bool match = !searched.isEmpty() && toPlainText().mid(start, searched.size()).compare(searched, sensitivity) == 0;
     if (!match) {
         FindNext(search, matchCase);
         return;

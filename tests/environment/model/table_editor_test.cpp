@@ -160,14 +160,14 @@ TEST_F(TableEditorTest, TableBuiltInsShowTheirChangesInTheWindow) {
     Run("SetTable(2, 2, AtomByName([Source], Model))");
     Run("SetCell(1, 1, [copied], AtomByName([Source], Model))");
     const std::string calls[] = {"SetCell(2, 1, [new], Model)",
-                           "InsertRow(2, Model)",
-                           "DeleteRow(3, Model)",
-                           "InsertColumn(1, Model)",
-                           "DeleteColumn(2, Model)",
-                           "SortTable(Model, 1, 2)",
-                           "CopyTable(AtomByName([Source], Model), Model)",
-                           "ReadTableFromFile(Model, [" + file + "], [;], [], 1)",
-                           "SetTable(2, 1, Model)"};
+                                 "InsertRow(2, Model)",
+                                 "DeleteRow(3, Model)",
+                                 "InsertColumn(1, Model)",
+                                 "DeleteColumn(2, Model)",
+                                 "SortTable(Model, 1, 2)",
+                                 "CopyTable(AtomByName([Source], Model), Model)",
+                                 "ReadTableFromFile(Model, [" + file + "], [;], [], 1)",
+                                 "SetTable(2, 1, Model)"};
     TStringGridView& view = Editor().View();
     for (const std::string& call : calls) {
         FillNamedTable();
