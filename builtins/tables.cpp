@@ -59,11 +59,21 @@ void FillGrid(const TMatrix& table, TStringGrid& grid) {
     grid.Row = std::clamp(row, 0, std::max(table.RowCount() - 1, 0));
 }
 
+// The table editor shows Atom's table anew: its grid refilled with the current cell kept, or, when
+// Atom or its table is gone, emptied and hidden.
+void ShowInEditor(TableEditor& editor, const TAtom* atom) {
+    const bool hasTable = atom != nullptr && atom->Table;
+    if (hasTable)
+        FillGrid(*atom->Table, editor.Grid());
+    else
+        editor.Grid().SetSize(0, 0);
+    editor.SetGridShown(hasTable); // the window shows the grid anew
+}
+
 // When the visible table editor shows Atom's table, its grid is refilled.
 void RefreshEditor(const TAtom& atom) {
     TableEditor& editor = Environment().TableEdit();
-    if (editor.Visible() && editor.AtomNumber() == atom.ID && atom.Table)
-        FillGrid(*atom.Table, editor.Grid());
+    if (editor.Visible() && editor.AtomNumber() == atom.ID && atom.Table) ShowInEditor(editor, &atom);
 }
 
 // The atom of parameter K and its table; nullptr when the atom does not resolve or has no table.
@@ -96,12 +106,7 @@ void RefreshEditorAtom() {
     if (!editor.Visible()) return;
     TAtom* atom = FindAtomByID(Atoms().MainRoot, editor.AtomNumber());
     if (atom == nullptr) atom = FindAtomByID(Atoms().LibraryRoot, editor.AtomNumber());
-    const bool hasTable = atom != nullptr && atom->Table;
-    if (hasTable)
-        FillGrid(*atom->Table, editor.Grid());
-    else
-        editor.Grid().SetSize(0, 0);
-    editor.SetGridShown(hasTable); // the window shows the grid anew
+    ShowInEditor(editor, atom);
 }
 
 long double SetTable(int, TScriptNode* node, std::string&) {
@@ -187,7 +192,11 @@ long double CopyTable(int paramCount, TScriptNode* node, std::string&) {
     const std::int32_t fromCol = paramCount >= 4 ? Int(node, 4, scratch) : 1;
     const std::int32_t toRow = paramCount >= 5 ? Int(node, 5, scratch) : from->RowCount() - 1;
     const std::int32_t toCol = paramCount >= 6 ? Int(node, 6, scratch) : from->ColCount() - 1;
-    return from->CopyRangeTo(*to, fromRow, fromCol, toRow, toCol) ? 1 : 0;
+    if (!from->CopyRangeTo(*to, fromRow, fromCol, toRow, toCol)) return 0;
+    // The editor showing the destination shows what was copied: the cells it showed before would go
+    // back into the table when the modeller leaves or closes it.
+    RefreshEditor(*dest);
+    return 1;
 }
 
 // --- Files ---
@@ -237,6 +246,7 @@ long double ReadTableFromFile(int, TScriptNode* node, std::string&) {
         if (made) atom->Table.reset();
         ReportBuiltinError(node, error.what());
     }
+    RefreshEditor(*atom); // as CopyTable's destination
     return 0;
 }
 

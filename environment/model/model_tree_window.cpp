@@ -126,6 +126,13 @@ QLabel* TaggedLabel(const char* caption, int tag) {
     return label;
 }
 
+// The label of Field: its access key (the letter after "&") shows underlined and moves to Field.
+QLabel* BuddyLabel(const char* caption, int tag, QWidget& field) {
+    QLabel* label = TaggedLabel(caption, tag);
+    label->setBuddy(&field);
+    return label;
+}
+
 // An action of Owner's own, run by Key while Owner has the focus.
 QAction* KeyAction(QWidget& owner, const QKeySequence& key, const QString& caption = {}) {
     auto* action = new QAction(caption, &owner);
@@ -165,11 +172,15 @@ constexpr TFlagBox kFlagBoxes[] = {
     {16, "Scale icon", false},     {17, "Enable Clipping", true},   {18, "&Scale 3D model", true},
 };
 
+constexpr int kGridRowHeight = 17, kGridBorders = 4;
+// The rotation grid's column of row names.
+constexpr int kRotationNamesWidth = 93;
+
 QTableWidget* NewGrid(int rows, int cols) {
     auto* grid = new QTableWidget(rows, cols);
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setMinimumSectionSize(0); // else the style's minimum beats 17
-    grid->verticalHeader()->setDefaultSectionSize(17);
+    grid->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
     return grid;
 }
 
@@ -489,6 +500,10 @@ QWidget* TformAtomEditor::BuildEventsPage() {
     sgEvents_->setColumnWidth(1, 15);
     sgEvents_->setColumnWidth(2, 600);
     sgEvents_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A click scrolls nothing, so that the trigger names stay in sight and the second click of a
+    // double-click lands on the row the first one chose: scrolled to the wide code column, the grid
+    // would move another cell under the mouse.
+    sgEvents_->setAutoScroll(false);
     layout->addWidget(sgEvents_);
     codeEditor_ = new TScriptEditor(nullptr, 1, true);
     layout->addWidget(codeEditor_);
@@ -521,10 +536,8 @@ QWidget* TformAtomEditor::BuildAttributesPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* top = new QHBoxLayout;
-    QLabel* attributesLabel = TaggedLabel("Attrib&utes:", kTagFirstLabel + 7);
-    top->addWidget(attributesLabel);
     edAttributes_ = NewField();
-    attributesLabel->setBuddy(edAttributes_);
+    top->addWidget(BuddyLabel("Attrib&utes:", kTagFirstLabel + 7, *edAttributes_));
     top->addWidget(edAttributes_);
     layout->addLayout(top);
     sgAttributes_ = NewGrid(1, 5);
@@ -532,7 +545,8 @@ QWidget* TformAtomEditor::BuildAttributesPage() {
     sgAttributes_->horizontalHeader()->setMinimumSectionSize(0); // the marks' columns are 10 wide
     for (const auto& [column, width] : {std::pair{0, 30}, std::pair{1, 60}, std::pair{3, 10}, std::pair{4, 10}})
         sgAttributes_->setColumnWidth(column, width);
-    layout->addWidget(sgAttributes_);
+    layout->addWidget(sgAttributes_, 1);
+    layout->addStretch(); // below a grid as high as its rows
     page->installEventFilter(this); // the value column follows the page's width
     connect(edAttributes_, &QLineEdit::editingFinished, this, [this] { ApplyAttributeCount(); });
     connect(sgAttributes_, &QTableWidget::cellClicked, this, [this](int row, int col) {
@@ -553,18 +567,19 @@ QWidget* TformAtomEditor::BuildTablePage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* top = new QHBoxLayout;
-    top->addWidget(TaggedLabel("&Columns:", kTagFirstLabel + 8));
     edTableColumn_ = NewField();
-    top->addWidget(edTableColumn_);
-    top->addWidget(TaggedLabel("&Rows:", kTagFirstLabel + 9));
     edTableRow_ = NewField();
+    top->addWidget(BuddyLabel("&Columns:", kTagFirstLabel + 8, *edTableColumn_));
+    top->addWidget(edTableColumn_);
+    top->addWidget(BuddyLabel("&Rows:", kTagFirstLabel + 9, *edTableRow_));
     top->addWidget(edTableRow_);
     layout->addLayout(top);
     sgTable_ = NewGrid(2, 2);
     sgTable_->verticalHeader()->setDefaultSectionSize(15); // the text grid's rows
     sgTable_->setSelectionMode(QAbstractItemView::ContiguousSelection);
     TableMenu_ = TGridMenu::OnTableWidget(*sgTable_);
-    layout->addWidget(sgTable_);
+    layout->addWidget(sgTable_, 1);
+    layout->addStretch(); // keeps the fields at the top while the grid is hidden
     connect(edTableColumn_, &QLineEdit::editingFinished, this, [this] { ApplyTableSize(); });
     connect(edTableRow_, &QLineEdit::editingFinished, this, [this] { ApplyTableSize(); });
     connect(sgTable_, &QTableWidget::cellChanged, this, [this](int row, int col) {
@@ -658,6 +673,7 @@ QWidget* TformAtomEditor::BuildSpatialPage() {
     sgRotations_->setHorizontalHeaderLabels({Lang(kTextRotationColumns), Lang(kTextRotationColumns + 1)});
     sgRotations_->verticalHeader()->setVisible(true);
     sgRotations_->setVerticalHeaderLabels({Lang(kTextRotationRows), Lang(kTextRotationRows + 1)});
+    sgRotations_->verticalHeader()->setFixedWidth(kRotationNamesWidth);
     layout->addWidget(sgRotations_);
     chkLockPosition_ = Numbered(new QCheckBox(QStringLiteral("&Lock Position")), kHcFirstButton + 14);
     chkLockSize_ = Numbered(new QCheckBox(QStringLiteral("Lock &Size")), kHcFirstButton + 15);
@@ -702,7 +718,7 @@ QWidget* TformAtomEditor::BuildChannelsPage() {
         {"&Out:", 13, edChannelsOut_}, {"Min", 11, edOutMin_}, {"Max", 12, edOutMax_}};
     for (int i = 0; i < 6; ++i) {
         const auto& [caption, tag, field] = fields[i];
-        layout->addWidget(TaggedLabel(caption, kTagFirstLabel + tag), i / 3 * 2, i % 3);
+        layout->addWidget(BuddyLabel(caption, kTagFirstLabel + tag, *field), i / 3 * 2, i % 3);
         layout->addWidget(field, i / 3 * 2 + 1, i % 3);
     }
     for (QLineEdit* count : {edChannelsIn_, edChannelsOut_})
@@ -1012,7 +1028,6 @@ void TformAtomEditor::SelectSlot(int slot) {
     Loading_ = true;
     CodeEditor().SetScriptText(Pages_.Slots[static_cast<std::size_t>(slot - 1)].Lines);
     Loading_ = false;
-    sgEvents_->setCurrentCell(slot, 2);
 }
 
 void TformAtomEditor::ShowLayerText() {
@@ -1128,6 +1143,8 @@ void TformAtomEditor::ShowPages() {
         SetCellText(*sgAttributes_, row, 4, Q(attribute.SharedMark), false);
     }
     sgAttributes_->setVisible(!p.Attributes.empty());
+    // As high as its rows, but no higher than the page: the rows beyond it scroll into sight.
+    sgAttributes_->setMaximumHeight(sgAttributes_->rowCount() * kGridRowHeight + kGridBorders);
     edTableRow_->setText(QString::number(p.TableRows));
     edTableColumn_->setText(QString::number(p.TableCols));
     sgTable_->setVisible(p.TableRows > 0 && p.TableCols > 0);
@@ -1471,6 +1488,8 @@ void TformAtomEditor::SetSummaryShown(bool shown) {
     DrawAtomSummary();
 }
 
+// Zooming only redraws: the pages keep the edits not yet applied. A change of the drawing's scale is
+// no reason to write them into the atom, nor to reload the pages and lose what was typed.
 void TformAtomEditor::ZoomSummary(double factor) {
     VegScale_ *= factor;
     DrawAtomSummary();

@@ -129,6 +129,7 @@ public:
     QTableWidget& EventGrid() { return *sgEvents_; }
     QLineEdit& AttributeCountField() { return *edAttributes_; }
     QTableWidget& AttributeGrid() { return *sgAttributes_; }
+    QTableWidget& RotationGrid() { return *sgRotations_; }
     QLineEdit& TableColumnField() { return *edTableColumn_; }
     QLineEdit& TableRowField() { return *edTableRow_; }
     QTableWidget& TableGrid() { return *sgTable_; }

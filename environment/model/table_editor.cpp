@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "kernel/base/lang_texts.h"
 #include "kernel/atoms/atom.h"
 #include "kernel/atoms/atom_tree.h"
@@ -56,11 +58,16 @@ TformTableEdit::TformTableEdit() {
     TranslateForm(this);
 }
 
-// The view reads the grid anew, with its column widths.
+// The view reads the grid anew, with its column widths; its current cell stays, moved inside the
+// grid when the grid shrank.
 void TformTableEdit::Reload() {
+    const QModelIndex current = sgTable_->currentIndex();
     Model_.Reload();
     sgTable_->ApplyOptions();
     sgTable_->ApplyColumnWidths();
+    if (current.isValid() && Grid_.RowCount() > 0 && Grid_.ColCount() > 0)
+        sgTable_->setCurrentIndex(Model_.index(std::min(current.row(), Grid_.RowCount() - 1),
+                                               std::min(current.column(), Grid_.ColCount() - 1)));
 }
 
 void TformTableEdit::SetCaption(const std::string& caption) {

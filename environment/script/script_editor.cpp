@@ -164,6 +164,7 @@ TformCodeCompletion::TformCodeCompletion(TQ7ScriptEditor& editor)
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] {
         Editor_.AcceptCompletion();
         Editor_.HideCompletion();
+        Editor_.setFocus();
     });
 }
 
@@ -173,6 +174,7 @@ bool TformCodeCompletion::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Alt) {
             Editor_.HideCompletion();
+            Editor_.setFocus();
             return true;
         }
         QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
@@ -465,12 +467,15 @@ void TQ7ScriptEditor::AcceptCompletion() {
     HideCompletion();
 }
 
+// The keyboard stays where it is: the pop-up, a tool tip window, never takes it, and an editor
+// whose text is set while another control has the keyboard must not take it from there (the model
+// tree loads the selected atom's code and keeps its keys). The pop-up's own commands give the
+// keyboard back to the editor.
 void TQ7ScriptEditor::HideCompletion() {
     Completion_->hide();
     Pending_ = false;
     DueTime_.reset();
     ShownAt_ = -1;
-    if (isVisible()) setFocus();
 }
 
 QStringList TQ7ScriptEditor::CompletionEntries() const {
@@ -502,6 +507,8 @@ bool TQ7ScriptEditor::HandleCompletionKey(QKeyEvent* event) {
 
 void TQ7ScriptEditor::keyPressEvent(QKeyEvent* event) {
     if (isReadOnly()) {
+        // Every key is swallowed but Copy: copying changes nothing, and a read-only editor (the
+        // debugger's statement) is where a modeller copies code from, as its menu's Copy offers.
         if (event->matches(QKeySequence::Copy)) CopyToClipboard();
         event->accept();
         return;
@@ -810,14 +817,26 @@ bool TQ7ScriptEditor::FindNext(const std::string& search, bool matchCase) {
     return true;
 }
 
-void TQ7ScriptEditor::ReplaceFound(const std::string& search, const std::string& replacement) {
+// The replacement goes only over a match: written over whatever stands at the caret, it would
+// destroy text that merely follows the caret. Where no match stands, the next one is found and
+// selected, and the next Replace takes it. The next search starts after the replacement, so that a
+// replacement that holds the searched text is not found again.
+void TQ7ScriptEditor::Replace(const std::string& search, const std::string& replacement, bool matchCase) {
+    const QString searched = Q(search);
+    const int start = textCursor().selectionStart();
+    const Qt::CaseSensitivity sensitivity = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const bool match = !searched.isEmpty() && toPlainText().mid(start, searched.size()).compare(searched, sensitivity) == 0;
+    if (!match) {
+        FindNext(search, matchCase);
+        return;
+    }
     QTextCursor cursor = textCursor();
-    const int start = cursor.selectionStart();
     cursor.setPosition(start);
-    cursor.setPosition(std::min(start + static_cast<int>(Q(search).size()), document()->characterCount() - 1),
-                       QTextCursor::KeepAnchor);
+    cursor.setPosition(start + static_cast<int>(searched.size()), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
     ReplaceSelection(replacement);
+    SearchStart = start + static_cast<int>(Q(replacement).size());
+    Found = false;
 }
 
 int TQ7ScriptEditor::ReplaceAll(const std::string& search, const std::string& replacement, bool matchCase) {
@@ -880,8 +899,7 @@ QDialog* TQ7ScriptEditor::MakeFindDialog(bool withReplace) {
         buttons->addWidget(all);
         connect(one, &QPushButton::clicked, dialog, [=, this] {
             remember();
-            if (Found) ReplaceFound(FindText_, ReplaceText_);
-            FindNext(FindText_, MatchCase_);
+            Replace(FindText_, ReplaceText_, MatchCase_);
         });
         connect(all, &QPushButton::clicked, dialog, [=, this] {
             remember();

@@ -102,10 +102,12 @@ public:
     int UndoLimit() const { return UndoLimit_; }
 
     // Find and replace: StartSearch puts the caret at the start; FindNext selects the next match
-    // (false, with the message shown, when there is none); ReplaceAll gives the number replaced.
+    // (false, with the message shown, when there is none); Replace writes the replacement over the
+    // match at the selection start, or finds the next match when none stands there; ReplaceAll
+    // gives the number replaced.
     void StartSearch();
     bool FindNext(const std::string& search, bool matchCase);
-    void ReplaceFound(const std::string& search, const std::string& replacement);
+    void Replace(const std::string& search, const std::string& replacement, bool matchCase);
     int ReplaceAll(const std::string& search, const std::string& replacement, bool matchCase);
     void ShowFindDialog(bool withReplace);
     // The find (or find and replace) dialog, in the language loaded; owned by the editor, not shown.

@@ -5,6 +5,7 @@
 
 #include "kernel/base/general_routines.h"
 #include "kernel/base/number_text.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/script/interpreter.h"
 #include "kernel/settings/preferences_routines.h"
 #include "kernel/atoms/atom_channels.h"
@@ -234,6 +235,23 @@ std::string TAtomPages::ChannelCountText(const std::string& text) {
     return WholeNumber(text, value) && value >= 0 && value <= kMaxChannels ? std::to_string(value) : "0";
 }
 
+std::string InfoPageText(std::string_view info) {
+    const std::vector<std::string_view> lines = SplitLines(info);
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+std::string InfoOfPageText(std::string_view text) {
+    if (text.empty()) return {};
+    std::string info(text);
+    std::replace(info.begin(), info.end(), '\n', '\r');
+    return info + '\r';
+}
+
 void LoadAtomPages(const TAtom& atom, double time, TAtomPages& pages) {
     pages.Name = atom.Name;
     pages.ID = atom.ID;
@@ -256,7 +274,7 @@ void LoadAtomPages(const TAtom& atom, double time, TAtomPages& pages) {
     pages.Sounds = atom.Rare().Sounds;
     LoadSpatial(atom, time, pages);
     LoadChannels(atom, pages);
-    pages.Info = atom.Rare().Info;
+    pages.Info = InfoPageText(atom.Rare().Info);
 }
 
 namespace {
@@ -271,7 +289,9 @@ void WriteAtomPages(TSimulator& simulator, TInterpreter& interpreter, TAtom& ato
             if (table->InRange(col, row))
                 table->SetCell(col, row, pages.Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]);
     atom.Icon = pages.Icon;
-    SetRareText(atom, &TAtomRare::Info, pages.Info);
+    // An information text the modeller left as it was keeps its characters, whatever its line
+    // breaks: one set by a script or read from a file need not end its lines with CR.
+    if (pages.Info != InfoPageText(atom.Rare().Info)) SetRareText(atom, &TAtomRare::Info, InfoOfPageText(pages.Info));
     atom.Color = pages.Color;
     RenameAtom(atom, pages.Name);
     SetRareText(atom, &TAtomRare::TreeIconSource, pages.TreeIconSource);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -91,7 +92,7 @@ struct TAtomPages {
     std::string ChannelsIn, ChannelsOut;
     std::string InMin, InMax, OutMin, OutMax;
     std::vector<TEditorChannelRow> Inputs, Outputs;
-    // Information page.
+    // Information page: the lines of the atom's Info, separated by '\n'.
     std::string Info;
 
     // Sets a table cell as typed, marking it edited.
@@ -109,6 +110,11 @@ struct TAtomPages {
 
 // The channel categories by index; a text not in the list counts as 0.
 const std::vector<std::string>& ChannelCategoryNames();
+
+// The Information page shows the lines of an atom's Info (broken at CR LF, LF or CR; a break at the
+// very end starts no further line) and makes the Info of what it shows by ending every line with CR.
+std::string InfoPageText(std::string_view info);
+std::string InfoOfPageText(std::string_view text);
 
 // The pages of Atom at the simulator's clock. Modified marks start cleared: they belong to this atom.
 void LoadAtomPages(const TAtom& atom, double time, TAtomPages& pages);

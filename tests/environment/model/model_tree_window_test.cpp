@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QScrollBar>
+#include <QTest>
 
 #include "environment/model/atom_selector.h"
 #include "environment/model/layers_dialog.h"
@@ -449,6 +451,110 @@ TEST_F(ModelTreeWindowTest, DeleteSelectsTheAtomAboveAndCutTheTopNode) {
     Editor().EditTreeOperation(TTreeOperation::Cut);
     EXPECT_EQ(Run("AtomByName([Server], Model)"), 0) << "cut";
     EXPECT_EQ(Run("TreeAtom"), AtomHandle(Model));
+}
+
+// A label's access key shows underlined and leads to its field, on every page.
+TEST_F(ModelTreeWindowTest, LabelsWithAnAccessKeyLeadToTheirFields) {
+    ShowModelTree();
+    int keys = 0;
+    for (const QLabel* label : Editor().findChildren<QLabel*>()) {
+        const QString text = label->text();
+        const qsizetype mark = text.indexOf('&');
+        if (mark < 0 || mark + 1 >= text.size() || text[mark + 1] == '&') continue;
+        ++keys;
+        EXPECT_NE(label->buddy(), nullptr) << text.toStdString() << " shows its \"&\"";
+    }
+    EXPECT_GE(keys, 5);
+}
+
+// The rotation grid names its rows in a column 93 pixels wide, so that both its columns show
+// beside the names without scrolling.
+TEST_F(ModelTreeWindowTest, TheRotationGridsNamesTake93Pixels) {
+    ShowModelTree();
+    QTableWidget& grid = Editor().RotationGrid();
+    Editor().PageControl().setCurrentWidget(grid.parentWidget());
+    QApplication::processEvents();
+    EXPECT_EQ(grid.verticalHeader()->width(), 93);
+    for (int col = 0; col < grid.columnCount(); ++col)
+        EXPECT_TRUE(grid.viewport()->rect().contains(grid.visualRect(grid.model()->index(0, col)))) << col;
+}
+
+// The attribute grid is as high as its rows (17 pixels each and 4 more) below the count at the top
+// of the page; with more rows than the page holds it is as high as the page lets it be and scrolls.
+TEST_F(ModelTreeWindowTest, TheAttributeGridIsAsHighAsItsRows) {
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    QTableWidget& grid = Editor().AttributeGrid();
+    QWidget& page = *grid.parentWidget();
+    Editor().PageControl().setCurrentWidget(&page);
+    Editor().AttributeCountField().setText("3");
+    Editor().AttributeCountField().editingFinished();
+    QApplication::processEvents();
+    EXPECT_EQ(grid.height(), 4 * 17 + 4);
+    EXPECT_LT(Editor().AttributeCountField().y(), 30) << "the count stays at the top";
+    Editor().AttributeCountField().setText("60");
+    Editor().AttributeCountField().editingFinished();
+    QApplication::processEvents();
+    EXPECT_LE(grid.geometry().bottom(), page.height());
+    EXPECT_GT(grid.verticalScrollBar()->maximum(), 0);
+}
+
+// Double-clicking a trigger's row, on its name or on its code, asks to take over the inherited code,
+// or says there is none; a click scrolls the grid nowhere.
+TEST_F(ModelTreeWindowTest, DoubleClickingATriggerRowOffersItsInheritedCode) {
+    interpreter.CompileExpression("Trace([x])", Queue, Queue->EditTrigger(9)); // OnUser
+    TAtom* child = gSimulator->CreateAtom(Queue, Model, "Child", false, {}, false, nullptr, false);
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(child));
+    QTableWidget& grid = Editor().EventGrid();
+    Editor().PageControl().setCurrentWidget(grid.parentWidget());
+    QApplication::processEvents();
+    const auto centre = [&grid](int row, int col) { return grid.visualRect(grid.model()->index(row, col)).center(); };
+    const struct {
+        int Row, Col;
+        int Text;
+    } cases[] = {{9, 0, 1696}, {10, 0, 1697}, {10, 2, 1697}, {9, 2, 1696}};
+    for (const auto& c : cases) {
+        Answering->Shown.clear();
+        const QPoint at = centre(c.Row, c.Col);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(grid.horizontalScrollBar()->value(), 0) << c.Row << "," << c.Col;
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(Answering->Shown, std::vector<std::string>{GetLangText(c.Text)}) << c.Row << "," << c.Col;
+    }
+    EXPECT_EQ(Editor().CodeEditor().PlainText(), "Trace([x])") << "the inherited code taken over";
+}
+
+// Selecting a node with the keys leaves the keys with the tree, also while a page with the code
+// editor shows: the next key moves on in the tree.
+TEST_F(ModelTreeWindowTest, TheTreeKeepsTheKeysWhenANodeIsSelected) {
+    ShowModelTree();
+    QApplication::setActiveWindow(&Editor());
+    for (const int page : {1, 2}) { // Events, Editor
+        ASSERT_TRUE(Editor().SelectAtomNode(Model));
+        Editor().PageControl().setCurrentIndex(page);
+        Editor().Tree().setFocus();
+        for (const TAtom* next : {Queue, Server}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            EXPECT_EQ(QApplication::focusWidget(), &Editor().Tree()) << page;
+            EXPECT_EQ(Run("TreeAtom"), AtomHandle(next)) << page;
+        }
+    }
+}
+
+// The information text typed on its page reaches the atom with every line followed by CR.
+TEST_F(ModelTreeWindowTest, TheInformationTypedEndsEachLineWithCR) {
+    ShowModelTree();
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    TQ7ScriptEditor& info = Editor().InfoEditor();
+    Editor().PageControl().setCurrentWidget(info.parentWidget());
+    QTest::keyClicks(&info, "line1");
+    QTest::keyClick(&info, Qt::Key_Return);
+    QTest::keyClicks(&info, "line2");
+    ASSERT_TRUE(Editor().SelectAtomNode(Server));
+    EXPECT_EQ(Queue->Rare().Info, "line1\rline2\r");
+    ASSERT_TRUE(Editor().SelectAtomNode(Queue));
+    EXPECT_EQ(info.PlainText(), "line1\nline2");
 }
 
 // The elapsed time field holds a long time and the out-of-range text whole in the program's font.

@@ -2,9 +2,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTableView>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
 
 #include "kernel/atoms/atom.h"
 #include "kernel/atoms/matrix.h"
@@ -39,13 +46,26 @@ protected:
     // A table of three rows and two columns with the texts r1c1, r1c2, ... shown in the editor.
     void EditNamedTable() {
         Run("CreateModel");
+        FillNamedTable();
+        Run("EditTable(Model)");
+        Editor().View().resize(400, 200);
+    }
+    void FillNamedTable() {
         Run("SetTable(3, 2, Model)");
         for (int row = 1; row <= 3; ++row)
             for (int col = 1; col <= 2; ++col)
                 Run("SetCell(" + std::to_string(row) + ", " + std::to_string(col) + ", [r" + std::to_string(row) +
                     "c" + std::to_string(col) + "], Model)");
-        Run("EditTable(Model)");
-        Editor().View().resize(400, 200);
+    }
+    // Every cell of the model's table, row by row.
+    std::string TableText() {
+        std::string text;
+        for (int row = 0; row <= Run("nRows(Model)"); ++row) {
+            for (int col = 0; col <= Run("nCols(Model)"); ++col)
+                text += TableCell(row, col) + ",";
+            text += "|";
+        }
+        return text;
     }
 };
 
@@ -127,6 +147,51 @@ TEST_F(TableEditorTest, WritingBackToAGoneAtomDoesNothing) {
     Editor().Grid().Cell(1, 1) = "4";
     Editor().WriteBack();
     EXPECT_EQ(TableNumber(1, 1), 0);
+}
+
+// Each table built-in that changes the table shown refreshes the window at once: the screen shows
+// the table's cells, the current cell stays (inside the table), and closing the window leaves the
+// table as the built-in made it.
+TEST_F(TableEditorTest, TableBuiltInsShowTheirChangesInTheWindow) {
+    const std::string file = (Folder / "read.csv").string();
+    std::ofstream(file) << "a;b;c\r\nd;e;f\r\n";
+    EditNamedTable();
+    Run("CreateAtom(0, Model, [Source])");
+    Run("SetTable(2, 2, AtomByName([Source], Model))");
+    Run("SetCell(1, 1, [copied], AtomByName([Source], Model))");
+    const std::string calls[] = {"SetCell(2, 1, [new], Model)",
+                                 "InsertRow(2, Model)",
+                                 "DeleteRow(3, Model)",
+                                 "InsertColumn(1, Model)",
+                                 "DeleteColumn(2, Model)",
+                                 "SortTable(Model, 1, 2)",
+                                 "CopyTable(AtomByName([Source], Model), Model)",
+                                 "ReadTableFromFile(Model, [" + file + "], [;], [], 1)",
+                                 "SetTable(2, 1, Model)"};
+    TStringGridView& view = Editor().View();
+    for (const std::string& call : calls) {
+        FillNamedTable();
+        Run("EditTable(Model)");
+        view.setCurrentIndex(view.model()->index(3, 2));
+        QApplication::processEvents();
+        Run(call);
+        QApplication::processEvents();
+        EXPECT_EQ(view.verticalHeader()->count(), Editor().Grid().RowCount()) << call;
+        EXPECT_EQ(view.horizontalHeader()->count(), Editor().Grid().ColCount()) << call;
+        const QPoint corner = view.viewport()->mapTo(&Editor(), QPoint(0, 0));
+        const QImage onScreen = QGuiApplication::primaryScreen()
+                                    ->grabWindow(Editor().winId(), corner.x(), corner.y(), view.viewport()->width(),
+                                                 view.viewport()->height())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(onScreen, view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32)) << call;
+        EXPECT_EQ(view.currentIndex(), view.model()->index(std::min(3, Editor().Grid().RowCount() - 1),
+                                                          std::min(2, Editor().Grid().ColCount() - 1)))
+            << call;
+        const std::string made = TableText();
+        Editor().close();
+        EXPECT_EQ(TableText(), made) << call;
+    }
 }
 
 // Reset hides the window for its length and shows it again: the window is never unmapped on the way,

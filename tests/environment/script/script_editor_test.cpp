@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QVBoxLayout>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "environment/script/script_editor.h"
@@ -20,6 +27,7 @@
 #include "kernel/settings/appearance_schemes.h"
 #include "kernel/settings/preferences.h"
 #include "kernel/simulation/preferences_changes.h"
+#include "platform/qt_text.h"
 #include "tests/environment/close_windows.h"
 #include "tests/kernel/script/interpreter_fixture.h"
 
@@ -292,15 +300,6 @@ TEST_F(ScriptEditorTest, ReplaceAllAndFind) {
     Editor().ReplaceAll("a", "b", false);
     EXPECT_FALSE(Editor().FindNext("b", false));
     EXPECT_TRUE(Editor().FindNext("y", false));
-    QApplication::clipboard()->setText("clip");
-    Editor().SetScriptText("x Foo foo");
-    Editor().StartSearch();
-    EXPECT_TRUE(Editor().FindNext("foo", true));
-    EXPECT_EQ(Editor().textCursor().selectionStart(), 6);
-    Editor().ReplaceFound("foo", "bar");
-    EXPECT_EQ(Text(), "x Foo bar");
-    EXPECT_FALSE(Editor().FindNext("foo", true));
-    EXPECT_EQ(QApplication::clipboard()->text(), "clip"); // replacing leaves the clipboard alone
     // Characters beyond ASCII are found as themselves, and Replace All goes on after such a find.
     Editor().SetScriptText("f\u00e4r f\u00fcr f\u00fcr");
     Editor().StartSearch();
@@ -308,6 +307,99 @@ TEST_F(ScriptEditorTest, ReplaceAllAndFind) {
     EXPECT_EQ(Editor().textCursor().selectionStart(), 4);
     Editor().ReplaceAll("f\u00fcr", "x", true);
     EXPECT_EQ(Text(), "f\u00e4r f\u00fcr x");
+}
+
+// The Replace dialog with its fields filled, and its buttons by caption.
+struct TReplaceDialog {
+    TReplaceDialog(TQ7ScriptEditor& editor, const char* search, const char* replacement, bool matchCase)
+        : Dialog(editor.MakeFindDialog(true)) {
+        const QList<QLineEdit*> fields = Dialog->findChildren<QLineEdit*>();
+        fields[0]->setText(search);
+        fields[1]->setText(replacement);
+        Dialog->findChild<QCheckBox*>()->setChecked(matchCase);
+    }
+    void Press(int caption) {
+        for (QPushButton* button : Dialog->findChildren<QPushButton*>())
+            if (button->text() == Lang(caption)) return button->click();
+        ADD_FAILURE() << "no button " << caption;
+    }
+    std::unique_ptr<QDialog> Dialog;
+};
+constexpr int kFindNext = 11812, kReplace = 11814;
+
+// The Replace button, pressed again and again from where the dialog opened: it writes the
+// replacement over a match at the selection start, and where none stands there it selects the next
+// match for the next press; text that is not a match is never written over.
+TEST_F(ScriptEditorTest, ReplaceWritesOverMatchesOnly) {
+    const struct {
+        const char* text;
+        const char* search;
+        const char* replacement;
+        bool matchCase;
+        std::vector<std::string> afterEachPress;
+    } cases[] = {
+        {"a a", "a", "aa", false, {"aa a", "aa a", "aa aa", "aa aa"}},
+        {"x a", "a", "b", false, {"x a", "x b", "x b"}},
+        {"A a", "a", "b", true, {"A a", "A b"}},
+        {"A a", "a", "b", false, {"b a", "b a", "b b"}},
+    };
+    QApplication::clipboard()->setText("clip");
+    for (const auto& c : cases) {
+        Editor().SetScriptText(c.text);
+        TReplaceDialog dialog(Editor(), c.search, c.replacement, c.matchCase);
+        Editor().StartSearch();
+        for (std::size_t press = 0; press < c.afterEachPress.size(); ++press) {
+            dialog.Press(kReplace);
+            EXPECT_EQ(Text(), c.afterEachPress[press]) << c.text << " " << c.replacement << " press " << press + 1;
+        }
+    }
+    // Find Next goes on behind the replacement, which holds the searched text; the clipboard is
+    // left alone.
+    Editor().SetScriptText("x Foo foo");
+    TReplaceDialog dialog(Editor(), "foo", "bar foo", true);
+    Editor().StartSearch();
+    dialog.Press(kFindNext);
+    EXPECT_EQ(Editor().textCursor().selectionStart(), 6);
+    dialog.Press(kReplace);
+    EXPECT_EQ(Text(), "x Foo bar foo");
+    dialog.Press(kFindNext);
+    EXPECT_FALSE(Editor().textCursor().hasSelection());
+    EXPECT_EQ(QApplication::clipboard()->text(), "clip");
+}
+
+// A read-only editor takes no key that would change its text; Copy still copies the selection.
+TEST_F(ScriptEditorTest, AReadOnlyEditorOnlyCopies) {
+    Start("abc", 0, 1);
+    Editor().setReadOnly(true);
+    QApplication::clipboard()->setText("clip");
+    Type(Editor(), "x");
+    Press(Editor(), Qt::Key_Return);
+    Press(Editor(), Qt::Key_Tab);
+    Press(Editor(), Qt::Key_V, Qt::ControlModifier);
+    Select(0, 2);
+    Press(Editor(), Qt::Key_Delete);
+    Press(Editor(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "abc");
+    EXPECT_EQ(QApplication::clipboard()->text(), "clip");
+    Press(Editor(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "ab");
+}
+
+// Setting the text of an editor leaves the keyboard with the control that has it, also while the
+// editor shows in the same window.
+TEST_F(ScriptEditorTest, SettingTheTextLeavesTheKeyboardWhereItIs) {
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* editor = new TScriptEditor(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(field);
+    layout->addWidget(editor);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    editor->Editor().SetScriptText("x := 1;");
+    EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
 TEST_F(ScriptEditorTest, PasteConvertsTabsAndSplitsLongLines) {

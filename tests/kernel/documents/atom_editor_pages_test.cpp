@@ -160,5 +160,34 @@ TEST_F(AtomEditorPagesTest, OnlyPagesThatDifferFromTheAtomChangeTheModel) {
     EXPECT_TRUE(ModelChangedSinceMark());
 }
 
+// The Information page shows the lines of the atom's Info and writes every line typed followed by
+// CR; an Info the modeller left as it was keeps its characters and changes nothing of the model.
+TEST_F(AtomEditorPagesTest, TheInformationTextEndsEachLineWithCR) {
+    const struct {
+        const char* Typed;
+        const char* Info;
+    } typed[] = {{"line1\nline2", "line1\rline2\r"}, {"line1\nline2\n", "line1\rline2\r\r"}, {"", ""}};
+    for (const auto& c : typed) {
+        TAtomPages pages = Load(Queue);
+        pages.Info = c.Typed;
+        Apply(Queue, pages);
+        EXPECT_EQ(Queue->Rare().Info, c.Info) << c.Typed;
+        EXPECT_EQ(Load(Queue).Info, c.Typed);
+    }
+    const struct {
+        const char* Info;
+        const char* Shown;
+    } kept[] = {{"a\rb\r", "a\nb"}, {"a\r\nb\r\n", "a\nb"}, {"a\nb", "a\nb"}, {"a", "a"}, {"a\r\r", "a\n"}};
+    for (const auto& c : kept) {
+        SetRareText(*Queue, &TAtomRare::Info, c.Info);
+        TAtomPages pages = Load(Queue);
+        EXPECT_EQ(pages.Info, c.Shown) << c.Shown;
+        MarkModelUnchanged();
+        Apply(Queue, pages);
+        EXPECT_EQ(Queue->Rare().Info, c.Info);
+        EXPECT_FALSE(ModelChangedSinceMark()) << c.Shown;
+    }
+}
+
 } // namespace
 } // namespace kq
