@@ -32,9 +32,10 @@ class TInstanceWindowFactory {
 public:
     virtual ~TInstanceWindowFactory() = default;
     virtual std::unique_ptr<TInstanceWindow> CreateWindow(TInstance& instance) = 0;
-    // Runs Task after the current window message, when the controls that raised an event are
-    // done with it; a windowless run runs it at once.
-    virtual void Post(std::function<void()> task) { task(); }
+    // Runs Task when control is back in the event loop, after the message being handled, when the
+    // controls that raised an event are done with it. Never at once, with or without a display:
+    // the code that posts it may still use what the task frees.
+    virtual void Post(std::function<void()> task) = 0;
 };
 
 // Clash modes of LoadDefinitionFile.

@@ -144,6 +144,35 @@ TEST_F(GuiScriptTest, DestroyingFromItsOwnEventIsDeferred) {
     EXPECT_EQ(Run("GuiError").Number, 0);
 }
 
+// An instance destroyed by its own event code stays until that event is over and control is back
+// in the event loop, without a display as with one: also while it is being made (its Init), and
+// while an event visits its controls one after the other (the form's Apply, then the Amount's).
+TEST_F(GuiScriptTest, DestroyingItselfWaitsUntilTheEventLoopComesBack) {
+    std::ofstream(sandbox->PathOf("gone.gui"), std::ios::binary)
+        << "KQControl(EditForm: Name = str('Gone'), Caption = str(''), ShowHint = False, Visible = False,\r\n"
+           "  Events(Init = str('GuiDestroy')))";
+    CreateOrders();
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("gone.gui") + ")").Number, 2);
+    Run("GuiEvent([Apply], [GuiDestroy])");
+    Run("GuiControl([Amount], GuiEvent([Apply], [GuiSet([Text], [applied])]))");
+    const struct {
+        const char* Call;
+        long double Number; // while the destroyed instance is still there
+        const char* Text;
+        long double After; // once the loop came back
+    } cases[] = {
+        {"Do(GuiCreate([Gone], [gone]), GuiInstances)", 2, "", 1},
+        {"GuiInstance([main], Do(GuiRun([Apply]), GuiControl([Amount], GuiGet([Text]))))", 0, "applied", 0},
+    };
+    for (const auto& c : cases) {
+        const auto result = Run(c.Call);
+        EXPECT_EQ(result.Number, c.Number) << c.Call;
+        EXPECT_EQ(result.Text, c.Text) << c.Call;
+        EXPECT_EQ(Run("GuiInstances").Number, c.After) << c.Call;
+    }
+    EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
 TEST_F(GuiScriptTest, StaleHandlesNameNoInstance) {
     const std::int32_t first = CreateOrders("one");
     Run("GuiDestroy");
