@@ -337,9 +337,11 @@ TEST(GuiTextForm, PicturesTravelInStreamBlocks) {
     EXPECT_EQ(FindControl(form, "D")->StreamClass, "PngImage");
     EXPECT_TRUE(FindControl(form, "C")->StreamData.empty());
     const std::string written = WriteFormText(form);
+    // Two pictures without a file name share no block, even with equal bytes.
     EXPECT_NE(written.find("Stream(1) = Bitmap(3:0A0B0C)"), std::string::npos) << written;
+    EXPECT_NE(written.find("Stream(2) = Bitmap(3:0A0B0C)"), std::string::npos) << written;
     // An in-memory image without picture bytes (D) has no picture to carry: no stream block.
-    EXPECT_EQ(written.find("Stream(2)"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Stream(3)"), std::string::npos) << written;
     EXPECT_NE(written.find("Image = str('dir\\logo.png')"), std::string::npos) << written;
     TReadForms again(written);
     ASSERT_EQ(again.Count, 1);
