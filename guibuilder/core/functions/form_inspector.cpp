@@ -213,8 +213,7 @@ int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMod
         }
     }
     if (result.Library != nullptr) Libraries.push_back(result.Library);
-    int last = 0;
-    int first = 0;
+    std::vector<TFormInfo*> appended; // in file order, while registered
     for (TFormInfo* form : result.Forms) {
         if (TFormInfo* registered = FindFormClass(form->Name); registered != nullptr) {
             if (clashMode == kClashAsk) {
@@ -231,18 +230,23 @@ int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMod
                 FreeFormInfo(form);
                 continue;
             }
-            if (clashMode == kClashReplace) UnregisterFormClass(registered);
+            if (clashMode == kClashReplace) {
+                std::erase(appended, registered); // a class of this file named twice
+                UnregisterFormClass(registered);
+            }
         }
         form->FileName = fullName;
         RegisterFormClass(form);
-        last = static_cast<int>(FormClasses.size());
-        if (first == 0) first = last;
+        appended.push_back(form);
     }
     if (result.Library != nullptr && result.Library->Members.Count() == 0) {
         std::erase(Libraries, result.Library);
         delete result.Library;
     }
-    return result.Forms.size() > 1 ? first : last;
+    // Counted once all are in: a class replaced after the first one moved those behind it up.
+    if (appended.empty()) return 0;
+    const TFormInfo* answered = result.Forms.size() > 1 ? appended.front() : appended.back();
+    return static_cast<int>(std::find(FormClasses.begin(), FormClasses.end(), answered) - FormClasses.begin()) + 1;
 }
 
 bool TFormInspector::SaveFormClass(TFormInfo& form, const std::string& fileName, bool overwrite) {

@@ -173,6 +173,26 @@ TEST_F(GuiScriptTest, DestroyingItselfWaitsUntilTheEventLoopComesBack) {
     EXPECT_EQ(Run("GuiError").Number, 0);
 }
 
+// The form classes of a file are registered in file order; when one of them replaces a class
+// registered before, the classes after that one move up, and the answer is where the file's first
+// class stands once all are in.
+TEST_F(GuiScriptTest, RegisteringAFileAnswersWhereItsFirstClassStands) {
+    auto form = [](const char* name) {
+        return std::string("KQControl(EditForm: Name = str('") + name +
+               "'), Caption = str(''), ShowHint = False, Visible = False)";
+    };
+    std::ofstream(sandbox->PathOf("a.gui"), std::ios::binary) << form("A");
+    std::ofstream(sandbox->PathOf("b.gui"), std::ios::binary) << form("B");
+    std::ofstream(sandbox->PathOf("ca.gui"), std::ios::binary)
+        << "GUILibrary(" + form("C") + ",\r\n" + form("A") + ")";
+    EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("a.gui") + ")").Number, 1);
+    EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("b.gui") + ")").Number, 2);
+    const auto result = Run("GuiRegister(" + sandbox->Q("ca.gui") + ", 1)");
+    EXPECT_EQ(result.Number, 2);
+    EXPECT_EQ(result.Text, "C");
+    EXPECT_EQ(Run("GuiRegistry(3)").Text, "A");
+}
+
 TEST_F(GuiScriptTest, StaleHandlesNameNoInstance) {
     const std::int32_t first = CreateOrders("one");
     Run("GuiDestroy");
