@@ -124,10 +124,8 @@ void TFormInspector::RegisterFormClass(TFormInfo* form) {
     if (std::find(FormClasses.begin(), FormClasses.end(), form) != FormClasses.end()) return;
     FormClasses.push_back(form);
     form->Flags |= kFormRegistered;
-    TPtrListRec others;
-    for (TFormInfo* other : FormClasses)
-        PtrListAdd(others, other);
-    MakeUniqueName(*form, form->Name, &others);
+    TPtrListRec classes = ClassList();
+    MakeUniqueName(*form, form->Name, &classes);
 }
 
 int TFormInspector::UnregisterFormClass(TFormInfo* form) {
@@ -165,23 +163,26 @@ bool TFormInspector::UnlockFormClass(TFormInfo& form, const std::string& passwor
     return true;
 }
 
-TFormInfo* TFormInspector::NewFormClass(bool registered) {
+TFormInfo* TFormInspector::NewFormClass(bool registered, const std::string& name) {
     TFormInfo* form = NewFormDefinition();
-    std::string values;
-    PackDefaults(form, *form->Kind, values);
-    form->Values = values;
-    if (!registered) {
-        MakeUniqueName(*form, "", nullptr);
-        SetStoredValue(form, *form, 0, TVariant::OfText(form->Name));
-        return form;
+    PackStartValues(form, *form->Kind, form->Values);
+    TPtrListRec classes = ClassList();
+    MakeUniqueName(*form, name, registered ? &classes : nullptr);
+    // A new class takes its name as its Caption, as a new control does.
+    SetStoredValue(form, *form, form->Kind->IndexOfStoredProperty(kPropName), TVariant::OfText(form->Name));
+    SetStoredValue(form, *form, form->Kind->IndexOfStoredProperty(kPropCaption), TVariant::OfText(form->Name));
+    if (registered) {
+        FormClasses.push_back(form);
+        form->Flags |= kFormRegistered;
     }
-    FormClasses.push_back(form);
-    form->Flags |= kFormRegistered;
-    TPtrListRec others;
-    for (TFormInfo* other : FormClasses)
-        PtrListAdd(others, other);
-    MakeUniqueName(*form, "", &others);
     return form;
+}
+
+TPtrListRec TFormInspector::ClassList() const {
+    TPtrListRec classes;
+    for (TFormInfo* form : FormClasses)
+        PtrListAdd(classes, form);
+    return classes;
 }
 
 int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMode, bool showMessages) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "guibuilder/core/design/builder_dialogs.h"
+#include "guibuilder/core/forms/ptr_list.h"
 #include "guibuilder/core/instances/instance.h"
 #include "kernel/services/guibuilder_services.h"
 
@@ -55,7 +56,9 @@ public:
     TFormInfo* FindFormClass(const std::string& name) const;
     void RegisterFormClass(TFormInfo* form) override;
     int UnregisterFormClass(TFormInfo* form) override; // former position, -1 when not registered
-    TFormInfo* NewFormClass(bool registered);
+    // A new form class named after Name (the kind's name when empty), made unique among the
+    // registered classes when it is registered.
+    TFormInfo* NewFormClass(bool registered, const std::string& name = {});
     // Opens a protected class for editing when Password is its password (ASCII case ignored when
     // IgnoreCase): the class and every definition it was copied from stay unlocked until the
     // program ends. True when the class is not locked (any more).
@@ -171,6 +174,7 @@ private:
     friend class TInstance;
     friend struct TGuiCommand;
     long double Fail(std::string& resultText);
+    TPtrListRec ClassList() const; // the registered classes, for MakeUniqueName
     // Control structure shared by the Gui functions and the GUI command: -1 when refused.
     bool KindsFit(const TInstance& instance, int parent, const TControlClassInfo& kind) const;
     int AddControlTo(TInstance& instance, int parent, const std::string& kindName, const std::string& name,

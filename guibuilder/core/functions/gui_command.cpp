@@ -362,16 +362,7 @@ struct TGuiCommand {
     bool Edit() {
         const std::string text = N >= 2 ? Str(2) : std::string();
         TFormInfo* formClass = text.empty() ? nullptr : Inspector.FindFormClass(text);
-        if (formClass == nullptr) {
-            formClass = Inspector.NewFormClass(true);
-            if (!text.empty()) {
-                TPtrListRec others;
-                for (TFormInfo* other : Inspector.FormClasses)
-                    if (other != formClass) PtrListAdd(others, other);
-                MakeUniqueName(*formClass, text, &others);
-                SetStoredValue(formClass, *formClass, 0, TVariant::OfText(formClass->Name));
-            }
-        }
+        if (formClass == nullptr) formClass = Inspector.NewFormClass(true, text);
         if (Inspector.OpenDesigner) Inspector.OpenDesigner(*formClass);
         Answer(1, formClass->Name);
         return true;

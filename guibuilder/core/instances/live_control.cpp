@@ -9,7 +9,7 @@ namespace kq::gui {
 
 TVariant TLiveControl::Value(int propertyId) const {
     const auto found = Values_.find(propertyId);
-    return found != Values_.end() ? found->second : TVariant();
+    return found != Values_.end() ? found->second : Kind.ClassValue(propertyId);
 }
 
 void TLiveControl::SetValue(int propertyId, const TVariant& value) {

@@ -173,6 +173,23 @@ TEST_F(GuiScriptTest, DestroyingItselfWaitsUntilTheEventLoopComesBack) {
     EXPECT_EQ(Run("GuiError").Number, 0);
 }
 
+// A new form class takes its name as its Caption, as a new control does: unregistered, made by
+// the designer's script command under a name of its own, or registered by GuiEdit.
+TEST_F(GuiScriptTest, ANewFormClassIsCaptionedWithItsName) {
+    const struct {
+        const char* Create; // an instance of the new class, current
+        const char* Name;
+    } cases[] = {
+        {"GuiCreate", "EditForm1"},
+        {"Do(GUI([Edit], [Mine]), GuiCreate([Mine]))", "Mine"},
+        {"Do(GuiEdit([None]), GuiCreate(GuiRegistry(GuiRegistry)))", "EditForm1"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(Run(c.Create).Number, 0) << c.Create;
+        EXPECT_EQ(Run("GuiGet([Caption])").Text, c.Name) << c.Create;
+    }
+}
+
 // The form classes of a file are registered in file order; when one of them replaces a class
 // registered before, the classes after that one move up, and the answer is where the file's first
 // class stands once all are in.
