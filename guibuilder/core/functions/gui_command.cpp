@@ -646,6 +646,7 @@ bool TGuiCommand::List() {
     TLiveControl& live = instance->Control(control);
     auto is = [&name](const char* other) { return name == other; };
     if (property->Access == 1) {
+        if (!HasLineList(live)) return false;
         std::vector<std::string> lines = Lines(GetProperty(live, *property).Text);
         const int count = static_cast<int>(lines.size());
         auto store = [&] { SetProperty(live, *property, TVariant::OfText(JoinLines(lines))); };

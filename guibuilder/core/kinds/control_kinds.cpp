@@ -12,7 +12,7 @@ namespace {
 
 // Type ids.
 enum : int {
-    kTypeBoolean = 0,
+    kTypeBoolean = kBooleanTypeId,
     kTypeInteger = 1,
     kTypeString = 2,
     kTypeStringList = 3,

@@ -77,6 +77,9 @@ int RangedPositionProperty(int kind);
 // Where Position lies within Min .. Max (a Max below Min counting as Min).
 std::int32_t PositionInRange(std::int32_t position, std::int32_t min, std::int32_t max);
 
+// The type id of the flags (False, True).
+inline constexpr int kBooleanTypeId = 0;
+
 // The place a new windowed control takes in its parent's tab order: after every sibling there
 // (tab_order.h keeps equal values in child order).
 inline constexpr std::int32_t kLastTabPlace = 32767;

@@ -52,6 +52,10 @@ TEST_F(GuiScriptTest, SetsAndGetsProperties) {
         {"GuiSet([Text], [5])", 1, "GuiGet([Text])", 0, "5"},
         {"GuiSet([Anchors], [*(+Right)])", 1, "GuiGet([Anchors])", 7, "(Left,Top,Right)"},
         {"GuiSet([ReadOnly], [True])", 1, "GuiGet([ReadOnly])", 1, "True"},
+        // A flag is true or false whatever number it is given.
+        {"GuiSet([Enabled], 7)", 1, "GuiGet([Enabled])", 1, "True"},
+        {"GuiSet([Enabled], [False])", 1, "GuiGet([Enabled])", 0, "False"},
+        {"GuiControl(0, GuiSet([Visible], 5))", 1, "GuiControl(0, GuiGet([Visible]))", 1, "True"},
         {"GuiSet([OnChange=str('1')])", 0, "GuiEvent([Change])", 0, "1"},
     };
     for (const auto& c : cases) {
