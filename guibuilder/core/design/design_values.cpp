@@ -73,7 +73,8 @@ void KeepPositionInRange(const TFormInfo& form, TControlInfo& entry) {
     const int position = RangedPositionProperty(entry.Kind->Kind);
     if (position < 0) return;
     const std::int32_t at = StoredInt(form, entry, position);
-    const std::int32_t kept = PositionInRange(at, StoredInt(form, entry, kPropMin), StoredInt(form, entry, kPropMax));
+    const std::int32_t kept =
+        PositionInRange(at, StoredInt(form, entry, kPropMin), StoredInt(form, entry, kPropMax));
     if (kept != at) Store(form, entry, position, TVariant::Of(kept));
 }
 

@@ -98,16 +98,17 @@ void WriteRecord(const TFormInfo& form, const TControlInfo& entry, std::string& 
 
 // The order in which this program wrote a form's properties before it followed the form kind's
 // list, with Caption, ShowHint and Visible after MainMenu: files written so read on.
-constexpr int kEarlierFormOrder[] = {kPropName,     kPropActiveControl, kPropBinary,   kPropBorderIcons,
-                                     kPropBorderStyle, kPropBorderWidth, kPropDoubleBuffered, kPropFormStyle,
-                                     kPropHeight,   kPropInstanceOptions, kPropLeft,    kPropMaxHeight,
-                                     kPropMaxWidth, kPropMinHeight,     kPropMinWidth, kPropPassword,
-                                     kPropPosition, kPropTop,           kPropWidth,    kPropMainMenu,
-                                     kPropCaption,  kPropShowHint,      kPropVisible};
+constexpr int kEarlierFormOrder[] = {
+    kPropName,        kPropActiveControl,  kPropBinary,    kPropBorderIcons, kPropBorderStyle,
+    kPropBorderWidth, kPropDoubleBuffered, kPropFormStyle, kPropHeight,      kPropInstanceOptions,
+    kPropLeft,        kPropMaxHeight,      kPropMaxWidth,  kPropMinHeight,   kPropMinWidth,
+    kPropPassword,    kPropPosition,       kPropTop,       kPropWidth,       kPropMainMenu,
+    kPropCaption,     kPropShowHint,       kPropVisible};
 
 int EarlierFormPosition(int id) {
-    const auto* found = std::find(std::begin(kEarlierFormOrder), std::end(kEarlierFormOrder), id);
-    return found != std::end(kEarlierFormOrder) ? static_cast<int>(found - std::begin(kEarlierFormOrder)) : -1;
+    const auto* begin = std::begin(kEarlierFormOrder);
+    const auto* found = std::find(begin, std::end(kEarlierFormOrder), id);
+    return found != std::end(kEarlierFormOrder) ? static_cast<int>(found - begin) : -1;
 }
 
 // Whether the properties Ids stand in an order, PositionOf giving each one's place (-1: none).

@@ -170,7 +170,8 @@ TFormInfo* TFormInspector::NewFormClass(bool registered, const std::string& name
     MakeUniqueName(*form, name, registered ? &classes : nullptr);
     // A new class takes its name as its Caption, as a new control does.
     SetStoredValue(form, *form, form->Kind->IndexOfStoredProperty(kPropName), TVariant::OfText(form->Name));
-    SetStoredValue(form, *form, form->Kind->IndexOfStoredProperty(kPropCaption), TVariant::OfText(form->Name));
+    SetStoredValue(form, *form, form->Kind->IndexOfStoredProperty(kPropCaption),
+                   TVariant::OfText(form->Name));
     if (registered) {
         FormClasses.push_back(form);
         form->Flags |= kFormRegistered;
@@ -247,7 +248,8 @@ int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMod
     // Counted once all are in: a class replaced after the first one moved those behind it up.
     if (appended.empty()) return 0;
     const TFormInfo* answered = result.Forms.size() > 1 ? appended.front() : appended.back();
-    return static_cast<int>(std::find(FormClasses.begin(), FormClasses.end(), answered) - FormClasses.begin()) + 1;
+    const auto at = std::find(FormClasses.begin(), FormClasses.end(), answered);
+    return static_cast<int>(at - FormClasses.begin()) + 1;
 }
 
 bool TFormInspector::SaveFormClass(TFormInfo& form, const std::string& fileName, bool overwrite) {

@@ -853,7 +853,8 @@ TVariant TControlClassInfo::StartValue(int position) const {
     if (const TVariant& given = DefaultOf(position); given.Assigned()) return given;
     const TPropertyInfo& property = *Properties[static_cast<std::size_t>(position)];
     if (TVariant value = ClassValue(property.Id); value.Assigned()) return value;
-    return property.Type->IsText() && !property.Type->IsObjectReference() ? TVariant::OfText({}) : TVariant::Of(0);
+    return property.Type->IsText() && !property.Type->IsObjectReference() ? TVariant::OfText({})
+                                                                          : TVariant::Of(0);
 }
 
 int RangedPositionProperty(int kind) {

@@ -871,7 +871,8 @@ std::unique_ptr<TInstanceWindow> TQtInstanceFactory::CreateWindow(TInstance& ins
     return std::make_unique<TQtInstanceWindow>(instance);
 }
 
-TQtInstanceFactory::TQtInstanceFactory(bool windows) : Windows_(windows), Context_(std::make_unique<QObject>()) {}
+TQtInstanceFactory::TQtInstanceFactory(bool windows)
+    : Windows_(windows), Context_(std::make_unique<QObject>()) {}
 
 TQtInstanceFactory::~TQtInstanceFactory() = default;
 
@@ -885,7 +886,8 @@ QWidget* InstanceWidget(TInstance& instance) {
 }
 
 void InstallWindowlessQtGuiBuilder() {
-    InstallGuiBuilderServices(std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>(false)));
+    InstallGuiBuilderServices(
+        std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>(false)));
 }
 
 void InstallQtGuiBuilder() {

@@ -132,7 +132,8 @@ TEST_F(DesignedClassTest, DesignRulesHoldThroughTheDesigner) {
     for (const auto& c : cases) {
         editor->Select(editor->Form().Of(c.Entry), true);
         editor->SetSelectionValue(c.Id, TVariant::Of(c.Given));
-        EXPECT_EQ(DesignValue(target, c.Entry, c.Read).Int, c.Kept) << c.Entry.Name << " " << c.Id << " " << c.Given;
+        EXPECT_EQ(DesignValue(target, c.Entry, c.Read).Int, c.Kept)
+            << c.Entry.Name << " " << c.Id << " " << c.Given;
     }
     editor->PaletteKind = kKindPanel;
     editor->MouseDown({200, 40}, kDesignLeft);

@@ -82,8 +82,8 @@ TEST_F(DesignerTest, NewControlsKeepTheirClassValuesWhereTheKindHasNoDefault) {
         int Property;
         std::int32_t Value;
     } cases[] = {
-        {track, kPropMin, 0},         {track, kPropMax, 10},      {track, kPropTrackPosition, 0},
-        {progress, kPropMin, 0},      {progress, kPropMax, 100},  {progress, kPropProgress, 0},
+        {track, kPropMin, 0},      {track, kPropMax, 10},     {track, kPropTrackPosition, 0},
+        {progress, kPropMin, 0},   {progress, kPropMax, 100}, {progress, kPropProgress, 0},
         {table, kPropTabOrder, 3},
     };
     for (const auto& c : cases)

@@ -238,7 +238,8 @@ TEST_F(GuiCommandTest, ControlsAreAddedListedAndRemoved) {
     // A smart edit's lines are a text, not a list of lines that List could work on.
     ExpectFailures({"GUI([List], [f], [Inner], [Caption], [Count])", "GUI([Move], [f], 0)",
                     "GUI([Add], [f], [Label], [Ok])", "GUI([Paint], [f], [Box], 1)",
-                    "GUI([List], [f], [Smart], [Lines], [Count])", "GUI([List], [f], [Smart], [Lines], [Get], 1)"},
+                    "GUI([List], [f], [Smart], [Lines], [Count])",
+                    "GUI([List], [f], [Smart], [Lines], [Get], 1)"},
                    2);
     EXPECT_EQ(Run("GuiSelect([f], [Smart], GuiList([Lines], [Count]))").Number, 0);
     EXPECT_EQ(Run("GUI([Clear], 1)").Number, 1);
