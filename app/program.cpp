@@ -27,7 +27,6 @@
 #include "environment/main/frame_events.h"
 #include "environment/main/qt_environment_services.h"
 #include "environment/resources/resource_view_services.h"
-#include "guibuilder/core/functions/guibuilder_core_services.h"
 #include "guibuilder/qt/instances/qt_instances.h"
 #include "guibuilder/qt/instances/qt_view_panels.h"
 #include "importers/cadimport_window/cad_import_window_services.h"
@@ -193,7 +192,7 @@ int RunProgram(QApplication& host, int argc, char* argv[], const std::function<v
     if (hasDisplay)
         kq::gui::InstallQtGuiBuilder();
     else
-        kq::gui::InstallWindowlessGuiBuilder();
+        kq::gui::InstallWindowlessQtGuiBuilder();
     // Live instances hold Qt windows: they go while Qt still runs, after the application.
     struct TGuiBuilderReset {
         ~TGuiBuilderReset() { kq::InstallGuiBuilderServices(nullptr); }

@@ -41,8 +41,9 @@ protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         InitFunctionTable(interpreter);
-        auto services =
-            std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TWindowlessInstanceFactory>());
+        auto windows = std::make_unique<TWindowlessInstanceFactory>();
+        windows_ = windows.get();
+        auto services = std::make_unique<TGuiBuilderCoreServices>(std::move(windows));
         inspector = &services->Inspector();
         previous_ = InstallGuiBuilderServices(std::move(services));
         sandbox = std::make_unique<TFileSandbox>("kq_gui_");
@@ -58,9 +59,11 @@ protected:
         long double Number = 0;
         std::string Text;
     };
+    // One statement, as a message of the event loop: what it posted runs once it is done.
     TResult Run(const std::string& script) {
         TResult result;
         result.Number = interpreter.ExecuteCommand(script, result.Text);
+        windows_->RunPosted();
         return result;
     }
     // Registers the order form and makes an instance of it current; its handle.
@@ -74,6 +77,7 @@ protected:
 
 private:
     std::unique_ptr<GuiBuilderServices> previous_;
+    TWindowlessInstanceFactory* windows_ = nullptr;
 };
 
 } // namespace kq::gui

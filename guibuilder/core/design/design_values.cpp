@@ -68,6 +68,16 @@ std::int32_t ClampedFixed(const TFormInfo& form, const TControlInfo& entry, int 
     return std::clamp(value, 0, std::max(0, StoredInt(form, entry, countId) - 1));
 }
 
+// A track bar's or progress bar's position stays within Min .. Max, as its class keeps it.
+void KeepPositionInRange(const TFormInfo& form, TControlInfo& entry) {
+    const int position = RangedPositionProperty(entry.Kind->Kind);
+    if (position < 0) return;
+    const std::int32_t at = StoredInt(form, entry, position);
+    const std::int32_t kept =
+        PositionInRange(at, StoredInt(form, entry, kPropMin), StoredInt(form, entry, kPropMax));
+    if (kept != at) Store(form, entry, position, TVariant::Of(kept));
+}
+
 std::string StoredDesignImageName(const TFormInfo& form, const TControlInfo& entry) {
     const int position = entry.Kind->IndexOfStoredProperty(kPropImage);
     return position >= 0 ? StoredValue(&form, entry, position).Text : std::string();
@@ -194,6 +204,7 @@ void WriteDesignValue(TFormInfo& form, TControlInfo& entry, int propertyId, cons
     }
     if (IsPlacingProperty(propertyId)) return WritePlacingValue(form, entry, propertyId, stored);
     Store(form, entry, propertyId, stored);
+    KeepPositionInRange(form, entry);
 }
 
 } // namespace kq::gui

@@ -14,11 +14,6 @@ constexpr int kTabRowHeight = 24;
 // The size of a control whose kind stores no width or height (it keeps its class's own size).
 constexpr TDesignRect kClassSize{0, 0, 121, 21};
 
-TVariant EmptyValueOf(const TPropertyInfo& property) {
-    return property.Type->IsText() && !property.Type->IsObjectReference() ? TVariant::OfText({})
-                                                                          : TVariant::Of(0);
-}
-
 // The number of stored properties whose values Entry's bytes hold in full.
 std::size_t StoredValuesHeld(const TFormInfo& form, const TControlInfo& entry) {
     TByteReader reader{entry.Values};
@@ -46,16 +41,11 @@ void SetActivePage(TVirtualControl& pages, int index) {
     pages.SetValue(kPropActivePage, TVariant::Of(index + 1));
 }
 
-// Every stored property takes its kind's default, also one not flagged for a default: the values
-// live here, with no widget library behind them to give a starting value.
+// Every stored property takes its kind's default, also one not flagged for a default, else what
+// its class gives it: the values live here, with no widget library behind them to give them.
 std::string NewControlValues(const TFormInfo& form, const TControlClassInfo& kind) {
     std::string bytes;
-    for (std::size_t i = 0; i < kind.Properties.size(); ++i) {
-        const TPropertyInfo& property = *kind.Properties[i];
-        if (!property.Stored()) continue;
-        const TVariant& given = kind.Defaults[i];
-        property.Type->WriteBinaryValue(&form, given.Assigned() ? given : EmptyValueOf(property), bytes);
-    }
+    PackStartValues(&form, kind, bytes);
     return bytes;
 }
 
@@ -65,8 +55,7 @@ void CompleteValues(const TFormInfo& form, TControlInfo& entry) {
     for (std::size_t i = 0; i < entry.Kind->Properties.size(); ++i) {
         const TPropertyInfo& property = *entry.Kind->Properties[i];
         if (!property.Stored() || seen++ < held) continue;
-        const TVariant& given = entry.Kind->Defaults[i];
-        property.Type->WriteBinaryValue(&form, given.Assigned() ? given : EmptyValueOf(property), entry.Values);
+        property.Type->WriteBinaryValue(&form, entry.Kind->StartValue(static_cast<int>(i)), entry.Values);
     }
 }
 

@@ -238,20 +238,10 @@ void SetStoredValue(const TFormInfo* form, TControlInfo& entry, int position, co
     entry.Values.replace(start, reader.Position - start, bytes);
 }
 
-bool PackDefaults(const TFormInfo* form, const TControlClassInfo& kind, std::string& bytes) {
-    bool complete = true;
-    for (std::size_t i = 0; i < kind.Properties.size(); ++i) {
-        const TPropertyInfo& property = *kind.Properties[i];
-        if (!property.Stored()) continue;
-        TVariant value = kind.Defaults[i];
-        if (!value.Assigned()) {
-            // Every stored property needs its bytes, or the values after it could not be found.
-            complete = false;
-            value = property.Type->IsText() && !property.Type->IsObjectReference() ? TVariant::OfText({}) : TVariant::Of(0);
-        }
-        property.Type->WriteBinaryValue(form, value, bytes);
-    }
-    return complete;
+void PackStartValues(const TFormInfo* form, const TControlClassInfo& kind, std::string& bytes) {
+    for (std::size_t i = 0; i < kind.Properties.size(); ++i)
+        if (kind.Properties[i]->Stored())
+            kind.Properties[i]->Type->WriteBinaryValue(form, kind.StartValue(static_cast<int>(i)), bytes);
 }
 
 int CountDescendants(const TControlInfo& entry) {

@@ -104,9 +104,8 @@ int KindOfReference(const TFormInfo& form, std::int32_t index);
 TVariant StoredValue(const TFormInfo* form, const TControlInfo& entry, int position);
 // Replaces the packed value of the stored property at kind position Position.
 void SetStoredValue(const TFormInfo* form, TControlInfo& entry, int position, const TVariant& value);
-// Packs the defaults of every stored property; one without a default gets the empty value of its
-// type (and the result is false).
-bool PackDefaults(const TFormInfo* form, const TControlClassInfo& kind, std::string& bytes);
+// Packs the value every stored property of a new control of Kind starts with (StartValue).
+void PackStartValues(const TFormInfo* form, const TControlClassInfo& kind, std::string& bytes);
 
 // The number of entries below Entry, at every level.
 int CountDescendants(const TControlInfo& entry);

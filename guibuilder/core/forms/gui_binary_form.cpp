@@ -1,7 +1,11 @@
 #include "guibuilder/core/forms/gui_binary_form.h"
 #include "guibuilder/core/forms/gui_read_failure.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "guibuilder/core/forms/gui_text_form.h"
 #include "guibuilder/core/forms/image_picture.h"
@@ -92,6 +96,32 @@ void WriteRecord(const TFormInfo& form, const TControlInfo& entry, std::string& 
         WriteRecord(form, *static_cast<TControlInfo*>(child), bytes);
 }
 
+// The order in which this program wrote a form's properties before it followed the form kind's
+// list, with Caption, ShowHint and Visible after MainMenu: files written so read on.
+constexpr int kEarlierFormOrder[] = {
+    kPropName,        kPropActiveControl,  kPropBinary,    kPropBorderIcons, kPropBorderStyle,
+    kPropBorderWidth, kPropDoubleBuffered, kPropFormStyle, kPropHeight,      kPropInstanceOptions,
+    kPropLeft,        kPropMaxHeight,      kPropMaxWidth,  kPropMinHeight,   kPropMinWidth,
+    kPropPassword,    kPropPosition,       kPropTop,       kPropWidth,       kPropMainMenu,
+    kPropCaption,     kPropShowHint,       kPropVisible};
+
+int EarlierFormPosition(int id) {
+    const auto* begin = std::begin(kEarlierFormOrder);
+    const auto* found = std::find(begin, std::end(kEarlierFormOrder), id);
+    return found != std::end(kEarlierFormOrder) ? static_cast<int>(found - begin) : -1;
+}
+
+// Whether the properties Ids stand in an order, PositionOf giving each one's place (-1: none).
+template <class TPositionOf> bool InOrder(const std::vector<int>& ids, TPositionOf positionOf) {
+    int last = -1;
+    for (int id : ids) {
+        const int position = positionOf(id);
+        if (position <= last) return false;
+        last = position;
+    }
+    return true;
+}
+
 class TBinaryReader {
 public:
     TBinaryReader(std::string_view text, TReadResult& result) : Bytes_(text), Result_(result) {}
@@ -179,33 +209,34 @@ private:
             ReadRecord(entry, depth + 1);
     }
 
-    void AppendDefaults(const TControlClassInfo& kind, int from, int to, std::string& values) {
-        for (int i = from; i < to; ++i) {
-            const TPropertyInfo& property = *kind.Properties[static_cast<std::size_t>(i)];
-            if (!property.Stored()) continue;
-            Expect(kind.DefaultOf(i).Assigned());
-            property.Type->WriteBinaryValue(Form_, kind.DefaultOf(i), values);
-        }
-    }
-
+    // The entries stand in the kind's order of properties, a form's also in the order this program
+    // wrote before; every stored property the record leaves out takes its kind's default.
     void ReadProperties(TControlInfo& entry) {
         const TControlClassInfo& kind = *entry.Kind;
         const std::int32_t count = Int32();
         Expect(count >= 0 && count <= kind.StoredCount);
-        std::string values;
-        int next = 0;
+        std::vector<std::optional<std::string>> given(kind.Properties.size());
+        std::vector<int> ids;
         for (std::int32_t i = 0; i < count; ++i) {
             const int id = Word() & 0xFF;
-            Expect(id <= 126);
-            const int position = kind.FindPropertyFrom(next, id);
-            Expect(position >= 0);
-            const TPropertyInfo& property = *kind.Properties[static_cast<std::size_t>(position)];
-            Expect(property.Stored());
-            AppendDefaults(kind, next, position, values);
-            ReadValue(entry, property, values);
-            next = position + 1;
+            const int position = kind.IndexOfStoredProperty(id);
+            Expect(position >= 0 && !given[static_cast<std::size_t>(position)]);
+            ReadValue(entry, *kind.Properties[static_cast<std::size_t>(position)],
+                      given[static_cast<std::size_t>(position)].emplace());
+            ids.push_back(id);
         }
-        AppendDefaults(kind, next, static_cast<int>(kind.Properties.size()), values);
+        Expect(InOrder(ids, [&kind](int id) { return kind.IndexOfProperty(id); }) ||
+               (kind.Kind == kKindForm && InOrder(ids, EarlierFormPosition)));
+        std::string values;
+        for (std::size_t i = 0; i < kind.Properties.size(); ++i) {
+            if (!kind.Properties[i]->Stored()) continue;
+            if (given[i]) {
+                values += *given[i];
+                continue;
+            }
+            Expect(kind.Defaults[i].Assigned());
+            kind.Properties[i]->Type->WriteBinaryValue(Form_, kind.Defaults[i], values);
+        }
         entry.Values = std::move(values);
     }
 

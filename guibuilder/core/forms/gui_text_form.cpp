@@ -503,20 +503,15 @@ bool WritesPictureStream(const TFormInfo& form, const TControlInfo& entry) {
 
 namespace {
 
-// The stream number of Entry's picture: that of an earlier control showing the same file, or, for
-// pictures read from a stream block and so without file name, the same picture; else a new one.
+// The stream number of Entry's picture: that of an earlier control showing the same file; else a
+// new one, also for a picture without file name, whatever its bytes.
 int StreamNumber(const TFormInfo& form, const TControlInfo& entry, TStreamList& streams) {
     const int image = entry.Kind->IndexOfProperty(kPropImage);
     const std::string key = StoredValue(&form, entry, image).Text;
-    for (std::size_t i = 0; i < streams.size(); ++i) {
+    for (std::size_t i = 0; i < streams.size() && !key.empty(); ++i) {
         const TControlInfo& other = *streams[i];
-        if (other.Kind != entry.Kind) continue;
-        const std::string otherKey = StoredValue(&form, other, image).Text;
-        const bool sameFile = !key.empty() && SameTextAscii(otherKey, key);
-        const bool samePicture = key.empty() && otherKey.empty() && !entry.StreamData.empty() &&
-                                 other.StreamData == entry.StreamData &&
-                                 other.StreamClass == entry.StreamClass;
-        if (sameFile || samePicture) return static_cast<int>(i) + 1;
+        if (other.Kind == entry.Kind && SameTextAscii(StoredValue(&form, other, image).Text, key))
+            return static_cast<int>(i) + 1;
     }
     streams.push_back(&entry);
     return static_cast<int>(streams.size());

@@ -124,10 +124,8 @@ void TFormInspector::RegisterFormClass(TFormInfo* form) {
     if (std::find(FormClasses.begin(), FormClasses.end(), form) != FormClasses.end()) return;
     FormClasses.push_back(form);
     form->Flags |= kFormRegistered;
-    TPtrListRec others;
-    for (TFormInfo* other : FormClasses)
-        PtrListAdd(others, other);
-    MakeUniqueName(*form, form->Name, &others);
+    TPtrListRec classes = ClassList();
+    MakeUniqueName(*form, form->Name, &classes);
 }
 
 int TFormInspector::UnregisterFormClass(TFormInfo* form) {
@@ -165,23 +163,27 @@ bool TFormInspector::UnlockFormClass(TFormInfo& form, const std::string& passwor
     return true;
 }
 
-TFormInfo* TFormInspector::NewFormClass(bool registered) {
+TFormInfo* TFormInspector::NewFormClass(bool registered, const std::string& name) {
     TFormInfo* form = NewFormDefinition();
-    std::string values;
-    PackDefaults(form, *form->Kind, values);
-    form->Values = values;
-    if (!registered) {
-        MakeUniqueName(*form, "", nullptr);
-        SetStoredValue(form, *form, 0, TVariant::OfText(form->Name));
-        return form;
+    PackStartValues(form, *form->Kind, form->Values);
+    TPtrListRec classes = ClassList();
+    MakeUniqueName(*form, name, registered ? &classes : nullptr);
+    // A new class takes its name as its Caption, as a new control does.
+    SetStoredValue(form, *form, form->Kind->IndexOfStoredProperty(kPropName), TVariant::OfText(form->Name));
+    SetStoredValue(form, *form, form->Kind->IndexOfStoredProperty(kPropCaption),
+                   TVariant::OfText(form->Name));
+    if (registered) {
+        FormClasses.push_back(form);
+        form->Flags |= kFormRegistered;
     }
-    FormClasses.push_back(form);
-    form->Flags |= kFormRegistered;
-    TPtrListRec others;
-    for (TFormInfo* other : FormClasses)
-        PtrListAdd(others, other);
-    MakeUniqueName(*form, "", &others);
     return form;
+}
+
+TPtrListRec TFormInspector::ClassList() const {
+    TPtrListRec classes;
+    for (TFormInfo* form : FormClasses)
+        PtrListAdd(classes, form);
+    return classes;
 }
 
 int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMode, bool showMessages) {
@@ -213,8 +215,7 @@ int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMod
         }
     }
     if (result.Library != nullptr) Libraries.push_back(result.Library);
-    int last = 0;
-    int first = 0;
+    std::vector<TFormInfo*> appended; // in file order, while registered
     for (TFormInfo* form : result.Forms) {
         if (TFormInfo* registered = FindFormClass(form->Name); registered != nullptr) {
             if (clashMode == kClashAsk) {
@@ -231,18 +232,24 @@ int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMod
                 FreeFormInfo(form);
                 continue;
             }
-            if (clashMode == kClashReplace) UnregisterFormClass(registered);
+            if (clashMode == kClashReplace) {
+                std::erase(appended, registered); // a class of this file named twice
+                UnregisterFormClass(registered);
+            }
         }
         form->FileName = fullName;
         RegisterFormClass(form);
-        last = static_cast<int>(FormClasses.size());
-        if (first == 0) first = last;
+        appended.push_back(form);
     }
     if (result.Library != nullptr && result.Library->Members.Count() == 0) {
         std::erase(Libraries, result.Library);
         delete result.Library;
     }
-    return result.Forms.size() > 1 ? first : last;
+    // Counted once all are in: a class replaced after the first one moved those behind it up.
+    if (appended.empty()) return 0;
+    const TFormInfo* answered = result.Forms.size() > 1 ? appended.front() : appended.back();
+    const auto at = std::find(FormClasses.begin(), FormClasses.end(), answered);
+    return static_cast<int>(at - FormClasses.begin()) + 1;
 }
 
 bool TFormInspector::SaveFormClass(TFormInfo& form, const std::string& fileName, bool overwrite) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "guibuilder/core/design/builder_dialogs.h"
+#include "guibuilder/core/forms/ptr_list.h"
 #include "guibuilder/core/instances/instance.h"
 #include "kernel/services/guibuilder_services.h"
 
@@ -32,9 +33,10 @@ class TInstanceWindowFactory {
 public:
     virtual ~TInstanceWindowFactory() = default;
     virtual std::unique_ptr<TInstanceWindow> CreateWindow(TInstance& instance) = 0;
-    // Runs Task after the current window message, when the controls that raised an event are
-    // done with it; a windowless run runs it at once.
-    virtual void Post(std::function<void()> task) { task(); }
+    // Runs Task when control is back in the event loop, after the message being handled, when the
+    // controls that raised an event are done with it. Never at once, with or without a display:
+    // the code that posts it may still use what the task frees.
+    virtual void Post(std::function<void()> task) = 0;
 };
 
 // Clash modes of LoadDefinitionFile.
@@ -54,7 +56,9 @@ public:
     TFormInfo* FindFormClass(const std::string& name) const;
     void RegisterFormClass(TFormInfo* form) override;
     int UnregisterFormClass(TFormInfo* form) override; // former position, -1 when not registered
-    TFormInfo* NewFormClass(bool registered);
+    // A new form class named after Name (the kind's name when empty), made unique among the
+    // registered classes when it is registered.
+    TFormInfo* NewFormClass(bool registered, const std::string& name = {});
     // Opens a protected class for editing when Password is its password (ASCII case ignored when
     // IgnoreCase): the class and every definition it was copied from stay unlocked until the
     // program ends. True when the class is not locked (any more).
@@ -170,6 +174,7 @@ private:
     friend class TInstance;
     friend struct TGuiCommand;
     long double Fail(std::string& resultText);
+    TPtrListRec ClassList() const; // the registered classes, for MakeUniqueName
     // Control structure shared by the Gui functions and the GUI command: -1 when refused.
     bool KindsFit(const TInstance& instance, int parent, const TControlClassInfo& kind) const;
     int AddControlTo(TInstance& instance, int parent, const std::string& kindName, const std::string& name,

@@ -362,16 +362,7 @@ struct TGuiCommand {
     bool Edit() {
         const std::string text = N >= 2 ? Str(2) : std::string();
         TFormInfo* formClass = text.empty() ? nullptr : Inspector.FindFormClass(text);
-        if (formClass == nullptr) {
-            formClass = Inspector.NewFormClass(true);
-            if (!text.empty()) {
-                TPtrListRec others;
-                for (TFormInfo* other : Inspector.FormClasses)
-                    if (other != formClass) PtrListAdd(others, other);
-                MakeUniqueName(*formClass, text, &others);
-                SetStoredValue(formClass, *formClass, 0, TVariant::OfText(formClass->Name));
-            }
-        }
+        if (formClass == nullptr) formClass = Inspector.NewFormClass(true, text);
         if (Inspector.OpenDesigner) Inspector.OpenDesigner(*formClass);
         Answer(1, formClass->Name);
         return true;
@@ -655,6 +646,7 @@ bool TGuiCommand::List() {
     TLiveControl& live = instance->Control(control);
     auto is = [&name](const char* other) { return name == other; };
     if (property->Access == 1) {
+        if (!HasLineList(live)) return false;
         std::vector<std::string> lines = Lines(GetProperty(live, *property).Text);
         const int count = static_cast<int>(lines.size());
         auto store = [&] { SetProperty(live, *property, TVariant::OfText(JoinLines(lines))); };

@@ -493,9 +493,10 @@ bool TFormInspector::SetPropertyFromText(TInstance& instance, int control, const
         if (!static_cast<const TSetType&>(type).ParseSetText(text, bits, true)) return false;
         value = TVariant::Of(bits);
     } else if (type.IsObjectReference()) {
+        // An empty text names no control (the caller goes on to the number).
         const std::int32_t index = ReferenceIndexOf(*instance.Definition, text);
-        if (!text.empty() &&
-            (index == 0 || !AcceptsReference(static_cast<const TObjectType&>(type), instance.Control(index - 1))))
+        if (index == 0 ||
+            !AcceptsReference(static_cast<const TObjectType&>(type), instance.Control(index - 1)))
             return false;
         value = TVariant::Of(index);
     } else if (!type.TextToValue(instance.Definition, text, error, value)) {

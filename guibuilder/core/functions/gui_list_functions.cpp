@@ -326,7 +326,7 @@ long double TFormInspector::GuiList(int paramCount, TScriptNode* node, std::stri
     bool done = false;
     switch (property->Access) {
     case 1:
-        done = TextListOption(option, call);
+        done = HasLineList(call.Control) && TextListOption(option, call);
         break;
     case 3:
         done = SubListOption(option, call);

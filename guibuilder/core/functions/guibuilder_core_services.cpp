@@ -1,7 +1,6 @@
 #include "guibuilder/core/functions/guibuilder_core_services.h"
 
 #include "guibuilder/core/kinds/prop_values.h"
-#include "guibuilder/core/instances/windowless_instances.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/view_types.h"
 #include "kernel/settings/preferences.h"
@@ -62,11 +61,6 @@ void TGuiBuilderCoreServices::SetVisualization3DDefaults(const TPreferences& pre
     SetDefault(kKindVisualization3D, kPropNearPlane, preferences.CameraNearPlane);
     SetDefault(kKindVisualization3D, kPropFarPlane, preferences.CameraFarPlane);
     SetVisualization3DBackgroundColor(Vector3fToColor(preferences.BackgroundColor3D));
-}
-
-void InstallWindowlessGuiBuilder() {
-    InstallGuiBuilderServices(
-        std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TWindowlessInstanceFactory>()));
 }
 
 } // namespace kq::gui

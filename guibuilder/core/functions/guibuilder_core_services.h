@@ -26,7 +26,4 @@ private:
     TFormInspector Inspector_;
 };
 
-// Installs the services with windowless instances, for runs without a display.
-void InstallWindowlessGuiBuilder();
-
 } // namespace kq::gui

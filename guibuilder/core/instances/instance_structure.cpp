@@ -86,12 +86,16 @@ int TInstance::AddControl(const TControlClassInfo& kind, int parent, const std::
         }
     };
     if (kind.IndexOfProperty(kPropVisible) >= 0) set(kPropVisible, TVariant::Of(0));
-    set(kind.IndexOfProperty(kPropCaption) >= 0 ? kPropCaption : kPropText, TVariant::OfText(entry->Name));
     // Every default of the kind, also of the properties not flagged for one: no widget library
     // behind the control gives them a starting value.
     for (std::size_t i = 1; i < kind.Properties.size(); ++i)
         if (kind.Properties[i]->Id != kPropVisible && kind.Defaults[i].Assigned())
             set(kind.Properties[i]->Id, kind.Defaults[i]);
+    // Then its name, as a new control in the designer gets it: an Edit's default empty Text, set
+    // after the name, would leave it blank.
+    if (const int caption = kind.IndexOfProperty(kPropCaption) >= 0 ? kPropCaption : kPropText;
+        kind.IndexOfProperty(caption) >= 0)
+        set(caption, TVariant::OfText(entry->Name));
     control.StoreFromView(kPropName, TVariant::OfText(entry->Name));
     Window->ControlsChanged();
     return index;

@@ -9,7 +9,7 @@ namespace kq::gui {
 
 TVariant TLiveControl::Value(int propertyId) const {
     const auto found = Values_.find(propertyId);
-    return found != Values_.end() ? found->second : TVariant();
+    return found != Values_.end() ? found->second : Kind.ClassValue(propertyId);
 }
 
 void TLiveControl::SetValue(int propertyId, const TVariant& value) {
@@ -57,10 +57,14 @@ TVariant GetProperty(const TLiveControl& control, const TPropertyInfo& property)
 }
 
 void SetProperty(TLiveControl& control, const TPropertyInfo& property, const TVariant& value) {
+    // A flag is true or false, whatever number it is given.
+    const TVariant given = property.Type->Id == kBooleanTypeId && value.Kind == TVariant::TKind::Integer
+                               ? TVariant::Of(value.Int != 0 ? 1 : 0)
+                               : value;
     if (property.Setter != nullptr)
-        property.Setter(control, property.Id, value);
+        property.Setter(control, property.Id, given);
     else
-        control.SetValue(property.Id, value);
+        control.SetValue(property.Id, given);
 }
 
 namespace {
@@ -72,6 +76,12 @@ bool FlagOrTrue(const TLiveControl& control, int propertyId) {
 }
 
 } // namespace
+
+bool HasLineList(const TLiveControl& control) {
+    constexpr int kListKinds[] = {kKindComboBox, kKindListBox,        kKindMemo,      kKindRadioGroup,
+                                  kKindTabs,     kKindSyntaxComboBox, kKindCodeEditor};
+    return std::find(std::begin(kListKinds), std::end(kListKinds), control.Kind.Kind) != std::end(kListKinds);
+}
 
 bool AcceptsReference(const TObjectType& type, const TLiveControl& candidate) {
     return type.AcceptsControl(candidate.Kind.Kind, FlagOrTrue(candidate, kPropEnabled), FlagOrTrue(candidate, kPropVisible));

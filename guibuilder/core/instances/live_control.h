@@ -86,6 +86,11 @@ void SetProperty(TLiveControl& control, const TPropertyInfo& property, const TVa
 // column width and row height; the columns and rows still at the old defaults follow.
 void TakeGridDefaults(TLiveControl& control);
 
+// Whether the list routine of a text-list property (Items, Lines) gives Control's lines as a list:
+// the classes that keep their items as lines (combo boxes, list boxes, memos, radio groups, tab
+// controls, code editors); a smart edit's lines are a text of its own.
+bool HasLineList(const TLiveControl& control);
+
 // Whether Type takes Candidate as the control it refers to (see TObjectType::AcceptsControl).
 bool AcceptsReference(const TObjectType& type, const TLiveControl& candidate);
 

@@ -356,6 +356,17 @@ void SetLiveInMemory(TLiveControl& control, int propertyId, const TVariant& valu
     control.SetValue(propertyId, TVariant::Of(on ? 1 : 0));
 }
 
+// A track bar's or progress bar's position stays within Min .. Max, as its class keeps it; a range
+// moved past the position takes the position along.
+void SetRanged(TLiveControl& control, int propertyId, const TVariant& value) {
+    Store(control, propertyId, value);
+    const int position = RangedPositionProperty(control.Kind.Kind);
+    if (position < 0) return;
+    const std::int32_t at = control.IntValue(position);
+    const std::int32_t kept = PositionInRange(at, control.IntValue(kPropMin), control.IntValue(kPropMax));
+    if (kept != at) Store(control, position, TVariant::Of(kept));
+}
+
 constexpr int k2D = kKindVisualization2D, k3D = kKindVisualization3D;
 
 const TPropertyAccess kAccess[] = {
@@ -383,6 +394,10 @@ const TPropertyAccess kAccess[] = {
     {kPropRowCount, nullptr, SetGridCount},
     {kPropFixedCols, nullptr, SetFixed},
     {kPropFixedRows, nullptr, SetFixed},
+    {kPropMin, nullptr, SetRanged},
+    {kPropMax, nullptr, SetRanged},
+    {kPropTrackPosition, nullptr, SetRanged},
+    {kPropProgress, nullptr, SetRanged},
     {kPropGroupIndex, nullptr, SetGroupIndex},
     {kPropItemIndex, nullptr, SetItemIndex},
     {kPropItems, nullptr, SetLines},

@@ -2,6 +2,10 @@
 // Instance windows of a run without a display: the window is a record of whether it would show.
 // A modal show is answered at once by its default, as a cancelled window (modal result 2).
 
+#include <deque>
+#include <functional>
+#include <memory>
+
 #include "guibuilder/core/functions/form_inspector.h"
 
 namespace kq::gui {
@@ -30,11 +34,25 @@ private:
     int ModalResult_ = 0;
 };
 
+// Posted tasks wait as they would for the event loop: a host without a loop of its own runs them
+// with RunPosted where its loop would come back. Tasks still waiting when the factory goes are dropped.
 class TWindowlessInstanceFactory : public TInstanceWindowFactory {
 public:
     std::unique_ptr<TInstanceWindow> CreateWindow(TInstance& instance) override {
         return std::make_unique<TWindowlessInstanceWindow>(instance);
     }
+    void Post(std::function<void()> task) override { Posted_.push_back(std::move(task)); }
+    // Runs the waiting tasks in the order they were posted, and those they post in turn.
+    void RunPosted() {
+        while (!Posted_.empty()) {
+            const std::function<void()> task = std::move(Posted_.front());
+            Posted_.pop_front();
+            task();
+        }
+    }
+
+private:
+    std::deque<std::function<void()>> Posted_;
 };
 
 } // namespace kq::gui

@@ -12,7 +12,7 @@ namespace {
 
 // Type ids.
 enum : int {
-    kTypeBoolean = 0,
+    kTypeBoolean = kBooleanTypeId,
     kTypeInteger = 1,
     kTypeString = 2,
     kTypeStringList = 3,
@@ -147,6 +147,7 @@ const std::vector<TKindRow>& KindRows() {
           {kPropBorderIcons, I(7)},
           {kPropBorderStyle, I(2)},
           {kPropBorderWidth, I(0)},
+          {kPropCaption, N},
           {kPropDoubleBuffered, I(0)},
           {kPropFormStyle, I(0)},
           {kPropHeight, I(320)},
@@ -155,12 +156,11 @@ const std::vector<TKindRow>& KindRows() {
           kSL,
           {kPropPassword, S("")},
           {kPropPosition, I(0)},
+          {kPropShowHint, N},
           {kPropTop, I(0)},
           {kPropWidth, I(240)},
-          {kPropMainMenu, I(0)},
-          {kPropCaption, N},
-          {kPropShowHint, N},
           {kPropVisible, N},
+          {kPropMainMenu, I(0)},
           {kPropChildren, N},
           {kPropControls, N},
           {kPropParent, N},
@@ -184,7 +184,7 @@ const std::vector<TKindRow>& KindRows() {
           kSL,
           {kPropModalResult, I(0)},
           {kPropPopupMenu, I(0)},
-          {kPropTabOrder, I(32767)},
+          {kPropTabOrder, I(kLastTabPlace)},
           {kPropTabStop, I(1)},
           {kPropTop, N},
           {kPropVisible, I(1)},
@@ -205,7 +205,7 @@ const std::vector<TKindRow>& KindRows() {
           {kPropHint, S("")},
           {kPropLeft, N},
           kSL,
-          {kPropTabOrder, I(32767)},
+          {kPropTabOrder, I(kLastTabPlace)},
           {kPropTabStop, I(1)},
           {kPropTop, N},
           {kPropVisible, I(1)},
@@ -228,7 +228,7 @@ const std::vector<TKindRow>& KindRows() {
           {kPropLeft, N},
           kSL,
           {kPropSorted, I(0)},
-          {kPropTabOrder, I(32767)},
+          {kPropTabOrder, I(kLastTabPlace)},
           {kPropTabStop, I(1)},
           {kPropText, S("")},
           {kPropTop, N},
@@ -250,7 +250,7 @@ const std::vector<TKindRow>& KindRows() {
           {kPropLeft, N},
           kSL,
           {kPropReadOnly, I(0)},
-          {kPropTabOrder, I(32767)},
+          {kPropTabOrder, I(kLastTabPlace)},
           {kPropTabStop, I(1)},
           {kPropText, S("")},
           {kPropTop, N},
@@ -316,7 +316,7 @@ const std::vector<TKindRow>& KindRows() {
           kSL,
           {kPropPopupMenu, I(0)},
           {kPropSorted, I(0)},
-          {kPropTabOrder, I(32767)},
+          {kPropTabOrder, I(kLastTabPlace)},
           {kPropTabStop, I(1)},
           {kPropTop, N},
           {kPropVisible, I(1)},
@@ -340,7 +340,7 @@ const std::vector<TKindRow>& KindRows() {
           kSL,
           {kPropPopupMenu, I(0)},
           {kPropReadOnly, I(0)},
-          {kPropTabOrder, I(32767)},
+          {kPropTabOrder, I(kLastTabPlace)},
           {kPropTabStop, I(1)},
           {kPropTop, N},
           {kPropVisible, I(1)},
@@ -363,7 +363,7 @@ const std::vector<TKindRow>& KindRows() {
           {kPropLeft, N},
           kSL,
           {kPropPopupMenu, I(0)},
-          {kPropTabOrder, I(32767)},
+          {kPropTabOrder, I(kLastTabPlace)},
           {kPropTabStop, I(1)},
           {kPropTop, N},
           {kPropVisible, I(1)},
@@ -388,7 +388,7 @@ const std::vector<TKindRow>& KindRows() {
           {kPropHint, S("")},
           {kPropLeft, N},
           kSL,
-          {kPropTabOrder, I(32767)},
+          {kPropTabOrder, I(kLastTabPlace)},
           {kPropTabStop, I(0)},
           {kPropTop, N},
           {kPropVisible, I(1)},
@@ -413,7 +413,7 @@ const std::vector<TKindRow>& KindRows() {
           {kPropLeft, N},
           kSL,
           {kPropPopupMenu, I(0)},
-          {kPropTabOrder, I(32767)},
+          {kPropTabOrder, I(kLastTabPlace)},
           {kPropTabStop, I(1)},
           {kPropTop, N},
           {kPropVisible, I(1)},
@@ -439,7 +439,7 @@ const std::vector<TKindRow>& KindRows() {
           {kPropLeft, N},
           kSL,
           {kPropPopupMenu, I(0)},
-          {kPropTabOrder, I(32767)},
+          {kPropTabOrder, I(kLastTabPlace)},
           {kPropTabStop, I(0)},
           {kPropTop, N},
           {kPropVisible, I(1)},
@@ -537,7 +537,7 @@ const std::vector<TKindRow>& KindRows() {
           {kPropItems, N},
           {kPropLeft, N},
           kSL,
-          {kPropTabOrder, I(32767)},
+          {kPropTabOrder, I(kLastTabPlace)},
           {kPropTabStop, I(0)},
           {kPropTop, N},
           {kPropVisible, I(1)},
@@ -604,7 +604,7 @@ const std::vector<TKindRow>& KindRows() {
           kSL,
           {kPropPopupMenu, I(0)},
           {kPropSorted, I(0)},
-          {kPropTabOrder, I(32767)},
+          {kPropTabOrder, I(kLastTabPlace)},
           {kPropTabStop, I(1)},
           {kPropTop, N},
           {kPropVisible, I(1)},
@@ -646,7 +646,7 @@ const std::vector<TKindRow>& KindRows() {
           {kPropHint, S("")},
           {kPropLeft, N},
           kSL,
-          {kPropTabOrder, I(32767)},
+          {kPropTabOrder, I(kLastTabPlace)},
           {kPropTabStop, I(0)},
           {kPropTop, N},
           {kPropVisible, I(1)},
@@ -824,6 +824,45 @@ void TControlClassInfo::AddProperty(const TPropertyInfo& property, TVariant defa
                0;
     });
     DisplayOrder.insert(before, position);
+}
+
+namespace {
+
+// The values of TControlClassInfo::ClassValue; kind -1 stands for every kind.
+struct TClassValue {
+    int Kind;
+    int Id;
+    std::int32_t Value;
+};
+const TClassValue kClassValues[] = {
+    {kKindTrackbar, kPropMax, 10},
+    {kKindProgressbar, kPropMax, 100},
+    {-1, kPropTabOrder, kLastTabPlace},
+};
+
+} // namespace
+
+TVariant TControlClassInfo::ClassValue(int id) const {
+    if (IndexOfProperty(id) < 0) return {};
+    for (const TClassValue& value : kClassValues)
+        if ((value.Kind == Kind || value.Kind < 0) && value.Id == id) return TVariant::Of(value.Value);
+    return {};
+}
+
+TVariant TControlClassInfo::StartValue(int position) const {
+    if (const TVariant& given = DefaultOf(position); given.Assigned()) return given;
+    const TPropertyInfo& property = *Properties[static_cast<std::size_t>(position)];
+    if (TVariant value = ClassValue(property.Id); value.Assigned()) return value;
+    return property.Type->IsText() && !property.Type->IsObjectReference() ? TVariant::OfText({})
+                                                                          : TVariant::Of(0);
+}
+
+int RangedPositionProperty(int kind) {
+    return kind == kKindTrackbar ? kPropTrackPosition : kind == kKindProgressbar ? kPropProgress : -1;
+}
+
+std::int32_t PositionInRange(std::int32_t position, std::int32_t min, std::int32_t max) {
+    return std::clamp(position, min, std::max(min, max));
 }
 
 void TControlClassInfo::AddEvent(const TEventInfo& event, bool isDefault) {

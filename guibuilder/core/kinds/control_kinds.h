@@ -71,6 +71,19 @@ enum TKindNumber : int {
     kKindProgressbar = 31,
 };
 
+// The property that holds a track bar's or a progress bar's position, which its class keeps within
+// the range Min .. Max; -1 for the other kinds.
+int RangedPositionProperty(int kind);
+// Where Position lies within Min .. Max (a Max below Min counting as Min).
+std::int32_t PositionInRange(std::int32_t position, std::int32_t min, std::int32_t max);
+
+// The type id of the flags (False, True).
+inline constexpr int kBooleanTypeId = 0;
+
+// The place a new windowed control takes in its parent's tab order: after every sibling there
+// (tab_order.h keeps equal values in child order).
+inline constexpr std::int32_t kLastTabPlace = 32767;
+
 // Property flag bits.
 inline constexpr std::uint8_t kPropStored = 0x01;
 inline constexpr std::uint8_t kPropDefaultForNew = 0x02;
@@ -152,6 +165,13 @@ public:
     int IndexOfEventName(const std::string& name) const;
     int FindEventFrom(int start, int eventKind) const;
     const TVariant& DefaultOf(int position) const { return Defaults[static_cast<std::size_t>(position)]; }
+    // What the control's class gives property Id before anything is set: a track bar ranges from 0
+    // to 10, a progress bar from 0 to 100, a new windowed control takes the last place in its
+    // parent's tab order. Unassigned where the class gives nothing of its own.
+    TVariant ClassValue(int id) const;
+    // The value a new control starts with at Position: the kind's default, else its class's value,
+    // else an empty one (0, or an empty text).
+    TVariant StartValue(int position) const;
 };
 
 class TGuiVocabulary {

@@ -46,6 +46,7 @@
 #include "guibuilder/core/forms/gui_text_form.h"
 #include "guibuilder/core/functions/guibuilder_core_services.h"
 #include "guibuilder/core/instances/control_layout.h"
+#include "guibuilder/core/instances/windowless_instances.h"
 #include "kernel/services/service_registry.h"
 #include "platform/key_codes.h"
 #include "platform/system_window_sources.h"
@@ -866,10 +867,12 @@ void TQtInstanceWindow::Closed() {
 } // namespace
 
 std::unique_ptr<TInstanceWindow> TQtInstanceFactory::CreateWindow(TInstance& instance) {
+    if (!Windows_) return std::make_unique<TWindowlessInstanceWindow>(instance);
     return std::make_unique<TQtInstanceWindow>(instance);
 }
 
-TQtInstanceFactory::TQtInstanceFactory() : Context_(std::make_unique<QObject>()) {}
+TQtInstanceFactory::TQtInstanceFactory(bool windows)
+    : Windows_(windows), Context_(std::make_unique<QObject>()) {}
 
 TQtInstanceFactory::~TQtInstanceFactory() = default;
 
@@ -880,6 +883,11 @@ void TQtInstanceFactory::Post(std::function<void()> task) {
 QWidget* InstanceWidget(TInstance& instance) {
     auto* window = dynamic_cast<TQtInstanceWindow*>(instance.Window.get());
     return window != nullptr ? window->Form() : nullptr;
+}
+
+void InstallWindowlessQtGuiBuilder() {
+    InstallGuiBuilderServices(
+        std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>(false)));
 }
 
 void InstallQtGuiBuilder() {

@@ -14,7 +14,9 @@ namespace kq::gui {
 
 class TQtInstanceFactory : public TInstanceWindowFactory {
 public:
-    TQtInstanceFactory();
+    // With Windows false the instances get windowless records (a run without a display), while
+    // their posted tasks still wait for Qt's event loop, which runs on the offscreen platform too.
+    explicit TQtInstanceFactory(bool windows = true);
     ~TQtInstanceFactory() override;
     std::unique_ptr<TInstanceWindow> CreateWindow(TInstance& instance) override;
     // The task runs from Qt's event loop, after the widget that raised an event is done with it;
@@ -22,6 +24,7 @@ public:
     void Post(std::function<void()> task) override;
 
 private:
+    bool Windows_;
     std::unique_ptr<QObject> Context_;
 };
 
@@ -30,5 +33,7 @@ QWidget* InstanceWidget(TInstance& instance);
 
 // Installs the GUI-builder services whose instances show as Qt windows.
 void InstallQtGuiBuilder();
+// Installs the GUI-builder services of a run without a display: windowless instances.
+void InstallWindowlessQtGuiBuilder();
 
 } // namespace kq::gui

@@ -103,18 +103,37 @@ TEST_F(DesignedClassTest, BinaryChoosesTheFileFormWhileNoPasswordIsSet) {
 
 TEST_F(DesignedClassTest, DesignRulesHoldThroughTheDesigner) {
     TFormInfo& target = *form;
-    editor->PaletteKind = kKindTable;
-    editor->MouseDown({100, 100}, kDesignLeft);
-    editor->MouseUp({100, 100}, 0);
-    TControlInfo& table = editor->Primary()->Entry;
+    auto place = [this](int kind, TDesignPoint point) -> TControlInfo& {
+        editor->PaletteKind = kind;
+        editor->MouseDown(point, kDesignLeft);
+        editor->MouseUp(point, 0);
+        return editor->Primary()->Entry;
+    };
+    TControlInfo& table = place(kKindTable, {100, 100});
+    TControlInfo& track = place(kKindTrackbar, {100, 20});
     const struct {
+        TControlInfo& Entry;
         int Id;
-        std::int32_t Given, Kept;
+        std::int32_t Given;
+        int Read; // the property that keeps to the rule
+        std::int32_t Kept;
     } cases[] = {
-        {kPropFixedCols, 10, 4}, {kPropFixedCols, -3, 0}, {kPropFixedRows, 3, 3}, {kPropFixedRows, 9, 4}};
+        {table, kPropFixedCols, 10, kPropFixedCols, 4},
+        {table, kPropFixedCols, -3, kPropFixedCols, 0},
+        {table, kPropFixedRows, 3, kPropFixedRows, 3},
+        {table, kPropFixedRows, 9, kPropFixedRows, 4},
+        // A track bar's position stays within its range, which takes it along.
+        {track, kPropTrackPosition, 50, kPropTrackPosition, 10},
+        {track, kPropTrackPosition, -1, kPropTrackPosition, 0},
+        {track, kPropTrackPosition, 7, kPropTrackPosition, 7},
+        {track, kPropMax, 5, kPropTrackPosition, 5},
+        {track, kPropMin, 6, kPropTrackPosition, 6},
+    };
     for (const auto& c : cases) {
+        editor->Select(editor->Form().Of(c.Entry), true);
         editor->SetSelectionValue(c.Id, TVariant::Of(c.Given));
-        EXPECT_EQ(DesignValue(target, table, c.Id).Int, c.Kept) << c.Id << " " << c.Given;
+        EXPECT_EQ(DesignValue(target, c.Entry, c.Read).Int, c.Kept)
+            << c.Entry.Name << " " << c.Id << " " << c.Given;
     }
     editor->PaletteKind = kKindPanel;
     editor->MouseDown({200, 40}, kDesignLeft);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "guibuilder/core/design/design_values.h"
 #include "guibuilder/core/design/form_designer.h"
 #include "guibuilder/core/forms/gui_text_form.h"
 #include "tests/guibuilder/gui_form_fixture.h"
@@ -66,6 +67,27 @@ TEST_F(DesignerTest, NewControlsAreNamedByKindAndSnapped) {
     EXPECT_EQ(Place(kKindEdit, {100, 200}).Value(kPropText).Text, "Edit1"); // no Caption: its Text
     EXPECT_EQ(editor->PaletteKind, -1);                                    // the pointer again
     EXPECT_EQ(SelectedNames(), std::vector<std::string>{"Edit1"});
+}
+
+// What a kind gives no default keeps its class's own value: a track bar ranges from 0 to 10, a
+// progress bar from 0 to 100, a new table takes the last place in its parent's tab order.
+TEST_F(DesignerTest, NewControlsKeepTheirClassValuesWhereTheKindHasNoDefault) {
+    Place(kKindButton, {8, 8});
+    Place(kKindEdit, {8, 40});
+    TControlInfo& track = Place(kKindTrackbar, {8, 80}).Entry;
+    TControlInfo& progress = Place(kKindProgressbar, {8, 120}).Entry;
+    TControlInfo& table = Place(kKindTable, {8, 160}).Entry;
+    const struct {
+        TControlInfo& Entry;
+        int Property;
+        std::int32_t Value;
+    } cases[] = {
+        {track, kPropMin, 0},      {track, kPropMax, 10},     {track, kPropTrackPosition, 0},
+        {progress, kPropMin, 0},   {progress, kPropMax, 100}, {progress, kPropProgress, 0},
+        {table, kPropTabOrder, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DesignValue(*form, c.Entry, c.Property).Int, c.Value) << c.Entry.Name << " " << c.Property;
 }
 
 TEST_F(DesignerTest, ANewControlIsPushedInsideItsParentBeforeSnapping) {

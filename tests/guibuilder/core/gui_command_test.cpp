@@ -91,6 +91,11 @@ TEST_F(GuiCommandTest, InstancesPropertiesAndEvents) {
         {"GUI([GetProperty], [first], [Ok], [Top])", 7, ""},
         {"GUI([GetProperty], [first], [Box], [BevelOuter])", 0, "Lowered"},
         {"GUI([GetProperty], [first], [Hint], [FocusControl])", 3, "Amount"},
+        // An empty text names no control: the number names the one to refer to.
+        {"GUI([SetProperty], [first], [Hint], [FocusControl], 2)", 0, ""},
+        {"GUI([GetProperty], [first], [Hint], [FocusControl])", 2, "Ok"},
+        {"GUI([SetProperty], [first], [Ok], [Enabled], 7)", 0, ""},
+        {"GUI([GetProperty], [first], [Ok], [Enabled])", 0, "True"},
         {"GUI([Info], [first])", 5, "first"},
         {"GUI([Info], [first], 2)", 2, "Ok"},
         {"GUI([Info], [first], [Box])", 4, "Box"},
@@ -228,10 +233,15 @@ TEST_F(GuiCommandTest, ControlsAreAddedListedAndRemoved) {
         {"GUI([Add], [f], [Label], 0, [Form1])", 8, "Form1"},
         {"GUI([GetProperty], [f], [Form1], [Caption])", 0, "Orders \r\nit's late"}, // the form's name wins
         {"GUI([GetProperty], [f], 8, [Caption])", 0, "Form1"},
+        {"GUI([Add], [f], [SmartEdit], 0, [Smart], [Lines=str('a'#13#10'b')])", 9, "Smart"},
     });
+    // A smart edit's lines are a text, not a list of lines that List could work on.
     ExpectFailures({"GUI([List], [f], [Inner], [Caption], [Count])", "GUI([Move], [f], 0)",
-                    "GUI([Add], [f], [Label], [Ok])", "GUI([Paint], [f], [Box], 1)"},
+                    "GUI([Add], [f], [Label], [Ok])", "GUI([Paint], [f], [Box], 1)",
+                    "GUI([List], [f], [Smart], [Lines], [Count])",
+                    "GUI([List], [f], [Smart], [Lines], [Get], 1)"},
                    2);
+    EXPECT_EQ(Run("GuiSelect([f], [Smart], GuiList([Lines], [Count]))").Number, 0);
     EXPECT_EQ(Run("GUI([Clear], 1)").Number, 1);
     EXPECT_EQ(Run("GUI([Registry])").Number, 0);
     EXPECT_EQ(Run("GUI([Instances])").Number, 0);

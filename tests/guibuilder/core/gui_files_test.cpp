@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "guibuilder/core/forms/gui_binary_form.h"
 #include "guibuilder/core/forms/gui_text_form.h"
 #include "tests/guibuilder/gui_form_fixture.h"
@@ -290,6 +293,66 @@ TEST(GuiBinaryForm, PropertiesStandInTheKindsOrder) {
     EXPECT_EQ(StoredValue(&form, form, form.Kind->IndexOfProperty(kPropHeight)).Int, 200);
 }
 
+// A binary form class whose form record holds Entries, in their order, and nothing else.
+std::string BinaryForm(const std::vector<std::string>& entries) {
+    std::string bytes = "Korvantile Velastro GUI File\x1A";
+    bytes += std::string("\0\0\0\0\0", 5); // format, one class, no password, kind 0
+    AppendInt32(bytes, static_cast<std::int32_t>(entries.size()));
+    for (const std::string& entry : entries)
+        bytes += entry;
+    AppendInt32(bytes, 0); // events
+    AppendInt32(bytes, 0); // children
+    return bytes;
+}
+
+std::string TextEntry(int id, const std::string& text) {
+    std::string bytes{static_cast<char>(id), '\0'};
+    AppendInt32(bytes, static_cast<std::int32_t>(text.size()));
+    return bytes + text;
+}
+
+std::string ByteEntry(int id, char value) {
+    return std::string{static_cast<char>(id), '\0', value};
+}
+
+// The form's properties stand as its kind lists them: Caption after BorderWidth, ShowHint after
+// Position, Visible before MainMenu. Files in which Caption, ShowHint and Visible follow MainMenu,
+// as this program wrote them before, read as well; a mix of the two orders does not.
+TEST(GuiBinaryForm, TheFormsPropertiesReadInEitherOrder) {
+    const std::string name = TextEntry(kPropName, "F"), border = IntegerEntry(kPropBorderWidth, 3),
+                      caption = TextEntry(kPropCaption, "Hi"), position = ByteEntry(kPropPosition, 4),
+                      hint = ByteEntry(kPropShowHint, 1), visible = ByteEntry(kPropVisible, 1),
+                      menu = IntegerEntry(kPropMainMenu, 0);
+    const struct {
+        const char* What;
+        std::vector<std::string> Entries;
+        int Count;
+    } cases[] = {
+        {"the kind's order", {name, border, caption, position, hint, visible, menu}, 1},
+        {"the earlier order", {name, border, position, menu, caption, hint, visible}, 1},
+        {"a mix", {name, border, position, visible, menu, caption, hint}, 0},
+    };
+    for (const auto& c : cases) {
+        TReadForms read(BinaryForm(c.Entries));
+        ASSERT_EQ(read.Count, c.Count) << c.What;
+        if (c.Count == 0) continue;
+        const TFormInfo& form = read.Form();
+        auto value = [&form](int id) { return StoredValue(&form, form, form.Kind->IndexOfProperty(id)); };
+        EXPECT_EQ(value(kPropCaption).Text, "Hi") << c.What;
+        EXPECT_EQ(value(kPropBorderWidth).Int, 3) << c.What;
+        EXPECT_EQ(value(kPropPosition).Int, 4) << c.What;
+        EXPECT_EQ(value(kPropShowHint).Int, 1) << c.What;
+        EXPECT_EQ(value(kPropVisible).Int, 1) << c.What;
+        EXPECT_EQ(value(kPropWidth).Int, 240) << c.What; // not in the file: the default
+        // Written again in the kind's order.
+        const std::string written = WriteFormBinary(form);
+        EXPECT_LT(written.find(border), written.find(caption)) << c.What;
+        EXPECT_LT(written.find(caption), written.find(position)) << c.What;
+        EXPECT_LT(written.find(position), written.find(hint)) << c.What;
+        EXPECT_LT(written.find(hint), written.find(visible)) << c.What;
+    }
+}
+
 TEST(GuiBinaryForm, ReadsALibraryOfFormClasses) {
     TReadForms plain(MinimalFormText("A")), secret(MinimalFormText("B"));
     TFormInfo& protectedForm = secret.Form();
@@ -337,9 +400,11 @@ TEST(GuiTextForm, PicturesTravelInStreamBlocks) {
     EXPECT_EQ(FindControl(form, "D")->StreamClass, "PngImage");
     EXPECT_TRUE(FindControl(form, "C")->StreamData.empty());
     const std::string written = WriteFormText(form);
+    // Two pictures without a file name share no block, even with equal bytes.
     EXPECT_NE(written.find("Stream(1) = Bitmap(3:0A0B0C)"), std::string::npos) << written;
+    EXPECT_NE(written.find("Stream(2) = Bitmap(3:0A0B0C)"), std::string::npos) << written;
     // An in-memory image without picture bytes (D) has no picture to carry: no stream block.
-    EXPECT_EQ(written.find("Stream(2)"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Stream(3)"), std::string::npos) << written;
     EXPECT_NE(written.find("Image = str('dir\\logo.png')"), std::string::npos) << written;
     TReadForms again(written);
     ASSERT_EQ(again.Count, 1);

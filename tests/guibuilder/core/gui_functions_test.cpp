@@ -52,6 +52,10 @@ TEST_F(GuiScriptTest, SetsAndGetsProperties) {
         {"GuiSet([Text], [5])", 1, "GuiGet([Text])", 0, "5"},
         {"GuiSet([Anchors], [*(+Right)])", 1, "GuiGet([Anchors])", 7, "(Left,Top,Right)"},
         {"GuiSet([ReadOnly], [True])", 1, "GuiGet([ReadOnly])", 1, "True"},
+        // A flag is true or false whatever number it is given.
+        {"GuiSet([Enabled], 7)", 1, "GuiGet([Enabled])", 1, "True"},
+        {"GuiSet([Enabled], [False])", 1, "GuiGet([Enabled])", 0, "False"},
+        {"GuiControl(0, GuiSet([Visible], 5))", 1, "GuiControl(0, GuiGet([Visible]))", 1, "True"},
         {"GuiSet([OnChange=str('1')])", 0, "GuiEvent([Change])", 0, "1"},
     };
     for (const auto& c : cases) {
@@ -142,6 +146,72 @@ TEST_F(GuiScriptTest, DestroyingFromItsOwnEventIsDeferred) {
     EXPECT_EQ(Run("GuiStack(7, GuiRun([Click]))").Number, 0);
     EXPECT_EQ(Run("GuiInstances").Number, 0);
     EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
+// An instance destroyed by its own event code stays until that event is over and control is back
+// in the event loop, without a display as with one: also while it is being made (its Init), and
+// while an event visits its controls one after the other (the form's Apply, then the Amount's).
+TEST_F(GuiScriptTest, DestroyingItselfWaitsUntilTheEventLoopComesBack) {
+    std::ofstream(sandbox->PathOf("gone.gui"), std::ios::binary)
+        << "KQControl(EditForm: Name = str('Gone'), Caption = str(''), ShowHint = False, Visible = False,\r\n"
+           "  Events(Init = str('GuiDestroy')))";
+    CreateOrders();
+    ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("gone.gui") + ")").Number, 2);
+    Run("GuiEvent([Apply], [GuiDestroy])");
+    Run("GuiControl([Amount], GuiEvent([Apply], [GuiSet([Text], [applied])]))");
+    const struct {
+        const char* Call;
+        long double Number; // while the destroyed instance is still there
+        const char* Text;
+        long double After; // once the loop came back
+    } cases[] = {
+        {"Do(GuiCreate([Gone], [gone]), GuiInstances)", 2, "", 1},
+        {"GuiInstance([main], Do(GuiRun([Apply]), GuiControl([Amount], GuiGet([Text]))))", 0, "applied", 0},
+    };
+    for (const auto& c : cases) {
+        const auto result = Run(c.Call);
+        EXPECT_EQ(result.Number, c.Number) << c.Call;
+        EXPECT_EQ(result.Text, c.Text) << c.Call;
+        EXPECT_EQ(Run("GuiInstances").Number, c.After) << c.Call;
+    }
+    EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
+// A new form class takes its name as its Caption, as a new control does: unregistered, made by
+// the designer's script command under a name of its own, or registered by GuiEdit.
+TEST_F(GuiScriptTest, ANewFormClassIsCaptionedWithItsName) {
+    const struct {
+        const char* Create; // an instance of the new class, current
+        const char* Name;
+    } cases[] = {
+        {"GuiCreate", "EditForm1"},
+        {"Do(GUI([Edit], [Mine]), GuiCreate([Mine]))", "Mine"},
+        {"Do(GuiEdit([None]), GuiCreate(GuiRegistry(GuiRegistry)))", "EditForm1"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(Run(c.Create).Number, 0) << c.Create;
+        EXPECT_EQ(Run("GuiGet([Caption])").Text, c.Name) << c.Create;
+    }
+}
+
+// The form classes of a file are registered in file order; when one of them replaces a class
+// registered before, the classes after that one move up, and the answer is where the file's first
+// class stands once all are in.
+TEST_F(GuiScriptTest, RegisteringAFileAnswersWhereItsFirstClassStands) {
+    auto form = [](const char* name) {
+        return std::string("KQControl(EditForm: Name = str('") + name +
+               "'), Caption = str(''), ShowHint = False, Visible = False)";
+    };
+    std::ofstream(sandbox->PathOf("a.gui"), std::ios::binary) << form("A");
+    std::ofstream(sandbox->PathOf("b.gui"), std::ios::binary) << form("B");
+    std::ofstream(sandbox->PathOf("ca.gui"), std::ios::binary)
+        << "GUILibrary(" + form("C") + ",\r\n" + form("A") + ")";
+    EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("a.gui") + ")").Number, 1);
+    EXPECT_EQ(Run("GuiRegister(" + sandbox->Q("b.gui") + ")").Number, 2);
+    const auto result = Run("GuiRegister(" + sandbox->Q("ca.gui") + ", 1)");
+    EXPECT_EQ(result.Number, 2);
+    EXPECT_EQ(result.Text, "C");
+    EXPECT_EQ(Run("GuiRegistry(3)").Text, "A");
 }
 
 TEST_F(GuiScriptTest, StaleHandlesNameNoInstance) {

@@ -53,6 +53,41 @@ TEST_F(GuiStructureTest, AddedControlsTakeUniqueNamesAndTheirPlace) {
     EXPECT_EQ(Run("GuiError").Number, 3);
 }
 
+// A control added to a running instance starts as a new control of its kind does in the designer:
+// its kind's defaults, then its name as its Caption (its Text where it has none); what the kind
+// gives no default keeps its class's own value (a track bar ranges from 0 to 10, a progress bar
+// from 0 to 100, a new windowed control takes the last place in its parent's tab order).
+TEST_F(GuiStructureTest, AddedControlsStartAsNewControlsOfTheirKind) {
+    EXPECT_EQ(Run("GuiAdd([Edit], [])").Text, "Edit1");
+    for (const char* call : {"GuiAdd([Button], [])", "GuiAdd([Trackbar], [])", "GuiAdd([Progressbar], [])",
+                             "GuiAdd([Table], [])", "GUI([Add], [s], [Edit], 0)"})
+        EXPECT_NE(Run(call).Number, 0) << call;
+    const struct {
+        const char* Control;
+        const char* Property;
+        long double Number;
+        const char* Text;
+    } cases[] = {
+        {"Edit1", "Text", 0, "Edit1"},
+        {"Edit2", "Text", 0, "Edit2"},
+        {"Button1", "Caption", 0, "Button1"},
+        {"Trackbar1", "Min", 0, ""},
+        {"Trackbar1", "Max", 10, ""},
+        {"Trackbar1", "TrackPosition", 0, ""},
+        {"Progressbar1", "Min", 0, ""},
+        {"Progressbar1", "Max", 100, ""},
+        {"Progressbar1", "Progress", 0, ""},
+        {"Table1", "TabOrder", 6, ""}, // after Ok, Amount, Box, Edit1 and Button1
+        {"Edit2", "TabOrder", 7, ""},
+    };
+    for (const auto& c : cases) {
+        const auto result = Run(std::string("GuiControl([") + c.Control + "], GuiGet([" + c.Property + "]))");
+        EXPECT_EQ(result.Number, c.Number) << c.Control << "." << c.Property;
+        EXPECT_EQ(result.Text, c.Text) << c.Control << "." << c.Property;
+    }
+    EXPECT_EQ(Run("GuiError").Number, 0);
+}
+
 TEST_F(GuiStructureTest, DeletingRemovesTheBlockAndShiftsTheCells) {
     Run("GuiControl(0)");
     EXPECT_EQ(Run("GuiDelete").Number, 0); // never the form

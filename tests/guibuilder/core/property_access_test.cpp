@@ -59,6 +59,12 @@ TEST_F(PropertyAccessTest, SettersKeepValuesInRange) {
         {"Visualization3D1", "ShowChannels", "1", "False"},
         {"Visualization2D1", "ShowChannels", "1", "True"},
         {"Edit1", "BackgroundColor", "255", "0"},
+        // A position stays within its range (the form's track bar and progress bar: 0 to 10).
+        {"Trackbar1", "TrackPosition", "50", "10"},
+        {"Trackbar1", "TrackPosition", "-2", "0"},
+        {"Progressbar1", "Progress", "11", "10"},
+        {"Progressbar1", "Max", "4", "4"},
+        {"Progressbar1", "Progress", "9", "4"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SetGet(c.Control, c.Property, c.Value), c.Expected)

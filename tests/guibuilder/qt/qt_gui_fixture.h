@@ -14,8 +14,11 @@ protected:
         GuiScriptTest::SetUp();
         auto services = std::make_unique<TGuiBuilderCoreServices>(std::make_unique<TQtInstanceFactory>());
         inspector = &services->Inspector();
-        InstallGuiBuilderServices(std::move(services));
+        windowless_ = InstallGuiBuilderServices(std::move(services));
     }
+
+private:
+    std::unique_ptr<GuiBuilderServices> windowless_; // the base fixture's, which Run still reaches
 };
 
 } // namespace kq::gui
