@@ -333,7 +333,9 @@ void TGanttView::EndZoomPress(const QPoint& end) {
     if (end.x() > Press_.x() + kZoomDragMinimum && end.y() > Press_.y() + kZoomDragMinimum) {
         const TGanttRanges r = Shown();
         const QRectF plot = PlotArea();
-        auto rowAt = [&](int y) { return r.RowMin + (y - plot.top()) / plot.height() * (r.RowMax - r.RowMin); };
+        auto rowAt = [&](int y) {
+            return r.RowMin + (y - plot.top()) / plot.height() * (r.RowMax - r.RowMin);
+        };
         Chart_.ZoomTo({XToTime(Press_.x()), XToTime(end.x()), rowAt(Press_.y()), rowAt(end.y())});
     } else if (leftUp) {
         Chart_.UndoZoom();

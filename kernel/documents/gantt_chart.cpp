@@ -173,7 +173,8 @@ void TGanttChart::ZoomPercent(double percent) {
     const TGanttRanges r = ShownRanges();
     const double factor = percent / 100;
     const double timeCentre = (r.TimeMin + r.TimeMax) / 2, rowCentre = (r.RowMin + r.RowMax) / 2;
-    const double timeHalf = (r.TimeMax - r.TimeMin) / 2 / factor, rowHalf = (r.RowMax - r.RowMin) / 2 / factor;
+    const double timeHalf = (r.TimeMax - r.TimeMin) / 2 / factor;
+    const double rowHalf = (r.RowMax - r.RowMin) / 2 / factor;
     ZoomTo({timeCentre - timeHalf, timeCentre + timeHalf, rowCentre - rowHalf, rowCentre + rowHalf});
 }
 

@@ -342,7 +342,8 @@ std::string ReadMailPassword(SettingsServices& settings) {
 // Kept by start-up alone: the options never write it.
 std::int32_t ReadApplicationLanguage(SettingsServices& settings) {
     std::int32_t number = kDefaultLanguage;
-    TLoader(settings).Integer("\\General", "Application Language", number, kStoredNoMinimum, kStoredNoMaximum);
+    TLoader(settings).Integer("\\General", "Application Language", number, kStoredNoMinimum,
+                              kStoredNoMaximum);
     return number;
 }
 

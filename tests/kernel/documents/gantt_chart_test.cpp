@@ -213,7 +213,8 @@ TEST_F(GanttTest, TheZoomCommandsTurnAnimatedZoomOnAndOff) {
         EXPECT_EQ(chart.AnimatedZoom, c.Animated);
         ExpectRanges(chart.ShownRanges(), c.Shown);
         ASSERT_EQ(host.Animations.size(), c.Animations.size());
-        for (std::size_t i = 0; i < c.Animations.size(); ++i) ExpectRanges(host.Animations[i], c.Animations[i]);
+        for (std::size_t i = 0; i < c.Animations.size(); ++i)
+            ExpectRanges(host.Animations[i], c.Animations[i]);
     }
 }
 
