@@ -16,10 +16,6 @@
 
 namespace kq {
 
-namespace {
-
-} // namespace
-
 bool ButtonPictureLoads(const std::string& fileName) {
     if (fileName.empty()) return false;
     QImageReader reader(Q(fileName));
@@ -52,11 +48,12 @@ void TQtFloatingBar::RebuildMenus() {
     for (QAction* action : menuBar->actions()) menuBar->removeAction(action);
     menuBar->setVisible(HasMenuBar());
     for (const auto& item : Root().Items) {
+        AddShortCutAction(*item);
         if (item->Items.empty()) {
             auto* action = new QAction(Q(item->Caption), menuBar);
             action->setEnabled(item->Enabled);
             const TMenuItemNode* node = item.get();
-            QObject::connect(action, &QAction::triggered, [this, node] { Click(*node); });
+            QObject::connect(action, &QAction::triggered, [this, node] { Click(*node, false); });
             menuBar->addAction(action);
             Built_.emplace_back(action);
             continue;
@@ -76,6 +73,7 @@ void TQtFloatingBar::AddItems(QMenu& menu, const TMenuItemNode& parent) {
             continue;
         }
         if (!item->Items.empty()) {
+            AddShortCutAction(*item);
             QMenu* sub = menu.addMenu(Q(item->Caption));
             sub->setEnabled(item->Enabled);
             AddItems(*sub, *item);
@@ -87,13 +85,31 @@ void TQtFloatingBar::AddItems(QMenu& menu, const TMenuItemNode& parent) {
         action->setChecked(item->Checked);
         if (item->ShortCut) {
             action->setShortcut(KeySequenceOf(*item->ShortCut));
-            // Shortcuts act while the main window has the focus, menus open or not.
-            Window_.addAction(action);
-            ShortCuts_.emplace_back(action);
+            ListenForShortCut(*action);
         }
         const TMenuItemNode* node = item.get();
-        QObject::connect(action, &QAction::triggered, [this, node] { Click(*node); });
+        QObject::connect(action, &QAction::triggered, [this, node] { Click(*node, false); });
     }
+}
+
+// The shortcut of a top-level item or of one with sub-items, which no drop-down entry of its own
+// carries: an action of the main window alone. A top-level item's click runs as a button's, without
+// a current item, while its shortcut runs with the item as the current one.
+void TQtFloatingBar::AddShortCutAction(const TMenuItemNode& item) {
+    if (!item.ShortCut) return;
+    auto* action = new QAction(&Window_);
+    action->setShortcut(KeySequenceOf(*item.ShortCut));
+    action->setEnabled(item.Enabled);
+    const TMenuItemNode* node = &item;
+    QObject::connect(action, &QAction::triggered, [this, node] { Click(*node, true); });
+    ListenForShortCut(*action);
+    Built_.emplace_back(action);
+}
+
+// Shortcuts act while the main window has the focus, menus open or not.
+void TQtFloatingBar::ListenForShortCut(QAction& action) {
+    Window_.addAction(&action);
+    ShortCuts_.emplace_back(&action);
 }
 
 void TQtFloatingBar::RemoveShortCuts() {
@@ -103,8 +119,13 @@ void TQtFloatingBar::RemoveShortCuts() {
 }
 
 // The menus are rebuilt afterwards: the code may have changed the item's check mark.
-void TQtFloatingBar::Click(const TMenuItemNode& item) {
-    RunClick([&] { ClickItem(item); });
+void TQtFloatingBar::Click(const TMenuItemNode& item, bool shortCut) {
+    RunClick([&] {
+        if (shortCut)
+            PressShortCut(item);
+        else
+            ClickItem(item);
+    });
     if (!Retired_) RebuildMenus();
 }
 
@@ -178,7 +199,7 @@ int TQtFloatingBar::Height() const {
     return menuHeight + barRow;
 }
 
-QMenu* TQtFloatingBar::NewSpeedBarMenu(QWidget* parent) {
+QMenu* TQtFloatingBar::NewSpeedBarMenu(QWidget* parent, std::function<void()> toggled) {
     if (SpeedBarMenu().empty()) return nullptr;
     auto* menu = new QMenu(parent);
     for (std::size_t entry = 0; entry < SpeedBarMenu().size(); ++entry) {
@@ -192,7 +213,10 @@ QMenu* TQtFloatingBar::NewSpeedBarMenu(QWidget* parent) {
         action->setChecked(data.Checked);
         action->setEnabled(data.Enabled);
         const int index = static_cast<int>(entry);
-        QObject::connect(action, &QAction::triggered, [this, index] { ClickSpeedBarMenuEntry(index); });
+        QObject::connect(action, &QAction::triggered, [this, index, toggled] {
+            ClickSpeedBarMenuEntry(index);
+            if (toggled) toggled();
+        });
     }
     return menu;
 }

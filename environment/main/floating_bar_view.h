@@ -29,8 +29,9 @@ public:
 
     // The menu bar and the visible speed bars, in pixels.
     int Height() const override;
-    // A new context menu listing the speed bars, each checked while its bar is shown.
-    QMenu* NewSpeedBarMenu(QWidget* parent);
+    // A new context menu listing the speed bars, each checked while its bar is shown; Toggled runs
+    // after an entry has shown or hidden its bar.
+    QMenu* NewSpeedBarMenu(QWidget* parent, std::function<void()> toggled);
     // The tool bar of speed bar Number; nullptr when it has none.
     QToolBar* ToolBarOf(int number) const;
     // True while the code of one of the bar's items or buttons runs.
@@ -43,8 +44,10 @@ private:
     void Rebuild();
     void RebuildMenus();
     void AddItems(QMenu& menu, const TMenuItemNode& parent);
+    void AddShortCutAction(const TMenuItemNode& item);
+    void ListenForShortCut(QAction& action);
     void RebuildSpeedBars();
-    void Click(const TMenuItemNode& item);
+    void Click(const TMenuItemNode& item, bool shortCut);
     template <class Run> void RunClick(Run run);
     void RemoveShortCuts();
 

@@ -4,10 +4,13 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "kernel/services/guibuilder_services.h"
 #include "kernel/services/service_registry.h"
@@ -90,8 +93,10 @@ void TformMain::NormalCursor() {
     unsetCursor();
 }
 
-// The window keeps the height of its bars and cannot be made taller.
+// The window keeps the height of its bars and cannot be made taller. Its layout takes in a bar
+// hidden or shown just now first: until then the window's least height still holds a hidden bar.
 void TformMain::UpdateMainFormHeight() {
+    if (layout() != nullptr) layout()->activate();
     const int height = std::max(Bar_->Height(), 1);
     setMaximumHeight(height);
     resize(width(), height);
@@ -145,12 +150,9 @@ void TformMain::closeEvent(QCloseEvent* event) {
 
 // After a speed bar was shown or hidden from the menu, a window at its fitted height is fitted again.
 QMenu* TformMain::createPopupMenu() {
-    QMenu* menu = Bar_->NewSpeedBarMenu(this);
-    if (menu != nullptr)
-        connect(menu, &QMenu::triggered, this, [this] {
-            if (height() == maximumHeight()) UpdateMainFormHeight();
-        });
-    return menu;
+    return Bar_->NewSpeedBarMenu(this, [this] {
+        if (height() == maximumHeight()) UpdateMainFormHeight();
+    });
 }
 
 } // namespace kq

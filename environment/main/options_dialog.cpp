@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -259,6 +260,7 @@ QWidget* TformOptions::AddPage(const QString& path, QWidget* page) {
         }
     }
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvOptions_);
+    item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon)); // one picture for every page
     item->setText(0, levels.back());
     item->setData(0, Qt::UserRole, path);
     Pages_[path] = page;

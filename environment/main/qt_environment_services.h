@@ -39,7 +39,9 @@
 #include "environment/script/text_editor_window.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/headless_environment_services.h"
+#include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
+#include "kernel/settings/preferences_store.h"
 
 namespace kq {
 
@@ -171,8 +173,10 @@ private:
     bool RunCloseScript(const std::string& script);
 
     // Every window below takes its texts from the language catalogue when it is made: the catalogue
-    // is there before the first of them (start-up loads the same one again later).
-    const bool LanguageLoaded_ = LanguageModuleLoaded() || LoadLanguageModule(kDefaultLanguage);
+    // that "Application Language" names is there before the first of them (start-up loads the same
+    // one again later, and names it in an error box when it is missing).
+    const bool LanguageLoaded_ =
+        LanguageModuleLoaded() || LoadLanguageModule(ReadApplicationLanguage(Settings()));
     TQtTraceWindows Trace_;
     std::unique_ptr<TformMain> Main_;
     // Places every window shown from now on inside the screen and below the main window.

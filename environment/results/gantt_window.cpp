@@ -36,6 +36,10 @@ namespace {
 
 constexpr int kMargin = 8;
 constexpr double kBarHalfHeight = 0.3;
+// The time between the steps of an animated zoom.
+constexpr int kZoomStepMs = 25;
+// A left drag at least this far right and down zooms to its rectangle.
+constexpr int kZoomDragMinimum = 3;
 
 const std::vector<TGanttSeries>& ShownSeries(const TGanttChart& chart) {
     return chart.FSwapped ? chart.ActivitySeries : chart.Sequences;
@@ -68,32 +72,31 @@ TGanttView::TGanttView(TGanttChart& chart, QWidget* parent) : QWidget(parent), C
     setMinimumSize(300, 200);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
+    ZoomTimer_.setInterval(kZoomStepMs);
+    connect(&ZoomTimer_, &QTimer::timeout, this, [this] { NextZoomStep(); });
 }
 
-void TGanttView::Ranges(double& t0, double& t1, double& r0, double& r1) const {
-    if (!Chart_.BottomAxis.Automatic) {
-        t0 = Chart_.BottomAxis.Minimum;
-        t1 = Chart_.BottomAxis.Maximum;
-    } else {
-        t0 = 0;
-        t1 = 0;
-        bool any = false;
-        for (const TGanttSeries& s : ShownSeries(Chart_))
-            for (const TGanttJob& j : s.Jobs) {
-                t0 = any ? std::min(t0, j.Start) : j.Start;
-                t1 = any ? std::max(t1, j.End) : j.End;
-                any = true;
-            }
+// The steps lead to the ranges the chart holds when each is drawn, so that jobs added or a view port
+// applied meanwhile are where the last step ends.
+TGanttRanges TGanttView::Shown() const {
+    const TGanttRanges held = Chart_.ShownRanges();
+    return ZoomStep_ == 0 ? held : GanttZoomStep(ZoomFrom_, held, ZoomStep_);
+}
+
+void TGanttView::AnimateZoom(const TGanttRanges& from) {
+    ZoomFrom_ = ZoomStep_ == 0 ? from : GanttZoomStep(ZoomFrom_, from, ZoomStep_);
+    ZoomStep_ = 1;
+    ZoomTimer_.start();
+    update();
+}
+
+void TGanttView::NextZoomStep() {
+    if (ZoomStep_ == 0) return;
+    if (++ZoomStep_ >= kGanttZoomSteps) {
+        ZoomStep_ = 0;
+        ZoomTimer_.stop();
     }
-    if (t1 <= t0) t1 = t0 + 1;
-    if (!Chart_.LeftAxis.Automatic) {
-        r0 = Chart_.LeftAxis.Minimum;
-        r1 = Chart_.LeftAxis.Maximum;
-    } else {
-        r0 = -0.5;
-        r1 = std::max(RowCount(Chart_), 1) - 0.5;
-    }
-    if (r1 <= r0) r1 = r0 + 1;
+    update();
 }
 
 QRectF TGanttView::PlotArea() const {
@@ -115,25 +118,22 @@ QRectF TGanttView::PlotArea() const {
 }
 
 double TGanttView::TimeToX(double t) const {
-    double t0, t1, r0, r1;
-    Ranges(t0, t1, r0, r1);
+    const TGanttRanges r = Shown();
     const QRectF plot = PlotArea();
-    return plot.left() + (t - t0) / (t1 - t0) * plot.width();
+    return plot.left() + (t - r.TimeMin) / (r.TimeMax - r.TimeMin) * plot.width();
 }
 
 double TGanttView::XToTime(double x) const {
-    double t0, t1, r0, r1;
-    Ranges(t0, t1, r0, r1);
+    const TGanttRanges r = Shown();
     const QRectF plot = PlotArea();
-    return t0 + (x - plot.left()) / plot.width() * (t1 - t0);
+    return r.TimeMin + (x - plot.left()) / plot.width() * (r.TimeMax - r.TimeMin);
 }
 
 // The first row is at the top: the row axis runs downwards.
 double TGanttView::RowToY(double row) const {
-    double t0, t1, r0, r1;
-    Ranges(t0, t1, r0, r1);
+    const TGanttRanges r = Shown();
     const QRectF plot = PlotArea();
-    return plot.top() + (row - r0) / (r1 - r0) * plot.height();
+    return plot.top() + (row - r.RowMin) / (r.RowMax - r.RowMin) * plot.height();
 }
 
 QRectF TGanttView::BarRect(const TGanttJob& job) const {
@@ -164,8 +164,8 @@ void TGanttView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing, false);
     const QFontMetrics metrics(font());
     const QRectF plot = PlotArea();
-    double t0, t1, r0, r1;
-    Ranges(t0, t1, r0, r1);
+    const TGanttRanges ranges = Shown();
+    const double t0 = ranges.TimeMin, t1 = ranges.TimeMax, r0 = ranges.RowMin, r1 = ranges.RowMax;
     p.setPen(Qt::black);
     const QStringList title = TitleLines(Chart_);
     p.drawText(QRectF(0, kMargin, width(), metrics.height() * title.size()), Qt::AlignHCenter, title.join('\n'));
@@ -239,21 +239,6 @@ TGanttScreen TGanttView::Screen() const {
             [this](double t) { return static_cast<int>(std::lround(TimeToX(t))); }};
 }
 
-void TGanttView::ZoomTo(double t0, double t1, double r0, double r1) {
-    Chart_.Zoomed = Chart_.FUserZoomed = true;
-    Chart_.BottomAxis = {false, t0, t1};
-    Chart_.LeftAxis = {false, r0, r1};
-    update();
-}
-
-void TGanttView::ZoomBy(double factor) {
-    double t0, t1, r0, r1;
-    Ranges(t0, t1, r0, r1);
-    const double tc = (t0 + t1) / 2, rc = (r0 + r1) / 2;
-    ZoomTo(tc - (t1 - t0) / 2 / factor, tc + (t1 - t0) / 2 / factor, rc - (r1 - r0) / 2 / factor,
-           rc + (r1 - r0) / 2 / factor);
-}
-
 void TGanttView::mousePressEvent(QMouseEvent* event) {
     PressPending_ = false;
     if (event->button() == Qt::RightButton) {
@@ -298,11 +283,10 @@ void TGanttView::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::RightButton) {
         const QPoint moved = event->pos() - RightLast_;
         RightLast_ = event->pos();
-        double t0, t1, r0, r1;
-        Ranges(t0, t1, r0, r1);
-        const double dt = moved.x() / PlotArea().width() * (t1 - t0),
-                     dr = moved.y() / PlotArea().height() * (r1 - r0);
-        ZoomTo(t0 - dt, t1 - dt, r0 - dr, r1 - dr);
+        const TGanttRanges r = Shown();
+        const double dt = moved.x() / PlotArea().width() * (r.TimeMax - r.TimeMin),
+                     dr = moved.y() / PlotArea().height() * (r.RowMax - r.RowMin);
+        Chart_.ScrollTo({r.TimeMin - dt, r.TimeMax - dt, r.RowMin - dr, r.RowMax - dr});
         RightScrolled_ = true;
         return;
     }
@@ -329,16 +313,7 @@ void TGanttView::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (PressPending_ && event->button() == Qt::LeftButton) {
         PressPending_ = false;
-        const QPoint end = event->pos();
-        if (end.x() > Press_.x() + 3 && end.y() > Press_.y() + 3) {
-            double t0, t1, r0, r1;
-            Ranges(t0, t1, r0, r1);
-            ZoomTo(XToTime(Press_.x()), XToTime(end.x()),
-                   r0 + (Press_.y() - PlotArea().top()) / PlotArea().height() * (r1 - r0),
-                   r0 + (end.y() - PlotArea().top()) / PlotArea().height() * (r1 - r0));
-        } else if (end.x() < Press_.x() && end.y() < Press_.y()) {
-            Chart_.UndoZoom();
-        }
+        EndZoomPress(event->pos());
         update();
         return;
     }
@@ -347,6 +322,26 @@ void TGanttView::mouseReleaseEvent(QMouseEvent* event) {
         RightScrolled_ = false;
     else if (OnChartMenu)
         OnChartMenu(event->globalPosition().toPoint());
+}
+
+// A drag right and down zooms to its rectangle, one left and up undoes the zoom, each animated as
+// animated zoom is. Only then is animated zoom turned on by the first and off by the second, for
+// the zoom or undo that follows.
+void TGanttView::EndZoomPress(const QPoint& end) {
+    const bool rightDown = end.x() > Press_.x() && end.y() > Press_.y();
+    const bool leftUp = end.x() < Press_.x() && end.y() < Press_.y();
+    if (end.x() > Press_.x() + kZoomDragMinimum && end.y() > Press_.y() + kZoomDragMinimum) {
+        const TGanttRanges r = Shown();
+        const QRectF plot = PlotArea();
+        auto rowAt = [&](int y) {
+            return r.RowMin + (y - plot.top()) / plot.height() * (r.RowMax - r.RowMin);
+        };
+        Chart_.ZoomTo({XToTime(Press_.x()), XToTime(end.x()), rowAt(Press_.y()), rowAt(end.y())});
+    } else if (leftUp) {
+        Chart_.UndoZoom();
+    }
+    if (rightDown) Chart_.AnimatedZoom = true;
+    if (leftUp) Chart_.AnimatedZoom = false;
 }
 
 void TGanttView::leaveEvent(QEvent*) {
@@ -406,11 +401,13 @@ QAction* TGanttWindow::AddAction(QWidget* bar, const char* text, bool checkable,
 void TGanttWindow::BuildControls() {
     // The menu bar sits in a tool bar of its own, so that it can float like the other two.
     QToolBar* menuDock = addToolBar("Gantt Chart - Menu");
+    OfferToolBarsMenu(*menuDock);
     auto* mainMenus = new QMenuBar;
     mainMenus->setNativeMenuBar(false);
     menuDock->addWidget(mainMenus);
     addToolBarBreak();
     QToolBar* tools = ToolBar_ = addToolBar("Gantt Chart - Toolbar");
+    OfferToolBarsMenu(*tools);
     AddAction(tools, "Open", false, [this](bool) { Chart_.DoOpen(); }, kIconOpen);
     AddAction(tools, "Save", false, [this](bool) { Chart_.DoSave(); }, kIconSave);
     AddAction(tools, "Print", false, [this](bool) { Print(); }, kIconPrint);
@@ -418,9 +415,10 @@ void TGanttWindow::BuildControls() {
     AddAction(tools, "Show connections", true, [this](bool on) { Chart_.SetShowConnections(on); }, kIconConnections);
     AddAction(tools, "Swap Sequences/Activities", true, [this](bool on) { Chart_.SetSwapped(on); }, kIconSwap);
     QToolBar* zoom = ZoomBar_ = addToolBar("Gantt Chart - Zoom");
-    AddAction(zoom, "Reset zoom", false, [this](bool) { Chart_.UndoZoom(); }, kIconResetZoom);
-    AddAction(zoom, "Zoom in", false, [this](bool) { View_->ZoomBy(1.05); }, kIconZoomIn);
-    AddAction(zoom, "Zoom out", false, [this](bool) { View_->ZoomBy(0.9); }, kIconZoomOut);
+    OfferToolBarsMenu(*zoom);
+    AddAction(zoom, "Reset zoom", false, [this](bool) { Chart_.ResetZoom(); }, kIconResetZoom);
+    AddAction(zoom, "Zoom in", false, [this](bool) { Chart_.ZoomIn(); }, kIconZoomIn);
+    AddAction(zoom, "Zoom out", false, [this](bool) { Chart_.ZoomOut(); }, kIconZoomOut);
     zoom->hide();
 
     ChartMenu_ = new QMenu(this);
@@ -470,10 +468,10 @@ void TGanttWindow::BuildControls() {
     });
     settings->addSeparator();
     QMenu* zoomMenu = settings->addMenu("&Zoom");
-    zoomMenu->addAction(ChartToolBarIcon(kIconResetZoom), "&Undo zoom", this, [this] { Chart_.UndoZoom(); });
+    zoomMenu->addAction(ChartToolBarIcon(kIconResetZoom), "&Undo zoom", this, [this] { Chart_.ResetZoom(); });
     zoomMenu->addSeparator();
-    zoomMenu->addAction(ChartToolBarIcon(kIconZoomIn), "Zoom &in", this, [this] { View_->ZoomBy(1.05); });
-    zoomMenu->addAction(ChartToolBarIcon(kIconZoomOut), "Zoom &out", this, [this] { View_->ZoomBy(0.9); });
+    zoomMenu->addAction(ChartToolBarIcon(kIconZoomIn), "Zoom &in", this, [this] { Chart_.ZoomIn(); });
+    zoomMenu->addAction(ChartToolBarIcon(kIconZoomOut), "Zoom &out", this, [this] { Chart_.ZoomOut(); });
     QMenu* options = mainMenus->addMenu("&Options");
     for (QAction* action : ChartMenu_->actions())
         if (action != edit->menuAction()) options->addAction(action);
@@ -498,6 +496,16 @@ QMenu* TGanttWindow::createPopupMenu() {
         connect(item, &QAction::toggled, bar, &QToolBar::setVisible);
     }
     return menu;
+}
+
+// A bar floated off is a window of its own, which passes no right click on to this one.
+void TGanttWindow::OfferToolBarsMenu(QToolBar& bar) {
+    bar.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&bar, &QWidget::customContextMenuRequested, this, [this, &bar](const QPoint& at) {
+        QMenu* menu = createPopupMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(bar.mapToGlobal(at));
+    });
 }
 
 void TGanttWindow::UpdateControls() {
@@ -574,6 +582,11 @@ std::unique_ptr<TBitmap> TQtGanttHost::ChartPicture() {
     TGanttWindow& window = Window();
     if (!window.isVisible()) window.layout()->activate();
     return std::make_unique<TBitmap>(BitmapOfImage(window.View()->grab().toImage()));
+}
+
+// A hidden window shows the new ranges when it shows again: nothing to animate.
+void TQtGanttHost::AnimateZoom(const TGanttRanges& from) {
+    if (Window_ && Window_->isVisible()) Window_->View()->AnimateZoom(from);
 }
 
 void TQtGanttHost::Warning(const std::string& text) {

@@ -33,10 +33,14 @@ public:
     // The job under Point: 0 none, 1 the bar, 2 its start edge, 3 its end edge (edges only when
     // resizing is allowed and the chart is unlocked); Series and Job name it.
     int HitTest(const QPoint& point, int& series, int& job) const;
-    // The axis ranges drawn now.
-    void Ranges(double& t0, double& t1, double& r0, double& r1) const;
-    void ZoomTo(double t0, double t1, double r0, double r1);
-    void ZoomBy(double factor);
+    // The ranges drawn now: during an animated zoom its step, else the chart's.
+    TGanttRanges Shown() const;
+    // Shows the zoom from From to the chart's ranges in kGanttZoomSteps steps, the first at once
+    // and the others from the event loop; one under way goes on from the step it shows.
+    void AnimateZoom(const TGanttRanges& from);
+    // The next step of the zoom under way.
+    void NextZoomStep();
+    int ZoomStepsLeft() const { return ZoomStep_ == 0 ? 0 : kGanttZoomSteps - ZoomStep_; }
 
     int Highlighted = -1;
 
@@ -53,8 +57,12 @@ public:
 
 private:
     void ShowDragCursor();
+    void EndZoomPress(const QPoint& end);
     TGanttScreen Screen() const;
     TGanttChart& Chart_;
+    TGanttRanges ZoomFrom_;
+    int ZoomStep_ = 0; // the step of the zoom under way shown; 0 while none is
+    QTimer ZoomTimer_;
     bool PressPending_ = false;
     QPoint Press_;
     QPoint RubberEnd_;
@@ -79,6 +87,8 @@ private:
     QAction* AddAction(QWidget* bar, const char* text, bool checkable, std::function<void(bool)> handler,
                        int image = -1);
     void BuildControls();
+    // The tool bars' menu at a right click on a tool bar, floated off or not.
+    void OfferToolBarsMenu(QToolBar& bar);
     void UpdateControls();
     void Print();
     TGanttChart& Chart_;
@@ -105,6 +115,7 @@ public:
     void Changed() override {
         if (Window_) Window_->Refresh();
     }
+    void AnimateZoom(const TGanttRanges& from) override;
     std::unique_ptr<TBitmap> ChartPicture() override;
 
 private:

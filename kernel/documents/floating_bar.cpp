@@ -157,20 +157,30 @@ bool TFloatingBarModel::ToggleLastClickedChecked() {
     return CurrentItem_->Checked;
 }
 
-void TFloatingBarModel::ClickItem(const TMenuItemNode& item) {
-    if (!item.Items.empty() || item.Code.empty() || !item.Enabled) return;
-    const std::string code = item.Code; // the code may delete its own item
-    CurrentItem_ = const_cast<TMenuItemNode*>(&item);
+// The code is a copy: it may delete its own item.
+void TFloatingBarModel::RunCode(std::string code, const TMenuItemNode* current) {
+    if (code.empty()) return;
+    CurrentItem_ = const_cast<TMenuItemNode*>(current);
     Runner_(code);
     CurrentItem_ = nullptr;
+}
+
+void TFloatingBarModel::ClickItem(const TMenuItemNode& item) {
+    if (!item.Items.empty() || !item.Enabled) return;
+    const bool button = std::any_of(Root_.Items.begin(), Root_.Items.end(),
+                                    [&](const auto& topLevel) { return topLevel.get() == &item; });
+    RunCode(item.Code, button ? nullptr : &item);
+}
+
+void TFloatingBarModel::PressShortCut(const TMenuItemNode& item) {
+    if (item.Enabled) RunCode(item.Code, &item);
 }
 
 void TFloatingBarModel::ClickButton(int barIndex, int button) {
     if (barIndex < 0 || barIndex >= static_cast<int>(Bars_.size())) return;
     const std::vector<TSpeedButton>& buttons = Bars_[static_cast<std::size_t>(barIndex)].Buttons;
     if (button < 0 || button >= static_cast<int>(buttons.size())) return;
-    const std::string code = buttons[static_cast<std::size_t>(button)].Code;
-    if (!code.empty()) Runner_(code);
+    RunCode(buttons[static_cast<std::size_t>(button)].Code, nullptr);
 }
 
 // --- Speed bars ---

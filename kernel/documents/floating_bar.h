@@ -84,8 +84,13 @@ public:
     // The item of that caption (the search from the end of the menu); nullptr when none.
     const TMenuItemNode* FindMenuItem(const std::string& caption) const;
 
-    // A click on an item without sub-items runs its code with the item as the current one.
+    // A click on an item without sub-items runs its code with the item as the current one. A
+    // top-level item is a button of the menu bar, whose code runs without a current item.
     void ClickItem(const TMenuItemNode& item);
+    // The item's shortcut pressed: its code runs with the item as the current one, also for a
+    // top-level item or one with sub-items.
+    void PressShortCut(const TMenuItemNode& item);
+    // A speed-bar button's code runs without a current item.
     void ClickButton(int barIndex, int button);
     // An entry of the speed-bar menu toggles the visibility of its bar.
     void ClickSpeedBarMenuEntry(int entry);
@@ -99,6 +104,8 @@ private:
     void RebuildSpeedBarMenu();
     void RefreshSpeedBarMenuStates();
     void NotifyChanged();
+    // Runs Code with Current as the current item while it runs; nothing for empty code.
+    void RunCode(std::string code, const TMenuItemNode* current);
     bool Contains(const TMenuItemNode& root, const TMenuItemNode* item) const;
 
     TCodeRunner Runner_;

@@ -49,6 +49,14 @@ std::string IdSuffix(const std::string& name, int number, bool ids) {
 
 } // namespace
 
+TGanttRanges GanttZoomStep(const TGanttRanges& from, const TGanttRanges& to, int step) {
+    if (step >= kGanttZoomSteps) return to; // exactly, without rounding on the way
+    const double part = static_cast<double>(step) / kGanttZoomSteps;
+    auto between = [part](double a, double b) { return a + (b - a) * part; };
+    return {between(from.TimeMin, to.TimeMin), between(from.TimeMax, to.TimeMax),
+            between(from.RowMin, to.RowMin), between(from.RowMax, to.RowMax)};
+}
+
 int TGanttSeries::Insert(const TGanttJob& job) {
     const auto at = std::upper_bound(Jobs.begin(), Jobs.end(), job.Start,
                                      [](double start, const TGanttJob& j) { return start < j.Start; });
@@ -111,10 +119,82 @@ void TGanttChart::ResetAll() {
     UndoZoom();
 }
 
+// Only a zoom that held the axes is animated as it is undone.
 void TGanttChart::UndoZoom() {
+    const bool zoomed = Zoomed || FUserZoomed;
+    const TGanttRanges from = ShownRanges();
     Zoomed = false;
     FUserZoomed = false;
     ApplyViewPort();
+    if (zoomed && AnimatedZoom) Host_.AnimateZoom(from);
+}
+
+TGanttRanges TGanttChart::ShownRanges() const {
+    TGanttRanges shown;
+    if (!BottomAxis.Automatic) {
+        shown.TimeMin = BottomAxis.Minimum;
+        shown.TimeMax = BottomAxis.Maximum;
+    } else {
+        bool any = false;
+        for (const TGanttSeries& s : FSwapped ? ActivitySeries : Sequences)
+            for (const TGanttJob& j : s.Jobs) {
+                shown.TimeMin = any ? std::min(shown.TimeMin, j.Start) : j.Start;
+                shown.TimeMax = any ? std::max(shown.TimeMax, j.End) : j.End;
+                any = true;
+            }
+        if (!any) shown.TimeMin = shown.TimeMax = 0;
+    }
+    if (shown.TimeMax <= shown.TimeMin) shown.TimeMax = shown.TimeMin + 1;
+    if (!LeftAxis.Automatic) {
+        shown.RowMin = LeftAxis.Minimum;
+        shown.RowMax = LeftAxis.Maximum;
+    } else {
+        shown.RowMin = -0.5;
+        shown.RowMax = std::max(FSwapped ? SequenceCount() : ActivityCount(), 1) - 0.5;
+    }
+    if (shown.RowMax <= shown.RowMin) shown.RowMax = shown.RowMin + 1;
+    return shown;
+}
+
+void TGanttChart::HoldAxes(const TGanttRanges& ranges) {
+    Zoomed = FUserZoomed = true;
+    BottomAxis = {false, ranges.TimeMin, ranges.TimeMax};
+    LeftAxis = {false, ranges.RowMin, ranges.RowMax};
+    Changed();
+}
+
+void TGanttChart::ZoomTo(const TGanttRanges& ranges) {
+    const TGanttRanges from = ShownRanges();
+    HoldAxes(ranges);
+    if (AnimatedZoom) Host_.AnimateZoom(from);
+}
+
+void TGanttChart::ZoomPercent(double percent) {
+    const TGanttRanges r = ShownRanges();
+    const double factor = percent / 100;
+    const double timeCentre = (r.TimeMin + r.TimeMax) / 2, rowCentre = (r.RowMin + r.RowMax) / 2;
+    const double timeHalf = (r.TimeMax - r.TimeMin) / 2 / factor;
+    const double rowHalf = (r.RowMax - r.RowMin) / 2 / factor;
+    ZoomTo({timeCentre - timeHalf, timeCentre + timeHalf, rowCentre - rowHalf, rowCentre + rowHalf});
+}
+
+void TGanttChart::ScrollTo(const TGanttRanges& ranges) {
+    HoldAxes(ranges);
+}
+
+void TGanttChart::ZoomIn() {
+    AnimatedZoom = true;
+    ZoomPercent(105);
+}
+
+void TGanttChart::ZoomOut() {
+    AnimatedZoom = true;
+    ZoomPercent(90);
+}
+
+void TGanttChart::ResetZoom() {
+    AnimatedZoom = false;
+    UndoZoom();
 }
 
 void TGanttChart::ApplyViewPort() {

@@ -55,6 +55,18 @@ struct TGanttAxis {
     double Minimum = 0, Maximum = 0;
 };
 
+// What the axes show: times along the bottom axis, rows down the left one.
+struct TGanttRanges {
+    double TimeMin = 0, TimeMax = 1, RowMin = -0.5, RowMax = 0.5;
+    bool operator==(const TGanttRanges&) const = default;
+};
+
+// An animated zoom goes from the ranges shown to the new ones in this many steps.
+inline constexpr int kGanttZoomSteps = 5;
+// The ranges of step Step (1 to kGanttZoomSteps) on the straight way from From to To; the last
+// step is To.
+TGanttRanges GanttZoomStep(const TGanttRanges& from, const TGanttRanges& to, int step);
+
 class TGanttHost {
 public:
     virtual ~TGanttHost() = default;
@@ -66,6 +78,9 @@ public:
     virtual void Warning(const std::string& text) = 0;
     virtual TWindowHandle Handle() const = 0;
     virtual void Changed() = 0;
+    // A zoom, or the undoing of one, with animated zoom on: the window shows the way from From to
+    // the ranges shown now in steps. Nothing where no window shows the chart.
+    virtual void AnimateZoom(const TGanttRanges& /*from*/) {}
     // The chart drawn as on the window; none where there is no window to draw it.
     virtual std::unique_ptr<TBitmap> ChartPicture() { return nullptr; }
 };
@@ -122,7 +137,20 @@ public:
     void ResetAll();
     void ResetViewPort();
     void ApplyViewPort();
+    // The ranges the axes show: an axis that scales itself spans the jobs shown (a second at
+    // least) or the rows.
+    TGanttRanges ShownRanges() const;
+    // The user's zoom or scroll holds the axes (FUserZoomed) until the zoom is undone. A zoom and
+    // the undoing of one are animated while AnimatedZoom is on; a scroll never is.
+    void ZoomTo(const TGanttRanges& ranges);
+    // Zooms about the centre: 105 shows 100/105 of each range, 90 shows 100/90 of it.
+    void ZoomPercent(double percent);
+    void ScrollTo(const TGanttRanges& ranges);
     void UndoZoom();
+    // The zoom commands: Zoom in and Zoom out turn animated zoom on, Reset zoom turns it off.
+    void ZoomIn();
+    void ZoomOut();
+    void ResetZoom();
     void SetSwapped(bool swapped);
     void SetAllowSwap(bool allow);
     void SetLocked(bool locked) {
@@ -180,12 +208,15 @@ public:
     std::unique_ptr<TClickGantt> FDrag; // the drag under way, from the left press on a job to the release
     TGanttAxis BottomAxis, LeftAxis;
     bool Zoomed = false;
+    // Zooms and their undoing go in kGanttZoomSteps steps; left as it is by ResetAll.
+    bool AnimatedZoom = true;
 
 private:
     TGanttSeries* Sequence(int sequence);
     TGanttJob* Job(int sequence, int job);
     TGanttSeries NewActivitySeries(std::size_t activity);
     void MirrorJob(const TGanttJob& job, int sequenceIndex);
+    void HoldAxes(const TGanttRanges& ranges);
     TGanttHost& Host_;
     double LatestEnd_ = 0;
 };

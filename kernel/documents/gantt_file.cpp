@@ -1,5 +1,7 @@
 #include "kernel/documents/gantt_file.h"
 
+#include <utility>
+
 #include "kernel/documents/chart_file.h"
 #include "kernel/files/binary_filer.h"
 #include "kernel/files/byte_stream.h"
@@ -108,11 +110,11 @@ bool ReadContent(TByteReader& r, TGanttChart& chart) {
         ReadSequence(r, chart);
     chart.RecomputeLatestEnd();
     const bool swapped = r.Bool();
-    TGanttAxis bottom, left;
-    bottom.Minimum = r.Double();
-    bottom.Maximum = r.Double();
-    left.Minimum = r.Double();
-    left.Maximum = r.Double();
+    TGanttRanges axes;
+    axes.TimeMin = r.Double();
+    axes.TimeMax = r.Double();
+    axes.RowMin = r.Double();
+    axes.RowMax = r.Double();
     const bool zoomed = r.Bool();
     if (version == 1) chart.FViewPort = ReadViewPort(r);
     const std::uint8_t endMark = r.Byte();
@@ -120,10 +122,10 @@ bool ReadContent(TByteReader& r, TGanttChart& chart) {
     chart.SetSwapped(swapped);
     if (zoomed) {
         // The zoom is restored in data units; it needs no series to convert it, so that a chart
-        // saved zoomed without sequences opens again rather than failing.
-        chart.Zoomed = chart.FUserZoomed = true;
-        chart.BottomAxis = {false, bottom.Minimum, bottom.Maximum};
-        chart.LeftAxis = {false, left.Minimum, left.Maximum};
+        // saved zoomed without sequences opens again rather than failing. It is not animated.
+        const bool animated = std::exchange(chart.AnimatedZoom, false);
+        chart.ZoomTo(axes);
+        chart.AnimatedZoom = animated;
     } else {
         chart.UndoZoom();
     }
@@ -163,10 +165,11 @@ std::string GanttFileBytes(const TGanttChart& chart) {
     for (const TGanttSeries& s : chart.Sequences)
         WriteSequence(w, s);
     w.Bool(chart.FSwapped);
-    w.Double(chart.BottomAxis.Minimum);
-    w.Double(chart.BottomAxis.Maximum);
-    w.Double(chart.LeftAxis.Minimum);
-    w.Double(chart.LeftAxis.Maximum);
+    const TGanttRanges shown = chart.ShownRanges();
+    w.Double(shown.TimeMin);
+    w.Double(shown.TimeMax);
+    w.Double(shown.RowMin);
+    w.Double(shown.RowMax);
     w.Bool(chart.Zoomed);
     WriteViewPort(w, chart.FViewPort);
     w.Byte(1);

@@ -103,6 +103,8 @@ void SetInternetDefaults(TPreferences& prefs) {
     prefs.MailOutHost = kLoopback;
     prefs.MailOutPort = "25";
     prefs.UserID = "myuserid";
+    // No placeholder password: one built into the program would be known to everyone. Until the
+    // modeller types one in the options, the mail password is empty.
     prefs.Password = std::string();
     prefs.Email = "name@example.com";
     prefs.SocketOutHost = kLoopback;

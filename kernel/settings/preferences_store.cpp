@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "kernel/base/lang_texts.h"
 #include "kernel/services/settings_services.h"
 #include "kernel/services/trace.h"
 
@@ -336,6 +337,14 @@ TSavedPreferences SavePreferences(SettingsServices& settings, const TPreferences
 // where one keeps it for later runs.
 std::string ReadMailPassword(SettingsServices& settings) {
     return settings.ReadPassword(kInternetKey, kMailPasswordName);
+}
+
+// Kept by start-up alone: the options never write it.
+std::int32_t ReadApplicationLanguage(SettingsServices& settings) {
+    std::int32_t number = kDefaultLanguage;
+    TLoader(settings).Integer("\\General", "Application Language", number, kStoredNoMinimum,
+                              kStoredNoMaximum);
+    return number;
 }
 
 } // namespace kq

@@ -3,6 +3,7 @@
 // under their subkeys ("\General", "\2D", "\3D\Controls", ...) and the appearance schemes under
 // "\Appearances\<scheme>\<category>\<item>".
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct TSavedPreferences {
 // Stores every value of Prefs and Scheme under Prefs' current scheme name; the mail password, when
 // it was set in this run, goes to the secret store only.
 TSavedPreferences SavePreferences(SettingsServices& settings, const TPreferences& prefs, const TAppScheme& scheme);
+
+// The number of the language catalogue that start-up loads: "Application Language" under
+// "\General", 9 when it is missing, or damaged (which is reported like any damaged setting).
+std::int32_t ReadApplicationLanguage(SettingsServices& settings);
 
 // The stored mail password ("" when none): the secret store is asked only here.
 std::string ReadMailPassword(SettingsServices& settings);

@@ -47,7 +47,7 @@ bool LoadStartupLanguage(int number) {
 }
 
 void InitializeCore(TFunctionTableFill fillFunctionTable, const std::string& workFolder) {
-    LoadStartupLanguage(kDefaultLanguage);
+    LoadStartupLanguage(ReadApplicationLanguage(Settings()));
     LoadPreferencesWithWorkFolder(workFolder);
     CreateInterpreter(fillFunctionTable);
     gRandomGenerators = std::make_unique<TRandomGeneratorList>(kRandomStreamCount);

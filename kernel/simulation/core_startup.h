@@ -13,7 +13,8 @@ class TInterpreter;
 using TFunctionTableFill = void (*)(TInterpreter& interpreter);
 
 // In this order: the preferences get their defaults, and WorkFolder (when not empty; a missing
-// trailing "/" is added) becomes their work folder; the language texts are loaded; the interpreter
+// trailing "/" is added) becomes their work folder; the language texts that the stored "Application
+// Language" names (9 when there is none) are loaded (LoadStartupLanguage); the interpreter
 // (gInterpreter) is made with its categories, built-ins and named constants, and FillFunctionTable
 // fills its function table; the random streams (gRandomGenerators) are made; the simulator
 // (gSimulator) is made and reset with its events cleared, which opens "kq.his" in the work folder (a

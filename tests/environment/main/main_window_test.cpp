@@ -5,12 +5,14 @@
 #include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolBar>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "kernel/simulation/application.h"
 #include "tests/environment/window_script_fixture.h"
@@ -108,6 +110,55 @@ TEST_F(MainWindowTest, SpeedBarsShowImagesSeparatorsAndHints) {
     EXPECT_TRUE(menu->actions()[0]->isChecked());
     menu->actions()[0]->trigger();
     EXPECT_FALSE(Main().Bar().ToolBarOf(2)->isVisibleTo(&Main()));
+}
+
+// A speed bar shown or hidden from the speed-bar menu re-fits a window at its fitted height (its
+// height is its greatest); a window that is not keeps its height.
+TEST_F(MainWindowTest, TheSpeedBarMenuRefitsAWindowAtItsFittedHeight) {
+    Run("NewMenu([Bars])");
+    Run("AddMenu([&File], [], [])");
+    Run("ShowButton(4, 0, [], [Four], [" + picture_ + "])");
+    Run("ShowSpeedBar(4, [Tools])");
+    const int withBar = Main().height();
+    Run("HideSpeedBar(4)");
+    const int withoutBar = Main().height();
+    ASSERT_LT(withoutBar, withBar);
+    Run("ShowSpeedBar(4)");
+    auto toggleFromMenu = [this] {
+        const std::unique_ptr<QMenu> menu(Main().createPopupMenu());
+        menu->actions()[0]->trigger();
+    };
+    toggleFromMenu();
+    EXPECT_FALSE(Main().Bar().ToolBarOf(4)->isVisibleTo(&Main()));
+    EXPECT_EQ(Main().height(), withoutBar) << "no empty band is left where the bar was";
+    toggleFromMenu();
+    EXPECT_EQ(Main().height(), withBar);
+    Main().setMaximumHeight(withBar + 40); // no longer at its fitted height
+    toggleFromMenu();
+    EXPECT_EQ(Main().height(), withBar);
+}
+
+// Every item added with a shortcut text answers its shortcut in the main window: a top-level item
+// too, whose code then runs with the item as the current one, as a drop-down item's does.
+TEST_F(MainWindowTest, TopLevelItemsAnswerTheirShortcuts) {
+    Run("v := 0");
+    Run("NewMenu([Keys])");
+    Run("AddMenu([Quit], [], [v := 1 + MenuChecked], [Ctrl+T])");
+    Run("AddMenu([&Tools], [], [v := 5], [Ctrl+G])");
+    Run("AddMenu([&Sort], [&Tools], [])");
+    QApplication::setActiveWindow(&Main());
+    QTest::keyClick(&Main(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(Run("v"), 2);
+    QTest::keyClick(&Main(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(Run("v"), 5) << "an item with sub-items runs its code on its shortcut";
+    Main().menuBar()->actions()[0]->trigger(); // a click on the menu bar's button
+    EXPECT_EQ(Run("v"), 1) << "a button's code runs without a current item";
+    Run("GrayMenu([Quit], 1)");
+    Run("v := 0");
+    QTest::keyClick(&Main(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(Run("v"), 0);
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 // Item, shortcut and button code may replace the whole bar: the old one stays until its click has

@@ -1,5 +1,7 @@
 #include <QCheckBox>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QComboBox>
@@ -232,6 +234,14 @@ TEST_F(OptionsDialogTest, TheTreeChoosesThePages) {
     EXPECT_EQ(Dialog->CurrentPage(), Dialog->PageOf("Errors/Tracer"));
     EXPECT_EQ(Dialog->KeyBox(false, 5)->objectName(), "cbSecondaryControl5");
     EXPECT_EQ(Dialog->KeyBox(false, 5)->currentText(), "C");
+}
+
+// One picture for every page, as in a tree whose nodes all show the first image of its list.
+TEST_F(OptionsDialogTest, EveryNodeOfTheTreeShowsThePagePicture) {
+    const QImage page = Dialog->Tree()->topLevelItem(0)->icon(0).pixmap(16, 16).toImage();
+    ASSERT_FALSE(page.isNull());
+    for (QTreeWidgetItemIterator item(Dialog->Tree()); *item != nullptr; ++item)
+        EXPECT_EQ((*item)->icon(0).pixmap(16, 16).toImage(), page) << (*item)->text(0).toStdString();
 }
 
 TEST_F(OptionsDialogTest, ThePasswordIsMaskedAndTheWorkFolderEndsWithASlash) {

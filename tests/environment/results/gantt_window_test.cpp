@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
@@ -125,6 +126,63 @@ TEST_F(GanttWindowTest, ARubberBandZoomsAndAnUpLeftDragUndoesIt) {
     EXPECT_FALSE(chart.FUserZoomed);
 }
 
+// Zoom in is animated: the ranges shown reach the chart's in five steps, the first at once and the
+// others from the event loop. Reset zoom is not animated, nor is anything in a hidden window.
+TEST_F(GanttWindowTest, ZoomInIsAnimatedAndResetZoomIsNot) {
+    TGanttWindow& window = host.Window();
+    window.show();
+    const TGanttRanges whole = chart.ShownRanges();
+    window.Actions.at("Zoom in")->trigger();
+    const TGanttRanges zoomed = chart.ShownRanges();
+    ASSERT_NE(zoomed, whole);
+    for (int step = 1; step <= kGanttZoomSteps; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(view->Shown(), GanttZoomStep(whole, zoomed, step));
+        EXPECT_EQ(view->ZoomStepsLeft(), kGanttZoomSteps - step);
+        view->NextZoomStep();
+    }
+    window.Actions.at("Reset zoom")->trigger();
+    EXPECT_EQ(view->ZoomStepsLeft(), 0);
+    EXPECT_EQ(view->Shown(), whole);
+    window.hide();
+    window.Actions.at("Zoom out")->trigger();
+    EXPECT_EQ(view->ZoomStepsLeft(), 0);
+    EXPECT_EQ(view->Shown(), chart.ShownRanges());
+}
+
+// A left release right of and below its press turns animated zoom on, one left of and above it
+// off, each after the zoom or undo it makes: the undo that follows an up-left release is not
+// animated. The rows run in order, each from the setting the one before left.
+TEST_F(GanttWindowTest, LeftReleasesTurnAnimatedZoomOnAndOff) {
+    TGanttWindow& window = host.Window();
+    window.show();
+    const QRectF plot = view->PlotArea();
+    const QPointF topLeft = plot.topLeft() + QPointF(5, 5), bottomRight = plot.bottomRight() - QPointF(5, 5);
+    const struct {
+        const char* Gesture;
+        bool ScrollFirst;
+        QPointF From, To;
+        bool Animated, AnimatedAfter;
+    } rows[] = {
+        {"rubber band", false, topLeft, plot.center(), false, true},
+        {"up-left drag", false, bottomRight, topLeft, true, false},
+        {"up-left drag after a scroll", true, bottomRight, topLeft, false, false},
+        {"rubber band again", false, topLeft, plot.center(), false, true},
+        {"a third rubber band", false, topLeft, plot.center(), true, true},
+    };
+    chart.AnimatedZoom = false;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Gesture);
+        if (row.ScrollFirst) chart.ScrollTo({10, 50, 0, 1});
+        Mouse(QEvent::MouseButtonPress, row.From, Qt::LeftButton, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, row.To, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(view->ZoomStepsLeft() > 0, row.Animated);
+        EXPECT_EQ(chart.AnimatedZoom, row.AnimatedAfter);
+        while (view->ZoomStepsLeft() > 0) view->NextZoomStep();
+    }
+    window.hide();
+}
+
 TEST_F(GanttWindowTest, ARightClickOpensTheChartMenuUnlessItScrolled) {
     int menus = 0;
     view->OnChartMenu = [&menus](const QPoint&) { ++menus; };
@@ -204,6 +262,27 @@ TEST_F(GanttWindowTest, TheToolBarsMenuTogglesTheToolBarAndTheZoomBar) {
     zoom->trigger();
     const std::unique_ptr<QMenu> after(window.createPopupMenu());
     EXPECT_TRUE(after->actions()[1]->isChecked());
+    window.hide();
+}
+
+// A tool bar floated off is a window of its own: a right click on it opens the tool bars' menu too.
+TEST_F(GanttWindowTest, TheToolBarsMenuOpensOnAToolBarFloatedOff) {
+    TGanttWindow& window = host.Window();
+    window.show();
+    for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+        SCOPED_TRACE(bar->windowTitle().toStdString());
+        bar->setWindowFlags(Qt::Tool); // floating, as a drag off the window leaves it
+        bar->show();
+        ASSERT_TRUE(bar->isFloating());
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4), bar->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(bar, &click);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QStringList items;
+        for (QAction* item : menu->actions()) items << item->text();
+        EXPECT_EQ(items, QStringList({"Toolbar", "Zoom"}));
+        menu->close();
+    }
     window.hide();
 }
 

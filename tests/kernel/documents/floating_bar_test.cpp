@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,6 +80,43 @@ TEST_F(FloatingBarModel, ItemCodeRunsWithTheItemAsCurrent) {
     bar.ClickItem(*bar.FindMenuItem("Run")); // an item with sub-items runs nothing
     bar.ClickItem(*bar.FindMenuItem("Trace"));
     EXPECT_EQ(ran, (std::vector<std::string>{"trace"}));
+}
+
+// The code of a drop-down item and of a shortcut runs with its item as the current one (which
+// MenuChecked toggles). A top-level item is a button of the menu bar, and like a speed-bar button
+// its click runs without a current item.
+TEST_F(FloatingBarModel, OnlyButtonClicksRunWithoutACurrentItem) {
+    TFloatingBarModel* model = nullptr;
+    std::string current = "(none ran)";
+    TFloatingBarModel checking{[&](const std::string&) { current = model->LastClickedItem(); },
+                               [](const std::string&) { return true; }};
+    model = &checking;
+    checking.AddMenu("Run", "", "run", "Ctrl+R", false, false);
+    checking.AddMenu("Trace", "Run", "trace", "Ctrl+T", false, false);
+    checking.AddMenu("Quit", "", "quit", "Ctrl+Q", false, false);
+    checking.ShowButton(1, 0, "button", "", "a.bmp");
+    auto item = [&](const char* caption) -> const TMenuItemNode& { return *checking.FindMenuItem(caption); };
+    const struct {
+        const char* Path;
+        std::function<void()> Click;
+        std::string Current;
+    } cases[] = {
+        {"drop-down item", [&] { checking.ClickItem(item("Trace")); }, "Trace"},
+        {"drop-down shortcut", [&] { checking.PressShortCut(item("Trace")); }, "Trace"},
+        {"top-level click", [&] { checking.ClickItem(item("Quit")); }, ""},
+        {"top-level shortcut", [&] { checking.PressShortCut(item("Quit")); }, "Quit"},
+        {"shortcut of an item with sub-items", [&] { checking.PressShortCut(item("Run")); }, "Run"},
+        {"speed-bar button", [&] { checking.ClickButton(0, 0); }, ""},
+    };
+    for (const auto& c : cases) {
+        current = "(none ran)";
+        c.Click();
+        EXPECT_EQ(current, c.Current) << c.Path;
+    }
+    checking.GrayMenu("Quit", true);
+    current = "(none ran)";
+    checking.PressShortCut(item("Quit"));
+    EXPECT_EQ(current, "(none ran)") << "a grayed item's shortcut runs nothing";
 }
 
 TEST_F(FloatingBarModel, CodeMayDeleteItsOwnItem) {

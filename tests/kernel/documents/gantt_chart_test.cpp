@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <functional>
+
 #include "kernel/base/lang_texts.h"
 #include "kernel/documents/gantt_chart.h"
 #include "kernel/documents/gantt_drag.h"
@@ -17,8 +21,17 @@ public:
     void Warning(const std::string& text) override { Warnings.push_back(text); }
     TWindowHandle Handle() const override { return 0; }
     void Changed() override {}
+    void AnimateZoom(const TGanttRanges& from) override { Animations.push_back(from); }
     std::vector<std::string> Warnings;
+    std::vector<TGanttRanges> Animations; // where each animated zoom started
 };
+
+void ExpectRanges(const TGanttRanges& actual, const TGanttRanges& expected) {
+    EXPECT_NEAR(actual.TimeMin, expected.TimeMin, 1e-9);
+    EXPECT_NEAR(actual.TimeMax, expected.TimeMax, 1e-9);
+    EXPECT_NEAR(actual.RowMin, expected.RowMin, 1e-9);
+    EXPECT_NEAR(actual.RowMax, expected.RowMax, 1e-9);
+}
 
 class GanttTest : public ::testing::Test {
 protected:
@@ -151,6 +164,71 @@ TEST_F(GanttTest, TheViewPortFollowsTheLatestEnd) {
     EXPECT_EQ(chart.BottomAxis.Maximum, 30);
     chart.UndoZoom();
     EXPECT_EQ(chart.BottomAxis.Maximum, 200);
+}
+
+TEST_F(GanttTest, AnAnimatedZoomGoesStraightToTheNewRangesInFiveSteps) {
+    const TGanttRanges from{0, 100, -0.5, 1.5}, to{20, 60, 0, 1};
+    const TGanttRanges steps[] = {{4, 92, -0.4, 1.4}, {8, 84, -0.3, 1.3}, {12, 76, -0.2, 1.2},
+                                  {16, 68, -0.1, 1.1}, {20, 60, 0, 1}};
+    for (int step = 1; step <= kGanttZoomSteps; ++step) {
+        SCOPED_TRACE(step);
+        ExpectRanges(GanttZoomStep(from, to, step), steps[step - 1]);
+    }
+    EXPECT_EQ(GanttZoomStep(from, to, kGanttZoomSteps), to);
+}
+
+// Zoom in and Zoom out turn animated zoom on, Reset zoom turns it off; a zoom, or the undoing of
+// one, is animated from the ranges shown before it while it is on. Scrolls never are.
+TEST_F(GanttTest, TheZoomCommandsTurnAnimatedZoomOnAndOff) {
+    Fill();
+    const TGanttRanges whole{0, 30, -0.5, 1.5}, zoomed{10, 20, 0, 1}, scrolled{5, 35, -0.5, 1.5};
+    ExpectRanges(chart.ShownRanges(), whole);
+    const std::function<void()> noZoom = [] {};
+    const std::function<void()> zoom = [&] { chart.ZoomTo(zoomed); };
+    const struct {
+        const char* Command;
+        bool AnimatedBefore;
+        std::function<void()> Before, Run;
+        bool Animated;
+        TGanttRanges Shown;
+        std::vector<TGanttRanges> Animations;
+    } cases[] = {
+        {"Zoom in", false, noZoom, [&] { chart.ZoomIn(); }, true,
+         {15 - 15 / 1.05, 15 + 15 / 1.05, 0.5 - 1 / 1.05, 0.5 + 1 / 1.05}, {whole}},
+        {"Zoom out", false, noZoom, [&] { chart.ZoomOut(); }, true,
+         {15 - 15 / 0.9, 15 + 15 / 0.9, 0.5 - 1 / 0.9, 0.5 + 1 / 0.9}, {whole}},
+        {"Reset zoom", true, zoom, [&] { chart.ResetZoom(); }, false, whole, {}},
+        {"undo", true, zoom, [&] { chart.UndoZoom(); }, true, whole, {zoomed}},
+        {"undo, animated zoom off", false, zoom, [&] { chart.UndoZoom(); }, false, whole, {}},
+        {"undo of no zoom", true, noZoom, [&] { chart.UndoZoom(); }, true, whole, {}},
+        {"scroll", true, noZoom, [&] { chart.ScrollTo(scrolled); }, true, scrolled, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command);
+        chart.UndoZoom();
+        chart.AnimatedZoom = c.AnimatedBefore;
+        c.Before();
+        host.Animations.clear();
+        c.Run();
+        EXPECT_EQ(chart.AnimatedZoom, c.Animated);
+        ExpectRanges(chart.ShownRanges(), c.Shown);
+        ASSERT_EQ(host.Animations.size(), c.Animations.size());
+        for (std::size_t i = 0; i < c.Animations.size(); ++i)
+            ExpectRanges(host.Animations[i], c.Animations[i]);
+    }
+}
+
+// A zoomed file comes back zoomed at once, whatever animated zoom is.
+TEST_F(GanttTest, AZoomedFileLoadsWithoutAnimation) {
+    Fill();
+    chart.ZoomTo({10, 20, 0, 1});
+    NoGanttWindow otherHost;
+    TGanttChart loaded{otherHost};
+    ASSERT_TRUE(loaded.AnimatedZoom);
+    ASSERT_TRUE(LoadGanttBytes(loaded, GanttFileBytes(chart)));
+    ExpectRanges(loaded.ShownRanges(), {10, 20, 0, 1});
+    EXPECT_TRUE(otherHost.Animations.empty());
+    EXPECT_TRUE(loaded.AnimatedZoom);
 }
 
 TEST_F(GanttTest, ClearResetsSettings) {
@@ -304,6 +382,52 @@ TEST_F(GanttTest, AZoomedChartWithoutSequencesReadsBack) {
     ASSERT_TRUE(LoadGanttBytes(loaded, GanttFileBytes(chart)));
     EXPECT_TRUE(loaded.Zoomed);
     EXPECT_EQ(loaded.BottomAxis.Maximum, 25);
+}
+
+// A file's axis values are the ranges the axes show, also where an axis scales itself.
+TEST_F(GanttTest, TheFileHoldsTheRangesOnScreen) {
+    // They stand before the zoomed byte, the view port's 24 bytes and the end mark.
+    auto savedAxes = [](const std::string& bytes) {
+        std::array<double, 4> axes{};
+        std::memcpy(axes.data(), bytes.data() + bytes.size() - 1 - 24 - 1 - 32, sizeof axes);
+        return axes;
+    };
+    const struct {
+        const char* Name;
+        std::function<void(TGanttChart&)> Set;
+        std::array<double, 4> Axes; // bottom minimum and maximum, left minimum and maximum
+    } cases[] = {
+        {"no view port", [](TGanttChart&) {}, {0, 20, -0.5, 0.5}},
+        {"later jobs", [](TGanttChart& c) { c.AddJob(1, 1, 30, 45, ""); }, {0, 45, -0.5, 0.5}},
+        {"horizontal view port",
+         [](TGanttChart& c) {
+             c.FViewPort.Horizontal = true;
+             c.FViewPort.Width = 100;
+             c.ApplyViewPort();
+         },
+         {0, 100, -0.5, 0.5}},
+        {"left axis scaling itself",
+         [](TGanttChart& c) {
+             c.FViewPort.Margin = false;
+             c.AddActivity("Paint");
+         },
+         {0, 20, -0.5, 1.5}},
+        {"zoomed",
+         [](TGanttChart& c) {
+             c.Zoomed = c.FUserZoomed = true;
+             c.BottomAxis = {false, 5, 15};
+             c.LeftAxis = {false, 0, 1};
+         },
+         {5, 15, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        chart.ResetAll();
+        chart.AddActivity("Cut");
+        chart.AddSequence("Order");
+        chart.AddJob(1, 1, 0, 20, "");
+        c.Set(chart);
+        EXPECT_EQ(savedAxes(GanttFileBytes(chart)), c.Axes) << c.Name;
+    }
 }
 
 TEST_F(GanttTest, FailedWritesAndReadsWarn) {

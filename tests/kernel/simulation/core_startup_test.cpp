@@ -105,6 +105,39 @@ TEST_F(StartedCoreTest, StartUpLoadsTheStoredSettingsAndTheGivenWorkFolderWins) 
     InstallSettingsServices(std::move(previous));
 }
 
+// Start-up loads the catalogue that "Application Language" names, 9 when the value is missing or
+// damaged; one that cannot be found is named in an error box, and the texts are then empty.
+TEST_F(StartedCoreTest, StartUpLoadsTheStoredApplicationLanguage) {
+    const struct {
+        const char* Stored; // nullptr: no value
+        std::vector<std::string> Boxes;
+        bool Texts;
+        std::size_t Errors; // lines on the error tracer
+    } cases[] = {
+        {nullptr, {}, true, 0},
+        {"9", {}, true, 0},
+        {"77", {LanguageModuleMissingText(77)}, false, 0},
+        {"nine", {}, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored ? c.Stored : "missing");
+        FinalizeCore();
+        TakeErrors();
+        auto stored = std::make_unique<HeadlessSettingsServices>();
+        if (c.Stored) stored->WriteValue("\\General", "Application Language", c.Stored);
+        std::unique_ptr<SettingsServices> previous = InstallSettingsServices(std::move(stored));
+        {
+            const TErrorBoxes boxes;
+            InitializeCore(InitFunctionTable, WorkFolder.string());
+            EXPECT_EQ(boxes.Boxes(), c.Boxes);
+        }
+        EXPECT_EQ(LanguageModuleLoaded(), c.Texts);
+        EXPECT_EQ(TakeErrors().size(), c.Errors);
+        InstallSettingsServices(std::move(previous));
+    }
+    LoadLanguageModule(kDefaultLanguage);
+}
+
 TEST_F(StartedCoreTest, TheRunControlsResetResetsTheRandomStreams) {
     TRandomGenerator& stream = gRandomGenerators->GetStream(3);
     stream.SetSeed(1234);
