@@ -6,6 +6,7 @@
 #include "app/program.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -37,6 +38,7 @@
 #include "kernel/base/program_folder.h"
 #include "kernel/documents/resource_lists.h"
 #include "kernel/script/break_watch.h"
+#include "kernel/services/headless_environment_services.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/simulation/application.h"
 #include "links/com/automation_server.h"
@@ -60,12 +62,23 @@ bool HasDisplay() {
     return platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
 }
 
+// Without windows there is still Qt's event loop: the socket links, timers and the automation server
+// deliver through it. A script that handles the pending messages (ProcessMessages) gets them there as
+// it would with a display, not only once it has ended.
+class TWindowlessEnvironmentServices : public kq::HeadlessEnvironmentServices {
+public:
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+};
+
 // The environment's windows for the life of the run; the headless ones again afterwards, while Qt
 // still runs, so that no window outlives the application object of Qt.
 class TEnvironmentChoice {
 public:
     TEnvironmentChoice() {
-        if (HasDisplay()) kq::InstallEnvironmentServices(std::make_unique<kq::TQtEnvironmentServices>());
+        if (HasDisplay())
+            kq::InstallEnvironmentServices(std::make_unique<kq::TQtEnvironmentServices>());
+        else
+            kq::InstallEnvironmentServices(std::make_unique<TWindowlessEnvironmentServices>());
     }
     ~TEnvironmentChoice() { kq::InstallEnvironmentServices(nullptr); }
     TEnvironmentChoice(const TEnvironmentChoice&) = delete;

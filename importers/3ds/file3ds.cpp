@@ -1,8 +1,12 @@
 #include "importers/3ds/file3ds.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <new>
 
 namespace kq::f3ds {
@@ -193,7 +197,9 @@ TFile3DS::TFile3DS(const std::string& fileName) : TFile3DS() {
     LoadFromFile(fileName);
 }
 
-TFile3DS::~TFile3DS() = default;
+TFile3DS::~TFile3DS() {
+    if (File >= 0) close(File);
+}
 
 void TFile3DS::Reset() {
     MaterialList.Clear();
@@ -201,21 +207,28 @@ void TFile3DS::Reset() {
     Chunks.clear();
     Objects_.reset();
     Materials_.reset();
-    Bytes.clear();
+    if (File >= 0) close(File);
+    File = -1;
+    std::string().swap(Bytes);
     Size = 0;
 }
 
+// The file stays open for the chunk data that extractors ask for after the load. Other programs are
+// not kept from writing to it meanwhile (locks here are advisory only, and a program that saves a
+// model takes none): what is read later is checked as all of the file's content is, so a file changed
+// or cut short under the reader gives another model or the read error, never a read outside the file.
 void TFile3DS::LoadFromFile(const std::string& fileName) {
     GuardAllocation([&] {
         Reset();
-        std::ifstream file(fileName, std::ios::binary | std::ios::ate);
-        if (!file) throw E3DSError("Cannot open file \"" + fileName + "\".");
+        File = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status {};
+        if (File < 0 || fstat(File, &status) != 0) {
+            Reset();
+            throw E3DSError("Cannot open file \"" + fileName + "\".");
+        }
         Name = fileName;
         try {
-            Bytes.resize(static_cast<std::size_t>(file.tellg()));
-            file.seekg(0);
-            if (!file.read(Bytes.data(), static_cast<std::streamsize>(Bytes.size()))) throw E3DSError(kReadError);
-            Load();
+            Load(static_cast<std::uint64_t>(status.st_size));
         } catch (const E3DSError& error) {
             // The reader's texts do not say which file they are about.
             throw E3DSError("\"" + fileName + "\": " + error.what());
@@ -228,13 +241,17 @@ void TFile3DS::LoadFromBytes(std::string_view bytes) {
         Reset();
         Name.clear();
         Bytes = bytes;
-        Load();
+        Load(Bytes.size());
     });
 }
 
-void TFile3DS::Load() {
-    if (Bytes.size() > 0xFFFFFFFFu) throw E3DSError(kInvalidChunk);
-    Size = static_cast<std::uint32_t>(Bytes.size());
+void TFile3DS::Load(std::uint64_t size) {
+    if (size > 0xFFFFFFFFu) throw E3DSError(kInvalidChunk);
+    Size = static_cast<std::uint32_t>(size);
+    struct TDropWindow {
+        std::vector<char>& Window;
+        ~TDropWindow() { std::vector<char>().swap(Window); }
+    } dropWindow{Window};
     // Every chunk takes its six bytes of header: room for that many records, of which only those
     // the file holds take memory.
     TChunk root;
@@ -250,14 +267,25 @@ void TFile3DS::Load() {
 
 bool TFile3DS::HoldsModel() const { return Root() != nullptr && IsModelRoot(Root()->Id); }
 
+// A read past the end of the file, as it was at the load or as it is now, is the read error.
 void TFile3DS::ReadAt(std::uint32_t position, void* buffer, std::size_t size) {
     if (std::uint64_t(position) + size > Size) throw E3DSError(kReadError);
-    std::memcpy(buffer, Bytes.data() + position, size);
+    if (File < 0) {
+        std::memcpy(buffer, Bytes.data() + position, size);
+        return;
+    }
+    auto* at = static_cast<char*>(buffer);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t read = pread(File, at + done, size - done, static_cast<off_t>(position + done));
+        if (read < 0 && errno == EINTR) continue;
+        if (read <= 0) throw E3DSError(kReadError);
+        done += static_cast<std::size_t>(read);
+    }
 }
 
 void TFile3DS::ReadHeader(std::uint32_t position, TChunk& chunk) {
     std::uint8_t header[6];
-    ReadAt(position, header, sizeof header);
+    ReadAhead(position, header, sizeof header);
     chunk.Id = static_cast<std::uint16_t>(header[0] | header[1] << 8);
     chunk.Length = std::uint32_t(header[2]) | std::uint32_t(header[3]) << 8 | std::uint32_t(header[4]) << 16 |
                    std::uint32_t(header[5]) << 24;
@@ -273,7 +301,7 @@ std::uint32_t TFile3DS::OwnDataLength(const TChunk& chunk) {
         std::uint32_t length = 0;
         while (offset + length < room) {
             const std::uint32_t n = std::min<std::uint32_t>(sizeof block, room - offset - length);
-            ReadAt(start + offset + length, block, n);
+            ReadAhead(start + offset + length, block, n);
             if (const void* zero = std::memchr(block, 0, n))
                 return length + static_cast<std::uint32_t>(static_cast<const char*>(zero) - block) + 1;
             length += n;
@@ -288,7 +316,7 @@ std::uint32_t TFile3DS::OwnDataLength(const TChunk& chunk) {
     case kValueStringValue: own = room < 2 ? room + 1u : 2u + stringLength(2) + 4u; break;
     case kCounted: {
         std::uint8_t count[2] = {0, 0};
-        if (room >= 2) ReadAt(start, count, 2);
+        if (room >= 2) ReadAhead(start, count, 2);
         own = room < 2 ? room + 1u : 2u + 8u * (count[0] | count[1] << 8);
         break;
     }
@@ -296,6 +324,20 @@ std::uint32_t TFile3DS::OwnDataLength(const TChunk& chunk) {
     }
     if (own > room) throw E3DSError(kInvalidChunk);
     return static_cast<std::uint32_t>(own);
+}
+
+// The tree walk's small reads (headers, the strings and counts before children) come from a window
+// of the file read ahead, so that a file of many small chunks is not read six bytes a call. The
+// window goes once the tree stands: chunk data is read from the file when it is asked for. Bytes in
+// memory take the same way, so that the fuzz target walks it too.
+void TFile3DS::ReadAhead(std::uint32_t position, void* buffer, std::size_t size) {
+    if (size > kReadAhead || std::uint64_t(position) + size > Size) return ReadAt(position, buffer, size);
+    if (position < WindowStart || position + size > WindowStart + Window.size()) {
+        Window.resize(std::min<std::uint32_t>(kReadAhead, Size - position));
+        WindowStart = position;
+        ReadAt(position, Window.data(), Window.size());
+    }
+    std::memcpy(buffer, Window.data() + (position - WindowStart), size);
 }
 
 // Chunk is an index, since adding records may move them.

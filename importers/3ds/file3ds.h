@@ -1,8 +1,8 @@
 #pragma once
-// Reader of 3DS chunk files. Loading reads the file's bytes and builds the tree of chunk headers of the
-// whole file, a small fixed record a chunk; the data of a chunk is decoded only when a material or
-// mesh is asked for, and every length, count, string and index is checked against the bytes and
-// vertices there are.
+// Reader of 3DS chunk files. Loading builds the tree of chunk headers of the whole file, a small fixed
+// record a chunk, and keeps the file open; the data of a chunk is read from it and decoded only when a
+// material or mesh is asked for, and every length, count, string and index is checked against the
+// bytes and vertices there are.
 
 #include <array>
 #include <cstdint>
@@ -182,8 +182,9 @@ public:
     TFile3DS& operator=(const TFile3DS&) = delete;
     ~TFile3DS();
 
+    // Opens the file, which stays open until the reader is freed or loads another.
     void LoadFromFile(const std::string& fileName);
-    // The same, from bytes in memory (the fuzz target and tests use it).
+    // The same, from bytes in memory (the fuzz target and tests use it), which the reader copies.
     void LoadFromBytes(std::string_view bytes);
     int DatabaseRelease() const;
     // Whether the first chunk is a model's, a mesh file's or a material library's; any other file
@@ -199,19 +200,24 @@ public:
     // Named objects (0x4000) and material entries (0xAFFF), listed once per load.
     const std::vector<const TChunk*>& NamedObjects();
     const std::vector<const TChunk*>& MaterialEntries();
-    // The decoded own data of a chunk, read from the file now.
+    // The own data of a chunk, read from the file now.
     std::vector<std::uint8_t> ChunkData(const TChunk& chunk);
 
 private:
     void Reset();
-    void Load();
+    void Load(std::uint64_t size);
     void ReadHeader(std::uint32_t position, TChunk& chunk);
     void Build(std::size_t chunk, bool section, int depth);
     std::uint32_t OwnDataLength(const TChunk& chunk);
     void ReadAt(std::uint32_t position, void* buffer, std::size_t size);
+    void ReadAhead(std::uint32_t position, void* buffer, std::size_t size);
 
     std::string Name;
-    std::string Bytes;
+    int File = -1;     // the open file that chunks are read from, or
+    std::string Bytes; // the bytes given to LoadFromBytes
+    static constexpr std::uint32_t kReadAhead = 65536;
+    std::vector<char> Window; // the part of the file read ahead, from WindowStart
+    std::uint32_t WindowStart = 0;
     std::uint32_t Size = 0;
     std::vector<TChunk> Chunks; // the tree's records in file order
     std::optional<std::vector<const TChunk*>> Objects_;

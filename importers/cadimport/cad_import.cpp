@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "importers/dxf/dxf_header.h"
 #include "importers/dxf/dxf_vocabulary.h"
@@ -53,14 +54,18 @@ void Report(const std::string& text) {
         AddTraceLine(text, true);
 }
 
-// A piece of code on its way through the expansion steps.
+// A piece of code on its way through the expansion steps; a refused one keeps the placeholder that
+// refused it.
 struct TPiece {
+    TPiece(std::string code) : Code(std::move(code)) {}
     std::string Code;
     bool Refused = false;
+    std::string RefusedBy;
     void Expand(const TPlaceholders& placeholders) {
         std::string refused;
         if (Refused || placeholders.Expand(Code, refused)) return;
         Refused = true;
+        RefusedBy = refused;
         AddTraceLine("CAD import: the drawing text for " + refused +
                          " may only stand inside a text constant and cannot hold [ ] { } < > or line breaks;"
                          " this piece of the import script is not run.",
@@ -203,8 +208,8 @@ class TImportRun {
 public:
     TImportRun(IDxf* dxf, const TCIS& script, const TModelFrame& frame) : Dxf_(dxf), Script_(script), Frame_(frame) {}
 
-    bool Run(const TCadConversions& conversions, const TCadImportSettings& settings,
-             const dxf::TDxfHeaderInfo& header) {
+    TLeftOutPieces Run(const TCadConversions& conversions, const TCadImportSettings& settings,
+                       const dxf::TDxfHeaderInfo& header) {
         EnvironmentServices& environment = Environment();
         environment.SetStatusProgressMax(2 * static_cast<int>(conversions.size()) + 1);
         environment.SetStatusProgress(0);
@@ -231,7 +236,7 @@ public:
         }
         RunSpecial("OnClose");
         environment.SetStatusLine("");
-        return Ok_;
+        return LeftOut_;
     }
 
 private:
@@ -288,16 +293,18 @@ private:
             if (!insert) continue;
             TPiece copy = piece;
             copy.Expand(InsertPlaceholders(insert, ++InsertCounter_, i + 1, Frame_));
-            ExecutePart(entry, copy, name);
+            ExecutePart(entry, copy, name, " #" + std::to_string(i + 1));
         }
         RunSpecial("OnAfterBlockExecute", &p);
     }
 
-    void ExecutePart(const TCadConversion& entry, const TPiece& piece, const std::string& name) {
-        Environment().SetStatusLine(GetLangText(8564) + " " + Script_.Parts[entry.Part].Pattern + " " +
-                                    GetLangText(8565) + " " + name);
+    // Insert names the insert of a block ("#n") in the list of what was left out.
+    void ExecutePart(const TCadConversion& entry, const TPiece& piece, const std::string& name,
+                     const std::string& insert = "") {
+        const std::string what = Script_.Parts[entry.Part].Pattern + " " + GetLangText(8565) + " " + name;
+        Environment().SetStatusLine(GetLangText(8564) + " " + what);
         RunSpecial("OnBeforeExecute");
-        Ok_ = Ok_ && !piece.Refused;
+        NoteLeftOut(piece, what + insert);
         Execute(piece);
         RunSpecial("OnAfterExecute");
     }
@@ -309,10 +316,14 @@ private:
             TPiece piece = code;
             piece.Expand(IteratorPlaceholder(Iterator_));
             if (own) piece.Expand(*own);
-            Ok_ = Ok_ && !piece.Refused;
+            NoteLeftOut(piece, specialName);
             Execute(piece);
             return;
         }
+    }
+
+    void NoteLeftOut(const TPiece& piece, const std::string& what) {
+        if (piece.Refused) LeftOut_.push_back(what + ": " + piece.RefusedBy);
     }
 
     IDxf* Dxf_;
@@ -320,7 +331,7 @@ private:
     const TModelFrame& Frame_;
     std::vector<std::pair<std::string, TPiece>> Specials_;
     std::int32_t Iterator_ = 0, LayerCounter_ = 0, BlockCounter_ = 0, InsertCounter_ = 0;
-    bool Ok_ = true;
+    TLeftOutPieces LeftOut_;
 };
 
 } // namespace
@@ -383,8 +394,8 @@ void DxfLoadProgress(std::int32_t position, std::int32_t total) {
     Environment().SetStatusProgress(position);
 }
 
-bool ExecuteImport(IDxf* dxf, const TCIS& script, const TCadConversions& conversions,
-                   const TCadImportSettings& settings) {
+TLeftOutPieces ExecuteImport(IDxf* dxf, const TCIS& script, const TCadConversions& conversions,
+                             const TCadImportSettings& settings) {
     dxf::TDxfHeaderInfo header;
     dxf->GetHeaderInfo(header);
     TModelFrame frame;
@@ -434,7 +445,7 @@ bool RunCadImport(const std::string& fileName, const std::string& scriptName, bo
         }
         used.Scale = CadUnitToMetres(units, dxf->GetViewWidth());
     }
-    return ExecuteImport(dxf.Get(), script, conversions, used);
+    return ExecuteImport(dxf.Get(), script, conversions, used).empty();
 }
 
 } // namespace kq::cadimport

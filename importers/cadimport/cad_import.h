@@ -56,14 +56,20 @@ double CadUnitToMetres(std::uint8_t code, double length);
 // The progress procedure of loads: the status window's progress bar.
 void DxfLoadProgress(std::int32_t position, std::int32_t total);
 
-// Runs the import: true when every piece of code could be expanded and run. A piece refused for a
-// drawing text makes it false, although the rest runs, so that the caller learns that part of the
-// model was never made.
-bool ExecuteImport(IDxf* dxf, const TCIS& script, const TCadConversions& conversions,
-                   const TCadImportSettings& settings);
+// The pieces of import-script code that a run left out because a drawing text could not stand in
+// them: each as "<pattern> for <element>: <placeholder>" ("#n" after a block's name counts its
+// inserts), or "<event section>: <placeholder>".
+using TLeftOutPieces = std::vector<std::string>;
+
+// Runs the import. Every other piece runs when one is refused for a drawing text, so the run has
+// always imported; what it left out comes back, so that the caller learns that part of the model was
+// never made.
+TLeftOutPieces ExecuteImport(IDxf* dxf, const TCIS& script, const TCadConversions& conversions,
+                             const TCadImportSettings& settings);
 
 // The import without the wizard: loads the DXF file through the converter library and runs the
-// import script; failures are reported through the interpreter and give false.
+// import script; failures are reported through the interpreter and give false, as does a run that
+// left pieces out.
 bool RunCadImport(const std::string& fileName, const std::string& scriptName, bool deriveScale,
                   const TCadImportSettings& settings);
 

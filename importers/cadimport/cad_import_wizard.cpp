@@ -31,6 +31,17 @@ bool ReadNumberText(const std::string& text, double& value) {
 
 std::string Fixed4(double value) { return FormatFixed(value, 4); }
 
+// The first pieces left out, one a line; the box stays smaller than the screen when a block's many
+// inserts were all left out (the error tracer has a line for each).
+std::string LeftOutText(const TLeftOutPieces& leftOut) {
+    constexpr std::size_t kListed = 20;
+    std::string text = "The import is done, but these pieces of the import script were left out: a text of the"
+                       " drawing could not be put into their code safely.\n";
+    for (std::size_t i = 0; i < leftOut.size() && i < kListed; ++i) text += "\n" + leftOut[i];
+    if (leftOut.size() > kListed) text += "\n... and " + std::to_string(leftOut.size() - kListed) + " more.";
+    return text;
+}
+
 } // namespace
 
 double WizardUnitToMetres(int unit, double value) { return value * kMetresPerUnit[std::clamp(unit, 0, 6)]; }
@@ -216,6 +227,7 @@ void TCadImportWizard::ChangeUnit(int unit) {
 }
 
 bool TCadImportWizard::Import() {
+    if (Finished_) return false;
     double values[4] = {};
     const std::string* fields[4] = {&Size, &BeginX, &BeginY, &BeginZ};
     for (int i = 0; i < 4; ++i)
@@ -237,9 +249,13 @@ bool TCadImportWizard::Import() {
     TCadConversions assigned;
     for (const TCadConversion& conversion : Conversions_)
         if (conversion.Part >= 0) assigned.push_back(conversion);
-    if (!ExecuteImport(Drawing_.Get(), *Script_, assigned, settings)) return false;
+    // Set before the run: a press of Next that arrives while the import script runs (it may handle
+    // the pending messages) finds the import made and imports nothing a second time.
     Finished_ = true;
     BackgroundImportDone_ = Background;
+    const TLeftOutPieces leftOut = ExecuteImport(Drawing_.Get(), *Script_, assigned, settings);
+    // Everything else has been imported: the wizard closes, and says what the model lacks.
+    if (!leftOut.empty()) Prompts_.ShowError(LeftOutText(leftOut));
     return true;
 }
 

@@ -54,7 +54,7 @@ public:
 
     int Page() const { return Page_; }
     // Checks the current page and goes on; on page 3 imports. True when the page changed or the
-    // import ran (Finished() then tells).
+    // import ran (Finished() then tells). The import runs once: afterwards Next does nothing.
     bool Next();
     void Back();
     void Assign(const std::vector<std::size_t>& selected);

@@ -51,7 +51,11 @@ timeval Seconds(int seconds) {
     return value;
 }
 
-// The first IPv4 address of Name; 0 or the Winsock number of the failed lookup.
+// The first IPv4 address of Name; 0 or the Winsock number of the failed lookup (11001 "Host not
+// found" for a name that does not exist). A failed lookup ends the connect or send with that number
+// rather than going on with the any-address 0.0.0.0: here 0.0.0.0 reaches this machine, so a
+// mistyped host name would connect to, or send to, whatever listens on the port locally, and the
+// script would see success; the lookup's own number also says what went wrong.
 int ResolveHostAddress(const std::string& name, in_addr& address) {
     addrinfo hints{};
     hints.ai_family = AF_INET;

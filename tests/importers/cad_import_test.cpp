@@ -183,6 +183,28 @@ TEST_F(CadImportRun, ADrawingTextThatWouldBreakOutIsRefused) {
     EXPECT_NE(errors[0].find("<layer name>"), std::string::npos);
 }
 
+// The run goes on past a refused piece and lists each one: the pieces of a layer, of one insert of
+// a block and of an event section, each with the placeholder that refused it.
+TEST_F(CadImportRun, ARunListsThePiecesItLeftOut) {
+    std::string drawing = dxf::test::Drawing(Inserts(), dxf::test::Extents("100", "100"), kDoor);
+    for (std::size_t at = drawing.find("\r\nL1\r\n"); at != std::string::npos; at = drawing.find("\r\nL1\r\n", at))
+        drawing.replace(at, 6, "\r\nL}1\r\n");
+    drawing.replace(drawing.find("1\r\nw50\r\n"), 9, "1\r\nw<50\r\n");
+    TDxfDrawing dxf = TDxfDrawing::Create(*DllObject());
+    ASSERT_TRUE(dxf);
+    ASSERT_EQ(dxf->LoadFromFile(folder.Write("d.dxf", drawing).c_str()), 0);
+    TCIS script(folder.Write("s.cis", "{{OnStartup}}\r\ntrace(<dxf filename>)\r\n"
+                                      "{{layer:regex:^L}}\r\ntrace([layer <layer name>])\r\n"
+                                      "{{block:DOOR}}\r\ntrace([door <block insert attribute W>])\r\n"));
+    ASSERT_EQ(script.Parse(), kCisOk);
+    const TLeftOutPieces leftOut = ExecuteImport(dxf.Get(), script, script.BuildConversions(dxf.Get()), {});
+    const std::string forText = " " + GetLangText(8565) + " ";
+    EXPECT_EQ(leftOut, (TLeftOutPieces{"OnStartup: <dxf filename>", "regex:^L" + forText + "L}1: <layer name>",
+                                       "DOOR" + forText + "DOOR #2: <block insert attribute W>"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"door w0", "door w100"}));
+    EXPECT_EQ(TakeErrors().size(), 3u);
+}
+
 TEST_F(CadImportRun, FailuresAreReportedAndGiveFalse) {
     const std::string drawing = dxf::test::Drawing({}, dxf::test::Extents("100", "100"));
     EXPECT_FALSE(Run("0\r\nSECTION\r\n2\r\nENTITIES\r\nA\r\nx\r\n", "{{OnStartup}}\r\ntrace([x])\r\n"));
@@ -249,7 +271,7 @@ TEST_F(CadImportRun, TheBackgroundGetsTheDrawingAsItsNamedIcon) {
     for (const auto& [name, invert] : {std::pair{"Plan", true}, std::pair{"Other", false}}) {
         settings.Name = name;
         settings.Switch2 = invert;
-        EXPECT_TRUE(ExecuteImport(dxf.Get(), script, script.BuildConversions(dxf.Get()), settings));
+        EXPECT_TRUE(ExecuteImport(dxf.Get(), script, script.BuildConversions(dxf.Get()), settings).empty());
         EXPECT_TRUE(TakeErrors().empty()) << name;
         const std::int32_t id = Views().Icons2D().IndexOfName(name);
         ASSERT_NE(id, 0) << name;
@@ -275,7 +297,7 @@ TEST_F(CadImportRun, AReusedScriptExpandsItsEventSectionsAfresh) {
     TCadImportSettings settings;
     for (int size : {10, 20}) {
         settings.Scale = size;
-        EXPECT_TRUE(ExecuteImport(dxf.Get(), script, script.BuildConversions(dxf.Get()), settings));
+        EXPECT_TRUE(ExecuteImport(dxf.Get(), script, script.BuildConversions(dxf.Get()), settings).empty());
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"size 10", "size 20"}));
 }

@@ -194,5 +194,37 @@ TEST_F(CadImportWizardTest, SettingsPageConvertsUnitsAndImports) {
     EXPECT_EQ(wizard.Drawing(), nullptr);
 }
 
+// A piece refused for a drawing text: the rest is imported, the wizard is finished and says what it
+// left out, and pressing Next again imports nothing a second time.
+TEST_F(CadImportWizardTest, AnImportThatLeftAPieceOutFinishesOnce) {
+    TCadImportWizard wizard(prompts, folder.Path.string());
+    AddScript("walls", "{Walls}\n{{layer:regex:.}}\n{the walls}\ntrace([wall <layer name>])\n");
+    ASSERT_TRUE(wizard.Next());
+    wizard.SelectedScript = 0;
+    const Pairs entities = {{"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"11", "100"}, {"21", "100"},
+                            {"0", "LINE"}, {"8", "L1"}, {"10", "0"}, {"20", "0"}, {"11", "50"}, {"21", "50"}};
+    Pairs header = dxf::test::Extents("100", "100");
+    header.insert(header.end(), {{"9", "$INSUNITS"}, {"70", "6"}});
+    std::string drawing = dxf::test::Drawing(entities, header);
+    for (std::size_t at = drawing.find("\r\nL1\r\n"); at != std::string::npos; at = drawing.find("\r\nL1\r\n", at))
+        drawing.replace(at, 6, "\r\nL]1\r\n");
+    wizard.FileName = folder.Write("plan.dxf", drawing);
+    ASSERT_TRUE(wizard.Next()) << ::testing::PrintToString(prompts.Messages);
+    ASSERT_EQ(wizard.Elements.size(), 2u);
+    ASSERT_EQ(wizard.Elements[1].Routine, "the walls");
+    ASSERT_TRUE(wizard.Next());
+    prompts.Take();
+    EXPECT_TRUE(wizard.Next());
+    EXPECT_TRUE(wizard.Finished());
+    EXPECT_EQ(lines, std::vector<std::string>{"wall 0"});
+    const std::vector<std::string> messages = prompts.Take();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("error: The import is done, but these pieces", 0), 0u) << messages[0];
+    EXPECT_NE(messages[0].find("\nregex:. " + GetLangText(8565) + " L]1: <layer name>"), std::string::npos) << messages[0];
+    EXPECT_FALSE(wizard.Next());
+    EXPECT_EQ(lines, std::vector<std::string>{"wall 0"});
+    EXPECT_TRUE(prompts.Take().empty());
+}
+
 } // namespace
 } // namespace kq::cadimport

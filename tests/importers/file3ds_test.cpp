@@ -317,5 +317,35 @@ TEST(File3DS, LoadsFromDiskAndReloadsAnother) {
     std::filesystem::remove_all(folder);
 }
 
+// The file stays open and a mesh's data is read from it when the mesh is asked for: a file cut short
+// by another program after the load gives the read error then, and one changed in place gives what
+// it holds now.
+TEST(File3DS, ChunkDataIsReadFromTheOpenFileWhenAskedFor) {
+    const auto path = std::filesystem::path(::testing::TempDir()) /
+                      ("file3ds_open_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".3ds");
+    const std::string model = Model();
+    std::ofstream(path, std::ios::binary) << model;
+    TFile3DS changed(path.string());
+    ASSERT_EQ(changed.Objects().MeshCount(), 1u);
+    std::string other = model;
+    const std::size_t vertices = other.find(U16(0x4110) + U32(56)); // four vertices
+    ASSERT_NE(vertices, std::string::npos);
+    other.replace(vertices + 8, 4, F32(7.5f)); // the first vertex's x
+    std::ofstream(path, std::ios::binary) << other;
+    EXPECT_EQ(changed.Objects().Mesh(0)->Vertices.at(0).X, 7.5f);
+
+    std::ofstream(path, std::ios::binary) << model;
+    TFile3DS cut(path.string());
+    ASSERT_EQ(cut.Objects().MeshCount(), 1u);
+    std::filesystem::resize_file(path, vertices);
+    try {
+        cut.Objects().Mesh(0);
+        ADD_FAILURE() << "a mesh was read from a file cut short";
+    } catch (const E3DSError& e) {
+        EXPECT_STREQ(e.what(), kReadError);
+    }
+    std::filesystem::remove(path);
+}
+
 } // namespace
 } // namespace kq::f3ds

@@ -93,6 +93,33 @@ TEST_F(WizardWindowTest, ThePagesLeadToTheImport) {
     EXPECT_TRUE(prompts.Messages.empty());
 }
 
+// A piece refused for a drawing text leaves the rest imported: the wizard says what it left out and
+// closes, as after any run.
+TEST_F(WizardWindowTest, AnImportThatLeftAPieceOutClosesTheWizard) {
+    std::string text = dxf::test::Drawing({{"0", "LINE"}, {"8", "L1"}, {"10", "0"}, {"20", "0"}, {"11", "9"}, {"21", "9"}},
+                                          dxf::test::Extents("100", "100"));
+    for (std::size_t at = text.find("\r\nL1\r\n"); at != std::string::npos; at = text.find("\r\nL1\r\n", at))
+        text.replace(at, 6, "\r\nL]1\r\n");
+    TCadImpWizard window(prompts, folder.Path.string());
+    window.show();
+    window.NextButton()->click();
+    window.ScriptList()->topLevelItem(0)->setSelected(true);
+    window.FileEdit()->setText(QString::fromStdString(folder.Write("refused.dxf", text)));
+    window.NextButton()->click();
+    ASSERT_EQ(window.ElementList()->topLevelItemCount(), 2);
+    window.ElementList()->selectAll();
+    window.AssignRoutine();
+    window.NextButton()->click();
+    ASSERT_EQ(window.Model().Page(), 3);
+    window.NextButton()->click();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(lines, std::vector<std::string>{"wall 0"});
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_NE(prompts.Messages[0].find("L1 " + GetLangText(8565) + " L]1: <layer name>"), std::string::npos)
+        << prompts.Messages[0];
+}
+
 TEST_F(WizardWindowTest, BackgroundChoicesAreEnabledWithTheBox) {
     TCadImpWizard window(prompts, folder.Path.string());
     QCheckBox* box = window.BackgroundBox();

@@ -556,6 +556,31 @@ def listen_and_post_on(s, where, port):
     return True
 
 
+def listen_while_script_runs(s):
+    """A start script that waits for a message by handling the pending messages in a loop (bounded by
+    its own clock) hears it then, and its Exit ends the run after that."""
+    on_free_ports(1, partial(listen_while_script_runs_on, s))
+
+
+def listen_while_script_runs_on(s, port):
+    listener = start_listening(s, ATOM % ("ear", "Ear")
+                               + "Dim([heard], vbValue, 0);\n"
+                               + "Set(OnMessage(ear), [Do(Trace(Concat([got ], Int031)), heard := 1)]);\n"
+                               + traced("listen", number("SocketStartListen(ear, %d)" % port))
+                               + "Dim([since], vbValue, GetTickCount);\n"
+                               + "LoopUntil(Or(heard, GetTickCount - since > 30000), Do(ProcessMessages, Sleep(10)));\n"
+                               + traced("heard", number("heard"))
+                               + "Exit;\n", port)
+    if listener is None:
+        return False
+    with socket.create_connection(("127.0.0.1", port), timeout=60) as peer:
+        peer.sendall(b"hello")
+        heard = s.finish(listener)
+    expect_lines(heard, ["listen 1", "got hello", "heard 1"])
+    expect(heard.index("got hello") < heard.index("heard 1"), "the message came after the script's loop")
+    return True
+
+
 def listen_settings(s):
     """The post host and port come from the settings (SetLinkDefaults at start-up)."""
     listen_and_post(s, "[], []")
