@@ -556,6 +556,17 @@ template <class TOut> void WritePlacement(TOut& out, const TTailInputs& in) {
     WriteRotation(out, "RotationSpeedAc", in.RotationSpeedAc);
 }
 
+// "Name(value)", the value written as the expression it is or as a text.
+template <class TOut>
+void WriteOneArgument(TOut& out, std::string_view name, std::string_view value, bool isExpression) {
+    out.Call(name, 1);
+    if (isExpression)
+        out.Source(value);
+    else
+        out.Text(value);
+    out.End();
+}
+
 // A name that is an expression stays one; any other name is a text. Only a stored expression whose
 // extension ends with ")" is written as script, so that a plain name never runs: a name given as a
 // text ("PDir([data.txt])", "notes.(v2)") is written as a text constant whatever its extension, and
@@ -566,12 +577,7 @@ template <class TOut> void WriteAttachedFile(TOut& out, const TAtom& atom) {
     const std::string extension = ExtensionOf(name);
     const bool expression = atom.AttachedFileIsExpression && !extension.empty() && extension.back() == ')' &&
                             IsWholeExpression(name);
-    out.Call("SetAttachedFileName", 1);
-    if (expression)
-        out.Source(name);
-    else
-        out.Text(name);
-    out.End();
+    WriteOneArgument(out, "SetAttachedFileName", name, expression);
 }
 
 enum class TAttributeKind { Number, Text, Expression };
@@ -814,21 +820,12 @@ struct TVersionInputs {
     template <class TVisit> void Texts(TVisit visit) { visit(TreeIcon); }
 };
 
-template <class TOut> void WriteTreeIcon(TOut& out, std::string_view source, bool isExpression) {
-    out.Call("SetTreeIcon", 1);
-    if (isExpression)
-        out.Source(source);
-    else
-        out.Text(source);
-    out.End();
-}
-
 // The text form gives the tree icon after the version; the binary form has it after int023.
 template <class TOut> void WriteVersion(TOut& out, const TVersionInputs& in) {
     out.Assign("Version");
     out.Number(in.Version);
     out.End();
-    if constexpr (!TOut::kBinary) WriteTreeIcon(out, in.TreeIcon, in.TreeIconIsExpression);
+    if constexpr (!TOut::kBinary) WriteOneArgument(out, "SetTreeIcon", in.TreeIcon, in.TreeIconIsExpression);
 }
 
 TTailInputs TailOf(const TAtom& atom) {
@@ -887,7 +884,8 @@ template <class TOut> void WriteAtomBlock(TOut& out, TAtom& atom, bool intermedi
     WriteRun(out, gHeadRun, HeadOf(atom), [](auto& o, const THeadInputs& in) { WriteHead(o, in); });
     const TAtomRare& rare = atom.Rare();
     const bool treeIconIsExpression = TreeIconIsExpression(rare.TreeIconSource);
-    if constexpr (TOut::kBinary) WriteTreeIcon(out, rare.TreeIconSource, treeIconIsExpression);
+    if constexpr (TOut::kBinary)
+        WriteOneArgument(out, "SetTreeIcon", rare.TreeIconSource, treeIconIsExpression);
     WriteResources(out, atom, rare);
     WriteRun(out, gVersionRun, TVersionInputs{atom.Version, rare.TreeIconSource, treeIconIsExpression},
              [](auto& o, const TVersionInputs& in) { WriteVersion(o, in); });

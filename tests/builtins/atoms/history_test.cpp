@@ -135,8 +135,9 @@ TEST_F(HistoryBuiltinsTest, AHistoryFileThatCannotBeOpenedIsAFaultOfTheBuiltin) 
     const std::string missing = Path("missing.his");
     EXPECT_EQ(Number(Analyse(missing, 1, 1, "Set(v, 5)")), 0);
     EXPECT_EQ(Number("v"), 0);
-    EXPECT_EQ(TakeErrors(), std::vector<std::string>{GetLangText(3023) + " \"AnalyseHistory\":Could not open file '" +
-                                                     missing + "' for reading."});
+    EXPECT_EQ(TakeErrors(),
+              std::vector<std::string>{GetLangText(3023) + " \"AnalyseHistory\":Could not open file '" +
+                                       missing + "' for reading."});
     EXPECT_EQ(Number("hRecCount"), 0);
 }
 

@@ -223,8 +223,10 @@ TEST_F(HelpFileTest, TheNamedFileOpensWhereTheDesktopCanShowIt) {
         Noted->Shown.clear();
         Env().Help().hide();
         EXPECT_EQ(Run("Help([" + c.File + "], [" + c.Topic + "])"), 0);
-        EXPECT_EQ(Noted->Opened, c.Opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Opened});
-        EXPECT_EQ(Noted->Shown, c.Shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Shown});
+        EXPECT_EQ(Noted->Opened,
+                  c.Opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Opened});
+        EXPECT_EQ(Noted->Shown,
+                  c.Shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Shown});
         EXPECT_EQ(Env().Help().isVisible(), c.ProgramHelp);
         EXPECT_EQ(Env().Help().toPlainText().startsWith("Confirm"), c.ProgramHelp);
     }

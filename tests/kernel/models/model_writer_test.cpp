@@ -357,7 +357,8 @@ TEST_F(ModelWriterTest, CopiedStatementsFollowEveryValueTheyComeFrom) {
         // whatever its extension.
         {"attached file", [&](TAtom& b) { Sim->Handler.SetAttachedFileName(b, "data.txt"); },
          "SetAttachedFileName([data.txt]);"},
-        {"attached file like a call", [&](TAtom& b) { Sim->Handler.SetAttachedFileName(b, "PDir([data.txt])"); },
+        {"attached file like a call",
+         [&](TAtom& b) { Sim->Handler.SetAttachedFileName(b, "PDir([data.txt])"); },
          "SetAttachedFileName([PDir([data.txt])]);"},
         {"attached file ending in )", [&](TAtom& b) { Sim->Handler.SetAttachedFileName(b, "notes.(v2)"); },
          "SetAttachedFileName([notes.(v2)]);"},
@@ -614,8 +615,9 @@ TEST_F(ModelWriterTest, BinaryFormHasTheStatementsOfTheTextForm) {
     // The binary block gives the tree icon directly after int023, ahead of the resources and Version.
     for (auto icon = expected.begin(); icon != expected.end(); ++icon) {
         if (!icon->starts_with("SetTreeIcon(")) continue;
-        const auto head = std::find_if(std::make_reverse_iterator(icon), expected.rend(),
-                                       [](const std::string& statement) { return statement.starts_with("Int023("); });
+        const auto head =
+            std::find_if(std::make_reverse_iterator(icon), expected.rend(),
+                         [](const std::string& statement) { return statement.starts_with("Int023("); });
         ASSERT_NE(head, expected.rend());
         std::rotate(head.base(), icon, icon + 1);
     }
