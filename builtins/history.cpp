@@ -113,8 +113,10 @@ long double AnalyseHistory(int, TScriptNode* node, std::string&) {
     THistory* history = RunHistory();
     if (history == nullptr) return ReportBuiltinError(node, GetLangText(kNoRecorderText));
     TAnalysisScope analysis(*history);
-    if (history->Analyse(fileName, atomNo, recordType, startTime, endTime, binWidth))
-        gInterpreter->EvalParam(node, 7);
+    // A file that cannot be opened raises its input/output error on, to be reported as this
+    // built-in's fault; the statement does not run.
+    history->Analyse(fileName, atomNo, recordType, startTime, endTime, binWidth);
+    gInterpreter->EvalParam(node, 7);
     return 0;
 }
 

@@ -341,6 +341,8 @@ long double ScalarAs(const TOPCItem& item, const TOPCValue& value, int kind, std
         try {
             result = VariantToString(value);
         } catch (const EOPCConversion&) {
+            // Like every value asked for as what it is not: named with the item and the mode that
+            // reads it, and the script goes on. VariantToString's own text names neither.
             return WrongValue("OPCGetValue", item, "holds an array of more than one dimension; mode 3 reads its elements.", 0);
         }
         return 0;

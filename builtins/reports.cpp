@@ -65,6 +65,8 @@ long double ReportCreateStandardStatisticsItem(int, TScriptNode* node, std::stri
     return 1;
 }
 
+// The seven cells take each parameter's value text: a number given for a cell (a mean, a count)
+// fills it with the number, where its text alone would leave the cell empty.
 long double ReportAddStandardStatistic(int, TScriptNode* node, std::string& text) {
     const std::string name = Text(node, 1, text);
     std::vector<std::string> row(7);

@@ -373,15 +373,15 @@ inline int HistoryAnalysisEntry(const std::uint8_t* data, std::size_t size) {
     const int fd = MemoryFile(data + 4, size - 4, name);
     THistory history;
     const double start = static_cast<double>(data[2] % 16) - 4;
-    if (history.Analyse(name, data[0] % 4, 1 + data[1] % 2, start, start + data[3], data[2] / 16)) {
-        while (history.ReadAnalysisRecord()) {
-        }
-        const THistoryTotals* totals = history.Totals();
-        if (totals == nullptr || history.MaxStayBin >= static_cast<std::int32_t>(kHistoryStayBins) ||
-            history.MaxContentIndex >= static_cast<std::int32_t>(kHistoryContentSlots) ||
-            history.MaxStatusIndex >= static_cast<std::int32_t>(kHistoryStatusSlots))
-            __builtin_trap();
+    // The memory file and the scratch folder always open: an input/output error here is a finding.
+    history.Analyse(name, data[0] % 4, 1 + data[1] % 2, start, start + data[3], data[2] / 16);
+    while (history.ReadAnalysisRecord()) {
     }
+    const THistoryTotals* totals = history.Totals();
+    if (totals == nullptr || history.MaxStayBin >= static_cast<std::int32_t>(kHistoryStayBins) ||
+        history.MaxContentIndex >= static_cast<std::int32_t>(kHistoryContentSlots) ||
+        history.MaxStatusIndex >= static_cast<std::int32_t>(kHistoryStatusSlots))
+        __builtin_trap();
     history.EndAnalysis();
     close(fd);
     gSilentMode = silentMode;

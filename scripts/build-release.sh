@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 build=build/release
-# The optimiser of g++ 12 gives false warnings of overlapping copies in the standard library's string
-# code; the test build keeps warnings as errors, the release build only shows them.
+# A compiler other than the one the program is tested with may warn where g++ 12 does not: the test
+# build keeps warnings as errors, the release build only shows them, so that the program still builds.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKQ_WERROR=OFF
 cmake --build "$build" --target kq Kelvacad kqIntro Tavroclient --parallel "$(nproc)"

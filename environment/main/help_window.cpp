@@ -1,12 +1,22 @@
 #include "environment/main/help_window.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "kernel/base/lang_texts.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/script/interpreter.h"
+#include "kernel/services/headless_support.h"
+#include "kernel/settings/paths.h"
 #include "platform/window_translation.h"
 
 namespace kq {
 
 namespace {
+
+// The program's own help file of the Windows version, which models name for help on a word; the
+// help window holds that help here.
+constexpr const char* kProgramHelpFile = "KQ HELP.HLP";
 
 QString Escaped(const std::string& text) {
     return QString::fromStdString(text).toHtmlEscaped();
@@ -36,6 +46,20 @@ QString HelpPage(const std::string& topic) {
     if (id == 0) return IndexPage("<p>No help on " + Escaped(topic) + ".</p>");
     return "<h2>" + Escaped(topic) + "</h2><p><code>" + Escaped(GetLangText(kSyntaxTextBase + id)) + "</code></p><p>" +
            Escaped(GetLangText(kHelpTextBase + id)) + "</p><p><a href=\"INDEX\">Index</a></p>";
+}
+
+THelpFileRequest HelpFileRequest(const std::string& helpFile, const std::string& topic) {
+    using TKind = THelpFileRequest::TKind;
+    if (helpFile.empty()) return {TKind::ProgramHelp, "", ""};
+    const std::string path = ResolvePath(helpFile);
+    if (SameTextAscii(std::filesystem::path(path).filename().string(), kProgramHelpFile))
+        return {TKind::ProgramHelp, path, ""};
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return {TKind::Missing, path, ""};
+    const std::string extension = LowerExtension(path);
+    if (extension == "hlp" || extension == "chm") return {TKind::WindowsHelp, path, ""};
+    const bool page = extension == "html" || extension == "htm";
+    return {TKind::Desktop, path, page && topic != "INDEX" ? topic : ""};
 }
 
 THelpWindow::THelpWindow() {

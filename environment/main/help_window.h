@@ -18,4 +18,18 @@ public:
 // The HTML page of a topic.
 QString HelpPage(const std::string& topic);
 
+// What Help does with the help file it is given.
+struct THelpFileRequest {
+    enum class TKind {
+        ProgramHelp, // no file, or the program's own help file: the help window on the topic
+        Desktop,     // the desktop's viewer on Path, an HTML page at Anchor (none: its start)
+        Missing,     // Path names no file
+        WindowsHelp, // Path is a Windows help file, which nothing here can show
+    };
+    TKind Kind;
+    std::string Path;
+    std::string Anchor;
+};
+THelpFileRequest HelpFileRequest(const std::string& helpFile, const std::string& topic);
+
 } // namespace kq

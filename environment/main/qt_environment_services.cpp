@@ -3,8 +3,11 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDesktopServices>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
@@ -14,6 +17,7 @@
 #include <QPrintDialog>
 #include <QPainter>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +45,9 @@ namespace kq {
 namespace {
 
 constexpr std::chrono::milliseconds kSplashTime{3456};
+constexpr int kTextNoHelpFile = 6460;
+constexpr int kTextWindowsHelpFile = 6461;
+constexpr int kTextHelpFileNotOpened = 6462;
 
 // Where Widget stands on the screen, its frame included, and whether it is shown.
 TWindowPlacement PlacementOf(const QWidget& widget) {
@@ -483,10 +490,35 @@ void TQtEnvironmentServices::PrinterSetup() {
 }
 
 // Help asked while the word overview is the active window is help on the word selected there.
-void TQtEnvironmentServices::ShowHelp(const std::string&, const std::string& topic) {
+// Elsewhere the help file is shown where this system can show it (HelpFileRequest).
+void TQtEnvironmentServices::ShowHelp(const std::string& helpFile, const std::string& topic) {
     if (auto* overview = dynamic_cast<TformQ7ScriptOverview*>(QApplication::activeWindow()))
         return Help_->ShowTopic(HelpTopicOfWord(overview->SelectedWord()));
-    Help_->ShowTopic(topic);
+    const THelpFileRequest request = HelpFileRequest(helpFile, topic);
+    switch (request.Kind) {
+    case THelpFileRequest::TKind::ProgramHelp:
+        return Help_->ShowTopic(topic);
+    case THelpFileRequest::TKind::Missing:
+        return ShowError(GetLangText(kTextNoHelpFile) + " " + request.Path);
+    case THelpFileRequest::TKind::WindowsHelp:
+        return ShowError(GetLangText(kTextWindowsHelpFile) + " " + request.Path);
+    case THelpFileRequest::TKind::Desktop:
+        break;
+    }
+    QUrl address = QUrl::fromLocalFile(Q(request.Path));
+    if (!request.Anchor.empty()) address.setFragment(Q(request.Anchor));
+    const std::string folder = std::filesystem::path(request.Path).parent_path().string();
+    if (!OpenDocument(address.toString(QUrl::FullyEncoded).toStdString(), "", folder))
+        ShowError(GetLangText(kTextHelpFileNotOpened) + " " + request.Path);
+}
+
+// The desktop opens a file, or an address given whole, with its default program. The document goes
+// to it as an address, never through a shell; the desktop's viewers take no parameters.
+bool TQtEnvironmentServices::OpenDocument(const std::string& document, const std::string&,
+                                          const std::string& workFolder) {
+    const QFileInfo file(QDir(Q(workFolder)), Q(document));
+    const QUrl address = file.exists() ? QUrl::fromLocalFile(file.absoluteFilePath()) : QUrl(Q(document));
+    return address.isValid() && !address.scheme().isEmpty() && QDesktopServices::openUrl(address);
 }
 
 // The whole path, however long: one cut at 260 characters would name another folder, or none.

@@ -124,8 +124,10 @@ public:
     bool PrintWindow(TWindowHandle window) override;
     std::unique_ptr<TBitmap> WindowImage(TWindowHandle window) override;
     void PrinterSetup() override;
-    // Help from the catalogue's syntax and help texts; the help file named is not read.
+    // Help from the catalogue's syntax and help texts, or the help file named in the desktop's viewer.
     void ShowHelp(const std::string& helpFile, const std::string& topic) override;
+    bool OpenDocument(const std::string& document, const std::string& parameters,
+                      const std::string& workFolder) override;
     TformInteract& Interact() { return *Interact_; }
     THelpWindow& Help() { return *Help_; }
     std::string BrowseForFolder(const std::string& title) override;

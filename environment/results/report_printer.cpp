@@ -15,6 +15,7 @@
 #include "kernel/base/number_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/settings/preferences.h"
 
 namespace kq {
 
@@ -214,7 +215,9 @@ bool TQtReportSupport::PrintToPdf(const QString& fileName) {
 
 void TQtReportSupport::Print() {
     if (QPrinterInfo::availablePrinters().isEmpty()) {
-        const std::string path = QDir::current().absoluteFilePath(PdfPath).toStdString();
+        // Beside the model's other outputs: the program's own folder may be closed to its users.
+        const std::string path =
+            QDir::isAbsolutePath(PdfPath) ? PdfPath.toStdString() : WorkFilePath(PdfPath.toStdString());
         if (PrintToPdf(QString::fromStdString(path)))
             Environment().ShowInformation(GetLangText(kTextReportWrittenTo) + " " + path);
         else

@@ -15,7 +15,8 @@ namespace kq {
 int PaintReport(QPagedPaintDevice& device, const std::vector<TReportBand>& bands);
 
 // The report window's data and its output: printing goes to the default printer, or without one
-// to the PDF file PdfPath (in the current folder unless set); the preview shows the same pages.
+// to the PDF file PdfPath (in the work folder unless a whole path is set); the preview shows the
+// same pages.
 class TQtReportSupport : public TReportLists {
 public:
     void Preview() override;

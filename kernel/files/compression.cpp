@@ -162,9 +162,6 @@ void TTextInflater::CompareCheckValue() const {
 }
 
 void TTextInflater::Fail(int code) {
-    if (code == Z_BUF_ERROR)
-        throw EDecompressionError("Decompression error (" + std::to_string(Z_BUF_ERROR) +
-                                  "): the compressed text ends too early");
     throw EDecompressionError(ZlibErrorText("Decompression error", code, mStream.msg));
 }
 

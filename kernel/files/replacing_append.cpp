@@ -74,20 +74,15 @@ bool TReplacingAppend::Begin(const std::string& target, bool compressed, bool re
     fCopiedSize = static_cast<std::size_t>(fOut.tellp());
     fCompressed = compressed;
     fReplace = replace;
-    if (compressed) {
-        try {
-            fDeflater = std::make_unique<TTextDeflater>(fOut);
-        } catch (...) {
-            fFailure = std::current_exception();
-            fFailed = true;
-        }
-    }
     return true;
 }
 
+// The compressed form begins with the first line: without lines nothing is written, not even the
+// marker.
 void TReplacingAppend::Write(std::string_view bytes) {
     if (fFailed || bytes.empty()) return;
     try {
+        if (fCompressed && !fDeflater) fDeflater = std::make_unique<TTextDeflater>(fOut);
         if (fDeflater)
             fDeflater->AddText(bytes);
         else
@@ -121,7 +116,7 @@ std::string TReplacingAppend::ReadBack() {
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     fFailed = in.bad();
     // The lines were written here in full, so no limit of a script text applies to them.
-    return fCompressed && !fFailed ? DecompressText(bytes, bytes.max_size()) : bytes;
+    return fCompressed && !fFailed && !bytes.empty() ? DecompressText(bytes, bytes.max_size()) : bytes;
 }
 
 void TReplacingAppend::Finish(const std::string& target, bool compressed, std::string_view rest, bool replace) {

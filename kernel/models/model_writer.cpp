@@ -395,6 +395,9 @@ void AddResourceToAtom(TOut& out, std::string_view name, TWriteResource writeRes
     out.End();
 }
 
+// The resources; the binary form writes every call whole, as the text form does: a vector icon's
+// call cut to its two integers, or a 3D model's to its file and name, would bring the atom back
+// without the icon's numbers and flag or the model's placement.
 template <class TOut> void WriteResources(TOut& out, const TAtom& atom, const TAtomRare& rare) {
     ViewServices& views = Views();
     if (views.Icons2D().Exists(atom.Icon)) {
@@ -553,20 +556,28 @@ template <class TOut> void WritePlacement(TOut& out, const TTailInputs& in) {
     WriteRotation(out, "RotationSpeedAc", in.RotationSpeedAc);
 }
 
+// "Name(value)", the value written as the expression it is or as a text.
+template <class TOut>
+void WriteOneArgument(TOut& out, std::string_view name, std::string_view value, bool isExpression) {
+    out.Call(name, 1);
+    if (isExpression)
+        out.Source(value);
+    else
+        out.Text(value);
+    out.End();
+}
+
 // A name that is an expression stays one; any other name is a text. Only a stored expression whose
-// extension ends with ")" is written as script, so that a plain name never runs.
+// extension ends with ")" is written as script, so that a plain name never runs: a name given as a
+// text ("PDir([data.txt])", "notes.(v2)") is written as a text constant whatever its extension, and
+// reads back as the same text instead of as script that runs, or fails, when the file is loaded.
 template <class TOut> void WriteAttachedFile(TOut& out, const TAtom& atom) {
     if (!atom.HasAttachedFile) return;
     const std::string& name = atom.Rare().AttachedFileName;
     const std::string extension = ExtensionOf(name);
     const bool expression = atom.AttachedFileIsExpression && !extension.empty() && extension.back() == ')' &&
                             IsWholeExpression(name);
-    out.Call("SetAttachedFileName", 1);
-    if (expression)
-        out.Source(name);
-    else
-        out.Text(name);
-    out.End();
+    WriteOneArgument(out, "SetAttachedFileName", name, expression);
 }
 
 enum class TAttributeKind { Number, Text, Expression };
@@ -809,16 +820,12 @@ struct TVersionInputs {
     template <class TVisit> void Texts(TVisit visit) { visit(TreeIcon); }
 };
 
+// The text form gives the tree icon after the version; the binary form has it after int023.
 template <class TOut> void WriteVersion(TOut& out, const TVersionInputs& in) {
     out.Assign("Version");
     out.Number(in.Version);
     out.End();
-    out.Call("SetTreeIcon", 1);
-    if (in.TreeIconIsExpression)
-        out.Source(in.TreeIcon);
-    else
-        out.Text(in.TreeIcon);
-    out.End();
+    if constexpr (!TOut::kBinary) WriteOneArgument(out, "SetTreeIcon", in.TreeIcon, in.TreeIconIsExpression);
 }
 
 TTailInputs TailOf(const TAtom& atom) {
@@ -876,9 +883,11 @@ TStatementRun<TTailInputs> gTailRun;
 template <class TOut> void WriteAtomBlock(TOut& out, TAtom& atom, bool intermediate) {
     WriteRun(out, gHeadRun, HeadOf(atom), [](auto& o, const THeadInputs& in) { WriteHead(o, in); });
     const TAtomRare& rare = atom.Rare();
+    const bool treeIconIsExpression = TreeIconIsExpression(rare.TreeIconSource);
+    if constexpr (TOut::kBinary)
+        WriteOneArgument(out, "SetTreeIcon", rare.TreeIconSource, treeIconIsExpression);
     WriteResources(out, atom, rare);
-    WriteRun(out, gVersionRun,
-             TVersionInputs{atom.Version, rare.TreeIconSource, TreeIconIsExpression(rare.TreeIconSource)},
+    WriteRun(out, gVersionRun, TVersionInputs{atom.Version, rare.TreeIconSource, treeIconIsExpression},
              [](auto& o, const TVersionInputs& in) { WriteVersion(o, in); });
     WriteLayer(out, atom);
     WriteTextSetting(out, "Info", rare.Info);

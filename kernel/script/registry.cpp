@@ -218,11 +218,14 @@ void TInterpreter::UnregisterFunction(const std::string& name) {
 void TInterpreter::UnregisterUserFunctions() {
     ++NameEdits;
     if (static_cast<int>(fCategories.size()) > BuiltinCategories) fCategories.resize(BuiltinCategories);
+    // The sorted entries go by the index they hold, not by name: an unregistered invisible function
+    // keeps its sorted entry under the name without the blank that its function name took.
+    for (int sorted = fSortedNames.Count() - 1; sorted >= 0; --sorted) {
+        if (fSortedNames.Objects(sorted) < kBuiltinCount) continue;
+        fSortedNames.Delete(sorted);
+        ++fSortedNamesEdits;
+    }
     for (int index = FunctionCount() - 1; index >= kBuiltinCount; --index) {
-        if (const int sorted = SortedEntryOf(index); sorted >= 0) {
-            fSortedNames.Delete(sorted);
-            ++fSortedNamesEdits;
-        }
         fFunctionNames.Delete(index);
         fFunctionCategories.pop_back();
         fFunctionOwners.pop_back();

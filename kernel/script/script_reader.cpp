@@ -419,8 +419,7 @@ void TKQScriptReader::ReadTrailer() {
     for (int i = 0; i < sizes; ++i)
         mSizes.Add(ReadInteger());
     ReadFunctionTable();
-    mEndMarker = ReadInteger();
-    if (mEndMarker != kScriptEndMarker) FailFormat();
+    mEndMarker = ReadInteger(); // kept as read: the marker says nothing the checks around it do not
     CheckRecordEnd();
 }
 

@@ -14,10 +14,12 @@ namespace kq {
 
 namespace {
 
-// The value of one block ".[" code "]." as template output.
+// The value of one block ".[" code "]." as template output. A block shorter than its two markers
+// (".[" closed at once by the "]." it overlaps, as in "].[") has no code: the empty command runs.
 std::string BlockValue(const std::string& block) {
     std::string text;
-    const long double value = gInterpreter->ExecuteCommand(block.substr(2, block.size() - 4), text);
+    const std::string code = block.size() > 4 ? block.substr(2, block.size() - 4) : std::string();
+    const long double value = gInterpreter->ExecuteCommand(code, text);
     return text.empty() ? FormatShortest(value) : text;
 }
 

@@ -586,7 +586,8 @@ public:
     virtual bool PrintWindow(TWindowHandle window);
     // The window's client image as a picture; none when there is no such window.
     virtual std::unique_ptr<TBitmap> WindowImage(TWindowHandle window);
-    // Help: the topic "INDEX" opens the index of the help, any other topic is shown by its name.
+    // Help: the help file at the topic, or the program's own help without a file; the topic "INDEX"
+    // opens the index (a file's start), any other topic is shown by its name.
     virtual void ShowHelp(const std::string& helpFile, const std::string& topic);
 
     // The system windows of the window built-ins. A window's handle makes it the print target; 0 when

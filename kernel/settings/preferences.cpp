@@ -209,6 +209,12 @@ bool EnsureWorkDirectory(const std::string& folder) {
     return !error && std::filesystem::is_directory(folder, error);
 }
 
+std::string WorkFilePath(const std::string& name) {
+    const std::string& folder = gPreferences.WorkDirectory;
+    if (!folder.empty()) EnsureWorkDirectory(folder);
+    return folder + name;
+}
+
 std::int64_t MetafileMaxPixels(const TPreferences& prefs) {
     return static_cast<std::int64_t>(prefs.MaxMemUsagePerMetafile) * 1024;
 }

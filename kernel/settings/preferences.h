@@ -177,6 +177,8 @@ std::string DefaultWorkDirectory();
 
 // Creates Folder (and its parents) when it does not exist yet; false when it cannot be made.
 bool EnsureWorkDirectory(const std::string& folder);
+// The path of Name in the work folder of the preferences, which is made when missing.
+std::string WorkFilePath(const std::string& name);
 
 // Preference items: a named group of fields that GetPreference reads by kind.
 enum : std::uint8_t {

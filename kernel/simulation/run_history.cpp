@@ -8,6 +8,7 @@
 
 #include "kernel/base/general_routines.h"
 #include "kernel/files/binary_filer.h"
+#include "kernel/files/text_file.h"
 #include "kernel/services/trace.h"
 #include "kernel/settings/paths.h"
 #include "kernel/settings/preferences.h"
@@ -30,13 +31,6 @@ template <class T> T GetLE(const THistoryRecBytes& bytes, std::size_t offset) {
     std::memcpy(raw.data(), bytes.data() + offset, sizeof(T));
     if constexpr (std::endian::native == std::endian::big) std::reverse(raw.begin(), raw.end());
     return std::bit_cast<T>(raw);
-}
-
-// Path of Name in the work folder, which is made when missing.
-std::string WorkFilePath(const char* name) {
-    const std::string& folder = gPreferences.WorkDirectory;
-    if (!folder.empty()) EnsureWorkDirectory(folder);
-    return folder + name;
 }
 
 std::string CannotOpenText(const std::string& path, const char* purpose) {
@@ -155,7 +149,7 @@ struct THistory::TWindow {
     bool Finished = false;
 };
 
-bool THistory::Analyse(const std::string& historyFile, std::int32_t atomNo, std::int32_t recordType,
+void THistory::Analyse(const std::string& historyFile, std::int32_t atomNo, std::int32_t recordType,
                        double startTime, double endTime, double binWidth) {
     RecordFile_.reset();
     AnalysisFile_.reset();
@@ -170,21 +164,14 @@ bool THistory::Analyse(const std::string& historyFile, std::int32_t atomNo, std:
 
     const std::string inPath = ResolvePath(historyFile);
     const TFilePtr in(std::fopen(inPath.c_str(), "rb"));
-    if (in == nullptr) {
-        AddTraceLine(CannotOpenText(inPath, "reading"), true);
-        return false;
-    }
+    if (in == nullptr) throw EInOutError(CannotOpenText(inPath, "reading"));
     const std::string analysisPath = WorkFilePath("kq.anl");
     AnalysisFile_.reset(std::fopen(analysisPath.c_str(), "wb"));
-    if (AnalysisFile_ == nullptr) {
-        AddTraceLine(CannotOpenText(analysisPath, "writing"), true);
-        return false;
-    }
+    if (AnalysisFile_ == nullptr) throw EInOutError(CannotOpenText(analysisPath, "writing"));
     TWindow window{atomNo, recordType, startTime, endTime};
     AnalyseFile(in.get(), window);
     AnalysisFile_.reset(std::fopen(analysisPath.c_str(), "rb"));
     ReadNextAnalysisRecord(Current);
-    return true;
 }
 
 // Reads the file block by block (a part record at its end is no record); a read or write error ends

@@ -96,9 +96,9 @@ public:
 
     // Selects the records of AtomNo and RecordType from HistoryFile within [StartTime, EndTime] into
     // "kq.anl" and accumulates the totals; the first selected record becomes Current. "kq.his" stays
-    // closed until EndAnalysis, which must follow in every case. False, reported to the error tracer,
-    // when a file cannot be opened: the analysis is then empty.
-    bool Analyse(const std::string& historyFile, std::int32_t atomNo, std::int32_t recordType,
+    // closed until EndAnalysis, which must follow in every case. A file that cannot be opened raises
+    // EInOutError naming it; the analysis is then empty.
+    void Analyse(const std::string& historyFile, std::int32_t atomNo, std::int32_t recordType,
                  double startTime, double endTime, double binWidth);
     // Previous := Current and the next record of "kq.anl" becomes Current; false, with both left as
     // they were, when no whole record is left (or no analysis is open).

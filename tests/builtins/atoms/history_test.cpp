@@ -129,11 +129,15 @@ TEST_F(HistoryBuiltinsTest, SettableReaders) {
     EXPECT_TRUE(TakeErrors().empty());
 }
 
-TEST_F(HistoryBuiltinsTest, AMissingHistoryFileGivesAnEmptyAnalysis) {
+// The input/output error is the built-in's fault, reported as any other: the statement never runs.
+TEST_F(HistoryBuiltinsTest, AHistoryFileThatCannotBeOpenedIsAFaultOfTheBuiltin) {
     Run("Set(v, 0)");
-    Run(Analyse(Path("missing.his"), 1, 1, "Set(v, 5)"));
+    const std::string missing = Path("missing.his");
+    EXPECT_EQ(Number(Analyse(missing, 1, 1, "Set(v, 5)")), 0);
     EXPECT_EQ(Number("v"), 0);
-    EXPECT_EQ(TakeErrors().size(), 1u);
+    EXPECT_EQ(TakeErrors(),
+              std::vector<std::string>{GetLangText(3023) + " \"AnalyseHistory\":Could not open file '" +
+                                       missing + "' for reading."});
     EXPECT_EQ(Number("hRecCount"), 0);
 }
 

@@ -376,6 +376,26 @@ TEST_F(FileBuiltinsTest, CompressedLinesAreWrittenInTheCompressedForm) {
     EXPECT_EQ(Number("Compressed(0)"), 0);
 }
 
+// A close with no line to write leaves the file as it is (empty after a clear): no compressed
+// stream is begun for nothing.
+TEST_F(FileBuiltinsTest, AFileClosedWithoutLinesGetsNothingInEitherForm) {
+    for (const char* compressed : {"0", "1"}) {
+        for (const bool clear : {false, true}) {
+            SCOPED_TRACE(std::string("Compressed(") + compressed + (clear ? "), cleared" : ")"));
+            Put("quiet.txt", "head\r\n");
+            Run(std::string("Compressed(") + compressed + ")");
+            Run("FileOpen(" + Q("quiet.txt") + ")");
+            if (clear) {
+                EXPECT_EQ(Number("FileClear"), 1);
+            }
+            EXPECT_EQ(Number("FileClose"), 1);
+            EXPECT_EQ(Contents("quiet.txt"), clear ? "" : "head\r\n");
+        }
+    }
+    Run("Compressed(0)");
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
 // A text file's buffered lines move to the new file beside it once they pass half a mebibyte, while
 // more are written. These tests write more than that and check the move took place (the new file
 // exists) before they look at the outcome.

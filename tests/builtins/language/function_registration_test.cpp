@@ -66,6 +66,23 @@ TEST_F(FunctionRegistrationBuiltins, UnregisterInvalidateAndWithdrawAll) {
     EXPECT_TRUE(TakeErrors().empty());
 }
 
+// An invisible function keeps its name for the compiler after UnregisterFunction; withdrawing all
+// user functions must take that name too, or it would call whichever function gets the id next.
+TEST_F(FunctionRegistrationBuiltins, WithdrawnInvisibleFunctionsLeaveNoNameBehind) {
+    Run("RegisterFunction([Inv], [Various], 1, 1, [p(1) * 100])");
+    Run("UnregisterFunction([Inv])");
+    EXPECT_EQ(Run("Inv(5)").Number, 500); // an invisible function stays callable by name
+    Run("UnregisterQ7Script");
+    Run("RegisterFunction([Other], [Various], 1, 1, [p(1) * 1000])");
+    ASSERT_TRUE(TakeErrors().empty());
+    EXPECT_EQ(Run("Inv(5)").Number, 0);
+    EXPECT_EQ(TakeErrors().size(), 1u) << "Inv is no function any more";
+    Run("RegisterFunction([Inv], [Various], 1, 1, [40 + p(1)])");
+    EXPECT_EQ(Run("Inv(5)").Number, 45);
+    EXPECT_EQ(Run("Other(5)").Number, 5000);
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 TEST_F(FunctionRegistrationBuiltins, RegistrationAndMenuBuiltInsAreBuilt) {
     const std::vector<int> unbuilt = UnbuiltIds(interpreter);
     for (const int id : {75, 903, 902, 483, 74, 290, 576, 411, 412, 413, 18, 587, 265, 261, 262, 263, 264, 183})

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QPdfWriter>
 #include <QPieSeries>
 #include <QProcess>
@@ -8,6 +9,8 @@
 
 #include "builtins/function_table.h"
 #include "builtins/graphs.h"
+#include "kernel/base/restore_on_exit.h"
+#include "kernel/settings/preferences.h"
 #include "kernel/script/interpreter.h"
 #include "tests/environment/results/result_windows_fixture.h"
 
@@ -65,6 +68,20 @@ TEST_F(ReportPrinterTest, AScriptRunPrintsItsReportToPdf) {
     ASSERT_TRUE(errors.empty()) << errors.front();
     EXPECT_GE(PdfPages(Path("report.pdf")), 2);
     const std::string told = GetLangText(6450) + " " + Path("report.pdf");
+    EXPECT_NE(std::find(messages.begin(), messages.end(), told), messages.end()) << told;
+}
+
+// The program's folder may be closed to the user who runs it: without a printer the report goes
+// where the model's other outputs go, the work folder (made when missing), and the message says so.
+TEST_F(ReportPrinterTest, WithoutAPrinterTheReportIsWrittenToTheWorkFolder) {
+    const std::string work = Path("work") + "/";
+    const TRestoreOnExit<std::string> workFolder(gPreferences.WorkDirectory, work);
+    Run("Do(ReportCreateGraph([Queue], [time], [length], 0), ReportAddGraphData([Queue], 1, 2), "
+        "ReportUseGraphs(1), ReportPrintReport)");
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(work + "report.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().absoluteFilePath("report.pdf")));
+    const std::string told = GetLangText(6450) + " " + work + "report.pdf";
     EXPECT_NE(std::find(messages.begin(), messages.end(), told), messages.end()) << told;
 }
 

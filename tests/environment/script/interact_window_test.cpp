@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,8 +14,12 @@
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -142,9 +147,93 @@ TEST_F(InteractWindowTest, HelpFollowsTheOverviewsSelection) {
     EXPECT_TRUE(Env().Help().toPlainText().startsWith(word)) << Env().Help().toPlainText().toStdString();
     ScriptOverview().hide();
     Env().Help().hide();
-    Run("Help([other.hlp], [Confirm])");
+    Run("Help([], [Confirm])");
     EXPECT_TRUE(Env().Help().toPlainText().startsWith("Confirm")) << Env().Help().toPlainText().toStdString();
     Env().Help().hide();
+}
+
+// A document goes to the desktop as a file address (an address given whole stays as it is), never
+// through a shell. A text browser stands in for the desktop's viewer of file addresses.
+TEST_F(InteractWindowTest, TheDesktopOpensDocumentsByTheirAddress) {
+    const std::filesystem::path page = Folder / "page one.html";
+    std::ofstream(page) << "<p>help</p>";
+    QTextBrowser viewer;
+    QDesktopServices::setUrlHandler("file", &viewer, "setSource");
+    const QUrl file = QUrl::fromLocalFile(QString::fromStdString(page.string()));
+    QUrl anchored = file;
+    anchored.setFragment("Intro");
+    EXPECT_TRUE(Env().OpenDocument(page.string(), "", Folder.string()));
+    EXPECT_EQ(viewer.source(), file);
+    EXPECT_TRUE(Env().OpenDocument("page one.html", "", Folder.string())); // in the work folder given
+    EXPECT_EQ(viewer.source(), file);
+    EXPECT_TRUE(Env().OpenDocument(anchored.toString(QUrl::FullyEncoded).toStdString(), "", ""));
+    EXPECT_EQ(viewer.source(), anchored);
+    QDesktopServices::unsetUrlHandler("file");
+}
+
+// The Qt environment with the desktop's opening of documents noted instead of done.
+class DocumentsNotedEnvironment : public AnsweringQtEnvironment {
+public:
+    bool OpenDocument(const std::string& document, const std::string&, const std::string&) override {
+        Opened.push_back(document);
+        return Opens;
+    }
+    std::vector<std::string> Opened;
+    bool Opens = true;
+};
+
+class HelpFileTest : public WindowScriptTest {
+protected:
+    void SetUp() override {
+        WindowScriptTest::SetUp();
+        auto noted = std::make_unique<DocumentsNotedEnvironment>();
+        Noted = noted.get();
+        InstallEnvironmentServices(std::move(noted));
+        for (const char* name : {"page.html", "guide.pdf", "notes.txt", "my.hlp", "KQ HELP.HLP"})
+            std::ofstream(Folder / name) << "help";
+    }
+    std::string PathOf(const std::string& name) const { return (Folder / name).string(); }
+    std::string UrlOf(const std::string& name) const { return "file://" + PathOf(name); }
+    DocumentsNotedEnvironment* Noted = nullptr;
+};
+
+// A help file opens in the desktop's viewer: an HTML page at the topic's anchor (at its start for
+// INDEX), any other file as it is. A Windows help file and a missing file are named in an error box;
+// no file, or the program's own help file, gives the program's help on the topic.
+TEST_F(HelpFileTest, TheNamedFileOpensWhereTheDesktopCanShowIt) {
+    const struct {
+        std::string File, Topic;
+        std::string Opened; // empty: nothing opened
+        std::string Shown;  // the error box, if any
+        bool ProgramHelp;
+    } cases[] = {
+        {PathOf("page.html"), "Intro", UrlOf("page.html") + "#Intro", "", false},
+        {PathOf("page.html"), "INDEX", UrlOf("page.html"), "", false},
+        {PathOf("page.html"), "Set Up", UrlOf("page.html") + "#Set%20Up", "", false},
+        {PathOf("guide.pdf"), "Intro", UrlOf("guide.pdf"), "", false},
+        {PathOf("notes.txt"), "INDEX", UrlOf("notes.txt"), "", false},
+        {PathOf("my.hlp"), "Intro", "", GetLangText(6461) + " " + PathOf("my.hlp"), false},
+        {PathOf("none.html"), "Intro", "", GetLangText(6460) + " " + PathOf("none.html"), false},
+        {"", "Confirm", "", "", true},
+        {PathOf("KQ HELP.HLP"), "Confirm", "", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File + " / " + c.Topic);
+        Noted->Opened.clear();
+        Noted->Shown.clear();
+        Env().Help().hide();
+        EXPECT_EQ(Run("Help([" + c.File + "], [" + c.Topic + "])"), 0);
+        EXPECT_EQ(Noted->Opened,
+                  c.Opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Opened});
+        EXPECT_EQ(Noted->Shown,
+                  c.Shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Shown});
+        EXPECT_EQ(Env().Help().isVisible(), c.ProgramHelp);
+        EXPECT_EQ(Env().Help().toPlainText().startsWith("Confirm"), c.ProgramHelp);
+    }
+    Env().Help().hide();
+    Noted->Opens = false;
+    Run("Help([" + PathOf("guide.pdf") + "], [INDEX])");
+    EXPECT_EQ(Noted->Shown, std::vector<std::string>{GetLangText(6462) + " " + PathOf("guide.pdf")});
 }
 
 TEST_F(InteractWindowTest, PagesAreClosedAfterAskingButNeverTheLast) {
@@ -319,7 +408,7 @@ TEST_F(InteractWindowTest, SystemWindowBuiltinsReachTheQtWindows) {
     Run("Close(InteractiveLanguage)");
     EXPECT_FALSE(Env().Interact().isVisible());
     EXPECT_EQ(Run("Close(Application)"), 1);
-    Run("Help([x], [Msg])");
+    Run("Help([], [Msg])");
     EXPECT_TRUE(Env().Help().isVisible());
     EXPECT_TRUE(Env().Help().toPlainText().contains("Msg"));
     EXPECT_TRUE(HelpPage("INDEX").contains("href=\"Confirm\""));

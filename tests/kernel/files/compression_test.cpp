@@ -136,8 +136,8 @@ TEST(CompressedText, DamagedTruncatedAndForeignInputIsRefused) {
     } cases[] = {
         {flipped, "Decompression error (-3): incorrect data check"},
         {badHeader, "Decompression error (-3): incorrect header check"},
-        {good.substr(0, good.size() - 5), "Decompression error (-5): the compressed text ends too early"},
-        {std::string(kCompressedTextMarker), "ends too early"},
+        {good.substr(0, good.size() - 5), "Decompression error (-5): buffer error"}, // cut short
+        {std::string(kCompressedTextMarker), "Decompression error (-5): buffer error"},
         {"plain text", "does not begin with the compressed text marker"},
     };
     for (const auto& c : cases)

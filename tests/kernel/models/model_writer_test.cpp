@@ -353,6 +353,18 @@ TEST_F(ModelWriterTest, CopiedStatementsFollowEveryValueTheyComeFrom) {
         {"lock size", [](TAtom& b) { b.LockSize = true; }, "LockSize(1);"},
         {"icon rotation", [](TAtom& b) { b.NoIconRotation = true; }, "DisableIconRotation(1);"},
         {"status", [](TAtom& b) { b.Status = 4; }, "SetStatus(4);"},
+        // Only a name the script gave as an expression is written as one; a text stays a text,
+        // whatever its extension.
+        {"attached file", [&](TAtom& b) { Sim->Handler.SetAttachedFileName(b, "data.txt"); },
+         "SetAttachedFileName([data.txt]);"},
+        {"attached file like a call",
+         [&](TAtom& b) { Sim->Handler.SetAttachedFileName(b, "PDir([data.txt])"); },
+         "SetAttachedFileName([PDir([data.txt])]);"},
+        {"attached file ending in )", [&](TAtom& b) { Sim->Handler.SetAttachedFileName(b, "notes.(v2)"); },
+         "SetAttachedFileName([notes.(v2)]);"},
+        {"attached file expression",
+         [&](TAtom& b) { Sim->Handler.SetAttachedFileName(b, "PDir([data.txt])", true); },
+         "SetAttachedFileName(PDir([data.txt]));"},
         {"a child", [&](TAtom& b) { Make(&b, "c"); },
          "int018;\n\n\n{Atom: c}\n\nsets;\nCreateAtom(BaseClass, s, [], 1);"},
         {"last in its container",
@@ -600,6 +612,15 @@ TEST_F(ModelWriterTest, BinaryFormHasTheStatementsOfTheTextForm) {
         return statements;
     };
     expected = withoutColumnLineFeeds(expected);
+    // The binary block gives the tree icon directly after int023, ahead of the resources and Version.
+    for (auto icon = expected.begin(); icon != expected.end(); ++icon) {
+        if (!icon->starts_with("SetTreeIcon(")) continue;
+        const auto head =
+            std::find_if(std::make_reverse_iterator(icon), expected.rend(),
+                         [](const std::string& statement) { return statement.starts_with("Int023("); });
+        ASSERT_NE(head, expected.rend());
+        std::rotate(head.base(), icon, icon + 1);
+    }
     const std::vector<std::string> binary = withoutColumnLineFeeds(BinaryOf(save));
     for (const char* call : {"Set(Icon(a),RegisterIcon(", "AddModel3D(RegisterModel3D(", "AddTexture("})
         EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [&](const std::string& statement) {
@@ -663,7 +684,7 @@ TEST_F(ModelWriterTest, SavedFormsKeepTheirBytes) {
         const char* Name;
         int Form; // 0 text, 1 compressed text, 2 binary
         unsigned long Crc;
-    } forms[] = {{"text.mod", 0, 75363309}, {"compressed.mod", 1, 1585407153}, {"binary.mod", 2, 3321027192}};
+    } forms[] = {{"text.mod", 0, 75363309}, {"compressed.mod", 1, 1585407153}, {"binary.mod", 2, 452794745}};
     for (const auto& form : forms)
         EXPECT_EQ(save(form.Name, form.Form), form.Crc) << form.Name;
     for (const auto& form : forms) {

@@ -228,9 +228,10 @@ TEST_F(ScriptReaderTest, TrailerTablesAreChecked) {
         const char* Name;
         std::vector<std::uint8_t> Trailer;
         bool Sound;
+        std::uint32_t Marker = kScriptEndMarker;
     } cases[] = {
         {"sound", withSections(24, 24, kScriptEndMarker), true},
-        {"end marker", withSections(24, 24, 0x00010105), false},
+        {"another end marker, kept as read", withSections(24, 24, 0x00010105), true, 0x00010105},
         {"offsets falling", withSections(24, 20, kScriptEndMarker), false},
         {"offset beyond the trailer", withSections(24, 5000, kScriptEndMarker), false},
         {"data behind the end marker", TTrailerBytes::Plain(4, {}), false},
@@ -249,6 +250,7 @@ TEST_F(ScriptReaderTest, TrailerTablesAreChecked) {
         if (c.Sound) {
             EXPECT_TRUE(reader.Open(path));
             EXPECT_EQ(reader.Sections().Count(), 2);
+            EXPECT_EQ(reader.EndMarker(), c.Marker);
         } else {
             EXPECT_EQ(ReadFailure(), kInvalidFileFormat);
         }

@@ -52,9 +52,10 @@ TEST_F(TextTemplateTest, BlocksAreReplacedByTheirValue) {
         {".[1].-.[+(2,3)].", "1-5"},
         {"no blocks here", "no blocks here"},
         {"", ""},
-        {"x.[", "x"},        // a block still open at the end is dropped
-        {"]. .[1].", "]. "}, // a stray "]." keeps the block after it from closing
-        {"a].b", "a].b"},    // a stray "]." outside blocks stays in the text
+        {"x.[", "x"},           // a block still open at the end is dropped
+        {"]. .[1].", "]. "},    // a stray "]." keeps the block after it from closing
+        {"a].b", "a].b"},       // a stray "]." outside blocks stays in the text
+        {"a].[1].", "a]0[1]."}, // ".[" closed at once by the "]." around it: an empty command
         {"v=.[1.5].%", "v=1.5%"},
     };
     for (const auto& [text, expected] : cases)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/kernel/atoms/atom_test_fixture.h"
+#include "kernel/files/text_file.h"
 #include "kernel/services/trace.h"
 #include "kernel/settings/preferences.h"
 #include "tests/test_folder.h"
@@ -247,7 +248,7 @@ const std::vector<THistoryRec> kQueueHistory = {
 };
 
 TEST_F(RunHistoryTest, AnalysisOfAWholeRunOfAContainer) {
-    ASSERT_TRUE(History.Analyse(SavedFile(kQueueHistory), 5, kHistoryContentRecord, 0, 10, 2));
+    History.Analyse(SavedFile(kQueueHistory), 5, kHistoryContentRecord, 0, 10, 2);
     EXPECT_EQ(History.RecordCount, 5);
     const THistoryTotals* totals = History.Totals();
     ASSERT_NE(totals, nullptr);
@@ -275,7 +276,7 @@ TEST_F(RunHistoryTest, AnalysisOfAWholeRunOfAContainer) {
 }
 
 TEST_F(RunHistoryTest, AnalysisOfAWindowInsideTheRun) {
-    ASSERT_TRUE(History.Analyse(SavedFile(kQueueHistory), 5, kHistoryContentRecord, 1.5, 5, 2));
+    History.Analyse(SavedFile(kQueueHistory), 5, kHistoryContentRecord, 1.5, 5, 2);
     EXPECT_EQ(History.RecordCount, 3);
     const THistoryTotals* totals = History.Totals();
     EXPECT_DOUBLE_EQ(totals->ContentTime[1], 0.5 + 1);
@@ -293,7 +294,7 @@ TEST_F(RunHistoryTest, AnalysisOfAWindowInsideTheRun) {
 }
 
 TEST_F(RunHistoryTest, AnalysisOfAWindowAfterTheLastRecord) {
-    ASSERT_TRUE(History.Analyse(SavedFile(kQueueHistory), 5, kHistoryContentRecord, 20, 30, 2));
+    History.Analyse(SavedFile(kQueueHistory), 5, kHistoryContentRecord, 20, 30, 2);
     EXPECT_EQ(History.RecordCount, 1);
     EXPECT_DOUBLE_EQ(History.Totals()->ContentTime[0], 10);
     EXPECT_EQ(ReadAll(), (std::vector<THistoryRec>{Content(5, 12, 20, kHistoryExit, 5, 0),
@@ -304,7 +305,7 @@ TEST_F(RunHistoryTest, AnalysisOfAWindowAfterTheLastRecord) {
 TEST_F(RunHistoryTest, AnalysisOfStatusTimes) {
     const std::vector<THistoryRec> run = {Status(9, 0, 1), Content(9, 3, 1, kHistoryEntry, 0, 1),
                                           Status(9, 2, 3), Status(8, 3, 200), Status(9, 5, 1)};
-    ASSERT_TRUE(History.Analyse(SavedFile(run), 9, kHistoryStatusRecord, 0, 10, 1));
+    History.Analyse(SavedFile(run), 9, kHistoryStatusRecord, 0, 10, 1);
     EXPECT_EQ(History.RecordCount, 4);
     const THistoryTotals* totals = History.Totals();
     EXPECT_DOUBLE_EQ(totals->StatusTime[1], 2 + 5);
@@ -332,7 +333,7 @@ TEST_F(RunHistoryTest, StaysFallIntoBinsLimitedTo0To1000) {
     for (const Case& c : cases) {
         const std::vector<THistoryRec> run = {Content(5, 1, 0, kHistoryEntry, 0, 1),
                                               Content(5, 1, 1, kHistoryExit, c.Stay, 0)};
-        ASSERT_TRUE(History.Analyse(SavedFile(run), 5, kHistoryContentRecord, 0, 2, c.BinWidth));
+        History.Analyse(SavedFile(run), 5, kHistoryContentRecord, 0, 2, c.BinWidth);
         EXPECT_EQ(History.Totals()->StayCount[c.Bin], 1) << c.Stay << " / " << c.BinWidth;
         EXPECT_EQ(History.MaxStayBin, static_cast<std::int32_t>(c.Bin)) << c.Stay;
         EXPECT_DOUBLE_EQ(History.BinWidth, std::max(0.001, c.BinWidth));
@@ -347,7 +348,7 @@ TEST_F(RunHistoryTest, DamagedHistoryFilesAreReadWithinTheirBounds) {
                                           Content(5, 1, 3, kHistoryExit, 1, 0)};
     const std::string path = SavedFile(run);
     fs::resize_file(path, 2 * kHistoryRecSize + 17);
-    ASSERT_TRUE(History.Analyse(path, 5, kHistoryContentRecord, 0, 4, 1));
+    History.Analyse(path, 5, kHistoryContentRecord, 0, 4, 1);
     EXPECT_EQ(History.RecordCount, 3) << "two whole records and the closing one";
     EXPECT_DOUBLE_EQ(History.Totals()->ContentTime[50000], 1);
     EXPECT_EQ(History.MaxContentIndex, 50000);
@@ -359,7 +360,7 @@ TEST_F(RunHistoryTest, DamagedHistoryFilesAreReadWithinTheirBounds) {
 }
 
 TEST_F(RunHistoryTest, AnEmptyHistoryGivesAnEmptyAnalysis) {
-    ASSERT_TRUE(History.Analyse(SavedFile({}), 5, kHistoryContentRecord, 0, 10, 1));
+    History.Analyse(SavedFile({}), 5, kHistoryContentRecord, 0, 10, 1);
     EXPECT_EQ(History.RecordCount, 0);
     EXPECT_EQ(fs::file_size(AnlPath()), 0u);
     EXPECT_FALSE(History.ReadAnalysisRecord());
@@ -368,7 +369,7 @@ TEST_F(RunHistoryTest, AnEmptyHistoryGivesAnEmptyAnalysis) {
 TEST_F(RunHistoryTest, RecordingPausesDuringAnAnalysisAndAppendsAfterIt) {
     StartRecording();
     History.RecordStatus(*A, 1, 1);
-    ASSERT_TRUE(History.Analyse(HisPath().string(), A->ID, kHistoryStatusRecord, 0, 5, 1));
+    History.Analyse(HisPath().string(), A->ID, kHistoryStatusRecord, 0, 5, 1);
     EXPECT_DOUBLE_EQ(History.Totals()->StatusTime[1], 4) << "the file being recorded can be analysed";
     EXPECT_THROW(History.RecordStatus(*A, 2, 2), std::ios_base::failure);
     EXPECT_EQ(History.Current, THistoryRec{}) << "the analysis record stays current";
@@ -377,28 +378,40 @@ TEST_F(RunHistoryTest, RecordingPausesDuringAnAnalysisAndAppendsAfterIt) {
     EXPECT_EQ(FileRecords(HisPath()), (std::vector<THistoryRec>{Status(A->ID, 1, 1), Status(A->ID, 3, 3)}));
 }
 
-TEST_F(RunHistoryTest, AMissingHistoryFileIsReportedAndTheAnalysisIsEmpty) {
-    StartRecording();
+// A file of the analysis that cannot be opened raises the input/output error to the caller (the
+// built-in reports it as its fault); the analysis holds nothing and recording goes on after it.
+TEST_F(RunHistoryTest, FilesOfAnAnalysisThatCannotBeOpenedRaiseAnInputOutputError) {
     const std::string missing = (Folder / "none.his").string();
-    EXPECT_FALSE(History.Analyse(missing, 5, kHistoryContentRecord, 0, 10, 1));
-    ASSERT_EQ(Trace.size(), 1u);
-    EXPECT_EQ(Trace[0].first, "Could not open file '" + missing + "' for reading.");
-    ASSERT_NE(History.Totals(), nullptr);
-    EXPECT_EQ(History.RecordCount, 0);
-    EXPECT_FALSE(History.ReadAnalysisRecord());
-    History.EndAnalysis();
-    History.RecordStatus(*A, 1, 1);
-    EXPECT_EQ(FileRecords(HisPath()).size(), 1u) << "recording goes on after the analysis";
-}
-
-TEST_F(RunHistoryTest, AnAnalysisFileThatCannotBeCreatedIsReported) {
     const std::string saved = SavedFile(kQueueHistory);
-    gPreferences.WorkDirectory = Unwritable();
-    EXPECT_FALSE(History.Analyse(saved, 5, kHistoryContentRecord, 0, 10, 1));
-    ASSERT_EQ(Trace.size(), 1u);
-    EXPECT_EQ(Trace[0].first, "Could not open file '" + gPreferences.WorkDirectory + "kq.anl' for writing.");
-    EXPECT_FALSE(History.ReadAnalysisRecord());
-    History.EndAnalysis();
+    const std::string unwritable = Unwritable();
+    const struct {
+        std::string HistoryFile;
+        std::string WorkDirectory;
+        std::string Message;
+    } cases[] = {
+        {missing, gPreferences.WorkDirectory, "Could not open file '" + missing + "' for reading."},
+        {saved, unwritable, "Could not open file '" + unwritable + "kq.anl' for writing."},
+    };
+    const std::string workDirectory = gPreferences.WorkDirectory;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        gPreferences.WorkDirectory = workDirectory;
+        StartRecording();
+        gPreferences.WorkDirectory = c.WorkDirectory;
+        std::string raised;
+        try {
+            History.Analyse(c.HistoryFile, 5, kHistoryContentRecord, 0, 10, 1);
+        } catch (const EInOutError& error) {
+            raised = error.what();
+        }
+        EXPECT_EQ(raised, c.Message);
+        EXPECT_TRUE(Trace.empty());
+        EXPECT_EQ(History.RecordCount, 0);
+        EXPECT_FALSE(History.ReadAnalysisRecord());
+        History.EndAnalysis();
+        History.RecordStatus(*A, 1, 1);
+        EXPECT_EQ(FileRecords(HisPath()).size(), 1u) << "recording goes on after the analysis";
+    }
 }
 
 } // namespace
