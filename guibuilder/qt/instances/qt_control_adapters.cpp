@@ -54,6 +54,7 @@
 #include "guibuilder/qt/editors/qt_text.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/services/trace.h"
 
 namespace kq::gui {
 
@@ -1027,14 +1028,16 @@ public:
             guarded->Caption = caption;
             guarded->update();
         };
+        // A panel whose engine did not open with its instance (one added later, or made before the
+        // views started) opens it here, as does one given a display atom after its engine closed;
+        // nobody waits for that, so a failure goes to the error tracer.
         view.Opening = [guarded, &panel] {
             guarded->Caption.clear();
             guarded->update();
             try {
                 panel.Open(reinterpret_cast<TWindowHandle>(guarded.data()));
             } catch (const std::exception& error) {
-                guarded->Caption = QString::fromUtf8(error.what());
-                guarded->update();
+                AddTraceLine(error.what(), true);
             }
         };
         panel.Reopen = [guarded, open = view.Opening] {

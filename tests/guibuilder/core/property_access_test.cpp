@@ -123,16 +123,17 @@ TEST_F(PropertyAccessTest, SortedListsKeepTheirLinesInOrder) {
     EXPECT_EQ(Run("GuiControl([ListBox1], GuiGet([Items]))").Text, "0\r\na\r\nC\r\n");
 }
 
-// A component that is no number becomes 0; one outside the single range refuses the whole text.
+// A component that is no number counts as 0, the text kept as given; one outside the single range
+// refuses the whole text.
 TEST_F(PropertyAccessTest, VertexComponentsOutOfRangeAreRefused) {
     Run("GuiError(0)");
     EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiSet([CameraPosition], " + Script("1.5|2|x") + "))").Number, 1);
-    EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([CameraPosition]))").Text, Sep("1.5|2|0"));
+    EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([CameraPosition]))").Text, Sep("1.5|2|x"));
     for (const char* text : {"1.5|1e60|x", "1e39|0|0", "1|2|-1e39"}) {
         Run("GuiError(0)");
         EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiSet([CameraPosition], " + Script(text) + "))").Number, 0)
             << text;
-        EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([CameraPosition]))").Text, Sep("1.5|2|0")) << text;
+        EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([CameraPosition]))").Text, Sep("1.5|2|x")) << text;
         EXPECT_EQ(Run("GuiError").Number, 1) << text;
     }
 }

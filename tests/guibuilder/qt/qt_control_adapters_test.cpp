@@ -676,6 +676,28 @@ TEST_F(QtAdapterTest, ViewPanelsOpenTheirEngineAsTheFormIsShown) {
     ViewPanelEngines() = {};
 }
 
+// An engine that cannot open fails the making of the instance: the script that made it hears why,
+// and no instance stays.
+TEST_F(QtAdapterTest, AViewPanelWhoseEngineCannotOpenFailsItsInstance) {
+    HeadlessViewServices views;
+    views.Registry().RegisterEngineClass(TEngineKind::TwoD, [](std::int32_t key, TAtom* atom) {
+        return new TRecordingEngine(TEngineKind::TwoD, key, atom);
+    });
+    TViewPanelEngines& engines = ViewPanelEngines();
+    engines.Registry = &views.Registry();
+    engines.Open2D = [](TDrawEngineBase&, const TView2DOpenRecord&) { throw EAnimEngine("No pixel format."); };
+    TakeErrors();
+    EXPECT_EQ(Run("GuiCreate([All], [second])").Number, 0);
+    const std::vector<std::string> reported = TakeErrors();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("No pixel format."), std::string::npos) << reported[0];
+    EXPECT_EQ(inspector->FindInstance("second"), nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(std::all_of(views.DrawEngines().begin(), views.DrawEngines().end(),
+                            [](const IDrawEngine* engine) { return engine == nullptr; }));
+    ViewPanelEngines() = {};
+}
+
 // Built-ins reach a form's window by the number scripts know the form by.
 TEST_F(QtAdapterTest, AFormsNumberGivesItsTopLevelWindow) {
     const std::int32_t handle = inspector->Current()->Handle;
