@@ -19,6 +19,7 @@
 #include "environment/script/script_editor.h"
 #include "guibuilder/core/forms/form_definition.h"
 #include "guibuilder/core/functions/form_inspector.h"
+#include "guibuilder/qt/editors/qt_password_edit.h"
 #include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
@@ -77,7 +78,7 @@ TPasswordForm::TPasswordForm(QWidget* parent) : QDialog(parent) {
     PasswordLabel = new QLabel("Enter password:", this);
     PasswordEdit = new QLineEdit(this);
     PasswordEdit->setEchoMode(QLineEdit::Password);
-    PasswordEdit->setStyleSheet("lineedit-password-character: 42"); // '*'
+    MaskWithStars(*PasswordEdit);
     PasswordLabel->setBuddy(PasswordEdit);
     OK = Button("OK", this);
     OK->setDefault(true);

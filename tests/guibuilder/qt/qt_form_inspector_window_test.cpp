@@ -383,6 +383,18 @@ TEST_F(FormInspectorWindowTest, AnInvalidValueWaitsForTheInspectorToBeLeft) {
     EXPECT_EQ(window->GridModel.CurrentPropertyRow()->Text, FromQt(before));
 }
 
+// The Password row masks with "*", one a character, in its cell and in its edit.
+TEST_F(FormInspectorWindowTest, ThePasswordRowShowsOneStarACharacter) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    window->CurrentEditor()->Password = "gr\xC3\xBC\xC3\x9F dich";
+    window->Selection.Select(window->CurrentEditor(), {0});
+    window->GridModel.ViewAll();
+    window->Grid->Reload();
+    window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropPassword));
+    EXPECT_EQ(window->GridModel.CurrentPropertyRow()->Text, std::string(9, '*'));
+    EXPECT_EQ(window->Grid->Edit->displayText(), QString(9, '*'));
+}
+
 TEST_F(FormInspectorWindowTest, MovedControlsShowTheirNewValues) {
     window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
     TFormInfo* form = window->CurrentEditor();
