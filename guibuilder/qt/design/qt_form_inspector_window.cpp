@@ -20,7 +20,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -63,10 +62,6 @@ char gEditorMark;
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) < 0;
-}
-
-std::string KindName(const TControlInfo& entry) {
-    return entry.Kind->Name == "EditForm" ? "Form" : entry.Kind->Name;
 }
 
 // The status bar's description, scrolled left by Offset pixels but never further than its end.
@@ -118,7 +113,9 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     LetTextClip(*DescriptionPanel); // a long description scrolls instead
     statusBar()->addWidget(SelectionPanel);
     statusBar()->addWidget(DescriptionPanel, 1);
-    // A move over the bar starts its timer again once the pointer has left it and stopped it.
+    // A move over the bar, its panels included, starts its timer again once the pointer has left it
+    // and stopped it: the panels leave the pointer to the bar.
+    for (QLabel* panel : {SelectionPanel, DescriptionPanel}) panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     statusBar()->setMouseTracking(true);
     statusBar()->installEventFilter(this);
     StatusBarTimer = new QTimer(this);
@@ -364,13 +361,6 @@ void TFormInspectorWindow::PropertiesChanged(const std::vector<int>& propertyIds
     Grid->update();
 }
 
-void TFormInspectorWindow::ShowControlHint(int control, QPoint globalPoint) {
-    TFormInfo* form = CurrentEditor();
-    if (form == nullptr || control <= 0 || control > form->AllControls.Count()) return QToolTip::hideText();
-    const auto& entry = *static_cast<const TControlInfo*>(form->AllControls.Items[static_cast<std::size_t>(control - 1)]);
-    QToolTip::showText(globalPoint + QPoint(0, 16), ToQt(entry.Name + ": " + KindName(entry)));
-}
-
 void TFormInspectorWindow::EditEventCode(int eventKind) {
     if (!Tabs->isTabEnabled(1)) return;
     UpdateTabs(1);
@@ -419,7 +409,7 @@ void TFormInspectorWindow::FillControlCombo() {
         std::stable_sort(entries.begin(), entries.end(),
                          [](const auto& a, const auto& b) { return LessIgnoringCase(a.first->Name, b.first->Name); });
         for (const auto& [entry, index] : entries)
-            ControlCombo->addItem(ToQt(entry->Name + ": " + KindName(*entry)), index);
+            ControlCombo->addItem(ToQt(entry->Name + ": " + entry->Kind->Name), index);
     }
     const std::vector<int>& controls = Selection.Controls();
     ControlCombo->setCurrentIndex(controls.size() == 1 ? ControlCombo->findData(controls.front()) : -1);

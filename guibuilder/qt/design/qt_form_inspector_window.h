@@ -82,9 +82,6 @@ public:
     void ShowHideStatusBar();
     // The designer moved, sized or otherwise changed the selected controls: their rows are re-read.
     void PropertiesChanged(const std::vector<int>& propertyIds);
-    // The hint of a control of the current editor under the mouse: its name and kind, 16 pixels
-    // below the pointer; -1 removes it.
-    void ShowControlHint(int control, QPoint globalPoint);
     // Opens the code editor on an event of the one selected control (the designer's double click).
     void EditEventCode(int eventKind);
     void UpdateStatusBar();

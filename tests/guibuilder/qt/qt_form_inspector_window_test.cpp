@@ -126,7 +126,7 @@ TEST_F(FormInspectorWindowTest, TheControlListIsInTheOrderOfTheNames) {
     std::vector<std::string> texts;
     for (int i = 0; i < window->ControlCombo->count(); ++i)
         texts.push_back(FromQt(window->ControlCombo->itemText(i)));
-    EXPECT_EQ(texts, (std::vector<std::string>{"Amount: Edit", "Box: Panel", "Box1: Button", "Form1: Form",
+    EXPECT_EQ(texts, (std::vector<std::string>{"Amount: Edit", "Box: Panel", "Box1: Button", "Form1: EditForm",
                                                "Hint: Label", "Tick: Timer"}));
 }
 
@@ -151,13 +151,14 @@ TEST_F(FormInspectorWindowTest, OpenMenuLoadsTheChosenFileIntoAnEditor) {
     EXPECT_EQ(window->CurrentEditor()->Name, "Form1");
     EXPECT_EQ(window->Selection.Controls(), std::vector<int>{0});
     EXPECT_EQ(window->ControlCombo->count(), 6); // the form and its five controls
-    EXPECT_EQ(window->ControlCombo->currentText(), "Form1: Form");
+    EXPECT_EQ(window->ControlCombo->currentText(), "Form1: EditForm");
     EXPECT_EQ(window->SelectionPanel->text(), "Form selected");
 
     env->OpenName = Write("broken.gui", "KQControl(EditForm:\r\n  Name = ");
     window->OpenEditForm();
-    ASSERT_EQ(env->Informations.size(), 1u);
-    EXPECT_EQ(env->Informations.front().rfind("The GUI file could not be read.", 0), 0u);
+    EXPECT_TRUE(env->Informations.empty());
+    ASSERT_EQ(env->Errors.size(), 1u);
+    EXPECT_EQ(env->Errors.front().rfind("The GUI file could not be read.", 0), 0u);
 }
 
 // A catalogue without the filter's text leaves the dialogs the built-in filter, never an empty one.
@@ -315,7 +316,7 @@ TEST_F(FormInspectorWindowTest, RenamingThroughTheGridKeepsNamesUniqueAndTheList
     window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropName));
     ASSERT_TRUE(window->GridModel.ValidateAndApply("second"));
     EXPECT_EQ(form->Name, "second2");
-    EXPECT_EQ(window->ControlCombo->currentText(), "second2: Form");
+    EXPECT_EQ(window->ControlCombo->currentText(), "second2: EditForm");
     const int ok = static_cast<int>(PtrListIndexOf(form->AllControls, FindControl(*form, "Ok"))) + 1;
     window->Selection.Select(form, {ok});
     window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropName));
@@ -600,6 +601,15 @@ TEST_F(FormInspectorWindowTest, TheStatusBarRestartsOnAMoveAndWhenShownAgain) {
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(window->statusBar(), &move);
     EXPECT_TRUE(window->StatusBarTimer->isActive());
+
+    // The pointer moved over either panel of the bar, as the window system reports it.
+    for (QLabel* panel : {window->SelectionPanel, window->DescriptionPanel}) {
+        window->StatusBarTimer->stop();
+        const QPoint middle = panel->mapTo(window.get(), panel->rect().center());
+        QTest::mouseMove(window->windowHandle(), middle + QPoint(1, 0));
+        QTest::mouseMove(window->windowHandle(), middle);
+        EXPECT_TRUE(window->StatusBarTimer->isActive()) << panel->objectName().toStdString();
+    }
 
     window->ShowHideStatusBar();
     EXPECT_FALSE(window->StatusBarTimer->isActive());
