@@ -32,6 +32,7 @@
 #include "guibuilder/core/design/form_designer.h"
 #include "guibuilder/core/kinds/prop_values.h"
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
+#include "guibuilder/qt/editors/qt_frame_size.h"
 #include "guibuilder/qt/design/qt_inspector_grid.h"
 #include "guibuilder/qt/design/qt_palette_pictures.h"
 #include "guibuilder/qt/editors/qt_text.h"
@@ -124,6 +125,8 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     BuildMenus();
     BuildPalette();
     BuildGridPopup();
+    // Made once, so that a later showing keeps the place and size the modeller left it in.
+    AllForms = new TAllEditForms(Registry_, [this](const TFormInfo& form) { return Registry_.ListInstancesOf(&form); }, this);
     connect(ControlCombo, &QComboBox::currentIndexChanged, this, &TFormInspectorWindow::ControlComboChange);
     connect(Tabs, &QTabBar::currentChanged, this, [this](int page) { UpdateTabs(page); });
     Tabs->installEventFilter(this);
@@ -134,7 +137,7 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     SetHelpContext(*this, 11202);
     SetHelpContext(*Tabs, 11226);
     TranslateForm(this);
-    resize(std::max(kWindowWidth, TitleWidth(*this)), kWindowHeight);
+    SizeWithFrame(*this, {kWindowWidth, kWindowHeight}, [this] { SnapToRows(); });
     // The design windows and the test instances open beside the palette and the grid.
     TWindowArranger::StandAtTheSide(*this);
     SelectionChanged();
@@ -576,8 +579,7 @@ TFormInfo* TFormInspectorWindow::EditFormClass(TFormInfo* form) {
 }
 
 std::optional<std::string> TFormInspectorWindow::ChooseInAllEditForms() {
-    TAllEditForms dialog(Registry_, [this](const TFormInfo& form) { return Registry_.ListInstancesOf(&form); }, this);
-    const TFormInfo* chosen = ShowAllEditForms(dialog, AllFormClassEntries(Registry_.FormClasses, Editors_));
+    const TFormInfo* chosen = ShowAllEditForms(*AllForms, AllFormClassEntries(Registry_.FormClasses, Editors_));
     if (chosen == nullptr) return std::nullopt;
     return chosen->Name + ((chosen->Flags & kFormRegistered) != 0 ? "" : "*");
 }

@@ -25,6 +25,7 @@ class QToolBar;
 
 namespace kq::gui {
 
+class TAllEditForms;
 class TInspectorGridWidget;
 
 class TFormInspectorWindow : public QMainWindow {
@@ -104,6 +105,7 @@ public:
     QMenu* GridPopup;
     QAction *NewAction, *OpenAction, *SaveAction, *SaveAsAction, *CloseAction;
     QAction *AllFormsAction, *RegisterAction, *UnregisterAction, *TestAction;
+    TAllEditForms* AllForms; // the list of all form classes
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

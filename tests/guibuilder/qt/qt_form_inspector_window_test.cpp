@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <utility>
 
@@ -562,21 +563,41 @@ TEST_F(FormInspectorWindowTest, LongControlNamesDoNotWidenTheWindow) {
     ASSERT_GT(window->LoadFile(Write("long.gui", text), kClashAsk), 0);
     window->show();
     QApplication::processEvents();
-    EXPECT_EQ(window->width(), width);
+    EXPECT_EQ(window->frameGeometry().width(), width);
 }
 
-// The inspector is wide enough to show its title whole, with the program's name after it, beside
-// the title bar's three buttons (each at least a line of the font wide).
-TEST_F(FormInspectorWindowTest, TheTitleShowsWhole) {
+// The inspector is 268 x 461 whatever its title; shown, its height snaps to whole rows of the grid.
+TEST_F(FormInspectorWindowTest, TheInspectorIs268By461) {
     const QString saved = QGuiApplication::applicationDisplayName();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvantile Velastro 6"));
     TFormInspectorWindow inspector(registry);
-    QFont bold = QApplication::font();
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    EXPECT_GT(inspector.width(),
-              metrics.horizontalAdvance(QStringLiteral("Form Inspector \u2014 Korvantile Velastro 6")) + 3 * metrics.height());
+    EXPECT_EQ(inspector.size(), QSize(268, 461)) << "before the window system frames it";
+    inspector.show();
+    QApplication::processEvents();
+    const QRect frame = inspector.frameGeometry();
+    EXPECT_EQ(frame.width(), 268);
+    EXPECT_LE(std::abs(frame.height() - 461), inspector.GridModel.RowHeight / 2);
     QGuiApplication::setApplicationDisplayName(saved);
+}
+
+// The list of all form classes is made once, 280 x 280; a later showing keeps the place and size
+// the user left it in.
+TEST_F(FormInspectorWindowTest, TheListOfAllFormClassesKeepsItsPlaceAndSize) {
+    std::vector<QRect> shown;
+    SetModalRunner([&shown](QDialog& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        shown.push_back(dialog.frameGeometry());
+        dialog.setGeometry(30, 40, 320, 300); // where the user leaves it
+        shown.push_back(dialog.frameGeometry());
+        dialog.hide();
+        return int(QDialog::Rejected);
+    });
+    window->AllEditForms();
+    window->AllEditForms();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].size(), QSize(280, 280));
+    EXPECT_EQ(shown[2], shown[1]);
 }
 
 TEST(FormInspectorStatusBar, DescriptionScrollsInStepsOfTheFreeWidthLessEight) {
