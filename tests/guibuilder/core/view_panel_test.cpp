@@ -9,8 +9,10 @@
 #include "kernel/atoms/atom.h"
 #include "kernel/atoms/atom_handles.h"
 #include "kernel/services/headless_view_services.h"
+#include "tests/builtins/null_views.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_script_fixture.h"
+#include "tests/guibuilder/record_text.h"
 #include "tests/kernel/services/recording_draw_engine.h"
 
 namespace kq::gui {
@@ -18,38 +20,13 @@ namespace {
 
 using TFakeEngine = TRecordingEngine;
 
-// A recording engine that is a 2D view too: its selection mode and scale as a view keeps them.
-class TFake2DEngine : public TRecordingEngine, public T2DEngine {
+// A recording engine that is a 2D view too: its selection mode as a view keeps it.
+class TFake2DEngine : public TRecordingEngine, public testing::TNull2DOf<T2DEngine> {
 public:
     using TRecordingEngine::TRecordingEngine;
-    bool& ChannelsVisible() override { return Channels_; }
-    bool& GridVisible() override { return Grid_; }
-    bool& SnapToGrid() override { return Snap_; }
-    bool& BackgroundVisible() override { return Background_; }
-    bool StaticBackground() const override { return false; }
     bool AnyDepthSelection() const override { return AnyDepth; }
-    float GridSize() const override { return 1; }
-    bool AxisAlignedMatrix() const override { return true; }
-    const std::vector<TAtom*>& Selection() const override { return Selection_; }
-    bool AddToSelection(TAtom*) override { return false; }
-    bool RemoveFromSelection(TAtom*) override { return false; }
-    void ClearSelection() override {}
-    void SelectAtom(TAtom*) override {}
-    float GetScale() const override { return Scale; }
-    void SetScale(float scale) override { Scale = scale; }
-    void SetBackground(const TBackground2D&) override {}
-    void SetGridSize(float) override {}
     void SetSelectionMode(int mode) override { AnyDepth = mode != 0; }
-    void SetStaticBackground(bool) override {}
-    void SuspendIconRotation() override {}
-    void ResumeIconRotation() override {}
-
     bool AnyDepth = false;
-    float Scale = 1;
-
-private:
-    bool Channels_ = false, Grid_ = false, Snap_ = false, Background_ = false;
-    std::vector<TAtom*> Selection_;
 };
 
 // An atom with a handle, as scripts name it.
@@ -174,17 +151,10 @@ TEST_F(ViewPanelTest, ACameraVertexWithoutAnEngineReadsBackAsGiven) {
         {"1|x|3", "1|x|3"},
         {"1|1e39|0", "1|x|3"},
     };
-    auto separated = [](std::string text) {
-        std::replace(text.begin(), text.end(), '|', '\x01');
-        return text;
-    };
-    for (const char* property : {"CameraPosition", "CameraRotation"})
+    for (const std::string property : {"CameraPosition", "CameraRotation"})
         for (const auto& c : cases) {
-            std::string given = "Concat([], [";
-            for (char ch : std::string(c.Given)) given += ch == '|' ? std::string("], Char(1), [") : std::string(1, ch);
-            Run(std::string("GuiControl([Visualization3D1], GuiSet([") + property + "], " + given + "])))");
-            EXPECT_EQ(Run(std::string("GuiControl([Visualization3D1], GuiGet([") + property + "]))").Text,
-                      separated(c.Read))
+            Run("GuiControl([Visualization3D1], GuiSet([" + property + "], " + SepScript(c.Given) + "))");
+            EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([" + property + "]))").Text, Sep(c.Read))
                 << property << " " << c.Given;
         }
 }
