@@ -53,8 +53,9 @@ void LowerCaseAsciiInPlace(std::string& text) {
 }
 
 std::size_t Utf8CharacterCount(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    }));
 }
 
 int CountBareLineBreaks(std::string_view text) {

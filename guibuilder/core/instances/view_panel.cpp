@@ -171,7 +171,8 @@ void TViewPanel::Forward(int propertyId) {
         return;
     case kPropDisplayAtom: // the panel keeps the atom the engine took
         Engine_->SetDisplayAtom(DisplayAtomOf(c));
-        c.StoreFromView(kPropDisplayAtom, TVariant::Of(static_cast<std::int32_t>(AtomHandle(Engine_->DisplayAtom()))));
+        c.StoreFromView(kPropDisplayAtom,
+                        TVariant::Of(static_cast<std::int32_t>(AtomHandle(Engine_->DisplayAtom()))));
         return;
     case kPropWorldX:
         Engine_->SetViewX(Number(c, propertyId));

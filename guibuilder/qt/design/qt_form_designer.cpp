@@ -9,8 +9,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMoveEvent>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -302,7 +302,8 @@ void TDesignSurface::paintEvent(QPaintEvent*) {
 void TDesignSurface::Forward(QWidget& arrow, const QMouseEvent& event) {
     Forwarded_ = &arrow;
     const QPointF at = arrow.mapFromGlobal(event.globalPosition());
-    QMouseEvent forwarded(event.type(), at, event.globalPosition(), event.button(), event.buttons(), event.modifiers());
+    QMouseEvent forwarded(event.type(), at, event.globalPosition(), event.button(), event.buttons(),
+                          event.modifiers());
     QApplication::sendEvent(&arrow, &forwarded);
 }
 
@@ -464,7 +465,8 @@ QWidget* TQtFormDesigner::TabScrollArrowAt(TDesignPoint point) const {
     auto* widget = pages ? qobject_cast<QTabWidget*>(WidgetOf(target.Entry)) : nullptr;
     if (widget == nullptr) return nullptr;
     for (auto* arrow : widget->tabBar()->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
-        if (arrow->isVisible() && arrow->rect().contains(arrow->mapFrom(FormWidget_, QPoint(point.X, point.Y))))
+        if (arrow->isVisible() &&
+            arrow->rect().contains(arrow->mapFrom(FormWidget_, QPoint(point.X, point.Y))))
             return arrow;
     return nullptr;
 }

@@ -31,10 +31,10 @@
 #include "environment/main/window_fit.h"
 #include "guibuilder/core/design/form_designer.h"
 #include "guibuilder/core/kinds/prop_values.h"
-#include "guibuilder/qt/editors/qt_builder_dialogs.h"
-#include "guibuilder/qt/editors/qt_frame_size.h"
 #include "guibuilder/qt/design/qt_inspector_grid.h"
 #include "guibuilder/qt/design/qt_palette_pictures.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
+#include "guibuilder/qt/editors/qt_frame_size.h"
 #include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
@@ -116,7 +116,8 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     statusBar()->addWidget(DescriptionPanel, 1);
     // A move over the bar, its panels included, starts its timer again once the pointer has left it
     // and stopped it: the panels leave the pointer to the bar.
-    for (QLabel* panel : {SelectionPanel, DescriptionPanel}) panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QLabel* panel : {SelectionPanel, DescriptionPanel})
+        panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     statusBar()->setMouseTracking(true);
     statusBar()->installEventFilter(this);
     StatusBarTimer = new QTimer(this);
@@ -126,7 +127,8 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     BuildPalette();
     BuildGridPopup();
     // Made once, so that a later showing keeps the place and size the modeller left it in.
-    AllForms = new TAllEditForms(Registry_, [this](const TFormInfo& form) { return Registry_.ListInstancesOf(&form); }, this);
+    AllForms = new TAllEditForms(
+        Registry_, [this](const TFormInfo& form) { return Registry_.ListInstancesOf(&form); }, this);
     connect(ControlCombo, &QComboBox::currentIndexChanged, this, &TFormInspectorWindow::ControlComboChange);
     connect(Tabs, &QTabBar::currentChanged, this, [this](int page) { UpdateTabs(page); });
     Tabs->installEventFilter(this);
@@ -579,7 +581,8 @@ TFormInfo* TFormInspectorWindow::EditFormClass(TFormInfo* form) {
 }
 
 std::optional<std::string> TFormInspectorWindow::ChooseInAllEditForms() {
-    const TFormInfo* chosen = ShowAllEditForms(*AllForms, AllFormClassEntries(Registry_.FormClasses, Editors_));
+    const TFormInfo* chosen =
+        ShowAllEditForms(*AllForms, AllFormClassEntries(Registry_.FormClasses, Editors_));
     if (chosen == nullptr) return std::nullopt;
     return chosen->Name + ((chosen->Flags & kFormRegistered) != 0 ? "" : "*");
 }

@@ -262,7 +262,8 @@ TAllEditForms::TAllEditForms(TFormInspector& inspector,
     CancelButton = Button("Close", this);
     // The buttons stand in a column beside the list, so that the window keeps its 280 pixels.
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* button : {EditButton, DeleteButton, InfoButton, CancelButton}) buttons->addWidget(button);
+    for (QPushButton* button : {EditButton, DeleteButton, InfoButton, CancelButton})
+        buttons->addWidget(button);
     buttons->addStretch();
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(Panel, 1);

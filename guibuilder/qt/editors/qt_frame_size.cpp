@@ -45,7 +45,8 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         std::optional<QMargins> frame;
-        if (event->type() == QEvent::Show) frame = FrameOf(Window_) ? FrameOf(Window_) : FrameOfAnotherWindow(Window_);
+        if (event->type() == QEvent::Show)
+            frame = FrameOf(Window_) ? FrameOf(Window_) : FrameOfAnotherWindow(Window_);
         if (event->type() == QEvent::Move) frame = FrameOf(Window_);
         if (!frame) return false;
         Window_.removeEventFilter(this);

@@ -194,7 +194,9 @@ std::optional<std::string> EditCodeItems(const std::string& text) {
 
 void InstallQtPropertyEditors() {
     TPropertyEditors& editors = PropertyEditors();
-    editors.List = [](const std::string& text) { return EditStringList(ReusedWindow<TListEditorForm>(), text); };
+    editors.List = [](const std::string& text) {
+        return EditStringList(ReusedWindow<TListEditorForm>(), text);
+    };
     editors.MainMenu = [](const std::string& text) { return EditMenuItems(text, false); };
     editors.PopupMenu = [](const std::string& text) { return EditMenuItems(text, true); };
     editors.TreeItems = EditTreeviewItems;

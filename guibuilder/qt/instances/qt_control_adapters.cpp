@@ -46,13 +46,13 @@
 #include "guibuilder/core/functions/form_inspector.h"
 #include "guibuilder/core/instances/instance.h"
 #include "guibuilder/core/kinds/smart_template.h"
-#include "guibuilder/qt/instances/qt_canvas.h"
 #include "guibuilder/qt/editors/qt_icon_box.h"
 #include "guibuilder/qt/editors/qt_shadow_combo_box.h"
 #include "guibuilder/qt/editors/qt_shadow_edit.h"
 #include "guibuilder/qt/editors/qt_smart_edit.h"
 #include "guibuilder/qt/editors/qt_text.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
+#include "guibuilder/qt/instances/qt_canvas.h"
 #include "kernel/services/service_registry.h"
 #include "kernel/services/trace.h"
 
@@ -442,7 +442,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override {
         const QModelIndex cell = indexAt(event->position().toPoint());
-        Refused_ = cell.isValid() && cell != currentIndex() && MaySelect && !MaySelect(cell.row(), cell.column());
+        Refused_ =
+            cell.isValid() && cell != currentIndex() && MaySelect && !MaySelect(cell.row(), cell.column());
         if (Refused_) return event->accept();
         if (cell.isValid()) Allowed_ = {cell.row(), cell.column()};
         QTableWidget::mousePressEvent(event);

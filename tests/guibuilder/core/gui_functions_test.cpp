@@ -507,7 +507,10 @@ TEST_F(GuiScriptTest, FailedLoadsShowTheirMessages) {
         std::vector<std::string> Informations, Errors;
     } cases[] = {
         {"unknown.gui", unknown, {GetLangText(6753)}, {GetLangText(6759)}},
-        {"broken.gui", "KQControl(EditForm:\r\n  Name = ", {}, {GetLangText(6759) + "\r(" + GetLangText(6760) + " 1)"}},
+        {"broken.gui",
+         "KQControl(EditForm:\r\n  Name = ",
+         {},
+         {GetLangText(6759) + "\r(" + GetLangText(6760) + " 1)"}},
         {"empty.gui", "", {}, {}},
     };
     for (const auto& c : cases) {

@@ -118,13 +118,18 @@ TEST_F(PropertyAccessTest, SortedListsKeepTheirLinesInOrder) {
 // refuses the whole text.
 TEST_F(PropertyAccessTest, VertexComponentsOutOfRangeAreRefused) {
     Run("GuiError(0)");
-    EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiSet([CameraPosition], " + SepScript("1.5|2|x") + "))").Number, 1);
+    EXPECT_EQ(
+        Run("GuiControl([Visualization3D1], GuiSet([CameraPosition], " + SepScript("1.5|2|x") + "))").Number,
+        1);
     EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([CameraPosition]))").Text, Sep("1.5|2|x"));
     for (const char* text : {"1.5|1e60|x", "1e39|0|0", "1|2|-1e39"}) {
         Run("GuiError(0)");
-        EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiSet([CameraPosition], " + SepScript(text) + "))").Number, 0)
+        EXPECT_EQ(
+            Run("GuiControl([Visualization3D1], GuiSet([CameraPosition], " + SepScript(text) + "))").Number,
+            0)
             << text;
-        EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([CameraPosition]))").Text, Sep("1.5|2|x")) << text;
+        EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([CameraPosition]))").Text, Sep("1.5|2|x"))
+            << text;
         EXPECT_EQ(Run("GuiError").Number, 1) << text;
     }
 }

@@ -118,15 +118,16 @@ TEST_F(ViewPanelTest, OpenEnginesGetLaterChangesAndGiveLiveValues) {
     EXPECT_EQ(EngineOf("Visualization2D1").BackgroundColor().Z, 0.0f);
 }
 
-// An open engine's display atom, selection mode and channel mode are what the panel reads, whoever changed them;
-// a display atom given to an open engine is the one the engine takes.
+// An open engine's display atom, selection mode and channel mode are what the panel reads, whoever changed
+// them; a display atom given to an open engine is the one the engine takes.
 TEST_F(ViewPanelTest, APanelReadsTheDisplayAtomSelectionAndChannelModesOfItsOpenEngine) {
     THandledAtom model, shown;
     ViewPanelEngines().ModelAtom = [&model] { return &model.Atom; };
     EXPECT_EQ(Run("GuiControl([Visualization2D1], GuiGet([SelectionMode]))").Number, 1);
     Panel("Visualization2D1").Items().View->Open(1);
     auto& engine = static_cast<TFake2DEngine&>(EngineOf("Visualization2D1"));
-    EXPECT_EQ(Run("GuiControl([Visualization2D1], GuiGet([DisplayAtom]))").Number, model.Handle()) << "the model";
+    EXPECT_EQ(Run("GuiControl([Visualization2D1], GuiGet([DisplayAtom]))").Number, model.Handle())
+        << "the model";
     engine.SetSelectionMode(0); // as the built-in SelectionMode does
     EXPECT_EQ(Run("GuiControl([Visualization2D1], GuiGet([SelectionMode]))").Number, 0);
     channels = 1;

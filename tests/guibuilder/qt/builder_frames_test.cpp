@@ -1,6 +1,7 @@
 // The GUI builder's windows as a window manager frames them on an X server: their sizes and places
-// with the frame, as xwininfo and the window manager's frame extents give them. These run under a virtual X server with a window manager
-// (tests/journeys/with_window_manager.sh); elsewhere they are skipped.
+// with the frame, as xwininfo and the window manager's frame extents give them. These run under a
+// virtual X server with a window manager (tests/journeys/with_window_manager.sh); elsewhere they are
+// skipped.
 
 #include <gtest/gtest.h>
 
@@ -44,10 +45,12 @@ QList<int> Numbers(const QString& text, const QStringList& names) {
 // grown by the frame the window manager says it drew (_NET_FRAME_EXTENTS, through xprop); empty
 // while the window manager has not framed it.
 QRect FrameOnScreen(const QWidget& window) {
-    const QList<int> client = Numbers(Report("xwininfo", {}, window),
-                                      {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"});
+    const QList<int> client =
+        Numbers(Report("xwininfo", {}, window),
+                {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"});
     const QString extents = Report("xprop", {"_NET_FRAME_EXTENTS"}, window);
-    const QRegularExpressionMatch frame = QRegularExpression(R"(= (\d+), (\d+), (\d+), (\d+))").match(extents);
+    const QRegularExpressionMatch frame =
+        QRegularExpression(R"(= (\d+), (\d+), (\d+), (\d+))").match(extents);
     if (!frame.hasMatch()) return {};
     const int left = frame.captured(1).toInt(), right = frame.captured(2).toInt();
     const int top = frame.captured(3).toInt(), bottom = frame.captured(4).toInt();
@@ -120,7 +123,8 @@ TEST_F(BuilderWindowsOnADesktop, TheDesignWindowStandsAtTheFormsLeftAndTop) {
     TFormInfo* form = Inspector().CurrentEditor();
     ASSERT_NE(form, nullptr);
     TQtFormDesigner& designer = *builder->DesignerOf(*form);
-    const QRect placed = FrameOnceItIs(designer, [](const QRect& frame) { return frame.topLeft() == QPoint(300, 200); });
+    const QRect placed =
+        FrameOnceItIs(designer, [](const QRect& frame) { return frame.topLeft() == QPoint(300, 200); });
     EXPECT_EQ(placed.topLeft(), QPoint(300, 200));
     EXPECT_GT(placed.height(), designer.height()) << "framed by the window manager";
 
@@ -128,11 +132,13 @@ TEST_F(BuilderWindowsOnADesktop, TheDesignWindowStandsAtTheFormsLeftAndTop) {
     ASSERT_TRUE(QTest::qWaitFor([&designer] { return designer.frameGeometry() != designer.geometry(); }));
     Inspector().Grid->SelectRow(Inspector().GridModel.IndexOfProperty(kPropLeft));
     designer.move(600, 400);
-    const QRect moved = FrameOnceItIs(designer, [](const QRect& frame) { return frame.topLeft() == QPoint(600, 400); });
+    const QRect moved =
+        FrameOnceItIs(designer, [](const QRect& frame) { return frame.topLeft() == QPoint(600, 400); });
     EXPECT_EQ(moved.topLeft(), QPoint(600, 400));
     EXPECT_TRUE(QTest::qWaitFor([this] { return Inspector().Grid->Edit->text() == "600"; }, 5000))
         << Inspector().Grid->Edit->text().toStdString();
-    EXPECT_EQ(Inspector().GridModel.PropertyRow(Inspector().GridModel.IndexOfProperty(kPropTop))->Text, "400");
+    EXPECT_EQ(Inspector().GridModel.PropertyRow(Inspector().GridModel.IndexOfProperty(kPropTop))->Text,
+              "400");
 }
 
 } // namespace

@@ -171,8 +171,9 @@ TEST_F(QtBuilderDialogsTest, TheInformationWindowShowsTheFormClassReadOnly) {
         // The boxes keep their places and sizes on the panel, and come first and third in tab order.
         EXPECT_EQ(QRect(window.OpenBox->mapTo(window.InfoPanel, QPoint()), window.OpenBox->size()),
                   QRect(8, 10, 49, 17));
-        EXPECT_EQ(QRect(window.RegisteredBox->mapTo(window.InfoPanel, QPoint()), window.RegisteredBox->size()),
-                  QRect(8, 30, 81, 17));
+        EXPECT_EQ(
+            QRect(window.RegisteredBox->mapTo(window.InfoPanel, QPoint()), window.RegisteredBox->size()),
+            QRect(8, 30, 81, 17));
         std::vector<QWidget*> order;
         const std::vector<QWidget*> tabbed = {window.OpenBox, window.Source, window.RegisteredBox,
                                               window.InstanceList, window.CloseButton};

@@ -365,7 +365,8 @@ TEST_F(QtAdapterTest, SelectCellCodeCanRefuseTheCell) {
         EXPECT_TRUE(table->item(2, 2)->isSelected()) << release.x();
     }
     EXPECT_EQ(Stored("asked"), 3); // setCurrentCell and the two clicks
-    Code("Table1", "SelectCell", "Do(GuiStore({row}, GuiParameters(1)), GuiStore({runs}, GuiStore({runs}) + 1))");
+    Code("Table1", "SelectCell",
+         "Do(GuiStore({row}, GuiParameters(1)), GuiStore({runs}, GuiStore({runs}) + 1))");
     table->setCurrentCell(4, 1);
     EXPECT_EQ(Stored("row"), 4);
     EXPECT_EQ(GetNumber("Table1", "ActiveRow"), 4);
@@ -685,7 +686,9 @@ TEST_F(QtAdapterTest, AViewPanelWhoseEngineCannotOpenFailsItsInstance) {
     });
     TViewPanelEngines& engines = ViewPanelEngines();
     engines.Registry = &views.Registry();
-    engines.Open2D = [](TDrawEngineBase&, const TView2DOpenRecord&) { throw EAnimEngine("No pixel format."); };
+    engines.Open2D = [](TDrawEngineBase&, const TView2DOpenRecord&) {
+        throw EAnimEngine("No pixel format.");
+    };
     TakeErrors();
     EXPECT_EQ(Run("GuiCreate([All], [second])").Number, 0);
     const std::vector<std::string> reported = TakeErrors();

@@ -8,9 +8,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
 

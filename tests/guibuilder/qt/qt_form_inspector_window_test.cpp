@@ -127,8 +127,8 @@ TEST_F(FormInspectorWindowTest, TheControlListIsInTheOrderOfTheNames) {
     std::vector<std::string> texts;
     for (int i = 0; i < window->ControlCombo->count(); ++i)
         texts.push_back(FromQt(window->ControlCombo->itemText(i)));
-    EXPECT_EQ(texts, (std::vector<std::string>{"Amount: Edit", "Box: Panel", "Box1: Button", "Form1: EditForm",
-                                               "Hint: Label", "Tick: Timer"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Amount: Edit", "Box: Panel", "Box1: Button",
+                                               "Form1: EditForm", "Hint: Label", "Tick: Timer"}));
 }
 
 TEST_F(FormInspectorWindowTest, ANamedLibraryLoadsOnce) {

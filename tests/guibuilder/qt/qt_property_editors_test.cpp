@@ -19,8 +19,8 @@
 #include "guibuilder/qt/editors/qt_item_editors.h"
 #include "guibuilder/qt/editors/qt_shadow_edit.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
-#include "tests/offscreen_application.h"
 #include "tests/guibuilder/record_text.h"
+#include "tests/offscreen_application.h"
 
 namespace kq::gui {
 namespace {
