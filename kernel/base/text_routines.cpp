@@ -52,6 +52,12 @@ void LowerCaseAsciiInPlace(std::string& text) {
         ch = LowerAscii(ch);
 }
 
+std::size_t Utf8CharacterCount(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    }));
+}
+
 int CountBareLineBreaks(std::string_view text) {
     int count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -38,6 +38,9 @@ bool SameTextAscii(std::string_view a, std::string_view b);
 // A-Z to a-z inside Text itself.
 void LowerCaseAsciiInPlace(std::string& text);
 
+// The characters of a UTF-8 text: every byte that does not continue a character starts one.
+std::size_t Utf8CharacterCount(std::string_view text);
+
 // The characters to add so that every line break is CR LF: one for each CR without a following
 // LF and each LF without a CR before it.
 int CountBareLineBreaks(std::string_view text);

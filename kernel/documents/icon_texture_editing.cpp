@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kernel/base/number_text.h"
+#include "kernel/base/text_routines.h"
 #include "kernel/documents/resource_lists.h"
 
 namespace kq {
@@ -20,12 +21,6 @@ std::string Semicolons(const char* patterns) {
 bool IsWholeNumber(const std::string& text) {
     long double value = 0;
     return ReadNumber(text, value) && value == std::trunc(value) && std::fabs(value) < 2147483648.0L;
-}
-
-// The characters of a UTF-8 text: every byte that does not continue a character starts one.
-std::size_t CharacterCount(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<std::uint8_t>(c) & 0xC0) != 0x80; }));
 }
 
 } // namespace
@@ -94,7 +89,7 @@ int NearestTextureSizePosition(int pixels, int count) {
 
 std::string IconOkError(bool hasPicture, const std::string& name) {
     if (!hasPicture) return "No image selected.";
-    const std::size_t characters = CharacterCount(name);
+    const std::size_t characters = Utf8CharacterCount(name);
     if (characters < 2) return "You must specify a name for this icon.";
     if (characters > 30) return "Icon name may not be longer than 30 characters.";
     return "";

@@ -44,7 +44,8 @@ private:
     std::int32_t DrawFlags_ = 0;
 };
 
-class TNull2DView : public TNullEngineOf<T2DEngine> {
+// The operations of a 2D view (Base is or derives from T2DEngine) doing nothing.
+template <class Base> class TNull2DOf : public Base {
 public:
     bool& ChannelsVisible() override { return Channels_; }
     bool& GridVisible() override { return Grid_; }
@@ -72,5 +73,7 @@ private:
     bool Channels_ = false, Grid_ = false, Snap_ = false, Background_ = false;
     std::vector<TAtom*> Selection_;
 };
+
+class TNull2DView : public TNull2DOf<TNullEngineOf<T2DEngine>> {};
 
 } // namespace kq::testing

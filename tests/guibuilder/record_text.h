@@ -1,5 +1,6 @@
 #pragma once
-// Item record texts written readably: "|" stands for the separator character (code 1).
+// Item record texts written readably: "|" stands for the separator character (code 1), in texts and
+// in the script that makes them.
 
 #include <string>
 
@@ -11,6 +12,15 @@ inline std::string Sep(std::string text) {
     for (char& c : text)
         if (c == '|') c = kRecordSeparator;
     return text;
+}
+
+// Script that makes the text with "|" standing for the separator character (Concat joins two texts
+// at least: an empty one goes first).
+inline std::string SepScript(const std::string& text) {
+    std::string script = "Concat([], [";
+    for (char c : text)
+        script += c == '|' ? std::string("], Char(1), [") : std::string(1, c);
+    return script + "])";
 }
 
 } // namespace kq::gui

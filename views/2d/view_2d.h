@@ -151,6 +151,7 @@ public:
     // Recomputes the channel geometry from the appearance settings and the scale.
     void UpdateFontMetrics();
     void SetChannelLineType(std::uint8_t type) { Channels_.LineType = type; }
+    std::uint8_t ChannelLineType() const { return Channels_.LineType; }
     void SetGridColor(const Vector3f& colour) { GridColor_ = colour; }
     void SetViewOnly(bool on) { ViewOnly_ = on; }
     void ShowStatusBar(bool show);

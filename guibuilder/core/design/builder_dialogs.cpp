@@ -5,6 +5,7 @@
 
 #include "guibuilder/core/forms/form_definition.h"
 #include "kernel/base/lang_texts.h"
+#include "kernel/base/text_routines.h"
 
 namespace kq::gui {
 
@@ -21,12 +22,6 @@ enum : int {
     kTextNoChildren = 7706,
 };
 
-// The number of characters of a UTF-8 text: every byte that does not continue a character.
-std::size_t CharacterCount(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
-}
-
 bool HasTabStop(const TControlInfo& child) {
     return child.Kind != nullptr && child.Kind->IndexOfProperty(kPropTabStop) >= 0;
 }
@@ -34,7 +29,7 @@ bool HasTabStop(const TControlInfo& child) {
 } // namespace
 
 bool PasswordAcceptable(const std::string& text) {
-    const std::size_t length = CharacterCount(text);
+    const std::size_t length = Utf8CharacterCount(text);
     return length >= 8 && length <= 255;
 }
 

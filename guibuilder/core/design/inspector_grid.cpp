@@ -6,6 +6,7 @@
 #include "guibuilder/core/design/design_values.h"
 #include "guibuilder/core/design/property_editing.h"
 #include "kernel/base/lang_texts.h"
+#include "kernel/base/text_routines.h"
 
 namespace kq::gui {
 
@@ -86,7 +87,7 @@ std::string TInspectorGrid::TextOf(const TValueItem& row) const {
     if (row.IsElement()) return BooleanText(row.Value.Int != 0);
     const std::string fixed = EditorDisplayText(row.Type->Id);
     if (!fixed.empty()) return fixed;
-    if (row.EditKind == TEditKind::Password) return std::string(row.Value.Text.size(), '*');
+    if (row.EditKind == TEditKind::Password) return std::string(Utf8CharacterCount(row.Value.Text), '*');
     return row.Type->ValueToText(Selection_.Form(), row.Value);
 }
 

@@ -43,7 +43,8 @@ bool ReadWholeFile(const std::string& fileName, std::string& content) {
     return !file.bad();
 }
 
-void ShowError(const std::string& text) {
+// The reader's own word about a file it cannot take, in a plain message box.
+void ShowMessageText(const std::string& text) {
     Environment().ShowInformation(text);
 }
 
@@ -195,12 +196,12 @@ int TFormInspector::LoadDefinitionFile(const std::string& fileName, int clashMod
     ParseErrorLine = result.ErrorLine;
     if (count == 0) {
         // The reader's own message about the file comes first, then the one of the failed load.
-        if (result.MessageText != 0) ShowError(GetLangText(result.MessageText));
+        if (result.MessageText != 0) ShowMessageText(GetLangText(result.MessageText));
         if (!showMessages) return 0;
         std::string text = GetLangText(6759);
         if (ParseErrorLine > 0)
             text += "\r(" + GetLangText(6760) + " " + std::to_string(ParseErrorLine) + ")";
-        ShowError(text);
+        Environment().ShowError(text);
         return 0;
     }
     if (result.Library != nullptr && !result.Library->Name.empty()) {

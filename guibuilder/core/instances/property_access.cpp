@@ -306,13 +306,11 @@ void SetNumberText(TLiveControl& control, int propertyId, const TVariant& value)
     Store(control, propertyId, TVariant::OfText(value.Text));
 }
 
-// Vertex texts: a component that is no number becomes 0; one outside the single range raises
-// EConvertError, so the value is refused.
+// Vertex texts are kept as given (a component that is no number counts as 0); one with a component
+// outside the single range raises EConvertError, so the value is refused.
 void SetVertexText(TLiveControl& control, int propertyId, const TVariant& value) {
-    const PropVertex3D vertex(value.Text);
-    Store(control, propertyId,
-          TVariant::OfText(vertex.XText() + kVertexSeparator + vertex.YText() + kVertexSeparator +
-                           vertex.ZText()));
+    [[maybe_unused]] const PropVertex3D checked(value.Text);
+    Store(control, propertyId, TVariant::OfText(value.Text));
 }
 
 // An Image control names its file relative to the folder of its definition's file.
@@ -408,16 +406,17 @@ const TPropertyAccess kAccess[] = {
     {kPropSorted, GetSorted, SetSorted},
     {kPropFormStyle, nullptr, SetFormStyle},
     {kPropName, GetEntryName, Ignore},
-    {kPropDisplayAtom, GetOnly<k2D, k3D>, SetOnly<k2D, k3D>},
-    {kPropContainsScript, GetOnly<kKindScriptEdit, kKindSyntaxComboBox>, SetOnly<kKindScriptEdit, kKindSyntaxComboBox>},
+    {kPropDisplayAtom, GetLive, SetOnly<k2D, k3D>},
+    {kPropContainsScript, GetOnly<kKindScriptEdit, kKindSyntaxComboBox>,
+     SetOnly<kKindScriptEdit, kKindSyntaxComboBox>},
     {kPropBackgroundColor, GetOnly<k2D, k3D>, SetOnly<k2D, k3D>},
     {kPropShowGrid, nullptr, Store},
     {kPropGridColor, nullptr, Store},
     {kPropStatusbarFormat, nullptr, Store},
-    {kPropChannels, nullptr, Store},
+    {kPropChannels, GetLive, Store},
     {kPropFocusBorder, nullptr, Store},
     {kPropSnapToGrid, nullptr, Store},
-    {kPropSelectionMode, nullptr, Store},
+    {kPropSelectionMode, GetLive, Store},
     {kPropShowChannels, GetOnly<k2D, k3D>, SetOnly<k2D>},
     {kPropShowStatusbar, GetOnly<k2D, k3D, kKindCodeEditor>, SetOnly<k2D, k3D, kKindCodeEditor>},
     {kPropGridSize, GetLive, SetNumberText},

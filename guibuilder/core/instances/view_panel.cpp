@@ -143,9 +143,11 @@ void TViewPanel::EngineClosed(void* data, std::int32_t windowKey) {
 }
 
 void TViewPanel::Forward(int propertyId) {
+    // Kept on purpose: a closed panel given a display atom shows it in a new engine, so that a view
+    // of a model's atom shows its namesake in the model opened next (the application script's views).
     if (Engine_ == nullptr && propertyId == kPropDisplayAtom && Reopen) return Reopen();
     if (Engine_ == nullptr) return;
-    const TLiveControl& c = Control_;
+    TLiveControl& c = Control_;
     const TViewPanelEngines& engines = ViewPanelEngines();
     const bool is2D = c.Kind.Kind == kKindVisualization2D;
     switch (propertyId) {
@@ -167,8 +169,10 @@ void TViewPanel::Forward(int propertyId) {
     case kPropBackgroundColor:
         Engine_->SetBackgroundColor(ColorToVector3f(c.IntValue(propertyId)));
         return;
-    case kPropDisplayAtom:
+    case kPropDisplayAtom: // the panel keeps the atom the engine took
         Engine_->SetDisplayAtom(DisplayAtomOf(c));
+        c.StoreFromView(kPropDisplayAtom,
+                        TVariant::Of(static_cast<std::int32_t>(AtomHandle(Engine_->DisplayAtom()))));
         return;
     case kPropWorldX:
         Engine_->SetViewX(Number(c, propertyId));
@@ -220,6 +224,18 @@ bool TViewPanel::LiveValue(int propertyId, std::string& text, std::int32_t& numb
         return true;
     };
     switch (propertyId) {
+    case kPropDisplayAtom:
+        number = static_cast<std::int32_t>(AtomHandle(Engine_->DisplayAtom()));
+        return true;
+    case kPropSelectionMode:
+        number = engine2D != nullptr && engine2D->AnyDepthSelection() ? 1 : 0;
+        return engine2D != nullptr;
+    case kPropChannels: {
+        const std::function<int(TDrawEngineBase&)>& channels = ViewPanelEngines().Channels2D;
+        if (engine2D == nullptr || !channels) return false;
+        number = channels(*Engine_);
+        return true;
+    }
     case kPropWorldX:
         return numberText(Engine_->GetViewX());
     case kPropWorldY:

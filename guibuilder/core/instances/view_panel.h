@@ -61,6 +61,8 @@ struct TViewPanelEngines {
     // Hand one change (a TViewForward) to an open engine; the record holds the panel's values now.
     std::function<void(TDrawEngineBase& engine, const TView2DOpenRecord& record, int change)> Forward2D;
     std::function<void(TDrawEngineBase& engine, const TView3DOpenRecord& record, int change)> Forward3D;
+    // The channel drawing mode of an open 2D view (Channels: 0 Arc, 1 Straight, 2 Direct).
+    std::function<int(TDrawEngineBase& engine)> Channels2D;
     std::function<TAtom*()> ModelAtom;       // the display atom when the panel names none
     std::function<bool()> BackgroundVisible; // whether the 2D background picture shows
 };
@@ -81,7 +83,8 @@ public:
     // error goes on to the caller. Nothing when no engines are wired or one is open already.
     void Open(TWindowHandle window);
     TDrawEngineBase* Engine() const { return Engine_; }
-    // Hands a property change (or kViewEventCodes) to the open engine.
+    // Hands a property change (or kViewEventCodes) to the open engine. After the engine closed the
+    // panel keeps its values only, except that a display atom opens a new engine (Reopen).
     void Forward(int propertyId);
     // The engine's live value of a property, or nothing when it has none.
     bool LiveValue(int propertyId, std::string& text, std::int32_t& number) const;
@@ -90,6 +93,7 @@ public:
     std::function<void()> Closed;
     // Opens a new engine in the panel's window; the panel calls it when it is given a display atom
     // while its engine is closed (the atom it showed was destroyed), so that it shows that atom.
+    // The program's views follow the model opened next this way, each keeping its window.
     std::function<void()> Reopen;
     // How the panel runs work later (the engine's close callback must not free the engine).
     std::function<void(std::function<void()>)> Post;

@@ -3,15 +3,19 @@
 #include <QApplication>
 #include <QBrush>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -123,6 +127,8 @@ protected:
     bool focusNextPrevChild(bool) override { return false; } // Tab walks the controls
 
 private:
+    // A press on a tab scroll arrow goes to the arrow, and so does what follows until the release.
+    void Forward(QWidget& arrow, const QMouseEvent& event);
     TFormEditor& Editor() { return Owner_.Editor(); }
     static TDesignPoint At(const QMouseEvent& event) {
         const QPoint p = event.position().toPoint();
@@ -139,6 +145,7 @@ private:
     TQtFormDesigner& Owner_;
     QTimer HintTimer_;
     TDesignPoint Pointer_;
+    QPointer<QWidget> Forwarded_; // the tab scroll arrow the mouse went down on
 };
 
 // Over a control the hint follows at once when one is up, else after 500 ms; over the form it goes.
@@ -268,8 +275,9 @@ void TDesignSurface::PaintOperation(QPainter& painter) {
     painter.restore();
     if (!Editor().HintShown()) return;
     const QString text = ToQt(Editor().HintText());
-    const QPoint at(Editor().HintPlace().X, Editor().HintPlace().Y);
-    QRect box = painter.fontMetrics().boundingRect(text).adjusted(-3, -2, 3, 2).translated(at);
+    const QFontMetrics metrics = painter.fontMetrics();
+    QRect box(QPoint(Editor().HintPlace().X, Editor().HintPlace().Y),
+              QSize(metrics.horizontalAdvance(text) + 6, metrics.height() + 4));
     box.moveLeft(std::max(0, std::min(box.left(), width() - box.width()))); // kept on the window
     painter.fillRect(box, palette().color(QPalette::ToolTipBase));
     painter.setPen(palette().color(QPalette::ToolTipText));
@@ -291,8 +299,18 @@ void TDesignSurface::paintEvent(QPaintEvent*) {
     PaintOperation(painter);
 }
 
+void TDesignSurface::Forward(QWidget& arrow, const QMouseEvent& event) {
+    Forwarded_ = &arrow;
+    const QPointF at = arrow.mapFromGlobal(event.globalPosition());
+    QMouseEvent forwarded(event.type(), at, event.globalPosition(), event.button(), event.buttons(),
+                          event.modifiers());
+    QApplication::sendEvent(&arrow, &forwarded);
+}
+
 void TDesignSurface::mousePressEvent(QMouseEvent* event) {
     setFocus();
+    QWidget* arrow = event->button() == Qt::LeftButton ? Owner_.TabScrollArrowAt(At(*event)) : nullptr;
+    if (arrow != nullptr) return Forward(*arrow, *event);
     if (event->button() == Qt::LeftButton)
         Editor().MouseDown(At(*event), ShiftOf(event->modifiers(), event->buttons()), false,
                            static_cast<std::uint32_t>(event->timestamp()));
@@ -302,6 +320,8 @@ void TDesignSurface::mousePressEvent(QMouseEvent* event) {
 }
 
 void TDesignSurface::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (QWidget* arrow = event->button() == Qt::LeftButton ? Owner_.TabScrollArrowAt(At(*event)) : nullptr)
+        return Forward(*arrow, *event);
     if (event->button() == Qt::LeftButton)
         Editor().MouseDown(At(*event), ShiftOf(event->modifiers(), event->buttons()), true,
                            static_cast<std::uint32_t>(event->timestamp()));
@@ -317,6 +337,7 @@ Qt::CursorShape GrabberCursor(int grabber) {
 }
 
 void TDesignSurface::mouseMoveEvent(QMouseEvent* event) {
+    if (Forwarded_ != nullptr) return Forward(*Forwarded_, *event);
     if (Editor().Operation() == 0) setCursor(GrabberCursor(Editor().GrabberAt(At(*event))));
     if (Editor().Operation() == 0 && Editor().MarksMode() != kMarksOutlines) {
         if (event->buttons() == Qt::NoButton) RestingHint(At(*event));
@@ -328,6 +349,11 @@ void TDesignSurface::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TDesignSurface::mouseReleaseEvent(QMouseEvent* event) {
+    if (Forwarded_ != nullptr) {
+        Forward(*Forwarded_, *event);
+        Forwarded_ = nullptr;
+        return;
+    }
     if (event->button() == Qt::LeftButton) Editor().MouseUp(At(*event), ShiftOf(event->modifiers()));
     if (event->button() == Qt::RightButton) Editor().RightUp(At(*event));
     update();
@@ -422,8 +448,8 @@ void TQtFormDesigner::EditOrder(TControlInfo& container, int mode) {
             parent.Children.Items = before;
             ApplyChildOrder(form, parent, order, mode);
         }};
-    TOrderForm dialog(this);
-    gui::EditOrder(dialog, &container, mode, access);
+    // One order window serves every design window: it stays where the modeller left it.
+    gui::EditOrder(ReusedWindow<TOrderForm>(), &container, mode, access);
     Editor_->NotifyDefinitionChanged();
 }
 
@@ -431,6 +457,18 @@ int TQtFormDesigner::TabAt(const TControlInfo& pages, TDesignPoint local) const 
     auto* widget = qobject_cast<QTabWidget*>(WidgetOf(pages));
     if (widget == nullptr) return -1;
     return widget->tabBar()->tabAt(widget->tabBar()->mapFrom(widget, QPoint(local.X, local.Y)));
+}
+
+QWidget* TQtFormDesigner::TabScrollArrowAt(TDesignPoint point) const {
+    const TVirtualControl& target = Editor_->Form().ControlAt(point);
+    const bool pages = target.Selected && target.Entry.Kind->Kind == kKindMultiPage;
+    auto* widget = pages ? qobject_cast<QTabWidget*>(WidgetOf(target.Entry)) : nullptr;
+    if (widget == nullptr) return nullptr;
+    for (auto* arrow : widget->tabBar()->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        if (arrow->isVisible() &&
+            arrow->rect().contains(arrow->mapFrom(FormWidget_, QPoint(point.X, point.Y))))
+            return arrow;
+    return nullptr;
 }
 
 QWidget* TQtFormDesigner::WidgetOf(const TControlInfo& entry) const {
@@ -471,6 +509,9 @@ void TQtFormDesigner::Rebuild() {
     }
     const TDesignRect bounds = Editor_->Form().Bounds();
     resize(bounds.Width, bounds.Height);
+    // The design window stands where the form's Left and Top say.
+    const QPoint place(Editor_->Form().IntValue(kPropLeft), Editor_->Form().IntValue(kPropTop));
+    if (pos() != place) move(place);
     Surface_->setGeometry(rect());
     Surface_->raise();
     Surface_->update();
@@ -487,6 +528,26 @@ void TQtFormDesigner::changeEvent(QEvent* event) {
         Editor_->CancelOperation();
         Surface_->update();
     }
+}
+
+// The form's Position takes effect once the window shows, as it does for the form's instances.
+void TQtFormDesigner::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (Placed_) return;
+    Placed_ = true;
+    ApplyFormPosition(*this, Editor_->Form().IntValue(kPropPosition));
+}
+
+// Once shown, the modeller's moves of the design window move the form.
+void TQtFormDesigner::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (!Placed_) return;
+    TVirtualForm& form = Editor_->Form();
+    if (form.IntValue(kPropLeft) == x() && form.IntValue(kPropTop) == y()) return;
+    form.SetValue(kPropLeft, TVariant::Of(x()));
+    form.SetValue(kPropTop, TVariant::Of(y()));
+    if (Editor_->Primary() != nullptr && Editor_->Primary()->IsForm())
+        Editor_->NotifyPropertyChanged({kPropLeft, kPropTop});
 }
 
 void TQtFormDesigner::resizeEvent(QResizeEvent* event) {

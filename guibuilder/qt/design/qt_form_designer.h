@@ -47,8 +47,14 @@ public:
     // Shows the definition's current state again.
     void Rebuild();
 
+    // The tab scroll arrow of the selected page control under Point (form coordinates): a click
+    // there scrolls the tabs instead of reaching the designer. Null when there is none.
+    QWidget* TabScrollArrowAt(TDesignPoint point) const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -69,6 +75,7 @@ private:
     TDesignSurface* Surface_ = nullptr;
     QMenu* VerbMenu_ = nullptr;
     bool Rebuilding_ = false;
+    bool Placed_ = false; // the form's Position has been applied
 };
 
 } // namespace kq::gui

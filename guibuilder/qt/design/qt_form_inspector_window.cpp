@@ -20,7 +20,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -32,9 +31,10 @@
 #include "environment/main/window_fit.h"
 #include "guibuilder/core/design/form_designer.h"
 #include "guibuilder/core/kinds/prop_values.h"
-#include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "guibuilder/qt/design/qt_inspector_grid.h"
 #include "guibuilder/qt/design/qt_palette_pictures.h"
+#include "guibuilder/qt/editors/qt_builder_dialogs.h"
+#include "guibuilder/qt/editors/qt_frame_size.h"
 #include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/base/lang_texts.h"
 #include "kernel/services/environment_services.h"
@@ -63,10 +63,6 @@ char gEditorMark;
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) < 0;
-}
-
-std::string KindName(const TControlInfo& entry) {
-    return entry.Kind->Name == "EditForm" ? "Form" : entry.Kind->Name;
 }
 
 // The status bar's description, scrolled left by Offset pixels but never further than its end.
@@ -118,7 +114,10 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     LetTextClip(*DescriptionPanel); // a long description scrolls instead
     statusBar()->addWidget(SelectionPanel);
     statusBar()->addWidget(DescriptionPanel, 1);
-    // A move over the bar starts its timer again once the pointer has left it and stopped it.
+    // A move over the bar, its panels included, starts its timer again once the pointer has left it
+    // and stopped it: the panels leave the pointer to the bar.
+    for (QLabel* panel : {SelectionPanel, DescriptionPanel})
+        panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     statusBar()->setMouseTracking(true);
     statusBar()->installEventFilter(this);
     StatusBarTimer = new QTimer(this);
@@ -127,6 +126,9 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     BuildMenus();
     BuildPalette();
     BuildGridPopup();
+    // Made once, so that a later showing keeps the place and size the modeller left it in.
+    AllForms = new TAllEditForms(
+        Registry_, [this](const TFormInfo& form) { return Registry_.ListInstancesOf(&form); }, this);
     connect(ControlCombo, &QComboBox::currentIndexChanged, this, &TFormInspectorWindow::ControlComboChange);
     connect(Tabs, &QTabBar::currentChanged, this, [this](int page) { UpdateTabs(page); });
     Tabs->installEventFilter(this);
@@ -137,7 +139,7 @@ TFormInspectorWindow::TFormInspectorWindow(TFormInspector& registry, QWidget* pa
     SetHelpContext(*this, 11202);
     SetHelpContext(*Tabs, 11226);
     TranslateForm(this);
-    resize(std::max(kWindowWidth, TitleWidth(*this)), kWindowHeight);
+    SizeWithFrame(*this, {kWindowWidth, kWindowHeight}, [this] { SnapToRows(); });
     // The design windows and the test instances open beside the palette and the grid.
     TWindowArranger::StandAtTheSide(*this);
     SelectionChanged();
@@ -364,13 +366,6 @@ void TFormInspectorWindow::PropertiesChanged(const std::vector<int>& propertyIds
     Grid->update();
 }
 
-void TFormInspectorWindow::ShowControlHint(int control, QPoint globalPoint) {
-    TFormInfo* form = CurrentEditor();
-    if (form == nullptr || control <= 0 || control > form->AllControls.Count()) return QToolTip::hideText();
-    const auto& entry = *static_cast<const TControlInfo*>(form->AllControls.Items[static_cast<std::size_t>(control - 1)]);
-    QToolTip::showText(globalPoint + QPoint(0, 16), ToQt(entry.Name + ": " + KindName(entry)));
-}
-
 void TFormInspectorWindow::EditEventCode(int eventKind) {
     if (!Tabs->isTabEnabled(1)) return;
     UpdateTabs(1);
@@ -419,7 +414,7 @@ void TFormInspectorWindow::FillControlCombo() {
         std::stable_sort(entries.begin(), entries.end(),
                          [](const auto& a, const auto& b) { return LessIgnoringCase(a.first->Name, b.first->Name); });
         for (const auto& [entry, index] : entries)
-            ControlCombo->addItem(ToQt(entry->Name + ": " + KindName(*entry)), index);
+            ControlCombo->addItem(ToQt(entry->Name + ": " + entry->Kind->Name), index);
     }
     const std::vector<int>& controls = Selection.Controls();
     ControlCombo->setCurrentIndex(controls.size() == 1 ? ControlCombo->findData(controls.front()) : -1);
@@ -586,8 +581,8 @@ TFormInfo* TFormInspectorWindow::EditFormClass(TFormInfo* form) {
 }
 
 std::optional<std::string> TFormInspectorWindow::ChooseInAllEditForms() {
-    TAllEditForms dialog(Registry_, [this](const TFormInfo& form) { return Registry_.ListInstancesOf(&form); }, this);
-    const TFormInfo* chosen = ShowAllEditForms(dialog, AllFormClassEntries(Registry_.FormClasses, Editors_));
+    const TFormInfo* chosen =
+        ShowAllEditForms(*AllForms, AllFormClassEntries(Registry_.FormClasses, Editors_));
     if (chosen == nullptr) return std::nullopt;
     return chosen->Name + ((chosen->Flags & kFormRegistered) != 0 ? "" : "*");
 }

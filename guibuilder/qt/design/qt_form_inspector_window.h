@@ -25,6 +25,7 @@ class QToolBar;
 
 namespace kq::gui {
 
+class TAllEditForms;
 class TInspectorGridWidget;
 
 class TFormInspectorWindow : public QMainWindow {
@@ -82,9 +83,6 @@ public:
     void ShowHideStatusBar();
     // The designer moved, sized or otherwise changed the selected controls: their rows are re-read.
     void PropertiesChanged(const std::vector<int>& propertyIds);
-    // The hint of a control of the current editor under the mouse: its name and kind, 16 pixels
-    // below the pointer; -1 removes it.
-    void ShowControlHint(int control, QPoint globalPoint);
     // Opens the code editor on an event of the one selected control (the designer's double click).
     void EditEventCode(int eventKind);
     void UpdateStatusBar();
@@ -107,6 +105,7 @@ public:
     QMenu* GridPopup;
     QAction *NewAction, *OpenAction, *SaveAction, *SaveAsAction, *CloseAction;
     QAction *AllFormsAction, *RegisterAction, *UnregisterAction, *TestAction;
+    TAllEditForms* AllForms; // the list of all form classes
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

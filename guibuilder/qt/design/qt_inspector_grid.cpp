@@ -18,6 +18,7 @@
 #include <string>
 
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
+#include "guibuilder/qt/editors/qt_password_edit.h"
 #include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/services/environment_services.h"
 #include "kernel/services/service_registry.h"
@@ -36,6 +37,7 @@ TInspectorGridWidget::TInspectorGridWidget(TInspectorGrid& model, QWidget* paren
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     Edit->setFrame(false);
+    MaskWithStars(*Edit); // the Password row
     Edit->hide();
     Edit->installEventFilter(this);
     Button->setFocusPolicy(Qt::NoFocus);

@@ -19,6 +19,8 @@
 #include "environment/script/script_editor.h"
 #include "guibuilder/core/forms/form_definition.h"
 #include "guibuilder/core/functions/form_inspector.h"
+#include "guibuilder/qt/editors/qt_frame_size.h"
+#include "guibuilder/qt/editors/qt_password_edit.h"
 #include "guibuilder/qt/editors/qt_text.h"
 #include "kernel/base/general_routines.h"
 #include "kernel/base/lang_texts.h"
@@ -77,7 +79,7 @@ TPasswordForm::TPasswordForm(QWidget* parent) : QDialog(parent) {
     PasswordLabel = new QLabel("Enter password:", this);
     PasswordEdit = new QLineEdit(this);
     PasswordEdit->setEchoMode(QLineEdit::Password);
-    PasswordEdit->setStyleSheet("lineedit-password-character: 42"); // '*'
+    MaskWithStars(*PasswordEdit);
     PasswordLabel->setBuddy(PasswordEdit);
     OK = Button("OK", this);
     OK->setDefault(true);
@@ -193,29 +195,32 @@ void TReadOnlyCheckBox::keyPressEvent(QKeyEvent* event) {
 TInformation::TInformation(const TFormInformation& info, QWidget* parent) : QDialog(parent) {
     setWindowTitle("Information");
     InfoPanel = new QWidget(this);
-    auto* boxes = new QWidget(InfoPanel);
-    boxes->setFixedHeight(50);
-    OpenBox = new TReadOnlyCheckBox(ToQt(GetLangText(7306)), boxes);
+    // The boxes keep their places and sizes on the panel, above the rows the layout places.
+    OpenBox = new TReadOnlyCheckBox(ToQt(GetLangText(7306)), InfoPanel);
     OpenBox->setGeometry(8, 10, 49, 17);
-    RegisteredBox = new TReadOnlyCheckBox(ToQt(GetLangText(7308)), boxes);
+    RegisteredBox = new TReadOnlyCheckBox(ToQt(GetLangText(7308)), InfoPanel);
     RegisteredBox->setGeometry(8, 30, 81, 17);
-    for (TReadOnlyCheckBox* box : {OpenBox, RegisteredBox}) box->adjustSize();
     SourceLabel = new QLabel("Source:", InfoPanel);
     Source = new QLineEdit(InfoPanel);
     Source->setReadOnly(true);
     InstanceLabel = new QLabel("Instances:", InfoPanel);
     InstanceList = new QListWidget(InfoPanel);
     auto* panel = new QGridLayout(InfoPanel);
-    panel->addWidget(boxes, 0, 0, 1, 2);
-    panel->addWidget(SourceLabel, 1, 0);
-    panel->addWidget(Source, 1, 1);
-    panel->addWidget(InstanceLabel, 2, 0, Qt::AlignTop);
-    panel->addWidget(InstanceList, 2, 1);
+    panel->setContentsMargins(8, 50, 8, 8);
+    panel->addWidget(SourceLabel, 0, 0);
+    panel->addWidget(Source, 0, 1);
+    panel->addWidget(InstanceLabel, 1, 0, Qt::AlignTop);
+    panel->addWidget(InstanceList, 1, 1);
     CloseButton = Button("&Close", this);
     CloseButton->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(InfoPanel, 1);
     layout->addLayout(ButtonRow({CloseButton}));
+    // Tab order 0 and 2 on the panel: the first box, the source, the second box, the instances.
+    QWidget::setTabOrder(OpenBox, Source);
+    QWidget::setTabOrder(Source, RegisteredBox);
+    QWidget::setTabOrder(RegisteredBox, InstanceList);
+    QWidget::setTabOrder(InstanceList, CloseButton);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
     NumberTexts({{this, 11322}, {OpenBox, 7306}, {RegisteredBox, 7308}, {SourceLabel, 11324}, {InstanceLabel, 11326},
                  {CloseButton, 11328}});
@@ -255,10 +260,15 @@ TAllEditForms::TAllEditForms(TFormInspector& inspector,
     DeleteButton = Button(QString(), this);
     InfoButton = Button("&Info", this);
     CancelButton = Button("Close", this);
-    auto* layout = new QVBoxLayout(this);
+    // The buttons stand in a column beside the list, so that the window keeps its 280 pixels.
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* button : {EditButton, DeleteButton, InfoButton, CancelButton})
+        buttons->addWidget(button);
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(this);
     layout->addWidget(Panel, 1);
-    layout->addLayout(ButtonRow({EditButton, DeleteButton, InfoButton, CancelButton}));
-    resize(280, 280);
+    layout->addLayout(buttons);
+    SizeWithFrame(*this, {280, 280});
     connect(FormList, &QListWidget::currentRowChanged, this, [this](int row) { SelectEntry(row); });
     connect(EditButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteClick(); });

@@ -195,8 +195,7 @@ std::optional<std::string> EditCodeItems(const std::string& text) {
 void InstallQtPropertyEditors() {
     TPropertyEditors& editors = PropertyEditors();
     editors.List = [](const std::string& text) {
-        TListEditorForm form;
-        return EditStringList(form, text);
+        return EditStringList(ReusedWindow<TListEditorForm>(), text);
     };
     editors.MainMenu = [](const std::string& text) { return EditMenuItems(text, false); };
     editors.PopupMenu = [](const std::string& text) { return EditMenuItems(text, true); };

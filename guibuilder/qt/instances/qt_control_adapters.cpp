@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -34,23 +35,26 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "environment/script/script_editor.h"
 #include "guibuilder/core/functions/form_inspector.h"
 #include "guibuilder/core/instances/instance.h"
 #include "guibuilder/core/kinds/smart_template.h"
-#include "guibuilder/qt/instances/qt_canvas.h"
 #include "guibuilder/qt/editors/qt_icon_box.h"
 #include "guibuilder/qt/editors/qt_shadow_combo_box.h"
 #include "guibuilder/qt/editors/qt_shadow_edit.h"
 #include "guibuilder/qt/editors/qt_smart_edit.h"
 #include "guibuilder/qt/editors/qt_text.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
+#include "guibuilder/qt/instances/qt_canvas.h"
 #include "kernel/services/service_registry.h"
+#include "kernel/services/trace.h"
 
 namespace kq::gui {
 
@@ -420,10 +424,49 @@ public:
 
 // --- tables ---
 
+// The run-time table asks its SelectCell code before a click makes another cell current: a refused
+// cell is neither made current nor selected, and the press goes no further, nor do the moves and
+// the release that follow it.
+class TRunTable : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+    // Whether the cell may become current (the SelectCell code's answer).
+    std::function<bool(int row, int column)> MaySelect;
+    // True once for the cell a press was allowed to make current: it is not asked again.
+    bool TakeAllowed(int row, int column) {
+        const bool allowed = Allowed_ == std::pair{row, column};
+        Allowed_ = {-1, -1};
+        return allowed;
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        const QModelIndex cell = indexAt(event->position().toPoint());
+        Refused_ =
+            cell.isValid() && cell != currentIndex() && MaySelect && !MaySelect(cell.row(), cell.column());
+        if (Refused_) return event->accept();
+        if (cell.isValid()) Allowed_ = {cell.row(), cell.column()};
+        QTableWidget::mousePressEvent(event);
+        Allowed_ = {-1, -1};
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (Refused_ && event->buttons() != Qt::NoButton) return event->accept();
+        QTableWidget::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (std::exchange(Refused_, false)) return event->accept();
+        QTableWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    std::pair<int, int> Allowed_{-1, -1};
+    bool Refused_ = false; // the last press was refused
+};
+
 class TTableAdapter : public TControlAdapter {
 public:
     QWidget* Create(QWidget* parent) const override {
-        auto* table = new QTableWidget(parent);
+        auto* table = new TRunTable(parent);
         table->horizontalHeader()->hide();
         table->verticalHeader()->hide();
         return table;
@@ -471,14 +514,18 @@ public:
             if (row < grid.RowCount() && column < grid.ColCount())
                 grid.Cell(column, row) = FromQt(table.item(row, column)->text());
         });
-        // SelectCell: the code may refuse the cell by setting CanSelect to 0.
+        // SelectCell: the code may refuse the cell by setting CanSelect to 0. A cell made current
+        // otherwise than by a click (keys, a drag) goes back to the one before, selected alone.
+        auto& run = static_cast<TRunTable&>(table);
+        run.MaySelect = [host](int row, int column) {
+            std::vector<std::int32_t> params{row, column, 1};
+            return !host.Raise(kEventSelectCell, &params) || params.size() <= 2 || params[2] != 0;
+        };
         QObject::connect(&table, &QTableWidget::currentCellChanged, host.Guard,
-                         [host, &table](int row, int column, int oldRow, int oldColumn) {
-                             std::vector<std::int32_t> params{row, column, 1};
-                             if (host.Raise(kEventSelectCell, &params) && params.size() > 2 &&
-                                 params[2] == 0) {
-                                 const QSignalBlocker blocker(&table);
-                                 table.setCurrentCell(oldRow, oldColumn);
+                         [host, &run](int row, int column, int oldRow, int oldColumn) {
+                             if (!run.TakeAllowed(row, column) && !run.MaySelect(row, column)) {
+                                 const QSignalBlocker blocker(&run);
+                                 run.setCurrentCell(oldRow, oldColumn);
                                  return;
                              }
                              host.Control->StoreFromView(kPropActiveColumn, TVariant::Of(column));
@@ -982,14 +1029,16 @@ public:
             guarded->Caption = caption;
             guarded->update();
         };
+        // A panel whose engine did not open with its instance (one added later, or made before the
+        // views started) opens it here, as does one given a display atom after its engine closed;
+        // nobody waits for that, so a failure goes to the error tracer.
         view.Opening = [guarded, &panel] {
             guarded->Caption.clear();
             guarded->update();
             try {
                 panel.Open(reinterpret_cast<TWindowHandle>(guarded.data()));
             } catch (const std::exception& error) {
-                guarded->Caption = QString::fromUtf8(error.what());
-                guarded->update();
+                AddTraceLine(error.what(), true);
             }
         };
         panel.Reopen = [guarded, open = view.Opening] {

@@ -16,6 +16,7 @@
 
 #include "environment/script/script_editor.h"
 #include "guibuilder/qt/editors/qt_icon_box.h"
+#include "guibuilder/qt/editors/qt_password_edit.h"
 #include "guibuilder/qt/editors/qt_shadow_combo_box.h"
 #include "guibuilder/qt/editors/qt_shadow_edit.h"
 #include "guibuilder/qt/editors/qt_smart_edit.h"
@@ -222,7 +223,7 @@ void TQtEditWindow::AddRow(std::size_t index, const TEditRowPlace& place) {
         edit->setText(ToQt(type == kFieldValue ? FormatFixed(row.Value, row.Decimals) : row.ValueText));
         if (type == kFieldPassword) {
             edit->setEchoMode(QLineEdit::Password);
-            edit->setStyleSheet("lineedit-password-character: 42"); // "*" for every character
+            MaskWithStars(*edit);
         }
         control = edit;
         break;

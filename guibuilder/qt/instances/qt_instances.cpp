@@ -46,6 +46,7 @@
 #include "guibuilder/core/forms/gui_text_form.h"
 #include "guibuilder/core/functions/guibuilder_core_services.h"
 #include "guibuilder/core/instances/control_layout.h"
+#include "guibuilder/core/instances/view_panel.h"
 #include "guibuilder/core/instances/windowless_instances.h"
 #include "kernel/services/service_registry.h"
 #include "platform/key_codes.h"
@@ -371,6 +372,9 @@ public:
     QWidget* Form() const { return Form_; }
     void ControlsChanged() override;
     void Translate() override { TranslateForm(Form_.data()); }
+    // Opens the engines of the view panels, as the instance is complete; an engine that fails to
+    // open raises its error to whoever makes the instance.
+    void OpenViewEngines();
 
 private:
     void BuildControls();
@@ -579,6 +583,16 @@ TQtInstanceWindow::TQtInstanceWindow(TInstance& instance)
     Form_ = new TEditForm(*this);
     Form_->setAttribute(Qt::WA_DeleteOnClose, false);
     BuildControls();
+}
+
+void TQtInstanceWindow::OpenViewEngines() {
+    for (int i = 1; i <= Instance_.ControlCount(); ++i) {
+        TLiveControl& control = Instance_.Control(i);
+        QWidget* host = Views_.at(static_cast<std::size_t>(i))->Widget();
+        const int kind = control.Kind.Kind;
+        if ((kind == kKindVisualization2D || kind == kKindVisualization3D) && host != nullptr)
+            control.Items().View->Open(reinterpret_cast<TWindowHandle>(host));
+    }
 }
 
 // The widgets go once the event that changed the controls is done with them.
@@ -798,15 +812,8 @@ void TQtInstanceWindow::ShowNonModal() {
     Raise(0, kEventShow);
 }
 
-// The form's Position: where it was designed, where the window system puts it, or centred.
 void TQtInstanceWindow::ApplyPosition() {
-    const int position = Instance_.Control(0).IntValue(47);
-    if (position < 4) return; // designed, or left to the window system
-    const QScreen* screen = Form_->screen();
-    if (screen == nullptr) return;
-    QRect frame = Form_->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    Form_->move(frame.topLeft());
+    ApplyFormPosition(*Form_, Instance_.Control(0).IntValue(kPropPosition));
 }
 
 int TQtInstanceWindow::ShowModal() {
@@ -866,9 +873,20 @@ void TQtInstanceWindow::Closed() {
 
 } // namespace
 
+void ApplyFormPosition(QWidget& window, int position) {
+    if (position < 4) return; // designed, or left to the window system
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) return;
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+}
+
 std::unique_ptr<TInstanceWindow> TQtInstanceFactory::CreateWindow(TInstance& instance) {
     if (!Windows_) return std::make_unique<TWindowlessInstanceWindow>(instance);
-    return std::make_unique<TQtInstanceWindow>(instance);
+    auto window = std::make_unique<TQtInstanceWindow>(instance);
+    window->OpenViewEngines();
+    return window;
 }
 
 TQtInstanceFactory::TQtInstanceFactory(bool windows)

@@ -28,6 +28,10 @@ private:
     std::unique_ptr<QObject> Context_;
 };
 
+// A form's Position for its window: ScreenCenter and the positions after it centre the window on
+// its screen; the others leave it where the form's Left and Top put it.
+void ApplyFormPosition(QWidget& window, int position);
+
 // The Qt window of an instance (for tests that look at its widgets).
 QWidget* InstanceWidget(TInstance& instance);
 

@@ -105,6 +105,9 @@ void WireViewPanels(TDrawEngineRegistry& registry) {
     engines.Open3D = Open3D;
     engines.Forward2D = Forward2D;
     engines.Forward3D = Forward3D;
+    engines.Channels2D = [](TDrawEngineBase& engine) {
+        return int(ViewOf<T2DViewEngine>(engine).ChannelLineType());
+    };
     engines.ModelAtom = [] { return gSimulator != nullptr ? gSimulator->Handler.ModelAtom : nullptr; };
     engines.BackgroundVisible = [] { return Views().Globals().Background2DVisible; };
 }

@@ -495,7 +495,8 @@ TEST_F(GuiScriptTest, AVertexOutOfRangeInAFileLeavesTheDefault) {
     EXPECT_EQ(position.find("1e39"), std::string::npos) << position;
 }
 
-// A file of an unknown binary format shows the reader's message, then the one of every failed load.
+// A file of an unknown binary format shows the reader's message, then the one of every failed load
+// in an error box.
 TEST_F(GuiScriptTest, FailedLoadsShowTheirMessages) {
     ASSERT_EQ(Run("GuiRegister(" + sandbox->Q("orders.gui") + ")").Number, 1);
     std::string unknown = WriteFormBinary(*inspector->FindFormClass("Orders"));
@@ -503,11 +504,14 @@ TEST_F(GuiScriptTest, FailedLoadsShowTheirMessages) {
     const struct {
         const char* File;
         std::string Content;
-        std::vector<std::string> Shown;
+        std::vector<std::string> Informations, Errors;
     } cases[] = {
-        {"unknown.gui", unknown, {GetLangText(6753), GetLangText(6759)}},
-        {"broken.gui", "KQControl(EditForm:\r\n  Name = ", {GetLangText(6759) + "\r(" + GetLangText(6760) + " 1)"}},
-        {"empty.gui", "", {}},
+        {"unknown.gui", unknown, {GetLangText(6753)}, {GetLangText(6759)}},
+        {"broken.gui",
+         "KQControl(EditForm:\r\n  Name = ",
+         {},
+         {GetLangText(6759) + "\r(" + GetLangText(6760) + " 1)"}},
+        {"empty.gui", "", {}, {}},
     };
     for (const auto& c : cases) {
         std::ofstream(sandbox->PathOf(c.File), std::ios::binary) << c.Content;
@@ -515,7 +519,8 @@ TEST_F(GuiScriptTest, FailedLoadsShowTheirMessages) {
         AnsweringEnvironment& env = *answering;
         auto previous = InstallEnvironmentServices(std::move(answering));
         EXPECT_EQ(inspector->LoadDefinitionFile(sandbox->PathOf(c.File), kClashRename), 0) << c.File;
-        EXPECT_EQ(env.Informations, c.Shown) << c.File;
+        EXPECT_EQ(env.Informations, c.Informations) << c.File;
+        EXPECT_EQ(env.Errors, c.Errors) << c.File;
         InstallEnvironmentServices(std::move(previous));
     }
 }

@@ -270,6 +270,9 @@ TEST_F(InspectorGridTest, PasswordRowIsMasked) {
     EXPECT_EQ(grid.EditText(true), "secret"); // the edit masks it with its password character
     ASSERT_TRUE(grid.ValidateAndApply("opensesame"));
     EXPECT_EQ(grid.CurrentPropertyRow()->Text, std::string(10, '*'));
+    ASSERT_TRUE(grid.ValidateAndApply("gr\xC3\xBC\xC3\x9F dich")); // one star a character, not a byte
+    EXPECT_EQ(grid.CurrentPropertyRow()->Text, std::string(9, '*'));
+    ASSERT_TRUE(grid.ValidateAndApply("opensesame"));
     // Without a design window too, a password protects the class and makes it binary.
     EXPECT_EQ(form.Password, "opensesame");
     EXPECT_EQ(form.Flags & (kFormBinary | kFormProtected), kFormBinary | kFormProtected);

@@ -10,15 +10,6 @@
 namespace kq::gui {
 namespace {
 
-// A text with "|" standing for the separator character.
-// Script that makes the text with "|" standing for the separator character.
-std::string Script(const std::string& text) {
-    std::string script = "Concat([";
-    for (char c : text)
-        script += c == '|' ? std::string("], Char(1), [") : std::string(1, c);
-    return script + "])";
-}
-
 // Properties of a windowless instance of the form with every kind, through the Gui functions.
 class PropertyAccessTest : public EveryKindTest<GuiScriptTest> {
 protected:
@@ -123,34 +114,40 @@ TEST_F(PropertyAccessTest, SortedListsKeepTheirLinesInOrder) {
     EXPECT_EQ(Run("GuiControl([ListBox1], GuiGet([Items]))").Text, "0\r\na\r\nC\r\n");
 }
 
-// A component that is no number becomes 0; one outside the single range refuses the whole text.
+// A component that is no number counts as 0, the text kept as given; one outside the single range
+// refuses the whole text.
 TEST_F(PropertyAccessTest, VertexComponentsOutOfRangeAreRefused) {
     Run("GuiError(0)");
-    EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiSet([CameraPosition], " + Script("1.5|2|x") + "))").Number, 1);
-    EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([CameraPosition]))").Text, Sep("1.5|2|0"));
+    EXPECT_EQ(
+        Run("GuiControl([Visualization3D1], GuiSet([CameraPosition], " + SepScript("1.5|2|x") + "))").Number,
+        1);
+    EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([CameraPosition]))").Text, Sep("1.5|2|x"));
     for (const char* text : {"1.5|1e60|x", "1e39|0|0", "1|2|-1e39"}) {
         Run("GuiError(0)");
-        EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiSet([CameraPosition], " + Script(text) + "))").Number, 0)
+        EXPECT_EQ(
+            Run("GuiControl([Visualization3D1], GuiSet([CameraPosition], " + SepScript(text) + "))").Number,
+            0)
             << text;
-        EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([CameraPosition]))").Text, Sep("1.5|2|0")) << text;
+        EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([CameraPosition]))").Text, Sep("1.5|2|x"))
+            << text;
         EXPECT_EQ(Run("GuiError").Number, 1) << text;
     }
 }
 
 TEST_F(PropertyAccessTest, ItemTextsGoThroughTheirModels) {
-    const std::string menu = Script("|objectstart|level:0|name:File|code:x|enabled:true|objectend");
+    const std::string menu = SepScript("|objectstart|level:0|name:File|code:x|enabled:true|objectend");
     Run("GuiControl([MainMenu1], GuiSet([MainMenuItems], " + menu + "))");
     EXPECT_EQ(Run("GuiControl([MainMenu1], GuiGet([MainMenuItems]))").Text,
               Sep("|objectstart|level:0|name:File|code:x|enabled:true|objectend"));
     // A popup menu keeps its own items; the Code of a menu is the code of the item clicked last.
     EXPECT_EQ(Run("GuiControl([PopupMenu1], GuiGet([PopupMenuItems]))").Text, "");
     EXPECT_EQ(Run("GuiControl([MainMenu1], GuiGet([Code]))").Text, "");
-    const std::string tree = Script("|objectstart|level:0|name:n|txt:N|objectend");
+    const std::string tree = SepScript("|objectstart|level:0|name:n|txt:N|objectend");
     Run("GuiControl([TreeView1], GuiSet([TreeItems], " + tree + "))");
     EXPECT_EQ(Run("GuiControl([TreeView1], GuiGet([Selected]))").Text, "");
     Run("GuiControl([TreeView1], GuiSet([Selected], [n]))");
     EXPECT_EQ(Run("GuiControl([TreeView1], GuiGet([Selected]))").Text, "n");
-    const std::string panels = Script("|objectstart|text:a|width:9|objectend");
+    const std::string panels = SepScript("|objectstart|text:a|width:9|objectend");
     Run("GuiControl([StatusBar1], GuiSet([StatusPanels], " + panels + "))");
     EXPECT_EQ(Run("GuiControl([StatusBar1], GuiGet([StatusPanels]))").Text,
               Sep("|objectstart|text:a|width:9|bevel:0|alignment:0|objectend"));

@@ -118,8 +118,8 @@ TEST_F(PropertyEditingTest, ConfirmedColourAndVertexEditsGoThroughTheSetters) {
     EXPECT_EQ(Control("Colorpicker1")->IntValue(kPropColor), 0x00FF00);
     EXPECT_TRUE(EditProperty(*Vocabulary().Property(105), {Control("Visualization3D1")}));
     EXPECT_EQ(Control("Visualization3D1")->Value(105).Text, "1\x01"
-                                                            "0\x01"
-                                                            "3");
+                                                            "x\x01"
+                                                            "3"); // kept as given, read as (1, 0, 3)
 }
 
 TEST(PropertyEditorTypes, DisplayTextsByType) {

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
 #include "guibuilder/core/instances/instance.h"
 #include "guibuilder/core/instances/view_panel.h"
+#include "kernel/atoms/atom.h"
+#include "kernel/atoms/atom_handles.h"
 #include "kernel/services/headless_view_services.h"
+#include "tests/builtins/null_views.h"
 #include "tests/guibuilder/every_kind_form.h"
 #include "tests/guibuilder/gui_script_fixture.h"
+#include "tests/guibuilder/record_text.h"
 #include "tests/kernel/services/recording_draw_engine.h"
 
 namespace kq::gui {
@@ -15,13 +20,33 @@ namespace {
 
 using TFakeEngine = TRecordingEngine;
 
+// A recording engine that is a 2D view too: its selection mode as a view keeps it.
+class TFake2DEngine : public TRecordingEngine, public testing::TNull2DOf<T2DEngine> {
+public:
+    using TRecordingEngine::TRecordingEngine;
+    bool AnyDepthSelection() const override { return AnyDepth; }
+    void SetSelectionMode(int mode) override { AnyDepth = mode != 0; }
+    bool AnyDepth = false;
+};
+
+// An atom with a handle, as scripts name it.
+struct THandledAtom {
+    THandledAtom() { AcquireAtomHandle(Atom); }
+    ~THandledAtom() { ReleaseAtomHandle(Atom); }
+    std::int32_t Handle() const { return static_cast<std::int32_t>(AtomHandle(&Atom)); }
+    TAtom Atom;
+};
+
 class ViewPanelTest : public EveryKindTest<GuiScriptTest> {
 protected:
     void SetUp() override {
         EveryKindTest::SetUp();
-        for (TEngineKind kind : {TEngineKind::TwoD, TEngineKind::ThreeD})
-            views.Registry().RegisterEngineClass(
-                kind, [kind](std::int32_t key, TAtom* atom) { return new TFakeEngine(kind, key, atom); });
+        views.Registry().RegisterEngineClass(TEngineKind::TwoD, [](std::int32_t key, TAtom* atom) {
+            return new TFake2DEngine(TEngineKind::TwoD, key, atom);
+        });
+        views.Registry().RegisterEngineClass(TEngineKind::ThreeD, [](std::int32_t key, TAtom* atom) {
+            return new TFakeEngine(TEngineKind::ThreeD, key, atom);
+        });
         TViewPanelEngines& engines = ViewPanelEngines();
         engines.Registry = &views.Registry();
         engines.Open2D = [this](TDrawEngineBase& engine, const TView2DOpenRecord& record) {
@@ -41,6 +66,7 @@ protected:
             forwarded.push_back(change);
             opened3D = record;
         };
+        engines.Channels2D = [this](TDrawEngineBase&) { return channels; };
     }
     void TearDown() override {
         Run("GuiDestroyAll");
@@ -57,6 +83,7 @@ protected:
     TView3DOpenRecord opened3D;
     bool failOpen = false;
     std::vector<int> forwarded; // the changes handed to the views
+    int channels = 0;           // the channel drawing mode the 2D views have
 };
 
 TEST_F(ViewPanelTest, OpeningRecordsCarryThePanelsProperties) {
@@ -89,6 +116,48 @@ TEST_F(ViewPanelTest, OpenEnginesGetLaterChangesAndGiveLiveValues) {
     Run("GuiControl([Visualization2D1], GuiSet([BackgroundColor], 255))");
     EXPECT_EQ(EngineOf("Visualization2D1").BackgroundColor().X, 1.0f);
     EXPECT_EQ(EngineOf("Visualization2D1").BackgroundColor().Z, 0.0f);
+}
+
+// An open engine's display atom, selection mode and channel mode are what the panel reads, whoever changed
+// them; a display atom given to an open engine is the one the engine takes.
+TEST_F(ViewPanelTest, APanelReadsTheDisplayAtomSelectionAndChannelModesOfItsOpenEngine) {
+    THandledAtom model, shown;
+    ViewPanelEngines().ModelAtom = [&model] { return &model.Atom; };
+    EXPECT_EQ(Run("GuiControl([Visualization2D1], GuiGet([SelectionMode]))").Number, 1);
+    Panel("Visualization2D1").Items().View->Open(1);
+    auto& engine = static_cast<TFake2DEngine&>(EngineOf("Visualization2D1"));
+    EXPECT_EQ(Run("GuiControl([Visualization2D1], GuiGet([DisplayAtom]))").Number, model.Handle())
+        << "the model";
+    engine.SetSelectionMode(0); // as the built-in SelectionMode does
+    EXPECT_EQ(Run("GuiControl([Visualization2D1], GuiGet([SelectionMode]))").Number, 0);
+    channels = 1;
+    EXPECT_EQ(Run("GuiControl([Visualization2D1], GuiGet([Channels]))").Number, 1);
+    Run("GuiControl([Visualization2D1], GuiSet([DisplayAtom], " + std::to_string(shown.Handle()) + "))");
+    EXPECT_EQ(engine.DisplayAtom(), &shown.Atom);
+    engine.SetDisplayAtom(&model.Atom);
+    EXPECT_EQ(Run("GuiControl([Visualization2D1], GuiGet([DisplayAtom]))").Number, model.Handle());
+    // The 3D panel too reads its engine's display atom.
+    Panel("Visualization3D1").Items().View->Open(2);
+    EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([DisplayAtom]))").Number, model.Handle());
+}
+
+// Without an engine a camera vertex reads back as it was given ("|" stands for the separator); one
+// with a component outside the single range is refused.
+TEST_F(ViewPanelTest, ACameraVertexWithoutAnEngineReadsBackAsGiven) {
+    const struct {
+        const char* Given;
+        const char* Read;
+    } cases[] = {
+        {"5", "5"},
+        {"1|x|3", "1|x|3"},
+        {"1|1e39|0", "1|x|3"},
+    };
+    for (const std::string property : {"CameraPosition", "CameraRotation"})
+        for (const auto& c : cases) {
+            Run("GuiControl([Visualization3D1], GuiSet([" + property + "], " + SepScript(c.Given) + "))");
+            EXPECT_EQ(Run("GuiControl([Visualization3D1], GuiGet([" + property + "]))").Text, Sep(c.Read))
+                << property << " " << c.Given;
+        }
 }
 
 TEST_F(ViewPanelTest, TheViewsGetStatusBarGridChannelsAndEventCodeChanges) {

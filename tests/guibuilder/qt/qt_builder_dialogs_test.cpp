@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -167,6 +168,21 @@ TEST_F(QtBuilderDialogsTest, TheInformationWindowShowsTheFormClassReadOnly) {
         ASSERT_EQ(window.InstanceList->count(), 2);
         EXPECT_EQ(window.InstanceList->item(1)->text(), "Orders2");
         EXPECT_GE(window.minimumWidth(), 320);
+        // The boxes keep their places and sizes on the panel, and come first and third in tab order.
+        EXPECT_EQ(QRect(window.OpenBox->mapTo(window.InfoPanel, QPoint()), window.OpenBox->size()),
+                  QRect(8, 10, 49, 17));
+        EXPECT_EQ(
+            QRect(window.RegisteredBox->mapTo(window.InfoPanel, QPoint()), window.RegisteredBox->size()),
+            QRect(8, 30, 81, 17));
+        std::vector<QWidget*> order;
+        const std::vector<QWidget*> tabbed = {window.OpenBox, window.Source, window.RegisteredBox,
+                                              window.InstanceList, window.CloseButton};
+        QWidget* at = window.OpenBox;
+        do {
+            if (std::find(tabbed.begin(), tabbed.end(), at) != tabbed.end()) order.push_back(at);
+            at = at->nextInFocusChain();
+        } while (at != window.OpenBox);
+        EXPECT_EQ(order, tabbed);
         window.CloseButton->click();
     };
     ShowFormInformation(form, {"Orders1", "Orders2"});

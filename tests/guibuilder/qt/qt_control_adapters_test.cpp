@@ -349,14 +349,33 @@ TEST_F(QtAdapterTest, AChangeCodeThatSetsItsOwnControlRunsOnce) {
 TEST_F(QtAdapterTest, SelectCellCodeCanRefuseTheCell) {
     auto* table = Widget<QTableWidget>("Table1");
     table->setCurrentCell(2, 2);
-    Code("Table1", "SelectCell", "GuiParameters(3, 0)");
+    Code("Table1", "SelectCell", "Do(GuiParameters(3, 0), GuiStore({asked}, GuiStore({asked}) + 1))");
     table->setCurrentCell(3, 3);
     EXPECT_EQ(table->currentRow(), 2);
     EXPECT_EQ(GetNumber("Table1", "ActiveColumn"), 2);
-    Code("Table1", "SelectCell", "GuiStore({row}, GuiParameters(1))");
+    // A refused click leaves the current cell the one selected, also when the pointer moves on
+    // with the button held; the code is asked once a click.
+    const QPoint cell = table->visualRect(table->model()->index(3, 1)).center();
+    for (const QPoint release : {cell, cell + QPoint(1, 0)}) {
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, cell);
+        if (release != cell) QTest::mouseMove(table->viewport(), release);
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, release);
+        EXPECT_EQ(table->currentRow(), 2);
+        EXPECT_FALSE(table->item(3, 1)->isSelected()) << release.x();
+        EXPECT_TRUE(table->item(2, 2)->isSelected()) << release.x();
+    }
+    EXPECT_EQ(Stored("asked"), 3); // setCurrentCell and the two clicks
+    Code("Table1", "SelectCell",
+         "Do(GuiStore({row}, GuiParameters(1)), GuiStore({runs}, GuiStore({runs}) + 1))");
     table->setCurrentCell(4, 1);
     EXPECT_EQ(Stored("row"), 4);
     EXPECT_EQ(GetNumber("Table1", "ActiveRow"), 4);
+    // An allowed click runs the code once and selects the cell.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(Stored("runs"), 2);
+    EXPECT_EQ(Stored("row"), 3);
+    EXPECT_EQ(table->currentRow(), 3);
+    EXPECT_TRUE(table->item(3, 1)->isSelected());
     // Cells a script writes show; cells the user types reach the grid.
     TLiveControl* control = Control("Table1");
     ASSERT_TRUE(SetCellText(*control, 1, 2, "seen"));
@@ -655,6 +674,30 @@ TEST_F(QtAdapterTest, ViewPanelsOpenTheirEngineAsTheFormIsShown) {
     owned->Close();
     QApplication::processEvents();
     Run("GuiDestroyAll");
+    ViewPanelEngines() = {};
+}
+
+// An engine that cannot open fails the making of the instance: the script that made it hears why,
+// and no instance stays.
+TEST_F(QtAdapterTest, AViewPanelWhoseEngineCannotOpenFailsItsInstance) {
+    HeadlessViewServices views;
+    views.Registry().RegisterEngineClass(TEngineKind::TwoD, [](std::int32_t key, TAtom* atom) {
+        return new TRecordingEngine(TEngineKind::TwoD, key, atom);
+    });
+    TViewPanelEngines& engines = ViewPanelEngines();
+    engines.Registry = &views.Registry();
+    engines.Open2D = [](TDrawEngineBase&, const TView2DOpenRecord&) {
+        throw EAnimEngine("No pixel format.");
+    };
+    TakeErrors();
+    EXPECT_EQ(Run("GuiCreate([All], [second])").Number, 0);
+    const std::vector<std::string> reported = TakeErrors();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("No pixel format."), std::string::npos) << reported[0];
+    EXPECT_EQ(inspector->FindInstance("second"), nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(std::all_of(views.DrawEngines().begin(), views.DrawEngines().end(),
+                            [](const IDrawEngine* engine) { return engine == nullptr; }));
     ViewPanelEngines() = {};
 }
 

@@ -115,6 +115,16 @@ TEST_F(FormBuilderTest, GridEditsGoThroughTheDesignerToTheDesignedControl) {
     EXPECT_NE(editor.Primary()->Entry.Name, "Amount");
 }
 
+// Moving the design window of the selected form shows its new Left and Top in the grid.
+TEST_F(FormBuilderTest, MovingTheDesignWindowRefreshesLeftAndTop) {
+    LoadSample();
+    Window().Grid->SelectRow(Window().GridModel.IndexOfProperty(kPropLeft));
+    Designer().move(600, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(Window().Grid->Edit->text(), "600");
+    EXPECT_EQ(Window().GridModel.PropertyRow(Window().GridModel.IndexOfProperty(kPropTop))->Text, "400");
+}
+
 TEST_F(FormBuilderTest, PaletteClickPlacesAControlThatIsSavedAndReloaded) {
     TFormInfo* form = LoadSample();
     const int before = form->AllControls.Count();

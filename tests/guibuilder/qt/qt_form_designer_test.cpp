@@ -8,9 +8,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <algorithm>
 #include <memory>
@@ -186,6 +188,33 @@ TEST_F(QtDesignerTest, TheTabsOfASelectedPageControlSwitchPages) {
     EXPECT_EQ(designer->Editor().Grabbers()[0], (TDesignRect{corner.x() - 3, corner.y() - 3, 6, 6}));
 }
 
+// The tab scroll arrows of the selected page control scroll its tabs; the active page stays.
+TEST_F(QtDesignerTest, TheTabScrollArrowsOfASelectedPageControlScrollTheTabs) {
+    Place(kKindMultiPage, {8, 8});
+    for (int page = 0; page < 8; ++page)
+        designer->Verbs().Run(0, designer->Editor());
+    TVirtualControl& multiPage = designer->Editor().Form().Of(*FindControl(*form, "MultiPage1"));
+    SetActivePage(multiPage, 0); // the tabs stand at their start
+    designer->Rebuild();
+    designer->Editor().Select(multiPage, true);
+    auto* pages = designer->FormWidget()->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    const int active = pages->currentIndex();
+    ASSERT_EQ(active, 0);
+    auto* right = pages->tabBar()->findChild<QToolButton*>("ScrollRightButton");
+    ASSERT_NE(right, nullptr);
+    ASSERT_TRUE(right->isVisible()) << "more tabs than room";
+    const QPoint arrow = right->mapTo(designer->FormWidget(), right->rect().center());
+    Click(arrow);
+    Click(arrow);
+    pages = designer->FormWidget()->findChild<QTabWidget*>();
+    EXPECT_EQ(pages->currentIndex(), active);
+    EXPECT_EQ(ActivePageOf(multiPage.Entry), active);
+    EXPECT_LT(pages->tabBar()->tabRect(0).left(), 0) << "the first tab scrolled out of sight";
+    EXPECT_TRUE(multiPage.Selected);
+    EXPECT_EQ(designer->Editor().Operation(), 0) << "no drag started";
+}
+
 TEST_F(QtDesignerTest, TheOrderDialogReordersTheChildren) {
     Place(kKindEdit, {16, 16});
     Place(kKindEdit, {16, 64});
@@ -222,6 +251,70 @@ TEST_F(QtDesignerTest, TheOrderDialogReordersTheChildren) {
     designer->Verbs().Run(29, designer->Editor());
     EXPECT_EQ(PtrAt<TControlInfo>(form->AllControls, 0)->Name, "Edit2");
     SetModalRunner({});
+}
+
+// The order window is made once: a later showing keeps the place and size the user left it in.
+TEST_F(QtDesignerTest, TheOrderWindowKeepsItsPlaceAndSize) {
+    Place(kKindEdit, {16, 16});
+    std::vector<QRect> shown;
+    SetModalRunner([&](QDialog& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        shown.push_back(dialog.geometry());
+        dialog.setGeometry(40, 50, 300, 260); // where the user leaves it
+        dialog.hide();
+        return int(QDialog::Rejected);
+    });
+    designer->Verbs().Run(29, designer->Editor());
+    designer->Verbs().Run(30, designer->Editor());
+    SetModalRunner({});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], QRect(40, 50, 300, 260));
+}
+
+// The move and size hint's box starts 16 pixels below the pointer, at the pointer's left.
+TEST_F(QtDesignerTest, TheSizeHintStandsSixteenPixelsBelowThePointer) {
+    Place(kKindButton, {20, 20}); // 16, 16, 75 x 25: the bottom-right grabber at 91, 41
+    const QPoint pointer(91, 41);
+    Mouse(QEvent::MouseButtonPress, pointer, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(designer->Editor().HintShown());
+    const QImage picture = Picture();
+    Mouse(QEvent::MouseButtonRelease, pointer, Qt::LeftButton, Qt::NoButton);
+    const QColor box = designer->Surface()->palette().color(QPalette::ToolTipBase);
+    EXPECT_EQ(picture.pixelColor(pointer + QPoint(1, 17)), box);
+    for (int y = pointer.y(); y < pointer.y() + 16; ++y)
+        EXPECT_NE(picture.pixelColor(pointer.x() + 1, y), box) << "y " << y;
+    EXPECT_NE(picture.pixelColor(pointer + QPoint(-2, 17)), box) << "the box starts at the pointer's left";
+}
+
+// The design window stands where the form's Left and Top say, or centred when its Position says
+// so; moving the window moves the form.
+TEST_F(QtDesignerTest, TheDesignWindowStandsAtTheFormsPlace) {
+    TFormInfo* placed = NewFormDefinition();
+    CompleteValues(*placed, *placed);
+    auto set = [placed](int propertyId, int value) {
+        SetStoredValue(placed, *placed, placed->Kind->IndexOfStoredProperty(propertyId), TVariant::Of(value));
+    };
+    set(kPropLeft, 300);
+    set(kPropTop, 200);
+    {
+        TQtFormDesigner window(*placed);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(window.pos(), QPoint(300, 200));
+        window.move(600, 400);
+        QApplication::processEvents();
+        EXPECT_EQ(window.Editor().Form().IntValue(kPropLeft), 600);
+        EXPECT_EQ(window.Editor().Form().IntValue(kPropTop), 400);
+    }
+    set(kPropPosition, 4); // ScreenCenter
+    {
+        TQtFormDesigner window(*placed);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(window.frameGeometry().center(), window.screen()->availableGeometry().center());
+    }
+    FreeFormInfo(placed);
 }
 
 TEST_F(QtDesignerTest, ComponentsAndViewPanelsHaveTheirDesignTimePictures) {

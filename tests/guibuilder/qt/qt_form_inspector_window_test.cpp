@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <utility>
 
@@ -126,8 +127,8 @@ TEST_F(FormInspectorWindowTest, TheControlListIsInTheOrderOfTheNames) {
     std::vector<std::string> texts;
     for (int i = 0; i < window->ControlCombo->count(); ++i)
         texts.push_back(FromQt(window->ControlCombo->itemText(i)));
-    EXPECT_EQ(texts, (std::vector<std::string>{"Amount: Edit", "Box: Panel", "Box1: Button", "Form1: Form",
-                                               "Hint: Label", "Tick: Timer"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Amount: Edit", "Box: Panel", "Box1: Button",
+                                               "Form1: EditForm", "Hint: Label", "Tick: Timer"}));
 }
 
 TEST_F(FormInspectorWindowTest, ANamedLibraryLoadsOnce) {
@@ -151,13 +152,14 @@ TEST_F(FormInspectorWindowTest, OpenMenuLoadsTheChosenFileIntoAnEditor) {
     EXPECT_EQ(window->CurrentEditor()->Name, "Form1");
     EXPECT_EQ(window->Selection.Controls(), std::vector<int>{0});
     EXPECT_EQ(window->ControlCombo->count(), 6); // the form and its five controls
-    EXPECT_EQ(window->ControlCombo->currentText(), "Form1: Form");
+    EXPECT_EQ(window->ControlCombo->currentText(), "Form1: EditForm");
     EXPECT_EQ(window->SelectionPanel->text(), "Form selected");
 
     env->OpenName = Write("broken.gui", "KQControl(EditForm:\r\n  Name = ");
     window->OpenEditForm();
-    ASSERT_EQ(env->Informations.size(), 1u);
-    EXPECT_EQ(env->Informations.front().rfind("The GUI file could not be read.", 0), 0u);
+    EXPECT_TRUE(env->Informations.empty());
+    ASSERT_EQ(env->Errors.size(), 1u);
+    EXPECT_EQ(env->Errors.front().rfind("The GUI file could not be read.", 0), 0u);
 }
 
 // A catalogue without the filter's text leaves the dialogs the built-in filter, never an empty one.
@@ -315,7 +317,7 @@ TEST_F(FormInspectorWindowTest, RenamingThroughTheGridKeepsNamesUniqueAndTheList
     window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropName));
     ASSERT_TRUE(window->GridModel.ValidateAndApply("second"));
     EXPECT_EQ(form->Name, "second2");
-    EXPECT_EQ(window->ControlCombo->currentText(), "second2: Form");
+    EXPECT_EQ(window->ControlCombo->currentText(), "second2: EditForm");
     const int ok = static_cast<int>(PtrListIndexOf(form->AllControls, FindControl(*form, "Ok"))) + 1;
     window->Selection.Select(form, {ok});
     window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropName));
@@ -381,6 +383,18 @@ TEST_F(FormInspectorWindowTest, AnInvalidValueWaitsForTheInspectorToBeLeft) {
     EXPECT_EQ(env->Errors, std::vector<std::string>{"'x1' is not a valid value."});
     EXPECT_EQ(edit->text(), before);
     EXPECT_EQ(window->GridModel.CurrentPropertyRow()->Text, FromQt(before));
+}
+
+// The Password row masks with "*", one a character, in its cell and in its edit.
+TEST_F(FormInspectorWindowTest, ThePasswordRowShowsOneStarACharacter) {
+    window->LoadFile(Write("one.gui", kSampleForm), kClashAsk);
+    window->CurrentEditor()->Password = "gr\xC3\xBC\xC3\x9F dich";
+    window->Selection.Select(window->CurrentEditor(), {0});
+    window->GridModel.ViewAll();
+    window->Grid->Reload();
+    window->Grid->SelectRow(window->GridModel.IndexOfProperty(kPropPassword));
+    EXPECT_EQ(window->GridModel.CurrentPropertyRow()->Text, std::string(9, '*'));
+    EXPECT_EQ(window->Grid->Edit->displayText(), QString(9, '*'));
 }
 
 TEST_F(FormInspectorWindowTest, MovedControlsShowTheirNewValues) {
@@ -549,21 +563,41 @@ TEST_F(FormInspectorWindowTest, LongControlNamesDoNotWidenTheWindow) {
     ASSERT_GT(window->LoadFile(Write("long.gui", text), kClashAsk), 0);
     window->show();
     QApplication::processEvents();
-    EXPECT_EQ(window->width(), width);
+    EXPECT_EQ(window->frameGeometry().width(), width);
 }
 
-// The inspector is wide enough to show its title whole, with the program's name after it, beside
-// the title bar's three buttons (each at least a line of the font wide).
-TEST_F(FormInspectorWindowTest, TheTitleShowsWhole) {
+// The inspector is 268 x 461 whatever its title; shown, its height snaps to whole rows of the grid.
+TEST_F(FormInspectorWindowTest, TheInspectorIs268By461) {
     const QString saved = QGuiApplication::applicationDisplayName();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvantile Velastro 6"));
     TFormInspectorWindow inspector(registry);
-    QFont bold = QApplication::font();
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    EXPECT_GT(inspector.width(),
-              metrics.horizontalAdvance(QStringLiteral("Form Inspector \u2014 Korvantile Velastro 6")) + 3 * metrics.height());
+    EXPECT_EQ(inspector.size(), QSize(268, 461)) << "before the window system frames it";
+    inspector.show();
+    QApplication::processEvents();
+    const QRect frame = inspector.frameGeometry();
+    EXPECT_EQ(frame.width(), 268);
+    EXPECT_LE(std::abs(frame.height() - 461), inspector.GridModel.RowHeight / 2);
     QGuiApplication::setApplicationDisplayName(saved);
+}
+
+// The list of all form classes is made once, 280 x 280; a later showing keeps the place and size
+// the user left it in.
+TEST_F(FormInspectorWindowTest, TheListOfAllFormClassesKeepsItsPlaceAndSize) {
+    std::vector<QRect> shown;
+    SetModalRunner([&shown](QDialog& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        shown.push_back(dialog.frameGeometry());
+        dialog.setGeometry(30, 40, 320, 300); // where the user leaves it
+        shown.push_back(dialog.frameGeometry());
+        dialog.hide();
+        return int(QDialog::Rejected);
+    });
+    window->AllEditForms();
+    window->AllEditForms();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].size(), QSize(280, 280));
+    EXPECT_EQ(shown[2], shown[1]);
 }
 
 TEST(FormInspectorStatusBar, DescriptionScrollsInStepsOfTheFreeWidthLessEight) {
@@ -588,6 +622,15 @@ TEST_F(FormInspectorWindowTest, TheStatusBarRestartsOnAMoveAndWhenShownAgain) {
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(window->statusBar(), &move);
     EXPECT_TRUE(window->StatusBarTimer->isActive());
+
+    // The pointer moved over either panel of the bar, as the window system reports it.
+    for (QLabel* panel : {window->SelectionPanel, window->DescriptionPanel}) {
+        window->StatusBarTimer->stop();
+        const QPoint middle = panel->mapTo(window.get(), panel->rect().center());
+        QTest::mouseMove(window->windowHandle(), middle + QPoint(1, 0));
+        QTest::mouseMove(window->windowHandle(), middle);
+        EXPECT_TRUE(window->StatusBarTimer->isActive()) << panel->objectName().toStdString();
+    }
 
     window->ShowHideStatusBar();
     EXPECT_FALSE(window->StatusBarTimer->isActive());

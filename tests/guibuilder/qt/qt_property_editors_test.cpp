@@ -12,14 +12,15 @@
 #include <gtest/gtest.h>
 
 #include "environment/script/edit_code_dialog.h"
+#include "guibuilder/core/design/property_editing.h"
 #include "guibuilder/core/instances/status_panels.h"
 #include "guibuilder/core/instances/tree_model.h"
 #include "guibuilder/qt/editors/qt_builder_dialogs.h"
 #include "guibuilder/qt/editors/qt_item_editors.h"
 #include "guibuilder/qt/editors/qt_shadow_edit.h"
 #include "guibuilder/qt/editors/qt_value_editors.h"
-#include "tests/offscreen_application.h"
 #include "tests/guibuilder/record_text.h"
+#include "tests/offscreen_application.h"
 
 namespace kq::gui {
 namespace {
@@ -130,6 +131,25 @@ TEST_F(QtPropertyEditors, TheTreeEditorWindowIsReusedAndHasNoCancel) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], shown[1]);
     SetModalRunner({});
+}
+
+// The list editor is made once: a later showing keeps the place the user left it in.
+TEST_F(QtPropertyEditors, TheListEditorKeepsItsPlace) {
+    InstallQtPropertyEditors();
+    std::vector<QPoint> shown;
+    SetModalRunner([&shown](QDialog& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        shown.push_back(dialog.pos());
+        dialog.move(35, 45); // where the user leaves it
+        dialog.hide();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    EXPECT_EQ(PropertyEditors().List("a\r\n"), std::nullopt);
+    EXPECT_EQ(PropertyEditors().List("b\r\n"), std::nullopt);
+    SetModalRunner({});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], QPoint(35, 45));
 }
 
 TEST_F(QtPropertyEditors, StatusBarEditorAddsDeletesAndChecksWidths) {
