@@ -66,6 +66,31 @@ TEST_F(GuiScriptTest, SetsAndGetsProperties) {
     }
 }
 
+// A property number counts in the kind's list of properties: the form's Caption stands seventh,
+// after Name, ActiveControl, Binary, BorderIcons, BorderStyle and BorderWidth.
+TEST_F(GuiScriptTest, PropertyNumbersFollowTheKindsList) {
+    CreateOrders();
+    Run("GuiControl(0, GuiSet([Caption], [Hello]))");
+    const struct {
+        const char* Get;
+        long double Number;
+        const char* Text;
+    } cases[] = {
+        {"GuiControl(0, GuiGet(1))", 0, "Orders"},
+        {"GuiControl(0, GuiGet(7))", 0, "Hello"},
+        {"GuiControl(0, GuiGet(19))", 0, "False"}, // ShowHint
+        {"GuiControl(0, GuiGet(21))", 240, ""},    // Width
+        {"GuiControl(0, GuiGet(22))", 0, "False"}, // Visible
+        {"GuiControl(0, GuiGet(23))", -1, ""},     // MainMenu: none
+        {"GuiControl([Ok], Do(GuiSet([Caption], [Go]), GuiGet(5)))", 0, "Go"}, // after Anchors, Apply, Cancel
+    };
+    for (const auto& c : cases) {
+        const auto got = Run(c.Get);
+        EXPECT_EQ(got.Number, c.Number) << c.Get;
+        EXPECT_EQ(got.Text, c.Text) << c.Get;
+    }
+}
+
 TEST_F(GuiScriptTest, ALiveControlKeepsItsName) {
     CreateOrders();
     Run("GuiControl([Amount], GuiSet([Name], [Price]))");
