@@ -288,14 +288,9 @@ TReferenceKeeper::TReferenceKeeper(TFormInfo& form) : Form_(form) {
 }
 
 TReferenceKeeper::~TReferenceKeeper() {
-    auto indexOf = [&](const TControlInfo* target) -> std::int32_t {
-        if (target == &Form_) return 1;
-        const std::int32_t position = PtrListIndexOf(Form_.AllControls, target);
-        return position >= 0 ? position + 2 : 0;
-    };
     for (const TReference& reference : References_) {
         if (!BelongsTo(Form_, reference.Holder)) continue;
-        const std::int32_t index = reference.Target != nullptr ? indexOf(reference.Target) : 0;
+        const std::int32_t index = reference.Target != nullptr ? ReferenceIndexOfEntry(Form_, reference.Target) : 0;
         SetStoredValue(&Form_, *reference.Holder, reference.Position, TVariant::Of(index));
     }
     auto unlinkGone = [&](TControlInfo& entry) {

@@ -205,6 +205,12 @@ std::int32_t ReferenceIndexOf(const TFormInfo& form, const std::string& name) {
     return 0;
 }
 
+std::int32_t ReferenceIndexOfEntry(const TFormInfo& form, const TControlInfo* entry) {
+    if (entry == &form) return 1;
+    const std::int32_t position = PtrListIndexOf(form.AllControls, entry);
+    return position >= 0 ? position + 2 : 0;
+}
+
 const TControlInfo* ReferencedEntry(const TFormInfo& form, std::int32_t index) {
     if (index == 1) return &form;
     if (index >= 2 && index - 2 < form.AllControls.Count())

@@ -96,6 +96,8 @@ std::int32_t InstanceOptionOfFlags(const TFormInfo& form);
 
 // Reference indexes: 0 none, 1 the form, n + 2 the control at AllControls position n.
 std::int32_t ReferenceIndexOf(const TFormInfo& form, const std::string& name);
+// The reference index of Entry, 0 when it is not part of Form.
+std::int32_t ReferenceIndexOfEntry(const TFormInfo& form, const TControlInfo* entry);
 const TControlInfo* ReferencedEntry(const TFormInfo& form, std::int32_t index);
 int KindOfReference(const TFormInfo& form, std::int32_t index);
 

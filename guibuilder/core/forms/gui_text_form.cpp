@@ -222,6 +222,7 @@ private:
     void ReadBody(TControlInfo& entry, int depth) {
         const TControlClassInfo& kind = *entry.Kind;
         std::vector<std::optional<std::string>> given(kind.Properties.size());
+        std::vector<bool> seen(kind.Properties.size());
         bool controlsSeen = false, eventsSeen = false;
         for (;;) {
             Tokens_.Next();
@@ -237,7 +238,7 @@ private:
                 eventsSeen = true;
                 ReadEvents(entry);
             } else {
-                ReadProperty(entry, given);
+                ReadProperty(entry, given, seen);
             }
         }
         std::string values;
@@ -295,12 +296,15 @@ private:
         }
     }
 
-    void ReadProperty(TControlInfo& entry, std::vector<std::optional<std::string>>& given) {
+    // A stream property given as Stream(n) is seen but not given: it takes its default.
+    void ReadProperty(TControlInfo& entry, std::vector<std::optional<std::string>>& given,
+                      std::vector<bool>& seen) {
         const TControlClassInfo& kind = *entry.Kind;
         const int position = kind.IndexOfPropertyName(Tokens_.Token());
         Expect(position >= 0);
         const TPropertyInfo& property = *kind.Properties[static_cast<std::size_t>(position)];
-        Expect(property.Stored() && !given[static_cast<std::size_t>(position)]);
+        Expect(property.Stored() && !seen[static_cast<std::size_t>(position)]);
+        seen[static_cast<std::size_t>(position)] = true;
         Expect(Tokens_.Next() == TTokenKind::Punctuation && Tokens_.Is('='));
         Tokens_.Next();
         if (property.IsStream() && Tokens_.IsIdentifier("Stream")) {
@@ -372,8 +376,7 @@ private:
         EventLinks_.clear();
         SortFormChildren(*Form_);
         for (const TPendingLink& link : Links_)
-            SetStoredValue(Form_, *link.Holder, link.Position,
-                           TVariant::Of(ReferenceIndexOf(*Form_, link.Target->Name)));
+            SetStoredValue(Form_, *link.Holder, link.Position, TVariant::Of(ReferenceIndexOfEntry(*Form_, link.Target)));
     }
 
     // The first of the paste target and its parents that takes every control read at top level.
@@ -437,11 +440,9 @@ private:
             code.LinkEvent = link.Position2;
         }
         SortFormChildren(*PasteForm_);
-        for (const TPendingLink& link : Links_) {
-            const std::int32_t index =
-                link.Target == PasteForm_ ? 1 : PtrListIndexOf(all, link.Target) + 2;
-            SetStoredValue(PasteForm_, *link.Holder, link.Position, TVariant::Of(index));
-        }
+        for (const TPendingLink& link : Links_)
+            SetStoredValue(PasteForm_, *link.Holder, link.Position,
+                           TVariant::Of(ReferenceIndexOfEntry(*PasteForm_, link.Target)));
         Form_->AllControls.Items.clear();
         FreeFormInfo(Form_);
         Form_ = nullptr;

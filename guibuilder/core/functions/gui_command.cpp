@@ -2,6 +2,7 @@
 // and control in their own arguments instead of using the current ones.
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "guibuilder/core/functions/form_inspector.h"
@@ -22,6 +23,9 @@ struct TGuiCommand {
     int N; // arguments of the whole call
     long double& Result;
     std::string& Text;
+    // The instance the command names, kept while its later arguments run: an argument that destroys
+    // it leaves it to be freed once the command is done, never under the command's hands.
+    std::optional<TFormInspector::THold> Held;
 
     std::int32_t Int(int k) const {
         std::string text;
@@ -32,18 +36,27 @@ struct TGuiCommand {
     // --- the shared argument rules ---
 
     // A live handle, an instance name, or (0 and empty) the instance of the running event.
-    TInstance* InstanceArg(int k) const {
-        std::string text;
-        const std::int32_t value = IntParam(Node, k, text);
+    TInstance* InstanceOf(std::int32_t value, const std::string& text) const {
         if (value != 0) return Inspector.InstanceFromHandle(value);
         if (!text.empty()) return Inspector.FindInstance(text);
         return Inspector.TopFrame() != nullptr ? Inspector.TopFrame()->Instance : nullptr;
     }
-    // 1..n a control, a negative number the control that raised the running event of Instance,
-    // 0 and empty the form, a text a control name (the form's own name: 0); -1 when none.
+    // The instance argument K names, held for the rest of the command unless Hold is false.
+    TInstance* InstanceArg(int k, bool hold = true) {
+        std::string text;
+        const std::int32_t value = IntParam(Node, k, text);
+        TInstance* instance = InstanceOf(value, text);
+        if (instance != nullptr && hold) Held.emplace(Inspector, *instance);
+        return instance;
+    }
     int ControlArg(int k, const TInstance& instance) const {
         std::string text;
         const std::int32_t value = IntParam(Node, k, text);
+        return ControlOf(value, text, instance);
+    }
+    // 1..n a control, a negative number the control that raised the running event of Instance,
+    // 0 and empty the form, a text a control name (the form's own name: 0); -1 when none.
+    int ControlOf(std::int32_t value, const std::string& text, const TInstance& instance) const {
         if (value > 0) return value <= instance.ControlCount() ? value : -1;
         if (value < 0) {
             const TEventFrame* frame = Inspector.TopFrame();
@@ -62,10 +75,13 @@ struct TGuiCommand {
         if (slot < 0 || slot >= static_cast<int>(kind.Events.size())) return -1;
         return kind.Events[static_cast<std::size_t>(slot)]->Index;
     }
-    // A registered class: a positive integer by position, a text by name.
     TFormInfo* ClassArg(int k) const {
         std::string text;
         const std::int32_t value = IntParam(Node, k, text);
+        return ClassOf(value, text);
+    }
+    // A registered class: a positive integer by position, a text by name.
+    TFormInfo* ClassOf(std::int32_t value, const std::string& text) const {
         if (value > 0)
             return value <= static_cast<std::int32_t>(Inspector.FormClasses.size())
                        ? Inspector.FormClasses[static_cast<std::size_t>(value - 1)]
@@ -73,14 +89,13 @@ struct TGuiCommand {
         return text.empty() ? nullptr : Inspector.FindFormClass(text);
     }
     // Instance, control and a property of access kind Access named by argument 4.
-    const TPropertyInfo* PropertyArgs(TInstance*& instance, int& control, int access) const {
+    const TPropertyInfo* PropertyArgs(TInstance*& instance, int& control, int access) {
         instance = InstanceArg(2);
         if (instance == nullptr) return nullptr;
         control = ControlArg(3, *instance);
         if (control < 0) return nullptr;
         const std::string name = Str(4);
-        if (Inspector.InstanceFromHandle(instance->Handle) != instance || control > instance->ControlCount())
-            return nullptr;
+        if (control > instance->ControlCount()) return nullptr;
         const TControlClassInfo& kind = *instance->Entry(control).Kind;
         const int position = kind.IndexOfPropertyName(name);
         if (position < 0) return nullptr;
@@ -125,7 +140,7 @@ struct TGuiCommand {
         const std::int32_t value = IntParam(Node, 2, text);
         const std::string name = N > 2 ? Str(3) : std::string();
         if (!name.empty() && Inspector.FindInstance(name) != nullptr) return false;
-        TFormInfo* formClass = value == 0 && text.empty() ? Inspector.NewFormClass(false) : ClassArg(2);
+        TFormInfo* formClass = value == 0 && text.empty() ? Inspector.NewFormClass(false) : ClassOf(value, text);
         if (formClass == nullptr) return false;
         TInstance* instance = Inspector.CreateInstance(formClass, nullptr, nullptr, 0);
         instance->Name = name;
@@ -133,7 +148,7 @@ struct TGuiCommand {
         return true;
     }
     bool Destroy() {
-        TInstance* instance = InstanceArg(2);
+        TInstance* instance = InstanceArg(2, false);
         if (instance == nullptr) return false;
         const std::string name = NameOrClass(*instance);
         Inspector.DestroyInstance(instance);
@@ -143,18 +158,11 @@ struct TGuiCommand {
     bool Show() {
         std::string text;
         const std::int32_t value = IntParam(Node, 2, text);
-        TInstance* instance = nullptr;
-        TFormInfo* formClass = nullptr;
-        if (value != 0) {
-            instance = Inspector.InstanceFromHandle(value);
-            if (instance == nullptr) return false;
-        } else if (!text.empty()) {
-            instance = Inspector.FindInstance(text);
-            formClass = instance == nullptr ? Inspector.FindFormClass(text) : nullptr;
-            if (instance == nullptr && formClass == nullptr) return false;
-        } else if (Inspector.TopFrame() != nullptr) {
-            instance = Inspector.TopFrame()->Instance;
-        }
+        TInstance* instance = InstanceOf(value, text);
+        if (value != 0 && instance == nullptr) return false;
+        const bool ofClass = instance == nullptr && !text.empty();
+        if (ofClass && Inspector.FindFormClass(text) == nullptr) return false;
+        if (instance != nullptr) Held.emplace(Inspector, *instance);
         std::int32_t flag = 0;
         if (instance == nullptr && N > 2) {
             std::string third;
@@ -167,7 +175,9 @@ struct TGuiCommand {
             flag = Int(3);
         }
         if (instance == nullptr) {
-            if (formClass == nullptr) formClass = Inspector.NewFormClass(false);
+            // The class is looked up again: the flag's arguments may have unregistered it.
+            TFormInfo* formClass = ofClass ? Inspector.FindFormClass(text) : Inspector.NewFormClass(false);
+            if (formClass == nullptr) return false;
             instance = Inspector.CreateInstance(formClass, nullptr, nullptr, 0);
         }
         const std::int32_t handle = instance->Handle;
@@ -178,7 +188,7 @@ struct TGuiCommand {
         return true;
     }
     bool Hide() {
-        TInstance* instance = InstanceArg(2);
+        TInstance* instance = InstanceArg(2, false);
         if (instance == nullptr) return false;
         if (instance->Window->ShowingModally() && instance->Window->ModalResult() == 0)
             instance->Window->SetModalResult(kModalCancel);
@@ -251,8 +261,7 @@ struct TGuiCommand {
         std::string text;
         const std::int32_t number = IntParam(Node, 5, text);
         if (text.empty() && N > 5) text = Str(6);
-        if (Inspector.InstanceFromHandle(instance->Handle) != instance || control > instance->ControlCount())
-            return false;
+        if (control > instance->ControlCount()) return false;
         const TPropertyTypeInfo& type = *property->Type;
         if (type.IsText() || type.IsSet() || type.IsEnumeration())
             return Inspector.SetPropertyFromText(*instance, control, *property, text) ||
@@ -265,9 +274,7 @@ struct TGuiCommand {
         if (instance == nullptr) return false;
         const int control = ControlArg(3, *instance);
         const std::string text = Str(4);
-        if (control < 0 || text.empty() || Inspector.InstanceFromHandle(instance->Handle) != instance ||
-            control > instance->ControlCount())
-            return false;
+        if (control < 0 || text.empty() || control > instance->ControlCount()) return false;
         return Inspector.ApplyDefinitionText(text, *instance, control) == 0;
     }
     bool List();
@@ -297,8 +304,7 @@ struct TGuiCommand {
         const int eventKind = control >= 0 ? EventArg(4, *instance, control) : -1;
         if (eventKind < 0) return false;
         const std::string code = Str(5);
-        if (Inspector.InstanceFromHandle(instance->Handle) != instance || control > instance->ControlCount() ||
-            Inspector.SetInstanceEventCode(*instance, control, code, eventKind) == 0)
+        if (control > instance->ControlCount() || Inspector.SetInstanceEventCode(*instance, control, code, eventKind) == 0)
             return false;
         Answer(1, code);
         return true;
@@ -312,8 +318,7 @@ struct TGuiCommand {
         std::vector<std::int32_t> params;
         for (int k = 5; k <= N; ++k)
             params.push_back(Int(k));
-        if (Inspector.InstanceFromHandle(instance->Handle) != instance || control > instance->ControlCount() ||
-            !instance->RaiseEvent(control, event->Index, params))
+        if (control > instance->ControlCount() || !instance->RaiseEvent(control, event->Index, params))
             return false;
         Result = 1;
         return true;
@@ -328,7 +333,7 @@ struct TGuiCommand {
         std::string text;
         const std::int32_t value = IntParam(Node, 2, text);
         if (value != 0 || !text.empty()) {
-            TInstance* instance = InstanceArg(2);
+            TInstance* instance = InstanceOf(value, text);
             frame = Inspector.TopFrame();
             while (frame != nullptr && frame->Instance != instance)
                 frame = frame->Previous;
@@ -374,9 +379,7 @@ struct TGuiCommand {
         const int parent = ControlArg(4, *instance);
         const std::string name = N > 4 ? Str(5) : std::string();
         const std::string properties = N > 5 ? Str(6) : std::string();
-        if (parent < 0 || Inspector.InstanceFromHandle(instance->Handle) != instance || instance->Destroying ||
-            parent > instance->ControlCount())
-            return false;
+        if (parent < 0 || instance->Destroying || parent > instance->ControlCount()) return false;
         const int index = Inspector.AddControlTo(*instance, parent, kindName, name, false);
         if (index < 0) return false;
         if (!properties.empty()) Inspector.ErrorCount() += Inspector.ApplyDefinitionText(properties, *instance, index);
@@ -394,9 +397,7 @@ struct TGuiCommand {
             return true;
         }
         const int parent = ControlArg(4, *instance);
-        if (parent < 0 || Inspector.InstanceFromHandle(instance->Handle) != instance ||
-            control > instance->ControlCount() || parent > instance->ControlCount())
-            return false;
+        if (parent < 0 || control > instance->ControlCount() || parent > instance->ControlCount()) return false;
         if (instance->Entry(control).Parent == &instance->Entry(parent)) {
             Answer(control, {});
             return true;
@@ -411,7 +412,6 @@ struct TGuiCommand {
         if (instance == nullptr) return false;
         std::vector<std::int32_t> params;
         if (eventKind == kEventApply) params.push_back(N > 2 ? Int(3) : 0);
-        if (Inspector.InstanceFromHandle(instance->Handle) != instance) return false;
         instance->RaiseEvent(0, eventKind, params);
         return true;
     }
@@ -425,7 +425,7 @@ struct TGuiCommand {
         std::string text;
         const std::int32_t value = IntParam(Node, 2, text);
         const bool countInstances = value > 0 && N > 2 && Int(3) != 0;
-        TFormInfo* formClass = ClassArg(2);
+        TFormInfo* formClass = ClassOf(value, text);
         if (formClass == nullptr) return false;
         if (value > 0)
             Answer(countInstances ? InstancesOf(formClass) : value, formClass->Name);
@@ -483,17 +483,9 @@ struct TGuiCommand {
         }
         std::string text;
         const std::int32_t value = IntParam(Node, 3, text);
-        if (Inspector.InstanceFromHandle(instance->Handle) != instance) return false;
-        if (value > 0) {
-            if (value > instance->ControlCount()) return false;
-            Answer(value, instance->Entry(value).Name);
-        } else if (value == 0 && text.empty()) {
-            Answer(0, instance->Definition->Name);
-        } else {
-            const TControlInfo* entry = FindControl(*instance->Definition, text);
-            if (entry == nullptr) return false;
-            Answer(PtrListIndexOf(instance->Definition->AllControls, entry) + 1, text);
-        }
+        const int control = ControlOf(value, text, *instance);
+        if (control < 0) return false;
+        Answer(control, value == 0 && !text.empty() ? text : instance->Entry(control).Name);
         return true;
     }
     bool Commands();
@@ -639,9 +631,7 @@ bool TGuiCommand::List() {
     int option = number >= 1 && number <= static_cast<int>(options.size()) ? number : 0;
     for (std::size_t i = 0; i < options.size() && option == 0 && number == 0; ++i)
         if (SameTextAscii(options[i], text)) option = static_cast<int>(i) + 1;
-    if (option == 0 || Inspector.InstanceFromHandle(instance->Handle) != instance ||
-        control > instance->ControlCount())
-        return false;
+    if (option == 0 || control > instance->ControlCount()) return false;
     const std::string& name = options[static_cast<std::size_t>(option - 1)];
     TLiveControl& live = instance->Control(control);
     auto is = [&name](const char* other) { return name == other; };
@@ -786,7 +776,7 @@ bool TFormInspector::GuiCommand(int paramCount, TScriptNode* node, std::string& 
     const int selected = SubcommandOf(IntParam(node, 1, text), text);
     if (selected == 0) return false;
     const TSubcommand& subcommand = kSubcommands[selected - 1];
-    TGuiCommand command{*this, node, paramCount, result, resultText};
+    TGuiCommand command{*this, node, paramCount, result, resultText, {}};
     if (paramCount >= subcommand.MinArgs && (command.*subcommand.Run)()) return true;
     ++ErrorCount_;
     resultText.clear();

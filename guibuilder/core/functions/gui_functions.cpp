@@ -90,13 +90,15 @@ const TPropertyInfo* TFormInspector::EvalPropertyParam(TScriptNode* node, int in
                                                        int& control) {
     instance = Current();
     if (instance == nullptr || instance->CurrentControl() < 0) return nullptr;
-    control = instance->CurrentControl();
-    if (control > instance->ControlCount()) throw EGUI("Error getting property");
-    const TControlClassInfo& kind = *instance->Entry(control).Kind;
+    if (instance->CurrentControl() > instance->ControlCount()) throw EGUI("Error getting property");
     std::string text;
     TInstance* const held = instance;
     const std::int32_t value = IntParam(node, index, text);
     if (Current() != held) return nullptr; // the argument destroyed or changed the instance
+    // The current control as the argument left it: removing controls renumbers it, or ends it (-1).
+    control = instance->CurrentControl();
+    if (control < 0 || control > instance->ControlCount()) return nullptr;
+    const TControlClassInfo& kind = *instance->Entry(control).Kind;
     if (value != 0)
         return value >= 1 && value <= static_cast<std::int32_t>(kind.Properties.size())
                    ? kind.Properties[static_cast<std::size_t>(value - 1)]
@@ -531,8 +533,8 @@ long double TFormInspector::SetValue(TInstance& instance, int control, const TPr
                                      int paramCount, TScriptNode* node, std::string& resultText) {
     const TPropertyTypeInfo& type = *property.Type;
     std::string text;
+    TLiveControl& live = instance.Control(control);
     if (property.Access == 1) {
-        TLiveControl& live = instance.Control(control);
         if (paramCount == 2) {
             SetProperty(live, property, TVariant::OfText(TextParam(node, 2)));
             return 1;
@@ -547,6 +549,9 @@ long double TFormInspector::SetValue(TInstance& instance, int control, const TPr
     }
     if (paramCount != 2) return Fail(resultText);
     const std::int32_t number = IntParam(node, 2, text);
+    // The control under its number after the argument ran; gone when the argument removed it.
+    control = instance.IndexOf(live);
+    if (control < 0) return Fail(resultText);
     bool done = false;
     if (type.IsObjectReference()) {
         int index = 0;
@@ -594,20 +599,22 @@ long double TFormInspector::GuiEvent(int paramCount, TScriptNode* node, std::str
     if (instance == nullptr || instance->CurrentControl() < 0 ||
         instance->CurrentControl() > instance->ControlCount())
         return Fail(resultText);
-    const int control = instance->CurrentControl();
-    const TControlClassInfo& kind = *instance->Entry(control).Kind;
+    const TLiveControl& live = instance->Control(instance->CurrentControl());
     THold hold(*this, *instance);
-    const int slot = kind.IndexOfEventName(TextParam(node, 1));
-    if (slot < 0) return Fail(resultText);
+    const int slot = live.Kind.IndexOfEventName(TextParam(node, 1));
+    if (slot < 0 || instance->IndexOf(live) < 0) return Fail(resultText);
     const bool inOwnEvent = TopFrame_ != nullptr && TopFrame_->Instance == instance;
     if ((instance->FormClass()->Flags & kFormProtected) != 0 && !inOwnEvent) return Fail(resultText);
-    const int eventKind = kind.Events[static_cast<std::size_t>(slot)]->Index;
+    const int eventKind = live.Kind.Events[static_cast<std::size_t>(slot)]->Index;
     if (paramCount == 1) {
-        const TOnEventInfo* binding = instance->FindBinding(control, eventKind);
+        const TOnEventInfo* binding = instance->FindBinding(instance->IndexOf(live), eventKind);
         if (binding != nullptr) resultText = binding->EffectiveCode();
         return 0;
     }
-    SetInstanceEventCode(*instance, control, TextParam(node, 2), eventKind);
+    const std::string code = TextParam(node, 2);
+    // The control under its number after the arguments ran; gone when they removed it.
+    if (instance->IndexOf(live) < 0) return Fail(resultText);
+    SetInstanceEventCode(*instance, instance->IndexOf(live), code, eventKind);
     return 0;
 }
 

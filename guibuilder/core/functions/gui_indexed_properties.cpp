@@ -63,12 +63,14 @@ bool TFormInspector::GetIndexed(TInstance& instance, int control, const TPropert
         return true;
     }
     case 5: {
-        const std::vector<const TControlInfo*> entries = ListedEntries(instance, control, property);
+        const std::int32_t item = paramCount == 2 ? Int(node, 2) : 0;
+        // The controls as the argument left them.
+        if (instance.IndexOf(live) < 0) return false;
+        const std::vector<const TControlInfo*> entries = ListedEntries(instance, instance.IndexOf(live), property);
         if (paramCount == 1) {
             result = static_cast<long double>(entries.size());
             return true;
         }
-        const std::int32_t item = paramCount == 2 ? Int(node, 2) : 0;
         if (item < 1 || item > static_cast<std::int32_t>(entries.size())) return false;
         text = entries[static_cast<std::size_t>(item - 1)]->Name;
         result = item;

@@ -87,6 +87,13 @@ public:
 
     int ControlCount() const { return static_cast<int>(Controls.size()) - 1; }
     TLiveControl& Control(int index) { return *Controls[static_cast<std::size_t>(index)]; }
+    // The index of Control among the instance's controls; -1 once it was removed.
+    int IndexOf(const TLiveControl& control) const {
+        const int index = control.Index;
+        return index >= 0 && index <= ControlCount() && Controls[static_cast<std::size_t>(index)].get() == &control
+                   ? index
+                   : -1;
+    }
     // The definition's entry of control Index (0 the form). Looked up in the definition the
     // instance holds, so that an index it does not have raises std::out_of_range.
     TControlInfo& Entry(int index) const;

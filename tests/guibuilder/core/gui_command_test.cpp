@@ -247,5 +247,63 @@ TEST_F(GuiCommandTest, ControlsAreAddedListedAndRemoved) {
     EXPECT_EQ(Run("GUI([Instances])").Number, 0);
 }
 
+// Each argument runs once, also where the subcommand reads it as a number and as a name.
+TEST_F(GuiCommandTest, ArgumentsRunOnce) {
+    Run("GUI([Create], [Form1], [first])");
+    Run("GUI([SetEvent], [first], [Ok], [Click], [GUI([Parameters], GuiCreate([Form1]))])");
+    const struct {
+        const char* Script;
+        int Instances; // made by the script, its arguments included
+    } cases[] = {
+        {"GUI([Registry], Sign(GuiCreate([Form1])))", 1},
+        {"GUI([Create], Sign(GuiCreate([Form1])), [second])", 2},
+        {"GUI([Event], [first], [Ok], [Click])", 1}, // Parameters with a handle as its argument
+    };
+    for (const auto& c : cases) {
+        const long double before = Run("GuiInstances").Number;
+        Run(c.Script);
+        EXPECT_EQ(Run("GuiInstances").Number, before + c.Instances) << c.Script;
+    }
+}
+
+// An argument that destroys the instance an earlier argument named, or unregisters the class it
+// named, leaves the subcommand working on what was there when it was named: the instance goes
+// once the subcommand is done, and a class that is gone makes no instance.
+TEST_F(GuiCommandTest, ArgumentsThatDestroyWhatTheCommandNamed) {
+    const std::string destroy = "GuiInstance([first], GuiDestroy)";
+    const struct {
+        std::string Script;
+        long double Number; // -1: the instance's handle
+        std::string Text;
+        int Live; // instances after it
+    } cases[] = {
+        {"GUI([Info], [first], " + destroy + ")", 1, "Tick", 0},
+        {"GUI([Move], [first], " + destroy + ")", 1, "Tick", 0},
+        {"GUI([SetProperty], [first], Sign(" + destroy + "), [Left], 5)", 0, "", 0},
+        {"GUI([Show], [first], " + destroy + ")", -1, "first", 0},
+        {"GUI([Show], [Orders], Sign(GUI([Unregister], [Orders])))", 0, "", 1},
+    };
+    for (const auto& c : cases) {
+        Run("GUI([Register], " + sandbox->Q("orders.gui") + ", 1)");
+        const long double handle = Run("GUI([Create], [Form1], [first])").Number;
+        const auto result = Run(c.Script);
+        EXPECT_EQ(result.Number, c.Number < 0 ? handle : c.Number) << c.Script;
+        EXPECT_EQ(result.Text, c.Text) << c.Script;
+        EXPECT_EQ(Run("GUI([Instances])").Number, c.Live) << c.Script;
+    }
+}
+
+// The control of Info follows the shared rules: the form's own name gives 0, a negative number
+// the control that raised the running event.
+TEST_F(GuiCommandTest, InfoNamesControlsAsTheOtherSubcommandsDo) {
+    Run("GUI([Create], [Form1], [first])");
+    Run("GUI([SetEvent], [first], [Ok], [Click], [GuiStore([sender], GUI([Info], [first], -1))])");
+    RunSteps({
+        {"GUI([Info], [first], [form1])", 0, "form1"},
+        {"GUI([Event], [first], [Ok], [Click])", 1, ""},
+        {"GuiInstance([first], GuiStore([sender]))", 2, "Ok"},
+    });
+}
+
 } // namespace
 } // namespace kq::gui

@@ -182,6 +182,16 @@ TEST(GuiTextForm, UnnamedControlsGetUniqueNames) {
     EXPECT_EQ(ControlNames(binary.Form()), "Button2 Button1 Button3 ");
 }
 
+// A reference names the entry the reader found for it, also when the form has the same name as
+// the control referred to.
+TEST(GuiTextForm, AReferenceToAControlNamedAsTheForm) {
+    TReadForms read("KQControl(EditForm: Name = str('Menu1'), Caption = str(''), ShowHint = False, "
+                    "Visible = False, MainMenu = str('Menu1'), Controls(KQControl(MainMenu: Name = str('Menu1'))))");
+    ASSERT_EQ(read.Count, 1) << "line " << read.Result.ErrorLine;
+    TFormInfo& form = read.Form();
+    EXPECT_EQ(StoredValue(&form, form, form.Kind->IndexOfProperty(kPropMainMenu)).Int, 2); // AllControls 0
+}
+
 TEST(GuiTextForm, ReadsLibraries) {
     TReadForms read("GUILibrary('Tools', KQControl(EditForm: Name = str('A'), Caption = str(''), ShowHint = "
                     "False, Visible = False), KQControl(EditForm: Name = str('B'), Caption = str(''), "
@@ -433,6 +443,10 @@ TEST(GuiTextForm, RefusesBadStreamBlocks) {
         "Controls(KQControl(Image: Name = str('A'), Left = 0, Top = 0, Image = Stream(2))))"
         ", Stream(1) = Bitmap(0), Stream(2) = Bitmap(0)");
     EXPECT_EQ(skipped.Count, 0); // numbers start at 1 and run on
+    TReadForms twice("KQControl(EditForm: Name = str('F'), Caption = str(''), ShowHint = False, Visible = False, "
+                     "Controls(KQControl(Image: Name = str('A'), Left = 0, Top = 0, Image = Stream(1), "
+                     "Image = Stream(1)))), Stream(1) = Bitmap(0)");
+    EXPECT_EQ(twice.Count, 0); // a property given twice
 }
 
 TEST(GuiBinaryForm, PicturesKeepTheirClass) {

@@ -66,6 +66,31 @@ TEST_F(GuiScriptTest, SetsAndGetsProperties) {
     }
 }
 
+// A property number counts in the kind's list of properties: the form's Caption stands seventh,
+// after Name, ActiveControl, Binary, BorderIcons, BorderStyle and BorderWidth.
+TEST_F(GuiScriptTest, PropertyNumbersFollowTheKindsList) {
+    CreateOrders();
+    Run("GuiControl(0, GuiSet([Caption], [Hello]))");
+    const struct {
+        const char* Get;
+        long double Number;
+        const char* Text;
+    } cases[] = {
+        {"GuiControl(0, GuiGet(1))", 0, "Orders"},
+        {"GuiControl(0, GuiGet(7))", 0, "Hello"},
+        {"GuiControl(0, GuiGet(19))", 0, "False"}, // ShowHint
+        {"GuiControl(0, GuiGet(21))", 240, ""},    // Width
+        {"GuiControl(0, GuiGet(22))", 0, "False"}, // Visible
+        {"GuiControl(0, GuiGet(23))", -1, ""},     // MainMenu: none
+        {"GuiControl([Ok], Do(GuiSet([Caption], [Go]), GuiGet(5)))", 0, "Go"}, // after Anchors, Apply, Cancel
+    };
+    for (const auto& c : cases) {
+        const auto got = Run(c.Get);
+        EXPECT_EQ(got.Number, c.Number) << c.Get;
+        EXPECT_EQ(got.Text, c.Text) << c.Get;
+    }
+}
+
 TEST_F(GuiScriptTest, ALiveControlKeepsItsName) {
     CreateOrders();
     Run("GuiControl([Amount], GuiSet([Name], [Price]))");
@@ -596,6 +621,40 @@ TEST_F(GuiScriptTest, ArgumentsThatDestroyTheInstanceAreSafe) {
         Run("GuiCreate([Orders], [main])");
         Run(call);
         EXPECT_EQ(Run("GuiInstances").Number, 0) << call;
+    }
+}
+
+// An argument that removes controls leaves the function working on the control that was current
+// when it was called, under its new number; one that removes that control makes the call fail.
+TEST_F(GuiScriptTest, ArgumentsThatRemoveControls) {
+    const struct {
+        const char* Call; // with Amount (control 3, after Tick and Ok) current
+        long double Number;
+        const char* Text;
+        int Errors;
+        const char* Check; // then, with Amount current; its text
+        const char* Checked;
+    } cases[] = {
+        {"GuiGet(Do(GuiDelete(1), [Text]))", 0, "12", 0, "GuiControl", "Amount"},
+        {"GuiSet([Text], Do(GuiDelete(1), [x]))", 1, "", 0, "GuiGet([Text])", "x"},
+        {"GuiEvent(Do(GuiDelete(1), [Change]), [x])", 0, "", 0, "GuiEvent([Change])", "x"},
+        {"GuiEvent([Change], Do(GuiDelete(1), [y]))", 0, "", 0, "GuiEvent([Change])", "y"},
+        {"GuiGet(Do(GuiDelete, [Text]))", 0, "", 1, "GuiInstance", "main"},
+        {"GuiSet([Text], Do(GuiDelete, [x]))", 0, "", 1, "GuiInstance", "main"},
+        {"GuiControl(0, GuiGet([Controls], Do(GuiDelete(1), 1)))", 1, "Ok", 0, "GuiControl", "Amount"},
+    };
+    for (const auto& c : cases) {
+        Run("GuiRegister(" + sandbox->Q("orders.gui") + ", 1)");
+        Run("GuiCreate([Orders], [main])");
+        Run("GuiControl([Amount])");
+        Run("GuiError(0)");
+        const auto result = Run(c.Call);
+        EXPECT_EQ(result.Number, c.Number) << c.Call;
+        EXPECT_EQ(result.Text, c.Text) << c.Call;
+        EXPECT_EQ(Run("GuiError").Number, c.Errors) << c.Call;
+        if (c.Errors == 0) Run("GuiControl([Amount])");
+        EXPECT_EQ(Run(c.Check).Text, c.Checked) << c.Call;
+        Run("GuiDestroyAll");
     }
 }
 
