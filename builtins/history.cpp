@@ -84,9 +84,13 @@ long double SaveHistory(int, TScriptNode* node, std::string&) {
     return ReportBuiltinError(node, "Cannot write the file '" + fileName + "'.");
 }
 
-long double ReadAnalysisRecord(int, TScriptNode*, std::string&) {
-    if (THistory* history = RunHistory()) history->ReadAnalysisRecord();
-    return 0;
+// A record that the analysis file does not hold is a failed read, reported as the built-in's fault:
+// a loop that reads further than the analysis holds would otherwise go on with the last record.
+long double ReadAnalysisRecord(int, TScriptNode* node, std::string&) {
+    THistory* history = RunHistory();
+    if (history == nullptr || history->ReadAnalysisRecord()) return 0;
+    return ReportBuiltinFault(node, history->Totals() != nullptr ? "Read beyond the end of the analysis file."
+                                                                 : "No analysis is open.");
 }
 
 // Ends the analysis however its statement ends.
@@ -130,12 +134,11 @@ void SetStatusTarget(const TAssignment& assignment) {
 
 void SetAtomHistory(const TAssignment& assignment) {
     TAtom* atom = nullptr;
-    if (AtomParameter(assignment.Target, 1, atom)) atom->RecordHistory = RoundToInt(assignment.Value) == 1;
+    if (AtomParameter(assignment.Target, 1, atom)) atom->RecordHistory = assignment.Value == 1;
 }
 
 void SetGeneralHistory(const TAssignment& assignment) {
-    Environment().Run().RunCommand(RoundToInt(assignment.Value) != 0 ? kRecordingOnCommand
-                                                                     : kRecordingOffCommand);
+    Environment().Run().RunCommand(assignment.Value != 0 ? kRecordingOnCommand : kRecordingOffCommand);
 }
 
 const TFunctionTableRow kHistoryRoutines[] = {

@@ -86,17 +86,17 @@ long double AddLayer(int, TScriptNode* node, std::string& result) {
 [[gnu::noinline]] void SetWrittenSource(TAtom& atom, const TScriptNode* param) {
     std::string source;
     if (param != nullptr) gInterpreter->NodeToText(param, 0, 0, false, 0, source);
-    SetRareText(atom, &TAtomRare::TreeIconSource, source);
+    SetTreeIconSource(atom, source, false);
 }
 
 // The source kept for saving is parameter 1 as the script wrote it: the text of a text constant as
-// it stands in the tree.
+// it stands in the tree, kept as a file name.
 void SetAtomTreeIcon(TAtom& atom, int index, TScriptNode* node) {
     NoteModelChange();
     atom.TreeIcon = index;
     const TScriptNode* param = gInterpreter->ParamNode(node, 1);
     if (param != nullptr && (param->Flags & kNodeText) != 0)
-        SetRareText(atom, &TAtomRare::TreeIconSource, param->Text);
+        SetTreeIconSource(atom, param->Text, true);
     else
         SetWrittenSource(atom, param);
 }

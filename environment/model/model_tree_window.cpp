@@ -806,7 +806,7 @@ void TformAtomEditor::SetTreeIcon() {
     const int index = AddTreeIcon(ResolvePath(fileName));
     if (index < 0) return;
     atom->TreeIcon = index;
-    SetRareText(*atom, &TAtomRare::TreeIconSource, text);
+    SetTreeIconSource(*atom, text, false);
     ShowNodeIcon(*atom);
 }
 

@@ -184,6 +184,9 @@ struct TAtomRare {
     std::vector<TGuiAtomControl*> GuiControls; // not owned
     std::vector<TOnAtomDestroyEvent> DestroyCallbacks;
     std::vector<TAtomEventBinding> EventBindings;
+    // TreeIconSource was given as a text (a file name), not as script: it is saved as a text
+    // whether or not the file is there.
+    bool TreeIconIsText = false;
 };
 
 // One atom. A new record holds the template values: alive, inputs and outputs open, not visited by
@@ -305,6 +308,12 @@ struct TAtom {
 inline void SetRareText(TAtom& atom, std::string TAtomRare::*field, std::string_view text) {
     if (text.empty() && !atom.RareParts) return;
     atom.EditRare().*field = text;
+}
+
+// Sets the source of Atom's tree icon and whether it was given as a text.
+inline void SetTreeIconSource(TAtom& atom, std::string_view source, bool isText) {
+    SetRareText(atom, &TAtomRare::TreeIconSource, source);
+    if (atom.RareParts) atom.RareParts->TreeIconIsText = isText;
 }
 
 // Allocates an atom record with the template values and gives it a handle.

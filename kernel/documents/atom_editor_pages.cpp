@@ -294,7 +294,8 @@ void WriteAtomPages(TSimulator& simulator, TInterpreter& interpreter, TAtom& ato
     if (pages.Info != InfoPageText(atom.Rare().Info)) SetRareText(atom, &TAtomRare::Info, InfoOfPageText(pages.Info));
     atom.Color = pages.Color;
     RenameAtom(atom, pages.Name);
-    SetRareText(atom, &TAtomRare::TreeIconSource, pages.TreeIconSource);
+    // A source the modeller changed is read as the editor reads it, a file name or script.
+    if (pages.TreeIconSource != atom.Rare().TreeIconSource) SetTreeIconSource(atom, pages.TreeIconSource, false);
     long double version = 0;
     if (ReadValue(pages.Version, version)) atom.Version = static_cast<double>(version);
     const std::uint16_t inputs = ChannelNumber(pages.ChannelsIn);

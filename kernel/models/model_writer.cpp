@@ -883,7 +883,9 @@ TStatementRun<TTailInputs> gTailRun;
 template <class TOut> void WriteAtomBlock(TOut& out, TAtom& atom, bool intermediate) {
     WriteRun(out, gHeadRun, HeadOf(atom), [](auto& o, const THeadInputs& in) { WriteHead(o, in); });
     const TAtomRare& rare = atom.Rare();
-    const bool treeIconIsExpression = TreeIconIsExpression(rare.TreeIconSource);
+    // A source given as a text is a file name, whether or not the file is there: written as script,
+    // the name of a missing file would run when the file loads, and be lost.
+    const bool treeIconIsExpression = !rare.TreeIconIsText && TreeIconIsExpression(rare.TreeIconSource);
     if constexpr (TOut::kBinary)
         WriteOneArgument(out, "SetTreeIcon", rare.TreeIconSource, treeIconIsExpression);
     WriteResources(out, atom, rare);

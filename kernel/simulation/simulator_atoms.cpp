@@ -73,7 +73,7 @@ void CopyAppearance(TAtom& atom, const TAtom& classAtom) {
     atom.DrawFlags = classAtom.DrawFlags;
     atom.RecordHistory = classAtom.RecordHistory;
     atom.TreeIcon = classAtom.TreeIcon;
-    SetRareText(atom, &TAtomRare::TreeIconSource, rare.TreeIconSource);
+    SetTreeIconSource(atom, rare.TreeIconSource, rare.TreeIconIsText);
     atom.Layer = classAtom.Layer;
     atom.LockPosition = classAtom.LockPosition;
     atom.LockSize = classAtom.LockSize;

@@ -122,6 +122,14 @@ TEST_F(HistoryBuiltinsTest, SettableReaders) {
         {"GeneralHistory", 1},
         {"Set(GeneralHistory, 0)", 0},
         {"GeneralHistory", 0},
+        // Only the number 1 itself records the atom; any number but 0 switches recording on.
+        {"Set(AtomHistory(c), 1)", 1},
+        {"Set(AtomHistory(c), 1.4)", static_cast<long double>(1.4)},
+        {"AtomHistory(c)", 0},
+        {"Set(GeneralHistory, 0.4)", static_cast<long double>(0.4)},
+        {"GeneralHistory", 1},
+        {"Set(GeneralHistory, -0.4)", static_cast<long double>(-0.4)},
+        {"GeneralHistory", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Number(c.Script), c.Expected) << c.Script;
@@ -139,6 +147,21 @@ TEST_F(HistoryBuiltinsTest, AHistoryFileThatCannotBeOpenedIsAFaultOfTheBuiltin) 
               std::vector<std::string>{GetLangText(3023) + " \"AnalyseHistory\":Could not open file '" +
                                        missing + "' for reading."});
     EXPECT_EQ(Number("hRecCount"), 0);
+}
+
+// Reading a record that the analysis file does not hold is the built-in's fault, reported as any
+// other: the record read last stays current.
+TEST_F(HistoryBuiltinsTest, ReadingARecordThatIsNotThereIsAFaultOfTheBuiltin) {
+    RecordStatusRun();
+    const std::string saved = Path("saved.his");
+    ASSERT_EQ(Number("SaveHistory([" + saved + "])"), 1);
+    const std::string fault = GetLangText(3023) + " \"hRecRead\":";
+    Run(Analyse(saved, Machine->ID, 1, "Do(Repeat(hRecCount, hRecRead), hRecRead, Set(v, hRecTime))"));
+    EXPECT_EQ(Number("v"), 10);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{fault + "Read beyond the end of the analysis file."});
+    EXPECT_EQ(Number("hRecRead"), 0);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{fault + "No analysis is open."});
+    EXPECT_EQ(Number("hRecTime"), 10);
 }
 
 TEST_F(HistoryBuiltinsTest, EveryHistoryBuiltinIsBuilt) {

@@ -264,6 +264,23 @@ TEST_P(ModelRoundTripFormTest, TheModelAndTheLibraryComeBackIntoAnEmptyProgram) 
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
+// A tree icon keeps the name it was given as a text whether or not its file is there, and one given
+// as an expression stays that expression. Written as script, the name of a missing file would run
+// when the file loads, and the icon's name would be lost.
+TEST_P(ModelRoundTripFormTest, TreeIconsComeBackAsTheyWereGiven) {
+    MakeBound(Model, "Named");
+    MakeBound(Model, "Computed");
+    Script("SetTreeIcon([icons/none.bmp], Named); SetTreeIcon(Concat([icons/], [none.bmp]), Computed)");
+    Save("icons.mod");
+    ASSERT_EQ(TakeErrors(), std::vector<std::string>{});
+
+    Load("icons.mod");
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+    ASSERT_NE(Model->FirstChild, Model->LastChild);
+    EXPECT_EQ(Model->FirstChild->Rare().TreeIconSource, "icons/none.bmp");
+    EXPECT_EQ(Model->LastChild->Rare().TreeIconSource, "Concat([icons/],[none.bmp])");
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, ModelRoundTripFormTest, testing::AllFileForms(), testing::FileFormName);
 
 // A model in the middle of a run: atoms whose events schedule further ones with codes, priorities

@@ -129,6 +129,20 @@ TEST_F(AtomEditorPagesTest, DrawFlagBitNineAndAnInvalidVersionAreKept) {
     EXPECT_EQ(Source->Version, 4.5);
 }
 
+// A tree icon that a script named as a text stays a file name while the modeller leaves its source
+// as it was; a source typed anew is read as the editor reads it, a file name or script.
+TEST_F(AtomEditorPagesTest, ATreeIconGivenAsATextStaysOneUntilAnotherIsTyped) {
+    Run("SetTreeIcon([icons/none.bmp], " + Ref(Queue) + ")");
+    TAtomPages pages = Load(Queue);
+    EXPECT_EQ(pages.TreeIconSource, "icons/none.bmp");
+    Apply(Queue, pages);
+    EXPECT_TRUE(Queue->Rare().TreeIconIsText);
+    pages.TreeIconSource = "PDir([icons/other.bmp])";
+    Apply(Queue, pages);
+    EXPECT_EQ(Queue->Rare().TreeIconSource, "PDir([icons/other.bmp])");
+    EXPECT_FALSE(Queue->Rare().TreeIconIsText);
+}
+
 TEST_F(AtomEditorPagesTest, SpatialAndChannelPagesRoundTrip) {
     SetChannelCount(*Sink, 1, 1);
     Sink->Channels[0].InName = "in";
